@@ -1,0 +1,32 @@
+# Adds every immediate subfolder of DIR that has a CMakeLists.txt.
+function(kb_add_subdirectories DIR)
+  file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${DIR} ${CMAKE_SOURCE_DIR}/${DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${DIR}/${child} AND EXISTS ${CMAKE_SOURCE_DIR}/${DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${DIR}/${child} ${CMAKE_BINARY_DIR}/${DIR}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# kb_add_test(NAME name SOURCES ... LIBS ... [GUI])
+# One GoogleTest program, registered with CTest. GUI tests get the main that creates a
+# QApplication on the offscreen platform; the others use gtest_main.
+function(kb_add_test)
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_GUI)
+    target_link_libraries(${T_NAME} PRIVATE kb_test_gui_main)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE kb_test_main)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${T_NAME} PRIVATE KB_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+                                               KB_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${T_TIMEOUT})
+endfunction()
