@@ -1,0 +1,52 @@
+#pragma once
+// The SQL dialect a session speaks. A session without a dialect runs SQLite's own SQL; the
+// Oracle dialect (db/oracle) translates the ERP's Oracle SQL at run time, runs PL/SQL blocks and
+// registers the server-side functions on each connection.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/Variant.h"
+
+namespace db {
+
+class Session;
+
+enum class FieldType { Unknown, String, FixedChar, Integer, Float, BCD, DateTime, Date, Blob, Memo, Boolean };
+
+// Named parameter values of one execution; names are matched without regard to case.
+using ParamValues = std::vector<std::pair<std::string, Variant>>;
+
+struct Translation {
+  enum class Kind { Query, Dml, Ddl, Block, Commit, Rollback, Other };
+  Kind kind = Kind::Other;
+  // What SQLite runs. For a block, the block's own text.
+  std::string sql;
+  // One entry per result column where the dialect knows the type of an expression
+  // (FieldType::Unknown where the declared column type or the value decides).
+  std::vector<FieldType> columnHints;
+};
+
+class Dialect {
+ public:
+  virtual ~Dialect() = default;
+  // Called once for every new connection of a session (functions, temporary tables).
+  virtual void Attach(Session& session) = 0;
+  // The translation of one statement text; implementations cache it per text.
+  virtual std::shared_ptr<const Translation> Translate(const std::string& sql) = 0;
+  // Adjusts a value before it is bound (Oracle: the empty string is NULL).
+  virtual void AdjustBind(Variant& value) const { (void)value; }
+  // Runs a PL/SQL block (Translation::Kind::Block) with its bind values; returns the values of
+  // the bind variables the block assigned (OUT parameters), by name.
+  virtual ParamValues ExecuteBlock(Session& session, const Translation& block, const ParamValues& params) = 0;
+  // The engine message for a failure of SQLite (Oracle-like "ORA-nnnnn: ..." texts).
+  virtual std::string ErrorMessage(int sqliteCode, const std::string& sqliteMessage,
+                                   const std::string& sql) const {
+    (void)sqliteCode;
+    (void)sql;
+    return sqliteMessage;
+  }
+};
+
+}  // namespace db
