@@ -131,9 +131,9 @@ FieldType FieldTypeFromDecl(const char* decl, int* size) {
 Statement::Statement(Session& session, std::string sql) : session_(session), sql_(std::move(sql)) {}
 
 Statement::~Statement() {
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   if (savepoint_) {
     try {
-      std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
       session_.EndSavepoint(savepoint_, savepointGen_, true);
     } catch (...) {
     }
