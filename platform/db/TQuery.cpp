@@ -125,9 +125,8 @@ void TQuery::InternalOpen() {
   for (int i = 0; i < n; ++i) columns[i] = {st->ColumnName(i), st->DeclaredType(i), st->ColumnSize(i)};
   try {
     while (st->Step()) {
-      Row& r = NewRow();
-      r.values.resize(n);
-      for (int i = 0; i < n; ++i) st->ColumnInto(i, r.values[i]);
+      Variant* v = NewRow(n);
+      for (int i = 0; i < n; ++i) st->ColumnInto(i, v[i]);
     }
   } catch (...) {
     st->Reset();
@@ -139,7 +138,7 @@ void TQuery::InternalOpen() {
     if (columns[i].type != FieldType::Unknown) continue;
     columns[i].type = FieldType::String;
     for (const Row& r : Rows()) {
-      const Variant& v = r.values[i];
+      const Variant& v = Values(r)[i];
       if (v.IsNull()) continue;
       switch (v.Type()) {
         case VarType::Integer:
