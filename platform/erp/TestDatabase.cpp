@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <vector>
 
 #include "db/Session.h"
+#include "db/oracle/PlsqlLexer.h"
 #include "erp/Packages.h"
 #include "erp/Schema.h"
 #include "erp/Users.h"
@@ -28,7 +30,15 @@ std::string RandomPassword() {
 struct Template {
   std::mutex mutex;
   std::unique_ptr<db::Session> session;
+  // What a copy of the file does not carry: sequences live beside the database and the rows of
+  // temporary tables belong to each connection, so their statements run again on each copy.
+  std::vector<std::string> perConnection;
 };
+
+bool PerConnection(const std::string& statement) {
+  auto t = db::plsql::Tokenize(statement);
+  return t[0].Is("CREATE") && (t[1].Is("SEQUENCE") || (t[1].Is("GLOBAL") && t[2].Is("TEMPORARY")));
+}
 
 Template& TheTemplate() {
   static Template t;
@@ -38,6 +48,9 @@ Template& TheTemplate() {
     ApplySchema(*s);
     CreateUser(*s, "OPERADOR", TestDatabase::UserPassword());
     SetRolePassword(*s, "VESKA_USER", TestDatabase::RolePassword());
+    for (const auto& file : SchemaFiles())
+      for (const auto& statement : SplitScript(file.text))
+        if (PerConnection(statement)) t.perConnection.push_back(statement);
     t.session = std::move(s);
   }
   return t;
@@ -74,6 +87,7 @@ TestDatabase::TestDatabase(const std::string& user) {
     std::lock_guard<std::recursive_mutex> to(session_->Mutex());
     Copy(*t.session, *session_);
   }
+  for (const auto& statement : t.perConnection) session_->Execute(statement);
   if (user != "OPERADOR" && !user.empty()) CreateUser(*session_, user, UserPassword());
 }
 
