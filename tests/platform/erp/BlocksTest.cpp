@@ -107,3 +107,59 @@ TEST(Blocks, SelectIntoErrorsAndRoleReachTheCallerAsDatabaseErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Blocks, ExpressionsAndStatementsSpeakTheDialect) {
+  erp::TestDatabase db;
+  db::Session& s = db.Session();
+  s.Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, SIF) VALUES (1, 'Planta Um', 2817)");
+  auto st = s.Prepare(
+      "DECLARE\n"
+      "  v_nome VARCHAR2(100);\n"
+      "  v_data DATE := TRUNC(SYSDATE) - 3;\n"
+      "  v_qtd  NUMBER;\n"
+      "BEGIN\n"
+      "  SELECT RAZAO_SOCIAL INTO v_nome FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :empresa;\n"
+      "  :texto := v_nome || NULL || ' - ' || DECODE(NULL, NULL, 'nulo', 'outro');\n"
+      "  :dias := TRUNC(SYSDATE) - v_data;\n"
+      "  :vazio := NVL('', 'era nulo');\n"
+      "  SELECT COUNT(*) INTO v_qtd FROM VESKA_FIS.EMPRESA WHERE TO_CHAR(SIF) = :sif;\n"
+      "  IF v_qtd = 1 AND v_nome LIKE 'Planta%' THEN\n"
+      "    VESKA.PKG_VESKA.SET_EMPRESA(1);\n"
+      "  END IF;\n"
+      "  :empresa_atual := VESKA.PKG_VESKA.GET_EMPRESA + 0;\n"
+      "END;");
+  st->Execute({{"empresa", 1}, {"sif", "2817"}});
+  auto out = [&](const char* name) {
+    for (const auto& [n, v] : st->OutValues())
+      if (db::SameName(n, name)) return v;
+    return db::Variant("(not assigned)");
+  };
+  EXPECT_EQ(out("texto"), db::Variant("Planta Um - nulo"));
+  EXPECT_EQ(out("dias").AsInteger(), 3);
+  EXPECT_EQ(out("vazio"), db::Variant("era nulo"));
+  EXPECT_EQ(out("empresa_atual").AsInteger(), 1);
+}
+
+TEST(Blocks, ErrorsOfStatementsInsideBlocks) {
+  erp::TestDatabase db;
+  db::Session& s = db.Session();
+  std::string e = ErrorOf(s, "BEGIN UPDATE VESKA_VEN.NAO_EXISTE SET X = 1; END;");
+  EXPECT_EQ(e.rfind("ORA-00942: table or view does not exist", 0), 0u) << e;
+  e = ErrorOf(s, "BEGIN\n  IF 1 = 1 THEN NULL;\nEND;");
+  EXPECT_EQ(e.rfind("ORA-06550: line 3, column 4:\nPLS-00103:", 0), 0u) << e;
+  // A handler sees the statement's error; the block's own work before it is undone on failure.
+  s.Execute("INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, RAZAO_SOCIAL) VALUES (1, 'A')");
+  e = ErrorOf(s,
+              "BEGIN\n  UPDATE VESKA_VEN.ENTIDADE SET ATIVA = 0;\n"
+              "  INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, RAZAO_SOCIAL) VALUES (1, 'B');\nEND;");
+  EXPECT_EQ(e.rfind("ORA-00001", 0), 0u) << e;
+  EXPECT_EQ(One(s, "SELECT ATIVA FROM VESKA_VEN.ENTIDADE").AsInteger(), 1);
+  EXPECT_EQ(ErrorOf(s,
+                    "BEGIN INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, RAZAO_SOCIAL) VALUES (1, 'B'); "
+                    "EXCEPTION WHEN DUP_VAL_ON_INDEX THEN :r := 'duplicado'; END;"),
+            "(no error)");
+}
+
+}  // namespace
