@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "ErpTestSupport.h"
+#include "db/TDatabase.h"
 #include "erp/Schema.h"
 #include "erp/Users.h"
 
@@ -110,6 +111,31 @@ TEST(Users, LogonRefusesAWrongPassword) {
   } catch (const db::EDatabaseError& e) {
     EXPECT_EQ(e.Message(), "ORA-01017: invalid username/password; logon denied");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Users, DatabaseComponentsLogOnToAFileTestDatabase) {
+  TempDir dir;
+  erp::TestDatabase db("OPERADOR", dir.File("erp.db"));
+  db->Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Planta')");
+  EXPECT_EQ(One(db.Session(), "SELECT VESKA_MAT.SQ_INTEGRACAO_LOG.NEXTVAL FROM DUAL").AsInteger(), 1);
+  erp::InstallSessionFactory();
+  db::TDatabase component("Conexao");
+  component.Params.SetValues("SERVER NAME", db.Path());
+  component.Params.SetValues("USER NAME", "operador");
+  component.Params.SetValues("PASSWORD", "errada");
+  EXPECT_THROW(component.Open(), db::EDatabaseError);
+  component.Params.SetValues("PASSWORD", erp::TestDatabase::UserPassword());
+  component.Open();
+  db::Session& own = component.GetSession();
+  EXPECT_EQ(One(own, "SELECT USER || '/' || RAZAO_SOCIAL FROM VESKA_FIS.EMPRESA"), db::Variant("OPERADOR/Planta"));
+  // Both sessions draw from the one sequence of the file.
+  EXPECT_EQ(One(own, "SELECT VESKA_MAT.SQ_INTEGRACAO_LOG.NEXTVAL FROM DUAL").AsInteger(), 2);
+  component.Close();
+  db::TDatabase::SetSessionFactory(nullptr);
 }
 
 }  // namespace
