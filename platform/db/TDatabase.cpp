@@ -1,6 +1,7 @@
 #include "db/TDatabase.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "db/TDataSet.h"
 #include "db/TQuery.h"
@@ -28,6 +29,11 @@ std::unique_ptr<Session> DefaultFactory(const TDatabase& db) {
   std::string server = db.Params.Values("SERVER NAME");
   if (server.empty())
     throw EDatabaseError("Database '" + db.DatabaseName() + "': no SERVER NAME among the connection parameters");
+  // A connection opens an existing database; it never creates one where a parameter points.
+  bool memory = server == ":memory:" || server.rfind("file:", 0) == 0;
+  std::error_code ec;
+  if (!memory && !std::filesystem::is_regular_file(server, ec))
+    throw EDatabaseError("Database '" + db.DatabaseName() + "': server " + server + " not found");
   return Session::Open(server, nullptr, db.Params.Values("USER NAME"));
 }
 
@@ -117,8 +123,10 @@ Session& TDatabase::GetSession() {
 }
 
 bool TDatabase::InTransaction() const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  return session_ && session_->InTransaction();
+  // The session's lock is never taken while holding the component's (queries take them the
+  // other way round).
+  Session* s = Handle();
+  return s && s->InTransaction();
 }
 
 void TDatabase::StartTransaction() { GetSession().StartTransaction(); }
