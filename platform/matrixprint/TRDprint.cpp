@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "printers/Cp1252.h"
+#include "printers/RawPrinter.h"
 
 namespace mp {
 namespace {
@@ -211,5 +212,7 @@ std::string TRDprint::RawText() const {
   }
   return printers::ToWindows1252(utf8);
 }
+
+void TRDprint::PrintRaw(const std::string& printer) const { printers::SendRaw(printer, RawText(), Titulo); }
 
 }  // namespace mp

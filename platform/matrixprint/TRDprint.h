@@ -150,6 +150,9 @@ class TRDprint {
   // Raw text of the job for a matrix printer: every page's grid lines ended by CR LF and a form
   // feed after each page, in Windows-1252 (characters it lacks become '?').
   std::string RawText() const;
+  // Sends RawText as one raw document named Titulo to a printer or port name of the printer
+  // configuration (printers/Printers.h); printers::Error when it does not get there.
+  void PrintRaw(const std::string& printer) const;
 
  private:
   void Fail(const std::string& message, bool dialog);

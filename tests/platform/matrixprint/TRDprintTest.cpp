@@ -1,5 +1,13 @@
 #include "matrixprint/TRDprint.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../printers/Listener.h"
+#include "printers/Printers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -215,6 +223,24 @@ TEST_F(Job, RawTextIsWindows1252WithFormFeeds) {
   job.EscreveTexto(2, 1, "€");
   job.Close();
   EXPECT_EQ(job.RawText(), std::string(" A\xE7\xE3o@\r\n\r\n\f\r\n\x80\r\n\f"));
+}
+
+TEST_F(Job, PrintRawSendsTheRawTextToAPrinter) {
+  testsupport::PrinterListener printer;
+  char pattern[] = "/tmp/kbmp.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  std::ofstream(dir / "printers.ini") << "[Ports]\nLPT1=tcp:127.0.0.1:" << printer.Port() << "\n";
+  printers::SetConfigPath((dir / "printers.ini").string());
+  job.TamanhoQteLinhas = 3;
+  job.Open();
+  job.EscreveTexto(2, 4, "Ção\n");
+  job.Close();
+  job.PrintRaw("LPT1");
+  EXPECT_EQ(printer.Received(0), "\r\n   \xC7\xE3o\r\n\r\n\f");
+  EXPECT_THROW(job.PrintRaw("LPT2"), std::exception);
+  printers::SetConfigPath("");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
