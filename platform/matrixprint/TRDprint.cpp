@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "printers/Cp1252.h"
+#include "forms/core/Encoding.h"
 #include "printers/RawPrinter.h"
 
 namespace mp {
@@ -210,7 +210,7 @@ std::string TRDprint::RawText() const {
     for (const auto& row : page.Grid()) utf8 += row + "\r\n";
     utf8 += '\f';
   }
-  return printers::ToWindows1252(utf8);
+  return forms::ToWin1252(utf8);
 }
 
 void TRDprint::PrintRaw(const std::string& printer) const { printers::SendRaw(printer, RawText(), Titulo); }

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <utility>
 
+#include "forms/core/IniFile.h"
+#include "forms/core/SysUtils.h"
 #include "printers/Internal.h"
 
 namespace printers {
@@ -17,66 +18,19 @@ std::mutex g_mutex;
 std::string g_configPath;
 std::optional<std::string> g_current;
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 bool StartsWith(const std::string& s, const std::string& prefix) {
-  return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == prefix;
+  return s.size() >= prefix.size() && forms::SameText(s.substr(0, prefix.size()), prefix);
 }
 
-// The configuration file: sections of (key, value) pairs in file order; INI rules (no escaping,
-// ';' and '#' comment lines, the first occurrence of a key wins).
+// The configuration file, read afresh at every use (INI semantics of forms::TIniFile).
 struct Ini {
-  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> sections;
-
-  const std::vector<std::pair<std::string, std::string>>* Section(const std::string& name) const {
-    for (const auto& s : sections)
-      if (Lower(s.first) == Lower(name)) return &s.second;
-    return nullptr;
-  }
+  forms::TIniFile file;
   std::optional<std::string> Value(const std::string& section, const std::string& key) const {
-    if (const auto* s = Section(section))
-      for (const auto& [k, v] : *s)
-        if (Lower(k) == Lower(key)) return v;
-    return std::nullopt;
+    if (!file.ValueExists(section, key)) return std::nullopt;
+    return file.ReadString(section, key, "");
   }
+  std::vector<std::string> Keys(const std::string& section) const { return file.ReadSection(section); }
 };
-
-Ini LoadIni(const std::string& path) {
-  Ini ini;
-  std::ifstream in(path);
-  std::string line;
-  size_t current = 0;  // index + 1 of the section being read; 0 before the first
-  while (std::getline(in, line)) {
-    line = Trim(line);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      const std::string name = Trim(line.substr(1, line.size() - 2));
-      auto it = std::find_if(ini.sections.begin(), ini.sections.end(),
-                             [&](const auto& s) { return Lower(s.first) == Lower(name); });
-      if (it == ini.sections.end()) it = ini.sections.insert(ini.sections.end(), {name, {}});
-      current = static_cast<size_t>(it - ini.sections.begin()) + 1;  // a repeated section continues
-      continue;
-    }
-    const auto eq = line.find('=');
-    if (eq == std::string::npos || current == 0) continue;
-    const std::string key = Trim(line.substr(0, eq));
-    auto& entries = ini.sections[current - 1].second;
-    if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return Lower(e.first) == Lower(key); }))
-      entries.emplace_back(key, Trim(line.substr(eq + 1)));
-  }
-  return ini;
-}
 
 // "host", "host:port" or "[v6 address]:port"; false when the port is not a number of 1 to 65535.
 bool SplitHostPort(const std::string& text, std::string& host, int& port) {
@@ -110,7 +64,7 @@ bool SplitHostPort(const std::string& text, std::string& host, int& port) {
   return !host.empty();
 }
 
-Ini Config() { return LoadIni(ConfigPath()); }
+Ini Config() { return Ini{forms::TIniFile(ConfigPath())}; }
 
 bool ValidFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -121,20 +75,20 @@ std::optional<Target> ParseTarget(const Ini& ini, const std::string& value) {
   Target t;
   if (StartsWith(value, "cups:")) {
     t.kind = TargetKind::Cups;
-    t.queue = Trim(value.substr(5));
+    t.queue = forms::Trim(value.substr(5));
     if (t.queue.empty()) return std::nullopt;
   } else if (StartsWith(value, "tcp:")) {
     t.kind = TargetKind::Tcp;
-    if (!SplitHostPort(Trim(value.substr(4)), t.host, t.port)) return std::nullopt;
+    if (!SplitHostPort(forms::Trim(value.substr(4)), t.host, t.port)) return std::nullopt;
   } else if (StartsWith(value, "file:")) {
     t.kind = TargetKind::File;
-    const std::string name = Trim(value.substr(5));
+    const std::string name = forms::Trim(value.substr(5));
     const std::string folder = ini.Value("Settings", "SpoolFolder").value_or("");
     if (!ValidFileName(name) || folder.empty() || folder[0] != '/') return std::nullopt;
     t.path = folder + (folder.back() == '/' ? "" : "/") + name;
   } else {
     t.kind = TargetKind::Device;
-    t.path = StartsWith(value, "device:") ? Trim(value.substr(7)) : value;
+    t.path = StartsWith(value, "device:") ? forms::Trim(value.substr(7)) : value;
     if (t.path.empty() || t.path[0] != '/') return std::nullopt;
   }
   return t;
@@ -197,7 +151,7 @@ std::optional<Target> Resolve(const std::string& name) {
     if (auto value = ini.Value(section, name)) return ParseTarget(ini, *value);
   const CupsDests cups;
   for (int i = 0; i < cups.count; ++i)
-    if (Lower(cups.dests[i].name) == Lower(name)) {
+    if (forms::SameText(cups.dests[i].name, name)) {
       Target t;
       t.kind = TargetKind::Cups;
       t.queue = cups.dests[i].name;
@@ -209,12 +163,11 @@ std::optional<Target> Resolve(const std::string& name) {
 std::vector<std::string> InstalledPrinters() {
   std::vector<std::string> names;
   const Ini ini = Config();
-  if (const auto* section = ini.Section("Printers"))
-    for (const auto& entry : *section) names.push_back(entry.first);
+  for (const auto& key : ini.Keys("Printers")) names.push_back(key);
   const CupsDests cups;
   for (int i = 0; i < cups.count; ++i) {
     std::string name = cups.dests[i].name;
-    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return Lower(n) == Lower(name); }))
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return forms::SameText(n, name); }))
       names.push_back(name);
   }
   return names;

@@ -8,7 +8,6 @@
 
 #include "Listener.h"
 #include "PrivateCups.h"
-#include "printers/Cp1252.h"
 #include "printers/Printers.h"
 #include "printers/RawPrinter.h"
 
@@ -196,13 +195,6 @@ TEST(PrinterConfig, ThePathComesFromTheEnvironment) {
   printers::SetConfigPath("/x/p.ini");
   EXPECT_EQ(printers::ConfigPath(), "/x/p.ini");
   printers::SetConfigPath("");
-}
-
-TEST(Cp1252, ConvertsBothWays) {
-  EXPECT_EQ(printers::ToWindows1252("Ação € ™ 中"), std::string("A\xE7\xE3o \x80 \x99 ?"));
-  EXPECT_EQ(printers::ToWindows1252(std::string("a\xC3") + "b\xFF"), "a?b?");  // broken sequences
-  EXPECT_EQ(printers::FromWindows1252("A\xE7\xE3o \x80"), "Ação €");
-  EXPECT_EQ(printers::ToWindows1252(printers::FromWindows1252(AllBytes().substr(0x20))).size(), 0xE0u);
 }
 
 }  // namespace
