@@ -50,8 +50,9 @@ std::string NextWord(const std::string& sql, size_t& i) {
   return word;
 }
 
-// Names of ":name" parameters of a text (outside literals, quoted names and comments).
-std::vector<std::string> ScanParamNames(const std::string& s) {
+}  // namespace
+
+std::vector<std::string> ParamNamesOf(const std::string& s) {
   std::vector<std::string> names;
   size_t i = 0, n = s.size();
   while (i < n) {
@@ -80,8 +81,6 @@ std::vector<std::string> ScanParamNames(const std::string& s) {
   }
   return names;
 }
-
-}  // namespace
 
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -132,9 +131,9 @@ FieldType FieldTypeFromDecl(const char* decl, int* size) {
 Statement::Statement(Session& session, std::string sql) : session_(session), sql_(std::move(sql)) {}
 
 Statement::~Statement() {
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   if (savepoint_) {
     try {
-      std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
       session_.EndSavepoint(savepoint_, savepointGen_, true);
     } catch (...) {
     }
@@ -278,7 +277,8 @@ bool Statement::Step() {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   if (!running_) {
     running_ = true;
-    if (!readOnly_ && session_.InTransaction()) {
+    totalBefore_ = readOnly_ ? 0 : sqlite3_total_changes64(session_.db_);
+    if (!readOnly_ && session_.atomic_ == 0 && session_.InTransaction()) {
       savepointGen_ = session_.txGen_;
       savepoint_ = session_.BeginSavepoint();
     }
@@ -286,7 +286,8 @@ bool Statement::Step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) {
-    changes_ = readOnly_ ? 0 : sqlite3_changes64(session_.db_);
+    // DDL leaves the counters alone (sqlite3_changes would still give the last DML's count).
+    changes_ = readOnly_ || sqlite3_total_changes64(session_.db_) == totalBefore_ ? 0 : sqlite3_changes64(session_.db_);
     EndStep(true);
     return false;
   }
@@ -561,7 +562,7 @@ std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
     case Translation::Kind::Rollback:
       return st;
     case Translation::Kind::Block:
-      st->paramNames_ = ScanParamNames(st->sqliteSql_);
+      st->paramNames_ = ParamNamesOf(st->sqliteSql_);
       return st;
     default:
       break;
@@ -578,6 +579,22 @@ std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
 int64_t Session::Execute(const std::string& sql, const ParamValues& params) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return Prepare(sql)->Execute(params);
+}
+
+void Session::Atomically(const std::function<void()>& work) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  uint64_t gen = txGen_;
+  int depth = BeginSavepoint();
+  ++atomic_;
+  try {
+    work();
+  } catch (...) {
+    --atomic_;
+    EndSavepoint(depth, gen, false);
+    throw;
+  }
+  --atomic_;
+  EndSavepoint(depth, gen, true);
 }
 
 void Session::ExecuteRaw(const std::string& sqliteSql) {
