@@ -111,6 +111,10 @@ void TQuery::UnPrepare() {
 
 void TQuery::InternalOpen() {
   Session& s = GetSession();
+  if (!registeredOn_) {
+    registeredOn_ = Database();
+    registeredOn_->Register(this);
+  }
   std::lock_guard<std::recursive_mutex> lock(s.Mutex());
   std::unique_ptr<Statement> local;
   Statement* st = statement_.get();
@@ -163,10 +167,6 @@ void TQuery::InternalOpen() {
     }
   }
   DefineFields(columns);
-  if (!registeredOn_) {
-    registeredOn_ = Database();
-    registeredOn_->Register(this);
-  }
 }
 
 void TQuery::InternalClose() {
