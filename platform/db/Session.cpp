@@ -1,0 +1,618 @@
+#include "db/Session.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace db {
+
+namespace {
+
+constexpr size_t kMaxCachedStatements = 512;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Skips blanks, ";" and SQL comments; true when nothing else is left.
+bool OnlyTrailingNoise(const char* p) {
+  while (*p) {
+    if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
+      ++p;
+    } else if (p[0] == '-' && p[1] == '-') {
+      while (*p && *p != '\n') ++p;
+    } else if (p[0] == '/' && p[1] == '*') {
+      const char* end = std::strstr(p + 2, "*/");
+      if (!end) return true;
+      p = end + 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The word of a statement at `i`, upper-cased, after blanks and comments; `i` moves past it.
+std::string NextWord(const std::string& sql, size_t& i) {
+  while (i < sql.size()) {
+    if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+      ++i;
+    } else if (sql.compare(i, 2, "--") == 0) {
+      while (i < sql.size() && sql[i] != '\n') ++i;
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      size_t end = sql.find("*/", i + 2);
+      i = end == std::string::npos ? sql.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  std::string word;
+  while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) word += Upper(sql[i++]);
+  return word;
+}
+
+}  // namespace
+
+std::vector<std::string> ParamNamesOf(const std::string& s) {
+  std::vector<std::string> names;
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    char c = s[i];
+    if (c == '\'' || c == '"') {
+      size_t end = s.find(c, i + 1);
+      i = end == std::string::npos ? n : end + 1;
+    } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+      while (i < n && s[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      size_t end = s.find("*/", i + 2);
+      i = end == std::string::npos ? n : end + 2;
+    } else if (c == ':' && i + 1 < n &&
+               (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_')) {
+      size_t j = i + 1;
+      while (j < n && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_' || s[j] == '$' || s[j] == '#'))
+        ++j;
+      std::string name = s.substr(i + 1, j - i - 1);
+      bool seen = false;
+      for (const auto& e : names) seen = seen || SameName(e, name);
+      if (!seen) names.push_back(name);
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return names;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+FieldType FieldTypeFromDecl(const char* decl, int* size) {
+  if (size) *size = 0;
+  if (!decl) return FieldType::Unknown;
+  std::string base;
+  const char* p = decl;
+  while (*p && *p != '(') base += Upper(*p++);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  int a = -1, b = -1;
+  if (*p == '(') {
+    a = std::atoi(p + 1);
+    if (const char* comma = std::strchr(p, ',')) b = std::atoi(comma + 1);
+  }
+  auto is = [&](const char* name) { return base == name; };
+  if (is("NUMBER") || is("NUMERIC") || is("DECIMAL")) {
+    if (a < 0) return FieldType::Float;
+    if (b > 0) return FieldType::BCD;
+    return FieldType::Integer;
+  }
+  if (is("INTEGER") || is("INT") || is("SMALLINT") || is("BIGINT")) return FieldType::Integer;
+  if (is("REAL") || is("FLOAT") || is("DOUBLE") || is("DOUBLE PRECISION")) return FieldType::Float;
+  if (is("VARCHAR2") || is("VARCHAR") || is("NVARCHAR2") || is("NVARCHAR") || is("TEXT") ||
+      is("CHARACTER VARYING")) {
+    if (size && a > 0) *size = a;
+    return FieldType::String;
+  }
+  if (is("CHAR") || is("NCHAR") || is("CHARACTER")) {
+    if (size) *size = a > 0 ? a : 1;
+    return FieldType::FixedChar;
+  }
+  if (is("DATE") || is("DATETIME") || base.rfind("TIMESTAMP", 0) == 0) return FieldType::DateTime;
+  if (is("BLOB") || is("RAW") || is("LONG RAW")) return FieldType::Blob;
+  if (is("CLOB") || is("NCLOB") || is("LONG")) return FieldType::Memo;
+  if (is("BOOLEAN")) return FieldType::Boolean;
+  return FieldType::Unknown;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statement
+
+Statement::Statement(Session& session, std::string sql) : session_(session), sql_(std::move(sql)) {}
+
+Statement::~Statement() {
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  if (savepoint_) {
+    try {
+      session_.EndSavepoint(savepoint_, savepointGen_, true);
+    } catch (...) {
+    }
+  }
+  if (stmt_) session_.Release(sqliteSql_, stmt_);
+}
+
+void Statement::Describe() {
+  if (!stmt_) return;
+  readOnly_ = sqlite3_stmt_readonly(stmt_) != 0;
+  int n = sqlite3_column_count(stmt_);
+  columns_.resize(n);
+  for (int i = 0; i < n; ++i) {
+    const char* name = sqlite3_column_name(stmt_, i);
+    columns_[i].name = name ? name : "";
+    columns_[i].type = FieldTypeFromDecl(sqlite3_column_decltype(stmt_, i), &columns_[i].size);
+    if (translation_ && i < static_cast<int>(translation_->columnHints.size()) &&
+        translation_->columnHints[i] != FieldType::Unknown)
+      columns_[i].type = translation_->columnHints[i];
+  }
+  int np = sqlite3_bind_parameter_count(stmt_);
+  for (int i = 1; i <= np; ++i) {
+    const char* raw = sqlite3_bind_parameter_name(stmt_, i);
+    std::string name = raw ? raw + 1 : std::to_string(i);
+    size_t k = 0;
+    while (k < paramNames_.size() && !SameName(paramNames_[k], name)) ++k;
+    if (k == paramNames_.size()) {
+      paramNames_.push_back(name);
+      paramSlots_.emplace_back();
+    }
+    paramSlots_[k].push_back(i);
+  }
+}
+
+void Statement::ClearBindings() {
+  if (stmt_) sqlite3_clear_bindings(stmt_);
+  blockParams_.clear();
+}
+
+void Statement::Bind(const ParamValues& values) {
+  if (kind_ == Translation::Kind::Block) {
+    blockParams_.clear();
+    for (const auto& name : paramNames_) {
+      Variant v;
+      for (const auto& [n, value] : values)
+        if (SameName(n, name)) {
+          v = value;
+          break;
+        }
+      if (Dialect* d = session_.GetDialect()) d->AdjustBind(v);
+      blockParams_.emplace_back(name, std::move(v));
+    }
+    return;
+  }
+  for (size_t k = 0; k < paramNames_.size(); ++k) {
+    const Variant* found = nullptr;
+    for (const auto& [n, value] : values)
+      if (SameName(n, paramNames_[k])) {
+        found = &value;
+        break;
+      }
+    BindAt(k, found ? *found : Variant());
+  }
+}
+
+void Statement::BindAt(size_t index, const Variant& value) {
+  if (kind_ == Translation::Kind::Block) {
+    if (blockParams_.size() != paramNames_.size()) {
+      blockParams_.clear();
+      for (const auto& name : paramNames_) blockParams_.emplace_back(name, Variant());
+    }
+    blockParams_[index].second = value;
+    if (Dialect* d = session_.GetDialect()) d->AdjustBind(blockParams_[index].second);
+    return;
+  }
+  if (!stmt_ || index >= paramSlots_.size()) return;
+  const Variant* v = &value;
+  Variant adjusted;
+  if (Dialect* d = session_.GetDialect()) {
+    adjusted = value;
+    d->AdjustBind(adjusted);
+    v = &adjusted;
+  }
+  for (int slot : paramSlots_[index]) {
+    int rc = SQLITE_OK;
+    switch (v->Type()) {
+      case VarType::Null:
+        rc = sqlite3_bind_null(stmt_, slot);
+        break;
+      case VarType::Integer:
+      case VarType::Boolean:
+        rc = sqlite3_bind_int64(stmt_, slot, v->AsInteger());
+        break;
+      case VarType::Float:
+      case VarType::DateTime:
+        rc = sqlite3_bind_double(stmt_, slot, v->AsFloat());
+        break;
+      case VarType::String:
+        rc = sqlite3_bind_text(stmt_, slot, v->Bytes().data(), static_cast<int>(v->Bytes().size()),
+                               SQLITE_TRANSIENT);
+        break;
+      case VarType::Blob:
+        rc = sqlite3_bind_blob(stmt_, slot, v->Bytes().data(), static_cast<int>(v->Bytes().size()),
+                               SQLITE_TRANSIENT);
+        break;
+    }
+    if (rc != SQLITE_OK) session_.Fail(rc, sql_);
+  }
+}
+
+bool Statement::Step() {
+  switch (kind_) {
+    case Translation::Kind::Commit:
+      session_.Commit();
+      return false;
+    case Translation::Kind::Rollback:
+      session_.Rollback();
+      return false;
+    case Translation::Kind::Block: {
+      std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+      if (blockParams_.size() != paramNames_.size()) Bind({});
+      uint64_t gen = session_.txGen_;
+      int depth = session_.BeginSavepoint();
+      try {
+        outValues_ = session_.GetDialect()->ExecuteBlock(session_, *translation_, blockParams_);
+      } catch (...) {
+        session_.EndSavepoint(depth, gen, false);
+        throw;
+      }
+      session_.EndSavepoint(depth, gen, true);
+      changes_ = 0;
+      return false;
+    }
+    default:
+      break;
+  }
+  if (!stmt_) {
+    changes_ = 0;
+    return false;
+  }
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  if (!running_) {
+    running_ = true;
+    totalBefore_ = readOnly_ ? 0 : sqlite3_total_changes64(session_.db_);
+    if (!readOnly_ && session_.atomic_ == 0 && session_.InTransaction()) {
+      savepointGen_ = session_.txGen_;
+      savepoint_ = session_.BeginSavepoint();
+    }
+  }
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) {
+    // DDL leaves the counters alone (sqlite3_changes would still give the last DML's count).
+    changes_ = readOnly_ || sqlite3_total_changes64(session_.db_) == totalBefore_ ? 0 : sqlite3_changes64(session_.db_);
+    EndStep(true);
+    return false;
+  }
+  std::string message = sqlite3_errmsg(session_.db_);
+  int code = sqlite3_extended_errcode(session_.db_);
+  sqlite3_reset(stmt_);
+  running_ = false;
+  EndStep(false);
+  session_.Fail(code, message, sql_);
+}
+
+void Statement::EndStep(bool ok) {
+  if (savepoint_) {
+    int depth = savepoint_;
+    savepoint_ = 0;
+    session_.EndSavepoint(depth, savepointGen_, ok);
+  }
+}
+
+void Statement::Reset() {
+  if (!stmt_) return;
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  sqlite3_reset(stmt_);
+  running_ = false;
+  EndStep(true);
+}
+
+int64_t Statement::Execute(const ParamValues& values) {
+  Bind(values);
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  while (Step()) {
+  }
+  int64_t changes = changes_;
+  Reset();
+  return changes;
+}
+
+FieldType Statement::ColumnType(int i) const {
+  FieldType t = columns_[i].type;
+  if (t != FieldType::Unknown || !stmt_) return t;
+  switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER:
+      return FieldType::Integer;
+    case SQLITE_FLOAT:
+      return FieldType::Float;
+    case SQLITE_TEXT:
+      return FieldType::String;
+    case SQLITE_BLOB:
+      return FieldType::Blob;
+    default:
+      return FieldType::Unknown;
+  }
+}
+
+Variant Statement::Column(int i) const {
+  Variant v;
+  ColumnInto(i, v);
+  return v;
+}
+
+void Statement::ColumnInto(int i, Variant& out) const {
+  FieldType t = columns_[i].type;
+  switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_NULL:
+      out = Variant();
+      return;
+    case SQLITE_INTEGER: {
+      sqlite3_int64 v = sqlite3_column_int64(stmt_, i);
+      if (t == FieldType::DateTime || t == FieldType::Date)
+        out = Variant::DateTime(static_cast<double>(v));
+      else if (t == FieldType::Float || t == FieldType::BCD)
+        out = Variant(static_cast<double>(v));
+      else if (t == FieldType::Boolean)
+        out = Variant(v != 0);
+      else
+        out = Variant(static_cast<int64_t>(v));
+      return;
+    }
+    case SQLITE_FLOAT: {
+      double v = sqlite3_column_double(stmt_, i);
+      if (t == FieldType::DateTime || t == FieldType::Date)
+        out = Variant::DateTime(v);
+      else
+        out = Variant(v);
+      return;
+    }
+    case SQLITE_TEXT: {
+      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+      std::string s(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+      out = t == FieldType::Blob ? Variant::Blob(std::move(s)) : Variant(std::move(s));
+      return;
+    }
+    default: {
+      const char* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+      std::string s = p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
+      out = Variant::Blob(std::move(s));
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session
+
+std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<Dialect> dialect,
+                                       const std::string& user) {
+  std::unique_ptr<Session> s(new Session());
+  s->path_ = path;
+  s->user_ = user;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
+  int rc = sqlite3_open_v2(path.c_str(), &s->db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = s->db_ ? sqlite3_errmsg(s->db_) : sqlite3_errstr(rc);
+    throw EDatabaseError("Unable to open database \"" + path + "\": " + message, rc);
+  }
+  sqlite3_extended_result_codes(s->db_, 1);
+  sqlite3_busy_timeout(s->db_, 5000);
+  const char* file = sqlite3_db_filename(s->db_, "main");
+  if (file && *file) s->ExecuteRaw("PRAGMA journal_mode=WAL");
+  s->dialect_ = std::move(dialect);
+  if (s->dialect_) s->dialect_->Attach(*s);
+  return s;
+}
+
+Session::~Session() {
+  for (auto& [sql, list] : cache_)
+    for (sqlite3_stmt* st : list) sqlite3_finalize(st);
+  cache_.clear();
+  if (db_) sqlite3_close_v2(db_);
+}
+
+std::string Session::UserName() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return user_;
+}
+
+void Session::SetUserName(const std::string& user) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  user_ = user;
+}
+
+Variant Session::State(const std::string& key) const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  auto it = state_.find(key);
+  return it == state_.end() ? Variant() : it->second;
+}
+
+void Session::SetState(const std::string& key, Variant value) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  state_[key] = std::move(value);
+}
+
+bool Session::InTransaction() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return sqlite3_get_autocommit(db_) == 0;
+}
+
+void Session::StartTransaction() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (InTransaction()) throw EDatabaseError("A transaction is already active");
+  RunCached("BEGIN IMMEDIATE");
+}
+
+void Session::Commit() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (!InTransaction()) return;
+  RunCached("COMMIT");
+  savepointDepth_ = 0;
+  ++txGen_;
+}
+
+void Session::Rollback() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (!InTransaction()) return;
+  RunCached("ROLLBACK");
+  savepointDepth_ = 0;
+  ++txGen_;
+}
+
+int Session::BeginSavepoint() {
+  int depth = savepointDepth_ + 1;
+  RunCached("SAVEPOINT kb_sp" + std::to_string(depth));
+  savepointDepth_ = depth;
+  return depth;
+}
+
+void Session::EndSavepoint(int depth, uint64_t gen, bool ok) {
+  if (gen != txGen_ || depth > savepointDepth_) return;  // a commit or rollback ended it
+  savepointDepth_ = depth - 1;
+  if (sqlite3_get_autocommit(db_)) {
+    // SQLite gave the whole transaction up (disk full, I/O error): nothing is left to end.
+    savepointDepth_ = 0;
+    ++txGen_;
+    return;
+  }
+  std::string name = "kb_sp" + std::to_string(depth);
+  if (!ok) {
+    try {
+      RunCached("ROLLBACK TO " + name);
+    } catch (const EDatabaseError&) {
+    }
+  }
+  RunCached("RELEASE " + name);
+}
+
+void Session::RunCached(const std::string& sqliteSql) {
+  sqlite3_stmt* st = Acquire(sqliteSql);
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::string message = sqlite3_errmsg(db_);
+    int code = sqlite3_extended_errcode(db_);
+    Release(sqliteSql, st);
+    Fail(code, message, sqliteSql);
+  }
+  Release(sqliteSql, st);
+}
+
+sqlite3_stmt* Session::Acquire(const std::string& sqliteSql) {
+  auto it = cache_.find(sqliteSql);
+  if (it != cache_.end() && !it->second.empty()) {
+    sqlite3_stmt* st = it->second.back();
+    it->second.pop_back();
+    --cachedCount_;
+    return st;
+  }
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sqliteSql.c_str(), static_cast<int>(sqliteSql.size()), SQLITE_PREPARE_PERSISTENT,
+                              &st, &tail);
+  if (rc != SQLITE_OK) Fail(sqlite3_extended_errcode(db_), sqliteSql);
+  if (tail && !OnlyTrailingNoise(tail)) {
+    sqlite3_finalize(st);
+    Fail(SQLITE_ERROR, "only one statement may be run at a time", sqliteSql);
+  }
+  return st;  // nullptr for a text that is only comments
+}
+
+void Session::Release(const std::string& sqliteSql, sqlite3_stmt* stmt) {
+  if (!stmt) return;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (cachedCount_ >= kMaxCachedStatements) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  cache_[sqliteSql].push_back(stmt);
+  ++cachedCount_;
+}
+
+std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::unique_ptr<Statement> st(new Statement(*this, sql));
+  if (dialect_) {
+    st->translation_ = dialect_->Translate(sql);
+    st->kind_ = st->translation_->kind;
+    st->sqliteSql_ = st->translation_->sql;
+  } else {
+    st->sqliteSql_ = sql;
+    size_t pos = 0;
+    std::string word = NextWord(sql, pos);
+    std::string next = NextWord(sql, pos);
+    if (next == "TRANSACTION") next = NextWord(sql, pos);
+    if ((word == "COMMIT" || word == "END") && next.empty())
+      st->kind_ = Translation::Kind::Commit;
+    else if (word == "ROLLBACK" && next.empty())  // "ROLLBACK TO ..." stays SQLite's
+      st->kind_ = Translation::Kind::Rollback;
+    else
+      st->kind_ = Translation::Kind::Other;
+  }
+  switch (st->kind_) {
+    case Translation::Kind::Commit:
+    case Translation::Kind::Rollback:
+      return st;
+    case Translation::Kind::Block:
+      st->paramNames_ = ParamNamesOf(st->sqliteSql_);
+      return st;
+    default:
+      break;
+  }
+  st->stmt_ = Acquire(st->sqliteSql_);
+  st->Describe();
+  if (!dialect_ && st->stmt_)
+    st->kind_ = sqlite3_column_count(st->stmt_) > 0 ? Translation::Kind::Query
+                : st->readOnly_                     ? Translation::Kind::Other
+                                                    : Translation::Kind::Dml;
+  return st;
+}
+
+int64_t Session::Execute(const std::string& sql, const ParamValues& params) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return Prepare(sql)->Execute(params);
+}
+
+void Session::Atomically(const std::function<void()>& work) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  uint64_t gen = txGen_;
+  int depth = BeginSavepoint();
+  ++atomic_;
+  try {
+    work();
+  } catch (...) {
+    --atomic_;
+    EndSavepoint(depth, gen, false);
+    throw;
+  }
+  --atomic_;
+  EndSavepoint(depth, gen, true);
+}
+
+void Session::ExecuteRaw(const std::string& sqliteSql) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, sqliteSql.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string message = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    Fail(sqlite3_extended_errcode(db_), message, sqliteSql);
+  }
+}
+
+void Session::Fail(int code, const std::string& sql) const { Fail(code, sqlite3_errmsg(db_), sql); }
+
+void Session::Fail(int code, const std::string& message, const std::string& sql) const {
+  std::string text = dialect_ ? dialect_->ErrorMessage(code, message, sql) : message;
+  throw EDatabaseError(text, code);
+}
+
+}  // namespace db

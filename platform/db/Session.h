@@ -1,0 +1,183 @@
+#pragma once
+// One connection of the engine: an SQLite database with its transaction state, its user, the
+// package state the server-side routines keep, and the lock that lets the GUI thread and the
+// label threads share it (a worker's statements run in the same transaction and see the same
+// uncommitted rows).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "db/Dialect.h"
+#include "db/EDatabaseError.h"
+#include "db/Variant.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+class Session;
+
+// Case-insensitive (ASCII) comparison of names: parameters, fields, components.
+bool SameName(const std::string& a, const std::string& b);
+
+// Distinct names of the ":name" parameters of a text (outside literals, quoted names and
+// comments), in order of first appearance, without the colon.
+std::vector<std::string> ParamNamesOf(const std::string& sql);
+
+// The declared column type of a schema ("NUMBER(10,2)", "VARCHAR2(40)", "DATE"...) as a field
+// type; Unknown when the text says nothing we know. `size` receives the declared length of texts.
+FieldType FieldTypeFromDecl(const char* decl, int* size = nullptr);
+
+// One prepared statement of a session. Prepared statements are cached per text by the session
+// and handed back when the Statement is destroyed. A Statement belongs to one thread at a time;
+// Step and Execute take the session lock.
+class Statement {
+ public:
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Translation::Kind Kind() const { return kind_; }
+  // The text as given to Prepare.
+  const std::string& Sql() const { return sql_; }
+  // Distinct parameter names in order of first appearance, without the colon, as written.
+  const std::vector<std::string>& ParamNames() const { return paramNames_; }
+
+  // Binds values by name (case-insensitive); parameters without a value are bound to NULL.
+  void Bind(const ParamValues& values);
+  // Binds the parameter ParamNames()[index].
+  void BindAt(size_t index, const Variant& value);
+  void ClearBindings();
+
+  // Runs the statement one step: true when a row is ready. A block, commit or rollback runs at
+  // once and gives false. Raises EDatabaseError on failure.
+  bool Step();
+  // Makes the statement ready to run again (keeps the bindings).
+  void Reset();
+  // Binds, runs to the end and resets; returns the number of rows changed.
+  int64_t Execute(const ParamValues& values = {});
+
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  const std::string& ColumnName(int i) const { return columns_[i].name; }
+  // The translation's hint, else the declared type, else the current row's value type.
+  FieldType ColumnType(int i) const;
+  // The declared or hinted type alone (Unknown for expressions the dialect does not know).
+  FieldType DeclaredType(int i) const { return columns_[i].type; }
+  // Declared length of a text column (0 when unknown).
+  int ColumnSize(int i) const { return columns_[i].size; }
+  // The current row's value; a DATE column's day number comes back as Variant::DateTime.
+  Variant Column(int i) const;
+  void ColumnInto(int i, Variant& out) const;
+
+  // Rows changed by the last run.
+  int64_t Changes() const { return changes_; }
+  // The bind variables a block assigned (OUT parameters), by name.
+  const ParamValues& OutValues() const { return outValues_; }
+
+  sqlite3_stmt* Handle() const { return stmt_; }
+  Session& GetSession() const { return session_; }
+
+ private:
+  friend class Session;
+  struct Column_ {
+    std::string name;
+    FieldType type = FieldType::Unknown;
+    int size = 0;
+  };
+  Statement(Session& session, std::string sql);
+  void Describe();
+  void EndStep(bool ok);
+
+  Session& session_;
+  std::string sql_;
+  std::string sqliteSql_;
+  Translation::Kind kind_ = Translation::Kind::Other;
+  std::shared_ptr<const Translation> translation_;
+  sqlite3_stmt* stmt_ = nullptr;
+  bool readOnly_ = true;
+  std::vector<std::string> paramNames_;
+  std::vector<std::vector<int>> paramSlots_;  // SQLite parameter indexes of each name
+  ParamValues blockParams_;
+  ParamValues outValues_;
+  std::vector<Column_> columns_;
+  int64_t changes_ = 0;
+  int64_t totalBefore_ = 0;  // the connection's change counter when the run began
+  bool running_ = false;     // stepped since the last reset
+  int savepoint_ = 0;        // depth of this statement's savepoint, 0 when none
+  uint64_t savepointGen_ = 0;
+};
+
+class Session {
+ public:
+  // Opens one SQLite connection: a file path, ":memory:" or a "file:...?mode=memory&cache=shared"
+  // URI. Files use the WAL journal. The dialect, when given, is attached to the connection.
+  static std::unique_ptr<Session> Open(const std::string& path, std::shared_ptr<Dialect> dialect = nullptr,
+                                       const std::string& user = "");
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  sqlite3* Handle() const { return db_; }
+  // Every use of the connection holds it.
+  std::recursive_mutex& Mutex() const { return mutex_; }
+  const std::string& Path() const { return path_; }
+  Dialect* GetDialect() const { return dialect_.get(); }
+
+  std::string UserName() const;
+  void SetUserName(const std::string& user);
+
+  // Per-session package state (current company and the like); Null when never set.
+  Variant State(const std::string& key) const;
+  void SetState(const std::string& key, Variant value);
+
+  // Transactions. Outside a transaction every statement commits at once. Inside one, a failing
+  // statement undoes only itself and the transaction stays open.
+  bool InTransaction() const;
+  void StartTransaction();  // EDatabaseError when one is already open
+  void Commit();            // nothing to do without a transaction
+  void Rollback();
+
+  // A statement of the session's dialect (SQLite SQL when it has none).
+  std::unique_ptr<Statement> Prepare(const std::string& sql);
+  // Prepares, binds and runs one statement; returns the rows changed.
+  int64_t Execute(const std::string& sql, const ParamValues& params = {});
+  // Runs `work` as one unit: when it raises, everything it did is undone and the error goes on.
+  // Its statements skip their own savepoints (the unit's savepoint covers them).
+  void Atomically(const std::function<void()>& work);
+  // SQLite SQL, several statements allowed, no dialect: schema set-up and the dialect's needs.
+  void ExecuteRaw(const std::string& sqliteSql);
+
+  // Raises EDatabaseError for an SQLite failure, with the dialect's message.
+  [[noreturn]] void Fail(int code, const std::string& sql) const;
+  [[noreturn]] void Fail(int code, const std::string& message, const std::string& sql) const;
+
+ private:
+  friend class Statement;
+  Session() = default;
+  sqlite3_stmt* Acquire(const std::string& sqliteSql);
+  void Release(const std::string& sqliteSql, sqlite3_stmt* stmt);
+  // Statement-level savepoints: Begin returns the depth, End releases or rolls back to it.
+  int BeginSavepoint();
+  void EndSavepoint(int depth, uint64_t gen, bool ok);
+  void RunCached(const std::string& sqliteSql);
+
+  sqlite3* db_ = nullptr;
+  mutable std::recursive_mutex mutex_;
+  std::string path_;
+  std::shared_ptr<Dialect> dialect_;
+  std::string user_;
+  std::map<std::string, Variant> state_;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
+  size_t cachedCount_ = 0;
+  int savepointDepth_ = 0;
+  int atomic_ = 0;
+  uint64_t txGen_ = 0;  // changes whenever a commit or rollback ends every savepoint
+};
+
+}  // namespace db

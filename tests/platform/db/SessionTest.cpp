@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "db/Session.h"
+
+using db::Session;
+using db::Variant;
+
+namespace {
+
+std::unique_ptr<Session> MemorySession() {
+  auto s = Session::Open(":memory:");
+  s->ExecuteRaw("CREATE TABLE T (ID NUMBER(10), NOME VARCHAR2(40), VALOR NUMBER(12,2), DT DATE, X)");
+  return s;
+}
+
+int64_t Count(Session& s, const std::string& table = "T") {
+  auto st = s.Prepare("SELECT COUNT(*) FROM " + table);
+  EXPECT_TRUE(st->Step());
+  return st->Column(0).AsInteger();
+}
+
+}  // namespace
+
+TEST(Session, BindsByNameWithoutRegardToCaseAndRepeatedNamesOnce) {
+  auto s = MemorySession();
+  auto st = s->Prepare("INSERT INTO T (ID, NOME, VALOR, X) VALUES (:id, :Nome, :ID * 2, :nome)");
+  ASSERT_EQ(st->ParamNames().size(), 2u);
+  EXPECT_EQ(st->Execute({{"ID", 7}, {"NOME", "abc"}}), 1);
+  auto q = s->Prepare("SELECT ID, NOME, VALOR, X FROM T WHERE ID = :Id");
+  q->Bind({{"id", 7}});
+  ASSERT_TRUE(q->Step());
+  EXPECT_EQ(q->Column(0), Variant(int64_t{7}));
+  EXPECT_EQ(q->Column(1), Variant("abc"));
+  EXPECT_EQ(q->Column(2), Variant(14.0));
+  EXPECT_EQ(q->Column(3), Variant("abc"));
+  EXPECT_FALSE(q->Step());
+}
+
+TEST(Session, ColumnTypesFromDeclarationsAndValues) {
+  auto s = MemorySession();
+  s->Execute("INSERT INTO T VALUES (1, 'a', 2.5, :d, 3)", {{"d", Variant::DateTime(45000.25)}});
+  auto q = s->Prepare("SELECT ID, NOME, VALOR, DT, X, 1.5, 'z' FROM T");
+  ASSERT_TRUE(q->Step());
+  EXPECT_EQ(q->ColumnType(0), db::FieldType::Integer);
+  EXPECT_EQ(q->ColumnType(1), db::FieldType::String);
+  EXPECT_EQ(q->ColumnSize(1), 40);
+  EXPECT_EQ(q->ColumnType(2), db::FieldType::BCD);
+  EXPECT_EQ(q->ColumnType(3), db::FieldType::DateTime);
+  EXPECT_EQ(q->Column(3), Variant::DateTime(45000.25));
+  EXPECT_EQ(q->ColumnType(4), db::FieldType::Integer);
+  EXPECT_EQ(q->ColumnType(5), db::FieldType::Float);
+  EXPECT_EQ(q->ColumnType(6), db::FieldType::String);
+}
+
+TEST(Session, AutocommitOutsideTransactionCommitAndRollbackInside) {
+  auto s = MemorySession();
+  EXPECT_FALSE(s->InTransaction());
+  s->Execute("INSERT INTO T (ID) VALUES (1)");
+  EXPECT_FALSE(s->InTransaction());
+  s->StartTransaction();
+  EXPECT_THROW(s->StartTransaction(), db::EDatabaseError);
+  s->Execute("INSERT INTO T (ID) VALUES (2)");
+  s->Rollback();
+  EXPECT_EQ(Count(*s), 1);
+  s->StartTransaction();
+  s->Execute("INSERT INTO T (ID) VALUES (3)");
+  s->Commit();
+  EXPECT_FALSE(s->InTransaction());
+  EXPECT_EQ(Count(*s), 2);
+  s->Commit();  // nothing open: no error
+  s->Rollback();
+}
+
+TEST(Session, FailedStatementInsideTransactionUndoesOnlyItself) {
+  auto s = MemorySession();
+  s->ExecuteRaw("CREATE TABLE U (ID INTEGER PRIMARY KEY)");
+  s->StartTransaction();
+  s->Execute("INSERT INTO U VALUES (1)");
+  // The second row of this statement fails: the first row it wrote is undone too.
+  EXPECT_THROW(s->Execute("INSERT INTO U SELECT 5 UNION ALL SELECT 1"), db::EDatabaseError);
+  EXPECT_TRUE(s->InTransaction());
+  s->Execute("INSERT INTO U VALUES (2)");
+  s->Commit();
+  EXPECT_EQ(Count(*s, "U"), 2);
+}
+
+TEST(Session, SqlErrorsCarryTheEngineMessage) {
+  auto s = MemorySession();
+  try {
+    s->Prepare("SELECT * FROM NO_SUCH_TABLE");
+    FAIL();
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "no such table: NO_SUCH_TABLE");
+    EXPECT_EQ(e.ClassName(), "EDatabaseError");
+  }
+  EXPECT_THROW(s->Prepare("SELECT 1; SELECT 2"), db::EDatabaseError);
+  auto empty = s->Prepare("/* only a comment */");
+  EXPECT_FALSE(empty->Step());
+}
+
+TEST(Session, CommitAndRollbackStatementsWithoutDialect) {
+  auto s = MemorySession();
+  s->StartTransaction();
+  s->Execute("INSERT INTO T (ID) VALUES (1)");
+  s->Execute("rollback");
+  EXPECT_FALSE(s->InTransaction());
+  s->Execute("begin");
+  s->Execute("INSERT INTO T (ID) VALUES (1)");
+  s->Execute("commit;");
+  EXPECT_FALSE(s->InTransaction());
+  EXPECT_EQ(Count(*s), 1);
+}
+
+TEST(Session, StateAndUser) {
+  auto s = Session::Open(":memory:", nullptr, "ANA");
+  EXPECT_EQ(s->UserName(), "ANA");
+  s->SetUserName("BIA");
+  EXPECT_EQ(s->UserName(), "BIA");
+  EXPECT_TRUE(s->State("EMPRESA").IsNull());
+  s->SetState("EMPRESA", 3);
+  EXPECT_EQ(s->State("EMPRESA").AsInteger(), 3);
+}
