@@ -131,9 +131,9 @@ FieldType FieldTypeFromDecl(const char* decl, int* size) {
 Statement::Statement(Session& session, std::string sql) : session_(session), sql_(std::move(sql)) {}
 
 Statement::~Statement() {
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   if (savepoint_) {
     try {
-      std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
       session_.EndSavepoint(savepoint_, savepointGen_, true);
     } catch (...) {
     }
@@ -277,6 +277,7 @@ bool Statement::Step() {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   if (!running_) {
     running_ = true;
+    totalBefore_ = readOnly_ ? 0 : sqlite3_total_changes64(session_.db_);
     if (!readOnly_ && session_.atomic_ == 0 && session_.InTransaction()) {
       savepointGen_ = session_.txGen_;
       savepoint_ = session_.BeginSavepoint();
@@ -285,7 +286,8 @@ bool Statement::Step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) {
-    changes_ = readOnly_ ? 0 : sqlite3_changes64(session_.db_);
+    // DDL leaves the counters alone (sqlite3_changes would still give the last DML's count).
+    changes_ = readOnly_ || sqlite3_total_changes64(session_.db_) == totalBefore_ ? 0 : sqlite3_changes64(session_.db_);
     EndStep(true);
     return false;
   }

@@ -107,6 +107,7 @@ class Statement {
   ParamValues outValues_;
   std::vector<Column_> columns_;
   int64_t changes_ = 0;
+  int64_t totalBefore_ = 0;  // the connection's change counter when the run began
   bool running_ = false;     // stepped since the last reset
   int savepoint_ = 0;        // depth of this statement's savepoint, 0 when none
   uint64_t savepointGen_ = 0;

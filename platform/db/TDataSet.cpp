@@ -99,6 +99,7 @@ void TDataSet::Open() {
   Fire(BeforeOpen);
   rows_.clear();
   deleted_.clear();
+  store_.clear();
   try {
     InternalOpen();
   } catch (...) {
@@ -122,6 +123,7 @@ void TDataSet::Close() {
   state_ = TDataSetState::dsInactive;
   rows_.clear();
   deleted_.clear();
+  store_.clear();
   buffer_.clear();
   current_ = -1;
   bof_ = eof_ = true;
@@ -144,11 +146,13 @@ void TDataSet::DefineFields(const std::vector<ColumnDef>& columns) {
                                                columns[i].size));
 }
 
-TDataSet::Row& TDataSet::NewRow() {
+Variant* TDataSet::NewRow(int width) {
   Row& r = rows_.emplace_back();
   r.id = nextId_++;
   r.seq = rows_.size() - 1;
-  return r;
+  r.at = store_.size();
+  store_.resize(store_.size() + static_cast<size_t>(width));
+  return store_.data() + r.at;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,7 +278,7 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& 
   for (size_t k = 0; k < keys.size(); ++k) texts[k] = ci ? UpperAscii(keyValues[k].AsString()) : keyValues[k].AsString();
   auto matches = [&](const Row& r) {
     for (size_t k = 0; k < keys.size(); ++k) {
-      const Variant& v = r.values[keys[k]->Index()];
+      const Variant& v = Values(r)[keys[k]->Index()];
       const Variant& want = keyValues[k];
       if (v.IsNull() || want.IsNull()) {
         if (v.IsNull() != want.IsNull()) return false;
@@ -327,7 +331,18 @@ const Variant& TDataSet::FieldValue(int index) const {
   CheckActive();
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return buffer_[index];
   if (current_ < 0) return kNull;
-  return rows_[current_].values[index];
+  return Values(rows_[current_])[index];
+}
+
+const Variant& TDataSet::ValueAt(int row, int field) const {
+  CheckActive();
+  if ((state_ == TDataSetState::dsEdit && row == current_) ||
+      (state_ == TDataSetState::dsInsert && row == insertAt_))
+    return buffer_.at(static_cast<size_t>(field));
+  if (state_ == TDataSetState::dsInsert && row > insertAt_) --row;  // the new row sits before it
+  if (row < 0 || row >= static_cast<int>(rows_.size()) || field < 0 || field >= FieldCount())
+    Fail("Record or field out of range");
+  return Values(rows_[static_cast<size_t>(row)])[field];
 }
 
 Variant TDataSet::FieldOldValue(int index) const {
@@ -335,7 +350,7 @@ Variant TDataSet::FieldOldValue(int index) const {
   if (state_ == TDataSetState::dsInsert || current_ < 0) return Variant();
   const Row& r = rows_[current_];
   if (r.status == TUpdateStatus::usInserted) return Variant();
-  return r.old ? (*r.old)[index] : r.values[index];
+  return r.old ? (*r.old)[index] : Values(r)[index];
 }
 
 void TDataSet::SetFieldValue(TField& field, Variant value) {
@@ -387,7 +402,8 @@ void TDataSet::Edit() {
   }
   CheckEditable();
   Fire(BeforeEdit);
-  buffer_ = rows_[current_].values;
+  const Variant* v = Values(rows_[current_]);
+  buffer_.assign(v, v + fields_.size());
   state_ = TDataSetState::dsEdit;
   modified_ = false;
   ResetFieldModified();
@@ -426,14 +442,17 @@ void TDataSet::Post() {
     if (f->Required && buffer_[f->index_].IsNull()) Fail("Field '" + f->name_ + "' must have a value");
   if (state_ == TDataSetState::dsEdit) {
     Row& r = rows_[current_];
+    Variant* v = Values(r);
     if (r.status == TUpdateStatus::usUnmodified) {
-      r.old = std::make_unique<std::vector<Variant>>(std::move(r.values));
+      r.old = std::make_unique<std::vector<Variant>>(std::make_move_iterator(v),
+                                                     std::make_move_iterator(v + fields_.size()));
       r.status = TUpdateStatus::usModified;
     }
-    r.values = std::move(buffer_);
+    std::move(buffer_.begin(), buffer_.end(), v);
   } else {
     Row r;
-    r.values = std::move(buffer_);
+    r.at = store_.size();
+    store_.insert(store_.end(), std::make_move_iterator(buffer_.begin()), std::make_move_iterator(buffer_.end()));
     r.status = TUpdateStatus::usInserted;
     r.id = nextId_++;
     r.seq = UINT64_MAX;
@@ -444,6 +463,7 @@ void TDataSet::Post() {
   state_ = TDataSetState::dsBrowse;
   bof_ = eof_ = false;
   modified_ = false;
+  ResetFieldModified();
   Fire(AfterPost);
   Notify(TDataEvent::DataSetChange);
 }
@@ -519,9 +539,10 @@ TUpdateStatus TDataSet::UpdateStatus() const {
 
 void TDataSet::ApplyRow(TUpdateKind kind, const Row& row) {
   if (!updateObject_) Fail("No update object to apply the cached updates");
-  const std::vector<Variant>& values = kind == TUpdateKind::ukDelete && row.old ? *row.old : row.values;
-  const std::vector<Variant>* old = kind == TUpdateKind::ukInsert ? nullptr : row.old ? row.old.get() : &row.values;
-  updateObject_->Apply(kind, values, old);
+  const Variant* current = Values(row);
+  const Variant* old = row.old ? row.old->data() : current;
+  updateObject_->Apply(kind, kind == TUpdateKind::ukDelete ? old : current,
+                       kind == TUpdateKind::ukInsert ? nullptr : old);
 }
 
 void TDataSet::ApplyUpdates() {
@@ -568,13 +589,13 @@ void TDataSet::CancelUpdates() {
               rows_.end());
   for (Row& r : rows_)
     if (r.old) {
-      r.values = std::move(*r.old);
+      std::move(r.old->begin(), r.old->end(), Values(r));
       r.old.reset();
       r.status = TUpdateStatus::usUnmodified;
     }
   for (Row& r : deleted_) {
     if (r.old) {
-      r.values = std::move(*r.old);
+      std::move(r.old->begin(), r.old->end(), Values(r));
       r.old.reset();
     }
     r.status = TUpdateStatus::usUnmodified;
@@ -600,7 +621,7 @@ void TDataSet::RevertRecord() {
     if (current_ >= static_cast<int>(rows_.size())) current_ = static_cast<int>(rows_.size()) - 1;
     bof_ = eof_ = rows_.empty();
   } else if (r.old) {
-    r.values = std::move(*r.old);
+    std::move(r.old->begin(), r.old->end(), Values(r));
     r.old.reset();
     r.status = TUpdateStatus::usUnmodified;
   }

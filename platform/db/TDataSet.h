@@ -129,6 +129,11 @@ class TDataSet {
   // The database component the dataset runs on (none for a dataset of its own).
   virtual TDatabase* Database() const { return nullptr; }
 
+  // The value of field `field` in row `row` (0-based, RecNo - 1) without moving the cursor; the
+  // current row while editing gives the edit buffer. While inserting, the rows are seen with the
+  // new one at RecNo() - 1 (RecordCount() + 1 rows).
+  const Variant& ValueAt(int row, int field) const;
+
   // --- for fields
   const Variant& FieldValue(int index) const;
   void SetFieldValue(TField& field, Variant value);
@@ -136,7 +141,7 @@ class TDataSet {
 
  protected:
   struct Row {
-    std::vector<Variant> values;
+    size_t at = 0;                              // offset of the row's values in the store
     std::unique_ptr<std::vector<Variant>> old;  // values before the cached change
     TUpdateStatus status = TUpdateStatus::usUnmodified;
     uint64_t id = 0;   // bookmark
@@ -158,7 +163,10 @@ class TDataSet {
 
   // Builds the field list (kept when the columns are the same as last time).
   void DefineFields(const std::vector<ColumnDef>& columns);
-  Row& NewRow();
+  // Adds a fetched row of `width` values; returns them (valid until the next NewRow).
+  Variant* NewRow(int width);
+  Variant* Values(const Row& r) { return store_.data() + r.at; }
+  const Variant* Values(const Row& r) const { return store_.data() + r.at; }
   std::vector<Row>& Rows() { return rows_; }
   const std::vector<Row>& Rows() const { return rows_; }
   const std::vector<Row>& DeletedRows() const { return deleted_; }
@@ -180,6 +188,7 @@ class TDataSet {
   std::vector<std::unique_ptr<TField>> fields_;
   std::vector<Row> rows_;
   std::vector<Row> deleted_;
+  std::vector<Variant> store_;  // the values of every row, one block per row
   int current_ = -1;  // index into rows_
   bool bof_ = true;
   bool eof_ = true;

@@ -117,8 +117,10 @@ Session& TDatabase::GetSession() {
 }
 
 bool TDatabase::InTransaction() const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  return session_ && session_->InTransaction();
+  // The session's lock is never taken while holding the component's (queries take them the
+  // other way round).
+  Session* s = Handle();
+  return s && s->InTransaction();
 }
 
 void TDatabase::StartTransaction() { GetSession().StartTransaction(); }

@@ -111,6 +111,10 @@ void TQuery::UnPrepare() {
 
 void TQuery::InternalOpen() {
   Session& s = GetSession();
+  if (!registeredOn_) {
+    registeredOn_ = Database();
+    registeredOn_->Register(this);
+  }
   std::lock_guard<std::recursive_mutex> lock(s.Mutex());
   std::unique_ptr<Statement> local;
   Statement* st = statement_.get();
@@ -125,9 +129,8 @@ void TQuery::InternalOpen() {
   for (int i = 0; i < n; ++i) columns[i] = {st->ColumnName(i), st->DeclaredType(i), st->ColumnSize(i)};
   try {
     while (st->Step()) {
-      Row& r = NewRow();
-      r.values.resize(n);
-      for (int i = 0; i < n; ++i) st->ColumnInto(i, r.values[i]);
+      Variant* v = NewRow(n);
+      for (int i = 0; i < n; ++i) st->ColumnInto(i, v[i]);
     }
   } catch (...) {
     st->Reset();
@@ -139,7 +142,7 @@ void TQuery::InternalOpen() {
     if (columns[i].type != FieldType::Unknown) continue;
     columns[i].type = FieldType::String;
     for (const Row& r : Rows()) {
-      const Variant& v = r.values[i];
+      const Variant& v = Values(r)[i];
       if (v.IsNull()) continue;
       switch (v.Type()) {
         case VarType::Integer:
@@ -164,10 +167,6 @@ void TQuery::InternalOpen() {
     }
   }
   DefineFields(columns);
-  if (!registeredOn_) {
-    registeredOn_ = Database();
-    registeredOn_->Register(this);
-  }
 }
 
 void TQuery::InternalClose() {

@@ -37,7 +37,7 @@ void TUpdateSQL::Finish() {
   }
 }
 
-void TUpdateSQL::Apply(TUpdateKind kind, const std::vector<Variant>& values, const std::vector<Variant>* old) {
+void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* old) {
   auto* query = dynamic_cast<TQuery*>(dataSet_);
   if (!query) throw EDatabaseError(Name + ": No dataset to apply the updates of");
   Prepared& p = prepared_[static_cast<int>(kind)];
@@ -64,7 +64,7 @@ void TUpdateSQL::Apply(TUpdateKind kind, const std::vector<Variant>& values, con
   for (size_t k = 0; k < p.binds.size(); ++k) {
     auto [index, isOld] = p.binds[k];
     const Variant* v = &null;
-    if (index >= 0) v = isOld ? (old ? &(*old)[index] : &null) : &values[index];
+    if (index >= 0) v = isOld ? (old ? &old[index] : &null) : &values[index];
     st.BindAt(k, *v);
   }
   while (st.Step()) {

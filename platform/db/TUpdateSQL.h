@@ -28,7 +28,7 @@ class TUpdateSQL {
   TDataSet* DataSet() const { return dataSet_; }
 
   // Writes one row's change on the dataset's session. `old` is null for an inserted row.
-  void Apply(TUpdateKind kind, const std::vector<Variant>& values, const std::vector<Variant>* old);
+  void Apply(TUpdateKind kind, const Variant* values, const Variant* old);
   // Hands back the statements prepared for one apply.
   void Finish();
 
