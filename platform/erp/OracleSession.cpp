@@ -11,7 +11,7 @@ namespace erp {
 
 std::shared_ptr<db::Dialect> MakeOracleDialect() {
 #ifdef KB_HAVE_ORACLE_DIALECT
-  return std::make_shared<db::oracle::OracleDialect>();
+  return db::oracle::OracleDialect::Create();
 #else
   throw db::EDatabaseError("The Oracle dialect is not built in");
 #endif
