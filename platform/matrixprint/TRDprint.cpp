@@ -81,13 +81,6 @@ int Page::LastLine() const {
   return last;
 }
 
-int Page::LastColumn() const {
-  int last = 0;
-  for (const auto& item : items)
-    last = std::max(last, item.column + static_cast<int>(PrintableText(item.text).size()));
-  return last;
-}
-
 std::vector<std::string> Page::Grid() const {
   const int lineCount = std::max(geometry.lines, LastLine());
   std::vector<std::u32string> cells(static_cast<size_t>(std::max(lineCount, 0)));

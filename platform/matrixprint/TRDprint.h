@@ -90,9 +90,8 @@ struct Page {
   // The page as a character grid: one line per form line (at least geometry.lines), trailing
   // blanks removed, control characters dropped.
   std::vector<std::string> Grid() const;
-  // Highest line and last column (1-based, exclusive end) that texts reach.
+  // The highest line that texts reach (0 on an empty page).
   int LastLine() const;
-  int LastColumn() const;
 };
 
 // The printable characters of a text, as Unicode code points (control characters dropped).

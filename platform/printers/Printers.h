@@ -21,16 +21,19 @@
 // A name the configuration does not know resolves to the CUPS destination of that name, if any.
 // Nothing else can be reached: a name from outside never becomes a path to write.
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "forms/core/Exception.h"
+
 namespace printers {
 
-class Error : public std::runtime_error {
+// A printer or port that could not be reached or written; Code is errno or the IPP status.
+class Error : public forms::Exception {
  public:
-  Error(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
+  Error(const std::string& message, int code) : forms::Exception(message), code_(code) {}
   int Code() const { return code_; }
+  std::string ClassName() const override { return "EPrinterError"; }
 
  private:
   int code_;
