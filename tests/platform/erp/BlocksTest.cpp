@@ -88,6 +88,9 @@ TEST_F(GravaDocumentoLoteEntrada, PerItemVariant) {
   block.replace(block.find(line13), line13.size(),
                 "               AND IP.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO\n"
                 "               AND IP.SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO)");
+  // Some routines carry their program number after SELECT and after UPDATE.
+  block.replace(block.find("FOR REG IN (SELECT "), 19, "FOR REG IN (SELECT /*PRG# 6111*/ ");
+  block.replace(block.find("   UPDATE VESKA_PCP"), 19, "   UPDATE /*PRG# 6111*/ VESKA_PCP");
   s.Execute(block, {{"TIPO_DOCUMENTO", "G"}, {"NUMERO_DOCUMENTO", 9}, {"SEQUENCIAL_PEDIDO", 300},
                     {"SEQUENCIAL_PRODUTO", 5}});
   EXPECT_EQ(Rows(s, "SELECT ID_LOTE_ENTRADA FROM VESKA_PCP.LOTE_ENTRADA WHERE TIPO_DOCUMENTO = 'G'"),

@@ -9,7 +9,6 @@
 #include "base/U_Datamodule_Library.h"
 #include "base/U_VESKA.h"
 #include "db/Session.h"
-#include "erp/SessionFactory.h"
 #include "erp/TestDatabase.h"
 #include "erp/Users.h"
 #include "forms/Language.h"
