@@ -50,8 +50,9 @@ std::string NextWord(const std::string& sql, size_t& i) {
   return word;
 }
 
-// Names of ":name" parameters of a text (outside literals, quoted names and comments).
-std::vector<std::string> ScanParamNames(const std::string& s) {
+}  // namespace
+
+std::vector<std::string> ParamNamesOf(const std::string& s) {
   std::vector<std::string> names;
   size_t i = 0, n = s.size();
   while (i < n) {
@@ -80,8 +81,6 @@ std::vector<std::string> ScanParamNames(const std::string& s) {
   }
   return names;
 }
-
-}  // namespace
 
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -132,9 +131,9 @@ FieldType FieldTypeFromDecl(const char* decl, int* size) {
 Statement::Statement(Session& session, std::string sql) : session_(session), sql_(std::move(sql)) {}
 
 Statement::~Statement() {
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   if (savepoint_) {
     try {
-      std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
       session_.EndSavepoint(savepoint_, savepointGen_, true);
     } catch (...) {
     }
@@ -278,7 +277,8 @@ bool Statement::Step() {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   if (!running_) {
     running_ = true;
-    if (!readOnly_ && session_.InTransaction()) {
+    totalBefore_ = readOnly_ ? 0 : sqlite3_total_changes64(session_.db_);
+    if (!readOnly_ && session_.atomic_ == 0 && session_.InTransaction()) {
       savepointGen_ = session_.txGen_;
       savepoint_ = session_.BeginSavepoint();
     }
@@ -286,7 +286,9 @@ bool Statement::Step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) {
-    changes_ = readOnly_ ? 0 : sqlite3_changes64(session_.db_);
+    // DDL leaves the counters alone (sqlite3_changes would still give the last DML's count).
+    changes_ = readOnly_ || sqlite3_total_changes64(session_.db_) == totalBefore_ ? 0 : sqlite3_changes64(session_.db_);
+    running_ = false;  // a further Step runs the statement again
     EndStep(true);
     return false;
   }
@@ -347,14 +349,17 @@ Variant Statement::Column(int i) const {
   return v;
 }
 
-void Statement::ColumnInto(int i, Variant& out) const {
-  FieldType t = columns_[i].type;
-  switch (sqlite3_column_type(stmt_, i)) {
+namespace {
+
+// One result value as the engine's value, by the column's type. The connection's mutex is held,
+// so the value accessors may read the result row directly.
+void ConvertValue(sqlite3_value* value, FieldType t, Variant& out) {
+  switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
       out = Variant();
       return;
     case SQLITE_INTEGER: {
-      sqlite3_int64 v = sqlite3_column_int64(stmt_, i);
+      sqlite3_int64 v = sqlite3_value_int64(value);
       if (t == FieldType::DateTime || t == FieldType::Date)
         out = Variant::DateTime(static_cast<double>(v));
       else if (t == FieldType::Float || t == FieldType::BCD)
@@ -366,7 +371,7 @@ void Statement::ColumnInto(int i, Variant& out) const {
       return;
     }
     case SQLITE_FLOAT: {
-      double v = sqlite3_column_double(stmt_, i);
+      double v = sqlite3_value_double(value);
       if (t == FieldType::DateTime || t == FieldType::Date)
         out = Variant::DateTime(v);
       else
@@ -374,18 +379,35 @@ void Statement::ColumnInto(int i, Variant& out) const {
       return;
     }
     case SQLITE_TEXT: {
-      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-      std::string s(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+      const char* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      std::string s(p, static_cast<size_t>(sqlite3_value_bytes(value)));
       out = t == FieldType::Blob ? Variant::Blob(std::move(s)) : Variant(std::move(s));
       return;
     }
     default: {
-      const char* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-      std::string s = p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
+      const char* p = static_cast<const char*>(sqlite3_value_blob(value));
+      std::string s = p ? std::string(p, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string();
       out = Variant::Blob(std::move(s));
       return;
     }
   }
+}
+
+}  // namespace
+
+void Statement::ColumnInto(int i, Variant& out) const {
+  sqlite3_mutex* m = sqlite3_db_mutex(session_.db_);
+  sqlite3_mutex_enter(m);
+  ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out);
+  sqlite3_mutex_leave(m);
+}
+
+void Statement::ReadRow(Variant* out) const {
+  sqlite3_mutex* m = sqlite3_db_mutex(session_.db_);
+  sqlite3_mutex_enter(m);
+  const int n = static_cast<int>(columns_.size());
+  for (int i = 0; i < n; ++i) ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out[i]);
+  sqlite3_mutex_leave(m);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -561,7 +583,7 @@ std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
     case Translation::Kind::Rollback:
       return st;
     case Translation::Kind::Block:
-      st->paramNames_ = ScanParamNames(st->sqliteSql_);
+      st->paramNames_ = ParamNamesOf(st->sqliteSql_);
       return st;
     default:
       break;
@@ -578,6 +600,22 @@ std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
 int64_t Session::Execute(const std::string& sql, const ParamValues& params) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return Prepare(sql)->Execute(params);
+}
+
+void Session::Atomically(const std::function<void()>& work) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  uint64_t gen = txGen_;
+  int depth = BeginSavepoint();
+  ++atomic_;
+  try {
+    work();
+  } catch (...) {
+    --atomic_;
+    EndSavepoint(depth, gen, false);
+    throw;
+  }
+  --atomic_;
+  EndSavepoint(depth, gen, true);
 }
 
 void Session::ExecuteRaw(const std::string& sqliteSql) {

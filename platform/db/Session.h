@@ -4,6 +4,7 @@
 // label threads share it (a worker's statements run in the same transaction and see the same
 // uncommitted rows).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,10 @@ class Session;
 
 // Case-insensitive (ASCII) comparison of names: parameters, fields, components.
 bool SameName(const std::string& a, const std::string& b);
+
+// Distinct names of the ":name" parameters of a text (outside literals, quoted names and
+// comments), in order of first appearance, without the colon.
+std::vector<std::string> ParamNamesOf(const std::string& sql);
 
 // The declared column type of a schema ("NUMBER(10,2)", "VARCHAR2(40)", "DATE"...) as a field
 // type; Unknown when the text says nothing we know. `size` receives the declared length of texts.
@@ -69,6 +74,8 @@ class Statement {
   // The current row's value; a DATE column's day number comes back as Variant::DateTime.
   Variant Column(int i) const;
   void ColumnInto(int i, Variant& out) const;
+  // Every column of the current row into out[0..ColumnCount()-1].
+  void ReadRow(Variant* out) const;
 
   // Rows changed by the last run.
   int64_t Changes() const { return changes_; }
@@ -102,6 +109,7 @@ class Statement {
   ParamValues outValues_;
   std::vector<Column_> columns_;
   int64_t changes_ = 0;
+  int64_t totalBefore_ = 0;  // the connection's change counter when the run began
   bool running_ = false;     // stepped since the last reset
   int savepoint_ = 0;        // depth of this statement's savepoint, 0 when none
   uint64_t savepointGen_ = 0;
@@ -141,6 +149,9 @@ class Session {
   std::unique_ptr<Statement> Prepare(const std::string& sql);
   // Prepares, binds and runs one statement; returns the rows changed.
   int64_t Execute(const std::string& sql, const ParamValues& params = {});
+  // Runs `work` as one unit: when it raises, everything it did is undone and the error goes on.
+  // Its statements skip their own savepoints (the unit's savepoint covers them).
+  void Atomically(const std::function<void()>& work);
   // SQLite SQL, several statements allowed, no dialect: schema set-up and the dialect's needs.
   void ExecuteRaw(const std::string& sqliteSql);
 
@@ -167,6 +178,7 @@ class Session {
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
   size_t cachedCount_ = 0;
   int savepointDepth_ = 0;
+  int atomic_ = 0;
   uint64_t txGen_ = 0;  // changes whenever a commit or rollback ends every savepoint
 };
 

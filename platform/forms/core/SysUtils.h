@@ -23,6 +23,17 @@ struct TFormatSettings {
   std::string LongTimeFormat = "hh:nn:ss";
   std::string TimeAMString = "AM";
   std::string TimePMString = "PM";
+  // Names used by "mmm", "mmmm", "ddd" and "dddd" (index 0 = January / Sunday).
+  std::string ShortMonthNames[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
+                                     "jul", "ago", "set", "out", "nov", "dez"};
+  std::string LongMonthNames[12] = {"janeiro", "fevereiro", "março",    "abril",
+                                    "maio",    "junho",     "julho",    "agosto",
+                                    "setembro", "outubro",  "novembro", "dezembro"};
+  std::string ShortDayNames[7] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
+  std::string LongDayNames[7] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
+                                 "quinta-feira", "sexta-feira", "sábado"};
+  // Two-digit years are taken within this many years before the current year.
+  int TwoDigitYearCenturyWindow = 50;
 };
 
 // The process-wide settings (Brazilian defaults). Tests may change and restore them.
@@ -39,6 +50,7 @@ TDateTime TimeOf(TDateTime dt);
 int DayOfWeek(TDateTime dt);  // 1 = Sunday
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
+TDateTime IncMonth(TDateTime dt, int months = 1);  // day clamped to the month's length
 
 // The clock. Tests replace it with a fake; nullptr restores the system clock.
 TDateTime Now();

@@ -1,0 +1,50 @@
+#pragma once
+// The update object of a cached-updates query: one statement each to modify, insert and delete
+// a row. Parameters are bound to the fields of the same name; ":OLD_name" takes the field's old
+// value. A statement made only of comments writes nothing, so such rows live only in memory.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/Session.h"
+
+#include "db/TDataSet.h"
+#include "db/TStrings.h"
+
+namespace db {
+
+class TUpdateSQL {
+ public:
+  explicit TUpdateSQL(std::string name = "") : Name(std::move(name)) {}
+  ~TUpdateSQL();
+  std::string Name;
+  TStrings ModifySQL;
+  TStrings InsertSQL;
+  TStrings DeleteSQL;
+  TStrings& SQL(TUpdateKind kind) {
+    return kind == TUpdateKind::ukModify ? ModifySQL : kind == TUpdateKind::ukInsert ? InsertSQL : DeleteSQL;
+  }
+  TDataSet* DataSet() const { return dataSet_; }
+
+  // Writes one row's change on the dataset's session. `old` is null for an inserted row.
+  void Apply(TUpdateKind kind, const Variant* values, const Variant* old);
+  // Hands back the statements prepared for one apply.
+  void Finish();
+
+ private:
+  friend class TDataSet;
+  struct Prepared {
+    std::string text;
+    std::unique_ptr<Statement> statement;
+    bool empty = false;     // nothing to run (only comments)
+    std::vector<std::pair<int, bool>> binds;  // per parameter: field index (-1 none), old value
+  };
+  TDataSet* dataSet_ = nullptr;
+  Prepared prepared_[3];
+};
+
+// True when a text holds nothing but blanks and comments.
+bool OnlyComments(const std::string& sql);
+
+}  // namespace db

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include "DbFixture.h"
+
+using db::TUpdateStatus;
+using db::Variant;
+
+namespace {
+
+using CachedUpdates = DbFixture;
+
+// Changes every kind of row: edits row 1 (and its key), deletes row 2, inserts row 10.
+void ChangeRows(db::TQuery& q) {
+  q.First();
+  q.Edit();
+  q.FieldByName("ID").SetAsInteger(11);
+  q.FieldByName("NOME").SetAsString("Picanha fatiada");
+  q.Post();
+  q.Next();
+  q.Delete();
+  q.Append();
+  q.FieldByName("ID").SetAsInteger(10);
+  q.FieldByName("NOME").SetAsString("Cupim");
+  q.FieldByName("DATA").SetAsDateTime(45100.25);
+  q.Post();
+}
+
+TEST_F(CachedUpdates, ChangesStayInTheCacheUntilApplied) {
+  db::TUpdateSQL upd;
+  auto q = EditableItems(upd);
+  q->Open();
+  EXPECT_FALSE(q->UpdatesPending());
+  ChangeRows(*q);
+  EXPECT_TRUE(q->UpdatesPending());
+  EXPECT_EQ(q->RecordCount(), 3);
+  EXPECT_EQ(q->UpdateStatus(), TUpdateStatus::usInserted);
+  q->First();
+  EXPECT_EQ(q->UpdateStatus(), TUpdateStatus::usModified);
+  EXPECT_EQ(q->FieldByName("ID").OldValue(), Variant(int64_t{1}));
+  EXPECT_EQ(q->FieldByName("ID").AsInteger(), 11);
+  q->Next();
+  EXPECT_EQ(q->UpdateStatus(), TUpdateStatus::usUnmodified);
+  EXPECT_EQ(Seen("SELECT ID FROM ITEM ORDER BY ID"), "1;2;3;");
+
+  q->ApplyUpdates();
+  EXPECT_EQ(Seen("SELECT ID, NOME, DATA FROM ITEM ORDER BY ID"),
+            "3,Maminha,;10,Cupim,23/06/2023 06:00:00;11,Picanha fatiada,15/03/2023 12:00:00;");
+  EXPECT_EQ(Committed("SELECT COUNT(*) FROM ITEM"), "3;");
+  EXPECT_TRUE(q->UpdatesPending());  // applied, not yet committed to the cache
+  q->CommitUpdates();
+  EXPECT_FALSE(q->UpdatesPending());
+  q->First();
+  EXPECT_EQ(q->FieldByName("ID").OldValue(), Variant(int64_t{11}));
+}
+
+TEST_F(CachedUpdates, CancelUpdatesRestoresTheRowsAsRead) {
+  db::TUpdateSQL upd;
+  auto q = EditableItems(upd);
+  q->Open();
+  ChangeRows(*q);
+  q->CancelUpdates();
+  EXPECT_FALSE(q->UpdatesPending());
+  std::string rows;
+  for (q->First(); !q->Eof(); q->Next())
+    rows += q->FieldByName("ID").AsString() + q->FieldByName("NOME").AsString() + ";";
+  EXPECT_EQ(rows, "1Picanha;2Alcatra;3Maminha;");
+  EXPECT_EQ(Seen("SELECT COUNT(*) FROM ITEM"), "3;");
+}
+
+TEST_F(CachedUpdates, RevertRecordUndoesOneRow) {
+  db::TUpdateSQL upd;
+  auto q = EditableItems(upd);
+  q->Open();
+  ChangeRows(*q);
+  q->RevertRecord();  // the inserted row goes
+  EXPECT_EQ(q->RecordCount(), 2);
+  q->First();
+  q->RevertRecord();
+  EXPECT_EQ(q->FieldByName("ID").AsInteger(), 1);
+  EXPECT_EQ(q->UpdateStatus(), TUpdateStatus::usUnmodified);
+  EXPECT_TRUE(q->UpdatesPending());  // the deletion of row 2 stays
+}
+
+TEST_F(CachedUpdates, FailedApplyLeavesDatabaseAndCacheUnchanged) {
+  db::TUpdateSQL upd;
+  auto q = EditableItems(upd);
+  q->Open();
+  ChangeRows(*q);
+  // A second inserted row whose key is taken: the apply fails after the other rows were written.
+  q->Append();
+  q->FieldByName("ID").SetAsInteger(3);
+  q->FieldByName("NOME").SetAsString("Duplicada");
+  q->Post();
+  for (bool inTransaction : {false, true}) {
+    if (inTransaction) database_->StartTransaction();
+    EXPECT_THROW(q->ApplyUpdates(), db::EDatabaseError);
+    EXPECT_EQ(database_->InTransaction(), inTransaction);
+    EXPECT_EQ(Seen("SELECT ID, NOME FROM ITEM ORDER BY ID"), "1,Picanha;2,Alcatra;3,Maminha;");
+    EXPECT_TRUE(q->UpdatesPending());
+    EXPECT_EQ(q->RecordCount(), 4);
+    EXPECT_EQ(q->UpdateStatus(), TUpdateStatus::usInserted);
+    if (inTransaction) database_->Rollback();
+  }
+  // The caller edits again and the apply goes through.
+  q->Edit();
+  q->FieldByName("ID").SetAsInteger(4);
+  q->Post();
+  database_->StartTransaction();
+  q->ApplyUpdates();
+  database_->Commit();
+  q->CommitUpdates();
+  EXPECT_EQ(Committed("SELECT ID FROM ITEM ORDER BY ID"), "3;4;10;11;");
+}
+
+TEST_F(CachedUpdates, CommentOnlyStatementsKeepRowsInMemory) {
+  db::TUpdateSQL upd("Upd_Criterio");
+  upd.ModifySQL.Add("/* inserido para permitir alterar */");
+  upd.InsertSQL.Add("/* inserido para permitir inserir */");
+  upd.DeleteSQL.Add("/* inserido para permitir excluir */");
+  // The criteria query of the filter dialog, in SQLite's words.
+  auto q = Query("select ' ' conector, ' ' campo, ' ' operador, ' ' valor1, ' ' valor2 where 1 = 0", "Q_Criterio");
+  q->SetCachedUpdates(true);
+  q->SetUpdateObject(&upd);
+  q->AfterInsert = [](db::TDataSet& ds) {
+    ds.FieldByName("CONECTOR").SetAsString("E");
+    ds.FieldByName("OPERADOR").SetAsString("IGUAL");
+  };
+  q->Open();
+  ASSERT_EQ(q->FieldCount(), 5);
+  q->Append();
+  q->FieldByName("CAMPO").SetAsString("NOME");
+  q->FieldByName("VALOR1").SetAsString("O'Brien");
+  q->Post();
+  q->Append();
+  q->FieldByName("CAMPO").SetAsString("ID");
+  q->Post();
+  q->First();
+  q->Delete();
+  database_->StartTransaction();
+  q->ApplyUpdates();
+  database_->Commit();
+  q->CommitUpdates();
+  ASSERT_EQ(q->RecordCount(), 1);
+  EXPECT_EQ(q->FieldByName("CONECTOR").AsString(), "E");
+  EXPECT_EQ(q->FieldByName("CAMPO").AsString(), "ID");
+
+  // Copying rows by position into another such dataset, closed and reopened empty.
+  auto copy = Query(q->SQL.Text(), "Q_Criterio_Filtro2");
+  copy->SetCachedUpdates(true);
+  db::TUpdateSQL upd2;
+  upd2.ModifySQL.Add("/* inserido para permitir alterar */");
+  upd2.InsertSQL.Add("/* inserido para permitir inserir */");
+  upd2.DeleteSQL.Add("/* inserido para permitir excluir */");
+  copy->SetUpdateObject(&upd2);
+  copy->Close();
+  copy->Open();
+  for (q->First(); !q->Eof(); q->Next()) {
+    copy->Append();
+    for (int i = 0; i < q->FieldCount(); ++i) copy->Fields(i).SetValue(q->Fields(i).Value());
+    copy->Post();
+  }
+  EXPECT_EQ(copy->RecordCount(), 1);
+  EXPECT_EQ(copy->FieldByName("operador").AsString(), "IGUAL");
+}
+
+TEST_F(CachedUpdates, EmptyUpdateStatementIsAnError) {
+  db::TUpdateSQL upd;
+  auto q = EditableItems(upd);
+  upd.DeleteSQL.Clear();
+  q->Open();
+  q->Delete();
+  EXPECT_THROW(q->ApplyUpdates(), db::EDatabaseError);
+  EXPECT_EQ(Seen("SELECT COUNT(*) FROM ITEM"), "3;");
+}
+
+// The record editor's save: start a transaction when none is open, post, apply, commit; on a
+// failure roll back and go back to editing.
+TEST_F(CachedUpdates, EditorSaveRollsBackAndEditsAgainOnFailure) {
+  session_->ExecuteRaw(
+      "CREATE TRIGGER NO_ZERO BEFORE INSERT ON ITEM WHEN NEW.PESO = 0 "
+      "BEGIN SELECT RAISE(ABORT, 'ORA-20001: peso zerado'); END;");
+  db::TUpdateSQL upd;
+  auto q = EditableItems(upd);
+  q->Open();
+  auto grava = [&] {
+    if (!database_->InTransaction()) database_->StartTransaction();
+    try {
+      q->Post();
+      q->ApplyUpdates();
+      if (database_->InTransaction()) database_->Commit();
+    } catch (...) {
+      if (database_->InTransaction()) database_->Rollback();
+      q->Edit();
+      throw;
+    }
+    q->CommitUpdates();
+  };
+  q->Append();
+  q->FieldByName("ID").SetAsInteger(20);
+  q->FieldByName("NOME").SetAsString("Costela");
+  q->FieldByName("PESO").SetAsFloat(0);
+  try {
+    grava();
+    FAIL();
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "ORA-20001: peso zerado");
+  }
+  EXPECT_FALSE(database_->InTransaction());
+  EXPECT_EQ(q->State(), db::TDataSetState::dsEdit);
+  q->FieldByName("PESO").SetAsFloat(12.5);
+  grava();
+  EXPECT_EQ(Committed("SELECT NOME, PESO FROM ITEM WHERE ID = 20"), "Costela,12,5;");
+  EXPECT_FALSE(q->UpdatesPending());
+}
+
+}  // namespace
