@@ -1241,6 +1241,12 @@ std::string ObjectName(const Node& n) {
   return n.Get(&Node::Info::tableKey).empty() ? n.tok.upper : n.Get(&Node::Info::tableKey);
 }
 
+// The node at i, or an empty one past the end (statements may be cut short).
+const Node& At(const Nodes& list, size_t i) {
+  static const Node none = MakeLeaf("", Tok::Synthetic, "");
+  return i < list.size() ? list[i] : none;
+}
+
 std::shared_ptr<OracleTranslation> Finish(std::shared_ptr<OracleTranslation> t, Nodes& list,
                                           const std::string& trailing) {
   t->sql = Text(list) + trailing;
@@ -1310,7 +1316,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   }
   Nodes list = BuildTree(toks.tokens);
   std::vector<SqlToken>().swap(toks.tokens);
-  bool query = first == "SELECT" || first == "WITH" || (list[0].kind == Node::Paren);
+  bool query = first == "SELECT" || first == "WITH" || (At(list, 0).kind == Node::Paren);
   std::vector<std::string> headings;
   if (query && first == "SELECT") headings = ExpressionHeadings(list);
   MapNames(list, ddl);
@@ -1336,23 +1342,23 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     t->kind = Translation::Kind::Ddl;
     size_t k = 1;
     bool orReplace = false;
-    if (IsWord(list[k], "OR") && k + 1 < list.size() && IsWord(list[k + 1], "REPLACE")) {
+    if (IsWord(At(list, k), "OR") && k + 1 < list.size() && IsWord(At(list, k + 1), "REPLACE")) {
       orReplace = true;
       k += 2;
     }
-    if (first == "CREATE" && k < list.size() && IsWord(list[k], "FORCE")) ++k;
-    if (first == "CREATE" && k + 1 < list.size() && IsWord(list[k], "SEQUENCE")) {
+    if (first == "CREATE" && k < list.size() && IsWord(At(list, k), "FORCE")) ++k;
+    if (first == "CREATE" && k + 1 < list.size() && IsWord(At(list, k), "SEQUENCE")) {
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       InternalOp& op = t->op;
       op.type = InternalOp::Type::CreateSequence;
-      op.name = ObjectName(list[k + 1]);
+      op.name = ObjectName(At(list, k + 1));
       bool minSet = false, maxSet = false;
       for (size_t i = k + 2; i < list.size();) {
         const std::string u = list[i].kind == Node::Leaf ? list[i].tok.upper : "";
         ++i;
         if (u == "START" || u == "INCREMENT") {
-          if (i < list.size() && (IsWord(list[i], "WITH") || IsWord(list[i], "BY"))) ++i;
+          if (i < list.size() && (IsWord(At(list, i), "WITH") || IsWord(At(list, i), "BY"))) ++i;
           (u == "START" ? op.start : op.increment) = NumberAfter(list, i);
         } else if (u == "MINVALUE") {
           op.minValue = NumberAfter(list, i);
@@ -1377,36 +1383,36 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       if (!startSet) op.start = op.increment > 0 ? op.minValue : op.maxValue;
       return t;
     }
-    if (first == "DROP" && IsWord(list[1], "SEQUENCE") && list.size() > 2) {
+    if (first == "DROP" && IsWord(At(list, 1), "SEQUENCE") && list.size() > 2) {
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       t->op.type = InternalOp::Type::DropSequence;
-      t->op.name = ObjectName(list[2]);
+      t->op.name = ObjectName(At(list, 2));
       return t;
     }
-    if (first == "TRUNCATE" && IsWord(list[1], "TABLE") && list.size() > 2) {
+    if (first == "TRUNCATE" && IsWord(At(list, 1), "TABLE") && list.size() > 2) {
       t->kind = Translation::Kind::Dml;
-      t->sql = "DELETE FROM " + QuoteName(ObjectName(list[2]));
+      t->sql = "DELETE FROM " + QuoteName(ObjectName(At(list, 2)));
       return t;
     }
-    if (first == "DROP" && (IsWord(list[1], "TABLE") || IsWord(list[1], "VIEW"))) {
+    if (first == "DROP" && (IsWord(At(list, 1), "TABLE") || IsWord(At(list, 1), "VIEW"))) {
       // CASCADE CONSTRAINTS, PURGE
       while (list.size() > 3 && list.back().kind == Node::Leaf && list.back().tok.type == Tok::Ident &&
              (IsWord(list.back(), "PURGE") || IsWord(list.back(), "CONSTRAINTS") || IsWord(list.back(), "CASCADE")))
         list.pop_back();
     }
-    if (first == "CREATE" && k + 2 < list.size() && IsWord(list[k], "GLOBAL") && IsWord(list[k + 1], "TEMPORARY") &&
-        IsWord(list[k + 2], "TABLE")) {
+    if (first == "CREATE" && k + 2 < list.size() && IsWord(At(list, k), "GLOBAL") && IsWord(At(list, k + 1), "TEMPORARY") &&
+        IsWord(At(list, k + 2), "TABLE")) {
       // A table whose rows belong to each session: a TEMP table on every connection.
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       t->op.type = InternalOp::Type::TemporaryTable;
       size_t nameAt = k + 3;
       if (nameAt >= list.size()) Fail("ORA-00903: invalid table name");
-      t->op.name = ObjectName(list[nameAt]);
+      t->op.name = ObjectName(At(list, nameAt));
       size_t defEnd = list.size();
       for (size_t i = nameAt + 1; i < list.size(); ++i)
-        if (IsWord(list[i], "ON")) {
+        if (IsWord(At(list, i), "ON")) {
           defEnd = i;
           break;
         }
@@ -1415,23 +1421,23 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       t->op.text = "CREATE TEMP TABLE IF NOT EXISTS " + QuoteName(t->op.name) + Text(def);
       return t;
     }
-    if (first == "CREATE" && k < list.size() && IsWord(list[k], "VIEW")) {
+    if (first == "CREATE" && k < list.size() && IsWord(At(list, k), "VIEW")) {
       Rewrite(list);
       if (orReplace) {
         // CREATE OR REPLACE VIEW: drop the old one first.
         list.erase(list.begin() + 1, list.begin() + 3);
         t->kind = Translation::Kind::Block;
         t->op.type = InternalOp::Type::Script;
-        std::string name = list.size() > 2 ? ObjectName(list[2]) : "";
+        std::string name = list.size() > 2 ? ObjectName(At(list, 2)) : "";
         t->op.script = {"DROP VIEW IF EXISTS " + QuoteName(name), Text(list)};
         t->sql = sql;
         return t;
       }
       return Finish(t, list, toks.trailing);
     }
-    if (first == "ALTER" && IsWord(list[1], "TABLE") && list.size() > 4 && IsWord(list[3], "ADD")) {
-      std::string table = QuoteName(ObjectName(list[2]));
-      if (list[4].kind == Node::Paren) {
+    if (first == "ALTER" && IsWord(At(list, 1), "TABLE") && list.size() > 4 && IsWord(At(list, 3), "ADD")) {
+      std::string table = QuoteName(ObjectName(At(list, 2)));
+      if (At(list, 4).kind == Node::Paren) {
         // ALTER TABLE t ADD (a type, b type)
         t->kind = Translation::Kind::Block;
         t->sql = sql;
@@ -1439,11 +1445,12 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
         FixColumnDefinitions(list[4].kids);
         for (auto [b, e] : SplitTop(list[4].kids, 0, list[4].kids.size(), ",")) {
           Nodes col = Slice(list[4].kids, b, e);
+          if (!col.empty()) FirstPre(col.front()) = " ";
           t->op.script.push_back("ALTER TABLE " + table + " ADD COLUMN" + Text(col));
         }
         return t;
       }
-      if (!IsWord(list[4], "COLUMN") && !IsWord(list[4], "CONSTRAINT") && !IsWord(list[4], "PRIMARY")) {
+      if (!IsWord(At(list, 4), "COLUMN") && !IsWord(At(list, 4), "CONSTRAINT") && !IsWord(At(list, 4), "PRIMARY")) {
         list.insert(list.begin() + 4, MakeLeaf("COLUMN", Tok::Ident));
       }
     }
