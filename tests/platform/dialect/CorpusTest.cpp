@@ -224,6 +224,10 @@ const std::vector<Case>& Cases() {
        {"update veska_pcp.lote_entrada set tipo_documento = :tipo, numero_documento = :numero where id_lote_entrada = 1"},
        "select tipo_documento, numero_documento from veska_pcp.lote_entrada where id_lote_entrada = 1",
        {{"tipo", "G"}, {"numero", "1234"}}, {{"G", "1234"}}},
+      {"columns added by a list", {"ALTER TABLE VESKA_PCP.LOTE_ENTRADA ADD (ID_ITEM NUMBER(10), LIDO NUMBER(1) DEFAULT 0)",
+                                   "update veska_pcp.lote_entrada set id_item = 9 where id_lote_entrada = 2"},
+       "select id_lote_entrada, lido from veska_pcp.lote_entrada where id_item = 9", {},
+       {{"2", "0"}}},
       {"session table pickup", {"delete veska_ven.entidade where nome like 'D%'"},
        "select id_entidade from veska_ven.entidade order by id_entidade", {}, {{"10"}, {"12"}}},
       // Statements the system's shared routines run, as they write them.

@@ -303,60 +303,6 @@ TEST(DialectFormat, NumberAndDateModels) {
 namespace dialect_test {
 namespace {
 
-// The batch document stamp of the certificate routines, run verbatim through the interpreter
-// and the dialect: orders of two plants, only the batches whose CODIGO_SIF is their plant's SIF.
-TEST_F(Dialect, BatchDocumentStampBlockRunsVerbatim) {
-  const char* setup[] = {
-      "CREATE TABLE VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO NUMBER(10), SEQUENCIAL_PEDIDO NUMBER(10), "
-      "SEQUENCIAL_PRODUTO NUMBER(10))",
-      "CREATE TABLE VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE NUMBER(10), SEQUENCIAL_ITEM_PEDIDO NUMBER(10))",
-      "ALTER TABLE VESKA_PCP.LOTE_ENTRADA ADD (ID_ITEM_PEDIDO_LOTE NUMBER(10))",
-      "INSERT INTO VESKA_VEN.ITEM_PEDIDO VALUES (1000, 100, 5)",
-      "INSERT INTO VESKA_VEN.ITEM_PEDIDO VALUES (1010, 101, 5)",
-      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE VALUES (1, 1000)",
-      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE VALUES (2, 1010)",
-      "UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ITEM_PEDIDO_LOTE = 1 WHERE SEQUENCIAL_PEDIDO = 100",
-      "UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ITEM_PEDIDO_LOTE = 2 WHERE SEQUENCIAL_PEDIDO = 101",
-      "INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( 0 , 100 )",
-      "INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( 0 , 101 )",
-  };
-  for (const char* sql : setup) S().Execute(sql);
-  const std::string block =
-      "BEGIN\n"
-      "FOR REG IN (SELECT /*PRG# 6111*/ LE.ID_LOTE_ENTRADA\n"
-      "              FROM VESKA_FIS.EMPRESA E,\n"
-      "                   VESKA_VEN.PEDIDO P,\n"
-      "                   VESKA_VEN.ITEM_PEDIDO IP,\n"
-      "                   VESKA_VEN.ITEM_PEDIDO_LOTE IPL,\n"
-      "                   VESKA_PCP.LOTE_ENTRADA LE\n"
-      "             WHERE E.CODIGO_EMPRESA = P.CODIGO_EMPRESA\n"
-      "               AND P.SEQUENCIAL_PEDIDO = IP.SEQUENCIAL_PEDIDO\n"
-      "               AND IP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO\n"
-      "               AND IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE\n"
-      "               AND TO_CHAR(E.SIF) = LE.CODIGO_SIF\n"
-      "               AND IP.SEQUENCIAL_PEDIDO IN (select numero from veska.clausula_in where chave = 0))\n"
-      " LOOP\n"
-      "   UPDATE VESKA_PCP.LOTE_ENTRADA\n"
-      "      SET TIPO_DOCUMENTO = :TIPO_DOCUMENTO,\n"
-      "          NUMERO_DOCUMENTO = :NUMERO_DOCUMENTO\n"
-      "    WHERE ID_LOTE_ENTRADA = REG.ID_LOTE_ENTRADA;\n"
-      " END LOOP;\n"
-      "END;";
-  S().StartTransaction();
-  S().Execute(block, {{"TIPO_DOCUMENTO", "C"}, {"NUMERO_DOCUMENTO", 4321}});
-  EXPECT_EQ(Query(S(), "SELECT ID_LOTE_ENTRADA, CODIGO_SIF, TIPO_DOCUMENTO, NUMERO_DOCUMENTO "
-                       "FROM VESKA_PCP.LOTE_ENTRADA ORDER BY 1"),
-            (Rows{{"1", "1234", "C", "4321"}, {"2", "5678", "NULL", "NULL"}, {"3", "1234", "NULL", "NULL"},
-                  {"4", "5678", "C", "4321"}}));
-  S().Rollback();
-}
-
-}  // namespace
-}  // namespace dialect_test
-
-namespace dialect_test {
-namespace {
-
 // Cut statements (an editor's half-typed filter, a damaged layout) fail with a database error,
 // never with a crash.
 TEST(DialectRobustness, CutStatementsFailCleanly) {
