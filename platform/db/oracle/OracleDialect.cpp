@@ -98,11 +98,12 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
     auto it = cache_.find(sql);
     if (it != cache_.end()) return it->second;
   }
-  // Declared column types come from a connection of the dialect (they share one schema).
+  // Declared column types come from the dialect's connection when it serves one session (a
+  // dialect shared by several sessions would have to reach into another session's connection).
   sqlite3* db = nullptr;
   {
     std::lock_guard<std::mutex> lock(contextsMutex_);
-    if (!contexts_.empty()) db = contexts_.begin()->first;
+    if (contexts_.size() == 1) db = contexts_.begin()->first;
   }
   ColumnTypes types = [db](const std::string& table, const std::string& column) -> std::string {
     const char* decl = nullptr;
@@ -114,14 +115,15 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
   std::shared_ptr<OracleTranslation> ot = TranslateSql(sql, types);
   std::shared_ptr<const Translation> t = ot;
   std::unique_lock lock(cacheMutex_);
-  if (ot->op.type != InternalOp::Type::None) {
-    for (auto it = internal_.begin(); it != internal_.end();) it = it->second.expired() ? internal_.erase(it) : std::next(it);
-    internal_[ot.get()] = ot;
-  }
   // Statements built with literals would grow the cache without end: start over when it is full.
   if (cache_.size() >= kMaxCachedTranslations) cache_.clear();
-  cache_.emplace(sql, t);
-  return t;
+  // Two threads may have translated the same text: every caller gets the one kept.
+  auto [it, inserted] = cache_.emplace(sql, t);
+  if (inserted && ot->op.type != InternalOp::Type::None) {
+    for (auto i = internal_.begin(); i != internal_.end();) i = i->second.expired() ? internal_.erase(i) : std::next(i);
+    internal_[ot.get()] = ot;
+  }
+  return it->second;
 }
 
 size_t OracleDialect::CachedTranslations() const {
