@@ -224,6 +224,10 @@ const std::vector<Case>& Cases() {
        {"update veska_pcp.lote_entrada set tipo_documento = :tipo, numero_documento = :numero where id_lote_entrada = 1"},
        "select tipo_documento, numero_documento from veska_pcp.lote_entrada where id_lote_entrada = 1",
        {{"tipo", "G"}, {"numero", "1234"}}, {{"G", "1234"}}},
+      {"columns added by a list", {"ALTER TABLE VESKA_PCP.LOTE_ENTRADA ADD (ID_ITEM NUMBER(10), LIDO NUMBER(1) DEFAULT 0)",
+                                   "update veska_pcp.lote_entrada set id_item = 9 where id_lote_entrada = 2"},
+       "select id_lote_entrada, lido from veska_pcp.lote_entrada where id_item = 9", {},
+       {{"2", "0"}}},
       {"session table pickup", {"delete veska_ven.entidade where nome like 'D%'"},
        "select id_entidade from veska_ven.entidade order by id_entidade", {}, {{"10"}, {"12"}}},
       // Statements the system's shared routines run, as they write them.
@@ -265,6 +269,18 @@ const std::vector<Case>& Cases() {
        "SELECT * FROM (\nselect id_entidade, nome \"Nome\" from veska_ven.entidade where ativa is not null\n)\n"
        "/* Clausula WHERE */\nWHERE \"Nome\" LIKE 'D%'\n/* Clausula ORDER BY */\nORDER BY \"Nome\"",
        {}, {{"11", "Dois"}}},
+      {"lookup over a statement with its row id", {},
+       "SELECT * FROM (\nselect o.rowid, o.nome from veska_ven.entidade o where id_entidade = 11\n)\n"
+       "/* Clausula WHERE */\n/* Clausula ORDER BY */",
+       {}, {{"2", "Dois"}}},
+      // A field-layout label: the generated formatting around the layout's own query.
+      {"label formatting query", {},
+       "SELECT RPAD(TRIM(TO_CHAR(\"PESO\", 'FM990D000', 'NLS_NUMERIC_CHARACTERS='',.''')), 10) AS X1, \r"
+       " RPAD(TO_CHAR(\"DATA_IMPRESSA\" , 'DD/MM/YYYY'), 12) AS X1, \r TRIM('LOTE') AS X2, \r"
+       " \"NOME\" AS X2, \r TRIM( TO_CHAR(\"ID_LOTE_ENTRADA\", '00000000', 'NLS_NUMERIC_CHARACTERS='',.''')) AS X3"
+       "   FROM (SELECT LE.ID_LOTE_ENTRADA, LE.PESO, LE.CODIGO_SIF NOME, SYSDATE DATA_IMPRESSA "
+       "FROM VESKA_PCP.LOTE_ENTRADA LE WHERE LE.ID_LOTE_ENTRADA = :ID_LOTE_ENTRADA)",
+       {{"ID_LOTE_ENTRADA", 2.0}}, {{"20,250    ", "15/12/2026  ", "LOTE", "5678", "00000002"}}},
   };
   return cases;
 }
