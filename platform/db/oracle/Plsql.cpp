@@ -203,7 +203,9 @@ class Interpreter {
       if (x.type == TokType::Ident && !qualified) {
         bool dotNext = k + 2 < r.e && t_[k + 1].Is(".") && t_[k + 2].type == TokType::Ident;
         if (x.upper == "SQL" && t_[k + 1].Is("%") && k + 2 < r.e) {
-          out += bindValue(SqlAttribute(t_[k + 2].upper, k));
+          const std::string& attr = t_[k + 2].upper;
+          std::string b = bindValue(SqlAttribute(attr, k));
+          out += plsql && attr != "ROWCOUNT" ? "(" + b + " = 1)" : b;
           k += 2;
           last = t_[k].end;
           continue;
