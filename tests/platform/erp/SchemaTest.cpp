@@ -165,3 +165,24 @@ TEST(Users, ConfiguredRolePasswordIsKeptPrivateAndStable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Schema, UpgradeAfterAFailedAttemptGoesPastSequencesAlreadyDrawn) {
+  TempDir dir;
+  std::string path = dir.File("erp.db");
+  erp::DemoDatabase::CreateEmpty(path, {"papel", ""});
+  {
+    // As if the last attempt at the log file had failed after its sequence was created.
+    auto s = erp::OpenSession(path, "SYSTEM");
+    s->Execute("DROP TABLE VESKA.LOG_LEITURA_ETIQUETA");
+    s->Execute("DELETE FROM KB_SCHEMA_FILE WHERE NAME = 'veska/0150_log_leitura_etiqueta.sql'");
+    EXPECT_EQ(One(*s, "SELECT VESKA.SQ_LOG_LEITURA_ETIQUETA.NEXTVAL FROM DUAL").AsInteger(), 1);
+  }
+  EXPECT_EQ(erp::DemoDatabase::Upgrade(path), 1);
+  auto s = erp::OpenSession(path, "SYSTEM");
+  EXPECT_EQ(One(*s, "SELECT COUNT(*) FROM VESKA.LOG_LEITURA_ETIQUETA").AsInteger(), 0);
+  EXPECT_EQ(One(*s, "SELECT VESKA.SQ_LOG_LEITURA_ETIQUETA.NEXTVAL FROM DUAL").AsInteger(), 2);
+}
+
+}  // namespace
