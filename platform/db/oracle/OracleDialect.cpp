@@ -196,10 +196,3 @@ std::string OracleDialect::ErrorMessage(int sqliteCode, const std::string& m, co
 }
 
 }  // namespace db::oracle
-
-// Until the PL/SQL interpreter is linked in, blocks report that they cannot run.
-namespace db::plsql {
-__attribute__((weak)) ParamValues ExecuteBlock(Session&, const std::string&, const ParamValues&) {
-  throw EDatabaseError("PLS-00103: PL/SQL blocks are not available");
-}
-}  // namespace db::plsql

@@ -1,6 +1,7 @@
 #include "db/oracle/Translator.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -995,6 +996,74 @@ Hint Classify(const Nodes& e) {
   return Hint::Unknown;
 }
 
+
+// Oracle names an expression column by its text: upper case, without blanks and comments.
+std::string OracleHeading(const Nodes& item) {
+  std::string out;
+  std::function<void(const Node&)> add = [&](const Node& n) {
+    if (n.kind == Node::Leaf) {
+      out += n.tok.type == Tok::QuotedIdent ? n.tok.text : UpperAscii(n.tok.text);
+      return;
+    }
+    if (n.kind != Node::Seq) out += n.kind == Node::Paren ? "(" : UpperAscii(n.tok.text);
+    for (const Node& k : n.kids) add(k);
+    if (n.kind == Node::Paren) out += ")";
+    if (n.kind == Node::Case) out += "END";
+  };
+  for (const Node& n : item) add(n);
+  return out;
+}
+
+// Select items of the first block of a query: [begin, end) ranges.
+std::vector<std::pair<size_t, size_t>> SelectItems(const Nodes& list, size_t& listEnd) {
+  size_t s = 0;
+  while (s < list.size() && !IsWord(list[s], "SELECT")) ++s;
+  listEnd = s;
+  if (s >= list.size()) return {};
+  ++s;
+  while (s < list.size() && (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE"))) ++s;
+  size_t e = s;
+  while (e < list.size() && !IsWord(list[e], "FROM")) ++e;
+  listEnd = e;
+  return SplitTop(list, s, e, ",");
+}
+
+bool HasAlias(const Nodes& list, size_t b, size_t e) {
+  return e - b >= 2 && IsName(list[e - 1]) && !IsKeyword(list[e - 1]) && !IsOp(list[e - 2], ".");
+}
+
+// Expression columns keep Oracle's names although their text changes in translation.
+void NameExpressionColumns(Nodes& list, const std::vector<std::string>& headings) {
+  size_t end = 0;
+  auto items = SelectItems(list, end);
+  if (items.size() != headings.size()) return;
+  for (size_t k = items.size(); k-- > 0;) {
+    auto [b, e] = items[k];
+    if (headings[k].empty()) continue;
+    Node alias = MakeLeaf(QuoteText(headings[k], '"'), Tok::QuotedIdent);
+    alias.tok.upper = headings[k];
+    list.insert(list.begin() + static_cast<long>(e), std::move(alias));
+  }
+}
+
+// The headings of the expression columns without an alias ("" for plain columns and aliased ones).
+std::vector<std::string> ExpressionHeadings(const Nodes& list) {
+  size_t end = 0;
+  std::vector<std::string> out;
+  for (auto [b, e] : SelectItems(list, end)) {
+    bool pseudo = e - b == 1 && (IsWord(list[b], "SYSDATE") || IsWord(list[b], "USER") || IsWord(list[b], "ROWNUM"));
+    bool plain = e - b == 1 && !pseudo && (IsName(list[b]) || IsOp(list[b], "*"));
+    bool qualified = e - b == 3 && IsName(list[b]) && IsOp(list[b + 1], ".") && (IsName(list[b + 2]) || IsOp(list[b + 2], "*"));
+    bool rowid = (e - b == 1 && IsWord(list[b], "ROWID")) || (qualified && IsWord(list[b + 2], "ROWID"));
+    if (plain || qualified || rowid || HasAlias(list, b, e) || e == b) {
+      out.emplace_back();
+      continue;
+    }
+    out.push_back(OracleHeading(Nodes(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(e))));
+  }
+  return out;
+}
+
 std::vector<FieldType> Hints(const Nodes& list) {
   std::vector<FieldType> out;
   size_t s = 0;
@@ -1198,10 +1267,14 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql) {
   }
   Nodes list = BuildTree(toks.tokens);
   std::vector<SqlToken>().swap(toks.tokens);
+  bool query = first == "SELECT" || first == "WITH" || (list[0].kind == Node::Paren);
+  std::vector<std::string> headings;
+  if (query && first == "SELECT") headings = ExpressionHeadings(list);
   MapNames(list, ddl);
 
-  if (first == "SELECT" || first == "WITH" || (list[0].kind == Node::Paren)) {
+  if (query) {
     t->kind = Translation::Kind::Query;
+    NameExpressionColumns(list, headings);
     t->columnHints = Hints(list);
     Rewrite(list);
     return Finish(t, list, toks.trailing);

@@ -92,6 +92,15 @@ TEST_F(Dialect, ColumnsTakeDeclaredTypesAndTheHintsOfExpressions) {
   EXPECT_EQ(st->ColumnType(7), FieldType::DateTime);
   EXPECT_EQ(st->Column(3).AsString(), "10,5");
   EXPECT_EQ(st->Column(1).AsDateTime(), Day(2026, 12, 10));
+  st->Reset();
+
+  // Columns without an alias keep the names Oracle gives them, whatever their translation.
+  auto plain = S().Prepare("select sysdate, user, count(*), nvl(max(nome), 'x'), nome || '!', e.id_entidade, e.* "
+                           "from veska_ven.entidade e group by e.id_entidade, e.ativa, e.nome, e.criada");
+  names.clear();
+  for (int i = 0; i < plain->ColumnCount(); ++i) names.push_back(plain->ColumnName(i));
+  EXPECT_EQ(names, (std::vector<std::string>{"SYSDATE", "USER", "COUNT(*)", "NVL(MAX(NOME),'X')", "NOME||'!'",
+                                              "id_entidade", "id_entidade", "ativa", "nome", "criada"}));
 }
 
 TEST_F(Dialect, RowIdIsTextUsableInALaterStatement) {
