@@ -452,6 +452,14 @@ void TDBGrid::ColumnsChanged() {
   model_->Rebuild();
   ApplyWidths();
   --following_;
+  horizontalHeader()->setSortIndicatorShown(false);
+  for (const TColumn& c : columns_)
+    if (c.Sort != TColumn::soNone) {
+      horizontalHeader()->setSortIndicatorShown(true);
+      horizontalHeader()->setSortIndicator(c.Index, c.Sort == TColumn::soAscending ? Qt::AscendingOrder
+                                                                                   : Qt::DescendingOrder);
+      break;
+    }
   LayoutFooter();
   SyncSelectionToView();
   FollowDataSet();

@@ -13,6 +13,7 @@
 //   Column.Footer = FooterKind::Count / Sum with FooterFormat (a FormatFloat mask, "Total:,0").
 //   grid->SetGroupColumn("CODIGO_PRODUTO")  rows grouped (ascending) under group rows.
 //   grid->AddBand("Caixas Lidas"); Column.Band = 1  band captions over the column titles.
+//   Column.Sort = TColumn::soAscending             the title shows the sort (the window sorts in SQL).
 //
 // The current row follows the dataset and moving the current row moves the dataset (a move the
 // dataset refuses puts the grid back). Enter moves to the next visible column (the last wraps to
@@ -50,6 +51,7 @@ struct TColumn {
   FooterKind Footer = FooterKind::None;
   std::string FooterFormat;
   int Band = -1;
+  enum SortOrder { soNone, soAscending, soDescending } Sort = soNone;  // shown in the title
   int Tag = 0;
   int Index = 0;  // position in the grid's columns
 };
@@ -144,6 +146,8 @@ class TDBGrid : public QTableView, public forms::ControlBehaviour {
   bool ReadOnly = false;
   bool MultiSelect = false;
   bool ShowFooter = false;
+  // Grid-pack views keep Enter for themselves instead of stepping the column.
+  bool KeepsEnter = false;
   std::function<void(TColumn&)> OnTitleClick;
   std::function<void(const RowView&, const TColumn&, CellStyle&)> OnCellStyle;
   std::function<void()> OnDblClick;
@@ -162,7 +166,9 @@ class TDBGrid : public QTableView, public forms::ControlBehaviour {
   TDBGridModel& Model() { return *model_; }
 
   // forms behaviour: Enter steps the column.
-  forms::EnterKeyAction EnterAction() const override { return forms::EnterKeyAction::StepColumn; }
+  forms::EnterKeyAction EnterAction() const override {
+    return KeepsEnter ? forms::EnterKeyAction::KeepEnter : forms::EnterKeyAction::StepColumn;
+  }
   void StepColumn() override;
   bool ControlReadOnly() const override { return ReadOnly; }
   void SetControlReadOnly(bool readOnly) override;
