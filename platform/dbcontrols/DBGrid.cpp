@@ -292,6 +292,11 @@ Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
 }
 
 bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  struct Busy {
+    int& n;
+    explicit Busy(int& c) : n(c) { ++n; }
+    ~Busy() { --n; }
+  } busy(inSetData_);
   const int d = DataRow(index.row());
   if (d < 0 || (role != Qt::EditRole && role != Qt::CheckStateRole)) return false;
   TColumn& c = grid_.columns_[static_cast<size_t>(index.column())];
@@ -317,6 +322,7 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
         f->SetAsString(t);
     }
   });
+  if (ok) RowsChanged(d);
   grid_.FollowDataSet();
   return ok;
 }
@@ -476,8 +482,26 @@ void TDBGrid::Hear(db::TDataEvent event) {
       if (db::TDataSet* ds = DataSet(); ds && ds->Active()) {
         for (auto it = selected_.begin(); it != selected_.end();)
           it = ds->BookmarkValid(*it) ? std::next(it) : selected_.erase(it);
+        // A state change that keeps the rows (edit, post of an edit) repaints one row.
+        if (event == db::TDataEvent::StateChange && model_->DataRowCount() == DataSetRows(*ds).Count()) {
+          model_->RowsChanged(DataSetRows(*ds).Current());
+          FollowDataSet();
+          break;
+        }
       } else {
         selected_.clear();
+      }
+      if (model_->InSetData()) {
+        // Not under the view's feet while it writes a cell: right after.
+        if (!rebuildPending_) {
+          rebuildPending_ = true;
+          QMetaObject::invokeMethod(this, [this] {
+            rebuildPending_ = false;
+            DefaultColumns();
+            ColumnsChanged();
+          }, Qt::QueuedConnection);
+        }
+        break;
       }
       DefaultColumns();
       ColumnsChanged();
