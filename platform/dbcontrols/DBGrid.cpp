@@ -6,8 +6,10 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "forms/Guard.h"
+#include "forms/core/Folders.h"
 #include "forms/core/IniFile.h"
 #include "forms/core/SysUtils.h"
 
@@ -110,6 +112,9 @@ GridLocalizer& GridLocalizer::Instance() {
 }
 
 void GridLocalizer::LoadFromFile(const std::string& path) {
+  // A file that is there but cannot be read is an error of the load.
+  if (forms::FileExists(path) && !std::ifstream(forms::NativePath(path)))
+    throw forms::Exception("Cannot open file \"" + path + "\"");
   path_ = path;
   languages_ = forms::TIniFile(path).ReadSections();
 }

@@ -80,7 +80,8 @@ struct CellStyle {
 class GridLocalizer {
  public:
   static GridLocalizer& Instance();
-  void LoadFromFile(const std::string& path);  // EIniFileException-free: a missing file is empty
+  // A missing file gives no texts; a file that cannot be read raises forms::Exception.
+  void LoadFromFile(const std::string& path);
   std::vector<std::string> Languages() const { return languages_; }
   void SetLanguageIndex(int index) { language_ = index; }
   void SetActive(bool active) { active_ = active; }
