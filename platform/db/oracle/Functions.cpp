@@ -1,0 +1,738 @@
+#include "db/oracle/Functions.h"
+
+#include <sqlite3.h>
+
+#include <QString>
+#include <cmath>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include "db/EDatabaseError.h"
+#include "db/Session.h"
+#include "db/oracle/Packages.h"
+
+namespace db::oracle {
+
+namespace {
+
+std::mutex& ClockMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<double()>& Clock() {
+  static std::function<double()> c;
+  return c;
+}
+
+ConnectionContext* Ctx(sqlite3_context* c) { return static_cast<ConnectionContext*>(sqlite3_user_data(c)); }
+const Nls& NlsOf(sqlite3_context* c) { return *Ctx(c)->nls; }
+
+bool IsNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+std::string Raw(sqlite3_value* v) {
+  const unsigned char* p = sqlite3_value_text(v);
+  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
+}
+
+// Oracle's text of a value (numbers as TO_CHAR writes them).
+std::string ToText(sqlite3_context* c, sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      return std::to_string(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+      return NumberToText(sqlite3_value_double(v), NlsOf(c));
+    case SQLITE_NULL:
+      return std::string();
+    default:
+      return Raw(v);
+  }
+}
+
+double ToNumber(sqlite3_context* c, sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      return static_cast<double>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+      return sqlite3_value_double(v);
+    default:
+      return ParseNumber(Raw(v), NlsOf(c));
+  }
+}
+
+int64_t ToInt(sqlite3_context* c, sqlite3_value* v) { return static_cast<int64_t>(std::trunc(ToNumber(c, v))); }
+
+void ResultNumber(sqlite3_context* c, double v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15)
+    sqlite3_result_int64(c, static_cast<sqlite3_int64>(v));
+  else
+    sqlite3_result_double(c, v);
+}
+
+// Oracle: the empty text is NULL.
+void ResultText(sqlite3_context* c, const std::string& s) {
+  if (s.empty())
+    sqlite3_result_null(c);
+  else
+    sqlite3_result_text(c, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void ResultValue(sqlite3_context* c, const Variant& v) {
+  switch (v.Type()) {
+    case VarType::Null:
+      sqlite3_result_null(c);
+      break;
+    case VarType::Integer:
+    case VarType::Boolean:
+      sqlite3_result_int64(c, v.AsInteger());
+      break;
+    case VarType::Float:
+    case VarType::DateTime:
+      sqlite3_result_double(c, v.AsFloat());
+      break;
+    case VarType::String:
+      ResultText(c, v.Bytes());
+      break;
+    case VarType::Blob:
+      sqlite3_result_blob(c, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
+      break;
+  }
+}
+
+Variant ToVariant(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      return Variant(static_cast<int64_t>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+      return Variant(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+      return Variant(Raw(v));
+    case SQLITE_BLOB: {
+      const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+      return Variant::Blob(p ? std::string(p, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string());
+    }
+    default:
+      return Variant();
+  }
+}
+
+// Byte offsets of the characters of a UTF-8 text, with the end as the last entry.
+std::vector<size_t> Chars(const std::string& s) {
+  std::vector<size_t> out;
+  out.reserve(s.size() + 1);
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) out.push_back(i);
+  out.push_back(s.size());
+  return out;
+}
+
+using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+template <Fn F>
+void Guarded(sqlite3_context* c, int n, sqlite3_value** v) {
+  try {
+    F(c, n, v);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(c, e.what(), -1);
+  }
+}
+
+bool AnyNull(int n, sqlite3_value** v) {
+  for (int i = 0; i < n; ++i)
+    if (IsNull(v[i])) return true;
+  return false;
+}
+
+// --- helpers the translator emits
+
+void Sysdate(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_double(c, ServerNow()); }
+
+void User(sqlite3_context* c, int, sqlite3_value**) {
+  Session* s = Ctx(c)->session;
+  std::string u = s ? s->UserName() : std::string();
+  for (char& ch : u)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  ResultText(c, u);
+}
+
+void Concat(sqlite3_context* c, int n, sqlite3_value** v) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += ToText(c, v[i]);
+  ResultText(c, out);
+}
+
+void NextVal(sqlite3_context* c, int, sqlite3_value** v) {
+  ConnectionContext* ctx = Ctx(c);
+  std::string name = Raw(v[0]);
+  double value = ctx->sequences->Next(name);
+  ctx->currval[name] = value;
+  ResultNumber(c, value);
+}
+
+void CurrVal(sqlite3_context* c, int, sqlite3_value** v) {
+  ConnectionContext* ctx = Ctx(c);
+  std::string name = Raw(v[0]);
+  auto it = ctx->currval.find(name);
+  if (it == ctx->currval.end()) {
+    if (!ctx->sequences->Exists(name)) throw EDatabaseError("ORA-02289: sequence does not exist");
+    throw EDatabaseError("ORA-08002: sequence " + name + ".CURRVAL is not yet defined in this session");
+  }
+  ResultNumber(c, it->second);
+}
+
+void Call(sqlite3_context* c, int n, sqlite3_value** v) {
+  ConnectionContext* ctx = Ctx(c);
+  std::string name = Raw(v[0]);
+  auto entry = Packages::Instance().Find(name);
+  if (!entry || !entry->isFunction) throw EDatabaseError("ORA-00904: \"" + name + "\": invalid identifier");
+  PackageArgs args;
+  for (int i = 1; i < n; ++i) args.push_back(ToVariant(v[i]));
+  ResultValue(c, Packages::Instance().Call(*ctx->session, name, args));
+}
+
+// Text bound into a NUMBER or DATE column converts as Oracle converts it.
+void Convert(sqlite3_context* c, int, sqlite3_value** v) {
+  if (sqlite3_value_type(v[0]) != SQLITE_TEXT) {
+    sqlite3_result_value(c, v[0]);
+    return;
+  }
+  ConnectionContext* ctx = Ctx(c);
+  std::string table = Raw(v[1]);
+  std::string column;
+  if (sqlite3_value_type(v[2]) == SQLITE_INTEGER) {
+    // A position in the table's columns (INSERT without a column list).
+    std::string sql = "SELECT name FROM pragma_table_info(?) WHERE cid = ?";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(ctx->db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(st, 2, sqlite3_value_int64(v[2]));
+      if (sqlite3_step(st) == SQLITE_ROW) column = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+  } else {
+    column = Raw(v[2]);
+  }
+  std::string key = table + '\x1f' + column;
+  auto it = ctx->columnKinds.find(key);
+  int kind = 0;
+  if (it != ctx->columnKinds.end()) {
+    kind = it->second;
+  } else {
+    const char* decl = nullptr;
+    if (sqlite3_table_column_metadata(ctx->db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
+                                      nullptr, nullptr) == SQLITE_OK &&
+        decl) {
+      QString d = QString::fromUtf8(decl).toUpper();
+      if (d.startsWith("DATE") || d.startsWith("TIMESTAMP"))
+        kind = 2;
+      else if (d.startsWith("NUMBER") || d.startsWith("INT") || d.startsWith("NUMERIC") || d.startsWith("DECIMAL") ||
+               d.startsWith("FLOAT") || d.startsWith("REAL") || d.startsWith("SMALLINT"))
+        kind = 1;
+    }
+    ctx->columnKinds[key] = kind;
+  }
+  std::string text = Raw(v[0]);
+  if (kind == 1)
+    ResultNumber(c, ParseNumber(text, *ctx->nls));
+  else if (kind == 2)
+    sqlite3_result_double(c, ParseDateDefault(text, *ctx->nls, ServerNow()));
+  else
+    sqlite3_result_value(c, v[0]);
+}
+
+// --- Oracle's functions
+
+void ToChar(sqlite3_context* c, int n, sqlite3_value** v) {
+  if (IsNull(v[0]) || (n > 1 && IsNull(v[1]))) {
+    sqlite3_result_null(c);
+    return;
+  }
+  if (n == 1) {
+    ResultText(c, ToText(c, v[0]));
+    return;
+  }
+  std::string format = Raw(v[1]);
+  if (IsNumberFormat(format)) {
+    Nls nls = n > 2 ? ParseNlsArgument(Raw(v[2]), NlsOf(c)) : NlsOf(c);
+    ResultText(c, FormatNumber(ToNumber(c, v[0]), format, nls));
+  } else {
+    if (sqlite3_value_type(v[0]) == SQLITE_TEXT) {
+      // A text where a date is expected converts with the session's date format first.
+      ResultText(c, FormatDate(ParseDateDefault(Raw(v[0]), NlsOf(c), ServerNow()), format));
+      return;
+    }
+    ResultText(c, FormatDate(ToNumber(c, v[0]), format));
+  }
+}
+
+void ToDate(sqlite3_context* c, int n, sqlite3_value** v) {
+  if (IsNull(v[0]) || (n > 1 && IsNull(v[1]))) {
+    sqlite3_result_null(c);
+    return;
+  }
+  if (sqlite3_value_type(v[0]) != SQLITE_TEXT) {  // already a date
+    sqlite3_result_double(c, sqlite3_value_double(v[0]));
+    return;
+  }
+  std::string text = Raw(v[0]);
+  double d = n > 1 ? ParseDate(text, Raw(v[1]), ServerNow()) : ParseDateDefault(text, NlsOf(c), ServerNow());
+  sqlite3_result_double(c, d);
+}
+
+void ToNumberFn(sqlite3_context* c, int n, sqlite3_value** v) {
+  if (IsNull(v[0])) {
+    sqlite3_result_null(c);
+    return;
+  }
+  Nls nls = n > 2 ? ParseNlsArgument(Raw(v[2]), NlsOf(c)) : NlsOf(c);
+  if (sqlite3_value_type(v[0]) == SQLITE_TEXT) {
+    std::string s = Raw(v[0]);
+    if (n > 1) {  // group separators of the format are allowed
+      std::string t;
+      for (char ch : s)
+        if (ch != nls.group || nls.group == nls.decimal) t += ch;
+      s = t;
+    }
+    ResultNumber(c, ParseNumber(s, nls));
+  } else {
+    ResultNumber(c, ToNumber(c, v[0]));
+  }
+}
+
+double TruncDigits(double x, int64_t digits) {
+  double p = std::pow(10.0, static_cast<double>(digits));
+  double r = std::trunc(x * p * (1 + (x >= 0 ? 4e-16 : -4e-16))) / p;
+  return r;
+}
+
+double RoundDigits(double x, int64_t digits) {
+  double p = std::pow(10.0, static_cast<double>(digits));
+  double scaled = x * p;
+  scaled += (scaled >= 0 ? 1 : -1) * std::fabs(scaled) * 4e-16;
+  return std::round(scaled) / p;
+}
+
+double TruncDate(double d, const std::string& fmt) {
+  int y, m, dd, hh, mi, ss;
+  SplitDay(d, y, m, dd, hh, mi, ss);
+  std::string f = QString::fromStdString(fmt).toUpper().toStdString();
+  if (f == "MM" || f == "MON" || f == "MONTH" || f == "RM") return DayNumber(y, m, 1);
+  if (f == "YYYY" || f == "YEAR" || f == "YY" || f == "Y" || f == "RRRR" || f == "RR" || f == "SYYYY")
+    return DayNumber(y, 1, 1);
+  if (f == "HH" || f == "HH24" || f == "HH12") return DayNumber(y, m, dd, hh);
+  if (f == "MI") return DayNumber(y, m, dd, hh, mi);
+  if (f == "DD" || f == "DDD" || f == "J") return DayNumber(y, m, dd);
+  throw EDatabaseError("ORA-01898: too many precision specifiers");
+}
+
+void Trunc(sqlite3_context* c, int n, sqlite3_value** v) {
+  if (AnyNull(n, v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  double x = ToNumber(c, v[0]);
+  if (n > 1 && sqlite3_value_type(v[1]) == SQLITE_TEXT) {
+    sqlite3_result_double(c, TruncDate(x, Raw(v[1])));
+    return;
+  }
+  ResultNumber(c, TruncDigits(x, n > 1 ? ToInt(c, v[1]) : 0));
+}
+
+void Round(sqlite3_context* c, int n, sqlite3_value** v) {
+  if (AnyNull(n, v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  double x = ToNumber(c, v[0]);
+  if (n > 1 && sqlite3_value_type(v[1]) == SQLITE_TEXT) {
+    // Dates round to the nearest unit; days are the one the system uses.
+    std::string f = QString::fromStdString(Raw(v[1])).toUpper().toStdString();
+    if (f == "DD" || f == "DDD" || f == "J") {
+      sqlite3_result_double(c, std::floor(x + 0.5));
+      return;
+    }
+    sqlite3_result_double(c, TruncDate(x, f));
+    return;
+  }
+  ResultNumber(c, RoundDigits(x, n > 1 ? ToInt(c, v[1]) : 0));
+}
+
+void Pad(sqlite3_context* c, int n, sqlite3_value** v, bool left) {
+  if (AnyNull(n, v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  std::string s = ToText(c, v[0]);
+  int64_t width = ToInt(c, v[1]);
+  std::string pad = n > 2 ? ToText(c, v[2]) : " ";
+  if (width <= 0 || pad.empty()) {
+    sqlite3_result_null(c);
+    return;
+  }
+  std::vector<size_t> sc = Chars(s);
+  int64_t len = static_cast<int64_t>(sc.size()) - 1;
+  if (len >= width) {
+    ResultText(c, s.substr(0, sc[static_cast<size_t>(width)]));
+    return;
+  }
+  std::vector<size_t> pc = Chars(pad);
+  size_t plen = pc.size() - 1;
+  std::string fill;
+  for (int64_t k = 0; k < width - len; ++k) {
+    size_t i = static_cast<size_t>(k) % plen;
+    fill.append(pad, pc[i], pc[i + 1] - pc[i]);
+  }
+  ResultText(c, left ? fill + s : s + fill);
+}
+void Lpad(sqlite3_context* c, int n, sqlite3_value** v) { Pad(c, n, v, true); }
+void Rpad(sqlite3_context* c, int n, sqlite3_value** v) { Pad(c, n, v, false); }
+
+void TrimSet(sqlite3_context* c, int n, sqlite3_value** v, bool leading, bool trailing) {
+  if (AnyNull(n, v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  std::string s = ToText(c, v[0]);
+  std::string set = n > 1 ? ToText(c, v[1]) : " ";
+  std::vector<size_t> sc = Chars(s);
+  std::vector<size_t> setc = Chars(set);
+  auto inSet = [&](size_t k) {
+    std::string ch = s.substr(sc[k], sc[k + 1] - sc[k]);
+    for (size_t j = 0; j + 1 < setc.size(); ++j)
+      if (set.compare(setc[j], setc[j + 1] - setc[j], ch) == 0) return true;
+    return false;
+  };
+  size_t b = 0, e = sc.size() - 1;
+  if (leading)
+    while (b < e && inSet(b)) ++b;
+  if (trailing)
+    while (e > b && inSet(e - 1)) --e;
+  ResultText(c, s.substr(sc[b], sc[e] - sc[b]));
+}
+void Trim(sqlite3_context* c, int n, sqlite3_value** v) { TrimSet(c, n, v, true, true); }
+void Ltrim(sqlite3_context* c, int n, sqlite3_value** v) { TrimSet(c, n, v, true, false); }
+void Rtrim(sqlite3_context* c, int n, sqlite3_value** v) { TrimSet(c, n, v, false, true); }
+
+void Substr(sqlite3_context* c, int n, sqlite3_value** v) {
+  if (AnyNull(n, v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  std::string s = ToText(c, v[0]);
+  std::vector<size_t> sc = Chars(s);
+  int64_t len = static_cast<int64_t>(sc.size()) - 1;
+  int64_t pos = ToInt(c, v[1]);
+  if (pos == 0) pos = 1;
+  if (pos < 0) pos = len + pos + 1;
+  if (pos < 1 || pos > len) {
+    sqlite3_result_null(c);
+    return;
+  }
+  int64_t count = n > 2 ? ToInt(c, v[2]) : len;
+  if (count < 1) {
+    sqlite3_result_null(c);
+    return;
+  }
+  int64_t end = std::min(len, pos - 1 + count);
+  ResultText(c, s.substr(sc[static_cast<size_t>(pos - 1)], sc[static_cast<size_t>(end)] - sc[static_cast<size_t>(pos - 1)]));
+}
+
+void Instr(sqlite3_context* c, int n, sqlite3_value** v) {
+  if (AnyNull(n, v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  std::string s = ToText(c, v[0]), sub = ToText(c, v[1]);
+  int64_t pos = n > 2 ? ToInt(c, v[2]) : 1;
+  int64_t occ = n > 3 ? ToInt(c, v[3]) : 1;
+  if (pos == 0 || occ < 1) {
+    if (occ < 1) throw EDatabaseError("ORA-01428: argument '" + std::to_string(occ) + "' is out of range");
+    sqlite3_result_int64(c, 0);
+    return;
+  }
+  std::vector<size_t> sc = Chars(s);
+  int64_t len = static_cast<int64_t>(sc.size()) - 1;
+  auto matchAt = [&](int64_t k) { return s.compare(sc[static_cast<size_t>(k)], sub.size(), sub) == 0; };
+  int64_t found = 0;
+  if (pos > 0) {
+    for (int64_t k = pos - 1; k < len; ++k)
+      if (matchAt(k) && ++found == occ) {
+        sqlite3_result_int64(c, k + 1);
+        return;
+      }
+  } else {
+    for (int64_t k = len + pos; k >= 0; --k)
+      if (matchAt(k) && ++found == occ) {
+        sqlite3_result_int64(c, k + 1);
+        return;
+      }
+  }
+  sqlite3_result_int64(c, 0);
+}
+
+void Length(sqlite3_context* c, int, sqlite3_value** v) {
+  if (IsNull(v[0])) {
+    sqlite3_result_null(c);
+    return;
+  }
+  if (sqlite3_value_type(v[0]) == SQLITE_BLOB) {
+    sqlite3_result_int64(c, sqlite3_value_bytes(v[0]));
+    return;
+  }
+  std::string s = ToText(c, v[0]);
+  if (s.empty()) {
+    sqlite3_result_null(c);
+    return;
+  }
+  sqlite3_result_int64(c, static_cast<int64_t>(Chars(s).size()) - 1);
+}
+
+void CaseFn(sqlite3_context* c, sqlite3_value* v, bool upper) {
+  if (IsNull(v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  std::string s = ToText(c, v);
+  bool ascii = true;
+  for (char ch : s)
+    if (static_cast<unsigned char>(ch) >= 0x80) ascii = false;
+  if (ascii) {
+    for (char& ch : s) {
+      if (upper && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+      if (!upper && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+  } else {
+    QString q = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    s = (upper ? q.toUpper() : q.toLower()).toStdString();
+  }
+  ResultText(c, s);
+}
+void Upper(sqlite3_context* c, int, sqlite3_value** v) { CaseFn(c, v[0], true); }
+void Lower(sqlite3_context* c, int, sqlite3_value** v) { CaseFn(c, v[0], false); }
+
+void Replace(sqlite3_context* c, int n, sqlite3_value** v) {
+  if (IsNull(v[0])) {
+    sqlite3_result_null(c);
+    return;
+  }
+  std::string s = ToText(c, v[0]);
+  std::string from = ToText(c, v[1]);
+  std::string to = n > 2 ? ToText(c, v[2]) : std::string();
+  if (from.empty()) {
+    ResultText(c, s);
+    return;
+  }
+  std::string out;
+  size_t p = 0;
+  for (size_t q; (q = s.find(from, p)) != std::string::npos; p = q + from.size()) out += s.substr(p, q - p) + to;
+  out += s.substr(p);
+  ResultText(c, out);
+}
+
+void Mod(sqlite3_context* c, int, sqlite3_value** v) {
+  if (AnyNull(2, v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  if (sqlite3_value_type(v[0]) == SQLITE_INTEGER && sqlite3_value_type(v[1]) == SQLITE_INTEGER) {
+    int64_t a = sqlite3_value_int64(v[0]), b = sqlite3_value_int64(v[1]);
+    sqlite3_result_int64(c, b == 0 ? a : (b == -1 ? 0 : a % b));
+    return;
+  }
+  double a = ToNumber(c, v[0]), b = ToNumber(c, v[1]);
+  ResultNumber(c, b == 0 ? a : a - b * std::trunc(a / b));
+}
+
+// Oracle's comparison of two values: numbers as numbers, a number and a text as numbers.
+int Compare(sqlite3_context* c, sqlite3_value* a, sqlite3_value* b) {
+  int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
+  bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT, nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
+  if (na || nb) {
+    double x = ToNumber(c, a), y = ToNumber(c, b);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  std::string x = Raw(a), y = Raw(b);
+  return x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
+}
+
+void Decode(sqlite3_context* c, int n, sqlite3_value** v) {
+  if (n < 3) throw EDatabaseError("ORA-00938: not enough arguments for function");
+  int i = 1;
+  for (; i + 1 < n; i += 2) {
+    bool match = IsNull(v[0]) ? IsNull(v[i]) : (!IsNull(v[i]) && Compare(c, v[0], v[i]) == 0);
+    if (match) {
+      sqlite3_result_value(c, v[i + 1]);
+      return;
+    }
+  }
+  if (i < n)
+    sqlite3_result_value(c, v[i]);
+  else
+    sqlite3_result_null(c);
+}
+
+void Extreme(sqlite3_context* c, int n, sqlite3_value** v, int sign) {
+  if (AnyNull(n, v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  int best = 0;
+  int t0 = sqlite3_value_type(v[0]);
+  bool numeric = t0 == SQLITE_INTEGER || t0 == SQLITE_FLOAT;
+  for (int i = 1; i < n; ++i) {
+    int cmp;
+    if (numeric) {
+      double x = ToNumber(c, v[i]), y = ToNumber(c, v[best]);
+      cmp = x < y ? -1 : x > y ? 1 : 0;
+    } else {
+      cmp = ToText(c, v[i]).compare(ToText(c, v[best]));
+    }
+    if (cmp * sign > 0) best = i;
+  }
+  if (numeric)
+    ResultNumber(c, ToNumber(c, v[best]));
+  else
+    ResultText(c, ToText(c, v[best]));
+}
+void Greatest(sqlite3_context* c, int n, sqlite3_value** v) { Extreme(c, n, v, 1); }
+void Least(sqlite3_context* c, int n, sqlite3_value** v) { Extreme(c, n, v, -1); }
+
+void Nvl(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_value(c, IsNull(v[0]) ? v[1] : v[0]); }
+void Nvl2(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_value(c, IsNull(v[0]) ? v[2] : v[1]); }
+
+void Unary(sqlite3_context* c, sqlite3_value* v, double (*f)(double)) {
+  if (IsNull(v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  ResultNumber(c, f(ToNumber(c, v)));
+}
+double SignOf(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
+void Floor(sqlite3_context* c, int, sqlite3_value** v) { Unary(c, v[0], [](double x) { return std::floor(x); }); }
+void Ceil(sqlite3_context* c, int, sqlite3_value** v) { Unary(c, v[0], [](double x) { return std::ceil(x); }); }
+void Sign(sqlite3_context* c, int, sqlite3_value** v) { Unary(c, v[0], SignOf); }
+void Abs(sqlite3_context* c, int, sqlite3_value** v) { Unary(c, v[0], [](double x) { return std::fabs(x); }); }
+void Power(sqlite3_context* c, int, sqlite3_value** v) {
+  if (AnyNull(2, v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  ResultNumber(c, std::pow(ToNumber(c, v[0]), ToNumber(c, v[1])));
+}
+
+void Chr(sqlite3_context* c, int, sqlite3_value** v) {
+  if (IsNull(v[0])) {
+    sqlite3_result_null(c);
+    return;
+  }
+  int64_t code = ToInt(c, v[0]);
+  QString s(QChar(static_cast<char16_t>(code & 0xFFFF)));
+  std::string out = code == 0 ? std::string(1, '\0') : s.toStdString();
+  sqlite3_result_text(c, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+void Ascii(sqlite3_context* c, int, sqlite3_value** v) {
+  std::string s = ToText(c, v[0]);
+  if (s.empty()) {
+    sqlite3_result_null(c);
+    return;
+  }
+  QString q = QString::fromStdString(s);
+  sqlite3_result_int64(c, q.isEmpty() ? 0 : q.at(0).unicode());
+}
+
+void AddMonths(sqlite3_context* c, int, sqlite3_value** v) {
+  if (AnyNull(2, v)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  double d = ToNumber(c, v[0]);
+  int y, m, dd, hh, mi, ss;
+  SplitDay(d, y, m, dd, hh, mi, ss);
+  bool lastDay = dd == DaysInMonthOf(y, m);
+  int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + ToInt(c, v[1]);
+  int ny = static_cast<int>(total / 12), nm = static_cast<int>(total % 12) + 1;
+  int nd = lastDay ? DaysInMonthOf(ny, nm) : std::min(dd, DaysInMonthOf(ny, nm));
+  sqlite3_result_double(c, DayNumber(ny, nm, nd, hh, mi, ss));
+}
+
+void LastDay(sqlite3_context* c, int, sqlite3_value** v) {
+  if (IsNull(v[0])) {
+    sqlite3_result_null(c);
+    return;
+  }
+  int y, m, dd, hh, mi, ss;
+  SplitDay(ToNumber(c, v[0]), y, m, dd, hh, mi, ss);
+  sqlite3_result_double(c, DayNumber(y, m, DaysInMonthOf(y, m), hh, mi, ss));
+}
+
+struct Def {
+  const char* name;
+  int args;
+  Fn fn;
+  bool deterministic;
+};
+
+}  // namespace
+
+double ServerNow() {
+  {
+    std::lock_guard<std::mutex> lock(ClockMutex());
+    if (Clock()) return Clock()();
+  }
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return DayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+void SetServerClock(std::function<double()> clock) {
+  std::lock_guard<std::mutex> lock(ClockMutex());
+  Clock() = std::move(clock);
+}
+
+void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
+  static const Def defs[] = {
+      {"kb_sysdate", 0, Guarded<Sysdate>, false},   {"kb_user", 0, Guarded<User>, false},
+      {"kb_concat", -1, Guarded<Concat>, true},     {"kb_nextval", 1, Guarded<NextVal>, false},
+      {"kb_currval", 1, Guarded<CurrVal>, false},   {"kb_call", -1, Guarded<Call>, false},
+      {"kb_cv", 3, Guarded<Convert>, false},        {"to_char", 1, Guarded<ToChar>, true},
+      {"to_char", 2, Guarded<ToChar>, true},        {"to_char", 3, Guarded<ToChar>, true},
+      {"to_date", 1, Guarded<ToDate>, false},       {"to_date", 2, Guarded<ToDate>, false},
+      {"to_number", 1, Guarded<ToNumberFn>, true},  {"to_number", 2, Guarded<ToNumberFn>, true},
+      {"to_number", 3, Guarded<ToNumberFn>, true},  {"trunc", 1, Guarded<Trunc>, true},
+      {"trunc", 2, Guarded<Trunc>, true},           {"round", 1, Guarded<Round>, true},
+      {"round", 2, Guarded<Round>, true},           {"lpad", 2, Guarded<Lpad>, true},
+      {"lpad", 3, Guarded<Lpad>, true},             {"rpad", 2, Guarded<Rpad>, true},
+      {"rpad", 3, Guarded<Rpad>, true},             {"trim", 1, Guarded<Trim>, true},
+      {"ltrim", 1, Guarded<Ltrim>, true},           {"ltrim", 2, Guarded<Ltrim>, true},
+      {"rtrim", 1, Guarded<Rtrim>, true},           {"rtrim", 2, Guarded<Rtrim>, true},
+      {"substr", 2, Guarded<Substr>, true},         {"substr", 3, Guarded<Substr>, true},
+      {"instr", 2, Guarded<Instr>, true},           {"instr", 3, Guarded<Instr>, true},
+      {"instr", 4, Guarded<Instr>, true},           {"length", 1, Guarded<Length>, true},
+      {"upper", 1, Guarded<Upper>, true},           {"lower", 1, Guarded<Lower>, true},
+      {"replace", 2, Guarded<Replace>, true},       {"replace", 3, Guarded<Replace>, true},
+      {"mod", 2, Guarded<Mod>, true},               {"decode", -1, Guarded<Decode>, true},
+      {"greatest", -1, Guarded<Greatest>, true},    {"least", -1, Guarded<Least>, true},
+      {"nvl", 2, Guarded<Nvl>, true},               {"nvl2", 3, Guarded<Nvl2>, true},
+      {"floor", 1, Guarded<Floor>, true},           {"ceil", 1, Guarded<Ceil>, true},
+      {"sign", 1, Guarded<Sign>, true},             {"abs", 1, Guarded<Abs>, true},
+      {"power", 2, Guarded<Power>, true},           {"chr", 1, Guarded<Chr>, true},
+      {"ascii", 1, Guarded<Ascii>, true},           {"add_months", 2, Guarded<AddMonths>, true},
+      {"last_day", 1, Guarded<LastDay>, true},
+  };
+  for (const Def& d : defs) {
+    int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
+    sqlite3_create_function_v2(db, d.name, d.args, flags, context, d.fn, nullptr, nullptr, nullptr);
+  }
+  // The context lives as long as the connection: its destructor runs when the connection closes.
+  sqlite3_create_function_v2(
+      db, "kb_connection", 0, SQLITE_UTF8, context, [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); },
+      nullptr, nullptr, [](void* p) {
+        auto* ctx = static_cast<ConnectionContext*>(p);
+        if (ctx->onClose) ctx->onClose(ctx);
+        delete ctx;
+      });
+}
+
+}  // namespace db::oracle

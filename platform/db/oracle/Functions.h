@@ -1,0 +1,44 @@
+#pragma once
+// The SQL functions of the Oracle dialect, registered on each connection: Oracle's built-in
+// functions under their own names (TO_CHAR, TO_DATE, TRUNC, DECODE, LPAD, SUBSTR...) and the
+// dialect's helpers the translator emits (kb_sysdate, kb_user, kb_concat, kb_nextval,
+// kb_currval, kb_call, kb_cv).
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "db/oracle/OracleFormat.h"
+#include "db/oracle/Sequences.h"
+
+struct sqlite3;
+
+namespace db {
+class Session;
+}
+
+namespace db::oracle {
+
+class OracleDialect;
+
+// What the functions of one connection share.
+struct ConnectionContext {
+  Session* session = nullptr;
+  sqlite3* db = nullptr;
+  const Nls* nls = nullptr;
+  std::shared_ptr<SequenceStore> sequences;
+  std::map<std::string, double> currval;         // CURRVAL: the last value this session drew
+  std::map<std::string, int> columnKinds;        // kb_cv: "TABLE\x1fCOLUMN" -> 0 other, 1 number, 2 date
+  std::function<void(ConnectionContext*)> onClose;
+};
+
+// Registers every function on the connection; the context is owned by the connection from then
+// on (deleted, after onClose, when the connection closes).
+void RegisterFunctions(sqlite3* db, ConnectionContext* context);
+
+// The server clock behind SYSDATE (local time, whole seconds, as a day number). Tests may set
+// a clock of their own; nullptr restores the system clock.
+double ServerNow();
+void SetServerClock(std::function<double()> clock);
+
+}  // namespace db::oracle

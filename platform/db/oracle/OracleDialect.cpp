@@ -1,0 +1,205 @@
+#include "db/oracle/OracleDialect.h"
+
+#include <sqlite3.h>
+
+#include "db/EDatabaseError.h"
+#include "db/Session.h"
+#include "db/oracle/Functions.h"
+#include "db/oracle/Packages.h"
+#include "db/oracle/Plsql.h"
+#include "db/oracle/SqlLexer.h"
+#include "db/oracle/Translator.h"
+
+namespace db::oracle {
+
+namespace {
+
+constexpr size_t kMaxCachedTranslations = 4096;
+
+std::string Quoted(const std::string& s) { return QuoteText(s, '\''); }
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// "VESKA_VEN.ENTIDADE.ATIVA" -> "VESKA_VEN"."ENTIDADE"."ATIVA"
+std::string OracleName(const std::string& dotted) {
+  std::string out = "\"";
+  for (char c : dotted) {
+    if (c == '.')
+      out += "\".\"";
+    else
+      out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return out + "\"";
+}
+
+std::string FirstWord(const std::string& sql) {
+  size_t i = 0;
+  while (i < sql.size() && !std::isalpha(static_cast<unsigned char>(sql[i]))) {
+    if (sql.compare(i, 2, "/*") == 0) {
+      size_t e = sql.find("*/", i + 2);
+      i = e == std::string::npos ? sql.size() : e + 2;
+    } else if (sql.compare(i, 2, "--") == 0) {
+      size_t e = sql.find('\n', i);
+      i = e == std::string::npos ? sql.size() : e;
+    } else {
+      ++i;
+    }
+  }
+  std::string w;
+  while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+    w += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+  return w;
+}
+
+}  // namespace
+
+std::shared_ptr<OracleDialect> OracleDialect::Create() { return std::shared_ptr<OracleDialect>(new OracleDialect()); }
+
+void OracleDialect::Attach(Session& session) {
+  sqlite3* db = session.Handle();
+  auto* ctx = new ConnectionContext();
+  ctx->session = &session;
+  ctx->db = db;
+  ctx->nls = &nls_;
+  const char* file = sqlite3_db_filename(db, "main");
+  std::string path = file ? file : "";
+  std::string key = path.empty() && session.Path() != ":memory:" && !session.Path().empty() ? session.Path() : "";
+  ctx->sequences = SequenceStore::For(path, key);
+  ctx->onClose = [this](ConnectionContext* c) {
+    std::lock_guard<std::mutex> lock(contextsMutex_);
+    contexts_.erase(c->db);
+  };
+  {
+    std::lock_guard<std::mutex> lock(contextsMutex_);
+    contexts_[db] = ctx;
+  }
+  RegisterFunctions(db, ctx);
+  // Oracle compares LIKE patterns with the letter case.
+  session.ExecuteRaw("PRAGMA case_sensitive_like = ON");
+  // Tables whose rows belong to each session.
+  sqlite3_stmt* st = nullptr;
+  std::vector<std::string> ddl;
+  if (sqlite3_prepare_v2(db, "SELECT ddl FROM main.kb_temporary_tables", -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) ddl.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  }
+  sqlite3_finalize(st);
+  for (const std::string& d : ddl) session.ExecuteRaw(d);
+}
+
+ConnectionContext* OracleDialect::ContextOf(sqlite3* db) const {
+  std::lock_guard<std::mutex> lock(contextsMutex_);
+  auto it = contexts_.find(db);
+  return it == contexts_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& sql) {
+  {
+    std::shared_lock lock(cacheMutex_);
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) return it->second;
+  }
+  std::shared_ptr<OracleTranslation> ot = TranslateSql(sql);
+  std::shared_ptr<const Translation> t = ot;
+  std::unique_lock lock(cacheMutex_);
+  if (ot->op.type != InternalOp::Type::None) {
+    for (auto it = internal_.begin(); it != internal_.end();) it = it->second.expired() ? internal_.erase(it) : std::next(it);
+    internal_[ot.get()] = ot;
+  }
+  // Statements built with literals would grow the cache without end: start over when it is full.
+  if (cache_.size() >= kMaxCachedTranslations) cache_.clear();
+  cache_.emplace(sql, t);
+  return t;
+}
+
+size_t OracleDialect::CachedTranslations() const {
+  std::shared_lock lock(cacheMutex_);
+  return cache_.size();
+}
+
+void OracleDialect::AdjustBind(Variant& value) const {
+  if (value.Type() == VarType::String && value.Bytes().empty()) value = Variant();
+}
+
+ParamValues OracleDialect::ExecuteBlock(Session& session, const Translation& block, const ParamValues& params) {
+  std::shared_ptr<const OracleTranslation> t;
+  {
+    std::shared_lock lock(cacheMutex_);
+    auto it = internal_.find(&block);
+    if (it != internal_.end()) t = it->second.lock();
+  }
+  if (!t || t.get() != &block) return plsql::ExecuteBlock(session, block.sql, params);
+  const InternalOp& op = t->op;
+  ConnectionContext* ctx = ContextOf(session.Handle());
+  switch (op.type) {
+    case InternalOp::Type::Script:
+      for (const std::string& s : op.script) session.ExecuteRaw(s);
+      break;
+    case InternalOp::Type::CreateSequence: {
+      if (!ctx) throw EDatabaseError("ORA-02289: sequence does not exist");
+      SequenceDef def{op.start, op.increment, op.minValue, op.maxValue, op.cycle};
+      ctx->sequences->Create(op.name, def);
+      break;
+    }
+    case InternalOp::Type::DropSequence:
+      if (!ctx) throw EDatabaseError("ORA-02289: sequence does not exist");
+      ctx->sequences->Drop(op.name);
+      ctx->currval.erase(op.name);
+      break;
+    case InternalOp::Type::SetRole: {
+      PackageArgs args{Variant(op.text)};
+      Packages::Instance().Call(session, "SYS.DBMS_SESSION.SET_ROLE", args);
+      break;
+    }
+    case InternalOp::Type::TemporaryTable:
+      session.ExecuteRaw(op.text);
+      session.ExecuteRaw("CREATE TABLE IF NOT EXISTS main.kb_temporary_tables (name TEXT PRIMARY KEY, ddl TEXT)");
+      session.ExecuteRaw("INSERT OR REPLACE INTO main.kb_temporary_tables (name, ddl) VALUES (" + Quoted(op.name) +
+                         ", " + Quoted(op.text) + ")");
+      break;
+    case InternalOp::Type::None:
+      break;
+  }
+  return {};
+}
+
+std::string OracleDialect::ErrorMessage(int sqliteCode, const std::string& m, const std::string& sql) const {
+  if (StartsWith(m, "ORA-") || StartsWith(m, "PLS-")) return m;
+  int primary = sqliteCode & 0xFF;
+  auto after = [&](const char* prefix) { return m.substr(std::string(prefix).size()); };
+  if (StartsWith(m, "no such table: ")) return "ORA-00942: table or view does not exist";
+  if (StartsWith(m, "no such column: ")) return "ORA-00904: " + OracleName(after("no such column: ")) + ": invalid identifier";
+  if (StartsWith(m, "no such function: "))
+    return "ORA-00904: " + OracleName(after("no such function: ")) + ": invalid identifier";
+  if (StartsWith(m, "wrong number of arguments to function "))
+    return "ORA-00909: invalid number of arguments";
+  if (StartsWith(m, "NOT NULL constraint failed: "))
+    return "ORA-01400: cannot insert NULL into (" + OracleName(after("NOT NULL constraint failed: ")) + ")";
+  if (StartsWith(m, "UNIQUE constraint failed: ") || StartsWith(m, "PRIMARY KEY constraint failed"))
+    return "ORA-00001: unique constraint (" + m.substr(m.find(": ") + 2) + ") violated";
+  if (StartsWith(m, "FOREIGN KEY constraint failed"))
+    return FirstWord(sql) == "DELETE" ? "ORA-02292: integrity constraint violated - child record found"
+                                      : "ORA-02291: integrity constraint violated - parent key not found";
+  if (StartsWith(m, "CHECK constraint failed: "))
+    return "ORA-02290: check constraint (" + after("CHECK constraint failed: ") + ") violated";
+  if (StartsWith(m, "ambiguous column name: ")) return "ORA-00918: column ambiguously defined";
+  if (m.find("already exists") != std::string::npos) return "ORA-00955: name is already used by an existing object";
+  if (m.find("syntax error") != std::string::npos || StartsWith(m, "incomplete input") ||
+      StartsWith(m, "unrecognized token"))
+    return "ORA-00933: SQL command not properly ended";
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    return "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired";
+  if (StartsWith(m, "misuse of aggregate") || StartsWith(m, "misuse of window"))
+    return "ORA-00934: group function is not allowed here";
+  if (StartsWith(m, "a GROUP BY clause is required") || m.find("GROUP BY") != std::string::npos)
+    return "ORA-00979: not a GROUP BY expression";
+  return "ORA-00600: internal error code, arguments: [" + m + "]";
+}
+
+}  // namespace db::oracle
+
+// Until the PL/SQL interpreter is linked in, blocks report that they cannot run.
+namespace db::plsql {
+__attribute__((weak)) ParamValues ExecuteBlock(Session&, const std::string&, const ParamValues&) {
+  throw EDatabaseError("PLS-00103: PL/SQL blocks are not available");
+}
+}  // namespace db::plsql

@@ -1,0 +1,52 @@
+#pragma once
+// The Oracle dialect of the engine: the ERP's Oracle SQL translated at run time (translations
+// cached per statement text), Oracle's functions and sequences on every connection, PL/SQL
+// blocks handed to the interpreter, and Oracle-like error texts.
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+
+#include "db/Dialect.h"
+#include "db/oracle/OracleFormat.h"
+
+struct sqlite3;
+
+namespace db::oracle {
+
+struct ConnectionContext;
+struct OracleTranslation;
+
+class OracleDialect : public Dialect {
+ public:
+  static std::shared_ptr<OracleDialect> Create();
+
+  void Attach(Session& session) override;
+  std::shared_ptr<const Translation> Translate(const std::string& sql) override;
+  void AdjustBind(Variant& value) const override;
+  ParamValues ExecuteBlock(Session& session, const Translation& block, const ParamValues& params) override;
+  std::string ErrorMessage(int sqliteCode, const std::string& sqliteMessage, const std::string& sql) const override;
+
+  // The session's NLS settings (decimal and group characters, date format); set them before
+  // sessions attach.
+  const Nls& NlsSettings() const { return nls_; }
+  void SetNls(const Nls& nls) { nls_ = nls; }
+
+  // Translations kept in the cache (for tests and the benchmark).
+  size_t CachedTranslations() const;
+
+ private:
+  OracleDialect() = default;
+  ConnectionContext* ContextOf(sqlite3* db) const;
+
+  Nls nls_;
+  mutable std::shared_mutex cacheMutex_;
+  std::unordered_map<std::string, std::shared_ptr<const Translation>> cache_;
+  // Translations the dialect runs itself (sequences, temporary tables...), by address.
+  std::unordered_map<const Translation*, std::weak_ptr<const OracleTranslation>> internal_;
+  mutable std::mutex contextsMutex_;
+  std::unordered_map<sqlite3*, ConnectionContext*> contexts_;
+};
+
+}  // namespace db::oracle

@@ -1,0 +1,123 @@
+#include "db/oracle/SqlLexer.h"
+
+#include <cctype>
+
+#include "db/EDatabaseError.h"
+
+namespace db::oracle {
+
+namespace {
+
+bool IsIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool IsIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+
+}  // namespace
+
+std::string UpperAscii(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string QuoteText(const std::string& s, char quote) {
+  std::string out(1, quote);
+  for (char c : s) {
+    out += c;
+    if (c == quote) out += quote;
+  }
+  return out + quote;
+}
+
+SqlTokens TokenizeSql(const std::string& s) {
+  SqlTokens out;
+  size_t i = 0, n = s.size();
+  std::string pre;
+  auto unterminated = [] { throw EDatabaseError("ORA-01756: quoted string not properly terminated"); };
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (std::isspace(c)) {
+      pre += s[i++];
+      continue;
+    }
+    if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+      size_t end = s.find('\n', i);
+      if (end == std::string::npos) end = n;
+      pre.append(s, i, end - i);
+      i = end;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      size_t end = s.find("*/", i + 2);
+      if (end == std::string::npos) throw EDatabaseError("ORA-01742: comment not properly terminated");
+      pre.append(s, i, end + 2 - i);
+      i = end + 2;
+      continue;
+    }
+    SqlToken t;
+    size_t start = i;
+    if (c == '\'' || c == '"') {
+      t.type = c == '\'' ? Tok::String : Tok::QuotedIdent;
+      std::string value;
+      for (++i;; ++i) {
+        if (i >= n) unterminated();
+        if (s[i] == static_cast<char>(c)) {
+          if (i + 1 < n && s[i + 1] == static_cast<char>(c)) {
+            value += s[i++];
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += s[i];
+      }
+      t.text = s.substr(start, i - start);
+      if (t.type == Tok::QuotedIdent) t.upper = value;
+    } else if (IsIdentStart(c)) {
+      t.type = Tok::Ident;
+      while (i < n && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
+      t.text = s.substr(start, i - start);
+      t.upper = UpperAscii(t.text);
+    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      t.type = Tok::Number;
+      while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+      if (i < n && s[i] == '.' && !(i + 1 < n && s[i + 1] == '.')) {
+        ++i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+      }
+      if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) {
+          i = j;
+          while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        }
+      }
+      t.text = s.substr(start, i - start);
+      t.upper = t.text;
+    } else if (c == ':' && i + 1 < n && IsIdentChar(static_cast<unsigned char>(s[i + 1]))) {
+      t.type = Tok::Bind;
+      ++i;
+      while (i < n && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
+      t.text = s.substr(start, i - start);
+      t.upper = UpperAscii(t.text);
+    } else {
+      t.type = Tok::Op;
+      static const char* kTwo[] = {"||", "<=", ">=", "<>", "!=", "^=", ":=", "=>", "**", ".."};
+      bool two = false;
+      if (i + 1 < n)
+        for (const char* op : kTwo)
+          if (s[i] == op[0] && s[i + 1] == op[1]) two = true;
+      i += two ? 2 : 1;
+      t.text = s.substr(start, i - start);
+      t.upper = t.text;
+    }
+    t.pre = std::move(pre);
+    pre.clear();
+    out.tokens.push_back(std::move(t));
+  }
+  out.trailing = std::move(pre);
+  return out;
+}
+
+}  // namespace db::oracle

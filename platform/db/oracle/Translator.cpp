@@ -1,0 +1,1316 @@
+#include "db/oracle/Translator.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "db/EDatabaseError.h"
+#include "db/oracle/SqlLexer.h"
+
+namespace db::oracle {
+
+namespace {
+
+// A token, a parenthesized group, a CASE ... END group, or a run of nodes built by a rewrite.
+struct Node {
+  enum Kind { Leaf, Paren, Case, Seq };
+  Kind kind = Leaf;
+  SqlToken tok;  // Leaf: the token; Paren: "("; Case: "CASE"
+  std::vector<Node> kids;
+  SqlToken close;           // Paren: ")"; Case: "END"
+  std::string tableAlias;   // a schema table name: the alias it gets in a FROM list
+  std::string tableKey;     // a schema table name: "SCHEMA.TABLE"
+  std::string dotted;       // "SCHEMA.X.Y" without parentheses: a column of SCHEMA.X or a call
+  std::string dottedColumn;
+  std::string refAlias;     // a resolved column reference: the table alias it names
+};
+
+using Nodes = std::vector<Node>;
+
+const std::set<std::string>& Keywords() {
+  static const std::set<std::string> k = {
+      "SELECT", "FROM",   "WHERE",  "AND",    "OR",       "NOT",     "ON",        "AS",     "WHEN",  "THEN",
+      "ELSE",   "END",    "IS",     "IN",     "LIKE",     "BETWEEN", "GROUP",     "BY",     "ORDER", "HAVING",
+      "SET",    "VALUES", "INTO",   "UNION",  "ALL",      "INTERSECT", "EXCEPT",  "MINUS",  "ASC",   "DESC",
+      "NULLS",  "FIRST",  "LAST",   "DISTINCT", "JOIN",   "LEFT",    "RIGHT",     "INNER",  "OUTER", "CROSS",
+      "FULL",   "USING",  "EXISTS", "ESCAPE", "LIMIT",    "OFFSET",  "ROWS",      "RANGE",  "PARTITION",
+      "CASE",   "WITH",   "UPDATE", "DELETE", "INSERT",   "CREATE",  "TABLE",     "VIEW",   "INDEX", "DEFAULT",
+      "CONSTRAINT", "PRIMARY", "KEY", "REFERENCES", "CHECK", "UNIQUE", "FOR", "CONNECT", "START", "PRIOR",
+      "RETURNING", "OVER", "UNBOUNDED", "PRECEDING", "FOLLOWING", "CURRENT", "ROW", "COLLATE"};
+  return k;
+}
+
+bool IsWord(const Node& n, const char* w) { return n.kind == Node::Leaf && n.tok.Is(w) && n.tok.type != Tok::Op; }
+bool IsOp(const Node& n, const char* op) { return n.kind == Node::Leaf && n.tok.type == Tok::Op && n.tok.text == op; }
+bool IsName(const Node& n) {
+  return n.kind == Node::Leaf && (n.tok.type == Tok::Ident || n.tok.type == Tok::QuotedIdent);
+}
+bool IsKeyword(const Node& n) {
+  return n.kind == Node::Leaf && n.tok.type == Tok::Ident && Keywords().count(n.tok.upper) > 0;
+}
+
+bool IsOuterMark(const Node& n) {
+  return n.kind == Node::Paren && n.kids.size() == 1 && n.kids[0].kind == Node::Leaf && n.kids[0].tok.text == "+";
+}
+
+Node MakeLeaf(std::string text, Tok type = Tok::Synthetic, std::string pre = " ") {
+  Node n;
+  n.tok.type = type;
+  n.tok.upper = type == Tok::Ident || type == Tok::Op ? UpperAscii(text) : text;
+  n.tok.text = std::move(text);
+  n.tok.pre = std::move(pre);
+  return n;
+}
+
+Node MakeParen(Nodes kids, std::string pre = "") {
+  Node n;
+  n.kind = Node::Paren;
+  n.tok.type = Tok::Op;
+  n.tok.text = n.tok.upper = "(";
+  n.tok.pre = std::move(pre);
+  n.close.type = Tok::Op;
+  n.close.text = n.close.upper = ")";
+  n.kids = std::move(kids);
+  return n;
+}
+
+Node MakeSeq(Nodes kids) {
+  Node n;
+  n.kind = Node::Seq;
+  n.kids = std::move(kids);
+  return n;
+}
+
+std::string& FirstPre(Node& n) {
+  if (n.kind == Node::Seq && !n.kids.empty()) return FirstPre(n.kids.front());
+  return n.tok.pre;
+}
+
+void Write(const Node& n, std::string& out) {
+  switch (n.kind) {
+    case Node::Leaf:
+      out += n.tok.pre;
+      out += n.tok.text;
+      break;
+    case Node::Paren:
+    case Node::Case:
+      out += n.tok.pre;
+      out += n.tok.text;
+      for (const Node& k : n.kids) Write(k, out);
+      out += n.close.pre;
+      out += n.close.text;
+      break;
+    case Node::Seq:
+      for (const Node& k : n.kids) Write(k, out);
+      break;
+  }
+}
+
+std::string Text(const Nodes& nodes) {
+  std::string s;
+  for (const Node& n : nodes) Write(n, s);
+  return s;
+}
+
+[[noreturn]] void Fail(const std::string& message) { throw EDatabaseError(message); }
+
+// Groups parentheses and CASE ... END.
+Nodes BuildTree(std::vector<SqlToken>& tokens) {
+  std::vector<Node> stack(1);
+  stack[0].kind = Node::Seq;
+  for (SqlToken& t : tokens) {
+    if (t.type == Tok::Op && t.text == "(") {
+      Node g;
+      g.kind = Node::Paren;
+      g.tok = std::move(t);
+      stack.push_back(std::move(g));
+    } else if (t.type == Tok::Ident && t.upper == "CASE") {
+      Node g;
+      g.kind = Node::Case;
+      g.tok = std::move(t);
+      stack.push_back(std::move(g));
+    } else if ((t.type == Tok::Op && t.text == ")") || (t.type == Tok::Ident && t.upper == "END" &&
+                                                         stack.back().kind == Node::Case)) {
+      bool paren = t.type == Tok::Op;
+      if (stack.size() < 2 || (stack.back().kind == Node::Paren) != paren)
+        Fail(paren ? "ORA-00933: SQL command not properly ended" : "ORA-00905: missing keyword");
+      Node g = std::move(stack.back());
+      stack.pop_back();
+      g.close = std::move(t);
+      stack.back().kids.push_back(std::move(g));
+    } else {
+      Node leaf;
+      leaf.tok = std::move(t);
+      stack.back().kids.push_back(std::move(leaf));
+    }
+  }
+  if (stack.size() != 1)
+    Fail(stack.back().kind == Node::Paren ? "ORA-00907: missing right parenthesis" : "ORA-00905: missing keyword");
+  return std::move(stack[0].kids);
+}
+
+// Calls every function on each list of the tree, innermost first.
+template <typename F>
+void ForEachList(Nodes& list, F&& f) {
+  for (Node& n : list)
+    if (n.kind != Node::Leaf) ForEachList(n.kids, f);
+  f(list);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names: schema tables, package calls, sequences, pseudo-columns.
+
+std::string QuoteName(const std::string& name) { return QuoteText(name, '"'); }
+std::string SqlString(const std::string& s) { return QuoteText(s, '\''); }
+
+std::string NamePart(const Node& n) { return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.upper; }
+
+// A call of a registered routine: kb_call('NAME', args...). `args` is the call's group or null.
+Node MakeCall(const std::string& name, Node* args, const std::string& pre) {
+  Node fn = MakeLeaf("kb_call", Tok::Synthetic, pre);
+  fn.tok.upper = name;
+  Nodes kids;
+  kids.push_back(MakeLeaf(SqlString(name), Tok::String, ""));
+  if (args) {
+    if (!args->kids.empty()) {
+      kids.push_back(MakeLeaf(",", Tok::Op, ""));
+      for (Node& k : args->kids) kids.push_back(std::move(k));
+    }
+    Node paren = MakeParen(std::move(kids), args->tok.pre);
+    paren.close = args->close;
+    return MakeSeq({std::move(fn), std::move(paren)});
+  }
+  return MakeSeq({std::move(fn), MakeParen(std::move(kids))});
+}
+
+void MapNames(Nodes& list, bool ddl) {
+  std::string prev = "(";
+  bool inFrom = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    Node& n = list[i];
+    if (n.kind != Node::Leaf) {
+      MapNames(n.kids, ddl);
+      prev = n.kind == Node::Paren ? ")" : "END";
+      continue;
+    }
+    bool afterDot = i > 0 && IsOp(list[i - 1], ".");
+    auto at = [&](size_t k) -> Node* { return k < list.size() ? &list[k] : nullptr; };
+    if (n.tok.type == Tok::Ident && !afterDot) {
+      const std::string& u = n.tok.upper;
+      // SCHEMA.NAME[.NAME]
+      if (IsSchemaName(u) && at(i + 2) && IsOp(list[i + 1], ".") && IsName(list[i + 2])) {
+        std::vector<std::string> parts = {u, NamePart(list[i + 2])};
+        std::string lastWritten = list[i + 2].tok.text;
+        size_t j = i + 3;
+        if (at(j + 1) && IsOp(list[j], ".") && IsName(list[j + 1])) {
+          parts.push_back(NamePart(list[j + 1]));
+          lastWritten = list[j + 1].tok.text;
+          j += 2;
+        }
+        std::string pre = n.tok.pre;
+        Node repl;
+        bool consumesGroup = false;
+        if (parts.size() == 3 && (parts[2] == "NEXTVAL" || parts[2] == "CURRVAL")) {
+          repl = MakeLeaf(std::string(parts[2] == "NEXTVAL" ? "kb_nextval(" : "kb_currval(") +
+                              SqlString(parts[0] + "." + parts[1]) + ")",
+                          Tok::Synthetic, pre);
+          repl.tok.upper = parts[2];
+        } else {
+          std::string dotted = parts[0] + "." + parts[1] + (parts.size() == 3 ? "." + parts[2] : "");
+          bool tablePos = parts.size() == 2 &&
+                          (prev == "FROM" || prev == "JOIN" || prev == "INTO" || prev == "UPDATE" ||
+                           prev == "TABLE" || prev == "VIEW" || prev == "INDEX" || prev == "REFERENCES" ||
+                           prev == "DELETE" || prev == "SEQUENCE" || (ddl && prev == "ON") || (inFrom && prev == ","));
+          if (tablePos) {
+            repl = MakeLeaf(QuoteName(dotted), Tok::QuotedIdent, pre);
+            repl.tok.upper = dotted;
+            repl.tableKey = dotted;
+            repl.tableAlias = parts[1];
+          } else if (at(j) && list[j].kind == Node::Paren && !IsOuterMark(list[j])) {
+            repl = MakeCall(dotted, &list[j], pre);
+            consumesGroup = true;
+          } else {
+            repl = MakeCall(dotted, nullptr, pre);
+            if (parts.size() == 3) {
+              repl.dotted = parts[0] + "." + parts[1];
+              repl.dottedColumn = lastWritten;
+            }
+          }
+        }
+        size_t end = consumesGroup ? j + 1 : j;
+        list[i] = std::move(repl);
+        list.erase(list.begin() + static_cast<long>(i) + 1, list.begin() + static_cast<long>(end));
+        if (consumesGroup) MapNames(list[i].kids[1].kids, ddl);
+        prev = "NAME";
+        continue;
+      }
+      // SEQ.NEXTVAL without a schema
+      if (at(i + 2) && IsOp(list[i + 1], ".") && (IsWord(list[i + 2], "NEXTVAL") || IsWord(list[i + 2], "CURRVAL"))) {
+        std::string fn = list[i + 2].tok.upper == "NEXTVAL" ? "kb_nextval(" : "kb_currval(";
+        Node repl = MakeLeaf(fn + SqlString(u) + ")", Tok::Synthetic, n.tok.pre);
+        repl.tok.upper = list[i + 2].tok.upper;
+        list[i] = std::move(repl);
+        list.erase(list.begin() + static_cast<long>(i) + 1, list.begin() + static_cast<long>(i) + 3);
+        prev = "NAME";
+        continue;
+      }
+      // PACKAGE.FUNCTION(...) without a schema: a dotted name before "(" is always a call.
+      if (at(i + 3) && IsOp(list[i + 1], ".") && IsName(list[i + 2]) && list[i + 3].kind == Node::Paren &&
+          !IsOuterMark(list[i + 3]) && prev != "INTO" && prev != "TABLE" && !(ddl && prev == "ON")) {
+        std::string dotted = u + "." + NamePart(list[i + 2]);
+        Node repl = MakeCall(dotted, &list[i + 3], n.tok.pre);
+        list[i] = std::move(repl);
+        list.erase(list.begin() + static_cast<long>(i) + 1, list.begin() + static_cast<long>(i) + 4);
+        MapNames(list[i].kids[1].kids, ddl);
+        prev = "NAME";
+        continue;
+      }
+      bool beforeDot = at(i + 1) && IsOp(list[i + 1], ".");
+      bool beforeParen = at(i + 1) && list[i + 1].kind == Node::Paren;
+      if (u == "SYSDATE" && !beforeDot) {
+        n.tok.text = "kb_sysdate()";
+      } else if (u == "USER" && !beforeDot && !beforeParen) {
+        n.tok.text = "kb_user()";
+      } else if (u == "MINUS") {
+        n.tok.text = "EXCEPT";
+      } else if (u == "UNIQUE" && prev == "SELECT") {
+        n.tok.text = "DISTINCT";
+      } else if (u == "NVL" && beforeParen) {
+        n.tok.text = "coalesce";
+      }
+      if (u == "FROM") inFrom = true;
+      if (u == "WHERE" || u == "GROUP" || u == "ORDER" || u == "HAVING" || u == "UNION" || u == "MINUS" ||
+          u == "INTERSECT" || u == "SET" || u == "VALUES" || u == "ON" || u == "CONNECT")
+        inFrom = false;
+      prev = beforeDot ? "NAME" : (Keywords().count(u) || u == "SEQUENCE" ? u : "NAME");
+      continue;
+    }
+    if (n.tok.type == Tok::String && n.tok.text == "''") {
+      n.tok.text = "NULL";
+      n.tok.type = Tok::Ident;
+      n.tok.upper = "NULL";
+    }
+    prev = n.tok.type == Tok::Op ? n.tok.text : "NAME";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expressions: "||" as a NULL-ignoring concatenation with Oracle's precedence (that of + and -),
+// and "/" as a division of real numbers.
+
+bool IsArith(const Node& n) {
+  return IsOp(n, "+") || IsOp(n, "-") || IsOp(n, "*") || IsOp(n, "/") || IsOp(n, "||");
+}
+
+// Index past the primary starting at i.
+size_t SkipPrimary(const Nodes& list, size_t i) {
+  ++i;
+  while (i + 1 < list.size() && IsOp(list[i], ".") && (IsName(list[i + 1]) || IsOp(list[i + 1], "*"))) i += 2;
+  if (i < list.size() && list[i].kind == Node::Paren && i > 0 && list[i - 1].kind != Node::Paren) ++i;
+  if (i + 1 < list.size() && IsWord(list[i], "OVER") && list[i + 1].kind == Node::Paren) i += 2;
+  return i;
+}
+
+Node BuildConcat(Nodes run) {
+  std::vector<Nodes> terms(1);
+  std::vector<Node> ops;
+  bool expect = true;
+  for (size_t i = 0; i < run.size();) {
+    Node& n = run[i];
+    if (!expect && (IsOp(n, "+") || IsOp(n, "-") || IsOp(n, "||"))) {
+      ops.push_back(std::move(n));
+      terms.emplace_back();
+      expect = true;
+      ++i;
+      continue;
+    }
+    if (IsArith(n)) {
+      terms.back().push_back(std::move(n));
+      expect = true;
+      ++i;
+      continue;
+    }
+    size_t e = SkipPrimary(run, i);
+    for (size_t k = i; k < e; ++k) terms.back().push_back(std::move(run[k]));
+    i = e;
+    expect = false;
+  }
+  Nodes acc = std::move(terms[0]);
+  for (size_t k = 0; k < ops.size();) {
+    if (ops[k].tok.text == "||") {
+      std::string pre = acc.empty() ? "" : FirstPre(acc.front());
+      if (!acc.empty()) FirstPre(acc.front()).clear();
+      Nodes kids = std::move(acc);
+      while (k < ops.size() && ops[k].tok.text == "||") {
+        kids.push_back(MakeLeaf(",", Tok::Op, ""));
+        for (Node& t : terms[k + 1]) kids.push_back(std::move(t));
+        ++k;
+      }
+      Node fn = MakeLeaf("kb_concat", Tok::Synthetic, pre);
+      acc.clear();
+      acc.push_back(std::move(fn));
+      acc.push_back(MakeParen(std::move(kids)));
+    } else {
+      acc.push_back(std::move(ops[k]));
+      for (Node& t : terms[k + 1]) acc.push_back(std::move(t));
+      ++k;
+    }
+  }
+  return MakeSeq(std::move(acc));
+}
+
+void RewriteExpressions(Nodes& list) {
+  struct Run {
+    size_t b, e;
+  };
+  std::vector<Run> runs;
+  size_t start = 0;
+  bool expect = true, concat = false;
+  auto close = [&](size_t e) {
+    if (concat && e > start) runs.push_back({start, e});
+    concat = false;
+  };
+  for (size_t i = 0; i < list.size();) {
+    Node& n = list[i];
+    bool boundary = IsKeyword(n) || (n.kind == Node::Leaf && n.tok.type == Tok::Op && !IsArith(n) &&
+                                     n.tok.text != "." && n.tok.text != "(" && n.tok.text != ")");
+    if (boundary) {
+      close(i);
+      start = i + 1;
+      expect = true;
+      ++i;
+      continue;
+    }
+    if (IsArith(n)) {
+      if (!expect) {
+        if (n.tok.text == "||") concat = true;
+        if (n.tok.text == "/") n.tok.text = "* 1.0 /";
+        expect = true;
+      } else if (!IsOp(n, "+") && !IsOp(n, "-")) {
+        close(i);
+        start = i + 1;
+      }
+      ++i;
+      continue;
+    }
+    if (!expect) {  // an alias or another word after a complete operand
+      close(i);
+      start = i + 1;
+      expect = true;
+      ++i;
+      continue;
+    }
+    i = SkipPrimary(list, i);
+    expect = false;
+  }
+  close(list.size());
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    Nodes run(std::make_move_iterator(list.begin() + static_cast<long>(it->b)),
+              std::make_move_iterator(list.begin() + static_cast<long>(it->e)));
+    Node seq = BuildConcat(std::move(run));
+    list.erase(list.begin() + static_cast<long>(it->b) + 1, list.begin() + static_cast<long>(it->e));
+    list[it->b] = std::move(seq);
+  }
+}
+
+// Oracle sorts NULLs last ascending and first descending.
+void OrderNulls(Nodes& list) {
+  for (size_t i = 0; i + 1 < list.size(); ++i) {
+    if (!IsWord(list[i], "ORDER") || !IsWord(list[i + 1], "BY")) continue;
+    size_t j = i + 2;
+    auto endItem = [&](size_t k) {
+      // k is one past the item's last node
+      if (k <= j) return;
+      const Node& last = list[k - 1];
+      if ((IsWord(last, "FIRST") || IsWord(last, "LAST")) && k - 1 > j && IsWord(list[k - 2], "NULLS")) return;
+      bool desc = IsWord(last, "DESC");
+      list.insert(list.begin() + static_cast<long>(k), MakeLeaf(desc ? "NULLS FIRST" : "NULLS LAST", Tok::Ident));
+      list[k].tok.upper = "NULLS";
+    };
+    size_t k = j;
+    for (; k < list.size(); ++k) {
+      const Node& n = list[k];
+      if (IsWord(n, "LIMIT") || IsWord(n, "OFFSET") || IsWord(n, "ROWS") || IsWord(n, "RANGE") ||
+          IsWord(n, "FOR") || IsOp(n, ";"))
+        break;
+      if (IsOp(n, ",")) {
+        size_t before = list.size();
+        endItem(k);
+        k += list.size() - before;
+        j = k + 1;
+      }
+    }
+    endItem(k);
+    i = k;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Query blocks: FROM lists, "(+)" outer joins, DUAL, ROWNUM, ROWID.
+
+std::vector<std::pair<size_t, size_t>> SplitTop(const Nodes& list, size_t b, size_t e, const char* sep) {
+  std::vector<std::pair<size_t, size_t>> parts;
+  size_t s = b;
+  for (size_t i = b; i < e; ++i)
+    if (IsOp(list[i], sep)) {
+      parts.push_back({s, i});
+      s = i + 1;
+    }
+  parts.push_back({s, e});
+  return parts;
+}
+
+void CollectRefs(const Nodes& nodes, const std::set<std::string>& aliases, std::set<std::string>& refs) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const Node& n = nodes[i];
+    if (n.kind != Node::Leaf) {
+      CollectRefs(n.kids, aliases, refs);
+      continue;
+    }
+    if (!n.refAlias.empty()) refs.insert(n.refAlias);
+    if (IsName(n) && i + 1 < nodes.size() && IsOp(nodes[i + 1], ".") && !(i > 0 && IsOp(nodes[i - 1], "."))) {
+      std::string a = UpperAscii(n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.text);
+      if (aliases.count(a)) refs.insert(a);
+    }
+  }
+}
+
+// Removes the "(+)" marks of a condition and records the tables they mark.
+void TakeOuterMarks(Nodes& nodes, std::set<std::string>& marked, bool& unqualified) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    Node& n = nodes[i];
+    if (n.kind == Node::Paren && n.kids.size() == 1 && IsOp(n.kids[0], "+")) {
+      if (i >= 3 && IsOp(nodes[i - 2], ".") && IsName(nodes[i - 3])) {
+        const Node& a = nodes[i - 3];
+        marked.insert(UpperAscii(a.tok.type == Tok::QuotedIdent ? a.tok.upper : a.tok.text));
+      } else if (i >= 1 && !nodes[i - 1].refAlias.empty()) {
+        marked.insert(nodes[i - 1].refAlias);
+      } else {
+        unqualified = true;
+      }
+      nodes.erase(nodes.begin() + static_cast<long>(i));
+      --i;
+      continue;
+    }
+    if (n.kind != Node::Leaf) TakeOuterMarks(n.kids, marked, unqualified);
+  }
+}
+
+bool HasOuterMark(const Node& n) {
+  if (n.kind == Node::Leaf) return false;
+  if (n.kind == Node::Paren && n.kids.size() == 1 && IsOp(n.kids[0], "+")) return true;
+  for (const Node& k : n.kids)
+    if (HasOuterMark(k)) return true;
+  return false;
+}
+
+bool ContainsWord(const Nodes& nodes, const char* word, bool intoSelects) {
+  for (const Node& n : nodes) {
+    if (IsWord(n, word)) return true;
+    if (n.kind != Node::Leaf) {
+      if (!intoSelects && !n.kids.empty() && IsWord(n.kids[0], "SELECT")) continue;
+      if (ContainsWord(n.kids, word, intoSelects)) return true;
+    }
+  }
+  return false;
+}
+
+void ReplaceRownum(Nodes& nodes) {
+  for (Node& n : nodes) {
+    if (IsWord(n, "ROWNUM")) {
+      n.tok.text = "ROW_NUMBER() OVER ()";
+      n.tok.type = Tok::Synthetic;
+    } else if (n.kind != Node::Leaf && !(n.kids.size() && IsWord(n.kids[0], "SELECT"))) {
+      ReplaceRownum(n.kids);
+    }
+  }
+}
+
+void ResolveDotted(Nodes& nodes, const std::map<std::string, std::string>& tables) {
+  for (Node& n : nodes) {
+    if (!n.dotted.empty()) {
+      auto it = tables.find(n.dotted);
+      if (it != tables.end()) {
+        std::string pre = FirstPre(n);
+        Node col = MakeLeaf(it->second + "." + n.dottedColumn, Tok::Synthetic, pre);
+        col.refAlias = it->second;
+        n = std::move(col);
+      }
+      continue;
+    }
+    if (n.kind != Node::Leaf) ResolveDotted(n.kids, tables);
+  }
+}
+
+Nodes Slice(Nodes& list, size_t b, size_t e) {
+  return Nodes(std::make_move_iterator(list.begin() + static_cast<long>(b)),
+               std::make_move_iterator(list.begin() + static_cast<long>(e)));
+}
+
+void Append(Nodes& to, Nodes&& from) {
+  for (Node& n : from) to.push_back(std::move(n));
+}
+
+// Rewrites one SELECT block (list starts with SELECT). `compound`: part of a UNION and the like.
+Nodes RewriteBlock(Nodes list, bool compound) {
+  // Clause positions.
+  auto find = [&](const char* w, const char* w2 = nullptr) -> size_t {
+    for (size_t i = 1; i < list.size(); ++i)
+      if (IsWord(list[i], w) && (!w2 || (i + 1 < list.size() && IsWord(list[i + 1], w2)))) return i;
+    return list.size();
+  };
+  size_t from = find("FROM");
+  size_t where = find("WHERE");
+  size_t group = find("GROUP", "BY");
+  size_t having = find("HAVING");
+  size_t order = find("ORDER", "BY");
+  size_t forUpdate = find("FOR", "UPDATE");
+  size_t end = list.size();
+  auto nextClause = [&](size_t after) {
+    size_t r = end;
+    for (size_t c : {from, where, group, having, order, forUpdate})
+      if (c > after && c < r) r = c;
+    return r;
+  };
+  if (forUpdate < end) {  // row locks mean nothing to a single-writer engine
+    list.erase(list.begin() + static_cast<long>(forUpdate), list.end());
+    end = list.size();
+  }
+
+  // FROM items: DUAL, aliases of schema tables, dotted column references.
+  std::vector<std::pair<size_t, size_t>> items;
+  std::vector<std::string> itemAlias;
+  std::set<std::string> aliases;
+  std::map<std::string, std::string> tables;
+  bool ansiJoin = false;
+  if (from < end) {
+    size_t fromEnd = nextClause(from);
+    items = SplitTop(list, from + 1, fromEnd, ",");
+    int shift = 0;
+    for (auto& [b, e] : items) {
+      b += shift;
+      e += shift;
+      for (size_t k = b; k < e; ++k)
+        if (IsWord(list[k], "JOIN")) ansiJoin = true;
+      if (e == b) continue;
+      Node& first = list[b];
+      if (IsWord(first, "DUAL") && e - b <= 2) {
+        std::string pre = first.tok.pre;
+        first = MakeLeaf("(SELECT 'X' AS DUMMY)", Tok::Synthetic, pre);
+        if (e - b == 1) {
+          list.insert(list.begin() + static_cast<long>(e), MakeLeaf("DUAL", Tok::Ident));
+          ++e;
+          ++shift;
+        }
+      } else if (!first.tableAlias.empty() && e - b == 1) {
+        list.insert(list.begin() + static_cast<long>(e), MakeLeaf(first.tableAlias, Tok::Ident));
+        ++e;
+        ++shift;
+      }
+      std::string alias;
+      if (e - b == 1 && IsName(list[b]))
+        alias = UpperAscii(list[b].tok.type == Tok::QuotedIdent ? list[b].tok.upper : list[b].tok.text);
+      if (e - b >= 2 && IsName(list[e - 1]))
+        alias = UpperAscii(list[e - 1].tok.type == Tok::QuotedIdent ? list[e - 1].tok.upper : list[e - 1].tok.text);
+      if (!alias.empty() && list[b].kind == Node::Leaf && !list[b].tableKey.empty() && e - b == 2)
+        tables[list[b].tableKey] = alias;
+      itemAlias.push_back(alias);
+      if (!alias.empty()) aliases.insert(alias);
+    }
+    where += shift;
+    group += shift;
+    having += shift;
+    order += shift;
+    end = list.size();
+    forUpdate = end;
+    if (where > end) where = end;
+    if (group > end) group = end;
+    if (having > end) having = end;
+    if (order > end) order = end;
+  }
+  if (!tables.empty()) ResolveDotted(list, tables);
+
+  // WHERE conjuncts.
+  std::vector<Nodes> conjuncts;
+  std::vector<std::string> conjPre;
+  size_t whereEnd = where < end ? nextClause(where) : end;
+  bool splitWhere = false;
+  if (where < end) {
+    bool topOr = false;
+    for (size_t k = where + 1; k < whereEnd; ++k)
+      if (IsWord(list[k], "OR")) topOr = true;
+    bool hasPlus = false, hasRownum = false;
+    for (size_t k = where + 1; k < whereEnd; ++k) {
+      if (IsWord(list[k], "ROWNUM")) hasRownum = true;
+      if (HasOuterMark(list[k])) hasPlus = true;
+    }
+    if ((hasPlus || hasRownum) && !topOr) {
+      splitWhere = true;
+      size_t s = where + 1;
+      bool between = false;
+      for (size_t k = where + 1; k <= whereEnd; ++k) {
+        if (k < whereEnd && IsWord(list[k], "BETWEEN")) between = true;
+        if (k == whereEnd || IsWord(list[k], "AND")) {
+          if (k < whereEnd && between) {
+            between = false;
+            continue;
+          }
+          Nodes c = Slice(list, s, k);
+          conjPre.push_back(k < whereEnd ? list[k].tok.pre : "");
+          conjuncts.push_back(std::move(c));
+          s = k + 1;
+        }
+      }
+    }
+  }
+
+  // ROWNUM limits.
+  Nodes limit;
+  if (splitWhere) {
+    for (size_t c = 0; c < conjuncts.size(); ++c) {
+      Nodes& cj = conjuncts[c];
+      bool direct = false;
+      for (const Node& n : cj)
+        if (IsWord(n, "ROWNUM")) direct = true;
+      if (!direct) continue;
+      if (cj.size() != 3) Fail("ORA-00900: invalid SQL statement");
+      bool left = IsWord(cj[0], "ROWNUM");
+      Node& value = left ? cj[2] : cj[0];
+      std::string op = cj[1].tok.text;
+      if (!left) op = op == ">=" ? "<=" : op == ">" ? "<" : op == "<=" ? ">=" : op == "<" ? ">" : op;
+      std::string v;
+      Write(value, v);
+      if (op == "<=")
+        limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("(" + v + ")")};
+      else if (op == "<")
+        limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("(" + v + ") - 1")};
+      else if (op == "=" && value.kind == Node::Leaf && value.tok.text == "1")
+        limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("1")};
+      else
+        Fail("ORA-00900: invalid SQL statement");
+      conjuncts.erase(conjuncts.begin() + static_cast<long>(c));
+      conjPre.erase(conjPre.begin() + static_cast<long>(c));
+      --c;
+    }
+  }
+
+  // "(+)" outer joins.
+  Nodes newFrom;
+  bool rebuildFrom = false;
+  if (splitWhere && from < end) {
+    std::map<std::string, std::vector<size_t>> onConds;
+    std::map<std::string, std::set<std::string>> deps;
+    std::vector<bool> keep(conjuncts.size(), true);
+    for (size_t c = 0; c < conjuncts.size(); ++c) {
+      std::set<std::string> marked;
+      bool unqualified = false;
+      TakeOuterMarks(conjuncts[c], marked, unqualified);
+      if (marked.empty() && !unqualified) continue;
+      std::set<std::string> refs;
+      CollectRefs(conjuncts[c], aliases, refs);
+      if (unqualified) {
+        // A mark on a column without its table: the one table of the FROM list the condition
+        // does not name otherwise.
+        std::vector<std::string> others;
+        for (const std::string& a : aliases)
+          if (!refs.count(a)) others.push_back(a);
+        if (others.size() != 1) Fail("ORA-00918: column ambiguously defined");
+        marked.insert(others[0]);
+      }
+      if (marked.size() > 1) Fail("ORA-01468: a predicate may reference only one outer-joined table");
+      const std::string outer = *marked.begin();
+      if (!aliases.count(outer)) Fail("ORA-00904: \"" + outer + "\": invalid identifier");
+      refs.erase(outer);
+      onConds[outer].push_back(c);
+      deps[outer].insert(refs.begin(), refs.end());
+      keep[c] = false;
+    }
+    if (!onConds.empty()) {
+      if (ansiJoin) Fail("ORA-25156: old style outer join (+) cannot be used with ANSI joins");
+      rebuildFrom = true;
+      std::set<std::string> placed;
+      std::vector<bool> done(items.size(), false);
+      bool firstItem = true;
+      for (size_t k = 0; k < items.size(); ++k) {
+        if (onConds.count(itemAlias[k])) continue;
+        if (!firstItem) newFrom.push_back(MakeLeaf(",", Tok::Op, ""));
+        Append(newFrom, Slice(list, items[k].first, items[k].second));
+        placed.insert(itemAlias[k]);
+        done[k] = true;
+        firstItem = false;
+      }
+      for (bool progress = true; progress;) {
+        progress = false;
+        for (size_t k = 0; k < items.size(); ++k) {
+          if (done[k]) continue;
+          const std::string& a = itemAlias[k];
+          bool ready = true;
+          for (const std::string& d : deps[a])
+            if (!placed.count(d)) ready = false;
+          if (!ready) continue;
+          newFrom.push_back(MakeLeaf(firstItem ? "" : "LEFT JOIN", Tok::Ident, firstItem ? "" : "\n "));
+          Append(newFrom, Slice(list, items[k].first, items[k].second));
+          newFrom.push_back(MakeLeaf("ON", Tok::Ident));
+          bool firstCond = true;
+          for (size_t c : onConds[a]) {
+            if (!firstCond) newFrom.push_back(MakeLeaf("AND", Tok::Ident));
+            Nodes cond = std::move(conjuncts[c]);
+            if (!cond.empty()) FirstPre(cond.front()) = "";
+            newFrom.push_back(MakeParen(std::move(cond), " "));
+            firstCond = false;
+          }
+          placed.insert(a);
+          done[k] = true;
+          firstItem = false;
+          progress = true;
+        }
+      }
+      for (size_t k = 0; k < items.size(); ++k)
+        if (!done[k]) Fail("ORA-01416: two tables cannot be outer-joined to each other");
+      std::vector<Nodes> rest;
+      std::vector<std::string> restPre;
+      for (size_t c = 0; c < conjuncts.size(); ++c)
+        if (keep[c]) {
+          rest.push_back(std::move(conjuncts[c]));
+          restPre.push_back(conjPre[c]);
+        }
+      conjuncts = std::move(rest);
+      conjPre = std::move(restPre);
+    }
+  }
+
+  // ROWNUM elsewhere numbers the rows before ORDER BY, as Oracle does.
+  for (auto& c : conjuncts)
+    if (ContainsWord(c, "ROWNUM", false)) Fail("ORA-00900: invalid SQL statement");
+
+  // Reassemble.
+  Nodes out;
+  size_t selEnd = from < end ? from : (where < end ? where : end);
+  Nodes selectPart = Slice(list, 0, selEnd);
+  // ROWID in the select list: the row id as text.
+  {
+    size_t s = 1;
+    while (s < selectPart.size() && (IsWord(selectPart[s], "DISTINCT") || IsWord(selectPart[s], "ALL"))) ++s;
+    auto parts = SplitTop(selectPart, s, selectPart.size(), ",");
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+      auto [b, e] = *it;
+      size_t len = e - b;
+      bool plain = len >= 1 && IsWord(selectPart[b], "ROWID");
+      bool qualified = len >= 3 && IsName(selectPart[b]) && IsOp(selectPart[b + 1], ".") &&
+                       IsWord(selectPart[b + 2], "ROWID");
+      size_t used = plain ? 1 : qualified ? 3 : 0;
+      if (!used) continue;
+      std::string ref;
+      Nodes refNodes(selectPart.begin() + static_cast<long>(b), selectPart.begin() + static_cast<long>(b + used));
+      std::string pre = FirstPre(refNodes.front());
+      FirstPre(refNodes.front()).clear();
+      Write(MakeSeq(refNodes), ref);
+      Node cast = MakeLeaf("CAST(" + ref + " AS TEXT)", Tok::Synthetic, pre);
+      selectPart.erase(selectPart.begin() + static_cast<long>(b), selectPart.begin() + static_cast<long>(b + used));
+      selectPart.insert(selectPart.begin() + static_cast<long>(b), std::move(cast));
+      if (len == used) selectPart.insert(selectPart.begin() + static_cast<long>(b + 1), MakeLeaf("\"ROWID\"", Tok::QuotedIdent));
+    }
+  }
+  Append(out, std::move(selectPart));
+  if (from < end) {
+    size_t fromEnd = nextClause(from);
+    if (rebuildFrom) {
+      out.push_back(std::move(list[from]));
+      Append(out, std::move(newFrom));
+    } else {
+      Append(out, Slice(list, from, fromEnd));
+    }
+  }
+  if (where < end) {
+    if (splitWhere) {
+      if (!conjuncts.empty()) {
+        out.push_back(std::move(list[where]));
+        for (size_t c = 0; c < conjuncts.size(); ++c) {
+          if (c > 0) out.push_back(MakeLeaf("AND", Tok::Ident, conjPre[c - 1].empty() ? " " : conjPre[c - 1]));
+          Append(out, std::move(conjuncts[c]));
+        }
+      }
+    } else {
+      Append(out, Slice(list, where, whereEnd));
+    }
+  }
+  size_t restStart = where < end ? whereEnd : (from < end ? nextClause(from) : selEnd);
+  size_t restEnd = order < end && !limit.empty() ? order : end;
+  if (restStart < restEnd) Append(out, Slice(list, restStart, restEnd));
+  ReplaceRownum(out);
+  if (!limit.empty()) {
+    if (order < end || compound) {
+      Nodes wrapped;
+      wrapped.push_back(MakeLeaf("SELECT * FROM", Tok::Ident, FirstPre(out.front())));
+      wrapped.back().tok.upper = "SELECT";
+      FirstPre(out.front()) = "";
+      RewriteExpressions(out);
+      Append(out, std::move(limit));
+      // The limited rows are materialized first: SQLite would otherwise merge the LIMIT with the
+      // outer ORDER BY.
+      Nodes cte;
+      cte.push_back(MakeLeaf("WITH kb_rownum AS MATERIALIZED", Tok::Synthetic, ""));
+      cte.push_back(MakeParen(std::move(out), " "));
+      cte.push_back(MakeLeaf("SELECT * FROM kb_rownum", Tok::Synthetic, " "));
+      wrapped.push_back(MakeParen(std::move(cte), " "));
+      if (order < end) {
+        // The outer ORDER BY names the inner block's columns.
+        Nodes orderBy = Slice(list, order, end);
+        Nodes plain;
+        for (size_t k = 0; k < orderBy.size(); ++k) {
+          if (k + 2 < orderBy.size() && IsName(orderBy[k]) && IsOp(orderBy[k + 1], ".") && IsName(orderBy[k + 2])) {
+            orderBy[k + 2].tok.pre = orderBy[k].tok.pre;
+            ++k;
+            continue;
+          }
+          plain.push_back(std::move(orderBy[k]));
+        }
+        Append(wrapped, std::move(plain));
+      }
+      return wrapped;
+    }
+    Append(out, std::move(limit));
+  }
+  return out;
+}
+
+void RewriteQueries(Nodes& list) {
+  bool hasSelect = false;
+  for (const Node& n : list)
+    if (IsWord(n, "SELECT")) hasSelect = true;
+  if (!hasSelect) return;
+  // Parts of a compound query.
+  std::vector<std::pair<size_t, size_t>> parts;
+  size_t s = 0;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (IsWord(list[i], "UNION") || IsWord(list[i], "INTERSECT") || IsWord(list[i], "EXCEPT")) {
+      parts.push_back({s, i});
+      s = i + 1;
+      if (i + 1 < list.size() && IsWord(list[i + 1], "ALL")) s = i + 2;
+    }
+  parts.push_back({s, list.size()});
+  bool compound = parts.size() > 1;
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    size_t b = it->first;
+    // Leading words before SELECT (INSERT INTO t (...) SELECT, CREATE VIEW v AS SELECT).
+    while (b < it->second && !IsWord(list[b], "SELECT")) ++b;
+    if (b >= it->second) continue;
+    size_t e = it->second;
+    // The ORDER BY of the last part belongs to the whole compound query.
+    size_t tail = e;
+    if (compound && it == parts.rbegin()) {
+      for (size_t k = b; k + 1 < e; ++k)
+        if (IsWord(list[k], "ORDER") && IsWord(list[k + 1], "BY")) tail = k;
+    }
+    Nodes block = Slice(list, b, tail);
+    Nodes out = RewriteBlock(std::move(block), compound);
+    list.erase(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(tail));
+    list.insert(list.begin() + static_cast<long>(b), std::make_move_iterator(out.begin()),
+                std::make_move_iterator(out.end()));
+  }
+}
+
+void Rewrite(Nodes& list) {
+  for (Node& n : list)
+    if (n.kind != Node::Leaf) Rewrite(n.kids);
+  RewriteQueries(list);
+  RewriteExpressions(list);
+  OrderNulls(list);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Result column types of the first query block.
+
+enum class Hint { Unknown, Date, Text };
+
+Hint Classify(const Nodes& e);
+
+Hint ClassifyArg(const Node& paren, size_t index) {
+  auto args = SplitTop(paren.kids, 0, paren.kids.size(), ",");
+  if (index >= args.size()) return Hint::Unknown;
+  Nodes a(paren.kids.begin() + static_cast<long>(args[index].first),
+          paren.kids.begin() + static_cast<long>(args[index].second));
+  return Classify(a);
+}
+
+Hint Classify(const Nodes& e) {
+  if (e.empty()) return Hint::Unknown;
+  for (const Node& n : e)
+    if (IsOp(n, "||")) return Hint::Text;
+  // date + n, date - n
+  size_t split = 0;
+  for (size_t i = 1; i < e.size(); ++i)
+    if ((IsOp(e[i], "+") || IsOp(e[i], "-")) && !IsArith(e[i - 1])) {
+      split = i;
+      break;
+    }
+  if (split) {
+    Nodes a(e.begin(), e.begin() + static_cast<long>(split));
+    Nodes b(e.begin() + static_cast<long>(split) + 1, e.end());
+    if (Classify(a) == Hint::Date && Classify(b) != Hint::Date) return Hint::Date;
+    return Hint::Unknown;
+  }
+  const Node& f = e[0];
+  if (e.size() == 1) {
+    if (f.kind == Node::Leaf && f.tok.upper == "SYSDATE") return Hint::Date;
+    if (f.kind == Node::Paren) return Classify(f.kids);
+    if (f.kind == Node::Seq) return Classify(f.kids);
+    return Hint::Unknown;
+  }
+  if (e.size() == 2 && f.kind == Node::Leaf && e[1].kind == Node::Paren) {
+    const std::string& fn = f.tok.upper;
+    if (fn == "TO_DATE" || fn == "ADD_MONTHS" || fn == "LAST_DAY") return Hint::Date;
+    if (fn == "TO_CHAR" || fn == "LPAD" || fn == "RPAD") return Hint::Text;
+    if (fn == "TRUNC" || fn == "ROUND") return ClassifyArg(e[1], 0) == Hint::Date ? Hint::Date : Hint::Unknown;
+    if (fn == "NVL" || fn == "COALESCE" || fn == "GREATEST" || fn == "LEAST")
+      return ClassifyArg(e[1], 0) == Hint::Date || ClassifyArg(e[1], 1) == Hint::Date ? Hint::Date : Hint::Unknown;
+  }
+  return Hint::Unknown;
+}
+
+std::vector<FieldType> Hints(const Nodes& list) {
+  std::vector<FieldType> out;
+  size_t s = 0;
+  while (s < list.size() && !IsWord(list[s], "SELECT")) {
+    if (list[s].kind == Node::Paren && s == 0) return Hints(list[s].kids);
+    ++s;
+  }
+  if (s >= list.size()) return out;
+  ++s;
+  while (s < list.size() && (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE"))) ++s;
+  size_t e = s;
+  while (e < list.size() && !IsWord(list[e], "FROM")) ++e;
+  bool any = false;
+  for (auto [b, x] : SplitTop(list, s, e, ",")) {
+    Nodes item(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(x));
+    if (item.size() >= 2 && IsName(item.back()) && !IsKeyword(item.back()) && !IsOp(item[item.size() - 2], ".")) {
+      item.pop_back();
+      if (!item.empty() && IsWord(item.back(), "AS")) item.pop_back();
+    }
+    Hint h = Classify(item);
+    out.push_back(h == Hint::Date ? FieldType::DateTime : h == Hint::Text ? FieldType::String : FieldType::Unknown);
+    any = any || h != Hint::Unknown;
+  }
+  if (!any) out.clear();
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DML: text bound into NUMBER and DATE columns is converted as Oracle converts it.
+
+std::string TableName(const Node& n) {
+  if (n.kind != Node::Leaf) return "";
+  return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.upper;
+}
+
+Node Convert(Node bind, const std::string& table, const std::string& column) {
+  std::string pre = bind.tok.pre;
+  bind.tok.pre = "";
+  Nodes kids;
+  kids.push_back(std::move(bind));
+  kids.push_back(MakeLeaf(",", Tok::Op, ""));
+  kids.push_back(MakeLeaf(SqlString(table), Tok::String, " "));
+  kids.push_back(MakeLeaf(",", Tok::Op, ""));
+  kids.push_back(MakeLeaf(column, column.size() && column[0] == '\'' ? Tok::String : Tok::Number, " "));
+  return MakeSeq({MakeLeaf("kb_cv", Tok::Synthetic, pre), MakeParen(std::move(kids))});
+}
+
+void ConvertDmlBinds(Nodes& list) {
+  if (list.empty()) return;
+  if (IsWord(list[0], "INSERT") && list.size() > 3 && IsWord(list[1], "INTO")) {
+    std::string table = TableName(list[2]);
+    size_t k = 3;
+    std::vector<std::string> cols;
+    if (k < list.size() && list[k].kind == Node::Paren) {
+      for (auto [b, e] : SplitTop(list[k].kids, 0, list[k].kids.size(), ","))
+        if (e > b) cols.push_back(SqlString(UpperAscii(list[k].kids[e - 1].tok.type == Tok::QuotedIdent
+                                                             ? list[k].kids[e - 1].tok.upper
+                                                             : list[k].kids[e - 1].tok.text)));
+      ++k;
+    }
+    if (k + 1 < list.size() && IsWord(list[k], "VALUES") && list[k + 1].kind == Node::Paren) {
+      Nodes& vals = list[k + 1].kids;
+      auto parts = SplitTop(vals, 0, vals.size(), ",");
+      for (size_t p = 0; p < parts.size(); ++p) {
+        auto [b, e] = parts[p];
+        if (e - b != 1 || vals[b].kind != Node::Leaf || vals[b].tok.type != Tok::Bind) continue;
+        std::string col = cols.empty() ? std::to_string(p) : (p < cols.size() ? cols[p] : "");
+        if (col.empty()) continue;
+        vals[b] = Convert(std::move(vals[b]), table, col);
+      }
+    }
+    return;
+  }
+  if (IsWord(list[0], "UPDATE") && list.size() > 3) {
+    std::string table = TableName(list[1]);
+    size_t set = 2;
+    while (set < list.size() && !IsWord(list[set], "SET")) ++set;
+    size_t end = set + 1;
+    while (end < list.size() && !IsWord(list[end], "WHERE")) ++end;
+    if (set >= list.size()) return;
+    for (auto [b, e] : SplitTop(list, set + 1, end, ",")) {
+      if (e - b < 3 || !IsOp(list[e - 2], "=") || list[e - 1].kind != Node::Leaf ||
+          list[e - 1].tok.type != Tok::Bind || !IsName(list[e - 3]))
+        continue;
+      const Node& c = list[e - 3];
+      std::string col = SqlString(UpperAscii(c.tok.type == Tok::QuotedIdent ? c.tok.upper : c.tok.text));
+      list[e - 1] = Convert(std::move(list[e - 1]), table, col);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// DDL.
+
+// DEFAULT expressions other than literals go in parentheses; "(n CHAR)" lengths lose the unit.
+void FixColumnDefinitions(Nodes& list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    Node& n = list[i];
+    if (n.kind == Node::Paren && n.kids.size() == 2 && n.kids[0].tok.type == Tok::Number &&
+        (IsWord(n.kids[1], "CHAR") || IsWord(n.kids[1], "BYTE")))
+      n.kids.pop_back();
+    if (n.kind != Node::Leaf) FixColumnDefinitions(n.kids);
+    if (IsWord(n, "DEFAULT") && i + 1 < list.size()) {
+      Node& v = list[i + 1];
+      bool literal = v.kind == Node::Leaf && (v.tok.type == Tok::Number || v.tok.type == Tok::String ||
+                                              IsWord(v, "NULL"));
+      if (literal || v.kind == Node::Paren) continue;
+      size_t e = SkipPrimary(list, i + 1);
+      std::string pre = FirstPre(list[i + 1]);
+      FirstPre(list[i + 1]) = "";
+      Nodes expr = Slice(list, i + 1, e);
+      list.erase(list.begin() + static_cast<long>(i) + 1, list.begin() + static_cast<long>(e));
+      list.insert(list.begin() + static_cast<long>(i) + 1, MakeParen(std::move(expr), pre));
+    }
+  }
+}
+
+double NumberAfter(const Nodes& list, size_t& i) {
+  bool neg = false;
+  if (i < list.size() && IsOp(list[i], "-")) {
+    neg = true;
+    ++i;
+  }
+  if (i >= list.size() || list[i].tok.type != Tok::Number) Fail("ORA-01722: invalid number");
+  double v = std::strtod(list[i].tok.text.c_str(), nullptr);
+  ++i;
+  return neg ? -v : v;
+}
+
+std::string ObjectName(const Node& n) {
+  if (n.kind != Node::Leaf) Fail("ORA-00903: invalid table name");
+  return n.tableKey.empty() ? n.tok.upper : n.tableKey;
+}
+
+std::shared_ptr<OracleTranslation> Finish(std::shared_ptr<OracleTranslation> t, Nodes& list,
+                                          const std::string& trailing) {
+  t->sql = Text(list) + trailing;
+  return t;
+}
+
+}  // namespace
+
+bool IsSchemaName(const std::string& u) {
+  static const std::set<std::string> schemas = {"VESKA",     "VESKA_VEN", "VESKA_PCP", "VESKA_MAT", "VESKA_FIS",
+                                                "VESKA_FIN", "VESKA_PEC", "VESKA_RH",  "VESKA_FRO", "VESKA_PDV"};
+  return schemas.count(u) > 0;
+}
+
+std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql) {
+  auto t = std::make_shared<OracleTranslation>();
+  SqlTokens toks = TokenizeSql(sql);
+  // A statement terminator (or the SQL*Plus slash) is not part of the statement.
+  while (!toks.tokens.empty() && toks.tokens.back().type == Tok::Op &&
+         (toks.tokens.back().text == ";" || toks.tokens.back().text == "/")) {
+    toks.trailing = toks.tokens.back().pre + toks.trailing;
+    toks.tokens.pop_back();
+  }
+  if (toks.tokens.empty()) {
+    t->kind = Translation::Kind::Other;
+    return t;
+  }
+  auto word = [&](size_t i) -> std::string {
+    return i < toks.tokens.size() && toks.tokens[i].type == Tok::Ident ? toks.tokens[i].upper : std::string();
+  };
+  const std::string first = word(0);
+  if (first == "BEGIN" || first == "DECLARE") {
+    t->kind = Translation::Kind::Block;
+    t->sql = sql;
+    return t;
+  }
+  if ((first == "COMMIT" || first == "ROLLBACK") &&
+      (toks.tokens.size() == 1 || (toks.tokens.size() == 2 && word(1) == "WORK"))) {
+    t->kind = first == "COMMIT" ? Translation::Kind::Commit : Translation::Kind::Rollback;
+    return t;
+  }
+  if (first == "SET" && word(1) == "ROLE") {
+    t->kind = Translation::Kind::Block;
+    t->sql = sql;
+    t->op.type = InternalOp::Type::SetRole;
+    std::string rest;
+    for (size_t i = 2; i < toks.tokens.size(); ++i) rest += (i > 2 ? toks.tokens[i].pre : "") + toks.tokens[i].text;
+    t->op.text = rest;
+    return t;
+  }
+  // Statements that mean nothing to the embedded engine.
+  if ((first == "SET" && word(1) == "TRANSACTION") || (first == "ALTER" && word(1) == "SESSION") ||
+      first == "COMMENT" || first == "GRANT" || first == "REVOKE" || first == "ANALYZE" ||
+      (first == "CREATE" && (word(1) == "SYNONYM" || word(1) == "PUBLIC" || word(1) == "USER" || word(1) == "ROLE" ||
+                             (word(1) == "OR" && (word(3) == "SYNONYM" || word(3) == "PUBLIC"))))) {
+    t->kind = Translation::Kind::Other;
+    return t;
+  }
+  bool ddl = first == "CREATE" || first == "DROP" || first == "ALTER" || first == "TRUNCATE";
+  // DELETE table WHERE ...
+  if (first == "DELETE" && word(1) != "FROM") {
+    SqlToken from;
+    from.type = Tok::Ident;
+    from.text = from.upper = "FROM";
+    from.pre = " ";
+    toks.tokens.insert(toks.tokens.begin() + 1, from);
+  }
+  Nodes list = BuildTree(toks.tokens);
+  MapNames(list, ddl);
+
+  if (first == "SELECT" || first == "WITH" || (list[0].kind == Node::Paren)) {
+    t->kind = Translation::Kind::Query;
+    t->columnHints = Hints(list);
+    Rewrite(list);
+    return Finish(t, list, toks.trailing);
+  }
+  if (first == "INSERT" || first == "UPDATE" || first == "DELETE") {
+    t->kind = Translation::Kind::Dml;
+    // UPDATE t alias SET, DELETE FROM t alias WHERE: SQLite writes AS before the alias.
+    size_t target = first == "UPDATE" ? 1 : (first == "DELETE" ? 2 : list.size());
+    if (target + 1 < list.size() && IsName(list[target]) && IsName(list[target + 1]) && !IsKeyword(list[target + 1]))
+      list.insert(list.begin() + static_cast<long>(target) + 1, MakeLeaf("AS", Tok::Ident));
+    ConvertDmlBinds(list);
+    Rewrite(list);
+    return Finish(t, list, toks.trailing);
+  }
+  if (ddl) {
+    t->kind = Translation::Kind::Ddl;
+    size_t k = 1;
+    bool orReplace = false;
+    if (IsWord(list[k], "OR") && k + 1 < list.size() && IsWord(list[k + 1], "REPLACE")) {
+      orReplace = true;
+      k += 2;
+    }
+    if (first == "CREATE" && k < list.size() && IsWord(list[k], "FORCE")) ++k;
+    if (first == "CREATE" && k + 1 < list.size() && IsWord(list[k], "SEQUENCE")) {
+      t->kind = Translation::Kind::Block;
+      t->sql = sql;
+      InternalOp& op = t->op;
+      op.type = InternalOp::Type::CreateSequence;
+      op.name = ObjectName(list[k + 1]);
+      bool minSet = false, maxSet = false;
+      for (size_t i = k + 2; i < list.size();) {
+        const std::string u = list[i].kind == Node::Leaf ? list[i].tok.upper : "";
+        ++i;
+        if (u == "START" || u == "INCREMENT") {
+          if (i < list.size() && (IsWord(list[i], "WITH") || IsWord(list[i], "BY"))) ++i;
+          (u == "START" ? op.start : op.increment) = NumberAfter(list, i);
+        } else if (u == "MINVALUE") {
+          op.minValue = NumberAfter(list, i);
+          minSet = true;
+        } else if (u == "MAXVALUE") {
+          op.maxValue = NumberAfter(list, i);
+          maxSet = true;
+        } else if (u == "CACHE") {
+          NumberAfter(list, i);
+        } else if (u == "CYCLE") {
+          op.cycle = true;
+        }
+      }
+      if (op.increment == 0) Fail("ORA-04002: INCREMENT must be a non-zero integer");
+      if (op.increment < 0) {
+        if (!maxSet) op.maxValue = -1;
+        if (!minSet) op.minValue = -1e27;
+      }
+      bool startSet = false;
+      for (const Node& n : list)
+        if (IsWord(n, "START")) startSet = true;
+      if (!startSet) op.start = op.increment > 0 ? op.minValue : op.maxValue;
+      return t;
+    }
+    if (first == "DROP" && IsWord(list[1], "SEQUENCE") && list.size() > 2) {
+      t->kind = Translation::Kind::Block;
+      t->sql = sql;
+      t->op.type = InternalOp::Type::DropSequence;
+      t->op.name = ObjectName(list[2]);
+      return t;
+    }
+    if (first == "TRUNCATE" && IsWord(list[1], "TABLE") && list.size() > 2) {
+      t->kind = Translation::Kind::Dml;
+      t->sql = "DELETE FROM " + QuoteName(ObjectName(list[2]));
+      return t;
+    }
+    if (first == "DROP" && (IsWord(list[1], "TABLE") || IsWord(list[1], "VIEW"))) {
+      // CASCADE CONSTRAINTS, PURGE
+      while (list.size() > 3 && list.back().kind == Node::Leaf && list.back().tok.type == Tok::Ident &&
+             (IsWord(list.back(), "PURGE") || IsWord(list.back(), "CONSTRAINTS") || IsWord(list.back(), "CASCADE")))
+        list.pop_back();
+    }
+    if (first == "CREATE" && k + 2 < list.size() && IsWord(list[k], "GLOBAL") && IsWord(list[k + 1], "TEMPORARY") &&
+        IsWord(list[k + 2], "TABLE")) {
+      // A table whose rows belong to each session: a TEMP table on every connection.
+      t->kind = Translation::Kind::Block;
+      t->sql = sql;
+      t->op.type = InternalOp::Type::TemporaryTable;
+      size_t nameAt = k + 3;
+      if (nameAt >= list.size()) Fail("ORA-00903: invalid table name");
+      t->op.name = ObjectName(list[nameAt]);
+      size_t defEnd = list.size();
+      for (size_t i = nameAt + 1; i < list.size(); ++i)
+        if (IsWord(list[i], "ON")) {
+          defEnd = i;
+          break;
+        }
+      Nodes def = Slice(list, nameAt + 1, defEnd);
+      FixColumnDefinitions(def);
+      t->op.text = "CREATE TEMP TABLE IF NOT EXISTS " + QuoteName(t->op.name) + Text(def);
+      return t;
+    }
+    if (first == "CREATE" && k < list.size() && IsWord(list[k], "VIEW")) {
+      Rewrite(list);
+      if (orReplace) {
+        // CREATE OR REPLACE VIEW: drop the old one first.
+        list.erase(list.begin() + 1, list.begin() + 3);
+        t->kind = Translation::Kind::Block;
+        t->op.type = InternalOp::Type::Script;
+        std::string name = list.size() > 2 ? ObjectName(list[2]) : "";
+        t->op.script = {"DROP VIEW IF EXISTS " + QuoteName(name), Text(list)};
+        t->sql = sql;
+        return t;
+      }
+      return Finish(t, list, toks.trailing);
+    }
+    if (first == "ALTER" && IsWord(list[1], "TABLE") && list.size() > 4 && IsWord(list[3], "ADD")) {
+      std::string table = QuoteName(ObjectName(list[2]));
+      if (list[4].kind == Node::Paren) {
+        // ALTER TABLE t ADD (a type, b type)
+        t->kind = Translation::Kind::Block;
+        t->sql = sql;
+        t->op.type = InternalOp::Type::Script;
+        FixColumnDefinitions(list[4].kids);
+        for (auto [b, e] : SplitTop(list[4].kids, 0, list[4].kids.size(), ",")) {
+          Nodes col = Slice(list[4].kids, b, e);
+          t->op.script.push_back("ALTER TABLE " + table + " ADD COLUMN" + Text(col));
+        }
+        return t;
+      }
+      if (!IsWord(list[4], "COLUMN") && !IsWord(list[4], "CONSTRAINT") && !IsWord(list[4], "PRIMARY")) {
+        list.insert(list.begin() + 4, MakeLeaf("COLUMN", Tok::Ident));
+      }
+    }
+    FixColumnDefinitions(list);
+    Rewrite(list);
+    return Finish(t, list, toks.trailing);
+  }
+  t->kind = Translation::Kind::Other;
+  Rewrite(list);
+  return Finish(t, list, toks.trailing);
+}
+
+}  // namespace db::oracle

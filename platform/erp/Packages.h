@@ -1,0 +1,29 @@
+#pragma once
+// The server-side routines of the stand-in ERP, registered by their dotted names in the
+// dialect's registry (db/oracle/Packages.h).
+#include <string>
+
+#include "db/Variant.h"
+
+namespace db {
+class Session;
+}
+
+namespace erp {
+
+// Registers every routine of the stand-in; safe to call more than once.
+void RegisterPackages();
+
+// The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
+// its ORA- code, else its first message with the ORA- codes and schema names removed.
+std::string MensagemErro(db::Session& session, const std::string& text);
+
+// One inconsistency of a failed accounting run, queued in the session's package state until
+// VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA writes the queue to
+// VESKA_FIS.INCONSISTENCIA_CONTABILIZACAO (ZERA_INCONSISTENCIA empties the queue).
+struct InconsistenciaContabil {
+  db::Variant codigoEmpresa, data, chave, especie, documento, descricaoErro;
+};
+void AdicionaInconsistencia(db::Session& session, const InconsistenciaContabil& row);
+
+}  // namespace erp

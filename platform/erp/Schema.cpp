@@ -1,0 +1,112 @@
+#include "erp/Schema.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include "db/Session.h"
+#include "db/oracle/PlsqlLexer.h"
+
+namespace erp {
+
+namespace {
+
+int FileNumber(const std::string& name) {
+  size_t slash = name.rfind('/');
+  return std::atoi(name.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+}
+
+bool StartsBlock(const std::vector<db::plsql::Token>& t, size_t k) {
+  if (t[k].Is("BEGIN") || t[k].Is("DECLARE")) return true;
+  if (!t[k].Is("CREATE")) return false;
+  size_t i = k + 1;
+  if (t[i].Is("OR") && t[i + 1].Is("REPLACE")) i += 2;
+  return t[i].Is("TRIGGER") || t[i].Is("PROCEDURE") || t[i].Is("FUNCTION") || t[i].Is("PACKAGE");
+}
+
+// A "/" token alone on its line.
+bool LoneSlash(const std::string& text, const db::plsql::Token& tok) {
+  if (!tok.Is("/")) return false;
+  size_t b = text.rfind('\n', tok.pos);
+  b = b == std::string::npos ? 0 : b + 1;
+  size_t e = text.find('\n', tok.end);
+  if (e == std::string::npos) e = text.size();
+  for (size_t i = b; i < e; ++i)
+    if (i != tok.pos && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') return false;
+  return true;
+}
+
+void EnsureVersionTable(db::Session& s) {
+  s.ExecuteRaw("CREATE TABLE IF NOT EXISTS KB_SCHEMA_FILE (NAME TEXT NOT NULL PRIMARY KEY, APPLIED_AT TEXT)");
+}
+
+}  // namespace
+
+std::vector<SchemaFile> SchemaFiles() {
+  std::vector<SchemaFile> files = EmbeddedSchemaFiles();
+  std::stable_sort(files.begin(), files.end(), [](const SchemaFile& a, const SchemaFile& b) {
+    int na = FileNumber(a.name), nb = FileNumber(b.name);
+    return na != nb ? na < nb : a.name < b.name;
+  });
+  return files;
+}
+
+std::vector<std::string> SplitScript(const std::string& text) {
+  std::vector<std::string> out;
+  auto t = db::plsql::Tokenize(text);
+  size_t k = 0;
+  while (t[k].type != db::plsql::TokType::End) {
+    size_t start = k;
+    if (t[k].Is(";")) {
+      ++k;
+      continue;
+    }
+    bool block = StartsBlock(t, k);
+    size_t end = k;
+    while (t[end].type != db::plsql::TokType::End && !(block ? LoneSlash(text, t[end]) : t[end].Is(";"))) ++end;
+    // A block keeps its final ";"; a plain statement ends before it.
+    if (end > start) out.push_back(text.substr(t[start].pos, t[end - 1].end - t[start].pos));
+    k = t[end].type == db::plsql::TokType::End ? end : end + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> AppliedSchemaFiles(db::Session& s) {
+  std::lock_guard<std::recursive_mutex> lock(s.Mutex());
+  EnsureVersionTable(s);
+  std::vector<std::string> names;
+  // Read through SQLite itself: the record table is the stand-in's own.
+  auto st = s.Prepare("SELECT NAME FROM KB_SCHEMA_FILE ORDER BY NAME");
+  while (st->Step()) names.push_back(st->Column(0).AsString());
+  return names;
+}
+
+int ApplySchema(db::Session& s) {
+  std::lock_guard<std::recursive_mutex> lock(s.Mutex());
+  auto applied = AppliedSchemaFiles(s);
+  std::set<std::string> done(applied.begin(), applied.end());
+  int count = 0;
+  for (const auto& file : SchemaFiles()) {
+    if (done.count(file.name)) continue;
+    s.StartTransaction();
+    try {
+      for (const auto& statement : SplitScript(file.text)) {
+        try {
+          s.Execute(statement);
+        } catch (const db::EDatabaseError& e) {
+          throw db::EDatabaseError(file.name + ": " + e.Message(), e.SqliteCode());
+        }
+      }
+      s.Execute("INSERT INTO KB_SCHEMA_FILE (NAME, APPLIED_AT) VALUES (:name, SYSDATE)", {{"name", file.name}});
+      s.Commit();
+    } catch (...) {
+      s.Rollback();
+      throw;
+    }
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace erp

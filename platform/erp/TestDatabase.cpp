@@ -1,0 +1,163 @@
+#include "erp/TestDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "db/Session.h"
+#include "db/oracle/PlsqlLexer.h"
+#include "erp/Packages.h"
+#include "erp/Schema.h"
+#include "erp/Users.h"
+
+namespace erp {
+
+namespace {
+
+std::string RandomPassword() {
+  std::random_device rd;
+  static const char* chars = "abcdefghijkmnopqrstuvwxyz23456789";
+  std::string out;
+  for (int i = 0; i < 16; ++i) out += chars[rd() % 33];
+  return out;
+}
+
+// The schema built once, kept on its own connection and copied into each test database.
+struct Template {
+  std::mutex mutex;
+  std::unique_ptr<db::Session> session;
+  // What a copy of the file does not carry: sequences live beside the database and the rows of
+  // temporary tables belong to each connection, so their statements run again on each copy.
+  std::vector<std::string> perConnection;
+};
+
+bool PerConnection(const std::string& statement) {
+  auto t = db::plsql::Tokenize(statement);
+  return t[0].Is("CREATE") && (t[1].Is("SEQUENCE") || (t[1].Is("GLOBAL") && t[2].Is("TEMPORARY")));
+}
+
+Template& TheTemplate() {
+  static Template t;
+  std::lock_guard<std::mutex> lock(t.mutex);
+  if (!t.session) {
+    auto s = OpenSession(":memory:", "SYSTEM");
+    ApplySchema(*s);
+    CreateUser(*s, "OPERADOR", TestDatabase::UserPassword());
+    SetRolePassword(*s, "VESKA_USER", TestDatabase::RolePassword());
+    for (const auto& file : SchemaFiles())
+      for (const auto& statement : SplitScript(file.text))
+        if (PerConnection(statement)) t.perConnection.push_back(statement);
+    t.session = std::move(s);
+  }
+  return t;
+}
+
+void Copy(db::Session& from, db::Session& to) {
+  sqlite3_backup* b = sqlite3_backup_init(to.Handle(), "main", from.Handle(), "main");
+  if (!b) to.Fail(sqlite3_errcode(to.Handle()), "backup");
+  int rc = sqlite3_backup_step(b, -1);
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) to.Fail(rc, "backup");
+}
+
+void Populate(db::Session& s, const DemoOptions& options, bool demoData);
+
+}  // namespace
+
+const std::string& TestDatabase::UserPassword() {
+  static const std::string p = RandomPassword();
+  return p;
+}
+
+const std::string& TestDatabase::RolePassword() {
+  static const std::string p = RandomPassword();
+  return p;
+}
+
+TestDatabase::TestDatabase(const std::string& user) {
+  Template& t = TheTemplate();
+  session_ = OpenSession(":memory:", user);
+  {
+    std::lock_guard<std::mutex> lock(t.mutex);
+    std::lock_guard<std::recursive_mutex> from(t.session->Mutex());
+    std::lock_guard<std::recursive_mutex> to(session_->Mutex());
+    Copy(*t.session, *session_);
+  }
+  for (const auto& statement : t.perConnection) session_->Execute(statement);
+  if (user != "OPERADOR" && !user.empty()) CreateUser(*session_, user, UserPassword());
+}
+
+TestDatabase::~TestDatabase() = default;
+
+void DemoDatabase::CreateEmpty(const std::string& path, const DemoOptions& options) {
+  if (std::filesystem::exists(path)) throw db::EDatabaseError("File already exists: " + path);
+  auto s = OpenSession(path, "SYSTEM");
+  ApplySchema(*s);
+  Populate(*s, options, false);
+}
+
+void DemoDatabase::Create(const std::string& path, const DemoOptions& options) {
+  if (std::filesystem::exists(path)) throw db::EDatabaseError("File already exists: " + path);
+  auto s = OpenSession(path, "SYSTEM");
+  ApplySchema(*s);
+  Populate(*s, options, true);
+}
+
+int DemoDatabase::Upgrade(const std::string& path) {
+  if (!std::filesystem::exists(path)) throw db::EDatabaseError("File not found: " + path);
+  auto s = OpenSession(path, "SYSTEM");
+  return ApplySchema(*s);
+}
+
+namespace {
+
+void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
+  s.StartTransaction();
+  try {
+    SetRolePassword(s, "VESKA_USER", options.rolePassword.empty() ? ConfiguredRolePassword() : options.rolePassword);
+    std::string userPassword = options.userPassword;
+    if (userPassword.empty())
+      if (const char* env = std::getenv("KOLBRITE_DEMO_PASSWORD")) userPassword = env;
+    if (demoData) {
+      static const char* const users[] = {"VESKA", "OPERADOR", "SUPERVISOR", "EXPEDICAO"};
+      for (const char* u : users) {
+        if (!userPassword.empty()) CreateUser(s, u, userPassword);
+        else
+          s.Execute(
+              "INSERT INTO KB_USERS (USERNAME, USER_ID, CREATED) SELECT :u, NVL(MAX(USER_ID), 100) + 1, SYSDATE "
+              "FROM KB_USERS",
+              {{"u", u}});
+      }
+      static const char* const script[] = {
+          "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CIDADE, UF, SIF) "
+          "VALUES (1, 'Frigorífico Vale do Tarumã Ltda', 'Vale do Tarumã', '12.345.678/0001-90', 'Campo Verde', "
+          "'MT', 2817)",
+          "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CIDADE, UF, SIF) "
+          "VALUES (2, 'Frigorífico Vale do Tarumã Ltda - Filial Araguaia', 'Tarumã Araguaia', "
+          "'12.345.678/0002-71', 'Barra do Garças', 'MT', 4410)",
+          "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, RAZAO_SOCIAL, CNPJ_CPF, CIDADE, UF, ATIVA) "
+          "VALUES (1001, 'Distribuidora de Carnes Serra Azul Ltda', '23.456.789/0001-01', 'Goiânia', 'GO', 1)",
+          "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, RAZAO_SOCIAL, CNPJ_CPF, CIDADE, UF, ATIVA) "
+          "VALUES (1002, 'Supermercados Bom Preço S/A', '34.567.890/0001-12', 'Cuiabá', 'MT', 1)",
+          "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, RAZAO_SOCIAL, CNPJ_CPF, CIDADE, UF, ATIVA) "
+          "VALUES (1003, 'Açougue Central do Porto Ltda', '45.678.901/0001-23', 'Santos', 'SP', 0)",
+          "INSERT INTO VESKA.USUARIO_PERMISSAO (USUARIO, NO_INSERT, NO_UPDATE, NO_DELETE) "
+          "VALUES ('EXPEDICAO', 0, 0, 1)",
+          "UPDATE VESKA.CONFIG_VESKA SET CALCULO_FATURAMENTO = 'METODO_C'",
+      };
+      for (const char* sql : script) s.Execute(sql);
+    }
+    s.Commit();
+  } catch (...) {
+    s.Rollback();
+    throw;
+  }
+}
+
+}  // namespace
+
+}  // namespace erp

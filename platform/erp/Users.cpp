@@ -1,0 +1,176 @@
+#include "erp/Users.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "db/Session.h"
+#include "db/oracle/PlsqlLexer.h"
+#include "erp/Packages.h"
+#include "erp/OracleSession.h"
+
+namespace erp {
+
+namespace {
+
+constexpr int kIterations = 10000;
+
+std::string Hex(const unsigned char* p, size_t n) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    out += d[p[i] >> 4];
+    out += d[p[i] & 15];
+  }
+  return out;
+}
+
+std::string Derive(const std::string& password, const std::string& salt, int iterations) {
+  unsigned char key[32];
+  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                    reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), iterations,
+                    EVP_sha256(), sizeof key, key);
+  return Hex(key, sizeof key);
+}
+
+std::string RandomHex(size_t bytes) {
+  std::string buf(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(buf.data()), static_cast<int>(bytes)) != 1)
+    throw db::EDatabaseError("ORA-00600: internal error: no random bytes");
+  return Hex(reinterpret_cast<const unsigned char*>(buf.data()), bytes);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+db::Variant One(db::Session& s, const std::string& sql, const db::ParamValues& p) {
+  auto st = s.Prepare(sql);
+  st->Bind(p);
+  db::Variant v;
+  if (st->Step()) v = st->Column(0);
+  st->Reset();
+  return v;
+}
+
+const char* const kRoleState = "KB.ENABLED_ROLE";
+
+}  // namespace
+
+std::string HashPassword(const std::string& password) {
+  std::string salt = RandomHex(16);
+  return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + salt + "$" + Derive(password, salt, kIterations);
+}
+
+bool VerifyPassword(const std::string& password, const std::string& stored) {
+  size_t a = stored.find('$'), b = stored.find('$', a + 1), c = stored.find('$', b + 1);
+  if (a == std::string::npos || b == std::string::npos || c == std::string::npos) return false;
+  if (stored.compare(0, a, "pbkdf2-sha256") != 0) return false;
+  int iterations = std::atoi(stored.c_str() + a + 1);
+  if (iterations <= 0) return false;
+  std::string expected = stored.substr(c + 1);
+  std::string got = Derive(password, stored.substr(b + 1, c - b - 1), iterations);
+  return got.size() == expected.size() && CRYPTO_memcmp(got.data(), expected.data(), got.size()) == 0;
+}
+
+std::unique_ptr<db::Session> OpenSession(const std::string& path, const std::string& user) {
+  RegisterPackages();
+  return db::Session::Open(path, MakeOracleDialect(), Upper(user));
+}
+
+std::unique_ptr<db::Session> Logon(const std::string& path, const std::string& user, const std::string& password) {
+  auto s = OpenSession(path, user);
+  if (!CheckPassword(*s, user, password)) throw db::EDatabaseError("ORA-01017: invalid username/password; logon denied");
+  return s;
+}
+
+void CreateUser(db::Session& s, const std::string& user, const std::string& password) {
+  std::lock_guard<std::recursive_mutex> lock(s.Mutex());
+  std::string name = Upper(user);
+  std::string hash = HashPassword(password);
+  if (s.Execute("UPDATE KB_USERS SET PASSWORD_HASH = :h WHERE USERNAME = :u", {{"h", hash}, {"u", name}}) == 0)
+    s.Execute(
+        "INSERT INTO KB_USERS (USERNAME, USER_ID, PASSWORD_HASH, CREATED) "
+        "SELECT :u, NVL(MAX(USER_ID), 100) + 1, :h, SYSDATE FROM KB_USERS",
+        {{"h", hash}, {"u", name}});
+}
+
+bool CheckPassword(db::Session& s, const std::string& user, const std::string& password) {
+  db::Variant stored = One(s, "SELECT PASSWORD_HASH FROM KB_USERS WHERE USERNAME = :u", {{"u", Upper(user)}});
+  return !stored.IsNull() && VerifyPassword(password, stored.AsString());
+}
+
+void SetRolePassword(db::Session& s, const std::string& role, const std::string& password) {
+  std::lock_guard<std::recursive_mutex> lock(s.Mutex());
+  std::string name = Upper(role);
+  std::string hash = HashPassword(password);
+  if (s.Execute("UPDATE KB_ROLES SET PASSWORD_HASH = :h WHERE ROLE = :r", {{"h", hash}, {"r", name}}) == 0)
+    s.Execute("INSERT INTO KB_ROLES (ROLE, PASSWORD_HASH) VALUES (:r, :h)", {{"h", hash}, {"r", name}});
+}
+
+std::string EnabledRole(const db::Session& s) {
+  db::Variant v = s.State(kRoleState);
+  return v.IsNull() ? std::string() : v.AsString();
+}
+
+void SetRole(db::Session& s, const std::string& command) {
+  auto t = db::plsql::Tokenize(command);
+  if (t[0].Is("NONE") && t[1].type == db::plsql::TokType::End) {
+    s.SetState(kRoleState, db::Variant());
+    return;
+  }
+  if (t[0].type != db::plsql::TokType::Ident && t[0].type != db::plsql::TokType::QuotedIdent)
+    throw db::EDatabaseError("ORA-00990: missing or invalid privilege");
+  std::string role = t[0].upper;
+  std::string password;
+  bool identified = false;
+  if (t[1].Is("IDENTIFIED") && t[2].Is("BY") && t[3].type != db::plsql::TokType::End) {
+    identified = true;
+    password = t[3].text;
+  }
+  db::Variant exists = One(s, "SELECT COUNT(*) FROM KB_ROLES WHERE ROLE = :r", {{"r", role}});
+  if (exists.AsInteger() == 0) throw db::EDatabaseError("ORA-01919: role '" + role + "' does not exist");
+  db::Variant stored = One(s, "SELECT PASSWORD_HASH FROM KB_ROLES WHERE ROLE = :r", {{"r", role}});
+  if (!identified || stored.IsNull() || !VerifyPassword(password, stored.AsString()))
+    throw db::EDatabaseError("ORA-01979: missing or invalid password for role '" + role + "'");
+  s.SetState(kRoleState, db::Variant(role));
+}
+
+std::string ConfiguredRolePassword() {
+  if (const char* env = std::getenv("KOLBRITE_ROLE_PASSWORD"); env && *env) return env;
+  namespace fs = std::filesystem;
+  fs::path dir;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) dir = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home) dir = fs::path(home) / ".config";
+  else throw db::EDatabaseError("No configuration folder for the role password (set KOLBRITE_ROLE_PASSWORD)");
+  fs::path file = dir / "kolbrite" / "role-password";
+  static std::mutex m;
+  std::lock_guard<std::mutex> lock(m);
+  if (std::ifstream in(file); in) {
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty()) return line;
+  }
+  fs::create_directories(file.parent_path());
+  std::string password = RandomHex(12);
+  // Created readable by its owner only, before anything is written to it.
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR);
+  if (fd < 0) throw db::EDatabaseError("Cannot write " + file.string());
+  std::string line = password + "\n";
+  bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  if (!ok) throw db::EDatabaseError("Cannot write " + file.string());
+  return password;
+}
+
+}  // namespace erp

@@ -1,0 +1,14 @@
+-- Database users and password-protected roles of the stand-in server. Passwords are kept only
+-- as salted hashes (erp/Users.h writes them).
+CREATE TABLE KB_USERS (
+  USERNAME      VARCHAR2(30) NOT NULL PRIMARY KEY,
+  USER_ID       NUMBER(10) NOT NULL,
+  PASSWORD_HASH VARCHAR2(200),
+  CREATED       DATE
+);
+CREATE TABLE KB_ROLES (
+  ROLE          VARCHAR2(30) NOT NULL PRIMARY KEY,
+  PASSWORD_HASH VARCHAR2(200)
+);
+CREATE VIEW ALL_USERS AS SELECT USERNAME, USER_ID, CREATED FROM KB_USERS;
+INSERT INTO KB_ROLES (ROLE) VALUES ('VESKA_USER');

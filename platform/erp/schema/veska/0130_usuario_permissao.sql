@@ -1,0 +1,7 @@
+-- Record-window permissions of a database user (read by VESKA.PKG_VESKA.GET_NO_*); 1 forbids.
+CREATE TABLE VESKA.USUARIO_PERMISSAO (
+  USUARIO   VARCHAR2(30) NOT NULL PRIMARY KEY,
+  NO_INSERT NUMBER(1),
+  NO_UPDATE NUMBER(1),
+  NO_DELETE NUMBER(1)
+);
