@@ -122,7 +122,11 @@ int TComPort::WriteStr(const std::string& text) {
 
 std::string TComPort::ReadStr(int count, int waitMs) {
   if (!Connected()) throw EComPort("Porta serial \"" + port_ + "\" fechada.");
-  if (pending_.empty() && serial_->bytesAvailable() == 0) serial_->waitForReadyRead(waitMs);
+  if (pending_.empty() && serial_->bytesAvailable() == 0) {
+    polling_ = true;
+    serial_->waitForReadyRead(waitMs);
+    polling_ = false;
+  }
   std::string bytes = pending_ + serial_->readAll().toStdString();
   if (DiscardNull) bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
   if (count < 0) count = 0;
@@ -139,7 +143,7 @@ int TComPort::InputCount() {
 void TComPort::OnReadyRead() {
   if (!Connected()) return;
   // Nobody listening: the bytes stay in the input buffer for ReadStr, as in the device.
-  if (!OnRxChar && packets_.empty()) return;
+  if (polling_ || (!OnRxChar && packets_.empty())) return;
   std::string bytes = serial_->readAll().toStdString();
   if (bytes.empty()) return;
   Deliver(bytes);

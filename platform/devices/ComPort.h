@@ -106,6 +106,7 @@ class TComPort : public QObject {
   std::unique_ptr<QSerialPort> serial_;
   std::vector<TComDataPacket*> packets_;
   std::string pending_;  // received by ReadStr's polling before anyone asked
+  bool polling_ = false;  // ReadStr is waiting: what arrives is its own
 };
 
 // Cuts the received stream into packets: a packet starts at StartString (what comes before it
