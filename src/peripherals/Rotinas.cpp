@@ -310,7 +310,7 @@ void LocalizaParametrizacaoPeriferico(int codigoEmpresa, const std::string& nome
   p.portaImpressora2 = S("PORTA_IMPRESSORA_2");
   p.balancaComunicacao = S("COMUNICACAO");
   p.balancaIP = S("IP");
-  p.balancaIpPorta = static_cast<int16_t>(I("IP_PORTA"));
+  p.balancaIpPorta = I("IP_PORTA");
   p.terminalDIF = static_cast<int16_t>(I("TERMINAL_DIF"));
   p.detectar_porta_serial = static_cast<int16_t>(I("DETECTAR_PORTA_SERIAL"));
   p.id_parametro_balanca_item = db::Variant(R("ID_PARAMETRO_BALANCA_ITEM"));

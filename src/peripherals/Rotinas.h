@@ -144,7 +144,7 @@ struct TParametrizacaoPeriferico {
   std::string portaImpressora2;
   std::string balancaComunicacao;
   std::string balancaIP;
-  int16_t balancaIpPorta = 0;
+  int balancaIpPorta = 0;  // a TCP port: up to 65535
   int16_t terminalDIF = 0;
   int16_t detectar_porta_serial = 0;
   db::Variant id_parametro_balanca_item = db::Variant(0);
