@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <stdexcept>
 
 namespace sim {
@@ -68,12 +67,6 @@ std::string AntennaSim::Received() const {
   return text_;
 }
 
-std::string AntennaSim::WaitForGreeting(int timeoutMs) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  received_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !text_.empty(); });
-  return text_;
-}
-
 void AntennaSim::Run() {
   while (!stop_) {
     std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};
@@ -97,7 +90,6 @@ void AntennaSim::Run() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (n > 0) {
         text_.append(buf, static_cast<size_t>(n));
-        received_.notify_all();
       } else {
         for (size_t i = 0; i < clients_.size(); ++i)
           if (clients_[i] == p.fd) {

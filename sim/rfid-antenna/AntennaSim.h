@@ -5,11 +5,10 @@
 //
 //   sim::AntennaSim antenna("#");
 //   int port = antenna.Start();          // 0 = any free port
-//   antenna.WaitForGreeting(1000);       // what the station sent first
+//   antenna.Received();                  // what the station sent (its greeting)
 //   antenna.SendTag("KQ47XY");           // "#KQ47XY#" to every client
 //   antenna.SendRaw("#KQ47XY#KQ48XZ#");
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,8 +29,6 @@ class AntennaSim {
   int Clients() const;
   // What the clients have sent so far.
   std::string Received() const;
-  // Waits until a client has sent something; returns it (empty on timeout).
-  std::string WaitForGreeting(int timeoutMs);
 
  private:
   void Run();
@@ -40,7 +37,6 @@ class AntennaSim {
   std::atomic<bool> stop_{false};
   int listenFd_ = -1;
   mutable std::mutex mutex_;
-  std::condition_variable received_;
   std::vector<int> clients_;
   std::string text_;
 };
