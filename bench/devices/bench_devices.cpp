@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "peripherals/U_RFID.h"
 #include "peripherals/U_RotinaBalanca.h"
 
 namespace {
@@ -83,6 +84,26 @@ void BM_StreamAssembly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_StreamAssembly)->Unit(benchmark::kMillisecond);
+
+// Antenna messages of several tags each, cut to the first tag.
+void BM_RfidMessageCutter(benchmark::State& state) {
+  std::vector<db::Variant> messages;
+  size_t bytes = 0;
+  const char* kinds[] = {"#E2003412AB01#E2003412AB02#\r\n", "\nE200341200FF\n", "E2003412 sem delimitador\r\n"};
+  for (size_t i = 0; bytes < kBytes; ++i) {
+    messages.emplace_back(std::string(kinds[i % 3]));
+    bytes += messages.back().Bytes().size();
+  }
+  TReaderRFID reader;
+  reader.delimitador = "#";
+  reader.tamanho_tag = 40;
+  const db::Variant last("0");
+  for (auto _ : state) {
+    for (const auto& m : messages) benchmark::DoNotOptimize(ProcessarLeituraRFID(m, last, reader));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_RfidMessageCutter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

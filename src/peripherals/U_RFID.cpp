@@ -1,6 +1,6 @@
 #include "peripherals/U_RFID.h"
 
-#include <QString>
+#include <algorithm>
 #include <memory>
 
 #include "base/U_VESKA.h"
@@ -20,10 +20,42 @@ std::unique_ptr<db::TQuery> NovaQuery() {
   return q;
 }
 
-QString SemQuebras(QString s) {
-  s.remove(QChar('\r'));
-  s.remove(QChar('\n'));
-  return s;
+std::string SemQuebras(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (c != '\r' && c != '\n') out.push_back(c);
+  return out;
+}
+
+// Texts are UTF-8; lengths and positions count UTF-16 code units, as the system's strings do.
+size_t TamanhoSequencia(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c >> 5) == 6) return 2;
+  if ((c >> 4) == 14) return 3;
+  if ((c >> 3) == 30) return 4;
+  return 1;
+}
+
+size_t Unidades(const std::string& s, size_t de, size_t ate) {
+  size_t u = 0;
+  for (size_t i = de; i < ate;) {
+    const size_t n = TamanhoSequencia(static_cast<unsigned char>(s[i]));
+    u += n == 4 ? 2 : 1;
+    i += n;
+  }
+  return u;
+}
+
+// The text of s from byte `de` that spans `unidades` code units (never splitting a character).
+std::string TomaUnidades(const std::string& s, size_t de, size_t unidades) {
+  size_t i = de, u = 0;
+  while (i < s.size() && u < unidades) {
+    const size_t n = TamanhoSequencia(static_cast<unsigned char>(s[i]));
+    u += n == 4 ? 2 : 1;
+    i += n;
+  }
+  return s.substr(de, std::min(i, s.size()) - de);
 }
 
 }  // namespace
@@ -82,25 +114,25 @@ void EnviarEnderecoLocalRFID(devices::TClientSocket& socket) {
 }
 
 db::Variant ExtrairTagRFID(const db::Variant& mensagem, const std::string& delimitador) {
-  const QString m = QString::fromStdString(mensagem.AsString());
-  const QString d = QString::fromStdString(delimitador);
-  QString tag;
-  if (!d.isEmpty()) {
-    const qsizetype p1 = m.indexOf(d);
-    if (p1 >= 0) {
-      const qsizetype p2 = m.mid(p1 + d.size()).indexOf(d);  // 0-based in the rest
-      if (p2 >= 0) tag = SemQuebras(m.mid(p1, p2 + 1));
+  const std::string m = mensagem.AsString();
+  std::string tag;
+  if (!delimitador.empty()) {
+    const size_t p1 = m.find(delimitador);
+    if (p1 != std::string::npos) {
+      const size_t resto = p1 + delimitador.size();
+      const size_t q = m.find(delimitador, resto);
+      // As many characters from the first delimiter as the position of the second in the rest.
+      if (q != std::string::npos) tag = SemQuebras(TomaUnidades(m, p1, Unidades(m, resto, q) + 1));
     }
   }
-  if (!tag.isEmpty()) return db::Variant(tag.toStdString());
-  return db::Variant(SemQuebras(m).toStdString());
+  return db::Variant(tag.empty() ? SemQuebras(m) : tag);
 }
 
 db::Variant ProcessarLeituraRFID(const db::Variant& mensagem, const db::Variant& /*ultimaTag*/,
                                  const TReaderRFID& reader) {
-  QString m;
-  if (reader.tamanho_tag > 0) m = QString::fromStdString(mensagem.AsString()).left(reader.tamanho_tag);
-  return ExtrairTagRFID(db::Variant(m.toStdString()), reader.delimitador);
+  std::string m;
+  if (reader.tamanho_tag > 0) m = TomaUnidades(mensagem.AsString(), 0, static_cast<size_t>(reader.tamanho_tag));
+  return ExtrairTagRFID(db::Variant(m), reader.delimitador);
 }
 
 std::optional<std::string> TextoErroSocket(int codigo) {

@@ -33,7 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{"NoDelimiterWholeMessage", "E20034\r\n12", "#", 40, "E2003412"},
                       TagCase{"CutToTagLength", "#KQ47XY#KQ48XZ#", "#", 5, "#KQ47"},
                       TagCase{"ZeroLengthIsEmpty", "#KQ47XY#", "#", 0, ""},
-                      TagCase{"LongDelimiterLosesItsTail", "<>AB12<>", "<>", 40, "<>AB1"}),
+                      TagCase{"LongDelimiterLosesItsTail", "<>AB12<>", "<>", 40, "<>AB1"},
+                      TagCase{"CountsCharactersNotBytes", "ÁÉ#Í#Ó", "#", 5, "#Í"},
+                      TagCase{"CutCountsCharacters", "ÁÉÍÓÚ", "#", 3, "ÁÉÍ"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RFID, SocketErrorTextsAndSilentAbort) {
