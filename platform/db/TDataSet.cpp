@@ -334,6 +334,17 @@ const Variant& TDataSet::FieldValue(int index) const {
   return Values(rows_[current_])[index];
 }
 
+const Variant& TDataSet::ValueAt(int row, int field) const {
+  CheckActive();
+  if ((state_ == TDataSetState::dsEdit && row == current_) ||
+      (state_ == TDataSetState::dsInsert && row == insertAt_))
+    return buffer_.at(static_cast<size_t>(field));
+  if (state_ == TDataSetState::dsInsert && row > insertAt_) --row;  // the new row sits before it
+  if (row < 0 || row >= static_cast<int>(rows_.size()) || field < 0 || field >= FieldCount())
+    Fail("Record or field out of range");
+  return Values(rows_[static_cast<size_t>(row)])[field];
+}
+
 Variant TDataSet::FieldOldValue(int index) const {
   CheckActive();
   if (state_ == TDataSetState::dsInsert || current_ < 0) return Variant();
@@ -452,6 +463,7 @@ void TDataSet::Post() {
   state_ = TDataSetState::dsBrowse;
   bof_ = eof_ = false;
   modified_ = false;
+  ResetFieldModified();
   Fire(AfterPost);
   Notify(TDataEvent::DataSetChange);
 }

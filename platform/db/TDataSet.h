@@ -129,6 +129,11 @@ class TDataSet {
   // The database component the dataset runs on (none for a dataset of its own).
   virtual TDatabase* Database() const { return nullptr; }
 
+  // The value of field `field` in row `row` (0-based, RecNo - 1) without moving the cursor; the
+  // current row while editing gives the edit buffer. While inserting, the rows are seen with the
+  // new one at RecNo() - 1 (RecordCount() + 1 rows).
+  const Variant& ValueAt(int row, int field) const;
+
   // --- for fields
   const Variant& FieldValue(int index) const;
   void SetFieldValue(TField& field, Variant value);

@@ -14,8 +14,7 @@ void TField::SetValue(const Variant& v) { dataSet_.SetFieldValue(*this, v); }
 
 Variant TField::OldValue() const { return dataSet_.FieldOldValue(index_); }
 
-std::string TField::AsString() const {
-  const Variant& v = Value();
+std::string TField::TextOf(const Variant& v) const {
   if (v.IsNull()) return std::string();
   switch (type_) {
     case FieldType::Date:
@@ -42,15 +41,14 @@ void TField::SetAsDateTime(double v) { SetValue(Variant::DateTime(v)); }
 void TField::SetAsBoolean(bool v) { SetValue(Variant(v)); }
 void TField::SetAsBlob(const std::string& bytes) { SetValue(Variant::Blob(bytes)); }
 
-std::string TField::DisplayText() const {
-  const Variant& v = Value();
+std::string TField::DisplayTextOf(const Variant& v) const {
   if (v.IsNull()) return std::string();
   if (!DisplayFormat.empty()) {
     if (IsNumeric()) return forms::FormatFloat(DisplayFormat, v.AsFloat());
     if (type_ == FieldType::DateTime || type_ == FieldType::Date)
       return forms::FormatDateTime(DisplayFormat, v.AsDateTime());
   }
-  return AsString();
+  return TextOf(v);
 }
 
 std::string TField::Text() const {

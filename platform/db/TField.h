@@ -47,7 +47,8 @@ class TField {
   bool IsNull() const { return Value().IsNull(); }
   void Clear() { SetValue(Variant()); }
 
-  std::string AsString() const;
+  std::string AsString() const { return TextOf(Value()); }
+  std::string TextOf(const Variant& v) const;
   int64_t AsInteger() const;
   double AsFloat() const;
   double AsDateTime() const;
@@ -61,7 +62,9 @@ class TField {
   void SetAsBlob(const std::string& bytes);
 
   // The text shown by controls: the display format applied, "" for Null.
-  std::string DisplayText() const;
+  std::string DisplayText() const { return DisplayTextOf(Value()); }
+  // The same for any value of this field (a grid painting rows other than the current one).
+  std::string DisplayTextOf(const Variant& v) const;
   // The text an editor starts from (the edit format, else the plain text).
   std::string Text() const;
 

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "db/Session.h"
+#include "db/TDatabase.h"
 #include "db/oracle/PlsqlLexer.h"
 #include "erp/Packages.h"
 #include "erp/Query.h"
@@ -85,6 +86,12 @@ std::unique_ptr<db::Session> Logon(const std::string& path, const std::string& u
   auto s = OpenSession(path, user);
   if (!CheckPassword(*s, user, password)) throw db::EDatabaseError("ORA-01017: invalid username/password; logon denied");
   return s;
+}
+
+void InstallSessionFactory() {
+  db::TDatabase::SetSessionFactory([](const db::TDatabase& d) {
+    return Logon(d.Params.Values("SERVER NAME"), d.Params.Values("USER NAME"), d.Params.Values("PASSWORD"));
+  });
 }
 
 void CreateUser(db::Session& s, const std::string& user, const std::string& password) {

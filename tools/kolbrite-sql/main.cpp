@@ -230,19 +230,15 @@ bool RunScript(std::istream& in, Client& client) {
   std::string buffer, line;
   while (std::getline(in, line)) {
     std::string trimmed = RightTrimmed(line);
-    if (IsBlock(buffer.empty() ? trimmed : buffer)) {
-      if (trimmed == "/" ) {
-        bool ok = client.Run(buffer);
-        buffer.clear();
-        if (!ok) return false;
-      } else {
-        buffer += line + "\n";
-      }
+    if (trimmed == "/") {  // ends a block, or a statement written without its ";"
+      bool ok = client.Run(buffer);
+      buffer.clear();
+      if (!ok) return false;
       continue;
     }
-    if (trimmed == "/" && db::OnlyComments(buffer)) continue;
     buffer += line + "\n";
-    if (!trimmed.empty() && trimmed.back() == ';' && !IsBlock(buffer)) {
+    if (IsBlock(buffer)) continue;
+    if (!trimmed.empty() && trimmed.back() == ';') {
       std::string sql = RightTrimmed(buffer);
       sql.pop_back();
       buffer.clear();

@@ -98,7 +98,20 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
     auto it = cache_.find(sql);
     if (it != cache_.end()) return it->second;
   }
-  std::shared_ptr<OracleTranslation> ot = TranslateSql(sql);
+  // Declared column types come from a connection of the dialect (they share one schema).
+  sqlite3* db = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(contextsMutex_);
+    if (!contexts_.empty()) db = contexts_.begin()->first;
+  }
+  ColumnTypes types = [db](const std::string& table, const std::string& column) -> std::string {
+    const char* decl = nullptr;
+    if (!db || sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
+                                             nullptr, nullptr) != SQLITE_OK || !decl)
+      return std::string();
+    return decl;
+  };
+  std::shared_ptr<OracleTranslation> ot = TranslateSql(sql, types);
   std::shared_ptr<const Translation> t = ot;
   std::unique_lock lock(cacheMutex_);
   if (ot->op.type != InternalOp::Type::None) {
@@ -196,10 +209,3 @@ std::string OracleDialect::ErrorMessage(int sqliteCode, const std::string& m, co
 }
 
 }  // namespace db::oracle
-
-// Until the PL/SQL interpreter is linked in, blocks report that they cannot run.
-namespace db::plsql {
-__attribute__((weak)) ParamValues ExecuteBlock(Session&, const std::string&, const ParamValues&) {
-  throw EDatabaseError("PLS-00103: PL/SQL blocks are not available");
-}
-}  // namespace db::plsql

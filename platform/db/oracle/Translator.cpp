@@ -1,6 +1,7 @@
 #include "db/oracle/Translator.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -950,17 +951,39 @@ void Rewrite(Nodes& list) {
 
 enum class Hint { Unknown, Date, Text };
 
-Hint Classify(const Nodes& e);
+// What Classify knows of the tables of the query: alias -> table, and the declared types.
+struct HintContext {
+  std::map<std::string, std::string> tables;  // upper-case alias -> table name
+  const ColumnTypes* types = nullptr;
+  bool IsDate(const std::string& alias, const std::string& column) const {
+    if (!types || !*types) return false;
+    auto isDate = [&](const std::string& table) {
+      std::string d = UpperAscii((*types)(table, column));
+      return d.rfind("DATE", 0) == 0 || d.rfind("TIMESTAMP", 0) == 0;
+    };
+    if (!alias.empty()) {
+      auto it = tables.find(alias);
+      return it != tables.end() && isDate(it->second);
+    }
+    int found = 0;
+    for (const auto& [a, table] : tables) found += isDate(table) ? 1 : 0;
+    return found == 1;
+  }
+};
 
-Hint ClassifyArg(const Node& paren, size_t index) {
+Hint Classify(const Nodes& e, const HintContext& hc);
+
+Hint ClassifyArg(const Node& paren, size_t index, const HintContext& hc) {
   auto args = SplitTop(paren.kids, 0, paren.kids.size(), ",");
   if (index >= args.size()) return Hint::Unknown;
   Nodes a(paren.kids.begin() + static_cast<long>(args[index].first),
           paren.kids.begin() + static_cast<long>(args[index].second));
-  return Classify(a);
+  return Classify(a, hc);
 }
 
-Hint Classify(const Nodes& e) {
+std::string NameOf(const Node& n) { return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.text; }
+
+Hint Classify(const Nodes& e, const HintContext& hc) {
   if (e.empty()) return Hint::Unknown;
   for (const Node& n : e)
     if (IsOp(n, "||")) return Hint::Text;
@@ -974,32 +997,104 @@ Hint Classify(const Nodes& e) {
   if (split) {
     Nodes a(e.begin(), e.begin() + static_cast<long>(split));
     Nodes b(e.begin() + static_cast<long>(split) + 1, e.end());
-    if (Classify(a) == Hint::Date && Classify(b) != Hint::Date) return Hint::Date;
+    if (Classify(a, hc) == Hint::Date && Classify(b, hc) != Hint::Date) return Hint::Date;
     return Hint::Unknown;
   }
   const Node& f = e[0];
   if (e.size() == 1) {
     if (f.kind == Node::Leaf && f.tok.upper == "SYSDATE") return Hint::Date;
-    if (f.kind == Node::Paren) return Classify(f.kids);
-    if (f.kind == Node::Seq) return Classify(f.kids);
+    if (f.kind == Node::Paren) return Classify(f.kids, hc);
+    if (f.kind == Node::Seq) return Classify(f.kids, hc);
+    if (IsName(f) && !IsKeyword(f) && hc.IsDate("", NameOf(f))) return Hint::Date;
     return Hint::Unknown;
   }
+  if (e.size() == 3 && IsName(f) && IsOp(e[1], ".") && IsName(e[2]))
+    return hc.IsDate(UpperAscii(NameOf(f)), NameOf(e[2])) ? Hint::Date : Hint::Unknown;
   if (e.size() == 2 && f.kind == Node::Leaf && e[1].kind == Node::Paren) {
     const std::string& fn = f.tok.upper;
     if (fn == "TO_DATE" || fn == "ADD_MONTHS" || fn == "LAST_DAY") return Hint::Date;
     if (fn == "TO_CHAR" || fn == "LPAD" || fn == "RPAD") return Hint::Text;
-    if (fn == "TRUNC" || fn == "ROUND") return ClassifyArg(e[1], 0) == Hint::Date ? Hint::Date : Hint::Unknown;
+    if (fn == "TRUNC" || fn == "ROUND" || fn == "MAX" || fn == "MIN")
+      return ClassifyArg(e[1], 0, hc) == Hint::Date ? Hint::Date : Hint::Unknown;
     if (fn == "NVL" || fn == "COALESCE" || fn == "GREATEST" || fn == "LEAST")
-      return ClassifyArg(e[1], 0) == Hint::Date || ClassifyArg(e[1], 1) == Hint::Date ? Hint::Date : Hint::Unknown;
+      return ClassifyArg(e[1], 0, hc) == Hint::Date || ClassifyArg(e[1], 1, hc) == Hint::Date ? Hint::Date
+                                                                                            : Hint::Unknown;
   }
   return Hint::Unknown;
 }
 
-std::vector<FieldType> Hints(const Nodes& list) {
+// Oracle names an expression column by its text: upper case, without blanks and comments.
+std::string OracleHeading(const Nodes& item) {
+  std::string out;
+  std::function<void(const Node&)> add = [&](const Node& n) {
+    if (n.kind == Node::Leaf) {
+      out += n.tok.type == Tok::QuotedIdent ? n.tok.text : UpperAscii(n.tok.text);
+      return;
+    }
+    if (n.kind != Node::Seq) out += n.kind == Node::Paren ? "(" : UpperAscii(n.tok.text);
+    for (const Node& k : n.kids) add(k);
+    if (n.kind == Node::Paren) out += ")";
+    if (n.kind == Node::Case) out += "END";
+  };
+  for (const Node& n : item) add(n);
+  return out;
+}
+
+// Select items of the first block of a query: [begin, end) ranges.
+std::vector<std::pair<size_t, size_t>> SelectItems(const Nodes& list, size_t& listEnd) {
+  size_t s = 0;
+  while (s < list.size() && !IsWord(list[s], "SELECT")) ++s;
+  listEnd = s;
+  if (s >= list.size()) return {};
+  ++s;
+  while (s < list.size() && (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE"))) ++s;
+  size_t e = s;
+  while (e < list.size() && !IsWord(list[e], "FROM")) ++e;
+  listEnd = e;
+  return SplitTop(list, s, e, ",");
+}
+
+bool HasAlias(const Nodes& list, size_t b, size_t e) {
+  return e - b >= 2 && IsName(list[e - 1]) && !IsKeyword(list[e - 1]) && !IsOp(list[e - 2], ".");
+}
+
+// Expression columns keep Oracle's names although their text changes in translation.
+void NameExpressionColumns(Nodes& list, const std::vector<std::string>& headings) {
+  size_t end = 0;
+  auto items = SelectItems(list, end);
+  if (items.size() != headings.size()) return;
+  for (size_t k = items.size(); k-- > 0;) {
+    auto [b, e] = items[k];
+    if (headings[k].empty()) continue;
+    Node alias = MakeLeaf(QuoteText(headings[k], '"'), Tok::QuotedIdent);
+    alias.tok.upper = headings[k];
+    list.insert(list.begin() + static_cast<long>(e), std::move(alias));
+  }
+}
+
+// The headings of the expression columns without an alias ("" for plain columns and aliased ones).
+std::vector<std::string> ExpressionHeadings(const Nodes& list) {
+  size_t end = 0;
+  std::vector<std::string> out;
+  for (auto [b, e] : SelectItems(list, end)) {
+    bool pseudo = e - b == 1 && (IsWord(list[b], "SYSDATE") || IsWord(list[b], "USER") || IsWord(list[b], "ROWNUM"));
+    bool plain = e - b == 1 && !pseudo && (IsName(list[b]) || IsOp(list[b], "*"));
+    bool qualified = e - b == 3 && IsName(list[b]) && IsOp(list[b + 1], ".") && (IsName(list[b + 2]) || IsOp(list[b + 2], "*"));
+    bool rowid = (e - b == 1 && IsWord(list[b], "ROWID")) || (qualified && IsWord(list[b + 2], "ROWID"));
+    if (plain || qualified || rowid || HasAlias(list, b, e) || e == b) {
+      out.emplace_back();
+      continue;
+    }
+    out.push_back(OracleHeading(Nodes(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(e))));
+  }
+  return out;
+}
+
+std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
   std::vector<FieldType> out;
   size_t s = 0;
   while (s < list.size() && !IsWord(list[s], "SELECT")) {
-    if (list[s].kind == Node::Paren && s == 0) return Hints(list[s].kids);
+    if (list[s].kind == Node::Paren && s == 0) return Hints(list[s].kids, types);
     ++s;
   }
   if (s >= list.size()) return out;
@@ -1007,6 +1102,23 @@ std::vector<FieldType> Hints(const Nodes& list) {
   while (s < list.size() && (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE"))) ++s;
   size_t e = s;
   while (e < list.size() && !IsWord(list[e], "FROM")) ++e;
+  // Tables of the FROM list, by alias.
+  HintContext hc;
+  hc.types = &types;
+  if (e < list.size()) {
+    size_t fe = e + 1;
+    while (fe < list.size() && !IsWord(list[fe], "WHERE") && !IsWord(list[fe], "GROUP") && !IsWord(list[fe], "ORDER") &&
+           !IsWord(list[fe], "UNION") && !IsWord(list[fe], "MINUS") && !IsWord(list[fe], "HAVING"))
+      ++fe;
+    for (auto [b, x] : SplitTop(list, e + 1, fe, ",")) {
+      if (x - b < 1 || x - b > 2 || !IsName(list[b])) continue;
+      std::string table = list[b].Get(&Node::Info::tableKey);
+      if (table.empty()) table = NameOf(list[b]);
+      std::string alias = x - b == 2 ? NameOf(list[b + 1]) : list[b].Get(&Node::Info::tableAlias);
+      if (alias.empty()) alias = table;
+      hc.tables[UpperAscii(alias)] = table;
+    }
+  }
   bool any = false;
   for (auto [b, x] : SplitTop(list, s, e, ",")) {
     Nodes item(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(x));
@@ -1014,7 +1126,7 @@ std::vector<FieldType> Hints(const Nodes& list) {
       item.pop_back();
       if (!item.empty() && IsWord(item.back(), "AS")) item.pop_back();
     }
-    Hint h = Classify(item);
+    Hint h = Classify(item, hc);
     out.push_back(h == Hint::Date ? FieldType::DateTime : h == Hint::Text ? FieldType::String : FieldType::Unknown);
     any = any || h != Hint::Unknown;
   }
@@ -1143,7 +1255,7 @@ bool IsSchemaName(const std::string& u) {
   return schemas.count(u) > 0;
 }
 
-std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql) {
+std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const ColumnTypes& types) {
   auto t = std::make_shared<OracleTranslation>();
   SqlTokens toks = TokenizeSql(sql);
   // A statement terminator (or the SQL*Plus slash) is not part of the statement.
@@ -1198,11 +1310,15 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql) {
   }
   Nodes list = BuildTree(toks.tokens);
   std::vector<SqlToken>().swap(toks.tokens);
+  bool query = first == "SELECT" || first == "WITH" || (list[0].kind == Node::Paren);
+  std::vector<std::string> headings;
+  if (query && first == "SELECT") headings = ExpressionHeadings(list);
   MapNames(list, ddl);
 
-  if (first == "SELECT" || first == "WITH" || (list[0].kind == Node::Paren)) {
+  if (query) {
     t->kind = Translation::Kind::Query;
-    t->columnHints = Hints(list);
+    NameExpressionColumns(list, headings);
+    t->columnHints = Hints(list, types);
     Rewrite(list);
     return Finish(t, list, toks.trailing);
   }

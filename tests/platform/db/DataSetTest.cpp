@@ -293,4 +293,56 @@ TEST_F(DataSet, RecordChangesOldNewValuesAndBlobModified) {
   EXPECT_EQ(Seen("SELECT LENGTH(FOTO) FROM ITEM WHERE ID = 1"), "6;");
 }
 
+TEST_F(DataSet, RowsReadWithoutMovingTheCursor) {
+  db::TUpdateSQL upd;
+  auto q = EditableItems(upd);
+  q->Open();
+  int scrolls = 0;
+  q->AfterScroll = [&](db::TDataSet&) { ++scrolls; };
+  auto& nome = q->FieldByName("NOME");
+  EXPECT_EQ(q->ValueAt(2, nome.Index()), Variant("Maminha"));
+  q->Next();
+  q->Edit();
+  nome.SetAsString("Alcatra grossa");
+  EXPECT_EQ(q->ValueAt(1, nome.Index()), Variant("Alcatra grossa"));
+  q->Cancel();
+  q->Insert();  // before row 2
+  nome.SetAsString("Nova");
+  EXPECT_EQ(q->ValueAt(0, nome.Index()), Variant("Picanha"));
+  EXPECT_EQ(q->ValueAt(1, nome.Index()), Variant("Nova"));
+  EXPECT_EQ(q->ValueAt(2, nome.Index()), Variant("Alcatra"));
+  EXPECT_EQ(q->ValueAt(3, nome.Index()), Variant("Maminha"));
+  EXPECT_THROW(q->ValueAt(4, nome.Index()), db::EDatabaseError);
+  EXPECT_EQ(scrolls, 2);  // the Next and the Insert only
+  auto& peso = q->FieldByName("PESO");
+  peso.DisplayFormat = "0.00";
+  EXPECT_EQ(peso.DisplayTextOf(q->ValueAt(0, peso.Index())), "1,50");
+}
+
+TEST_F(DataSet, ControlsHearChangesUnlessDisabled) {
+  db::TUpdateSQL upd;
+  auto q = EditableItems(upd);
+  std::vector<std::string> heard;
+  int id = q->AddListener([&](db::TDataSet&, db::TDataEvent e, db::TField* f) {
+    static const char* names[] = {"FieldChange", "RecordChange", "Scroll", "DataSetChange", "StateChange", "Open",
+                                  "Close"};
+    heard.push_back(std::string(names[static_cast<int>(e)]) + (f ? ":" + f->FieldName() : ""));
+  });
+  q->Open();
+  q->Next();
+  q->Edit();
+  q->FieldByName("NOME").SetAsString("x");
+  q->Post();
+  EXPECT_EQ(heard, (std::vector<std::string>{"Open", "Scroll", "StateChange", "FieldChange:NOME", "DataSetChange"}));
+  heard.clear();
+  q->DisableControls();
+  for (q->First(); !q->Eof(); q->Next()) {
+  }
+  q->EnableControls();
+  EXPECT_EQ(heard, (std::vector<std::string>{"DataSetChange"}));
+  q->RemoveListener(id);
+  q->Close();
+  EXPECT_EQ(heard.size(), 1u);
+}
+
 }  // namespace

@@ -121,3 +121,24 @@ TEST(Session, StateAndUser) {
   s->SetState("EMPRESA", 3);
   EXPECT_EQ(s->State("EMPRESA").AsInteger(), 3);
 }
+
+TEST(Session, ParameterNamesSkipLiteralsCommentsAndAssignments) {
+  EXPECT_EQ(db::ParamNamesOf("select to_char(d, 'HH24:MI') \"a:b\" from t where x = :1 -- :no\n"
+                             "and y = :Chave /* :nem */ and z = :chave"),
+            (std::vector<std::string>{"1", "Chave"}));
+  EXPECT_EQ(db::ParamNamesOf("begin v := :a; end;"), (std::vector<std::string>{"a"}));
+  auto s = MemorySession();
+  s->Execute("INSERT INTO T (ID, NOME) VALUES (5, 'x')");
+  auto q = s->Prepare("SELECT NOME FROM T WHERE ID = :1");
+  q->Bind({{"1", "5"}});
+  ASSERT_TRUE(q->Step());
+  EXPECT_EQ(q->Column(0).AsString(), "x");
+}
+
+TEST(Session, SharedMemoryDatabaseSeenByTwoSessions) {
+  const char* uri = "file:kb_session_shared?mode=memory&cache=shared";
+  auto a = Session::Open(uri);
+  auto b = Session::Open(uri);
+  a->ExecuteRaw("CREATE TABLE S (X INTEGER); INSERT INTO S VALUES (1)");
+  EXPECT_EQ(Count(*b, "S"), 1);
+}

@@ -18,6 +18,13 @@
 
 namespace {
 
+forms::ScriptedDialogPresenter::Expectation Information() {
+  forms::ScriptedDialogPresenter::Expectation e;
+  e.type = forms::mtInformation;
+  e.answer = forms::mrOk;
+  return e;
+}
+
 class UVeskaTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,7 +150,7 @@ TEST_F(UVeskaTest, OutsideErpProcedureCall) {
   EXPECT_EQ(chamadas, (std::vector<std::string>{"12'3|I", "9|D"}));
 
   // A failing procedure shows its message and answers false.
-  dialogs.Expect({.type = forms::mtInformation, .answer = forms::mrOk});
+  dialogs.Expect(Information());
   EXPECT_FALSE(ExecutaIntegracaoProtheus(riRECEPCAOPRODUTO, "falha", 1));
   EXPECT_NE(dialogs.Records().back().request.text.find("recusado"), std::string::npos);
   EXPECT_TRUE(dialogs.VerifyAllShown());
@@ -151,7 +158,7 @@ TEST_F(UVeskaTest, OutsideErpProcedureCall) {
 
 TEST_F(UVeskaTest, OutsideErpProcedureNameMustBeAnIdentifier) {
   AddIntegration("PROTHEUS", "http://erp", "RECEPCAOPRODUTO", "X(1); DELETE VESKA.VESKA_SESSION; Y");
-  dialogs.Expect({.type = forms::mtInformation, .answer = forms::mrOk});
+  dialogs.Expect(Information());
   EXPECT_FALSE(ExecutaIntegracaoProtheus(riRECEPCAOPRODUTO, "1", 0));
   EXPECT_TRUE(dialogs.VerifyAllShown());
   struct Case {
@@ -214,6 +221,7 @@ TEST_F(UVeskaTest, ChangedRecordByState) {
   db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.Add("select id_entidade, razao_social, cidade from veska_ven.entidade");
+  q.SetCachedUpdates(true);
   EXPECT_FALSE(RegistroAlterado(&q));  // closed
   q.Open();
   EXPECT_FALSE(RegistroAlterado(&q));  // browsing

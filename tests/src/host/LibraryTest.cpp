@@ -115,11 +115,14 @@ TEST_F(LibraryTest, ReceptionClockCheck) {
     FakeReception::shownModal = FakeReception::shownModeless = FakeReception::freed = 0;
     db::oracle::SetServerClock([&] { return local + c.offset; });
     forms::ScriptedDialogPresenter dialogs([](const std::string& m) { ADD_FAILURE() << m; });
-    if (c.warned)
-      dialogs.Expect({.kind = forms::DialogKind::MessageBox,
-                      .text = "Data/hora do servidor é muito diferente do computador local.",
-                      .caption = ".:: Advertência ::.",
-                      .answer = forms::IDOK});
+    if (c.warned) {
+      forms::ScriptedDialogPresenter::Expectation e;
+      e.kind = forms::DialogKind::MessageBox;
+      e.text = "Data/hora do servidor é muito diferente do computador local.";
+      e.caption = ".:: Advertência ::.";
+      e.answer = forms::IDOK;
+      dialogs.Expect(e);
+    }
     kb::Ex_F_Recepcao_Produto(c.modal);
     EXPECT_TRUE(dialogs.VerifyAllShown()) << c.offset;
     if (c.modal) {
