@@ -43,9 +43,7 @@ class ConexaoTest : public ::testing::Test {
 
     shared = erp::OpenSession(path, "OPERADOR");
     erp::CreateUser(*shared, "OPERADOR", erp::TestDatabase::UserPassword());
-    db::TDatabase::SetSessionFactory([](const db::TDatabase& d) {
-      return erp::Logon(d.Params.Values("SERVER NAME"), d.Params.Values("USER NAME"), d.Params.Values("PASSWORD"));
-    });
+    erp::InstallSessionFactory();
     int n = 0;
     for (auto [name, value] : {std::pair<std::string, std::string>{"SERVER NAME", path},
                                {"USER NAME", "OPERADOR"},
