@@ -244,7 +244,7 @@ enum class DeviceType { Screen, Printer, PdfFile };
 class Report {
  public:
   explicit Report(std::string name = "");
-  ~Report();
+  virtual ~Report();
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
