@@ -242,3 +242,36 @@ TEST_F(EntryGrid5Test, ListingTurnsToLandscapeAndDropsColumnsThatDoNotFit) {
   EXPECT_EQ(shown, 1);
   grid.SetDataSource(nullptr);
 }
+
+TEST_F(EntryGrid5Test, ChoosingAnOperatorClearsTheValuesItDoesNotUse) {
+  TF_FiltroGlobal2 f;
+  f.CampoDefault = "NOME";
+  f.Q_Criterio.Open();
+  f.Q_Criterio.Append();
+  EXPECT_EQ(f.Q_Criterio.FieldByName("CAMPO").AsString(), "NOME");
+  f.Q_Criterio.FieldByName("VALOR1").SetAsString("a");
+  f.Q_Criterio.FieldByName("VALOR2").SetAsString("b");
+  f.Q_Criterio.Post();
+  auto choose = [&](const char* op) {
+    f.Q_Criterio.Edit();
+    f.Q_Criterio.FieldByName("OPERADOR").SetAsString(op);
+    f.DBComboBox2Change();
+    f.Q_Criterio.Post();
+  };
+  choose("ENTRE");
+  EXPECT_EQ(f.Q_Criterio.FieldByName("VALOR2").AsString(), "b");
+  f.DBEdit2Enter();
+  EXPECT_FALSE(f.DBEdit2->ReadOnly());
+  choose("MAIOR");
+  EXPECT_EQ(f.Q_Criterio.FieldByName("VALOR1").AsString(), "a");
+  EXPECT_TRUE(f.Q_Criterio.FieldByName("VALOR2").IsNull());
+  f.DBEdit2Enter();
+  EXPECT_TRUE(f.DBEdit2->ReadOnly());
+  choose("NULO");
+  EXPECT_TRUE(f.Q_Criterio.FieldByName("VALOR1").IsNull());
+  f.DBEdit1Enter();
+  EXPECT_TRUE(f.DBEdit1->ReadOnly());
+  choose("IGUAL");
+  f.DBEdit1Enter();
+  EXPECT_FALSE(f.DBEdit1->ReadOnly());
+}
