@@ -1,5 +1,7 @@
 #include "erp/TestDatabase.h"
 
+#include "erp/DemoShipments.h"
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -150,6 +152,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
           "UPDATE VESKA.CONFIG_VESKA SET CALCULO_FATURAMENTO = 'METODO_C'",
       };
       for (const char* sql : script) s.Execute(sql);
+      PopulateShipments(s);
     }
     s.Commit();
   } catch (...) {
