@@ -1,5 +1,7 @@
 #include "erp/TestDatabase.h"
 
+#include "erp/DemoShipments.h"
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -165,6 +167,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       s.Execute(
           "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
           "STORED_PROCEDURE, RESOLVE_AUTOMATICO) VALUES (1, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 0)");
+      PopulateShipments(s);
     }
     s.Commit();
   } catch (...) {
