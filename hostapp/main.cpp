@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "Host.h"
 #include "db/Session.h"
@@ -63,7 +65,22 @@ class HostWindow : public QMainWindow {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // Qt takes "-plugin"/"--plugin" for its own plug-ins: read ours before QApplication sees it.
+  std::string pluginPath;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "--plugin" || a == "-plugin") && i + 1 < argc) {
+      pluginPath = argv[++i];
+    } else if (a.rfind("--plugin=", 0) == 0) {
+      pluginPath = a.substr(9);
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int qtArgc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  QApplication app(qtArgc, args.data());
   QApplication::setApplicationName("kolbrite-host");
   QCommandLineParser parser;
   parser.setApplicationDescription("Stand-in host ERP for the Kolbrite plug-in library");
@@ -73,9 +90,9 @@ int main(int argc, char** argv) {
   parser.addOption({"password", "Password of the database user.", "password"});
   parser.addOption({"language", "Language: 1 Portuguese, 2 Spanish, 3 English.", "n", "1"});
   parser.addOption({"company", "Default company.", "code", "1"});
-  parser.addOption({"plugin", "The plug-in library.", "file"});
+  parser.addOption({"plugin", "The plug-in library (default: next to the program).", "file"});
   parser.addOption({"headless", "Runs a task without windows: bind.", "task"});
-  parser.process(app);
+  parser.process(QCoreApplication::arguments());
 
   host::Options options;
   options.database = parser.value("db").toStdString();
@@ -85,7 +102,7 @@ int main(int argc, char** argv) {
     if (const char* env = std::getenv("KOLBRITE_PASSWORD")) options.password = env;
   options.language = parser.value("language").toInt();
   options.company = parser.value("company").toInt();
-  options.plugin = parser.value("plugin").toStdString();
+  options.plugin = pluginPath;
 
   host::Host h(options);
   if (parser.isSet("headless")) {
