@@ -273,6 +273,33 @@ const std::vector<Case>& Cases() {
        "SELECT * FROM (\nselect o.rowid, o.nome from veska_ven.entidade o where id_entidade = 11\n)\n"
        "/* Clausula WHERE */\n/* Clausula ORDER BY */",
        {}, {{"2", "Dois"}}},
+      // More shapes of the system's queries.
+      {"EXISTS and a scalar subquery", {},
+       "SELECT E.NOME, (SELECT MAX(P.SEQUENCIAL_PEDIDO) FROM VESKA_VEN.PEDIDO P WHERE P.ID_ENTIDADE = E.ID_ENTIDADE) "
+       "ULTIMO FROM VESKA_VEN.ENTIDADE E WHERE EXISTS (SELECT 1 FROM VESKA_VEN.PEDIDO X "
+       "WHERE X.ID_ENTIDADE = E.ID_ENTIDADE) ORDER BY 1",
+       {}, {{"Código Um", "100"}, {"Dois", "101"}}},
+      {"padded code LIKE a bind", {},
+       "SELECT ID_LOTE_ENTRADA FROM VESKA_PCP.LOTE_ENTRADA WHERE LPAD(TRIM(CODIGO_SIF), 13, '0') LIKE :CODIGO_BARRA",
+       {{"CODIGO_BARRA", "000000000567%"}}, {{"2"}, {"4"}}},
+      {"LIKE with ESCAPE, IN and NOT IN lists", {},
+       "select count(*) from veska_fis.empresa where razao_social not like '%\\_%' escape '\\' "
+       "and uf in ('MS', 'MT') and codigo_empresa not in (3)",
+       {}, {{"2"}}},
+      {"DISTINCT, COUNT(DISTINCT) and HAVING", {},
+       "select codigo_sif, count(distinct sequencial_pedido) pedidos from veska_pcp.lote_entrada "
+       "group by codigo_sif having count(*) > 1 order by codigo_sif",
+       {}, {{"1234", "2"}, {"5678", "2"}}},
+      {"outer join to a derived table", {},
+       "SELECT P.SEQUENCIAL_PEDIDO, T.PESO FROM VESKA_VEN.PEDIDO P, (SELECT SEQUENCIAL_PEDIDO, SUM(PESO) PESO "
+       "FROM VESKA_PCP.LOTE_ENTRADA WHERE CODIGO_SIF = '1234' GROUP BY SEQUENCIAL_PEDIDO) T "
+       "WHERE P.SEQUENCIAL_PEDIDO = T.SEQUENCIAL_PEDIDO(+) ORDER BY 1",
+       {}, {{"100", "10.5"}, {"101", "5"}, {"102", "NULL"}}},
+      {"INSERT ... SELECT with a sequence",
+       {"INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF) SELECT VESKA_PCP.SQ_NUMERO_CAIXA.NEXTVAL + 100, "
+        "UF FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA < 3"},
+       "select id_lote_entrada, codigo_sif from veska_pcp.lote_entrada where id_lote_entrada > 100 order by 1", {},
+       {{"101", "MS"}, {"102", "MT"}}},
       // A field-layout label: the generated formatting around the layout's own query.
       {"label formatting query", {},
        "SELECT RPAD(TRIM(TO_CHAR(\"PESO\", 'FM990D000', 'NLS_NUMERIC_CHARACTERS='',.''')), 10) AS X1, \r"
