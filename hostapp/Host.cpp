@@ -1,0 +1,68 @@
+#include "Host.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <stdexcept>
+
+#include "db/Session.h"
+#include "erp/TestDatabase.h"
+#include "erp/Users.h"
+#include "forms/core/Exception.h"
+
+namespace host {
+
+Host::Host(Options options) : options_(std::move(options)) {}
+
+Host::~Host() { Unload(); }
+
+std::string Host::DefaultDatabasePath() {
+  const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/kolbrite";
+  QDir().mkpath(dir);
+  return (dir + "/demo.db").toStdString();
+}
+
+void Host::OpenDatabase() {
+  if (options_.database.empty()) options_.database = DefaultDatabasePath();
+  if (!QFileInfo::exists(QString::fromStdString(options_.database))) erp::DemoDatabase::Create(options_.database);
+  erp::DemoDatabase::Upgrade(options_.database);
+  session_ = options_.password.empty() ? erp::OpenSession(options_.database, options_.user)
+                                       : erp::Logon(options_.database, options_.user, options_.password);
+}
+
+void Host::LoadAndBind() {
+  // The connection parameters the library picks up from the session table.
+  const std::pair<std::string, std::string> rows[] = {
+      {"*BDE*SERVER NAME", options_.database},
+      {"*BDE*USER NAME", options_.user},
+      {"*BDE*PASSWORD", options_.password},
+      {"*BDE*LANGUAGE", std::to_string(options_.language)},
+      {"*BDE*DEFAULT COMPANY", std::to_string(options_.company)},
+  };
+  session_->Execute("delete veska.veska_session where name like '*BDE*%'");
+  int order = 0;
+  for (const auto& [name, value] : rows)
+    session_->Execute("insert into veska.veska_session (name, c_value, n_value) values (:name, :value, :n)",
+                      {{"name", name}, {"value", value}, {"n", ++order}});
+
+  QString path = QString::fromStdString(options_.plugin);
+  if (path.isEmpty()) path = QCoreApplication::applicationDirPath() + "/libkolbrite_plugin.so";
+  plugin_.setFileName(path);
+  if (!plugin_.load()) throw forms::Exception("Não foi possível carregar " + path.toStdString() + ": " +
+                                              plugin_.errorString().toStdString());
+  auto dbsync = reinterpret_cast<void (*)(void*, db::Session*, void*)>(Resolve("DBSync"));
+  if (!dbsync) throw forms::Exception("A biblioteca não exporta DBSync.");
+  dbsync(nullptr, session_.get(), nullptr);
+  session_->Commit();
+}
+
+QFunctionPointer Host::Resolve(const char* name) { return plugin_.isLoaded() ? plugin_.resolve(name) : nullptr; }
+
+void Host::Unload() {
+  if (!plugin_.isLoaded()) return;
+  if (auto libExit = reinterpret_cast<void (*)()>(Resolve("LibExit"))) libExit();
+  plugin_.unload();
+}
+
+}  // namespace host

@@ -1,0 +1,50 @@
+#pragma once
+// The stand-in host: its database session on an ERP file, the session parameters it leaves for
+// the library, and the plug-in it loads and binds.
+#include <QLibrary>
+#include <memory>
+#include <string>
+
+namespace db {
+class Session;
+}
+
+namespace host {
+
+struct Options {
+  std::string database;  // ERP database file; created as a demo database when missing
+  std::string user = "OPERADOR";
+  std::string password;  // empty: the local demo operator, no password check
+  int language = 1;
+  int company = 1;
+  std::string plugin;  // empty: libkolbrite_plugin.so next to the program
+};
+
+class Host {
+ public:
+  explicit Host(Options options);
+  ~Host();
+
+  // Opens (or creates) the database and logs in.
+  void OpenDatabase();
+  // Leaves the "*BDE*" rows, loads the plug-in, calls DBSync and commits.
+  void LoadAndBind();
+  // LibExit and unload.
+  void Unload();
+
+  db::Session& Session() { return *session_; }
+  QLibrary& Plugin() { return plugin_; }
+  bool Loaded() const { return plugin_.isLoaded(); }
+  // An exported entry point, or nullptr.
+  QFunctionPointer Resolve(const char* name);
+  const Options& GetOptions() const { return options_; }
+
+  static std::string DefaultDatabasePath();
+
+ private:
+  Options options_;
+  std::unique_ptr<db::Session> session_;
+  QLibrary plugin_;
+};
+
+}  // namespace host

@@ -1,0 +1,126 @@
+#include "forms/core/Folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+namespace forms {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex& FolderMutex() {
+  static std::mutex m;
+  return m;
+}
+std::string& WorkingOverride() {
+  static std::string folder;
+  return folder;
+}
+
+bool IsDelimiter(char c) { return c == '/' || c == '\\'; }
+
+size_t LastDelimiter(const std::string& path) { return path.find_last_of("/\\"); }
+
+}  // namespace
+
+std::string WorkingFolder() {
+  {
+    std::lock_guard<std::mutex> lock(FolderMutex());
+    if (!WorkingOverride().empty()) return WorkingOverride();
+  }
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  return ec ? std::string("./") : IncludeTrailingPathDelimiter(cwd.string());
+}
+
+void SetWorkingFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(FolderMutex());
+  WorkingOverride() = folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder);
+}
+
+std::string HostProgramFolder() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return WorkingFolder();
+  return IncludeTrailingPathDelimiter(exe.parent_path().string());
+}
+
+std::string SystemTempFolder() {
+  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp && DirectoryExists(tmp))
+    return IncludeTrailingPathDelimiter(tmp);
+  // A private folder of the user's own under /tmp: created 0700, and refused when someone
+  // else made it first (another owner, a symbolic link or wider permissions).
+  const std::string folder = "/tmp/kolbrite-" + std::to_string(getuid());
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+      (st.st_mode & 077) != 0)
+    return std::string();
+  return folder + "/";
+}
+
+std::string NativePath(const std::string& path) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (p.rfind("./", 0) == 0) return WorkingFolder() + p.substr(2);
+  if (!p.empty() && p[0] != '/' && !(p.size() >= 2 && p[1] == ':')) return WorkingFolder() + p;
+  return p;
+}
+
+bool ForceDirectories(const std::string& folder) {
+  if (folder.empty()) return false;
+  std::error_code ec;
+  const fs::path p = NativePath(folder);
+  fs::create_directories(p, ec);
+  return fs::is_directory(p, ec);
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(NativePath(path), ec);
+}
+
+bool DirectoryExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(NativePath(path), ec);
+}
+
+bool DeleteFile(const std::string& path) {
+  std::error_code ec;
+  return fs::remove(NativePath(path), ec) && !ec;
+}
+
+std::string IncludeTrailingPathDelimiter(const std::string& path) {
+  if (!path.empty() && IsDelimiter(path.back())) return path;
+  return path + "/";
+}
+
+std::string ExtractFilePath(const std::string& path) {
+  const size_t i = LastDelimiter(path);
+  return i == std::string::npos ? std::string() : path.substr(0, i + 1);
+}
+
+std::string ExtractFileName(const std::string& path) {
+  const size_t i = LastDelimiter(path);
+  return i == std::string::npos ? path : path.substr(i + 1);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+  const std::string name = ExtractFileName(path);
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+  const std::string ext0 = ExtractFileExt(path);
+  return path.substr(0, path.size() - ext0.size()) + ext;
+}
+
+}  // namespace forms

@@ -1,0 +1,34 @@
+#pragma once
+// Folders the system names, mapped to Linux.
+//   WorkingFolder()       the process's working folder ("."), ending in '/'; tests may point it
+//                         elsewhere with SetWorkingFolder (empty restores the real one).
+//   HostProgramFolder()   folder of the running executable, ending in '/'.
+//   SystemTempFolder()    the per-user temporary folder, ending in '/': $TMPDIR when set, else
+//                         /tmp/kolbrite-<uid>/ created private (0700) and checked to be the
+//                         user's own real folder. Empty when no safe folder can be had.
+//   NativePath(p)         a path as the system writes it ("c:\work\x.wav", ".\PORT.INI") with
+//                         backslashes turned to '/'; a leading ".\" or a relative path is
+//                         resolved against WorkingFolder(). Absolute Linux paths pass unchanged.
+//   ForceDirectories(p)   creates the folder with its parents; false on failure.
+//   FileExists, DirectoryExists, DeleteFile, IncludeTrailingPathDelimiter, ExtractFilePath,
+//   ExtractFileName, ExtractFileExt, ChangeFileExt: the usual path helpers ('/' or '\').
+#include <string>
+
+namespace forms {
+
+std::string WorkingFolder();
+void SetWorkingFolder(const std::string& folder);
+std::string HostProgramFolder();
+std::string SystemTempFolder();
+std::string NativePath(const std::string& path);
+bool ForceDirectories(const std::string& folder);
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool DeleteFile(const std::string& path);
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+std::string ExtractFilePath(const std::string& path);  // with its trailing delimiter
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFileExt(const std::string& path);   // with the dot
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+
+}  // namespace forms

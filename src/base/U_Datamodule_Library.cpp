@@ -1,0 +1,108 @@
+#include "base/U_Datamodule_Library.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <cstdlib>
+#include <fstream>
+
+#include "db/TQuery.h"
+#include "forms/Language.h"
+#include "forms/core/Folders.h"
+#include "forms/core/SysUtils.h"
+
+TDataModule_Library* DataModule_Library = nullptr;
+
+TDataModule_Library::TDataModule_Library(const std::string& hostFolder)
+    : siLangDispatcher_Main(forms::LanguageDispatcher::Instance()), Database1("Database1"), hostFolder_(hostFolder) {
+  siLangDispatcher_Main.SetActiveLanguage(1);
+  Database1.SetDatabaseName("Data_Base");
+  Database1.DriverName = "ORACLE";
+  Database1.LoginPrompt = false;
+  Database1.AfterConnect = [this](db::TDatabase& database) { Database1AfterConnect(database); };
+  DataModuleCreate();
+}
+
+TDataModule_Library::~TDataModule_Library() {
+  Database1.CloseDataSets();
+  Database1.SetHandle(nullptr);
+}
+
+void TDataModule_Library::DataModuleCreate() {
+  const std::string arquivo = forms::IncludeTrailingPathDelimiter(hostFolder_) + "traducaodevexpress.ini";
+  if (!QFile::exists(QString::fromStdString(arquivo))) return;
+  // The grid localizer reads its texts from the file (language at index 1 of the file).
+  QFile f(QString::fromStdString(arquivo));
+  if (!f.open(QIODevice::ReadOnly)) throw forms::Exception("Não foi possível ler o arquivo " + arquivo);
+  localizerActive_ = true;
+}
+
+void TDataModule_Library::Database1AfterConnect(db::TDatabase& database) {
+  (void)database;
+  db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  {
+    // The password goes into the statement text; keep it out of any error text.
+    const std::string senha = SenhaPapelAplicacao();
+    q.SQL.Add("SET ROLE VESKA_USER IDENTIFIED BY " + senha);
+    try {
+      q.ExecSQL();
+    } catch (forms::Exception& e) {
+      if (!senha.empty()) {
+        std::string m = e.Message();
+        for (size_t p = m.find(senha); p != std::string::npos; p = m.find(senha, p)) m.replace(p, senha.size(), "***");
+        e.SetMessage(m);
+      }
+      throw;
+    }
+  }
+  q.SQL.Clear();
+  q.SQL.Add("BEGIN VESKA.SET_NLS_PARAMETERS; END;");
+  q.ExecSQL();
+  q.SQL.Clear();
+  q.SQL.Add("BEGIN VESKA.PKG_VESKA.SET_EMPRESA(:empresa); END;");
+  double empresa = 1;
+  const std::string valor = Database1.Params.Values("DEFAULT COMPANY");
+  int64_t inteiro = 0;
+  if (forms::TryStrToInt(valor, inteiro))
+    empresa = static_cast<double>(inteiro);
+  else if (!forms::TryStrToFloat(valor, empresa))
+    empresa = 1;
+  q.ParamByName("empresa").SetAsFloat(empresa);
+  q.ExecSQL();
+}
+
+void TDataModule_Library::SetEmpresa(double codigo) {
+  db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.Add("BEGIN VESKA.PKG_VESKA.SET_EMPRESA(:empresa); END;");
+  q.ParamByName("empresa").SetAsFloat(codigo);
+  q.ExecSQL();
+}
+
+int TDataModule_Library::ActiveLanguage() const { return siLangDispatcher_Main.ActiveLanguage(); }
+
+void TDataModule_Library::SetActiveLanguage(int language) { siLangDispatcher_Main.SetActiveLanguage(language); }
+
+std::string SenhaPapelAplicacao() {
+  std::string caminho;
+  if (const char* env = std::getenv("KOLBRITE_ROLE_PASSWORD_FILE"); env && *env) {
+    caminho = env;
+  } else {
+    caminho = (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kolbrite/role-password")
+                  .toStdString();
+  }
+  struct stat st {};
+  if (::stat(caminho.c_str(), &st) != 0)
+    throw forms::Exception("Senha do papel da aplicação não configurada (" + caminho + ").");
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    throw forms::Exception("O arquivo da senha do papel da aplicação (" + caminho +
+                           ") não pode ser legível por outros usuários.");
+  std::ifstream in(caminho);
+  std::string senha;
+  std::getline(in, senha);
+  while (!senha.empty() && (senha.back() == '\r' || senha.back() == '\n' || senha.back() == ' ')) senha.pop_back();
+  return senha;
+}

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <fstream>
+#include <thread>
+
+#include "forms/Application.h"
+#include "forms/Dialogs.h"
+#include "forms/Form.h"
+#include "forms/Guard.h"
+#include "forms/Language.h"
+#include "forms/Sound.h"
+#include "forms/Thread.h"
+
+using namespace forms;
+
+namespace {
+
+// Every test gets a scripted presenter that fails the test on an unexpected dialog, and a
+// recorded application exception handler.
+class FormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application::Instance().SetOnException([this](const std::exception& e) { handled.push_back(e.what()); });
+    ModalHooks::SetFailure([](const std::string& m) { ADD_FAILURE() << m; });
+    ModalHooks::SetUnhooked([](TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.metaObject()->className(); });
+  }
+  void TearDown() override {
+    Application::Instance().SetOnException(nullptr);
+    ModalHooks::SetUnhooked(nullptr);
+  }
+  ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
+  std::vector<std::string> handled;
+};
+
+TEST_F(FormsTest, SlotWrapperSwallowsAbortAndHandsOtherErrorsToTheHandler) {
+  struct Case {
+    std::function<void()> body;
+    std::vector<std::string> reported;
+    bool ok;
+  } cases[] = {
+      {[] {}, {}, true},
+      {[] { Abort(); }, {}, false},
+      {[] { throw EAbort("silent"); }, {}, false},
+      {[] { throw Exception("Falha ao gravar"); }, {"Falha ao gravar"}, false},
+      {[] { throw std::runtime_error("std error"); }, {"std error"}, false},
+  };
+  for (auto& c : cases) {
+    handled.clear();
+    EXPECT_EQ(RunGuarded(c.body), c.ok);
+    EXPECT_EQ(handled, c.reported);
+  }
+}
+
+TEST_F(FormsTest, NothingCrossesTheEventLoop) {
+  QPushButton button;
+  int clicks = 0;
+  Connect(&button, &QPushButton::clicked, &button, [&] {
+    ++clicks;
+    throw Exception("from a slot");
+  });
+  Connect(&button, &QPushButton::clicked, &button, [&](bool) { Abort(); });
+  QTimer::singleShot(0, &button, Guarded([&] { button.click(); }));
+  QTimer::singleShot(0, qApp, Guarded([] { throw Exception("from a timer"); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(handled, (std::vector<std::string>{"from a slot", "from a timer"}));
+}
+
+TEST_F(FormsTest, AFailingHandlerFallsBackToAnErrorDialog) {
+  Application::Instance().SetOnException([](const std::exception&) { throw Exception("handler broke"); });
+  dialogs.Expect(mtError, "original", mrOk);
+  RunGuarded([] { throw Exception("original"); });
+  EXPECT_EQ(dialogs.Pending(), 0u);
+}
+
+TEST_F(FormsTest, ScriptedDialogsRecordAndAnswer) {
+  dialogs.Expect(mtConfirmation, "Deseja excluir registro?", mrNo)
+      .ExpectText("Gravado", mrOk)
+      .Expect({DialogKind::MessageBox, mtWarning, "Data/hora do servidor é muito diferente do computador local.",
+               ".:: Advertência ::.", IDOK, {}, {}})
+      .ExpectInput("Nome:", std::string("Ana"))
+      .ExpectInput("Nome:", std::nullopt);
+  EXPECT_EQ(MessageDlg("Deseja excluir registro?", mtConfirmation, {mbNo, mbYes}), mrNo);
+  ShowMessage("Gravado");
+  EXPECT_EQ(Application::MessageBox("Data/hora do servidor é muito diferente do computador local.",
+                                    ".:: Advertência ::.", MB_OK | MB_ICONWARNING),
+            IDOK);
+  std::string name = "x";
+  EXPECT_TRUE(InputQuery("Login", "Nome:", name));
+  EXPECT_EQ(name, "Ana");
+  EXPECT_EQ(InputBox("Login", "Nome:", "def"), "def");
+  ASSERT_EQ(dialogs.Records().size(), 5u);
+  const auto& r0 = dialogs.Records()[0].request;
+  EXPECT_EQ(r0.caption, "Confirmação");
+  EXPECT_EQ(r0.buttons, (std::vector<int>{mrYes, mrNo}));  // fixed order
+  EXPECT_EQ(r0.escapeResult, mrNo);
+  EXPECT_EQ(dialogs.Records()[1].request.kind, DialogKind::ShowMessage);
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+TEST(ScriptedDialogs, UnexpectedOrDifferentDialogFails) {
+  std::vector<std::string> failures;
+  ScriptedDialogPresenter d([&](const std::string& m) { failures.push_back(m); });
+  d.Expect(mtError, "A", mrOk);
+  EXPECT_EQ(MessageDlg("B", mtError, {mbYes, mbNo, mbCancel}), mrCancel);  // answered with escape
+  EXPECT_EQ(MessageDlg("A", mtError, {mbOK}), mrOk);
+  EXPECT_EQ(Application::MessageBox("C", "X", MB_YESNO), IDNO);
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_NE(failures[0].find("text differs"), std::string::npos);
+  EXPECT_NE(failures[1].find("unexpected dialog"), std::string::npos);
+  d.Expect(mtError, "never", mrOk);
+  EXPECT_FALSE(d.VerifyAllShown());
+}
+
+TEST(HourglassCursorTest, RestoredOnException) {
+  try {
+    HourglassCursor a;
+    HourglassCursor b;
+    EXPECT_TRUE(HourglassCursor::Active());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    throw Exception("x");
+  } catch (const Exception&) {
+  }
+  EXPECT_FALSE(HourglassCursor::Active());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A small window: three edits, a memo, a "grid" that steps columns, OK and Cancel.
+class SampleGrid : public QLineEdit, public ControlBehaviour {
+ public:
+  using QLineEdit::QLineEdit;
+  EnterKeyAction EnterAction() const override { return EnterKeyAction::StepColumn; }
+  void StepColumn() override { column = (column + 1) % 3; }
+  int column = 0;
+};
+
+class TF_Sample : public TForm {
+ public:
+  TF_Sample() {
+    setObjectName("F_Sample");
+    auto* lay = new QVBoxLayout(this);
+    for (auto* e : {edt1, edt2, edt3}) lay->addWidget(e);
+    lay->addWidget(memo);
+    lay->addWidget(grid);
+    lay->addWidget(B_OK);
+    lay->addWidget(B_Cancela);
+    edt1->setObjectName("edt1");
+    edt2->setObjectName("edt2");
+    edt3->setObjectName("edt3");
+    KeyPreview = true;
+    OnKeyPress = [this](QChar& k) { EnterAsTab(*this, k); };
+    OnShow = [this] { log.push_back("show"); };
+    OnActivate = [this] { log.push_back("activate"); };
+    SetButtonModalResult(B_OK, mrOk);
+    SetButtonModalResult(B_Cancela, mrCancel);
+    B_OK->setFocusPolicy(Qt::NoFocus);
+    B_Cancela->setFocusPolicy(Qt::NoFocus);
+    for (auto* e : {edt1, edt2, edt3}) {
+      Events(e).OnEnter = [this, e] { log.push_back("enter " + e->objectName().toStdString()); };
+    }
+  }
+  QLineEdit* edt1 = new QLineEdit(this);
+  QLineEdit* edt2 = new QLineEdit(this);
+  QLineEdit* edt3 = new QLineEdit(this);
+  QPlainTextEdit* memo = new QPlainTextEdit(this);
+  SampleGrid* grid = new SampleGrid(this);
+  QPushButton* B_OK = new QPushButton("&OK", this);
+  QPushButton* B_Cancela = new QPushButton("&Cancela", this);
+  std::vector<std::string> log;
+};
+
+TEST_F(FormsTest, EnterMovesFocusAndTheGridAndMemoRules) {
+  TF_Sample f;
+  f.Show();
+  f.edt1->setFocus();
+  ASSERT_EQ(f.ActiveControl(), f.edt1);
+  QTest::keyClick(f.edt1, Qt::Key_Return);
+  EXPECT_EQ(f.ActiveControl(), f.edt2);
+  EXPECT_EQ(QApplication::focusWidget(), f.edt2);
+  QTest::keyClick(f.edt2, Qt::Key_Enter);  // keypad Enter too
+  EXPECT_EQ(f.ActiveControl(), f.edt3);
+  QTest::keyClick(f.edt3, Qt::Key_Return);
+  EXPECT_EQ(f.ActiveControl(), f.memo);
+  QTest::keyClicks(f.memo, "a");
+  QTest::keyClick(f.memo, Qt::Key_Return);
+  EXPECT_EQ(f.ActiveControl(), f.memo);
+  EXPECT_EQ(f.memo->toPlainText(), "a\n");
+  f.grid->setFocus();
+  for (int expected : {1, 2, 0}) {
+    QTest::keyClick(f.grid, Qt::Key_Return);
+    EXPECT_EQ(f.grid->column, expected);
+  }
+  EXPECT_EQ(f.ActiveControl(), f.grid);
+  // Tab and Backtab walk the same order (buttons take no focus).
+  f.edt1->setFocus();
+  QTest::keyClick(f.edt1, Qt::Key_Tab);
+  EXPECT_EQ(f.ActiveControl(), f.edt2);
+  QTest::keyClick(f.edt2, Qt::Key_Backtab);
+  EXPECT_EQ(f.ActiveControl(), f.edt1);
+  EXPECT_TRUE(dialogs.Records().empty());  // no beep, no message
+}
+
+TEST_F(FormsTest, ExitCheckThatRefusesKeepsTheFocus) {
+  TF_Sample f;
+  f.Show();
+  int exits = 0;
+  Events(f.edt2).OnExit = [&] {
+    ++exits;
+    if (f.edt2->text().isEmpty()) {
+      MessageDlg("Campo obrigatório!", mtWarning, {mbOK});
+      Abort();
+    }
+  };
+  f.edt2->setFocus();
+  dialogs.Expect(mtWarning, "Campo obrigatório!", mrOk)
+      .Expect(mtWarning, "Campo obrigatório!", mrOk)
+      .Expect(mtWarning, "Campo obrigatório!", mrOk);
+  QTest::keyClick(f.edt2, Qt::Key_Return);  // Enter
+  EXPECT_EQ(f.ActiveControl(), f.edt2);
+  QTest::keyClick(f.edt2, Qt::Key_Tab);  // Tab
+  EXPECT_EQ(f.ActiveControl(), f.edt2);
+  f.log.clear();
+  f.edt3->setFocus(Qt::MouseFocusReason);  // a click elsewhere
+  EXPECT_EQ(f.ActiveControl(), f.edt2);
+  EXPECT_EQ(QApplication::focusWidget(), f.edt2);
+  EXPECT_EQ(f.log, std::vector<std::string>{});  // edt3 was never entered
+  EXPECT_EQ(exits, 3);
+  // The explicit check before a save raises to its caller.
+  dialogs.Expect(mtWarning, "Campo obrigatório!", mrOk);
+  EXPECT_THROW(f.RunExitCheck(), EAbort);
+  EXPECT_EQ(f.ActiveControl(), f.edt2);
+  f.edt2->setText("ok");
+  QTest::keyClick(f.edt2, Qt::Key_Return);
+  EXPECT_EQ(f.ActiveControl(), f.edt3);
+  EXPECT_EQ(f.log, std::vector<std::string>{"enter edt3"});
+  EXPECT_EQ(exits, 5);
+  EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(FormsTest, DefaultAndCancelButtonsAndKeyReplacement) {
+  TF_Sample f;
+  int ok = 0, cancel = 0;
+  Connect(f.B_OK, &QPushButton::clicked, &f, [&] { ++ok; });
+  Connect(f.B_Cancela, &QPushButton::clicked, &f, [&] { ++cancel; });
+  f.SetDefaultButton(f.B_OK);
+  f.SetCancelButton(f.B_Cancela);
+  f.Show();
+  f.edt1->setFocus();
+  QTest::keyClick(f.edt1, Qt::Key_Return);
+  QTest::keyClick(f.edt1, Qt::Key_Escape);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(cancel, 1);
+  EXPECT_EQ(f.ActiveControl(), f.edt1);  // the default button took Enter
+  QTest::keyClick(f.memo, Qt::Key_Return);  // a memo keeps Enter even with a default button
+  EXPECT_EQ(ok, 1);
+  // A control's KeyPress handler may drop or change the typed character.
+  Events(f.edt1).OnKeyPress = [](QChar& k) {
+    if (k == '.') k = ',';
+    if (k.isLetter()) k = QChar(0);
+  };
+  f.edt1->setFocus();
+  QTest::keyClicks(f.edt1, "1.5x");
+  EXPECT_EQ(f.edt1->text(), "1,5");
+  // KeyDown handlers see Qt keys and can consume them.
+  std::vector<int> keys;
+  Events(f.edt1).OnKeyDown = [&](int& key, Qt::KeyboardModifiers) {
+    keys.push_back(key);
+    if (key == Qt::Key_F3) key = 0;
+  };
+  QTest::keyClick(f.edt1, Qt::Key_F3);
+  // Ctrl+letter types its control character (QTest drops such keys on a line edit: send it).
+  std::vector<int> chars;
+  Events(f.edt1).OnKeyPress = [&](QChar& k) { chars.push_back(k.unicode()); };
+  QKeyEvent ctrlC(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
+  QApplication::sendEvent(f.edt1, &ctrlC);
+  EXPECT_EQ(keys, (std::vector<int>{Qt::Key_F3, Qt::Key_C}));
+  EXPECT_EQ(chars, std::vector<int>{3});
+}
+
+TEST_F(FormsTest, ModalHookActsAndClosesWithAResult) {
+  TF_Sample f;
+  ScopedModalHook<TF_Sample> hook([](TF_Sample& w) {
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.InModal());
+    QTest::keyClicks(w.ActiveControl(), "typed");
+    w.B_OK->click();
+  });
+  EXPECT_EQ(f.ShowModal(), mrOk);
+  EXPECT_EQ(hook.Count(), 1);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(f.edt1->text(), "typed");
+  EXPECT_EQ(f.log, (std::vector<std::string>{"show", "activate", "enter edt1"}));
+  // Shown again: the window starts over.
+  EXPECT_EQ(f.ShowModal(), mrOk);
+  EXPECT_EQ(hook.Count(), 2);
+}
+
+TEST_F(FormsTest, CloseQueryAndCloseActionsInAModalWindow) {
+  TF_Sample f;
+  bool allow = false;
+  int closes = 0;
+  f.OnCloseQuery = [&](bool& canClose) { canClose = allow; };
+  f.OnClose = [&](TCloseAction&) { ++closes; };
+  {
+    ScopedModalHook<TF_Sample> hook([&](TF_Sample& w) {
+      w.Close();  // refused: stays open, result back to 0
+      EXPECT_TRUE(w.isVisible());
+      EXPECT_EQ(w.ModalResult(), mrNone);
+      allow = true;
+      w.B_OK->click();
+      EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(f.ShowModal(), mrOk);
+    EXPECT_EQ(closes, 1);
+  }
+
+  // An error of the close handler leaves ShowModal; the window is hidden.
+  f.OnClose = [](TCloseAction&) { throw Exception("close failed"); };
+  ScopedModalHook<TF_Sample> hook([](TF_Sample& w) { w.B_Cancela->click(); });
+  EXPECT_THROW(f.ShowModal(), Exception);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(FormsTest, HookThatLeavesTheWindowOpenIsAFailure) {
+  std::vector<std::string> failures;
+  ModalHooks::SetFailure([&](const std::string& m) { failures.push_back(m); });
+  TF_Sample f;
+  {
+    ScopedModalHook<TF_Sample> hook([](TF_Sample&) {});
+    EXPECT_EQ(f.ShowModal(), mrCancel);
+  }
+  EXPECT_EQ(failures.size(), 1u);
+  int unhooked = 0;
+  ModalHooks::SetUnhooked([&](TForm&) { ++unhooked; });
+  EXPECT_EQ(f.ShowModal(), mrCancel);  // no nested loop, no hang
+  EXPECT_EQ(unhooked, 1);
+  EXPECT_EQ(failures.size(), 2u);
+}
+
+TEST_F(FormsTest, RealModalLoopEndsWithTheButtonResult) {
+  ModalHooks::SetUnhooked(nullptr);
+  TF_Sample f;
+  QTimer::singleShot(0, &f, [&] { f.B_Cancela->click(); });
+  EXPECT_EQ(f.ShowModal(), mrCancel);
+  QTimer::singleShot(0, &f, [&] { f.close(); });  // the window's close box
+  EXPECT_EQ(f.ShowModal(), mrCancel);
+}
+
+TEST_F(FormsTest, LanguageSwitchUpdatesOpenWindows) {
+  auto& d = LanguageDispatcher::Instance();
+  d.SetActiveLanguage(1);
+  TF_Sample f;
+  TranslatedTexts t(&f, "siLang_F_Sample");
+  t.AddString("IDS_0", {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"});
+  t.AddString("IDS_1", {"Listagem ", "", "Report"});
+  t.AddCaption(f.B_OK, {"&Grava", "&Graba", "&Save"});
+  t.AddCaption(&f, {"Relatorio", "Reporte", "Report"});
+  t.AddHint(f.B_OK, {"Gravar", "Grabar", "Save"});
+  EXPECT_EQ(f.B_OK->text(), "&Grava");
+  d.SetActiveLanguage(3);
+  EXPECT_EQ(f.B_OK->text(), "&Save");
+  EXPECT_EQ(f.windowTitle(), "Report");
+  EXPECT_EQ(f.B_OK->toolTip(), "Save");
+  EXPECT_EQ(t.GetText("IDS_0"), "Do you delete record?");
+  d.SetActiveLanguage(2);
+  EXPECT_EQ(t.GetText("IDS_1"), "Listagem ");  // missing Spanish text: Portuguese
+  EXPECT_EQ(t.GetText("IDS_9"), "");
+  d.SetActiveLanguage(7);
+  EXPECT_EQ(d.ActiveLanguage(), 1);
+  EXPECT_EQ(f.B_OK->text(), "&Grava");
+  {
+    auto* b = new QPushButton(&f);
+    t.AddCaption(b, {"a", "b", "c"});
+    delete b;
+    d.SetActiveLanguage(3);  // a component gone is skipped
+  }
+  d.SetActiveLanguage(1);
+}
+
+TEST(Sound, MissingFileOrNoDeviceBeeps) {
+  QTemporaryDir dir;
+  SetSoundFolder(dir.path().toStdString());
+  std::vector<std::string> heard;
+  SetSoundObserver([&](const std::string& s) { heard.push_back(s); });
+  EXPECT_EQ(SoundFile("c:\\work\\Erro.wav"), dir.path().toStdString() + "/Erro.wav");
+  EXPECT_FALSE(SoundFileExists("c:\\work\\Erro.wav"));
+  PlaySound("c:\\work\\Erro.wav");
+  EXPECT_EQ(heard, std::vector<std::string>{""});
+  std::ofstream(dir.path().toStdString() + "/Erro.wav") << "RIFF";
+  EXPECT_TRUE(SoundFileExists("c:\\work\\Erro.wav"));
+  heard.clear();
+  PlaySound("c:\\work\\Erro.wav");
+  ASSERT_EQ(heard.size(), 1u);  // played, or the beep when this machine has no audio device
+  SetSoundObserver(nullptr);
+  SetSoundFolder("");
+}
+
+TEST(SynchronizeTest, RunsOnTheGuiThreadAndCarriesErrorsBack) {
+  std::thread::id ranOn;
+  bool caught = false;
+  bool done = false;
+  std::thread worker([&] {
+    Synchronize([&] { ranOn = std::this_thread::get_id(); });
+    try {
+      Synchronize([] { throw Exception("gui failed"); });
+    } catch (const Exception& e) {
+      caught = e.Message() == "gui failed";
+    }
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  worker.join();
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_TRUE(caught);
+  int n = 0;
+  Synchronize([&] { ++n; });  // on the GUI thread: runs at once
+  EXPECT_EQ(n, 1);
+}
+
+}  // namespace
