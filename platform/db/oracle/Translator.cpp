@@ -745,6 +745,12 @@ Nodes RewriteBlock(Nodes list, bool compound) {
       keep[c] = false;
     }
     if (!onConds.empty()) {
+      // The blanks and comments before the comma that preceded an item.
+      auto SeparatorPre = [&](size_t k) -> std::string {
+        if (k == 0 || items[k].first == 0) return " ";
+        const Node& sep = list[items[k].first - 1];
+        return IsOp(sep, ",") && !sep.tok.pre.empty() ? sep.tok.pre : " ";
+      };
       if (ansiJoin) Fail("ORA-25156: old style outer join (+) cannot be used with ANSI joins");
       rebuildFrom = true;
       std::set<std::string> placed;
@@ -752,7 +758,7 @@ Nodes RewriteBlock(Nodes list, bool compound) {
       bool firstItem = true;
       for (size_t k = 0; k < items.size(); ++k) {
         if (onConds.count(itemAlias[k])) continue;
-        if (!firstItem) newFrom.push_back(MakeLeaf(",", Tok::Op, ""));
+        if (!firstItem) newFrom.push_back(MakeLeaf(",", Tok::Op, SeparatorPre(k)));
         Append(newFrom, Slice(list, items[k].first, items[k].second));
         placed.insert(itemAlias[k]);
         done[k] = true;
@@ -767,7 +773,7 @@ Nodes RewriteBlock(Nodes list, bool compound) {
           for (const std::string& d : deps[a])
             if (!placed.count(d)) ready = false;
           if (!ready) continue;
-          newFrom.push_back(MakeLeaf(firstItem ? "" : "LEFT JOIN", Tok::Ident, firstItem ? "" : "\n "));
+          newFrom.push_back(MakeLeaf(firstItem ? "" : "LEFT JOIN", Tok::Ident, firstItem ? "" : SeparatorPre(k)));
           Append(newFrom, Slice(list, items[k].first, items[k].second));
           newFrom.push_back(MakeLeaf("ON", Tok::Ident));
           bool firstCond = true;
