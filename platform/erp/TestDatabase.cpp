@@ -16,6 +16,9 @@
 
 namespace erp {
 
+// Demo rows of the reception stations' peripherals (DemoPeripherals.cpp).
+void PopulatePeripheralsDemo(db::Session& s);
+
 namespace {
 
 std::string RandomPassword() {
@@ -150,6 +153,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
           "UPDATE VESKA.CONFIG_VESKA SET CALCULO_FATURAMENTO = 'METODO_C'",
       };
       for (const char* sql : script) s.Execute(sql);
+      PopulatePeripheralsDemo(s);
     }
     s.Commit();
   } catch (...) {

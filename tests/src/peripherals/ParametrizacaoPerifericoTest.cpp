@@ -3,6 +3,7 @@
 
 #include "PeripheralsFixture.h"
 #include "base/U_VESKA.h"
+#include "erp/Users.h"
 #include "peripherals/Rotinas.h"
 
 namespace {
@@ -92,6 +93,32 @@ TEST_F(ParametrizacaoTest, StationNameFromTheEnvironment) {
   EXPECT_TRUE(p.Parametrizado);
   LeParametrizacaoPeriferico(2, "BALANCA-LESTE", p);
   EXPECT_FALSE(p.Parametrizado) << "another company";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParametrizacaoDemo, DemoStationsHaveSerialNetworkAndRfidDevices) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/demo.db";
+  erp::DemoOptions options;
+  options.rolePassword = "demo-role";
+  erp::DemoDatabase::Create(path, options);
+  auto session = erp::OpenSession(path, "OPERADOR");
+  kb::LibraryLoad(dir.path().toStdString());
+  kb::DBSync(session.get());
+  TParametrizacaoPeriferico serial, rede, rfid;
+  LeParametrizacaoPeriferico(1, "RECEPCAO01", serial);
+  LeParametrizacaoPeriferico(1, "RECEPCAO02", rede);
+  LeParametrizacaoPeriferico(1, "RECEPCAO03", rfid);
+  kb::LibraryExit();
+  EXPECT_EQ(serial.balancaComunicacao, "S");
+  EXPECT_EQ(serial.PortaComunicacao, "COM4");
+  EXPECT_EQ(serial.TipoLeitor, "S");
+  EXPECT_EQ(rede.balancaComunicacao, "I");
+  EXPECT_EQ(rede.balancaIpPorta, 4101);
+  EXPECT_EQ(rfid.utilizaRFID, 1);
 }
 
 }  // namespace
