@@ -288,6 +288,7 @@ bool Statement::Step() {
   if (rc == SQLITE_DONE) {
     // DDL leaves the counters alone (sqlite3_changes would still give the last DML's count).
     changes_ = readOnly_ || sqlite3_total_changes64(session_.db_) == totalBefore_ ? 0 : sqlite3_changes64(session_.db_);
+    running_ = false;  // a further Step runs the statement again
     EndStep(true);
     return false;
   }

@@ -81,9 +81,12 @@ const std::string& TestDatabase::RolePassword() {
   return p;
 }
 
-TestDatabase::TestDatabase(const std::string& user) {
+TestDatabase::TestDatabase(const std::string& user) : TestDatabase(user, ":memory:") {}
+
+TestDatabase::TestDatabase(const std::string& user, const std::string& file) : path_(file) {
+  if (file != ":memory:" && std::filesystem::exists(file)) throw db::EDatabaseError("File already exists: " + file);
   Template& t = TheTemplate();
-  session_ = OpenSession(":memory:", user);
+  session_ = OpenSession(file, user);
   {
     std::lock_guard<std::mutex> lock(t.mutex);
     std::lock_guard<std::recursive_mutex> from(t.session->Mutex());

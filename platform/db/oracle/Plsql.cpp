@@ -201,7 +201,7 @@ class Interpreter {
       last = x.end;
       bool qualified = k > r.b && t_[k - 1].Is(".");
       if (x.type == TokType::Ident && !qualified) {
-        bool dotNext = k + 2 < r.e + 1 && t_[k + 1].Is(".") && t_[k + 2].type == TokType::Ident;
+        bool dotNext = k + 2 < r.e && t_[k + 1].Is(".") && t_[k + 2].type == TokType::Ident;
         if (x.upper == "SQL" && t_[k + 1].Is("%") && k + 2 < r.e) {
           out += bindValue(SqlAttribute(t_[k + 2].upper, k));
           k += 2;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <type_traits>
 
 #include "db/EDatabaseError.h"
 #include "db/oracle/SqlLexer.h"
@@ -18,13 +19,22 @@ struct Node {
   Kind kind = Leaf;
   SqlToken tok;  // Leaf: the token; Paren: "("; Case: "CASE"
   std::vector<Node> kids;
-  SqlToken close;           // Paren: ")"; Case: "END"
-  std::string tableAlias;   // a schema table name: the alias it gets in a FROM list
-  std::string tableKey;     // a schema table name: "SCHEMA.TABLE"
-  std::string dotted;       // "SCHEMA.X.Y" without parentheses: a column of SCHEMA.X or a call
-  std::string dottedColumn;
-  std::string refAlias;     // a resolved column reference: the table alias it names
+  std::shared_ptr<SqlToken> close;  // Paren: ")"; Case: "END"
+  // What the name rewrite learnt of a name (shared, never changed once made).
+  struct Info {
+    std::string tableAlias;  // a schema table name: the alias it gets in a FROM list
+    std::string tableKey;    // a schema table name: "SCHEMA.TABLE"
+    std::string dotted;      // "SCHEMA.X.Y" without parentheses: a column of SCHEMA.X or a call
+    std::string dottedColumn;
+    std::string refAlias;  // a resolved column reference: the table alias it names
+  };
+  std::shared_ptr<const Info> info;
+  const std::string& Get(std::string Info::*field) const {
+    static const std::string none;
+    return info ? (*info).*field : none;
+  }
 };
+static_assert(std::is_nothrow_move_constructible_v<Node>);
 
 using Nodes = std::vector<Node>;
 
@@ -69,8 +79,9 @@ Node MakeParen(Nodes kids, std::string pre = "") {
   n.tok.type = Tok::Op;
   n.tok.text = n.tok.upper = "(";
   n.tok.pre = std::move(pre);
-  n.close.type = Tok::Op;
-  n.close.text = n.close.upper = ")";
+  n.close = std::make_shared<SqlToken>();
+  n.close->type = Tok::Op;
+  n.close->text = n.close->upper = ")";
   n.kids = std::move(kids);
   return n;
 }
@@ -80,6 +91,14 @@ Node MakeSeq(Nodes kids) {
   n.kind = Node::Seq;
   n.kids = std::move(kids);
   return n;
+}
+
+Node MakeSeq2(Node a, Node b) {
+  Nodes kids;
+  kids.reserve(2);
+  kids.push_back(std::move(a));
+  kids.push_back(std::move(b));
+  return MakeSeq(std::move(kids));
 }
 
 std::string& FirstPre(Node& n) {
@@ -98,8 +117,8 @@ void Write(const Node& n, std::string& out) {
       out += n.tok.pre;
       out += n.tok.text;
       for (const Node& k : n.kids) Write(k, out);
-      out += n.close.pre;
-      out += n.close.text;
+      out += n.close->pre;
+      out += n.close->text;
       break;
     case Node::Seq:
       for (const Node& k : n.kids) Write(k, out);
@@ -137,7 +156,7 @@ Nodes BuildTree(std::vector<SqlToken>& tokens) {
         Fail(paren ? "ORA-00933: SQL command not properly ended" : "ORA-00905: missing keyword");
       Node g = std::move(stack.back());
       stack.pop_back();
-      g.close = std::move(t);
+      g.close = std::make_shared<SqlToken>(std::move(t));
       stack.back().kids.push_back(std::move(g));
     } else {
       Node leaf;
@@ -179,9 +198,9 @@ Node MakeCall(const std::string& name, Node* args, const std::string& pre) {
     }
     Node paren = MakeParen(std::move(kids), args->tok.pre);
     paren.close = args->close;
-    return MakeSeq({std::move(fn), std::move(paren)});
+    return MakeSeq2(std::move(fn), std::move(paren));
   }
-  return MakeSeq({std::move(fn), MakeParen(std::move(kids))});
+  return MakeSeq2(std::move(fn), MakeParen(std::move(kids)));
 }
 
 void MapNames(Nodes& list, bool ddl) {
@@ -225,16 +244,14 @@ void MapNames(Nodes& list, bool ddl) {
           if (tablePos) {
             repl = MakeLeaf(QuoteName(dotted), Tok::QuotedIdent, pre);
             repl.tok.upper = dotted;
-            repl.tableKey = dotted;
-            repl.tableAlias = parts[1];
+            repl.info = std::make_shared<Node::Info>(Node::Info{parts[1], dotted, "", "", ""});
           } else if (at(j) && list[j].kind == Node::Paren && !IsOuterMark(list[j])) {
             repl = MakeCall(dotted, &list[j], pre);
             consumesGroup = true;
           } else {
             repl = MakeCall(dotted, nullptr, pre);
             if (parts.size() == 3) {
-              repl.dotted = parts[0] + "." + parts[1];
-              repl.dottedColumn = lastWritten;
+              repl.info = std::make_shared<Node::Info>(Node::Info{"", "", parts[0] + "." + parts[1], lastWritten, ""});
             }
           }
         }
@@ -468,7 +485,7 @@ void CollectRefs(const Nodes& nodes, const std::set<std::string>& aliases, std::
       CollectRefs(n.kids, aliases, refs);
       continue;
     }
-    if (!n.refAlias.empty()) refs.insert(n.refAlias);
+    if (!n.Get(&Node::Info::refAlias).empty()) refs.insert(n.Get(&Node::Info::refAlias));
     if (IsName(n) && i + 1 < nodes.size() && IsOp(nodes[i + 1], ".") && !(i > 0 && IsOp(nodes[i - 1], "."))) {
       std::string a = UpperAscii(n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.text);
       if (aliases.count(a)) refs.insert(a);
@@ -484,8 +501,8 @@ void TakeOuterMarks(Nodes& nodes, std::set<std::string>& marked, bool& unqualifi
       if (i >= 3 && IsOp(nodes[i - 2], ".") && IsName(nodes[i - 3])) {
         const Node& a = nodes[i - 3];
         marked.insert(UpperAscii(a.tok.type == Tok::QuotedIdent ? a.tok.upper : a.tok.text));
-      } else if (i >= 1 && !nodes[i - 1].refAlias.empty()) {
-        marked.insert(nodes[i - 1].refAlias);
+      } else if (i >= 1 && !nodes[i - 1].Get(&Node::Info::refAlias).empty()) {
+        marked.insert(nodes[i - 1].Get(&Node::Info::refAlias));
       } else {
         unqualified = true;
       }
@@ -529,12 +546,12 @@ void ReplaceRownum(Nodes& nodes) {
 
 void ResolveDotted(Nodes& nodes, const std::map<std::string, std::string>& tables) {
   for (Node& n : nodes) {
-    if (!n.dotted.empty()) {
-      auto it = tables.find(n.dotted);
+    if (!n.Get(&Node::Info::dotted).empty()) {
+      auto it = tables.find(n.Get(&Node::Info::dotted));
       if (it != tables.end()) {
         std::string pre = FirstPre(n);
-        Node col = MakeLeaf(it->second + "." + n.dottedColumn, Tok::Synthetic, pre);
-        col.refAlias = it->second;
+        Node col = MakeLeaf(it->second + "." + n.Get(&Node::Info::dottedColumn), Tok::Synthetic, pre);
+        col.info = std::make_shared<Node::Info>(Node::Info{"", "", "", "", it->second});
         n = std::move(col);
       }
       continue;
@@ -603,8 +620,8 @@ Nodes RewriteBlock(Nodes list, bool compound) {
           ++e;
           ++shift;
         }
-      } else if (!first.tableAlias.empty() && e - b == 1) {
-        list.insert(list.begin() + static_cast<long>(e), MakeLeaf(first.tableAlias, Tok::Ident));
+      } else if (!first.Get(&Node::Info::tableAlias).empty() && e - b == 1) {
+        list.insert(list.begin() + static_cast<long>(e), MakeLeaf(first.Get(&Node::Info::tableAlias), Tok::Ident));
         ++e;
         ++shift;
       }
@@ -613,8 +630,8 @@ Nodes RewriteBlock(Nodes list, bool compound) {
         alias = UpperAscii(list[b].tok.type == Tok::QuotedIdent ? list[b].tok.upper : list[b].tok.text);
       if (e - b >= 2 && IsName(list[e - 1]))
         alias = UpperAscii(list[e - 1].tok.type == Tok::QuotedIdent ? list[e - 1].tok.upper : list[e - 1].tok.text);
-      if (!alias.empty() && list[b].kind == Node::Leaf && !list[b].tableKey.empty() && e - b == 2)
-        tables[list[b].tableKey] = alias;
+      if (!alias.empty() && list[b].kind == Node::Leaf && !list[b].Get(&Node::Info::tableKey).empty() && e - b == 2)
+        tables[list[b].Get(&Node::Info::tableKey)] = alias;
       itemAlias.push_back(alias);
       if (!alias.empty()) aliases.insert(alias);
     }
@@ -783,6 +800,15 @@ Nodes RewriteBlock(Nodes list, bool compound) {
   // ROWNUM elsewhere numbers the rows before ORDER BY, as Oracle does.
   for (auto& c : conjuncts)
     if (ContainsWord(c, "ROWNUM", false)) Fail("ORA-00900: invalid SQL statement");
+
+  // Nothing moves: the block stays as it is (the common case).
+  bool rowidInList = false;
+  for (size_t k = 1; k < (from < end ? from : end); ++k)
+    if (IsWord(list[k], "ROWID")) rowidInList = true;
+  if (!splitWhere && !rowidInList) {
+    ReplaceRownum(list);
+    return list;
+  }
 
   // Reassemble.
   Nodes out;
@@ -1013,7 +1039,7 @@ Node Convert(Node bind, const std::string& table, const std::string& column) {
   kids.push_back(MakeLeaf(SqlString(table), Tok::String, " "));
   kids.push_back(MakeLeaf(",", Tok::Op, ""));
   kids.push_back(MakeLeaf(column, column.size() && column[0] == '\'' ? Tok::String : Tok::Number, " "));
-  return MakeSeq({MakeLeaf("kb_cv", Tok::Synthetic, pre), MakeParen(std::move(kids))});
+  return MakeSeq2(MakeLeaf("kb_cv", Tok::Synthetic, pre), MakeParen(std::move(kids)));
 }
 
 void ConvertDmlBinds(Nodes& list) {
@@ -1100,7 +1126,7 @@ double NumberAfter(const Nodes& list, size_t& i) {
 
 std::string ObjectName(const Node& n) {
   if (n.kind != Node::Leaf) Fail("ORA-00903: invalid table name");
-  return n.tableKey.empty() ? n.tok.upper : n.tableKey;
+  return n.Get(&Node::Info::tableKey).empty() ? n.tok.upper : n.Get(&Node::Info::tableKey);
 }
 
 std::shared_ptr<OracleTranslation> Finish(std::shared_ptr<OracleTranslation> t, Nodes& list,
@@ -1171,6 +1197,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql) {
     toks.tokens.insert(toks.tokens.begin() + 1, from);
   }
   Nodes list = BuildTree(toks.tokens);
+  std::vector<SqlToken>().swap(toks.tokens);
   MapNames(list, ddl);
 
   if (first == "SELECT" || first == "WITH" || (list[0].kind == Node::Paren)) {

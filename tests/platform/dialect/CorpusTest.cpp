@@ -226,6 +226,45 @@ const std::vector<Case>& Cases() {
        {{"tipo", "G"}, {"numero", "1234"}}, {{"G", "1234"}}},
       {"session table pickup", {"delete veska_ven.entidade where nome like 'D%'"},
        "select id_entidade from veska_ven.entidade order by id_entidade", {}, {{"10"}, {"12"}}},
+      // Statements the system's shared routines run, as they write them.
+      {"session parameters", {}, "select * from veska.veska_session where name like '*BDE*%' order by n_value", {},
+       {{"*BDE*DEFAULT COMPANY", "5", "1"}, {"*BDE*LANGUAGE", "2", "2"}}},
+      {"session parameters removed", {"delete veska.veska_session where name like '*BDE*%'"},
+       "select name from veska.veska_session", {}, {{"OUTRO"}}},
+      {"configuration column", {}, "SELECT calculo_faturamento FROM VESKA.CONFIG_VESKA", {}, {{"METODO_C"}}},
+      {"next box number", {}, "select /*PRG #315*/ veska_pcp.sq_numero_caixa.nextval caixa from dual", {}, {{"1"}}},
+      {"next value of a trimmed name", {}, "SELECT VESKA_PCP.SQ_NUMERO_CAIXA.NEXTVAL SEQUENCIAL FROM DUAL", {}, {{"1"}}},
+      {"scratch list cleared", {"INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , 5 )",
+                                "DELETE VESKA.CLAUSULA_IN WHERE CHAVE = :Chave"},
+       "select count(*) from veska.clausula_in", {{"Chave", 33}}, {{"0"}}},
+      {"active entity", {}, " select ativa \n   from veska_ven.entidade \n  where id_entidade = :id_entidade ",
+       {{"id_entidade", 11.0}}, {{"0"}}},
+      {"outside ERP active", {},
+       " SELECT 1 \n   FROM VESKA_MAT.INTEGRACAO_API I \n  WHERE UPPER(I.NOME) LIKE '%PROTHEUS%'  \n"
+       "    AND I.URL IS NOT NULL ",
+       {}, {{"1"}}},
+      {"outside ERP procedure", {},
+       " SELECT IR.STORED_PROCEDURE \n   FROM VESKA_MAT.INTEGRACAO_RECURSO IR, VESKA_MAT.INTEGRACAO_API IA \n"
+       "  WHERE IR.NOME_RECURSO = :NOME_RECURSO \n    AND IR.ID_INTEGRACAO_API = IA.ID_INTEGRACAO_API \n"
+       "    AND UPPER(IA.NOME) LIKE '%PROTHEUS%' \n    AND IA.URL IS NOT NULL ",
+       {{"NOME_RECURSO", "RECEPCAOPRODUTO"}}, {{"U_RECEPCAO_PRODUTO"}}},
+      {"endpoint data", {},
+       "SELECT api.id_integracao_api,\n       api.nome,\n       CASE WHEN substr(api.url, length(api.url), 1) = '/' "
+       "THEN substr(api.url, 1, length(api.url) - 1) ELSE api.url END url,\n       trim(api.usuario) usuario,\n"
+       "       trim(api.senha) senha\n  FROM veska_mat.integracao_api api\n WHERE UPPER(nome) = :nome_api",
+       {{"nome_api", "PROTHEUS MATRIZ"}}, {{"1", "Protheus Matriz", "http://erp/api", "usr", "pwd"}}},
+      {"integration resource", {},
+       "select id_integracao_recurso,\n       nome_recurso\n  from veska_mat.integracao_recurso r\n"
+       " where upper(r.nome_recurso) = upper( :nome_recurso )\n"
+       "   and upper(r.stored_procedure) like '%' || upper(:stored_procedure) || '%'\n   and rownum <= 1",
+       {{"nome_recurso", "recepcaoproduto"}, {"stored_procedure", "recepcao"}}, {{"7", "RECEPCAOPRODUTO"}}},
+      {"criteria rows without a row", {},
+       "select  rpad(' ',2) conector, \n           rpad(' ',30) campo,\n           rpad(' ',15) operador,\n"
+       "           rpad(' ',40) valor1,\n           rpad(' ',40) valor2\n    from dual\nwhere 1 = 0", {}, {}},
+      {"lookup dialog wrapper with its markers", {},
+       "SELECT * FROM (\nselect id_entidade, nome \"Nome\" from veska_ven.entidade where ativa is not null\n)\n"
+       "/* Clausula WHERE */\nWHERE \"Nome\" LIKE 'D%'\n/* Clausula ORDER BY */\nORDER BY \"Nome\"",
+       {}, {{"11", "Dois"}}},
   };
   return cases;
 }
