@@ -25,8 +25,10 @@ class ParametrizacaoTest : public PeripheralsTest {
 };
 
 TEST_F(ParametrizacaoTest, StationWithoutItemsTakesStationValues) {
-  Station(1, "CAIXA01", ", PARIDADE, CONTROLE_FLUXO, VARIACAO_VERIFICACAO_PESO, BITS_PARADA, PARIDADE_LEITOR",
-          ", 'Ímpar', 'rts', 0.5, 1.5, 'Impar'");
+  Station(1, "CAIXA01",
+          ", PARIDADE, CONTROLE_FLUXO, VARIACAO_VERIFICACAO_PESO, BITS_PARADA, PARIDADE_LEITOR, PORTA_LEITOR_2, "
+          "CONTROLE_FLUXO_LEITOR_2, PARIDADE_LEITOR_PH, STRING_FIM_LEITOR_PH, UTILIZA_LEITOR_PH",
+          ", 'Ímpar', 'rts', 0.5, 1.5, 'Impar', 'com8', 'software', 'par', '#', 1");
   TParametrizacaoPeriferico p;
   LeParametrizacaoPeriferico(1, "CAIXA01", p);
   ASSERT_TRUE(p.Parametrizado);
@@ -41,6 +43,11 @@ TEST_F(ParametrizacaoTest, StationWithoutItemsTakesStationValues) {
   EXPECT_EQ(p.Paridade, ppImpar) << "upper-cased with its accent";
   EXPECT_EQ(p.ParidadeLeitor, ppEspaco) << "without the accent";
   EXPECT_EQ(p.ControleFluxo, cfNenhum);
+  EXPECT_EQ(p.PortaComunicacaoLeitor2, "COM8");
+  EXPECT_EQ(p.ControleFluxoLeitor2, cfSoftware);
+  EXPECT_EQ(p.ParidadeLeitorPH, ppPar);
+  EXPECT_EQ(p.StringFimLeitorPH, "#");
+  EXPECT_EQ(p.TerminalPossuiLeitorPH, 1);
   EXPECT_EQ(p.VariacaoVerificacaoPeso, 0) << "held as a whole number";
   EXPECT_EQ(p.BitsParada, 1.5);
   EXPECT_EQ(p.id_parametro_balanca.AsFloat(), 1);
