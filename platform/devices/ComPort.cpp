@@ -90,10 +90,14 @@ void TComPort::Open() {
 void TComPort::Close() {
   if (!Connected()) return;
   MarkDeviceOpen(serial_->portName().toStdString(), false);
-  serial_->disconnect(this);
-  serial_->close();
-  serial_.reset();
+  // A handler of this port's own data may close it: the device closes now, the object goes
+  // once its signal has returned.
+  QSerialPort* s = serial_.release();
+  s->disconnect(this);
+  s->close();
+  s->deleteLater();
   pending_.clear();
+  for (TComDataPacket* p : packets_) p->ResetBuffer();
   if (OnAfterClose) OnAfterClose();
 }
 

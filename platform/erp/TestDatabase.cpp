@@ -18,6 +18,9 @@
 
 namespace erp {
 
+// Demo rows of the reception stations' peripherals (DemoPeripherals.cpp).
+void PopulatePeripheralsDemo(db::Session& s);
+
 namespace {
 
 std::string RandomPassword() {
@@ -168,6 +171,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
           "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
           "STORED_PROCEDURE, RESOLVE_AUTOMATICO) VALUES (1, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 0)");
       PopulateShipments(s);
+      PopulatePeripheralsDemo(s);
     }
     s.Commit();
   } catch (...) {

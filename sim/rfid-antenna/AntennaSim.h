@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer.h"
+
 namespace sim {
 
 class AntennaSim {
@@ -35,9 +37,8 @@ class AntennaSim {
   std::string delimiter_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
-  int listenFd_ = -1;
+  LoopbackServer server_;
   mutable std::mutex mutex_;
-  std::vector<int> clients_;
   std::string text_;
 };
 

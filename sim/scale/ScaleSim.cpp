@@ -1,10 +1,7 @@
 #include "ScaleSim.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,67 +49,38 @@ void ScaleSim::StartSerial(const std::string& device) {
 }
 
 int ScaleSim::StartTcp(int port) {
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 4) != 0)
-    throw std::runtime_error("cannot listen");
-  socklen_t len = sizeof addr;
-  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  const int listening = server_.Listen(port);
   stop_ = false;
   thread_ = std::thread([this] { Run(); });
-  return ntohs(addr.sin_port);
+  return listening;
 }
 
 void ScaleSim::Stop() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (int c : clients_) close(c);
-  clients_.clear();
-  if (listenFd_ >= 0) close(listenFd_);
+  server_.Close();
+  std::lock_guard<std::mutex> lock(serialMutex_);
   if (serialFd_ >= 0) close(serialFd_);
-  listenFd_ = serialFd_ = -1;
+  serialFd_ = -1;
 }
 
-void ScaleSim::DropClients() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (int c : clients_) {
-    shutdown(c, SHUT_RDWR);
-    close(c);
-  }
-  clients_.clear();
-}
+void ScaleSim::DropClients() { server_.DropClients(); }
 
-int ScaleSim::Clients() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<int>(clients_.size());
-}
+int ScaleSim::Clients() const { return server_.Clients(); }
 
 void ScaleSim::SendRaw(const std::string& text) { WriteAll(text); }
 
 void ScaleSim::WriteAll(const std::string& bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (serialFd_ >= 0) {
+  {
+    std::lock_guard<std::mutex> lock(serialMutex_);
     size_t off = 0;
-    while (off < bytes.size()) {
+    while (serialFd_ >= 0 && off < bytes.size()) {
       const ssize_t n = write(serialFd_, bytes.data() + off, bytes.size() - off);
       if (n <= 0) break;
       off += static_cast<size_t>(n);
     }
   }
-  for (size_t i = 0; i < clients_.size();) {
-    if (send(clients_[i], bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) {
-      close(clients_[i]);
-      clients_.erase(clients_.begin() + static_cast<long>(i));
-    } else {
-      ++i;
-    }
-  }
+  if (server_.Listening()) server_.Send(bytes);
 }
 
 std::string ScaleSim::NextFrame() {
@@ -130,43 +98,19 @@ std::string ScaleSim::NextFrame() {
 void ScaleSim::Run() {
   auto next = std::chrono::steady_clock::now();
   while (!stop_) {
-    // Accept new clients and read requests.
-    std::vector<pollfd> fds;
-    if (listenFd_ >= 0) fds.push_back({listenFd_, POLLIN, 0});
-    if (serialFd_ >= 0) fds.push_back({serialFd_, POLLIN, 0});
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (int c : clients_) fds.push_back({c, POLLIN, 0});
-    }
-    poll(fds.data(), fds.size(), 5);
     bool requested = false;
-    for (const pollfd& p : fds) {
-      if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      if (p.fd == listenFd_) {
-        const int c = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c >= 0) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          clients_.push_back(c);
-        }
-        continue;
+    auto onData = [&](const std::string& data) {
+      if (RequestChar != 0 && data.find(RequestChar) != std::string::npos) requested = true;
+    };
+    if (server_.Listening()) {
+      server_.Poll(5, onData);
+    } else {
+      pollfd p{serialFd_, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+        char buf[256];
+        const ssize_t n = read(serialFd_, buf, sizeof buf);
+        if (n > 0) onData(std::string(buf, static_cast<size_t>(n)));
       }
-      char buf[256];
-      const ssize_t n = read(p.fd, buf, sizeof buf);
-      if (n <= 0) {
-        if (p.fd != serialFd_) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          for (size_t i = 0; i < clients_.size(); ++i)
-            if (clients_[i] == p.fd) {
-              close(p.fd);
-              clients_.erase(clients_.begin() + static_cast<long>(i));
-              break;
-            }
-        }
-        continue;
-      }
-      if (RequestChar != 0)
-        for (ssize_t i = 0; i < n; ++i)
-          if (buf[i] == RequestChar) requested = true;
     }
     if (RequestChar != 0) {
       if (requested) WriteAll(NextFrame());

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer.h"
+
 namespace sim {
 
 enum class FrameFormat { Fixed, Bracketed };
@@ -72,9 +74,8 @@ class ScaleSim {
   std::atomic<bool> stop_{false};
   std::atomic<int> sent_{0};
   int serialFd_ = -1;
-  int listenFd_ = -1;
-  mutable std::mutex mutex_;
-  std::vector<int> clients_;
+  std::mutex serialMutex_;
+  LoopbackServer server_;
   size_t index_ = 0;
 };
 

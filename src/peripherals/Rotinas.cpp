@@ -214,10 +214,10 @@ void LocalizaParametrizacaoPeriferico(int codigoEmpresa, const std::string& nome
   q->Open();
   if (q->IsEmpty()) return;
 
-  auto F = [&](const char* nome) -> db::TField& { return q->FieldByName(nome); };
-  auto I = [&](const char* nome) { return static_cast<int>(F(nome).AsInteger()); };
-  auto S = [&](const char* nome) { return F(nome).AsString(); };
-  auto R = [&](const char* nome) { return F(nome).AsFloat(); };
+  auto F = [&](const std::string& nome) -> db::TField& { return q->FieldByName(nome); };
+  auto I = [&](const std::string& nome) { return static_cast<int>(F(nome).AsInteger()); };
+  auto S = [&](const std::string& nome) { return F(nome).AsString(); };
+  auto R = [&](const std::string& nome) { return F(nome).AsFloat(); };
   auto Primeiro = [&](const char* nome) { return QString::fromStdString(S(nome)).left(1).toStdString(); };
 
   p.Parametrizado = true;
@@ -247,40 +247,35 @@ void LocalizaParametrizacaoPeriferico(int codigoEmpresa, const std::string& nome
   p.Paridade = Paridade(S("PARIDADE"));
   p.ControleFluxo = ControleFluxo(S("CONTROLE_FLUXO"));
   p.IntervaloPeso = I("INTERVALO_PESO");
-  p.PortaComunicacaoLeitor = Maiusculas(S("PORTA_LEITOR"));
-  p.TipoLeitor = S("TIPO_LEITOR");
-  p.StringInicioLeitor = S("STRING_INICIO_LEITOR");
-  p.StringFimLeitor = S("STRING_FIM_LEITOR");
-  p.BitsSegundosLeitor = I("BITS_SEGUNDOS_LEITOR");
-  p.BitsDadosLeitor = I("BITS_DADOS_LEITOR");
-  p.BitsParadaLeitor = R("BITS_PARADA_LEITOR");
-  p.ParidadeLeitor = Paridade(S("PARIDADE_LEITOR"));
-  p.ControleFluxoLeitor = ControleFluxo(S("CONTROLE_FLUXO_LEITOR"));
+  // The three serial readers share one set of columns, told apart by a suffix.
+  auto Leitor = [&](const std::string& sufixo, std::string& porta, std::string& tipo, std::string& inicio,
+                    std::string& fim, int& velocidade, int& bits, double& parada, TParidadePeriferico& paridade,
+                    TControleFluxo& fluxo) {
+    auto C = [&](const char* nome) { return std::string(nome) + sufixo; };
+    porta = Maiusculas(S(C("PORTA_LEITOR")));
+    tipo = S(C("TIPO_LEITOR"));
+    inicio = S(C("STRING_INICIO_LEITOR"));
+    fim = S(C("STRING_FIM_LEITOR"));
+    velocidade = I(C("BITS_SEGUNDOS_LEITOR"));
+    bits = I(C("BITS_DADOS_LEITOR"));
+    parada = R(C("BITS_PARADA_LEITOR"));
+    paridade = Paridade(S(C("PARIDADE_LEITOR")));
+    fluxo = ControleFluxo(S(C("CONTROLE_FLUXO_LEITOR")));
+  };
+  Leitor("", p.PortaComunicacaoLeitor, p.TipoLeitor, p.StringInicioLeitor, p.StringFimLeitor, p.BitsSegundosLeitor,
+         p.BitsDadosLeitor, p.BitsParadaLeitor, p.ParidadeLeitor, p.ControleFluxoLeitor);
   p.EnviarFeedBackLeitorSerial = I("ENVIAR_FEEDBACK_LEITOR_SERIAL");
   p.FormaEnvioPeso = I("FORMA_ENVIO_PESO");
   p.PosicaoInicioIndicadorPesagem = I("POSICAO_INICIO_SEQ_PESAGEM");
   p.TamanhoIndicadorPesagem = I("TAMANHO_SEQ_PESAGEM");
   p.AtivaLeitor2 = I("ATIVA_LEITOR_2");
-  p.PortaComunicacaoLeitor2 = Maiusculas(S("PORTA_LEITOR_2"));
-  p.TipoLeitor2 = S("TIPO_LEITOR_2");
-  p.StringInicioLeitor2 = S("STRING_INICIO_LEITOR_2");
-  p.StringFimLeitor2 = S("STRING_FIM_LEITOR_2");
-  p.BitsSegundosLeitor2 = I("BITS_SEGUNDOS_LEITOR_2");
-  p.BitsDadosLeitor2 = I("BITS_DADOS_LEITOR_2");
-  p.BitsParadaLeitor2 = R("BITS_PARADA_LEITOR_2");
-  p.ParidadeLeitor2 = Paridade(S("PARIDADE_LEITOR_2"));
-  p.ControleFluxoLeitor2 = ControleFluxo(S("CONTROLE_FLUXO_LEITOR_2"));
+  Leitor("_2", p.PortaComunicacaoLeitor2, p.TipoLeitor2, p.StringInicioLeitor2, p.StringFimLeitor2,
+         p.BitsSegundosLeitor2, p.BitsDadosLeitor2, p.BitsParadaLeitor2, p.ParidadeLeitor2, p.ControleFluxoLeitor2);
   p.EnviarFeedBackLeitorSerial2 = I("ENV_FEEDBACK_LEITOR_SERIAL_2");
-  p.PortaComunicacaoLeitorPH = Maiusculas(S("PORTA_LEITOR_PH"));
-  p.TipoLeitorPH = S("TIPO_LEITOR_PH");
-  p.BitsSegundosLeitorPH = I("BITS_SEGUNDOS_LEITOR_PH");
-  p.BitsDadosLeitorPH = I("BITS_DADOS_LEITOR_PH");
-  p.BitsParadaLeitorPH = R("BITS_PARADA_LEITOR_PH");
-  p.ParidadeLeitorPH = Paridade(S("PARIDADE_LEITOR_PH"));
-  p.ControleFluxoLeitorPH = ControleFluxo(S("CONTROLE_FLUXO_LEITOR_PH"));
+  Leitor("_PH", p.PortaComunicacaoLeitorPH, p.TipoLeitorPH, p.StringInicioLeitorPH, p.StringFimLeitorPH,
+         p.BitsSegundosLeitorPH, p.BitsDadosLeitorPH, p.BitsParadaLeitorPH, p.ParidadeLeitorPH,
+         p.ControleFluxoLeitorPH);
   p.TerminalPossuiLeitorPH = I("UTILIZA_LEITOR_PH");
-  p.StringInicioLeitorPH = S("STRING_INICIO_LEITOR_PH");
-  p.StringFimLeitorPH = S("STRING_FIM_LEITOR_PH");
   p.TamanhoMedicaoPH = I("TAMANHO_MEDICAO_PH");
   p.PosicaoInicioMedicaoPH = I("POSICAO_INICIO_MEDICAO_PH");
   p.NumeroDecimaisMedicaoPH = I("NUMERO_DECIMAIS_MEDICAO_PH");

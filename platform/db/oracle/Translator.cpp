@@ -1452,7 +1452,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
         for (auto [b, e] : SplitTop(list[4].kids, 0, list[4].kids.size(), ",")) {
           Nodes col = Slice(list[4].kids, b, e);
           if (!col.empty()) FirstPre(col.front()) = " ";
-          t->op.script.push_back("ALTER TABLE " + table + " ADD COLUMN" + Text(col));
+          t->op.script.push_back("ALTER TABLE " + table + " ADD COLUMN " + Text(col));
         }
         return t;
       }

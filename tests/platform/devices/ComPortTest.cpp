@@ -197,3 +197,33 @@ TEST(ComPortDialog, TakesTheChosenSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SerialPortTest, APacketHandlerMayCloseItsPort) {
+  TComPort port("ComPortLeitor");
+  TComDataPacket packet;
+  packet.SetComPort(&port);
+  packet.StopString = "\r\n";
+  std::vector<std::string> got;
+  packet.OnPacket = [&](const std::string& s) {
+    got.push_back(s);
+    port.Close();
+  };
+  port.SetPort("COM3");
+  port.Open();
+  sim::ScaleSim other;
+  other.Sequence.clear();
+  other.StartSerial(pair_->B());
+  other.SendRaw("A\r\nB\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !got.empty(); }, 2000));
+  QTest::qWait(20);
+  EXPECT_EQ(got, std::vector<std::string>{"A"});
+  EXPECT_FALSE(port.Connected());
+  // Reopened, it reads again.
+  port.OnAfterOpen = [&] { port.ClearBuffer(true, true); };
+  port.Open();
+  EXPECT_TRUE(port.Connected());
+}
+
+}  // namespace

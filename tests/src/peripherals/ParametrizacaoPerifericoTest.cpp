@@ -3,6 +3,7 @@
 
 #include "PeripheralsFixture.h"
 #include "base/U_VESKA.h"
+#include "erp/Users.h"
 #include "peripherals/Rotinas.h"
 
 namespace {
@@ -24,8 +25,10 @@ class ParametrizacaoTest : public PeripheralsTest {
 };
 
 TEST_F(ParametrizacaoTest, StationWithoutItemsTakesStationValues) {
-  Station(1, "CAIXA01", ", PARIDADE, CONTROLE_FLUXO, VARIACAO_VERIFICACAO_PESO, BITS_PARADA, PARIDADE_LEITOR",
-          ", 'Ímpar', 'rts', 0.5, 1.5, 'Impar'");
+  Station(1, "CAIXA01",
+          ", PARIDADE, CONTROLE_FLUXO, VARIACAO_VERIFICACAO_PESO, BITS_PARADA, PARIDADE_LEITOR, PORTA_LEITOR_2, "
+          "CONTROLE_FLUXO_LEITOR_2, PARIDADE_LEITOR_PH, STRING_FIM_LEITOR_PH, UTILIZA_LEITOR_PH",
+          ", 'Ímpar', 'rts', 0.5, 1.5, 'Impar', 'com8', 'software', 'par', '#', 1");
   TParametrizacaoPeriferico p;
   LeParametrizacaoPeriferico(1, "CAIXA01", p);
   ASSERT_TRUE(p.Parametrizado);
@@ -40,6 +43,11 @@ TEST_F(ParametrizacaoTest, StationWithoutItemsTakesStationValues) {
   EXPECT_EQ(p.Paridade, ppImpar) << "upper-cased with its accent";
   EXPECT_EQ(p.ParidadeLeitor, ppEspaco) << "without the accent";
   EXPECT_EQ(p.ControleFluxo, cfNenhum);
+  EXPECT_EQ(p.PortaComunicacaoLeitor2, "COM8");
+  EXPECT_EQ(p.ControleFluxoLeitor2, cfSoftware);
+  EXPECT_EQ(p.ParidadeLeitorPH, ppPar);
+  EXPECT_EQ(p.StringFimLeitorPH, "#");
+  EXPECT_EQ(p.TerminalPossuiLeitorPH, 1);
   EXPECT_EQ(p.VariacaoVerificacaoPeso, 0) << "held as a whole number";
   EXPECT_EQ(p.BitsParada, 1.5);
   EXPECT_EQ(p.id_parametro_balanca.AsFloat(), 1);
@@ -92,6 +100,32 @@ TEST_F(ParametrizacaoTest, StationNameFromTheEnvironment) {
   EXPECT_TRUE(p.Parametrizado);
   LeParametrizacaoPeriferico(2, "BALANCA-LESTE", p);
   EXPECT_FALSE(p.Parametrizado) << "another company";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParametrizacaoDemo, DemoStationsHaveSerialNetworkAndRfidDevices) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/demo.db";
+  erp::DemoOptions options;
+  options.rolePassword = "demo-role";
+  erp::DemoDatabase::Create(path, options);
+  auto session = erp::OpenSession(path, "OPERADOR");
+  kb::LibraryLoad(dir.path().toStdString());
+  kb::DBSync(session.get());
+  TParametrizacaoPeriferico serial, rede, rfid;
+  LeParametrizacaoPeriferico(1, "RECEPCAO01", serial);
+  LeParametrizacaoPeriferico(1, "RECEPCAO02", rede);
+  LeParametrizacaoPeriferico(1, "RECEPCAO03", rfid);
+  kb::LibraryExit();
+  EXPECT_EQ(serial.balancaComunicacao, "S");
+  EXPECT_EQ(serial.PortaComunicacao, "COM4");
+  EXPECT_EQ(serial.TipoLeitor, "S");
+  EXPECT_EQ(rede.balancaComunicacao, "I");
+  EXPECT_EQ(rede.balancaIpPorta, 4101);
+  EXPECT_EQ(rfid.utilizaRFID, 1);
 }
 
 }  // namespace

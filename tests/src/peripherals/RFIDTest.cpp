@@ -161,3 +161,19 @@ TEST_F(RfidTest, LinkingRegistersLinksRefusesAndClears) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RFID, ConnectErrorsAreShownAndTheSocketStaysClosed) {
+  forms::ScriptedDialogPresenter dialogs([](const std::string& m) { ADD_FAILURE() << m; });
+  devices::TClientSocket s;
+  ConectarLeitorRFID(s, "127.0.0.1", "", db::Variant(4000));  // no host: nothing
+  ConectarLeitorRFID(s, "127.0.0.1", "127.0.0.1", db::Variant(0));  // no port: nothing
+  EXPECT_FALSE(s.Active());
+  dialogs.Expect(forms::mtError, "Atenção!\r\nErro : Invalid port", forms::mrOk);
+  ConectarLeitorRFID(s, "127.0.0.1", "127.0.0.1", db::Variant(70000));
+  EXPECT_FALSE(s.Active());
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+}  // namespace
