@@ -1,5 +1,6 @@
 #include "erp/TestDatabase.h"
 
+#include "erp/DemoGuides.h"
 #include "erp/DemoShipments.h"
 
 #include <sqlite3.h>
@@ -153,6 +154,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       };
       for (const char* sql : script) s.Execute(sql);
       PopulateShipments(s);
+      PopulateGuideShipments(s);
     }
     s.Commit();
   } catch (...) {
