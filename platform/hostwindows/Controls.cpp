@@ -105,7 +105,7 @@ void TDBMemo::Refresh() { setPlainText(QString::fromStdString(Text())); }
 
 class TDBGridMultiSelect::Model : public QAbstractTableModel {
  public:
-  explicit Model(TDBGridMultiSelect& grid) : grid_(grid) {}
+  explicit Model(TDBGridMultiSelect& grid) : QAbstractTableModel(&grid), grid_(grid) {}
   int rowCount(const QModelIndex& parent) const override {
     if (parent.isValid()) return 0;
     const db::TDataSet& ds = grid_.dataSet_;

@@ -171,7 +171,8 @@ TF_CertificadoInspecao::TF_CertificadoInspecao(QWidget* parent) : QWidget(parent
   RestauraConfiguracaoImpressao();
 }
 
-TF_CertificadoInspecao::~TF_CertificadoInspecao() = default;
+// The grid and the memo listen to Q_Pedidos: they go before the queries do.
+TF_CertificadoInspecao::~TF_CertificadoInspecao() { delete pages_; }
 
 void TF_CertificadoInspecao::SetDatabaseName(const std::string& name) {
   for (db::TQuery* q : {&Q_RelatorioFrig, &Q_Empresa, &Q_Pedidos, &Q_Verifica_Imprime_Dados, &Q_SIF}) {
