@@ -293,3 +293,67 @@ TEST_F(GuiasTest, PraventoValidityLineAndWideYear) {
 }
 
 }  // namespace
+
+namespace {
+
+// Zorlinde's alternative page model: items from line 16, twelve a page, its footer from line 29
+// and "CONTINUA..." two lines below the item area.
+TEST_F(GuiasTest, ZorlindeAlternativeModel) {
+  PedidoComItens(500, 13);
+  Prepara({500});
+  janela->ModeloAlternativo = 1;
+  Imprime(ImprimeGuiaTransitoZorlinde);
+  ASSERT_EQ(janela->RDprint1.Pages().size(), 2u);
+  EXPECT_TRUE(Tem("1;16;8;64;CORTE BOVINO 1\n")) << Textos();
+  EXPECT_TRUE(Tem("1;27;8;64;CORTE BOVINO 12\n")) << Textos();
+  EXPECT_TRUE(Tem("1;29;32;64;120500\n")) << Textos();
+  EXPECT_TRUE(Tem("1;30;125;64;CONTINUA...\n")) << Textos();
+  EXPECT_TRUE(Tem("1;49;50;16;")) << Textos();
+  EXPECT_TRUE(Tem("2;16;8;64;CORTE BOVINO 13\n")) << Textos();
+}
+
+// An empty report query: no stamp, no item row; the sliced style fills the whole area and prints
+// one footer, the line style prints no star line and goes on with the memo's lines.
+TEST_F(GuiasTest, EmptyReportQuery) {
+  Pedido(500);
+  Item(500, 1, 10, 1);
+  Sql("DELETE VESKA_VEN.ITEM_PEDIDO");
+  Prepara({500});
+  ASSERT_TRUE(janela->Q_RelatorioFrig.IsEmpty());
+  Imprime(ImprimeGuiaTransitoUlmaritaAlimentos);
+  EXPECT_TRUE(Tem("1;12;13;64;*****")) << Textos();
+  EXPECT_TRUE(Tem("1;23;13;64;*****")) << Textos();
+  EXPECT_TRUE(Tem("1;24;75;64;          0,000\n")) << Textos();
+  EXPECT_EQ(janela->RDprint1.Pages().size(), 1u);
+
+  Prepara({500});
+  janela->Memo1->setPlainText("SEM ITENS");
+  Imprime(ImprimeGuiaTransitoSildoran);
+  EXPECT_FALSE(Tem("*")) << Textos();
+  EXPECT_TRUE(Tem("1;11;6;16;      SEM ITENS\n")) << Textos();
+  EXPECT_TRUE(Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA").IsNull());
+}
+
+// Pravento's origin: under "METODO_C" only with the transfer split, which prints its edit.
+TEST_F(GuiasTest, PraventoOriginByMethod) {
+  PedidoComItens(500, 1);
+  const struct {
+    const char* metodo;
+    bool transferencia;
+    const char* origem;  // nullptr: none
+  } casos[] = {{"METODO_A", false, "Vale do Tarumã - S.I.F 2817"},
+               {"METODO_C", false, nullptr},
+               {"METODO_C", true, "ORIGEM X"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.metodo) + (c.transferencia ? " transfer" : ""));
+    Sql("UPDATE VESKA.CONFIG_VESKA SET CALCULO_FATURAMENTO = :m", {{"m", std::string(c.metodo)}});
+    Prepara({500});
+    janela->CheckBox2->setChecked(c.transferencia);
+    janela->edtEstabelecimentoOrigem->setText("ORIGEM X");
+    Imprime(ImprimeGuiaTransitoPravento);
+    if (c.origem) EXPECT_TRUE(Tem(std::string("1;43;35;64;") + c.origem + "\n")) << Textos();
+    else EXPECT_FALSE(Tem(";43;35;")) << Textos();
+  }
+}
+
+}  // namespace
