@@ -1,5 +1,7 @@
 // The UlmaritaAlimentos certificate for 100 and 1,000 item rows (time per row, which should stay
 // flat), one page of eleven rows, and placing one page's texts on the job alone.
+// A small document's time is dominated by the C library giving the heap back between calls and
+// growing it again; MALLOC_TRIM_THRESHOLD_=268435456 shows the routine's own cost.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
