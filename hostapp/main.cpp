@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "CertificatePrint.h"
 #include "CertificateWindow.h"
@@ -139,10 +141,25 @@ int HeadlessPrint(host::Host& h, const QCommandLineParser& parser) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--headless") == 0 || std::strncmp(argv[i], "--headless=", 11) == 0)
+  // Qt takes "-plugin"/"--plugin" for its own plug-ins: read ours before QApplication sees it.
+  std::string pluginPath;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "--plugin" || a == "-plugin") && i + 1 < argc) {
+      pluginPath = argv[++i];
+    } else if (a.rfind("--plugin=", 0) == 0) {
+      pluginPath = a.substr(9);
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  for (size_t i = 1; i < args.size(); ++i)
+    if (std::strcmp(args[i], "--headless") == 0 || std::strncmp(args[i], "--headless=", 11) == 0)
       setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
+  int qtArgc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  QApplication app(qtArgc, args.data());
   QApplication::setApplicationName("kolbrite-host");
   QCommandLineParser parser;
   parser.setApplicationDescription("Stand-in host ERP for the Kolbrite plug-in library");
@@ -152,14 +169,14 @@ int main(int argc, char** argv) {
   parser.addOption({"password", "Password of the database user.", "password"});
   parser.addOption({"language", "Language: 1 Portuguese, 2 Spanish, 3 English.", "n", "1"});
   parser.addOption({"company", "Default company.", "code", "1"});
-  parser.addOption({"plugin", "The plug-in library.", "file"});
+  parser.addOption({"plugin", "The plug-in library (default: next to the program).", "file"});
   parser.addOption({"headless", "Runs a task without windows: bind, print ENTRY_POINT.", "task"});
   parser.addOption({"orders", "Orders to print (print), separated by commas.", "n[,n...]"});
   parser.addOption({"document", "Number of the document printed (print).", "n"});
   parser.addOption({"out", "Writes the printed pages as text to the file (- for standard output).", "file"});
   parser.addOption({"pdf", "Writes the printed pages as PDF.", "file"});
   parser.addPositionalArgument("entry", "Printing entry point (print).");
-  parser.process(app);
+  parser.process(QCoreApplication::arguments());
 
   host::Options options;
   options.database = parser.value("db").toStdString();
@@ -169,7 +186,7 @@ int main(int argc, char** argv) {
     if (const char* env = std::getenv("KOLBRITE_PASSWORD")) options.password = env;
   options.language = parser.value("language").toInt();
   options.company = parser.value("company").toInt();
-  options.plugin = parser.value("plugin").toStdString();
+  options.plugin = pluginPath;
 
   host::Host h(options);
   if (parser.isSet("headless")) {

@@ -1,6 +1,7 @@
 #include "db/TDatabase.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "db/TDataSet.h"
 #include "db/TQuery.h"
@@ -28,6 +29,11 @@ std::unique_ptr<Session> DefaultFactory(const TDatabase& db) {
   std::string server = db.Params.Values("SERVER NAME");
   if (server.empty())
     throw EDatabaseError("Database '" + db.DatabaseName() + "': no SERVER NAME among the connection parameters");
+  // A connection opens an existing database; it never creates one where a parameter points.
+  bool memory = server == ":memory:" || server.rfind("file:", 0) == 0;
+  std::error_code ec;
+  if (!memory && !std::filesystem::is_regular_file(server, ec))
+    throw EDatabaseError("Database '" + db.DatabaseName() + "': server " + server + " not found");
   return Session::Open(server, nullptr, db.Params.Values("USER NAME"));
 }
 

@@ -25,6 +25,7 @@ class TDatabase {
   // The component name ("Database1").
   std::string Name;
   std::string DriverName;
+  std::string SessionName = "Default";
   bool LoginPrompt = false;
 
   const std::string& DatabaseName() const { return databaseName_; }

@@ -7,6 +7,7 @@
 #include "db/Session.h"
 #include "db/oracle/Packages.h"
 #include "erp/Packages.h"
+#include "erp/Query.h"
 #include "erp/Users.h"
 
 namespace erp {
@@ -22,17 +23,9 @@ using db::oracle::ParamMode;
 const char* const kEmpresa = "VESKA.PKG_VESKA.EMPRESA";
 const char* const kInconsistencias = "VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.PENDENTES";
 
-Variant One(Session& s, const std::string& sql, const db::ParamValues& p = {}) {
-  auto st = s.Prepare(sql);
-  st->Bind(p);
-  Variant v;
-  if (st->Step()) v = st->Column(0);
-  st->Reset();
-  return v;
-}
 
 Variant Permission(Session& s, const char* column) {
-  return One(s, std::string("SELECT ") + column + " FROM VESKA.USUARIO_PERMISSAO WHERE USUARIO = :usuario",
+  return QueryValue(s, std::string("SELECT ") + column + " FROM VESKA.USUARIO_PERMISSAO WHERE USUARIO = :usuario",
              {{"usuario", s.UserName()}});
 }
 
@@ -162,10 +155,12 @@ void Register() {
     s.Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET DATA_UTILIZACAO = SYSDATE WHERE ID_LAYOUT_EXP = :id", {{"id", a[0]}});
     return Variant();
   });
-  p.RegisterProcedure("DBMS_SESSION.SET_ROLE", {ParamMode::In}, [](Session& s, PackageArgs& a) {
-    SetRole(s, a[0].AsString());
-    return Variant();
-  });
+  for (const char* name : {"DBMS_SESSION.SET_ROLE", "SYS.DBMS_SESSION.SET_ROLE"})
+    p.RegisterProcedure(name, {ParamMode::In}, [](Session& s, PackageArgs& a) {
+      SetRole(s, a[0].AsString());
+      return Variant();
+    });
+  RegisterPeripheralPackages();
 }
 
 }  // namespace
@@ -185,7 +180,7 @@ std::string MensagemErro(Session& s, const std::string& text) {
     }
   if (p == std::string::npos) return Trim(WithoutSchemas(text));
   std::string code = text.substr(p, 9);
-  Variant known = One(s, "SELECT MENSAGEM FROM VESKA.MENSAGEM_ERRO WHERE CODIGO_ERRO = :codigo", {{"codigo", code}});
+  Variant known = QueryValue(s, "SELECT MENSAGEM FROM VESKA.MENSAGEM_ERRO WHERE CODIGO_ERRO = :codigo", {{"codigo", code}});
   if (!known.IsNull()) return known.AsString();
   size_t b = p + 9;
   if (b < text.size() && text[b] == ':') ++b;

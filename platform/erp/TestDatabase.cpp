@@ -81,9 +81,12 @@ const std::string& TestDatabase::RolePassword() {
   return p;
 }
 
-TestDatabase::TestDatabase(const std::string& user) {
+TestDatabase::TestDatabase(const std::string& user) : TestDatabase(user, ":memory:") {}
+
+TestDatabase::TestDatabase(const std::string& user, const std::string& file) : path_(file) {
+  if (file != ":memory:" && std::filesystem::exists(file)) throw db::EDatabaseError("File already exists: " + file);
   Template& t = TheTemplate();
-  session_ = OpenSession(":memory:", user);
+  session_ = OpenSession(file, user);
   {
     std::lock_guard<std::mutex> lock(t.mutex);
     std::lock_guard<std::recursive_mutex> from(t.session->Mutex());
@@ -153,6 +156,18 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
           "UPDATE VESKA.CONFIG_VESKA SET CALCULO_FATURAMENTO = 'METODO_C'",
       };
       for (const char* sql : script) s.Execute(sql);
+      // The webhook endpoint of the reception notification: sim/webhook-endpoint on port 18765,
+      // with basic authentication when KOLBRITE_DEMO_WEBHOOK_PASSWORD is set.
+      const char* webhookPassword = std::getenv("KOLBRITE_DEMO_WEBHOOK_PASSWORD");
+      const bool webhookAuth = webhookPassword && *webhookPassword;
+      s.Execute(
+          "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
+          "VALUES (1, 'KOLBRITEWEBHOOKS', 'http://127.0.0.1:18765/', :usuario, :senha)",
+          {{"usuario", webhookAuth ? db::Variant("kolbrite") : db::Variant()},
+           {"senha", webhookAuth ? db::Variant(webhookPassword) : db::Variant()}});
+      s.Execute(
+          "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+          "STORED_PROCEDURE, RESOLVE_AUTOMATICO) VALUES (1, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 0)");
       PopulateShipments(s);
       PopulateGuideShipments(s);
     }

@@ -16,17 +16,23 @@ namespace erp {
 class TestDatabase {
  public:
   explicit TestDatabase(const std::string& user = "OPERADOR");
+  // The same on a database file (which must not exist yet, in the test's own folder), for tests
+  // where other sessions open the database too (erp::OpenSession / erp::Logon on Path()).
+  TestDatabase(const std::string& user, const std::string& file);
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
 
   db::Session& Session() { return *session_; }
+  // ":memory:" or the file.
+  const std::string& Path() const { return path_; }
   db::Session* operator->() { return session_.get(); }
 
   static const std::string& UserPassword();
   static const std::string& RolePassword();
 
  private:
+  std::string path_;
   std::unique_ptr<db::Session> session_;
 };
 

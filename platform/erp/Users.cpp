@@ -13,8 +13,10 @@
 #include <mutex>
 
 #include "db/Session.h"
+#include "db/TDatabase.h"
 #include "db/oracle/PlsqlLexer.h"
 #include "erp/Packages.h"
+#include "erp/Query.h"
 #include "erp/OracleSession.h"
 
 namespace erp {
@@ -54,14 +56,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-db::Variant One(db::Session& s, const std::string& sql, const db::ParamValues& p) {
-  auto st = s.Prepare(sql);
-  st->Bind(p);
-  db::Variant v;
-  if (st->Step()) v = st->Column(0);
-  st->Reset();
-  return v;
-}
 
 const char* const kRoleState = "KB.ENABLED_ROLE";
 
@@ -94,6 +88,12 @@ std::unique_ptr<db::Session> Logon(const std::string& path, const std::string& u
   return s;
 }
 
+void InstallSessionFactory() {
+  db::TDatabase::SetSessionFactory([](const db::TDatabase& d) {
+    return Logon(d.Params.Values("SERVER NAME"), d.Params.Values("USER NAME"), d.Params.Values("PASSWORD"));
+  });
+}
+
 void CreateUser(db::Session& s, const std::string& user, const std::string& password) {
   std::lock_guard<std::recursive_mutex> lock(s.Mutex());
   std::string name = Upper(user);
@@ -106,7 +106,7 @@ void CreateUser(db::Session& s, const std::string& user, const std::string& pass
 }
 
 bool CheckPassword(db::Session& s, const std::string& user, const std::string& password) {
-  db::Variant stored = One(s, "SELECT PASSWORD_HASH FROM KB_USERS WHERE USERNAME = :u", {{"u", Upper(user)}});
+  db::Variant stored = QueryValue(s, "SELECT PASSWORD_HASH FROM KB_USERS WHERE USERNAME = :u", {{"u", Upper(user)}});
   return !stored.IsNull() && VerifyPassword(password, stored.AsString());
 }
 
@@ -135,12 +135,17 @@ void SetRole(db::Session& s, const std::string& command) {
   std::string password;
   bool identified = false;
   if (t[1].Is("IDENTIFIED") && t[2].Is("BY") && t[3].type != db::plsql::TokType::End) {
+    // The password is the rest of the text, as configured (double quotes, when given, removed).
     identified = true;
-    password = t[3].text;
+    password = command.substr(t[3].pos);
+    size_t e = password.find_last_not_of(" \t\r\n;");
+    password.erase(e == std::string::npos ? 0 : e + 1);
+    if (t[3].type == db::plsql::TokType::QuotedIdent && password.size() >= 2 && password.back() == '"')
+      password = password.substr(1, password.size() - 2);
   }
-  db::Variant exists = One(s, "SELECT COUNT(*) FROM KB_ROLES WHERE ROLE = :r", {{"r", role}});
+  db::Variant exists = QueryValue(s, "SELECT COUNT(*) FROM KB_ROLES WHERE ROLE = :r", {{"r", role}});
   if (exists.AsInteger() == 0) throw db::EDatabaseError("ORA-01919: role '" + role + "' does not exist");
-  db::Variant stored = One(s, "SELECT PASSWORD_HASH FROM KB_ROLES WHERE ROLE = :r", {{"r", role}});
+  db::Variant stored = QueryValue(s, "SELECT PASSWORD_HASH FROM KB_ROLES WHERE ROLE = :r", {{"r", role}});
   if (!identified || stored.IsNull() || !VerifyPassword(password, stored.AsString()))
     throw db::EDatabaseError("ORA-01979: missing or invalid password for role '" + role + "'");
   s.SetState(kRoleState, db::Variant(role));

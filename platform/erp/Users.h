@@ -17,6 +17,10 @@ std::unique_ptr<db::Session> OpenSession(const std::string& path, const std::str
 // "ORA-01017: invalid username/password; logon denied".
 std::unique_ptr<db::Session> Logon(const std::string& path, const std::string& user, const std::string& password);
 
+// Makes database components (db::TDatabase) that open a session of their own log on to the
+// stand-in: "SERVER NAME" is the database file, "USER NAME" and "PASSWORD" are checked.
+void InstallSessionFactory();
+
 // Creates the user, or gives an existing user a new password (kept as a salted hash).
 void CreateUser(db::Session& session, const std::string& user, const std::string& password);
 bool CheckPassword(db::Session& session, const std::string& user, const std::string& password);

@@ -9,17 +9,15 @@
 #include <fstream>
 
 #include "db/TQuery.h"
+#include "forms/Language.h"
 #include "forms/core/Folders.h"
 #include "forms/core/SysUtils.h"
 
 TDataModule_Library* DataModule_Library = nullptr;
 
-namespace {
-int g_activeLanguage = 1;
-}
-
 TDataModule_Library::TDataModule_Library(const std::string& hostFolder)
-    : Database1("Database1"), hostFolder_(hostFolder) {
+    : siLangDispatcher_Main(forms::LanguageDispatcher::Instance()), Database1("Database1"), hostFolder_(hostFolder) {
+  siLangDispatcher_Main.SetActiveLanguage(1);
   Database1.SetDatabaseName("Data_Base");
   Database1.DriverName = "ORACLE";
   Database1.LoginPrompt = false;
@@ -84,9 +82,9 @@ void TDataModule_Library::SetEmpresa(double codigo) {
   q.ExecSQL();
 }
 
-int TDataModule_Library::ActiveLanguage() const { return g_activeLanguage; }
+int TDataModule_Library::ActiveLanguage() const { return siLangDispatcher_Main.ActiveLanguage(); }
 
-void TDataModule_Library::SetActiveLanguage(int language) { g_activeLanguage = language; }
+void TDataModule_Library::SetActiveLanguage(int language) { siLangDispatcher_Main.SetActiveLanguage(language); }
 
 std::string SenhaPapelAplicacao() {
   std::string caminho;

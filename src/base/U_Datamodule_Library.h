@@ -6,12 +6,19 @@
 
 #include "db/TDatabase.h"
 
+namespace forms {
+class LanguageDispatcher;
+}
+
 class TDataModule_Library {
  public:
   // hostFolder: the folder of the host program, where "traducaodevexpress.ini" may lie.
   explicit TDataModule_Library(const std::string& hostFolder);
   ~TDataModule_Library();
 
+  // The language dispatcher of the library's windows (three languages: Portuguese, Spanish,
+  // English); every window's texts follow its active language.
+  forms::LanguageDispatcher& siLangDispatcher_Main;
   db::TDatabase Database1;
 
   void DataModuleCreate();

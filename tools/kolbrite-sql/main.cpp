@@ -1,5 +1,8 @@
 // kolbrite-sql: a command-line SQL client for an ERP database file.
 //   kolbrite-sql --db FILE [--user NAME] [--csv] [FILE...]
+//   kolbrite-sql --new FILE | --demo FILE | --upgrade FILE
+// --new creates an empty ERP database with every schema, --demo one with the demo plant,
+// --upgrade applies the schema files an existing one lacks.
 // Statements come from the files or from standard input. A statement ends with ";" at the end of
 // a line; a block (BEGIN/DECLARE/CREATE TRIGGER...) ends with a line holding only "/". Queries
 // print a header and their rows, other statements the number of rows they changed. An error
@@ -16,6 +19,8 @@
 
 #include "db/Session.h"
 #include "db/TUpdateSQL.h"
+#include "erp/TestDatabase.h"
+#include "erp/Users.h"
 #include "forms/core/SysUtils.h"
 
 namespace {
@@ -28,7 +33,9 @@ struct Options {
 };
 
 // The one place where the client's session is made.
-std::unique_ptr<db::Session> OpenSession(const Options& o) { return db::Session::Open(o.db, nullptr, o.user); }
+std::unique_ptr<db::Session> OpenSession(const Options& o) {
+  return erp::OpenSession(o.db, o.user.empty() ? "SYSTEM" : o.user);
+}
 
 std::string Upper(std::string s) {
   for (char& c : s)
@@ -148,6 +155,14 @@ class Client {
   bool Run(const std::string& sql) {
     if (db::OnlyComments(sql)) return true;
     try {
+      // Oracle SQL has no statement that opens a transaction: "begin;" and "begin transaction;"
+      // are the client's own.
+      auto w = FirstWords(sql, 3);
+      if (!w.empty() && w[0] == "BEGIN" && !IsBlock(sql)) {
+        session_.StartTransaction();
+        std::cout << "Transaction started.\n";
+        return true;
+      }
       auto st = session_.Prepare(sql);
       switch (st->Kind()) {
         case db::Translation::Kind::Commit:
@@ -235,7 +250,8 @@ bool RunScript(std::istream& in, Client& client) {
 }
 
 int Usage() {
-  std::cerr << "usage: kolbrite-sql --db FILE [--user NAME] [--csv] [FILE...]\n";
+  std::cerr << "usage: kolbrite-sql --db FILE [--user NAME] [--csv] [FILE...]\n"
+               "       kolbrite-sql --new FILE | --demo FILE | --upgrade FILE\n";
   return 2;
 }
 
@@ -243,20 +259,32 @@ int Usage() {
 
 int main(int argc, char** argv) {
   Options o;
+  bool created = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--db" && i + 1 < argc)
       o.db = argv[++i];
     else if (a == "--user" && i + 1 < argc)
       o.user = argv[++i];
-    else if (a == "--csv")
+    else if ((a == "--new" || a == "--demo" || a == "--upgrade") && i + 1 < argc) {
+      std::string file = argv[++i];
+      try {
+        if (a == "--new") erp::DemoDatabase::CreateEmpty(file);
+        else if (a == "--demo") erp::DemoDatabase::Create(file);
+        else erp::DemoDatabase::Upgrade(file);
+      } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+      }
+      created = true;
+    } else if (a == "--csv")
       o.csv = true;
     else if (a.rfind("--", 0) == 0)
       return Usage();
     else
       o.files.push_back(a);
   }
-  if (o.db.empty()) return Usage();
+  if (o.db.empty()) return created ? 0 : Usage();
   std::unique_ptr<db::Session> session;
   try {
     session = OpenSession(o);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QString>
+
 #include "db/EDatabaseError.h"
 
 namespace db::oracle {
@@ -54,16 +56,13 @@ const char* kDays[] = {"DOMINGO", "SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA-FEIRA
 const char* kDaysShort[] = {"DOM", "SEG", "TER", "QUA", "QUI", "SEX", "SÁB"};
 
 // Applies the letter case of the format element ("Mon", "MON", "mon") to a name.
-std::string CaseLike(const std::string& name, const std::string& element) {
+std::string CaseLike(const std::string& name, const std::string& element, size_t padTo = 0) {
   bool upper1 = std::isupper(static_cast<unsigned char>(element[0]));
   bool upper2 = element.size() > 1 && std::isupper(static_cast<unsigned char>(element[1]));
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    bool up = i == 0 ? upper1 : upper2;
-    out += up ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
+  QString q = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  QString out = (upper1 ? q.left(1).toUpper() : q.left(1).toLower()) + (upper2 ? q.mid(1).toUpper() : q.mid(1).toLower());
+  while (static_cast<size_t>(out.size()) < padTo) out += ' ';
+  return out.toStdString();
 }
 
 std::string Pad2(int v, bool fm) {
@@ -374,10 +373,7 @@ std::string FormatDate(double dayNumber, const std::string& format) {
     } else if (el == "MON") {
       out += CaseLike(kMonthsShort[m - 1], written);
     } else if (el == "MONTH") {
-      std::string name = CaseLike(kMonths[m - 1], written);
-      if (!fm)
-        while (name.size() < 9) name += ' ';
-      out += name;
+      out += CaseLike(kMonths[m - 1], written, fm ? 0 : 9);
     } else if (el == "DY") {
       out += CaseLike(kDaysShort[dow], written);
     } else if (el == "DAY") {

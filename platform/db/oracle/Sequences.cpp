@@ -103,6 +103,7 @@ void SequenceStore::OpenFile(const std::string& path) {
   }
   sqlite3_busy_timeout(db_, 10000);
   // Every draw reaches the disk before its value is handed out.
+  Exec("PRAGMA journal_mode=WAL");
   Exec("PRAGMA synchronous=FULL");
   Exec(
       "CREATE TABLE IF NOT EXISTS sequences (name TEXT PRIMARY KEY, last_value REAL, started INTEGER, "

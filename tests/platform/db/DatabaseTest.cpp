@@ -51,6 +51,11 @@ TEST_F(Database, OpensItsOwnSessionFromParametersAndRunsAfterConnect) {
   auto q = Query("SELECT COUNT(*) N FROM ITEM");
   q->DatabaseName = "PROPRIA";
   EXPECT_THROW(q->Open(), db::EDatabaseError);
+  // A server that is not there is refused, and no file appears in its place.
+  d.Params.Add("SERVER NAME=" + (dir_ / "ORCL").string());
+  EXPECT_THROW(q->Open(), db::EDatabaseError);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ORCL"));
+  d.Params.Clear();
   d.Params.Add("SERVER NAME=" + path_);
   d.Params.Add("USER NAME=SUPORTE");
   q->Open();  // a query on a closed component connects it

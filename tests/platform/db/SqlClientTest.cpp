@@ -62,7 +62,7 @@ TEST_F(SqlClient, ErrorStopsTheRunWithStatusOne) {
       "insert into ITEM (ID, NOME) values (6, 'Nunca');\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "1 row changed.\n");
-  EXPECT_EQ(r.err, "UNIQUE constraint failed: ITEM.ID\n");
+  EXPECT_EQ(r.err, "ORA-00001: unique constraint (ITEM.ID) violated\n");
   EXPECT_EQ(Committed("SELECT ID FROM ITEM WHERE ID > 3"), "5;");
 }
 
@@ -74,16 +74,16 @@ TEST_F(SqlClient, TransactionsAndBlocks) {
       "begin transaction;\n"
       "delete from ITEM where ID = 3;\n"
       "commit;\n"
-      "create trigger T_ITEM after delete on ITEM begin\n"
-      "  insert into ITEM (ID, NOME) values (old.ID + 100, 'apagado');\n"
+      "begin\n"
+      "  delete from ITEM where ID = 2;\n"
+      "  insert into ITEM (ID, NOME) values (102, 'apagado');\n"
       "end;\n"
       "/\n"
-      "delete from ITEM where ID = 2;\n"
       "select count(*) N from ITEM;\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "0 rows changed.\n3 rows changed.\nRolled back.\n0 rows changed.\n1 row changed.\nCommitted.\n"
-            "0 rows changed.\n1 row changed.\nN\n2\n");
+            "Transaction started.\n3 rows changed.\nRolled back.\nTransaction started.\n1 row changed.\n"
+            "Committed.\nBlock done.\nN\n2\n");
   EXPECT_EQ(Committed("SELECT ID FROM ITEM ORDER BY ID"), "1;102;");
 }
 

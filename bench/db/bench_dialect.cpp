@@ -1,0 +1,142 @@
+// The Oracle dialect's cost: a 40-line statement with joins run through the dialect (translation
+// looked up per text, statement taken from the session's cache) against the same statement
+// translated and prepared once, and the cold translation of that statement.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "db/Session.h"
+#include "db/oracle/OracleDialect.h"
+#include "db/oracle/Translator.h"
+
+namespace {
+
+const char* kStatement =
+    "SELECT /*PRG# 6111*/ P.SEQUENCIAL_PEDIDO,\n"
+    "       P.CODIGO_EMPRESA,\n"
+    "       EMPRESA.RAZAO_SOCIAL REMETENTE,\n"
+    "       EMPRESA.CIDADE || ' - ' || EMPRESA.UF PONTO_EMBARQUE,\n"
+    "       NVL(E.NOME, 'SEM CLIENTE') CLIENTE,\n"
+    "       DECODE(E.ATIVA, 1, 'ATIVA', 0, 'INATIVA', 'N/D') SITUACAO,\n"
+    "       TO_CHAR(P.DATA_PEDIDO, 'DD/MM/YYYY') DATA_PEDIDO,\n"
+    "       TO_CHAR(SUM(L.PESO), 'FM999G990D00') PESO_TEXTO,\n"
+    "       COUNT(L.ID_LOTE_ENTRADA) CAIXAS,\n"
+    "       SUM(NVL(L.PESO, 0)) PESO,\n"
+    "       MAX(L.CODIGO_SIF) SIF,\n"
+    "       ROUND(AVG(L.PESO), 2) PESO_MEDIO\n"
+    "  FROM VESKA_VEN.PEDIDO P,\n"
+    "       VESKA_FIS.EMPRESA,\n"
+    "       VESKA_VEN.ENTIDADE E,\n"
+    "       VESKA_PCP.LOTE_ENTRADA L\n"
+    " WHERE P.CODIGO_EMPRESA = EMPRESA.CODIGO_EMPRESA\n"
+    "   AND P.ID_ENTIDADE = E.ID_ENTIDADE(+)\n"
+    "   AND E.ATIVA(+) >= 0\n"
+    "   AND P.SEQUENCIAL_PEDIDO = L.SEQUENCIAL_PEDIDO(+)\n"
+    "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+    "   AND P.DATA_PEDIDO BETWEEN TRUNC(SYSDATE) - :DIAS AND TRUNC(SYSDATE) + 1\n"
+    "   AND TO_CHAR(EMPRESA.SIF) IS NOT NULL\n"
+    "   AND P.SEQUENCIAL_PEDIDO IN (SELECT X.SEQUENCIAL_PEDIDO\n"
+    "                                 FROM VESKA_VEN.PEDIDO X\n"
+    "                                WHERE X.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+    "                                  AND X.SEQUENCIAL_PEDIDO >= :INICIO)\n"
+    " GROUP BY P.SEQUENCIAL_PEDIDO,\n"
+    "          P.CODIGO_EMPRESA,\n"
+    "          EMPRESA.RAZAO_SOCIAL,\n"
+    "          EMPRESA.CIDADE || ' - ' || EMPRESA.UF,\n"
+    "          E.NOME,\n"
+    "          E.ATIVA,\n"
+    "          P.DATA_PEDIDO\n"
+    "HAVING COUNT(L.ID_LOTE_ENTRADA) >= 0\n"
+    " ORDER BY P.DATA_PEDIDO DESC,\n"
+    "          P.SEQUENCIAL_PEDIDO,\n"
+    "          E.NOME\n"
+    "/* Clausula WHERE */\n"
+    "/* Clausula ORDER BY */";
+
+struct Database {
+  std::shared_ptr<db::oracle::OracleDialect> dialect = db::oracle::OracleDialect::Create();
+  std::unique_ptr<db::Session> session = db::Session::Open(":memory:", dialect, "bench");
+  db::ParamValues params = {{"CODIGO_EMPRESA", 1}, {"DIAS", 30}, {"INICIO", 0}};
+
+  Database() {
+    db::Session& s = *session;
+    s.Execute("CREATE TABLE VESKA_FIS.EMPRESA (CODIGO_EMPRESA NUMBER(4) PRIMARY KEY, RAZAO_SOCIAL VARCHAR2(60), "
+              "SIF NUMBER(6), CIDADE VARCHAR2(40), UF CHAR(2))");
+    s.Execute("CREATE TABLE VESKA_VEN.ENTIDADE (ID_ENTIDADE NUMBER(10) PRIMARY KEY, ATIVA NUMBER(1), NOME VARCHAR2(40))");
+    s.Execute("CREATE TABLE VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO NUMBER(10) PRIMARY KEY, CODIGO_EMPRESA NUMBER(4), "
+              "ID_ENTIDADE NUMBER(10), DATA_PEDIDO DATE)");
+    s.Execute("CREATE TABLE VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA NUMBER(10) PRIMARY KEY, CODIGO_SIF VARCHAR2(10), "
+              "PESO NUMBER(10,3), SEQUENCIAL_PEDIDO NUMBER(10))");
+    s.Execute("CREATE INDEX VESKA_PCP.IX_LOTE_PEDIDO ON VESKA_PCP.LOTE_ENTRADA (SEQUENCIAL_PEDIDO)");
+    s.StartTransaction();
+    for (int e = 1; e <= 3; ++e)
+      s.Execute("INSERT INTO VESKA_FIS.EMPRESA VALUES (:C, :R, :S, 'CIDADE', 'MS')",
+                {{"C", e}, {"R", "EMPRESA " + std::to_string(e)}, {"S", 1000 + e}});
+    for (int i = 1; i <= 50; ++i)
+      s.Execute("INSERT INTO VESKA_VEN.ENTIDADE VALUES (:I, :A, :N)", {{"I", i}, {"A", i % 2}, {"N", "CLIENTE " + std::to_string(i)}});
+    for (int p = 1; p <= 300; ++p)
+      s.Execute("INSERT INTO VESKA_VEN.PEDIDO VALUES (:P, :C, :E, TRUNC(SYSDATE) - :D)",
+                {{"P", p}, {"C", p % 3 + 1}, {"E", p % 60 + 1}, {"D", p % 40}});
+    for (int l = 1; l <= 1200; ++l)
+      s.Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA VALUES (:L, :S, :W, :P)",
+                {{"L", l}, {"S", std::to_string(1000 + l % 3)}, {"W", 10.0 + l % 17}, {"P", l % 300 + 1}});
+    s.Commit();
+  }
+};
+
+Database& Db() {
+  static Database d;
+  return d;
+}
+
+int64_t Drain(db::Statement& st) {
+  int64_t cells = 0;
+  db::Variant v;
+  while (st.Step())
+    for (int i = 0; i < st.ColumnCount(); ++i) {
+      st.ColumnInto(i, v);
+      ++cells;
+    }
+  st.Reset();
+  return cells;
+}
+
+// Every run through the dialect, as the system runs its queries: prepare by text, bind, fetch.
+void BM_ThroughDialect(benchmark::State& state) {
+  Database& d = Db();
+  for (auto _ : state) {
+    auto st = d.session->Prepare(kStatement);
+    st->Bind(d.params);
+    benchmark::DoNotOptimize(Drain(*st));
+  }
+}
+BENCHMARK(BM_ThroughDialect)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+// The same statement translated and prepared once, then bound and fetched each time.
+void BM_PreparedOnce(benchmark::State& state) {
+  Database& d = Db();
+  auto st = d.session->Prepare(kStatement);
+  for (auto _ : state) {
+    st->Bind(d.params);
+    benchmark::DoNotOptimize(Drain(*st));
+  }
+}
+BENCHMARK(BM_PreparedOnce)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+// Translation of the statement from its text, without the cache.
+void BM_ColdTranslation(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(kStatement));
+}
+BENCHMARK(BM_ColdTranslation)->Unit(benchmark::kMicrosecond);
+
+// A translation found in the cache: the dialect's share of every run.
+void BM_CachedTranslation(benchmark::State& state) {
+  Database& d = Db();
+  for (auto _ : state) benchmark::DoNotOptimize(d.dialect->Translate(kStatement));
+}
+BENCHMARK(BM_CachedTranslation)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,41 @@
+// One life cycle of the plug-in as the host drives it: load, DBSync, LibExit, unload.
+#include <QApplication>
+#include <QLibrary>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "db/Session.h"
+#include "erp/TestDatabase.h"
+
+namespace {
+
+void PluginCycle(benchmark::State& state) {
+  erp::TestDatabase erp;
+  const QString path = QString(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so";
+  for (auto _ : state) {
+    erp->Execute("insert into veska.veska_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)");
+    QLibrary plugin(path);
+    if (!plugin.load()) {
+      state.SkipWithError(plugin.errorString().toStdString().c_str());
+      return;
+    }
+    auto dbsync = reinterpret_cast<void (*)(void*, db::Session*, void*)>(plugin.resolve("DBSync"));
+    auto libExit = reinterpret_cast<void (*)()>(plugin.resolve("LibExit"));
+    dbsync(nullptr, &erp.Session(), nullptr);
+    libExit();
+    plugin.unload();
+  }
+}
+// Google Benchmark reports the median of the repetitions.
+BENCHMARK(PluginCycle)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

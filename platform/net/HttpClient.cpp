@@ -1,0 +1,171 @@
+#include "net/HttpClient.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <strings.h>
+
+namespace net {
+
+std::string HttpResponse::Header(const std::string& name) const {
+  for (const auto& h : headers)
+    if (strcasecmp(h.name.c_str(), name.c_str()) == 0) return h.value;
+  return {};
+}
+
+namespace {
+
+// The jar of one call, loaded from and saved back to the client's cookies.
+class CookieJar : public QNetworkCookieJar {
+ public:
+  using QNetworkCookieJar::allCookies;
+  using QNetworkCookieJar::setAllCookies;
+};
+
+struct Outcome {
+  bool replied = false;
+  HttpResponse response;
+  std::string reason;  // HTTP reason phrase
+  std::string error;   // network error text when nothing was replied
+  int errorCode = 0;
+};
+
+QByteArray ToBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+std::string ToStd(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
+std::string ToStd(const QString& s) { return s.toStdString(); }
+
+// Runs one request on its own thread; every Qt object of the call lives and dies there.
+class RequestThread : public QThread {
+ public:
+  RequestThread(const HttpRequest& request, int timeoutMs, const QList<QSslCertificate>& extraCas,
+                QList<QNetworkCookie>& cookies)
+      : request_(request), timeoutMs_(timeoutMs), extraCas_(extraCas), cookies_(cookies) {}
+
+  Outcome outcome;
+
+ protected:
+  void run() override {
+    QNetworkAccessManager nam;
+    auto* jar = new CookieJar;
+    jar->setAllCookies(cookies_);
+    nam.setCookieJar(jar);  // the manager owns it
+
+    QNetworkRequest req(QUrl(QString::fromStdString(request_.url)));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (const auto& h : request_.headers) req.setRawHeader(ToBytes(h.name), ToBytes(h.value));
+    if (request_.basicAuth) {
+      QByteArray credentials = ToBytes(request_.user + ":" + request_.password);
+      req.setRawHeader("Authorization", "Basic " + credentials.toBase64());
+    }
+    if (!extraCas_.isEmpty()) {
+      QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+      tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCas_);
+      req.setSslConfiguration(tls);
+    }
+
+    QByteArray verb = ToBytes(request_.method).toUpper();
+    QNetworkReply* reply;
+    if (verb == "GET")
+      reply = nam.get(req);
+    else if (verb == "HEAD")
+      reply = nam.head(req);
+    else
+      reply = nam.sendCustomRequest(req, verb, ToBytes(request_.body));
+
+    QStringList tlsErrors;
+    QObject::connect(reply, &QNetworkReply::sslErrors, [&](const QList<QSslError>& errors) {
+      for (const auto& e : errors) tlsErrors << e.errorString();
+    });
+    bool timedOut = false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      timedOut = true;
+      reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs_);
+    if (!reply->isFinished()) loop.exec();
+    timer.stop();
+
+    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!timedOut && status.isValid()) {
+      outcome.replied = true;
+      outcome.response.status = status.toInt();
+      outcome.reason = ToStd(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+      outcome.response.body = ToStd(reply->readAll());
+      for (const auto& pair : reply->rawHeaderPairs())
+        outcome.response.headers.push_back({ToStd(pair.first), ToStd(pair.second)});
+    } else if (timedOut) {
+      outcome.errorCode = 10060;
+      outcome.error = "Socket Error # 10060\r\nConnection timed out.";
+    } else {
+      switch (reply->error()) {
+        case QNetworkReply::ConnectionRefusedError:
+          outcome.errorCode = 10061;
+          outcome.error = "Socket Error # 10061\r\nConnection refused.";
+          break;
+        case QNetworkReply::HostNotFoundError:
+          outcome.errorCode = 11001;
+          outcome.error = "Socket Error # 11001\r\nHost not found.";
+          break;
+        case QNetworkReply::SslHandshakeFailedError:
+          outcome.error = "TLS handshake failed: " +
+                          ToStd(tlsErrors.isEmpty() ? reply->errorString() : tlsErrors.join("; "));
+          break;
+        default: outcome.error = ToStd(reply->errorString());
+      }
+    }
+    cookies_ = jar->allCookies();
+    delete reply;
+  }
+
+ private:
+  const HttpRequest& request_;
+  int timeoutMs_;
+  const QList<QSslCertificate>& extraCas_;
+  QList<QNetworkCookie>& cookies_;
+};
+
+}  // namespace
+
+struct HttpClient::State {
+  QList<QSslCertificate> extraCas;
+  QList<QNetworkCookie> cookies;
+};
+
+HttpClient::HttpClient() : state_(std::make_unique<State>()) {}
+HttpClient::~HttpClient() = default;
+
+void HttpClient::AddTrustedCaCertificates(const std::string& pem) {
+  QList<QSslCertificate> certs = QSslCertificate::fromData(ToBytes(pem), QSsl::Pem);
+  if (certs.isEmpty()) throw forms::Exception("No certificate found in the trusted CA text");
+  state_->extraCas += certs;
+}
+
+HttpResponse HttpClient::Send(const HttpRequest& request) {
+  if (!QCoreApplication::instance())
+    throw ENetworkError("HTTP client used without an application object", 0);
+  RequestThread thread(request, timeoutMs_, state_->extraCas, state_->cookies);
+  thread.start();
+  thread.wait();
+  Outcome& o = thread.outcome;
+  if (!o.replied) throw ENetworkError(o.error, o.errorCode);
+  if (o.response.status < 200 || o.response.status > 299)
+    throw EHttpError(o.response.status, o.reason, std::move(o.response.body));
+  return std::move(o.response);
+}
+
+}  // namespace net

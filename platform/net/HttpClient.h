@@ -1,0 +1,94 @@
+#pragma once
+// A blocking HTTP(S) client. Each call runs its request on a worker thread with its own event
+// loop and waits for it, so it behaves the same from the GUI thread, from inside a running event
+// loop or before one runs, and the caller's events are not processed while it waits.
+// A QCoreApplication (or QApplication) must exist.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/core/Exception.h"
+
+namespace net {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequest {
+  std::string method = "GET";  // GET, POST, PUT, DELETE or any other verb
+  std::string url;
+  std::vector<HttpHeader> headers;
+  std::string body;      // sent for every method but GET and HEAD, even when empty
+  bool basicAuth = false;  // send "Authorization: Basic" with the first request
+  std::string user;
+  std::string password;
+};
+
+struct HttpResponse {
+  int status = 0;
+  std::string body;
+  std::vector<HttpHeader> headers;
+  // First header of that name (case-insensitive), or empty.
+  std::string Header(const std::string& name) const;
+};
+
+// Failure to reach the server or to get its reply: refused connection, time-out, TLS failure...
+// A refused connection reads "Socket Error # 10061" followed by a line break and the reason,
+// a time-out "Socket Error # 10060" in the same form.
+class ENetworkError : public forms::Exception {
+ public:
+  ENetworkError(std::string message, int code) : Exception(std::move(message)), code_(code) {}
+  int Code() const { return code_; }  // 10061 refused, 10060 timed out, 11001 host not found, 0 other
+  std::string ClassName() const override { return "ENetworkError"; }
+
+ private:
+  int code_;
+};
+
+// The server answered with a status outside 200 to 299.
+class EHttpError : public forms::Exception {
+ public:
+  EHttpError(int status, std::string reason, std::string body)
+      : Exception("HTTP/1.1 " + std::to_string(status) + (reason.empty() ? "" : " " + reason)),
+        status_(status),
+        body_(std::move(body)) {}
+  int Status() const { return status_; }
+  const std::string& Body() const { return body_; }
+  std::string ClassName() const override { return "EHttpError"; }
+
+ private:
+  int status_;
+  std::string body_;
+};
+
+class HttpClient {
+ public:
+  static constexpr int kDefaultTimeoutMs = 30000;
+
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Whole-request limit (connect, send, wait, read); at least 1 ms.
+  int TimeoutMs() const { return timeoutMs_; }
+  void SetTimeoutMs(int ms) { timeoutMs_ = ms < 1 ? 1 : ms; }
+
+  // Certificates (PEM text, one or more) trusted besides the system's roots; raises
+  // forms::Exception when the text holds none.
+  void AddTrustedCaCertificates(const std::string& pem);
+
+  // Sends the request and waits for the whole reply. Cookies the server sets are kept for the
+  // next calls of this client. Redirects are not followed (a 3xx reply is an HTTP error).
+  // Raises EHttpError for a reply outside 2xx, ENetworkError when no reply arrives.
+  HttpResponse Send(const HttpRequest& request);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  int timeoutMs_ = kDefaultTimeoutMs;
+};
+
+}  // namespace net

@@ -1,0 +1,257 @@
+#include "webhook-endpoint/WebhookEndpoint.h"
+
+#include <httplib.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "net/Json.h"
+
+namespace sim {
+
+namespace {
+
+std::string Base64Decode(const std::string& in) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out;
+  int bits = 0, acc = 0;
+  for (char c : in) {
+    int v = value(c);
+    if (v < 0) break;  // '=' padding or garbage ends the data
+    acc = (acc << 6) | v;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xff);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string RecordedRequest::Header(const std::string& name) const {
+  for (const auto& h : headers)
+    if (strcasecmp(h.first.c_str(), name.c_str()) == 0) return h.second;
+  return {};
+}
+
+std::string RecordedRequest::ToJsonLine() const {
+  net::JsonValue line = net::JsonValue::Object();
+  line.Add("method", method);
+  line.Add("path", path);
+  net::JsonValue hs = net::JsonValue::Array();
+  for (const auto& h : headers) {
+    net::JsonValue pair = net::JsonValue::Array();
+    pair.Push(h.first);
+    pair.Push(h.second);
+    hs.Push(std::move(pair));
+  }
+  line.Add("headers", std::move(hs));
+  line.Add("user", user);
+  line.Add("authorized", authorized);
+  line.Add("body", body);
+  return line.ToString();
+}
+
+ScriptedReply ScriptedReply::FromLine(const std::string& line) {
+  ScriptedReply r;
+  size_t pos = 0;
+  auto word = [&]() -> std::string {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    size_t start = pos;
+    while (pos < line.size() && line[pos] != ' ') ++pos;
+    return line.substr(start, pos - start);
+  };
+  std::string status = word();
+  std::string delay = word();
+  try {
+    r.status = std::stoi(status);
+    r.delayMs = delay.empty() ? 0 : std::stoi(delay);
+  } catch (const std::exception&) {
+    throw std::runtime_error("bad reply line (STATUS DELAY_MS BODY expected): " + line);
+  }
+  if (pos < line.size()) ++pos;  // the blank before the body
+  r.body = line.substr(pos);
+  return r;
+}
+
+ScriptedReply WebhookEndpoint::DefaultReply() {
+  return ScriptedReply{200, R"({"status":"OK","message":"Recebido"})", 0};
+}
+
+WebhookEndpoint::WebhookEndpoint(Options options) : options_(std::move(options)), default_(DefaultReply()) {}
+
+WebhookEndpoint::WebhookEndpoint() : WebhookEndpoint(Options()) {}
+
+WebhookEndpoint::~WebhookEndpoint() { Stop(); }
+
+std::string WebhookEndpoint::BaseUrl() const {
+  bool tls = !options_.certFile.empty();
+  return std::string(tls ? "https://" : "http://") + options_.host + ":" + std::to_string(port_);
+}
+
+int WebhookEndpoint::Start() {
+  if (server_) return port_;
+  if (!options_.certFile.empty() || !options_.keyFile.empty()) {
+    auto tls = std::make_unique<httplib::SSLServer>(options_.certFile.c_str(), options_.keyFile.c_str());
+    if (!tls->is_valid()) throw std::runtime_error("cannot load the certificate or key");
+    server_ = std::move(tls);
+  } else {
+    server_ = std::make_unique<httplib::Server>();
+  }
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
+  server_->Get(".*", handler);
+  server_->Post(".*", handler);
+  server_->Put(".*", handler);
+  server_->Patch(".*", handler);
+  server_->Delete(".*", handler);
+  server_->Options(".*", handler);
+  server_->set_keep_alive_timeout(1);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;
+  }
+  if (options_.port == 0) {
+    port_ = server_->bind_to_any_port(options_.host);
+  } else {
+    port_ = server_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
+  }
+  if (port_ <= 0) {
+    server_.reset();
+    port_ = 0;
+    throw std::runtime_error("cannot listen on " + options_.host);
+  }
+  // The socket listens from here on: connections made before the thread runs wait in the backlog.
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() does nothing to a server that is not running yet: wait until it is.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return port_;
+}
+
+void WebhookEndpoint::Stop() {
+  if (!server_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+  server_.reset();
+}
+
+void WebhookEndpoint::Enqueue(ScriptedReply reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  script_.push_back(std::move(reply));
+}
+
+void WebhookEndpoint::SetDefaultReply(ScriptedReply reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  default_ = std::move(reply);
+}
+
+std::vector<RecordedRequest> WebhookEndpoint::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void WebhookEndpoint::ClearRequests() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_.clear();
+}
+
+void WebhookEndpoint::SetRecorder(std::function<void(const RecordedRequest&)> recorder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  recorder_ = std::move(recorder);
+}
+
+void WebhookEndpoint::Handle(const httplib::Request& req, httplib::Response& res) {
+  RecordedRequest rec;
+  rec.method = req.method;
+  rec.path = req.target.empty() ? req.path : req.target;
+  rec.body = req.body;
+  std::string auth;
+  for (const auto& [name, value] : req.headers) {
+    if (strcasecmp(name.c_str(), "Authorization") == 0) {
+      auth = value;
+      size_t blank = value.find(' ');
+      rec.headers.emplace_back(name, (blank == std::string::npos ? value : value.substr(0, blank)) + " ***");
+    } else if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
+      rec.headers.emplace_back(name, value);
+    }
+  }
+  std::string password;
+  if (auth.compare(0, 6, "Basic ") == 0) {
+    std::string credentials = Base64Decode(auth.substr(6));
+    size_t colon = credentials.find(':');
+    rec.user = credentials.substr(0, colon);
+    if (colon != std::string::npos) password = credentials.substr(colon + 1);
+  }
+  rec.authorized = options_.user.empty() || (!auth.empty() && rec.user == options_.user && password == options_.password);
+
+  ScriptedReply reply;
+  std::function<void(const RecordedRequest&)> recorder;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    requests_.push_back(rec);
+    recorder = recorder_;
+    if (rec.authorized) {
+      if (!script_.empty()) {
+        reply = std::move(script_.front());
+        script_.pop_front();
+      } else {
+        reply = default_;
+      }
+    }
+  }
+  if (recorder) recorder(rec);
+  if (!rec.authorized) {
+    res.status = 401;
+    res.set_header("WWW-Authenticate", "Basic realm=\"webhook\"");
+    return;
+  }
+  if (reply.delayMs > 0) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopped_.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping_; });
+  }
+  res.status = reply.status;
+  if (!reply.body.empty()) res.set_content(reply.body, "application/json");
+}
+
+TestCertificate MakeTestCertificate(const std::string& dir) {
+  TestCertificate t{dir + "/cert.pem", dir + "/key.pem"};
+  std::vector<std::string> args = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                   "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", t.keyFile,
+                                   "-out", t.certFile, "-days", "2", "-subj", "/CN=127.0.0.1",
+                                   "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("openssl could not make the test certificate");
+  return t;
+}
+
+}  // namespace sim

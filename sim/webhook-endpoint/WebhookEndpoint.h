@@ -1,0 +1,103 @@
+#pragma once
+// A webhook endpoint on loopback for tests and the demo: HTTP or HTTPS, an optional basic
+// authentication check, every request recorded, replies taken from a script (status, body,
+// delay), then a default reply.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace sim {
+
+struct RecordedRequest {
+  std::string method;
+  std::string path;  // with the query string, as sent
+  std::vector<std::pair<std::string, std::string>> headers;  // "Authorization" shown without its secret
+  std::string body;
+  std::string user;         // the user of a basic "Authorization" header, when sent
+  bool authorized = false;  // the credentials matched (always true without a check)
+  std::string Header(const std::string& name) const;  // case-insensitive; empty when absent
+  std::string ToJsonLine() const;  // one line of JSON, no line break
+};
+
+struct ScriptedReply {
+  int status = 200;
+  std::string body;
+  int delayMs = 0;
+  // "STATUS DELAY_MS BODY": the body is the rest of the line (may be empty).
+  static ScriptedReply FromLine(const std::string& line);
+};
+
+class WebhookEndpoint {
+ public:
+  struct Options {
+    std::string host = "127.0.0.1";
+    int port = 0;  // 0: a free port
+    std::string user;  // empty: no authentication check
+    std::string password;
+    std::string certFile;  // both set: HTTPS
+    std::string keyFile;
+  };
+
+  WebhookEndpoint();
+  explicit WebhookEndpoint(Options options);
+  ~WebhookEndpoint();
+  WebhookEndpoint(const WebhookEndpoint&) = delete;
+  WebhookEndpoint& operator=(const WebhookEndpoint&) = delete;
+
+  // Binds and serves on a thread of its own; returns the port. Throws std::runtime_error.
+  int Start();
+  // Stops serving; a reply still waiting out its delay is cut short.
+  void Stop();
+
+  int Port() const { return port_; }
+  std::string BaseUrl() const;  // "http://127.0.0.1:PORT" or "https://..."
+
+  // Replies for the next requests, in order; once used up, the default reply answers.
+  void Enqueue(ScriptedReply reply);
+  void SetDefaultReply(ScriptedReply reply);
+
+  std::vector<RecordedRequest> Requests() const;
+  void ClearRequests();
+  // Called for each request as it is recorded (from a server thread).
+  void SetRecorder(std::function<void(const RecordedRequest&)> recorder);
+
+  static ScriptedReply DefaultReply();  // 200 {"status":"OK","message":"Recebido"}
+
+ private:
+  void Handle(const httplib::Request& req, httplib::Response& res);
+
+  Options options_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::deque<ScriptedReply> script_;
+  ScriptedReply default_;
+  std::vector<RecordedRequest> requests_;
+  std::function<void(const RecordedRequest&)> recorder_;
+};
+
+// Makes a self-signed certificate for 127.0.0.1 and localhost with the openssl command:
+// DIR/cert.pem and DIR/key.pem. Throws std::runtime_error when openssl fails.
+struct TestCertificate {
+  std::string certFile;
+  std::string keyFile;
+};
+TestCertificate MakeTestCertificate(const std::string& dir);
+
+}  // namespace sim

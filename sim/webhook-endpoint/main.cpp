@@ -1,0 +1,127 @@
+// webhook-endpoint: a webhook peer on loopback.
+//
+//   webhook-endpoint [--host H] [--port N] [--auth USER[:PASSWORD]] [--tls CERT KEY]
+//                    [--script FILE] [--reply "STATUS DELAY_MS BODY"]... [--record FILE]
+//
+// Prints the port it listens on as the first line of standard output (--port 0, the default,
+// takes a free one), then records each request as one line of JSON (method, path, headers,
+// body; the secret of an Authorization header is never written) to --record FILE or to standard
+// output. Replies come from the script lines in order (a FILE of "STATUS DELAY_MS BODY" lines,
+// '#' starts a comment, and --reply options after them); the last one then answers every
+// further request. Without a script: 200 {"status":"OK","message":"Recebido"}.
+// --auth USER alone takes the password from the environment variable WEBHOOK_ENDPOINT_PASSWORD,
+// which keeps it off the command line. Runs until SIGINT or SIGTERM.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "webhook-endpoint/WebhookEndpoint.h"
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: webhook-endpoint [--host H] [--port N] [--auth USER[:PASSWORD]] [--tls CERT KEY]\n"
+               "                        [--script FILE] [--reply \"STATUS DELAY_MS BODY\"]... [--record FILE]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sim::WebhookEndpoint::Options options;
+  std::vector<sim::ScriptedReply> replies;
+  std::string recordFile;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      auto next = [&]() -> std::string {
+        if (i + 1 >= argc) throw std::runtime_error("missing value after " + a);
+        return argv[++i];
+      };
+      if (a == "--host") {
+        options.host = next();
+      } else if (a == "--port") {
+        options.port = std::stoi(next());
+      } else if (a == "--auth") {
+        std::string v = next();
+        size_t colon = v.find(':');
+        options.user = v.substr(0, colon);
+        if (colon != std::string::npos) {
+          options.password = v.substr(colon + 1);
+        } else {
+          const char* env = std::getenv("WEBHOOK_ENDPOINT_PASSWORD");
+          if (!env) throw std::runtime_error("--auth USER needs WEBHOOK_ENDPOINT_PASSWORD");
+          options.password = env;
+        }
+      } else if (a == "--tls") {
+        options.certFile = next();
+        options.keyFile = next();
+      } else if (a == "--script") {
+        std::ifstream in(next());
+        if (!in) throw std::runtime_error("cannot read the script");
+        std::string line;
+        while (std::getline(in, line)) {
+          if (!line.empty() && line.back() == '\r') line.pop_back();
+          if (line.empty() || line[0] == '#') continue;
+          replies.push_back(sim::ScriptedReply::FromLine(line));
+        }
+      } else if (a == "--reply") {
+        replies.push_back(sim::ScriptedReply::FromLine(next()));
+      } else if (a == "--record") {
+        recordFile = next();
+      } else {
+        return Usage();
+      }
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "webhook-endpoint: " << e.what() << "\n";
+    return Usage();
+  }
+
+  std::ofstream file;
+  if (!recordFile.empty()) {
+    file.open(recordFile, std::ios::app);
+    if (!file) {
+      std::cerr << "webhook-endpoint: cannot write " << recordFile << "\n";
+      return 1;
+    }
+  }
+  std::ostream& out = recordFile.empty() ? std::cout : file;
+
+  // Signals are taken by sigwait below; the server threads inherit the mask.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  sim::WebhookEndpoint endpoint(options);
+  for (size_t i = 0; i < replies.size(); ++i) {
+    if (i + 1 == replies.size()) endpoint.SetDefaultReply(replies[i]);
+    else endpoint.Enqueue(replies[i]);
+  }
+  std::mutex outMutex;
+  endpoint.SetRecorder([&](const sim::RecordedRequest& r) {
+    std::lock_guard<std::mutex> lock(outMutex);
+    out << r.ToJsonLine() << std::endl;
+  });
+  try {
+    int port = endpoint.Start();
+    std::lock_guard<std::mutex> lock(outMutex);
+    std::cout << port << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "webhook-endpoint: " << e.what() << "\n";
+    return 1;
+  }
+  int sig = 0;
+  sigwait(&signals, &sig);
+  endpoint.Stop();
+  return 0;
+}

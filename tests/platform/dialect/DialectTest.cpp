@@ -1,0 +1,332 @@
+// Errors, column types, the translation cache, sequences and per-session tables.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "DialectFixture.h"
+#include "db/oracle/Translator.h"
+
+namespace dialect_test {
+namespace {
+
+class Dialect : public DialectFixture {};
+
+std::string ErrorOf(db::Session& s, const std::string& sql, const db::ParamValues& params = {}) {
+  try {
+    auto st = s.Prepare(sql);
+    st->Bind(params);
+    while (st->Step()) {
+    }
+  } catch (const db::EDatabaseError& e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+TEST_F(Dialect, FailuresReachTheCallerWithOracleTexts) {
+  struct {
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"select * from veska_ven.nao_existe", "ORA-00942: table or view does not exist"},
+      {"select * from nao_existe", "ORA-00942: table or view does not exist"},
+      {"select coluna_x from veska_fis.empresa", "ORA-00904: \"COLUNA_X\": invalid identifier"},
+      {"select e.coluna_x from veska_fis.empresa e", "ORA-00904: \"E\".\"COLUNA_X\": invalid identifier"},
+      {"select from where", "ORA-00933: SQL command not properly ended"},
+      {"select (1 from dual", "ORA-00907: missing right parenthesis"},
+      {"select 'abc from dual", "ORA-01756: quoted string not properly terminated"},
+      {"insert into veska_fis.empresa (codigo_empresa) values (null)",
+       "ORA-01400: cannot insert NULL into (\"VESKA_FIS\".\"EMPRESA\".\"CODIGO_EMPRESA\")"},
+      {"insert into veska_fis.empresa (codigo_empresa) values ('')",
+       "ORA-01400: cannot insert NULL into (\"VESKA_FIS\".\"EMPRESA\".\"CODIGO_EMPRESA\")"},
+      {"insert into veska_fis.empresa (codigo_empresa) values (1)",
+       "ORA-00001: unique constraint (VESKA_FIS.EMPRESA.CODIGO_EMPRESA) violated"},
+      {"select to_number('12a') from dual", "ORA-01722: invalid number"},
+      {"insert into veska.clausula_in (chave, numero) values (1, :v)", "ORA-01722: invalid number"},
+      {"select to_date('15/13/2026', 'DD/MM/YYYY') from dual", "ORA-01843: not a valid month"},
+      {"select to_date('15/12/2026 10', 'DD/MM/YYYY') from dual",
+       "ORA-01830: date format picture ends before converting entire input string"},
+      {"select to_date('31/02/2026', 'DD/MM/YYYY') from dual", "ORA-01839: date not valid for month specified"},
+      {"select to_date('aa/12/2026', 'DD/MM/YYYY') from dual",
+       "ORA-01858: a non-numeric character was found where a numeric was expected"},
+      {"select veska.nao_existe.seq.nextval from dual", "ORA-00933: SQL command not properly ended"},
+      {"select veska.sq_nao_existe.nextval from dual", "ORA-02289: sequence does not exist"},
+      {"select veska_pcp.sq_numero_caixa.currval from dual",
+       "ORA-08002: sequence VESKA_PCP.SQ_NUMERO_CAIXA.CURRVAL is not yet defined in this session"},
+      {"select veska.pkg_nao_existe.f(1) from dual", "ORA-00904: \"VESKA.PKG_NAO_EXISTE.F\": invalid identifier"},
+      {"select p.sequencial_pedido from veska_ven.pedido p, veska_ven.entidade e "
+       "where p.id_entidade(+) = e.id_entidade(+)",
+       "ORA-01468: a predicate may reference only one outer-joined table"},
+      {"select 1 from veska_ven.pedido p, veska_ven.entidade e "
+       "where p.id_entidade(+) = e.id_entidade and e.ativa = p.codigo_empresa(+) and e.id_entidade(+) = p.valor",
+       "ORA-01416: two tables cannot be outer-joined to each other"},
+      {"create sequence veska_pcp.sq_numero_caixa", "ORA-00955: name is already used by an existing object"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(S(), c.sql, {{"v", "abc"}}), c.message) << c.sql;
+}
+
+TEST_F(Dialect, ColumnsTakeDeclaredTypesAndTheHintsOfExpressions) {
+  auto st = S().Prepare(
+      "SELECT SYSDATE \"Data\", P.DATA_PEDIDO, TRUNC(SYSDATE) - 3 D3, TO_CHAR(P.VALOR) V, P.VALOR, "
+      "E.NOME \"Código Entidade\", RPAD(' ', 30) CAMPO, NVL(P.DATA_PEDIDO, SYSDATE) D4, TRUNC(P.DATA_PEDIDO) D5, "
+      "P.DATA_PEDIDO + 1 D6, TRUNC(DATA_PEDIDO, 'MM') D7 "
+      "FROM VESKA_VEN.PEDIDO P, VESKA_VEN.ENTIDADE E WHERE P.ID_ENTIDADE = E.ID_ENTIDADE(+) "
+      "AND P.SEQUENCIAL_PEDIDO = 100");
+  ASSERT_TRUE(st->Step());
+  std::vector<std::string> names;
+  for (int i = 0; i < st->ColumnCount(); ++i) names.push_back(st->ColumnName(i));
+  EXPECT_EQ(names, (std::vector<std::string>{"Data", "DATA_PEDIDO", "D3", "V", "VALOR", "Código Entidade", "CAMPO",
+                                              "D4", "D5", "D6", "D7"}));
+  using db::FieldType;
+  EXPECT_EQ(st->ColumnType(0), FieldType::DateTime);
+  EXPECT_EQ(st->ColumnType(1), FieldType::DateTime);
+  EXPECT_EQ(st->ColumnType(2), FieldType::DateTime);
+  EXPECT_EQ(st->ColumnType(3), FieldType::String);
+  EXPECT_EQ(st->ColumnType(4), FieldType::BCD);
+  EXPECT_EQ(st->ColumnType(5), FieldType::String);
+  EXPECT_EQ(st->ColumnType(6), FieldType::String);
+  for (int i = 7; i <= 10; ++i) EXPECT_EQ(st->ColumnType(i), FieldType::DateTime) << i;
+  EXPECT_EQ(st->Column(9).AsDateTime(), Day(2026, 12, 11));
+  EXPECT_EQ(st->Column(10).AsDateTime(), Day(2026, 12, 1));
+  EXPECT_EQ(st->Column(3).AsString(), "10,5");
+  EXPECT_EQ(st->Column(1).AsDateTime(), Day(2026, 12, 10));
+  st->Reset();
+
+  // Columns without an alias keep the names Oracle gives them, whatever their translation.
+  auto plain = S().Prepare("select sysdate, user, count(*), nvl(max(nome), 'x'), nome || '!', e.id_entidade, e.* "
+                           "from veska_ven.entidade e group by e.id_entidade, e.ativa, e.nome, e.criada");
+  names.clear();
+  for (int i = 0; i < plain->ColumnCount(); ++i) names.push_back(plain->ColumnName(i));
+  EXPECT_EQ(names, (std::vector<std::string>{"SYSDATE", "USER", "COUNT(*)", "NVL(MAX(NOME),'X')", "NOME||'!'",
+                                              "id_entidade", "id_entidade", "ativa", "nome", "criada"}));
+}
+
+TEST_F(Dialect, RowIdIsTextUsableInALaterStatement) {
+  Rows r = Query(S(), "select rowid, e.rowid, razao_social from veska_fis.empresa e where codigo_empresa = 2");
+  ASSERT_EQ(r.size(), 1u);
+  auto st = S().Prepare("select rowid from veska_fis.empresa where codigo_empresa = 2");
+  ASSERT_TRUE(st->Step());
+  EXPECT_EQ(st->ColumnName(0), "ROWID");
+  EXPECT_EQ(st->Column(0).Type(), db::VarType::String);
+  std::string rowid = st->Column(0).AsString();
+  st->Reset();
+  EXPECT_EQ(r[0][0], rowid);
+  EXPECT_EQ(Query(S(), "select razao_social from veska_fis.empresa where rowid = :x", {{"x", rowid}}),
+            (Rows{{"FRIGORIFICO DOIS"}}));
+}
+
+TEST_F(Dialect, TranslationsKeepCommentsAndAreCachedPerText) {
+  const std::string sql =
+      "SELECT * FROM (\nselect /*PRG# 1234*/ nome from veska_ven.entidade -- a linha\n)\n/* Clausula WHERE */\n"
+      "/* Clausula ORDER BY */\nORDER BY \"NOME\"";
+  auto t = dialect_->Translate(sql);
+  EXPECT_NE(t->sql.find("/*PRG# 1234*/"), std::string::npos);
+  EXPECT_NE(t->sql.find("-- a linha\n"), std::string::npos);
+  EXPECT_NE(t->sql.find("\n/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"NOME\""), std::string::npos)
+      << t->sql;
+  EXPECT_EQ(dialect_->Translate(sql).get(), t.get());
+
+  // Label worker threads share the session and so the cache.
+  std::vector<std::thread> threads;
+  std::vector<const db::Translation*> seen(8);
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      for (int k = 0; k < 200; ++k) {
+        auto x = dialect_->Translate("select " + std::to_string(k) + " from dual");
+        if (k == 7) seen[static_cast<size_t>(i)] = x.get();
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (const auto* p : seen) EXPECT_EQ(p, seen[0]);
+}
+
+TEST_F(Dialect, OuterJoinsBecomeLeftJoinsInDependencyOrder) {
+  auto t = db::oracle::TranslateSql(
+      "select 1 from veska_fis.empresa m, veska_ven.entidade e, veska_ven.pedido p "
+      "where e.ativa = m.codigo_empresa(+) and p.id_entidade = e.id_entidade(+) and m.uf(+) = 'MS'");
+  size_t p = t->sql.find("\"VESKA_VEN.PEDIDO\" p");
+  size_t e = t->sql.find("LEFT JOIN \"VESKA_VEN.ENTIDADE\" e ON");
+  size_t m = t->sql.find("LEFT JOIN \"VESKA_FIS.EMPRESA\" m ON (e.ativa = m.codigo_empresa) AND (m.uf = 'MS')");
+  ASSERT_NE(p, std::string::npos) << t->sql;
+  ASSERT_NE(e, std::string::npos) << t->sql;
+  ASSERT_NE(m, std::string::npos) << t->sql;
+  EXPECT_LT(p, e);
+  EXPECT_LT(e, m);
+  EXPECT_EQ(t->sql.find("WHERE"), std::string::npos) << t->sql;
+}
+
+TEST_F(Dialect, SequencesDoNotRollBack) {
+  auto next = [&] { return Query(S(), "select veska_pcp.sq_numero_caixa.nextval from dual")[0][0]; };
+  S().StartTransaction();
+  EXPECT_EQ(next(), "1");
+  S().Execute("insert into veska_pcp.lote_entrada (id_lote_entrada) values (veska_pcp.sq_numero_caixa.nextval)");
+  S().Rollback();
+  EXPECT_EQ(next(), "3");
+  EXPECT_EQ(Query(S(), "select veska_pcp.sq_numero_caixa.currval from dual"), (Rows{{"3"}}));
+  S().Execute("create sequence veska.sq_passo start with 10 increment by 5 maxvalue 20");
+  EXPECT_EQ(Query(S(), "select veska.sq_passo.nextval, veska.sq_passo.nextval from dual"), (Rows{{"10", "15"}}));
+  EXPECT_EQ(Query(S(), "select veska.sq_passo.nextval from dual"), (Rows{{"20"}}));
+  EXPECT_EQ(ErrorOf(S(), "select veska.sq_passo.nextval from dual"),
+            "ORA-08004: sequence exceeds MAXVALUE and cannot be instantiated");
+  S().Execute("drop sequence veska.sq_passo");
+  EXPECT_EQ(ErrorOf(S(), "select veska.sq_passo.nextval from dual"), "ORA-02289: sequence does not exist");
+}
+
+class DialectFile : public DialectFixture {
+ protected:
+  void SetUp() override {
+    DialectFixture::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / ("kb_dialect_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "erp.db").string();
+    auto s = db::Session::Open(path_, dialect_, "tester");
+    Build(*s);
+  }
+  void TearDown() override {
+    DialectFixture::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+TEST_F(DialectFile, SequencesAreSharedByConnectionsAndProcessesAndNeverRepeat) {
+  auto a = db::Session::Open(path_, dialect_, "a");
+  auto b = db::Session::Open(path_, db::oracle::OracleDialect::Create(), "b");
+  const std::string next = "select veska_pcp.sq_numero_caixa.nextval from dual";
+  std::set<std::string> values;
+  a->StartTransaction();
+  for (int i = 0; i < 10; ++i) {
+    values.insert(Query(*a, next)[0][0]);
+    values.insert(Query(*b, next)[0][0]);
+  }
+  a->Rollback();
+  EXPECT_EQ(values.size(), 20u);
+  EXPECT_EQ(*values.begin(), "1");
+
+  // Another process draws at the same time.
+  std::string out = (dir_ / "child.txt").string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int code = 0;
+    try {
+      auto c = db::Session::Open(path_, db::oracle::OracleDialect::Create(), "c");
+      FILE* f = std::fopen(out.c_str(), "w");
+      for (int i = 0; i < 25; ++i) std::fprintf(f, "%s\n", Query(*c, next)[0][0].c_str());
+      std::fclose(f);
+    } catch (...) {
+      code = 1;
+    }
+    _exit(code);
+  }
+  std::vector<std::string> mine;
+  for (int i = 0; i < 25; ++i) mine.push_back(Query(*a, next)[0][0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  FILE* f = std::fopen(out.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char line[64];
+  std::vector<std::string> theirs;
+  while (std::fgets(line, sizeof line, f)) theirs.emplace_back(std::string(line, std::strlen(line) - 1));
+  std::fclose(f);
+  ASSERT_EQ(theirs.size(), 25u);
+  for (const auto& v : mine) EXPECT_TRUE(values.insert(v).second) << v;
+  for (const auto& v : theirs) EXPECT_TRUE(values.insert(v).second) << v;
+  EXPECT_EQ(values.size(), 70u);
+
+  // A new process (here: after every connection is closed) goes on from the last value.
+  a.reset();
+  b.reset();
+  auto c = db::Session::Open(path_, dialect_, "c");
+  EXPECT_EQ(Query(*c, next), (Rows{{"71"}}));
+}
+
+TEST_F(DialectFile, TheScratchListBelongsToEachSession) {
+  auto a = db::Session::Open(path_, dialect_, "a");
+  auto b = db::Session::Open(path_, dialect_, "b");
+  a->Execute("INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )", {{"CHAVE", 0}, {"DADOS", "7"}});
+  EXPECT_EQ(Query(*a, "select numero from veska.clausula_in where chave = 0"), (Rows{{"7"}}));
+  EXPECT_EQ(Query(*b, "select count(*) from veska.clausula_in"), (Rows{{"0"}}));
+  a->Execute("insert into veska_fis.empresa (codigo_empresa) values (9)");
+  EXPECT_EQ(Query(*b, "select count(*) from veska_fis.empresa where codigo_empresa = 9"), (Rows{{"1"}}));
+}
+
+TEST(DialectFormat, NumberAndDateModels) {
+  using namespace db::oracle;
+  Nls nls;
+  struct {
+    double v;
+    const char* fmt;
+    const char* out;
+  } numbers[] = {
+      {1234567.891, "FM999G999G990D00", "1.234.567,89"},
+      {0, "FM990D00", "0,00"},
+      {0, "999", "   0"},
+      {-0.5, "FM999D99", "-,5"},
+      {1.5, "FM999D99", "1,5"},
+      {1, "FM999D99", "1,"},
+      {1.5, "999D99", "   1,50"},
+      {12, "S99", "+12"},
+      {12, "99MI", "12 "},
+      {-12, "99MI", "12-"},
+      {1234.5, "9,999.99", " 1,234.50"},
+      {42, "FM00000000", "00000042"},
+  };
+  for (const auto& c : numbers) EXPECT_EQ(FormatNumber(c.v, c.fmt, nls), c.out) << c.v << " " << c.fmt;
+  EXPECT_EQ(NumberToText(0.5, nls), ",5");
+  EXPECT_EQ(NumberToText(-1234.25, nls), "-1234,25");
+  double d = DayNumber(2026, 3, 5, 14, 7, 9);
+  EXPECT_EQ(FormatDate(d, "DD/MM/YYYY HH24:MI:SS"), "05/03/2026 14:07:09");
+  EXPECT_EQ(FormatDate(d, "FMDD/MM/YY HH:MI PM"), "5/3/26 2:7 PM");
+  EXPECT_EQ(FormatDate(d, "DD \"de\" Month"), "05 de Março    ");
+  EXPECT_EQ(FormatDate(d, "DY MON DDD"), "QUI MAR 064");
+  EXPECT_EQ(ParseDate("5-3-2026", "DD/MM/YYYY", 0), DayNumber(2026, 3, 5));
+  EXPECT_EQ(ParseDate("05/MAR/26", "DD/MON/RR", 0), DayNumber(2026, 3, 5));
+  EXPECT_EQ(ParseDate("14:07", "HH24:MI", DayNumber(2026, 7, 20)), DayNumber(2026, 7, 1, 14, 7));
+  EXPECT_EQ(ParseDateDefault("05/03/2026 14:07:09", nls, 0), d);
+  EXPECT_EQ(ParseNumber("1,5", nls), 1.5);
+  EXPECT_EQ(ParseNumber(" 2.25 ", nls), 2.25);
+  EXPECT_THROW(ParseNumber("1,5x", nls), db::EDatabaseError);
+}
+
+}  // namespace
+}  // namespace dialect_test
+
+namespace dialect_test {
+namespace {
+
+// Cut statements (an editor's half-typed filter, a damaged layout) fail with a database error,
+// never with a crash.
+TEST(DialectRobustness, CutStatementsFailCleanly) {
+  std::vector<std::string> texts(std::begin(kSchema), std::end(kSchema));
+  texts.insert(texts.end(), std::begin(kData), std::end(kData));
+  texts.push_back(
+      "SELECT ROWNUM, P.* FROM VESKA_VEN.PEDIDO P, VESKA_VEN.ENTIDADE E WHERE P.ID_ENTIDADE = E.ID_ENTIDADE(+) "
+      "AND E.ATIVA(+) = 1 AND ROWNUM <= 3 ORDER BY DECODE(P.VALOR, NULL, 'a' || 'b', CASE WHEN 1 = 1 THEN 2 END) DESC");
+  texts.push_back("DROP SEQUENCE VESKA.SQ_X");
+  texts.push_back("TRUNCATE TABLE VESKA.T");
+  texts.push_back("ALTER TABLE VESKA.T ADD (A NUMBER, B DATE DEFAULT SYSDATE)");
+  texts.push_back("DELETE VESKA.CLAUSULA_IN WHERE CHAVE = :Chave");
+  texts.push_back("SET ROLE VESKA_USER IDENTIFIED BY x");
+  int translated = 0;
+  for (const std::string& text : texts)
+    for (size_t len = 0; len <= text.size(); len += 3) {
+      try {
+        db::oracle::TranslateSql(text.substr(0, len));
+        ++translated;
+      } catch (const db::EDatabaseError&) {
+      }
+    }
+  EXPECT_GT(translated, 0);
+}
+
+}  // namespace
+}  // namespace dialect_test

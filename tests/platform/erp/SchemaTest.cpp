@@ -1,0 +1,188 @@
+// Schema files, versioning, users and the demo file.
+#include <filesystem>
+
+#include "ErpTestSupport.h"
+#include "db/TDatabase.h"
+#include "erp/Schema.h"
+#include "erp/Users.h"
+
+using namespace erp::test;
+using Rows_t = std::vector<std::vector<std::string>>;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = std::filesystem::temp_directory_path() /
+            ("kb_erp_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+  static inline int counter_ = 0;
+};
+
+TEST(Schema, SplitScriptKeepsBlocksAndStringsWhole) {
+  auto parts = erp::SplitScript(
+      "-- a comment; with a semicolon\n"
+      "CREATE TABLE A (X VARCHAR2(10) DEFAULT 'a;b');\n"
+      "INSERT INTO A VALUES ('it''s; fine') ;\n"
+      "CREATE OR REPLACE TRIGGER T BEFORE INSERT ON A FOR EACH ROW\n"
+      "BEGIN\n  :NEW.X := 'y';\nEND;\n/\n"
+      "/* tail */ DELETE A;");
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0], "CREATE TABLE A (X VARCHAR2(10) DEFAULT 'a;b')");
+  EXPECT_EQ(parts[1], "INSERT INTO A VALUES ('it''s; fine')");
+  EXPECT_EQ(parts[2], "CREATE OR REPLACE TRIGGER T BEFORE INSERT ON A FOR EACH ROW\nBEGIN\n  :NEW.X := 'y';\nEND;");
+  EXPECT_EQ(parts[3], "DELETE A");
+}
+
+TEST(Schema, FilesAreOrderedByNumberAcrossSchemas) {
+  auto files = erp::SchemaFiles();
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(files.front().name, "sys/0010_users_roles.sql");
+  for (size_t i = 1; i < files.size(); ++i) {
+    auto num = [](const std::string& n) { return std::atoi(n.c_str() + n.rfind('/') + 1); };
+    EXPECT_LE(num(files[i - 1].name), num(files[i].name)) << files[i].name;
+  }
+}
+
+TEST(Schema, UpgradeOfAnOlderFileAppliesOnlyWhatItLacks) {
+  TempDir dir;
+  std::string path = dir.File("erp.db");
+  erp::DemoOptions options{"senha-do-papel", "senha-demo"};
+  erp::DemoDatabase::CreateEmpty(path, options);
+  EXPECT_EQ(erp::DemoDatabase::Upgrade(path), 0);
+  {
+    // The file as an older release left it: without the batch table.
+    auto s = erp::OpenSession(path, "SYSTEM");
+    s->Execute("DROP TABLE VESKA_PCP.LOTE_ENTRADA");
+    s->Execute("DELETE FROM KB_SCHEMA_FILE WHERE NAME = 'veska_pcp/0500_lote_entrada.sql'");
+    s->Execute("INSERT INTO VESKA.CONFIG_VESKA (ID_CONFIG) SELECT 2 FROM DUAL WHERE 1 = 0");
+  }
+  EXPECT_EQ(erp::DemoDatabase::Upgrade(path), 1);
+  auto s = erp::OpenSession(path, "SYSTEM");
+  EXPECT_EQ(One(*s, "SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA").AsInteger(), 0);
+  EXPECT_EQ(erp::AppliedSchemaFiles(*s).size(), erp::SchemaFiles().size());
+  EXPECT_EQ(One(*s, "SELECT COUNT(*) FROM VESKA.CONFIG_VESKA").AsInteger(), 1);
+}
+
+TEST(Schema, DemoFileHasAPlant) {
+  TempDir dir;
+  std::string path = dir.File("demo.db");
+  erp::DemoDatabase::Create(path, {"senha-do-papel", "senha-demo"});
+  EXPECT_THROW(erp::DemoDatabase::Create(path), db::EDatabaseError);
+  auto s = erp::Logon(path, "operador", "senha-demo");
+  EXPECT_EQ(One(*s, "SELECT USER FROM DUAL"), db::Variant("OPERADOR"));
+  EXPECT_EQ(Rows(*s, "SELECT CODIGO_EMPRESA, SIF FROM VESKA_FIS.EMPRESA ORDER BY 1"),
+            (Rows_t{{"1", "2817"}, {"2", "4410"}}));
+  EXPECT_GE(One(*s, "SELECT COUNT(*) FROM ALL_USERS WHERE USERNAME IN ('VESKA', 'SUPERVISOR')").AsInteger(), 2);
+  EXPECT_EQ(Rows(*s, "SELECT CALCULO_FATURAMENTO FROM VESKA.CONFIG_VESKA"), (Rows_t{{"METODO_C"}}));
+  s->Execute("SET ROLE VESKA_USER IDENTIFIED BY senha-do-papel");
+  EXPECT_EQ(erp::EnabledRole(*s), "VESKA_USER");
+}
+
+TEST(Users, PasswordsAreHashedAndChecked) {
+  erp::TestDatabase db;
+  db::Session& s = db.Session();
+  erp::CreateUser(s, "Conferente", "abc123");
+  std::string stored = One(s, "SELECT PASSWORD_HASH FROM KB_USERS WHERE USERNAME = 'CONFERENTE'").AsString();
+  EXPECT_EQ(stored.find("abc123"), std::string::npos);
+  EXPECT_TRUE(erp::CheckPassword(s, "conferente", "abc123"));
+  EXPECT_FALSE(erp::CheckPassword(s, "conferente", "ABC123"));
+  EXPECT_FALSE(erp::CheckPassword(s, "ninguem", ""));
+  EXPECT_TRUE(erp::CheckPassword(s, "OPERADOR", erp::TestDatabase::UserPassword()));
+  EXPECT_EQ(Rows(s, "SELECT USERNAME FROM ALL_USERS ORDER BY USERNAME"), (Rows_t{{"CONFERENTE"}, {"OPERADOR"}}));
+  EXPECT_THROW(erp::SetRole(s, "OUTRO_PAPEL IDENTIFIED BY x"), db::EDatabaseError);
+  EXPECT_EQ(erp::EnabledRole(s), "");
+}
+
+TEST(Users, LogonRefusesAWrongPassword) {
+  TempDir dir;
+  std::string path = dir.File("erp.db");
+  erp::DemoDatabase::Create(path, {"papel", "certa"});
+  try {
+    erp::Logon(path, "SUPERVISOR", "errada");
+    FAIL() << "logon accepted";
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "ORA-01017: invalid username/password; logon denied");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Users, DatabaseComponentsLogOnToAFileTestDatabase) {
+  TempDir dir;
+  erp::TestDatabase db("OPERADOR", dir.File("erp.db"));
+  db->Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Planta')");
+  EXPECT_EQ(One(db.Session(), "SELECT VESKA_MAT.SQ_INTEGRACAO_LOG.NEXTVAL FROM DUAL").AsInteger(), 1);
+  erp::InstallSessionFactory();
+  db::TDatabase component("Conexao");
+  component.Params.SetValues("SERVER NAME", db.Path());
+  component.Params.SetValues("USER NAME", "operador");
+  component.Params.SetValues("PASSWORD", "errada");
+  EXPECT_THROW(component.Open(), db::EDatabaseError);
+  component.Params.SetValues("PASSWORD", erp::TestDatabase::UserPassword());
+  component.Open();
+  db::Session& own = component.GetSession();
+  EXPECT_EQ(One(own, "SELECT USER || '/' || RAZAO_SOCIAL FROM VESKA_FIS.EMPRESA"), db::Variant("OPERADOR/Planta"));
+  // Both sessions draw from the one sequence of the file.
+  EXPECT_EQ(One(own, "SELECT VESKA_MAT.SQ_INTEGRACAO_LOG.NEXTVAL FROM DUAL").AsInteger(), 2);
+  component.Close();
+  db::TDatabase::SetSessionFactory(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Users, ConfiguredRolePasswordIsKeptPrivateAndStable) {
+  TempDir dir;
+  std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  bool hadXdg = std::getenv("XDG_CONFIG_HOME") != nullptr;
+  const char* oldRole = std::getenv("KOLBRITE_ROLE_PASSWORD");
+  std::string savedRole = oldRole ? oldRole : "";
+  ::unsetenv("KOLBRITE_ROLE_PASSWORD");
+  ::setenv("XDG_CONFIG_HOME", dir.File("cfg").c_str(), 1);
+  std::string first = erp::ConfiguredRolePassword();
+  EXPECT_GE(first.size(), 16u);
+  EXPECT_EQ(erp::ConfiguredRolePassword(), first);
+  auto perms = std::filesystem::status(dir.File("cfg/kolbrite/role-password")).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  ::setenv("KOLBRITE_ROLE_PASSWORD", "da-implantacao", 1);
+  EXPECT_EQ(erp::ConfiguredRolePassword(), "da-implantacao");
+  if (oldRole) ::setenv("KOLBRITE_ROLE_PASSWORD", savedRole.c_str(), 1);
+  else ::unsetenv("KOLBRITE_ROLE_PASSWORD");
+  if (hadXdg) ::setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Schema, UpgradeAfterAFailedAttemptGoesPastSequencesAlreadyDrawn) {
+  TempDir dir;
+  std::string path = dir.File("erp.db");
+  erp::DemoDatabase::CreateEmpty(path, {"papel", ""});
+  {
+    // As if the last attempt at the log file had failed after its sequence was created.
+    auto s = erp::OpenSession(path, "SYSTEM");
+    s->Execute("DROP TABLE VESKA.LOG_LEITURA_ETIQUETA");
+    s->Execute("DELETE FROM KB_SCHEMA_FILE WHERE NAME = 'veska/0150_log_leitura_etiqueta.sql'");
+    EXPECT_EQ(One(*s, "SELECT VESKA.SQ_LOG_LEITURA_ETIQUETA.NEXTVAL FROM DUAL").AsInteger(), 1);
+  }
+  EXPECT_EQ(erp::DemoDatabase::Upgrade(path), 1);
+  auto s = erp::OpenSession(path, "SYSTEM");
+  EXPECT_EQ(One(*s, "SELECT COUNT(*) FROM VESKA.LOG_LEITURA_ETIQUETA").AsInteger(), 0);
+  EXPECT_EQ(One(*s, "SELECT VESKA.SQ_LOG_LEITURA_ETIQUETA.NEXTVAL FROM DUAL").AsInteger(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+#include "net/HttpClient.h"
+#include "webhook-endpoint/WebhookEndpoint.h"
+
+namespace {
+
+using net::HttpClient;
+using net::HttpRequest;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { endpoint.Start(); }
+
+  HttpRequest Post(const std::string& path, const std::string& body) {
+    HttpRequest r;
+    r.method = "POST";
+    r.url = endpoint.BaseUrl() + path;
+    r.body = body;
+    r.basicAuth = true;
+    r.user = "kolbrite";
+    r.password = "s3cr3t:x";
+    r.headers = {{"Content-Type", "application/json"}, {"Content-Encoding", "UTF-8"},
+                 {"User-Agent", "test agent"}};
+    return r;
+  }
+
+  sim::WebhookEndpoint endpoint{{"127.0.0.1", 0, "kolbrite", "s3cr3t:x", "", ""}};
+  HttpClient client;
+};
+
+// A port nobody listens on.
+int ClosedPort() {
+  sim::WebhookEndpoint e;
+  int port = e.Start();
+  e.Stop();
+  return port;
+}
+
+TEST_F(HttpClientTest, SendsMethodBodyHeadersAndAuthenticationOnTheFirstRequest) {
+  for (const char* method : {"POST", "PUT", "DELETE"}) {
+    endpoint.ClearRequests();
+    HttpRequest r = Post("/RecebimentoProdutos?x=1", R"({"documento":"ação"})");
+    r.method = method;
+    net::HttpResponse res = client.Send(r);
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.body, R"({"status":"OK","message":"Recebido"})");
+    EXPECT_EQ(res.Header("content-type"), "application/json");
+    auto reqs = endpoint.Requests();
+    ASSERT_EQ(reqs.size(), 1u) << method;  // no unauthenticated first try
+    EXPECT_EQ(reqs[0].method, method);
+    EXPECT_EQ(reqs[0].path, "/RecebimentoProdutos?x=1");
+    EXPECT_EQ(reqs[0].body, R"({"documento":"ação"})");
+    EXPECT_TRUE(reqs[0].authorized);
+    EXPECT_EQ(reqs[0].user, "kolbrite");
+    EXPECT_EQ(reqs[0].Header("Content-Type"), "application/json");
+    EXPECT_EQ(reqs[0].Header("Content-Encoding"), "UTF-8");
+    EXPECT_EQ(reqs[0].Header("User-Agent"), "test agent");
+    EXPECT_EQ(reqs[0].Header("Authorization"), "Basic ***");
+  }
+}
+
+TEST_F(HttpClientTest, HttpErrorsCarryStatusAndBody) {
+  struct Case {
+    int status;
+    std::string body;
+  } cases[] = {{403, ""}, {500, R"({"erro":"interno"})"}, {404, "not here"}, {302, ""}};
+  for (const auto& c : cases) {
+    endpoint.Enqueue({c.status, c.body, 0});
+    try {
+      client.Send(Post("/x", "{}"));
+      ADD_FAILURE() << c.status;
+    } catch (const net::EHttpError& e) {
+      EXPECT_EQ(e.Status(), c.status);
+      EXPECT_EQ(e.Body(), c.body);
+    }
+  }
+}
+
+TEST_F(HttpClientTest, WrongPasswordIsRefusedWithoutLeakingIt) {
+  HttpRequest r = Post("/x", "{}");
+  r.password = "wrong-secret";
+  try {
+    client.Send(r);
+    FAIL();
+  } catch (const net::EHttpError& e) {
+    EXPECT_EQ(e.Status(), 401);
+    EXPECT_EQ(std::string(e.what()).find("wrong-secret"), std::string::npos);
+  }
+  ASSERT_EQ(endpoint.Requests().size(), 1u);
+  EXPECT_FALSE(endpoint.Requests()[0].authorized);
+  EXPECT_EQ(endpoint.Requests()[0].ToJsonLine().find("wrong-secret"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, RefusedConnectionCarriesTheSocketErrorNumber) {
+  HttpRequest r = Post("/x", "{}");
+  r.url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x";
+  try {
+    client.Send(r);
+    FAIL();
+  } catch (const net::ENetworkError& e) {
+    EXPECT_EQ(e.Code(), 10061);
+    std::string text = e.Message();
+    EXPECT_EQ(text.substr(0, 20), "Socket Error # 10061");
+    EXPECT_EQ(text.substr(15, 5), "10061");  // positions 16 to 20
+    EXPECT_GT(text.size(), 22u);             // followed by the reason
+  }
+}
+
+TEST_F(HttpClientTest, TimeOutEndsTheCall) {
+  EXPECT_EQ(client.TimeoutMs(), 30000);
+  client.SetTimeoutMs(300);
+  endpoint.Enqueue({200, "{}", 5000});
+  auto start = std::chrono::steady_clock::now();
+  try {
+    client.Send(Post("/slow", "{}"));
+    FAIL();
+  } catch (const net::ENetworkError& e) {
+    EXPECT_EQ(e.Code(), 10060);
+    EXPECT_EQ(e.Message().substr(0, 20), "Socket Error # 10060");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+  // A late reply still fits within a longer limit.
+  client.SetTimeoutMs(5000);
+  endpoint.Enqueue({201, "late", 200});
+  EXPECT_EQ(client.Send(Post("/slow", "{}")).body, "late");
+}
+
+TEST_F(HttpClientTest, OtherNetworkErrorsHaveTheirOwnText) {
+  HttpRequest r = Post("/x", "{}");
+  r.url = "gopher://127.0.0.1/x";  // a scheme nobody speaks
+  try {
+    client.Send(r);
+    FAIL();
+  } catch (const net::ENetworkError& e) {
+    EXPECT_NE(e.Code(), 10061);
+    EXPECT_FALSE(e.Message().empty());
+  }
+}
+
+TEST_F(HttpClientTest, BlocksInsideARunningEventLoopWithoutServingIt) {
+  bool otherTimerRan = false;
+  bool ranInsideLoop = false;
+  bool timerRanDuringCall = false;
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] { otherTimerRan = true; });
+    endpoint.Enqueue({200, "{}", 100});
+    client.Send(Post("/x", "{}"));
+    timerRanDuringCall = otherTimerRan;
+    ranInsideLoop = true;
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_TRUE(ranInsideLoop);
+  EXPECT_FALSE(timerRanDuringCall);
+}
+
+TEST_F(HttpClientTest, KeepsCookiesBetweenCalls) {
+  httplib::Server server;
+  std::string cookieSeen;
+  server.Post("/login", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Set-Cookie", "sessao=abc; Path=/");
+    res.set_content("{}", "application/json");
+  });
+  server.Post("/next", [&](const httplib::Request& req, httplib::Response& res) {
+    cookieSeen = req.get_header_value("Cookie");
+    res.set_content("{}", "application/json");
+  });
+  int port = server.bind_to_any_port("127.0.0.1");
+  std::thread t([&] { server.listen_after_bind(); });
+  HttpRequest r;
+  r.method = "POST";
+  r.url = "http://127.0.0.1:" + std::to_string(port) + "/login";
+  client.Send(r);
+  r.url = "http://127.0.0.1:" + std::to_string(port) + "/next";
+  client.Send(r);
+  server.stop();
+  t.join();
+  EXPECT_EQ(cookieSeen, "sessao=abc");
+}
+
+class HttpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    cert = sim::MakeTestCertificate(dir.path().toStdString());
+    endpoint = std::make_unique<sim::WebhookEndpoint>(
+        sim::WebhookEndpoint::Options{"127.0.0.1", 0, "", "", cert.certFile, cert.keyFile});
+    endpoint->Start();
+  }
+
+  std::string CertificatePem() {
+    QFile f(QString::fromStdString(cert.certFile));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll().toStdString();
+  }
+
+  QTemporaryDir dir;
+  sim::TestCertificate cert;
+  std::unique_ptr<sim::WebhookEndpoint> endpoint;
+};
+
+TEST_F(HttpsTest, TrustedCertificateIsAccepted) {
+  HttpClient client;
+  client.AddTrustedCaCertificates(CertificatePem());
+  HttpRequest r;
+  r.method = "POST";
+  r.url = endpoint->BaseUrl() + "/RecebimentoProdutos";
+  r.body = "{}";
+  EXPECT_EQ(r.url.substr(0, 8), "https://");
+  EXPECT_EQ(client.Send(r).status, 200);
+  ASSERT_EQ(endpoint->Requests().size(), 1u);
+  EXPECT_EQ(endpoint->Requests()[0].body, "{}");
+}
+
+TEST_F(HttpsTest, UntrustedCertificateIsRefused) {
+  HttpClient client;
+  HttpRequest r;
+  r.method = "POST";
+  r.url = endpoint->BaseUrl() + "/RecebimentoProdutos";
+  try {
+    client.Send(r);
+    FAIL();
+  } catch (const net::ENetworkError& e) {
+    EXPECT_EQ(e.Code(), 0);
+    EXPECT_NE(e.Message().find("TLS"), std::string::npos) << e.Message();
+  }
+  EXPECT_TRUE(endpoint->Requests().empty());
+  EXPECT_THROW(client.AddTrustedCaCertificates("no certificate here"), forms::Exception);
+}
+
+}  // namespace
