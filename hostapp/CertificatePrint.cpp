@@ -1,5 +1,6 @@
 #include "CertificatePrint.h"
 
+#include "GuideForms.h"
 #include "Host.h"
 #include "db/Session.h"
 #include "forms/core/Exception.h"
@@ -95,6 +96,7 @@ PrintResult CertificatePrint::Print(const std::string& entryPoint, const std::ve
   TF_CertificadoInspecao* variable = window_.get();
   try {
     Prepare(orders, document);
+    ApplyGuideForm(*window_, entryPoint);
     window_->RDprint1.Open();
     window_->RDprint2.Open();
     routine(&variable);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "CertificatePrint.h"
+#include "GuideForms.h"
 #include "Host.h"
 #include "db/TQuery.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
@@ -33,6 +34,12 @@ CertificateWindow::CertificateWindow(Host& host, QWidget* parent)
   entryPoints_->setObjectName("cbModelo");
   for (const char* e : kEntryPoints)
     if (host_.Resolve(e)) entryPoints_->addItem(e);
+  for (const std::string& e : GuideEntryPoints())
+    if (host_.Resolve(e.c_str())) entryPoints_->addItem(QString::fromStdString(e));
+  // A guide is printed as a "Guia de Trânsito" unless the user picks another document.
+  connect(entryPoints_, &QComboBox::currentTextChanged, this, [this](const QString& e) {
+    if (IsGuide(e.toStdString())) print_->Window().VizuviRadioGroup1->SetItemIndex(0);
+  });
   document_ = new QSpinBox(this);
   document_->setObjectName("edDocumento");
   document_->setRange(1, 999999999);

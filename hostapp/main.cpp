@@ -16,6 +16,8 @@
 
 #include "CertificatePrint.h"
 #include "CertificateWindow.h"
+#include "GuideForms.h"
+#include "hostwindows/TF_CertificadoInspecao.h"
 #include "Host.h"
 #include "db/Session.h"
 #include "forms/Dialogs.h"
@@ -110,6 +112,7 @@ int HeadlessPrint(host::Host& h, const QCommandLineParser& parser) {
   {
     host::CertificatePrint print(h);
     print.ShowShipment(print.ShipmentOf(orders.front()));
+    if (host::IsGuide(args.front().toStdString())) print.Window().VizuviRadioGroup1->SetItemIndex(0);
     r = print.Print(args.front().toStdString(), orders, document);
     text = print.PagesText();
     pages = print.Pages();

@@ -1,5 +1,6 @@
 #include "erp/TestDatabase.h"
 
+#include "erp/DemoGuides.h"
 #include "erp/DemoShipments.h"
 
 #include <sqlite3.h>
@@ -172,6 +173,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
           "STORED_PROCEDURE, RESOLVE_AUTOMATICO) VALUES (1, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 0)");
       PopulateShipments(s);
       PopulatePeripheralsDemo(s);
+      PopulateGuideShipments(s);
     }
     s.Commit();
   } catch (...) {

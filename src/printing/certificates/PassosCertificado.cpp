@@ -67,7 +67,10 @@ int VerificaProdutoComestivel(TF_CertificadoInspecao** janela, EscopoComestivel 
     forms::MessageDlg("Não há produtos para imprimir!", forms::mtError, {forms::mbOK});
     forms::Abort();
   }
-  return static_cast<int>(q->FieldByName("COMESTIVEL").AsInteger());
+  const int primeiro = static_cast<int>(q->FieldByName("COMESTIVEL").AsInteger());
+  for (; !q->Eof(); q->Next())
+    if (q->FieldByName("COMESTIVEL").AsInteger() == 1) return 1;
+  return primeiro;
 }
 
 // --- batch document stamp
@@ -152,6 +155,11 @@ void Execucao::Escreve(int linha, int coluna, const std::string& texto, uint16_t
 }
 
 void ImprimeItem(Execucao& e, const LayoutItem& layout) {
+  ImprimeTextosItem(e, layout);
+  ConcluiItem(e);
+}
+
+void ImprimeTextosItem(const Execucao& e, const LayoutItem& layout) {
   db::TQuery& q = e.Janela().Q_RelatorioFrig;
   e.Escreve(e.L, layout.colunaDescricao, q.FieldByName("DESCRICAO").AsString(), layout.flags);
   e.Escreve(e.L, layout.colunaPeso,
@@ -162,6 +170,10 @@ void ImprimeItem(Execucao& e, const LayoutItem& layout) {
                           layout.larguraQuantidade),
             layout.flags);
   e.Escreve(e.L, layout.colunaNatureza, q.FieldByName("NATUREZA_VOLUME").AsString(), layout.flags);
+}
+
+void ConcluiItem(Execucao& e) {
+  db::TQuery& q = e.Janela().Q_RelatorioFrig;
   e.somaQuantidade += q.FieldByName("QUANTIDADE").AsFloat();
   e.somaPeso += q.FieldByName("PESO").AsFloat();
   e.Janela().Q_RelatorioFrig.Next();
@@ -175,13 +187,17 @@ void ImprimeItem(Execucao& e, const LayoutItem& layout) {
 
 bool QuebraPagina(Execucao& e, int colunaContinua) {
   if (e.L - e.F != e.N) return false;
+  SaltaPaginaItens(e, colunaContinua);
+  return true;
+}
+
+void SaltaPaginaItens(Execucao& e, int colunaContinua) {
   if (e.rodape) e.rodape();
-  e.Escreve(e.L, colunaContinua, "CONTINUA...");
+  if (colunaContinua > 0) e.Escreve(e.L, colunaContinua, "CONTINUA...");
   e.L = e.F;
   e.Impressora().SaltaPagina();
   e.somaQuantidade = 0;
   e.somaPeso = 0;
-  return true;
 }
 
 std::string TextoObservacao(TF_CertificadoInspecao** janela, const LayoutObservacao& layout) {
@@ -194,7 +210,11 @@ std::string TextoObservacao(TF_CertificadoInspecao** janela, const LayoutObserva
 }
 
 void ImprimeObservacao(Execucao& e, const LayoutObservacao& layout, int colunaContinua) {
-  QString texto = QString::fromStdString(TextoObservacao(e.janela, layout));
+  ImprimeFatias(e, TextoObservacao(e.janela, layout), layout, colunaContinua);
+}
+
+void ImprimeFatias(Execucao& e, const std::string& textoInteiro, const LayoutObservacao& layout, int colunaContinua) {
+  QString texto = QString::fromStdString(textoInteiro);
   while (!texto.isEmpty()) {
     QuebraPagina(e, colunaContinua);
     QString fatia = texto.left(layout.largura);
@@ -220,9 +240,14 @@ forms::TDateTime DataEmissao(TF_CertificadoInspecao** janela) {
 
 void ImprimeDataEmissao(const Execucao& e, int linha, int colunaDia, int colunaMes, int colunaAno,
                         const std::string& mascaraAno, uint16_t flags) {
-  e.Escreve(linha, colunaDia, forms::FormatDateTime("DD", e.dataEmissao), flags);
-  e.Escreve(linha, colunaMes, NomeMes(static_cast<uint8_t>(DecodificaDataHora(e.dataEmissao).Mes)), flags);
-  e.Escreve(linha, colunaAno, forms::FormatDateTime(mascaraAno, e.dataEmissao), flags);
+  ImprimeData(e, e.dataEmissao, linha, colunaDia, colunaMes, colunaAno, mascaraAno, flags);
+}
+
+void ImprimeData(const Execucao& e, forms::TDateTime data, int linha, int colunaDia, int colunaMes, int colunaAno,
+                 const std::string& mascaraAno, uint16_t flags) {
+  e.Escreve(linha, colunaDia, forms::FormatDateTime("DD", data), flags);
+  e.Escreve(linha, colunaMes, NomeMes(static_cast<uint8_t>(DecodificaDataHora(data).Mes)), flags);
+  e.Escreve(linha, colunaAno, forms::FormatDateTime(mascaraAno, data), flags);
 }
 
 void ImprimeVias(const Execucao& e, int linha, int coluna, uint16_t flags) {

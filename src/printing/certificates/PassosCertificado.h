@@ -34,7 +34,8 @@ enum class EscopoComestivel {
 };
 // The first line of the list-scope statement carries the routine's program number.
 std::string PrimeiraLinhaComestivel(const std::string& programa);  // "/*PRG#8992*/"
-// COMESTIVEL of the first row (1 = edible). Without rows: "Não há produtos para imprimir!" as an
+// 1 when an edible product is among the rows, else COMESTIVEL of the first row (the statement
+// asks for no order, so this keeps the result independent of the rows' order). Without rows: "Não há produtos para imprimir!" as an
 // error message and the silent abort.
 int VerificaProdutoComestivel(TF_CertificadoInspecao** janela, EscopoComestivel escopo,
                               const std::string& programa = "/*PRG#8992*/");
@@ -109,10 +110,16 @@ struct LayoutItem {
 // One item row on line L, the page sums, the next row, L + 1, the hand-over of the document
 // consignee and destination and the page sums, and AtualizaConsignatarioDestino.
 void ImprimeItem(Execucao& e, const LayoutItem& layout = {});
+// The two halves of ImprimeItem: the four texts on line L; then the sums, the next row, L + 1,
+// the hand-over and AtualizaConsignatarioDestino.
+void ImprimeTextosItem(const Execucao& e, const LayoutItem& layout = {});
+void ConcluiItem(Execucao& e);
 
 // When L - F = N: the footer, "CONTINUA..." on the line the footer leaves, L := F, a new page and
 // the page sums at 0. Returns whether the page was broken.
 bool QuebraPagina(Execucao& e, int colunaContinua = 125);
+// The break itself, without the test; a column of 0 prints no "CONTINUA...".
+void SaltaPaginaItens(Execucao& e, int colunaContinua);
 
 struct LayoutObservacao {
   std::string prefixo = "OBS: ";
@@ -125,6 +132,8 @@ struct LayoutObservacao {
 // width filled with '*', one a line, each after the page-break check.
 std::string TextoObservacao(TF_CertificadoInspecao** janela, const LayoutObservacao& layout = {});
 void ImprimeObservacao(Execucao& e, const LayoutObservacao& layout = {}, int colunaContinua = 125);
+// The slices of a ready text, each after the page-break check.
+void ImprimeFatias(Execucao& e, const std::string& texto, const LayoutObservacao& layout, int colunaContinua);
 
 // The width's stars at the column on every remaining line of the item area.
 void CompletaComAsteriscos(Execucao& e, int largura = 130, int coluna = 7, uint16_t flags = kFonte);
@@ -134,6 +143,9 @@ forms::TDateTime DataEmissao(TF_CertificadoInspecao** janela);
 // Day "DD", month name and year ("YY" or "YYYY") of the issue date on one line.
 void ImprimeDataEmissao(const Execucao& e, int linha, int colunaDia, int colunaMes, int colunaAno,
                         const std::string& mascaraAno = "YY", uint16_t flags = kFonteData);
+// The same for any date.
+void ImprimeData(const Execucao& e, forms::TDateTime data, int linha, int colunaDia, int colunaMes, int colunaAno,
+                 const std::string& mascaraAno = "YY", uint16_t flags = kFonteData);
 // The value of edVias with the mask "00", only when greater than 0.
 void ImprimeVias(const Execucao& e, int linha, int coluna, uint16_t flags = kFonte);
 // The seal time in the long time format, only when it is not 0.

@@ -1,0 +1,18 @@
+#pragma once
+// The transit guides the host prints from its certificate window, and the job settings of the
+// clients' forms that need a longer or wider job than the window's design (RDprint1: 44 lines,
+// 136 columns).
+#include <string>
+#include <vector>
+
+class TF_CertificadoInspecao;
+
+namespace host {
+
+const std::vector<std::string>& GuideEntryPoints();
+bool IsGuide(const std::string& entryPoint);
+// Sets the client's job size on RDprint1 after the design settings were restored; nothing for
+// the forms that fit the design.
+void ApplyGuideForm(TF_CertificadoInspecao& window, const std::string& entryPoint);
+
+}  // namespace host

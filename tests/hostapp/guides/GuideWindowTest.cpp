@@ -1,0 +1,68 @@
+// A transit guide printed from the host's certificate screen: the guide chosen as the model
+// makes the document a "Guia de Trânsito", Kelvora's shipment prints on its wider job and the
+// pages reach the preview.
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "CertificatePrint.h"
+#include "CertificateWindow.h"
+#include "Host.h"
+#include "db/Session.h"
+#include "erp/TestDatabase.h"
+#include "erp/Users.h"
+#include "hostwindows/TF_CertificadoInspecao.h"
+#include "matrixprint/Preview.h"
+
+namespace {
+
+TEST(GuideWindow, PrintsTheChosenGuideAndPreviewsIt) {
+  QTemporaryDir folder;
+  const std::string database = (folder.path() + "/demo.db").toStdString();
+  erp::DemoOptions options;
+  options.rolePassword = "demo-role";
+  erp::DemoDatabase::Create(database, options);
+  host::Options o;
+  o.database = database;
+  o.plugin = std::string(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so";
+  host::Host h(o);
+  h.OpenDatabase();
+  h.LoadAndBind();
+  {
+    host::CertificateWindow w(h);
+    auto* romaneio = w.findChild<QComboBox*>("cbRomaneio");
+    auto* modelo = w.findChild<QComboBox*>("cbModelo");
+    ASSERT_GE(romaneio->findData(7104), 0);
+    romaneio->setCurrentIndex(romaneio->findData(7104));
+    const int kelvora = modelo->findText("ex_impressao_guia_transito_kelvora");
+    ASSERT_GE(kelvora, 0);
+    modelo->setCurrentIndex(kelvora);
+    TF_CertificadoInspecao& janela = w.Printer().Window();
+    EXPECT_EQ(janela.VizuviRadioGroup1->ItemIndex(), 0);
+    janela.DBGrid2->SelectAllRows();
+
+    int previewPages = -1;
+    QTimer::singleShot(0, [&] {
+      if (auto* p = qobject_cast<mp::TPreviewDialog*>(QApplication::activeModalWidget())) {
+        previewPages = p->PageCount();
+        p->reject();
+      }
+    });
+    w.findChild<QPushButton*>("B_Imprimir")->click();
+    // Eleven rows: nine on page 1, two and the memo's lines on page 2.
+    EXPECT_EQ(previewPages, 2);
+    EXPECT_EQ(janela.RDprint1.TamanhoQteColunas, 150);
+    const std::string itens = janela.RDprint1.DumpItems();
+    EXPECT_NE(itens.find(";40;143;16;"), std::string::npos) << itens;
+  }
+  auto s = erp::OpenSession(database, "SYSTEM");
+  auto st = s->Prepare("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE TIPO_DOCUMENTO = 'G' AND NUMERO_DOCUMENTO = 1");
+  ASSERT_TRUE(st->Step());
+  EXPECT_EQ(st->Column(0).AsInteger(), 11);
+  h.Unload();
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// kolbrite-host --headless print of every two-level transit guide on its demo shipment: pages
+// written, the batches stamped as a transit guide ("G") and committed.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "db/Session.h"
+#include "erp/TestDatabase.h"
+#include "erp/Users.h"
+
+namespace {
+
+class GuidesHeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    database = (folder.path() + "/demo.db").toStdString();
+    erp::DemoOptions options;
+    options.rolePassword = "demo-role";
+    erp::DemoDatabase::Create(database, options);
+  }
+  int Host(const QStringList& args, std::string* out, std::string* err) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", folder.path());
+    env.insert("XDG_RUNTIME_DIR", folder.path());
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder.path());
+    p.start(QString(KB_BINARY_DIR) + "/bin/kolbrite-host",
+            QStringList{"--db", QString::fromStdString(database), "--headless", "print"} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    *out = p.readAllStandardOutput().toStdString();
+    *err = p.readAllStandardError().toStdString();
+    return p.exitCode();
+  }
+  int64_t Count(const std::string& sql) {
+    auto s = erp::OpenSession(database, "SYSTEM");
+    auto st = s->Prepare(sql);
+    return st->Step() ? st->Column(0).AsInteger() : -1;
+  }
+
+  QTemporaryDir folder;
+  std::string database;
+};
+
+TEST_F(GuidesHeadlessTest, EveryGuidePrintsItsShipment) {
+  const struct {
+    const char* entry;
+    int order;
+    const char* text;  // a text of its pages
+  } guides[] = {
+      {"ex_ImpressaoGuiaTransitoQuenmora", 5101, "RODOVIARIO - RBT-2A31"},
+      {"ex_ImpressaoGuiaTransitoSildoran", 5102, "HENWARRO - S.I.F 2817"},
+      {"ex_impressao_guia_transito_sildoran_nuvessa", 5103, "S.I.F 2817   "},
+      {"ex_impressao_guia_transito_kelvora", 5104, "TRANSPORTE EM CAMARA FRIA."},
+      {"ex_impressao_guia_transito_pravento", 5105, "PRODUCAO: "},
+      {"ex_impressao_guia_transito_henwarro", 5106, "HENWARRO"},
+      {"ex_impressao_guia_transito_zorlinde", 5107, "OBS: PRODUTO CONGELADO."},
+      {"ex_impressao_guia_transito_ulmarita_alimentos", 5108, "CONTINUA..."},
+  };
+  int document = 300;
+  for (const auto& g : guides) {
+    SCOPED_TRACE(g.entry);
+    ++document;
+    std::string out, err;
+    ASSERT_EQ(Host({g.entry, "--orders", QString::number(g.order), "--document", QString::number(document), "--out",
+                    "-"},
+                   &out, &err),
+              0)
+        << err;
+    EXPECT_NE(out.find("--- page 1 ---"), std::string::npos) << out;
+    EXPECT_NE(out.find(g.text), std::string::npos) << out;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA LE, VESKA_VEN.ITEM_PEDIDO_LOTE IPL, "
+                    "VESKA_VEN.ITEM_PEDIDO IP WHERE IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE "
+                    "AND IP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO AND IP.SEQUENCIAL_PEDIDO = " +
+                    std::to_string(g.order) + " AND LE.TIPO_DOCUMENTO = 'G' AND LE.NUMERO_DOCUMENTO = " +
+                    std::to_string(document)),
+              Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_PEDIDO = " + std::to_string(g.order)));
+  }
+}
+
+// Pravento's form is printed on a job of 160 columns: the year at column 152 is on the page.
+TEST_F(GuidesHeadlessTest, PraventoPrintsOnItsWiderForm) {
+  std::string out, err;
+  ASSERT_EQ(Host({"ex_impressao_guia_transito_pravento", "--orders", "5105", "--out", "-"}, &out, &err), 0) << err;
+  EXPECT_EQ(err.find("POSIÇÃO INVÁLIDA"), std::string::npos) << err;
+  EXPECT_NE(out.find(QString::number(QDate::currentDate().year()).toStdString()), std::string::npos);
+}
+
+}  // namespace
