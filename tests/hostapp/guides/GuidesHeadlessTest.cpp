@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "hostapp/HostProcess.h"
+
 #include "db/Session.h"
 #include "erp/TestDatabase.h"
 #include "erp/Users.h"
@@ -21,19 +23,11 @@ class GuidesHeadlessTest : public ::testing::Test {
     erp::DemoDatabase::Create(database, options);
   }
   int Host(const QStringList& args, std::string* out, std::string* err) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", folder.path());
-    env.insert("XDG_RUNTIME_DIR", folder.path());
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(folder.path());
-    p.start(QString(KB_BINARY_DIR) + "/bin/kolbrite-host",
-            QStringList{"--db", QString::fromStdString(database), "--headless", "print"} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    *out = p.readAllStandardOutput().toStdString();
-    *err = p.readAllStandardError().toStdString();
-    return p.exitCode();
+    const HostRun run = RunKolbriteHost(
+        folder.path(), QStringList{"--db", QString::fromStdString(database), "--headless", "print"} + args);
+    *out = run.out;
+    *err = run.err;
+    return run.exitCode;
   }
   int64_t Count(const std::string& sql) {
     auto s = erp::OpenSession(database, "SYSTEM");

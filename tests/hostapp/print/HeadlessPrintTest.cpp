@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "hostapp/HostProcess.h"
+
 #include "db/Session.h"
 #include "erp/Users.h"
 #include "erp/TestDatabase.h"
@@ -27,21 +29,9 @@ class HeadlessPrintTest : public ::testing::Test {
     erp::DemoDatabase::Create(database, options);
   }
   Saida Host(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", folder.path());
-    env.insert("XDG_RUNTIME_DIR", folder.path());
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(folder.path());
-    p.start(QString(KB_BINARY_DIR) + "/bin/kolbrite-host",
-            QStringList{"--db", QString::fromStdString(database), "--headless", "print"} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    Saida r;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    const HostRun run = RunKolbriteHost(
+        folder.path(), QStringList{"--db", QString::fromStdString(database), "--headless", "print"} + args);
+    return Saida{run.exitCode, run.out, run.err};
   }
   int64_t Count(const std::string& sql) {
     auto s = erp::OpenSession(database, "SYSTEM");
