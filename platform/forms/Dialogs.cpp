@@ -218,30 +218,30 @@ ScriptedDialogPresenter& ScriptedDialogPresenter::Expect(Expectation e) {
 }
 
 ScriptedDialogPresenter& ScriptedDialogPresenter::Expect(TMsgDlgType type, const std::string& text, int answer) {
-  Expectation e;
+  Expectation& e = script_.emplace_back();
   e.type = type;
   e.text = text;
   e.answer = answer;
-  return Expect(std::move(e));
+  return *this;
 }
 
 ScriptedDialogPresenter& ScriptedDialogPresenter::ExpectText(const std::string& text, int answer) {
-  Expectation e;
+  Expectation& e = script_.emplace_back();
   e.text = text;
   e.answer = answer;
-  return Expect(std::move(e));
+  return *this;
 }
 
 ScriptedDialogPresenter& ScriptedDialogPresenter::ExpectInput(const std::string& prompt,
                                                               std::optional<std::string> typed) {
-  Expectation e;
+  Expectation& e = script_.emplace_back();
   e.kind = DialogKind::InputQuery;
   e.answer = typed ? mrOk : mrCancel;
   e.input = std::move(typed);
   e.action = [prompt, this](const DialogRequest& r) {
     if (r.prompt != prompt) Fail("input prompt \"" + r.prompt + "\", expected \"" + prompt + "\"");
   };
-  return Expect(std::move(e));
+  return *this;
 }
 
 void ScriptedDialogPresenter::Fail(const std::string& message) {
@@ -271,8 +271,9 @@ int ScriptedDialogPresenter::Present(DialogRequest& r) {
     Fail(why);
     return r.escapeResult;
   }
-  const Expectation e = script_[next_++];
-  if (e.action) e.action(r);
+  const size_t at = next_++;
+  if (auto action = script_[at].action) action(r);  // may script more dialogs
+  const Expectation& e = script_[at];
   if (e.input) r.value = *e.input;
   rec.request = r;
   rec.result = e.answer;

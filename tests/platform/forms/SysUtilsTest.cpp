@@ -209,3 +209,39 @@ TEST(Text, TrimAndAsciiCase) {
 }
 
 }  // namespace
+
+#include "forms/core/StrUtils.h"
+
+namespace {
+
+TEST(StrUtils, RunTimeLibraryRoutines) {
+  EXPECT_EQ(Pos("B", "ABCB"), 2);
+  EXPECT_EQ(Pos("Z", "ABC"), 0);
+  EXPECT_EQ(Pos("", "ABC"), 0);
+  EXPECT_EQ(Copy("ABCDE", 2, 3), "BCD");
+  EXPECT_EQ(Copy("ABCDE", 0, 2), "AB");
+  EXPECT_EQ(Copy("ABCDE", 4, 99), "DE");
+  EXPECT_EQ(Copy("ABCDE", 9, 1), "");
+  EXPECT_EQ(LeftStr("ABC", 5), "ABC");
+  EXPECT_EQ(RightStr("ABCDE", 2), "DE");
+  EXPECT_EQ(StringOfChar('0', 3), "000");
+  EXPECT_EQ(QuotedStr("O'Brien"), "'O''Brien'");
+  EXPECT_EQ(StringReplace("a*BDE*b*bde*", "*BDE*", "", rfReplaceAll), "ab*bde*");
+  EXPECT_EQ(StringReplace("a*BDE*b*bde*", "*BDE*", "", rfReplaceAll | rfIgnoreCase), "ab");
+  EXPECT_EQ(StringReplace("xx", "x", "y", 0), "yx");
+  EXPECT_EQ(AnsiUpperCase("ação"), "AÇÃO");
+  EXPECT_TRUE(AnsiSameText("Situação", "SITUAÇÃO"));
+}
+
+TEST(StrUtils, FormatLikeThePlatform) {
+  EXPECT_EQ(Format("Erro #09 - (POSIÇÃO INVÁLIDA) Linha %d, Coluna %d", {3, 120}),
+            "Erro #09 - (POSIÇÃO INVÁLIDA) Linha 3, Coluna 120");
+  EXPECT_EQ(Format("%s=%5.2f|%-4d|%.3d|%x|%n|%%", {std::string("P"), 3.14159, 7, 5, 255, 1234567.891}),
+            "P= 3,14|7   |005|FF|1.234.567,89|%");
+  EXPECT_EQ(Format("%.1s", {"abc"}), "a");
+  EXPECT_THROW(Format("%d", {}), EConvertError);
+  EXPECT_THROW(Format("%d", {"x"}), EConvertError);
+  EXPECT_THROW(Format("%f", {1}), EConvertError);
+}
+
+}  // namespace
