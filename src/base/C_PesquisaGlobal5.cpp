@@ -9,9 +9,7 @@
 #include "forms/Guard.h"
 #include "forms/core/SysUtils.h"
 
-TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
-TF_PesquisaGlobalXE* F_PesquisaGlobalXE = nullptr;
 
 namespace {
 
@@ -247,22 +245,3 @@ void TF_PesquisaGlobal5::DBGrid1TitleClick(dbc::TColumn& Column) {
 void TF_PesquisaGlobal5::B_OKClick() { SetModalResult(forms::mrOk); }
 void TF_PesquisaGlobal5::B_CancelaClick() { SetModalResult(forms::mrCancel); }
 void TF_PesquisaGlobal5::Word_SearchChange() { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }
-
-TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TF_PesquisaGlobal5(owner) {
-  setObjectName(QStringLiteral("F_PesquisaGlobal2"));
-  handlesRowId_ = false;
-  acceptsSingleMatch_ = false;
-  SetOperators({"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"});
-  B_Pesquisa = B_Localiza;
-  B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
-  B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
-}
-
-db::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                                     pgStyle Style, const db::ParamValues& params) {
-  return Run(SQL, ResultField, DefaultField, DefaultOperator, Style, "", params);
-}
-
-TF_PesquisaGlobalXE::TF_PesquisaGlobalXE(QWidget* owner) : TF_PesquisaGlobal5(owner) {
-  setObjectName(QStringLiteral("F_PesquisaGlobalXE"));
-}

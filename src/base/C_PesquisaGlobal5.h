@@ -66,7 +66,7 @@ class TF_PesquisaGlobal5 : public forms::TForm {
   void QueryAfterOpen();
 
  protected:
-  // What the siblings change.
+  // What the siblings (C_PesquisaGlobal2, C_PesquisaGlobalXE) change.
   bool handlesRowId_ = true;
   bool acceptsSingleMatch_ = true;
   void SetOperators(const std::vector<const char*>& operators);
@@ -74,27 +74,5 @@ class TF_PesquisaGlobal5 : public forms::TForm {
                   const std::string& OrderField, const db::ParamValues& params);
 };
 
-// The sibling without the title-sort argument and the ROWID handling, whose search never
-// accepts a row by itself.
-class TF_PesquisaGlobal2 : public TF_PesquisaGlobal5 {
-  Q_OBJECT
-
- public:
-  explicit TF_PesquisaGlobal2(QWidget* owner = nullptr);
-  QToolButton* B_Pesquisa;  // the search button under this sibling's name
-  db::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                   const db::ParamValues& params = {});
-};
-
-// The sibling of the integration client's database layer; it behaves as the shared dialog.
-class TF_PesquisaGlobalXE : public TF_PesquisaGlobal5 {
-  Q_OBJECT
-
- public:
-  explicit TF_PesquisaGlobalXE(QWidget* owner = nullptr);
-};
-
-// The library-wide lookup windows, created at load and freed by LibExit.
-extern TF_PesquisaGlobal2* F_PesquisaGlobal2;
+// The shared lookup dialog, created at load and freed by LibExit.
 extern TF_PesquisaGlobal5* F_PesquisaGlobal5;
-extern TF_PesquisaGlobalXE* F_PesquisaGlobalXE;

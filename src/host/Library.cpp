@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "base/C_PesquisaGlobal.h"
+#include "base/C_PesquisaGlobal2.h"
 #include "base/C_PesquisaGlobal5.h"
+#include "base/C_PesquisaGlobalXE.h"
 #include "base/U_Datamodule_Library.h"
 #include "base/U_Erro.h"
 #include "base/U_VESKA.h"
@@ -78,6 +80,8 @@ bool LibraryLoaded() { return g_loaded; }
 void LibraryExit() {
   if (!g_loaded) return;
   g_modelessWindows.clear();
+  // The handler DBSync installed goes with the error window (and with the library's code).
+  forms::Application::Instance().SetOnException(nullptr);
   for (const auto& o : kLibraryObjects) o.destroy();
   g_loaded = false;
 }

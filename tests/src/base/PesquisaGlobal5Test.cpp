@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "LibraryFixture.h"
+#include "base/C_PesquisaGlobal2.h"
 #include "base/C_PesquisaGlobal5.h"
 
 namespace {
