@@ -205,6 +205,20 @@ TEST_F(DetailGrid5Test, CloseQuestionCancelKeepsTheChangeThenSave) {
   EXPECT_FALSE(q.Database()->InTransaction());
 }
 
+TEST_F(DetailGrid5Test, SaveRunsTheFocusedEditsExitHandlerOnceAfterPosting) {
+  std::vector<std::string> seen;
+  forms::Events(w->E_Cidade).OnExit = [&] { seen.push_back(q.FieldByName("CIDADE").AsString()); };
+  Editor hook([&](TF_DetailGrid5& e) {
+    Type(w->E_Cidade, "Anapolis");
+    e.B_Grava->click();
+    EXPECT_FALSE(e.Visible());
+  });
+  w->AlteraRegistro(q);
+  EXPECT_EQ(seen, std::vector<std::string>{"Anapolis"});
+  EXPECT_EQ(Scalar("select cidade from veska_ven.entidade where id_entidade = 1").AsString(), "Anapolis");
+  EXPECT_TRUE(forms::Events(w->E_Cidade).OnExit);  // given back
+}
+
 TEST_F(DetailGrid5Test, ConsultRestoresTheFourStatesAndEnglishTexts) {
   w->B_Grava->setEnabled(false);
   w->Novo1->setEnabled(false);

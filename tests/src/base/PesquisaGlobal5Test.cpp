@@ -1,5 +1,6 @@
 // The shared lookup dialog: the wrapped statement, the word search, the title sort, the
 // single-match accept and Cancel.
+#include <QTest>
 #include <algorithm>
 
 #include "LibraryFixture.h"
@@ -125,6 +126,20 @@ TEST_F(PesquisaGlobal5Test, SingleStyleAndTitleSort) {
     w.OK1->trigger();
   });
   EXPECT_EQ(F_PesquisaGlobal5->Open(kSql, 1, 1, 1, pgSingle, "ID_ENTIDADE").AsInteger(), 2);
+}
+
+TEST_F(PesquisaGlobal5Test, EnterSearchesInTheTextAndAcceptsElsewhere) {
+  Hook hook([&](TF_PesquisaGlobal5& w) {
+    EXPECT_EQ(w.ActiveControl(), w.Word_Search);
+    QTest::keyClicks(w.Word_Search, "casa");
+    QTest::keyClick(w.Word_Search, Qt::Key_Return);  // two rows: the grid takes the focus
+    EXPECT_EQ(w.Query.RecordCount(), 2);
+    EXPECT_EQ(w.ModalResult(), 0);
+    EXPECT_EQ(w.ActiveControl(), w.DBGrid1);
+    w.Query.Next();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+  });
+  EXPECT_EQ(F_PesquisaGlobal5->Open(kSql, 1, 2, 3, pgWordSearch, "ID_ENTIDADE").AsInteger(), 4);
 }
 
 TEST_F(PesquisaGlobal5Test, SiblingsDiffer) {
