@@ -17,7 +17,7 @@ class TF_Consult_Form5 : public TF_Single_Form5 {
   QToolButton* b_detalhe;
   QToolButton* b_imprime;
   QToolButton* b_grafico;
-  QPrintDialog* PrintDialog1 = nullptr;  // created when first used
+  QPrintDialog* PrintDialog1;
 
   void B_LocalizaClick();
   // Sorts the grid's query by the clicked column (the query must be a db::TQuery).

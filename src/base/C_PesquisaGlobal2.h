@@ -1,8 +1,8 @@
 #pragma once
-#include "base/C_PesquisaGlobal5.h"
-
 // The sibling without the title-sort argument and the ROWID handling, whose search never
 // accepts a row by itself.
+#include "base/C_PesquisaGlobal5.h"
+
 class TF_PesquisaGlobal2 : public TF_PesquisaGlobal5 {
   Q_OBJECT
 

@@ -1,7 +1,7 @@
 #pragma once
+// The sibling of the integration client's database layer; it behaves as the shared dialog.
 #include "base/C_PesquisaGlobal5.h"
 
-// The sibling of the integration client's database layer; it behaves as the shared dialog.
 class TF_PesquisaGlobalXE : public TF_PesquisaGlobal5 {
   Q_OBJECT
 
