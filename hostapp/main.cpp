@@ -6,14 +6,21 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QFile>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "CertificatePrint.h"
+#include "CertificateWindow.h"
 #include "Host.h"
 #include "db/Session.h"
+#include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
+#include "matrixprint/Render.h"
 
 namespace {
 
@@ -49,7 +56,11 @@ class HostWindow : public QMainWindow {
     connect(modeless, &QAction::triggered, this, [this, recepcao] {
       CallEntryPoint([&] { recepcao(nullptr, false); }, this);
     });
-    menuBar()->addMenu("&Impressão");
+    QMenu* printing = menuBar()->addMenu("&Impressão");
+    connect(printing->addAction("Certificados e Guias de Trânsito"), &QAction::triggered, this, [this] {
+      host::CertificateWindow w(host_, this);
+      w.exec();
+    });
     QMenu* file = menuBar()->addMenu("&Sair");
     connect(file->addAction("Sair"), &QAction::triggered, this, &QWidget::close);
   }
@@ -61,6 +72,68 @@ class HostWindow : public QMainWindow {
  private:
   host::Host& host_;
 };
+
+// Without windows, the library's messages go to standard error and take their default answer.
+class StandardErrorDialogs : public forms::DialogPresenter {
+ public:
+  int Present(forms::DialogRequest& request) override {
+    std::cerr << request.text << std::endl;
+    if (request.defaultButton) return request.defaultButton;
+    return request.buttons.empty() ? forms::mrOk : request.buttons.front();
+  }
+};
+
+std::vector<int> ParseOrders(const QString& text) {
+  std::vector<int> orders;
+  for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int n = part.trimmed().toInt(&ok);
+    if (!ok) throw forms::Exception("Pedido inválido: " + part.toStdString());
+    orders.push_back(n);
+  }
+  if (orders.empty()) throw forms::Exception("Informe os pedidos com --orders.");
+  return orders;
+}
+
+// --headless print ENTRY_POINT: prints the orders' document and writes its pages.
+int HeadlessPrint(host::Host& h, const QCommandLineParser& parser) {
+  const QStringList args = parser.positionalArguments();
+  if (args.isEmpty()) throw forms::Exception("Informe o ponto de entrada de impressão.");
+  const std::vector<int> orders = ParseOrders(parser.value("orders"));
+  const int document = parser.isSet("document") ? parser.value("document").toInt() : 1;
+  h.LoadAndBind();
+  StandardErrorDialogs dialogs;
+  forms::SetDialogPresenter(&dialogs);
+  host::PrintResult r;
+  std::string text;
+  std::vector<mp::Page> pages;
+  {
+    host::CertificatePrint print(h);
+    print.ShowShipment(print.ShipmentOf(orders.front()));
+    r = print.Print(args.front().toStdString(), orders, document);
+    text = print.PagesText();
+    pages = print.Pages();
+  }
+  forms::SetDialogPresenter(nullptr);
+  h.Unload();
+  if (r.outcome == host::PrintResult::Failed) throw forms::Exception(r.message);
+  if (r.outcome == host::PrintResult::Aborted) return 0;
+  if (parser.isSet("out")) {
+    const QString out = parser.value("out");
+    if (out == "-") {
+      std::cout << text << std::flush;
+    } else {
+      QFile f(out);
+      if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) < 0)
+        throw forms::Exception("Não foi possível gravar " + out.toStdString());
+    }
+  }
+  if (parser.isSet("pdf")) {
+    std::string error;
+    if (!mp::WritePdf(pages, parser.value("pdf").toStdString(), &error)) throw forms::Exception(error);
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -78,6 +151,9 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
+  for (size_t i = 1; i < args.size(); ++i)
+    if (std::strcmp(args[i], "--headless") == 0 || std::strncmp(args[i], "--headless=", 11) == 0)
+      setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int qtArgc = static_cast<int>(args.size());
   args.push_back(nullptr);
   QApplication app(qtArgc, args.data());
@@ -91,7 +167,12 @@ int main(int argc, char** argv) {
   parser.addOption({"language", "Language: 1 Portuguese, 2 Spanish, 3 English.", "n", "1"});
   parser.addOption({"company", "Default company.", "code", "1"});
   parser.addOption({"plugin", "The plug-in library (default: next to the program).", "file"});
-  parser.addOption({"headless", "Runs a task without windows: bind.", "task"});
+  parser.addOption({"headless", "Runs a task without windows: bind, print ENTRY_POINT.", "task"});
+  parser.addOption({"orders", "Orders to print (print), separated by commas.", "n[,n...]"});
+  parser.addOption({"document", "Number of the document printed (print).", "n"});
+  parser.addOption({"out", "Writes the printed pages as text to the file (- for standard output).", "file"});
+  parser.addOption({"pdf", "Writes the printed pages as PDF.", "file"});
+  parser.addPositionalArgument("entry", "Printing entry point (print).");
   parser.process(QCoreApplication::arguments());
 
   host::Options options;
@@ -115,6 +196,7 @@ int main(int argc, char** argv) {
         std::cout << "bound" << std::endl;
         return 0;
       }
+      if (task == "print") return HeadlessPrint(h, parser);
       std::cerr << "unknown task: " << task.toStdString() << std::endl;
       return 2;
     } catch (const forms::EAbort&) {

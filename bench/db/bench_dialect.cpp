@@ -130,6 +130,13 @@ void BM_ColdTranslation(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdTranslation)->Unit(benchmark::kMicrosecond);
 
+// A translation found in the cache: the dialect's share of every run.
+void BM_CachedTranslation(benchmark::State& state) {
+  Database& d = Db();
+  for (auto _ : state) benchmark::DoNotOptimize(d.dialect->Translate(kStatement));
+}
+BENCHMARK(BM_CachedTranslation)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -24,9 +24,12 @@ constexpr int kRows = 10000;
 const char* kColumns =
     "ID INTEGER PRIMARY KEY, NOME VARCHAR2(40), PESO NUMBER(12,3), DATA DATE, QTD NUMBER(10), "
     "OBS VARCHAR2(100), VALOR NUMBER(14,2), CODIGO VARCHAR2(20), LOTE NUMBER(10), SITUACAO CHAR(1)";
-const char* kInsert =
-    "INSERT INTO CAIXA_NOVA (ID, NOME, PESO, DATA, QTD, OBS, VALOR, CODIGO, LOTE, SITUACAO) "
-    "VALUES (:ID, :NOME, :PESO, :DATA, :QTD, :OBS, :VALOR, :CODIGO, :LOTE, :SITUACAO)";
+std::string InsertInto(const std::string& table) {
+  return "INSERT INTO " + table +
+         " (ID, NOME, PESO, DATA, QTD, OBS, VALOR, CODIGO, LOTE, SITUACAO) "
+         "VALUES (:ID, :NOME, :PESO, :DATA, :QTD, :OBS, :VALOR, :CODIGO, :LOTE, :SITUACAO)";
+}
+const std::string kInsert = InsertInto("CAIXA_NOVA");
 
 struct Env {
   std::filesystem::path dir;
@@ -42,7 +45,7 @@ struct Env {
     session->ExecuteRaw(std::string("CREATE TABLE CAIXA (") + kColumns + ");" + "CREATE TABLE CAIXA_NOVA (" +
                         kColumns + ");");
     session->StartTransaction();
-    auto st = session->Prepare(std::string(kInsert).replace(12, 10, "CAIXA"));
+    auto st = session->Prepare(InsertInto("CAIXA"));
     for (int i = 1; i <= kRows; ++i) st->Execute(RowValues(i));
     session->Commit();
     database = std::make_unique<db::TDatabase>("Database1");
@@ -127,7 +130,7 @@ void BM_RawInsert(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, kInsert, -1, &st, nullptr);
+    sqlite3_prepare_v2(h, kInsert.c_str(), -1, &st, nullptr);
     for (const auto& row : rows) {
       for (int c = 0; c < 10; ++c) {
         const db::Variant& v = row[c].second;
@@ -200,11 +203,18 @@ BENCHMARK(BM_CachedInsert)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    // With repetitions the median counts; otherwise the one run.
+    for (const auto& r : runs) {
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians[name] = r.GetAdjustedRealTime();
+      else if (r.run_type == Run::RT_Iteration && !medians.count(name))
+        times[name] = r.GetAdjustedRealTime();
+    }
+    for (const auto& [name, t] : medians) times[name] = t;
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  std::map<std::string, double> times, medians;
 };
 
 }  // namespace

@@ -349,14 +349,17 @@ Variant Statement::Column(int i) const {
   return v;
 }
 
-void Statement::ColumnInto(int i, Variant& out) const {
-  FieldType t = columns_[i].type;
-  switch (sqlite3_column_type(stmt_, i)) {
+namespace {
+
+// One result value as the engine's value, by the column's type. The connection's mutex is held,
+// so the value accessors may read the result row directly.
+void ConvertValue(sqlite3_value* value, FieldType t, Variant& out) {
+  switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
       out = Variant();
       return;
     case SQLITE_INTEGER: {
-      sqlite3_int64 v = sqlite3_column_int64(stmt_, i);
+      sqlite3_int64 v = sqlite3_value_int64(value);
       if (t == FieldType::DateTime || t == FieldType::Date)
         out = Variant::DateTime(static_cast<double>(v));
       else if (t == FieldType::Float || t == FieldType::BCD)
@@ -368,7 +371,7 @@ void Statement::ColumnInto(int i, Variant& out) const {
       return;
     }
     case SQLITE_FLOAT: {
-      double v = sqlite3_column_double(stmt_, i);
+      double v = sqlite3_value_double(value);
       if (t == FieldType::DateTime || t == FieldType::Date)
         out = Variant::DateTime(v);
       else
@@ -376,18 +379,35 @@ void Statement::ColumnInto(int i, Variant& out) const {
       return;
     }
     case SQLITE_TEXT: {
-      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-      std::string s(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+      const char* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      std::string s(p, static_cast<size_t>(sqlite3_value_bytes(value)));
       out = t == FieldType::Blob ? Variant::Blob(std::move(s)) : Variant(std::move(s));
       return;
     }
     default: {
-      const char* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-      std::string s = p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
+      const char* p = static_cast<const char*>(sqlite3_value_blob(value));
+      std::string s = p ? std::string(p, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string();
       out = Variant::Blob(std::move(s));
       return;
     }
   }
+}
+
+}  // namespace
+
+void Statement::ColumnInto(int i, Variant& out) const {
+  sqlite3_mutex* m = sqlite3_db_mutex(session_.db_);
+  sqlite3_mutex_enter(m);
+  ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out);
+  sqlite3_mutex_leave(m);
+}
+
+void Statement::ReadRow(Variant* out) const {
+  sqlite3_mutex* m = sqlite3_db_mutex(session_.db_);
+  sqlite3_mutex_enter(m);
+  const int n = static_cast<int>(columns_.size());
+  for (int i = 0; i < n; ++i) ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out[i]);
+  sqlite3_mutex_leave(m);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -353,7 +353,7 @@ Variant TDataSet::FieldOldValue(int index) const {
   return r.old ? (*r.old)[index] : Values(r)[index];
 }
 
-void TDataSet::SetFieldValue(TField& field, Variant value) {
+void TDataSet::SetFieldValue(TField& field, const Variant& value) {
   CheckActive();
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) Fail("Not in edit or insert mode");
   if (field.ReadOnly) Fail("Field '" + field.name_ + "' cannot be modified");

@@ -136,7 +136,7 @@ class TDataSet {
 
   // --- for fields
   const Variant& FieldValue(int index) const;
-  void SetFieldValue(TField& field, Variant value);
+  void SetFieldValue(TField& field, const Variant& value);
   Variant FieldOldValue(int index) const;
 
  protected:

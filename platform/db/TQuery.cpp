@@ -129,8 +129,7 @@ void TQuery::InternalOpen() {
   for (int i = 0; i < n; ++i) columns[i] = {st->ColumnName(i), st->DeclaredType(i), st->ColumnSize(i)};
   try {
     while (st->Step()) {
-      Variant* v = NewRow(n);
-      for (int i = 0; i < n; ++i) st->ColumnInto(i, v[i]);
+      st->ReadRow(NewRow(n));
     }
   } catch (...) {
     st->Reset();

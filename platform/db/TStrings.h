@@ -1,6 +1,7 @@
 #pragma once
 // A list of text lines: the SQL of queries and update objects, the parameters of a database
 // component. OnChange runs after every change.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,11 +83,15 @@ class TStrings {
   void SetValues(const std::string& name, const std::string& value);
 
   std::function<void()> OnChange;
+  // Grows with every change: lets a user of the text tell that it changed without comparing it.
+  uint64_t Version() const { return version_; }
 
  private:
   void Changed() {
+    ++version_;
     if (OnChange) OnChange();
   }
+  uint64_t version_ = 0;
   std::vector<std::string> lines_;
 };
 

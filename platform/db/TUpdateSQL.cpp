@@ -31,9 +31,7 @@ TUpdateSQL::~TUpdateSQL() {
 
 void TUpdateSQL::Finish() {
   for (auto& p : prepared_) {
-    p.statement.reset();
-    p.text.clear();
-    p.binds.clear();
+    p = Prepared();
   }
 }
 
@@ -41,10 +39,11 @@ void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* o
   auto* query = dynamic_cast<TQuery*>(dataSet_);
   if (!query) throw EDatabaseError(Name + ": No dataset to apply the updates of");
   Prepared& p = prepared_[static_cast<int>(kind)];
-  std::string text = SQL(kind).Text();
-  if ((!p.statement && !p.empty) || text != p.text) {
+  const TStrings& lines = SQL(kind);
+  if (p.version != lines.Version()) {
     p = Prepared();
-    p.text = text;
+    p.version = lines.Version();
+    std::string text = lines.Text();
     if (OnlyComments(text)) {
       if (text.find_first_not_of(" \t\r\n;") == std::string::npos)
         throw EDatabaseError((Name.empty() ? std::string() : Name + ": ") + "No SQL statement available");

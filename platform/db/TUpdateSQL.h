@@ -35,7 +35,7 @@ class TUpdateSQL {
  private:
   friend class TDataSet;
   struct Prepared {
-    std::string text;
+    uint64_t version = UINT64_MAX;  // of the statement's lines when prepared
     std::unique_ptr<Statement> statement;
     bool empty = false;     // nothing to run (only comments)
     std::vector<std::pair<int, bool>> binds;  // per parameter: field index (-1 none), old value

@@ -6,8 +6,10 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "forms/Guard.h"
+#include "forms/core/Folders.h"
 #include "forms/core/IniFile.h"
 #include "forms/core/SysUtils.h"
 
@@ -110,6 +112,9 @@ GridLocalizer& GridLocalizer::Instance() {
 }
 
 void GridLocalizer::LoadFromFile(const std::string& path) {
+  // A file that is there but cannot be read is an error of the load.
+  if (forms::FileExists(path) && !std::ifstream(forms::NativePath(path)))
+    throw forms::Exception("Cannot open file \"" + path + "\"");
   path_ = path;
   languages_ = forms::TIniFile(path).ReadSections();
 }
@@ -292,6 +297,11 @@ Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
 }
 
 bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  struct Busy {
+    int& n;
+    explicit Busy(int& c) : n(c) { ++n; }
+    ~Busy() { --n; }
+  } busy(inSetData_);
   const int d = DataRow(index.row());
   if (d < 0 || (role != Qt::EditRole && role != Qt::CheckStateRole)) return false;
   TColumn& c = grid_.columns_[static_cast<size_t>(index.column())];
@@ -317,6 +327,7 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
         f->SetAsString(t);
     }
   });
+  if (ok) RowsChanged(d);
   grid_.FollowDataSet();
   return ok;
 }
@@ -476,8 +487,26 @@ void TDBGrid::Hear(db::TDataEvent event) {
       if (db::TDataSet* ds = DataSet(); ds && ds->Active()) {
         for (auto it = selected_.begin(); it != selected_.end();)
           it = ds->BookmarkValid(*it) ? std::next(it) : selected_.erase(it);
+        // A state change that keeps the rows (edit, post of an edit) repaints one row.
+        if (event == db::TDataEvent::StateChange && model_->DataRowCount() == DataSetRows(*ds).Count()) {
+          model_->RowsChanged(DataSetRows(*ds).Current());
+          FollowDataSet();
+          break;
+        }
       } else {
         selected_.clear();
+      }
+      if (model_->InSetData()) {
+        // Not under the view's feet while it writes a cell: right after.
+        if (!rebuildPending_) {
+          rebuildPending_ = true;
+          QMetaObject::invokeMethod(this, [this] {
+            rebuildPending_ = false;
+            DefaultColumns();
+            ColumnsChanged();
+          }, Qt::QueuedConnection);
+        }
+        break;
       }
       DefaultColumns();
       ColumnsChanged();

@@ -80,7 +80,8 @@ struct CellStyle {
 class GridLocalizer {
  public:
   static GridLocalizer& Instance();
-  void LoadFromFile(const std::string& path);  // EIniFileException-free: a missing file is empty
+  // A missing file gives no texts; a file that cannot be read raises forms::Exception.
+  void LoadFromFile(const std::string& path);
   std::vector<std::string> Languages() const { return languages_; }
   void SetLanguageIndex(int index) { language_ = index; }
   void SetActive(bool active) { active_ = active; }
@@ -112,12 +113,15 @@ class TDBGridModel : public QAbstractTableModel {
   int ViewRow(int dataRow) const;
   bool IsGroupRow(int viewRow) const { return DataRow(viewRow) < 0 && viewRow < rowCount(); }
   void RowsChanged(int dataRow);   // repaint one row
+  int DataRowCount() const { return static_cast<int>(dataToView_.size()); }
+  bool InSetData() const { return inSetData_ > 0; }
 
  private:
   TDBGrid& grid_;
   std::vector<int> viewToData_;  // -(group+1) for group rows
   std::vector<int> dataToView_;
   std::vector<std::string> groupTitles_;
+  int inSetData_ = 0;
 };
 
 class TDBGrid : public QTableView, public forms::ControlBehaviour {
@@ -200,6 +204,7 @@ class TDBGrid : public QTableView, public forms::ControlBehaviour {
   QWidget* footer_;
   std::set<db::TBookmark> selected_;
   int following_ = 0;
+  bool rebuildPending_ = false;
 };
 
 }  // namespace dbc

@@ -13,6 +13,8 @@ namespace erp {
 
 // Registers every routine of the stand-in; safe to call more than once.
 void RegisterPackages();
+// The peripheral routines (VESKA_PCP.PKG_PARAMETRO_BALANCA_ITEM), part of RegisterPackages.
+void RegisterPeripheralPackages();
 
 // The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
 // its ORA- code, else its first message with the ORA- codes and schema names removed.

@@ -37,6 +37,11 @@ bool LoneSlash(const std::string& text, const db::plsql::Token& tok) {
   return true;
 }
 
+bool IsCreateSequence(const std::string& statement) {
+  auto t = db::plsql::Tokenize(statement);
+  return t[0].Is("CREATE") && t[1].Is("SEQUENCE");
+}
+
 void EnsureVersionTable(db::Session& s) {
   s.ExecuteRaw("CREATE TABLE IF NOT EXISTS KB_SCHEMA_FILE (NAME TEXT NOT NULL PRIMARY KEY, APPLIED_AT TEXT)");
 }
@@ -95,6 +100,9 @@ int ApplySchema(db::Session& s) {
         try {
           s.Execute(statement);
         } catch (const db::EDatabaseError& e) {
+          // Sequences live outside the transaction: after a failed attempt at this file its
+          // sequences are already there, and the next attempt goes on past them.
+          if (IsCreateSequence(statement) && e.Message().rfind("ORA-00955", 0) == 0) continue;
           throw db::EDatabaseError(file.name + ": " + e.Message(), e.SqliteCode());
         }
       }

@@ -160,6 +160,7 @@ void Register() {
       SetRole(s, a[0].AsString());
       return Variant();
     });
+  RegisterPeripheralPackages();
 }
 
 }  // namespace

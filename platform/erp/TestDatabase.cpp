@@ -1,5 +1,7 @@
 #include "erp/TestDatabase.h"
 
+#include "erp/DemoShipments.h"
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -15,6 +17,9 @@
 #include "erp/Users.h"
 
 namespace erp {
+
+// Demo rows of the reception stations' peripherals (DemoPeripherals.cpp).
+void PopulatePeripheralsDemo(db::Session& s);
 
 namespace {
 
@@ -153,6 +158,20 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
           "UPDATE VESKA.CONFIG_VESKA SET CALCULO_FATURAMENTO = 'METODO_C'",
       };
       for (const char* sql : script) s.Execute(sql);
+      // The webhook endpoint of the reception notification: sim/webhook-endpoint on port 18765,
+      // with basic authentication when KOLBRITE_DEMO_WEBHOOK_PASSWORD is set.
+      const char* webhookPassword = std::getenv("KOLBRITE_DEMO_WEBHOOK_PASSWORD");
+      const bool webhookAuth = webhookPassword && *webhookPassword;
+      s.Execute(
+          "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
+          "VALUES (1, 'KOLBRITEWEBHOOKS', 'http://127.0.0.1:18765/', :usuario, :senha)",
+          {{"usuario", webhookAuth ? db::Variant("kolbrite") : db::Variant()},
+           {"senha", webhookAuth ? db::Variant(webhookPassword) : db::Variant()}});
+      s.Execute(
+          "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+          "STORED_PROCEDURE, RESOLVE_AUTOMATICO) VALUES (1, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 0)");
+      PopulateShipments(s);
+      PopulatePeripheralsDemo(s);
     }
     s.Commit();
   } catch (...) {

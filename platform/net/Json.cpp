@@ -54,8 +54,15 @@ void JsonValue::WriteTo(std::string& out) const {
   switch (kind_) {
     case Kind::Null: out += "null"; break;
     case Kind::Bool: out += int_ ? "true" : "false"; break;
-    case Kind::Integer: out += std::to_string(int_); break;
+    case Kind::Integer:
+      if (!string_.empty()) out += string_;
+      else out += std::to_string(int_);
+      break;
     case Kind::Float: {
+      if (!string_.empty()) {
+        out += string_;
+        break;
+      }
       if (!std::isfinite(float_)) {
         out += "null";  // JSON has no infinities or NaN
         break;
@@ -325,5 +332,23 @@ class Parser {
 }  // namespace
 
 JsonValue JsonValue::Parse(const std::string& text) { return Parser(text).Document(); }
+
+JsonValue JsonValue::NumberText(const std::string& text) {
+  // A number starts with a digit or '-' and ends with a digit, so no blanks can surround it.
+  bool shaped = !text.empty() && (text.front() == '-' || isdigit(static_cast<unsigned char>(text.front()))) &&
+                isdigit(static_cast<unsigned char>(text.back()));
+  JsonValue v;
+  if (shaped) {
+    try {
+      v = Parse(text);
+    } catch (const EJsonError&) {
+      shaped = false;
+    }
+  }
+  if (!shaped || (v.kind_ != Kind::Integer && v.kind_ != Kind::Float))
+    throw EJsonError("Not a JSON number: " + text);
+  v.string_ = text;
+  return v;
+}
 
 }  // namespace net

@@ -31,6 +31,8 @@ class JsonValue {
   JsonValue(const char* s) : kind_(Kind::String), string_(s) {}
   JsonValue(std::string s) : kind_(Kind::String), string_(std::move(s)) {}
 
+  // A number written exactly as the given text; EJsonError when the text is not a JSON number.
+  static JsonValue NumberText(const std::string& text);
   static JsonValue Array() { return JsonValue(Kind::Array); }
   static JsonValue Object() { return JsonValue(Kind::Object); }
 
@@ -71,7 +73,7 @@ class JsonValue {
   Kind kind_ = Kind::Null;
   int64_t int_ = 0;
   double float_ = 0;
-  std::string string_;
+  std::string string_;  // a string's text, or a number's own text when given as such
   std::vector<JsonValue> items_;
   std::vector<Member> members_;
 };

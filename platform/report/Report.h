@@ -211,7 +211,8 @@ class Band {
 };
 
 // A break on the value of a field (or of an expression): header before the group's first row,
-// footer after its last row.
+// footer after its last row, while the source still stands on that row. Both bands start
+// disabled; a layout enables the ones it has.
 class Group {
  public:
   Group(Report& report, std::string name);
@@ -223,8 +224,9 @@ class Group {
   bool NewPageOnBreak = false;
 };
 
-// A band set of its own over its own rows, printed inside the parent report's flow:
-// header, the detail rows, footer.
+// A band set of its own over its own rows, printed inside the parent report's flow right after
+// the band that holds it: header, the detail rows, footer (header and footer start disabled).
+// The parent band's BeforePrint may reopen the rows for the parent's current row.
 class SubReport {
  public:
   SubReport(Report& report, std::string name);
@@ -244,7 +246,7 @@ enum class DeviceType { Screen, Printer, PdfFile };
 class Report {
  public:
   explicit Report(std::string name = "");
-  ~Report();
+  virtual ~Report();
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 

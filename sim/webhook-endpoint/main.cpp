@@ -1,6 +1,6 @@
 // webhook-endpoint: a webhook peer on loopback.
 //
-//   webhook-endpoint [--host H] [--port N] [--auth USER:PASSWORD] [--tls CERT KEY]
+//   webhook-endpoint [--host H] [--port N] [--auth USER[:PASSWORD]] [--tls CERT KEY]
 //                    [--script FILE] [--reply "STATUS DELAY_MS BODY"]... [--record FILE]
 //
 // Prints the port it listens on as the first line of standard output (--port 0, the default,
@@ -9,10 +9,12 @@
 // output. Replies come from the script lines in order (a FILE of "STATUS DELAY_MS BODY" lines,
 // '#' starts a comment, and --reply options after them); the last one then answers every
 // further request. Without a script: 200 {"status":"OK","message":"Recebido"}.
-// Runs until SIGINT or SIGTERM.
+// --auth USER alone takes the password from the environment variable WEBHOOK_ENDPOINT_PASSWORD,
+// which keeps it off the command line. Runs until SIGINT or SIGTERM.
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -25,7 +27,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: webhook-endpoint [--host H] [--port N] [--auth USER:PASSWORD] [--tls CERT KEY]\n"
+  std::cerr << "usage: webhook-endpoint [--host H] [--port N] [--auth USER[:PASSWORD]] [--tls CERT KEY]\n"
                "                        [--script FILE] [--reply \"STATUS DELAY_MS BODY\"]... [--record FILE]\n";
   return 2;
 }
@@ -50,9 +52,14 @@ int main(int argc, char** argv) {
       } else if (a == "--auth") {
         std::string v = next();
         size_t colon = v.find(':');
-        if (colon == std::string::npos) throw std::runtime_error("--auth takes USER:PASSWORD");
         options.user = v.substr(0, colon);
-        options.password = v.substr(colon + 1);
+        if (colon != std::string::npos) {
+          options.password = v.substr(colon + 1);
+        } else {
+          const char* env = std::getenv("WEBHOOK_ENDPOINT_PASSWORD");
+          if (!env) throw std::runtime_error("--auth USER needs WEBHOOK_ENDPOINT_PASSWORD");
+          options.password = env;
+        }
       } else if (a == "--tls") {
         options.certFile = next();
         options.keyFile = next();

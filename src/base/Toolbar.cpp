@@ -1,6 +1,32 @@
 #include "base/Toolbar.h"
 
+#include <QVBoxLayout>
+
 namespace base {
+
+ToolbarPanel AddToolbarPanel(QWidget* parent) {
+  ToolbarPanel t;
+  t.Panel_ToolBar = new QFrame(parent);
+  t.Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+  t.Panel_ToolBar->setStyleSheet(QStringLiteral("QFrame#Panel_ToolBar { background: white; }"));
+  auto* layout = new QVBoxLayout(t.Panel_ToolBar);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  t.Panel_TopToolBar = new QFrame(t.Panel_ToolBar);
+  t.Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
+  t.Panel_TopToolBar->setFixedHeight(4);
+  t.ToolBar1 = new QToolBar(t.Panel_ToolBar);
+  t.ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  t.Bevel_Panel = new QFrame(t.Panel_ToolBar);
+  t.Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+  t.Bevel_Panel->setFrameShape(QFrame::HLine);
+  t.Bevel_Panel->setFrameShadow(QFrame::Sunken);
+  layout->addWidget(t.Panel_TopToolBar);
+  layout->addWidget(t.ToolBar1);
+  layout->addWidget(t.Bevel_Panel);
+  if (parent->layout()) parent->layout()->addWidget(t.Panel_ToolBar);
+  return t;
+}
 
 QToolButton* AddToolButton(QToolBar* bar, const char* name, const char* caption, const char* hint) {
   auto* b = new QToolButton(bar);

@@ -98,17 +98,32 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
     auto it = cache_.find(sql);
     if (it != cache_.end()) return it->second;
   }
-  std::shared_ptr<OracleTranslation> ot = TranslateSql(sql);
+  // Declared column types come from the dialect's connection when it serves one session (a
+  // dialect shared by several sessions would have to reach into another session's connection).
+  sqlite3* db = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(contextsMutex_);
+    if (contexts_.size() == 1) db = contexts_.begin()->first;
+  }
+  ColumnTypes types = [db](const std::string& table, const std::string& column) -> std::string {
+    const char* decl = nullptr;
+    if (!db || sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
+                                             nullptr, nullptr) != SQLITE_OK || !decl)
+      return std::string();
+    return decl;
+  };
+  std::shared_ptr<OracleTranslation> ot = TranslateSql(sql, types);
   std::shared_ptr<const Translation> t = ot;
   std::unique_lock lock(cacheMutex_);
-  if (ot->op.type != InternalOp::Type::None) {
-    for (auto it = internal_.begin(); it != internal_.end();) it = it->second.expired() ? internal_.erase(it) : std::next(it);
-    internal_[ot.get()] = ot;
-  }
   // Statements built with literals would grow the cache without end: start over when it is full.
   if (cache_.size() >= kMaxCachedTranslations) cache_.clear();
-  cache_.emplace(sql, t);
-  return t;
+  // Two threads may have translated the same text: every caller gets the one kept.
+  auto [it, inserted] = cache_.emplace(sql, t);
+  if (inserted && ot->op.type != InternalOp::Type::None) {
+    for (auto i = internal_.begin(); i != internal_.end();) i = i->second.expired() ? internal_.erase(i) : std::next(i);
+    internal_[ot.get()] = ot;
+  }
+  return it->second;
 }
 
 size_t OracleDialect::CachedTranslations() const {
@@ -196,10 +211,3 @@ std::string OracleDialect::ErrorMessage(int sqliteCode, const std::string& m, co
 }
 
 }  // namespace db::oracle
-
-// Until the PL/SQL interpreter is linked in, blocks report that they cannot run.
-namespace db::plsql {
-__attribute__((weak)) ParamValues ExecuteBlock(Session&, const std::string&, const ParamValues&) {
-  throw EDatabaseError("PLS-00103: PL/SQL blocks are not available");
-}
-}  // namespace db::plsql

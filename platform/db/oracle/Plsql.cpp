@@ -186,6 +186,24 @@ class Interpreter {
   // Rewrites the token range into SQL text: variables, record fields and SQL% attributes become
   // bind variables named KB_Vn, added to `params`. In PL/SQL expressions (plsql = true) Boolean
   // variables and TRUE/FALSE become conditions.
+  // Whether the statement names `upper` as a table alias ("FROM T X", "UPDATE T X", ") X"):
+  // in SQL an alias comes before a record of the block with the same name.
+  bool IsAlias(const Range& r, const std::string& upper) const {
+    static const char* const keywords[] = {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "SET", "BY", "ON", "IN",
+                                           "IS", "NULL", "INTO", "VALUES", "THEN", "ELSE", "WHEN", "CASE", "END",
+                                           "UPDATE", "DELETE", "INSERT", "JOIN", "LIKE", "EXISTS", "DISTINCT"};
+    for (size_t k = r.b + 1; k < r.e; ++k) {
+      if (t_[k].type != TokType::Ident || t_[k].upper != upper || t_[k + 1].Is(".") || t_[k - 1].Is(".")) continue;
+      const Token& prev = t_[k - 1];
+      if (prev.Is(")") || prev.type == TokType::QuotedIdent) return true;
+      if (prev.type != TokType::Ident) continue;
+      bool keyword = false;
+      for (const char* w : keywords) keyword = keyword || prev.upper == w;
+      if (!keyword) return true;
+    }
+    return false;
+  }
+
   std::string Render(const Range& r, ParamValues& params, bool plsql) {
     std::string out;
     if (r.Empty()) return out;
@@ -203,13 +221,15 @@ class Interpreter {
       if (x.type == TokType::Ident && !qualified) {
         bool dotNext = k + 2 < r.e && t_[k + 1].Is(".") && t_[k + 2].type == TokType::Ident;
         if (x.upper == "SQL" && t_[k + 1].Is("%") && k + 2 < r.e) {
-          out += bindValue(SqlAttribute(t_[k + 2].upper, k));
+          const std::string& attr = t_[k + 2].upper;
+          std::string b = bindValue(SqlAttribute(attr, k));
+          out += plsql && attr != "ROWCOUNT" ? "(" + b + " = 1)" : b;
           k += 2;
           last = t_[k].end;
           continue;
         }
         if (Var* var = FindVar(x.upper)) {
-          if (var->kind == VarKind::Record && dotNext) {
+          if (var->kind == VarKind::Record && dotNext && !(!plsql && IsAlias(r, x.upper))) {
             Variant* f = FindField(*var, t_[k + 2].upper);
             if (!f)
               throw EDatabaseError(Position(t_, k + 2) + "PLS-00302: component '" + t_[k + 2].upper +

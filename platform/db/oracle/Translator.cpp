@@ -1,6 +1,7 @@
 #include "db/oracle/Translator.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -744,6 +745,12 @@ Nodes RewriteBlock(Nodes list, bool compound) {
       keep[c] = false;
     }
     if (!onConds.empty()) {
+      // The blanks and comments before the comma that preceded an item.
+      auto SeparatorPre = [&](size_t k) -> std::string {
+        if (k == 0 || items[k].first == 0) return " ";
+        const Node& sep = list[items[k].first - 1];
+        return IsOp(sep, ",") && !sep.tok.pre.empty() ? sep.tok.pre : " ";
+      };
       if (ansiJoin) Fail("ORA-25156: old style outer join (+) cannot be used with ANSI joins");
       rebuildFrom = true;
       std::set<std::string> placed;
@@ -751,7 +758,7 @@ Nodes RewriteBlock(Nodes list, bool compound) {
       bool firstItem = true;
       for (size_t k = 0; k < items.size(); ++k) {
         if (onConds.count(itemAlias[k])) continue;
-        if (!firstItem) newFrom.push_back(MakeLeaf(",", Tok::Op, ""));
+        if (!firstItem) newFrom.push_back(MakeLeaf(",", Tok::Op, SeparatorPre(k)));
         Append(newFrom, Slice(list, items[k].first, items[k].second));
         placed.insert(itemAlias[k]);
         done[k] = true;
@@ -766,7 +773,7 @@ Nodes RewriteBlock(Nodes list, bool compound) {
           for (const std::string& d : deps[a])
             if (!placed.count(d)) ready = false;
           if (!ready) continue;
-          newFrom.push_back(MakeLeaf(firstItem ? "" : "LEFT JOIN", Tok::Ident, firstItem ? "" : "\n "));
+          newFrom.push_back(MakeLeaf(firstItem ? "" : "LEFT JOIN", Tok::Ident, firstItem ? "" : SeparatorPre(k)));
           Append(newFrom, Slice(list, items[k].first, items[k].second));
           newFrom.push_back(MakeLeaf("ON", Tok::Ident));
           bool firstCond = true;
@@ -950,17 +957,39 @@ void Rewrite(Nodes& list) {
 
 enum class Hint { Unknown, Date, Text };
 
-Hint Classify(const Nodes& e);
+// What Classify knows of the tables of the query: alias -> table, and the declared types.
+struct HintContext {
+  std::map<std::string, std::string> tables;  // upper-case alias -> table name
+  const ColumnTypes* types = nullptr;
+  bool IsDate(const std::string& alias, const std::string& column) const {
+    if (!types || !*types) return false;
+    auto isDate = [&](const std::string& table) {
+      std::string d = UpperAscii((*types)(table, column));
+      return d.rfind("DATE", 0) == 0 || d.rfind("TIMESTAMP", 0) == 0;
+    };
+    if (!alias.empty()) {
+      auto it = tables.find(alias);
+      return it != tables.end() && isDate(it->second);
+    }
+    int found = 0;
+    for (const auto& [a, table] : tables) found += isDate(table) ? 1 : 0;
+    return found == 1;
+  }
+};
 
-Hint ClassifyArg(const Node& paren, size_t index) {
+Hint Classify(const Nodes& e, const HintContext& hc);
+
+Hint ClassifyArg(const Node& paren, size_t index, const HintContext& hc) {
   auto args = SplitTop(paren.kids, 0, paren.kids.size(), ",");
   if (index >= args.size()) return Hint::Unknown;
   Nodes a(paren.kids.begin() + static_cast<long>(args[index].first),
           paren.kids.begin() + static_cast<long>(args[index].second));
-  return Classify(a);
+  return Classify(a, hc);
 }
 
-Hint Classify(const Nodes& e) {
+std::string NameOf(const Node& n) { return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.text; }
+
+Hint Classify(const Nodes& e, const HintContext& hc) {
   if (e.empty()) return Hint::Unknown;
   for (const Node& n : e)
     if (IsOp(n, "||")) return Hint::Text;
@@ -974,32 +1003,104 @@ Hint Classify(const Nodes& e) {
   if (split) {
     Nodes a(e.begin(), e.begin() + static_cast<long>(split));
     Nodes b(e.begin() + static_cast<long>(split) + 1, e.end());
-    if (Classify(a) == Hint::Date && Classify(b) != Hint::Date) return Hint::Date;
+    if (Classify(a, hc) == Hint::Date && Classify(b, hc) != Hint::Date) return Hint::Date;
     return Hint::Unknown;
   }
   const Node& f = e[0];
   if (e.size() == 1) {
     if (f.kind == Node::Leaf && f.tok.upper == "SYSDATE") return Hint::Date;
-    if (f.kind == Node::Paren) return Classify(f.kids);
-    if (f.kind == Node::Seq) return Classify(f.kids);
+    if (f.kind == Node::Paren) return Classify(f.kids, hc);
+    if (f.kind == Node::Seq) return Classify(f.kids, hc);
+    if (IsName(f) && !IsKeyword(f) && hc.IsDate("", NameOf(f))) return Hint::Date;
     return Hint::Unknown;
   }
+  if (e.size() == 3 && IsName(f) && IsOp(e[1], ".") && IsName(e[2]))
+    return hc.IsDate(UpperAscii(NameOf(f)), NameOf(e[2])) ? Hint::Date : Hint::Unknown;
   if (e.size() == 2 && f.kind == Node::Leaf && e[1].kind == Node::Paren) {
     const std::string& fn = f.tok.upper;
     if (fn == "TO_DATE" || fn == "ADD_MONTHS" || fn == "LAST_DAY") return Hint::Date;
     if (fn == "TO_CHAR" || fn == "LPAD" || fn == "RPAD") return Hint::Text;
-    if (fn == "TRUNC" || fn == "ROUND") return ClassifyArg(e[1], 0) == Hint::Date ? Hint::Date : Hint::Unknown;
+    if (fn == "TRUNC" || fn == "ROUND" || fn == "MAX" || fn == "MIN")
+      return ClassifyArg(e[1], 0, hc) == Hint::Date ? Hint::Date : Hint::Unknown;
     if (fn == "NVL" || fn == "COALESCE" || fn == "GREATEST" || fn == "LEAST")
-      return ClassifyArg(e[1], 0) == Hint::Date || ClassifyArg(e[1], 1) == Hint::Date ? Hint::Date : Hint::Unknown;
+      return ClassifyArg(e[1], 0, hc) == Hint::Date || ClassifyArg(e[1], 1, hc) == Hint::Date ? Hint::Date
+                                                                                            : Hint::Unknown;
   }
   return Hint::Unknown;
 }
 
-std::vector<FieldType> Hints(const Nodes& list) {
+// Oracle names an expression column by its text: upper case, without blanks and comments.
+std::string OracleHeading(const Nodes& item) {
+  std::string out;
+  std::function<void(const Node&)> add = [&](const Node& n) {
+    if (n.kind == Node::Leaf) {
+      out += n.tok.type == Tok::QuotedIdent ? n.tok.text : UpperAscii(n.tok.text);
+      return;
+    }
+    if (n.kind != Node::Seq) out += n.kind == Node::Paren ? "(" : UpperAscii(n.tok.text);
+    for (const Node& k : n.kids) add(k);
+    if (n.kind == Node::Paren) out += ")";
+    if (n.kind == Node::Case) out += "END";
+  };
+  for (const Node& n : item) add(n);
+  return out;
+}
+
+// Select items of the first block of a query: [begin, end) ranges.
+std::vector<std::pair<size_t, size_t>> SelectItems(const Nodes& list, size_t& listEnd) {
+  size_t s = 0;
+  while (s < list.size() && !IsWord(list[s], "SELECT")) ++s;
+  listEnd = s;
+  if (s >= list.size()) return {};
+  ++s;
+  while (s < list.size() && (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE"))) ++s;
+  size_t e = s;
+  while (e < list.size() && !IsWord(list[e], "FROM")) ++e;
+  listEnd = e;
+  return SplitTop(list, s, e, ",");
+}
+
+bool HasAlias(const Nodes& list, size_t b, size_t e) {
+  return e - b >= 2 && IsName(list[e - 1]) && !IsKeyword(list[e - 1]) && !IsOp(list[e - 2], ".");
+}
+
+// Expression columns keep Oracle's names although their text changes in translation.
+void NameExpressionColumns(Nodes& list, const std::vector<std::string>& headings) {
+  size_t end = 0;
+  auto items = SelectItems(list, end);
+  if (items.size() != headings.size()) return;
+  for (size_t k = items.size(); k-- > 0;) {
+    auto [b, e] = items[k];
+    if (headings[k].empty()) continue;
+    Node alias = MakeLeaf(QuoteText(headings[k], '"'), Tok::QuotedIdent);
+    alias.tok.upper = headings[k];
+    list.insert(list.begin() + static_cast<long>(e), std::move(alias));
+  }
+}
+
+// The headings of the expression columns without an alias ("" for plain columns and aliased ones).
+std::vector<std::string> ExpressionHeadings(const Nodes& list) {
+  size_t end = 0;
+  std::vector<std::string> out;
+  for (auto [b, e] : SelectItems(list, end)) {
+    bool pseudo = e - b == 1 && (IsWord(list[b], "SYSDATE") || IsWord(list[b], "USER") || IsWord(list[b], "ROWNUM"));
+    bool plain = e - b == 1 && !pseudo && (IsName(list[b]) || IsOp(list[b], "*"));
+    bool qualified = e - b == 3 && IsName(list[b]) && IsOp(list[b + 1], ".") && (IsName(list[b + 2]) || IsOp(list[b + 2], "*"));
+    bool rowid = (e - b == 1 && IsWord(list[b], "ROWID")) || (qualified && IsWord(list[b + 2], "ROWID"));
+    if (plain || qualified || rowid || HasAlias(list, b, e) || e == b) {
+      out.emplace_back();
+      continue;
+    }
+    out.push_back(OracleHeading(Nodes(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(e))));
+  }
+  return out;
+}
+
+std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
   std::vector<FieldType> out;
   size_t s = 0;
   while (s < list.size() && !IsWord(list[s], "SELECT")) {
-    if (list[s].kind == Node::Paren && s == 0) return Hints(list[s].kids);
+    if (list[s].kind == Node::Paren && s == 0) return Hints(list[s].kids, types);
     ++s;
   }
   if (s >= list.size()) return out;
@@ -1007,6 +1108,23 @@ std::vector<FieldType> Hints(const Nodes& list) {
   while (s < list.size() && (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE"))) ++s;
   size_t e = s;
   while (e < list.size() && !IsWord(list[e], "FROM")) ++e;
+  // Tables of the FROM list, by alias.
+  HintContext hc;
+  hc.types = &types;
+  if (e < list.size()) {
+    size_t fe = e + 1;
+    while (fe < list.size() && !IsWord(list[fe], "WHERE") && !IsWord(list[fe], "GROUP") && !IsWord(list[fe], "ORDER") &&
+           !IsWord(list[fe], "UNION") && !IsWord(list[fe], "MINUS") && !IsWord(list[fe], "HAVING"))
+      ++fe;
+    for (auto [b, x] : SplitTop(list, e + 1, fe, ",")) {
+      if (x - b < 1 || x - b > 2 || !IsName(list[b])) continue;
+      std::string table = list[b].Get(&Node::Info::tableKey);
+      if (table.empty()) table = NameOf(list[b]);
+      std::string alias = x - b == 2 ? NameOf(list[b + 1]) : list[b].Get(&Node::Info::tableAlias);
+      if (alias.empty()) alias = table;
+      hc.tables[UpperAscii(alias)] = table;
+    }
+  }
   bool any = false;
   for (auto [b, x] : SplitTop(list, s, e, ",")) {
     Nodes item(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(x));
@@ -1014,7 +1132,7 @@ std::vector<FieldType> Hints(const Nodes& list) {
       item.pop_back();
       if (!item.empty() && IsWord(item.back(), "AS")) item.pop_back();
     }
-    Hint h = Classify(item);
+    Hint h = Classify(item, hc);
     out.push_back(h == Hint::Date ? FieldType::DateTime : h == Hint::Text ? FieldType::String : FieldType::Unknown);
     any = any || h != Hint::Unknown;
   }
@@ -1129,6 +1247,12 @@ std::string ObjectName(const Node& n) {
   return n.Get(&Node::Info::tableKey).empty() ? n.tok.upper : n.Get(&Node::Info::tableKey);
 }
 
+// The node at i, or an empty one past the end (statements may be cut short).
+const Node& At(const Nodes& list, size_t i) {
+  static const Node none = MakeLeaf("", Tok::Synthetic, "");
+  return i < list.size() ? list[i] : none;
+}
+
 std::shared_ptr<OracleTranslation> Finish(std::shared_ptr<OracleTranslation> t, Nodes& list,
                                           const std::string& trailing) {
   t->sql = Text(list) + trailing;
@@ -1143,7 +1267,7 @@ bool IsSchemaName(const std::string& u) {
   return schemas.count(u) > 0;
 }
 
-std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql) {
+std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const ColumnTypes& types) {
   auto t = std::make_shared<OracleTranslation>();
   SqlTokens toks = TokenizeSql(sql);
   // A statement terminator (or the SQL*Plus slash) is not part of the statement.
@@ -1198,11 +1322,15 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql) {
   }
   Nodes list = BuildTree(toks.tokens);
   std::vector<SqlToken>().swap(toks.tokens);
+  bool query = first == "SELECT" || first == "WITH" || (At(list, 0).kind == Node::Paren);
+  std::vector<std::string> headings;
+  if (query && first == "SELECT") headings = ExpressionHeadings(list);
   MapNames(list, ddl);
 
-  if (first == "SELECT" || first == "WITH" || (list[0].kind == Node::Paren)) {
+  if (query) {
     t->kind = Translation::Kind::Query;
-    t->columnHints = Hints(list);
+    NameExpressionColumns(list, headings);
+    t->columnHints = Hints(list, types);
     Rewrite(list);
     return Finish(t, list, toks.trailing);
   }
@@ -1220,23 +1348,23 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql) {
     t->kind = Translation::Kind::Ddl;
     size_t k = 1;
     bool orReplace = false;
-    if (IsWord(list[k], "OR") && k + 1 < list.size() && IsWord(list[k + 1], "REPLACE")) {
+    if (IsWord(At(list, k), "OR") && k + 1 < list.size() && IsWord(At(list, k + 1), "REPLACE")) {
       orReplace = true;
       k += 2;
     }
-    if (first == "CREATE" && k < list.size() && IsWord(list[k], "FORCE")) ++k;
-    if (first == "CREATE" && k + 1 < list.size() && IsWord(list[k], "SEQUENCE")) {
+    if (first == "CREATE" && k < list.size() && IsWord(At(list, k), "FORCE")) ++k;
+    if (first == "CREATE" && k + 1 < list.size() && IsWord(At(list, k), "SEQUENCE")) {
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       InternalOp& op = t->op;
       op.type = InternalOp::Type::CreateSequence;
-      op.name = ObjectName(list[k + 1]);
+      op.name = ObjectName(At(list, k + 1));
       bool minSet = false, maxSet = false;
       for (size_t i = k + 2; i < list.size();) {
         const std::string u = list[i].kind == Node::Leaf ? list[i].tok.upper : "";
         ++i;
         if (u == "START" || u == "INCREMENT") {
-          if (i < list.size() && (IsWord(list[i], "WITH") || IsWord(list[i], "BY"))) ++i;
+          if (i < list.size() && (IsWord(At(list, i), "WITH") || IsWord(At(list, i), "BY"))) ++i;
           (u == "START" ? op.start : op.increment) = NumberAfter(list, i);
         } else if (u == "MINVALUE") {
           op.minValue = NumberAfter(list, i);
@@ -1261,36 +1389,36 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql) {
       if (!startSet) op.start = op.increment > 0 ? op.minValue : op.maxValue;
       return t;
     }
-    if (first == "DROP" && IsWord(list[1], "SEQUENCE") && list.size() > 2) {
+    if (first == "DROP" && IsWord(At(list, 1), "SEQUENCE") && list.size() > 2) {
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       t->op.type = InternalOp::Type::DropSequence;
-      t->op.name = ObjectName(list[2]);
+      t->op.name = ObjectName(At(list, 2));
       return t;
     }
-    if (first == "TRUNCATE" && IsWord(list[1], "TABLE") && list.size() > 2) {
+    if (first == "TRUNCATE" && IsWord(At(list, 1), "TABLE") && list.size() > 2) {
       t->kind = Translation::Kind::Dml;
-      t->sql = "DELETE FROM " + QuoteName(ObjectName(list[2]));
+      t->sql = "DELETE FROM " + QuoteName(ObjectName(At(list, 2)));
       return t;
     }
-    if (first == "DROP" && (IsWord(list[1], "TABLE") || IsWord(list[1], "VIEW"))) {
+    if (first == "DROP" && (IsWord(At(list, 1), "TABLE") || IsWord(At(list, 1), "VIEW"))) {
       // CASCADE CONSTRAINTS, PURGE
       while (list.size() > 3 && list.back().kind == Node::Leaf && list.back().tok.type == Tok::Ident &&
              (IsWord(list.back(), "PURGE") || IsWord(list.back(), "CONSTRAINTS") || IsWord(list.back(), "CASCADE")))
         list.pop_back();
     }
-    if (first == "CREATE" && k + 2 < list.size() && IsWord(list[k], "GLOBAL") && IsWord(list[k + 1], "TEMPORARY") &&
-        IsWord(list[k + 2], "TABLE")) {
+    if (first == "CREATE" && k + 2 < list.size() && IsWord(At(list, k), "GLOBAL") && IsWord(At(list, k + 1), "TEMPORARY") &&
+        IsWord(At(list, k + 2), "TABLE")) {
       // A table whose rows belong to each session: a TEMP table on every connection.
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       t->op.type = InternalOp::Type::TemporaryTable;
       size_t nameAt = k + 3;
       if (nameAt >= list.size()) Fail("ORA-00903: invalid table name");
-      t->op.name = ObjectName(list[nameAt]);
+      t->op.name = ObjectName(At(list, nameAt));
       size_t defEnd = list.size();
       for (size_t i = nameAt + 1; i < list.size(); ++i)
-        if (IsWord(list[i], "ON")) {
+        if (IsWord(At(list, i), "ON")) {
           defEnd = i;
           break;
         }
@@ -1299,23 +1427,23 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql) {
       t->op.text = "CREATE TEMP TABLE IF NOT EXISTS " + QuoteName(t->op.name) + Text(def);
       return t;
     }
-    if (first == "CREATE" && k < list.size() && IsWord(list[k], "VIEW")) {
+    if (first == "CREATE" && k < list.size() && IsWord(At(list, k), "VIEW")) {
       Rewrite(list);
       if (orReplace) {
         // CREATE OR REPLACE VIEW: drop the old one first.
         list.erase(list.begin() + 1, list.begin() + 3);
         t->kind = Translation::Kind::Block;
         t->op.type = InternalOp::Type::Script;
-        std::string name = list.size() > 2 ? ObjectName(list[2]) : "";
+        std::string name = list.size() > 2 ? ObjectName(At(list, 2)) : "";
         t->op.script = {"DROP VIEW IF EXISTS " + QuoteName(name), Text(list)};
         t->sql = sql;
         return t;
       }
       return Finish(t, list, toks.trailing);
     }
-    if (first == "ALTER" && IsWord(list[1], "TABLE") && list.size() > 4 && IsWord(list[3], "ADD")) {
-      std::string table = QuoteName(ObjectName(list[2]));
-      if (list[4].kind == Node::Paren) {
+    if (first == "ALTER" && IsWord(At(list, 1), "TABLE") && list.size() > 4 && IsWord(At(list, 3), "ADD")) {
+      std::string table = QuoteName(ObjectName(At(list, 2)));
+      if (At(list, 4).kind == Node::Paren) {
         // ALTER TABLE t ADD (a type, b type)
         t->kind = Translation::Kind::Block;
         t->sql = sql;
@@ -1323,11 +1451,12 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql) {
         FixColumnDefinitions(list[4].kids);
         for (auto [b, e] : SplitTop(list[4].kids, 0, list[4].kids.size(), ",")) {
           Nodes col = Slice(list[4].kids, b, e);
-          t->op.script.push_back("ALTER TABLE " + table + " ADD COLUMN" + Text(col));
+          if (!col.empty()) FirstPre(col.front()) = " ";
+          t->op.script.push_back("ALTER TABLE " + table + " ADD COLUMN " + Text(col));
         }
         return t;
       }
-      if (!IsWord(list[4], "COLUMN") && !IsWord(list[4], "CONSTRAINT") && !IsWord(list[4], "PRIMARY")) {
+      if (!IsWord(At(list, 4), "COLUMN") && !IsWord(At(list, 4), "CONSTRAINT") && !IsWord(At(list, 4), "PRIMARY")) {
         list.insert(list.begin() + 4, MakeLeaf("COLUMN", Tok::Ident));
       }
     }

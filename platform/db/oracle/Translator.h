@@ -3,6 +3,7 @@
 // parentheses and CASE ... END, and rewritten structurally: schema-qualified names, package
 // calls, sequences, DUAL, SYSDATE, USER, ROWNUM, ROWID, "(+)" outer joins, concatenation that
 // ignores NULL, Oracle's division and NULL ordering. Comments stay where they were written.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,12 @@ struct OracleTranslation : Translation {
 // The ten schemas of the ERP, upper case.
 bool IsSchemaName(const std::string& upper);
 
+// The declared type of a column of a table ("" when unknown); lets the result types of
+// expressions over DATE columns (TRUNC(d), MAX(d), d + 1) be dates.
+using ColumnTypes = std::function<std::string(const std::string& table, const std::string& column)>;
+
 // Translates one statement. Raises db::EDatabaseError with an Oracle-like text for what cannot
 // be translated.
-std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql);
+std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const ColumnTypes& types = nullptr);
 
 }  // namespace db::oracle

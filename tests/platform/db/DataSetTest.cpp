@@ -319,4 +319,30 @@ TEST_F(DataSet, RowsReadWithoutMovingTheCursor) {
   EXPECT_EQ(peso.DisplayTextOf(q->ValueAt(0, peso.Index())), "1,50");
 }
 
+TEST_F(DataSet, ControlsHearChangesUnlessDisabled) {
+  db::TUpdateSQL upd;
+  auto q = EditableItems(upd);
+  std::vector<std::string> heard;
+  int id = q->AddListener([&](db::TDataSet&, db::TDataEvent e, db::TField* f) {
+    static const char* names[] = {"FieldChange", "RecordChange", "Scroll", "DataSetChange", "StateChange", "Open",
+                                  "Close"};
+    heard.push_back(std::string(names[static_cast<int>(e)]) + (f ? ":" + f->FieldName() : ""));
+  });
+  q->Open();
+  q->Next();
+  q->Edit();
+  q->FieldByName("NOME").SetAsString("x");
+  q->Post();
+  EXPECT_EQ(heard, (std::vector<std::string>{"Open", "Scroll", "StateChange", "FieldChange:NOME", "DataSetChange"}));
+  heard.clear();
+  q->DisableControls();
+  for (q->First(); !q->Eof(); q->Next()) {
+  }
+  q->EnableControls();
+  EXPECT_EQ(heard, (std::vector<std::string>{"DataSetChange"}));
+  q->RemoveListener(id);
+  q->Close();
+  EXPECT_EQ(heard.size(), 1u);
+}
+
 }  // namespace

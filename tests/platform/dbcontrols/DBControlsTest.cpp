@@ -93,6 +93,25 @@ TEST_F(DbControls, GridFollowsTheDataSetBothWays) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(DbControls, GridCellEditPostsWhenAnotherRowIsChosen) {
+  TDBGrid grid;
+  grid.SetDataSource(&ds);
+  auto& m = grid.Model();
+  ASSERT_TRUE(m.flags(m.index(1, 1)) & Qt::ItemIsEditable);
+  EXPECT_TRUE(m.setData(m.index(1, 1), QString("Cupim"), Qt::EditRole));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(q->State(), db::TDataSetState::dsEdit);
+  EXPECT_EQ(q->RecNo(), 2);
+  EXPECT_EQ(m.data(m.index(1, 1), Qt::DisplayRole).toString(), "Cupim");
+  grid.setCurrentIndex(m.index(3, 1));
+  EXPECT_EQ(q->State(), db::TDataSetState::dsBrowse);
+  EXPECT_EQ(q->RecNo(), 4);
+  EXPECT_TRUE(q->UpdatesPending());
+  // A value the field refuses leaves the cell as it was and reaches the error handler.
+  EXPECT_FALSE(m.setData(m.index(0, 3), QString("abc"), Qt::EditRole));
+  EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(DbControls, GridColumnsFormatsTitleClickAndEnterStep) {
   TDBGrid grid;
   grid.SetDataSource(&ds);
@@ -176,6 +195,7 @@ TEST_F(DbControls, CheckBoxColumnFooterAndGroups) {
   auto& m = grid.Model();
   EXPECT_EQ(m.data(m.index(1, 2), Qt::CheckStateRole).toInt(), Qt::Checked);
   EXPECT_TRUE(m.setData(m.index(0, 2), Qt::Checked, Qt::CheckStateRole));
+  QCoreApplication::processEvents();  // the grid rebuilds after the write
   EXPECT_EQ(q->State(), db::TDataSetState::dsBrowse);  // posted at once
   EXPECT_EQ(q->RecNo(), 1);
   EXPECT_EQ(q->FieldByName("SEL").AsInteger(), 1);

@@ -224,6 +224,10 @@ const std::vector<Case>& Cases() {
        {"update veska_pcp.lote_entrada set tipo_documento = :tipo, numero_documento = :numero where id_lote_entrada = 1"},
        "select tipo_documento, numero_documento from veska_pcp.lote_entrada where id_lote_entrada = 1",
        {{"tipo", "G"}, {"numero", "1234"}}, {{"G", "1234"}}},
+      {"columns added by a list", {"ALTER TABLE VESKA_PCP.LOTE_ENTRADA ADD (ID_ITEM NUMBER(10), LIDO NUMBER(1) DEFAULT 0)",
+                                   "update veska_pcp.lote_entrada set id_item = 9 where id_lote_entrada = 2"},
+       "select id_lote_entrada, lido from veska_pcp.lote_entrada where id_item = 9", {},
+       {{"2", "0"}}},
       {"session table pickup", {"delete veska_ven.entidade where nome like 'D%'"},
        "select id_entidade from veska_ven.entidade order by id_entidade", {}, {{"10"}, {"12"}}},
       // Statements the system's shared routines run, as they write them.
@@ -265,6 +269,45 @@ const std::vector<Case>& Cases() {
        "SELECT * FROM (\nselect id_entidade, nome \"Nome\" from veska_ven.entidade where ativa is not null\n)\n"
        "/* Clausula WHERE */\nWHERE \"Nome\" LIKE 'D%'\n/* Clausula ORDER BY */\nORDER BY \"Nome\"",
        {}, {{"11", "Dois"}}},
+      {"lookup over a statement with its row id", {},
+       "SELECT * FROM (\nselect o.rowid, o.nome from veska_ven.entidade o where id_entidade = 11\n)\n"
+       "/* Clausula WHERE */\n/* Clausula ORDER BY */",
+       {}, {{"2", "Dois"}}},
+      // More shapes of the system's queries.
+      {"EXISTS and a scalar subquery", {},
+       "SELECT E.NOME, (SELECT MAX(P.SEQUENCIAL_PEDIDO) FROM VESKA_VEN.PEDIDO P WHERE P.ID_ENTIDADE = E.ID_ENTIDADE) "
+       "ULTIMO FROM VESKA_VEN.ENTIDADE E WHERE EXISTS (SELECT 1 FROM VESKA_VEN.PEDIDO X "
+       "WHERE X.ID_ENTIDADE = E.ID_ENTIDADE) ORDER BY 1",
+       {}, {{"Código Um", "100"}, {"Dois", "101"}}},
+      {"padded code LIKE a bind", {},
+       "SELECT ID_LOTE_ENTRADA FROM VESKA_PCP.LOTE_ENTRADA WHERE LPAD(TRIM(CODIGO_SIF), 13, '0') LIKE :CODIGO_BARRA",
+       {{"CODIGO_BARRA", "000000000567%"}}, {{"2"}, {"4"}}},
+      {"LIKE with ESCAPE, IN and NOT IN lists", {},
+       "select count(*) from veska_fis.empresa where razao_social not like '%\\_%' escape '\\' "
+       "and uf in ('MS', 'MT') and codigo_empresa not in (3)",
+       {}, {{"2"}}},
+      {"DISTINCT, COUNT(DISTINCT) and HAVING", {},
+       "select codigo_sif, count(distinct sequencial_pedido) pedidos from veska_pcp.lote_entrada "
+       "group by codigo_sif having count(*) > 1 order by codigo_sif",
+       {}, {{"1234", "2"}, {"5678", "2"}}},
+      {"outer join to a derived table", {},
+       "SELECT P.SEQUENCIAL_PEDIDO, T.PESO FROM VESKA_VEN.PEDIDO P, (SELECT SEQUENCIAL_PEDIDO, SUM(PESO) PESO "
+       "FROM VESKA_PCP.LOTE_ENTRADA WHERE CODIGO_SIF = '1234' GROUP BY SEQUENCIAL_PEDIDO) T "
+       "WHERE P.SEQUENCIAL_PEDIDO = T.SEQUENCIAL_PEDIDO(+) ORDER BY 1",
+       {}, {{"100", "10.5"}, {"101", "5"}, {"102", "NULL"}}},
+      {"INSERT ... SELECT with a sequence",
+       {"INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF) SELECT VESKA_PCP.SQ_NUMERO_CAIXA.NEXTVAL + 100, "
+        "UF FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA < 3"},
+       "select id_lote_entrada, codigo_sif from veska_pcp.lote_entrada where id_lote_entrada > 100 order by 1", {},
+       {{"101", "MS"}, {"102", "MT"}}},
+      // A field-layout label: the generated formatting around the layout's own query.
+      {"label formatting query", {},
+       "SELECT RPAD(TRIM(TO_CHAR(\"PESO\", 'FM990D000', 'NLS_NUMERIC_CHARACTERS='',.''')), 10) AS X1, \r"
+       " RPAD(TO_CHAR(\"DATA_IMPRESSA\" , 'DD/MM/YYYY'), 12) AS X1, \r TRIM('LOTE') AS X2, \r"
+       " \"NOME\" AS X2, \r TRIM( TO_CHAR(\"ID_LOTE_ENTRADA\", '00000000', 'NLS_NUMERIC_CHARACTERS='',.''')) AS X3"
+       "   FROM (SELECT LE.ID_LOTE_ENTRADA, LE.PESO, LE.CODIGO_SIF NOME, SYSDATE DATA_IMPRESSA "
+       "FROM VESKA_PCP.LOTE_ENTRADA LE WHERE LE.ID_LOTE_ENTRADA = :ID_LOTE_ENTRADA)",
+       {{"ID_LOTE_ENTRADA", 2.0}}, {{"20,250    ", "15/12/2026  ", "LOTE", "5678", "00000002"}}},
   };
   return cases;
 }
@@ -284,6 +327,162 @@ TEST_F(Corpus, EveryStatementGivesOraclesRows) {
       ADD_FAILURE() << c.sql << "\n=> " << e.what();
     }
   }
+}
+
+}  // namespace
+}  // namespace dialect_test
+
+namespace dialect_test {
+namespace {
+
+std::string ReadLines(const char* const* lines, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += std::string(lines[i]) + "\n";
+  return s;
+}
+
+// The certificate query of two plants' routines, verbatim: grouped rows per invoice and product
+// group, an outer join to the product composition, DECODE over aggregates and analytic totals.
+TEST_F(Corpus, CertificateQueryGroupsInvoicesWithTheirComposition) {
+  const char* setup[] = {
+      "CREATE TABLE VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA NUMBER, NOTA_SAIDA NUMBER, MARCA VARCHAR2(20), "
+      "CODIGO_CLIENTE NUMBER, CODIGO_EMPRESA NUMBER, SEQUENCIAL_ROMANEIO NUMBER, SEQUENCIAL_PEDIDO NUMBER, "
+      "SITUACAO CHAR(1), DATA_EMISSAO DATE)",
+      "CREATE TABLE VESKA_FIN.CLIENTE (CODIGO_CLIENTE NUMBER, RAZAO_SOCIAL VARCHAR2(60), CIDADE VARCHAR2(40), "
+      "UF CHAR(2), ENDERECO VARCHAR2(60), NUMERO VARCHAR2(10))",
+      "ALTER TABLE VESKA_FIS.EMPRESA ADD (ENDERECO VARCHAR2(60), NUMERO VARCHAR2(10), ESTABELECIMENTO_ORIGEM VARCHAR2(20))",
+      "CREATE TABLE VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO NUMBER, CODIGO_VEICULO NUMBER, PLACA_VEICULO VARCHAR2(8), "
+      "DATA_SAIDA DATE, NUMERO_LACRE VARCHAR2(20))",
+      "CREATE TABLE VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_NOTA_SAIDA NUMBER, SEQUENCIAL_PRODUTO NUMBER, "
+      "QUANTIDADE NUMBER, PESO NUMBER(12,3))",
+      "CREATE TABLE VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO NUMBER, CODIGO_PRODUTO NUMBER, DESCRICAO_CERTIFICADO "
+      "VARCHAR2(60), DESCRICAO_FATURAMENTO VARCHAR2(60), ESPECIE_VOLUME VARCHAR2(20), SIF NUMBER)",
+      "ALTER TABLE VESKA_VEN.PEDIDO ADD (SEQUENCIAL_ROMANEIO NUMBER)",
+      "CREATE TABLE VESKA_VEN.COMPOSICAO_CERTIFICADO (SEQUENCIAL_PRODUTO NUMBER, QUANTIDADE NUMBER, PERCENTUAL NUMBER, "
+      "DESCRICAO VARCHAR2(60))",
+      "UPDATE VESKA_FIS.EMPRESA SET ENDERECO = 'RUA A', NUMERO = '10', ESTABELECIMENTO_ORIGEM = 'SIF 1234'",
+      "INSERT INTO VESKA_FIN.CLIENTE VALUES (1, 'CLIENTE A', 'SAO PAULO', 'SP', 'AV B', '20')",
+      "INSERT INTO VESKA_FIN.CLIENTE VALUES (2, 'CLIENTE B', 'RECIFE', 'PE', 'AV C', '30')",
+      "INSERT INTO VESKA_VEN.ROMANEIO VALUES (70, 7, 'ABC1D23', TO_DATE('14/12/2026 14:35', 'DD/MM/YYYY HH24:MI'), 'L-9')",
+      "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO) VALUES (900, 1, 70)",
+      "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO) VALUES (901, 1, 70)",
+      "INSERT INTO VESKA_MAT.NOTA_SAIDA VALUES (1, 500, NULL, 1, 1, 70, 900, 'G', TRUNC(SYSDATE))",
+      "INSERT INTO VESKA_MAT.NOTA_SAIDA VALUES (2, 501, 'M', 2, 1, 70, 901, 'I', TRUNC(SYSDATE))",
+      "INSERT INTO VESKA_MAT.NOTA_SAIDA VALUES (3, 502, NULL, 1, 1, 70, 900, 'C', TRUNC(SYSDATE))",
+      "INSERT INTO VESKA_VEN.PRODUTO VALUES (1, 11, NULL, 'PROD1 FAT', 'CX', 1234)",
+      "INSERT INTO VESKA_VEN.PRODUTO VALUES (2, 22, 'PROD2 CERT', 'PROD2 FAT', 'CX', 1234)",
+      "INSERT INTO VESKA_VEN.COMPOSICAO_CERTIFICADO VALUES (1, 2, 50, 'COMP')",
+      "INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO VALUES (1, 1, 3, 30)",
+      "INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO VALUES (1, 2, 1, 10)",
+      "INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO VALUES (2, 2, 2, 20)",
+      "INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO VALUES (3, 2, 9, 90)",
+      "INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (0, 900)",
+      "INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (0, 901)",
+  };
+  for (const char* sql : setup) S().Execute(sql);
+  const char* lines[] = {
+      " SELECT TMP.*",
+      "      , DECODE(CONSIGNATARIO_INI, CONSIGNATARIO_FIM, CONSIGNATARIO_INI, 'DIVERSOS') CONSIGNATARIO",
+      "      , DECODE(DESTINO_INI, DESTINO_FIM, DESTINO_INI, 'DIVERSOS') DESTINO",
+      "      , DECODE(ENDERECO_DESTINO_INI, ENDERECO_DESTINO_FIM, ENDERECO_DESTINO_INI, 'DIVERSOS') ENDERECO_DESTINO",
+      "      , COUNT(1) OVER(PARTITION BY NOTAS) QTDE_ITEM_NOTA",
+      " FROM (",
+      "       SELECT",
+      "              DECODE(C.DESCRICAO,NULL,NVL(PROD.DESCRICAO_CERTIFICADO,PROD.DESCRICAO_FATURAMENTO), C.DESCRICAO) DESCRICAO",
+      "            , PROD.ESPECIE_VOLUME NATUREZA_VOLUME",
+      "            , EMPRESA.CIDADE||' - '||EMPRESA.UF PONTO_EMBARQUE",
+      "            , EMPRESA.CIDADE",
+      "            , EMPRESA.ENDERECO||' '||EMPRESA.NUMERO ENDERECO_ORIGEM",
+      "            , EMPRESA.RAZAO_SOCIAL REMETENTE",
+      "            , MAX(NVL(NOTA.MARCA, ' ')) MARCA",
+      "            , MIN(CLIENTE.RAZAO_SOCIAL) CONSIGNATARIO_INI",
+      "            , MAX(CLIENTE.RAZAO_SOCIAL) CONSIGNATARIO_FIM",
+      "            , EMPRESA.ESTABELECIMENTO_ORIGEM",
+      "            , EMPRESA.RAZAO_SOCIAL EMBARCADOR",
+      "            , SUBSTR(VESKA_FRO.DESCRICAO_EQUIPAMENTO(ROMANEIO.CODIGO_VEICULO),1,100)||' PLACA: '||ROMANEIO.PLACA_VEICULO MEIO_TRANSPORTE",
+      "            , ROMANEIO.PLACA_VEICULO",
+      "            , MIN(CLIENTE.CIDADE||' - '||CLIENTE.UF) DESTINO_INI",
+      "            , MAX(CLIENTE.CIDADE||' - '||CLIENTE.UF) DESTINO_FIM",
+      "            , MIN(CLIENTE.ENDERECO||' '||CLIENTE.NUMERO) ENDERECO_DESTINO_INI",
+      "            , MAX(CLIENTE.ENDERECO||' '||CLIENTE.NUMERO) ENDERECO_DESTINO_FIM",
+      "            , TO_CHAR(ROMANEIO.DATA_SAIDA, 'HH24:MI') HORA_LACRE",
+      "            , ROMANEIO.NUMERO_LACRE",
+      "            , NOTA.NOTA_SAIDA NOTAS",
+      "            , DECODE(NVL(C.QUANTIDADE,0), 0, SUM(ITEM.QUANTIDADE), SUM(ITEM.QUANTIDADE) * NVL(C.QUANTIDADE,0)) QUANTIDADE",
+      "            , DECODE(SUM(ITEM.PESO),0,0,DECODE(NVL(C.PERCENTUAL,0),0, SUM(ITEM.PESO), (SUM(ITEM.PESO) * NVL(C.PERCENTUAL,0))/100)) PESO",
+      "            , COUNT(*) OVER() QUANTIDADE_TOTAL",
+      "            , SUM(DECODE(SUM(ITEM.PESO),0,0,DECODE(NVL(C.PERCENTUAL,0),0, SUM(ITEM.PESO), (SUM(ITEM.PESO) * NVL(C.PERCENTUAL,0))/100))) OVER() PESO_TOTAL",
+      "            , NOTA.DATA_EMISSAO",
+      "            , PROD.SIF",
+      "            , PROD.CODIGO_PRODUTO",
+      "            , PED.SEQUENCIAL_PEDIDO",
+      "         FROM VESKA_MAT.NOTA_SAIDA NOTA",
+      "            , VESKA_FIN.CLIENTE",
+      "            , VESKA_FIS.EMPRESA",
+      "            , VESKA_VEN.ROMANEIO",
+      "            , VESKA_VEN.ITEM_SAIDA_PRODUTO ITEM",
+      "            , VESKA_VEN.PRODUTO PROD",
+      "            , VESKA_VEN.PEDIDO PED",
+      "            , VESKA_VEN.COMPOSICAO_CERTIFICADO C",
+      "        WHERE NOTA.CODIGO_CLIENTE = CLIENTE.CODIGO_CLIENTE",
+      "          AND NOTA.CODIGO_EMPRESA = EMPRESA.CODIGO_EMPRESA",
+      "          AND NOTA.SEQUENCIAL_ROMANEIO = ROMANEIO.SEQUENCIAL_ROMANEIO",
+      "          AND NOTA.SEQUENCIAL_NOTA_SAIDA = ITEM.SEQUENCIAL_NOTA_SAIDA",
+      "          AND NOTA.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO",
+      "          AND ITEM.SEQUENCIAL_PRODUTO = PROD.SEQUENCIAL_PRODUTO",
+      "          AND PED.SEQUENCIAL_ROMANEIO = ROMANEIO.SEQUENCIAL_ROMANEIO",
+      "          AND ITEM.SEQUENCIAL_PRODUTO = C.SEQUENCIAL_PRODUTO(+)",
+      "          AND PED.SEQUENCIAL_PEDIDO IN (SELECT NUMERO FROM VESKA.CLAUSULA_IN WHERE CHAVE=0)",
+      "          AND (NOTA.SITUACAO = 'G' OR NOTA.SITUACAO = 'I')",
+      "        GROUP BY PROD.DESCRICAO_CERTIFICADO",
+      "               , PROD.DESCRICAO_FATURAMENTO",
+      "               , PROD.ESPECIE_VOLUME",
+      "               , PROD.CODIGO_PRODUTO",
+      "               , EMPRESA.CIDADE||' - '||EMPRESA.UF",
+      "               , EMPRESA.CIDADE",
+      "               , EMPRESA.ENDERECO||' ' ||EMPRESA.NUMERO",
+      "               , EMPRESA.RAZAO_SOCIAL",
+      "               , EMPRESA.ESTABELECIMENTO_ORIGEM",
+      "               , EMPRESA.RAZAO_SOCIAL",
+      "               , ROMANEIO.NUMERO_LACRE",
+      "               , ROMANEIO.DATA_SAIDA",
+      "               , ROMANEIO.CODIGO_VEICULO",
+      "               , ROMANEIO.PLACA_VEICULO",
+      "               , NOTA.DATA_EMISSAO",
+      "               , NOTA.NOTA_SAIDA",
+      "               , PED.SEQUENCIAL_PEDIDO",
+      "               , PROD.SIF",
+      "               , C.QUANTIDADE",
+      "               , C.PERCENTUAL",
+      "               , C.DESCRICAO",
+      "       ) TMP",
+      " ORDER BY NOTAS, CODIGO_PRODUTO",
+  };
+  auto st = S().Prepare(ReadLines(lines, std::size(lines)));
+  std::vector<std::string> wanted = {"NOTAS", "CODIGO_PRODUTO", "DESCRICAO", "QUANTIDADE", "PESO", "QUANTIDADE_TOTAL",
+                                     "PESO_TOTAL", "QTDE_ITEM_NOTA", "CONSIGNATARIO", "DESTINO", "HORA_LACRE",
+                                     "MEIO_TRANSPORTE", "MARCA", "DATA_EMISSAO"};
+  std::vector<int> cols;
+  for (const auto& w : wanted)
+    for (int i = 0; i < st->ColumnCount(); ++i)
+      if (db::SameName(st->ColumnName(i), w)) {
+        cols.push_back(i);
+        break;
+      }
+  ASSERT_EQ(cols.size(), wanted.size());
+  Rows rows;
+  while (st->Step()) {
+    std::vector<std::string> row;
+    for (int i : cols) row.push_back(Show(st->Column(i)));
+    rows.push_back(std::move(row));
+  }
+  const std::string day = "D:2026-12-15 00:00:00";
+  EXPECT_EQ(rows, (Rows{{"500", "11", "COMP", "6", "15", "3", "45", "2", "CLIENTE A", "SAO PAULO - SP", "14:35",
+                         "EQ7 PLACA: ABC1D23", " ", day},
+                        {"500", "22", "PROD2 CERT", "1", "10", "3", "45", "2", "CLIENTE A", "SAO PAULO - SP", "14:35",
+                         "EQ7 PLACA: ABC1D23", " ", day},
+                        {"501", "22", "PROD2 CERT", "2", "20", "3", "45", "1", "CLIENTE B", "RECIFE - PE", "14:35",
+                         "EQ7 PLACA: ABC1D23", "M", day}}));
 }
 
 }  // namespace

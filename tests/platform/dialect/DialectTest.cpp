@@ -73,14 +73,15 @@ TEST_F(Dialect, FailuresReachTheCallerWithOracleTexts) {
 TEST_F(Dialect, ColumnsTakeDeclaredTypesAndTheHintsOfExpressions) {
   auto st = S().Prepare(
       "SELECT SYSDATE \"Data\", P.DATA_PEDIDO, TRUNC(SYSDATE) - 3 D3, TO_CHAR(P.VALOR) V, P.VALOR, "
-      "E.NOME \"Código Entidade\", RPAD(' ', 30) CAMPO, NVL(P.DATA_PEDIDO, SYSDATE) D4 "
+      "E.NOME \"Código Entidade\", RPAD(' ', 30) CAMPO, NVL(P.DATA_PEDIDO, SYSDATE) D4, TRUNC(P.DATA_PEDIDO) D5, "
+      "P.DATA_PEDIDO + 1 D6, TRUNC(DATA_PEDIDO, 'MM') D7 "
       "FROM VESKA_VEN.PEDIDO P, VESKA_VEN.ENTIDADE E WHERE P.ID_ENTIDADE = E.ID_ENTIDADE(+) "
       "AND P.SEQUENCIAL_PEDIDO = 100");
   ASSERT_TRUE(st->Step());
   std::vector<std::string> names;
   for (int i = 0; i < st->ColumnCount(); ++i) names.push_back(st->ColumnName(i));
   EXPECT_EQ(names, (std::vector<std::string>{"Data", "DATA_PEDIDO", "D3", "V", "VALOR", "Código Entidade", "CAMPO",
-                                              "D4"}));
+                                              "D4", "D5", "D6", "D7"}));
   using db::FieldType;
   EXPECT_EQ(st->ColumnType(0), FieldType::DateTime);
   EXPECT_EQ(st->ColumnType(1), FieldType::DateTime);
@@ -89,9 +90,20 @@ TEST_F(Dialect, ColumnsTakeDeclaredTypesAndTheHintsOfExpressions) {
   EXPECT_EQ(st->ColumnType(4), FieldType::BCD);
   EXPECT_EQ(st->ColumnType(5), FieldType::String);
   EXPECT_EQ(st->ColumnType(6), FieldType::String);
-  EXPECT_EQ(st->ColumnType(7), FieldType::DateTime);
+  for (int i = 7; i <= 10; ++i) EXPECT_EQ(st->ColumnType(i), FieldType::DateTime) << i;
+  EXPECT_EQ(st->Column(9).AsDateTime(), Day(2026, 12, 11));
+  EXPECT_EQ(st->Column(10).AsDateTime(), Day(2026, 12, 1));
   EXPECT_EQ(st->Column(3).AsString(), "10,5");
   EXPECT_EQ(st->Column(1).AsDateTime(), Day(2026, 12, 10));
+  st->Reset();
+
+  // Columns without an alias keep the names Oracle gives them, whatever their translation.
+  auto plain = S().Prepare("select sysdate, user, count(*), nvl(max(nome), 'x'), nome || '!', e.id_entidade, e.* "
+                           "from veska_ven.entidade e group by e.id_entidade, e.ativa, e.nome, e.criada");
+  names.clear();
+  for (int i = 0; i < plain->ColumnCount(); ++i) names.push_back(plain->ColumnName(i));
+  EXPECT_EQ(names, (std::vector<std::string>{"SYSDATE", "USER", "COUNT(*)", "NVL(MAX(NOME),'X')", "NOME||'!'",
+                                              "id_entidade", "id_entidade", "ativa", "nome", "criada"}));
 }
 
 TEST_F(Dialect, RowIdIsTextUsableInALaterStatement) {
@@ -283,6 +295,37 @@ TEST(DialectFormat, NumberAndDateModels) {
   EXPECT_EQ(ParseNumber("1,5", nls), 1.5);
   EXPECT_EQ(ParseNumber(" 2.25 ", nls), 2.25);
   EXPECT_THROW(ParseNumber("1,5x", nls), db::EDatabaseError);
+}
+
+}  // namespace
+}  // namespace dialect_test
+
+namespace dialect_test {
+namespace {
+
+// Cut statements (an editor's half-typed filter, a damaged layout) fail with a database error,
+// never with a crash.
+TEST(DialectRobustness, CutStatementsFailCleanly) {
+  std::vector<std::string> texts(std::begin(kSchema), std::end(kSchema));
+  texts.insert(texts.end(), std::begin(kData), std::end(kData));
+  texts.push_back(
+      "SELECT ROWNUM, P.* FROM VESKA_VEN.PEDIDO P, VESKA_VEN.ENTIDADE E WHERE P.ID_ENTIDADE = E.ID_ENTIDADE(+) "
+      "AND E.ATIVA(+) = 1 AND ROWNUM <= 3 ORDER BY DECODE(P.VALOR, NULL, 'a' || 'b', CASE WHEN 1 = 1 THEN 2 END) DESC");
+  texts.push_back("DROP SEQUENCE VESKA.SQ_X");
+  texts.push_back("TRUNCATE TABLE VESKA.T");
+  texts.push_back("ALTER TABLE VESKA.T ADD (A NUMBER, B DATE DEFAULT SYSDATE)");
+  texts.push_back("DELETE VESKA.CLAUSULA_IN WHERE CHAVE = :Chave");
+  texts.push_back("SET ROLE VESKA_USER IDENTIFIED BY x");
+  int translated = 0;
+  for (const std::string& text : texts)
+    for (size_t len = 0; len <= text.size(); len += 3) {
+      try {
+        db::oracle::TranslateSql(text.substr(0, len));
+        ++translated;
+      } catch (const db::EDatabaseError&) {
+      }
+    }
+  EXPECT_GT(translated, 0);
 }
 
 }  // namespace

@@ -122,16 +122,20 @@ TEST(Blocks, ExpressionsAndStatementsSpeakTheDialect) {
       "  v_nome VARCHAR2(100);\n"
       "  v_data DATE := TRUNC(SYSDATE) - 3;\n"
       "  v_qtd  NUMBER;\n"
+      "  v_ok   BOOLEAN := TRUE;\n"
       "BEGIN\n"
       "  SELECT RAZAO_SOCIAL INTO v_nome FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :empresa;\n"
       "  :texto := v_nome || NULL || ' - ' || DECODE(NULL, NULL, 'nulo', 'outro');\n"
       "  :dias := TRUNC(SYSDATE) - v_data;\n"
       "  :vazio := NVL('', 'era nulo');\n"
       "  SELECT COUNT(*) INTO v_qtd FROM VESKA_FIS.EMPRESA WHERE TO_CHAR(SIF) = :sif;\n"
-      "  IF v_qtd = 1 AND v_nome LIKE 'Planta%' THEN\n"
+      "  v_ok := v_ok AND v_qtd > 0;\n"
+      "  IF v_ok AND NOT FALSE AND v_qtd = 1 AND v_nome LIKE 'Planta%' THEN\n"
       "    VESKA.PKG_VESKA.SET_EMPRESA(1);\n"
       "  END IF;\n"
       "  :empresa_atual := VESKA.PKG_VESKA.GET_EMPRESA + 0;\n"
+      "  UPDATE VESKA_FIS.EMPRESA SET SIF = SIF WHERE CODIGO_EMPRESA = 99;\n"
+      "  IF SQL%NOTFOUND AND SQL%ROWCOUNT = 0 THEN :nada := 'nada'; END IF;\n"
       "END;");
   st->Execute({{"empresa", 1}, {"sif", "2817"}});
   auto out = [&](const char* name) {
@@ -143,6 +147,7 @@ TEST(Blocks, ExpressionsAndStatementsSpeakTheDialect) {
   EXPECT_EQ(out("dias").AsInteger(), 3);
   EXPECT_EQ(out("vazio"), db::Variant("era nulo"));
   EXPECT_EQ(out("empresa_atual").AsInteger(), 1);
+  EXPECT_EQ(out("nada"), db::Variant("nada"));
 }
 
 TEST(Blocks, ErrorsOfStatementsInsideBlocks) {

@@ -60,11 +60,18 @@ TEST_F(Objects, ScratchKeyListIsPrivateToTheSession) {
   s.Execute("INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , NUMERO)VALUES ( :CHAVE , :DADOS )", {{"CHAVE", 0}, {"DADOS", "12"}});
   s.Execute("INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , CARACTER)VALUES ( :CHAVE , :DADOS )",
             {{"CHAVE", 1}, {"DADOS", "abc"}});
+  s.Execute("INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , DATA)VALUES ( :CHAVE , :DADOS )",
+            {{"CHAVE", 2}, {"DADOS", "15/12/2026"}});
   EXPECT_EQ(Rows(s, "SELECT NUMERO FROM VESKA.CLAUSULA_IN WHERE CHAVE = 0 AND NUMERO = 12"), (Rows_t{{"12"}}));
+  EXPECT_EQ(Rows(s, "SELECT TO_CHAR(DATA, 'DD/MM/YYYY') FROM VESKA.CLAUSULA_IN WHERE CHAVE = 2"),
+            (Rows_t{{"15/12/2026"}}));
+  s.Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (5, 'Frigo Sul')");
+  EXPECT_EQ(One(s, "SELECT RAZAO_SOCIAL FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1", {{"1", "5"}}),
+            db::Variant("Frigo Sul"));
   erp::TestDatabase other;
   EXPECT_EQ(One(other.Session(), "SELECT COUNT(*) FROM VESKA.CLAUSULA_IN").AsInteger(), 0);
   s.Execute("DELETE VESKA.CLAUSULA_IN WHERE CHAVE = :Chave", {{"Chave", 0}});
-  EXPECT_EQ(Rows(s, "SELECT CHAVE, CARACTER FROM VESKA.CLAUSULA_IN"), (Rows_t{{"1", "abc"}}));
+  EXPECT_EQ(Rows(s, "SELECT CHAVE, CARACTER FROM VESKA.CLAUSULA_IN WHERE CHAVE < 2"), (Rows_t{{"1", "abc"}}));
 }
 
 TEST_F(Objects, EntityLayoutStampAndLabelReadLog) {

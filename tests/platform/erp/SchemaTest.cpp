@@ -139,3 +139,50 @@ TEST(Users, DatabaseComponentsLogOnToAFileTestDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Users, ConfiguredRolePasswordIsKeptPrivateAndStable) {
+  TempDir dir;
+  std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  bool hadXdg = std::getenv("XDG_CONFIG_HOME") != nullptr;
+  const char* oldRole = std::getenv("KOLBRITE_ROLE_PASSWORD");
+  std::string savedRole = oldRole ? oldRole : "";
+  ::unsetenv("KOLBRITE_ROLE_PASSWORD");
+  ::setenv("XDG_CONFIG_HOME", dir.File("cfg").c_str(), 1);
+  std::string first = erp::ConfiguredRolePassword();
+  EXPECT_GE(first.size(), 16u);
+  EXPECT_EQ(erp::ConfiguredRolePassword(), first);
+  auto perms = std::filesystem::status(dir.File("cfg/kolbrite/role-password")).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  ::setenv("KOLBRITE_ROLE_PASSWORD", "da-implantacao", 1);
+  EXPECT_EQ(erp::ConfiguredRolePassword(), "da-implantacao");
+  if (oldRole) ::setenv("KOLBRITE_ROLE_PASSWORD", savedRole.c_str(), 1);
+  else ::unsetenv("KOLBRITE_ROLE_PASSWORD");
+  if (hadXdg) ::setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Schema, UpgradeAfterAFailedAttemptGoesPastSequencesAlreadyDrawn) {
+  TempDir dir;
+  std::string path = dir.File("erp.db");
+  erp::DemoDatabase::CreateEmpty(path, {"papel", ""});
+  {
+    // As if the last attempt at the log file had failed after its sequence was created.
+    auto s = erp::OpenSession(path, "SYSTEM");
+    s->Execute("DROP TABLE VESKA.LOG_LEITURA_ETIQUETA");
+    s->Execute("DELETE FROM KB_SCHEMA_FILE WHERE NAME = 'veska/0150_log_leitura_etiqueta.sql'");
+    EXPECT_EQ(One(*s, "SELECT VESKA.SQ_LOG_LEITURA_ETIQUETA.NEXTVAL FROM DUAL").AsInteger(), 1);
+  }
+  EXPECT_EQ(erp::DemoDatabase::Upgrade(path), 1);
+  auto s = erp::OpenSession(path, "SYSTEM");
+  EXPECT_EQ(One(*s, "SELECT COUNT(*) FROM VESKA.LOG_LEITURA_ETIQUETA").AsInteger(), 0);
+  EXPECT_EQ(One(*s, "SELECT VESKA.SQ_LOG_LEITURA_ETIQUETA.NEXTVAL FROM DUAL").AsInteger(), 2);
+}
+
+}  // namespace

@@ -32,6 +32,16 @@ TEST(Json, WritesEveryKind) {
             R"("itens":[{"k":"v"},[]]})");
 }
 
+TEST(Json, NumberTextIsWrittenAsGiven) {
+  JsonValue o = JsonValue::Object();
+  o.Add("id_integracao", JsonValue::NumberText("12"));
+  o.Add("x", JsonValue::NumberText("-1.50e3"));
+  EXPECT_EQ(o.ToString(), R"({"id_integracao":12,"x":-1.50e3})");
+  EXPECT_EQ(o.Find("id_integracao")->AsInteger(), 12);
+  for (const char* bad : {"", "0012", "12a", " 1", "1 ", "abc", "\"1\"", "1.", "[1]"})
+    EXPECT_THROW(JsonValue::NumberText(bad), net::EJsonError) << bad;
+}
+
 TEST(Json, EscapesStrings) {
   struct Case {
     std::string in, out;

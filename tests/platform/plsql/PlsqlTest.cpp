@@ -131,6 +131,16 @@ TEST_F(Plsql, CursorLoopRecordFieldsInsideStatements) {
   EXPECT_EQ(One("SELECT NOME || VALOR FROM T WHERE ID = 1"), Variant("um10"));
 }
 
+TEST_F(Plsql, TableAliasComesBeforeARecordOfTheSameName) {
+  Run("BEGIN\n"
+      "  FOR T IN (SELECT ID, VALOR FROM T WHERE ID = 1) LOOP\n"
+      "    UPDATE T AS T SET VALOR = T.VALOR + 1 WHERE T.ID <> 1;\n"
+      "    UPDATE T AS X SET VALOR = T.VALOR WHERE X.ID = 3;\n"
+      "  END LOOP;\n"
+      "END;");
+  EXPECT_EQ(One("SELECT GROUP_CONCAT(VALOR, ',') FROM (SELECT VALOR FROM T ORDER BY ID)"), Variant("10,21,10"));
+}
+
 TEST_F(Plsql, SelectIntoAndItsErrors) {
   auto out = Run("DECLARE n VARCHAR2(20); v NUMBER; BEGIN SELECT NOME, VALOR INTO n, v FROM T WHERE ID = :id; "
                  ":r := n || '/' || v; END;",

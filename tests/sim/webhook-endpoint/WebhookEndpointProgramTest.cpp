@@ -13,7 +13,8 @@ namespace {
 // Runs the program and reads the port it prints.
 class Program {
  public:
-  explicit Program(const QStringList& args) {
+  explicit Program(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    process.setProcessEnvironment(env);
     process.start(QString(KB_BINARY_DIR) + "/bin/webhook-endpoint", args);
     EXPECT_TRUE(process.waitForStarted(5000));
     EXPECT_TRUE(process.waitForReadyRead(5000));
@@ -42,8 +43,10 @@ TEST(WebhookEndpointProgram, ChecksAuthenticationAnswersFromItsScriptAndRecords)
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("# first reply, then the last one for ever\n201 0 {\"status\":\"OK\",\"message\":\"um\"}\n");
   f.close();
-  Program p({"--auth", "kolbrite:senha-do-teste", "--script", script, "--reply", "500 10 {\"erro\":1}",
-             "--record", record});
+  // The password comes from the environment, off the command line.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("WEBHOOK_ENDPOINT_PASSWORD", "senha-do-teste");
+  Program p({"--auth", "kolbrite", "--script", script, "--reply", "500 10 {\"erro\":1}", "--record", record}, env);
   ASSERT_GT(p.port, 0);
 
   httplib::Client client("127.0.0.1", p.port);

@@ -1,0 +1,87 @@
+#include "CertificateWindow.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "CertificatePrint.h"
+#include "Host.h"
+#include "db/TQuery.h"
+#include "hostwindows/TF_CertificadoInspecao.h"
+#include "matrixprint/Preview.h"
+
+namespace host {
+
+namespace {
+
+// The printing entry points the host offers in this window.
+const char* const kEntryPoints[] = {"ex_impressao_certificado_sanitario_ulmarita_alimentos"};
+
+}  // namespace
+
+CertificateWindow::CertificateWindow(Host& host, QWidget* parent)
+    : QDialog(parent), host_(host), print_(new CertificatePrint(host)) {
+  setWindowTitle("Certificados e Guias de Trânsito");
+  resize(1100, 650);
+  shipments_ = new QComboBox(this);
+  shipments_->setObjectName("cbRomaneio");
+  for (int s : print_->Shipments()) shipments_->addItem(QString("Romaneio %1").arg(s), s);
+  entryPoints_ = new QComboBox(this);
+  entryPoints_->setObjectName("cbModelo");
+  for (const char* e : kEntryPoints)
+    if (host_.Resolve(e)) entryPoints_->addItem(e);
+  document_ = new QSpinBox(this);
+  document_->setObjectName("edDocumento");
+  document_->setRange(1, 999999999);
+  auto* imprimir = new QPushButton("Imprimir", this);
+  imprimir->setObjectName("B_Imprimir");
+
+  auto* top = new QFormLayout;
+  top->addRow("Romaneio", shipments_);
+  top->addRow("Modelo", entryPoints_);
+  top->addRow("Número do documento", document_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  print_->Window().setParent(this);
+  layout->addWidget(&print_->Window(), 1);
+  layout->addWidget(imprimir);
+
+  connect(shipments_, &QComboBox::currentIndexChanged, this, [this] {
+    if (shipments_->currentIndex() >= 0) print_->ShowShipment(shipments_->currentData().toInt());
+  });
+  connect(imprimir, &QPushButton::clicked, this, [this] { PrintSelected(); });
+  if (shipments_->count() > 0) print_->ShowShipment(shipments_->currentData().toInt());
+}
+
+CertificateWindow::~CertificateWindow() {
+  // The window belongs to the printer object, not to this dialog's children.
+  print_->Window().setParent(nullptr);
+  delete print_;
+}
+
+void CertificateWindow::PrintSelected() {
+  TF_CertificadoInspecao& w = print_->Window();
+  std::vector<int> orders;
+  db::TQuery& pedidos = w.Q_Pedidos;
+  if (!pedidos.Active() || pedidos.IsEmpty()) return;
+  const db::TBookmark here = pedidos.GetBookmark();
+  for (db::TBookmark b : w.DBGrid2->SelectedRows()) {
+    pedidos.GotoBookmark(b);
+    orders.push_back(static_cast<int>(pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger()));
+  }
+  pedidos.GotoBookmark(here);
+  if (orders.empty()) orders.push_back(static_cast<int>(pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger()));
+  const PrintResult r = print_->Print(entryPoints_->currentText().toStdString(), orders, document_->value());
+  if (r.outcome == PrintResult::Failed) {
+    QMessageBox::critical(this, "Kolbrite", QString::fromStdString(r.message));
+    return;
+  }
+  if (r.outcome == PrintResult::Aborted) return;
+  mp::TPreviewDialog preview(print_->Pages(), this);
+  preview.exec();
+}
+
+}  // namespace host

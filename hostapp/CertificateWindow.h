@@ -1,0 +1,31 @@
+#pragma once
+// The host's certificate screen: the certificate window over the demo's shipments, the choice of
+// the printing entry point and the print button that prints and previews the pages.
+#include <QDialog>
+
+class QComboBox;
+class QSpinBox;
+
+namespace host {
+
+class Host;
+class CertificatePrint;
+
+class CertificateWindow : public QDialog {
+ public:
+  explicit CertificateWindow(Host& host, QWidget* parent = nullptr);
+  ~CertificateWindow() override;
+
+  // Prints the selected orders (the current one when none is selected) and previews the pages.
+  void PrintSelected();
+  CertificatePrint& Printer() { return *print_; }
+
+ private:
+  Host& host_;
+  CertificatePrint* print_;
+  QComboBox* shipments_;
+  QComboBox* entryPoints_;
+  QSpinBox* document_;
+};
+
+}  // namespace host

@@ -1,0 +1,8 @@
+-- Products sold, with the edibility flag the sanitary documents depend on.
+CREATE TABLE VESKA_VEN.PRODUTO (
+  SEQUENCIAL_PRODUTO NUMBER(10) NOT NULL PRIMARY KEY,
+  CODIGO_PRODUTO     VARCHAR2(20),
+  DESCRICAO          VARCHAR2(120) NOT NULL,
+  NATUREZA_VOLUME    VARCHAR2(30),
+  COMESTIVEL         NUMBER(1)
+);

@@ -1,0 +1,48 @@
+#include "PtyPair.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace sim {
+
+PtyPair::PtyPair(const std::string& folder, const std::string& nameA, const std::string& nameB)
+    : a_(folder + "/" + nameA), b_(folder + "/" + nameB) {
+  const std::string argA = "pty,raw,echo=0,link=" + a_;
+  const std::string argB = "pty,raw,echo=0,link=" + b_;
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    execlp("socat", "socat", argA.c_str(), argB.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  struct stat st {};
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (stat(a_.c_str(), &st) == 0 && stat(b_.c_str(), &st) == 0) return;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      throw std::runtime_error("socat ended before making the pseudo-terminals");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  throw std::runtime_error("socat made no pseudo-terminals");
+}
+
+PtyPair::~PtyPair() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,127 @@
+#include "ScaleSim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace sim {
+
+std::string MakeFrame(const FrameSpec& spec, const Reading& r) {
+  std::string weight;
+  char buf[64];
+  if (spec.Format == FrameFormat::Fixed) {
+    const long long units = std::llround(std::fabs(r.Weight) * std::pow(10.0, spec.Decimals));
+    std::snprintf(buf, sizeof buf, "%0*lld", r.Weight < 0 ? spec.Width - 1 : spec.Width, units);
+    weight = (r.Weight < 0 ? "-" : "") + std::string(buf);
+  } else {
+    std::snprintf(buf, sizeof buf, "%0*.*f", spec.Width, spec.Decimals, r.Weight);
+    weight = buf;
+  }
+  if (r.Corrupt) {
+    const size_t d = weight.find_first_of("0123456789");
+    if (d != std::string::npos) weight[d] = 'x';
+  }
+  if (spec.Format == FrameFormat::Fixed)
+    return spec.Start + std::string(1, r.Stable ? spec.StableChar : spec.UnstableChar) + weight + spec.Stop;
+  return spec.Start + "[" + (r.Stable ? "" : "U") + weight + "]" + spec.Stop;
+}
+
+ScaleSim::ScaleSim(FrameSpec spec) : spec_(std::move(spec)) {}
+
+ScaleSim::~ScaleSim() { Stop(); }
+
+void ScaleSim::StartSerial(const std::string& device) {
+  serialFd_ = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (serialFd_ < 0) throw std::runtime_error("cannot open " + device);
+  termios t {};
+  if (tcgetattr(serialFd_, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(serialFd_, TCSANOW, &t);
+  }
+  stop_ = false;
+  thread_ = std::thread([this] { Run(); });
+}
+
+int ScaleSim::StartTcp(int port) {
+  const int listening = server_.Listen(port);
+  stop_ = false;
+  thread_ = std::thread([this] { Run(); });
+  return listening;
+}
+
+void ScaleSim::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  server_.Close();
+  std::lock_guard<std::mutex> lock(serialMutex_);
+  if (serialFd_ >= 0) close(serialFd_);
+  serialFd_ = -1;
+}
+
+void ScaleSim::DropClients() { server_.DropClients(); }
+
+int ScaleSim::Clients() const { return server_.Clients(); }
+
+void ScaleSim::SendRaw(const std::string& text) { WriteAll(text); }
+
+void ScaleSim::WriteAll(const std::string& bytes) {
+  {
+    std::lock_guard<std::mutex> lock(serialMutex_);
+    size_t off = 0;
+    while (serialFd_ >= 0 && off < bytes.size()) {
+      const ssize_t n = write(serialFd_, bytes.data() + off, bytes.size() - off);
+      if (n <= 0) break;
+      off += static_cast<size_t>(n);
+    }
+  }
+  if (server_.Listening()) server_.Send(bytes);
+}
+
+std::string ScaleSim::NextFrame() {
+  if (Sequence.empty()) return std::string();
+  Reading r = Sequence[index_];
+  if (index_ + 1 < Sequence.size())
+    ++index_;
+  else if (Repeat)
+    index_ = 0;
+  const int n = ++sent_;
+  if (CorruptEvery > 0 && n % CorruptEvery == 0) r.Corrupt = true;
+  return MakeFrame(spec_, r);
+}
+
+void ScaleSim::Run() {
+  auto next = std::chrono::steady_clock::now();
+  while (!stop_) {
+    bool requested = false;
+    auto onData = [&](const std::string& data) {
+      if (RequestChar != 0 && data.find(RequestChar) != std::string::npos) requested = true;
+    };
+    if (server_.Listening()) {
+      server_.Poll(5, onData);
+    } else {
+      pollfd p{serialFd_, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+        char buf[256];
+        const ssize_t n = read(serialFd_, buf, sizeof buf);
+        if (n > 0) onData(std::string(buf, static_cast<size_t>(n)));
+      }
+    }
+    if (RequestChar != 0) {
+      if (requested) WriteAll(NextFrame());
+      continue;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= next) {
+      WriteAll(NextFrame());
+      next = now + std::chrono::milliseconds(IntervalMs);
+    }
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,82 @@
+#pragma once
+// A scale for tests and the demo: sends weight frames on a serial line (one end of a
+// pseudo-terminal pair) or to the clients of a TCP port on loopback, from its own thread.
+//
+// Frame formats:
+//   Fixed      start character, stability character (StableChar or UnstableChar), the weight
+//              in Width digits with Decimals implied decimals (zero-padded; negative weights
+//              get a leading '-'), then Stop.          "\x02 001234\r\n" = 1.234 kg stable
+//   Bracketed  "[" weight with a point and Decimals decimals, Width characters "]" with a
+//              leading "U" inside the brackets when unstable, then Stop.   "[U012.50]\r\n"
+// A corrupt frame replaces the first digit of the weight by 'x'.
+//
+//   sim::ScaleSim sim(spec);
+//   sim.Sequence = {{10.0, false}, {12.5, true}};   // played in order, the last one repeated
+//   sim.StartSerial(path) / sim.StartTcp(0) -> port;  sim.Stop();
+//   RequestChar != 0: frames are sent only as answers to that character (weight request).
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoopbackServer.h"
+
+namespace sim {
+
+enum class FrameFormat { Fixed, Bracketed };
+
+struct FrameSpec {
+  FrameFormat Format = FrameFormat::Fixed;
+  std::string Start = "\x02";
+  std::string Stop = "\r\n";
+  char StableChar = ' ';
+  char UnstableChar = 'M';
+  int Width = 6;
+  int Decimals = 3;
+};
+
+struct Reading {
+  double Weight = 0;
+  bool Stable = true;
+  bool Corrupt = false;
+};
+
+std::string MakeFrame(const FrameSpec& spec, const Reading& r);
+
+class ScaleSim {
+ public:
+  explicit ScaleSim(FrameSpec spec = {});
+  ~ScaleSim();
+
+  std::vector<Reading> Sequence{{0.0, true}};
+  bool Repeat = false;       // start the sequence again after its end (else repeat the last)
+  int IntervalMs = 20;       // between frames
+  char RequestChar = 0;      // answer mode
+  int CorruptEvery = 0;      // every n-th frame corrupt (0: none)
+
+  void StartSerial(const std::string& device);
+  int StartTcp(int port = 0);  // returns the port listened on
+  void Stop();
+  // Closes the connected TCP clients (the port keeps listening).
+  void DropClients();
+  // Writes raw text at once (to the serial line or every client).
+  void SendRaw(const std::string& text);
+  int FramesSent() const { return sent_; }
+  int Clients() const;
+
+ private:
+  std::string NextFrame();
+  void Run();
+  void WriteAll(const std::string& bytes);
+  FrameSpec spec_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> sent_{0};
+  int serialFd_ = -1;
+  std::mutex serialMutex_;
+  LoopbackServer server_;
+  size_t index_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,75 @@
+#pragma once
+// The scale-frame parser: one frame in, a weight and a stability flag out; the previous reading
+// is kept so that repeated equal readings can count as stable; for TCP streams, frames are
+// assembled from the received pieces. No input or output of its own; nothing raises.
+//
+// Frame formats: fixed positions (default), bracketed weight (ProtocoloCapturaPeso = 2,
+// "[012.50]", "[U012.50]" while unstable) and frames that carry a weighing number
+// (FormaEnvioPeso = 1). Positions are 1-based and count characters (UTF-16 code units) of
+// the frame with its carriage returns and line feeds removed. Numbers read with the process's
+// decimal separator, blanks around allowed.
+//
+// Kept as the scales' programs expect: an unreadable fixed-position weight field (letters, a
+// minus sign) yields the previous weight as a new processed reading, which counts as one more
+// repetition of it.
+#include <cstdint>
+#include <string>
+
+#include "db/Variant.h"
+#include "forms/core/SysUtils.h"
+
+class TBalanca {
+ public:
+  TBalanca() = default;
+
+  int16_t PosicaoCaracterEstabilizacao = 0;
+  std::string CaracterPesoEstavel;
+  int16_t PosicaoInicioPeso = 0;
+  int16_t TamanhoPeso = 0;
+  int16_t CasasDecimaisPeso = 0;
+  int16_t UtilizaEstabilizacaoBalanca = 0;
+  int16_t QuantidadeVerificacoesPeso = 0;
+  bool StringProcessada = false;
+  bool UtilizaProtocoloPrt1 = false;
+  int16_t ProtocoloCapturaPeso = 0;
+  int32_t CaracterInicioString = 0;
+  forms::TDateTime UltimaLeituraBalanca = 0;
+  int16_t TamanhoBuffer = 0;
+  int16_t FormaEnvioPeso = 0;
+  int16_t PosicaoInicioIndicadorPesagem = 0;
+  int16_t TamanhoIndicadorPesagem = 0;
+
+  double Peso() const { return FPeso; }
+  bool PesoEstavel() const { return FPesoEstavel; }
+
+  void processarString(const db::Variant& stringBalanca);
+  void processarString(const std::string& stringBalanca);
+  std::string geraStringLeitura(const std::string& str);
+
+  // Whether the text holds at least one whole frame of this scale's format: a frame starts at
+  // the start character (CaracterInicioString, when set) and ends at a line break or at the
+  // next start character; its weight field is complete and reads as a number. Changes nothing.
+  bool ReconheceQuadro(const std::string& texto) const;
+
+ private:
+  using Text = std::u16string;
+  std::u16string LerCaracterEstabilizacao(const Text& frame);
+  double FatorDecimais() const;
+  double ExtrairPeso(const Text& frame);
+  double ExtrairSequenciaPesagem(const Text& frame);
+  double ExtrairPesoProtocolo2(const Text& frame);
+  void Restaura();
+
+  double FPeso = 0;
+  bool FPesoEstavel = false;
+  double FPesoAnterior = 0;
+  double FPesoAnteriorChecagem = 0;
+  bool FPesoEstavelAnterior = false;
+  Text FStringSerial;
+  int QuantidadeVezesPesoVerificado = 0;
+  int QuantidadeChecagemPeso = 0;
+  double vSeqPesagemAnterior = 0;
+  Text frame_;  // the frame being parsed (kept to reuse its storage)
+  Text clean_;
+  Text estavel_;
+};

@@ -1,0 +1,7 @@
+#include "printing/certificates/U_CertificadoInspecaoAvulsa.h"
+
+#include "printing/certificates/PassosCertificado.h"
+
+std::string RemoveQuebrasLinhaAvulsa(TF_CertificadoInspecaoAvulsa** /*janela*/, const std::string& texto) {
+  return cert::TrocaQuebrasLinha(texto);
+}

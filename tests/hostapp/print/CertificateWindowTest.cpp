@@ -1,0 +1,59 @@
+// The host's certificate screen with the plug-in loaded and bound: the demo's shipment, two
+// orders selected in the grid, the print and its preview.
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "CertificatePrint.h"
+#include "CertificateWindow.h"
+#include "Host.h"
+#include "db/Session.h"
+#include "erp/TestDatabase.h"
+#include "erp/Users.h"
+#include "hostwindows/TF_CertificadoInspecao.h"
+#include "matrixprint/Preview.h"
+
+namespace {
+
+TEST(CertificateWindow, PrintsTheSelectedOrdersAndPreviewsThePages) {
+  QTemporaryDir folder;
+  const std::string database = (folder.path() + "/demo.db").toStdString();
+  erp::DemoOptions options;
+  options.rolePassword = "demo-role";
+  erp::DemoDatabase::Create(database, options);
+  host::Options o;
+  o.database = database;
+  o.plugin = std::string(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so";
+  host::Host h(o);
+  h.OpenDatabase();
+  h.LoadAndBind();
+  {
+    host::CertificateWindow w(h);
+    TF_CertificadoInspecao& janela = w.Printer().Window();
+    ASSERT_EQ(janela.Q_Pedidos.RecordCount(), 2);  // the first shipment's orders
+    janela.DBGrid2->SelectAllRows();
+    janela.edSerie->setText("U7");
+
+    int previewPages = -1;
+    QTimer::singleShot(0, [&] {
+      if (auto* p = qobject_cast<mp::TPreviewDialog*>(QApplication::activeModalWidget())) {
+        previewPages = p->PageCount();
+        p->reject();
+      }
+    });
+    w.findChild<QPushButton*>("B_Imprimir")->click();
+    EXPECT_EQ(previewPages, 2);
+    const std::string text = w.Printer().PagesText();
+    EXPECT_NE(text.find("CONTINUA..."), std::string::npos);
+    EXPECT_NE(janela.RDprint1.DumpItems().find("1;24;55;64;U7\n"), std::string::npos);
+  }
+  auto s = erp::OpenSession(database, "SYSTEM");
+  auto st = s->Prepare("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO = 1");
+  ASSERT_TRUE(st->Step());
+  EXPECT_EQ(st->Column(0).AsInteger(), 19);
+  h.Unload();
+}
+
+}  // namespace

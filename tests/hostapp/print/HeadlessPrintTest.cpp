@@ -1,0 +1,111 @@
+// kolbrite-host --headless print on a demo database: the pages written as text and PDF, the
+// batches stamped and committed after a successful print, nothing stamped after a failed one,
+// and the silent abort after "Não há produtos para imprimir!".
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "db/Session.h"
+#include "erp/Users.h"
+#include "erp/TestDatabase.h"
+
+namespace {
+
+struct Saida {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+class HeadlessPrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    database = (folder.path() + "/demo.db").toStdString();
+    erp::DemoOptions options;
+    options.rolePassword = "demo-role";
+    erp::DemoDatabase::Create(database, options);
+  }
+  Saida Host(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", folder.path());
+    env.insert("XDG_RUNTIME_DIR", folder.path());
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder.path());
+    p.start(QString(KB_BINARY_DIR) + "/bin/kolbrite-host",
+            QStringList{"--db", QString::fromStdString(database), "--headless", "print"} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    Saida r;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+  }
+  int64_t Count(const std::string& sql) {
+    auto s = erp::OpenSession(database, "SYSTEM");
+    auto st = s->Prepare(sql);
+    return st->Step() ? st->Column(0).AsInteger() : -1;
+  }
+  void Exec(const std::string& sql) { erp::OpenSession(database, "SYSTEM")->Execute(sql); }
+
+  QTemporaryDir folder;
+  std::string database;
+};
+
+const char* const kUlmarita = "ex_impressao_certificado_sanitario_ulmarita_alimentos";
+
+TEST_F(HeadlessPrintTest, PrintsPagesAndCommitsTheStamp) {
+  const QString pdf = folder.path() + "/certificado.pdf";
+  const QString text = folder.path() + "/certificado.txt";
+  Saida r = Host({kUlmarita, "--orders", "5001,5002", "--document", "900", "--out", text, "--pdf", pdf});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  QFile f(text);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const std::string pages = f.readAll().toStdString();
+  // Nineteen item rows: two pages, the first continued.
+  EXPECT_NE(pages.find("--- page 2 ---"), std::string::npos) << pages;
+  EXPECT_NE(pages.find("CONTINUA..."), std::string::npos);
+  EXPECT_NE(pages.find("OBS: PRODUTO CONGELADO."), std::string::npos);
+  EXPECT_NE(pages.find("CARNE BOVINA DESOSSADA CONGELADA - ALCATRA"), std::string::npos);
+  QFile p(pdf);
+  ASSERT_TRUE(p.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(p.read(5) == "%PDF-");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE TIPO_DOCUMENTO = 'C' AND NUMERO_DOCUMENTO = 900"),
+            19);
+
+  // To standard output, the same pages.
+  Saida again = Host({kUlmarita, "--orders", "5001,5002", "--document", "901", "--out", "-"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, pages);
+}
+
+TEST_F(HeadlessPrintTest, FailedPrintLeavesNoStamp) {
+  // The configuration read after the first item row fails, after the batches were stamped.
+  Exec("DROP TABLE VESKA.CONFIG_VESKA");
+  const QString text = folder.path() + "/falha.txt";
+  Saida r = Host({kUlmarita, "--orders", "5001", "--document", "902", "--out", text});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("ORA-00942"), std::string::npos) << r.err;
+  EXPECT_FALSE(QFile::exists(text));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL"), 0);
+}
+
+TEST_F(HeadlessPrintTest, NothingInvoicedIsASilentAbort) {
+  Exec("DELETE VESKA_VEN.ITEM_SAIDA_PRODUTO");
+  const QString text = folder.path() + "/vazio.txt";
+  Saida r = Host({kUlmarita, "--orders", "5003", "--out", text});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find("Não há produtos para imprimir!"), std::string::npos) << r.err;
+  EXPECT_FALSE(QFile::exists(text));
+  EXPECT_TRUE(r.out.empty());
+}
+
+TEST_F(HeadlessPrintTest, UnknownEntryPointFails) {
+  Saida r = Host({"ex_impressao_inexistente", "--orders", "5001"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("ex_impressao_inexistente"), std::string::npos) << r.err;
+}
+
+}  // namespace

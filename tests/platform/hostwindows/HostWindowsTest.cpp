@@ -1,0 +1,119 @@
+// The certificate windows' contract: design values, the "not given" values of the date and time
+// editors, the order grid's selection by bookmarks and the data-aware memo.
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include "db/Session.h"
+#include "db/TDatabase.h"
+#include "erp/TestDatabase.h"
+#include "hostwindows/TF_CertificadoInspecao.h"
+#include "hostwindows/TF_CertificadoInspecaoAvulsa.h"
+
+namespace {
+
+class HostWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    database.SetDatabaseName("HostWindows_Test");
+    database.SetHandle(&erp.Session());
+    janela.SetDatabaseName("HostWindows_Test");
+  }
+  void TearDown() override { database.SetHandle(nullptr); }
+  erp::TestDatabase erp;
+  db::TDatabase database{"Database1"};
+  TF_CertificadoInspecao janela;
+};
+
+TEST_F(HostWindowsTest, DesignValues) {
+  EXPECT_EQ(janela.VizuviRadioGroup1->ItemIndex(), 1);
+  EXPECT_EQ(janela.edSerie->text(), "0");
+  EXPECT_EQ(janela.edGrau1->text(), "0");
+  EXPECT_EQ(janela.edGrau2->text(), "GRAUS");
+  EXPECT_TRUE(janela.CheckBox1->isChecked());
+  EXPECT_FALSE(janela.CheckBox2->isChecked());
+  EXPECT_TRUE(janela.findChild<QObject*>("edVias") != nullptr);
+  EXPECT_TRUE(janela.findChild<QObject*>("edit_consignatario") != nullptr);
+  EXPECT_EQ(janela.edit_data_emissao->Date(), hw::TDateEdit::NullDate);
+  EXPECT_EQ(janela.VizuviDateTimeEdit3->Time(), 0);
+
+  // A routine's settings stay until the host puts the design back.
+  janela.RDprint1.TamanhoQteColunas = 155;
+  janela.RDprint1.FonteTamanhoPadrao = mp::TFonteTamanho::S20cpp;
+  janela.RDprint2.FonteTamanhoPadrao = mp::TFonteTamanho::S17cpp;
+  janela.RestauraConfiguracaoImpressao();
+  EXPECT_EQ(janela.RDprint1.TamanhoQteLinhas, 44);
+  EXPECT_EQ(janela.RDprint1.TamanhoQteColunas, 136);
+  EXPECT_EQ(janela.RDprint1.FonteTamanhoPadrao, mp::TFonteTamanho::S17cpp);
+  EXPECT_EQ(janela.RDprint2.TamanhoQteLinhas, 50);
+  EXPECT_EQ(janela.RDprint2.TamanhoQteColunas, 92);
+  EXPECT_EQ(janela.RDprint2.FonteTamanhoPadrao, mp::TFonteTamanho::S10cpp);
+  bool called = false;
+  janela.RDprint1.Open();
+  ASSERT_TRUE(janela.RDprint1.OnNewPage);
+  auto handler = janela.RDprint1.OnNewPage;
+  janela.RDprint1.OnNewPage = [&](mp::TRDprint& s, int p) {
+    called = true;
+    handler(s, p);
+  };
+  EXPECT_EQ(janela.RDprint1.SaltaPagina(), 2);
+  EXPECT_TRUE(called);
+
+  TF_CertificadoInspecaoAvulsa avulsa;
+  EXPECT_EQ(avulsa.RDprint1.TamanhoQteColunas, 136);
+  EXPECT_TRUE(avulsa.findChild<QObject*>("Edit15") != nullptr);
+}
+
+TEST_F(HostWindowsTest, DateAndTimeEditors) {
+  const struct {
+    const char* texto;
+    double data;
+  } casos[] = {{"", hw::TDateEdit::NullDate}, {"  ", hw::TDateEdit::NullDate}, {"31/02/2024", hw::TDateEdit::NullDate},
+               {"07/03/2024", forms::EncodeDate(2024, 3, 7)}};
+  for (const auto& c : casos) {
+    janela.edit_data_emissao->setText(c.texto);
+    EXPECT_EQ(janela.edit_data_emissao->Date(), c.data) << c.texto;
+  }
+  janela.edit_data_emissao->SetDate(hw::TDateEdit::NullDate);
+  EXPECT_TRUE(janela.edit_data_emissao->text().isEmpty());
+  janela.VizuviDateTimeEdit3->SetTime(forms::EncodeTime(23, 59, 0, 0));
+  EXPECT_DOUBLE_EQ(janela.VizuviDateTimeEdit3->Time(), forms::EncodeTime(23, 59, 0, 0));
+}
+
+TEST_F(HostWindowsTest, OrderGridSelectsByBookmarkAndMemoFollowsTheRecord) {
+  for (int p : {10, 11, 12})
+    erp->Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO, "
+                 "OBSERVACAO_CERTIFICADO) VALUES (:p, 1, 5, :o)",
+                 {{"p", p}, {"o", "OBS " + std::to_string(p)}});
+  janela.Q_Pedidos.ParamByName("SEQUENCIAL_ROMANEIO").SetAsInteger(5);
+  janela.Q_Pedidos.Open();
+  ASSERT_EQ(janela.DBGrid2->model()->rowCount(), 3);
+  EXPECT_EQ(janela.DBMemo1->Text(), "OBS 10");
+
+  // Selecting rows in the view gives their bookmarks, in row order.
+  janela.DBGrid2->selectionModel()->select(janela.DBGrid2->model()->index(2, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  janela.DBGrid2->selectionModel()->select(janela.DBGrid2->model()->index(0, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  std::vector<int> pedidos;
+  for (db::TBookmark b : janela.DBGrid2->SelectedRows()) {
+    janela.Q_Pedidos.GotoBookmark(b);
+    pedidos.push_back(static_cast<int>(janela.Q_Pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger()));
+  }
+  EXPECT_EQ(pedidos, (std::vector<int>{10, 12}));
+  EXPECT_EQ(janela.DBMemo1->Text(), "OBS 12");
+
+  // Choosing a row in the view moves the dataset.
+  janela.DBGrid2->setCurrentIndex(janela.DBGrid2->model()->index(1, 0));
+  EXPECT_EQ(janela.Q_Pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger(), 11);
+  EXPECT_EQ(janela.DBMemo1->toPlainText(), "OBS 11");
+
+  janela.DBGrid2->ClearSelectedRows();
+  EXPECT_EQ(janela.DBGrid2->SelectedCount(), 0);
+  janela.DBGrid2->SelectAllRows();
+  EXPECT_EQ(janela.DBGrid2->SelectedCount(), 3);
+  janela.Q_Pedidos.Close();
+  EXPECT_EQ(janela.DBGrid2->SelectedCount(), 0);
+  EXPECT_EQ(janela.DBMemo1->Text(), "");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// A stand-in ERP bound as the library's session, a temporary folder that is the library's
+// temporary folder and holds the devices configuration, and scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "db/Session.h"
+#include "devices/SerialPorts.h"
+#include "erp/TestDatabase.h"
+#include "forms/Dialogs.h"
+#include "host/Library.h"
+
+class PeripheralsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* t = std::getenv("TMPDIR")) savedTmp_ = t, hadTmp_ = true;
+    setenv("TMPDIR", dir_.path().toUtf8().constData(), 1);
+    devices::SetConfigPath(Folder() + "/devices.ini");
+    kb::LibraryLoad(Folder());
+    kb::DBSync(&erp_.Session());
+  }
+  void TearDown() override {
+    kb::LibraryExit();
+    devices::SetConfigPath("");
+    if (hadTmp_)
+      setenv("TMPDIR", savedTmp_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  std::string Folder() const { return dir_.path().toStdString(); }
+  void MapPorts(const std::map<std::string, std::string>& ports) {
+    std::ofstream out(Folder() + "/devices.ini");
+    out << "[SerialPorts]\n";
+    for (const auto& [name, device] : ports) out << name << "=" << device << "\n";
+  }
+  void Exec(const std::string& sql, const db::ParamValues& p = {}) { erp_->Execute(sql, p); }
+  db::Variant Scalar(const std::string& sql, const db::ParamValues& p = {}) {
+    auto st = erp_->Prepare(sql);
+    st->Bind(p);
+    db::Variant v;
+    if (st->Step()) v = st->Column(0);
+    st->Reset();
+    return v;
+  }
+
+  QTemporaryDir dir_;
+  erp::TestDatabase erp_;
+  forms::ScriptedDialogPresenter dialogs_{[](const std::string& m) { ADD_FAILURE() << m; }};
+
+ private:
+  std::string savedTmp_;
+  bool hadTmp_ = false;
+};
