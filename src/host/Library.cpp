@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/C_PesquisaGlobal.h"
+#include "base/C_PesquisaGlobal2.h"
+#include "base/C_PesquisaGlobal5.h"
+#include "base/C_PesquisaGlobalXE.h"
 #include "base/U_Datamodule_Library.h"
+#include "base/U_Erro.h"
 #include "base/U_VESKA.h"
 #include "db/TDatabase.h"
 #include "forms/Application.h"
@@ -25,7 +30,25 @@ struct LibraryObject {
   void (*destroy)();
 };
 
+// A window owned by the application object, created hidden.
+template <class T>
+void CreateWindow(T*& variable) {
+  variable = new T(forms::Application::Instance().Owner());
+}
+
+template <class T>
+void FreeWindow(T*& variable) {
+  T* p = variable;
+  variable = nullptr;
+  delete p;
+}
+
 const LibraryObject kLibraryObjects[] = {
+    {"TF_PesquisaGlobal", [] { CreateWindow(F_PesquisaGlobal); }, [] { FreeWindow(F_PesquisaGlobal); }},
+    {"TF_PesquisaGlobal2", [] { CreateWindow(F_PesquisaGlobal2); }, [] { FreeWindow(F_PesquisaGlobal2); }},
+    {"TF_PesquisaGlobal5", [] { CreateWindow(F_PesquisaGlobal5); }, [] { FreeWindow(F_PesquisaGlobal5); }},
+    {"TF_PesquisaGlobalXE", [] { CreateWindow(F_PesquisaGlobalXE); }, [] { FreeWindow(F_PesquisaGlobalXE); }},
+    {"TF_Erro", [] { CreateWindow(F_Erro); }, [] { FreeWindow(F_Erro); }},
     {"TDataModule_Library", [] { DataModule_Library = new TDataModule_Library(g_hostFolder); },
      [] {
        TDataModule_Library* p = DataModule_Library;
@@ -57,6 +80,8 @@ bool LibraryLoaded() { return g_loaded; }
 void LibraryExit() {
   if (!g_loaded) return;
   g_modelessWindows.clear();
+  // The handler DBSync installed goes with the error window (and with the library's code).
+  forms::Application::Instance().SetOnException(nullptr);
   for (const auto& o : kLibraryObjects) o.destroy();
   g_loaded = false;
 }
@@ -70,8 +95,12 @@ std::vector<std::string> LibraryObjectNames() {
 void DBSync(db::Session* handle) {
   // 1. The application object's window handle.
   forms::Application::Instance().HandleNeeded();
-  // 2. The error window becomes the exception handler once it exists (installed with it).
-  if (!DataModule_Library) throw forms::Exception("Biblioteca não carregada.");
+  if (!DataModule_Library || !F_Erro) throw forms::Exception("Biblioteca não carregada.");
+  // 2. The error window becomes the library's exception handler.
+  forms::Application::Instance().SetOnException([](const std::exception& e) {
+    if (!F_Erro) throw forms::Exception(e.what());  // after LibExit: the plain error message
+    F_Erro->Translate(nullptr, e);
+  });
   db::TDatabase& database = DataModule_Library->Database1;
   // 3. Close the datasets and the component.
   database.CloseDataSets();
