@@ -1,5 +1,5 @@
 #pragma once
-// Process format settings and Delphi-style conversions: day-number dates, FormatFloat masks,
+// Process format settings and the system's conversions: day-number dates, FormatFloat masks,
 // FormatDateTime patterns and the text-to-number/date conversions with the process settings.
 #include <cstdint>
 #include <functional>
@@ -68,7 +68,7 @@ std::string DateToStr(TDateTime dt, const TFormatSettings& fs = FormatSettings()
 std::string TimeToStr(TDateTime dt, const TFormatSettings& fs = FormatSettings());
 std::string DateTimeToStr(TDateTime dt, const TFormatSettings& fs = FormatSettings());
 
-// Parsing (EConvertError with Delphi's texts on failure).
+// Parsing (EConvertError with the standard texts on failure).
 int64_t StrToInt(const std::string& s);
 int64_t StrToIntDef(const std::string& s, int64_t def);
 bool TryStrToInt(const std::string& s, int64_t& out);
