@@ -158,7 +158,7 @@ TEST(StrToFloat, UsesTheProcessSeparator) {
   FormatSettings().DecimalSeparator = ',';
 }
 
-TEST(StrToInt, DelphiRules) {
+TEST(StrToInt, AcceptedForms) {
   EXPECT_EQ(StrToInt("42"), 42);
   EXPECT_EQ(StrToInt(" -7"), -7);
   EXPECT_EQ(StrToInt("$FF"), 255);
