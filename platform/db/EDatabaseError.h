@@ -14,9 +14,13 @@ class EDatabaseError : public forms::Exception {
   std::string ClassName() const override { return "EDatabaseError"; }
   // The SQLite result code behind the error (0 when the engine itself raised it).
   int SqliteCode() const { return sqliteCode_; }
+  // The statement that failed, when the error came from running one (empty otherwise).
+  const std::string& Statement() const { return statement_; }
+  void SetStatement(std::string sql) { statement_ = std::move(sql); }
 
  private:
   int sqliteCode_;
+  std::string statement_;
 };
 
 // A field name that the dataset does not have: "<dataset>: Field '<name>' not found".

@@ -259,6 +259,11 @@ bool Statement::Step() {
       int depth = session_.BeginSavepoint();
       try {
         outValues_ = session_.GetDialect()->ExecuteBlock(session_, *translation_, blockParams_);
+      } catch (EDatabaseError& e) {
+        session_.EndSavepoint(depth, gen, false);
+        // An inner statement of the block names itself; otherwise the block is the statement.
+        if (e.Statement().empty()) e.SetStatement(sql_);
+        throw;
       } catch (...) {
         session_.EndSavepoint(depth, gen, false);
         throw;
@@ -559,6 +564,16 @@ void Session::Release(const std::string& sqliteSql, sqlite3_stmt* stmt) {
 }
 
 std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
+  // A failure names the statement as the caller wrote it, not its translation.
+  try {
+    return PrepareStatement(sql);
+  } catch (EDatabaseError& e) {
+    e.SetStatement(sql);
+    throw;
+  }
+}
+
+std::unique_ptr<Statement> Session::PrepareStatement(const std::string& sql) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::unique_ptr<Statement> st(new Statement(*this, sql));
   if (dialect_) {
@@ -633,7 +648,9 @@ void Session::Fail(int code, const std::string& sql) const { Fail(code, sqlite3_
 
 void Session::Fail(int code, const std::string& message, const std::string& sql) const {
   std::string text = dialect_ ? dialect_->ErrorMessage(code, message, sql) : message;
-  throw EDatabaseError(text, code);
+  EDatabaseError error(text, code);
+  error.SetStatement(sql);
+  throw error;
 }
 
 }  // namespace db

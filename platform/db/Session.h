@@ -162,6 +162,7 @@ class Session {
  private:
   friend class Statement;
   Session() = default;
+  std::unique_ptr<Statement> PrepareStatement(const std::string& sql);
   sqlite3_stmt* Acquire(const std::string& sqliteSql);
   void Release(const std::string& sqliteSql, sqlite3_stmt* stmt);
   // Statement-level savepoints: Begin returns the depth, End releases or rolls back to it.

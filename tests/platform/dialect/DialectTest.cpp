@@ -23,6 +23,8 @@ std::string ErrorOf(db::Session& s, const std::string& sql, const db::ParamValue
     while (st->Step()) {
     }
   } catch (const db::EDatabaseError& e) {
+    // The error carries the statement that failed, as the caller wrote it.
+    EXPECT_EQ(e.Statement(), sql);
     return e.Message();
   }
   return "(no error)";
