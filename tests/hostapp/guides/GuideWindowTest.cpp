@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "hostapp/DemoHost.h"
+
 #include "CertificatePrint.h"
 #include "CertificateWindow.h"
 #include "Host.h"
@@ -20,17 +22,9 @@
 namespace {
 
 TEST(GuideWindow, PrintsTheChosenGuideAndPreviewsIt) {
-  QTemporaryDir folder;
-  const std::string database = (folder.path() + "/demo.db").toStdString();
-  erp::DemoOptions options;
-  options.rolePassword = "demo-role";
-  erp::DemoDatabase::Create(database, options);
-  host::Options o;
-  o.database = database;
-  o.plugin = std::string(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so";
-  host::Host h(o);
-  h.OpenDatabase();
-  h.LoadAndBind();
+  DemoHost demo;
+  const std::string& database = demo.database;
+  host::Host& h = *demo.host;
   {
     host::CertificateWindow w(h);
     auto* romaneio = w.findChild<QComboBox*>("cbRomaneio");
@@ -44,14 +38,7 @@ TEST(GuideWindow, PrintsTheChosenGuideAndPreviewsIt) {
     EXPECT_EQ(janela.VizuviRadioGroup1->ItemIndex(), 0);
     janela.DBGrid2->SelectAllRows();
 
-    int previewPages = -1;
-    QTimer::singleShot(0, [&] {
-      if (auto* p = qobject_cast<mp::TPreviewDialog*>(QApplication::activeModalWidget())) {
-        previewPages = p->PageCount();
-        p->reject();
-      }
-    });
-    w.findChild<QPushButton*>("B_Imprimir")->click();
+    const int previewPages = PrintAndClosePreview(w.findChild<QPushButton*>("B_Imprimir"));
     // Eleven rows: nine on page 1, two and the memo's lines on page 2.
     EXPECT_EQ(previewPages, 2);
     EXPECT_EQ(janela.RDprint1.TamanhoQteColunas, 150);

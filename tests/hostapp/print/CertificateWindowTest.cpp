@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "hostapp/DemoHost.h"
+
 #include "CertificatePrint.h"
 #include "CertificateWindow.h"
 #include "Host.h"
@@ -18,17 +20,9 @@
 namespace {
 
 TEST(CertificateWindow, PrintsTheSelectedOrdersAndPreviewsThePages) {
-  QTemporaryDir folder;
-  const std::string database = (folder.path() + "/demo.db").toStdString();
-  erp::DemoOptions options;
-  options.rolePassword = "demo-role";
-  erp::DemoDatabase::Create(database, options);
-  host::Options o;
-  o.database = database;
-  o.plugin = std::string(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so";
-  host::Host h(o);
-  h.OpenDatabase();
-  h.LoadAndBind();
+  DemoHost demo;
+  const std::string& database = demo.database;
+  host::Host& h = *demo.host;
   {
     host::CertificateWindow w(h);
     TF_CertificadoInspecao& janela = w.Printer().Window();
@@ -36,14 +30,7 @@ TEST(CertificateWindow, PrintsTheSelectedOrdersAndPreviewsThePages) {
     janela.DBGrid2->SelectAllRows();
     janela.edSerie->setText("U7");
 
-    int previewPages = -1;
-    QTimer::singleShot(0, [&] {
-      if (auto* p = qobject_cast<mp::TPreviewDialog*>(QApplication::activeModalWidget())) {
-        previewPages = p->PageCount();
-        p->reject();
-      }
-    });
-    w.findChild<QPushButton*>("B_Imprimir")->click();
+    const int previewPages = PrintAndClosePreview(w.findChild<QPushButton*>("B_Imprimir"));
     EXPECT_EQ(previewPages, 2);
     const std::string text = w.Printer().PagesText();
     EXPECT_NE(text.find("CONTINUA..."), std::string::npos);
