@@ -89,7 +89,10 @@ std::vector<std::string> Page::Grid() const {
     auto& row = cells[static_cast<size_t>(item.line - 1)];
     const size_t start = static_cast<size_t>(item.column - 1);
     if (row.size() < start + text.size()) row.resize(start + text.size(), U' ');
-    std::copy(text.begin(), text.end(), row.begin() + static_cast<std::ptrdiff_t>(start));
+    // Overstrike, as the printer's head does: a later text's blanks leave what is already on
+    // the line, its other characters replace it.
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] != U' ') row[start + i] = text[i];
   }
   std::vector<std::string> out;
   out.reserve(cells.size());

@@ -25,9 +25,9 @@
 //     the form feed.
 //   - A text running past the last column is kept whole: the grid and raw lines grow to the right,
 //     the PDF draws it past the form's width (the page grows to hold it).
-//   - Overlapping texts: in the text grid and in raw output a later text replaces the characters
-//     of an earlier one cell by cell; PDF and preview draw every text in placement order, one over
-//     the other, as the printer head would.
+//   - Overlapping texts: in the text grid and in raw output a later text's non-blank characters
+//     replace an earlier one's cell by cell, and its blanks leave what is there (the head
+//     overstrikes); PDF and preview draw every text in placement order, one over the other.
 //   - Control characters (below 32 and 127) in a text are dropped from every output; the record
 //     keeps the text as placed.
 #include <cstdint>

@@ -47,7 +47,7 @@ TEST_F(GuidesHeadlessTest, EveryGuidePrintsItsShipment) {
   } guides[] = {
       {"ex_ImpressaoGuiaTransitoQuenmora", 5101, "RODOVIARIO - RBT-2A31"},
       {"ex_ImpressaoGuiaTransitoSildoran", 5102, "HENWARRO - S.I.F 2817"},
-      {"ex_impressao_guia_transito_sildoran_nuvessa", 5103, "S.I.F 2817   "},
+      {"ex_impressao_guia_transito_sildoran_nuvessa", 5103, "S.I.F.2817"},  // the SIF list overstrikes the origin
       {"ex_impressao_guia_transito_kelvora", 5104, "TRANSPORTE EM CAMARA FRIA."},
       {"ex_impressao_guia_transito_pravento", 5105, "PRODUCAO: "},
       {"ex_impressao_guia_transito_henwarro", 5106, "HENWARRO"},

@@ -175,6 +175,9 @@ TEST_F(Job, TheTextGridShowsOverlapsOverrunsAndLinesBeyondTheForm) {
   job.Open();
   job.EscreveTexto(1, 3, "ABCDEF");
   job.EscreveTexto(1, 5, "xy");        // overwrites C and D
+  job.EscreveTexto(1, 1, "OB   ");      // its blanks leave "ABx" in place
+  job.EscreveTexto(4, 1, "OBS : ");
+  job.EscreveTexto(4, 1, "      MANTER");  // a later text's leading blanks keep the label
   job.EscreveTexto(2, 8, "OVERRUN");   // starts in the form, runs past column 10
   job.EscreveTexto(3, 1, "a\r\nb\tc");  // control characters dropped
   job.EscreveTexto(6, 2, "Ação");      // line 6 on a 4-line form
@@ -183,10 +186,10 @@ TEST_F(Job, TheTextGridShowsOverlapsOverrunsAndLinesBeyondTheForm) {
   job.Close();
   EXPECT_EQ(job.DumpText(),
             "--- page 1 ---\n"
-            "  ABxyEF\n"
+            "OBABxyEF\n"
             "       OVERRUN\n"
             "abc\n"
-            "\n"
+            "OBS : MANTER\n"
             "\n"
             " Ação\n"
             "--- page 2 ---\n"
@@ -194,7 +197,7 @@ TEST_F(Job, TheTextGridShowsOverlapsOverrunsAndLinesBeyondTheForm) {
             "\n"
             "\n"
             "\n");
-  EXPECT_EQ(job.Pages()[0].items[3].text, "a\r\nb\tc");  // the record keeps what was placed
+  EXPECT_EQ(job.Pages()[0].items[6].text, "a\r\nb\tc");  // the record keeps what was placed
 }
 
 TEST_F(Job, PagesKeepTheSettingsTheyEndedWith) {
