@@ -26,6 +26,9 @@ class Parser {
   }
 
  private:
+  static constexpr int kMaxNesting = 200;
+  int depth_ = 0;
+
   const Token& Cur() const { return t_[k_]; }
   bool At(const char* word) const { return t_[k_].Is(word); }
   bool AtEnd() const { return t_[k_].type == TokType::End; }
@@ -192,6 +195,16 @@ class Parser {
   }
 
   Stmts ParseStmts() {
+    // Blocks, IFs and loops nest by recursion here: a cap keeps a hostile or broken text from
+    // exhausting the stack.
+    struct Level {
+      int& depth;
+      explicit Level(int& d) : depth(++d) {}
+      ~Level() { --depth; }
+    } level(depth_);
+    if (depth_ > kMaxNesting)
+      throw EDatabaseError(Position(t_, k_) + "PLS-00123: program too large (nested more than " +
+                           std::to_string(kMaxNesting) + " levels deep)");
     Stmts out;
     for (;;) {
       SkipLabel();

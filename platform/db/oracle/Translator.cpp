@@ -1267,6 +1267,23 @@ bool IsSchemaName(const std::string& u) {
   return schemas.count(u) > 0;
 }
 
+// The tree and its rewrites recurse once per level of parentheses and CASE: refuse a statement
+// nested deeper than any real one (the engine's own parser stops about there) before the stack
+// is at risk.
+void CheckNesting(const std::vector<SqlToken>& tokens) {
+  constexpr int kMaxNesting = 100;
+  int depth = 0;
+  for (const SqlToken& t : tokens) {
+    if ((t.type == Tok::Op && t.text == "(") || (t.type == Tok::Ident && t.upper == "CASE")) {
+      if (++depth > kMaxNesting)
+        throw EDatabaseError("ORA-00900: invalid SQL statement (nested more than " + std::to_string(kMaxNesting) +
+                             " levels deep)");
+    } else if ((t.type == Tok::Op && t.text == ")") || (t.type == Tok::Ident && t.upper == "END")) {
+      if (depth > 0) --depth;
+    }
+  }
+}
+
 std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const ColumnTypes& types) {
   auto t = std::make_shared<OracleTranslation>();
   SqlTokens toks = TokenizeSql(sql);
@@ -1320,6 +1337,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     from.pre = " ";
     toks.tokens.insert(toks.tokens.begin() + 1, from);
   }
+  CheckNesting(toks.tokens);
   Nodes list = BuildTree(toks.tokens);
   std::vector<SqlToken>().swap(toks.tokens);
   bool query = first == "SELECT" || first == "WITH" || (At(list, 0).kind == Node::Paren);
