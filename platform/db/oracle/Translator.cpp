@@ -1069,13 +1069,24 @@ void NameExpressionColumns(Nodes& list, const std::vector<std::string>& headings
   size_t end = 0;
   auto items = SelectItems(list, end);
   if (items.size() != headings.size()) return;
-  for (size_t k = items.size(); k-- > 0;) {
-    auto [b, e] = items[k];
+  size_t aliases = 0;
+  for (const std::string& h : headings) aliases += h.empty() ? 0 : 1;
+  if (aliases == 0) return;
+  // One pass that copies the list with each alias after its item (an insert per item would move
+  // the rest of the list every time).
+  Nodes out;
+  out.reserve(list.size() + aliases);
+  size_t next = 0;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const size_t e = items[k].second;
+    for (; next < e; ++next) out.push_back(std::move(list[next]));
     if (headings[k].empty()) continue;
     Node alias = MakeLeaf(QuoteText(headings[k], '"'), Tok::QuotedIdent);
     alias.tok.upper = headings[k];
-    list.insert(list.begin() + static_cast<long>(e), std::move(alias));
+    out.push_back(std::move(alias));
   }
+  for (; next < list.size(); ++next) out.push_back(std::move(list[next]));
+  list = std::move(out);
 }
 
 // The headings of the expression columns without an alias ("" for plain columns and aliased ones).
