@@ -151,7 +151,14 @@ class Parser {
     if (At("PRECISION")) ++k_;
     if (At("(")) {
       ++k_;
-      if (Cur().type == TokType::Number) d.size = std::stoi(Cur().text);
+      if (Cur().type == TokType::Number) {
+        // A declared length is a whole number of at most 32767 (PL/SQL's longest text).
+        const std::string& n = Cur().text;
+        if (n.empty() || n.size() > 5 || n.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(n) > 32767)
+          throw EDatabaseError(Position(t_, k_) + "PLS-00215: String length constraints must be in range (1 .. 32767)");
+        d.size = std::stoi(n);
+      }
       k_ = Find({")"});
       Expect(")");
     }

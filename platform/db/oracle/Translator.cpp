@@ -611,7 +611,7 @@ Nodes RewriteBlock(Nodes list, bool compound) {
       e += shift;
       for (size_t k = b; k < e; ++k)
         if (IsWord(list[k], "JOIN")) ansiJoin = true;
-      if (e == b) continue;
+      if (e == b) Fail("ORA-00903: invalid table name");  // an empty item: FROM a, , b
       Node& first = list[b];
       if (IsWord(first, "DUAL") && e - b <= 2) {
         std::string pre = first.tok.pre;

@@ -68,6 +68,8 @@ TEST_F(Dialect, FailuresReachTheCallerWithOracleTexts) {
        "where p.id_entidade(+) = e.id_entidade and e.ativa = p.codigo_empresa(+) and e.id_entidade(+) = p.valor",
        "ORA-01416: two tables cannot be outer-joined to each other"},
       {"create sequence veska_pcp.sq_numero_caixa", "ORA-00955: name is already used by an existing object"},
+      {"select 1 from veska_fis.empresa m, , veska_ven.pedido p where m.codigo_empresa = p.codigo_empresa(+)",
+       "ORA-00903: invalid table name"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(S(), c.sql, {{"v", "abc"}}), c.message) << c.sql;
 }
