@@ -611,7 +611,11 @@ Nodes RewriteBlock(Nodes list, bool compound) {
       e += shift;
       for (size_t k = b; k < e; ++k)
         if (IsWord(list[k], "JOIN")) ansiJoin = true;
-      if (e == b) Fail("ORA-00903: invalid table name");  // an empty item: FROM a, , b
+      if (e == b) {
+        if (items.size() > 1) Fail("ORA-00903: invalid table name");  // an empty item: FROM a, , b
+        itemAlias.emplace_back();  // one alias per item, so the join rewrite stays aligned
+        continue;
+      }
       Node& first = list[b];
       if (IsWord(first, "DUAL") && e - b <= 2) {
         std::string pre = first.tok.pre;
