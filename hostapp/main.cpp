@@ -26,6 +26,9 @@
 
 namespace {
 
+// The local demo operator: the one user opened without a password.
+constexpr const char* kDemoUser = "OPERADOR";
+
 // Calls an entry point; the silent abort ends the call quietly, any other error is reported.
 template <typename Fn>
 bool CallEntryPoint(Fn&& fn, QWidget* parent) {
@@ -154,19 +157,20 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
-  for (size_t i = 1; i < args.size(); ++i)
-    if (std::strcmp(args[i], "--headless") == 0 || std::strncmp(args[i], "--headless=", 11) == 0)
-      setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  int qtArgc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  QApplication app(qtArgc, args.data());
-  QApplication::setApplicationName("kolbrite-host");
+  // The command line is read before the application object: --help and bad options need no
+  // display, and a headless task picks the offscreen platform before Qt starts.
+  QStringList arguments;
+  for (char* a : args) arguments << QString::fromLocal8Bit(a);
   QCommandLineParser parser;
   parser.setApplicationDescription("Stand-in host ERP for the Kolbrite plug-in library");
-  parser.addHelpOption();
+  const QCommandLineOption help = parser.addHelpOption();
   parser.addOption({"db", "ERP database file (created as a demo database when missing).", "file"});
-  parser.addOption({"user", "Database user.", "name", "OPERADOR"});
-  parser.addOption({"password", "Password of the database user.", "password"});
+  parser.addOption({"user", "Database user.", "name", kDemoUser});
+  parser.addOption({"password",
+                    "Password of the demo user only (others: KOLBRITE_PASSWORD or --password-stdin, so that no "
+                    "password shows in the process list).",
+                    "password"});
+  parser.addOption({"password-stdin", "Reads the database user's password from the first line of standard input."});
   parser.addOption({"language", "Language: 1 Portuguese, 2 Spanish, 3 English.", "n", "1"});
   parser.addOption({"company", "Default company.", "code", "1"});
   parser.addOption({"plugin", "The plug-in library (default: next to the program).", "file"});
@@ -176,17 +180,50 @@ int main(int argc, char** argv) {
   parser.addOption({"out", "Writes the printed pages as text to the file (- for standard output).", "file"});
   parser.addOption({"pdf", "Writes the printed pages as PDF.", "file"});
   parser.addPositionalArgument("entry", "Printing entry point (print).");
-  parser.process(QCoreApplication::arguments());
+  if (!parser.parse(arguments)) {
+    std::cerr << "kolbrite-host: " << parser.errorText().toStdString() << "\n" << std::endl;
+    std::cerr << parser.helpText().replace("<executable_name>", "kolbrite-host").toStdString();
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    std::cout << parser.helpText().replace("<executable_name>", "kolbrite-host").toStdString();
+    return 0;
+  }
 
   host::Options options;
   options.database = parser.value("db").toStdString();
   options.user = parser.value("user").toStdString();
-  options.password = parser.value("password").toStdString();
-  if (options.password.empty())
-    if (const char* env = std::getenv("KOLBRITE_PASSWORD")) options.password = env;
+  if (parser.isSet("password")) {
+    if (options.user != kDemoUser) {
+      std::cerr << "kolbrite-host: --password is taken only for the demo user " << kDemoUser
+                << "; give other users' passwords through KOLBRITE_PASSWORD or --password-stdin" << std::endl;
+      return 2;
+    }
+    options.password = parser.value("password").toStdString();
+  } else if (parser.isSet("password-stdin")) {
+    std::getline(std::cin, options.password);
+    if (!options.password.empty() && options.password.back() == '\r') options.password.pop_back();
+  } else if (const char* env = std::getenv("KOLBRITE_PASSWORD")) {
+    options.password = env;
+  }
+  if (options.password.empty() && options.user != kDemoUser) {
+    std::cerr << "kolbrite-host: the password of " << options.user << " is missing" << std::endl;
+    return 2;
+  }
   options.language = parser.value("language").toInt();
   options.company = parser.value("company").toInt();
   options.plugin = pluginPath;
+
+  if (parser.isSet("headless")) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  } else if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::cerr << "kolbrite-host: no display to open the windows on; run a task with --headless" << std::endl;
+    return 1;
+  }
+  int qtArgc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  QApplication app(qtArgc, args.data());
+  QApplication::setApplicationName("kolbrite-host");
 
   host::Host h(options);
   if (parser.isSet("headless")) {

@@ -137,6 +137,32 @@ void BM_CachedTranslation(benchmark::State& state) {
 }
 BENCHMARK(BM_CachedTranslation)->Unit(benchmark::kMicrosecond);
 
+// Translation cost against statement size: a select list of N expression columns (which get
+// Oracle's headings as aliases) and an IN list of N values, as built at run time. Both should
+// grow linearly (the complexity line reports the fit).
+std::string WideSelect(int64_t n) {
+  std::string sql = "SELECT ";
+  for (int64_t i = 0; i < n; ++i) sql += (i ? ", NVL(X" : "NVL(X") + std::to_string(i) + ", 1)";
+  return sql + " FROM DUAL";
+}
+std::string LongInList(int64_t n) {
+  std::string sql = "SELECT ID_PALLET FROM VESKA_PCP.PALLET WHERE ID_PALLET IN (";
+  for (int64_t i = 0; i < n; ++i) sql += (i ? ", " : "") + std::to_string(i);
+  return sql + ")";
+}
+void BM_TranslateWideSelect(benchmark::State& state) {
+  const std::string sql = WideSelect(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TranslateWideSelect)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
+void BM_TranslateLongInList(benchmark::State& state) {
+  const std::string sql = LongInList(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TranslateLongInList)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -14,9 +14,11 @@ class EDatabaseError : public forms::Exception {
   std::string ClassName() const override { return "EDatabaseError"; }
   // The SQLite result code behind the error (0 when the engine itself raised it).
   int SqliteCode() const { return sqliteCode_; }
-  // The statement that failed, when the error came from running one (empty otherwise).
+  // The statement that failed, when the error came from running one (empty otherwise). The
+  // password of an "IDENTIFIED BY" clause (a role change, a user) is never kept: it reads "***".
   const std::string& Statement() const { return statement_; }
-  void SetStatement(std::string sql) { statement_ = std::move(sql); }
+  void SetStatement(std::string sql) { statement_ = WithoutPasswords(std::move(sql)); }
+  static std::string WithoutPasswords(std::string sql);
 
  private:
   int sqliteCode_;

@@ -68,7 +68,20 @@ void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* o
   }
   while (st.Step()) {
   }
+  const int64_t changed = st.Changes();
   st.Reset();
+  // A modify or delete names one row by its key: no row means another session changed or
+  // deleted it since it was read, more than one means the key did not name a row. Either way
+  // the change is not what the user saw, so the apply fails (and undoes itself) instead of
+  // reporting a save that nothing holds.
+  if (kind != TUpdateKind::ukInsert && st.Kind() == Translation::Kind::Dml && changed != 1) {
+    EDatabaseError error((Name.empty() ? std::string() : Name + ": ") +
+                         (changed == 0 ? "Update failed: the record was changed or deleted by another user"
+                                       : "Update failed: " + std::to_string(changed) +
+                                             " records changed where the key names one"));
+    error.SetStatement(lines.Text());
+    throw error;
+  }
 }
 
 }  // namespace db

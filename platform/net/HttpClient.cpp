@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -155,9 +156,19 @@ void HttpClient::AddTrustedCaCertificates(const std::string& pem) {
   state_->extraCas += certs;
 }
 
+bool MayCarryCredentials(const std::string& url) {
+  const QUrl u(QString::fromStdString(url));
+  if (u.scheme().compare("https", Qt::CaseInsensitive) == 0) return true;
+  // Plain HTTP shows the credentials to anyone on the path: only a peer on this machine may get them.
+  const QHostAddress host(u.host());
+  return u.host().compare("localhost", Qt::CaseInsensitive) == 0 || (!host.isNull() && host.isLoopback());
+}
+
 HttpResponse HttpClient::Send(const HttpRequest& request) {
   if (!QCoreApplication::instance())
     throw ENetworkError("HTTP client used without an application object", 0);
+  if (request.basicAuth && !MayCarryCredentials(request.url))
+    throw ENetworkError("Basic authentication is sent only over HTTPS (or to this machine): " + request.url, 0);
   RequestThread thread(request, timeoutMs_, state_->extraCas, state_->cookies);
   thread.start();
   thread.wait();

@@ -21,7 +21,7 @@ struct HttpRequest {
   std::string url;
   std::vector<HttpHeader> headers;
   std::string body;      // sent for every method but GET and HEAD, even when empty
-  bool basicAuth = false;  // send "Authorization: Basic" with the first request
+  bool basicAuth = false;  // send "Authorization: Basic" with the first request (https, or a loopback peer)
   std::string user;
   std::string password;
 };
@@ -62,6 +62,9 @@ class EHttpError : public forms::Exception {
   int status_;
   std::string body_;
 };
+
+// Whether a request to the URL may carry credentials: HTTPS, or plain HTTP to this machine.
+bool MayCarryCredentials(const std::string& url);
 
 class HttpClient {
  public:

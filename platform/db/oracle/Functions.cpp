@@ -60,7 +60,13 @@ double ToNumber(sqlite3_context* c, sqlite3_value* v) {
   }
 }
 
-int64_t ToInt(sqlite3_context* c, sqlite3_value* v) { return static_cast<int64_t>(std::trunc(ToNumber(c, v))); }
+// A whole number argument; one beyond 64 bits (or not finite) is Oracle's numeric overflow.
+int64_t ToInt(sqlite3_context* c, sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
+  const double x = std::trunc(ToNumber(c, v));
+  if (!(x > -9.2e18 && x < 9.2e18)) throw EDatabaseError("ORA-01426: numeric overflow");
+  return static_cast<int64_t>(x);
+}
 
 void ResultNumber(sqlite3_context* c, double v) {
   if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15)
@@ -299,13 +305,18 @@ void ToNumberFn(sqlite3_context* c, int n, sqlite3_value** v) {
   }
 }
 
+// Beyond 300 digits either way a double has nothing left to cut (and 10^digits overflows).
 double TruncDigits(double x, int64_t digits) {
+  if (digits > 300) return x;
+  if (digits < -300) return 0;
   double p = std::pow(10.0, static_cast<double>(digits));
   double r = std::trunc(x * p * (1 + (x >= 0 ? 4e-16 : -4e-16))) / p;
   return r;
 }
 
 double RoundDigits(double x, int64_t digits) {
+  if (digits > 300) return x;
+  if (digits < -300) return 0;
   double p = std::pow(10.0, static_cast<double>(digits));
   double scaled = x * p;
   scaled += (scaled >= 0 ? 1 : -1) * std::fabs(scaled) * 4e-16;
@@ -377,7 +388,14 @@ void Pad(sqlite3_context* c, int n, sqlite3_value** v, bool left) {
   }
   std::vector<size_t> pc = Chars(pad);
   size_t plen = pc.size() - 1;
+  // The result's size is known before it is built: refuse one beyond the engine's length limit.
+  const uint64_t fillChars = static_cast<uint64_t>(width - len);
+  const uint64_t bytes = s.size() + fillChars / plen * pad.size() + pc[fillChars % plen];
+  const int limit = sqlite3_limit(sqlite3_context_db_handle(c), SQLITE_LIMIT_LENGTH, -1);
+  if (fillChars > static_cast<uint64_t>(limit) || bytes > static_cast<uint64_t>(limit))
+    throw EDatabaseError("ORA-01489: result of string concatenation is too long");
   std::string fill;
+  fill.reserve(static_cast<size_t>(bytes - s.size()));
   for (int64_t k = 0; k < width - len; ++k) {
     size_t i = static_cast<size_t>(k) % plen;
     fill.append(pad, pc[i], pc[i + 1] - pc[i]);
@@ -650,10 +668,16 @@ void AddMonths(sqlite3_context* c, int, sqlite3_value** v) {
   int y, m, dd, hh, mi, ss;
   SplitDay(d, y, m, dd, hh, mi, ss);
   bool lastDay = dd == DaysInMonthOf(y, m);
-  int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + ToInt(c, v[1]);
-  int ny = static_cast<int>(total / 12), nm = static_cast<int>(total % 12) + 1;
+  const int64_t months = ToInt(c, v[1]);
+  if (months > 12 * 15000 || months < -12 * 15000)
+    throw EDatabaseError("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+  int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + months;
+  int64_t year = total >= 0 ? total / 12 : -((-total + 11) / 12);
+  int ny = static_cast<int>(year), nm = static_cast<int>(total - year * 12) + 1;
   int nd = lastDay ? DaysInMonthOf(ny, nm) : std::min(dd, DaysInMonthOf(ny, nm));
-  sqlite3_result_double(c, DayNumber(ny, nm, nd, hh, mi, ss));
+  const double result = DayNumber(ny, nm, nd, hh, mi, ss);
+  CheckDateRange(result);
+  sqlite3_result_double(c, result);
 }
 
 void LastDay(sqlite3_context* c, int, sqlite3_value** v) {

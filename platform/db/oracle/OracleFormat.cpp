@@ -97,7 +97,15 @@ double DayNumber(int year, int month, int day, int hour, int minute, int second)
          (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 
+void CheckDateRange(double dayNumber) {
+  // Oracle's dates run from 1 January 4712 BC to 31 December 9999.
+  static const double first = DayNumber(-4711, 1, 1), last = DayNumber(10000, 1, 1);
+  if (!(dayNumber >= first && dayNumber < last))
+    Fail("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+}
+
 void SplitDay(double dayNumber, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+  CheckDateRange(dayNumber);
   double whole = std::floor(dayNumber);
   long secs = std::lround((dayNumber - whole) * 86400.0);
   long days = static_cast<long>(whole);
@@ -114,7 +122,7 @@ void SplitDay(double dayNumber, int& year, int& month, int& day, int& hour, int&
 int DaysInMonthOf(int year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
-  return days[(month - 1) % 12];
+  return days[((month - 1) % 12 + 12) % 12];
 }
 
 std::string NumberToText(double v, const Nls& nls) {

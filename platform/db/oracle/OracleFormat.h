@@ -36,7 +36,9 @@ double ParseNumber(const std::string& text, const Nls& nls);
 
 // Day numbers.
 double DayNumber(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+// Raises ORA-01841 for a day number outside Oracle's dates (4712 BC to 9999 AD).
 void SplitDay(double day, int& year, int& month, int& dayOfMonth, int& hour, int& minute, int& second);
+void CheckDateRange(double day);
 int DaysInMonthOf(int year, int month);
 
 }  // namespace db::oracle

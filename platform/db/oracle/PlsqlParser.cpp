@@ -26,6 +26,9 @@ class Parser {
   }
 
  private:
+  static constexpr int kMaxNesting = 200;
+  int depth_ = 0;
+
   const Token& Cur() const { return t_[k_]; }
   bool At(const char* word) const { return t_[k_].Is(word); }
   bool AtEnd() const { return t_[k_].type == TokType::End; }
@@ -148,7 +151,14 @@ class Parser {
     if (At("PRECISION")) ++k_;
     if (At("(")) {
       ++k_;
-      if (Cur().type == TokType::Number) d.size = std::stoi(Cur().text);
+      if (Cur().type == TokType::Number) {
+        // A declared length is a whole number of at most 32767 (PL/SQL's longest text).
+        const std::string& n = Cur().text;
+        if (n.empty() || n.size() > 5 || n.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(n) > 32767)
+          throw EDatabaseError(Position(t_, k_) + "PLS-00215: String length constraints must be in range (1 .. 32767)");
+        d.size = std::stoi(n);
+      }
       k_ = Find({")"});
       Expect(")");
     }
@@ -192,6 +202,16 @@ class Parser {
   }
 
   Stmts ParseStmts() {
+    // Blocks, IFs and loops nest by recursion here: a cap keeps a hostile or broken text from
+    // exhausting the stack.
+    struct Level {
+      int& depth;
+      explicit Level(int& d) : depth(++d) {}
+      ~Level() { --depth; }
+    } level(depth_);
+    if (depth_ > kMaxNesting)
+      throw EDatabaseError(Position(t_, k_) + "PLS-00123: program too large (nested more than " +
+                           std::to_string(kMaxNesting) + " levels deep)");
     Stmts out;
     for (;;) {
       SkipLabel();

@@ -611,7 +611,11 @@ Nodes RewriteBlock(Nodes list, bool compound) {
       e += shift;
       for (size_t k = b; k < e; ++k)
         if (IsWord(list[k], "JOIN")) ansiJoin = true;
-      if (e == b) continue;
+      if (e == b) {
+        if (items.size() > 1) Fail("ORA-00903: invalid table name");  // an empty item: FROM a, , b
+        itemAlias.emplace_back();  // one alias per item, so the join rewrite stays aligned
+        continue;
+      }
       Node& first = list[b];
       if (IsWord(first, "DUAL") && e - b <= 2) {
         std::string pre = first.tok.pre;
@@ -1069,13 +1073,24 @@ void NameExpressionColumns(Nodes& list, const std::vector<std::string>& headings
   size_t end = 0;
   auto items = SelectItems(list, end);
   if (items.size() != headings.size()) return;
-  for (size_t k = items.size(); k-- > 0;) {
-    auto [b, e] = items[k];
+  size_t aliases = 0;
+  for (const std::string& h : headings) aliases += h.empty() ? 0 : 1;
+  if (aliases == 0) return;
+  // One pass that copies the list with each alias after its item (an insert per item would move
+  // the rest of the list every time).
+  Nodes out;
+  out.reserve(list.size() + aliases);
+  size_t next = 0;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const size_t e = items[k].second;
+    for (; next < e; ++next) out.push_back(std::move(list[next]));
     if (headings[k].empty()) continue;
     Node alias = MakeLeaf(QuoteText(headings[k], '"'), Tok::QuotedIdent);
     alias.tok.upper = headings[k];
-    list.insert(list.begin() + static_cast<long>(e), std::move(alias));
+    out.push_back(std::move(alias));
   }
+  for (; next < list.size(); ++next) out.push_back(std::move(list[next]));
+  list = std::move(out);
 }
 
 // The headings of the expression columns without an alias ("" for plain columns and aliased ones).
@@ -1267,6 +1282,23 @@ bool IsSchemaName(const std::string& u) {
   return schemas.count(u) > 0;
 }
 
+// The tree and its rewrites recurse once per level of parentheses and CASE: refuse a statement
+// nested deeper than any real one (the engine's own parser stops about there) before the stack
+// is at risk.
+void CheckNesting(const std::vector<SqlToken>& tokens) {
+  constexpr int kMaxNesting = 100;
+  int depth = 0;
+  for (const SqlToken& t : tokens) {
+    if ((t.type == Tok::Op && t.text == "(") || (t.type == Tok::Ident && t.upper == "CASE")) {
+      if (++depth > kMaxNesting)
+        throw EDatabaseError("ORA-00900: invalid SQL statement (nested more than " + std::to_string(kMaxNesting) +
+                             " levels deep)");
+    } else if ((t.type == Tok::Op && t.text == ")") || (t.type == Tok::Ident && t.upper == "END")) {
+      if (depth > 0) --depth;
+    }
+  }
+}
+
 std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const ColumnTypes& types) {
   auto t = std::make_shared<OracleTranslation>();
   SqlTokens toks = TokenizeSql(sql);
@@ -1320,6 +1352,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     from.pre = " ";
     toks.tokens.insert(toks.tokens.begin() + 1, from);
   }
+  CheckNesting(toks.tokens);
   Nodes list = BuildTree(toks.tokens);
   std::vector<SqlToken>().swap(toks.tokens);
   bool query = first == "SELECT" || first == "WITH" || (At(list, 0).kind == Node::Paren);

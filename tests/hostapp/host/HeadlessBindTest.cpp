@@ -37,3 +37,83 @@ TEST(HeadlessBind, FailuresExitWithTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// kolbrite-host as started from a plain terminal: no display, no Qt platform chosen, optional
+// standard input.
+HostRun RunWithoutDisplay(const QString& folder, const QStringList& args, const QByteArray& input = {},
+                          const QStringList& extraEnv = {}) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("QT_QPA_PLATFORM");
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.remove("KOLBRITE_PASSWORD");
+  env.insert("HOME", folder);
+  env.insert("XDG_RUNTIME_DIR", folder);
+  for (const QString& kv : extraEnv) env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(folder);
+  p.start(QString(KB_BINARY_DIR) + "/bin/kolbrite-host", args);
+  p.write(input);
+  p.closeWriteChannel();
+  HostRun r;
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
+
+TEST(HostCommandLine, IsReadBeforeAnyDisplayIsNeeded) {
+  QTemporaryDir dir;
+  HostRun r = RunWithoutDisplay(dir.path(), {"--help"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Usage: kolbrite-host"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--password-stdin"), std::string::npos);
+
+  r = RunWithoutDisplay(dir.path(), {"--no-such-option"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("Unknown option 'no-such-option'"), std::string::npos) << r.err;
+
+  r = RunWithoutDisplay(dir.path(), {"--db", dir.filePath("plant.db")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("run a task with --headless"), std::string::npos) << r.err;
+
+  r = RunWithoutDisplay(dir.path(), {"--db", dir.filePath("plant.db"), "--headless", "bind"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "bound\n");
+}
+
+TEST(HostCommandLine, PasswordsComeFromStandardInputOrTheEnvironment) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath("plant.db");
+  const QStringList demoPassword{"KOLBRITE_DEMO_PASSWORD=senha-da-planta"};
+  ASSERT_EQ(RunWithoutDisplay(dir.path(), {"--db", db, "--headless", "bind"}, {}, demoPassword).exitCode, 0);
+
+  // On the command line a password shows in every user's process list: only the demo user's is taken.
+  HostRun r = RunWithoutDisplay(dir.path(), {"--db", db, "--user", "SUPERVISOR", "--password", "senha-da-planta",
+                                             "--headless", "bind"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("KOLBRITE_PASSWORD or --password-stdin"), std::string::npos) << r.err;
+  // Another user is never opened without a password.
+  r = RunWithoutDisplay(dir.path(), {"--db", db, "--user", "SUPERVISOR", "--headless", "bind"});
+  EXPECT_EQ(r.exitCode, 2);
+
+  const QStringList login{"--db", db, "--user", "SUPERVISOR", "--password-stdin", "--headless", "bind"};
+  r = RunWithoutDisplay(dir.path(), login, "senha-da-planta\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  r = RunWithoutDisplay(dir.path(), login, "errada\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.find("errada"), std::string::npos) << r.err;
+  r = RunWithoutDisplay(dir.path(), {"--db", db, "--user", "SUPERVISOR", "--headless", "bind"}, {},
+                        {"KOLBRITE_PASSWORD=senha-da-planta"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace

@@ -112,6 +112,75 @@ TEST_F(CachedUpdates, FailedApplyLeavesDatabaseAndCacheUnchanged) {
   EXPECT_EQ(Committed("SELECT ID FROM ITEM ORDER BY ID"), "3;4;10;11;");
 }
 
+TEST_F(CachedUpdates, ARowChangedElsewhereFailsTheApplyInsteadOfLosingTheEdit) {
+  const struct {
+    const char* what;
+    const char* elsewhere;  // run and committed by another session after the rows were read
+    bool edit;              // edit row 1, else delete it
+    const char* message;
+  } cases[] = {
+      {"edit of a row deleted elsewhere", "DELETE FROM ITEM WHERE ID = 1", true, "changed or deleted by another user"},
+      {"delete of a row deleted elsewhere", "DELETE FROM ITEM WHERE ID = 1", false, "changed or deleted by another user"},
+      {"edit of a row whose key changed", "UPDATE ITEM SET ID = 7 WHERE ID = 1", true, "changed or deleted by another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    session_->ExecuteRaw("DELETE FROM ITEM; INSERT INTO ITEM (ID, NOME) VALUES (1, 'Picanha'), (2, 'Alcatra');");
+    db::TUpdateSQL upd;
+    auto q = EditableItems(upd);
+    q->Open();
+    if (c.edit) {
+      q->Edit();
+      q->FieldByName("NOME").SetAsString("Picanha fatiada");
+      q->Post();
+    } else {
+      q->Delete();
+    }
+    q->Last();
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Alcatra fatiada");  // a row that still applies
+    q->Post();
+    db::Session::Open(path_)->ExecuteRaw(c.elsewhere);
+    const std::string before = Seen("SELECT ID, NOME FROM ITEM ORDER BY ID");
+
+    database_->StartTransaction();
+    try {
+      q->ApplyUpdates();
+      ADD_FAILURE() << "the apply reported success";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(database_->InTransaction());  // the caller's unit of work is the caller's to end
+    database_->Rollback();
+    EXPECT_EQ(Seen("SELECT ID, NOME FROM ITEM ORDER BY ID"), before);  // nothing of the apply stays
+    EXPECT_TRUE(q->UpdatesPending());                                  // and the cache still holds the edits
+    q->Close();
+  }
+}
+
+TEST_F(CachedUpdates, AKeyThatNamesSeveralRowsFailsTheApply) {
+  session_->ExecuteRaw("CREATE TABLE NOKEY (GRUPO NUMBER, NOME VARCHAR2(20));"
+                       "INSERT INTO NOKEY VALUES (1, 'a'); INSERT INTO NOKEY VALUES (1, 'b');");
+  db::TUpdateSQL upd;
+  upd.ModifySQL.SetText("UPDATE NOKEY SET NOME = :NOME WHERE GRUPO = :OLD_GRUPO");
+  upd.DeleteSQL.SetText("DELETE FROM NOKEY WHERE GRUPO = :OLD_GRUPO");
+  auto q = Query("SELECT GRUPO, NOME FROM NOKEY ORDER BY NOME", "Q_NoKey");
+  q->SetCachedUpdates(true);
+  q->SetUpdateObject(&upd);
+  q->Open();
+  q->Edit();
+  q->FieldByName("NOME").SetAsString("c");
+  q->Post();
+  try {
+    q->ApplyUpdates();
+    ADD_FAILURE() << "the apply reported success";
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("2 records changed where the key names one"), std::string::npos) << e.what();
+    EXPECT_EQ(e.Statement(), "UPDATE NOKEY SET NOME = :NOME WHERE GRUPO = :OLD_GRUPO\n");
+  }
+  EXPECT_EQ(Seen("SELECT NOME FROM NOKEY ORDER BY NOME"), "a;b;");
+}
+
 TEST_F(CachedUpdates, CommentOnlyStatementsKeepRowsInMemory) {
   db::TUpdateSQL upd("Upd_Criterio");
   upd.ModifySQL.Add("/* inserido para permitir alterar */");

@@ -68,6 +68,8 @@ TEST_F(Dialect, FailuresReachTheCallerWithOracleTexts) {
        "where p.id_entidade(+) = e.id_entidade and e.ativa = p.codigo_empresa(+) and e.id_entidade(+) = p.valor",
        "ORA-01416: two tables cannot be outer-joined to each other"},
       {"create sequence veska_pcp.sq_numero_caixa", "ORA-00955: name is already used by an existing object"},
+      {"select 1 from veska_fis.empresa m, , veska_ven.pedido p where m.codigo_empresa = p.codigo_empresa(+)",
+       "ORA-00903: invalid table name"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(S(), c.sql, {{"v", "abc"}}), c.message) << c.sql;
 }
@@ -328,6 +330,74 @@ TEST(DialectRobustness, CutStatementsFailCleanly) {
       }
     }
   EXPECT_GT(translated, 0);
+}
+
+}  // namespace
+}  // namespace dialect_test
+
+namespace dialect_test {
+namespace {
+
+// Arguments out of Oracle's ranges raise Oracle's errors instead of wrapping, indexing out of a
+// table or converting a huge double to an integer.
+TEST_F(Dialect, FunctionArgumentsOutOfRangeRaiseOracleErrors) {
+  const char* kYear = "ORA-01841: (full) year must be between -4713 and +9999, and not be 0";
+  const char* kOverflow = "ORA-01426: numeric overflow";
+  const struct {
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"select add_months(to_date('15/01/2026', 'DD/MM/YYYY'), -100000000) from dual", kYear},
+      {"select add_months(to_date('15/01/2026', 'DD/MM/YYYY'), 1e30) from dual", kOverflow},
+      {"select add_months(to_date('15/01/2026', 'DD/MM/YYYY'), 12 * 8000) from dual", kYear},
+      {"select last_day(1e300) from dual", kYear},
+      {"select to_char(sysdate + 1e12, 'DD/MM/YYYY') from dual", kYear},
+      {"select trunc(sysdate - 1e9, 'MM') from dual", kYear},
+      {"select round(1, 1e30) from dual", kOverflow},
+      {"select chr(1e20) from dual", kOverflow},
+      {"select substr('abc', 1e19) from dual", kOverflow},
+      {"select lpad('x', 2000000000) from dual", "ORA-01489: result of string concatenation is too long"},
+      {"select rpad('x', 1e18, 'ab') from dual", "ORA-01489: result of string concatenation is too long"},
+      {"select lpad('x', 1e30) from dual", kOverflow},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(S(), c.sql), c.message) << c.sql;
+
+  // The same functions inside the ranges still answer.
+  EXPECT_EQ(Query(S(), "select to_char(add_months(to_date('31/01/2026', 'DD/MM/YYYY'), -13), 'DD/MM/YYYY'), "
+                      "to_char(add_months(to_date('15/03/2026', 'DD/MM/YYYY'), -27), 'DD/MM/YYYY'), "
+                      "length(lpad('x', 5000, 'ab')), rpad('ab', 5, 'xy'), round(1.25, 400) from dual"),
+            (Rows{{"31/12/2024", "15/12/2023", "5000", "abxyx", "1.25"}}));
+}
+
+TEST_F(Dialect, NestingIsCappedBeforeTheStackIsAtRisk) {
+  auto nested = [](int levels) {
+    return "select " + std::string(static_cast<size_t>(levels), '(') + "1" + std::string(static_cast<size_t>(levels), ')') +
+           " from dual";
+  };
+  EXPECT_EQ(Query(S(), nested(40)), (Rows{{"1"}}));
+  EXPECT_EQ(ErrorOf(S(), nested(101)), "ORA-00900: invalid SQL statement (nested more than 100 levels deep)");
+  EXPECT_EQ(ErrorOf(S(), nested(20000)), "ORA-00900: invalid SQL statement (nested more than 100 levels deep)");
+  std::string calls = "select ";
+  for (int i = 0; i < 20000; ++i) calls += "nvl(";
+  calls += "1";
+  for (int i = 0; i < 20000; ++i) calls += ", 2)";
+  EXPECT_EQ(ErrorOf(S(), calls + " from dual"), "ORA-00900: invalid SQL statement (nested more than 100 levels deep)");
+
+  auto blocks = [](int levels, const char* open, const char* close) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += open;
+    s += "NULL;";
+    for (int i = 0; i < levels; ++i) s += close;
+    return s;
+  };
+  const std::string deepBegin = blocks(20000, "BEGIN ", " END;");
+  const std::string deepIf = "BEGIN " + blocks(20000, "IF 1 = 1 THEN ", " END IF;") + " END;";
+  for (const std::string& block : {deepBegin, deepIf}) {
+    const std::string message = ErrorOf(S(), block);
+    EXPECT_NE(message.find("PLS-00123: program too large (nested more than 200 levels deep)"), std::string::npos)
+        << message.substr(0, 200);
+  }
+  EXPECT_EQ(ErrorOf(S(), blocks(150, "BEGIN ", " END;")), "(no error)");
 }
 
 }  // namespace

@@ -109,6 +109,23 @@ TEST(Blocks, SelectIntoErrorsAndRoleReachTheCallerAsDatabaseErrors) {
   EXPECT_EQ(ErrorOf(s, "SET ROLE VESKA_USER IDENTIFIED BY " + erp::TestDatabase::RolePassword()), "(no error)");
 }
 
+TEST(Blocks, AFailedRoleChangeKeepsItsStatementWithoutThePassword) {
+  erp::TestDatabase db;
+  for (const std::string& sql : {std::string("SET ROLE VESKA_USER IDENTIFIED BY segredo-errado"),
+                                 std::string("set role veska_user identified   by \"segredo errado\";"),
+                                 std::string("BEGIN EXECUTE_ROLE; END; -- IDENTIFIED BY segredo-errado")}) {
+    SCOPED_TRACE(sql);
+    try {
+      db.Session().Execute(sql);
+      ADD_FAILURE() << "no error";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_EQ(e.Statement().find("segredo"), std::string::npos) << e.Statement();
+      EXPECT_NE(e.Statement().find("***"), std::string::npos) << e.Statement();
+      EXPECT_EQ(std::string(e.what()).find("segredo"), std::string::npos) << e.what();
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -147,6 +147,34 @@ TEST_F(HttpClientTest, OtherNetworkErrorsHaveTheirOwnText) {
   }
 }
 
+TEST_F(HttpClientTest, CredentialsTravelOnlyOverHttpsOrToThisMachine) {
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://endpoint.example/api", true},   {"HTTPS://endpoint.example/api", true},
+      {"http://127.0.0.1:8080/api", true},      {"http://127.10.0.3/api", true},
+      {"http://[::1]:8080/api", true},          {"http://LocalHost/api", true},
+      {"http://endpoint.example/api", false},   {"http://10.1.2.3/api", false},
+      {"http://127.0.0.1.example/api", false},  {"ftp://endpoint.example/api", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(net::MayCarryCredentials(c.url), c.allowed) << c.url;
+
+  // Refused before anything is sent: the name is never even looked up.
+  HttpRequest r = Post("/x", "{}");
+  r.url = "http://endpoint.invalid/x";
+  try {
+    client.Send(r);
+    FAIL();
+  } catch (const net::ENetworkError& e) {
+    EXPECT_EQ(e.Message(), "Basic authentication is sent only over HTTPS (or to this machine): http://endpoint.invalid/x");
+    EXPECT_EQ(e.Message().find("s3cr3t"), std::string::npos);
+  }
+  r.basicAuth = false;
+  r.url = endpoint.BaseUrl() + "/x";
+  EXPECT_THROW(client.Send(r), net::EHttpError);  // without credentials it is sent (and refused by the peer)
+}
+
 TEST_F(HttpClientTest, BlocksInsideARunningEventLoopWithoutServingIt) {
   bool otherTimerRan = false;
   bool ranInsideLoop = false;

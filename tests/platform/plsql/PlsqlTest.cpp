@@ -152,6 +152,12 @@ TEST_F(Plsql, SelectIntoAndItsErrors) {
             "ORA-01422: exact fetch returns more than requested number of rows");
   EXPECT_EQ(ErrorOf("DECLARE n VARCHAR2(3); BEGIN SELECT NOME INTO n FROM T WHERE ID = 2; END;"),
             "ORA-06502: PL/SQL: numeric or value error: character string buffer too small");
+  // A declared length that is not a whole number in range is a compile error, not a crash.
+  for (const char* size : {".01", "1e9", "99999", "40000"})
+    EXPECT_NE(ErrorOf(std::string("DECLARE n VARCHAR2(") + size + "); BEGIN NULL; END;")
+                  .find("PLS-00215: String length constraints must be in range (1 .. 32767)"),
+              std::string::npos)
+        << size;
 }
 
 TEST_F(Plsql, ExceptionHandlersRaiseAndApplicationErrors) {
