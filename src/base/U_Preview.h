@@ -7,7 +7,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 #include "forms/Form.h"
 #include "report/PreviewWidget.h"
 #include "report/Report.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
 #include "forms/Dialogs.h"

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 #include "db/Session.h"
 #include "db/TQuery.h"
 #include "erp/TestDatabase.h"
