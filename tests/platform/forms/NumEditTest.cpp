@@ -103,27 +103,38 @@ TEST_F(NumEditTest, KeysAreFilteredAsANumberIsTyped) {
   }
 }
 
-// A window with the numeric edit and a neighbour to move the focus to.
+// The numeric edit above a neighbour to move the focus to.
+void LayOut(QWidget* window, TNumEdit* edit, QLineEdit* other) {
+  auto* layout = new QVBoxLayout(window);
+  layout->addWidget(edit);
+  layout->addWidget(other);
+}
+
+void Range(TNumEdit* edit) {
+  edit->SetMinValue(1);
+  edit->SetMaxValue(10);
+}
+
+void LeaveFor(QLineEdit* other) {
+  other->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+}
+
+// A plain window with the numeric edit and a neighbour to move the focus to.
 struct RangeWindow {
   QWidget window;
   TNumEdit* edit = new TNumEdit(&window, "edQuantidade");
   QLineEdit* other = new QLineEdit(&window);
   RangeWindow() {
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(edit);
-    layout->addWidget(other);
+    LayOut(&window, edit, other);
     window.show();
     QApplication::setActiveWindow(&window);
     other->setFocus(Qt::OtherFocusReason);  // the edit is entered by each test
     QCoreApplication::processEvents();
-    edit->SetMinValue(1);
-    edit->SetMaxValue(10);
+    Range(edit);
   }
-  void Leave() {
-    other->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-  }
+  void Leave() { LeaveFor(other); }
 };
 
 TEST_F(NumEditTest, LeavingOutOfRangeBeepsAndKeepsTheFocus) {
@@ -178,17 +189,10 @@ struct RangeForm : forms::TForm {
   TNumEdit* edit = new TNumEdit(this, "edQuantidade");
   QLineEdit* other = new QLineEdit(this);
   RangeForm() {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(edit);
-    layout->addWidget(other);
-    edit->SetMinValue(1);
-    edit->SetMaxValue(10);
+    LayOut(this, edit, other);
+    Range(edit);
   }
-  void Leave() {
-    other->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-  }
+  void Leave() { LeaveFor(other); }
 };
 
 TEST_F(NumEditTest, OutOfRangeInAWindowKeepsTheFocusWithoutTheExitHandler) {
