@@ -334,6 +334,25 @@ TEST_F(GuiasTest, EmptyReportQuery) {
   EXPECT_TRUE(Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA").IsNull());
 }
 
+// A guide without rows in a window that printed before: its footer shows zero totals, not the
+// earlier guide's.
+TEST_F(GuiasTest, EmptyGuideAfterAnotherShowsZeroTotals) {
+  Sql("UPDATE VESKA.CONFIG_VESKA SET CALCULO_FATURAMENTO = 'METODO_C'");
+  Pedido(500);
+  Itens(500, 10);
+  Prepara({500});
+  Imprime(ImprimeGuiaTransitoHenwarro);
+  ASSERT_TRUE(Tem("2;23;71;64;      2.000,499\n")) << Textos();
+  Sql("DELETE VESKA_VEN.ITEM_PEDIDO");
+  Prepara({500});
+  ASSERT_TRUE(janela->Q_RelatorioFrig.IsEmpty());
+  Imprime(ImprimeGuiaTransitoHenwarro);
+  EXPECT_TRUE(Tem("1;23;71;64;          0,000\n")) << Textos();
+  EXPECT_FALSE(Tem("2.000,499")) << Textos();
+  EXPECT_DOUBLE_EQ(janela->SomaPeso, 0);
+  EXPECT_DOUBLE_EQ(janela->SomaQuantidade, 0);
+}
+
 // Pravento's origin: under "METODO_C" only with the transfer split, which prints its edit.
 TEST_F(GuiasTest, PraventoOriginByMethod) {
   PedidoComItens(500, 1);
