@@ -5,9 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "forms/NumEdit.h"
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
+#include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
 #include "printing/certificates/U_CertificadoInspecao.h"
 

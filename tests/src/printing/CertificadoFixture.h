@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "forms/NumEdit.h"
 #include "db/Session.h"
 #include "db/TQuery.h"
 #include "erp/TestDatabase.h"
+#include "forms/NumEdit.h"
 #include "forms/core/SysUtils.h"
 #include "host/Library.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
