@@ -77,6 +77,14 @@ TEST(GuideWindow, PrintsAMediumGuideOnTheSecondJob) {
     EXPECT_NE(itens.find(";39;128;16;"), std::string::npos) << itens;
     EXPECT_TRUE(janela.RDprint1.DumpItems().empty());
     EXPECT_EQ(janela.Q_RelatorioFrig.SQL.Text(), std::string(kSQLRelatorioFrig) + "\n");
+    // What a guide left on the job (Dalvessi's settings) is reset before the next call.
+    janela.RDprint2.TamanhoQteLPP = mp::TLinhasPorPolegada::Oito;
+    janela.RDprint2.FonteTamanhoPadrao = mp::TFonteTamanho::S05cpp;
+    janela.RDprint2.TamanhoQteLinhas = 68;
+    EXPECT_EQ(PrintAndClosePreview(w.findChild<QPushButton*>("B_Imprimir")), 2);
+    EXPECT_EQ(janela.RDprint2.TamanhoQteLPP, mp::TLinhasPorPolegada::Seis);
+    EXPECT_EQ(janela.RDprint2.FonteTamanhoPadrao, mp::TFonteTamanho::S10cpp);
+    EXPECT_EQ(janela.RDprint2.TamanhoQteLinhas, 50);
   }
   h.Unload();
 }

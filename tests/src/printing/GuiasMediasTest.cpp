@@ -102,6 +102,22 @@ TEST_F(GuiasMediasTest, FullPageAndOneRowMore) {
   }
 }
 
+// An empty report query prints one page: no item rows, the footer with zero totals and today's
+// date where the date comes from the rows; the window's fields untouched by the rows.
+TEST_F(GuiasMediasTest, EmptyQueryPrintsOnePage) {
+  for (const Guia& g : kGuias) {
+    SCOPED_TRACE(g.nome);
+    PreparaMedia({999});
+    janela->Memo1->setPlainText("");
+    janela->ImprimeDiversos = true;
+    Imprime(g.rotina);
+    ASSERT_EQ(janela->RDprint2.Pages().size(), 1u);
+    EXPECT_EQ(Textos().find("CORTE BOVINO"), std::string::npos) << Textos();
+    EXPECT_EQ(Textos().find("*****"), std::string::npos) << Textos();
+    EXPECT_NE(Textos().find("0,000"), std::string::npos) << Textos();
+  }
+}
+
 // Orvelane: each invoice on pages of its own, the first closed by a footer with its number and
 // its totals; key 0 holds exactly the orders selected in the grid.
 TEST_F(GuiasMediasTest, OrvelaneTwoInvoices) {
