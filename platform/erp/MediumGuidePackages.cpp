@@ -19,17 +19,17 @@ void RegisterMediumGuidePackages() {
   Packages& p = Packages::Instance();
   // The description of a vehicle of the fleet (NULL for an unknown code).
   p.RegisterFunction("VESKA_FRO.DESCRICAO_EQUIPAMENTO", {ParamMode::In}, [](Session& s, PackageArgs& a) {
+    if (a[0].IsNull()) return Variant();
     return QueryValue(s, "SELECT DESCRICAO FROM VESKA_FRO.EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = :c", {{"c", a[0]}});
   });
-  // The billing date of a company: the issue date of its latest invoice, else today; a company
-  // that does not exist is an error.
+  // The billing date of a company: its DATA_FATURAMENTO, else today; a company that does not
+  // exist is an error.
   p.RegisterFunction("VESKA_VEN.PKG_NOTA_SAIDA.DATA_FATURAMENTO", {ParamMode::In}, [](Session& s, PackageArgs& a) {
-    if (QueryValue(s, "SELECT COUNT(*) FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :e", {{"e", a[0]}}).AsInteger() == 0)
-      throw db::EDatabaseError("ORA-20010: Empresa " + a[0].AsString() + " não cadastrada.");
-    return QueryValue(s,
-                      "SELECT NVL(MAX(TRUNC(DATA_EMISSAO)), TRUNC(SYSDATE)) FROM VESKA_MAT.NOTA_SAIDA "
-                      "WHERE CODIGO_EMPRESA = :e",
-                      {{"e", a[0]}});
+    if (a[0].IsNull()) return Variant();
+    auto st = s.Prepare("SELECT NVL(DATA_FATURAMENTO, TRUNC(SYSDATE)) FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :e");
+    st->Bind({{"e", a[0]}});
+    if (!st->Step()) throw db::EDatabaseError("ORA-20110: Empresa " + a[0].AsString() + " não cadastrada.");
+    return st->Column(0);
   });
 }
 

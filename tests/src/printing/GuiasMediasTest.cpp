@@ -240,8 +240,7 @@ TEST_F(GuiasMediasTest, DalvessiDiversosAndBillingDate) {
   Sql("UPDATE VESKA_VEN.ROMANEIO SET NUMERO_LACRE = NULL");
   PedidoCompleto(500, 2);
   PedidoCompleto(501, 1, 10, "", 1002);
-  Sql("UPDATE VESKA_MAT.NOTA_SAIDA SET DATA_EMISSAO = TO_DATE('06/03/2024', 'DD/MM/YYYY') "
-      "WHERE SEQUENCIAL_PEDIDO = 501");
+  Sql("UPDATE VESKA_FIS.EMPRESA SET DATA_FATURAMENTO = TO_DATE('06/03/2024', 'DD/MM/YYYY') WHERE CODIGO_EMPRESA = 1");
   PreparaMedia({500, 501});
   Imprime(ImprimeGuiaTransitoDalvessi);
   EXPECT_EQ(janela->RDprint2.TamanhoQteLinhas, 68);
@@ -251,7 +250,7 @@ TEST_F(GuiasMediasTest, DalvessiDiversosAndBillingDate) {
   EXPECT_TRUE(Tem("1;48;84;128;DIVERSOS\n")) << Textos();
   EXPECT_FALSE(Tem(";50;84;")) << Textos();
   EXPECT_TRUE(Tem("1;51;71;64;00\n")) << Textos();
-  // The latest invoice of the company.
+  // The company's billing date (the invoices were issued on the 5th).
   EXPECT_TRUE(Tem("1;54;97;64;06\n1;54;107;64;Março\n1;54;127;64;2024\n")) << Textos();
   EXPECT_FALSE(janela->ImprimeDiversos);
   EXPECT_FALSE(janela->DiversosDefinido);
@@ -272,7 +271,7 @@ TEST_F(GuiasMediasTest, BillingDateFailureStopsThePrint) {
     janela->ImprimeDiversos = true;
     dialogs.Expect(forms::mtError,
                    "Não foi possível obter a data de faturamento da empresa 9.\n"
-                   "ORA-20010: Empresa 9 não cadastrada.",
+                   "ORA-20110: Empresa 9 não cadastrada.",
                    forms::mrOk);
     EXPECT_THROW(Imprime(r), forms::EAbort);
     EXPECT_TRUE(dialogs.VerifyAllShown());
