@@ -69,6 +69,16 @@ void CertificatePrint::Prepare(const std::vector<int>& orders, int document) {
   s.Execute("DELETE VESKA.CLAUSULA_IN WHERE CHAVE = 0");
   for (int order : orders)
     s.Execute("INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (0, :n)", {{"n", order}});
+  // The orders printed are the ones selected in the order grid (some guides read the grid).
+  if (w.Q_Pedidos.Active() && !w.Q_Pedidos.IsEmpty()) {
+    const db::TBookmark here = w.Q_Pedidos.GetBookmark();
+    w.DBGrid2->ClearSelectedRows();
+    for (w.Q_Pedidos.First(); !w.Q_Pedidos.Eof(); w.Q_Pedidos.Next())
+      for (int order : orders)
+        if (w.Q_Pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger() == order)
+          w.DBGrid2->SetRowSelected(w.Q_Pedidos.GetBookmark(), true);
+    w.Q_Pedidos.GotoBookmark(here);
+  }
   w.ImprimeDiversos = false;
   w.DiversosDefinido = false;
   w.NumeroDocumentoEmitido = document;

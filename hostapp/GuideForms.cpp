@@ -12,12 +12,22 @@ struct JobSize {
   const char* entryPoint;
   int lines;
   int columns;
+  mp::TRDprint TF_CertificadoInspecao::*job = &TF_CertificadoInspecao::RDprint1;
 };
 
 // Pravento's footer reaches line 51 and its year column 152; Kelvora's year lies at column 143.
 const JobSize kJobSizes[] = {
     {"ex_impressao_guia_transito_pravento", 66, 160},
     {"ex_impressao_guia_transito_kelvora", 44, 150},
+    // The medium guides print on RDprint2 (designed for 50 lines of 92 columns): their texts start
+    // up to column 132 and reach line 40; Dalvessi's long page has 68 lines.
+    {"ex_impressao_guia_transito_pellucar", 50, 136, &TF_CertificadoInspecao::RDprint2},
+    {"ex_impressao_guia_transito_pellucarnorte", 50, 136, &TF_CertificadoInspecao::RDprint2},
+    {"ex_impressao_guia_transito_orvelanebeef", 50, 136, &TF_CertificadoInspecao::RDprint2},
+    {"ex_impressao_guia_transito_tessaron", 50, 136, &TF_CertificadoInspecao::RDprint2},
+    {"ex_impressao_guia_transito_tessaron_para", 50, 136, &TF_CertificadoInspecao::RDprint2},
+    {"ex_impressao_guia_transito_vinteral", 50, 136, &TF_CertificadoInspecao::RDprint2},
+    {"ex_impressao_guia_transito_dalvessi", 68, 136, &TF_CertificadoInspecao::RDprint2},
 };
 
 }  // namespace
@@ -28,6 +38,10 @@ const std::vector<std::string>& GuideEntryPoints() {
       "ex_impressao_guia_transito_sildoran_nuvessa", "ex_impressao_guia_transito_kelvora",
       "ex_impressao_guia_transito_pravento",         "ex_impressao_guia_transito_henwarro",
       "ex_impressao_guia_transito_zorlinde",         "ex_impressao_guia_transito_ulmarita_alimentos",
+      "ex_impressao_guia_transito_pellucar",         "ex_impressao_guia_transito_pellucarnorte",
+      "ex_impressao_guia_transito_orvelanebeef",     "ex_impressao_guia_transito_tessaron",
+      "ex_impressao_guia_transito_tessaron_para",    "ex_impressao_guia_transito_vinteral",
+      "ex_impressao_guia_transito_dalvessi",
   };
   return list;
 }
@@ -40,8 +54,8 @@ bool IsGuide(const std::string& entryPoint) {
 void ApplyGuideForm(TF_CertificadoInspecao& window, const std::string& entryPoint) {
   for (const JobSize& size : kJobSizes)
     if (entryPoint == size.entryPoint) {
-      window.RDprint1.TamanhoQteLinhas = size.lines;
-      window.RDprint1.TamanhoQteColunas = size.columns;
+      (window.*size.job).TamanhoQteLinhas = size.lines;
+      (window.*size.job).TamanhoQteColunas = size.columns;
     }
 }
 

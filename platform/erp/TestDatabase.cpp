@@ -1,6 +1,7 @@
 #include "erp/TestDatabase.h"
 
 #include "erp/DemoGuides.h"
+#include "erp/DemoMediumGuides.h"
 #include "erp/DemoShipments.h"
 
 #include <sqlite3.h>
@@ -174,6 +175,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateShipments(s);
       PopulatePeripheralsDemo(s);
       PopulateGuideShipments(s);
+      PopulateMediumGuideShipments(s);
     }
     s.Commit();
   } catch (...) {

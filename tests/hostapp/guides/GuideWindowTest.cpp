@@ -52,4 +52,41 @@ TEST(GuideWindow, PrintsTheChosenGuideAndPreviewsIt) {
   h.Unload();
 }
 
+// A medium guide from the certificate screen: Orvelane reads the orders selected in the grid,
+// prints each invoice on a page of its own on the second job sized for its form, and the preview
+// shows both pages; the window's report query is the host's again afterwards.
+TEST(GuideWindow, PrintsAMediumGuideOnTheSecondJob) {
+  DemoHost demo;
+  host::Host& h = *demo.host;
+  {
+    host::CertificateWindow w(h);
+    auto* romaneio = w.findChild<QComboBox*>("cbRomaneio");
+    auto* modelo = w.findChild<QComboBox*>("cbModelo");
+    ASSERT_GE(romaneio->findData(7403), 0);
+    romaneio->setCurrentIndex(romaneio->findData(7403));
+    const int orvelane = modelo->findText("ex_impressao_guia_transito_orvelanebeef");
+    ASSERT_GE(orvelane, 0);
+    modelo->setCurrentIndex(orvelane);
+    TF_CertificadoInspecao& janela = w.Printer().Window();
+    janela.DBGrid2->SelectAllRows();
+    EXPECT_EQ(PrintAndClosePreview(w.findChild<QPushButton*>("B_Imprimir")), 2);
+    EXPECT_EQ(janela.RDprint2.TamanhoQteColunas, 136);
+    const std::string itens = janela.RDprint2.DumpItems();
+    EXPECT_NE(itens.find("1;27;18;64;347403\n"), std::string::npos) << itens;
+    EXPECT_NE(itens.find("2;27;18;64;347411\n"), std::string::npos) << itens;
+    EXPECT_NE(itens.find(";39;128;16;"), std::string::npos) << itens;
+    EXPECT_TRUE(janela.RDprint1.DumpItems().empty());
+    EXPECT_EQ(janela.Q_RelatorioFrig.SQL.Text(), std::string(kSQLRelatorioFrig) + "\n");
+    // What a guide left on the job (Dalvessi's settings) is reset before the next call.
+    janela.RDprint2.TamanhoQteLPP = mp::TLinhasPorPolegada::Oito;
+    janela.RDprint2.FonteTamanhoPadrao = mp::TFonteTamanho::S05cpp;
+    janela.RDprint2.TamanhoQteLinhas = 68;
+    EXPECT_EQ(PrintAndClosePreview(w.findChild<QPushButton*>("B_Imprimir")), 2);
+    EXPECT_EQ(janela.RDprint2.TamanhoQteLPP, mp::TLinhasPorPolegada::Seis);
+    EXPECT_EQ(janela.RDprint2.FonteTamanhoPadrao, mp::TFonteTamanho::S10cpp);
+    EXPECT_EQ(janela.RDprint2.TamanhoQteLinhas, 50);
+  }
+  h.Unload();
+}
+
 }  // namespace

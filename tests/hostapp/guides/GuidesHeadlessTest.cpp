@@ -1,5 +1,5 @@
 // kolbrite-host --headless print of every two-level transit guide on its demo shipment: pages
-// written, the batches stamped as a transit guide ("G") and committed.
+// written, the batches stamped as a transit guide ("G") and committed; and of every medium guide.
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -81,6 +81,47 @@ TEST_F(GuidesHeadlessTest, PraventoPrintsOnItsWiderForm) {
   ASSERT_EQ(Host({"ex_impressao_guia_transito_pravento", "--orders", "5105", "--out", "-"}, &out, &err), 0) << err;
   EXPECT_EQ(err.find("POSIÇÃO INVÁLIDA"), std::string::npos) << err;
   EXPECT_NE(out.find(QString::number(QDate::currentDate().year()).toStdString()), std::string::npos);
+}
+
+// The medium guides on their demo shipments: the pages of the second job on the client's form
+// size, nothing refused.
+TEST_F(GuidesHeadlessTest, EveryMediumGuidePrintsItsShipment) {
+  const QString ano = QString::number(QDate::currentDate().year());
+  const struct {
+    const char* entry;
+    const char* orders;
+    int pages;
+    std::string texts[2];  // texts of its pages
+  } guides[] = {
+      // 14 products, one of them in two parts: 15 rows, one full page.
+      {"ex_impressao_guia_transito_pellucar", "5401", 1,
+       {"QUARTO TRASEIRO BOVINO", "CAMINHAO BAU FRIGORIFICO PLACA: PLC-4A01"}},
+      {"ex_impressao_guia_transito_pellucarnorte", "5402", 1, {"OBS:", "1401002 / S.I.F 2817"}},
+      // Two orders, two invoices: a page each.
+      {"ex_impressao_guia_transito_orvelanebeef", "5403,5411", 2, {"347403", "347411"}},
+      // The memo lines are justified: single words are looked for.
+      {"ex_impressao_guia_transito_tessaron", "5404", 2, {"REFRIGERACAO", "Temp.: 0 GRAUS"}},
+      {"ex_impressao_guia_transito_tessaron_para", "5405", 1, {"BELEM.", "Temp.: 0 GRAUS"}},
+      // Nine rows and the star line fill page 1: the observation goes to page 2.
+      {"ex_impressao_guia_transito_vinteral", "5406", 2, {"VINTERAL - S.I.F.: 1892", "PRODUTO CONGELADO."}},
+      // 21 rows: 19 on the long first page.
+      {"ex_impressao_guia_transito_dalvessi", "5407", 2, {"DALVESSI", "CAMARA"}},
+  };
+  int document = 400;
+  for (const auto& g : guides) {
+    SCOPED_TRACE(g.entry);
+    std::string out, err;
+    ASSERT_EQ(Host({g.entry, "--orders", g.orders, "--document", QString::number(++document), "--out", "-"}, &out,
+                   &err),
+              0)
+        << err;
+    EXPECT_EQ(err.find("POSIÇÃO INVÁLIDA"), std::string::npos) << err;
+    EXPECT_NE(out.find("--- page " + std::to_string(g.pages) + " ---"), std::string::npos) << out;
+    EXPECT_EQ(out.find("--- page " + std::to_string(g.pages + 1) + " ---"), std::string::npos) << out;
+    for (const std::string& t : g.texts) EXPECT_NE(out.find(t), std::string::npos) << t << "\n" << out;
+    // The footer's year (columns 125 to 132) is on the page.
+    EXPECT_NE(out.find(ano.right(2).toStdString()), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,333 @@
+// The seven medium transit guides on the stand-in ERP, on the window's second print job: whole
+// pages of each guide (one page, a full page with and without an observation, a page and one
+// row, Orvelane's two invoices), the sender-town rule, the observation slices and lines, the
+// order grid's key list, the billing-date lookup, and the window given back as it was (memo,
+// report query, several-consignees fields) however the print ends.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "GuiasMediasFixture.h"
+#include "PaginasEsperadas.h"
+#include "base/NumEdit.h"
+#include "forms/Dialogs.h"
+#include "host/PrintingRoutines.h"
+#include "peripherals/Rotinas.h"
+
+namespace {
+
+using Rotina = void (*)(TF_CertificadoInspecao**);
+
+struct Guia {
+  const char* nome;
+  Rotina rotina;
+  int linhasPagina;  // item rows that fill one page
+};
+
+const Guia kGuias[] = {
+    {"pellucar", ImprimeGuiaTransitoPellucar, 15},
+    {"pellucarnorte", ImprimeGuiaTransitoPellucarNorte, 12},
+    {"orvelane", ImprimeGuiaTransitoOrvelane, 15},
+    {"tessaron", ImprimeGuiaTransitoTessaron, 10},
+    {"tessaronpara", ImprimeGuiaTransitoTessaronPara, 14},
+    {"vinteral", ImprimeGuiaTransitoVinteral, 10},
+    {"dalvessi", ImprimeGuiaTransitoDalvessi, 19},
+};
+
+class GuiasMediasTest : public ::testing::Test, public certtest::GuiasMedias {
+ protected:
+  void Imprime(Rotina r) {
+    TF_CertificadoInspecao* w = janela.get();
+    r(&w);
+  }
+  std::string Textos() const { return janela->RDprint2.DumpItems(); }
+  bool Tem(const std::string& item) const { return Textos().find(item) != std::string::npos; }
+  void Campos() {
+    janela->edVias->setText("2");
+    janela->VizuviDateTimeEdit3->SetTime(forms::EncodeTime(10, 30, 0, 0));
+  }
+  void Limpa() {
+    for (const char* t : {"VESKA_VEN.ITEM_PEDIDO", "VESKA_VEN.PEDIDO", "VESKA_MAT.NOTA_SAIDA",
+                          "VESKA_VEN.ITEM_SAIDA_PRODUTO", "VESKA_VEN.ITEM_PEDIDO_LOTE", "VESKA_PCP.LOTE_ENTRADA"})
+      Sql(std::string("DELETE ") + t);
+  }
+  // An order of n rows, products from `primeiro` on.
+  void PedidoCompleto(int pedido, int n, int primeiro = 1, const std::string& observacao = "", int cliente = 1001) {
+    Pedido(pedido, 1, cliente, true, observacao);
+    Itens(pedido, n, primeiro);
+    Completa();
+  }
+
+  forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
+};
+
+// One page of three rows with an observation in the memo and the order.
+TEST_F(GuiasMediasTest, OnePage) {
+  PedidoCompleto(500, 3, 1, "PRODUTO CONGELADO");
+  for (const Guia& g : kGuias) {
+    SCOPED_TRACE(g.nome);
+    PreparaMedia({500});
+    Campos();
+    janela->Memo1->setPlainText("MANTER REFRIGERADO\nCARGA LACRADA");
+    Imprime(g.rotina);
+    certtest::ComparaPaginas(janela->RDprint2.DumpText(), std::string("guia_") + g.nome + "_uma_pagina.txt");
+    EXPECT_EQ(janela->Memo1->toPlainText().toStdString(), "MANTER REFRIGERADO\nCARGA LACRADA");
+    EXPECT_TRUE(janela->RDprint1.Pages().at(0).items.empty());
+  }
+}
+
+// Rows that fill the page: without an observation the footer follows at once; with one the
+// observation takes its lines; one row more carries on to a second page with its own sums.
+TEST_F(GuiasMediasTest, FullPageAndOneRowMore) {
+  for (const Guia& g : kGuias) {
+    SCOPED_TRACE(g.nome);
+    Limpa();
+    PedidoCompleto(500, g.linhasPagina);
+    PedidoCompleto(501, 1, 30);
+    PreparaMedia({500});
+    janela->Memo1->setPlainText("");
+    Imprime(g.rotina);
+    certtest::ComparaPaginas(janela->RDprint2.DumpText(), std::string("guia_") + g.nome + "_pagina_cheia.txt");
+    PreparaMedia({500});
+    janela->Memo1->setPlainText("MANTER REFRIGERADO");
+    Imprime(g.rotina);
+    certtest::ComparaPaginas(janela->RDprint2.DumpText(), std::string("guia_") + g.nome + "_pagina_cheia_obs.txt");
+    PreparaMedia({500, 501});
+    janela->Memo1->setPlainText("");
+    Imprime(g.rotina);
+    certtest::ComparaPaginas(janela->RDprint2.DumpText(), std::string("guia_") + g.nome + "_pagina_e_uma.txt");
+  }
+}
+
+// An empty report query prints one page: no item rows, the footer with zero totals and today's
+// date where the date comes from the rows; the window's fields untouched by the rows.
+TEST_F(GuiasMediasTest, EmptyQueryPrintsOnePage) {
+  for (const Guia& g : kGuias) {
+    SCOPED_TRACE(g.nome);
+    PreparaMedia({999});
+    janela->Memo1->setPlainText("");
+    janela->ImprimeDiversos = true;
+    Imprime(g.rotina);
+    ASSERT_EQ(janela->RDprint2.Pages().size(), 1u);
+    EXPECT_EQ(Textos().find("CORTE BOVINO"), std::string::npos) << Textos();
+    EXPECT_EQ(Textos().find("*****"), std::string::npos) << Textos();
+    EXPECT_NE(Textos().find("0,000"), std::string::npos) << Textos();
+  }
+}
+
+// Orvelane: each invoice on pages of its own, the first closed by a footer with its number and
+// its totals; key 0 holds exactly the orders selected in the grid.
+TEST_F(GuiasMediasTest, OrvelaneTwoInvoices) {
+  PedidoCompleto(500, 2);
+  PedidoCompleto(501, 2, 10, "", 1002);
+  PedidoCompleto(502, 1, 20);
+  PreparaMedia({500, 501});
+  Sql("INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (0, 502)");  // not selected in the grid
+  Campos();
+  janela->Memo1->setPlainText("");
+  Imprime(ImprimeGuiaTransitoOrvelane);
+  certtest::ComparaPaginas(janela->RDprint2.DumpText(), "guia_orvelane_duas_notas.txt");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) || ':' || MIN(NUMERO) || ':' || MAX(NUMERO) FROM VESKA.CLAUSULA_IN "
+                   "WHERE CHAVE = 0").AsString(),
+            "2:500:501");
+  EXPECT_EQ(janela->Q_Pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger(), 500);
+}
+
+// Pellucar's sender-town rule: a sender "VORSENA" prints company 3 and the fixed shipper over the
+// edits; with CheckBox2 ticked the transfer edits still win.
+TEST_F(GuiasMediasTest, PellucarSenderTown) {
+  Sql("UPDATE VESKA_FIS.EMPRESA SET RAZAO_SOCIAL = 'VORSENA' WHERE CODIGO_EMPRESA = 1");
+  Sql("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (3, 'Vorsena Carnes S/A')");
+  PedidoCompleto(500, 2);
+  for (bool transferencia : {false, true}) {
+    SCOPED_TRACE(transferencia);
+    PreparaMedia({500});
+    janela->edit_remetente->setText("REMETENTE DIGITADO");
+    janela->edit_embarcador->setText("EMBARCADOR DIGITADO");
+    janela->CheckBox2->setChecked(transferencia);
+    janela->edtRemetente->setText("REM TRANSF");
+    janela->edtEmbarcador->setText("EMB TRANSF");
+    Imprime(ImprimeGuiaTransitoPellucar);
+    EXPECT_TRUE(Tem(transferencia ? "1;29;84;64;REM TRANSF\n" : "1;29;84;64;Vorsena Carnes S/A\n")) << Textos();
+    EXPECT_TRUE(Tem(transferencia ? "1;32;86;64;EMB TRANSF\n" : "1;32;86;64;FRIGORIFICO PELLUCAR LTDA\n"))
+        << Textos();
+    EXPECT_FALSE(Tem("DIGITADO"));
+  }
+  janela->CheckBox2->setChecked(false);
+}
+
+// Pellucar's observation in 126-character slices: three slices and 20 rows take the last three
+// item lines of page 1 and follow the rows on page 2, whose remaining lines get "X" lines.
+TEST_F(GuiasMediasTest, PellucarObservationSlices) {
+  PedidoCompleto(500, 20, 10);
+  PreparaMedia({500});
+  // 126 stars, "Obs:" and 248 characters: exactly three slices.
+  janela->Memo1->setPlainText(QString(248, QChar('A')));
+  Imprime(ImprimeGuiaTransitoPellucar);
+  const std::string estrelas(126, '*');
+  EXPECT_TRUE(Tem("1;23;5;64;CORTE BOVINO 21\n")) << Textos();
+  EXPECT_TRUE(Tem("1;24;5;64;" + estrelas + "\n1;25;5;64;Obs:" + std::string(122, 'A') + "\n1;26;5;64;" +
+                  std::string(126, 'A') + "\n1;27;18;64;"))
+      << Textos();
+  EXPECT_TRUE(Tem("2;19;5;64;CORTE BOVINO 29\n")) << Textos();
+  EXPECT_TRUE(Tem("2;20;5;64;" + estrelas + "\n")) << Textos();
+  EXPECT_TRUE(Tem("2;23;5;64;" + std::string(126, 'X') + "\n")) << Textos();
+  EXPECT_TRUE(Tem("2;26;5;64;" + std::string(126, 'X') + "\n2;27;18;64;")) << Textos();
+  EXPECT_EQ(janela->RDprint2.Pages().size(), 2u);
+}
+
+// PellucarNorte prints the first eight memo lines (the " X" tail went to the ninth, which is
+// dropped); the window's memo comes back as the host had it.
+TEST_F(GuiasMediasTest, PellucarNorteNineMemoLines) {
+  PedidoCompleto(500, 2);
+  PreparaMedia({500});
+  const QString memo = "L1\nL2\nL3\nL4\nL5\nL6\nL7\nL8\nL9";
+  janela->Memo1->setPlainText(memo);
+  Imprime(ImprimeGuiaTransitoPellucarNorte);
+  EXPECT_TRUE(Tem("1;14;5;16;OBS:\n1;14;9;16; L1\n")) << Textos();
+  EXPECT_TRUE(Tem("1;21;9;16; L8\n")) << Textos();
+  EXPECT_FALSE(Tem("L9")) << Textos();
+  EXPECT_FALSE(Tem(" X X")) << Textos();
+  EXPECT_EQ(janela->Memo1->toPlainText(), memo);
+}
+
+// Tessaron's footer: the order observation joins the memo's last line for the print only, the
+// transfer edits print even when empty, a seal time of 0 prints nothing, the issue date comes
+// from the edit when given.
+TEST_F(GuiasMediasTest, TessaronFooterChoices) {
+  PedidoCompleto(500, 2, 1, "OBS DO PEDIDO");
+  PreparaMedia({500});
+  janela->Memo1->setPlainText("LINHA UM\nLINHA DOIS ");
+  janela->CheckBox2->setChecked(true);
+  janela->edtRemetente->setText("REM TRANSF");
+  janela->edtMarca->setText("");
+  janela->edit_data_emissao->SetDate(forms::EncodeDate(2024, 1, 9));
+  janela->edit_consignatario->setText("   ");
+  Imprime(ImprimeGuiaTransitoTessaron);
+  // Each memo line justified to 72 after a blank.
+  EXPECT_TRUE(Tem("1;18;6;64;OBS:\n1;18;12;64; " + JustificaTexto("LINHA UM", 72) + "\n")) << Textos();
+  EXPECT_TRUE(Tem("1;19;12;64; " + JustificaTexto("LINHA DOIS OBS DO PEDIDO", 72) + "\n1;25;")) << Textos();
+  EXPECT_EQ(JustificaTexto("LINHA DOIS OBS DO PEDIDO", 72).size(), 72u);
+  EXPECT_TRUE(Tem("1;27;90;64;REM TRANSF\n1;28;90;64;Distribuidora")) << Textos();
+  EXPECT_FALSE(Tem(";31;35;")) << Textos();
+  EXPECT_TRUE(Tem("1;35;91;16;09\n1;35;103;16;Janeiro\n1;35;132;16;24\n")) << Textos();
+  EXPECT_EQ(janela->Memo1->toPlainText().toStdString(), "LINHA UM\nLINHA DOIS ");
+  EXPECT_EQ(janela->RDprint2.FonteTamanhoPadrao, mp::TFonteTamanho::S17cpp);
+  janela->CheckBox2->setChecked(false);
+}
+
+// TessaronPara's footer placed at a page break among the memo's lines has the invoice and the
+// series further left; the observation goes on with "OBS:" at the top of the next page.
+TEST_F(GuiasMediasTest, TessaronParaFooterAmongObservationLines) {
+  PedidoCompleto(500, 13);
+  PreparaMedia({500});
+  janela->Memo1->setPlainText("UM\nDOIS\nTRES");
+  Imprime(ImprimeGuiaTransitoTessaronPara);
+  EXPECT_TRUE(Tem("1;28;4;16;*****")) << Textos();
+  EXPECT_TRUE(Tem("1;30;27;64;120500\n1;30;50;64;0\n")) << Textos();
+  EXPECT_TRUE(Tem("2;15;4;16;OBS:\n2;15;10;16; UM")) << Textos();
+  EXPECT_TRUE(Tem("2;17;10;16; TRES")) << Textos();
+  EXPECT_TRUE(Tem("2;30;23;64;120500\n2;30;53;64;0\n")) << Textos();
+  EXPECT_EQ(janela->RDprint2.Pages().size(), 2u);
+}
+
+// Dalvessi: the page settings it writes, "DIVERSOS" as the window decided, no seal number when
+// the shipment has none, the billing date of the company, and both fields cleared afterwards.
+TEST_F(GuiasMediasTest, DalvessiDiversosAndBillingDate) {
+  Sql("UPDATE VESKA_VEN.ROMANEIO SET NUMERO_LACRE = NULL");
+  PedidoCompleto(500, 2);
+  PedidoCompleto(501, 1, 10, "", 1002);
+  Sql("UPDATE VESKA_FIS.EMPRESA SET DATA_FATURAMENTO = TO_DATE('06/03/2024', 'DD/MM/YYYY') WHERE CODIGO_EMPRESA = 1");
+  PreparaMedia({500, 501});
+  Imprime(ImprimeGuiaTransitoDalvessi);
+  EXPECT_EQ(janela->RDprint2.TamanhoQteLinhas, 68);
+  EXPECT_EQ(janela->RDprint2.TamanhoQteLPP, mp::TLinhasPorPolegada::Oito);
+  // Two clients: AtualizaConsignatarioDestino decided "DIVERSOS".
+  EXPECT_TRUE(Tem("1;44;88;128;DIVERSOS\n")) << Textos();
+  EXPECT_TRUE(Tem("1;48;84;128;DIVERSOS\n")) << Textos();
+  EXPECT_FALSE(Tem(";50;84;")) << Textos();
+  EXPECT_TRUE(Tem("1;51;71;64;00\n")) << Textos();
+  // The company's billing date (the invoices were issued on the 5th).
+  EXPECT_TRUE(Tem("1;54;97;64;06\n1;54;107;64;Março\n1;54;127;64;2024\n")) << Textos();
+  EXPECT_FALSE(janela->ImprimeDiversos);
+  EXPECT_FALSE(janela->DiversosDefinido);
+}
+
+// The billing-date lookup that fails tells the operator and stops the print (Vinteral and
+// Dalvessi), instead of printing today's date; the memo comes back as it was.
+TEST_F(GuiasMediasTest, BillingDateFailureStopsThePrint) {
+  PedidoCompleto(500, 2, 1, "OBS DO PEDIDO");
+  for (Rotina r : {ImprimeGuiaTransitoVinteral, ImprimeGuiaTransitoDalvessi}) {
+    PreparaMedia({500});
+    // The host's query gives a company the server does not know.
+    janela->Q_RelatorioFrig.Close();
+    janela->Q_RelatorioFrig.SQL.SetText(std::string(kSQLRelatorioFrig).replace(
+        std::string(kSQLRelatorioFrig).find("P.CODIGO_EMPRESA,"), 17, "9 CODIGO_EMPRESA,"));
+    janela->Q_RelatorioFrig.Open();
+    janela->Memo1->setPlainText("MEMO ");
+    janela->ImprimeDiversos = true;
+    dialogs.Expect(forms::mtError,
+                   "Não foi possível obter a data de faturamento da empresa 9.\n"
+                   "ORA-20110: Empresa 9 não cadastrada.",
+                   forms::mrOk);
+    EXPECT_THROW(Imprime(r), forms::EAbort);
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    EXPECT_EQ(janela->Memo1->toPlainText().toStdString(), "MEMO ");
+    EXPECT_TRUE(janela->RDprint2.Pages().at(0).items.empty());
+    janela->Q_RelatorioFrig.SQL.SetText(kSQLRelatorioFrig);
+  }
+  EXPECT_FALSE(janela->ImprimeDiversos);  // Dalvessi clears it on every path
+}
+
+// A print that fails at the first item row, at the first footer or at the first page break gives
+// the window back as it was: the memo exactly, the host's report query (open on its first row),
+// Dalvessi's several-consignees fields cleared.
+TEST_F(GuiasMediasTest, FailureAtEachStepRestoresTheWindow) {
+  PedidoCompleto(500, 3, 1, "OBS DO PEDIDO");
+  PedidoCompleto(501, 20, 10);
+  struct Falha {
+    const char* passo;
+    std::vector<int> pedidos;
+    int colunas;   // the job refuses (and the test throws on) texts beyond this column
+    bool quebra;   // the test throws on the first new page
+  };
+  const Falha falhas[] = {
+      {"item row", {500}, 100, false},
+      {"footer", {500}, 120, false},
+      {"page break", {500, 501}, 136, true},
+  };
+  const QString memo = "  MEMO COM BRANCOS  \nSEGUNDA LINHA\n";
+  for (const Guia& g : kGuias) {
+    for (const Falha& f : falhas) {
+      SCOPED_TRACE(std::string(g.nome) + " " + f.passo);
+      PreparaMedia(f.pedidos, 50, f.colunas);
+      janela->RDprint2.OnError = [](mp::TRDprint&, const std::string& m) { throw std::runtime_error(m); };
+      if (f.quebra) janela->RDprint2.OnNewPage = [](mp::TRDprint&, int) { throw std::runtime_error("quebra"); };
+      janela->Memo1->setPlainText(memo);
+      janela->ImprimeDiversos = true;
+      janela->DiversosDefinido = true;
+      EXPECT_THROW(Imprime(g.rotina), std::runtime_error);
+      EXPECT_EQ(janela->Memo1->toPlainText(), memo);
+      EXPECT_EQ(janela->Q_RelatorioFrig.SQL.Text(), std::string(kSQLRelatorioFrig) + "\n");
+      if (g.rotina == ImprimeGuiaTransitoDalvessi) {
+        EXPECT_FALSE(janela->ImprimeDiversos);
+        EXPECT_FALSE(janela->DiversosDefinido);
+      }
+    }
+  }
+  // After a print that ends well the host's query is back, open on its first row.
+  for (Rotina r : {ImprimeGuiaTransitoPellucar, ImprimeGuiaTransitoOrvelane}) {
+    PreparaMedia({500});
+    janela->Q_RelatorioFrig.Last();
+    Imprime(r);
+    EXPECT_EQ(janela->Q_RelatorioFrig.SQL.Text(), std::string(kSQLRelatorioFrig) + "\n");
+    ASSERT_TRUE(janela->Q_RelatorioFrig.Active());
+    EXPECT_EQ(janela->Q_RelatorioFrig.RecNo(), 1);
+    EXPECT_EQ(janela->Q_RelatorioFrig.FieldByName("SEQUENCIAL_PEDIDO").AsInteger(), 500);
+  }
+}
+
+}  // namespace
