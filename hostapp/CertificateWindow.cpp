@@ -19,7 +19,19 @@ namespace host {
 namespace {
 
 // The printing entry points the host offers in this window.
-const char* const kEntryPoints[] = {"ex_impressao_certificado_sanitario_ulmarita_alimentos"};
+const char* const kEntryPoints[] = {
+    "ex_impressao_certificado_sanitario_ulmarita_alimentos",
+    "ex_impressao_certificado_sanitario_quenmora",
+    "ex_impressao_certificado_sanitario_pravento",
+    "ex_impressao_certificado_sanitario_henwarro",
+    "ex_impressao_certificado_sanitario_zorlinde",
+    "ex_impressao_certificado_sanitario_brascoli",
+    "ex_impressao_certificado_sanitario_tessaron",
+    "ex_impressao_certificado_sanitario_tessaron_para",
+    "ex_impressao_certificado_sanitario_pellucar",
+    "ex_impressao_certificado_sanitario_pellucarnorte",
+    "ex_impressao_certificado_sanitario_orvelane",
+};
 
 }  // namespace
 

@@ -12,12 +12,22 @@ struct JobSize {
   const char* entryPoint;
   int lines;
   int columns;
+  int component = 1;  // 1: RDprint1, 2: RDprint2
 };
 
 // Pravento's footer reaches line 51 and its year column 152; Kelvora's year lies at column 143.
 const JobSize kJobSizes[] = {
     {"ex_impressao_guia_transito_pravento", 66, 160},
     {"ex_impressao_guia_transito_kelvora", 44, 150},
+    // Certificates: Pravento's footer reaches line 51 and its lines run to column 156; Henwarro's
+    // "FINALIZADO" and its footer's year reach column 153; TessaronPara (to column 128) and the
+    // Pellucar form (to column 134) print on RDprint2, designed with 92 columns.
+    {"ex_impressao_certificado_sanitario_pravento", 66, 160},
+    {"ex_impressao_certificado_sanitario_henwarro", 44, 160},
+    {"ex_impressao_certificado_sanitario_tessaron_para", 50, 136, 2},
+    {"ex_impressao_certificado_sanitario_pellucar", 50, 136, 2},
+    {"ex_impressao_certificado_sanitario_pellucarnorte", 50, 136, 2},
+    {"ex_impressao_certificado_sanitario_orvelane", 50, 136, 2},
 };
 
 }  // namespace
@@ -40,8 +50,9 @@ bool IsGuide(const std::string& entryPoint) {
 void ApplyGuideForm(TF_CertificadoInspecao& window, const std::string& entryPoint) {
   for (const JobSize& size : kJobSizes)
     if (entryPoint == size.entryPoint) {
-      window.RDprint1.TamanhoQteLinhas = size.lines;
-      window.RDprint1.TamanhoQteColunas = size.columns;
+      mp::TRDprint& job = size.component == 2 ? window.RDprint2 : window.RDprint1;
+      job.TamanhoQteLinhas = size.lines;
+      job.TamanhoQteColunas = size.columns;
     }
 }
 

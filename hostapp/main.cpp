@@ -17,6 +17,8 @@
 #include "CertificatePrint.h"
 #include "CertificateWindow.h"
 #include "GuideForms.h"
+#include "StandAlonePrint.h"
+#include "StandAloneWindow.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
 #include "Host.h"
 #include "db/Session.h"
@@ -63,6 +65,10 @@ class HostWindow : public QMainWindow {
       host::CertificateWindow w(host_, this);
       w.exec();
     });
+    connect(printing->addAction("Certificado e Guia de Trânsito Avulsos"), &QAction::triggered, this, [this] {
+      host::StandAloneWindow w(host_, this);
+      w.exec();
+    });
     QMenu* file = menuBar()->addMenu("&Sair");
     connect(file->addAction("Sair"), &QAction::triggered, this, &QWidget::close);
   }
@@ -97,10 +103,51 @@ std::vector<int> ParseOrders(const QString& text) {
   return orders;
 }
 
+// Writes the printed pages to --out (text, "-" for standard output) and --pdf.
+void WritePages(const QCommandLineParser& parser, const std::string& text, const std::vector<mp::Page>& pages) {
+  if (parser.isSet("out")) {
+    const QString out = parser.value("out");
+    if (out == "-") {
+      std::cout << text << std::flush;
+    } else {
+      QFile f(out);
+      if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) < 0)
+        throw forms::Exception("Não foi possível gravar " + out.toStdString());
+    }
+  }
+  if (parser.isSet("pdf")) {
+    std::string error;
+    if (!mp::WritePdf(pages, parser.value("pdf").toStdString(), &error)) throw forms::Exception(error);
+  }
+}
+
+// --headless print of a stand-alone entry point: the items of the scratch table.
+int HeadlessStandAlonePrint(host::Host& h, const QCommandLineParser& parser) {
+  h.LoadAndBind();
+  StandardErrorDialogs dialogs;
+  forms::SetDialogPresenter(&dialogs);
+  host::PrintResult r;
+  std::string text;
+  std::vector<mp::Page> pages;
+  {
+    host::StandAlonePrint print(h);
+    r = print.Print(parser.positionalArguments().front().toStdString());
+    text = print.PagesText();
+    pages = print.Pages();
+  }
+  forms::SetDialogPresenter(nullptr);
+  h.Unload();
+  if (r.outcome == host::PrintResult::Failed) throw forms::Exception(r.message);
+  if (r.outcome == host::PrintResult::Aborted) return 0;
+  WritePages(parser, text, pages);
+  return 0;
+}
+
 // --headless print ENTRY_POINT: prints the orders' document and writes its pages.
 int HeadlessPrint(host::Host& h, const QCommandLineParser& parser) {
   const QStringList args = parser.positionalArguments();
   if (args.isEmpty()) throw forms::Exception("Informe o ponto de entrada de impressão.");
+  if (host::IsStandAlone(args.front().toStdString())) return HeadlessStandAlonePrint(h, parser);
   const std::vector<int> orders = ParseOrders(parser.value("orders"));
   const int document = parser.isSet("document") ? parser.value("document").toInt() : 1;
   h.LoadAndBind();
@@ -121,20 +168,7 @@ int HeadlessPrint(host::Host& h, const QCommandLineParser& parser) {
   h.Unload();
   if (r.outcome == host::PrintResult::Failed) throw forms::Exception(r.message);
   if (r.outcome == host::PrintResult::Aborted) return 0;
-  if (parser.isSet("out")) {
-    const QString out = parser.value("out");
-    if (out == "-") {
-      std::cout << text << std::flush;
-    } else {
-      QFile f(out);
-      if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) < 0)
-        throw forms::Exception("Não foi possível gravar " + out.toStdString());
-    }
-  }
-  if (parser.isSet("pdf")) {
-    std::string error;
-    if (!mp::WritePdf(pages, parser.value("pdf").toStdString(), &error)) throw forms::Exception(error);
-  }
+  WritePages(parser, text, pages);
   return 0;
 }
 

@@ -25,6 +25,7 @@ const char* const kSQLRelatorioFrig =
     "       NF.DATA_EMISSAO,\n"
     "       EMP.CIDADE || ' - ' || EMP.UF PONTO_EMBARQUE,\n"
     "       EMP.NOME_FANTASIA MARCA,\n"
+    "       EMP.NOME_FANTASIA,\n"
     "       '' ESTABELECIMENTO_ORIGEM,\n"
     "       TO_CHAR(EMP.SIF) SIF,\n"
     "       TO_CHAR(EMP.SIF) SIF_EMPRESA,\n"
