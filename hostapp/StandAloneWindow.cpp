@@ -10,11 +10,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "CertificateWindow.h"
 #include "Host.h"
 #include "StandAlonePrint.h"
 #include "hostwindows/Controls.h"
 #include "hostwindows/TF_CertificadoInspecaoAvulsa.h"
-#include "matrixprint/Preview.h"
 
 namespace host {
 
@@ -85,13 +85,7 @@ StandAloneWindow::~StandAloneWindow() {
 
 void StandAloneWindow::PrintSelected() {
   const PrintResult r = print_->Print(entryPoints_->currentText().toStdString());
-  if (r.outcome == PrintResult::Failed) {
-    QMessageBox::critical(this, "Kolbrite", QString::fromStdString(r.message));
-    return;
-  }
-  if (r.outcome == PrintResult::Aborted) return;
-  mp::TPreviewDialog preview(print_->Pages(), this);
-  preview.exec();
+  ShowPrintResult(this, r, print_->Pages());
 }
 
 }  // namespace host

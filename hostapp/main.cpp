@@ -121,20 +121,17 @@ void WritePages(const QCommandLineParser& parser, const std::string& text, const
   }
 }
 
-// --headless print of a stand-alone entry point: the items of the scratch table.
-int HeadlessStandAlonePrint(host::Host& h, const QCommandLineParser& parser) {
+// Binds the library, runs one print with the messages on standard error, unbinds, and writes
+// the pages. `print` fills the result, the text and the pages.
+template <typename Fn>
+int RunHeadlessPrint(host::Host& h, const QCommandLineParser& parser, Fn&& print) {
   h.LoadAndBind();
   StandardErrorDialogs dialogs;
   forms::SetDialogPresenter(&dialogs);
   host::PrintResult r;
   std::string text;
   std::vector<mp::Page> pages;
-  {
-    host::StandAlonePrint print(h);
-    r = print.Print(parser.positionalArguments().front().toStdString());
-    text = print.PagesText();
-    pages = print.Pages();
-  }
+  print(r, text, pages);
   forms::SetDialogPresenter(nullptr);
   h.Unload();
   if (r.outcome == host::PrintResult::Failed) throw forms::Exception(r.message);
@@ -143,33 +140,29 @@ int HeadlessStandAlonePrint(host::Host& h, const QCommandLineParser& parser) {
   return 0;
 }
 
-// --headless print ENTRY_POINT: prints the orders' document and writes its pages.
+// --headless print ENTRY_POINT: prints the orders' document (a stand-alone entry point: the
+// items of the scratch table) and writes its pages.
 int HeadlessPrint(host::Host& h, const QCommandLineParser& parser) {
   const QStringList args = parser.positionalArguments();
   if (args.isEmpty()) throw forms::Exception("Informe o ponto de entrada de impressão.");
-  if (host::IsStandAlone(args.front().toStdString())) return HeadlessStandAlonePrint(h, parser);
+  const std::string entryPoint = args.front().toStdString();
+  if (host::IsStandAlone(entryPoint))
+    return RunHeadlessPrint(h, parser, [&](host::PrintResult& r, std::string& text, std::vector<mp::Page>& pages) {
+      host::StandAlonePrint print(h);
+      r = print.Print(entryPoint);
+      text = print.PagesText();
+      pages = print.Pages();
+    });
   const std::vector<int> orders = ParseOrders(parser.value("orders"));
   const int document = parser.isSet("document") ? parser.value("document").toInt() : 1;
-  h.LoadAndBind();
-  StandardErrorDialogs dialogs;
-  forms::SetDialogPresenter(&dialogs);
-  host::PrintResult r;
-  std::string text;
-  std::vector<mp::Page> pages;
-  {
+  return RunHeadlessPrint(h, parser, [&](host::PrintResult& r, std::string& text, std::vector<mp::Page>& pages) {
     host::CertificatePrint print(h);
     print.ShowShipment(print.ShipmentOf(orders.front()));
-    if (host::IsGuide(args.front().toStdString())) print.Window().VizuviRadioGroup1->SetItemIndex(0);
-    r = print.Print(args.front().toStdString(), orders, document);
+    if (host::IsGuide(entryPoint)) print.Window().VizuviRadioGroup1->SetItemIndex(0);
+    r = print.Print(entryPoint, orders, document);
     text = print.PagesText();
     pages = print.Pages();
-  }
-  forms::SetDialogPresenter(nullptr);
-  h.Unload();
-  if (r.outcome == host::PrintResult::Failed) throw forms::Exception(r.message);
-  if (r.outcome == host::PrintResult::Aborted) return 0;
-  WritePages(parser, text, pages);
-  return 0;
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/Session.h"
+#include "erp/DemoItems.h"
 
 namespace erp {
 
@@ -71,21 +72,7 @@ void PopulateCertificateShipments(db::Session& s) {
       const int produto = 101 + (e.pedido + i) % 14;
       const double quantidade = 10 + (item * 7) % 25;
       const double peso = quantidade * (18.5 + (item % 5) * 1.25);
-      const db::ParamValues valores = {{"i", item}, {"p", e.pedido}, {"r", produto}, {"q", quantidade},
-                                       {"w", peso}, {"d", 8 + i % 4}};
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
-                "QUANTIDADE, PESO, DATA_PRODUCAO, DATA_VALIDADE) "
-                "VALUES (:i, :p, :r, :q, :w, TRUNC(SYSDATE) - :d, TRUNC(SYSDATE) - :d + 365)",
-                valores);
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, "
-                "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (:i, :p, :r, :q, :w)",
-                valores);
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
-                "PESO) VALUES (:i, :i, :q, :w)",
-                valores);
-      s.Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) "
-                "VALUES (:i, :i, '2817')",
-                {{"i", item}});
+      InsereItemDemo(s, item, e.pedido, produto, quantidade, peso, 8 + i % 4);
     }
   }
   // The stand-alone window's items.

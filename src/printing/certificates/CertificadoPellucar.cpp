@@ -130,6 +130,7 @@ struct Nota {
 };
 
 struct Execucao {
+  Execucao(TF_CertificadoInspecao** j, Planta p) : janela(j), planta(p) {}
   TF_CertificadoInspecao** janela;
   Planta planta;
   int L = kPrimeiraLinha;
@@ -418,7 +419,7 @@ std::vector<std::string> ConsultaCertificado(Planta planta) {
 }
 
 void Imprime(TF_CertificadoInspecao** janela, Planta planta) {
-  Execucao e{janela, planta};
+  Execucao e(janela, planta);
   switch (planta) {
     case Planta::Pellucar: ImprimePellucar(e); break;
     case Planta::PellucarNorte: ImprimePellucarNorte(e); break;

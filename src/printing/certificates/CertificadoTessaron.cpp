@@ -47,6 +47,7 @@ constexpr int kPrimeiraLinha = 15;
 constexpr int kLarguraObservacao = 126;
 
 struct Execucao {
+  Execucao(TF_CertificadoInspecao** j, const Layout& l) : janela(j), layout(l) {}
   TF_CertificadoInspecao** janela;
   const Layout& layout;
   int L = kPrimeiraLinha;
@@ -118,7 +119,7 @@ struct Execucao {
 
 void Imprime(TF_CertificadoInspecao** janela, Planta planta) {
   const Layout& layout = planta == Planta::Tessaron ? kTessaron : kTessaronPara;
-  Execucao e{janela, layout};
+  Execucao e(janela, layout);
   // The default font size of the component the certificate prints on.
   e.Impressora().FonteTamanhoPadrao = mp::TFonteTamanho::S17cpp;
   db::TQuery& q = (*janela)->Q_RelatorioFrig;

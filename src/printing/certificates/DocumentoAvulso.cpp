@@ -38,6 +38,7 @@ constexpr int kLarguraObservacao = 126;
 std::string Texto(QLineEdit* edit) { return edit->text().toStdString(); }
 
 struct Execucao {
+  Execucao(W** j, const Layout& l, Documento d) : janela(j), layout(l), documento(d) {}
   W** janela;
   const Layout& layout;
   Documento documento;
@@ -121,7 +122,7 @@ int LinhasMemo(W** janela) {
 
 void Imprime(TF_CertificadoInspecaoAvulsa** janela, Documento documento) {
   const Layout& layout = documento == Documento::Certificado ? kCertificado : kGuia;
-  Execucao e{janela, layout, documento};
+  Execucao e(janela, layout, documento);
   auto observacaoDoMemo = [&] {
     std::string t = forms::Trim((*janela)->Memo1->toPlainText().replace('\n', "\r\n").toStdString());
     if (!t.empty()) t = layout.prefixo + t;

@@ -25,6 +25,14 @@ std::string Diversos(TF_CertificadoInspecao** janela, const std::string& texto) 
   return (*janela)->ImprimeDiversos ? "DIVERSOS" : texto;
 }
 
+void EscolheTextosDocumento(Execucao& e) {
+  e.consignatario = EscolheTextoAparado(e.janela, &TF_CertificadoInspecao::edit_consignatario, "CONSIGNATARIO");
+  e.remetente = EscolheTextoAparado(e.janela, &TF_CertificadoInspecao::edit_remetente, "REMETENTE");
+  e.embarcador = EscolheTextoAparado(e.janela, &TF_CertificadoInspecao::edit_embarcador, "EMBARCADOR");
+  e.dataEmissao = DataEmissao(e.janela);
+  e.destino = Campo(e.janela, "DESTINO");
+}
+
 std::vector<std::string> FatiasObservacao(const std::string& texto, int largura, int maximo) {
   std::vector<std::string> fatias;
   if (forms::Trim(texto).empty() || largura <= 0) return fatias;

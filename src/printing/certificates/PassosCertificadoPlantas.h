@@ -17,6 +17,10 @@ std::string DestinoOuDiversos(TF_CertificadoInspecao** janela);
 // "DIVERSOS" when ImprimeDiversos is set, else the text.
 std::string Diversos(TF_CertificadoInspecao** janela, const std::string& texto);
 
+// The document's texts on the report query's current (first) row: consignee, sender and shipper
+// by the trimmed test, uncut; the issue date (edit_data_emissao, else today); the destination.
+void EscolheTextosDocumento(Execucao& e);
+
 // The slices of an observation, at most `maximo` of `largura` characters each: every character up
 // to the last one that is not blank is placed (the text's leading blanks count in the slices),
 // so a text of one character or a last slice of one character is kept; what lies beyond

@@ -58,11 +58,7 @@ void ImprimeCertificadoSanitarioPravento(TF_CertificadoInspecao** janela) {
   e.L = e.F;
   int P = 0;  // line of the last text of the previous item row
   (*janela)->Q_RelatorioFrig.First();
-  e.consignatario = cert::EscolheTextoAparado(janela, &J::edit_consignatario, "CONSIGNATARIO");
-  e.remetente = cert::EscolheTextoAparado(janela, &J::edit_remetente, "REMETENTE");
-  e.embarcador = cert::EscolheTextoAparado(janela, &J::edit_embarcador, "EMBARCADOR");
-  e.dataEmissao = cert::DataEmissao(janela);
-  e.destino = cert::Campo(janela, "DESTINO");
+  cert::EscolheTextosDocumento(e);
   if (!(*janela)->Q_RelatorioFrig.IsEmpty())
     cert::GravaDocumentoLoteEntrada(janela, cert::VarianteGravacao::PorDocumento, {"/*PRG# 6111*/", ""});
   cert::LayoutItem item;

@@ -43,11 +43,7 @@ void ImprimeCertificadoSanitarioZorlinde(TF_CertificadoInspecao** janela) {
   e.L = e.F;
   e.D = 0;
   (*janela)->Q_RelatorioFrig.First();
-  e.consignatario = cert::EscolheTextoAparado(janela, &J::edit_consignatario, "CONSIGNATARIO");
-  e.remetente = cert::EscolheTextoAparado(janela, &J::edit_remetente, "REMETENTE");
-  e.embarcador = cert::EscolheTextoAparado(janela, &J::edit_embarcador, "EMBARCADOR");
-  e.dataEmissao = cert::DataEmissao(janela);
-  e.destino = cert::Campo(janela, "DESTINO");
+  cert::EscolheTextosDocumento(e);
   if (!(*janela)->Q_RelatorioFrig.IsEmpty())
     cert::GravaDocumentoLoteEntrada(janela, cert::VarianteGravacao::PorDocumento);
   e.rodape = [&e] { ImprimeRodapeCertificadoZorlinde(e); };

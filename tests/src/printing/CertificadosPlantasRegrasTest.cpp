@@ -279,7 +279,9 @@ TEST_F(RegrasTest, OrvelaneTwoInvoicesAndLongObservation) {
   const std::string itens = ItensImpressos(kOrvelane);
   for (const auto& page : janela->RDprint2.Pages())
     for (const auto& item : page.items)
-      if (item.line > 22) EXPECT_TRUE(item.line >= 24 || item.column == 124) << item.line << ";" << item.text;
+      if (item.line > 22) {
+        EXPECT_TRUE(item.line >= 24 || item.column == 124) << item.line << ";" << item.text;
+      }
   EXPECT_NE(itens.find(" FIM"), std::string::npos) << itens;
   EXPECT_EQ(janela->Q_RelatorioFrig.SQL.Text(), std::string(kSQLRelatorioFrig) + "\n");
 }
