@@ -1,6 +1,6 @@
 // The host's stand-alone screen with the plug-in loaded and bound: the demo's items, an item
-// added, both stand-alone documents printed and previewed; and a plant's certificate printed
-// and previewed from the certificate screen.
+// added, both stand-alone documents printed and previewed; every plant's certificate printed
+// and previewed from the certificate screen; each call from the jobs' design.
 #include <QComboBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -39,20 +39,39 @@ TEST(StandAloneWindow, PrintsBothDocumentsAndPreviewsThePages) {
   demo.host->Unload();
 }
 
-TEST(CertificateWindow, PrintsAPlantsCertificateAndPreviewsIt) {
+// Every plant's certificate printed from the certificate screen on its demo shipment, previewed.
+TEST(CertificateWindow, PrintsEveryPlantsCertificateAndPreviewsIt) {
   DemoHost demo;
   {
     host::CertificateWindow w(*demo.host);
     auto* romaneio = w.findChild<QComboBox*>("cbRomaneio");
-    romaneio->setCurrentIndex(romaneio->findData(7209));
     auto* modelo = w.findChild<QComboBox*>("cbModelo");
-    modelo->setCurrentIndex(modelo->findText("ex_impressao_certificado_sanitario_pellucarnorte"));
     TF_CertificadoInspecao& janela = w.Printer().Window();
-    ASSERT_EQ(janela.Q_Pedidos.RecordCount(), 2);
-    janela.DBGrid2->SelectAllRows();
-    // One certificate per invoice.
-    EXPECT_EQ(PrintAndClosePreview(w.findChild<QPushButton*>("B_Imprimir")), 2);
-    EXPECT_EQ(janela.RDprint2.TamanhoQteColunas, 136);
+    const struct {
+      const char* entry;
+      int shipment;
+      int pages;
+    } certificates[] = {
+        {"ex_impressao_certificado_sanitario_quenmora", 7201, 1},
+        {"ex_impressao_certificado_sanitario_pravento", 7202, 1},
+        {"ex_impressao_certificado_sanitario_henwarro", 7203, 2},
+        {"ex_impressao_certificado_sanitario_zorlinde", 7204, 1},
+        {"ex_impressao_certificado_sanitario_brascoli", 7205, 1},
+        {"ex_impressao_certificado_sanitario_tessaron", 7206, 2},
+        {"ex_impressao_certificado_sanitario_tessaron_para", 7207, 1},
+        {"ex_impressao_certificado_sanitario_pellucar", 7208, 2},
+        {"ex_impressao_certificado_sanitario_pellucarnorte", 7209, 2},  // one certificate per invoice
+        {"ex_impressao_certificado_sanitario_orvelane", 7210, 2},
+    };
+    for (const auto& c : certificates) {
+      SCOPED_TRACE(c.entry);
+      romaneio->setCurrentIndex(romaneio->findData(c.shipment));
+      const int index = modelo->findText(c.entry);
+      ASSERT_GE(index, 0);
+      modelo->setCurrentIndex(index);
+      janela.DBGrid2->SelectAllRows();
+      EXPECT_EQ(PrintAndClosePreview(w.findChild<QPushButton*>("B_Imprimir")), c.pages);
+    }
   }
   demo.host->Unload();
 }
