@@ -1,5 +1,7 @@
 #include "CertificatePrint.h"
 
+#include <algorithm>
+
 #include "GuideForms.h"
 #include "Host.h"
 #include "db/Session.h"
@@ -69,14 +71,16 @@ void CertificatePrint::Prepare(const std::vector<int>& orders, int document) {
   s.Execute("DELETE VESKA.CLAUSULA_IN WHERE CHAVE = 0");
   for (int order : orders)
     s.Execute("INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (0, :n)", {{"n", order}});
-  // The orders printed are the ones selected in the order grid (some guides read the grid).
+  // The orders printed are the rows selected in the order grid (read by the routines that fill
+  // key 0 themselves).
   if (w.Q_Pedidos.Active() && !w.Q_Pedidos.IsEmpty()) {
     const db::TBookmark here = w.Q_Pedidos.GetBookmark();
     w.DBGrid2->ClearSelectedRows();
-    for (w.Q_Pedidos.First(); !w.Q_Pedidos.Eof(); w.Q_Pedidos.Next())
-      for (int order : orders)
-        if (w.Q_Pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger() == order)
-          w.DBGrid2->SetRowSelected(w.Q_Pedidos.GetBookmark(), true);
+    for (w.Q_Pedidos.First(); !w.Q_Pedidos.Eof(); w.Q_Pedidos.Next()) {
+      const int order = static_cast<int>(w.Q_Pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger());
+      if (std::find(orders.begin(), orders.end(), order) != orders.end())
+        w.DBGrid2->SetRowSelected(w.Q_Pedidos.GetBookmark(), true);
+    }
     w.Q_Pedidos.GotoBookmark(here);
   }
   w.ImprimeDiversos = false;
@@ -87,7 +91,9 @@ void CertificatePrint::Prepare(const std::vector<int>& orders, int document) {
   w.RestauraConfiguracaoImpressao();
   w.Q_SIF.Close();
   w.Q_SIF.Open();
+  // The report query with the window's design SQL, whatever an earlier routine left in it.
   w.Q_RelatorioFrig.Close();
+  w.Q_RelatorioFrig.SQL.SetText(kSQLRelatorioFrig);
   w.Q_RelatorioFrig.Open();
   w.Q_RelatorioFrig.First();
 }

@@ -19,7 +19,19 @@ namespace host {
 namespace {
 
 // The printing entry points the host offers in this window.
-const char* const kEntryPoints[] = {"ex_impressao_certificado_sanitario_ulmarita_alimentos"};
+const char* const kEntryPoints[] = {
+    "ex_impressao_certificado_sanitario_ulmarita_alimentos",
+    "ex_impressao_certificado_sanitario_quenmora",
+    "ex_impressao_certificado_sanitario_pravento",
+    "ex_impressao_certificado_sanitario_henwarro",
+    "ex_impressao_certificado_sanitario_zorlinde",
+    "ex_impressao_certificado_sanitario_brascoli",
+    "ex_impressao_certificado_sanitario_tessaron",
+    "ex_impressao_certificado_sanitario_tessaron_para",
+    "ex_impressao_certificado_sanitario_pellucar",
+    "ex_impressao_certificado_sanitario_pellucarnorte",
+    "ex_impressao_certificado_sanitario_orvelane",
+};
 
 }  // namespace
 
@@ -82,12 +94,16 @@ void CertificateWindow::PrintSelected() {
   pedidos.GotoBookmark(here);
   if (orders.empty()) orders.push_back(static_cast<int>(pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger()));
   const PrintResult r = print_->Print(entryPoints_->currentText().toStdString(), orders, document_->value());
-  if (r.outcome == PrintResult::Failed) {
-    QMessageBox::critical(this, "Kolbrite", QString::fromStdString(r.message));
+  ShowPrintResult(this, r, print_->Pages());
+}
+
+void ShowPrintResult(QWidget* parent, const PrintResult& result, const std::vector<mp::Page>& pages) {
+  if (result.outcome == PrintResult::Failed) {
+    QMessageBox::critical(parent, "Kolbrite", QString::fromStdString(result.message));
     return;
   }
-  if (r.outcome == PrintResult::Aborted) return;
-  mp::TPreviewDialog preview(print_->Pages(), this);
+  if (result.outcome == PrintResult::Aborted) return;
+  mp::TPreviewDialog preview(pages, parent);
   preview.exec();
 }
 

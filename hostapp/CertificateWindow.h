@@ -2,6 +2,9 @@
 // The host's certificate screen: the certificate window over the demo's shipments, the choice of
 // the printing entry point and the print button that prints and previews the pages.
 #include <QDialog>
+#include <vector>
+
+#include "matrixprint/TRDprint.h"
 
 class QComboBox;
 class QSpinBox;
@@ -10,6 +13,10 @@ namespace host {
 
 class Host;
 class CertificatePrint;
+struct PrintResult;
+
+// After a print: the failure's message, nothing after the silent abort, else the preview.
+void ShowPrintResult(QWidget* parent, const PrintResult& result, const std::vector<mp::Page>& pages);
 
 class CertificateWindow : public QDialog {
  public:

@@ -28,6 +28,15 @@ const JobSize kJobSizes[] = {
     {"ex_impressao_guia_transito_tessaron_para", 50, 136, &TF_CertificadoInspecao::RDprint2},
     {"ex_impressao_guia_transito_vinteral", 50, 136, &TF_CertificadoInspecao::RDprint2},
     {"ex_impressao_guia_transito_dalvessi", 68, 136, &TF_CertificadoInspecao::RDprint2},
+    // Certificates: Pravento's footer reaches line 51 and its lines run to column 156; Henwarro's
+    // "FINALIZADO" and its footer's year reach column 153; TessaronPara (to column 128) and the
+    // Pellucar form (to column 134) print on RDprint2, designed with 92 columns.
+    {"ex_impressao_certificado_sanitario_pravento", 66, 160},
+    {"ex_impressao_certificado_sanitario_henwarro", 44, 160},
+    {"ex_impressao_certificado_sanitario_tessaron_para", 50, 136, &TF_CertificadoInspecao::RDprint2},
+    {"ex_impressao_certificado_sanitario_pellucar", 50, 136, &TF_CertificadoInspecao::RDprint2},
+    {"ex_impressao_certificado_sanitario_pellucarnorte", 50, 136, &TF_CertificadoInspecao::RDprint2},
+    {"ex_impressao_certificado_sanitario_orvelane", 50, 136, &TF_CertificadoInspecao::RDprint2},
 };
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "CertificatePrint.h"
 #include "CertificateWindow.h"
 #include "GuideForms.h"
+#include "StandAlonePrint.h"
+#include "StandAloneWindow.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
 #include "Host.h"
 #include "db/Session.h"
@@ -66,6 +68,10 @@ class HostWindow : public QMainWindow {
       host::CertificateWindow w(host_, this);
       w.exec();
     });
+    connect(printing->addAction("Certificado e Guia de Trânsito Avulsos"), &QAction::triggered, this, [this] {
+      host::StandAloneWindow w(host_, this);
+      w.exec();
+    });
     QMenu* file = menuBar()->addMenu("&Sair");
     connect(file->addAction("Sair"), &QAction::triggered, this, &QWidget::close);
   }
@@ -100,30 +106,8 @@ std::vector<int> ParseOrders(const QString& text) {
   return orders;
 }
 
-// --headless print ENTRY_POINT: prints the orders' document and writes its pages.
-int HeadlessPrint(host::Host& h, const QCommandLineParser& parser) {
-  const QStringList args = parser.positionalArguments();
-  if (args.isEmpty()) throw forms::Exception("Informe o ponto de entrada de impressão.");
-  const std::vector<int> orders = ParseOrders(parser.value("orders"));
-  const int document = parser.isSet("document") ? parser.value("document").toInt() : 1;
-  h.LoadAndBind();
-  StandardErrorDialogs dialogs;
-  forms::SetDialogPresenter(&dialogs);
-  host::PrintResult r;
-  std::string text;
-  std::vector<mp::Page> pages;
-  {
-    host::CertificatePrint print(h);
-    print.ShowShipment(print.ShipmentOf(orders.front()));
-    if (host::IsGuide(args.front().toStdString())) print.Window().VizuviRadioGroup1->SetItemIndex(0);
-    r = print.Print(args.front().toStdString(), orders, document);
-    text = print.PagesText();
-    pages = print.Pages();
-  }
-  forms::SetDialogPresenter(nullptr);
-  h.Unload();
-  if (r.outcome == host::PrintResult::Failed) throw forms::Exception(r.message);
-  if (r.outcome == host::PrintResult::Aborted) return 0;
+// Writes the printed pages to --out (text, "-" for standard output) and --pdf.
+void WritePages(const QCommandLineParser& parser, const std::string& text, const std::vector<mp::Page>& pages) {
   if (parser.isSet("out")) {
     const QString out = parser.value("out");
     if (out == "-") {
@@ -138,7 +122,50 @@ int HeadlessPrint(host::Host& h, const QCommandLineParser& parser) {
     std::string error;
     if (!mp::WritePdf(pages, parser.value("pdf").toStdString(), &error)) throw forms::Exception(error);
   }
+}
+
+// Binds the library, runs one print with the messages on standard error, unbinds, and writes
+// the pages. `print` fills the result, the text and the pages.
+template <typename Fn>
+int RunHeadlessPrint(host::Host& h, const QCommandLineParser& parser, Fn&& print) {
+  h.LoadAndBind();
+  StandardErrorDialogs dialogs;
+  forms::SetDialogPresenter(&dialogs);
+  host::PrintResult r;
+  std::string text;
+  std::vector<mp::Page> pages;
+  print(r, text, pages);
+  forms::SetDialogPresenter(nullptr);
+  h.Unload();
+  if (r.outcome == host::PrintResult::Failed) throw forms::Exception(r.message);
+  if (r.outcome == host::PrintResult::Aborted) return 0;
+  WritePages(parser, text, pages);
   return 0;
+}
+
+// --headless print ENTRY_POINT: prints the orders' document (a stand-alone entry point: the
+// items of the scratch table) and writes its pages.
+int HeadlessPrint(host::Host& h, const QCommandLineParser& parser) {
+  const QStringList args = parser.positionalArguments();
+  if (args.isEmpty()) throw forms::Exception("Informe o ponto de entrada de impressão.");
+  const std::string entryPoint = args.front().toStdString();
+  if (host::IsStandAlone(entryPoint))
+    return RunHeadlessPrint(h, parser, [&](host::PrintResult& r, std::string& text, std::vector<mp::Page>& pages) {
+      host::StandAlonePrint print(h);
+      r = print.Print(entryPoint);
+      text = print.PagesText();
+      pages = print.Pages();
+    });
+  const std::vector<int> orders = ParseOrders(parser.value("orders"));
+  const int document = parser.isSet("document") ? parser.value("document").toInt() : 1;
+  return RunHeadlessPrint(h, parser, [&](host::PrintResult& r, std::string& text, std::vector<mp::Page>& pages) {
+    host::CertificatePrint print(h);
+    print.ShowShipment(print.ShipmentOf(orders.front()));
+    if (host::IsGuide(entryPoint)) print.Window().VizuviRadioGroup1->SetItemIndex(0);
+    r = print.Print(entryPoint, orders, document);
+    text = print.PagesText();
+    pages = print.Pages();
+  });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "erp/TestDatabase.h"
 
+#include "erp/DemoCertificates.h"
 #include "erp/DemoGuides.h"
 #include "erp/DemoMediumGuides.h"
 #include "erp/DemoShipments.h"
@@ -175,6 +176,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateShipments(s);
       PopulatePeripheralsDemo(s);
       PopulateGuideShipments(s);
+      PopulateCertificateShipments(s);
       PopulateMediumGuideShipments(s);
     }
     s.Commit();

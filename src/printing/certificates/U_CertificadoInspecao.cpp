@@ -1,8 +1,14 @@
 #include "printing/certificates/U_CertificadoInspecao.h"
 
+#include <QString>
+
 #include "base/U_VESKA.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
 #include "printing/certificates/PassosCertificado.h"
+#include "printing/certificates/PassosCertificadoPlantas.h"
+#include "printing/guides/PassosGuia.h"
+#include "peripherals/Rotinas.h"
+#include "forms/core/SysUtils.h"
 
 void AtualizaConsignatarioDestino(TF_CertificadoInspecao** janela) {
   const db::Variant metodo = LeConfiguracao("calculo_faturamento");
@@ -21,4 +27,131 @@ void AtualizaConsignatarioDestino(TF_CertificadoInspecao** janela) {
 
 std::string RemoveQuebrasLinha(TF_CertificadoInspecao** /*janela*/, const std::string& texto) {
   return cert::TrocaQuebrasLinha(texto);
+}
+
+namespace {
+
+using J = TF_CertificadoInspecao;
+
+// Gives DeslocamentoColuna back when the footer ends, also by an exception.
+class GuardaDeslocamento {
+ public:
+  explicit GuardaDeslocamento(TF_CertificadoInspecao** janela)
+      : janela_(janela), salvo_((*janela)->DeslocamentoColuna) {}
+  ~GuardaDeslocamento() { (*janela_)->DeslocamentoColuna = salvo_; }
+  GuardaDeslocamento(const GuardaDeslocamento&) = delete;
+  GuardaDeslocamento& operator=(const GuardaDeslocamento&) = delete;
+
+ private:
+  TF_CertificadoInspecao** janela_;
+  int salvo_;
+};
+
+}  // namespace
+
+void ImprimeRodapeCertificadoHenwarro(TF_CertificadoInspecao** janela) {
+  TF_CertificadoInspecao& w = **janela;
+  cert::Execucao e(janela);
+  // Every column is measured from the window's offset as it stands when the text is placed.
+  auto escreve = [&](int linha, int coluna, const std::string& texto, uint16_t flags = cert::kFonte) {
+    e.D = (*janela)->DeslocamentoColuna;
+    e.Escreve(linha, coluna, texto, flags);
+  };
+  const bool transferencia = w.CheckBox2->isChecked();
+  const bool dados = w.Q_Verifica_Imprime_Dados.FieldByName("IMPRIME_DADOS_CERTIFICADO").AsFloat() == 1;
+  const forms::TDateTime dataEmissao = w.edit_data_emissao->Date() > 0
+                                           ? w.edit_data_emissao->Date()
+                                           : w.Q_RelatorioFrig.FieldByName("DATA_EMISSAO").AsDateTime();
+  auto data = [&](int linha, int dia, int mes, int ano) {
+    escreve(linha, dia, forms::FormatDateTime("DD", dataEmissao), cert::kFonteData);
+    escreve(linha, mes, NomeMes(static_cast<uint8_t>(DecodificaDataHora(dataEmissao).Mes)), cert::kFonteData);
+    escreve(linha, ano, forms::FormatDateTime("YYYY", dataEmissao), cert::kFonteData);
+  };
+  std::string consignatario = cert::TextoEdit(janela, &J::edit_consignatario);
+  if (consignatario.empty()) consignatario = w.ImprimeDiversos ? "DIVERSOS" : w.ConsignatarioAnterior;
+  const std::string cidade = w.Q_Empresa.FieldByName("CIDADE").AsString();
+  const std::string empresa = w.Q_Empresa.FieldByName("NOME_EMPRESA").AsString();
+  // The SIF numbers of the orders' plants, 5 columns apart.
+  auto listaSIF = [&](int linha, int coluna, int colunaRotulo) {
+    w.Q_SIF.Close();
+    w.Q_SIF.Open();
+    if (colunaRotulo > 0) escreve(linha, colunaRotulo, "S.I.F.");
+    if (w.Q_SIF.IsEmpty()) return;
+    GuardaDeslocamento guarda(janela);
+    for (w.Q_SIF.First(); !w.Q_SIF.Eof(); w.Q_SIF.Next()) {
+      escreve(linha, coluna, " " + w.Q_SIF.FieldByName("SIF").AsString());
+      (*janela)->DeslocamentoColuna += 5;
+    }
+  };
+  // Both layouts print the page sums the main routine handed over.
+  w.CopiaSomaQuantidade = w.SomaQuantidade;
+  w.CopiaSomaPeso = w.SomaPeso;
+  if (guia::MetodoC()) {
+    escreve(22, 80, "Totais");
+    escreve(22, 88, guia::TextoPeso(w.CopiaSomaPeso));
+    escreve(22, 107, guia::TextoQuantidade(w.CopiaSomaQuantidade, ",0.00", 12));
+    escreve(23, 25, guia::Notas(janela));
+    escreve(23, 75, cert::TextoEdit(janela, &J::edSerie));
+    escreve(23, 129, guia::Temperatura(janela));
+    escreve(24, 5, cert::TextoEdit(janela, &J::edObsGeral), 8);
+    escreve(25, 28, guia::Transfere(janela, &J::edtPontoEmbarque, cert::Campo(janela, "PONTO_EMBARQUE")));
+    escreve(25, 92,
+            transferencia ? cert::TextoEdit(janela, &J::edtRemetente)
+                          : cert::EscolheTextoSimples(janela, &J::edit_remetente, cert::Campo(janela, "REMETENTE")));
+    if (dados) escreve(26, 37, cidade);
+    escreve(26, 27, transferencia ? cert::TextoEdit(janela, &J::edtMarca) : "HENWARRO");
+    escreve(26, 96, consignatario);
+    escreve(27, 36, guia::Transfere(janela, &J::edtEstabelecimentoOrigem, cert::Campo(janela, "ESTABELECIMENTO_ORIGEM")));
+    escreve(27, 93, guia::Transfere(janela, &J::edtEmbarcador, cert::Campo(janela, "EMBARCADOR")));
+    if (dados) escreve(28, 47, "S.I.F. " + cert::Campo(janela, "SIF"));
+    listaSIF(27, 58, 52);
+    escreve(28, 27, cert::Campo(janela, "MEIO_TRANSPORTE"));
+    escreve(28, 88, cert::DestinoOuDiversos(janela));
+    const std::string observacao = cert::Campo(janela, "OBSERVACAO_CERTIFICADO");
+    if (!forms::Trim(observacao).empty()) {
+      escreve(29, 74, RemoveQuebrasLinha(janela, forms::Trim(cert::Copia(observacao, 82))));
+      const QString resto = QString::fromStdString(observacao).mid(82);
+      if (!forms::Trim(resto.toStdString()).empty())
+        escreve(30, 74, RemoveQuebrasLinha(janela, forms::Trim(resto.left(82).toStdString())));
+    }
+    e.D = w.DeslocamentoColuna;
+    cert::ImprimeHoraLacre(e, 29, 39);
+    escreve(30, 20, cert::Campo(janela, "NUMERO_LACRE"));
+    e.D = w.DeslocamentoColuna;
+    cert::ImprimeVias(e, 31, 93);
+    if (dados) {
+      data(34, 84, 96, 125);
+    } else {
+      escreve(33, 71, cidade, cert::kFonteData);
+      data(33, 109, 121, 150);
+    }
+    return;
+  }
+  escreve(23, 30, guia::Notas(janela));
+  escreve(23, 60, cert::TextoEdit(janela, &J::edSerie));
+  escreve(23, 77, guia::TextoPeso(w.CopiaSomaPeso));
+  escreve(23, 97, guia::TextoQuantidade(w.CopiaSomaQuantidade, ",0.00", 10));
+  escreve(23, 113, guia::Temperatura(janela));
+  escreve(25, 15, cert::TextoEdit(janela, &J::edObsGeral), 8);
+  if (dados) {
+    escreve(26, 37, cidade);
+    escreve(26, 103, empresa);
+  }
+  escreve(27, 33, guia::Transfere(janela, &J::edtMarca, cert::Campo(janela, "MARCA")));
+  escreve(27, 103, consignatario);
+  if (dados) {
+    escreve(28, 47, "S.I.F. " + cert::Campo(janela, "SIF"));
+    escreve(28, 103, empresa);
+  }
+  listaSIF(28, 52, 0);
+  if (dados) escreve(29, 39, "Rodoviário - " + cert::Campo(janela, "MEIO_TRANSPORTE"));
+  else escreve(29, 35, cert::Campo(janela, "MEIO_TRANSPORTE"));
+  escreve(29, 96, cert::DestinoOuDiversos(janela));
+  e.D = w.DeslocamentoColuna;
+  cert::ImprimeHoraLacre(e, 30, 47);
+  escreve(30, 100, cert::Campo(janela, "NUMERO_LACRE"));
+  e.D = w.DeslocamentoColuna;
+  cert::ImprimeVias(e, 31, 87);
+  if (!dados) escreve(34, 55, cidade, cert::kFonteData);
+  data(34, 94, 106, 135);
 }

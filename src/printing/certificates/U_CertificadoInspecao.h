@@ -11,3 +11,7 @@ void AtualizaConsignatarioDestino(TF_CertificadoInspecao** janela);
 // Each carriage return and line feed among the first n characters (n = the trimmed length)
 // becomes a blank; the text is returned untrimmed.
 std::string RemoveQuebrasLinha(TF_CertificadoInspecao** janela, const std::string& texto);
+// The footer of the Henwarro certificate at its fixed lines 22 to 34, its columns measured from
+// the window's DeslocamentoColuna (raised by 5 for each SIF number listed and given back on every
+// path); the layout follows the invoicing method and the company's IMPRIME_DADOS_CERTIFICADO.
+void ImprimeRodapeCertificadoHenwarro(TF_CertificadoInspecao** janela);

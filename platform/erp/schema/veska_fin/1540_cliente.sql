@@ -1,0 +1,9 @@
+-- The clients invoiced: name, town, state and address.
+CREATE TABLE VESKA_FIN.CLIENTE (
+  CODIGO_CLIENTE NUMBER(10) NOT NULL PRIMARY KEY,
+  RAZAO_SOCIAL   VARCHAR2(100) NOT NULL,
+  CIDADE         VARCHAR2(60),
+  UF             VARCHAR2(2),
+  ENDERECO       VARCHAR2(100),
+  NUMERO         VARCHAR2(10)
+);
