@@ -19,7 +19,15 @@ namespace host {
 namespace {
 
 // The printing entry points the host offers in this window.
-const char* const kEntryPoints[] = {"ex_impressao_certificado_sanitario_ulmarita_alimentos"};
+const char* const kEntryPoints[] = {
+    "ex_impressao_certificado_sanitario_ulmarita_alimentos",
+    "ex_impressao_certificado_sanitario_marquelo",
+    "ex_impressao_certificado_sanitario_marquelo_pardimo",
+    "ex_impressao_certificado_sanitario_marquelo_lontrevo",
+    "ex_ImpressaoCertificadoSanitarioMarqueloKelvora",
+    "ex_impressao_certificado_sanitario_corvasto",
+    "ex_impressao_certificado_sanitario_abrelso",
+};
 
 }  // namespace
 

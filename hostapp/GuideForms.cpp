@@ -18,6 +18,18 @@ struct JobSize {
 const JobSize kJobSizes[] = {
     {"ex_impressao_guia_transito_pravento", 66, 160},
     {"ex_impressao_guia_transito_kelvora", 44, 150},
+    // The band forms: footers down to lines 47 to 53, years at columns 148 to 154 (Corvasto's
+    // other layout); Abrelso and Oskarelo set their own page, given here as they set it.
+    {"ex_impressao_certificado_sanitario_marquelo", 66, 160},
+    {"ex_impressao_certificado_sanitario_marquelo_pardimo", 66, 160},
+    {"ex_impressao_certificado_sanitario_marquelo_lontrevo", 66, 160},
+    {"ex_ImpressaoCertificadoSanitarioMarqueloKelvora", 66, 160},
+    {"ex_impressao_certificado_sanitario_corvasto", 66, 160},
+    {"ex_impressao_certificado_sanitario_abrelso", 57, 155},
+    {"ex_impressao_guia_transito_marquelo", 66, 160},
+    {"ex_impressao_guia_transito_marquelo_pardimo", 66, 160},
+    {"ex_ImpressaoGuiaTransitoMarqueloKelvora", 66, 160},
+    {"ex_impressao_guia_transito_oskarelo", 48, 136},
 };
 
 }  // namespace
@@ -28,6 +40,8 @@ const std::vector<std::string>& GuideEntryPoints() {
       "ex_impressao_guia_transito_sildoran_nuvessa", "ex_impressao_guia_transito_kelvora",
       "ex_impressao_guia_transito_pravento",         "ex_impressao_guia_transito_henwarro",
       "ex_impressao_guia_transito_zorlinde",         "ex_impressao_guia_transito_ulmarita_alimentos",
+      "ex_impressao_guia_transito_marquelo",         "ex_impressao_guia_transito_marquelo_pardimo",
+      "ex_ImpressaoGuiaTransitoMarqueloKelvora",     "ex_impressao_guia_transito_oskarelo",
   };
   return list;
 }

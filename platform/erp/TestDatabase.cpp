@@ -1,5 +1,6 @@
 #include "erp/TestDatabase.h"
 
+#include "erp/DemoBands.h"
 #include "erp/DemoGuides.h"
 #include "erp/DemoShipments.h"
 
@@ -174,6 +175,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateShipments(s);
       PopulatePeripheralsDemo(s);
       PopulateGuideShipments(s);
+      PopulateBandShipments(s);
     }
     s.Commit();
   } catch (...) {
