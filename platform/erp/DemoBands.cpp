@@ -1,4 +1,5 @@
 #include "erp/DemoBands.h"
+#include "erp/DemoShipments.h"
 
 #include <string>
 
@@ -31,7 +32,7 @@ void PopulateBandShipments(db::Session& s) {
   };
   int item = 53000;
   for (const Embarque& e : embarques) {
-    const std::string sif = e.empresa == 2 ? "4410" : "2817";
+    const char* sif = e.empresa == 2 ? "4410" : "2817";
     s.Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA_SAIDA, PLACA_VEICULO, MEIO_TRANSPORTE, "
               "NUMERO_LACRE, HORA_LACRE) VALUES (:r, TRUNC(SYSDATE), :p, 'RODOVIARIO', :l, '08:15')",
               {{"r", e.romaneio}, {"p", e.placa}, {"l", e.lacre}});
@@ -50,19 +51,7 @@ void PopulateBandShipments(db::Session& s) {
       const int produto = e.primeiroProduto == 115 ? 115 : 101 + (e.primeiroProduto - 101 + i) % 14;
       const double quantidade = 10 + (item * 7) % 25;
       const double peso = quantidade * (20.5 + (item % 3) * 1.75);
-      const db::ParamValues valores = {{"i", item}, {"p", e.pedido}, {"r", produto}, {"q", quantidade}, {"w", peso}};
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
-                "QUANTIDADE, PESO) VALUES (:i, :p, :r, :q, :w)",
-                valores);
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, "
-                "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (:i, :p, :r, :q, :w)",
-                valores);
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
-                "PESO) VALUES (:i, :i, :q, :w)",
-                valores);
-      s.Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) "
-                "VALUES (:i, :i, :s)",
-                {{"i", item}, {"s", sif}});
+      InsereItemDemo(s, item, e.pedido, produto, quantidade, peso, sif);
     }
   }
 }

@@ -1,4 +1,5 @@
 #include "erp/DemoGuides.h"
+#include "erp/DemoShipments.h"
 
 #include <string>
 
@@ -47,21 +48,7 @@ void PopulateGuideShipments(db::Session& s) {
       const int produto = 101 + (e.pedido + i) % 14;
       const double quantidade = 12 + (item * 11) % 30;
       const double peso = quantidade * (19.25 + (item % 4) * 1.5);
-      const db::ParamValues valores = {{"i", item}, {"p", e.pedido}, {"r", produto}, {"q", quantidade},
-                                       {"w", peso}, {"d", 10 + i % 5}};
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
-                "QUANTIDADE, PESO, DATA_PRODUCAO, DATA_VALIDADE) "
-                "VALUES (:i, :p, :r, :q, :w, TRUNC(SYSDATE) - :d, TRUNC(SYSDATE) - :d + 365)",
-                valores);
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, "
-                "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (:i, :p, :r, :q, :w)",
-                valores);
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
-                "PESO) VALUES (:i, :i, :q, :w)",
-                valores);
-      s.Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) "
-                "VALUES (:i, :i, '2817')",
-                {{"i", item}});
+      InsereItemDemo(s, item, e.pedido, produto, quantidade, peso, "2817", 10 + i % 5);
     }
   }
 }

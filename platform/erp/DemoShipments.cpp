@@ -73,22 +73,32 @@ void PopulateShipments(db::Session& s) {
       const int produto = p.primeiro + i % (116 - p.primeiro);
       const double quantidade = 20 + (item * 7) % 40;
       const double peso = quantidade * (18.5 + (item % 5) * 1.25);
-      const db::ParamValues valores = {{"i", item}, {"p", p.pedido}, {"r", produto},
-                                       {"q", quantidade}, {"w", peso}};
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
-                "QUANTIDADE, PESO) VALUES (:i, :p, :r, :q, :w)",
-                valores);
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, "
-                "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (:i, :p, :r, :q, :w)",
-                valores);
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
-                "PESO) VALUES (:i, :i, :q, :w)",
-                valores);
-      s.Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) "
-                "VALUES (:i, :i, '2817')",
-                {{"i", item}});
+      InsereItemDemo(s, item, p.pedido, produto, quantidade, peso);
     }
   }
+}
+
+void InsereItemDemo(db::Session& s, int item, int pedido, int produto, double quantidade, double peso,
+                    const char* sif, int diasProducao) {
+  const db::ParamValues valores = {{"i", item}, {"p", pedido}, {"r", produto}, {"q", quantidade}, {"w", peso}};
+  if (diasProducao < 0)
+    s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+              "QUANTIDADE, PESO) VALUES (:i, :p, :r, :q, :w)",
+              valores);
+  else
+    s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+              "QUANTIDADE, PESO, DATA_PRODUCAO, DATA_VALIDADE) "
+              "VALUES (:i, :p, :r, :q, :w, TRUNC(SYSDATE) - :d, TRUNC(SYSDATE) - :d + 365)",
+              {{"i", item}, {"p", pedido}, {"r", produto}, {"q", quantidade}, {"w", peso}, {"d", diasProducao}});
+  s.Execute("INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, "
+            "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (:i, :p, :r, :q, :w)",
+            valores);
+  s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
+            "PESO) VALUES (:i, :i, :q, :w)",
+            valores);
+  s.Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) "
+            "VALUES (:i, :i, :s)",
+            {{"i", item}, {"s", std::string(sif)}});
 }
 
 }  // namespace erp
