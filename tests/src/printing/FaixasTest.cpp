@@ -465,3 +465,28 @@ TEST_F(FaixasTest, OskareloPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole pages of an observation longer than the band: Marquelo's certificate with nine band lines
+// (the ninth on a continuation page with sums of 0) and Kelvora's guide, whose edible continuation
+// footer puts its place and date on line 51.
+TEST_F(FaixasTest, ObservationOverTheBandWholePages) {
+  const struct {
+    const char* arquivo;
+    RotinaImpressao imprime;
+  } casos[] = {{"faixa_marquelo_nove_linhas.txt", ImprimeCertificadoSanitarioMarquelo},
+               {"faixa_guia_kelvora_nove_linhas.txt", ImprimeGuiaTransitoMarqueloKelvora}};
+  std::string observacao;
+  for (int i = 1; i <= 9; ++i) observacao += "LINHA " + std::to_string(i) + " " + std::string(111, '-') + ".";  // 120 characters
+  Pedido(500, 1, 1001, true, observacao);
+  Itens(500, 2);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    Prepara({500});
+    Imprime(c.imprime);
+    certtest::ComparaPaginas(janela->RDprint1.DumpItems(), c.arquivo);
+  }
+}
+
+}  // namespace
