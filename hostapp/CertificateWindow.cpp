@@ -31,6 +31,12 @@ const char* const kEntryPoints[] = {
     "ex_impressao_certificado_sanitario_pellucar",
     "ex_impressao_certificado_sanitario_pellucarnorte",
     "ex_impressao_certificado_sanitario_orvelane",
+    "ex_impressao_certificado_sanitario_marquelo",
+    "ex_impressao_certificado_sanitario_marquelo_pardimo",
+    "ex_impressao_certificado_sanitario_marquelo_lontrevo",
+    "ex_ImpressaoCertificadoSanitarioMarqueloKelvora",
+    "ex_impressao_certificado_sanitario_corvasto",
+    "ex_impressao_certificado_sanitario_abrelso",
 };
 
 }  // namespace

@@ -37,6 +37,18 @@ const JobSize kJobSizes[] = {
     {"ex_impressao_certificado_sanitario_pellucar", 50, 136, &TF_CertificadoInspecao::RDprint2},
     {"ex_impressao_certificado_sanitario_pellucarnorte", 50, 136, &TF_CertificadoInspecao::RDprint2},
     {"ex_impressao_certificado_sanitario_orvelane", 50, 136, &TF_CertificadoInspecao::RDprint2},
+    // The band forms: footers down to lines 47 to 53, years at columns 148 to 154 (Corvasto's
+    // other layout); Abrelso and Oskarelo set their own page, given here as they set it.
+    {"ex_impressao_certificado_sanitario_marquelo", 66, 160},
+    {"ex_impressao_certificado_sanitario_marquelo_pardimo", 66, 160},
+    {"ex_impressao_certificado_sanitario_marquelo_lontrevo", 66, 160},
+    {"ex_ImpressaoCertificadoSanitarioMarqueloKelvora", 66, 160},
+    {"ex_impressao_certificado_sanitario_corvasto", 66, 160},
+    {"ex_impressao_certificado_sanitario_abrelso", 57, 155},
+    {"ex_impressao_guia_transito_marquelo", 66, 160},
+    {"ex_impressao_guia_transito_marquelo_pardimo", 66, 160},
+    {"ex_ImpressaoGuiaTransitoMarqueloKelvora", 66, 160},
+    {"ex_impressao_guia_transito_oskarelo", 48, 136},
 };
 
 }  // namespace
@@ -51,6 +63,8 @@ const std::vector<std::string>& GuideEntryPoints() {
       "ex_impressao_guia_transito_orvelanebeef",     "ex_impressao_guia_transito_tessaron",
       "ex_impressao_guia_transito_tessaron_para",    "ex_impressao_guia_transito_vinteral",
       "ex_impressao_guia_transito_dalvessi",
+      "ex_impressao_guia_transito_marquelo",         "ex_impressao_guia_transito_marquelo_pardimo",
+      "ex_ImpressaoGuiaTransitoMarqueloKelvora",     "ex_impressao_guia_transito_oskarelo",
   };
   return list;
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "db/Session.h"
-#include "erp/DemoItems.h"
+#include "erp/DemoShipments.h"
 
 namespace erp {
 
@@ -72,7 +72,7 @@ void PopulateCertificateShipments(db::Session& s) {
       const int produto = 101 + (e.pedido + i) % 14;
       const double quantidade = 10 + (item * 7) % 25;
       const double peso = quantidade * (18.5 + (item % 5) * 1.25);
-      InsereItemDemo(s, item, e.pedido, produto, quantidade, peso, 8 + i % 4);
+      InsereItemDemo(s, item, e.pedido, produto, quantidade, peso, "2817", 8 + i % 4);
     }
   }
   // The stand-alone window's items.

@@ -1,9 +1,10 @@
 #include "erp/DemoGuides.h"
+#include "erp/DemoShipments.h"
 
 #include <string>
 
 #include "db/Session.h"
-#include "erp/DemoItems.h"
+#include "erp/DemoShipments.h"
 
 namespace erp {
 
@@ -48,7 +49,7 @@ void PopulateGuideShipments(db::Session& s) {
       const int produto = 101 + (e.pedido + i) % 14;
       const double quantidade = 12 + (item * 11) % 30;
       const double peso = quantidade * (19.25 + (item % 4) * 1.5);
-      InsereItemDemo(s, item, e.pedido, produto, quantidade, peso, 10 + i % 5);
+      InsereItemDemo(s, item, e.pedido, produto, quantidade, peso, "2817", 10 + i % 5);
     }
   }
 }

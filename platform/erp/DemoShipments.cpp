@@ -3,7 +3,6 @@
 #include <string>
 
 #include "db/Session.h"
-#include "erp/DemoItems.h"
 
 namespace erp {
 
@@ -77,6 +76,29 @@ void PopulateShipments(db::Session& s) {
       InsereItemDemo(s, item, p.pedido, produto, quantidade, peso);
     }
   }
+}
+
+void InsereItemDemo(db::Session& s, int item, int pedido, int produto, double quantidade, double peso,
+                    const char* sif, int diasProducao) {
+  const db::ParamValues valores = {{"i", item}, {"p", pedido}, {"r", produto}, {"q", quantidade}, {"w", peso}};
+  if (diasProducao < 0)
+    s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+              "QUANTIDADE, PESO) VALUES (:i, :p, :r, :q, :w)",
+              valores);
+  else
+    s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+              "QUANTIDADE, PESO, DATA_PRODUCAO, DATA_VALIDADE) "
+              "VALUES (:i, :p, :r, :q, :w, TRUNC(SYSDATE) - :d, TRUNC(SYSDATE) - :d + 365)",
+              {{"i", item}, {"p", pedido}, {"r", produto}, {"q", quantidade}, {"w", peso}, {"d", diasProducao}});
+  s.Execute("INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, "
+            "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (:i, :p, :r, :q, :w)",
+            valores);
+  s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
+            "PESO) VALUES (:i, :i, :q, :w)",
+            valores);
+  s.Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) "
+            "VALUES (:i, :i, :s)",
+            {{"i", item}, {"s", std::string(sif)}});
 }
 
 }  // namespace erp

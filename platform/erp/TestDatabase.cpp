@@ -1,6 +1,7 @@
 #include "erp/TestDatabase.h"
 
 #include "erp/DemoCertificates.h"
+#include "erp/DemoBands.h"
 #include "erp/DemoGuides.h"
 #include "erp/DemoMediumGuides.h"
 #include "erp/DemoShipments.h"
@@ -178,6 +179,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateGuideShipments(s);
       PopulateCertificateShipments(s);
       PopulateMediumGuideShipments(s);
+      PopulateBandShipments(s);
     }
     s.Commit();
   } catch (...) {

@@ -41,7 +41,8 @@ std::string PrimeiraLinhaComestivel(const std::string& programa) {
   return "SELECT " + programa + " DISTINCT NVL(PROD.COMESTIVEL, 0) COMESTIVEL ";
 }
 
-int VerificaProdutoComestivel(TF_CertificadoInspecao** janela, EscopoComestivel escopo, const std::string& programa) {
+int VerificaProdutoComestivel(TF_CertificadoInspecao** janela, EscopoComestivel escopo, const std::string& programa,
+                              const std::string& programaPedido) {
   auto q = NovaQuery();
   if (escopo == EscopoComestivel::ListaPedidos) {
     q->SQL.Add(PrimeiraLinhaComestivel(programa));
@@ -52,7 +53,8 @@ int VerificaProdutoComestivel(TF_CertificadoInspecao** janela, EscopoComestivel 
     q->SQL.Add("   AND ITEM.SEQUENCIAL_PRODUTO = PROD.SEQUENCIAL_PRODUTO");
     q->SQL.Add("   AND NOTA.SEQUENCIAL_PEDIDO in (SELECT NUMERO FROM VESKA.CLAUSULA_IN WHERE CHAVE=0)");
   } else {
-    q->SQL.Add("SELECT DISTINCT NVL(PROD.COMESTIVEL,0) COMESTIVEL ");
+    q->SQL.Add("SELECT " + (programaPedido.empty() ? std::string() : programaPedido + " ") +
+               "DISTINCT NVL(PROD.COMESTIVEL,0) COMESTIVEL ");
     q->SQL.Add("  FROM VESKA_MAT.NOTA_SAIDA NOTA ");
     q->SQL.Add("     , VESKA_VEN.ITEM_SAIDA_PRODUTO ITEM ");
     q->SQL.Add("     , VESKA_VEN.PRODUTO PROD");

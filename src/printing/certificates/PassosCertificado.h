@@ -37,8 +37,9 @@ std::string PrimeiraLinhaComestivel(const std::string& programa);  // "/*PRG#899
 // 1 when an edible product is among the rows, else COMESTIVEL of the first row (the statement
 // asks for no order, so this keeps the result independent of the rows' order). Without rows: "Não há produtos para imprimir!" as an
 // error message and the silent abort.
+// The order-scope statement carries `programaPedido` after its SELECT when one is given.
 int VerificaProdutoComestivel(TF_CertificadoInspecao** janela, EscopoComestivel escopo,
-                              const std::string& programa = "/*PRG#8992*/");
+                              const std::string& programa = "/*PRG#8992*/", const std::string& programaPedido = "");
 
 // --- batch document stamp
 enum class VarianteGravacao {
