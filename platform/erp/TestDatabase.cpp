@@ -21,6 +21,8 @@ namespace erp {
 
 // Demo rows of the reception stations' peripherals (DemoPeripherals.cpp).
 void PopulatePeripheralsDemo(db::Session& s);
+// Demo rows of label printing (DemoLabels.cpp).
+void PopulateLabelsDemo(db::Session& s);
 
 namespace {
 
@@ -173,6 +175,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
           "STORED_PROCEDURE, RESOLVE_AUTOMATICO) VALUES (1, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 0)");
       PopulateShipments(s);
       PopulatePeripheralsDemo(s);
+      PopulateLabelsDemo(s);
       PopulateGuideShipments(s);
     }
     s.Commit();

@@ -5,6 +5,7 @@
 
 #include "LabelsFixture.h"
 #include "forms/core/Folders.h"
+#include "erp/Users.h"
 #include "peripherals/U_EtiquetaZPL.h"
 
 namespace {
@@ -383,6 +384,43 @@ TEST_F(EtiquetaTest, FieldExpressions) {
     f.eliminaEspacoVazio = c.elimina;
     EXPECT_EQ(MontarExpressaoCampoLayout(f, c.coluna), c.expected) << c.fixo << c.elimina << c.tipo << c.coluna;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo plant's two label layouts print at its stations.
+TEST_F(LabelsTest, DemoLayoutsPrintAtTheDemoStations) {
+  const std::string path = Folder() + "/demo.db";
+  erp::DemoDatabase::Create(path, {"demo-role", ""});
+  auto demo = erp::OpenSession(path, "OPERADOR");
+  kb::DBSync(demo.get());
+  demo->Execute("begin VESKA.PKG_VESKA.SET_EMPRESA(1); end;");
+  setenv("ClientName", "RECEPCAO02", 1);  // 300 dpi
+  TEtiqueta e;
+  e.imprimeTesteira = true;
+  e.portaImpressora = "COM1";
+  e.idLinhaProducao = 1;
+  e.codigoProduto = "0001234";
+  e.pesoLiquido = 25.5;
+  e.dataProducao = forms::EncodeDate(2026, 12, 16);
+  e.dataValidade = forms::EncodeDate(2027, 1, 15);
+  e.idLayoutImpressao = 8002;
+  Run(e);
+  e.idLayoutImpressao = 8001;
+  Run(e);
+  EXPECT_EQ(zebra_.Received(0),
+            "^XA^CI28^FO60,45^A0N,60,60^FD00000001007^FS^FO60,135^FD0001234 25,500 kg^FS^FO60,210^FDVAL 15/01/2027"
+            "^FS^FO60,285^BCN,120,Y,N,N^FD00000001007^FS^XZ\r\n");
+  EXPECT_EQ(zebra_.Received(1),
+            "^XA^FO40,30^A0N,40,40^FD00000002007^FS"
+            "^FO40,90^FD 0001234   25,500    ^FS"
+            "^FO40,140^FDPROD 16/12/2026 VAL 15/01/2027^FS"
+            "^XZ\r\n");
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  setenv("ClientName", "ESTACAO01", 1);
+  kb::DBSync(&erp_.Session());
 }
 
 }  // namespace
