@@ -424,3 +424,66 @@ TEST_F(LabelsTest, DemoLayoutsPrintAtTheDemoStations) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LabelsTest, LibraryExitWaitsForLiveBatches) {
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+       "VALUES (40, 'Curta', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, '^XA^FD<<CAIXA>>^XZ')");
+  SetPausaEtiqueta(std::chrono::milliseconds(150));
+  TEtiqueta e;
+  e.idLayoutImpressao = 40;
+  e.imprimeTesteira = true;
+  e.portaImpressora = "COM1";
+  e.qtdEtiquetas = 3;
+  e.numeroCaixa = "1";
+  CriarEtq(e, false);
+  EXPECT_EQ(LotesEtiquetaAtivos(), 1);
+  kb::LibraryExit();
+  EXPECT_EQ(LotesEtiquetaAtivos(), 0);
+  EXPECT_EQ(zebra_.Connections(), 3u) << "every label of the batch was printed before the exit";
+}
+
+TEST_F(LabelsTest, RawSpoolerPicksItsPrinterPerCallAndSpooledBatchesTakeNoLock) {
+  StartSpooler();
+  {
+    std::ofstream out(Folder() + "/printers.ini", std::ios::app);
+    out << "[Printers]\nGeneric_Zebra=tcp:127.0.0.1:" << zebra_.Port() << "\n";
+  }
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+       "VALUES (40, 'Curta', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, '^XA^FD<<CAIXA>>^XZ')");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+       "VALUES (41, 'Campos', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (411, 41, 1, 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (4111, 411, 1, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
+  const std::string antes = printers::CurrentPrinter();
+  // The raw spooler route reaches the printer whose name holds "Generic" (any case of the port).
+  TEtiqueta e;
+  e.idLayoutImpressao = 40;
+  e.imprimeTesteira = true;
+  e.portaImpressora = "generic";
+  e.numeroCaixa = "G1";
+  Run(e);
+  EXPECT_EQ(zebra_.Received(0), "^XA^FDG1^XZ") << "raw: no line break added";
+  EXPECT_EQ(printers::CurrentPrinter(), antes) << "the current printer stays";
+  // A port batch holds the lock through its pauses; a spooled batch prints meanwhile.
+  SetPausaEtiqueta(std::chrono::milliseconds(400));
+  SecaoCriticaEtiqueta.Acquire();
+  TEtiqueta porta = e;
+  porta.portaImpressora = "COM1";
+  porta.numeroCaixa = "P1";
+  CriarEtq(porta, false);
+  TEtiqueta spool;
+  spool.idLayoutImpressao = 41;
+  spool.imprimeTesteira = true;
+  spool.usaSpoolImpressora = true;
+  spool.numeroCaixa = "S1";
+  CriarEtq(spool, false);
+  EXPECT_EQ(spoolPrinter_.Received(0, std::chrono::seconds(20)), "S1\r\n") << "while the lock is held";
+  EXPECT_EQ(zebra_.Connections(), 1u) << "the port batch waits for the lock";
+  SecaoCriticaEtiqueta.Release();
+  ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+  EXPECT_EQ(zebra_.Received(1), "^XA^FDP1^XZ\r\n");
+}
+
+}  // namespace
