@@ -229,6 +229,12 @@ void TF_ImpressaoEtiquetaInternaGRF_Enviar::btnConfirmarClick() {
     forms::MessageDlg("É Necessário selecionar ao menos um arquivo!", forms::mtWarning, {forms::mbOK});
     forms::Abort();
   }
+  // While waiting for the label lock the window keeps processing events: no second send starts.
+  btnConfirmar->setEnabled(false);
+  struct Reabilitar {
+    QToolButton* botao;
+    ~Reabilitar() { botao->setEnabled(true); }
+  } reabilitar{btnConfirmar};
   const std::string estacao = NomeTerminal();
   int falhas = 0;
   auto registra = [&](const std::string& linha, const char* status, bool enviado) {
