@@ -37,6 +37,13 @@ TF_ImpressaoEtiquetaInternaGRF::TF_ImpressaoEtiquetaInternaGRF(QWidget* owner) :
   F_ImpressaoEtiquetaInternaGRF = this;
   btnConfirmar = base::AddToolButton(ToolBar1, "btnConfirmar", "&Arquivos", "Envia .GRF para a Impressora");
   btnPorta = base::AddToolButton(ToolBar1, "btnPorta", "&Porta", "Porta Impressora");
+  // Left to right: "&Arquivos", "&Porta", then the exit button.
+  for (QAction* a : ToolBar1->actions())
+    if (ToolBar1->widgetForAction(a) == B_Sair) {
+      ToolBar1->removeAction(a);
+      ToolBar1->addAction(a);
+      break;
+    }
   for (db::TQuery* q : {&Q_Grf, &Q_Layout, &Q_ExpGRF, &Q_GrfItem}) q->DatabaseName = "Data_Base";
   Q_Grf.SQL.Assign({"SELECT 0 SELECIONADO, P.* FROM VESKA_PCP.PACOTE_GRF P ORDER BY P.ID_PACOTE_GRF"});
   Q_Grf.SetCachedUpdates(true);

@@ -189,6 +189,13 @@ TEST_F(GraficosTest, PreSelectionAndSelectionButtons) {
     EXPECT_EQ(Ticked(w.Q_Grf), (std::vector<int64_t>{1, 0, 1, 0})) << "every package a layout needs";
     EXPECT_EQ(w.Q_Layout.RecordCount(), 2);
     EXPECT_TRUE(w.btnConfirmar->isEnabled());
+    std::vector<QWidget*> order;
+    for (QAction* a : w.ToolBar1->actions()) {
+      QWidget* b = w.ToolBar1->widgetForAction(a);
+      if (b == w.btnConfirmar || b == w.btnPorta || b == w.B_Sair) order.push_back(b);
+    }
+    EXPECT_EQ(order, (std::vector<QWidget*>{w.btnConfirmar, w.btnPorta, w.B_Sair}));
+    EXPECT_TRUE(w.B_Sair->isVisibleTo(&w));
     w.btnInverter->click();
     EXPECT_EQ(Ticked(w.Q_Grf), (std::vector<int64_t>{0, 1, 0, 1}));
     w.btnSelecionar->click();
