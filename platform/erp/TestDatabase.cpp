@@ -24,6 +24,8 @@ namespace erp {
 
 // Demo rows of the reception stations' peripherals (DemoPeripherals.cpp).
 void PopulatePeripheralsDemo(db::Session& s);
+// Demo rows of label printing (DemoLabels.cpp).
+void PopulateLabelsDemo(db::Session& s);
 
 namespace {
 
@@ -176,6 +178,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
           "STORED_PROCEDURE, RESOLVE_AUTOMATICO) VALUES (1, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 0)");
       PopulateShipments(s);
       PopulatePeripheralsDemo(s);
+      PopulateLabelsDemo(s);
       PopulateGuideShipments(s);
       PopulateCertificateShipments(s);
       PopulateMediumGuideShipments(s);

@@ -15,6 +15,7 @@
 #include "forms/Dialogs.h"
 #include "forms/core/SysUtils.h"
 #include "host/PrintingRoutines.h"
+#include "peripherals/U_GeraEtiquetaProducao.h"
 
 namespace kb {
 namespace {
@@ -79,6 +80,8 @@ bool LibraryLoaded() { return g_loaded; }
 
 void LibraryExit() {
   if (!g_loaded) return;
+  // Live label batches use the data module's session and show messages: they end first.
+  AguardarLotesEtiqueta();
   g_modelessWindows.clear();
   // The handler DBSync installed goes with the error window (and with the library's code).
   forms::Application::Instance().SetOnException(nullptr);

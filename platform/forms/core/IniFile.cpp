@@ -258,7 +258,7 @@ std::optional<std::string> ReadPortFile(const std::string& fileName) {
 void WritePortFile(const std::string& fileName, const std::string& port) {
   const std::string path = NativePath(fileName);
   std::lock_guard<std::mutex> lock(IniMutex());
-  std::remove(path.c_str());
+  // Replaced in one step: the old file stays until the new one is complete.
   WriteAtomically(path, ToWin1252("[PORTA] " + port), fileName);
 }
 

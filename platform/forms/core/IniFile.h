@@ -62,7 +62,8 @@ class TIniFile {
 };
 
 std::optional<std::string> ReadPortFile(const std::string& fileName);
-// Deletes the file when it exists and writes "[PORTA] " + port anew. EIniFileException on failure.
+// Writes "[PORTA] " + port to a new file renamed over the old one. EIniFileException on failure
+// (the old file is kept then).
 void WritePortFile(const std::string& fileName, const std::string& port);
 
 }  // namespace forms

@@ -1,0 +1,51 @@
+// kb-sim-label-printer: a network label printer on TCP.
+//
+//   kb-sim-label-printer [--host H] [--port N] [--record FOLDER]
+//
+// Listens on H (127.0.0.1) port N (9100; 0 takes a free one), prints the port as the first line
+// of standard output and records the bytes of every connection into FOLDER/connection-NNNN.prn
+// (the current folder when not given), one file per connection. Runs until SIGINT or SIGTERM.
+#include <signal.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "LabelPrinterSim.h"
+
+namespace {
+volatile sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string host = "127.0.0.1", folder = ".";
+  int port = 9100;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "--host" || a == "--port" || a == "--record") && i + 1 < argc) {
+      const std::string v = argv[++i];
+      if (a == "--host")
+        host = v;
+      else if (a == "--port")
+        port = std::stoi(v);
+      else
+        folder = v;
+    } else {
+      std::cerr << "usage: kb-sim-label-printer [--host H] [--port N] [--record FOLDER]\n";
+      return 2;
+    }
+  }
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+  sim::LabelPrinterSim printer;
+  try {
+    std::cout << printer.Start(port, host, folder) << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "kb-sim-label-printer: " << e.what() << "\n";
+    return 1;
+  }
+  while (!g_stop) pause();
+  printer.Stop();
+  return 0;
+}

@@ -1,0 +1,704 @@
+#include "peripherals/U_GeraEtiquetaProducao.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "base/U_MensagemPadrao.h"
+#include "base/U_VESKA.h"
+#include "db/TQuery.h"
+#include "forms/Thread.h"
+#include "forms/core/Encoding.h"
+#include "forms/core/Exception.h"
+#include "forms/core/Folders.h"
+#include "forms/core/StrUtils.h"
+#include "peripherals/U_EtiquetaZPL.h"
+#include "printers/Printers.h"
+#include "printers/RawPrinter.h"
+
+// ---------------------------------------------------------------------------------------------
+// The label lock and the live batches
+
+void TFixCriticalSection::Acquire() {
+  if (qApp && forms::IsGuiThread()) {
+    // A batch holding the lock may be waiting for the GUI thread to show a message.
+    while (!mutex_.try_lock()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return;
+  }
+  mutex_.lock();
+}
+
+void TFixCriticalSection::Release() { mutex_.unlock(); }
+
+bool TFixCriticalSection::TryEnter() { return mutex_.try_lock(); }
+
+namespace {
+
+TFixCriticalSection g_secaoCritica;
+
+std::mutex g_lotesMutex;
+std::condition_variable g_lotesFim;
+int g_lotesAtivos = 0;
+
+std::atomic<long long> g_pausaMs{800};
+
+const char* const kDataBase = "data_base";
+
+std::string Id(double id) { return forms::FloatToStr(id); }
+
+std::unique_ptr<db::TQuery> Query(const std::string& database) {
+  auto q = std::make_unique<db::TQuery>();
+  q->DatabaseName = database;
+  return q;
+}
+
+// The label is not printed: the reason was shown, the batch goes on.
+struct FalhaEtiqueta {};
+
+}  // namespace
+
+TFixCriticalSection& SecaoCriticaEtiqueta = g_secaoCritica;
+
+std::chrono::milliseconds PausaEtiqueta() { return std::chrono::milliseconds(g_pausaMs.load()); }
+void SetPausaEtiqueta(std::chrono::milliseconds pausa) { g_pausaMs = pausa.count(); }
+
+int LotesEtiquetaAtivos() {
+  std::lock_guard lock(g_lotesMutex);
+  return g_lotesAtivos;
+}
+
+bool AguardarLotesEtiqueta(std::chrono::milliseconds timeout) {
+  const auto limite = timeout == std::chrono::milliseconds::max() ? std::chrono::steady_clock::time_point::max()
+                                                                    : std::chrono::steady_clock::now() + timeout;
+  const bool gui = qApp && forms::IsGuiThread();
+  std::unique_lock lock(g_lotesMutex);
+  while (g_lotesAtivos > 0) {
+    if (std::chrono::steady_clock::now() >= limite) return false;
+    if (gui) {
+      // The batches' messages run here while we wait.
+      lock.unlock();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      lock.lock();
+      g_lotesFim.wait_for(lock, std::chrono::milliseconds(2));
+    } else {
+      g_lotesFim.wait_for(lock, std::chrono::milliseconds(50));
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The batch
+
+TGeraEtiquetaTesteira::TGeraEtiquetaTesteira(const TEtiqueta& etq) : etiqueta(etq) {
+  dataBaseNameThread = forms::Trim(etq.dataBaseName);
+  if (dataBaseNameThread.empty()) dataBaseNameThread = kDataBase;
+}
+
+std::unique_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::NovoLocal(const TEtiqueta& etq) {
+  return std::unique_ptr<TGeraEtiquetaTesteira>(new TGeraEtiquetaTesteira(etq));
+}
+
+TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool /*etqInterna*/) {
+  auto* lote = new TGeraEtiquetaTesteira(etq);
+  {
+    std::lock_guard lock(g_lotesMutex);
+    ++g_lotesAtivos;
+  }
+  std::thread([lote] {
+    try {
+      lote->Execute();
+    } catch (...) {
+    }
+    delete lote;
+    {
+      std::lock_guard lock(g_lotesMutex);
+      --g_lotesAtivos;
+    }
+    g_lotesFim.notify_all();
+  }).detach();
+  return lote;
+}
+
+void TGeraEtiquetaTesteira::ExibirMensagem() {
+  const std::string texto = mensagemSincronizada;
+  const int fonte = tamanhoFonteMsg;
+  const bool som = disparaSomErro;
+  forms::Synchronize([&] { ExibeMensagem(texto, fonte, som); });
+}
+
+namespace {
+
+// Shows a message of the batch (synchronized with the GUI thread).
+void Mostrar(TGeraEtiquetaTesteira& lote, const std::string& texto, int fonte, bool som = true) {
+  lote.mensagemSincronizada = texto;
+  lote.tamanhoFonteMsg = fonte;
+  lote.disparaSomErro = som;
+  lote.ExibirMensagem();
+}
+
+}  // namespace
+
+void TGeraEtiquetaTesteira::Execute() {
+  const bool travou = !etiqueta.usaSpoolImpressora;
+  if (travou) SecaoCriticaEtiqueta.Acquire();
+  struct Liberar {
+    bool ativo;
+    ~Liberar() {
+      if (ativo) SecaoCriticaEtiqueta.Release();
+    }
+  } liberar{travou};
+  etiqueta.iteracaoEtiquetas = 0;
+  if (etiqueta.qtdEtiquetas <= 0) etiqueta.qtdEtiquetas = 1;
+  try {
+    for (int i = 0; i < etiqueta.qtdEtiquetas; ++i) {
+      ++etiqueta.iteracaoEtiquetas;
+      const bool isento = forms::UpperCase(etiqueta.numeroCaixa) == "ISENTO";
+      if (!isento && (etiqueta.numeroCaixa.empty() || etiqueta.iteracaoEtiquetas > 1))
+        etiqueta.numeroCaixa = GerarNumeroCaixa();
+      if (etiqueta.imprimeTesteira) {
+        if (!isento && etiqueta.numeroCaixa.empty()) {
+          // A label that needs a box number is never printed without one.
+          etiquetaImpressa = false;
+          ++falhas;
+          Mostrar(*this, "Não foi possível gerar o número da caixa! Etiqueta não impressa.", 20);
+        } else if (!EmitirEtiqueta(etiqueta.idLayoutImpressao)) {
+          ++falhas;
+        }
+      }
+      if (etiquetaImpressa || !etiqueta.imprimeTesteira) std::this_thread::sleep_for(PausaEtiqueta());
+    }
+  } catch (const forms::EAbort&) {
+    // Its message was shown where it was raised.
+    terminouComErro = true;
+  } catch (const std::exception& e) {
+    // The batch ends here; the operator is told once.
+    terminouComErro = true;
+    try {
+      Mostrar(*this, std::string("Impressão de etiquetas interrompida!\r") + e.what(), 20);
+    } catch (...) {
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Box numbering
+
+std::string TGeraEtiquetaTesteira::GerarNumeroCaixa() {
+  const double linha = static_cast<double>(etiqueta.idLinhaProducao);
+  // 1. The line's factory code (a failure keeps the one we had).
+  try {
+    auto q = Query(dataBaseNameThread);
+    q->SQL.Add("SELECT /*PRG #8214*/ CODIGO_FABRICA FROM VESKA_PCP.LINHA_PRODUCAO");
+    q->SQL.Add(" WHERE ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO");
+    q->ParamByName("ID_LINHA_PRODUCAO").SetAsFloat(linha);
+    q->Open();
+    etiqueta.codigoFabricaCodBar = q->IsEmpty() ? std::string() : q->Fields(0).AsString();
+  } catch (const std::exception&) {
+  }
+  try {
+    // 2. and 3. The company and its number format.
+    const db::Variant empresa =
+        BuscaCampo("VESKA_PCP.LINHA_PRODUCAO", "CODIGO_EMPRESA", "ID_LINHA_PRODUCAO", "", db::Variant(linha));
+    auto q = Query(dataBaseNameThread);
+    q->SQL.Add("SELECT p.* FROM VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA p, VESKA_FIS.EMPRESA e");
+    q->SQL.Add(" WHERE p.CODIGO_EMPRESA = e.CODIGO_EMPRESA AND e.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+    if (empresa.IsNull())
+      q->ParamByName("CODIGO_EMPRESA").SetValue(db::Variant());
+    else
+      q->ParamByName("CODIGO_EMPRESA").SetAsFloat(empresa.AsFloat());
+    q->Open();
+    std::string mascara;
+    int imprimeEmpresa = 0;
+    if (!q->IsEmpty()) {
+      mascara = q->FieldByName("FORMATO_NUMERO_CAIXA").AsString();
+      imprimeEmpresa = static_cast<int>(q->FieldByName("IMPRIME_EMPRESA").AsInteger());
+    }
+    // 4. The mask.
+    if (mascara.empty()) mascara = "00000000";
+    // The factory code must be a number before a sequence value is spent on it.
+    double fabrica = 0;
+    if (imprimeEmpresa == 1 && !forms::TryStrToFloat(forms::Trim(etiqueta.codigoFabricaCodBar), fabrica))
+      return "";
+    // 5. to 7.
+    const double n = ProximoSequencial("VESKA_PCP.SQ_NUMERO_CAIXA");
+    std::string numero = forms::FormatFloat(mascara, n);
+    if (imprimeEmpresa == 1) numero += forms::FormatFloat("000", fabrica);
+    return numero;
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Label emission
+
+std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColuna) {
+  auto literal = [](const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+  };
+  const std::string tipo = forms::UpperCase(campo.tipo);
+  const bool valor = tipo == "V" || tipo == "U";
+  const bool elimina = campo.eliminaEspacoVazio == 1;
+  const bool fixo = campo.fixo == 1;
+  const std::string n = std::to_string(campo.ordemRegistro);
+  const std::string xn = "X" + n;
+  if (!valor) {
+    const std::string q = literal(campo.conteudo);
+    if (elimina) return " TRIM(" + q + ") AS " + xn;
+    return fixo ? " RPAD(" + q + ", " + campo.tamanho + ") AS " + xn : q + " AS " + xn;
+  }
+  if (tipoColuna != 'N' && tipoColuna != 'D' && tipoColuna != 'T') return "";
+  const std::string c = "\"" + campo.conteudo + "\"";
+  const std::string f = literal(campo.formato);
+  const std::string a = xn + (tipo == "U" ? "UNICODE" : "");
+  const std::string nls = "'NLS_NUMERIC_CHARACTERS='',.'''";
+  const std::string t = campo.tamanho;
+  if (tipoColuna == 'N') {
+    const std::string e = "TO_CHAR(" + c + ", " + f + ", " + nls + ")";
+    if (fixo) return elimina ? " TRIM(" + e + ") AS " + a : " RPAD(TRIM(" + e + "), " + t + ") AS " + a;
+    return elimina ? " TRIM( " + e + ") AS " + a : " " + e + " AS " + a;
+  }
+  if (tipoColuna == 'D') {
+    const std::string e = "TO_CHAR(" + c + " , " + f + ")";
+    if (fixo) return elimina ? " TRIM(" + e + ") AS " + a : " RPAD(" + e + ", " + t + ") AS " + a;
+    return elimina ? " TRIM( " + e + ") AS " + a : " " + e + " AS " + a;
+  }
+  if (elimina) return " TRIM(" + c + ") AS " + a;
+  return fixo ? " RPAD(" + c + ", " + t + ") AS " + a : " " + c + " AS " + a;
+}
+
+std::string PastaEtiquetas() {
+  const std::string temp = forms::SystemTempFolder();
+  return temp.empty() ? std::string() : temp + "VESKA/";
+}
+
+namespace {
+
+db::Variant Numero(const db::Variant& v) { return db::Variant(v.AsFloat()); }
+db::Variant Numero(long double v) { return db::Variant(static_cast<double>(v)); }
+db::Variant Data(double v) { return db::Variant::DateTime(v); }
+db::Variant Data(const db::Variant& v) { return v.IsNull() ? db::Variant() : db::Variant::DateTime(v.AsDateTime()); }
+
+// The values a batch offers a layout's query, in the order they are bound.
+TParametrosEtiquetaList ValoresOferecidos(const TEtiqueta& e, const std::string& sql, bool comandoImpressora) {
+  TParametrosEtiquetaList lista;
+  const std::vector<std::string> declarados = db::ParamNamesOf(sql);
+  auto declara = [&](const char* nome) {
+    for (const auto& d : declarados)
+      if (forms::AnsiUpperCase(d) == nome) return true;
+    return false;
+  };
+  auto oferece = [&](const char* nome, int tipo, const std::function<db::Variant()>& valor) {
+    if (!declara(nome)) return;
+    auto item = std::make_unique<TParametrosEtiqueta>();
+    item->nome = nome;
+    item->tipoDados = tipo;
+    item->valor = valor();
+    lista.Add(std::move(item));
+  };
+  auto empresa = [&] {
+    db::Variant v;
+    if (e.idLinhaProducao != 0)
+      v = BuscaCampo("VESKA_PCP.LINHA_PRODUCAO", "CODIGO_EMPRESA", "ID_LINHA_PRODUCAO", "",
+                     db::Variant(static_cast<double>(e.idLinhaProducao)));
+    if (v.IsNull() && (!comandoImpressora || e.idLinhaProducao == 0)) v = e.codigoEmpresa;
+    return v.IsNull() ? db::Variant() : Numero(v);
+  };
+  oferece("ID_LOTE_ENTRADA", 6, [&] { return Numero(e.idLoteEntrada); });
+  oferece("NUMERO_CAIXA", 1, [&] { return db::Variant(e.numeroCaixa); });
+  oferece("ID_IDIOMA", 6, [&] { return Numero(e.idIdioma); });
+  oferece("MAQUINA", 1, [&] {
+    return db::Variant(BuscaCampo("VESKA_PCP.PARAMETRO_BALANCA", "ID_PARAMETRO_BALANCA", "upper(ESTACAO)", "",
+                                  db::Variant(forms::UpperCase(NomeTerminal())))
+                           .AsString());
+  });
+  oferece("DATA_IMPRESSA", 11, [&] { return Data(e.dataImpressa); });
+  oferece("DATA_PRODUCAO", 11, [&] { return Data(e.dataProducao); });
+  if (comandoImpressora) oferece("DATA", 11, [&] { return Data(e.dataProducao); });
+  oferece("PESO", 6, [&] { return Numero(e.pesoLiquido); });
+  oferece("NUMERO_LOTE", 6, [&] { return db::Variant(e.numeroLote); });
+  oferece("DATA_VALIDADE", 11, [&] {
+    return Data(comandoImpressora ? e.dataValidade : static_cast<double>(static_cast<long long>(e.dataValidade)));
+  });
+  oferece("QUANTIDADE", 6, [&] { return db::Variant(static_cast<double>(e.qtdPC)); });
+  oferece("CODIGO_PRODUTO", 1, [&] { return db::Variant(e.codigoProduto); });
+  oferece("TARA_CAIXA", 6, [&] { return Numero(e.taraCaixa); });
+  oferece("TARA_EMBALAGEM", 6, [&] { return Numero(e.taraEmbalagem); });
+  oferece("PESO_BRUTO", 6, [&] { return Numero(e.pesoBruto); });
+  oferece("PESO_LIQUIDO", 6, [&] { return Numero(e.pesoLiquido); });
+  oferece("SEQUENCIAL_PRODUTO", 6, [&] { return db::Variant(e.sequencialProduto); });
+  oferece("CODIGO_EMPRESA", 6, empresa);
+  oferece("EMPRESA", 6, empresa);
+  oferece("CLIENTE", 6, [&] { return Numero(e.codigoCliente); });
+  oferece("CODIGO_FABRICA", 1, [&] { return db::Variant(e.codigoFabricaCodBar); });
+  oferece("PRODUTO_SIMILAR", 1, [&] { return db::Variant(e.codigoProdutoSimilar.AsString()); });
+  oferece("SEQUENCIAL_PRODUTO_SIMILAR", 6, [&] { return Numero(e.sequencialProdutoSimilar); });
+  oferece("ID_CARCACA_PESAGEM", 6, [&] { return Numero(e.idCarcacaPesagem); });
+  oferece("CRACHA", 1, [&] { return db::Variant(e.cracha); });
+  oferece("DATA_ABATE", 11, [&] { return Data(e.dataAbate); });
+  oferece("EMPRESA_CONECTADA", 6, [&] { return db::Variant(static_cast<double>(EmpresaAtual())); });
+  oferece("ID_PALLET", 6, [&] { return Numero(e.idPallet); });
+  oferece("ID_GANCHEIRA", 6, [&] { return Numero(e.idGancheira); });
+  oferece("BANDA", 3, [&] { return db::Variant(static_cast<int64_t>(e.banda)); });
+  if (comandoImpressora) {
+    oferece("RASTREABILIDADE", 1, [&] { return db::Variant(e.rastreabilidade); });
+    oferece("ID_TABELA_PCP", 6, [&] { return Numero(e.idTabelaPcp); });
+    oferece("ID_ITEM_TABELA_PCP", 6, [&] { return Numero(e.idItemTabelaPcp); });
+  }
+  return lista;
+}
+
+void Vincular(db::TQuery& q, const TParametrosEtiquetaList& lista) {
+  for (int i = 0; i < lista.Count(); ++i) {
+    const TParametrosEtiqueta* item = lista.Get(i);
+    db::TParam* p = q.Params.FindParam(item->nome);
+    if (!p) continue;
+    switch (item->tipoDados) {
+      case 1: p->SetAsString(item->valor.AsString()); break;
+      case 3: p->SetAsInteger(item->valor.AsInteger()); break;
+      case 6:
+        if (item->valor.IsNull())
+          p->SetValue(db::Variant());
+        else
+          p->SetAsFloat(item->valor.AsFloat());
+        break;
+      default:
+        if (item->valor.IsNull())
+          p->SetValue(db::Variant());
+        else
+          p->SetAsDateTime(item->valor.AsDateTime());
+        break;
+    }
+  }
+}
+
+// A label file of its own: "etiqueta_" + the box number (letters, digits, '-' and '_' only) and a
+// unique ending, created empty and private in the label folder.
+std::string NovoArquivoEtiqueta(const std::string& pasta, const std::string& numeroCaixa) {
+  std::string nome;
+  for (char c : numeroCaixa) nome += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
+  std::string modelo = pasta + "etiqueta_" + nome + "_XXXXXX";
+  std::vector<char> buf(modelo.begin(), modelo.end());
+  buf.push_back('\0');
+  const int fd = mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) throw forms::Exception("Não foi possível criar o arquivo de etiqueta em " + pasta);
+  close(fd);
+  return std::string(buf.data());
+}
+
+std::string LerArquivo(const std::string& caminho, bool& ok) {
+  std::ifstream in(caminho, std::ios::binary);
+  ok = static_cast<bool>(in);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
+  const std::string id = Id(idLayout);
+  // 1. The layout.
+  auto layout = Query(dataBaseNameThread);
+  layout->SQL.Add("SELECT /*PRG #8214*/ ID_LAYOUT_EXP, DESCRICAO, PREFIXO, EXTENSAO, TIPO, ID_IDIOMA, SQL, ATIVO,");
+  layout->SQL.Add("       NVL(NOVO_LAYOUT, 0) NOVO_LAYOUT");
+  layout->SQL.Add("  FROM VESKA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = :ID_LAYOUT_EXP");
+  layout->ParamByName("ID_LAYOUT_EXP").SetAsFloat(idLayout);
+  layout->Open();
+  // 2. A layout that does not exist ends the batch.
+  if (layout->IsEmpty()) {
+    Mostrar(*this, "Verifique a existência do Layout Informado(" + id + ")!", 20);
+    forms::Abort();
+  }
+  const std::string sql = layout->FieldByName("SQL").AsString();
+  // 3. Printer-command layouts (ATIVO is not looked at on this route).
+  if (layout->FieldByName("NOVO_LAYOUT").AsInteger() == 1) {
+    const TParametrosEtiquetaList parametros = ValoresOferecidos(etiqueta, sql, true);
+    bool impresso = false;
+    try {
+      impresso = ImprimirLayoutZPL(parametros, etiqueta.portaImpressora, idLayout);
+    } catch (const std::exception& e) {
+      Mostrar(*this, e.what(), 20);
+      impresso = false;
+    }
+    etiquetaImpressa = impresso;
+    return impresso;
+  }
+  // 4. Field layouts.
+  bool impresso = false;
+  bool semLinhas = false;
+  std::string arquivo;
+  try {
+    // 1. and 2. The folder and a label file of our own.
+    const std::string pasta = PastaEtiquetas();
+    if (pasta.empty() || !forms::ForceDirectories(pasta))
+      throw forms::Exception("Pasta temporária das etiquetas não disponível");
+    // 3. Inactive layouts do not print.
+    if (layout->FieldByName("ATIVO").AsInteger() == 0) {
+      Mostrar(*this, "O Layout Informado(" + id + ") encontra-se inativo! Por favor, verifique!", 20);
+      forms::Abort();
+    }
+    // 4. The data query.
+    const TParametrosEtiquetaList parametros = ValoresOferecidos(etiqueta, sql, false);
+    auto dados = Query(dataBaseNameThread);
+    dados->SQL.SetText(sql);
+    Vincular(*dados, parametros);
+    dados->Open();
+    // 5. The fields.
+    auto campos = Query(dataBaseNameThread);
+    campos->SQL.Add("SELECT /*PRG #8214*/ r.ORDEM ORDEM_REGISTRO, l.ID_LAYOUT_EXP_CAMPO, l.ID_LAYOUT_EXP_REGISTRO,");
+    campos->SQL.Add("       l.ORDEM, l.TIPO, l.FORMATO, l.TAMANHO, l.CONTEUDO, l.NOME, l.ELIMINA_ESPACO_VAZIO, r.FIXO");
+    campos->SQL.Add("  FROM VESKA_VEN.LAYOUT_EXP_CAMPO l, VESKA_VEN.LAYOUT_EXP_REGISTRO r");
+    campos->SQL.Add(" WHERE l.ID_LAYOUT_EXP_REGISTRO = r.ID_LAYOUT_EXP_REGISTRO AND r.ID_LAYOUT_EXP = :ID_LAYOUT_EXP");
+    campos->SQL.Add(" ORDER BY r.ORDEM, l.ORDEM");
+    campos->ParamByName("ID_LAYOUT_EXP").SetAsFloat(idLayout);
+    campos->Open();
+    // 6. and 7. The formatting query; grupos holds each column's record.
+    std::string selecao;
+    std::vector<int> grupos;
+    for (campos->First(); !campos->Eof(); campos->Next()) {
+      TCampoLayout c;
+      c.ordemRegistro = static_cast<int>(campos->FieldByName("ORDEM_REGISTRO").AsInteger());
+      c.tipo = campos->FieldByName("TIPO").AsString();
+      c.formato = campos->FieldByName("FORMATO").AsString();
+      c.tamanho = campos->FieldByName("TAMANHO").AsString();
+      c.conteudo = campos->FieldByName("CONTEUDO").AsString();
+      c.eliminaEspacoVazio = static_cast<int>(campos->FieldByName("ELIMINA_ESPACO_VAZIO").AsInteger());
+      c.fixo = static_cast<int>(campos->FieldByName("FIXO").AsInteger());
+      char tipoColuna = 0;
+      const std::string tipo = forms::UpperCase(c.tipo);
+      if (tipo == "V" || tipo == "U") {
+        const db::TField& f = dados->FieldByName(c.conteudo);  // a missing column fails the label
+        if (f.IsNumeric())
+          tipoColuna = 'N';
+        else if (f.DataType() == db::FieldType::DateTime || f.DataType() == db::FieldType::Date)
+          tipoColuna = 'D';
+        else if (f.DataType() == db::FieldType::String || f.DataType() == db::FieldType::FixedChar ||
+                 f.DataType() == db::FieldType::Memo)
+          tipoColuna = 'T';
+        if (tipo == "U") Impressaodll = true;
+      }
+      const std::string expressao = MontarExpressaoCampoLayout(c, tipoColuna);
+      if (forms::Trim(expressao).empty()) continue;
+      selecao += selecao.empty() ? "SELECT " + expressao : ", \r" + expressao;
+      grupos.push_back(c.ordemRegistro);
+    }
+    const std::string formatacao =
+        selecao.empty() ? "SELECT NULL LINHA FROM (" + sql + ")" : selecao + "   FROM (" + sql + ")";
+    // 8. The formatting query, with the data query's values.
+    auto linhas = Query(dataBaseNameThread);
+    linhas->SQL.SetText(formatacao);
+    Vincular(*linhas, parametros);
+    linhas->Open();
+    if (linhas->IsEmpty()) {
+      // 9. Nothing to print.
+      std::string texto = "Etiqueta não impressa, faça a pesagem novamente.Layout (" + id + ") ! Parametros: ";
+      for (int i = 0; i < dados->ParamCount(); ++i)
+        texto += dados->Params[i].Name() + " = " + dados->Params[i].AsString() + "\r";
+      texto += "Total parametros: " + std::to_string(dados->ParamCount());
+      semLinhas = true;
+      Mostrar(*this, texto, 20);
+    } else if (Impressaodll) {
+      // 10. One wide text, sent directly.
+      std::string texto;
+      for (linhas->First(); !linhas->Eof(); linhas->Next())
+        for (int i = 0; i < linhas->FieldCount(); ++i) {
+          const db::TField& f = linhas->Fields(i);
+          texto += forms::UpperCase(f.FieldName()).find("UNICODE") != std::string::npos
+                       ? HexParaWideString(f.AsString())
+                       : f.AsString();
+        }
+      try {
+        EnviarTextoPortaImpressora(texto, etiqueta.portaImpressora);
+        impresso = true;
+      } catch (const std::exception& e) {
+        Mostrar(*this, e.what(), 20);
+        impresso = false;
+      }
+    } else {
+      // 11. The label file: one line per layout record.
+      arquivo = NovoArquivoEtiqueta(pasta, etiqueta.numeroCaixa);
+      std::string conteudo;
+      for (linhas->First(); !linhas->Eof(); linhas->Next()) {
+        std::string linha;
+        for (int i = 0; i < linhas->FieldCount(); ++i) {
+          const int grupo = i < static_cast<int>(grupos.size()) ? grupos[static_cast<size_t>(i)] : 0;
+          if (i > 0 && grupo != grupos[static_cast<size_t>(i - 1)]) {
+            conteudo += forms::Trim(linha) + "\r\n";
+            linha.clear();
+          }
+          linha += linhas->Fields(i).AsString();
+        }
+        conteudo += forms::Trim(linha) + "\r\n";
+      }
+      std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
+      out << forms::ToWin1252(conteudo);
+      out.close();
+      if (!out) throw forms::Exception("Falha ao gravar o arquivo " + arquivo);
+      impresso = true;
+    }
+  } catch (const std::exception& e) {
+    // 12.
+    const bool abortado = dynamic_cast<const forms::EAbort*>(&e) != nullptr;
+    Mostrar(*this,
+            "Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r" +
+                layout->FieldByName("ID_LAYOUT_EXP").AsString() + " - " +
+                layout->FieldByName("DESCRICAO").AsString() + "!\r\r" + (abortado ? "Operation aborted" : e.what()),
+            9);
+    impresso = false;
+    if (!arquivo.empty()) forms::DeleteFile(arquivo), arquivo.clear();
+  }
+  // 13. The layout's last use.
+  if (idLayout != 0) SetarDataUtilizacaoLayout(dataBaseNameThread, idLayout);
+  // 14. The label file goes to the spooler or the port, then away.
+  if (!arquivo.empty()) {
+    const int r = etiqueta.usaSpoolImpressora ? ImprimirArquivoSpool(arquivo)
+                                              : ImprimirArquivoPorta(arquivo, etiqueta.portaImpressora);
+    impresso = r == 0;
+    forms::DeleteFile(arquivo);
+  }
+  // 15.
+  Impressaodll = false;
+  if (semLinhas) return false;  // counted as not printed; etiquetaImpressa stays as it was
+  etiquetaImpressa = impresso;
+  return impresso;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outputs
+
+namespace {
+
+// The printer a text device or a spooled file goes to: the current printer of the process.
+std::string ImpressoraAtual() { return printers::CurrentPrinter(); }
+
+}  // namespace
+
+bool ImprimirRawSpooler(const std::string& filtro, const std::string& texto) {
+  // The printer is picked for this call only; the process's current printer stays.
+  std::string impressora = ImpressoraAtual();
+  const std::string procurado = forms::AnsiUpperCase(filtro);
+  for (const auto& nome : printers::InstalledPrinters())
+    if (forms::AnsiUpperCase(nome).find(procurado) != std::string::npos) {
+      impressora = nome;
+      break;
+    }
+  if (impressora.empty()) return false;
+  printers::RawPrinter p;
+  if (!p.Open(impressora)) return false;
+  if (!p.StartDocument("Spooler Document Name", "RAW")) {
+    p.Close();
+    return false;
+  }
+  bool ok = p.StartPage() && p.Write(texto);
+  ok = p.EndPage() && ok;
+  ok = p.EndDocument() && ok;
+  p.Close();
+  return ok;
+}
+
+void EnviarTextoPortaImpressora(const std::string& texto, const std::string& porta) {
+  if (forms::Trim(texto).empty()) return;
+  const std::string falha = "Problemas ao abrir conexão com a porta " + porta + " da impressora !";
+  try {
+    if (forms::UpperCase(porta) == "GENERIC") {
+      if (!ImprimirRawSpooler("Generic", texto)) throw forms::Exception(falha);
+    } else if (porta == "TSPRN") {
+      const std::string impressora = ImpressoraAtual();
+      if (impressora.empty()) throw forms::Exception(falha);
+      printers::SendRaw(impressora, forms::ToWin1252(texto) + "\r\n");
+    } else {
+      // Only a mapped port, a configured printer or a printer queue can be reached.
+      printers::SendRaw(porta, texto + "\r\n");
+    }
+  } catch (const std::exception&) {
+    throw forms::Exception(falha);
+  }
+}
+
+int TGeraEtiquetaTesteira::ImprimirArquivoPorta(const std::string& arquivo, const std::string& porta) {
+  disparaSomErro = false;
+  bool falhou = false;
+  auto mensagem = [&](const std::string& texto) {
+    Mostrar(*this, texto, 20);
+    falhou = true;
+  };
+  if (!forms::FileExists(arquivo)) return 1;
+  bool aberto = false;
+  std::string bruto = LerArquivo(arquivo, aberto);
+  if (!aberto) mensagem("Problemas ao acessar o arquivo de impressão \"" + arquivo + "\"!");
+  // The lines joined without separators.
+  std::string texto;
+  for (char c : forms::FromWin1252(bruto))
+    if (c != '\r' && c != '\n') texto += c;
+  if (forms::Trim(texto).empty()) {
+    // Nothing would reach the printer: the label is not printed.
+    if (!falhou) mensagem("Arquivo de impressão \"" + arquivo + "\" vazio, nada foi enviado à impressora !");
+    return 1;
+  }
+  if (forms::UpperCase(porta) == "GENERIC") {
+    if (!ImprimirRawSpooler(porta, texto))
+      mensagem("Problemas ao abrir conexão com a porta " + porta + " da impressora !");
+    return falhou ? 1 : 0;
+  }
+  const std::string destino = (porta == "TSPRN" || porta == "PRN") ? ImpressoraAtual() : porta;
+  printers::RawPrinter p;
+  if (destino.empty() || !p.Open(destino)) {
+    mensagem("Problemas ao abrir a porta " + porta + " da impressora !");
+    return 1;
+  }
+  if (!p.StartDocument("Spooler Document Name", "RAW") || !p.StartPage() ||
+      !p.Write(forms::ToWin1252(texto) + "\r\n") || !p.EndPage())
+    mensagem("Problemas ao enviar dados para a impressora !");
+  if (!p.EndDocument() || !p.Close()) {
+    if (!falhou) mensagem("Problemas ao fechar a conexão com a impressora !");
+  }
+  return falhou ? 1 : 0;
+}
+
+int TGeraEtiquetaTesteira::ImprimirArquivoSpool(const std::string& arquivo) {
+  disparaSomErro = false;
+  const std::string impressora = ImpressoraAtual();
+  printers::RawPrinter p;
+  if (impressora.empty() || !p.Open(impressora)) {
+    Mostrar(*this,
+            "Impressora Padrão não localizada !\rCaso não exista impressora Padrão Instale uma ou use impressão "
+            "diretamente para porta da Impressora selecionando por exemplo a porta \"LPT1\"!",
+            9);
+    return p.ErrorCode() ? p.ErrorCode() : 1;
+  }
+  auto erro = [&](const std::string& texto) {
+    const int codigo = p.ErrorCode() ? p.ErrorCode() : 1;
+    Mostrar(*this, texto + "\r\rCódigo Técnico do Erro => " + std::to_string(codigo), 9);
+    p.Close();
+    return codigo;
+  };
+  bool lido = false;
+  const std::string bytes = LerArquivo(arquivo, lido);
+  if (!lido) return erro("Problemas ao transferir dados da impressão para fila de Impressão!");
+  if (forms::Trim(forms::FromWin1252(bytes)).empty()) {
+    // An empty label would be a job that prints nothing.
+    Mostrar(*this, "Arquivo de impressão \"" + arquivo + "\" vazio, nada foi enviado à impressora !", 9);
+    p.Close();
+    return 1;
+  }
+  if (!p.StartDocument("Spooler Document Name", "RAW"))
+    return erro("Problemas ao adicionar a impressão na fila de Impressão!");
+  if (!p.Write(bytes)) return erro("Problemas ao transferir dados da impressão para fila de Impressão!");
+  if (!p.EndDocument()) return erro("Problemas ao escalonar impressão na fila de Impressão!");
+  p.Close();
+  return 0;
+}

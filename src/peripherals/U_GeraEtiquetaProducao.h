@@ -1,0 +1,154 @@
+#pragma once
+// Label batches: the label record a window fills (TEtiqueta), the batch thread that prints it
+// (TGeraEtiquetaTesteira, started by CriarEtq), the one process-wide label lock
+// (SecaoCriticaEtiqueta), box numbering, label emission and the label outputs.
+//
+//   TEtiqueta etq;                       // every field empty; set only what the label needs
+//   etq.idLayoutImpressao = 12;
+//   etq.portaImpressora = "COM1";
+//   etq.imprimeTesteira = true;
+//   CriarEtq(etq, false);                // runs at once on its own thread and frees itself
+//
+// Batches that write to a port run one after the other under the label lock; spooled batches take
+// no lock. A batch shares the library's database session (the session lock serializes its
+// statements with the GUI thread's) and reaches the screen only through forms::Synchronize.
+// The library's exit waits for the live batches (AguardarLotesEtiqueta).
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "db/Variant.h"
+#include "forms/core/SysUtils.h"
+
+struct TEtiqueta {
+  double idLayoutImpressao = 0;
+  int qtdEtiquetas = 0;
+  bool imprimeTesteira = false;
+  std::string numeroCaixa;  // "ISENTO" (any case): a label without a box number, never replaced
+  int iteracaoEtiquetas = 0;
+  std::string portaImpressora;
+  bool usaSpoolImpressora = false;
+  std::string dataBaseName;  // empty: "data_base"
+  db::Variant idLoteEntrada;
+  db::Variant idIdioma;
+  db::Variant codigoEmpresa;
+  db::Variant idPallet;
+  db::Variant idGancheira;
+  long double idLinhaProducao = 0;
+  std::string codigoFabricaCodBar;
+  std::string codigoProduto;
+  double sequencialProduto = 0;
+  db::Variant codigoProdutoSimilar;
+  db::Variant sequencialProdutoSimilar;
+  db::Variant codigoCliente;
+  int qtdPC = 0;
+  long double pesoLiquido = 0;
+  long double pesoBruto = 0;
+  long double taraCaixa = 0;
+  long double taraEmbalagem = 0;
+  double numeroLote = 0;
+  forms::TDateTime dataProducao = 0;
+  forms::TDateTime dataImpressa = 0;
+  forms::TDateTime dataValidade = 0;
+  db::Variant dataAbate;
+  db::Variant idCarcacaPesagem;
+  std::string cracha;
+  int banda = 0;
+  std::string rastreabilidade;
+  db::Variant idTabelaPcp;
+  db::Variant idItemTabelaPcp;
+};
+
+// The label lock: a plain mutex. On the GUI thread Acquire keeps processing events while it
+// waits, so that a batch holding the lock can still show its messages.
+class TFixCriticalSection {
+ public:
+  void Acquire();
+  void Release();
+  bool TryEnter();
+
+ private:
+  std::mutex mutex_;
+  [[maybe_unused]] unsigned char FDummy[96] = {};
+};
+
+// The one label lock, alive for the whole process.
+extern TFixCriticalSection& SecaoCriticaEtiqueta;
+
+class TGeraEtiquetaTesteira {
+ public:
+  TGeraEtiquetaTesteira(const TGeraEtiquetaTesteira&) = delete;
+  TGeraEtiquetaTesteira& operator=(const TGeraEtiquetaTesteira&) = delete;
+
+  TEtiqueta etiqueta;
+  std::string dataBaseNameThread;
+  bool etiquetaImpressa = false;
+  bool Impressaodll = false;
+  std::string mensagemSincronizada;
+  int tamanhoFonteMsg = 0;
+  bool disparaSomErro = false;
+
+  // The thread body.
+  void Execute();
+  // Shows mensagemSincronizada on the GUI thread and waits for the operator.
+  void ExibirMensagem();
+
+  // Box numbering: a new number for the batch's record; empty when it cannot be made.
+  std::string GerarNumeroCaixa();
+  // Prints one label with the given layout; the outcome is also kept in etiquetaImpressa.
+  bool EmitirEtiqueta(double idLayout);
+  // The label outputs of the batch (label files): 0 when sent.
+  int ImprimirArquivoPorta(const std::string& arquivo, const std::string& porta);
+  int ImprimirArquivoSpool(const std::string& arquivo);
+
+  // Labels that failed in this batch (each with its message shown), and whether the batch ended
+  // on an error.
+  int falhas = 0;
+  bool terminouComErro = false;
+
+  // A batch object that runs on the calling thread (tests and the benchmark call Execute or
+  // EmitirEtiqueta on it directly).
+  static std::unique_ptr<TGeraEtiquetaTesteira> NovoLocal(const TEtiqueta& etq);
+
+ private:
+  friend TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool etqInterna);
+  explicit TGeraEtiquetaTesteira(const TEtiqueta& etq);
+};
+
+// Starts a batch on its own thread; the object frees itself when the batch ends, so the
+// returned pointer must not be used.
+TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool etqInterna);
+
+// Batches still running.
+int LotesEtiquetaAtivos();
+// Waits until no batch runs (processing events on the GUI thread); false on timeout.
+bool AguardarLotesEtiqueta(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
+
+// The pause after each label (800 ms); tests may shorten it.
+std::chrono::milliseconds PausaEtiqueta();
+void SetPausaEtiqueta(std::chrono::milliseconds pausa);
+
+// Text outputs (printer-command and wide-text labels). The target is passed per call.
+// Raises forms::Exception "Problemas ao abrir conexão com a porta <porta> da impressora !".
+void EnviarTextoPortaImpressora(const std::string& texto, const std::string& porta);
+// One raw document to the first installed printer whose name contains the filter (else the
+// current printer); reports nothing. Returns whether the bytes reached a printer.
+bool ImprimirRawSpooler(const std::string& filtro, const std::string& texto);
+
+// One select-list expression of a field-layout field (see EmitirEtiqueta). `tipoColuna` is the
+// kind of the source column: 'N' number, 'D' date, 'T' text, 0 another type (no expression).
+struct TCampoLayout {
+  int ordemRegistro = 0;
+  std::string tipo;
+  std::string formato;
+  std::string tamanho;
+  std::string conteudo;
+  int eliminaEspacoVazio = 0;
+  int fixo = 0;
+};
+std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColuna);
+
+// The folder of the transient label files (the per-user temporary folder + "VESKA/").
+std::string PastaEtiquetas();

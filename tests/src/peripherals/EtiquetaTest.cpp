@@ -1,0 +1,489 @@
+// Label batches end to end: field layouts, printer-command layouts and wide-text labels through a
+// network printer, a pseudo-terminal and the spooler; the label lock; box numbering; every way
+// a label can fail; substitution of hostile values; the port allowlist.
+#include <gtest/gtest.h>
+
+#include "LabelsFixture.h"
+#include "forms/core/Folders.h"
+#include "erp/Users.h"
+#include "peripherals/U_EtiquetaZPL.h"
+
+namespace {
+
+const char* const kCampoSql =
+    "SELECT :NUMERO_CAIXA CAIXA, :PESO PESO, 'Picanha ação' DESCR, :DATA_PRODUCAO PRODUCAO FROM DUAL";
+
+class EtiquetaTest : public LabelsTest {
+ protected:
+  void SetUp() override {
+    LabelsTest::SetUp();
+    // Field layout 10: three records.
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT) "
+         "VALUES (10, 'Caixa campos', :sql, 1, NULL)",
+         {{"sql", db::Variant(std::string(kCampoSql))}});
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (101, 10, 1, 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (102, 10, 2, 1)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (103, 10, 3, 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (1, 101, 1, 'C', NULL, NULL, 'CX:', 'rotulo', 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (2, 101, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (3, 102, 1, 'V', NULL, 15, 'DESCR', 'descr', 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (4, 102, 2, 'V', 'FM9G990D000', 10, 'PESO', 'peso', 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (5, 103, 1, 'V', 'DD/MM/YYYY', 10, 'PRODUCAO', 'data', 1)");
+    // Printer-command layout 20 (inactive: this route prints all the same).
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+         "LAYOUT_ETIQUETA_300DPI, LAYOUT_ETIQUETA_600DPI) VALUES (20, 'Caixa ZPL', "
+         "'SELECT :numero_caixa CAIXA, :PESO PESO, :PESO_BRUTO PESO_BRUTO, ''E7004100'' NOME FROM DUAL', 0, 1, "
+         "'^XA^FO10,10^FD<<CAIXA>>^FS^FD<<PESO>>/<<PESO_BRUTO>>^FS^FD<<UNICODE NOME>>^FS^XZ', "
+         "'^XA^PR3^FD<<CAIXA>>^FS^XZ', '^XA^PR6^FD<<CAIXA>>^FS^XZ')");
+    // Wide-text layout 30: a "U" field makes the whole label one text.
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+         "VALUES (30, 'Caixa unicode', 'SELECT :NUMERO_CAIXA CAIXA, ''E7004100'' NOME FROM DUAL', 1)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (301, 30, 1, 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (31, 301, 1, 'C', NULL, NULL, '^XA^FD', 'ini', 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (32, 301, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (33, 301, 3, 'U', NULL, NULL, 'NOME', 'nome', 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (34, 301, 4, 'C', NULL, NULL, '^FS^XZ', 'fim', 0)");
+  }
+  void Resolution(const std::string& r) {
+    Exec("DELETE FROM VESKA_PCP.PARAMETRO_BALANCA");
+    Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+         "RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (1, 'ESTACAO01', 1, :r)",
+         {{"r", db::Variant(r)}});
+  }
+  static TEtiqueta Label(double layout, const std::string& port, int count, const std::string& box = "12345678") {
+    TEtiqueta e;
+    e.idLayoutImpressao = layout;
+    e.portaImpressora = port;
+    e.qtdEtiquetas = count;
+    e.imprimeTesteira = true;
+    e.numeroCaixa = box;
+    e.pesoLiquido = 1234.5;
+    e.pesoBruto = 1240.25;
+    e.dataProducao = forms::EncodeDate(2026, 12, 16);
+    return e;
+  }
+  // The field layout's three lines for one box number.
+  static std::vector<std::string> FieldLines(const std::string& box) {
+    return {"CX:" + box, "Picanha ação   1.234,500", "16/12/2026"};
+  }
+  static std::string Joined(const std::string& box) {
+    std::string s;
+    for (const auto& l : FieldLines(box)) s += l;
+    return forms::ToWin1252(s) + "\r\n";
+  }
+  std::string Peso() const { return forms::FloatToStr(1234.5); }
+  std::string PesoBruto() const { return forms::FloatToStr(1240.25); }
+  bool NoLabelFilesLeft() {
+    const std::string pasta = PastaEtiquetas();
+    if (!forms::DirectoryExists(pasta)) return true;
+    return std::filesystem::is_empty(pasta);
+  }
+};
+
+TEST_F(EtiquetaTest, FieldLayoutBatchReachesTheNetworkPrinterAsOneLinePerLabel) {
+  Run(Label(10, "COM1", 3));
+  ASSERT_TRUE(zebra_.WaitConnections(3));
+  EXPECT_EQ(zebra_.Received(0), Joined("12345678")) << "the first label keeps the given number";
+  EXPECT_EQ(zebra_.Received(1), Joined("00000001")) << "further labels draw new numbers";
+  EXPECT_EQ(zebra_.Received(2), Joined("00000002"));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_TRUE(NoLabelFilesLeft());
+  EXPECT_FALSE(Scalar("SELECT DATA_UTILIZACAO FROM VESKA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = 10").IsNull());
+}
+
+TEST_F(EtiquetaTest, FieldLayoutThroughAPseudoTerminal) {
+  Run(Label(10, "COM3", 2));
+  const std::string expected = Joined("12345678") + Joined("00000001");
+  EXPECT_EQ(ReadPty(expected.size()), expected);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(EtiquetaTest, FieldLayoutFileThroughTheSpoolerKeepsItsLines) {
+  StartSpooler();
+  TEtiqueta e = Label(10, "", 2);
+  e.usaSpoolImpressora = true;
+  Run(e);
+  for (int i = 0; i < 2; ++i) {
+    std::string expected;
+    for (const auto& l : FieldLines(i == 0 ? "12345678" : "00000001")) expected += forms::ToWin1252(l) + "\r\n";
+    EXPECT_EQ(spoolPrinter_.Received(static_cast<size_t>(i), std::chrono::seconds(20)), expected) << i;
+  }
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_TRUE(NoLabelFilesLeft());
+}
+
+TEST_F(EtiquetaTest, PrinterCommandLayoutPerResolution) {
+  struct Case {
+    const char* resolution;
+    std::string expected;
+  };
+  const std::string caixa = "12345678";
+  const Case cases[] = {
+      {"1", "^XA^FO10,10^FD" + caixa + "^FS^FD" + Peso() + "/" + PesoBruto() + "^FS^FD\xC3\xA7" "A^FS^XZ\r\n"},
+      {"2", "^XA^PR3^FD" + caixa + "^FS^XZ\r\n"},
+      {"3", "^XA^PR6^FD" + caixa + "^FS^XZ\r\n"},
+  };
+  size_t n = 0;
+  for (const auto& c : cases) {
+    Resolution(c.resolution);
+    Run(Label(20, "COM1", 1));
+    EXPECT_EQ(zebra_.Received(n++), c.expected) << c.resolution;
+  }
+  Exec("DELETE FROM VESKA_PCP.PARAMETRO_BALANCA");
+  Run(Label(20, "COM1", 1, "555"));
+  EXPECT_EQ(zebra_.Received(n++).substr(0, 19), "^XA^FO10,10^FD555^F") << "no station row: 203 dpi";
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+TEST_F(EtiquetaTest, PrinterCommandLayoutThroughAPseudoTerminal) {
+  Resolution("2");
+  Run(Label(20, "COM3", 2, "777"));
+  const std::string expected = "^XA^PR3^FD777^FS^XZ\r\n^XA^PR3^FD00000001^FS^XZ\r\n";
+  EXPECT_EQ(ReadPty(expected.size()), expected);
+}
+
+TEST_F(EtiquetaTest, WideTextFieldSendsOneTextAndNoFile) {
+  Run(Label(30, "COM1", 2));
+  EXPECT_EQ(zebra_.Received(0), "^XA^FD12345678\xC3\xA7" "A^FS^XZ\r\n");
+  EXPECT_EQ(zebra_.Received(1), "^XA^FD00000001\xC3\xA7" "A^FS^XZ\r\n");
+  EXPECT_TRUE(NoLabelFilesLeft());
+}
+
+TEST_F(EtiquetaTest, TheLabelLockOrdersTwoPortBatches) {
+  SetPausaEtiqueta(std::chrono::milliseconds(60));
+  CriarEtq(Label(30, "COM1", 3, "A"), false);
+  CriarEtq(Label(30, "COM1", 3, "B"), false);
+  ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+  ASSERT_TRUE(zebra_.WaitConnections(6));
+  // The first three connections belong to one batch, the last three to the other.
+  std::string owners;
+  for (size_t i = 0; i < 6; ++i) {
+    const std::string r = zebra_.Received(i);
+    owners += r.find("^FDA") != std::string::npos ? 'A' : r.find("^FDB") != std::string::npos ? 'B' : 'n';
+  }
+  EXPECT_TRUE(owners == "AnnBnn" || owners == "BnnAnn") << owners;
+}
+
+TEST_F(EtiquetaTest, BatchSteps) {
+  // qtdEtiquetas 0 prints one label; "ISENTO" is never replaced; without printing a number is
+  // still drawn.
+  Run(Label(30, "COM1", 0));
+  EXPECT_TRUE(zebra_.WaitConnections(1));
+  Run(Label(30, "COM1", 2, "iSeNtO"));
+  ASSERT_TRUE(zebra_.WaitConnections(3));
+  EXPECT_EQ(zebra_.Received(1), "^XA^FDiSeNtO\xC3\xA7" "A^FS^XZ\r\n");
+  EXPECT_EQ(zebra_.Received(2), "^XA^FDiSeNtO\xC3\xA7" "A^FS^XZ\r\n");
+  TEtiqueta semImprimir = Label(30, "COM1", 1, "");
+  semImprimir.imprimeTesteira = false;
+  Run(semImprimir);
+  EXPECT_EQ(Count("SELECT VESKA_PCP.SQ_NUMERO_CAIXA.NEXTVAL FROM DUAL"), 2) << "one value drawn";
+  EXPECT_EQ(zebra_.Connections(), 3u);
+}
+
+TEST_F(EtiquetaTest, BoxNumbering) {
+  for (int c = 1; c <= 4; ++c)
+    if (c > 1)
+      Exec("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (:c, 'Empresa')",
+           {{"c", db::Variant(int64_t{c})}});
+  Exec("INSERT INTO VESKA_PCP.LINHA_PRODUCAO VALUES (1, 'Linha 1', '7', 1)");
+  Exec("INSERT INTO VESKA_PCP.LINHA_PRODUCAO VALUES (2, 'Linha 2', 'X7', 2)");
+  Exec("INSERT INTO VESKA_PCP.LINHA_PRODUCAO VALUES (3, 'Linha 3', '12', 3)");
+  Exec("INSERT INTO VESKA_PCP.LINHA_PRODUCAO VALUES (4, 'Linha 4', '1234', 4)");
+  Exec("INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA VALUES (1, NULL, 1)");
+  Exec("INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA VALUES (2, '000000', 1)");
+  Exec("INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA VALUES (3, '#', 0)");
+  Exec("INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA VALUES (4, '0000', 1)");
+  struct Case {
+    double line;
+    const char* number;
+    const char* factory;
+  };
+  const Case cases[] = {
+      {0, "00000001", ""},          // no line: default mask, no factory code
+      {1, "00000002007", "7"},      // the factory code as three digits
+      {2, "", "X7"},                // a factory code that is not a number: no value spent
+      {3, "3", "12"},               // the company's own mask, no factory code
+      {4, "00041234", "1234"},      // a longer factory code shows all its digits
+      {99, "00000005", ""},         // a line without a row
+  };
+  for (const auto& c : cases) {
+    TEtiqueta e;
+    e.idLinhaProducao = c.line;
+    e.codigoFabricaCodBar = "old";
+    auto lote = TGeraEtiquetaTesteira::NovoLocal(e);
+    EXPECT_EQ(lote->GerarNumeroCaixa(), c.number) << c.line;
+    EXPECT_EQ(lote->etiqueta.codigoFabricaCodBar, c.factory) << c.line;
+  }
+  // More digits than the mask.
+  Exec("UPDATE VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA SET FORMATO_NUMERO_CAIXA = '0', IMPRIME_EMPRESA = 0 "
+       "WHERE CODIGO_EMPRESA = 3");
+  TEtiqueta e;
+  e.idLinhaProducao = 3;
+  EXPECT_EQ(TGeraEtiquetaTesteira::NovoLocal(e)->GerarNumeroCaixa(), "6");
+}
+
+// Every way a label is not printed: counted as failed, with its message, nothing at the printer.
+TEST_F(EtiquetaTest, LabelsThatSendNothingFailWithTheirMessage) {
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+       "VALUES (21, 'Sem linhas', 'SELECT 1 X FROM DUAL WHERE 1 = 0', 1, 1, '^XA<<X>>^XZ')");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+       "VALUES (22, 'Parametro', 'SELECT :LOTE X FROM DUAL', 1, 1, '^XA<<X>>^XZ')");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+       "VALUES (11, 'Sem linhas', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL WHERE 1 = 0', 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+       "VALUES (12, 'Sem campos', 'SELECT 1 X FROM DUAL', 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+       "VALUES (13, 'Inativo', 'SELECT 1 X FROM DUAL', 0)");
+  Exec("INSERT INTO VESKA_PCP.LINHA_PRODUCAO VALUES (2, 'Linha 2', 'X7', 1)");
+  Exec("INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA VALUES (1, NULL, 1)");
+  struct Case {
+    const char* what;
+    double layout;
+    const char* port;
+    const char* resolution;
+    double line;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"unknown resolution", 20, "COM1", "4", 0,
+       {"Resolução da impressora (4) não prevista para o Layout Etiqueta (20). Por favor verifique."}},
+      {"printer-command query without rows", 21, "COM1", "1", 0,
+       {"Layout Etiqueta (21) não retornou dados para impressão. Por favor verifique."}},
+      {"parameter not offered", 22, "COM1", "1", 0,
+       {"Parâmetro (LOTE) informado no SQL do Layout de Etiqueta (22) não previsto na Rotina de Impressão"}},
+      {"field query without rows", 11, "COM1", "1", 0,
+       {"Etiqueta não impressa, faça a pesagem novamente.Layout (11) ! Parametros: NUMERO_CAIXA = 12345678\r"
+        "Total parametros: 1"}},
+      {"empty label file", 12, "COM1", "1", 0, {"<empty>"}},
+      {"inactive field layout", 13, "COM1", "1", 0,
+       {"O Layout Informado(13) encontra-se inativo! Por favor, verifique!",
+        "Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r13 - Inativo!\r\rOperation aborted"}},
+      {"raw send that reaches no printer", 20, "generic", "1", 0,
+       {"Problemas ao abrir conexão com a porta generic da impressora !"}},
+      {"unknown port", 10, "LPT7", "1", 0, {"Problemas ao abrir a porta LPT7 da impressora !"}},
+      {"no box number", 30, "COM1", "1", 2, {"Não foi possível gerar o número da caixa! Etiqueta não impressa."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Resolution(c.resolution);
+    messages_.clear();
+    TEtiqueta e = Label(c.layout, c.port, 1, c.line ? "" : "12345678");
+    e.idLinhaProducao = c.line;
+    auto lote = TGeraEtiquetaTesteira::NovoLocal(e);
+    lote->Execute();
+    EXPECT_EQ(lote->falhas, 1);
+    EXPECT_FALSE(lote->etiquetaImpressa);
+    EXPECT_FALSE(lote->terminouComErro);
+    ASSERT_EQ(messages_.size(), c.messages.size());
+    for (size_t i = 0; i < c.messages.size(); ++i) {
+      if (c.messages[i] == "<empty>")
+        EXPECT_NE(messages_[i].find("vazio, nada foi enviado"), std::string::npos) << messages_[i];
+      else
+        EXPECT_EQ(messages_[i], c.messages[i]);
+    }
+  }
+  EXPECT_EQ(zebra_.Connections(), 0u);
+  EXPECT_TRUE(NoLabelFilesLeft());
+}
+
+TEST_F(EtiquetaTest, AMissingLayoutEndsTheBatchOnceAndReleasesTheLock) {
+  Run(Label(999, "COM1", 3));
+  EXPECT_EQ(messages_, std::vector<std::string>{"Verifique a existência do Layout Informado(999)!"});
+  Run(Label(30, "COM1", 1));
+  EXPECT_TRUE(zebra_.WaitConnections(1)) << "the next port batch is not blocked";
+}
+
+TEST_F(EtiquetaTest, ABatchThatEndsOnAnErrorSaysSoOnce) {
+  TEtiqueta e = Label(30, "COM1", 3);
+  e.dataBaseName = "BASE_INEXISTENTE";
+  auto lote = TGeraEtiquetaTesteira::NovoLocal(e);
+  lote->Execute();
+  EXPECT_TRUE(lote->terminouComErro);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("Impressão de etiquetas interrompida!", 0), 0u) << messages_[0];
+  EXPECT_EQ(zebra_.Connections(), 0u);
+  EXPECT_TRUE(SecaoCriticaEtiqueta.TryEnter()) << "the lock was released";
+  SecaoCriticaEtiqueta.Release();
+}
+
+TEST_F(EtiquetaTest, SubstitutionIsOnePassAndStripsCommandPrefixes) {
+  struct Case {
+    const char* what;
+    std::string model;
+    std::vector<std::pair<std::string, std::string>> columns;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a value is never scanned again", "^FD<<A>>|<<B>>^FS", {{"A", "<<B>>"}, {"B", "x"}}, "^FD<<B>>|x^FS"},
+      {"command prefixes are taken out", "^FD<<A>>^FS", {{"A", "1^XZ^XA~JR^FD2"}}, "^FD1XZXAJRFD2^FS"},
+      {"lower-case placeholder is not filled", "<<peso>>|<<PESO>>", {{"PESO", "1"}}, "1|1"},
+      {"lower-case column name, upper-case placeholder", "<<PESO>>", {{"peso", "1"}}, "<<PESO>>"},
+      {"prefix names fill their own placeholder", "<<PESO>>/<<PESO_BRUTO>>", {{"PESO", "1"}, {"PESO_BRUTO", "2"}},
+       "1/2"},
+      {"unicode placeholder", "<<UNICODE N>>", {{"N", "5E005800"}}, "X"},
+      {"unknown placeholders stay", "<<<<A>>>> <<Z>>", {{"A", "v"}}, "<<v>> <<Z>>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PreencherLayoutZPL(c.model, c.columns), c.expected) << c.what;
+}
+
+TEST_F(EtiquetaTest, HostileValuesReachThePrinterAsData) {
+  Resolution("1");
+  TEtiqueta e = Label(20, "COM1", 1, "1^XZ^XA^FO0,0^FD<<PESO>>~JR");
+  Run(e);
+  const std::string r = zebra_.Received(0);
+  EXPECT_EQ(r.substr(0, 40), "^XA^FO10,10^FD1XZXAFO0,0FD<<PESO>>JR^FS^") << r;
+}
+
+TEST_F(EtiquetaTest, OnlyKnownPortsAreOpened) {
+  const std::string escape = Folder() + "/escape.prn";
+  for (const std::string& port : {escape, std::string("../escape.prn"), std::string("..\\escape.prn"),
+                                 std::string("LPT9"), std::string("TSPRN")}) {
+    EXPECT_THROW(EnviarTextoPortaImpressora("^XA^XZ", port), forms::Exception) << port;
+  }
+  EXPECT_FALSE(forms::FileExists(escape));
+  EXPECT_FALSE(forms::FileExists(Folder() + "/../escape.prn"));
+  EXPECT_NO_THROW(EnviarTextoPortaImpressora("   ", "nowhere")) << "a blank text sends nothing";
+  EnviarTextoPortaImpressora("ação", "COM1");
+  EXPECT_EQ(zebra_.Received(0), "a\xC3\xA7\xC3\xA3o\r\n") << "text outputs are UTF-8";
+}
+
+TEST_F(EtiquetaTest, FieldExpressions) {
+  struct Case {
+    int fixo, elimina;
+    const char* tipo;
+    char coluna;
+    const char* expected;
+  };
+  const std::string nls = "'NLS_NUMERIC_CHARACTERS='',.'''";
+  const Case cases[] = {
+      {1, 0, "C", 0, " RPAD('it''s', 10) AS X2"},
+      {1, 1, "C", 0, " TRIM('it''s') AS X2"},
+      {0, 0, "C", 0, "'it''s' AS X2"},
+      {0, 1, "C", 0, " TRIM('it''s') AS X2"},
+      {1, 0, "V", 'N', " RPAD(TRIM(TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''')), 10) AS X2"},
+      {1, 1, "V", 'N', " TRIM(TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''')) AS X2"},
+      {0, 0, "V", 'N', " TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''') AS X2"},
+      {0, 1, "U", 'N', " TRIM( TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''')) AS X2UNICODE"},
+      {1, 0, "V", 'D', " RPAD(TO_CHAR(\"it's\" , 'F9'), 10) AS X2"},
+      {1, 1, "V", 'D', " TRIM(TO_CHAR(\"it's\" , 'F9')) AS X2"},
+      {0, 0, "V", 'D', " TO_CHAR(\"it's\" , 'F9') AS X2"},
+      {0, 1, "V", 'D', " TRIM( TO_CHAR(\"it's\" , 'F9')) AS X2"},
+      {1, 0, "V", 'T', " RPAD(\"it's\", 10) AS X2"},
+      {1, 1, "U", 'T', " TRIM(\"it's\") AS X2UNICODE"},
+      {0, 0, "V", 'T', " \"it's\" AS X2"},
+      {0, 0, "V", 0, ""},
+  };
+  for (const auto& c : cases) {
+    TCampoLayout f;
+    f.ordemRegistro = 2;
+    f.tipo = c.tipo;
+    f.formato = "F9";
+    f.tamanho = "10";
+    f.conteudo = "it's";
+    f.fixo = c.fixo;
+    f.eliminaEspacoVazio = c.elimina;
+    EXPECT_EQ(MontarExpressaoCampoLayout(f, c.coluna), c.expected) << c.fixo << c.elimina << c.tipo << c.coluna;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo plant's two label layouts print at its stations.
+TEST_F(LabelsTest, DemoLayoutsPrintAtTheDemoStations) {
+  const std::string path = Folder() + "/demo.db";
+  erp::DemoDatabase::Create(path, {"demo-role", ""});
+  auto demo = erp::OpenSession(path, "OPERADOR");
+  kb::DBSync(demo.get());
+  demo->Execute("begin VESKA.PKG_VESKA.SET_EMPRESA(1); end;");
+  setenv("ClientName", "RECEPCAO02", 1);  // 300 dpi
+  TEtiqueta e;
+  e.imprimeTesteira = true;
+  e.portaImpressora = "COM1";
+  e.idLinhaProducao = 1;
+  e.codigoProduto = "0001234";
+  e.pesoLiquido = 25.5;
+  e.dataProducao = forms::EncodeDate(2026, 12, 16);
+  e.dataValidade = forms::EncodeDate(2027, 1, 15);
+  e.idLayoutImpressao = 8002;
+  Run(e);
+  e.idLayoutImpressao = 8001;
+  Run(e);
+  EXPECT_EQ(zebra_.Received(0),
+            "^XA^CI28^FO60,45^A0N,60,60^FD00000001007^FS^FO60,135^FD0001234 25,500 kg^FS^FO60,210^FDVAL 15/01/2027"
+            "^FS^FO60,285^BCN,120,Y,N,N^FD00000001007^FS^XZ\r\n");
+  EXPECT_EQ(zebra_.Received(1),
+            "^XA^FO40,30^A0N,40,40^FD00000002007^FS"
+            "^FO40,90^FD 0001234   25,500    ^FS"
+            "^FO40,140^FDPROD 16/12/2026 VAL 15/01/2027^FS"
+            "^XZ\r\n");
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  setenv("ClientName", "ESTACAO01", 1);
+  kb::DBSync(&erp_.Session());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LabelsTest, LibraryExitWaitsForLiveBatches) {
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+       "VALUES (40, 'Curta', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, '^XA^FD<<CAIXA>>^XZ')");
+  SetPausaEtiqueta(std::chrono::milliseconds(150));
+  TEtiqueta e;
+  e.idLayoutImpressao = 40;
+  e.imprimeTesteira = true;
+  e.portaImpressora = "COM1";
+  e.qtdEtiquetas = 3;
+  e.numeroCaixa = "1";
+  CriarEtq(e, false);
+  EXPECT_EQ(LotesEtiquetaAtivos(), 1);
+  kb::LibraryExit();
+  EXPECT_EQ(LotesEtiquetaAtivos(), 0);
+  EXPECT_EQ(zebra_.Connections(), 3u) << "every label of the batch was printed before the exit";
+}
+
+TEST_F(LabelsTest, RawSpoolerPicksItsPrinterPerCallAndSpooledBatchesTakeNoLock) {
+  StartSpooler();
+  {
+    std::ofstream out(Folder() + "/printers.ini", std::ios::app);
+    out << "[Printers]\nGeneric_Zebra=tcp:127.0.0.1:" << zebra_.Port() << "\n";
+  }
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+       "VALUES (40, 'Curta', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, '^XA^FD<<CAIXA>>^XZ')");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+       "VALUES (41, 'Campos', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (411, 41, 1, 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (4111, 411, 1, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
+  const std::string antes = printers::CurrentPrinter();
+  // The raw spooler route reaches the printer whose name holds "Generic" (any case of the port).
+  TEtiqueta e;
+  e.idLayoutImpressao = 40;
+  e.imprimeTesteira = true;
+  e.portaImpressora = "generic";
+  e.numeroCaixa = "G1";
+  Run(e);
+  EXPECT_EQ(zebra_.Received(0), "^XA^FDG1^XZ") << "raw: no line break added";
+  EXPECT_EQ(printers::CurrentPrinter(), antes) << "the current printer stays";
+  // A port batch holds the lock through its pauses; a spooled batch prints meanwhile.
+  SetPausaEtiqueta(std::chrono::milliseconds(400));
+  SecaoCriticaEtiqueta.Acquire();
+  TEtiqueta porta = e;
+  porta.portaImpressora = "COM1";
+  porta.numeroCaixa = "P1";
+  CriarEtq(porta, false);
+  TEtiqueta spool;
+  spool.idLayoutImpressao = 41;
+  spool.imprimeTesteira = true;
+  spool.usaSpoolImpressora = true;
+  spool.numeroCaixa = "S1";
+  CriarEtq(spool, false);
+  EXPECT_EQ(spoolPrinter_.Received(0, std::chrono::seconds(20)), "S1\r\n") << "while the lock is held";
+  EXPECT_EQ(zebra_.Connections(), 1u) << "the port batch waits for the lock";
+  SecaoCriticaEtiqueta.Release();
+  ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+  EXPECT_EQ(zebra_.Received(1), "^XA^FDP1^XZ\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+// Label batches against real printers: a network label printer (the simulator on loopback) as
+// COM1, a pseudo-terminal as COM3, and, on demand, a private print server whose default raw
+// queue leads to a second simulated printer. Messages of the batches are collected and closed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QTest>
+#include <fstream>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../platform/printers/PrivateCups.h"
+#include "LabelPrinterSim.h"
+#include "PeripheralsFixture.h"
+#include "PtyPair.h"
+#include "base/U_MensagemPadrao.h"
+#include "forms/core/Encoding.h"
+#include "peripherals/U_GeraEtiquetaProducao.h"
+#include "printers/Printers.h"
+
+class LabelsTest : public PeripheralsTest {
+ protected:
+  void SetUp() override {
+    setenv("ClientName", "ESTACAO01", 1);
+    PeripheralsTest::SetUp();
+    SetPausaEtiqueta(std::chrono::milliseconds(1));
+    zebra_.Start(0);
+    pty_ = std::make_unique<sim::PtyPair>(Folder(), "lblA", "lblB");
+    ptyFd_ = open(pty_->B().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    WriteConfig();
+    hook_ = std::make_unique<forms::ScopedModalHook<TF_MensagemPadrao>>([this](TF_MensagemPadrao& w) {
+      messages_.push_back(w.lblMsg->text().toStdString());
+      w.btnOk->click();
+    });
+    Exec("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Frigorifico Um')");
+    Exec("begin VESKA.PKG_VESKA.SET_EMPRESA(1); end;");
+  }
+  void TearDown() override {
+    AguardarLotesEtiqueta(std::chrono::seconds(30));
+    hook_.reset();
+    printers::SetConfigPath("");
+    printers::SetCurrentPrinter("");
+    cups_.reset();
+    if (ptyFd_ >= 0) close(ptyFd_);
+    SetPausaEtiqueta(std::chrono::milliseconds(800));
+    PeripheralsTest::TearDown();
+    unsetenv("ClientName");
+  }
+  void WriteConfig() {
+    std::ofstream out(Folder() + "/printers.ini");
+    out << "[Settings]\nCupsServer=" << (cups_ ? cups_->Socket() : Folder() + "/no-cups.sock") << "\n"
+        << "[Ports]\nCOM1=tcp:127.0.0.1:" << zebra_.Port() << "\nCOM3=device:" << pty_->A() << "\n";
+    out.close();
+    printers::SetConfigPath(Folder() + "/printers.ini");
+  }
+  // A private print server with the default raw queue ETIQUETAS at the spool printer.
+  void StartSpooler() {
+    spoolPrinter_.Start(0);
+    cups_ = std::make_unique<testsupport::PrivateCups>(
+        Folder() + "/cups", std::vector<testsupport::Queue>{{"ETIQUETAS", spoolPrinter_.Port()}}, "ETIQUETAS");
+    ASSERT_TRUE(cups_->Reachable());
+    WriteConfig();
+  }
+  // Runs a batch on its own thread and waits for it.
+  void Run(const TEtiqueta& etq) {
+    CriarEtq(etq, false);
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+  }
+  // The bytes that reached the pseudo-terminal within the time given.
+  std::string ReadPty(size_t expected, int timeoutMs = 5000) {
+    std::string data;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (data.size() < expected && std::chrono::steady_clock::now() < end) {
+      char buf[512];
+      const ssize_t n = read(ptyFd_, buf, sizeof buf);
+      if (n > 0)
+        data.append(buf, static_cast<size_t>(n));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return data;
+  }
+  int64_t Count(const std::string& sql) { return Scalar(sql).AsInteger(); }
+
+  sim::LabelPrinterSim zebra_, spoolPrinter_;
+  std::unique_ptr<sim::PtyPair> pty_;
+  int ptyFd_ = -1;
+  std::unique_ptr<testsupport::PrivateCups> cups_;
+  std::vector<std::string> messages_;
+  std::unique_ptr<forms::ScopedModalHook<TF_MensagemPadrao>> hook_;
+};
