@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"

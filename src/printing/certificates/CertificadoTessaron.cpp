@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QString>
 
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
 #include "printing/certificates/PassosCertificado.h"

@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
 #include "printing/certificates/U_CertificadoInspecao.h"

@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <memory>
 
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 #include "db/TQuery.h"
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"

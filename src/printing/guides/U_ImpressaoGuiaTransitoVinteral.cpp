@@ -1,6 +1,6 @@
 #include "printing/guides/U_ImpressaoGuiaTransitoVinteral.h"
 
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
 #include "printing/guides/PassosGuia.h"

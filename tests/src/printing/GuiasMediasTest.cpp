@@ -12,7 +12,7 @@
 
 #include "GuiasMediasFixture.h"
 #include "PaginasEsperadas.h"
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 #include "forms/Dialogs.h"
 #include "host/PrintingRoutines.h"
 #include "peripherals/Rotinas.h"
