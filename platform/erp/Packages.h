@@ -15,6 +15,8 @@ namespace erp {
 void RegisterPackages();
 // The peripheral routines (VESKA_PCP.PKG_PARAMETRO_BALANCA_ITEM), part of RegisterPackages.
 void RegisterPeripheralPackages();
+// The reception routines (VESKA.PERMISSAO_EMPRESA), part of RegisterPackages.
+void RegisterReceptionPackages();
 
 // The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
 // its ORA- code, else its first message with the ORA- codes and schema names removed.

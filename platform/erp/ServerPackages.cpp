@@ -161,6 +161,7 @@ void Register() {
       return Variant();
     });
   RegisterPeripheralPackages();
+  RegisterReceptionPackages();
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace erp {
 
 // Demo rows of the reception stations' peripherals (DemoPeripherals.cpp).
 void PopulatePeripheralsDemo(db::Session& s);
+// Demo rows of the physical reception (DemoReceptions.cpp).
+void PopulateReceptionsDemo(db::Session& s);
 
 namespace {
 
@@ -174,6 +176,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateShipments(s);
       PopulatePeripheralsDemo(s);
       PopulateGuideShipments(s);
+      PopulateReceptionsDemo(s);
     }
     s.Commit();
   } catch (...) {
