@@ -130,6 +130,16 @@ TF_Recepcao_Produto::TF_Recepcao_Produto(QWidget* owner)
   forms::Connect(B_RelDivergencias, &QToolButton::clicked, this, [this] { B_RelDivergenciasClick(); });
   forms::Connect(RelDivergencias1, &QAction::triggered, this, [this] { B_RelDivergenciasClick(); });
   forms::Connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { B_Altera->click(); });
+  static const std::pair<const char*, const char*> colunas[] = {
+      {"ID_RECEPCAO_PRODUTO", "Código"}, {"DESC_ORIGEM", "Origem"}, {"DOCUMENTO", "Documento"},
+      {"Série", "Série"}, {"Código Entidade", "Entidade"}, {"Nome Entidade", "Nome Entidade"},
+      {"Data Recepção", "Data"}, {"Descrição Tipo Recepção", "Tipo Recepção"},
+      {"Descrição Forma Entrada", "Forma Entrada"}, {"Ordem Compra", "Ordem Compra"}, {"Número Pedido", "Pedido"},
+      {"Código Empresa", "Empresa"}, {"Data Encerramento", "Data Encerramento"},
+      {"Usuário Encerramento", "Usuário Encerramento"}, {"RAZAO_SOCIAL_TRANSPORTADORA", "Transportadora"},
+      {"PLACA_VEICULO", "Placa Veículo"}};
+  for (const auto& [campo, titulo] : colunas) DBGrid1->AddColumn(campo, titulo);
+  DBGrid1->OnTitleClick = [this](dbc::TColumn& c) { CliqueTitulo(c); };
   DBGrid1->OnCellStyle = [](const dbc::RowView& row, const dbc::TColumn&, dbc::CellStyle& style) {
     if (auto cor = CorDaLinha(row.Value("Data Encerramento"), row.Value("data_fim_processo"), row.Value("IMPRESSO")))
       style.Foreground = *cor;
