@@ -52,7 +52,7 @@ class DetalheFalso : public TF_DetailGrid5, public TDetalheRecepcao {
 };
 
 class ReceptionFixture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
     forms::ModalHooks::SetFailure([](const std::string& m) { ADD_FAILURE() << m; });
