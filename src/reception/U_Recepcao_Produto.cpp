@@ -139,6 +139,12 @@ TF_Recepcao_Produto::TF_Recepcao_Produto(QWidget* owner)
       {"Usuário Encerramento", "Usuário Encerramento"}, {"RAZAO_SOCIAL_TRANSPORTADORA", "Transportadora"},
       {"PLACA_VEICULO", "Placa Veículo"}};
   for (const auto& [campo, titulo] : colunas) DBGrid1->AddColumn(campo, titulo);
+  DBGrid1->ColumnByField("Data Recepção")->DisplayFormat = "dd/mm/yyyy";
+  DBGrid1->ColumnByField("Data Recepção")->Width = 80;
+  DBGrid1->ColumnByField("Data Encerramento")->DisplayFormat = "dd/mm/yyyy hh:nn";
+  DBGrid1->ColumnByField("Data Encerramento")->Width = 120;
+  DBGrid1->ColumnByField("Descrição Tipo Recepção")->Width = 170;
+  DBGrid1->ColumnsChanged();
   DBGrid1->OnTitleClick = [this](dbc::TColumn& c) { CliqueTitulo(c); };
   DBGrid1->OnCellStyle = [](const dbc::RowView& row, const dbc::TColumn&, dbc::CellStyle& style) {
     if (auto cor = CorDaLinha(row.Value("Data Encerramento"), row.Value("data_fim_processo"), row.Value("IMPRESSO")))
