@@ -351,6 +351,10 @@ void TF_Recepcao_Produto::FormCreate() {
 
 void TF_Recepcao_Produto::FormClose(forms::TCloseAction& Action) {
   (void)Action;
+  // A closed list is never shown again (modal: freed; modeless: hidden until LibExit).
+  F_Recepcao_Produto_Placa.reset();
+  detalhe_.reset();
+  retornoEstoque_.reset();
   TF_EntryGrid5::FormClose();
 }
 

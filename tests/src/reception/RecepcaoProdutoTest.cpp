@@ -176,8 +176,11 @@ TEST_F(Fixture, CloseAndPrintButtonsFollowTheRowAndTheRight) {
       EXPECT_FALSE(w->Imprime2->isEnabled());
     }
   }
-  // Without an employee row the right is 0.
-  (*erp)->Execute("DELETE FROM VESKA_RH.FUNCIONARIO WHERE USERNAME = 'OPERADOR'");
+  // The employee row is matched exactly; without one the right is 0.
+  (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET USERNAME = 'OPERADOR%', IMPRIME_RECEPCAO_PRODUTO = 1 "
+                  "WHERE USERNAME = 'OPERADOR'");
+  EXPECT_EQ(Lista()->V_IMPRIME_RECEPCAO_PRODUTO, 0);
+  (*erp)->Execute("DELETE FROM VESKA_RH.FUNCIONARIO WHERE USERNAME = 'OPERADOR%'");
   auto w = Lista();
   EXPECT_EQ(w->V_IMPRIME_RECEPCAO_PRODUTO, 0);
 }
@@ -443,13 +446,14 @@ TEST_F(Fixture, EntryPointOpensTheListWindow) {
   EXPECT_EQ(vistas, 1);
   kb::Ex_F_Recepcao_Produto(false);
   EXPECT_EQ(kb::OpenReceptionWindows(), 1);
-  bool achou = false;
+  TF_Recepcao_Produto* aberta = nullptr;
   for (QWidget* t : QApplication::topLevelWidgets())
-    if (auto* w = dynamic_cast<TF_Recepcao_Produto*>(t)) {
-      achou = achou || w->isVisible();
-      if (w->isVisible()) w->Close();
-    }
-  EXPECT_TRUE(achou);
+    if (auto* w = dynamic_cast<TF_Recepcao_Produto*>(t); w && w->isVisible()) aberta = w;
+  ASSERT_NE(aberta, nullptr);
+  EXPECT_NE(aberta->F_Recepcao_Produto_Detalhe(), nullptr);
+  aberta->Close();
+  EXPECT_FALSE(aberta->isVisible());
+  EXPECT_EQ(aberta->F_Recepcao_Produto_Detalhe(), nullptr);  // released with the close
 }
 
 TEST_F(Fixture, RendersTheListWindow) {
