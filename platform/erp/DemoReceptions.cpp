@@ -2,6 +2,7 @@
 // switches, the reception parameters, incoming invoices, truck weighings, purchase orders, a
 // return bulletin, a box barcode layout, and receptions of every type in every state.
 #include <string>
+#include <vector>
 
 #include "db/Session.h"
 
@@ -116,8 +117,24 @@ void PopulateReceptionsDemo(db::Session& s) {
   };
   for (const char* sql : script) s.Execute(sql);
 
-  // Receptions of company 1: every listed type open, closed (printed and not) and finalized,
-  // and one each of the two types no window lists.
+  // Receptions of company 1: every listed type open, closed (not printed and printed) and
+  // finalized, and one each of the two types no window lists.
+  struct Tipo {
+    const char* tipo;
+    const char* documento;
+    int entidade;
+    int primeiroDocumento;
+    const char* observacao;
+  };
+  const Tipo tipos[] = {
+      {"E", "R", 2001, 7001, "Transferência da filial Araguaia"},
+      {"N", "N", 1002, 245102, "NF-e cancelada pelo cliente"},
+      {"X", "P", 1001, 0, "Exportação via trading"},
+      {"C", "N", 2002, 31877, "Compra de miúdos"},
+      {"R", "N", 2002, 31650, nullptr},
+      {"A", "N", 2003, 5521, "Retorno do armazém Pantanal"},
+  };
+  const char* const formas[] = {"L", "B", "M", "A"};
   struct Recepcao {
     const char* tipo;
     const char* forma;
@@ -129,23 +146,20 @@ void PopulateReceptionsDemo(db::Session& s) {
     const char* observacao;
   };
   const db::Variant nada;
-  const Recepcao recepcoes[] = {
-      {"E", "L", "R", 2001, nada, 7001, 0, 0, "Transferência da filial Araguaia"},
-      {"E", "B", "N", 2001, 88120, nada, 2, 1, nullptr},
-      {"E", "L", "R", 2001, nada, 7002, 9, 3, nullptr},
-      {"N", "L", "N", 1002, 245102, nada, 0, 0, "NF-e cancelada pelo cliente"},
-      {"N", "L", "N", 1001, 245101, nada, 4, 2, nullptr},
-      {"X", "L", "P", 1001, nada, nada, 1, 0, "Exportação via trading"},
-      {"X", "B", "N", 1001, 245103, nada, 12, 3, nullptr},
-      {"C", "M", "N", 2002, 31877, nada, 0, 0, "Compra de miúdos"},
-      {"C", "B", "N", 2002, 31790, nada, 6, 1, nullptr},
-      {"R", "L", "N", 2002, 31650, nada, 3, 0, nullptr},
-      {"R", "L", "N", 2002, 31601, nada, 15, 2, nullptr},
-      {"A", "A", "N", 2003, 5521, nada, 0, 0, "Retorno do armazém Pantanal"},
-      {"A", "L", "N", 2003, 5490, nada, 20, 3, nullptr},
-      {"D", "M", "N", 1002, 245099, nada, 2, 1, "Devolução registrada antes do boletim"},
-      {"M", "M", "N", 2002, 31502, nada, 30, 3, "Entrada de embalagens"},
-  };
+  std::vector<Recepcao> recepcoes;
+  for (const Tipo& t : tipos)
+    for (int estado = 0; estado < 4; ++estado) {
+      const int numero = t.primeiroDocumento ? t.primeiroDocumento - estado : 0;
+      const bool romaneio = std::string(t.documento) == "R";
+      recepcoes.push_back({t.tipo, formas[estado], t.documento, t.entidade,
+                           romaneio || !numero ? nada : db::Variant(numero),
+                           romaneio ? db::Variant(t.primeiroDocumento + (estado % 2)) : nada, estado * 4 + estado % 2,
+                           estado, estado == 0 ? t.observacao : nullptr});
+    }
+  // The transfer closed by the scale two days ago carries the invoice its boxes came with.
+  recepcoes.push_back({"E", "B", "N", 2001, 88120, nada, 2, 1, nullptr});
+  recepcoes.push_back({"D", "M", "N", 1002, 245099, nada, 2, 1, "Devolução registrada antes do boletim"});
+  recepcoes.push_back({"M", "M", "N", 2002, 31502, nada, 30, 3, "Entrada de embalagens"});
   for (const Recepcao& r : recepcoes) {
     const bool encerrada = r.estado > 0;
     s.Execute(
