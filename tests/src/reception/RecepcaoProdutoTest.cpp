@@ -39,7 +39,9 @@ TEST_F(Fixture, CodeTablesGiveTheLabelsOfEveryType) {
     EXPECT_STREQ(t->rotuloLista, c.lista);
     EXPECT_STREQ(t->rotuloAntesPost, c.antesPost);
     EXPECT_EQ(t->janela, c.janela) << c.codigo;
-    if (c.posicao >= 0) EXPECT_EQ(recepcao::TipoPorPosicao(c.posicao), t);
+    if (c.posicao >= 0) {
+      EXPECT_EQ(recepcao::TipoPorPosicao(c.posicao), t);
+    }
   }
   EXPECT_EQ(recepcao::LegendasTipoRecepcao().size(), 6u);
   EXPECT_EQ(recepcao::RotuloFormaEntradaAntesPost("B"), std::optional<std::string>("Balança"));
@@ -369,7 +371,9 @@ TEST_F(Fixture, ChangeBehindTheLoginGate) {
     forms::ScopedModalHook<DetalheFalso> janela([&](DetalheFalso& d) {
       EXPECT_EQ(d.Modo, ModoDetalhe::Altera);
       EXPECT_EQ(d.Habilita, c.habilita);
-      if (!c.tentativas.empty()) EXPECT_TRUE(w->vLoginConectou);  // released for this change
+      if (!c.tentativas.empty()) {
+        EXPECT_TRUE(w->vLoginConectou);  // released for this change
+      }
       d.Close();
     });
     w->B_Altera->click();
@@ -408,9 +412,10 @@ TEST_F(Fixture, LoginDialogOutcomes) {
     EXPECT_EQ(l.conectou, c.conectou) << c.usuario;
     EXPECT_EQ(w->vLoginConectou, c.resultado == 6) << c.usuario;
     EXPECT_EQ(l.current_user, c.conectou ? c.usuario : "");
-    if (c.conectou)
+    if (c.conectou) {
       EXPECT_EQ(l.codigo_user, Scalar(std::string("SELECT USER_ID FROM ALL_USERS WHERE USERNAME = '") + c.usuario + "'")
                                    .AsInteger());
+    }
     EXPECT_TRUE(l.Edit2->text().isEmpty());
     dialogs.VerifyAllShown();
   }
