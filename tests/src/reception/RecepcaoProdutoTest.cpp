@@ -426,7 +426,8 @@ TEST_F(Fixture, LoginDialogOutcomes) {
   l.Edit2->setText("x");
   l.B_OkClick();
   EXPECT_EQ(l.MrResult, 7);
-  l.B_CancelClick();
+  int esc = Qt::Key_Escape;
+  l.FormKeyDown(esc, Qt::NoModifier);
   EXPECT_EQ(l.MrResult, 2);
   EXPECT_FALSE(w->vLoginConectou);
   // Rights are matched exactly, not by pattern.
@@ -475,6 +476,26 @@ TEST_F(Fixture, RendersTheListWindow) {
   QApplication::processEvents();
   ASSERT_TRUE(w->grab().save(QString(KB_BINARY_DIR) + "/tf_recepcao_produto.png"));
   w->hide();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReceptionFixture, InvoiceMaskOfCountry5860AppliesFromTheFirstRefresh) {
+  (*erp)->Execute("INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, MASCARA_NUMERO_DOCUMENTO) "
+                  "VALUES (1, '000-000')");
+  Recepcao(1, "E", 0);
+  for (int pais : {5860, 1058}) {
+    (*erp)->Execute("UPDATE VESKA.CONFIG_VESKA SET CODIGO_PAIS_EMPRESA = :p", {{"p", pais}});
+    auto w = Lista();
+    EXPECT_EQ(w->MainTable.FieldByName("Número Nota Entrada").DisplayFormat, "") << pais;
+    w->AtualizaGrid();
+    const std::string esperada = pais == 5860 ? "000-000" : "";
+    EXPECT_EQ(w->MainTable.FieldByName("Número Nota Entrada").DisplayFormat, esperada) << pais;
+    EXPECT_EQ(w->MainTable.FieldByName("Número Nota Entrada").EditFormat, esperada) << pais;
+    EXPECT_EQ(w->MainTable.FieldByName("DOCUMENTO").DisplayFormat, esperada) << pais;
+  }
 }
 
 }  // namespace
