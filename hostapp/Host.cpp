@@ -29,6 +29,11 @@ void Host::OpenDatabase() {
   erp::DemoDatabase::Upgrade(options_.database);
   session_ = options_.password.empty() ? erp::OpenSession(options_.database, options_.user)
                                        : erp::Logon(options_.database, options_.user, options_.password);
+  // The library's own sessions (the login dialog's trial, the integration client) log on to the
+  // same database file.
+  erp::InstallSessionFactory();
+  // The host works in its chosen company.
+  session_->Execute("BEGIN VESKA.PKG_VESKA.SET_EMPRESA(:empresa); END;", {{"empresa", options_.company}});
 }
 
 void Host::LoadAndBind() {

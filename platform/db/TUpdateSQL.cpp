@@ -52,7 +52,10 @@ void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* o
       p.statement = query->GetSession().Prepare(text);
       for (const std::string& name : p.statement->ParamNames()) {
         bool isOld = name.size() > 4 && SameName(name.substr(0, 4), "OLD_");
-        TField* f = query->FindField(isOld ? name.substr(4) : name);
+        std::string fieldName = isOld ? name.substr(4) : name;
+        for (const auto& [bind, field] : ParamFields)
+          if (SameName(bind, fieldName)) fieldName = field;
+        TField* f = query->FindField(fieldName);
         p.binds.emplace_back(f ? f->Index() : -1, isOld);
       }
     }

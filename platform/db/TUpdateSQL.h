@@ -26,6 +26,9 @@ class TUpdateSQL {
     return kind == TUpdateKind::ukModify ? ModifySQL : kind == TUpdateKind::ukInsert ? InsertSQL : DeleteSQL;
   }
   TDataSet* DataSet() const { return dataSet_; }
+  // Fields whose names cannot be bind names (quoted aliases with blanks or accents): the bind
+  // name (case-insensitive, also with "OLD_") and the field it takes its value from.
+  std::vector<std::pair<std::string, std::string>> ParamFields;
 
   // Writes one row's change on the dataset's session. `old` is null for an inserted row.
   void Apply(TUpdateKind kind, const Variant* values, const Variant* old);

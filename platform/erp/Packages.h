@@ -17,6 +17,8 @@ void RegisterPackages();
 void RegisterPeripheralPackages();
 // The certificates' routines (VESKA_VEN.PKG_NOTA_SAIDA, VESKA_FRO), part of RegisterPackages.
 void RegisterCertificatePackages();
+// The reception routines (VESKA.PERMISSAO_EMPRESA), part of RegisterPackages.
+void RegisterReceptionPackages();
 
 // The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
 // its ORA- code, else its first message with the ORA- codes and schema names removed.

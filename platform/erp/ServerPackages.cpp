@@ -162,6 +162,7 @@ void Register() {
     });
   RegisterPeripheralPackages();
   RegisterCertificatePackages();
+  RegisterReceptionPackages();
 }
 
 }  // namespace

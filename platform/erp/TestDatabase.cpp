@@ -26,6 +26,8 @@ namespace erp {
 void PopulatePeripheralsDemo(db::Session& s);
 // Demo rows of label printing (DemoLabels.cpp).
 void PopulateLabelsDemo(db::Session& s);
+// Demo rows of the physical reception (DemoReceptions.cpp).
+void PopulateReceptionsDemo(db::Session& s);
 
 namespace {
 
@@ -183,6 +185,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateCertificateShipments(s);
       PopulateMediumGuideShipments(s);
       PopulateBandShipments(s);
+      PopulateReceptionsDemo(s);
     }
     s.Commit();
   } catch (...) {

@@ -17,6 +17,8 @@ KB_EXPORT void DBSync(void* /*application*/, db::Session* handle, void* /*screen
 
 KB_EXPORT void LibExit() { kb::LibraryExit(); }
 
+KB_EXPORT void Ex_F_Recepcao_Produto(void* /*application*/, bool modal) { kb::Ex_F_Recepcao_Produto(modal); }
+
 #define KB_PRINTING_ENTRY(exportName, routine, windowClass) \
   KB_EXPORT void exportName(windowClass** window) { routine(window); }
 #include "host/PrintingEntryPoints.def"

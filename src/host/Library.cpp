@@ -1,6 +1,7 @@
 #include "host/Library.h"
 
 #include <algorithm>
+#include <QPointer>
 #include <memory>
 
 #include "base/C_PesquisaGlobal.h"
@@ -16,6 +17,7 @@
 #include "forms/core/SysUtils.h"
 #include "host/PrintingRoutines.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
+#include "reception/U_Recepcao_Produto.h"
 
 namespace kb {
 namespace {
@@ -60,6 +62,19 @@ const LibraryObject kLibraryObjects[] = {
 
 ReceptionWindowFactory g_receptionFactory;
 std::vector<std::unique_ptr<ReceptionWindow>> g_modelessWindows;
+
+// The reception list window as the entry point shows it; a modeless window hides on close and
+// lives until LibExit.
+class JanelaRecepcao : public ReceptionWindow {
+ public:
+  JanelaRecepcao() : janela_(new TF_Recepcao_Produto(forms::Application::Instance().Owner())) {}
+  ~JanelaRecepcao() override { delete janela_.data(); }
+  void ShowModal() override { janela_->ShowModal(); }
+  void Show() override { janela_->Show(); }
+
+ private:
+  QPointer<TF_Recepcao_Produto> janela_;
+};
 
 template <typename Window, void (*Routine)(Window**)>
 void CallRoutine(void* window) {
@@ -127,8 +142,7 @@ void SetReceptionWindowFactory(ReceptionWindowFactory factory) { g_receptionFact
 int OpenReceptionWindows() { return static_cast<int>(g_modelessWindows.size()); }
 
 void Ex_F_Recepcao_Produto(bool modal) {
-  if (!g_receptionFactory) throw forms::Exception("Recepção de produtos indisponível.");
-  std::unique_ptr<ReceptionWindow> window(g_receptionFactory());
+  std::unique_ptr<ReceptionWindow> window(g_receptionFactory ? g_receptionFactory() : new JanelaRecepcao);
   const double servidor = DataHoraServidor();
   const double local = forms::Now();
   if (!modal) {

@@ -22,7 +22,8 @@ void LibraryExit();
 // DBSync: binds the library to the host's open session (every call starts over).
 void DBSync(db::Session* handle);
 
-// The reception list window as the entry point sees it; the reception unit installs the factory.
+// The reception list window as the entry point sees it; without a factory the entry point opens
+// TF_Recepcao_Produto (tests install one of their own).
 class ReceptionWindow {
  public:
   virtual ~ReceptionWindow() = default;

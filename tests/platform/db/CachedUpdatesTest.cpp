@@ -283,3 +283,33 @@ TEST_F(CachedUpdates, EditorSaveRollsBackAndEditsAgainOnFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CachedUpdates, BindNamesMapToQuotedFieldNames) {
+  db::TUpdateSQL upd;
+  upd.ParamFields = {{"CODIGO", "Código Item"}, {"NOME_ITEM", "Nome do Item"}};
+  upd.ModifySQL.SetText("UPDATE ITEM SET ID = :CODIGO, NOME = :NOME_ITEM WHERE ID = :OLD_CODIGO");
+  upd.InsertSQL.SetText("INSERT INTO ITEM (ID, NOME) VALUES (:CODIGO, :nome_item)");
+  upd.DeleteSQL.SetText("DELETE FROM ITEM WHERE ID = :old_codigo");
+  auto q = Query("SELECT ID \"Código Item\", NOME \"Nome do Item\" FROM ITEM ORDER BY ID", "MainTable");
+  q->SetCachedUpdates(true);
+  q->SetUpdateObject(&upd);
+  q->Open();
+  q->First();
+  q->Edit();
+  q->FieldByName("Código Item").SetAsInteger(21);
+  q->FieldByName("Nome do Item").SetAsString("Fraldinha");
+  q->Post();
+  q->Next();
+  q->Delete();
+  q->Append();
+  q->FieldByName("Código Item").SetAsInteger(30);
+  q->FieldByName("Nome do Item").SetAsString("Acém");
+  q->Post();
+  q->ApplyUpdates();
+  q->CommitUpdates();
+  EXPECT_EQ(Seen("SELECT ID, NOME FROM ITEM ORDER BY ID"), "3,Maminha;21,Fraldinha;30,Acém;");
+}
+
+}  // namespace

@@ -141,6 +141,7 @@ TEST(PluginTest, ExportsTheEntryPointsAndNothingOfTheSystem) {
   ASSERT_TRUE(plugin.load()) << plugin.errorString().toStdString();
   EXPECT_NE(plugin.resolve("DBSync"), nullptr);
   EXPECT_NE(plugin.resolve("LibExit"), nullptr);
+  EXPECT_NE(plugin.resolve("Ex_F_Recepcao_Produto"), nullptr);
   EXPECT_EQ(plugin.resolve("_Z10BuscaCampoRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_S6_S6_RKN2db7VariantE"),
             nullptr);
   auto libExit = reinterpret_cast<void (*)()>(plugin.resolve("LibExit"));

@@ -26,8 +26,8 @@ class ConsultasGuiasMediasTest : public ::testing::Test, public certtest::Certif
     Sql("UPDATE VESKA_VEN.ROMANEIO SET CODIGO_VEICULO = 5, "
         "DATA_SAIDA = TO_DATE('07/03/2024 14:35', 'DD/MM/YYYY HH24:MI')");
     Sql("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (71)");
-    Sql("INSERT INTO VESKA_FIN.CLIENTE VALUES (1001, 'Serra Azul Ltda', 'Goiânia', 'GO', 'Av. Goiás', '55')");
-    Sql("INSERT INTO VESKA_FIN.CLIENTE VALUES (1002, 'Bom Preço S/A', 'Cuiabá', 'MT', NULL, '7')");
+    Sql("INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, ENDERECO, NUMERO) VALUES (1001, 'Serra Azul Ltda', 'Goiânia', 'GO', 'Av. Goiás', '55')");
+    Sql("INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, ENDERECO, NUMERO) VALUES (1002, 'Bom Preço S/A', 'Cuiabá', 'MT', NULL, '7')");
     // Product 1: an empty certificate description; 2: its own; 3: two composition entries;
     // 4: a composition entry with a percentage and no description, invoiced with weight 0.
     Produto(1, "01", "", "FAT 1", 2817);

@@ -1,0 +1,24 @@
+// VESKA.PERMISSAO_EMPRESA: whether the session's user may work in a company.
+#include "db/Session.h"
+#include "db/oracle/Packages.h"
+#include "erp/Packages.h"
+
+namespace erp {
+
+void RegisterReceptionPackages() {
+  using db::Session;
+  using db::Variant;
+  using db::oracle::PackageArgs;
+  using db::oracle::ParamMode;
+  auto& p = db::oracle::Packages::Instance();
+  // The stand-in grants every user every company that exists.
+  p.RegisterFunction("VESKA.PERMISSAO_EMPRESA", {ParamMode::In}, [](Session& s, PackageArgs& a) {
+    if (a[0].IsNull()) return Variant(int64_t{0});
+    auto st = s.Prepare("SELECT COUNT(*) FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :c");
+    st->Bind({{"c", a[0]}});
+    const bool existe = st->Step() && st->Column(0).AsInteger() > 0;
+    return Variant(int64_t{existe ? 1 : 0});
+  });
+}
+
+}  // namespace erp

@@ -1,0 +1,115 @@
+#include "reception/C_Recepcao_Produto.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "base/C_Form5.h"
+#include "base/Toolbar.h"
+#include "reception/U_Recepcao_Produto_Codigos.h"
+
+namespace {
+
+QDateEdit* EditorData(QWidget* parent, const char* name) {
+  auto* e = new QDateEdit(parent);
+  e->setObjectName(QString::fromLatin1(name));
+  e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+  e->setCalendarPopup(true);
+  e->setMinimumDate(QDate(1900, 1, 1));
+  e->setSpecialValueText(QStringLiteral(" "));
+  e->setDate(e->minimumDate());
+  return e;
+}
+
+}  // namespace
+
+TCF_Recepcao_Produto::TCF_Recepcao_Produto(QWidget* owner) : TF_EntryGrid5(owner) {
+  setObjectName(QStringLiteral("CF_Recepcao_Produto"));
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+
+  B_Encerra = base::AddToolButton(ToolBar1, "B_Encerra", "En&cerrar", "Encerra a recepção");
+  B_Imprime = base::AddToolButton(ToolBar1, "B_Imprime", "&Imprime", "Imprime a recepção");
+  B_RelDivergencias =
+      base::AddToolButton(ToolBar1, "B_RelDivergencias", "&Relatório Divergência", "Relatório de divergências");
+  Localiza1 = base::AddMenuItem(PopupMenu1, this, "Localiza1", "Localiza", QKeySequence(Qt::Key_F5));
+  Encerrar1 = base::AddMenuItem(PopupMenu1, this, "Encerrar1", "Encerrar", QKeySequence());
+  Imprime2 = base::AddMenuItem(PopupMenu1, this, "Imprime2", "Imprime", QKeySequence());
+  RelDivergencias1 = base::AddMenuItem(PopupMenu1, this, "RelDivergencias1", "&Relatório Divergência", QKeySequence());
+
+  PanelFiltros = new QFrame(this);
+  PanelFiltros->setObjectName(QStringLiteral("PanelFiltros"));
+  auto* filtros = new QHBoxLayout(PanelFiltros);
+  auto* esquerda = new QGridLayout;
+  esquerda->addWidget(new QLabel(QStringLiteral("Empresa"), PanelFiltros), 0, 0);
+  DBLookupComboBox1 = new QComboBox(PanelFiltros);
+  DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+  DBLookupComboBox1->setMinimumWidth(320);
+  esquerda->addWidget(DBLookupComboBox1, 0, 1, 1, 3);
+  cbAbertos = new QCheckBox(QStringLiteral("Abertos"), PanelFiltros);
+  cbAbertos->setObjectName(QStringLiteral("cbAbertos"));
+  cbAbertos->setChecked(true);
+  cbEncerrados = new QCheckBox(QString::fromUtf8("Recepção Encerrada"), PanelFiltros);
+  cbEncerrados->setObjectName(QStringLiteral("cbEncerrados"));
+  CheckBox2 = new QCheckBox(QStringLiteral("Processo Finalizado"), PanelFiltros);
+  CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+  esquerda->addWidget(cbAbertos, 1, 0);
+  esquerda->addWidget(cbEncerrados, 1, 1);
+  esquerda->addWidget(CheckBox2, 1, 2);
+  cbPeriodo = new QCheckBox(QString::fromUtf8("Período"), PanelFiltros);
+  cbPeriodo->setObjectName(QStringLiteral("cbPeriodo"));
+  cxDateEdit1 = EditorData(PanelFiltros, "cxDateEdit1");
+  cxDateEdit2 = EditorData(PanelFiltros, "cxDateEdit2");
+  cxDateEdit1->setEnabled(false);
+  cxDateEdit2->setEnabled(false);
+  esquerda->addWidget(cbPeriodo, 2, 0);
+  esquerda->addWidget(cxDateEdit1, 2, 1);
+  esquerda->addWidget(cxDateEdit2, 2, 2);
+  filtros->addLayout(esquerda);
+
+  rgTipoRecepcao = new QGroupBox(QString::fromUtf8("Tipo Recepção"), PanelFiltros);
+  rgTipoRecepcao->setObjectName(QStringLiteral("rgTipoRecepcao"));
+  rgTipoRecepcaoItens = new QButtonGroup(rgTipoRecepcao);
+  auto* radios = new QGridLayout(rgTipoRecepcao);
+  int i = 0;
+  for (const std::string& legenda : recepcao::LegendasTipoRecepcao()) {
+    auto* b = new QRadioButton(QString::fromStdString(legenda), rgTipoRecepcao);
+    rgTipoRecepcaoItens->addButton(b, i);
+    rgTipoRecepcaoBotoes.push_back(b);
+    radios->addWidget(b, i / 3, i % 3);  // three columns
+    ++i;
+  }
+  rgTipoRecepcaoBotoes.front()->setChecked(true);
+  filtros->addWidget(rgTipoRecepcao, 1);
+  layout->addWidget(PanelFiltros);
+
+  DBGrid1 = new dbc::TDBGrid(this);
+  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  DBGrid1->ReadOnly = true;
+  DBGrid1->SetDataSource(&DS_MainTable);
+  layout->addWidget(DBGrid1, 1);
+  Grid = DBGrid1;
+}
+
+int TCF_Recepcao_Produto::TipoRecepcaoItemIndex() const { return rgTipoRecepcaoItens->checkedId(); }
+
+void TCF_Recepcao_Produto::SetTipoRecepcaoItemIndex(int index) {
+  if (index >= 0 && index < static_cast<int>(rgTipoRecepcaoBotoes.size()))
+    rgTipoRecepcaoBotoes[static_cast<size_t>(index)]->click();
+}
+
+std::optional<forms::TDateTime> TCF_Recepcao_Produto::DataDe(const QDateEdit* editor) {
+  if (editor->date() == editor->minimumDate()) return std::nullopt;
+  const QDate d = editor->date();
+  return forms::EncodeDate(d.year(), d.month(), d.day());
+}
+
+void TCF_Recepcao_Produto::SetData(QDateEdit* editor, std::optional<forms::TDateTime> data) {
+  if (!data) {
+    editor->setDate(editor->minimumDate());
+    return;
+  }
+  int y = 0, m = 0, d = 0;
+  forms::DecodeDate(*data, y, m, d);
+  editor->setDate(QDate(y, m, d));
+}

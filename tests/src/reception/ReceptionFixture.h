@@ -1,0 +1,133 @@
+#pragma once
+// A loaded library bound to a fresh stand-in ERP file (so that the login dialog's trial
+// connection can open it too), with a plant's reception data, scripted dialogs, and detail
+// windows that the tests answer.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/U_Datamodule_Library.h"
+#include "db/Session.h"
+#include "db/TDatabase.h"
+#include "erp/TestDatabase.h"
+#include "erp/Users.h"
+#include "forms/Dialogs.h"
+#include "forms/Form.h"
+#include "host/Library.h"
+#include "reception/U_Recepcao_Produto.h"
+
+// The detail window stand-in: a plain record editor that remembers how the list prepared it
+// and answers the checks' questions from its fields.
+class DetalheFalso : public TF_DetailGrid5, public TDetalheRecepcao {
+ public:
+  DetalheFalso(QWidget* owner, recepcao::JanelaDetalhe tipo) : TF_DetailGrid5(owner), Tipo(tipo) {
+    setObjectName(tipo == recepcao::JanelaDetalhe::RetornoEstoque ? "F_RecepcaoProdutoDetalheRetornoEstoque"
+                                                                   : "F_Recepcao_Produto_Detalhe");
+  }
+  TF_DetailGrid5& Editor() override { return *this; }
+  void Prepara(ModoDetalhe modo, bool habilita) override {
+    Modo = modo;
+    Habilita = habilita;
+  }
+  void HabilitaDataRecepcao(bool h) override { DataHabilitada = h; }
+  int ObrigatorioOC() const override { return OC; }
+  std::optional<bool> TemItens() const override { return Itens; }
+  bool AlmoxarifadoPodeReceberFoco() const override { return AlmoxarifadoFoco; }
+  void FocaAlmoxarifado() override { ++FocosAlmoxarifado; }
+  bool PedidoLocalPodeReceberFoco() const override { return true; }
+  void FocaPedidoLocal() override { ++FocosPedidoLocal; }
+
+  recepcao::JanelaDetalhe Tipo;
+  std::optional<ModoDetalhe> Modo;
+  bool Habilita = false;
+  bool DataHabilitada = false;
+  int OC = 0;
+  std::optional<bool> Itens = false;
+  bool AlmoxarifadoFoco = false;
+  int FocosAlmoxarifado = 0;
+  int FocosPedidoLocal = 0;
+};
+
+class ReceptionFixture : public ::testing::Test {
+ public:
+  void SetUp() override {
+    forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+    forms::ModalHooks::SetFailure([](const std::string& m) { ADD_FAILURE() << m; });
+    erp = std::make_unique<erp::TestDatabase>("OPERADOR", folder.filePath("erp.db").toStdString());
+    erp::InstallSessionFactory();
+    kb::LibraryLoad(folder.path().toStdString());
+    kb::DBSync(&erp->Session());
+    DataModule_Library->Database1.Params.SetText("SERVER NAME=" + erp->Path() + "\nUSER NAME=OPERADOR");
+    ServicosRecepcao().Detalhe = [this](TF_Recepcao_Produto& lista, recepcao::JanelaDetalhe tipo) {
+      auto d = std::make_unique<DetalheFalso>(&lista, tipo);
+      (tipo == recepcao::JanelaDetalhe::RetornoEstoque ? retorno : detalhe) = d.get();
+      return d;
+    };
+    static const char* const script[] = {
+        "BEGIN VESKA.PKG_VESKA.SET_EMPRESA(1); END;",
+        "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (1, 'Matriz', '11.111.111/0001-11')",
+        "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (2, 'Filial', '22.222.222/0001-22')",
+        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, CPF_CNPJ, ATIVA) "
+        "VALUES (500, 50, 'Fornecedor Ativo', '22.222.222/0001-22', 1)",
+        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) VALUES (501, 51, 'Inativo', 0)",
+        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) VALUES (502, 52, 'Frete Ativo', 1)",
+        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) VALUES (503, 53, 'Frete Parado', 0)",
+        "INSERT INTO VESKA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE) VALUES (1, 'Frete', 502)",
+        "INSERT INTO VESKA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE) VALUES (2, 'Parado', 503)",
+        "INSERT INTO VESKA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE) VALUES (3, NULL, 502)",
+        "INSERT INTO VESKA_VEN.PARAMETROS (CODIGO_EMPRESA) VALUES (1)",
+        "INSERT INTO VESKA_VEN.PARAMETROS (CODIGO_EMPRESA) VALUES (2)",
+        "UPDATE VESKA.CONFIG_VESKA SET TIPO_DOCUMENTO_RECEPCAO = 'P', VERSAO_CONTROLE_ESTOQUE = 1, "
+        "DEVOLUCAO_SAIDA_BOLETIM = 1, CODIGO_PAIS_EMPRESA = 1058",
+        "INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, IMPRIME_RECEPCAO_PRODUTO, PESO_MANUAL) "
+        "VALUES (1, 'OPERADOR', 1, 0)",
+        "INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, IMPRIME_RECEPCAO_PRODUTO, PESO_MANUAL) "
+        "VALUES (2, 'SUPERVISOR', 0, 1)",
+    };
+    for (const char* sql : script) (*erp)->Execute(sql);
+    erp::CreateUser(erp->Session(), "SUPERVISOR", kSenhaSupervisor);
+  }
+  void TearDown() override {
+    ServicosRecepcao() = TServicosRecepcao();
+    kb::LibraryExit();
+    db::TDatabase::SetSessionFactory(nullptr);
+    forms::ModalHooks::SetUnhooked(nullptr);
+  }
+
+  // A reception row: state 0 open, 1 closed, 2 closed and printed, 3 finalized.
+  void Recepcao(int id, const char* tipo, int estado, int diasAtras = 0, const char* forma = "L", int empresa = 1) {
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE, SERIE, "
+        "DATA_RECEPCAO, TIPO_RECEPCAO, FORMA_ENTRADA, TIPO_DOCUMENTO, DATA_ENCERRAMENTO, DATA_FIM_PROCESSO, IMPRESSO, "
+        "ORIGEM) VALUES (:id, :empresa, 500, '1', TRUNC(SYSDATE) - :dias, :tipo, :forma, 'P', "
+        "DECODE(:estado, 0, NULL, TRUNC(SYSDATE) - :dias + 0.5), DECODE(:estado, 3, SYSDATE, NULL), "
+        "DECODE(:estado, 2, 1, 3, 1, 0), 'M')",
+        {{"id", id}, {"empresa", empresa}, {"dias", diasAtras}, {"tipo", tipo}, {"forma", forma}, {"estado", estado}});
+  }
+  std::unique_ptr<TF_Recepcao_Produto> Lista() {
+    auto w = std::make_unique<TF_Recepcao_Produto>();
+    w->FormShow();
+    return w;
+  }
+  static std::vector<int> Ids(db::TQuery& q) {
+    std::vector<int> ids;
+    for (q.First(); !q.Eof(); q.Next()) ids.push_back(static_cast<int>(q.FieldByName("ID_RECEPCAO_PRODUTO").AsInteger()));
+    return ids;
+  }
+  db::Variant Scalar(const std::string& sql) {
+    auto st = (*erp)->Prepare(sql);
+    if (!st->Step()) return db::Variant();
+    return st->Column(0);
+  }
+  int Count(const std::string& sql) { return static_cast<int>(Scalar(sql).AsInteger()); }
+
+  static constexpr const char* kSenhaSupervisor = "Senha-Forte9";
+  QTemporaryDir folder;
+  std::unique_ptr<erp::TestDatabase> erp;
+  forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
+  DetalheFalso* detalhe = nullptr;
+  DetalheFalso* retorno = nullptr;
+};
