@@ -409,6 +409,13 @@ int TcbTituloList::Remove(const TcbTitulo* ATitulo) {
   return i;
 }
 
+std::unique_ptr<TcbTitulo> TcbTituloList::Extract(int Index) {
+  CheckIndex(Index, Count() - 1);
+  std::unique_ptr<TcbTitulo> t = std::move(items_[static_cast<size_t>(Index)]);
+  items_.erase(items_.begin() + Index);
+  return t;
+}
+
 int TcbTituloList::IndexOf(const TcbTitulo* ATitulo) const {
   for (size_t i = 0; i < items_.size(); ++i)
     if (items_[i].get() == ATitulo) return static_cast<int>(i);

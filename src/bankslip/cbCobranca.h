@@ -426,6 +426,8 @@ class TcbTituloList {
   // The index it had, or -1 (then nothing is freed).
   int Remove(const TcbTitulo* ATitulo);
   int IndexOf(const TcbTitulo* ATitulo) const;
+  // Takes the title at Index out of the list without freeing it; the caller owns it.
+  std::unique_ptr<TcbTitulo> Extract(int Index);
   // First index at or after AStartAt whose title is a T exactly (AExact) or a T or descendant.
   template <class T>
   int FindInstanceOf(bool AExact = true, int AStartAt = 0) const {
