@@ -62,6 +62,15 @@ const BankCase kCases[] = {
      },
      "1234561234512340001234518", "3", "00197101600001234561234561234512340001234518",
      "00191.23454 61234.512343 00012.345187 7 10160000123456"},
+    // 6-digit agreement, portfolio 18, a 17-digit free number and service "21"; no digit.
+    {"001c6n17", "001",
+     [](TcbTitulo& t) {
+       t.Cedente().CodigoConvenio = "123456";
+       t.NossoNumero = "12345678901234567";
+       t.Carteira = "18";
+     },
+     "1234561234567890123456721", "", "00194101600001234561234561234567890123456721",
+     "00191.23454 61234.567891 01234.567210 4 10160000123456"},
     {"001c4", "001",
      [](TcbTitulo& t) {
        t.Cedente().CodigoConvenio = "1234";
@@ -181,9 +190,42 @@ TEST(CodigoBarraTest, EachBankGivesItsCodeLineAndDigit) {
   }
 }
 
+TEST(CodigoBarraTest, FormatarBoletoGivesTheTextsTheSlipShows) {
+  struct Case {
+    size_t index;  // into kCases
+    const char* agencia;
+    const char* nosso;
+    const char* carteira;
+  };
+  const Case cases[] = {
+      {0, "1234- / 00012345-", "12345670000000001", "18"},
+      {1, "1234- / 00012345-", "12345612345-3", "18"},
+      {2, "0000- / 00000000-", "12345612345678901234567", "18"},
+      {7, "0000 / 005507-7", "14000000000000019-7", "RG"},
+      {8, "1234- / 0012345-6", "19/00000000002-8", "19"},
+      {10, "0057 / 12345-7", "110/12345678-8", "110"},
+  };
+  for (const Case& c : cases) {
+    const BankCase& b = kCases[c.index];
+    SCOPED_TRACE(b.name);
+    auto t = Titulo(b.bank);
+    b.setup(*t);
+    auto m = ProcurarModuloBanco(b.bank);
+    ASSERT_TRUE(m && m->FormatarBoleto);
+    std::string ag = "ag", nn = "nn", cart = "cart", especie = "DM", uso = "uso";
+    m->FormatarBoleto(*t, ag, nn, cart, especie, uso);
+    EXPECT_EQ(ag, c.agencia);
+    EXPECT_EQ(nn, c.nosso);
+    EXPECT_EQ(cart, c.carteira);
+    EXPECT_EQ(especie, "DM");  // texts a module does not change keep what the layout put in
+    EXPECT_EQ(uso, "uso");
+  }
+  EXPECT_FALSE(ProcurarModuloBanco("033")->FormatarBoleto);
+}
+
 TEST(CodigoBarraTest, LineHasBlanksAfterPositions11_24_37_39) {
   auto t = Titulo("341");
-  kCases[9].setup(*t);
+  kCases[10].setup(*t);
   const std::string line = t->CodigoBarra()->LinhaDigitavel();
   ASSERT_EQ(line.size(), 54u);
   for (size_t i = 0; i < line.size(); ++i) {
@@ -213,7 +255,7 @@ TEST(CodigoBarraTest, FactorAndValueFields) {
   };
   for (const Case& c : cases) {
     auto t = Titulo("237");
-    kCases[7].setup(*t);
+    kCases[8].setup(*t);
     t->DataVencimento = c.due;
     t->ValorDocumento = Currency::Parse(c.value);
     auto cb = t->CodigoBarra();
@@ -227,7 +269,7 @@ TEST(CodigoBarraTest, GeneralDigitIsOneWhereTheRuleGivesZeroTenOrEleven) {
   bool seen[3] = {false, false, false};
   for (int n = 0; n < 400 && !(seen[0] && seen[1] && seen[2]); ++n) {
     auto t = Titulo("237");
-    kCases[7].setup(*t);
+    kCases[8].setup(*t);
     t->NossoNumero = std::to_string(n);
     auto cb = t->CodigoBarra();
     const std::string joined = cb->Codigo.substr(0, 4) + cb->Codigo.substr(5);
@@ -245,7 +287,7 @@ TEST(CodigoBarraTest, GeneralDigitIsOneWhereTheRuleGivesZeroTenOrEleven) {
 TEST(CodigoBarraTest, RefusesWhatDoesNotMakeA44DigitCode) {
   {
     auto t = Titulo("237");
-    kCases[7].setup(*t);
+    kCases[8].setup(*t);
     t->ValorDocumento = Currency::Parse("100000000.00");
     try {
       t->CodigoBarra();
@@ -316,7 +358,7 @@ TEST(CodigoBarraTest, ElementString) {
 
 TEST(CodigoBarraTest, ImageGeometryAndDecodesBack) {
   auto t = Titulo("341");
-  kCases[9].setup(*t);
+  kCases[10].setup(*t);
   auto cb = t->CodigoBarra();
   const QImage img = cb->Imagem();
   const std::string seq = cb->ObterSequenciaBarras();
