@@ -401,7 +401,9 @@ TEST_F(ArquivosTest, Retorno400BradescoIsReadBack) {
 }
 
 TEST_F(ArquivosTest, RetornoByteOrderMarks) {
-  const std::string text = Join(Retorno240());
+  // The header carries an accented letter: one byte in Windows-1252, positions unchanged.
+  std::string text = Join(Retorno240());
+  text.replace(text.find("FRIGORIFICO"), 11, "FRIGOR\xCD" "FICO");
   const std::string utf8 = forms::FromWin1252(text);
   QString q = QString::fromStdString(utf8);
   std::string utf16le = "\xFF\xFE";
@@ -409,13 +411,14 @@ TEST_F(ArquivosTest, RetornoByteOrderMarks) {
     utf16le += static_cast<char>(c.unicode() & 0xFF);
     utf16le += static_cast<char>(c.unicode() >> 8);
   }
-  for (const std::string& bytes : {std::string("\xEF\xBB\xBF") + utf8, utf16le}) {
+  for (const std::string& bytes : {text, std::string("\xEF\xBB\xBF") + utf8, utf16le}) {
     TcbCobranca cob;
     cob.NomeArquivo = Path("bom.ret");
     WriteFile(cob.NomeArquivo, bytes);
     ASSERT_TRUE(cob.LerRetorno());
     ASSERT_EQ(cob.Titulos().Count(), 2);
     EXPECT_EQ(cob.Titulos()[0].NossoNumero, "12345678");
+    EXPECT_EQ(cob.Titulos()[0].Cedente().Nome, "FRIGORÍFICO KOLBRITE LTDA");
   }
 }
 
