@@ -1,0 +1,111 @@
+#include "bankslip/modulos/Auxiliares.h"
+
+#include <cmath>
+
+#include "bankslip/cbCobranca.h"
+#include "forms/core/Encoding.h"
+#include "forms/core/StrUtils.h"
+
+namespace modulos {
+
+std::string Digitos(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+std::string Num(const std::string& s, int width) {
+  std::string d = Digitos(s);
+  if (static_cast<int>(d.size()) >= width) return d.substr(d.size() - static_cast<size_t>(width));
+  return std::string(static_cast<size_t>(width) - d.size(), '0') + d;
+}
+
+std::string Num(int64_t v, int width) { return Num(std::to_string(v < 0 ? 0 : v), width); }
+
+std::string Alfa(const std::string& s, int width) { return AjustarTexto(s, width, true, ' '); }
+
+std::string Valor(Currency v, int width) { return Num(v.Cents() < 0 ? 0 : v.Cents(), width); }
+
+std::string Data8(forms::TDateTime d) {
+  if (d == 0) return "00000000";
+  return forms::FormatDateTime("ddmmyyyy", d);
+}
+
+std::string Data6(forms::TDateTime d) {
+  if (d == 0) return "000000";
+  return forms::FormatDateTime("ddmmyy", d);
+}
+
+std::string Campo(const std::string& linha, int pos, int len) {
+  return forms::FromWin1252(forms::Copy(linha, pos, len));
+}
+
+std::string CampoLimpo(const std::string& linha, int pos, int len) {
+  return forms::Trim(Campo(linha, pos, len));
+}
+
+int64_t CampoNumero(const std::string& linha, int pos, int len) {
+  int64_t v = 0;
+  for (char c : Digitos(Campo(linha, pos, len))) v = v * 10 + (c - '0');
+  return v;
+}
+
+Currency CampoValor(const std::string& linha, int pos, int len) {
+  return Currency::FromCents(CampoNumero(linha, pos, len));
+}
+
+namespace {
+forms::TDateTime DateOf(int day, int month, int year) {
+  forms::TDateTime out = 0;
+  if (day == 0 && month == 0) return 0;
+  if (!forms::TryEncodeDate(year, month, day, out)) return 0;
+  return out;
+}
+int Int(const std::string& s) {
+  int v = 0;
+  for (char c : s)
+    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+  return v;
+}
+}  // namespace
+
+forms::TDateTime CampoData8(const std::string& linha, int pos) {
+  std::string s = Campo(linha, pos, 8);
+  return DateOf(Int(s.substr(0, 2)), Int(s.substr(2, 2)), Int(s.substr(4, 4)));
+}
+
+forms::TDateTime CampoData6(const std::string& linha, int pos) {
+  std::string s = Campo(linha, pos, 6);
+  int yy = Int(s.substr(4, 2));
+  // Two-digit years of collection files: 00 to 69 are 2000 on, 70 to 99 the 1900s.
+  return DateOf(Int(s.substr(0, 2)), Int(s.substr(2, 2)), yy < 70 ? 2000 + yy : 1900 + yy);
+}
+
+std::string TipoInscricao1(const TcbPessoa& p) {
+  switch (p.TipoInscricao) {
+    case tiPessoaFisica: return "1";
+    case tiPessoaJuridica: return "2";
+    default: return "9";
+  }
+}
+
+std::string CodigoEspecie(const TcbTitulo& t) {
+  // Positions of TEspecieDocumento to the FEBRABAN kind codes; 99 = other.
+  static const char* const kCodes[] = {
+      "99", "20", "01", "99", "99", "99", "27", "28", "29", "02", "03", "06", "04", "05", "18", "07",
+      "21", "08", "09", "10", "11", "19", "12", "13", "16", "99", "22", "17", "14", "15", "26"};
+  const int i = static_cast<int>(t.EspecieDocumento);
+  return i >= 0 && i < 31 ? kCodes[i] : "99";
+}
+
+std::string Linha(const std::string& joined, int width, const char* registro) {
+  std::string line = forms::ToWin1252(joined);
+  if (static_cast<int>(line.size()) != width)
+    throw forms::Exception(std::string("O registro ") + registro + " tem " +
+                           std::to_string(line.size()) + " posições em vez de " +
+                           std::to_string(width));
+  return forms::FromWin1252(line);
+}
+
+}  // namespace modulos

@@ -1,0 +1,45 @@
+#pragma once
+// Helpers the bank modules share: fixed-width fields for free fields and collection-file
+// lines, and reading such fields back.
+#include <string>
+
+#include "bankslip/Currency.h"
+#include "forms/core/SysUtils.h"
+
+class TcbTitulo;
+class TcbPessoa;
+
+namespace modulos {
+
+// The digits of the text, in order.
+std::string Digitos(const std::string& s);
+// The text's digits right-aligned in width places, "0" filling; the last width digits when
+// there are more.
+std::string Num(const std::string& s, int width);
+std::string Num(int64_t v, int width);
+// The text cleaned by AjustarTexto, left-aligned in width places, blank filling.
+std::string Alfa(const std::string& s, int width);
+// Money in cents, right-aligned in width places ("0" filling); negative counts as 0.
+std::string Valor(Currency v, int width);
+// Dates as DDMMAAAA and DDMMAA; zeros for no date.
+std::string Data8(forms::TDateTime d);
+std::string Data6(forms::TDateTime d);
+
+// The characters pos..pos+len-1 (from 1) of a line given in Windows-1252, as UTF-8.
+std::string Campo(const std::string& linha1252, int pos, int len);
+std::string CampoLimpo(const std::string& linha1252, int pos, int len);  // trimmed
+Currency CampoValor(const std::string& linha1252, int pos, int len);      // cents
+int64_t CampoNumero(const std::string& linha1252, int pos, int len);     // digits only
+forms::TDateTime CampoData8(const std::string& linha1252, int pos);       // 0 when zeros
+forms::TDateTime CampoData6(const std::string& linha1252, int pos);
+
+// Registration type of a person in the files: "1" CPF, "2" CNPJ, "9" other.
+std::string TipoInscricao1(const TcbPessoa& p);
+// The FEBRABAN code of the title's kind of document (two digits).
+std::string CodigoEspecie(const TcbTitulo& t);
+
+// A line of exactly width characters (Windows-1252) put together from fields; fails with a
+// message when the fields do not add up to it, so that no line of a wrong length is written.
+std::string Linha(const std::string& joined, int width, const char* registro);
+
+}  // namespace modulos

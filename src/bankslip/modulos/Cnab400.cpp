@@ -1,0 +1,290 @@
+// The CNAB 400 collection layouts of banks 237 and 341 (their public remittance and return
+// manuals): header, one detail record of type 1 per title, trailer.
+#include "bankslip/cbCobranca.h"
+#include "bankslip/modulos/Auxiliares.h"
+#include "bankslip/modulos/Cnab.h"
+#include "bankslip/modulos/ModulosBanco.h"
+#include "forms/core/Encoding.h"
+
+using namespace modulos;
+
+namespace {
+
+std::string Sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
+std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }
+
+std::string Ocorrencia400(TTipoOcorrencia t) {
+  switch (t) {
+    case toRemessaRegistrar: return "01";
+    case toRemessaBaixar: return "02";
+    case toRemessaConcederAbatimento: return "04";
+    case toRemessaCancelarAbatimento: return "05";
+    case toRemessaAlterarVencimento: return "06";
+    case toRemessaAlterarNumeroControle: return "07";
+    case toRemessaProtestar: return "09";
+    case toRemessaCancelarInstrucaoProtesto: return "18";
+    default: return "31";
+  }
+}
+
+struct Code {
+  const char* code;
+  TTipoOcorrencia tipo;
+};
+
+TTipoOcorrencia Lookup(const Code* table, size_t n, const std::string& code) {
+  for (size_t i = 0; i < n; ++i)
+    if (code == table[i].code) return table[i].tipo;
+  return toRetornoOutrasOcorrencias;
+}
+
+const Code kBradesco[] = {
+    {"02", toRetornoRegistroConfirmado}, {"03", toRetornoRegistroRecusado},
+    {"06", toRetornoLiquidado}, {"09", toRetornoBaixado}, {"10", toRetornoBaixado},
+    {"11", toRetornoTituloEmSer}, {"12", toRetornoAbatimentoConcedido},
+    {"13", toRetornoAbatimentoCancelado}, {"14", toRetornoVencimentoAlterado},
+    {"15", toRetornoLiquidadoEmCartorio}, {"17", toRetornoLiquidadoSemRegistro},
+    {"18", toRetornoAcertoDepositaria}, {"19", toRetornoRecebimentoInstrucaoProtestar},
+    {"20", toRetornoRecebimentoInstrucaoSustarProtesto}, {"23", toRetornoEncaminhadoACartorio},
+    {"24", toRetornoRegistroRecusado}, {"27", toRetornoComandoRecusado},
+    {"28", toRetornoDebitoTarifas}, {"30", toRetornoComandoRecusado},
+    {"32", toRetornoComandoRecusado}, {"33", toRetornoDadosAlterados},
+    {"34", toRetornoRetiradoDeCartorio},
+};
+
+const Code kItau[] = {
+    {"02", toRetornoRegistroConfirmado}, {"03", toRetornoRegistroRecusado},
+    {"04", toRetornoAlteracaoDadosNovaEntrada}, {"05", toRetornoAlteracaoDadosBaixa},
+    {"06", toRetornoLiquidado}, {"08", toRetornoLiquidadoEmCartorio}, {"09", toRetornoBaixado},
+    {"10", toRetornoBaixado}, {"11", toRetornoTituloEmSer}, {"12", toRetornoAbatimentoConcedido},
+    {"13", toRetornoAbatimentoCancelado}, {"14", toRetornoVencimentoAlterado},
+    {"15", toRetornoComandoRecusado}, {"16", toRetornoComandoRecusado},
+    {"17", toRetornoComandoRecusado}, {"19", toRetornoRecebimentoInstrucaoProtestar},
+    {"20", toRetornoRecebimentoInstrucaoSustarProtesto}, {"23", toRetornoEncaminhadoACartorio},
+    {"24", toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente},
+    {"29", toRetornoManutencaoTituloVencido}, {"30", toRetornoDebitoTarifas},
+    {"32", toRetornoBaixaPorProtesto}, {"33", toRetornoDespesasProtesto},
+    {"34", toRetornoDespesasSustacaoProtesto}, {"35", toRetornoCustasCartorioDistribuidor},
+    {"36", toRetornoCustasEdital},
+};
+
+std::string Inscricao2(const TcbPessoa& p) {
+  return p.TipoInscricao == tiPessoaFisica ? "01" : p.TipoInscricao == tiPessoaJuridica ? "02" : "99";
+}
+
+// The kind of document in the two banks' CNAB 400 codes.
+std::string Especie400(const TcbTitulo& t, bool itau) {
+  switch (t.EspecieDocumento) {
+    case edDuplicataMercantil: return "01";
+    case edNotaPromissoria: return "02";
+    case edNotaSeguro: return "03";
+    case edRecibo: return "05";
+    case edLetraCambio: return itau ? "07" : "10";
+    case edDuplicataServico: return itau ? "08" : "12";
+    default: return "99";
+  }
+}
+
+std::string Endereco(const TcbEndereco& e) {
+  std::string s = e.Rua;
+  if (!e.Numero.empty()) s += " " + e.Numero;
+  if (!e.Complemento.empty()) s += " " + e.Complemento;
+  return s;
+}
+
+[[noreturn]] void Refuse400(const std::string& banco) {
+  throw forms::Exception("O banco " + banco + " não tem arquivo remessa com o layout pedido");
+}
+
+// ---- 237 --------------------------------------------------------------------------------------
+
+bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
+  if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
+  const TcbCedente& ced = cob.Titulos().Items(0).Cedente();
+  int seq = 1;
+  out.push_back(Linha("0" "1" "REMESSA" "01" + Alfa("COBRANCA", 15) + Num(ced.CodigoEmpresaBanco, 20) +
+                          Alfa(ced.Nome, 30) + "237" + Alfa("BRADESCO", 15) + Data6(cob.DataArquivo) +
+                          Sp(8) + "MX" + Num(cob.NumeroArquivo, 7) + Sp(277) + Num(seq++, 6),
+                      400, "header"));
+  for (int i = 0; i < cob.Titulos().Count(); ++i) {
+    const TcbTitulo& t = cob.Titulos().Items(i);
+    const TcbContaBancaria& c = t.Cedente().ContaBancaria();
+    const TcbPessoa& s = t.Sacado();
+    out.push_back(Linha(
+        "1" + Zeros(5) + "0" + Zeros(5) + Zeros(7) + "0" + "0" + Num(t.Carteira, 3) +
+            Num(c.CodigoAgencia, 5) + Num(c.NumeroConta, 7) + Num(c.DigitoConta, 1) +
+            Alfa(t.SeuNumero, 25) + "000" + "0" + Zeros(4) + Num(t.NossoNumero, 11) +
+            Alfa(t.DigitoNossoNumero(), 1) + Zeros(10) + (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") +
+            "N" + Sp(10) + " " + "2" + Sp(2) + Ocorrencia400(t.TipoOcorrencia) +
+            Alfa(t.NumeroDocumento, 10) + Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "000" +
+            "00000" + Especie400(t, false) + "N" + Data6(t.DataDocumento) + "00" + "00" +
+            Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) +
+            Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) + Inscricao2(s) + Num(s.NumeroCPFCGC, 14) +
+            Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) + Sp(12) + Num(s.Endereco().CEP, 8) +
+            Alfa(t.SacadoAvalista().Nome, 60) + Num(seq++, 6),
+        400, "detalhe"));
+  }
+  out.push_back(Linha("9" + Sp(393) + Num(seq, 6), 400, "trailer"));
+  return true;
+}
+
+bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines) {
+  const std::string& h = lines[0];
+  cob.DataArquivo = CampoData6(h, 95);
+  cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
+  const std::string codigoEmpresa = CampoLimpo(h, 27, 20);
+  const std::string nome = CampoLimpo(h, 47, 30);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (l.size() < 400 || l[0] != '1') continue;
+    auto t = std::make_unique<TcbTitulo>();
+    TcbCedente& ced = t->Cedente();
+    ced.CodigoEmpresaBanco = codigoEmpresa;
+    ced.Nome = nome;
+    const std::string tipo = Campo(l, 2, 2);
+    ced.TipoInscricao = tipo == "01" ? tiPessoaFisica : tipo == "02" ? tiPessoaJuridica : tiOutro;
+    ced.NumeroCPFCGC = tipo == "01" ? Num(Campo(l, 4, 14), 11) : Digitos(Campo(l, 4, 14));
+    TcbContaBancaria& c = ced.ContaBancaria();
+    c.Banco().SetCodigo("237");
+    t->Carteira = Campo(l, 23, 2);
+    c.CodigoAgencia = RemoverZerosEsquerda(Campo(l, 25, 5));
+    c.NumeroConta = RemoverZerosEsquerda(Campo(l, 30, 7));
+    c.DigitoConta = Campo(l, 37, 1);
+    t->SeuNumero = CampoLimpo(l, 38, 25);
+    t->NossoNumero = Campo(l, 71, 11);
+    t->OcorrenciaOriginal = Campo(l, 109, 2);
+    t->TipoOcorrencia = Lookup(kBradesco, std::size(kBradesco), t->OcorrenciaOriginal);
+    t->DataOcorrencia = CampoData6(l, 111);
+    t->NumeroDocumento = CampoLimpo(l, 117, 10);
+    t->DataVencimento = CampoData6(l, 147);
+    t->ValorDocumento = CampoValor(l, 153, 13);
+    t->ValorDespesaCobranca = CampoValor(l, 176, 13);
+    t->ValorOutrasDespesas = CampoValor(l, 189, 13);
+    t->ValorIOF = CampoValor(l, 215, 13);
+    t->ValorAbatimento = CampoValor(l, 228, 13);
+    t->ValorDesconto = CampoValor(l, 241, 13);
+    t->ValorCobrado = CampoValor(l, 254, 13);
+    t->ValorMoraJuros = CampoValor(l, 267, 13);
+    t->ValorOutrosCreditos = CampoValor(l, 280, 13);
+    t->DataCredito = CampoData6(l, 296);
+    t->MotivoRejeicaoComando = CampoLimpo(l, 319, 10);
+    cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
+  }
+  return true;
+}
+
+// ---- 341 --------------------------------------------------------------------------------------
+
+std::string ItauConta(const TcbContaBancaria& c) {
+  const std::string ag = Num(c.CodigoAgencia, 4), cc = Num(c.NumeroConta, 5);
+  return ag + "00" + cc + DigitoModulo10(ag + cc);
+}
+
+bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
+  if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
+  const TcbCedente& ced = cob.Titulos().Items(0).Cedente();
+  int seq = 1;
+  out.push_back(Linha("0" "1" "REMESSA" "01" + Alfa("COBRANCA", 15) + ItauConta(ced.ContaBancaria()) +
+                          Sp(8) + Alfa(ced.Nome, 30) + "341" + Alfa("BANCO ITAU SA", 15) +
+                          Data6(cob.DataArquivo) + Sp(294) + Num(seq++, 6),
+                      400, "header"));
+  for (int i = 0; i < cob.Titulos().Count(); ++i) {
+    const TcbTitulo& t = cob.Titulos().Items(i);
+    const TcbCedente& tc = t.Cedente();
+    const TcbPessoa& s = t.Sacado();
+    const TcbEndereco& e = s.Endereco();
+    out.push_back(Linha(
+        "1" + Inscricao2(tc) + Num(tc.NumeroCPFCGC, 14) + ItauConta(tc.ContaBancaria()) + Sp(4) +
+            Zeros(4) + Alfa(t.SeuNumero, 25) + Num(t.NossoNumero, 8) + Zeros(13) + Num(t.Carteira, 3) +
+            Sp(21) + "I" + Ocorrencia400(t.TipoOcorrencia) + Alfa(t.NumeroDocumento, 10) +
+            Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "341" + "00000" +
+            Especie400(t, true) + (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
+            "00" + "00" + Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) +
+            Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) +
+            Inscricao2(s) + Num(s.NumeroCPFCGC, 14) + Alfa(s.Nome, 30) + Sp(10) +
+            Alfa(Endereco(e), 40) + Alfa(e.Bairro, 12) + Num(e.CEP, 8) + Alfa(e.Cidade, 15) +
+            Alfa(e.Estado, 2) + Alfa(t.SacadoAvalista().Nome, 30) + Sp(4) + Data6(t.DataMoraJuros) +
+            "00" + " " + Num(seq++, 6),
+        400, "detalhe"));
+  }
+  out.push_back(Linha("9" + Sp(393) + Num(seq, 6), 400, "trailer"));
+  return true;
+}
+
+bool Retorno400Itau(TcbCobranca& cob, const std::vector<std::string>& lines) {
+  const std::string& h = lines[0];
+  cob.DataArquivo = CampoData6(h, 95);
+  cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
+  const std::string nome = CampoLimpo(h, 47, 30);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (l.size() < 400 || l[0] != '1') continue;
+    auto t = std::make_unique<TcbTitulo>();
+    TcbCedente& ced = t->Cedente();
+    ced.Nome = nome;
+    const std::string tipo = Campo(l, 2, 2);
+    ced.TipoInscricao = tipo == "01" ? tiPessoaFisica : tipo == "02" ? tiPessoaJuridica : tiOutro;
+    ced.NumeroCPFCGC = tipo == "01" ? Num(Campo(l, 4, 14), 11) : Digitos(Campo(l, 4, 14));
+    TcbContaBancaria& c = ced.ContaBancaria();
+    c.Banco().SetCodigo("341");
+    c.CodigoAgencia = Campo(l, 18, 4);
+    c.NumeroConta = Campo(l, 24, 5);
+    c.DigitoConta = Campo(l, 29, 1);
+    t->SeuNumero = CampoLimpo(l, 38, 25);
+    t->Carteira = Campo(l, 83, 3);
+    t->NossoNumero = Campo(l, 86, 8);
+    t->OcorrenciaOriginal = Campo(l, 109, 2);
+    t->TipoOcorrencia = Lookup(kItau, std::size(kItau), t->OcorrenciaOriginal);
+    t->DataOcorrencia = CampoData6(l, 111);
+    t->NumeroDocumento = CampoLimpo(l, 117, 10);
+    t->DataVencimento = CampoData6(l, 147);
+    t->ValorDocumento = CampoValor(l, 153, 13);
+    t->ValorDespesaCobranca = CampoValor(l, 176, 13);
+    t->ValorIOF = CampoValor(l, 215, 13);
+    t->ValorAbatimento = CampoValor(l, 228, 13);
+    t->ValorDesconto = CampoValor(l, 241, 13);
+    t->ValorCobrado = CampoValor(l, 254, 13);
+    t->ValorMoraJuros = CampoValor(l, 267, 13);
+    t->ValorOutrosCreditos = CampoValor(l, 280, 13);
+    t->DataCredito = CampoData6(l, 296);
+    t->Sacado().Nome = CampoLimpo(l, 325, 30);
+    t->MotivoRejeicaoComando = CampoLimpo(l, 378, 8);
+    cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
+  }
+  return true;
+}
+
+std::vector<std::string> To1252(const std::vector<std::string>& linhas) {
+  std::vector<std::string> lines;
+  lines.reserve(linhas.size());
+  for (const std::string& l : linhas) lines.push_back(forms::ToWin1252(l));
+  return lines;
+}
+
+}  // namespace
+
+namespace cnab {
+
+bool GerarRemessaBradesco(TcbCobranca& cob, std::vector<std::string>& linhas) {
+  if (cob.LayoutArquivo == laCNAB240) return GerarRemessa240(cob, linhas);
+  if (cob.LayoutArquivo != laCNAB400) Refuse400("237");
+  return Remessa400Bradesco(cob, linhas);
+}
+
+bool LerRetornoBradescoOu240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
+  if (cob.LayoutArquivo == laCNAB240) return LerRetorno240(cob, linhas);
+  return Retorno400Bradesco(cob, To1252(linhas));
+}
+
+bool GerarRemessaItau(TcbCobranca& cob, std::vector<std::string>& linhas) {
+  if (cob.LayoutArquivo == laCNAB240) return GerarRemessa240(cob, linhas);
+  if (cob.LayoutArquivo != laCNAB400) Refuse400("341");
+  return Remessa400Itau(cob, linhas);
+}
+
+bool LerRetornoItauOu240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
+  if (cob.LayoutArquivo == laCNAB240) return LerRetorno240(cob, linhas);
+  return Retorno400Itau(cob, To1252(linhas));
+}
+
+}  // namespace cnab

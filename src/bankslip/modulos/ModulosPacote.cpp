@@ -1,0 +1,326 @@
+// The pack's bank modules: one table of codes and names, and per bank the operations its
+// public collection manual defines (free field of the barcode, check digit of the nosso
+// número, the texts of the printed slip, the collection files).
+#include <array>
+#include <utility>
+
+#include "bankslip/cbCobranca.h"
+#include "bankslip/modulos/Auxiliares.h"
+#include "bankslip/modulos/Cnab.h"
+#include "bankslip/modulos/ModulosBanco.h"
+
+using modulos::Num;
+
+namespace {
+
+const TcbContaBancaria& Conta(const TcbTitulo& t) { return t.Cedente().ContaBancaria(); }
+
+std::string Refuse(const TcbTitulo& t, const std::string& what) {
+  throw forms::Exception("Banco " + CodigoBanco3(Conta(t).Banco().Codigo()) + ": " + what);
+}
+
+// Remainder-based digit of the weights 9, 8, ... 2 from the right (then 9 again): the
+// remainder itself, "X" for 10.
+std::string Modulo11Pesos9a2(const std::string& digits) {
+  int sum = 0, w = 9;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    sum += (*it - '0') * w;
+    w = w == 2 ? 9 : w - 1;
+  }
+  int r = sum % 11;
+  return r == 10 ? "X" : std::to_string(r);
+}
+
+// The two check digits of a 21-digit key (modulo 10, then modulo 11 with weights up to 7;
+// a remainder of 1 raises the first digit and the second is computed again).
+std::string DuploDigito(const std::string& key) {
+  int d1 = std::stoi(DigitoModulo10(key));
+  for (;;) {
+    int r = std::stoi(DigitoModulo11(key + std::to_string(d1), 7, true));
+    if (r == 1) {
+      d1 = (d1 + 1) % 10;
+      continue;
+    }
+    return std::to_string(d1) + std::to_string(r == 0 ? 0 : 11 - r);
+  }
+}
+
+// ---- 001 Banco do Brasil: agreements of 4, 6 and 7 digits. --------------------------------
+
+std::string BB_Convenio(const TcbTitulo& t) { return modulos::Digitos(t.Cedente().CodigoConvenio); }
+
+std::string BB_Digito(const TcbTitulo& t) {
+  const std::string conv = BB_Convenio(t);
+  if (conv.size() == 7) return {};  // numbers of 7-digit agreements carry no check digit
+  if (conv.size() == 4) return Modulo11Pesos9a2(conv + Num(t.NossoNumero, 7));
+  if (conv.size() == 6) return Modulo11Pesos9a2(conv + Num(t.NossoNumero, 5));
+  return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
+}
+
+std::string BB_CampoLivre(const TcbTitulo& t) {
+  const std::string conv = BB_Convenio(t);
+  const std::string cart = Num(t.Carteira, 2);
+  const std::string agConta = Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 8);
+  if (conv.size() == 4) return conv + Num(t.NossoNumero, 7) + agConta + cart;
+  if (conv.size() == 6) {
+    // Portfolios 16 and 18 with a 17-digit number: agreement, number and service "21".
+    if ((cart == "16" || cart == "18") && modulos::Digitos(t.NossoNumero).size() > 5)
+      return conv + Num(t.NossoNumero, 17) + "21";
+    return conv + Num(t.NossoNumero, 5) + agConta + cart;
+  }
+  if (conv.size() == 7) return "000000" + conv + Num(t.NossoNumero, 10) + cart;
+  return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
+}
+
+// ---- 004 Banco do Nordeste. ---------------------------------------------------------------
+
+std::string BNB_Digito(const TcbTitulo& t) { return DigitoModulo11(Num(t.NossoNumero, 7), 8); }
+
+std::string BNB_CampoLivre(const TcbTitulo& t) {
+  return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 7) +
+         Num(Conta(t).DigitoConta, 1) + Num(t.NossoNumero, 7) + BNB_Digito(t) +
+         Num(t.Carteira, 2) + "000";
+}
+
+// ---- 021 Banestes: the ASBACE key. ---------------------------------------------------------
+
+std::string Banestes_Digito(const TcbTitulo& t) { return DigitoModulo11(Num(t.NossoNumero, 8), 9); }
+
+std::string Banestes_CampoLivre(const TcbTitulo& t) {
+  // Number, account, the portfolio's type of collection digit (2 when not given), bank code,
+  // then the two check digits of the 21 digits.
+  const std::string tipo = modulos::Digitos(t.Carteira).empty() ? "2" : Num(t.Carteira, 1);
+  const std::string key = Num(t.NossoNumero, 8) + Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 11) +
+                          tipo + "021";
+  return key + DuploDigito(key);
+}
+
+// ---- 033 Santander. ------------------------------------------------------------------------
+
+std::string Santander_Digito(const TcbTitulo& t) { return DigitoModulo11(Num(t.NossoNumero, 12), 9); }
+
+std::string Santander_CampoLivre(const TcbTitulo& t) {
+  const std::string cart = modulos::Digitos(t.Carteira).empty() ? "101" : Num(t.Carteira, 3);
+  return "9" + Num(t.Cedente().CodigoCedente, 7) + Num(t.NossoNumero, 12) + Santander_Digito(t) +
+         "0" + cart;
+}
+
+// ---- 104 Caixa: 17-digit number (registration kind, issuer "4", 15 digits). ----------------
+
+std::string Caixa_Nosso17(const TcbTitulo& t) {
+  const std::string d = modulos::Digitos(t.NossoNumero);
+  if (d.size() == 17) return d;
+  return std::string(t.CobrancaRegistrada == 1 ? "1" : "2") + "4" + Num(d, 15);
+}
+
+std::string Caixa_Digito(const TcbTitulo& t) { return DigitoModulo11(Caixa_Nosso17(t), 9); }
+
+std::string Caixa_CampoLivre(const TcbTitulo& t) {
+  const std::string cod = Num(t.Cedente().CodigoCedente, 6);
+  const std::string nn = Caixa_Nosso17(t);
+  const std::string field = cod + DigitoModulo11(cod, 9) + nn.substr(2, 3) + nn.substr(0, 1) +
+                            nn.substr(5, 3) + nn.substr(1, 1) + nn.substr(8, 9);
+  return field + DigitoModulo11(field, 9);
+}
+
+// ---- 237 Bradesco. -------------------------------------------------------------------------
+
+std::string Bradesco_Digito(const TcbTitulo& t) {
+  const int r = std::stoi(DigitoModulo11(Num(t.Carteira, 2) + Num(t.NossoNumero, 11), 7, true));
+  if (r == 0) return "0";
+  if (r == 1) return "P";
+  return std::to_string(11 - r);
+}
+
+std::string Bradesco_CampoLivre(const TcbTitulo& t) {
+  return Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 2) + Num(t.NossoNumero, 11) +
+         Num(Conta(t).NumeroConta, 7) + "0";
+}
+
+void Bradesco_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
+                       std::string&, std::string&) {
+  agCod = Num(Conta(t).CodigoAgencia, 4) + "-" + Conta(t).DigitoAgencia + " / " +
+          Num(Conta(t).NumeroConta, 7) + "-" + Conta(t).DigitoConta;
+  nn = Num(t.Carteira, 2) + "/" + Num(t.NossoNumero, 11) + "-" + Bradesco_Digito(t);
+  cart = Num(t.Carteira, 2);
+}
+
+// ---- 341 Itaú. -----------------------------------------------------------------------------
+
+bool Itau_CarteiraSemAgencia(const std::string& cart) {
+  return cart == "126" || cart == "131" || cart == "146" || cart == "150" || cart == "168";
+}
+
+std::string Itau_Digito(const TcbTitulo& t) {
+  const std::string cart = Num(t.Carteira, 3);
+  const std::string nn = Num(t.NossoNumero, 8);
+  if (Itau_CarteiraSemAgencia(cart)) return DigitoModulo10(cart + nn);
+  return DigitoModulo10(Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 5) + cart + nn);
+}
+
+std::string Itau_CampoLivre(const TcbTitulo& t) {
+  const std::string ag = Num(Conta(t).CodigoAgencia, 4), cc = Num(Conta(t).NumeroConta, 5);
+  return Num(t.Carteira, 3) + Num(t.NossoNumero, 8) + Itau_Digito(t) + ag + cc +
+         DigitoModulo10(ag + cc) + "000";
+}
+
+void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
+                   std::string&, std::string&) {
+  const std::string ag = Num(Conta(t).CodigoAgencia, 4), cc = Num(Conta(t).NumeroConta, 5);
+  agCod = ag + " / " + cc + "-" + DigitoModulo10(ag + cc);
+  nn = Num(t.Carteira, 3) + "/" + Num(t.NossoNumero, 8) + "-" + Itau_Digito(t);
+  cart = Num(t.Carteira, 3);
+}
+
+// ---- 356 and 275 Real: agency, account, the "digitão", 13-digit number. --------------------
+
+std::string Real_Digito(const TcbTitulo& t) {
+  return DigitoModulo10(Num(t.NossoNumero, 13) + Num(Conta(t).CodigoAgencia, 4) +
+                        Num(Conta(t).NumeroConta, 7));
+}
+
+std::string Real_CampoLivre(const TcbTitulo& t) {
+  return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 7) + Real_Digito(t) +
+         Num(t.NossoNumero, 13);
+}
+
+// ---- 422 Safra. ----------------------------------------------------------------------------
+
+std::string Safra_Digito(const TcbTitulo& t) { return DigitoModulo11Alternativo(Num(t.NossoNumero, 8), 9); }
+
+std::string Safra_CampoLivre(const TcbTitulo& t) {
+  return "7" + Num(Conta(t).CodigoAgencia, 5) + Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 9) +
+         Num(t.NossoNumero, 8) + Safra_Digito(t) + "2";
+}
+
+// ---- 748 Sicredi: number yy + byte + 5 digits + digit; agency, post and beneficiary. --------
+
+std::string Sicredi_Digito(const TcbTitulo& t) {
+  return DigitoModulo11(Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).PostoAgencia, 2) +
+                            Num(t.Cedente().CodigoCedente, 5) + Num(t.NossoNumero, 8),
+                        9);
+}
+
+std::string Sicredi_CampoLivre(const TcbTitulo& t) {
+  const std::string field = std::string(t.CobrancaRegistrada == 1 ? "1" : "3") + "1" +
+                            Num(t.NossoNumero, 8) + Sicredi_Digito(t) +
+                            Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).PostoAgencia, 2) +
+                            Num(t.Cedente().CodigoCedente, 5) +
+                            (t.ValorDocumento > Currency() ? "1" : "0") + "0";
+  return field + DigitoModulo11(field, 9);
+}
+
+// ---- 756 Sicoob: weights 3, 1, 9, 7 over agency, client and number. ------------------------
+
+std::string Sicoob_Digito(const TcbTitulo& t) {
+  static const int kWeights[4] = {3, 1, 9, 7};
+  const std::string s = Num(Conta(t).CodigoAgencia, 4) + Num(t.Cedente().CodigoCedente, 10) +
+                        Num(t.NossoNumero, 7);
+  int sum = 0;
+  for (size_t i = 0; i < s.size(); ++i) sum += (s[i] - '0') * kWeights[i % 4];
+  int r = sum % 11;
+  return std::to_string(r <= 1 ? 0 : 11 - r);
+}
+
+std::string Sicoob_CampoLivre(const TcbTitulo& t) {
+  const std::string cart = modulos::Digitos(t.Carteira).empty() ? "1" : Num(t.Carteira, 1);
+  const std::string modalidade = modulos::Digitos(Conta(t).TipoContrato).empty() ? "01" : Num(Conta(t).TipoContrato, 2);
+  const std::string parcela = modulos::Digitos(t.Parcela).empty() ? "001" : Num(t.Parcela, 3);
+  return cart + Num(Conta(t).CodigoAgencia, 4) + modalidade + Num(t.Cedente().CodigoCedente, 7) +
+         Num(t.NossoNumero, 7) + Sicoob_Digito(t) + parcela;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table.
+
+struct Banco {
+  const char* codigo;
+  const char* nome;
+  std::string (*campoLivre)(const TcbTitulo&);
+  std::string (*digito)(const TcbTitulo&);
+  void (*formatar)(const TcbTitulo&, std::string&, std::string&, std::string&, std::string&,
+                   std::string&);
+  bool cnab240;  // follows the FEBRABAN CNAB 240 collection layout
+};
+
+const Banco kBancos[] = {
+    {"001", "Banco do Brasil S.A.", BB_CampoLivre, BB_Digito, nullptr, true},
+    {"004", "Banco do Nordeste do Brasil S.A.", BNB_CampoLivre, BNB_Digito, nullptr, false},
+    {"021", "Banestes S.A. Banco do Estado do Espírito Santo", Banestes_CampoLivre, Banestes_Digito, nullptr, false},
+    {"033", "Banco Santander (Brasil) S.A.", Santander_CampoLivre, Santander_Digito, nullptr, true},
+    {"094", "Banco Finaxis S.A.", nullptr, nullptr, nullptr, false},
+    {"104", "Caixa Econômica Federal", Caixa_CampoLivre, Caixa_Digito, nullptr, true},
+    {"133", "Cresol Confederação", nullptr, nullptr, nullptr, false},
+    {"208", "Banco BTG Pactual S.A.", nullptr, nullptr, nullptr, false},
+    {"212", "Banco Original S.A.", nullptr, nullptr, nullptr, false},
+    {"224", "Banco Fibra S.A.", nullptr, nullptr, nullptr, false},
+    {"237", "Banco Bradesco S.A.", Bradesco_CampoLivre, Bradesco_Digito, Bradesco_Formatar, true},
+    {"246", "Banco ABC Brasil S.A.", nullptr, nullptr, nullptr, false},
+    {"274", "Money Plus Sociedade de Crédito ao Microempreendedor", nullptr, nullptr, nullptr, false},
+    {"275", "Banco ABN Amro Real S.A.", Real_CampoLivre, Real_Digito, nullptr, false},
+    {"329", "QI Sociedade de Crédito Direto S.A.", nullptr, nullptr, nullptr, false},
+    {"336", "Banco C6 S.A.", nullptr, nullptr, nullptr, false},
+    {"341", "Itaú Unibanco S.A.", Itau_CampoLivre, Itau_Digito, Itau_Formatar, true},
+    {"347", "Banco Sudameris Brasil S.A.", nullptr, nullptr, nullptr, false},
+    {"356", "Banco Real S.A.", Real_CampoLivre, Real_Digito, nullptr, false},
+    {"399", "HSBC Bank Brasil S.A.", nullptr, nullptr, nullptr, false},
+    {"409", "Unibanco - União de Bancos Brasileiros S.A.", nullptr, nullptr, nullptr, false},
+    {"422", "Banco Safra S.A.", Safra_CampoLivre, Safra_Digito, nullptr, false},
+    {"453", "Banco Rural S.A.", nullptr, nullptr, nullptr, false},
+    {"457", "UY3 Sociedade de Crédito Direto S.A.", nullptr, nullptr, nullptr, false},
+    {"479", "Banco ItauBank S.A.", nullptr, nullptr, nullptr, false},
+    {"594", "Banco 594", nullptr, nullptr, nullptr, false},
+    {"604", "Banco Industrial do Brasil S.A.", nullptr, nullptr, nullptr, false},
+    {"637", "Banco Sofisa S.A.", nullptr, nullptr, nullptr, false},
+    {"643", "Banco Pine S.A.", nullptr, nullptr, nullptr, false},
+    {"653", "Banco Voiter S.A.", nullptr, nullptr, nullptr, false},
+    {"707", "Banco Daycoval S.A.", nullptr, nullptr, nullptr, false},
+    {"745", "Banco Citibank S.A.", nullptr, nullptr, nullptr, false},
+    {"748", "Banco Cooperativo Sicredi S.A.", Sicredi_CampoLivre, Sicredi_Digito, nullptr, true},
+    {"756", "Banco Cooperativo do Brasil S.A. - Sicoob", Sicoob_CampoLivre, Sicoob_Digito, nullptr, true},
+};
+
+// Names have to be plain functions without state: one per table row, chosen by index.
+template <size_t I>
+std::string NomeBanco() {
+  return kBancos[I].nome;
+}
+
+template <size_t... I>
+constexpr auto NameFunctions(std::index_sequence<I...>) {
+  return std::array<std::string (*)(), sizeof...(I)>{&NomeBanco<I>...};
+}
+
+constexpr size_t kCount = sizeof(kBancos) / sizeof(kBancos[0]);
+
+}  // namespace
+
+std::vector<std::pair<std::string, TcbFabricaModulo>> ModulosDoPacote() {
+  static const auto kNames = NameFunctions(std::make_index_sequence<kCount>());
+  std::vector<std::pair<std::string, TcbFabricaModulo>> out;
+  for (size_t i = 0; i < kCount; ++i) {
+    const Banco& b = kBancos[i];
+    auto nome = kNames[i];
+    const std::string code = b.codigo;
+    out.emplace_back("TcbBanco" + code, [&b, nome, code]() {
+      auto m = std::make_unique<TcbModuloBanco>();
+      m->GetNomeBanco = nome;
+      m->GetCampoLivreCodigoBarra = b.campoLivre;
+      m->CalcularDigitoNossoNumero = b.digito;
+      m->FormatarBoleto = b.formatar;
+      if (b.cnab240) {
+        m->GerarRemessa = cnab::GerarRemessaApenas240;
+        m->LerRetorno = cnab::LerRetorno240;
+      }
+      if (code == "237") {
+        m->GerarRemessa = cnab::GerarRemessaBradesco;
+        m->LerRetorno = cnab::LerRetornoBradescoOu240;
+      } else if (code == "341") {
+        m->GerarRemessa = cnab::GerarRemessaItau;
+        m->LerRetorno = cnab::LerRetornoItauOu240;
+      }
+      return m;
+    });
+  }
+  return out;
+}
