@@ -10,7 +10,8 @@
 #include "net/Json.h"
 #include "pix/PixUtil.h"
 
-enum TPIXStatusCobranca { stcNENHUM, stcATIVA, stcCONCLUIDA, stcREMOVIDA_PELO_USUARIO_RECEBEDOR, stcREMOVIDA_PELO_PSP };
+#include "pix/PixStatus.h"
+
 enum TPIXValoresModalidade { pvmNenhum, pvmValorFixo, pvmPercentual };
 enum TPIXJurosModalidade {
   pjmNenhum, pjmValorDiasCorridos, pjmPercentualDiaDiasCorridos, pjmPercentualMesDiasCorridos,
