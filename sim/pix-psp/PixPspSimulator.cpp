@@ -177,8 +177,23 @@ std::string PixPspSimulator::HostPort() const { return options_.host + ":" + std
 std::string PixPspSimulator::BaseUrl() const { return "https://" + HostPort(); }
 
 int PixPspSimulator::Start() {
-  const char* ca = options_.clientCaFile.empty() ? nullptr : options_.clientCaFile.c_str();
-  auto server = std::make_unique<httplib::SSLServer>(options_.certFile.c_str(), options_.keyFile.c_str(), ca);
+  std::unique_ptr<httplib::SSLServer> server;
+  if (options_.clientCaFile.empty()) {
+    server = std::make_unique<httplib::SSLServer>(options_.certFile.c_str(), options_.keyFile.c_str());
+  } else {
+    // The handshake asks for a client certificate and refuses one the CA did not sign; a
+    // connection without one still opens, so that the certificate request service (which a
+    // client without a certificate calls) answers, and every other route refuses it.
+    server = std::make_unique<httplib::SSLServer>([this](SSL_CTX& ctx) {
+      if (SSL_CTX_use_certificate_chain_file(&ctx, options_.certFile.c_str()) != 1 ||
+          SSL_CTX_use_PrivateKey_file(&ctx, options_.keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+          SSL_CTX_load_verify_locations(&ctx, options_.clientCaFile.c_str(), nullptr) != 1)
+        return false;
+      SSL_CTX_set_client_CA_list(&ctx, SSL_load_client_CA_file(options_.clientCaFile.c_str()));
+      SSL_CTX_set_verify(&ctx, SSL_VERIFY_PEER, nullptr);
+      return true;
+    });
+  }
   if (!server->is_valid()) throw std::runtime_error("PIX PSP simulator: certificate or key not usable");
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
   server->Get(".*", handler);
@@ -313,6 +328,9 @@ void PixPspSimulator::Route(const PixRecordedRequest& r, httplib::Response& res)
   static const std::regex loc(R"(^(.*)/loc(?:/([^/]+))?$)");
   static const std::regex cob(R"(^(.*)/(cob|cobv)/([^/]+)$)");
   std::smatch m;
+
+  if (!options_.clientCaFile.empty() && r.clientSubject.empty() && r.path.find("/solicitacao") == std::string::npos)
+    return ReplyProblem(res, 403, "AcessoNegado", "Acesso Negado", "Certificado do cliente exigido");
 
   if (std::regex_search(r.path, token)) {
     if (r.method != "POST") return ReplyProblem(res, 405, "MetodoNaoPermitido", "Método não permitido", r.method);

@@ -1,6 +1,6 @@
 #pragma once
 // A PIX payment service provider on loopback: HTTPS that requires a client certificate signed
-// by a given CA, OAuth client-credentials tokens, and the Central Bank PIX API's payload
+// by a given CA (the certificate request service excepted), OAuth client-credentials tokens, and the Central Bank PIX API's payload
 // locations (POST/GET /loc), immediate charges (PUT/GET /cob/{txid}) and charges with due date
 // (PUT/GET/PATCH /cobv/{txid}) with problem details on errors, plus the certificate request and
 // renewal services. Any path prefix is accepted before "/loc", "/cob" and "/cobv", so both the
@@ -49,7 +49,9 @@ class PixPspSimulator {
     std::string host = "127.0.0.1";
     int port = 0;
     std::string certFile, keyFile;
-    std::string clientCaFile;  // empty: no client certificate asked for
+    // Client certificates must be signed by this CA; every route but the certificate request
+    // refuses a connection without one (403). Empty: no client certificate asked for.
+    std::string clientCaFile;
     std::string clientId = "kolbrite-client";
     std::string clientSecret = "segredo-de-teste";
     int expiresIn = 3600;  // -1: the token answer has no "expires_in"
