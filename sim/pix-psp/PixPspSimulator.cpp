@@ -285,8 +285,8 @@ void PixPspSimulator::VincularLocation(int64_t id, const std::string& txid) {
 void PixPspSimulator::Handle(const httplib::Request& req, httplib::Response& res) {
   PixRecordedRequest r;
   r.method = req.method;
-  r.path = req.path;
   size_t q = req.target.find('?');
+  r.path = req.target.substr(0, q);  // as sent, still encoded
   if (q != std::string::npos) r.query = req.target.substr(q + 1);
   for (const auto& [n, v] : req.headers) r.headers.push_back({n, v});
   r.body = req.body;

@@ -25,7 +25,7 @@ namespace sim {
 
 struct PixRecordedRequest {
   std::string method;
-  std::string path;   // without the query
+  std::string path;   // as sent (still percent-encoded), without the query
   std::string query;  // as sent, without "?"
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;

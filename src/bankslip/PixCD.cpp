@@ -92,4 +92,6 @@ bool TPixEndPointCobV::ConsultarCobranca(const std::string& TxId, int Revisao) {
 TPSPItau::TPSPItau(std::string name)
     : TPixCDPSPItau(std::move(name)),
       epCob_(std::make_unique<TPixEndPointCob>(this)),
-      epCobV_(std::make_unique<TPixEndPointCobV>(this)) {}
+      epCobV_(std::make_unique<TPixEndPointCobV>(this)) {
+  fNomeClasse = "TPSPItau";
+}

@@ -151,7 +151,7 @@ void TPixCDLoc::SetPSP(TPixCDPSP* psp) {
 
 void TPixCDLoc::PSPDestruido(TPixCDPSP* psp) {
   if (psp != psp_) return;
-  RegistrarLog("Removendo PSP: " + psp->ClassName() + ", Nome: " + psp->Name);
+  RegistrarLog("Removendo PSP: " + psp->fNomeClasse + ", Nome: " + psp->Name);
   psp_ = nullptr;
 }
 
@@ -453,10 +453,12 @@ bool TPixCDPSP::TransmitirHttp(const std::string& methodIn, const std::string& u
       encoding.find("deflate") != std::string::npos) {
     if (NivelLogEfetivo() > 2) RegistrarLog("    Decompress Content");
     try {
-      respostaHttp = pix::DescompactarStream(fHttpSend.OutputStream);
+      fHttpSend.OutputStream = pix::DescompactarStream(fHttpSend.OutputStream);
     } catch (const EPixException& e) {
+      fHttpSend.OutputStream.clear();
       RegistrarEDispararExcecao(EPixHttpException(e.Message()));
     }
+    respostaHttp = fHttpSend.OutputStream;
   } else {
     respostaHttp = fHttpSend.OutputStream;
   }

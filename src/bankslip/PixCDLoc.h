@@ -251,6 +251,8 @@ class TPixCDPSP {
   forms::TDateTime fpValidadeToken = 0;
   TQuandoAcessarEndPoint fpQuandoAcessarEndPoint;
   TQuandoReceberRespostaEndPoint fpQuandoReceberRespostaEndPoint;
+  // The class name as the unlink at destruction logs it (each class's constructor sets it).
+  std::string fNomeClasse = "TPixCDPSP";
 
  private:
   friend class TPixCDLoc;
@@ -267,7 +269,7 @@ class TPixCDPSP {
 // in plain memory, and never logged.
 class TPSPCertificate : public TPixCDPSP {
  public:
-  explicit TPSPCertificate(std::string name = {}) : TPixCDPSP(std::move(name)) {}
+  explicit TPSPCertificate(std::string name = {}) : TPixCDPSP(std::move(name)) { fNomeClasse = "TPSPCertificate"; }
   std::string ClassName() const override { return "TPSPCertificate"; }
 
   const std::string& ClientID() const { return fClientID; }

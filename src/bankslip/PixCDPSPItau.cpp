@@ -29,7 +29,9 @@ TPSPItauHosts TPSPItauHosts::Load() {
   return h;
 }
 
-TPixCDPSPItau::TPixCDPSPItau(std::string name) : TPSPCertificate(std::move(name)), Hosts(TPSPItauHosts::Load()) {}
+TPixCDPSPItau::TPixCDPSPItau(std::string name) : TPSPCertificate(std::move(name)), Hosts(TPSPItauHosts::Load()) {
+  fNomeClasse = "TPixCDPSPItau";
+}
 
 std::string TPixCDPSPItau::ObterURLAmbiente(TPixCDAmbienteLoc ambiente) {
   if (ambiente == ambProducao) return "https://" + Hosts.PixProducao + "/pix_recebimentos/v2";
