@@ -1,8 +1,9 @@
 // The 44-digit bank-slip code (bank, currency, general check digit, due-date factor, value,
 // free field), its digitable line and interleaved 2 of 5 image, the check-digit routines and
 // the due-date factor.
-#include <QPainter>
+#include <QImage>
 #include <cmath>
+#include <cstring>
 
 #include "bankslip/cbCobranca.h"
 #include "bankslip/modulos/ModulosBanco.h"
@@ -178,16 +179,16 @@ QImage TcbCobCodBar::Imagem() const {
   int width = 0;
   for (char e : seq) width += e == '1' ? 3 : 1;
   QImage img(width, 50, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  const QRgb black = qRgb(0, 0, 0);
+  // One row of lines, then the same row over the full height.
+  QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(0));
   int x = 0;
   for (size_t i = 0; i < seq.size(); ++i) {
     const int w = seq[i] == '1' ? 3 : 1;
-    if (i % 2 == 0) {
-      for (int dx = 0; dx < w; ++dx)
-        for (int y = 0; y < 50; ++y) img.setPixel(x + dx, y, black);
-    }
+    const QRgb colour = i % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    for (int dx = 0; dx < w; ++dx) row[x + dx] = colour;
     x += w;
   }
+  for (int y = 1; y < img.height(); ++y)
+    std::memcpy(img.scanLine(y), row, static_cast<size_t>(width) * sizeof(QRgb));
   return img;
 }

@@ -49,10 +49,19 @@ std::string DuploDigito(const std::string& key) {
 
 std::string BB_Convenio(const TcbTitulo& t) { return modulos::Digitos(t.Cedente().CodigoConvenio); }
 
+// Portfolios 16 and 18 of a 6-digit agreement with a number of more than 5 digits: the
+// 17-digit free number.
+bool BB_Numero17(const TcbTitulo& t) {
+  const std::string cart = Num(t.Carteira, 2);
+  return BB_Convenio(t).size() == 6 && (cart == "16" || cart == "18") &&
+         modulos::Digitos(t.NossoNumero).size() > 5;
+}
+
 std::string BB_Digito(const TcbTitulo& t) {
   const std::string conv = BB_Convenio(t);
   if (conv.size() == 7) return {};  // numbers of 7-digit agreements carry no check digit
   if (conv.size() == 4) return Modulo11Pesos9a2(conv + Num(t.NossoNumero, 7));
+  if (BB_Numero17(t)) return {};  // the 17-digit free number carries no check digit
   if (conv.size() == 6) return Modulo11Pesos9a2(conv + Num(t.NossoNumero, 5));
   return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
 }
@@ -63,13 +72,26 @@ std::string BB_CampoLivre(const TcbTitulo& t) {
   const std::string agConta = Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 8);
   if (conv.size() == 4) return conv + Num(t.NossoNumero, 7) + agConta + cart;
   if (conv.size() == 6) {
-    // Portfolios 16 and 18 with a 17-digit number: agreement, number and service "21".
-    if ((cart == "16" || cart == "18") && modulos::Digitos(t.NossoNumero).size() > 5)
-      return conv + Num(t.NossoNumero, 17) + "21";
+    // The 17-digit number: agreement, number and service "21".
+    if (BB_Numero17(t)) return conv + Num(t.NossoNumero, 17) + "21";
     return conv + Num(t.NossoNumero, 5) + agConta + cart;
   }
   if (conv.size() == 7) return "000000" + conv + Num(t.NossoNumero, 10) + cart;
   return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
+}
+
+void BB_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart, std::string&,
+                 std::string&) {
+  const std::string conv = BB_Convenio(t);
+  agCod = Num(Conta(t).CodigoAgencia, 4) + "-" + Conta(t).DigitoAgencia + " / " +
+          Num(Conta(t).NumeroConta, 8) + "-" + Conta(t).DigitoConta;
+  if (conv.size() == 7)
+    nn = conv + Num(t.NossoNumero, 10);
+  else if (BB_Numero17(t))
+    nn = conv + Num(t.NossoNumero, 17);
+  else
+    nn = conv + Num(t.NossoNumero, conv.size() == 4 ? 7 : 5) + "-" + BB_Digito(t);
+  cart = Num(t.Carteira, 2);
 }
 
 // ---- 004 Banco do Nordeste. ---------------------------------------------------------------
@@ -121,6 +143,14 @@ std::string Caixa_CampoLivre(const TcbTitulo& t) {
   const std::string field = cod + DigitoModulo11(cod, 9) + nn.substr(2, 3) + nn.substr(0, 1) +
                             nn.substr(5, 3) + nn.substr(1, 1) + nn.substr(8, 9);
   return field + DigitoModulo11(field, 9);
+}
+
+void Caixa_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
+                    std::string&, std::string&) {
+  const std::string cod = Num(t.Cedente().CodigoCedente, 6);
+  agCod = Num(Conta(t).CodigoAgencia, 4) + " / " + cod + "-" + DigitoModulo11(cod, 9);
+  nn = Caixa_Nosso17(t) + "-" + Caixa_Digito(t);
+  cart = t.CobrancaRegistrada == 1 ? "RG" : "SR";
 }
 
 // ---- 237 Bradesco. -------------------------------------------------------------------------
@@ -244,12 +274,12 @@ struct Banco {
 };
 
 const Banco kBancos[] = {
-    {"001", "Banco do Brasil S.A.", BB_CampoLivre, BB_Digito, nullptr, true},
+    {"001", "Banco do Brasil S.A.", BB_CampoLivre, BB_Digito, BB_Formatar, true},
     {"004", "Banco do Nordeste do Brasil S.A.", BNB_CampoLivre, BNB_Digito, nullptr, false},
     {"021", "Banestes S.A. Banco do Estado do Espírito Santo", Banestes_CampoLivre, Banestes_Digito, nullptr, false},
     {"033", "Banco Santander (Brasil) S.A.", Santander_CampoLivre, Santander_Digito, nullptr, true},
     {"094", "Banco Finaxis S.A.", nullptr, nullptr, nullptr, false},
-    {"104", "Caixa Econômica Federal", Caixa_CampoLivre, Caixa_Digito, nullptr, true},
+    {"104", "Caixa Econômica Federal", Caixa_CampoLivre, Caixa_Digito, Caixa_Formatar, true},
     {"133", "Cresol Confederação", nullptr, nullptr, nullptr, false},
     {"208", "Banco BTG Pactual S.A.", nullptr, nullptr, nullptr, false},
     {"212", "Banco Original S.A.", nullptr, nullptr, nullptr, false},

@@ -1,0 +1,563 @@
+// Remittance and return files and the collection report. Expected records are written field by
+// field from the layouts (position, text), blanks elsewhere, so that a field in the wrong place
+// shows as a differing line.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "bankslip/cbCobranca.h"
+#include "bankslip/modulos/ModulosBanco.h"
+#include "forms/core/Encoding.h"
+
+namespace {
+
+struct Field {
+  int pos;
+  std::string text;
+};
+
+// A record of width characters with each text at its position (from 1).
+std::string Rec(int width, const std::vector<Field>& fields) {
+  std::string line(static_cast<size_t>(width), ' ');
+  std::vector<bool> used(static_cast<size_t>(width), false);
+  for (const Field& f : fields) {
+    for (size_t i = 0; i < f.text.size(); ++i) {
+      const size_t p = static_cast<size_t>(f.pos - 1) + i;
+      EXPECT_LT(p, line.size()) << "field at " << f.pos;
+      if (p >= line.size()) break;
+      EXPECT_FALSE(used[p]) << "overlap at " << p + 1;
+      used[p] = true;
+      line[p] = f.text[i];
+    }
+  }
+  return line;
+}
+
+std::string Z(int n) { return std::string(static_cast<size_t>(n), '0'); }
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary);
+  out << bytes;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const forms::Exception& e) {
+    return e.Message();
+  }
+  return "(no exception)";
+}
+
+void Beneficiario(TcbTitulo& t, const char* banco) {
+  TcbCedente& c = t.Cedente();
+  c.TipoInscricao = tiPessoaJuridica;
+  c.NumeroCPFCGC = "11222333000181";
+  c.Nome = "Frigorífico Kolbrite Ltda";
+  c.CodigoConvenio = "123456";
+  c.CodigoEmpresaBanco = "4271234";
+  auto& a = c.ContaBancaria();
+  a.Banco().SetCodigo(banco);
+  a.CodigoAgencia = std::string(banco) == "237" ? "1234" : "57";
+  a.NumeroConta = "12345";
+  a.DigitoConta = std::string(banco) == "237" ? "6" : "7";
+}
+
+// Two titles: a plain one to a person, one with interest, discount, protest and a guarantor.
+void Fill(TcbCobranca& cob, const char* banco) {
+  cob.NumeroArquivo = 7;
+  cob.DataArquivo = forms::EncodeDate(2025, 2, 21) + forms::EncodeTime(14, 30, 5, 0);
+  TcbTitulo t1;
+  Beneficiario(t1, banco);
+  t1.NossoNumero = std::string(banco) == "237" ? "2" : "12345678";
+  t1.Carteira = std::string(banco) == "237" ? "09" : "110";
+  t1.NumeroDocumento = "NF1001";
+  t1.SeuNumero = "PED-1";
+  t1.DataDocumento = forms::EncodeDate(2025, 2, 20);
+  t1.DataVencimento = forms::EncodeDate(2025, 3, 10);
+  t1.ValorDocumento = Currency::Parse("1234.56");
+  t1.EspecieDocumento = edDuplicataMercantil;
+  TcbPessoa& s = t1.Sacado();
+  s.TipoInscricao = tiPessoaFisica;
+  s.NumeroCPFCGC = "12345678909";
+  s.Nome = "João da Silva";
+  s.Endereco().Rua = "Rua das Flores";
+  s.Endereco().Numero = "100";
+  s.Endereco().Bairro = "Centro";
+  s.Endereco().Cidade = "São Paulo";
+  s.Endereco().Estado = "SP";
+  s.Endereco().CEP = "01310100";
+  cob.Titulos().Add(t1);
+
+  TcbTitulo t2;
+  t2.Assign(t1);
+  t2.NossoNumero = std::string(banco) == "237" ? "3" : "12345679";
+  t2.NumeroDocumento = "NF1002";
+  t2.SeuNumero = "PED-2";
+  t2.ValorDocumento = Currency::Parse("10");
+  t2.ValorMoraJuros = Currency::Parse("0.10");
+  t2.DataMoraJuros = forms::EncodeDate(2025, 3, 11);
+  t2.ValorDesconto = Currency::Parse("1");
+  t2.DataDesconto = forms::EncodeDate(2025, 3, 5);
+  t2.DataProtesto = forms::EncodeDate(2025, 3, 15);
+  TcbPessoa& s2 = t2.Sacado();
+  s2.TipoInscricao = tiPessoaJuridica;
+  s2.NumeroCPFCGC = "99888777000166";
+  s2.Nome = "Açougue Bom Corte Ltda";
+  s2.Endereco().Rua = "Av. Brasil";
+  s2.Endereco().Numero = "2000";
+  s2.Endereco().Complemento = "sala 3";
+  s2.Endereco().Bairro = "Jardim América";
+  s2.Endereco().CEP = "01430001";
+  t2.SacadoAvalista().TipoInscricao = tiPessoaFisica;
+  t2.SacadoAvalista().NumeroCPFCGC = "98765432100";
+  t2.SacadoAvalista().Nome = "Maria Souza";
+  cob.Titulos().Add(t2);
+}
+
+class ArquivosTest : public ::testing::Test {
+ protected:
+  std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
+  QTemporaryDir dir_;
+};
+
+TEST_F(ArquivosTest, Remessa240ByteForByte) {
+  TcbCobranca cob;
+  Fill(cob, "341");
+  cob.LayoutArquivo = laCNAB240;
+  cob.NomeArquivo = Path("remessa240.rem");
+  ASSERT_TRUE(cob.GerarRemessa());
+  EXPECT_EQ(cob.TipoMovimento, tmRemessa);
+
+  const std::string conta = "00057 000000012345";  // agency, its blank digit, account
+  const std::vector<std::string> expected = {
+      Rec(240, {{1, "341"}, {4, "0000"}, {8, "0"}, {18, "2"}, {19, "11222333000181"}, {33, "123456"},
+                {53, conta}, {71, "7"}, {73, "FRIGORIFICO KOLBRITE LTDA"}, {103, "ITAU UNIBANCO S.A."},
+                {143, "1"}, {144, "21022025"}, {152, "143005"}, {158, "000007"}, {164, "103"},
+                {167, "00000"}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "1"}, {9, "R"}, {10, "01"}, {14, "060"}, {18, "2"},
+                {19, "011222333000181"}, {34, "123456"}, {54, conta}, {72, "7"},
+                {74, "FRIGORIFICO KOLBRITE LTDA"}, {184, "00000007"}, {192, "21022025"}, {200, Z(8)}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00001"}, {14, "P"}, {16, "01"}, {18, conta},
+                {36, "7"}, {38, "12345678"}, {58, "11122"}, {63, "NF1001"}, {78, "10032025"},
+                {86, "000000000123456"}, {101, "000000"}, {107, "02"}, {109, "N"}, {110, "20022025"},
+                {118, "3"}, {119, Z(23)}, {142, "0"}, {143, Z(23)}, {166, Z(15)}, {181, Z(15)},
+                {196, "PED-1"}, {221, "300"}, {224, "2000"}, {228, "09"}, {230, Z(10)}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00002"}, {14, "Q"}, {16, "01"}, {18, "1"},
+                {19, "000012345678909"}, {34, "JOAO DA SILVA"}, {74, "RUA DAS FLORES 100"},
+                {114, "CENTRO"}, {129, "01310100"}, {137, "SAO PAULO"}, {152, "SP"}, {154, "0"},
+                {155, Z(15)}, {210, "000"}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00003"}, {14, "P"}, {16, "01"}, {18, conta},
+                {36, "7"}, {38, "12345679"}, {58, "11122"}, {63, "NF1002"}, {78, "10032025"},
+                {86, "000000000001000"}, {101, "000000"}, {107, "02"}, {109, "N"}, {110, "20022025"},
+                {118, "1"}, {119, "11032025"}, {127, "000000000000010"}, {142, "1"}, {143, "05032025"},
+                {151, "000000000000100"}, {166, Z(15)}, {181, Z(15)}, {196, "PED-2"}, {221, "105"},
+                {224, "2000"}, {228, "09"}, {230, Z(10)}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00004"}, {14, "Q"}, {16, "01"}, {18, "2"},
+                {19, "099888777000166"}, {34, "ACOUGUE BOM CORTE LTDA"}, {74, "AV. BRASIL 2000 SALA 3"},
+                {114, "JARDIM AMERICA"}, {129, "01430001"}, {137, "SAO PAULO"}, {152, "SP"},
+                {154, "1"}, {155, "000098765432100"}, {170, "MARIA SOUZA"}, {210, "000"}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "5"}, {18, "000006"}, {24, "000002"},
+                {30, "00000000000124456"}, {47, Z(69)}}),
+      Rec(240, {{1, "341"}, {4, "9999"}, {8, "9"}, {18, "000001"}, {24, "000008"}, {30, "000000"}}),
+  };
+  const std::string written = ReadFile(cob.NomeArquivo);
+  EXPECT_EQ(written, Join(expected));
+}
+
+TEST_F(ArquivosTest, Remessa400ItauByteForByte) {
+  TcbCobranca cob;
+  Fill(cob, "341");
+  cob.NomeArquivo = Path("itau.rem");
+  ASSERT_TRUE(cob.GerarRemessa());
+  const std::string conta = "0057" "00" "12345" "7";
+  auto detail = [&](const char* seq, const char* nn, const char* doc, const char* seu, const char* valor,
+                    std::vector<Field> rest) {
+    std::vector<Field> f = {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {18, conta}, {34, "0000"},
+                            {38, seu}, {63, nn}, {71, Z(13)}, {84, "110"}, {108, "I"}, {109, "01"},
+                            {111, doc}, {121, "100325"}, {127, valor}, {140, "341"}, {143, "00000"},
+                            {148, "01"}, {150, "N"}, {151, "200225"}, {157, "0000"}, {193, Z(26)},
+                            {395, seq}};
+    f.insert(f.end(), rest.begin(), rest.end());
+    return Rec(400, f);
+  };
+  const std::vector<std::string> expected = {
+      Rec(400, {{1, "01REMESSA01COBRANCA"}, {27, conta}, {47, "FRIGORIFICO KOLBRITE LTDA"}, {77, "341"},
+                {80, "BANCO ITAU SA"}, {95, "210225"}, {395, "000001"}}),
+      detail("000002", "12345678", "NF1001", "PED-1", "0000000123456",
+             {{161, Z(13)}, {174, "000000"}, {180, Z(13)}, {219, "01"}, {221, "00012345678909"},
+              {235, "JOAO DA SILVA"}, {275, "RUA DAS FLORES 100"}, {315, "CENTRO"}, {327, "01310100"},
+              {335, "SAO PAULO"}, {350, "SP"}, {386, "00000000"}}),
+      detail("000003", "12345679", "NF1002", "PED-2", "0000000001000",
+             {{161, "0000000000010"}, {174, "050325"}, {180, "0000000000100"}, {219, "02"},
+              {221, "99888777000166"}, {235, "ACOUGUE BOM CORTE LTDA"}, {275, "AV. BRASIL 2000 SALA 3"},
+              {315, "JARDIM AMERI"}, {327, "01430001"}, {335, "SAO PAULO"}, {350, "SP"},
+              {352, "MARIA SOUZA"}, {386, "11032500"}}),
+      Rec(400, {{1, "9"}, {395, "000004"}}),
+  };
+  EXPECT_EQ(ReadFile(cob.NomeArquivo), Join(expected));
+}
+
+TEST_F(ArquivosTest, Remessa400BradescoByteForByte) {
+  TcbCobranca cob;
+  Fill(cob, "237");
+  cob.Titulos().Delete(1);
+  cob.NomeArquivo = Path("bradesco.rem");
+  ASSERT_TRUE(cob.GerarRemessa());
+  // Portfolio 09 with number 2: 9 * 7 + 2 * 2 = 67, remainder 1: digit "P".
+  const std::vector<std::string> expected = {
+      Rec(400, {{1, "01REMESSA01COBRANCA"}, {27, "00000000000004271234"}, {47, "FRIGORIFICO KOLBRITE LTDA"},
+                {77, "237"}, {80, "BRADESCO"}, {95, "210225"}, {109, "MX"}, {111, "0000007"},
+                {395, "000001"}}),
+      Rec(400, {{1, "1"}, {2, Z(19)}, {21, "0009" "01234" "0012345" "6"}, {38, "PED-1"}, {63, "000"},
+                {66, "00000"}, {71, "00000000002"}, {82, "P"}, {83, Z(10)}, {93, "2N"}, {106, "2"},
+                {109, "01"}, {111, "NF1001"}, {121, "100325"}, {127, "0000000123456"}, {140, "00000000"},
+                {148, "01"}, {150, "N"}, {151, "200225"}, {157, "0000"}, {161, Z(13)}, {174, "000000"},
+                {180, Z(39)}, {219, "01"}, {221, "00012345678909"}, {235, "JOAO DA SILVA"},
+                {275, "RUA DAS FLORES 100"}, {327, "01310100"}, {395, "000002"}}),
+      Rec(400, {{1, "9"}, {395, "000003"}}),
+  };
+  EXPECT_EQ(ReadFile(cob.NomeArquivo), Join(expected));
+}
+
+TEST_F(ArquivosTest, RemessaRefusals) {
+  TcbCobranca cob;
+  cob.NomeArquivo = Path("x.rem");
+  EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
+            "Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
+
+  // Titles of another account or bank in one file.
+  Fill(cob, "341");
+  cob.Titulos()[1].Cedente().ContaBancaria().NumeroConta = "99999";
+  EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
+            "O título 2 é de outro banco ou de outra conta que o primeiro; um arquivo remessa leva os "
+            "títulos de uma só conta do banco 341");
+  cob.Titulos()[1].Cedente().ContaBancaria().NumeroConta = "12345";
+  cob.Titulos()[1].Cedente().ContaBancaria().Banco().SetCodigo("237");
+  EXPECT_THROW(cob.GerarRemessa(), forms::Exception);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
+
+  struct Case {
+    const char* bank;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"999", "Processamento de arquivos remessa / retorno para o banco 999 não está disponível"},
+      {"745", "A geração de arquivo remessa para o banco 745 não está disponível"},
+      {"001", "O banco 001 não tem arquivo remessa com o layout pedido; use o layout CNAB240"},
+  };
+  for (const Case& c : cases) {
+    TcbCobranca one;
+    one.NomeArquivo = Path("y.rem");
+    TcbTitulo t;
+    t.Cedente().ContaBancaria().Banco().SetCodigo(c.bank);
+    one.Titulos().Add(t);
+    EXPECT_EQ(MessageOf([&] { one.GerarRemessa(); }), c.message);
+  }
+}
+
+TEST_F(ArquivosTest, RemessaMovementAndModuleAnswer) {
+  static bool answer = false;
+  RegistrarModuloBanco("TcbBanco993", [] {
+    auto m = std::make_unique<TcbModuloBanco>();
+    m->GerarRemessa = [](TcbCobranca&, std::vector<std::string>& lines) {
+      lines.push_back("LINHA ÚNICA");
+      return answer;
+    };
+    return m;
+  });
+  TcbCobranca cob;
+  cob.NomeArquivo = Path("z.rem");
+  TcbTitulo t;
+  t.Cedente().ContaBancaria().Banco().SetCodigo("993");
+  cob.Titulos().Add(t);
+  WriteFile(cob.NomeArquivo, "old");
+  cob.TipoMovimento = tmRetornoTeste;
+  EXPECT_FALSE(cob.GerarRemessa());
+  EXPECT_EQ(cob.TipoMovimento, tmRemessa);
+  EXPECT_EQ(ReadFile(cob.NomeArquivo), "old");  // untouched when the module answers false
+  answer = true;
+  cob.TipoMovimento = tmRemessaTeste;
+  EXPECT_TRUE(cob.GerarRemessa());
+  EXPECT_EQ(cob.TipoMovimento, tmRemessaTeste);
+  EXPECT_EQ(ReadFile(cob.NomeArquivo), "LINHA \xDANICA\r\n");  // Windows-1252, CR LF
+  RemoverRegistroModuloBanco("TcbBanco993");
+}
+
+// A return file of bank 341 in CNAB 240: one settled title and one refused.
+std::vector<std::string> Retorno240() {
+  const std::string conta = "00057 000000012345";
+  return {
+      Rec(240, {{1, "341"}, {4, "0000"}, {8, "0"}, {18, "2"}, {19, "11222333000181"}, {33, "123456"},
+                {53, conta}, {71, "7"}, {73, "FRIGORIFICO KOLBRITE LTDA"}, {103, "ITAU UNIBANCO S.A."},
+                {143, "2"}, {144, "12032025"}, {152, "080000"}, {158, "000031"}, {164, "103"}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "1"}, {9, "T"}, {10, "01"}, {14, "060"}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00001"}, {14, "T"}, {16, "06"}, {18, conta},
+                {36, "7"}, {38, "12345678"}, {58, "1"}, {59, "NF1001"}, {74, "10032025"},
+                {82, "000000000123456"}, {97, "341"}, {100, "00057"}, {106, "PED-1"}, {131, "09"},
+                {133, "1"}, {134, "000012345678909"}, {149, "JOAO DA SILVA"}, {189, Z(10)},
+                {199, "000000000000250"}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00002"}, {14, "U"}, {16, "06"},
+                {18, "000000000000010"}, {33, Z(15)}, {48, Z(15)}, {63, Z(15)}, {78, "000000000123466"},
+                {93, "000000000123216"}, {108, Z(15)}, {123, Z(15)}, {138, "11032025"}, {146, "12032025"}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00003"}, {14, "T"}, {16, "03"}, {18, conta},
+                {36, "7"}, {38, "12345679"}, {59, "NF1002"}, {74, "10032025"}, {82, "000000000001000"},
+                {106, "PED-2"}, {133, "2"}, {134, "099888777000166"}, {149, "ACOUGUE BOM CORTE LTDA"},
+                {214, "A1B2"}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00004"}, {14, "U"}, {16, "03"}, {138, "11032025"}}),
+      Rec(240, {{1, "341"}, {4, "0001"}, {8, "5"}, {18, "000006"}}),
+      Rec(240, {{1, "341"}, {4, "9999"}, {8, "9"}, {18, "000001"}, {24, "000008"}}),
+  };
+}
+
+TEST_F(ArquivosTest, Retorno240IsReadBack) {
+  TcbCobranca cob;
+  cob.NomeArquivo = Path("retorno.ret");
+  WriteFile(cob.NomeArquivo, Join(Retorno240()));
+  ASSERT_TRUE(cob.LerRetorno());
+  EXPECT_EQ(cob.LayoutArquivo, laCNAB240);
+  EXPECT_EQ(cob.TipoMovimento, tmRetorno);
+  EXPECT_EQ(cob.NumeroArquivo, 31);
+  EXPECT_EQ(cob.DataArquivo, forms::EncodeDate(2025, 3, 12) + forms::EncodeTime(8, 0, 0, 0));
+  ASSERT_EQ(cob.Titulos().Count(), 2);
+  const TcbTitulo& a = cob.Titulos()[0];
+  EXPECT_EQ(a.TipoOcorrencia, toRetornoLiquidado);
+  EXPECT_EQ(a.OcorrenciaOriginal, "06");
+  EXPECT_EQ(a.NossoNumero, "12345678");
+  EXPECT_EQ(a.NumeroDocumento, "NF1001");
+  EXPECT_EQ(a.SeuNumero, "PED-1");
+  EXPECT_EQ(a.DataVencimento, forms::EncodeDate(2025, 3, 10));
+  EXPECT_EQ(a.ValorDocumento, Currency::Parse("1234.56"));
+  EXPECT_EQ(a.ValorDespesaCobranca, Currency::Parse("2.50"));
+  EXPECT_EQ(a.ValorMoraJuros, Currency::Parse("0.10"));
+  EXPECT_EQ(a.ValorCobrado, Currency::Parse("1234.66"));
+  EXPECT_EQ(a.DataOcorrencia, forms::EncodeDate(2025, 3, 11));
+  EXPECT_EQ(a.DataCredito, forms::EncodeDate(2025, 3, 12));
+  EXPECT_EQ(a.Sacado().Nome, "JOAO DA SILVA");
+  EXPECT_EQ(a.Sacado().NumeroCPFCGC, "12345678909");
+  EXPECT_EQ(a.Cedente().NumeroCPFCGC, "11222333000181");
+  EXPECT_EQ(a.Cedente().ContaBancaria().Banco().Codigo(), "341");
+  EXPECT_EQ(a.Cedente().ContaBancaria().CodigoAgencia, "57");
+  EXPECT_EQ(a.Cedente().ContaBancaria().NumeroConta, "12345");
+  EXPECT_EQ(a.Cedente().ContaBancaria().DigitoConta, "7");
+  const TcbTitulo& b = cob.Titulos()[1];
+  EXPECT_EQ(b.TipoOcorrencia, toRetornoRegistroRecusado);
+  EXPECT_EQ(b.MotivoRejeicaoComando, "A1B2");
+  EXPECT_EQ(b.Sacado().TipoInscricao, tiPessoaJuridica);
+  EXPECT_EQ(b.Sacado().NumeroCPFCGC, "99888777000166");
+  EXPECT_EQ(b.DataCredito, 0);
+}
+
+TEST_F(ArquivosTest, Retorno400BradescoIsReadBack) {
+  const std::vector<std::string> lines = {
+      Rec(400, {{1, "02RETORNO01COBRANCA"}, {27, "00000000000004271234"}, {47, "FRIGORIFICO KOLBRITE LTDA"},
+                {77, "237"}, {80, "BRADESCO"}, {95, "120325"}, {109, "00012"}, {395, "000001"}}),
+      Rec(400, {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {21, "0009" "01234" "0012345" "6"}, {38, "PED-1"},
+                {71, "00000000002P"}, {108, "9"}, {109, "06"}, {111, "110325"}, {117, "NF1001"},
+                {147, "100325"}, {153, "0000000123456"}, {176, "0000000000250"}, {254, "0000000123456"},
+                {296, "120325"}, {395, "000002"}}),
+      Rec(400, {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {21, "0009" "01234" "0012345" "6"}, {38, "PED-2"},
+                {71, "00000000003"}, {109, "03"}, {111, "110325"}, {117, "NF1002"}, {147, "100325"},
+                {153, "0000000001000"}, {319, "0000000024"}, {395, "000003"}}),
+      Rec(400, {{1, "9"}, {2, "2"}, {395, "000004"}}),
+  };
+  TcbCobranca cob;
+  cob.NomeArquivo = Path("bradesco.ret");
+  WriteFile(cob.NomeArquivo, Join(lines));
+  ASSERT_TRUE(cob.LerRetorno());
+  EXPECT_EQ(cob.LayoutArquivo, laCNAB400);
+  EXPECT_EQ(cob.NumeroArquivo, 12);
+  ASSERT_EQ(cob.Titulos().Count(), 2);
+  const TcbTitulo& a = cob.Titulos()[0];
+  EXPECT_EQ(a.TipoOcorrencia, toRetornoLiquidado);
+  EXPECT_EQ(a.NossoNumero, "00000000002");
+  EXPECT_EQ(a.Carteira, "09");
+  EXPECT_EQ(a.SeuNumero, "PED-1");
+  EXPECT_EQ(a.ValorCobrado, Currency::Parse("1234.56"));
+  EXPECT_EQ(a.ValorDespesaCobranca, Currency::Parse("2.50"));
+  EXPECT_EQ(a.DataCredito, forms::EncodeDate(2025, 3, 12));
+  EXPECT_EQ(a.Cedente().ContaBancaria().CodigoAgencia, "1234");
+  EXPECT_EQ(a.Cedente().ContaBancaria().NumeroConta, "12345");
+  const TcbTitulo& b = cob.Titulos()[1];
+  EXPECT_EQ(b.TipoOcorrencia, toRetornoRegistroRecusado);
+  EXPECT_EQ(b.MotivoRejeicaoComando, "0000000024");
+}
+
+TEST_F(ArquivosTest, RetornoByteOrderMarks) {
+  const std::string text = Join(Retorno240());
+  const std::string utf8 = forms::FromWin1252(text);
+  QString q = QString::fromStdString(utf8);
+  std::string utf16le = "\xFF\xFE";
+  for (QChar c : q) {
+    utf16le += static_cast<char>(c.unicode() & 0xFF);
+    utf16le += static_cast<char>(c.unicode() >> 8);
+  }
+  for (const std::string& bytes : {std::string("\xEF\xBB\xBF") + utf8, utf16le}) {
+    TcbCobranca cob;
+    cob.NomeArquivo = Path("bom.ret");
+    WriteFile(cob.NomeArquivo, bytes);
+    ASSERT_TRUE(cob.LerRetorno());
+    ASSERT_EQ(cob.Titulos().Count(), 2);
+    EXPECT_EQ(cob.Titulos()[0].NossoNumero, "12345678");
+  }
+}
+
+TEST_F(ArquivosTest, RetornoFailuresKeepTheTitlesHeld) {
+  auto held = [](TcbCobranca& cob) {
+    cob.Titulos().Clear();
+    TcbTitulo t;
+    t.NossoNumero = "held";
+    cob.Titulos().Add(t);
+  };
+  const std::string h240 = Rec(240, {{1, "341"}, {143, "1"}});
+  const std::string h400 = Rec(400, {{1, "01REMESSA01COBRANCA"}});
+  const std::string h399 = std::string(399, ' ');
+  const std::string body = Rec(240, {{1, "341"}}) + "\r\n" + Rec(240, {{1, "341"}}) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string content;  // empty: no file
+    std::string message;
+    TLayoutArquivo layout;
+  };
+  const std::string f = Path("falha.ret");
+  const Case cases[] = {
+      {"missing", "", "O arquivo " + f + " não foi localizado", laCNAB400},
+      {"cnab240 not a return", h240 + "\r\n" + body, f + " não é um arquivo de retorno de cobrança com layout CNAB240", laCNAB240},
+      {"cnab400 not a return", h400 + "\r\n" + body, f + " não é um arquivo de retorno de cobrança com layout CNAB400", laCNAB400},
+      {"399 characters", h399 + "\r\n" + body, f + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400", laOutro},
+      {"no module", Rec(240, {{1, "999"}, {143, "2"}}) + "\r\n" + body,
+       "Processamento de arquivos remessa / retorno para o banco 999 não está disponível", laCNAB240},
+      {"no operation", Rec(240, {{1, "745"}, {143, "2"}}) + "\r\n" + body,
+       "O processamento de arquivo retorno do banco 745 não está disponível", laCNAB240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(QString::fromStdString(f));
+    if (!c.content.empty()) WriteFile(f, c.content);
+    TcbCobranca cob;
+    cob.NomeArquivo = f;
+    cob.LayoutArquivo = laCNAB400;
+    held(cob);
+    EXPECT_EQ(MessageOf([&] { cob.LerRetorno(); }), c.message);
+    EXPECT_EQ(cob.LayoutArquivo, c.layout);
+    ASSERT_EQ(cob.Titulos().Count(), 1);
+    EXPECT_EQ(cob.Titulos()[0].NossoNumero, "held");
+  }
+
+  // One or two lines: false, nothing changed.
+  WriteFile(f, Rec(240, {{1, "341"}, {143, "2"}}) + "\r\n" + body.substr(0, 242));
+  TcbCobranca cob;
+  cob.NomeArquivo = f;
+  cob.TipoMovimento = tmRemessa;
+  held(cob);
+  EXPECT_FALSE(cob.LerRetorno());
+  EXPECT_EQ(cob.LayoutArquivo, laCNAB400);
+  EXPECT_EQ(cob.TipoMovimento, tmRemessa);
+  EXPECT_EQ(cob.Titulos().Count(), 1);
+
+  // The module's own answer is returned; a false answer or a failure keeps the titles held.
+  static int mode = 0;
+  RegistrarModuloBanco("TcbBanco994", [] {
+    auto m = std::make_unique<TcbModuloBanco>();
+    m->LerRetorno = [](TcbCobranca& c, const std::vector<std::string>&) {
+      c.Titulos().Insert(0, std::make_unique<TcbTitulo>());
+      if (mode == 2) throw forms::Exception("linha inválida");
+      return mode == 1;
+    };
+    return m;
+  });
+  WriteFile(f, Rec(240, {{1, "994"}, {143, "2"}}) + "\r\n" + body);
+  for (mode = 0; mode < 3; ++mode) {
+    held(cob);
+    if (mode == 2) {
+      EXPECT_EQ(MessageOf([&] { cob.LerRetorno(); }), "linha inválida");
+    } else {
+      EXPECT_EQ(cob.LerRetorno(), mode == 1);
+    }
+    ASSERT_EQ(cob.Titulos().Count(), 1);
+    EXPECT_EQ(cob.Titulos()[0].NossoNumero, mode == 1 ? "" : "held") << mode;
+  }
+  RemoverRegistroModuloBanco("TcbBanco994");
+}
+
+std::vector<std::string> ReadLines(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string l;
+  while (std::getline(in, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+TEST_F(ArquivosTest, RelatorioOfAnEmptyCollection) {
+  TcbCobranca cob;
+  cob.NomeArquivo = "vazio.ret";
+  const auto r = cob.Relatorio();
+  ASSERT_EQ(r.size(), 9u);
+  EXPECT_EQ(r[5], "Layout do arquivo: CNAB400");
+  EXPECT_EQ(r[6], "Tipo de movimento: Retorno");
+}
+
+TEST_F(ArquivosTest, RelatorioFixture) {
+  TcbCobranca cob;
+  Fill(cob, "341");
+  cob.NomeArquivo = "remessa.rem";
+  cob.LayoutArquivo = laCNAB240;
+  cob.TipoMovimento = tmRemessaTeste;
+  TcbTitulo& t1 = cob.Titulos()[0];
+  t1.Cedente().ContaBancaria().ImprimirDigitoBoleto = 1;
+  t1.Cedente().CodigoCedente = "12345";
+  t1.Cedente().DigitoCodigoCedente = "7";
+  t1.Cedente().Endereco().Rua = "Rodovia BR-050";
+  t1.Cedente().Endereco().Numero = "km 12";
+  t1.Cedente().Endereco().Cidade = "Uberaba";
+  t1.Cedente().Endereco().Estado = "MG";
+  t1.Cedente().Endereco().CEP = "38000000";
+  t1.SetInstrucoes({"Não receber após o vencimento", "Multa de 2%"});
+  t1.DataCredito = forms::EncodeDate(2025, 3, 12);
+  t1.ValorDespesaCobranca = Currency::Parse("2.50");
+  TcbTitulo& t2 = cob.Titulos()[1];
+  t2.MotivoRejeicaoComando = "A1";
+  t2.TipoOcorrencia = toRetornoBaixadoPorDevolucao;
+  t2.ValorAbatimento = Currency::Parse("0.5");
+  t2.DataAbatimento = forms::EncodeDate(2025, 3, 1);
+  t2.DataBaixa = forms::EncodeDate(2025, 4, 30);
+  t2.ValorOutrosCreditos = Currency::Parse("1000");
+  t2.ValorIOF = Currency::Parse("0.38");
+  TcbTitulo defaults;
+  cob.Titulos().Add(defaults);
+
+  const auto fixture = ReadLines(std::string(KB_TEST_SOURCE_DIR) + "/fixtures/relatorio.txt");
+  std::vector<std::string> report;
+  for (const std::string& entry : cob.Relatorio()) {
+    // The instructions are one entry of several lines.
+    size_t start = 0;
+    for (size_t p; (p = entry.find("\r\n", start)) != std::string::npos; start = p + 2)
+      report.push_back(entry.substr(start, p - start));
+    report.push_back(entry.substr(start));
+  }
+  for (size_t i = 0; i < std::max(report.size(), fixture.size()); ++i)
+    EXPECT_EQ(i < report.size() ? report[i] : "(none)", i < fixture.size() ? fixture[i] : "(none)")
+        << "line " << i + 1;
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+// The 44-digit code, digitable line and barcode of a title for each bank with a free field.
+// Expected free fields are put together by hand from each bank's public collection manual
+// (the Itaú and Bradesco values are the manuals' own worked examples); the codes and lines
+// follow from the FEBRABAN rules worked by hand.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "bankslip/cbCobranca.h"
+#include "bankslip/modulos/ModulosBanco.h"
+
+namespace {
+
+// A title of 1,234.56 due on 2025-03-10 (factor 1016) for the account of the given bank.
+std::unique_ptr<TcbTitulo> Titulo(const std::string& banco) {
+  auto t = std::make_unique<TcbTitulo>();
+  t->Cedente().ContaBancaria().Banco().SetCodigo(banco);
+  t->ValorDocumento = Currency::Parse("1234.56");
+  t->DataVencimento = forms::EncodeDate(2025, 3, 10);
+  return t;
+}
+
+struct BankCase {
+  const char* name;
+  const char* bank;
+  std::function<void(TcbTitulo&)> setup;
+  const char* freeField;
+  const char* digit;
+  const char* code;
+  const char* line;
+};
+
+void Conta(TcbTitulo& t, const char* ag, const char* conta, const char* dv = "") {
+  auto& c = t.Cedente().ContaBancaria();
+  c.CodigoAgencia = ag;
+  c.NumeroConta = conta;
+  c.DigitoConta = dv;
+}
+
+const BankCase kCases[] = {
+    // Banco do Brasil, 7-digit agreement: "000000", agreement, 10-digit number, portfolio.
+    {"001c7", "001",
+     [](TcbTitulo& t) {
+       t.Cedente().CodigoConvenio = "1234567";
+       t.NossoNumero = "1";
+       t.Carteira = "18";
+       Conta(t, "1234", "12345");
+     },
+     "0000001234567000000000118", "", "00195101600001234560000001234567000000000118",
+     "00190.00009 01234.567004 00000.001180 5 10160000123456"},
+    // 6-digit agreement: agreement, 5-digit number, agency, 8-digit account, portfolio; the
+    // number's digit by weights 9 to 2 from the right, the remainder itself.
+    {"001c6", "001",
+     [](TcbTitulo& t) {
+       t.Cedente().CodigoConvenio = "123456";
+       t.NossoNumero = "12345";
+       t.Carteira = "18";
+       Conta(t, "1234", "12345");
+     },
+     "1234561234512340001234518", "3", "00197101600001234561234561234512340001234518",
+     "00191.23454 61234.512343 00012.345187 7 10160000123456"},
+    // 6-digit agreement, portfolio 18, a 17-digit free number and service "21"; no digit.
+    {"001c6n17", "001",
+     [](TcbTitulo& t) {
+       t.Cedente().CodigoConvenio = "123456";
+       t.NossoNumero = "12345678901234567";
+       t.Carteira = "18";
+     },
+     "1234561234567890123456721", "", "00194101600001234561234561234567890123456721",
+     "00191.23454 61234.567891 01234.567210 4 10160000123456"},
+    {"001c4", "001",
+     [](TcbTitulo& t) {
+       t.Cedente().CodigoConvenio = "1234";
+       t.NossoNumero = "1234567";
+       t.Carteira = "18";
+       Conta(t, "1234", "12345");
+     },
+     "1234123456712340001234518", "1", "00191101600001234561234123456712340001234518",
+     "00191.23413 23456.712340 00012.345187 1 10160000123456"},
+    // Banco do Nordeste: agency, account, its digit, number, its digit (weights up to 8),
+    // portfolio, "000".
+    {"004", "004",
+     [](TcbTitulo& t) {
+       Conta(t, "16", "123", "4");
+       t.NossoNumero = "1";
+       t.Carteira = "21";
+     },
+     "0016000012340000001921000", "9", "00491101600001234560016000012340000001921000",
+     "00490.01605 00012.340006 00019.210004 1 10160000123456"},
+    // Banestes: the ASBACE key, number, account with digit, type 2, "021", two check digits.
+    {"021", "021",
+     [](TcbTitulo& t) {
+       Conta(t, "1", "123456789", "0");
+       t.NossoNumero = "1";
+     },
+     "0000000101234567890202165", "9", "02191101600001234560000000101234567890202165",
+     "02190.00007 00101.234565 78902.021654 1 10160000123456"},
+    // Santander: "9", beneficiary code, 12-digit number and its digit, IOS "0", portfolio 101.
+    {"033", "033",
+     [](TcbTitulo& t) {
+       t.Cedente().CodigoCedente = "1234567";
+       t.NossoNumero = "1";
+       t.Carteira = "101";
+     },
+     "9123456700000000000190101", "9", "03391101600001234569123456700000000000190101",
+     "03399.12347 56700.000005 00001.901016 1 10160000123456"},
+    // Caixa: beneficiary 005507 (its digit 7), the 17-digit number "14" + 15 spread over the
+    // field, and the field's own digit.
+    {"104", "104",
+     [](TcbTitulo& t) {
+       t.Cedente().CodigoCedente = "005507";
+       t.NossoNumero = "000000000000019";
+     },
+     "0055077000100040000000190", "7", "10491101600001234560055077000100040000000190",
+     "10490.05505 77000.100048 00000.001909 1 10160000123456"},
+    // Bradesco: agency, portfolio, 11-digit number, account, "0"; portfolio 19 and number 2
+    // give digit 8 (the manual's example).
+    {"237", "237",
+     [](TcbTitulo& t) {
+       Conta(t, "1234", "12345", "6");
+       t.Carteira = "19";
+       t.NossoNumero = "2";
+     },
+     "1234190000000000200123450", "8", "23795101600001234561234190000000000200123450",
+     "23791.23413 90000.000001 02001.234505 5 10160000123456"},
+    // Real: agency, account, the digit of number + agency + account, 13-digit number.
+    {"356", "356",
+     [](TcbTitulo& t) {
+       Conta(t, "1234", "1234567");
+       t.NossoNumero = "1";
+     },
+     "1234123456790000000000001", "9", "35692101600001234561234123456790000000000001",
+     "35691.23411 23456.790007 00000.000018 2 10160000123456"},
+    // Itaú: the manual's example agency 0057, account 12345-7, portfolio 110, number
+    // 12345678-8.
+    {"341", "341",
+     [](TcbTitulo& t) {
+       Conta(t, "57", "12345", "7");
+       t.Carteira = "110";
+       t.NossoNumero = "12345678";
+     },
+     "1101234567880057123457000", "8", "34196101600001234561101234567880057123457000",
+     "34191.10121 34567.880058 71234.570001 6 10160000123456"},
+    // Safra: "7", agency, account with digit, number and its digit (remainder 0 gives 1), "2".
+    {"422", "422",
+     [](TcbTitulo& t) {
+       Conta(t, "12345", "12345678", "9");
+       t.NossoNumero = "12345678";
+     },
+     "7123451234567891234567892", "9", "42292101600001234567123451234567891234567892",
+     "42297.12346 51234.567892 12345.678929 2 10160000123456"},
+    // Sicredi: registered "1", portfolio "1", number 21/2/00001 with digit, agency, post,
+    // beneficiary, "1" (value given), "0", the field's digit.
+    {"748", "748",
+     [](TcbTitulo& t) {
+       Conta(t, "0710", "1");
+       t.Cedente().ContaBancaria().PostoAgencia = "02";
+       t.Cedente().CodigoCedente = "12345";
+       t.NossoNumero = "21200001";
+     },
+     "1121200001307100212345104", "3", "74891101600001234561121200001307100212345104",
+     "74891.12123 00001.307107 02123.451045 1 10160000123456"},
+    // Sicoob: portfolio, agency, modality 01, client, number with its 3197 digit, instalment.
+    {"756", "756",
+     [](TcbTitulo& t) {
+       Conta(t, "4327", "1");
+       t.Cedente().CodigoCedente = "12345";
+       t.NossoNumero = "1";
+     },
+     "1432701001234500000011001", "1", "75699101600001234561432701001234500000011001",
+     "75691.43279 01001.234507 00000.110015 9 10160000123456"},
+};
+
+TEST(CodigoBarraTest, EachBankGivesItsCodeLineAndDigit) {
+  for (const BankCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto t = Titulo(c.bank);
+    c.setup(*t);
+    auto m = ProcurarModuloBanco(c.bank);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->GetCampoLivreCodigoBarra(*t), c.freeField);
+    EXPECT_EQ(t->DigitoNossoNumero(), c.digit);
+    auto cb = t->CodigoBarra();
+    EXPECT_EQ(cb->Codigo, c.code);
+    EXPECT_EQ(cb->LinhaDigitavel(), c.line);
+    EXPECT_EQ(t->ChaveASBACE, std::string(c.bank) == "021" ? c.freeField : "");
+  }
+}
+
+TEST(CodigoBarraTest, FormatarBoletoGivesTheTextsTheSlipShows) {
+  struct Case {
+    size_t index;  // into kCases
+    const char* agencia;
+    const char* nosso;
+    const char* carteira;
+  };
+  const Case cases[] = {
+      {0, "1234- / 00012345-", "12345670000000001", "18"},
+      {1, "1234- / 00012345-", "12345612345-3", "18"},
+      {2, "0000- / 00000000-", "12345612345678901234567", "18"},
+      {7, "0000 / 005507-7", "14000000000000019-7", "RG"},
+      {8, "1234- / 0012345-6", "19/00000000002-8", "19"},
+      {10, "0057 / 12345-7", "110/12345678-8", "110"},
+  };
+  for (const Case& c : cases) {
+    const BankCase& b = kCases[c.index];
+    SCOPED_TRACE(b.name);
+    auto t = Titulo(b.bank);
+    b.setup(*t);
+    auto m = ProcurarModuloBanco(b.bank);
+    ASSERT_TRUE(m && m->FormatarBoleto);
+    std::string ag = "ag", nn = "nn", cart = "cart", especie = "DM", uso = "uso";
+    m->FormatarBoleto(*t, ag, nn, cart, especie, uso);
+    EXPECT_EQ(ag, c.agencia);
+    EXPECT_EQ(nn, c.nosso);
+    EXPECT_EQ(cart, c.carteira);
+    EXPECT_EQ(especie, "DM");  // texts a module does not change keep what the layout put in
+    EXPECT_EQ(uso, "uso");
+  }
+  EXPECT_FALSE(ProcurarModuloBanco("033")->FormatarBoleto);
+}
+
+TEST(CodigoBarraTest, LineHasBlanksAfterPositions11_24_37_39) {
+  auto t = Titulo("341");
+  kCases[10].setup(*t);
+  const std::string line = t->CodigoBarra()->LinhaDigitavel();
+  ASSERT_EQ(line.size(), 54u);
+  for (size_t i = 0; i < line.size(); ++i) {
+    const bool blank = i == 11 || i == 24 || i == 37 || i == 39;
+    const bool dot = i == 5 || i == 17 || i == 30;
+    EXPECT_EQ(line[i] == ' ', blank) << i;
+    EXPECT_EQ(line[i] == '.', dot) << i;
+  }
+}
+
+TEST(CodigoBarraTest, FactorAndValueFields) {
+  struct Case {
+    forms::TDateTime due;
+    const char* value;
+    const char* factorAndValue;  // code positions 6-19
+  };
+  const Case cases[] = {
+      {forms::EncodeDate(2025, 2, 21), "1234.56", "99990000123456"},
+      {forms::EncodeDate(2025, 2, 22), "1234.56", "10000000123456"},
+      {forms::EncodeDate(2049, 10, 13), "0.01", "99990000000001"},
+      {forms::EncodeDate(2049, 10, 14), "0.01", "10000000000001"},
+      {0, "10", "00000000001000"},                                // no due date: "0000"
+      {forms::EncodeDate(1990, 5, 1), "10", "00000000001000"},     // before the base date
+      {forms::EncodeDate(2025, 3, 10), "0.005", "10160000000001"}, // half a cent rounds up
+      {forms::EncodeDate(2025, 3, 10), "0.0049", "10160000000000"},
+      {forms::EncodeDate(2025, 3, 10), "99999999.99", "10169999999999"},
+  };
+  for (const Case& c : cases) {
+    auto t = Titulo("237");
+    kCases[8].setup(*t);
+    t->DataVencimento = c.due;
+    t->ValorDocumento = Currency::Parse(c.value);
+    auto cb = t->CodigoBarra();
+    ASSERT_EQ(cb->Codigo.size(), 44u);
+    EXPECT_EQ(cb->Codigo.substr(5, 14), c.factorAndValue) << c.value;
+  }
+}
+
+TEST(CodigoBarraTest, GeneralDigitIsOneWhereTheRuleGivesZeroTenOrEleven) {
+  // Search numbers until each remainder class shows up; the digit is then 1.
+  bool seen[3] = {false, false, false};
+  for (int n = 0; n < 400 && !(seen[0] && seen[1] && seen[2]); ++n) {
+    auto t = Titulo("237");
+    kCases[8].setup(*t);
+    t->NossoNumero = std::to_string(n);
+    auto cb = t->CodigoBarra();
+    const std::string joined = cb->Codigo.substr(0, 4) + cb->Codigo.substr(5);
+    const int r = std::stoi(DigitoModulo11(joined, 9, true));
+    if (r == 0 || r == 1 || r == 10) {
+      seen[r == 10 ? 2 : r] = true;
+      EXPECT_EQ(cb->Codigo[4], '1') << joined;
+    } else {
+      EXPECT_EQ(cb->Codigo[4], static_cast<char>('0' + 11 - r)) << joined;
+    }
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
+
+TEST(CodigoBarraTest, RefusesWhatDoesNotMakeA44DigitCode) {
+  {
+    auto t = Titulo("237");
+    kCases[8].setup(*t);
+    t->ValorDocumento = Currency::Parse("100000000.00");
+    try {
+      t->CodigoBarra();
+      FAIL();
+    } catch (const forms::Exception& e) {
+      EXPECT_EQ(e.Message(), "O valor do documento 100000000.00 não cabe nas dez posições de valor do código de barras");
+    }
+    t->ValorDocumento = Currency::Parse("-1");
+    EXPECT_THROW(t->CodigoBarra(), forms::Exception);
+  }
+  // A module whose free field has the wrong length or a letter.
+  for (const char* field : {"123", "12345678901234567890123456", "123456789012345678901234X"}) {
+    static std::string current;
+    current = field;
+    RegistrarModuloBanco("TcbBanco990", [] {
+      auto m = std::make_unique<TcbModuloBanco>();
+      m->GetCampoLivreCodigoBarra = [](const TcbTitulo&) { return current; };
+      return m;
+    });
+    auto t = Titulo("990");
+    try {
+      t->CodigoBarra();
+      FAIL() << field;
+    } catch (const forms::Exception& e) {
+      EXPECT_EQ(e.Message(), "O campo livre do código de barras do banco 990 não tem 25 dígitos: " + current);
+    }
+  }
+  RemoverRegistroModuloBanco("TcbBanco990");
+}
+
+TEST(CodigoBarraTest, MissingModuleOrOperation) {
+  struct Case {
+    const char* bank;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"999", "Os boletos para o banco 999 não estão disponíveis"},
+      // No module serves 229; the message names the bank looked up.
+      {"229", "Os boletos para o banco 229 não estão disponíveis"},
+      {"745", "A geração de código de barras para títulos do banco 745 não está disponível"},
+  };
+  for (const Case& c : cases) {
+    auto t = Titulo(c.bank);
+    try {
+      t->CodigoBarra();
+      FAIL() << c.bank;
+    } catch (const forms::Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+}
+
+TEST(CodigoBarraTest, ElementString) {
+  TcbCobCodBar cb;
+  cb.Codigo = "";
+  EXPECT_EQ(cb.ObterSequenciaBarras(), "0000100");
+  // "12": 1 = 10001 (bars), 2 = 01001 (spaces), interleaved 1,0 0,1 0,0 0,0 1,1.
+  cb.Codigo = "12";
+  EXPECT_EQ(cb.ObterSequenciaBarras(), "0000" "1001000011" "100");
+  // An odd length reads as if it had a leading zero.
+  cb.Codigo = "7";
+  EXPECT_EQ(cb.ObterSequenciaBarras(), "0000" "0000101101" "100");
+  cb.Codigo = "1a";
+  EXPECT_EQ(cb.ObterSequenciaBarras(), "Erro");
+  EXPECT_EQ(cb.Imagem().width(), 0);
+  EXPECT_THROW(cb.LinhaDigitavel(), forms::EConvertError);
+}
+
+TEST(CodigoBarraTest, ImageGeometryAndDecodesBack) {
+  auto t = Titulo("341");
+  kCases[10].setup(*t);
+  auto cb = t->CodigoBarra();
+  const QImage img = cb->Imagem();
+  const std::string seq = cb->ObterSequenciaBarras();
+  int width = 0;
+  for (char e : seq) width += e == '1' ? 3 : 1;
+  EXPECT_EQ(img.width(), width);
+  EXPECT_EQ(img.height(), 50);
+  // Element by element: odd elements black, even white, over the full height.
+  int x = 0;
+  for (size_t i = 0; i < seq.size(); ++i) {
+    const int w = seq[i] == '1' ? 3 : 1;
+    for (int dx = 0; dx < w; ++dx) {
+      EXPECT_EQ(qGray(img.pixel(x + dx, 0)), i % 2 == 0 ? 0 : 255);
+      EXPECT_EQ(img.pixel(x + dx, 0), img.pixel(x + dx, 49));
+    }
+    x += w;
+  }
+  // A barcode reader gets the 44 digits back (with a quiet zone around, scaled up).
+  QTemporaryDir dir;
+  QImage framed(img.width() * 2 + 80, 140, QImage::Format_RGB32);
+  framed.fill(Qt::white);
+  const QImage scaled = img.scaled(img.width() * 2, 100);
+  for (int y = 0; y < scaled.height(); ++y)
+    for (int xx = 0; xx < scaled.width(); ++xx) framed.setPixel(xx + 40, y + 20, scaled.pixel(xx, y));
+  const QString file = dir.filePath("code.png");
+  ASSERT_TRUE(framed.save(file));
+  QProcess zbar;
+  zbar.start("zbarimg", {"--raw", "-q", "-Si25.enable", file});
+  ASSERT_TRUE(zbar.waitForFinished(20000));
+  EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed().toStdString(), cb->Codigo);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// kolbrite-slip run as a program on good and bad input.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <fstream>
+
+namespace {
+
+struct SlipRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+SlipRun Slip(const QStringList& args) {
+  QProcess p;
+  p.start(QString(KB_BINARY_DIR) + "/bin/kolbrite-slip", args);
+  EXPECT_TRUE(p.waitForFinished(30000));
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
+          p.readAllStandardError().toStdString()};
+}
+
+const char* const kTitulo341 = R"({
+  "Cedente": {"Nome": "Frigorífico Kolbrite Ltda", "TipoInscricao": "tiPessoaJuridica",
+              "NumeroCPFCGC": "11222333000181",
+              "ContaBancaria": {"Banco": {"Codigo": "341"}, "CodigoAgencia": "57",
+                                "NumeroConta": "12345", "DigitoConta": "7"}},
+  "Sacado": {"Nome": "João da Silva", "NumeroCPFCGC": "12345678909",
+             "Endereco": {"Rua": "Rua das Flores", "CEP": "01310100"}},
+  "Carteira": "110", "NossoNumero": "12345678", "NumeroDocumento": "NF1001",
+  "DataVencimento": "2025-03-10", "ValorDocumento": "1234.56",
+  "Instrucoes": ["Não receber após o vencimento"]
+})";
+
+class KolbriteSlipTest : public ::testing::Test {
+ protected:
+  QString Write(const char* name, const std::string& text) {
+    const QString path = dir_.filePath(name);
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
+    return path;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(KolbriteSlipTest, CodePrintsCodeLineAndDigit) {
+  const SlipRun r = Slip({"code", Write("t.json", kTitulo341)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "34196101600001234561101234567880057123457000\n"
+            "34191.10121 34567.880058 71234.570001 6 10160000123456\n"
+            "8\n");
+}
+
+TEST_F(KolbriteSlipTest, BarcodeWritesThePng) {
+  const QString png = dir_.filePath("code.png");
+  const SlipRun r = Slip({"barcode", Write("t.json", kTitulo341), png});
+  EXPECT_EQ(r.status, 0) << r.err;
+  QImage img(png);
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.height(), 50);
+  // 44 digits: 22 pairs of 10 elements (3 wide, 7 narrow per digit... 2 wide of 5 each), start
+  // and stop: 4 + 220 + 3 elements; widths 4 + 22 * (4 * 3 + 6 * 1) + (3 + 1 + 1).
+  EXPECT_EQ(img.width(), 4 + 22 * 18 + 5);
+}
+
+TEST_F(KolbriteSlipTest, RemessaAndRetorno) {
+  const std::string collection = std::string(R"({"LayoutArquivo": "laCNAB240", "NumeroArquivo": 3,
+    "DataArquivo": "2025-02-21", "Titulos": [)") + kTitulo341 + "]}";
+  const QString out = dir_.filePath("r.rem");
+  SlipRun r = Slip({"remessa", Write("c.json", collection), out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream in(out.toStdString(), std::ios::binary);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    EXPECT_EQ(line.size(), 241u);  // 240 and the CR
+    ++lines;
+  }
+  EXPECT_EQ(lines, 6);
+
+  r = Slip({"retorno", QString(KB_TEST_SOURCE_DIR) + "/fixtures/retorno341.ret"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Tipo ocorrência  : O título foi liquidado"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Nosso número     : 12345678"), std::string::npos);
+  EXPECT_NE(r.out.find("Layout do arquivo: CNAB240"), std::string::npos);
+}
+
+TEST_F(KolbriteSlipTest, BadInput) {
+  struct Case {
+    const char* name;
+    QStringList args;
+    int status;
+    std::string err;
+  };
+  const QString t = Write("t.json", kTitulo341);
+  const Case cases[] = {
+      {"no command", {}, 2, "usage: kolbrite-slip code TITLE.json\n"},
+      {"unknown command", {"pdf", t}, 2, "usage:"},
+      {"missing file", {"code", dir_.filePath("none.json")}, 1, "none.json: cannot be read"},
+      {"not json", {"code", Write("a.json", "{")}, 1, "a.json: not JSON"},
+      {"not an object", {"code", Write("b.json", "[1]")}, 1, "b.json: a JSON object is expected"},
+      {"unknown member", {"code", Write("c.json", R"({"Cedente": {"Nom": "x"}})")}, 1,
+       "kolbrite-slip: Cedente.Nom: unknown member\n"},
+      {"bad date", {"code", Write("d.json", R"({"DataVencimento": "10/03/2025"})")}, 1,
+       "kolbrite-slip: DataVencimento: \"10/03/2025\" is not a date like \"2025-03-10\"\n"},
+      {"bad money", {"code", Write("e.json", R"({"ValorDocumento": "1,50"})")}, 1,
+       "kolbrite-slip: ValorDocumento: \"1,50\" is not an amount like \"1234.56\"\n"},
+      {"money as number", {"code", Write("f.json", R"({"ValorDocumento": 1.5})")}, 1,
+       "kolbrite-slip: ValorDocumento: a text is expected\n"},
+      {"bad enumeration", {"code", Write("g.json", R"({"AceiteDocumento": "S"})")}, 1,
+       "kolbrite-slip: AceiteDocumento: \"S\" is none of adSim, adNao\n"},
+      {"no module", {"code", Write("h.json", R"({"Cedente": {"ContaBancaria": {"Banco": {"Codigo": "999"}}}})")}, 1,
+       "kolbrite-slip: Os boletos para o banco 999 não estão disponíveis\n"},
+      {"value too large", {"code", Write("i.json", R"({"ValorDocumento": "100000000", "Cedente": {"ContaBancaria": {"Banco": {"Codigo": "237"}}}})")}, 1,
+       "kolbrite-slip: O valor do documento 100000000.00 não cabe nas dez posições de valor do código de barras\n"},
+      {"collection without titles", {"remessa", Write("j.json", "{}"), dir_.filePath("x")}, 1,
+       "kolbrite-slip: Titulos: missing\n"},
+      {"empty collection", {"remessa", Write("k.json", R"({"Titulos": []})"), dir_.filePath("x")}, 1,
+       "kolbrite-slip: Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia\n"},
+      {"return file missing", {"retorno", dir_.filePath("none.ret")}, 1, "não foi localizado"},
+  };
+  for (const Case& c : cases) {
+    const SlipRun r = Slip(c.args);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+  EXPECT_FALSE(QFile::exists(dir_.filePath("x")));
+}
+
+}  // namespace
