@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "forms/core/IniFile.h"
 #include "net/Json.h"
@@ -17,7 +18,19 @@ std::string TPSPItauHosts::SettingsFile() {
   return {};
 }
 
+namespace {
+std::unique_ptr<TPSPItauHosts>& Override() {
+  static std::unique_ptr<TPSPItauHosts> hosts;
+  return hosts;
+}
+}  // namespace
+
+void TPSPItauHosts::SetOverride(const TPSPItauHosts* hosts) {
+  Override() = hosts ? std::make_unique<TPSPItauHosts>(*hosts) : nullptr;
+}
+
 TPSPItauHosts TPSPItauHosts::Load() {
+  if (Override()) return *Override();
   TPSPItauHosts h;
   std::string file = SettingsFile();
   if (file.empty() || !std::filesystem::exists(file)) return h;

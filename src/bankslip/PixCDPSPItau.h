@@ -17,8 +17,12 @@ struct TPSPItauHosts {
   std::string STS = "sts.itau.com.br";
   std::string Portal = "devportal.itau.com.br";
   std::string CAFile;
-  // The settings as they stand in the settings file (defaults for what it lacks).
+  // The settings as they stand in the settings file (defaults for what it lacks), or the
+  // process-wide override when one is set.
   static TPSPItauHosts Load();
+  // Points every PSP made from now on at these hosts (a command-line run against a given PSP);
+  // nullptr drops the override.
+  static void SetOverride(const TPSPItauHosts* hosts);
   static std::string SettingsFile();
 };
 
