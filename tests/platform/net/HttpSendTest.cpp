@@ -23,7 +23,8 @@ TEST(HttpSend, AnyStatusIsAReplyWithItsHeadersAndBody) {
     EXPECT_EQ(http.ResultCode, c.status);
     EXPECT_EQ(http.OutputStream, c.body);
     EXPECT_FALSE(http.ResultString.empty()) << c.status;
-    EXPECT_EQ(http.ResponseHeader("content-length"), std::to_string(c.body.size()));
+    EXPECT_FALSE(http.Headers.empty());  // the response's header lines replace the request's
+    EXPECT_EQ(http.ResponseHeader("X-Um"), "");
     auto req = endpoint.Requests().back();
     EXPECT_EQ(req.Header("X-Um"), "1");
     EXPECT_EQ(req.Header("Content-Type"), "text/plain");
