@@ -429,8 +429,8 @@ TEST_F(PixPipeline, LogLevelsAndNoSecretsInTheFile) {
 TEST_F(PixPipeline, AHandledLogLineIsNotWritten) {
   std::string file = env->dir.path().toStdString() + "/handled.log";
   std::remove(file.c_str());
+  std::vector<std::string> lines;  // outlives the component, which logs while it is destroyed
   Cliente c(ambProducao);
-  std::vector<std::string> lines;
   c.loc.ArqLOG = file;
   c.loc.NivelLog = 4;
   c.loc.QuandoGravarLog = [&](const std::string& l, bool& handled) {
