@@ -215,21 +215,22 @@ bool TcbCobranca::LerRetorno() {
   const std::vector<std::string> lines = SplitLines(DecodeFile(bytes));
   if (lines.size() < 3) return false;
 
-  const std::string& header = lines[0];
-  const size_t len = Length(header);
+  // Positions count characters of the file's code page.
+  const std::string header = forms::ToWin1252(lines[0]);
+  const size_t len = Length(lines[0]);
   std::string code;
   if (len == 240) {
     LayoutArquivo = laCNAB240;
     if (forms::Copy(header, 143, 1) != "2")
       throw forms::Exception(NomeArquivo +
                              " não é um arquivo de retorno de cobrança com layout CNAB240");
-    code = forms::Copy(header, 1, 3);
+    code = forms::FromWin1252(forms::Copy(header, 1, 3));
   } else if (len == 400) {
     LayoutArquivo = laCNAB400;
     if (forms::Copy(header, 1, 19) != "02RETORNO01COBRANCA")
       throw forms::Exception(NomeArquivo +
                              " não é um arquivo de retorno de cobrança com layout CNAB400");
-    code = forms::Copy(header, 77, 3);
+    code = forms::FromWin1252(forms::Copy(header, 77, 3));
   } else {
     LayoutArquivo = laOutro;
     throw forms::Exception(

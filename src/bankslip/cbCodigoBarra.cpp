@@ -42,6 +42,9 @@ const char* const kPatterns[10] = {"00110", "10001", "01001", "11000", "00101",
 std::string ObterFatorVencimento(forms::TDateTime data) {
   static const double kBase1997 = forms::EncodeDate(1997, 10, 7);
   static const double kBase2025 = forms::EncodeDate(2025, 2, 22);
+  // Day numbers of 0001-01-01 to 9999-12-31 only.
+  if (!std::isfinite(data) || data < -693593 || data >= 2958466)
+    throw forms::Exception("A data de vencimento " + std::to_string(data) + " não é uma data válida");
   const double day = std::floor(data);
   // No due date, or one before the factor's base date: "0000", the factor of a slip without
   // a due date.

@@ -72,11 +72,13 @@ int Int(const std::string& s) {
 
 forms::TDateTime CampoData8(const std::string& linha, int pos) {
   std::string s = Campo(linha, pos, 8);
+  s.resize(8, ' ');
   return DateOf(Int(s.substr(0, 2)), Int(s.substr(2, 2)), Int(s.substr(4, 4)));
 }
 
 forms::TDateTime CampoData6(const std::string& linha, int pos) {
   std::string s = Campo(linha, pos, 6);
+  s.resize(6, ' ');
   int yy = Int(s.substr(4, 2));
   // Two-digit years of collection files: 00 to 69 are 2000 on, 70 to 99 the 1900s.
   return DateOf(Int(s.substr(0, 2)), Int(s.substr(2, 2)), yy < 70 ? 2000 + yy : 1900 + yy);

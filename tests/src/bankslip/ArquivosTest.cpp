@@ -400,8 +400,56 @@ TEST_F(ArquivosTest, Retorno400BradescoIsReadBack) {
   EXPECT_EQ(b.MotivoRejeicaoComando, "0000000024");
 }
 
+TEST_F(ArquivosTest, Retorno400ItauIsReadBack) {
+  const std::vector<std::string> lines = {
+      Rec(400, {{1, "02RETORNO01COBRANCA"}, {27, "0057" "00" "12345" "7"}, {47, "FRIGORIFICO KOLBRITE LTDA"},
+                {77, "341"}, {80, "BANCO ITAU SA"}, {95, "120325"}, {106, "BPI"}, {109, "00005"},
+                {395, "000001"}}),
+      Rec(400, {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {18, "0057" "00" "12345" "7"}, {38, "PED-1"},
+                {63, "12345678"}, {83, "110"}, {86, "12345678"}, {94, "8"}, {108, "I"}, {109, "06"},
+                {111, "110325"}, {117, "NF1001"}, {127, "12345678"}, {147, "100325"}, {153, "0000000123456"},
+                {176, "0000000000250"}, {254, "0000000123456"}, {267, "0000000000010"}, {296, "120325"},
+                {325, "JOAO DA SILVA"}, {395, "000002"}}),
+      Rec(400, {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {18, "0057" "00" "12345" "7"}, {38, "PED-2"},
+                {83, "110"}, {86, "12345679"}, {109, "24"}, {111, "110325"}, {117, "NF1002"},
+                {378, "AB12"}, {395, "000003"}}),
+      Rec(400, {{1, "9"}, {2, "201341"}, {395, "000004"}}),
+  };
+  TcbCobranca cob;
+  cob.NomeArquivo = Path("itau.ret");
+  WriteFile(cob.NomeArquivo, Join(lines));
+  ASSERT_TRUE(cob.LerRetorno());
+  EXPECT_EQ(cob.LayoutArquivo, laCNAB400);
+  EXPECT_EQ(cob.NumeroArquivo, 5);
+  EXPECT_EQ(cob.DataArquivo, forms::EncodeDate(2025, 3, 12));
+  ASSERT_EQ(cob.Titulos().Count(), 2);
+  const TcbTitulo& a = cob.Titulos()[0];
+  EXPECT_EQ(a.TipoOcorrencia, toRetornoLiquidado);
+  EXPECT_EQ(a.Carteira, "110");
+  EXPECT_EQ(a.NossoNumero, "12345678");
+  EXPECT_EQ(a.SeuNumero, "PED-1");
+  EXPECT_EQ(a.NumeroDocumento, "NF1001");
+  EXPECT_EQ(a.DataVencimento, forms::EncodeDate(2025, 3, 10));
+  EXPECT_EQ(a.ValorDocumento, Currency::Parse("1234.56"));
+  EXPECT_EQ(a.ValorDespesaCobranca, Currency::Parse("2.50"));
+  EXPECT_EQ(a.ValorCobrado, Currency::Parse("1234.56"));
+  EXPECT_EQ(a.ValorMoraJuros, Currency::Parse("0.10"));
+  EXPECT_EQ(a.DataCredito, forms::EncodeDate(2025, 3, 12));
+  EXPECT_EQ(a.Sacado().Nome, "JOAO DA SILVA");
+  EXPECT_EQ(a.Cedente().ContaBancaria().CodigoAgencia, "0057");
+  EXPECT_EQ(a.Cedente().ContaBancaria().NumeroConta, "12345");
+  EXPECT_EQ(a.Cedente().ContaBancaria().DigitoConta, "7");
+  // The digit the module computes agrees with the one the bank sent.
+  EXPECT_EQ(a.DigitoNossoNumero(), "8");
+  const TcbTitulo& b = cob.Titulos()[1];
+  EXPECT_EQ(b.TipoOcorrencia, toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente);
+  EXPECT_EQ(b.MotivoRejeicaoComando, "AB12");
+}
+
 TEST_F(ArquivosTest, RetornoByteOrderMarks) {
-  const std::string text = Join(Retorno240());
+  // The header carries an accented letter: one byte in Windows-1252, positions unchanged.
+  std::string text = Join(Retorno240());
+  text.replace(text.find("FRIGORIFICO"), 11, "FRIGOR\xCD" "FICO");
   const std::string utf8 = forms::FromWin1252(text);
   QString q = QString::fromStdString(utf8);
   std::string utf16le = "\xFF\xFE";
@@ -409,13 +457,14 @@ TEST_F(ArquivosTest, RetornoByteOrderMarks) {
     utf16le += static_cast<char>(c.unicode() & 0xFF);
     utf16le += static_cast<char>(c.unicode() >> 8);
   }
-  for (const std::string& bytes : {std::string("\xEF\xBB\xBF") + utf8, utf16le}) {
+  for (const std::string& bytes : {text, std::string("\xEF\xBB\xBF") + utf8, utf16le}) {
     TcbCobranca cob;
     cob.NomeArquivo = Path("bom.ret");
     WriteFile(cob.NomeArquivo, bytes);
     ASSERT_TRUE(cob.LerRetorno());
     ASSERT_EQ(cob.Titulos().Count(), 2);
     EXPECT_EQ(cob.Titulos()[0].NossoNumero, "12345678");
+    EXPECT_EQ(cob.Titulos()[0].Cedente().Nome, "FRIGORÍFICO KOLBRITE LTDA");
   }
 }
 

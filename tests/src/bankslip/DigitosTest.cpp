@@ -2,6 +2,8 @@
 // by hand from the rules.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "bankslip/cbCobranca.h"
 
 namespace {
@@ -81,6 +83,8 @@ TEST(DigitosTest, FatorVencimento) {
   // No due date: factor 0 ("0000" in the code); the time of day does not count.
   EXPECT_EQ(ObterFatorVencimento(0), "0");
   EXPECT_EQ(ObterFatorVencimento(forms::EncodeDate(2025, 2, 21) + 0.99), "9999");
+  EXPECT_THROW(ObterFatorVencimento(1e300), forms::Exception);
+  EXPECT_THROW(ObterFatorVencimento(std::numeric_limits<double>::quiet_NaN()), forms::Exception);
 }
 
 TEST(DigitosTest, Currency) {
