@@ -4,17 +4,23 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QBuffer>
 #include <QNetworkCookie>
+#include <QNetworkProxy>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QSslKey>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <openssl/provider.h>
 #include <strings.h>
+
+#include <mutex>
 
 namespace net {
 
@@ -33,12 +39,66 @@ class CookieJar : public QNetworkCookieJar {
   using QNetworkCookieJar::setAllCookies;
 };
 
+QByteArray ToBytes(const std::string& s);
+
+// PKCS#12 bundles made by older tools use algorithms that OpenSSL 3 keeps in its legacy
+// provider; loading it (with the default one, which loading any provider would otherwise turn
+// off) lets such bundles be read.
+void LoadLegacyProvider() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER_load(nullptr, "default");
+  });
+}
+
+QSslKey ReadKey(const QByteArray& data, const QByteArray& password) {
+  for (QSsl::EncodingFormat format : {QSsl::Pem, QSsl::Der})
+    for (QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
+      QSslKey key(data, algorithm, format, QSsl::PrivateKey, password);
+      if (!key.isNull()) return key;
+    }
+  return {};
+}
+
+// Sets the client certificate of tls from the credentials; raises when they cannot be read.
+void ApplyClientCredentials(const TlsClientCredentials& c, QSslConfiguration& tls) {
+  if (c.Empty()) return;
+  QSslKey key;
+  QSslCertificate cert;
+  QList<QSslCertificate> chain;
+  if (!c.pfx.empty()) {
+    LoadLegacyProvider();
+    QByteArray bytes = ToBytes(c.pfx);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (!QSslCertificate::importPkcs12(&buffer, &key, &cert, &chain, ToBytes(c.pfxPassword)))
+      throw forms::Exception("The PKCS#12 client certificate could not be read (wrong password or damaged file)");
+  } else {
+    if (!c.certificate.empty()) {
+      QByteArray bytes = ToBytes(c.certificate);
+      QList<QSslCertificate> certs = QSslCertificate::fromData(bytes, QSsl::Pem);
+      if (certs.isEmpty()) certs = QSslCertificate::fromData(bytes, QSsl::Der);
+      if (certs.isEmpty()) throw forms::Exception("The client certificate could not be read");
+      cert = certs.takeFirst();
+      chain = certs;
+    }
+    if (!c.privateKey.empty()) {
+      key = ReadKey(ToBytes(c.privateKey), ToBytes(c.keyPassword));
+      if (key.isNull()) throw forms::Exception("The private key of the client certificate could not be read");
+    }
+  }
+  if (!cert.isNull()) tls.setLocalCertificate(cert);
+  if (!chain.isEmpty()) tls.setLocalCertificateChain(QList<QSslCertificate>{cert} + chain);
+  if (!key.isNull()) tls.setPrivateKey(key);
+}
+
 struct Outcome {
   bool replied = false;
   HttpResponse response;
-  std::string reason;  // HTTP reason phrase
   std::string error;   // network error text when nothing was replied
   int errorCode = 0;
+  std::string credentialError;  // the client credentials could not be read; nothing was sent
 };
 
 QByteArray ToBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
@@ -69,11 +129,23 @@ class RequestThread : public QThread {
       QByteArray credentials = ToBytes(request_.user + ":" + request_.password);
       req.setRawHeader("Authorization", "Basic " + credentials.toBase64());
     }
-    if (!extraCas_.isEmpty()) {
+    if (!extraCas_.isEmpty() || !request_.tls.Empty()) {
+      // Server certificates are always verified; the extra roots only widen what is trusted.
       QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-      tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCas_);
+      tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+      if (!extraCas_.isEmpty()) tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCas_);
+      try {
+        ApplyClientCredentials(request_.tls, tls);
+      } catch (const forms::Exception& e) {
+        outcome.credentialError = e.Message();
+        return;
+      }
       req.setSslConfiguration(tls);
     }
+    if (!request_.proxy.host.empty())
+      nam.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromStdString(request_.proxy.host),
+                                 static_cast<quint16>(request_.proxy.port), QString::fromStdString(request_.proxy.user),
+                                 QString::fromStdString(request_.proxy.password)));
 
     QByteArray verb = ToBytes(request_.method).toUpper();
     QNetworkReply* reply;
@@ -105,7 +177,7 @@ class RequestThread : public QThread {
     if (!timedOut && status.isValid()) {
       outcome.replied = true;
       outcome.response.status = status.toInt();
-      outcome.reason = ToStd(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+      outcome.response.reason = ToStd(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
       outcome.response.body = ToStd(reply->readAll());
       for (const auto& pair : reply->rawHeaderPairs())
         outcome.response.headers.push_back({ToStd(pair.first), ToStd(pair.second)});
@@ -164,7 +236,7 @@ bool MayCarryCredentials(const std::string& url) {
   return u.host().compare("localhost", Qt::CaseInsensitive) == 0 || (!host.isNull() && host.isLoopback());
 }
 
-HttpResponse HttpClient::Send(const HttpRequest& request) {
+HttpResponse HttpClient::Exchange(const HttpRequest& request) {
   if (!QCoreApplication::instance())
     throw ENetworkError("HTTP client used without an application object", 0);
   if (request.basicAuth && !MayCarryCredentials(request.url))
@@ -173,10 +245,16 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
   thread.start();
   thread.wait();
   Outcome& o = thread.outcome;
+  if (!o.credentialError.empty()) throw forms::Exception(o.credentialError);
   if (!o.replied) throw ENetworkError(o.error, o.errorCode);
-  if (o.response.status < 200 || o.response.status > 299)
-    throw EHttpError(o.response.status, o.reason, std::move(o.response.body));
   return std::move(o.response);
+}
+
+HttpResponse HttpClient::Send(const HttpRequest& request) {
+  HttpResponse response = Exchange(request);
+  if (response.status < 200 || response.status > 299)
+    throw EHttpError(response.status, response.reason, std::move(response.body));
+  return response;
 }
 
 }  // namespace net

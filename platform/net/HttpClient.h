@@ -16,6 +16,25 @@ struct HttpHeader {
   std::string value;
 };
 
+// A TLS client certificate for mutual TLS: a PKCS#12 bundle (DER bytes), or a certificate and
+// its private key (each PEM or DER). Contents, not file names.
+struct TlsClientCredentials {
+  std::string pfx;
+  std::string pfxPassword;
+  std::string certificate;
+  std::string privateKey;
+  std::string keyPassword;
+  bool Empty() const { return pfx.empty() && certificate.empty() && privateKey.empty(); }
+};
+
+// An HTTP proxy; an empty host means a direct connection.
+struct HttpProxy {
+  std::string host;
+  int port = 0;
+  std::string user;
+  std::string password;
+};
+
 struct HttpRequest {
   std::string method = "GET";  // GET, POST, PUT, DELETE or any other verb
   std::string url;
@@ -24,10 +43,13 @@ struct HttpRequest {
   bool basicAuth = false;  // send "Authorization: Basic" with the first request (https, or a loopback peer)
   std::string user;
   std::string password;
+  TlsClientCredentials tls;  // presented only when the server asks for a certificate
+  HttpProxy proxy;
 };
 
 struct HttpResponse {
   int status = 0;
+  std::string reason;  // the reason phrase of the status line
   std::string body;
   std::vector<HttpHeader> headers;
   // First header of that name (case-insensitive), or empty.
@@ -87,6 +109,9 @@ class HttpClient {
   // next calls of this client. Redirects are not followed (a 3xx reply is an HTTP error).
   // Raises EHttpError for a reply outside 2xx, ENetworkError when no reply arrives.
   HttpResponse Send(const HttpRequest& request);
+  // The same exchange, but any reply is returned whatever its status; raises ENetworkError when
+  // no reply arrives and forms::Exception when the TLS client credentials cannot be read.
+  HttpResponse Exchange(const HttpRequest& request);
 
  private:
   struct State;

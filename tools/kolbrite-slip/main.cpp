@@ -4,11 +4,18 @@
 //   kolbrite-slip barcode TITLE.json OUT.png the interleaved 2 of 5 image of the code
 //   kolbrite-slip remessa COLLECTION.json OUT the remittance file of the collection's titles
 //   kolbrite-slip retorno FILE               the titles read from a return file (the report)
+//   kolbrite-slip brcode --key KEY --name NAME --city CITY [--amount 0.00] [--txid ID] [--cep CEP]
+//                 [--info TEXT]                a static PIX payload, one line
+//   kolbrite-slip brcode --location URL --name NAME --city CITY   a dynamic PIX payload
+//   kolbrite-slip pix TITLE.json --psp URL [--ca FILE] [--op OPERATION]   a PIX operation of the
+//                 title (imediata, vencimento, location, consultar-location, consultar-cobranca)
+//                 at the PSP; the client secret comes from KOLBRITE_PIX_CLIENT_SECRET
 // Exit status: 0 done, 1 the engine refused (its message on stderr), 2 wrong usage.
 #include <QCoreApplication>
 #include <QImage>
 #include <iostream>
 
+#include "PixCommands.h"
 #include "TituloJson.h"
 #include "bankslip/cbCobranca.h"
 
@@ -18,7 +25,10 @@ const char* const kUsage =
     "usage: kolbrite-slip code TITLE.json\n"
     "       kolbrite-slip barcode TITLE.json OUT.png\n"
     "       kolbrite-slip remessa COLLECTION.json OUT\n"
-    "       kolbrite-slip retorno FILE\n";
+    "       kolbrite-slip retorno FILE\n"
+    "       kolbrite-slip brcode --key KEY --name NAME --city CITY [--amount 0.00] [--txid ID] [--cep CEP] [--info TEXT]\n"
+    "       kolbrite-slip brcode --location URL --name NAME --city CITY\n"
+    "       kolbrite-slip pix TITLE.json --psp URL [--ca FILE] [--op OPERATION]\n";
 
 int Usage() {
   std::cerr << kUsage;
@@ -68,6 +78,8 @@ int main(int argc, char** argv) {
     if (a.size() == 3 && a[0] == "barcode") return Barcode(a[1], a[2]);
     if (a.size() == 3 && a[0] == "remessa") return Remessa(a[1], a[2]);
     if (a.size() == 2 && a[0] == "retorno") return Retorno(a[1]);
+    if (!a.empty() && a[0] == "brcode") return slippix::BrCode(a);
+    if (!a.empty() && a[0] == "pix") return slippix::Pix(a);
     return Usage();
   } catch (const forms::Exception& e) {
     std::cerr << "kolbrite-slip: " << e.Message() << "\n";

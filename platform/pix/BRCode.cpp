@@ -1,0 +1,165 @@
+#include "pix/BRCode.h"
+
+#include <cstdio>
+
+namespace pix {
+
+namespace {
+
+const char* const kGui = "br.gov.bcb.pix";
+
+std::string Field(const std::string& id, const std::string& value) {
+  if (value.size() > 99) throw EPixException("Campo " + id + " do BR Code excede 99 caracteres");
+  char len[4];
+  std::snprintf(len, sizeof len, "%02zu", value.size());
+  return id + len + value;
+}
+
+std::string Clean(const std::string& text, size_t max) {
+  std::string ascii;
+  for (char c : RemoverAcentos(text))
+    if (c >= ' ' && c <= '~') ascii += c;
+  return Trim(Trim(ascii).substr(0, max));
+}
+
+std::string Mcc(int mcc) {
+  if (mcc != 0 && (mcc < 100 || mcc > 9999)) throw EPixException("MCC fora da Faixa, 0100-9999");
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04d", mcc);
+  return buf;
+}
+
+std::string Close(std::string payload) {
+  payload += "6304";
+  return payload + Crc16Hex(payload);
+}
+
+// Fields 52 to 61 shared by both kinds.
+std::string Common(int mcc, Money valor, const std::string& nome, const std::string& cidade, const std::string& cep) {
+  std::string n = LimparNomeRecebedor(nome), c = LimparCidadeRecebedor(cidade);
+  if (n.empty()) throw EPixException("Nome do Recebedor não informado");
+  if (c.empty()) throw EPixException("Cidade do Recebedor não informada");
+  if (valor < 0) throw EPixException("Valor negativo no BR Code");
+  std::string p = Field("52", Mcc(mcc)) + Field("53", "986");
+  if (valor > 0) {
+    std::string amount = MoneyToText(valor);
+    if (amount.size() > 13) throw EPixException("Valor excede o tamanho do BR Code");
+    if (amount != "0.00") p += Field("54", amount);
+  }
+  p += Field("58", "BR") + Field("59", n) + Field("60", c);
+  std::string digits = OnlyNumbers(cep);
+  if (!digits.empty()) p += Field("61", digits);
+  return p;
+}
+
+}  // namespace
+
+std::string LimparNomeRecebedor(const std::string& nome) { return Clean(nome, 25); }
+std::string LimparCidadeRecebedor(const std::string& cidade) { return Clean(cidade, 15); }
+
+std::string TPIXQRCodeEstatico::QRCode() const {
+  std::string chave = Trim(ChavePix);
+  if (DetectarTipoChave(chave) == tchNenhuma) throw EPixException("Chave Pix inválida");
+  std::string txid = Trim(TxId);
+  if (txid.empty()) txid = "***";
+  else {
+    if (txid.size() > 25) throw EPixException("TxId excede 25 caracteres: " + txid);
+    for (char c : txid)
+      if (!std::isalnum(static_cast<unsigned char>(c))) throw EPixException("TxId inválido: " + txid);
+  }
+  std::string mai = Field("00", kGui) + Field("01", chave);
+  if (!Trim(infoAdicional).empty()) mai += Field("02", Trim(infoAdicional));
+  if (mai.size() > 99) throw EPixException("Chave Pix e informação adicional excedem 99 caracteres no BR Code");
+  std::string p = Field("00", "01") + Field("26", mai) + Common(mcc, Valor, NomeRecebedor, CidadeRecebedor, CEPRecebedor) +
+                  Field("62", Field("05", txid));
+  return Close(p);
+}
+
+std::string TPIXQRCodeDinamico::QRCode() const {
+  std::string url = Trim(URL);
+  if (url.empty()) throw EPixException("URL do Payload não informada");
+  std::string mai = Field("00", kGui) + Field("25", url);
+  if (mai.size() > 99) throw EPixException("URL do Payload excede o tamanho do BR Code");
+  std::string p = Field("00", "01") + Field("01", "12") + Field("26", mai) +
+                  Common(mcc, Valor, NomeRecebedor, CidadeRecebedor, CEPRecebedor) + Field("62", Field("05", "***"));
+  return Close(p);
+}
+
+namespace {
+std::vector<BRCodeCampo> ReadFields(const std::string& s, bool nested) {
+  std::vector<BRCodeCampo> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    if (i + 4 > s.size()) throw EPixException("BR Code truncado");
+    std::string id = s.substr(i, 2), len = s.substr(i + 2, 2);
+    if (OnlyNumbers(id).size() != 2 || OnlyNumbers(len).size() != 2) throw EPixException("BR Code mal formado");
+    size_t n = std::stoul(len);
+    if (i + 4 + n > s.size()) throw EPixException("BR Code truncado no campo " + id);
+    BRCodeCampo c{id, s.substr(i + 4, n), {}};
+    if (!nested && (id == "26" || id == "62")) c.sub = ReadFields(c.valor, true);
+    out.push_back(std::move(c));
+    i += 4 + n;
+  }
+  return out;
+}
+
+const BRCodeCampo* Find(const std::vector<BRCodeCampo>& fields, const std::string& id) {
+  for (const auto& f : fields)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+}  // namespace
+
+std::vector<BRCodeCampo> LerBRCode(const std::string& payload) { return ReadFields(payload, false); }
+
+std::string CampoBRCode(const std::string& payload, const std::string& path) {
+  try {
+    auto fields = LerBRCode(payload);
+    size_t dot = path.find('.');
+    const BRCodeCampo* f = Find(fields, path.substr(0, dot));
+    if (f && dot != std::string::npos) f = Find(f->sub, path.substr(dot + 1));
+    return f ? f->valor : std::string();
+  } catch (const EPixException&) {
+    return {};
+  }
+}
+
+std::string ValidarBRCode(const std::string& payload) {
+  std::vector<BRCodeCampo> fields;
+  try {
+    fields = LerBRCode(payload);
+  } catch (const EPixException& e) {
+    return e.Message();
+  }
+  if (fields.empty() || fields.front().id != "00" || fields.front().valor != "01") return "Campo 00 deve ser 01";
+  if (fields.back().id != "63" || fields.back().valor.size() != 4) return "Campo 63 (CRC) ausente";
+  std::string crc = Crc16Hex(payload.substr(0, payload.size() - 4));
+  if (crc != fields.back().valor) return "CRC inválido: esperado " + crc;
+  const BRCodeCampo* mai = Find(fields, "26");
+  if (!mai) return "Campo 26 ausente";
+  const BRCodeCampo* gui = Find(mai->sub, "00");
+  std::string g = gui ? gui->valor : "";
+  for (char& c : g) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (g != kGui) return "GUI do campo 26 não é " + std::string(kGui);
+  const BRCodeCampo* chave = Find(mai->sub, "01");
+  const BRCodeCampo* url = Find(mai->sub, "25");
+  if (!chave && !url) return "Campo 26 sem chave nem URL";
+  if (chave && DetectarTipoChave(chave->valor) == tchNenhuma) return "Chave Pix inválida";
+  const BRCodeCampo* f52 = Find(fields, "52");
+  if (!f52 || f52->valor.size() != 4) return "Campo 52 ausente";
+  const BRCodeCampo* f53 = Find(fields, "53");
+  if (!f53 || f53->valor != "986") return "Campo 53 deve ser 986";
+  const BRCodeCampo* f58 = Find(fields, "58");
+  if (!f58 || f58->valor != "BR") return "Campo 58 deve ser BR";
+  const BRCodeCampo* f59 = Find(fields, "59");
+  if (!f59 || f59->valor.empty() || f59->valor.size() > 25) return "Campo 59 (nome) ausente ou longo";
+  const BRCodeCampo* f60 = Find(fields, "60");
+  if (!f60 || f60->valor.empty() || f60->valor.size() > 15) return "Campo 60 (cidade) ausente ou longo";
+  const BRCodeCampo* f62 = Find(fields, "62");
+  const BRCodeCampo* f05 = f62 ? Find(f62->sub, "05") : nullptr;
+  if (!f05 || f05->valor.empty()) return "Campo 62-05 ausente";
+  if (url && f05->valor != "***") return "Campo 62-05 de um BR Code dinâmico deve ser ***";
+  return {};
+}
+
+}  // namespace pix

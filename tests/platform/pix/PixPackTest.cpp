@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "pix/BRCode.h"
+#include "pix/Decompress.h"
+#include "pix/OpenSSLUtils.h"
+#include "pix/PixSchemas.h"
+#include "pix/PixUtil.h"
+
+namespace {
+
+using namespace pix;
+
+TEST(Crc16, CheckValuesOfCcittFalse) {
+  EXPECT_EQ(Crc16CcittFalse("123456789"), 0x29B1);  // the catalogued check value
+  EXPECT_EQ(Crc16CcittFalse(""), 0xFFFF);
+  EXPECT_EQ(Crc16Hex("123456789"), "29B1");
+}
+
+// The Central Bank manual's published payloads: the last four characters are their CRC.
+TEST(BRCode, PublishedExamplesCarryTheirCrcAndValidate) {
+  const char* const examples[] = {
+      "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+      "Tal6008BRASILIA62070503***63041D3D",
+      "00020126360014BR.GOV.BCB.PIX0114+5511943214321520400005303986540566.665802BR5907EMPRESA6008BRASILIA62080503***"
+      "6304170E",
+      "00020101021226770014BR.GOV.BCB.PIX2555pix.example.com/qr/93598be0-1bd0-4997-8318-81776a1d8a995204000053039865802BR"
+      "5907EMPRESA6009SAO PAULO62070503***6304EEAB",
+  };
+  for (std::string e : examples) {
+    EXPECT_EQ(Crc16Hex(e.substr(0, e.size() - 4)), e.substr(e.size() - 4)) << e;
+  }
+  EXPECT_EQ(ValidarBRCode(examples[0]), "");
+  EXPECT_EQ(ValidarBRCode(examples[2]), "");
+  // The second one's field 62 states 8 characters and holds 7: its CRC is right, its shape not.
+  EXPECT_EQ(ValidarBRCode(examples[1]), "BR Code truncado");
+}
+
+TEST(BRCode, StaticPayloadMatchesTheManualExample) {
+  TPIXQRCodeEstatico qr;
+  qr.ChavePix = "123e4567-e12b-12d1-a456-426655440000";
+  qr.NomeRecebedor = "Fulano de Tal";
+  qr.CidadeRecebedor = "BRASILIA";
+  EXPECT_EQ(qr.QRCode(),
+            "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+            "Tal6008BRASILIA62070503***63041D3D");
+}
+
+TEST(BRCode, StaticPayloadWithAmountTxidInfoAndPostalCode) {
+  TPIXQRCodeEstatico qr;
+  qr.ChavePix = "fulano@example.com";
+  qr.NomeRecebedor = "Açougue São João da Serra Alta";  // cut to 25 and plain letters
+  qr.CidadeRecebedor = "São José dos Campos";
+  qr.CEPRecebedor = "12.345-678";
+  qr.Valor = MoneyFromDouble(12.5);
+  qr.TxId = "PEDIDO123";
+  qr.infoAdicional = "Pedido 123";
+  std::string p = qr.QRCode();
+  EXPECT_EQ(ValidarBRCode(p), "");
+  EXPECT_EQ(CampoBRCode(p, "26.01"), "fulano@example.com");
+  EXPECT_EQ(CampoBRCode(p, "26.02"), "Pedido 123");
+  EXPECT_EQ(CampoBRCode(p, "54"), "12.50");
+  EXPECT_EQ(CampoBRCode(p, "59"), "Acougue Sao Joao da Serra");
+  EXPECT_EQ(CampoBRCode(p, "60"), "Sao Jose dos Ca");
+  EXPECT_EQ(CampoBRCode(p, "61"), "12345678");
+  EXPECT_EQ(CampoBRCode(p, "62.05"), "PEDIDO123");
+  EXPECT_EQ(CampoBRCode(p, "01"), "");  // a static code may be paid again
+}
+
+TEST(BRCode, DynamicPayloadAlwaysCarriesThreeAsterisks) {
+  TPIXQRCodeDinamico qr;
+  qr.URL = "pix.example.com/qr/93598be0-1bd0-4997-8318-81776a1d8a99";
+  qr.NomeRecebedor = "EMPRESA";
+  qr.CidadeRecebedor = "SAO PAULO";
+  qr.TxId = "ABCDEF0123456789ABCDEF0123456789";
+  std::string p = qr.QRCode();
+  EXPECT_EQ(p,
+            "00020101021226770014br.gov.bcb.pix2555pix.example.com/qr/93598be0-1bd0-4997-8318-81776a1d8a995204000053039865802BR"
+            "5907EMPRESA6009SAO PAULO62070503***6304" +
+                Crc16Hex("00020101021226770014br.gov.bcb.pix2555pix.example.com/qr/93598be0-1bd0-4997-8318-81776a1d8a99"
+                         "5204000053039865802BR5907EMPRESA6009SAO PAULO62070503***6304"));
+  EXPECT_EQ(ValidarBRCode(p), "");
+  EXPECT_EQ(CampoBRCode(p, "62.05"), "***");
+  EXPECT_EQ(CampoBRCode(p, "01"), "12");
+}
+
+TEST(BRCode, RefusalsAndValidatorFindings) {
+  struct Case {
+    std::string chave, nome, cidade, txid;
+    int mcc;
+  } refused[] = {
+      {"", "A", "B", "", 0},                       // no key
+      {"12345678900", "A", "B", "", 0},            // CPF with wrong digits
+      {"fulano@example.com", "", "B", "", 0},      // no name
+      {"fulano@example.com", "A", "   ", "", 0},   // no city
+      {"fulano@example.com", "A", "B", "TX-1", 0},  // txid with a dash
+      {"fulano@example.com", "A", "B", std::string(26, 'A'), 0},
+      {"fulano@example.com", "A", "B", "", 99},    // MCC out of range
+  };
+  for (const auto& c : refused) {
+    TPIXQRCodeEstatico qr;
+    qr.ChavePix = c.chave;
+    qr.NomeRecebedor = c.nome;
+    qr.CidadeRecebedor = c.cidade;
+    qr.TxId = c.txid;
+    qr.mcc = c.mcc;
+    EXPECT_THROW(qr.QRCode(), EPixException) << c.chave << "/" << c.txid;
+  }
+  std::string good =
+      "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+      "Tal6008BRASILIA62070503***63041D3D";
+  EXPECT_NE(ValidarBRCode(good.substr(0, good.size() - 1) + "E"), "");  // CRC
+  EXPECT_NE(ValidarBRCode(good.substr(0, 40)), "");                      // truncated
+  EXPECT_NE(ValidarBRCode("hello"), "");
+}
+
+TEST(Validators, KeyKinds) {
+  struct Case {
+    const char* chave;
+    TPIXTipoChave tipo;
+  } cases[] = {
+      {"fulano@example.com", tchEmail},     {"fulano.de.tal+pix@mail.example.com.br", tchEmail},
+      {"fulano@", tchNenhuma},              {"@example.com", tchNenhuma},
+      {"12345678909", tchCPF},              {"12345678900", tchNenhuma},
+      {"11111111111", tchNenhuma},          {"11222333000181", tchCNPJ},
+      {"11222333000180", tchNenhuma},       {"+5511987654321", tchCelular},
+      {"5511987654321", tchNenhuma},        {"+0511987654321", tchNenhuma},
+      {"123e4567-e12b-12d1-a456-426655440000", tchAleatoria},
+      {"123e4567e12b12d1a456426655440000", tchNenhuma},
+      {"", tchNenhuma},                     {"  12345678909  ", tchCPF},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DetectarTipoChave(c.chave), c.tipo) << c.chave;
+}
+
+TEST(Validators, StatesCpfCnpj) {
+  for (const char* uf : {"SP", "rj", "DF", "TO", "AC"}) EXPECT_EQ(ValidarUF(uf), "") << uf;
+  for (const char* uf : {"XX", "S", "SPP", "", "BR"}) EXPECT_NE(ValidarUF(uf), "") << uf;
+  EXPECT_TRUE(ValidarCPF("52998224725"));
+  EXPECT_FALSE(ValidarCPF("52998224724"));
+  EXPECT_FALSE(ValidarCPF("5299822472"));
+  EXPECT_TRUE(ValidarCNPJ("11444777000161"));
+  EXPECT_FALSE(ValidarCNPJ("11444777000160"));
+  EXPECT_FALSE(ValidarCNPJ("00000000000000"));
+}
+
+TEST(Text, AccentsCutsAndMoney) {
+  EXPECT_EQ(RemoverAcentos("Açaí Pão Ñandu ÀÉÎÕÜ ç"), "Acai Pao Nandu AEIOU c");
+  EXPECT_EQ(Utf8Left("ãããã", 2), "ãã");
+  struct Case {
+    double v;
+    const char* text;
+    const char* log;
+  } cases[] = {{12.5, "12.50", "12.5"},     {0.005, "0.01", "0.005"}, {1234567.891, "1234567.89", "1234567.891"},
+               {0, "0.00", "0"},           {0.0049, "0.00", "0.0049"}, {-2.5, "-2.50", "-2.5"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(MoneyToText(MoneyFromDouble(c.v)), c.text) << c.v;
+    EXPECT_EQ(MoneyToLogText(MoneyFromDouble(c.v)), c.log) << c.v;
+  }
+  std::string a = GerarTxId(), b = GerarTxId();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  std::string g = NovoGuid();
+  EXPECT_EQ(g.size(), 38u);
+  EXPECT_EQ(g.front(), '{');
+  EXPECT_EQ(g[9], '-');
+}
+
+std::string Deflate(const std::string& data, int windowBits) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string Zip(const std::string& name, const std::string& data) {
+  std::string raw = Deflate(data, -15);
+  auto le = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  return std::string("PK\3\4") + le(20, 2) + le(0, 2) + le(8, 2) + le(0, 4) +
+         le(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))), 4) +
+         le(static_cast<uint32_t>(raw.size()), 4) + le(static_cast<uint32_t>(data.size()), 4) +
+         le(static_cast<uint32_t>(name.size()), 2) + le(0, 2) + name + raw;
+}
+
+TEST(Decompress, ByMagicBytesAndCapped) {
+  std::string json = R"({"id":1,"location":"pix.example.com/qr/1"})";
+  EXPECT_EQ(DescompactarStream(Deflate(json, 15 + 16)), json);  // gzip
+  EXPECT_EQ(DescompactarStream(Deflate(json, 15)), json);       // zlib
+  EXPECT_EQ(DescompactarStream(Zip("a.json", json)), json);     // first entry of a ZIP archive
+  EXPECT_EQ(DescompactarStream(json), json);                    // not compressed: unchanged
+  std::string broken = Deflate(json, 15 + 16).substr(0, 12);
+  EXPECT_EQ(DescompactarStream(broken), broken);                // not a whole stream: unchanged
+  std::string bomb = Deflate(std::string(2 * 1024 * 1024, '0'), 15 + 16);
+  EXPECT_LT(bomb.size(), 10000u);
+  EXPECT_THROW(DescompactarStream(bomb, 1024 * 1024), EPixException);
+  EXPECT_EQ(DescompactarStream(bomb, 4 * 1024 * 1024).size(), 2u * 1024 * 1024);
+}
+
+TEST(Schemas, ChargeRequestsUseTwoDecimalsAndLeaveOutModalityZero) {
+  TPIXCobVSolicitada v;
+  v.chave = "12345678909";
+  v.calendario.dataDeVencimento = forms::EncodeDate(2026, 12, 31);
+  v.calendario.validadeAposVencimento = 30;
+  v.devedor.nome = "Fulano";
+  v.devedor.cpf = "12345678909";
+  v.valor.original = MoneyFromDouble(100.5);
+  v.valor.multa = {pvmPercentual, MoneyFromDouble(2)};
+  v.valor.juros = {pjmNenhum, MoneyFromDouble(1)};
+  v.valor.desconto.modalidade = pdmValorFixo;
+  v.valor.desconto.descontosDataFixa.push_back({forms::EncodeDate(2026, 12, 31), MoneyFromDouble(5)});
+  EXPECT_EQ(v.AsJSON(),
+            R"({"calendario":{"dataDeVencimento":"2026-12-31","validadeAposVencimento":30},)"
+            R"("devedor":{"cpf":"12345678909","nome":"Fulano"},"valor":{"original":"100.50",)"
+            R"("multa":{"modalidade":2,"valorPerc":"2.00"},"desconto":{"modalidade":1,)"
+            R"("descontoDataFixa":[{"data":"2026-12-31","valorPerc":"5.00"}]}},"chave":"12345678909"})");
+  TPIXCobSolicitada c;
+  c.chave = "k";
+  c.valor.original = MoneyFromDouble(10);
+  EXPECT_EQ(c.AsJSON(), R"({"valor":{"original":"10.00","modalidadeAlteracao":0},"chave":"k"})");
+  c.valor.modalidadeAlteracao = true;
+  c.calendario.expiracao = 3600;
+  EXPECT_EQ(c.AsJSON(), R"({"calendario":{"expiracao":3600},"valor":{"original":"10.00","modalidadeAlteracao":1},"chave":"k"})");
+  TPIXCobVRevisada r;
+  r.status = stcREMOVIDA_PELO_USUARIO_RECEBEDOR;
+  EXPECT_EQ(r.AsJSON(), R"({"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})");
+}
+
+TEST(Schemas, ReadsChargesProblemsAndLocations) {
+  TPIXCobCompleta cob;
+  cob.SetAsJSON(R"({"calendario":{"criacao":"2026-01-01T10:00:00Z","expiracao":3600},"txid":"ABC","revisao":2,)"
+                R"("loc":{"id":7,"location":"psp.example.com/qr/v2/x","tipoCob":"cob"},"status":"CONCLUIDA",)"
+                R"("valor":{"original":"37.00"},"chave":"k","pix":[{"endToEndId":"E1","txid":"ABC","valor":"37.00",)"
+                R"("horario":"2026-01-01T10:05:00.000Z"}]})");
+  EXPECT_EQ(cob.status, stcCONCLUIDA);
+  EXPECT_EQ(cob.loc.id, 7);
+  EXPECT_EQ(cob.valor.original, MoneyFromDouble(37));
+  ASSERT_EQ(cob.pix.size(), 1u);
+  EXPECT_EQ(cob.pix[0].endToEndId, "E1");
+  EXPECT_GT(DataHoraFromRFC3339(cob.pix[0].horario), forms::EncodeDate(2025, 12, 31));
+  TPIXProblema p;
+  p.SetAsJSON(R"({"type":"t","title":"Cobrança inválida","status":400,"detail":"d","violacoes":[{"razao":"r","propriedade":"cob.valor"}]})");
+  EXPECT_EQ(p.status, 400);
+  ASSERT_EQ(p.violacoes.size(), 1u);
+  EXPECT_EQ(p.violacoes[0].propriedade, "cob.valor");
+  EXPECT_THROW(p.SetAsJSON("not json"), net::EJsonError);
+  TPIXLocationCompleta l;
+  l.SetAsJSON(R"({"id":12,"location":"x/y","tipoCob":"cob","txid":"T1"})");
+  EXPECT_EQ(l.txId, "T1");
+  EXPECT_EQ(TPIXLocationCobSolicitada().AsJSON(), "{}");
+}
+
+TEST(OpenSSLUtils, SignsRequestsWithTheLoadedKey) {
+  std::string dir = testing::TempDir() + "/pix-csr";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(std::system(("openssl genrsa -out '" + dir + "/k.pem' 2048 >/dev/null 2>&1").c_str()), 0);
+  TOpenSSLUtils u;
+  EXPECT_FALSE(u.HasPrivateKey());
+  EXPECT_THROW(u.CreateCertificateSignRequest("a", "b", "c", "d", "SP", "BR", "", "sha512"), EPixException);
+  EXPECT_THROW(u.LoadPrivateKeyFromString("nothing"), EPixException);
+  u.LoadPrivateKeyFromFile(dir + "/k.pem");
+  std::string csr = u.CreateCertificateSignRequest("client-id", "Loja", "ERP", "Sao Paulo", "SP", "BR", "", "sha512");
+  BIO* b = BIO_new_mem_buf(csr.data(), static_cast<int>(csr.size()));
+  X509_REQ* req = PEM_read_bio_X509_REQ(b, nullptr, nullptr, nullptr);
+  ASSERT_NE(req, nullptr);
+  char buf[256];
+  X509_NAME_oneline(X509_REQ_get_subject_name(req), buf, sizeof buf);
+  EXPECT_STREQ(buf, "/C=BR/ST=SP/L=Sao Paulo/O=Loja/OU=ERP/CN=client-id");
+  EVP_PKEY* pub = X509_REQ_get_pubkey(req);
+  EXPECT_EQ(X509_REQ_verify(req, pub), 1);
+  EXPECT_EQ(X509_REQ_get_signature_nid(req), NID_sha512WithRSAEncryption);
+  EVP_PKEY_free(pub);
+  X509_REQ_free(req);
+  BIO_free(b);
+  EXPECT_NE(u.PrivateKeyAsString().find("BEGIN PRIVATE KEY"), std::string::npos);
+  EXPECT_EQ(ConverterPEMParaDER("plain"), "plain");
+  EXPECT_NE(ConverterPEMParaDER(csr), csr);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// Two PSP simulators on loopback for the PIX client tests: "production" (mutual TLS with the
+// test CA's client certificate) and "sandbox" (server TLS only), the settings file that points
+// the bank 341 PSP at them, and a component with its PSP ready to use.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "bankslip/PixCDPSPItau.h"
+#include "pix-psp/PixPspSimulator.h"
+#include "pix-psp/TestPki.h"
+
+namespace pixtest {
+
+struct Ambiente {
+  QTemporaryDir dir;
+  sim::PixTestPki pki;
+  std::unique_ptr<sim::PixPspSimulator> prod, sandbox;
+  std::string ini;
+
+  Ambiente() {
+    pki = sim::MakePixTestPki(dir.path().toStdString());
+    sim::PixPspSimulator::Options o;
+    o.certFile = pki.serverCert;
+    o.keyFile = pki.serverKey;
+    sim::PixPspSimulator::Options p = o;
+    p.clientCaFile = pki.caCert;
+    prod = std::make_unique<sim::PixPspSimulator>(p);
+    prod->Start();
+    sandbox = std::make_unique<sim::PixPspSimulator>(o);
+    sandbox->Start();
+    ini = dir.path().toStdString() + "/pix.ini";
+    std::ofstream(ini) << "[PSP341]\nHostPixProducao=" << prod->HostPort() << "\nHostSTS=" << prod->HostPort()
+                       << "\nHostPortal=" << sandbox->HostPort() << "\nCAFile=" << pki.caCert << "\n";
+    setenv("KB_PIX_INI", ini.c_str(), 1);
+  }
+};
+
+inline std::unique_ptr<Ambiente> env;
+
+// A component with the bank 341 PSP, receiver set, client certificate files set.
+struct Cliente {
+  TPixCDLoc loc{"PixCDLoc1"};
+  TPixCDPSPItau psp{"PSPItau1"};
+  explicit Cliente(TPixCDAmbienteLoc ambiente) {
+    loc.Recebedor().SetNome("Frigorifico Teste");
+    loc.Recebedor().SetCidade("Sao Paulo");
+    loc.Recebedor().SetUF("SP");
+    loc.Ambiente = ambiente;
+    loc.TimeOut = 10000;
+    psp.SetChavePIX("12345678909");
+    psp.SetClientID("kolbrite-client");
+    psp.SetClientSecret("segredo-de-teste");
+    psp.SetArquivoCertificado(env->pki.clientCert);
+    psp.SetArquivoChavePrivada(env->pki.clientKey);
+    loc.SetPSP(&psp);
+  }
+};
+
+class PixTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!env) env = std::make_unique<Ambiente>();
+  }
+  void SetUp() override {
+    env->prod->ClearRequests();
+    env->sandbox->ClearRequests();
+    env->prod->SetExpiresIn(3600);
+    env->sandbox->SetExpiresIn(3600);
+  }
+  sim::PixPspSimulator& prod() { return *env->prod; }
+  sim::PixPspSimulator& sandbox() { return *env->sandbox; }
+};
+
+}  // namespace pixtest

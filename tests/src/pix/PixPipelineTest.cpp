@@ -1,0 +1,473 @@
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "PixFixture.h"
+#include "pix/BRCode.h"
+
+namespace pixtest {
+namespace {
+
+std::string ReadFile(const std::string& f) {
+  std::ifstream in(f, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+sim::PixScriptedReply ReplyFor(const std::string& path, int status, std::string body,
+                               std::vector<std::pair<std::string, std::string>> headers = {},
+                               std::string type = "application/json") {
+  sim::PixScriptedReply r;
+  r.pathContains = path;
+  r.status = status;
+  r.body = std::move(body);
+  r.headers = std::move(headers);
+  r.contentType = std::move(type);
+  return r;
+}
+
+using PixPipeline = PixTest;
+
+TEST_F(PixPipeline, CreatesAndReadsALocationOverMutualTls) {
+  Cliente c(ambProducao);
+  ASSERT_TRUE(c.psp.epLoc().CriarLocation("TX1"));
+  const TPIXLocationCompleta& loc = c.psp.epLoc().LocCompleta();
+  EXPECT_GT(loc.id, 0);
+  EXPECT_EQ(loc.tipoCob, "cob");
+  EXPECT_EQ(loc.location.rfind(prod().HostPort() + "/qr/v2/", 0), 0u);
+  // The component's receiver is complete: the location's dynamic code is ready.
+  std::string qr = c.psp.epLoc().CopiaECola();
+  EXPECT_EQ(pix::ValidarBRCode(qr), "");
+  EXPECT_EQ(pix::CampoBRCode(qr, "26.25"), loc.location);
+  EXPECT_EQ(pix::CampoBRCode(qr, "62.05"), "***");
+
+  auto reqs = prod().Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].method, "POST");
+  EXPECT_EQ(reqs[0].path, "/as/token.oauth2");
+  EXPECT_EQ(reqs[0].body, "grant_type=client_credentials&client_id=kolbrite-client&client_secret=segredo-de-teste");
+  EXPECT_EQ(reqs[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_FALSE(reqs[0].HasHeader("Authorization"));
+  EXPECT_EQ(reqs[0].clientSubject, "/CN=kolbrite-client");
+  EXPECT_EQ(reqs[1].path, "/pix_recebimentos/v2/loc");
+  EXPECT_EQ(reqs[1].body, R"({"tipoCob" : "cob"})");
+  EXPECT_EQ(reqs[1].Header("Content-Type"), "application/json");
+  EXPECT_EQ(reqs[1].Header("Accept-Encoding"), "gzip, compress, deflate");
+  EXPECT_EQ(reqs[1].Header("Authorization").substr(0, 11), "Bearer tok-");
+  EXPECT_EQ(reqs[1].clientSubject, "/CN=kolbrite-client");
+  EXPECT_FALSE(reqs[1].HasHeader("x-sandbox-token"));  // production
+
+  std::string id = std::to_string(loc.id);
+  std::string location = loc.location;
+  ASSERT_TRUE(c.psp.epLoc().ConsultarLocation(id));
+  EXPECT_EQ(c.psp.epLoc().LocCompleta().location, location);
+  EXPECT_EQ(c.psp.epLoc().CopiaECola(), "");
+  EXPECT_EQ(prod().Requests().back().path, "/pix_recebimentos/v2/loc/" + id);
+  EXPECT_EQ(prod().TokensIssued() >= 1, true);
+}
+
+TEST_F(PixPipeline, ConsultationEncodesTheIdAndAnEmptyIdSendsNothing) {
+  Cliente c(ambProducao);
+  EXPECT_FALSE(c.psp.epLoc().ConsultarLocation(""));
+  EXPECT_TRUE(prod().Requests().empty());
+  EXPECT_FALSE(c.psp.epLoc().ConsultarLocation("12/34 x"));
+  auto last = prod().Requests().back();
+  EXPECT_EQ(last.path, "/pix_recebimentos/v2/loc/12%2F34%20x");
+  const TPIXProblema& p = c.psp.epLoc().Problema();
+  EXPECT_EQ(p.status, 404);
+  EXPECT_EQ(p.title, "Location não encontrada");
+  EXPECT_EQ(p.type, "https://pix.bcb.gov.br/api/v2/error/PayloadLocationNaoEncontrado");
+}
+
+TEST_F(PixPipeline, WithoutClientCertificateTheProviderRefuses) {
+  Cliente c(ambProducao);
+  c.psp.SetArquivoCertificado("");
+  c.psp.SetArquivoChavePrivada("");
+  try {
+    c.psp.epLoc().CriarLocation();
+    FAIL();
+  } catch (const EPixHttpException& e) {
+    EXPECT_EQ(e.Message(), "Erro HTTP: 403, Metodo: POST, URL: https://" + prod().HostPort() + "/as/token.oauth2");
+  }
+  EXPECT_FALSE(c.psp.Autenticado());
+}
+
+TEST_F(PixPipeline, ServerCertificatesAreAlwaysVerified) {
+  // A provider whose certificate the trusted CA did not sign.
+  sim::PixPspSimulator::Options o;
+  o.certFile = env->pki.otherServerCert;
+  o.keyFile = env->pki.otherServerKey;
+  sim::PixPspSimulator other(o);
+  other.Start();
+  Cliente c(ambProducao);
+  c.psp.Hosts.PixProducao = c.psp.Hosts.STS = other.HostPort();
+  EXPECT_THROW(c.psp.epLoc().CriarLocation(), EPixHttpException);
+  EXPECT_TRUE(other.Requests().empty());
+  EXPECT_NE(c.psp.Http().LastError.find("TLS"), std::string::npos) << c.psp.Http().LastError;
+}
+
+TEST_F(PixPipeline, A401LeavesTheProblemAndTheNextRequestAuthenticatesFirst) {
+  Cliente c(ambProducao);
+  ASSERT_TRUE(c.psp.epLoc().CriarLocation());
+  int tokens = prod().TokensIssued();
+  prod().Enqueue(ReplyFor("/loc", 401, R"({"title":"Não Autorizado","status":401,"detail":"token expirado"})"));
+  EXPECT_FALSE(c.psp.epLoc().CriarLocation());
+  EXPECT_EQ(c.psp.epLoc().Problema().status, 401);
+  EXPECT_EQ(c.psp.epLoc().Problema().detail, "token expirado");
+  EXPECT_FALSE(c.psp.Autenticado());
+  EXPECT_EQ(prod().TokensIssued(), tokens);
+  ASSERT_TRUE(c.psp.epLoc().CriarLocation());
+  EXPECT_EQ(prod().TokensIssued(), tokens + 1);
+  EXPECT_TRUE(c.psp.Autenticado());
+}
+
+TEST_F(PixPipeline, TokenIsRenewedAMarginBeforeItsEnd) {
+  forms::TDateTime agora = forms::EncodeDate(2026, 6, 1) + 0.5;
+  forms::SetClock([&] { return agora; });
+  struct Case {
+    int expiresIn;
+    int segundosDepois;
+    bool renova;
+  } cases[] = {{3600, 3000, false}, {3600, 3541, true}, {3600, 3700, true}, {-1, 1, true}};
+  for (const auto& k : cases) {
+    prod().SetExpiresIn(k.expiresIn);
+    agora = forms::EncodeDate(2026, 6, 1) + 0.5;
+    Cliente c(ambProducao);
+    ASSERT_TRUE(c.psp.epLoc().CriarLocation());
+    if (k.expiresIn > 0) {
+      EXPECT_NEAR(c.psp.ValidadeToken(), agora + k.expiresIn / 86400.0, 1e-6);
+    }
+    int tokens = prod().TokensIssued();
+    agora += k.segundosDepois / 86400.0;
+    ASSERT_TRUE(c.psp.epLoc().CriarLocation());
+    EXPECT_EQ(prod().TokensIssued() - tokens, k.renova ? 1 : 0) << k.expiresIn << " " << k.segundosDepois;
+  }
+  forms::SetClock(nullptr);
+}
+
+TEST_F(PixPipeline, ManualAuthenticationNeedsATokenAndAValidity) {
+  Cliente c(ambProducao);
+  c.psp.OnAntesAutenticar = [](std::string& token, forms::TDateTime& validade) {
+    token = "manual";
+    validade = 0;  // no validity: not accepted, the token service is asked
+  };
+  ASSERT_TRUE(c.psp.epLoc().CriarLocation());
+  EXPECT_EQ(prod().Requests().front().path, "/as/token.oauth2");
+}
+
+TEST_F(PixPipeline, RedirectsAreFollowedOnlyWithinTheSameHttpsOrigin) {
+  const std::string base = "https://" + prod().HostPort();
+  struct Case {
+    int status;
+    std::string location;
+    bool followed;
+    std::string method, path;  // of the follow-up
+  } cases[] = {
+      {307, "/pix_recebimentos/v2/loc", true, "POST", "/pix_recebimentos/v2/loc"},
+      {302, "/pix_recebimentos/v2/loc", true, "GET", "/pix_recebimentos/v2/loc"},
+      {303, base + "/pix_recebimentos/v2/loc; x=1", true, "GET", "/pix_recebimentos/v2/loc"},
+      {307, "outra/loc", true, "POST", "/pix_recebimentos/v2/outra/loc"},  // relative: RFC 3986
+      {307, "https://localhost:" + std::to_string(prod().Port()) + "/pix_recebimentos/v2/loc", false, "", ""},
+      {307, "http://" + prod().HostPort() + "/pix_recebimentos/v2/loc", false, "", ""},
+      {302, "//example.invalid/loc", false, "", ""},
+  };
+  for (const auto& k : cases) {
+    Cliente c(ambProducao);
+    c.psp.PrepararHTTP();  // authenticated beforehand
+    prod().ClearRequests();
+    prod().Enqueue(ReplyFor("/loc", k.status, "redirecionado", {{"Location", k.location}}));
+    bool ok = c.psp.epLoc().CriarLocation();
+    auto reqs = prod().Requests();
+    if (!k.followed) {
+      EXPECT_FALSE(ok) << k.location;
+      EXPECT_EQ(reqs.size(), 1u) << k.location;
+      EXPECT_EQ(c.psp.epLoc().Problema().status, k.status);
+      EXPECT_EQ(c.psp.epLoc().Problema().detail, "redirecionado");
+      continue;
+    }
+    ASSERT_EQ(reqs.size(), 2u) << k.location;
+    EXPECT_EQ(reqs[1].method, k.method) << k.location;
+    EXPECT_EQ(reqs[1].path, k.path) << k.location;
+    EXPECT_EQ(reqs[1].Header("Authorization"), reqs[0].Header("Authorization"));
+    EXPECT_EQ(reqs[1].body, k.method == "POST" ? reqs[0].body : "");
+    EXPECT_EQ(ok, k.method == "POST") << k.location;
+  }
+}
+
+TEST_F(PixPipeline, ARedirectChainEndsAfterTheEleventhFollowUp) {
+  Cliente c(ambProducao);
+  c.psp.PrepararHTTP();
+  prod().ClearRequests();
+  for (int i = 1; i <= 13; ++i)
+    prod().Enqueue(ReplyFor("/loc", 302, "r" + std::to_string(i), {{"Location", "/pix_recebimentos/v2/loc"}}));
+  EXPECT_FALSE(c.psp.epLoc().CriarLocation());
+  EXPECT_EQ(prod().Requests().size(), 12u);
+  EXPECT_EQ(c.psp.epLoc().Problema().status, 302);
+  EXPECT_EQ(c.psp.epLoc().Problema().detail, "r12");
+}
+
+TEST_F(PixPipeline, CompressedBodiesAreReadByTheirMagicBytesAndCapped) {
+  const std::string json = R"({"id":77,"location":"psp.example/qr/v2/77","tipoCob":"cob"})";
+  struct Case {
+    std::string body;
+    bool ok;
+  } cases[] = {
+      {sim::Gzip(json), true},  // gzip as announced
+      {json, true},             // announced as gzip but plain: taken unchanged
+  };
+  for (const auto& k : cases) {
+    Cliente c(ambProducao);
+    c.psp.PrepararHTTP();
+    prod().Enqueue(ReplyFor("/loc", 201, k.body, {{"Content-Encoding", "gzip"}}, "application/octet-stream"));
+    ASSERT_TRUE(c.psp.epLoc().CriarLocation());
+    EXPECT_EQ(c.psp.epLoc().LocCompleta().id, 77);
+  }
+  Cliente c(ambProducao);
+  c.psp.PrepararHTTP();
+  prod().Enqueue(ReplyFor("/loc", 201, sim::Gzip(std::string(40 * 1024 * 1024, ' ')), {{"Content-Encoding", "gzip"}},
+                          "application/octet-stream"));
+  try {
+    c.psp.epLoc().CriarLocation();
+    FAIL();
+  } catch (const EPixHttpException& e) {
+    EXPECT_NE(e.Message().find("excede o limite"), std::string::npos);
+  }
+}
+
+TEST_F(PixPipeline, TimeOutEndsTheRequestWithAProblem) {
+  Cliente c(ambProducao);
+  c.psp.PrepararHTTP();
+  c.loc.TimeOut = 300;
+  sim::PixScriptedReply slow = ReplyFor("/loc", 201, "{}");
+  slow.delayMs = 3000;
+  prod().Enqueue(slow);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(c.psp.epLoc().CriarLocation());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(c.psp.epLoc().Problema().status, 0);
+  EXPECT_NE(c.psp.epLoc().Problema().title.find("10060"), std::string::npos);
+}
+
+TEST_F(PixPipeline, ProblemDetailsFromTheResponseElseFromTheHttpResult) {
+  struct Case {
+    int status;
+    std::string body;
+    int wantStatus;
+    std::string wantTitle, wantDetail;
+    size_t violacoes;
+  } cases[] = {
+      {400, R"({"type":"t","title":"Cobrança inválida","status":400,"detail":"campo","violacoes":[{"razao":"r","propriedade":"p"}]})",
+       400, "Cobrança inválida", "campo", 1},
+      {500, "boom", 500, "Internal Server Error", "boom", 0},
+      {422, R"({"title":"x"})", 422, "x", R"({"title":"x"})", 0},
+      {404, R"({"title":"y","status":410,"detail":""})", 410, "y", R"({"title":"y","status":410,"detail":""})", 0},
+      {503, "", 503, "Service Unavailable", "", 0},
+  };
+  for (const auto& k : cases) {
+    Cliente c(ambProducao);
+    c.psp.PrepararHTTP();
+    prod().Enqueue(ReplyFor("/loc", k.status, k.body));
+    EXPECT_FALSE(c.psp.epLoc().CriarLocation());
+    const TPIXProblema& p = c.psp.epLoc().Problema();
+    EXPECT_EQ(p.status, k.wantStatus) << k.body;
+    EXPECT_EQ(p.title, k.wantTitle) << k.body;
+    EXPECT_EQ(p.detail, k.wantDetail) << k.body;
+    EXPECT_EQ(p.violacoes.size(), k.violacoes);
+    EXPECT_EQ(c.psp.epLoc().LocCompleta().id, 0);
+  }
+}
+
+TEST_F(PixPipeline, HooksSeeAndChangeTheRequest) {
+  Cliente c(ambProducao);
+  std::vector<std::string> seen;
+  c.psp.QuandoTransmitirHttp = [&](std::string& url, std::string& method, std::vector<std::string>& headers,
+                                   const std::string&) {
+    seen.push_back(method + " " + url);
+    headers.push_back("X-Teste: 1");
+  };
+  int respostas = 0;
+  c.psp.QuandoReceberRespostaHttp = [&](const std::string&, const std::string&, const std::vector<std::string>&, int& code,
+                                        std::string&) {
+    ++respostas;
+    if (code == 201) code = 299;  // the endpoint judges the changed code
+  };
+  EXPECT_FALSE(c.psp.epLoc().CriarLocation());
+  ASSERT_EQ(seen.size(), 2u);  // token and location
+  EXPECT_EQ(seen[1], "POST https://" + prod().HostPort() + "/pix_recebimentos/v2/loc");
+  EXPECT_EQ(respostas, 2);
+  EXPECT_EQ(prod().Requests().back().Header("X-Teste"), "1");
+}
+
+TEST_F(PixPipeline, QueryParamsEncodeSkipAndSplit) {
+  TQueryParams q;
+  q.Add("inicio", "2026-01-01T00:00:00Z");
+  q.Add("", "sem nome");
+  q.Add("cpf", "a&b c");
+  EXPECT_EQ(q.AsURL(), "inicio=2026-01-01T00%3A00%3A00Z&cpf=a%26b%20c");
+  q.SetAsURL("  ?x=1&y=a%26b&z=%20 ");
+  ASSERT_EQ(q.Items.size(), 3u);
+  EXPECT_EQ(q.Value("y"), "a&b");
+  EXPECT_EQ(q.Value("z"), " ");
+  q.SetAsURL("");
+  EXPECT_TRUE(q.Items.empty());
+  EXPECT_EQ(q.AsURL(), "");
+}
+
+TEST_F(PixPipeline, ReceiverSettersCutCleanAndValidate) {
+  TPixRecebedor r;
+  r.SetNome("  Frigorífico Bom Boi do Vale Verde Ltda  ");
+  EXPECT_EQ(r.Nome(), "Frigorifico Bom Boi do Va");
+  r.SetCidade("São José do Rio Preto");
+  EXPECT_EQ(r.Cidade(), "Sao Jose do Rio");
+  r.SetCEP("01.310-100");
+  EXPECT_EQ(r.CEP(), "01310100");
+  EXPECT_THROW(r.SetUF("XX"), EPixException);
+  r.SetUF("sp");
+  r.SetUF("");
+  EXPECT_THROW(r.SetCodCategoriaComerciante(99), EPixException);
+  EXPECT_THROW(r.SetCodCategoriaComerciante(10000), EPixException);
+  r.SetCodCategoriaComerciante(5411);
+  EXPECT_EQ(r.CodCategoriaComerciante(), 5411);
+  TPixCDPSPItau psp;
+  EXPECT_THROW(psp.SetChavePIX("nao-e-chave"), EPixException);
+  psp.SetChavePIX(" +5511987654321 ");
+  EXPECT_EQ(psp.TipoChave(), tchCelular);
+  EXPECT_EQ(psp.ChavePIX(), "+5511987654321");
+}
+
+TEST_F(PixPipeline, LinkingKeepsBothSidesConsistent) {
+  std::vector<std::string> log;
+  auto loc = std::make_unique<TPixCDLoc>("C1");
+  loc->QuandoGravarLog = [&](const std::string& l, bool&) { log.push_back(l); };
+  {
+    TPixCDPSPItau a("A"), b("B");
+    loc->SetPSP(&a);
+    EXPECT_EQ(a.PixCD(), loc.get());
+    b.SetPixCD(loc.get());
+    EXPECT_EQ(loc->PSP(), &b);
+    EXPECT_EQ(a.PixCD(), nullptr);
+  }
+  EXPECT_EQ(loc->PSP(), nullptr);
+  EXPECT_EQ(log.back(), "Removendo PSP: TPixCDPSPItau, Nome: B");
+  EXPECT_EQ(log.front(), "Atribuindo PSP: TPixCDPSPItau, Nome: A");
+  TPixCDPSPItau c("C");
+  c.SetPixCD(loc.get());
+  loc.reset();
+  EXPECT_EQ(c.PixCD(), nullptr);
+  EXPECT_THROW(c.epLoc().CriarLocation(), EPixException);  // "Componente PSP não atribuido"
+  TPixCDPSP base;
+  TPixCDLoc l2;
+  l2.SetPSP(&base);
+  try {
+    base.CalcularURLEndPoint("GET", "/loc");
+    FAIL();
+  } catch (const EPixHttpException& e) {
+    EXPECT_EQ(e.Message(), "Método ObterURLAmbiente não implementado na Classe TPixCDPSP");
+  }
+}
+
+TEST_F(PixPipeline, ClientIdChangesEndTheAuthentication) {
+  Cliente c(ambProducao);
+  c.psp.PrepararHTTP();
+  ASSERT_TRUE(c.psp.Autenticado());
+  c.psp.SetClientID("kolbrite-client");
+  EXPECT_TRUE(c.psp.Autenticado());
+  c.psp.SetClientSecret("outro");
+  EXPECT_FALSE(c.psp.Autenticado());
+  try {
+    c.psp.PrepararHTTP();
+    FAIL();
+  } catch (const EPixHttpException& e) {
+    EXPECT_EQ(e.Message().substr(0, 15), "Erro HTTP: 401,");
+  }
+  EXPECT_FALSE(c.psp.Autenticado());
+}
+
+// Logs ----------------------------------------------------------------------------------------
+
+TEST_F(PixPipeline, LogLevelsAndNoSecretsInTheFile) {
+  struct Case {
+    int nivel;
+    std::vector<std::string> present, absent;
+  } cases[] = {
+      {1, {"Atribuindo PSP: TPixCDPSPItau, Nome: PSPItau1", "GerarQRCodeEstatico( 12.5, TX9 )"},
+       {"AcessarEndPoint", "ConfigurarHeaders", "CalcularURLEndPoint", "12345678909", "000201"}},
+      {2, {"AcessarEndPoint( POST, /loc )", "  ResultCode:201", "TransmitirHttp( POST, "},
+       {"ConfigurarHeaders", "Req.Headers", "Http.Sock.SSL"}},
+      {3, {"ConfigurarHeaders( POST, ", "  Req.Headers:", "Authorization:Bearer ***", "client_secret=***",
+           "\"access_token\":\"***\"", "\"refresh_token\":\"***\"", "x-correlationID: {"},
+       {"CalcularURLEndPoint", "Http.Sock.SSL"}},
+      {4, {"CalcularURLEndPoint( POST, /loc )", "Http.Sock.SSL.CertificateFile: ", "Http.Sock.SSL.PrivateKeyFile: ",
+           "  Resp.Headers:"},
+       {}},
+  };
+  for (const auto& k : cases) {
+    std::string file = env->dir.path().toStdString() + "/pix-" + std::to_string(k.nivel) + ".log";
+    std::remove(file.c_str());
+    {
+      Cliente c(ambProducao);
+      c.loc.ArqLOG = file;
+      c.loc.NivelLog = k.nivel;
+      c.loc.SetPSP(nullptr);
+      c.loc.SetPSP(&c.psp);
+      ASSERT_TRUE(c.psp.epLoc().CriarLocation());
+      c.loc.GerarQRCodeEstatico(pix::MoneyFromDouble(12.5), "", "TX9");
+    }
+    std::string text = ReadFile(file);
+    for (const auto& p : k.present) EXPECT_NE(text.find(p), std::string::npos) << k.nivel << ": " << p;
+    for (const auto& a : k.absent) EXPECT_EQ(text.find(a), std::string::npos) << k.nivel << ": " << a;
+    for (const char* secret : {"segredo-de-teste", "tok-", "BEGIN PRIVATE KEY", "BEGIN RSA"})
+      EXPECT_EQ(text.find(secret), std::string::npos) << k.nivel << ": " << secret;
+    struct stat st{};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d:\d\d\d - )")));
+  }
+}
+
+TEST_F(PixPipeline, AHandledLogLineIsNotWritten) {
+  std::string file = env->dir.path().toStdString() + "/handled.log";
+  std::remove(file.c_str());
+  std::vector<std::string> lines;  // outlives the component, which logs while it is destroyed
+  Cliente c(ambProducao);
+  c.loc.ArqLOG = file;
+  c.loc.NivelLog = 4;
+  c.loc.QuandoGravarLog = [&](const std::string& l, bool& handled) {
+    lines.push_back(l);
+    handled = true;
+  };
+  ASSERT_TRUE(c.psp.epLoc().CriarLocation());
+  EXPECT_FALSE(lines.empty());
+  EXPECT_FALSE(std::ifstream(file).good());
+  for (const auto& l : lines) EXPECT_EQ(l.find("segredo-de-teste"), std::string::npos) << l;
+}
+
+TEST_F(PixPipeline, StaticAndDynamicCodesOfTheComponent) {
+  Cliente c(ambProducao);
+  std::string s = c.loc.GerarQRCodeEstatico(pix::MoneyFromDouble(10), "Pedido 7", "PED7");
+  EXPECT_EQ(pix::ValidarBRCode(s), "");
+  EXPECT_EQ(pix::CampoBRCode(s, "26.01"), "12345678909");
+  try {
+    c.loc.GerarQRCodeEstatico("", 0, "", "");
+    FAIL();
+  } catch (const EPixException& e) {
+    EXPECT_EQ(e.Message(), "Chave Pix não informada\r\nChave Pix inválida\r\n");
+  }
+  std::string d = c.loc.GerarQRCodeDinamico("psp.example/qr/v2/1");
+  EXPECT_EQ(pix::CampoBRCode(d, "54"), "");
+  EXPECT_EQ(pix::CampoBRCode(d, "62.05"), "***");
+  c.loc.Recebedor().SetCidade("");
+  try {
+    c.loc.GerarQRCodeDinamico("psp.example/qr/v2/1");
+    FAIL();
+  } catch (const EPixException& e) {
+    EXPECT_EQ(e.Message(), "Cidade do Recebedor não informada\r\n");
+  }
+  // Without a city the created location has no code, and the creation still succeeds.
+  ASSERT_TRUE(c.psp.epLoc().CriarLocation());
+  EXPECT_EQ(c.psp.epLoc().CopiaECola(), "");
+}
+
+}  // namespace
+}  // namespace pixtest

@@ -1,0 +1,335 @@
+#include "PixFixture.h"
+#include "bankslip/UQrCode.h"
+#include "net/Json.h"
+#include "pix/BRCode.h"
+
+namespace pixtest {
+namespace {
+
+class PixTitulo : public PixTest {
+ protected:
+  // A title of bank 341 in production, with an immediate charge's settings.
+  std::unique_ptr<TcbTitulo> Titulo() {
+    auto t = std::make_unique<TcbTitulo>();
+    TEmissaoQrCode& e = t->EmissaoQrCode();
+    e.Gerar = 1;
+    e.ChavePIX = "12345678909";
+    e.RecebedorNome = "Frigorífico Boi Gordo do Vale Verde";
+    e.RecebedorCidade = "São José do Rio Preto";
+    e.RecebedorUF = "SP";
+    e.RecebedorCEP = "15.015-000";
+    e.Ambiente = ambProducao;
+    e.TimeOut = 10000;
+    e.CodigoBanco = 341;
+    e.SetClientID("kolbrite-client");
+    e.SetClientSecret("segredo-de-teste");
+    e.ArqCertificado = env->pki.clientCert;
+    e.ArqChavePrivada = env->pki.clientKey;
+    e.CompradorNome = "Fulano de Tal";
+    e.CompradorDocumento = "123.456.789-09";
+    e.ValorOriginal = 150;
+    e.Vencimento = forms::EncodeDate(2030, 12, 31);
+    e.DiasPagarAposVenc = 30;
+    e.TempoExpiracao = 3600;
+    return t;
+  }
+
+  std::vector<std::string> Calls() {
+    std::vector<std::string> out;
+    for (const auto& r : prod().Requests())
+      if (r.path != "/as/token.oauth2") out.push_back(r.method + " " + r.path.substr(r.path.rfind("/v2/") + 3));
+    return out;
+  }
+
+  static void ExpectValidDynamicQr(const TQrCodePIX& q) {
+    EXPECT_EQ(pix::ValidarBRCode(q.QrCode), "") << q.QrCode;
+    EXPECT_EQ(pix::CampoBRCode(q.QrCode, "26.25"), q.Location);
+    EXPECT_EQ(pix::CampoBRCode(q.QrCode, "62.05"), "***");
+    EXPECT_EQ(pix::CampoBRCode(q.QrCode, "59"), "Frigorifico Boi Gordo do");
+    EXPECT_EQ(pix::CampoBRCode(q.QrCode, "60"), "Sao Jose do Rio");
+  }
+};
+
+TEST_F(PixTitulo, NotEnabledSendsNothing) {
+  auto t = Titulo();
+  t->EmissaoQrCode().Gerar = 0;
+  t->QRCodePix().QrCode = "antigo";
+  t->QRCodePix().IdTX = "X";
+  for (auto op : {&GerarCobrancaPix, &GerarCobrancaImediataPix, &GerarLocationPix}) {
+    t->QRCodePix().QrCode = "antigo";
+    TQrCodePIX& q = op(*t);
+    EXPECT_EQ(&q, &t->QRCodePix());
+    EXPECT_EQ(q.QrCode + q.IdTX + q.Location + q.idLocation, "");
+  }
+  t->QRCodePix().QrCode = "antigo";
+  EXPECT_EQ(ConsultarLocation(*t).QrCode, "antigo");
+  auto consulta = ConsultarCobrancaImediataTXId(*t);
+  EXPECT_EQ(consulta->QrCodePIX.QrCode, "");
+  EXPECT_EQ(consulta->DadosPagamento.Status, stcNENHUM);
+  EXPECT_TRUE(prod().Requests().empty());
+}
+
+TEST_F(PixTitulo, ImmediateChargeIsCreatedReusedWhileItMatchesAndRenewedOtherwise) {
+  auto t = Titulo();
+  TQrCodePIX first = GerarCobrancaImediataPix(*t);
+  ASSERT_EQ(first.IdTX.size(), 32u);
+  ExpectValidDynamicQr(first);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"PUT /cob/" + first.IdTX});
+  net::JsonValue body = net::JsonValue::Parse(prod().Requests().back().body);
+  EXPECT_EQ(body.Find("valor")->Find("original")->AsString(), "150.00");
+  EXPECT_EQ(body.Find("valor")->Find("modalidadeAlteracao")->AsInteger(), 0);
+  EXPECT_EQ(body.Find("devedor")->Find("cpf")->AsString(), "12345678909");
+  EXPECT_EQ(body.Find("calendario")->Find("expiracao")->AsInteger(), 3600);
+  EXPECT_EQ(t->EmissaoQrCode().TXID, "");  // the new ids travel in QRCodePix only
+
+  struct Case {
+    const char* what;
+    std::function<void(TcbTitulo&)> change;
+    bool reused;
+  } cases[] = {
+      {"same value and debtor", [](TcbTitulo&) {}, true},
+      {"other value", [](TcbTitulo& x) { x.EmissaoQrCode().ValorOriginal = 151; }, false},
+      {"other debtor", [](TcbTitulo& x) { x.EmissaoQrCode().CompradorDocumento = "52998224725"; }, false},
+      {"concluded", [&](TcbTitulo&) { prod().ConcluirCobranca(first.IdTX, "150.00", "E1", "2030-01-01T10:00:00Z"); }, false},
+  };
+  for (const auto& k : cases) {
+    auto again = Titulo();
+    again->EmissaoQrCode().TXID = first.IdTX;
+    again->EmissaoQrCode().idLocation = first.idLocation;
+    again->EmissaoQrCode().Location = first.Location;
+    k.change(*again);
+    prod().ClearRequests();
+    TQrCodePIX q = GerarCobrancaImediataPix(*again);
+    ExpectValidDynamicQr(q);
+    if (k.reused) {
+      EXPECT_EQ(q.IdTX, first.IdTX) << k.what;
+      EXPECT_EQ(q.Location, first.Location);
+      EXPECT_EQ(Calls(), std::vector<std::string>{"GET /cob/" + first.IdTX}) << k.what;
+    } else {
+      EXPECT_NE(q.IdTX, first.IdTX) << k.what;
+      EXPECT_EQ(q.IdTX.size(), 32u);
+      EXPECT_EQ(Calls(), (std::vector<std::string>{"GET /cob/" + first.IdTX, "PUT /cob/" + q.IdTX})) << k.what;
+    }
+  }
+}
+
+TEST_F(PixTitulo, ARejectedChargeReachesTheCallerWithTheProblem) {
+  auto t = Titulo();
+  prod().Enqueue({"/cob/", 400,
+                  R"({"type":"https://pix.bcb.gov.br/api/v2/error/CobOperacaoInvalida","title":"Cobrança inválida",)"
+                  R"("status":400,"detail":"chave não pertence ao recebedor"})",
+                  "application/problem+json", {}, 0});
+  try {
+    GerarCobrancaImediataPix(*t);
+    FAIL();
+  } catch (const EPixProblemaException& e) {
+    EXPECT_EQ(e.Problema().status, 400);
+    EXPECT_EQ(e.Problema().detail, "chave não pertence ao recebedor");
+    EXPECT_NE(e.Message().find("Cobrança imediata recusada pelo PSP: 400 - Cobrança inválida"), std::string::npos);
+  }
+  EXPECT_EQ(t->QRCodePix().QrCode, "");
+}
+
+TEST_F(PixTitulo, DebtorRule) {
+  struct Case {
+    std::string nome, documento;
+    std::string cpf, cnpj;
+    bool raises;
+  } cases[] = {{"Fulano", "123.456.789-09", "12345678909", "", false},
+               {"Empresa", "12.345.678/0001-90", "", "12345678000190", false},
+               {"Fulano", "", "", "", true},
+               {"  ", "123", "", "", false}};
+  for (const auto& k : cases) {
+    TCobranca cob;
+    cob.CompradorNome = k.nome;
+    cob.CompradorDocumento = k.documento;
+    if (k.raises) {
+      try {
+        DevedorDaCobranca(cob);
+        FAIL();
+      } catch (const forms::Exception& e) {
+        EXPECT_EQ(e.Message(), "Caso o Nome do Devedor seja Informado, é necessário informar CPF ou CNPJ");
+      }
+      continue;
+    }
+    TPIXDevedor d = DevedorDaCobranca(cob);
+    EXPECT_EQ(d.cpf, k.cpf);
+    EXPECT_EQ(d.cnpj, k.cnpj);
+  }
+  auto t = Titulo();
+  t->EmissaoQrCode().CompradorDocumento = "";
+  EXPECT_THROW(GerarCobrancaImediataPix(*t), forms::Exception);
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(PixTitulo, ChargeWithDueDateAndItsDiscounts) {
+  struct Case {
+    int modalidade;
+    std::string desconto;  // the "desconto" member sent
+  } cases[] = {
+      {0, ""},
+      {1, R"({"modalidade":1,"descontoDataFixa":[{"data":"2030-12-31","valorPerc":"5.00"}]})"},
+      {2, R"({"modalidade":2,"descontoDataFixa":[{"data":"2030-12-31","valorPerc":"5.00"}]})"},
+      {3, R"({"modalidade":3,"valorPerc":"5.00"})"},
+  };
+  for (const auto& k : cases) {
+    auto t = Titulo();
+    TEmissaoQrCode& e = t->EmissaoQrCode();
+    e.DescontoModaliade = k.modalidade;
+    e.DescontoValorPerc = 5;
+    e.MultaModaliade = pvmPercentual;
+    e.MultaValorPerc = 2;
+    prod().ClearRequests();
+    TQrCodePIX q = GerarCobrancaPix(*t);
+    ExpectValidDynamicQr(q);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"PUT /cobv/" + q.IdTX});
+    net::JsonValue body = net::JsonValue::Parse(prod().Requests().back().body);
+    const net::JsonValue* d = body.Find("valor")->Find("desconto");
+    EXPECT_EQ(d ? d->ToString() : "", k.desconto) << k.modalidade;
+    EXPECT_EQ(body.Find("valor")->Find("multa")->ToString(), R"({"modalidade":2,"valorPerc":"2.00"})");
+    EXPECT_EQ(body.Find("valor")->Find("juros"), nullptr);  // modality 0 left out
+    EXPECT_EQ(body.Find("calendario")->ToString(), R"({"dataDeVencimento":"2030-12-31","validadeAposVencimento":30})");
+  }
+}
+
+TEST_F(PixTitulo, ChargeWithDueDateRemovesThePreviousOneFirstAndStopsWhenThatFails) {
+  auto t = Titulo();
+  TQrCodePIX first = GerarCobrancaPix(*t);
+  t->EmissaoQrCode().TXID = first.IdTX;
+  prod().ClearRequests();
+  TQrCodePIX second = GerarCobrancaPix(*t);
+  EXPECT_NE(second.IdTX, first.IdTX);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"PATCH /cobv/" + first.IdTX, "PUT /cobv/" + second.IdTX}));
+  EXPECT_NE(prod().CobrancaVJson(first.IdTX).find("REMOVIDA_PELO_USUARIO_RECEBEDOR"), std::string::npos);
+  EXPECT_EQ(t->EmissaoQrCode().TXID, "");
+
+  // The first is removed already: its removal fails, its id stays, nothing new is created.
+  t->EmissaoQrCode().TXID = first.IdTX;
+  prod().ClearRequests();
+  try {
+    GerarCobrancaPix(*t);
+    FAIL();
+  } catch (const EPixProblemaException& e) {
+    EXPECT_EQ(e.Problema().status, 400);
+  }
+  EXPECT_EQ(t->EmissaoQrCode().TXID, first.IdTX);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"PATCH /cobv/" + first.IdTX});
+
+  // Without a debtor nothing is sent, not even the removal.
+  t->EmissaoQrCode().TXID = second.IdTX;
+  t->EmissaoQrCode().CompradorNome = "";
+  prod().ClearRequests();
+  EXPECT_THROW(GerarCobrancaPix(*t), forms::Exception);
+  EXPECT_TRUE(prod().Requests().empty());
+  EXPECT_EQ(t->EmissaoQrCode().TXID, second.IdTX);
+}
+
+TEST_F(PixTitulo, LocationsGetAQrOnlyOnceAChargeIsBound) {
+  auto t = Titulo();
+  TQrCodePIX q = GerarLocationPix(*t);
+  EXPECT_NE(q.idLocation, "");
+  EXPECT_NE(q.Location, "");
+  EXPECT_EQ(q.QrCode, "");  // nothing to pay at a new location yet
+  EXPECT_EQ(Calls(), std::vector<std::string>{"POST /loc"});
+
+  struct Case {
+    std::string txid;
+    bool qr;
+  } cases[] = {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", true}, {"", false}};
+  for (const auto& k : cases) {
+    auto stored = Titulo();
+    stored->EmissaoQrCode().idLocation = q.idLocation;
+    stored->EmissaoQrCode().Location = q.Location;
+    stored->EmissaoQrCode().TXID = k.txid;
+    prod().ClearRequests();
+    TQrCodePIX r = GerarLocationPix(*stored);
+    EXPECT_TRUE(prod().Requests().empty());
+    EXPECT_EQ(r.idLocation, q.idLocation);
+    EXPECT_EQ(r.IdTX, k.txid);
+    if (k.qr) {
+      ExpectValidDynamicQr(r);
+    } else {
+      EXPECT_EQ(r.QrCode, "");
+    }
+  }
+
+  // Once the PSP binds a charge, the consultation rebuilds the QR.
+  prod().VincularLocation(std::stoll(q.idLocation), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
+  auto c = Titulo();
+  c->EmissaoQrCode().idLocation = q.idLocation;
+  TQrCodePIX r = ConsultarLocation(*c);
+  ExpectValidDynamicQr(r);
+  EXPECT_EQ(r.IdTX, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
+}
+
+TEST_F(PixTitulo, LocationConsultationRoads) {
+  struct Case {
+    std::string id;
+    bool raises;
+  } cases[] = {{"", false}, {"0", false}, {"abc", true}, {"999999", true}};
+  for (const auto& k : cases) {
+    auto t = Titulo();
+    t->EmissaoQrCode().idLocation = k.id;
+    t->QRCodePix().QrCode = "antigo";
+    t->QRCodePix().Location = "mantida";
+    prod().ClearRequests();
+    if (k.raises) {
+      EXPECT_ANY_THROW(ConsultarLocation(*t)) << k.id;
+    } else {
+      ConsultarLocation(*t);
+      EXPECT_TRUE(prod().Requests().empty());
+    }
+    EXPECT_EQ(t->QRCodePix().QrCode, "");
+    if (!k.raises) {
+      EXPECT_EQ(t->QRCodePix().Location, "mantida");
+    }
+  }
+}
+
+TEST_F(PixTitulo, ImmediateChargeConsultationGivesThePayment) {
+  auto t = Titulo();
+  TQrCodePIX created = GerarCobrancaImediataPix(*t);
+  auto c = Titulo();
+  c->EmissaoQrCode().idLocation = created.idLocation;
+  auto active = ConsultarCobrancaImediataTXId(*c);
+  EXPECT_EQ(active->ConsultaJson, created.IdTX);
+  EXPECT_EQ(active->QrCodePIX.IdTX, created.IdTX);
+  EXPECT_EQ(active->DadosPagamento.Status, stcATIVA);
+  EXPECT_EQ(active->DadosPagamento.Valor, 0);
+  EXPECT_EQ(active->DadosPagamento.endToEndId, "");
+  EXPECT_EQ(active->DadosPagamento.DataHora, 0);
+  EXPECT_EQ(c->EmissaoQrCode().TXID, created.IdTX);
+  EXPECT_NE(active->RetornoJson.find("\"status\":\"ATIVA\""), std::string::npos);
+
+  prod().ConcluirCobranca(created.IdTX, "150.00", "E12345678202601011000abcdefghijk", "2030-01-01T10:00:00Z");
+  auto paid = ConsultarCobrancaImediataTXId(*c);
+  EXPECT_EQ(paid->DadosPagamento.Status, stcCONCLUIDA);
+  EXPECT_EQ(paid->DadosPagamento.Valor, 150);
+  EXPECT_EQ(paid->DadosPagamento.endToEndId, "E12345678202601011000abcdefghijk");
+  EXPECT_GT(paid->DadosPagamento.DataHora, forms::EncodeDate(2029, 12, 31));
+  EXPECT_EQ(paid->CobCompleta.status, stcCONCLUIDA);
+  paid.reset();
+  ExpectValidDynamicQr(c->QRCodePix());  // the title's own result outlives the consultation
+}
+
+TEST_F(PixTitulo, OnlyBank341HasAProvider) {
+  auto t = Titulo();
+  t->EmissaoQrCode().CodigoBanco = 341.5;
+  EXPECT_EQ(GerarCobrancaImediataPix(*t).QrCode, "");
+  EXPECT_EQ(GerarCobrancaPix(*t).QrCode, "");
+  EXPECT_EQ(GerarLocationPix(*t).idLocation, "");
+  EXPECT_TRUE(prod().Requests().empty());
+}
+
+TEST_F(PixTitulo, SandboxTitleRunsWithoutTheCertificate) {
+  auto t = Titulo();
+  t->EmissaoQrCode().Ambiente = ambTeste;
+  TQrCodePIX q = GerarCobrancaImediataPix(*t);
+  EXPECT_EQ(pix::ValidarBRCode(q.QrCode), "");
+  EXPECT_TRUE(prod().Requests().empty());
+  ASSERT_FALSE(sandbox().Requests().empty());
+  EXPECT_EQ(sandbox().Requests().back().path, "/sandboxapi/pix_recebimentos_ext_v2/v2/cob/" + q.IdTX);
+}
+
+}  // namespace
+}  // namespace pixtest
