@@ -63,6 +63,7 @@ Template& TheTemplate() {
 }
 
 void Copy(db::Session& from, db::Session& to) {
+  std::scoped_lock lock(from.Mutex(), to.Mutex());
   sqlite3_backup* b = sqlite3_backup_init(to.Handle(), "main", from.Handle(), "main");
   if (!b) to.Fail(sqlite3_errcode(to.Handle()), "backup");
   int rc = sqlite3_backup_step(b, -1);
