@@ -34,7 +34,7 @@ TComPort::TComPort(const std::string& name, QObject* parent) : QObject(parent) {
 TComPort::~TComPort() {
   for (TComDataPacket* p : packets_) p->port_ = nullptr;
   if (Connected()) {
-    MarkDeviceOpen(serial_->portName().toStdString(), false);
+    MarkDeviceOpen(device_, false);
     serial_->close();
   }
 }
@@ -79,7 +79,8 @@ void TComPort::Open() {
     serial_.reset();
     throw EComPort("Não foi possível abrir a porta serial \"" + port_ + "\": " + why);
   }
-  MarkDeviceOpen(*device, true);
+  device_ = *device;
+  MarkDeviceOpen(device_, true);
   ApplySettings();
   connect(serial_.get(), &QSerialPort::readyRead, this, [this] { OnReadyRead(); });
   pending_.clear();
@@ -89,7 +90,8 @@ void TComPort::Open() {
 
 void TComPort::Close() {
   if (!Connected()) return;
-  MarkDeviceOpen(serial_->portName().toStdString(), false);
+  MarkDeviceOpen(device_, false);
+  device_.clear();
   // A handler of this port's own data may close it: the device closes now, the object goes
   // once its signal has returned.
   QSerialPort* s = serial_.release();

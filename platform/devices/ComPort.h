@@ -104,6 +104,7 @@ class TComPort : public QObject {
 
   std::string port_ = "COM1";
   std::unique_ptr<QSerialPort> serial_;
+  std::string device_;  // the device path marked in use while open (QSerialPort drops "/dev/")
   std::vector<TComDataPacket*> packets_;
   std::string pending_;  // received by ReadStr's polling before anyone asked
   bool polling_ = false;  // ReadStr is waiting: what arrives is its own

@@ -496,9 +496,11 @@ void TForm::CheckModalResult() {
       OnClose(action);
     }
   } catch (...) {
-    // The platform's modal loop lets such an error leave ShowModal.
-    closeError_ = std::current_exception();
-    action = caHide;
+    // A failed close keeps the window open; the error goes to the application's handler, as
+    // any other error of an event.
+    modalResult_ = 0;
+    Application::HandleException(std::current_exception());
+    return;
   }
   if (action == caNone) {
     modalResult_ = 0;
@@ -518,7 +520,6 @@ int TForm::ShowModal() {
   inModal_ = true;
   closedModal_ = false;
   freeAfterModal_ = false;
-  closeError_ = nullptr;
   entered_ = nullptr;
   activated_ = false;
   struct Reset {
@@ -572,7 +573,6 @@ int TForm::ShowModal() {
   setWindowModality(Qt::NonModal);
   const int result = modalResult_;
   if (freeAfterModal_) deleteLater();
-  if (closeError_) std::rethrow_exception(closeError_);
   return result;
 }
 

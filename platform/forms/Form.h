@@ -8,7 +8,8 @@
 //                           sets mrCancel. Closing runs OnCloseQuery(canClose) and OnClose(action):
 //                           caNone keeps the window open (the result goes back to 0), caFree
 //                           releases it after ShowModal returns. An exception of those handlers
-//                           leaves ShowModal.
+//                           in a modal window goes to Application::HandleException and the
+//                           window stays open (the result goes back to 0).
 //   Show(), Close(), Release() (hide and delete later), Visible().
 //   SetModalResult(r)       acted on when the running handler ends (as the platform's modal
 //                           loop does); SetButtonModalResult(button, r) makes a button set it.
@@ -167,7 +168,6 @@ class TForm : public QDialog {
   bool realLoop_ = false;
   bool activated_ = false;
   int busy_ = 0;
-  std::exception_ptr closeError_;
   QPointer<QWidget> entered_;
   QPointer<QAbstractButton> defaultButton_;
   QPointer<QAbstractButton> cancelButton_;

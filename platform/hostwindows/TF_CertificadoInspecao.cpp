@@ -6,7 +6,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 
 const char* const kSQLRelatorioFrig =
     "SELECT P.SEQUENCIAL_PEDIDO,\n"

@@ -83,6 +83,18 @@ void ScaleSim::WriteAll(const std::string& bytes) {
   if (server_.Listening()) server_.Send(bytes);
 }
 
+void ScaleSim::Emit(const std::string& frame) {
+  if (ByteIntervalMs <= 0) {
+    WriteAll(frame);
+    return;
+  }
+  for (char c : frame) {
+    if (stop_) return;
+    WriteAll(std::string(1, c));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ByteIntervalMs));
+  }
+}
+
 std::string ScaleSim::NextFrame() {
   if (Sequence.empty()) return std::string();
   Reading r = Sequence[index_];
@@ -113,13 +125,13 @@ void ScaleSim::Run() {
       }
     }
     if (RequestChar != 0) {
-      if (requested) WriteAll(NextFrame());
+      if (requested) Emit(NextFrame());
       continue;
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= next) {
-      WriteAll(NextFrame());
-      next = now + std::chrono::milliseconds(IntervalMs);
+      Emit(NextFrame());
+      next = std::chrono::steady_clock::now() + std::chrono::milliseconds(IntervalMs);
     }
   }
 }

@@ -54,6 +54,7 @@ class ScaleSim {
   int IntervalMs = 20;       // between frames
   char RequestChar = 0;      // answer mode
   int CorruptEvery = 0;      // every n-th frame corrupt (0: none)
+  int ByteIntervalMs = 0;    // > 0: each frame goes out one byte at a time, this far apart
 
   void StartSerial(const std::string& device);
   int StartTcp(int port = 0);  // returns the port listened on
@@ -69,6 +70,7 @@ class ScaleSim {
   std::string NextFrame();
   void Run();
   void WriteAll(const std::string& bytes);
+  void Emit(const std::string& frame);
   FrameSpec spec_;
   std::thread thread_;
   std::atomic<bool> stop_{false};

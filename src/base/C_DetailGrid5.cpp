@@ -242,6 +242,9 @@ void TF_DetailGrid5::Remember(QObject* object, bool enabled, bool readOnly) {
 
 void TF_DetailGrid5::FormActivate() {
   if (!SaveObjectsNow) return;
+  // States still held from an earlier read-only opening go back first, so that what is kept
+  // now is the window's own state, not the disabled one.
+  RestauraObjetos();
   SavedObjects[0] = TSavedObject();
   SavedObjects[0].OnShow = std::move(OnShow);
   OnShow = nullptr;

@@ -292,8 +292,13 @@ void TF_Print_Form5::exportar_pdf(report::Report& ppRelatorio, const std::string
 }
 
 void TF_Print_Form5::exportar_excel(db::TDataSet& Q_Registro, const std::string& caminho, int NumeroTotalColunas) {
-  if (!MayOverwrite(caminho)) return;
   const int columns = NumeroTotalColunas == 0 ? Q_Registro.FieldCount() : NumeroTotalColunas;
+  // Each column is one field of the query: more columns than fields is the caller's error.
+  if (columns > Q_Registro.FieldCount())
+    throw forms::Exception("Erro ao Gerar Arquivo!\rNúmero de colunas (" + std::to_string(columns) +
+                           ") maior que o número de campos da consulta (" + std::to_string(Q_Registro.FieldCount()) +
+                           ").");
+  if (!MayOverwrite(caminho)) return;
   {
     forms::HourglassCursor wait;
     Workbook book(caminho);

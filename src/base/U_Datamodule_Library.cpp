@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "db/TQuery.h"
+#include "dbcontrols/DBGrid.h"
 #include "forms/Language.h"
 #include "forms/core/Folders.h"
 #include "forms/core/SysUtils.h"
@@ -26,6 +27,7 @@ TDataModule_Library::TDataModule_Library(const std::string& hostFolder)
 }
 
 TDataModule_Library::~TDataModule_Library() {
+  if (localizerActive_) dbc::GridLocalizer::Instance().Clear();
   Database1.CloseDataSets();
   Database1.SetHandle(nullptr);
 }
@@ -33,9 +35,12 @@ TDataModule_Library::~TDataModule_Library() {
 void TDataModule_Library::DataModuleCreate() {
   const std::string arquivo = forms::IncludeTrailingPathDelimiter(hostFolder_) + "traducaodevexpress.ini";
   if (!QFile::exists(QString::fromStdString(arquivo))) return;
-  // The grid localizer reads its texts from the file (language at index 1 of the file).
-  QFile f(QString::fromStdString(arquivo));
-  if (!f.open(QIODevice::ReadOnly)) throw forms::Exception("Não foi possível ler o arquivo " + arquivo);
+  // The grid localizer reads its texts from the file; the language at index 1 of the file until
+  // the library's language is set.
+  dbc::GridLocalizer& localizer = dbc::GridLocalizer::Instance();
+  localizer.LoadFromFile(arquivo);
+  localizer.SetLanguageIndex(1);
+  localizer.SetActive(true);
   localizerActive_ = true;
 }
 
@@ -84,7 +89,22 @@ void TDataModule_Library::SetEmpresa(double codigo) {
 
 int TDataModule_Library::ActiveLanguage() const { return siLangDispatcher_Main.ActiveLanguage(); }
 
-void TDataModule_Library::SetActiveLanguage(int language) { siLangDispatcher_Main.SetActiveLanguage(language); }
+void TDataModule_Library::SetActiveLanguage(int language) {
+  siLangDispatcher_Main.SetActiveLanguage(language);
+  if (!localizerActive_) return;
+  // The grid texts follow: the file's language named as the library's one ("Portuguese",
+  // "Spanish", "English", or a name that begins so), else the one at index 1.
+  dbc::GridLocalizer& localizer = dbc::GridLocalizer::Instance();
+  const std::string nome = forms::UpperCase(forms::LanguageDispatcher::LanguageName(language));
+  const std::vector<std::string> idiomas = localizer.Languages();
+  int indice = 1;
+  for (size_t i = 0; i < idiomas.size(); ++i)
+    if (forms::UpperCase(idiomas[i]).rfind(nome, 0) == 0) {
+      indice = static_cast<int>(i);
+      break;
+    }
+  localizer.SetLanguageIndex(indice);
+}
 
 std::string SenhaPapelAplicacao() {
   std::string caminho;

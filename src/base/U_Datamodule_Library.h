@@ -25,10 +25,12 @@ class TDataModule_Library {
   void Database1AfterConnect(db::TDatabase& database);
   void SetEmpresa(double codigo);
 
-  // The active language of the library's windows: 1 Portuguese, 2 Spanish, 3 English.
+  // The active language of the library's windows: 1 Portuguese, 2 Spanish, 3 English. The grid
+  // localizer, when active, switches to the file's language of that name.
   int ActiveLanguage() const;
   void SetActiveLanguage(int language);
-  // Whether the grid localizer found and loaded its translation file.
+  // Whether the grid localizer found and loaded its translation file (dbc::GridLocalizer; a
+  // file that cannot be read raises while the module is created).
   bool LocalizerActive() const { return localizerActive_; }
 
  private:

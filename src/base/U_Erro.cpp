@@ -92,9 +92,10 @@ void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E) {
 }
 
 void TF_Erro::MostraInconsistencias() {
-  ExecutaBloco(std::string("BEGIN") + "  VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" + "END;");
+  // The clean-up block runs however this ends, the recording of the inconsistencies included.
   std::exception_ptr falha;
   try {
+    ExecutaBloco(std::string("BEGIN") + "  VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" + "END;");
     auto janela = std::make_unique<TF_ProcessarContabilizacaoInconsistencia>(parentWidget());
     janela->Q_Inconsistencia.Close();
     janela->Q_Inconsistencia.Open();

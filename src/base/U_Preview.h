@@ -7,8 +7,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "base/NumEdit.h"
 #include "forms/Form.h"
+#include "forms/NumEdit.h"
 #include "report/PreviewWidget.h"
 #include "report/Report.h"
 

@@ -144,7 +144,7 @@ void Ex_F_Recepcao_Produto(bool modal) {
 const std::vector<PrintingEntryPoint>& PrintingEntryPoints() {
   static const std::vector<PrintingEntryPoint> entries = {
 #define KB_PRINTING_ENTRY(exportName, routine, windowClass) \
-  {#exportName, #routine, &CallRoutine<windowClass, &routine>},
+  {#exportName, #routine, #windowClass, &CallRoutine<windowClass, &routine>},
 #include "host/PrintingEntryPoints.def"
 #undef KB_PRINTING_ENTRY
   };

@@ -40,6 +40,7 @@ int OpenReceptionWindows();
 struct PrintingEntryPoint {
   const char* name;
   const char* routine;
+  const char* windowClass;  // the class of the window the argument refers to
   // Calls the routine with the argument exactly as received (the address of the host's
   // variable that holds its certificate window).
   void (*call)(void* window);

@@ -449,17 +449,12 @@ std::string LePortaSerial(devices::TComPort& porta, const std::string& nomePorta
 
 void DetectaPortaBalanca(TParametrizacaoPeriferico p, devices::TComPort& porta) {
   if (p.detectar_porta_serial != 1) return;
-  // Only text in the scale's own frame format counts as the scale: a reader or another device
-  // sending on a port must not become the scale's port.
-  TBalanca formato;
-  formato.PosicaoInicioPeso = static_cast<int16_t>(p.PosicoesInicioPeso);
-  formato.TamanhoPeso = static_cast<int16_t>(p.TamanhoString);
-  formato.CaracterInicioString = p.CaracterInicio;
-  formato.ProtocoloCapturaPeso = p.protocoloCapturaPeso;
-  if (formato.ReconheceQuadro(LePortaSerial(porta, porta.Port()))) return;
+  // The scale's port is the first one that delivers any text: a scale sending slowly, a byte
+  // at a time, has shown only part of a frame by the first read.
+  if (!LePortaSerial(porta, porta.Port()).empty()) return;
   for (int n = 1; n <= 20; ++n) {
     const std::string nome = "COM" + std::to_string(n);
-    if (formato.ReconheceQuadro(LePortaSerial(porta, nome))) {
+    if (!LePortaSerial(porta, nome).empty()) {
       if (nome != p.PortaComunicacao) GravaPortaSerialBalanca(p, nome);
       return;
     }

@@ -260,7 +260,7 @@ double InserirTagRFID(const std::string& tag, double empresa) {
   return id;
 }
 
-void VincularTagRFID(const std::string& tag, double empresa, double idRegistroAbate, double idLoteEntrada,
+bool VincularTagRFID(const std::string& tag, double empresa, double idRegistroAbate, double idLoteEntrada,
                      double banda, double idCarcacaPesagem) {
   auto q = NovaQuery();
   q->SQL.Add("SELECT t.id_tag_rfid");
@@ -292,6 +292,6 @@ void VincularTagRFID(const std::string& tag, double empresa, double idRegistroAb
     u->ParamByName("id_tag_rfid").SetAsFloat(idTag);
     u->ExecSQL();
   }
-  // The tag already holds another link: nothing was written, and the caller must know.
-  if (!vinculou) throw forms::Exception(kTagAlocado);
+  // False: the tag already held another link and nothing was written.
+  return vinculou;
 }

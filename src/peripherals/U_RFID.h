@@ -38,9 +38,9 @@ std::optional<std::string> TextoErroSocket(int codigo);
 void ValidarTagRFID(const db::Variant& tag);
 std::string BuscarNumeroCaixaTagRFID(const std::string& tag);
 // Registers the tag (a new row when missing) and links the first non-zero of slaughter record,
-// box and carcass weighing; all three 0 clear the tag's links. Raises when the link changes
-// nothing because the tag already holds another link.
-void VincularTagRFID(const std::string& tag, double empresa, double idRegistroAbate, double idLoteEntrada,
+// box and carcass weighing; all three 0 clear the tag's links. Returns false when the link
+// changed nothing because the tag already holds a link of that kind (it is never overwritten).
+[[nodiscard]] bool VincularTagRFID(const std::string& tag, double empresa, double idRegistroAbate, double idLoteEntrada,
                      double banda, double idCarcacaPesagem);
 // Writes one link of one register row unless that link is set already; returns whether the row
 // changed. coluna is one of id_registro_abate, id_lote_entrada, id_carcaca_pesagem.

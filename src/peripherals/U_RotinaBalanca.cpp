@@ -168,11 +168,12 @@ std::u16string TBalanca::LerCaracterEstabilizacao(const Text& frame) {
 
 double TBalanca::FatorDecimais() const { return std::pow(10.0, CasasDecimaisPeso); }
 
-double TBalanca::ExtrairPeso(const Text& frame) {
+bool TBalanca::ExtrairPeso(const Text& frame, double& peso) {
   Clean(frame, clean_);
   double v;
-  if (!ReadField(Copy(clean_, PosicaoInicioPeso, TamanhoPeso), v)) return FPesoAnterior;
-  return v / FatorDecimais();
+  if (!ReadField(Copy(clean_, PosicaoInicioPeso, TamanhoPeso), v)) return false;
+  peso = v / FatorDecimais();
+  return true;
 }
 
 double TBalanca::ExtrairSequenciaPesagem(const Text& frame) {
@@ -185,7 +186,7 @@ double TBalanca::ExtrairSequenciaPesagem(const Text& frame) {
   return v;
 }
 
-double TBalanca::ExtrairPesoProtocolo2(const Text& frame) {
+bool TBalanca::ExtrairPesoProtocolo2(const Text& frame, double& peso) {
   Text t;
   Clean(frame, t);
   DeleteFirst(t, u'[');
@@ -193,11 +194,12 @@ double TBalanca::ExtrairPesoProtocolo2(const Text& frame) {
   const char16_t sep = static_cast<char16_t>(static_cast<unsigned char>(forms::FormatSettings().DecimalSeparator));
   for (char16_t& c : t)
     if (c == u'.') c = sep;
-  FPesoEstavel = !t.empty() && (t[0] == u'-' || (t[0] >= u'0' && t[0] <= u'9'));
+  const bool estavel = !t.empty() && (t[0] == u'-' || (t[0] >= u'0' && t[0] <= u'9'));
   if (!t.empty() && t[0] == u'U') t.erase(0, 1);
   double number;
-  if (!ReadNumber(t, number)) return FPesoAnterior;
-  if (number == FPesoAnterior)
+  if (!ReadNumber(t, number)) return false;
+  FPesoEstavel = estavel;
+  if (number == FPesoAnterior && !Reinicia)
     ++QuantidadeVezesPesoVerificado;
   else
     QuantidadeVezesPesoVerificado = 0;
@@ -205,13 +207,21 @@ double TBalanca::ExtrairPesoProtocolo2(const Text& frame) {
     FPesoEstavel = false;
   if (QuantidadeVerificacoesPeso == 0 && UtilizaEstabilizacaoBalanca == 0) FPesoEstavel = false;
   FPesoAnterior = FPeso;
-  return number;
+  peso = number;
+  return true;
 }
 
 void TBalanca::Restaura() {
   FPeso = FPesoAnterior;
   FPesoEstavel = FPesoEstavelAnterior;
   StringProcessada = false;
+}
+
+void TBalanca::Recusa() {
+  StringProcessada = false;
+  QuantidadeVezesPesoVerificado = 0;
+  QuantidadeChecagemPeso = 0;
+  Reinicia = true;
 }
 
 void TBalanca::processarString(const db::Variant& stringBalanca) {
@@ -264,13 +274,16 @@ void TBalanca::processarString(const std::string& stringBalanca) {
 
   try {
     if (ProtocoloCapturaPeso == 2) {
-      FPeso = ExtrairPesoProtocolo2(s);
+      double peso;
+      if (!ExtrairPesoProtocolo2(s, peso)) return Recusa();
+      FPeso = peso;
       // A bracketed reading stands once it came three times in a row.
-      if (FPeso == FPesoAnteriorChecagem)
+      if (FPeso == FPesoAnteriorChecagem && !Reinicia)
         ++QuantidadeChecagemPeso;
       else
         QuantidadeChecagemPeso = 0;
       FPesoAnteriorChecagem = FPeso;
+      Reinicia = false;
       if (QuantidadeChecagemPeso >= 2) {
         StringProcessada = true;
       } else {
@@ -281,8 +294,10 @@ void TBalanca::processarString(const std::string& stringBalanca) {
       return;
     }
 
-    FPeso = ExtrairPeso(s);
-    if (FPeso == FPesoAnterior)
+    double peso;
+    if (!ExtrairPeso(s, peso)) return Recusa();
+    FPeso = peso;
+    if (FPeso == FPesoAnterior && !Reinicia)
       ++QuantidadeVezesPesoVerificado;
     else
       QuantidadeVezesPesoVerificado = 0;
@@ -301,6 +316,7 @@ void TBalanca::processarString(const std::string& stringBalanca) {
 
   if (QuantidadeVerificacoesPeso == 0 && UtilizaEstabilizacaoBalanca == 0) FPesoEstavel = false;
   if (UtilizaProtocoloPrt1) FPesoEstavel = true;
+  Reinicia = false;
   FPesoAnterior = FPeso;
   FPesoEstavelAnterior = FPesoEstavel;
   StringProcessada = true;

@@ -9,9 +9,9 @@
 // the frame with its carriage returns and line feeds removed. Numbers read with the process's
 // decimal separator, blanks around allowed.
 //
-// Kept as the scales' programs expect: an unreadable fixed-position weight field (letters, a
-// minus sign) yields the previous weight as a new processed reading, which counts as one more
-// repetition of it.
+// A frame whose weight field does not read as a weight (letters, a minus sign in the fixed
+// positions, "[]", "[-]") is no reading: weight and stability stay as they were, StringProcessada
+// is False and the repetition counts start again with the next readable frame.
 #include <cstdint>
 #include <string>
 
@@ -55,10 +55,11 @@ class TBalanca {
   using Text = std::u16string;
   std::u16string LerCaracterEstabilizacao(const Text& frame);
   double FatorDecimais() const;
-  double ExtrairPeso(const Text& frame);
+  bool ExtrairPeso(const Text& frame, double& peso);
   double ExtrairSequenciaPesagem(const Text& frame);
-  double ExtrairPesoProtocolo2(const Text& frame);
+  bool ExtrairPesoProtocolo2(const Text& frame, double& peso);
   void Restaura();
+  void Recusa();  // an unreadable frame: nothing changes but the repetition counts start again
 
   double FPeso = 0;
   bool FPesoEstavel = false;
@@ -69,6 +70,7 @@ class TBalanca {
   int QuantidadeVezesPesoVerificado = 0;
   int QuantidadeChecagemPeso = 0;
   double vSeqPesagemAnterior = 0;
+  bool Reinicia = false;  // the last frame was unreadable: the next one is no repetition
   Text frame_;  // the frame being parsed (kept to reuse its storage)
   Text clean_;
   Text estavel_;

@@ -4,10 +4,10 @@
 #include <QString>
 #include <memory>
 
-#include "base/NumEdit.h"
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
 #include "forms/Dialogs.h"
+#include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
 #include "printing/certificates/U_CertificadoInspecao.h"
 

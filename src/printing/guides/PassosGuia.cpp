@@ -5,9 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "base/NumEdit.h"
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
+#include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
 #include "printing/certificates/U_CertificadoInspecao.h"
 
@@ -177,6 +177,10 @@ void Inicia(cert::Execucao& e, int F, int N, Cabecalho cabecalho) {
   e.D = 0;
   e.somaQuantidade = 0;
   e.somaPeso = 0;
+  // The window's sums are this guide's from the start: an earlier print's totals never reach
+  // the footer of a guide without rows.
+  e.Janela().SomaQuantidade = 0;
+  e.Janela().SomaPeso = 0;
   e.Janela().Q_RelatorioFrig.First();
   LeCabecalho(e, cabecalho);
   if (!e.Janela().Q_RelatorioFrig.IsEmpty())

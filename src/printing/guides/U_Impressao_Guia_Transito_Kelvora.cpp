@@ -44,14 +44,13 @@ void ImprimeRodapeGuiaKelvora(TF_CertificadoInspecao& janela) {
 }
 
 void ImprimeGuiaTransitoKelvora(TF_CertificadoInspecao** janela) {
-  // The memo gets the order observation for this print; the host's text (joined into one line)
-  // is put back however the print ends.
-  const std::string salvo = JuntaLinhas((*janela)->Memo1->toPlainText().toStdString());
+  // The memo gets the order observation for this print; the host's text is put back exactly as
+  // it was (its lines kept) however the print ends.
   struct Restaura {
     TF_CertificadoInspecao** janela;
-    std::string texto;
-    ~Restaura() { (*janela)->Memo1->setPlainText(QString::fromStdString(JuntaLinhas(texto))); }
-  } restaura{janela, salvo};
+    QString texto;
+    ~Restaura() { (*janela)->Memo1->setPlainText(texto); }
+  } restaura{janela, (*janela)->Memo1->toPlainText()};
   (*janela)->Q_RelatorioFrig.First();
   const std::string observacao = forms::Trim(cert::Campo(janela, "OBSERVACAO_CERTIFICADO"));
   if (!observacao.empty()) {

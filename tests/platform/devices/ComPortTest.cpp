@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 
 #include "DeviceTestSupport.h"
@@ -224,6 +225,32 @@ TEST_F(SerialPortTest, APacketHandlerMayCloseItsPort) {
   port.OnAfterOpen = [&] { port.ClearBuffer(true, true); };
   port.Open();
   EXPECT_TRUE(port.Connected());
+}
+
+}  // namespace
+
+namespace {
+
+// A port mapped to the pseudo-terminal itself (a path under /dev, as real ports are): closing
+// it, by Close or by the destructor, frees the device for the next opening.
+TEST_F(SerialPortTest, APortUnderDevOpensAgainAfterClose) {
+  std::error_code ec;
+  const std::string target = std::filesystem::canonical(pair_->A(), ec).string();
+  ASSERT_FALSE(ec);
+  ASSERT_EQ(target.rfind("/dev/", 0), 0u) << target;
+  config_.Map({{"COM4", target}});
+  for (int round = 0; round < 3; ++round) {
+    TComPort port("ComPortBalanca");
+    port.SetPort("COM4");
+    ASSERT_NO_THROW(port.Open()) << "opening " << round;
+    EXPECT_TRUE(port.Connected());
+    EXPECT_FALSE(devices::SerialPortAvailable("COM4")) << "busy while open";
+    port.Close();
+    EXPECT_TRUE(devices::SerialPortAvailable("COM4")) << "free after Close, round " << round;
+    ASSERT_NO_THROW(port.Open()) << "reopening " << round;
+    // This time the destructor closes it.
+  }
+  EXPECT_TRUE(devices::SerialPortAvailable("COM4")) << "free after the destructor";
 }
 
 }  // namespace

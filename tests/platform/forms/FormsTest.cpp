@@ -322,12 +322,21 @@ TEST_F(FormsTest, CloseQueryAndCloseActionsInAModalWindow) {
     EXPECT_EQ(closes, 1);
   }
 
-  // An error of the close handler leaves ShowModal; the window is hidden.
-  f.OnClose = [](TCloseAction&) { throw Exception("close failed"); };
-  ScopedModalHook<TF_Sample> hook([](TF_Sample& w) { w.B_Cancela->click(); });
-  EXPECT_THROW(f.ShowModal(), Exception);
+  // An error of the close handler goes to the application's handler; the window stays open.
+  bool fail = true;
+  f.OnClose = [&](TCloseAction&) {
+    if (fail) throw Exception("close failed");
+  };
+  ScopedModalHook<TF_Sample> hook([&](TF_Sample& w) {
+    w.B_Cancela->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.ModalResult(), mrNone);
+    fail = false;
+    w.B_Cancela->click();
+  });
+  EXPECT_EQ(f.ShowModal(), mrCancel);
   EXPECT_FALSE(f.isVisible());
-  EXPECT_TRUE(handled.empty());
+  EXPECT_EQ(handled, std::vector<std::string>{"close failed"});
 }
 
 TEST_F(FormsTest, HookThatLeavesTheWindowOpenIsAFailure) {

@@ -11,6 +11,7 @@
 #include "db/Session.h"
 #include "erp/TestDatabase.h"
 #include "erp/Users.h"
+#include "dbcontrols/DBGrid.h"
 #include "forms/Language.h"
 
 namespace {
@@ -83,6 +84,33 @@ TEST_F(DataModuleTest, LanguageAndLocalizerFile) {
   EXPECT_EQ(forms::LanguageDispatcher::Instance().ActiveLanguage(), 3);
   module->SetActiveLanguage(1);
   EXPECT_FALSE(module->LocalizerActive());  // no translation file in the host folder
+  EXPECT_EQ(dbc::GridLocalizer::Instance().Text("NoDataToDisplay", "<Sem dados para exibir>"), "<Sem dados para exibir>");
+}
+
+// The host ships the grid pack's texts: the localizer loads the file, takes the language at
+// index 1, and switches with the library's language.
+TEST_F(DataModuleTest, TheGridTranslationFileIsLoadedAndFollowsTheLanguage) {
+  QTemporaryDir host;
+  std::ofstream(host.filePath("traducaodevexpress.ini").toStdString())
+      << "[English]\nNoDataToDisplay=<No data to display>\n"
+      << "[Portuguese (Brazil)]\nNoDataToDisplay=<Nenhum registro>\n"
+      << "[Spanish]\nNoDataToDisplay=<Sin datos>\n";
+  const dbc::GridLocalizer& localizer = dbc::GridLocalizer::Instance();
+  module.reset();  // one data module at a time
+  {
+    TDataModule_Library withFile(host.path().toStdString());
+    EXPECT_TRUE(withFile.LocalizerActive());
+    EXPECT_TRUE(localizer.Active());
+    EXPECT_EQ(localizer.Text("NoDataToDisplay", "?"), "<Nenhum registro>") << "index 1 of the file";
+    const std::pair<int, const char*> cases[] = {
+        {3, "<No data to display>"}, {2, "<Sin datos>"}, {1, "<Nenhum registro>"}};
+    for (const auto& [language, text] : cases) {
+      withFile.SetActiveLanguage(language);
+      EXPECT_EQ(localizer.Text("NoDataToDisplay", "?"), text) << language;
+    }
+  }
+  EXPECT_FALSE(localizer.Active()) << "freed with the module";
+  EXPECT_EQ(localizer.Text("NoDataToDisplay", "?"), "?");
 }
 
 }  // namespace

@@ -102,6 +102,28 @@ TEST_F(ErroTest, EachAccountingErrorListsOnlyItsOwnRows) {
   EXPECT_EQ(Scalar("select count(*) from veska_fis.inconsistencia_contabilizacao").AsInteger(), 0);
 }
 
+TEST_F(ErroTest, FailedRecordingOfTheInconsistenciesStillCleansUp) {
+  Queue("A1", "Conta contábil não informada");
+  // A row the table refuses (a company code that is no number): the recording fails there.
+  erp::AdicionaInconsistencia(erp.Session(), {db::Variant("abc"), db::Variant::DateTime(46000), db::Variant("A2"),
+                                              db::Variant("NF"), db::Variant("124"), db::Variant("empresa inválida")});
+  Inconsistencias list([](TF_ProcessarContabilizacaoInconsistencia&) { ADD_FAILURE() << "no list expected"; });
+  EXPECT_ANY_THROW(F_Erro->Translate(nullptr, db::EDatabaseError("ORA-20001: CTB_ONLINE")));
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(Scalar("select count(*) from veska_fis.inconsistencia_contabilizacao").AsInteger(), 0);
+
+  // The queue was emptied as well: the next accounting error lists only its own row.
+  std::vector<std::string> seen;
+  Inconsistencias next([&](TF_ProcessarContabilizacaoInconsistencia& w) {
+    for (w.Q_Inconsistencia.First(); !w.Q_Inconsistencia.Eof(); w.Q_Inconsistencia.Next())
+      seen.push_back(w.Q_Inconsistencia.FieldByName("CHAVE").AsString());
+    w.B_Sair->click();
+  });
+  Queue("B1", "Histórico padrão inexistente");
+  RaiseInHandler("ORA-20001: CTB_ONLINE");
+  EXPECT_EQ(seen, std::vector<std::string>{"B1"});
+}
+
 TEST_F(ErroTest, InconsistencyReportCarriesCompanyPeriodAndRows) {
   erp->Execute("insert into veska_fis.empresa (codigo_empresa, razao_social) values (1, 'Frigorífico Sul')");
   erp->Execute("begin veska.pkg_veska.set_empresa(1); end;");

@@ -184,6 +184,55 @@ TEST_F(DetailGrid5Test, FailingApplyRollsBackKeepsEditingAndShowsTheError) {
   EXPECT_FALSE(q.UpdatesPending());
 }
 
+TEST_F(DetailGrid5Test, TwoReadOnlyOpeningsThenANewRecordGiveTheStatesBack) {
+  Permissions(0, 1, 0);
+  for (int i = 0; i < 2; ++i) {
+    Editor hook([&](TF_DetailGrid5& e) {
+      EXPECT_FALSE(e.B_Grava->isEnabled());
+      EXPECT_FALSE(e.B_Novo->isEnabled());
+      e.B_Sair->click();
+    });
+    w->AlteraRegistro(q);
+    ASSERT_EQ(hook.Count(), 1);
+  }
+  Permissions(0, 0, 0);
+  Editor hook([&](TF_DetailGrid5& e) {
+    EXPECT_TRUE(e.B_Grava->isEnabled());
+    EXPECT_TRUE(e.B_Novo->isEnabled());
+    EXPECT_TRUE(e.Grava1->isEnabled());
+    EXPECT_TRUE(e.Novo1->isEnabled());
+    EXPECT_FALSE(w->Grid->ControlReadOnly());
+    e.B_Sair->click();
+  });
+  w->NovoRegistro(q);
+  EXPECT_EQ(hook.Count(), 1);
+}
+
+TEST_F(DetailGrid5Test, AFailedSaveOnCloseKeepsTheWindowOpenEditing) {
+  upd.ModifySQL.Clear();
+  upd.ModifySQL.Add("update veska_ven.entidade set razao_social = null where id_entidade = :OLD_ID_ENTIDADE");
+  forms::ScopedModalHook<TF_Erro> error([&](TF_Erro& e) { e.SpeedButton1->click(); });
+  Editor hook([&](TF_DetailGrid5& e) {
+    Type(w->E_Razao, "Alfa Nova");
+    dialogs.Expect(Ask("Dados alterados. Deseja gravar o registro?", forms::mrYes));
+    e.B_Sair->click();
+    EXPECT_EQ(error.Count(), 1) << "the error is shown";
+    EXPECT_TRUE(e.Visible());
+    EXPECT_EQ(q.State(), db::TDataSetState::dsEdit);
+    EXPECT_FALSE(q.Database()->InTransaction());
+    EXPECT_EQ(w->E_Razao->text(), "Alfa Nova");
+    dialogs.Expect(Ask("Dados alterados. Deseja gravar o registro?", forms::mrNo));
+    e.B_Sair->click();
+    EXPECT_FALSE(e.Visible());
+  });
+  EXPECT_NO_THROW(w->AlteraRegistro(q));
+  EXPECT_EQ(hook.Count(), 1);
+  EXPECT_EQ(Razao(1), "Alfa");
+  EXPECT_EQ(q.State(), db::TDataSetState::dsBrowse);
+  EXPECT_EQ(q.FieldByName("RAZAO_SOCIAL").AsString(), "Alfa");
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
 TEST_F(DetailGrid5Test, CloseQuestionCancelKeepsTheChangeThenSave) {
   int commits = -1;
   w->OnCommit = [&](int kind) {

@@ -256,6 +256,18 @@ TEST_F(PrintForm5Test, WorkbookOfTheSpreadsheetProgramAndOpeningFailure) {
   EXPECT_EQ(sheet.find("r=\"C1\""), std::string::npos) << sheet;  // two columns only
   EXPECT_NE(sheet.find("<col min=\"2\" max=\"2\" width=\""), std::string::npos) << sheet;
 
+  // More columns than the query has fields: a clear error, and no file is written.
+  const std::string extra = Path("extra.xlsx");
+  try {
+    form.exportar_excel(*query, extra, query->FieldCount() + 1);
+    ADD_FAILURE() << "no error";
+  } catch (const forms::Exception& e) {
+    EXPECT_EQ(e.Message(), "Erro ao Gerar Arquivo!\rNúmero de colunas (" + std::to_string(query->FieldCount() + 1) +
+                               ") maior que o número de campos da consulta (" +
+                               std::to_string(query->FieldCount()) + ").");
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(extra)));
+
   TF_Print_Form5::SetFileOpener([](const std::string&) { return false; });
   dialogs->Expect(Box("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes "
                       "softwares estão instalado!",

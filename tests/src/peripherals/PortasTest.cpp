@@ -127,37 +127,35 @@ TEST_F(PortasTest, ReaderPacketsAreCutByStartAndStopStrings) {
   EXPECT_EQ(lidos, (std::vector<std::string>{"7891234567895", "P000123"}));
 }
 
-TEST_F(PortasTest, DetectionTakesThePortThatSpeaksTheScalesFrames) {
+TEST_F(PortasTest, DetectionTakesTheFirstPortThatDeliversText) {
   Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA) VALUES (1, 'X', 1)");
   Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, PORTA) "
        "VALUES (7, 1, 'COM3')");
+  // A slow scale: one byte per millisecond, starting when its port opens, so the first read
+  // holds only part of a frame.
   sim::ScaleSim balanca;
   balanca.Sequence = {{1.234, true}};
-  balanca.IntervalMs = 2;
-  balanca.StartSerial(scale_->B());
-  sim::ScaleSim leitor;  // another device on the configured port sends other text
-  leitor.Sequence.clear();
-  leitor.StartSerial(other_->B());
-  std::atomic<bool> stop{false};
-  std::thread chatter([&] {
-    while (!stop) {
-      leitor.SendRaw("ola mundo\r\n");
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-
-  auto p = Settings("COM3");
-  p.detectar_porta_serial = 1;
+  balanca.IntervalMs = 0;
+  balanca.ByteIntervalMs = 1;
   devices::TComPort porta("ComPortBalanca");
+  bool ligada = false;
+  porta.OnAfterOpen = [&] {
+    if (porta.Port() == "COM4" && !ligada) {
+      ligada = true;
+      balanca.StartSerial(scale_->B());
+    }
+  };
+
+  auto p = Settings("COM3");  // the configured port is silent
+  p.detectar_porta_serial = 1;
   porta.SetPort("COM3");
   DetectaPortaBalanca(p, porta);
-  stop = true;
-  chatter.join();
   EXPECT_EQ(porta.Port(), "COM4");
+  EXPECT_TRUE(porta.Connected()) << "left open on the port found";
   EXPECT_EQ(Scalar("SELECT PORTA FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA_ITEM = 7").AsString(),
             "COM4");
 
-  // The configured port answering with frames: nothing written.
+  // The configured port delivering text: nothing written.
   Exec("UPDATE VESKA_PCP.PARAMETRO_BALANCA_ITEM SET PORTA = 'COM4X'");
   p.PortaComunicacao = "COM4";
   porta.SetPort("COM4");

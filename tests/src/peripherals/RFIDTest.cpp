@@ -133,7 +133,7 @@ TEST_F(RfidTest, LinkingRegistersLinksRefusesAndClears) {
   Exec("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA) VALUES (56, '00001235')");
 
   // A tag not registered gets a row "TAG" + id and the link, in one pass.
-  VincularTagRFID("#KQ47XY", 1, 0, 55, 0, 0);
+  EXPECT_TRUE(VincularTagRFID("#KQ47XY", 1, 0, 55, 0, 0));
   const double id = Tag("ID_TAG_RFID", "#KQ47XY").AsFloat();
   EXPECT_EQ(Tag("IDENTIFICACAO", "#KQ47XY").AsString(), "TAG" + std::to_string(static_cast<int>(id)));
   EXPECT_EQ(Tag("USUARIO", "#KQ47XY").AsString(), "OPERADOR");
@@ -143,18 +143,20 @@ TEST_F(RfidTest, LinkingRegistersLinksRefusesAndClears) {
   EXPECT_EQ(BuscarNumeroCaixaTagRFID(""), "");
   EXPECT_EQ(BuscarNumeroCaixaTagRFID("#NONE"), "");
 
-  // Another box on a tag that holds one already: nothing changes, and it is reported.
-  EXPECT_THROW(VincularTagRFID("#KQ47XY", 1, 0, 56, 0, 0), forms::Exception);
+  // Another box on a tag that holds one already: nothing changes, no error, and the result says so.
+  EXPECT_FALSE(VincularTagRFID("#KQ47XY", 1, 0, 56, 0, 0));
   EXPECT_EQ(Tag("ID_LOTE_ENTRADA", "#KQ47XY").AsInteger(), 55);
+  EXPECT_EQ(BuscarNumeroCaixaTagRFID("#KQ47XY"), "00001234");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_PCP.TAG_RFID").AsInteger(), 1);
 
   // All ids 0 clear the tag's links; the box can then be linked again.
-  VincularTagRFID("#KQ47XY", 1, 0, 0, 0, 0);
+  EXPECT_TRUE(VincularTagRFID("#KQ47XY", 1, 0, 0, 0, 0));
   EXPECT_TRUE(Tag("ID_LOTE_ENTRADA", "#KQ47XY").IsNull());
-  VincularTagRFID("#KQ47XY", 1, 0, 56, 0, 0);
+  EXPECT_TRUE(VincularTagRFID("#KQ47XY", 1, 0, 56, 0, 0));
   EXPECT_EQ(BuscarNumeroCaixaTagRFID("#KQ47XY"), "00001235");
 
   // A slaughter record with its band.
-  VincularTagRFID("#CARC1", 1, 900, 0, 2, 0);
+  EXPECT_TRUE(VincularTagRFID("#CARC1", 1, 900, 0, 2, 0));
   EXPECT_EQ(Tag("ID_REGISTRO_ABATE", "#CARC1").AsInteger(), 900);
   EXPECT_EQ(Tag("BANDA", "#CARC1").AsInteger(), 2);
   EXPECT_THROW(AtualizarVinculoTagRFID("usuario = 'X', id_lote_entrada", id, 1, 0), forms::Exception);

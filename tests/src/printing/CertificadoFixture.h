@@ -4,14 +4,15 @@
 // the library's "Data_Base", its job RDprint1 is open, and the selected orders are under key 0.
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/NumEdit.h"
 #include "db/Session.h"
 #include "db/TQuery.h"
 #include "erp/TestDatabase.h"
+#include "forms/NumEdit.h"
 #include "forms/core/SysUtils.h"
 #include "host/Library.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
@@ -20,9 +21,15 @@ namespace certtest {
 
 class Certificado {
  public:
-  Certificado() {
-    kb::LibraryLoad(folder.path().toStdString());
-    kb::DBSync(&erp.Session());
+  // vincula: binds another copy of the library (the plug-in) to the database session instead of
+  // the one linked into the test.
+  explicit Certificado(std::function<void(db::Session*)> vincula = nullptr) : externa_(vincula != nullptr) {
+    if (vincula) {
+      vincula(&erp.Session());
+    } else {
+      kb::LibraryLoad(folder.path().toStdString());
+      kb::DBSync(&erp.Session());
+    }
     // Today is 2024-03-07 for the issue date.
     forms::SetClock([] { return forms::EncodeDate(2024, 3, 7) + forms::EncodeTime(9, 0, 0, 0); });
     Sql("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CIDADE, UF, SIF) "
@@ -41,7 +48,7 @@ class Certificado {
   }
   ~Certificado() {
     janela.reset();
-    kb::LibraryExit();
+    if (!externa_) kb::LibraryExit();
     forms::SetClock(nullptr);
   }
 
@@ -115,6 +122,7 @@ class Certificado {
   TF_CertificadoInspecao* variavel() { return janela.get(); }
 
  private:
+  bool externa_ = false;
   int item_ = 0;
 };
 

@@ -248,8 +248,8 @@ TEST_F(GuiasTest, FooterChoiceAndSharedFooterSums) {
   }
 }
 
-// Kelvora breaks its pages like the other line-style guides; its memo is given back (joined) on
-// success and when a step fails.
+// Kelvora breaks its pages like the other line-style guides; its memo is given back exactly as
+// the host had it (lines, blanks and a last line break) on success and when a step fails.
 TEST_F(GuiasTest, KelvoraPagesAndMemo) {
   PedidoComItens(500, 12, "OBS DO PEDIDO");
   Prepara({500});
@@ -262,15 +262,16 @@ TEST_F(GuiasTest, KelvoraPagesAndMemo) {
   // Rows 10 to 12, the star line, then the memo's lines with the order observation appended.
   EXPECT_TRUE(Tem("2;18;6;16;*****")) << Textos();
   EXPECT_TRUE(Tem("2;19;6;16;      LINHA UM\n2;20;6;16;      LINHA DOIS OBS DO PEDIDO\n")) << Textos();
-  EXPECT_EQ(janela->Memo1->toPlainText().toStdString(), "LINHA UM LINHA DOIS");
+  EXPECT_EQ(janela->Memo1->toPlainText().toStdString(), "LINHA UM\nLINHA DOIS");
   // The year at column 143 is refused on both pages of the window's 136-column job.
   EXPECT_EQ(erros.size(), 2u);
 
   Prepara({500});
-  janela->Memo1->setPlainText("LINHA UM\nLINHA DOIS");
+  const std::string memo = "  LINHA UM \n\nLINHA DOIS\n";
+  janela->Memo1->setPlainText(QString::fromStdString(memo));
   Sql("DROP TABLE VESKA.CONFIG_VESKA");
   EXPECT_THROW(Imprime(ImprimeGuiaTransitoKelvora), std::exception);
-  EXPECT_EQ(janela->Memo1->toPlainText().toStdString(), "LINHA UM LINHA DOIS");
+  EXPECT_EQ(janela->Memo1->toPlainText().toStdString(), memo);
 }
 
 // Pravento's validity line: an item that would start on the last line of the area goes to the
@@ -332,6 +333,25 @@ TEST_F(GuiasTest, EmptyReportQuery) {
   EXPECT_FALSE(Tem("*")) << Textos();
   EXPECT_TRUE(Tem("1;11;6;16;      SEM ITENS\n")) << Textos();
   EXPECT_TRUE(Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA").IsNull());
+}
+
+// A guide without rows in a window that printed before: its footer shows zero totals, not the
+// earlier guide's.
+TEST_F(GuiasTest, EmptyGuideAfterAnotherShowsZeroTotals) {
+  Sql("UPDATE VESKA.CONFIG_VESKA SET CALCULO_FATURAMENTO = 'METODO_C'");
+  Pedido(500);
+  Itens(500, 10);
+  Prepara({500});
+  Imprime(ImprimeGuiaTransitoHenwarro);
+  ASSERT_TRUE(Tem("2;23;71;64;      2.000,499\n")) << Textos();
+  Sql("DELETE VESKA_VEN.ITEM_PEDIDO");
+  Prepara({500});
+  ASSERT_TRUE(janela->Q_RelatorioFrig.IsEmpty());
+  Imprime(ImprimeGuiaTransitoHenwarro);
+  EXPECT_TRUE(Tem("1;23;71;64;          0,000\n")) << Textos();
+  EXPECT_FALSE(Tem("2.000,499")) << Textos();
+  EXPECT_DOUBLE_EQ(janela->SomaPeso, 0);
+  EXPECT_DOUBLE_EQ(janela->SomaQuantidade, 0);
 }
 
 // Pravento's origin: under "METODO_C" only with the transfer split, which prints its edit.

@@ -5,13 +5,20 @@
 //
 // The decimal separator is the process's (forms::FormatSettings()); "," and "." typed both stand
 // for it. There is no design time here: a text equal to the control's name still reads as 0.
+//
+// A control of the platform, used by the library's windows and by the host's: in a TForm the
+// range check is the control's own exit handling (ControlExit), so a value out of range keeps
+// the focus before the control's OnExit runs; in any other window the control checks when its
+// focus leaves and takes the focus back.
 #include <QLineEdit>
 #include <functional>
 #include <string>
 
+#include "forms/Form.h"
+
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-class TNumEdit : public QLineEdit {
+class TNumEdit : public QLineEdit, public forms::ControlBehaviour {
   Q_OBJECT
  public:
   explicit TNumEdit(QWidget* parent = nullptr, const QString& name = QString());
@@ -41,6 +48,9 @@ class TNumEdit : public QLineEdit {
   // The beep of refused keys and failed range checks (QApplication::beep unless replaced).
   static void SetBeep(std::function<void()> beep);
 
+  // The range check as the window's exit handling: refuses (forms::EAbort) out of range.
+  void ControlExit() override;
+
  signals:
   // The focus left and the range check passed.
   void exited();
@@ -54,6 +64,8 @@ class TNumEdit : public QLineEdit {
 
  private:
   static void Beep();
+  bool InRange() const;
+  void OutOfRange();
   QChar Separator() const;
   QString FixedText(double value) const;
   bool AllSelected() const;

@@ -1,4 +1,4 @@
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -237,21 +237,44 @@ void TNumEdit::mousePressEvent(QMouseEvent* event) {
   }
 }
 
-void TNumEdit::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
-  // Switching windows or opening a popup is not leaving the field.
-  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+bool TNumEdit::InRange() const {
   const double value = Value();
-  const bool inRange = (FMinValue == 0 && FMaxValue == 0) || (FMinValue <= value && value <= FMaxValue);
-  if (inRange) {
-    update();
-    emit exited();
-    return;
-  }
+  return (FMinValue == 0 && FMaxValue == 0) || (FMinValue <= value && value <= FMaxValue);
+}
+
+void TNumEdit::OutOfRange() {
   if (OnOutOfRange)
     OnOutOfRange(this);
   else
     Beep();
+  selectAll();
+}
+
+void TNumEdit::ControlExit() {
+  if (!InRange()) {
+    OutOfRange();
+    throw forms::EAbort();  // the window gives the focus back; its exit handler does not run
+  }
+  update();
+  emit exited();
+}
+
+void TNumEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  // Switching windows or opening a popup is not leaving the field.
+  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+  // A window of the system has run the check as this control's exit handling.
+  if (dynamic_cast<forms::TForm*>(window())) {
+    if (hasFocus()) selectAll();  // refused: the focus came back before this event arrived
+    update();
+    return;
+  }
+  if (InRange()) {
+    update();
+    emit exited();
+    return;
+  }
+  OutOfRange();
   // Qt cannot refuse a focus change; the focus is taken back as soon as this one completes.
   QTimer::singleShot(0, this, [this] {
     setFocus(Qt::OtherFocusReason);

@@ -1,10 +1,11 @@
-#include "base/NumEdit.h"
+#include "forms/NumEdit.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "forms/Form.h"
 #include "forms/core/SysUtils.h"
 
 namespace {
@@ -102,27 +103,38 @@ TEST_F(NumEditTest, KeysAreFilteredAsANumberIsTyped) {
   }
 }
 
-// A window with the numeric edit and a neighbour to move the focus to.
+// The numeric edit above a neighbour to move the focus to.
+void LayOut(QWidget* window, TNumEdit* edit, QLineEdit* other) {
+  auto* layout = new QVBoxLayout(window);
+  layout->addWidget(edit);
+  layout->addWidget(other);
+}
+
+void Range(TNumEdit* edit) {
+  edit->SetMinValue(1);
+  edit->SetMaxValue(10);
+}
+
+void LeaveFor(QLineEdit* other) {
+  other->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+}
+
+// A plain window with the numeric edit and a neighbour to move the focus to.
 struct RangeWindow {
   QWidget window;
   TNumEdit* edit = new TNumEdit(&window, "edQuantidade");
   QLineEdit* other = new QLineEdit(&window);
   RangeWindow() {
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(edit);
-    layout->addWidget(other);
+    LayOut(&window, edit, other);
     window.show();
     QApplication::setActiveWindow(&window);
     other->setFocus(Qt::OtherFocusReason);  // the edit is entered by each test
     QCoreApplication::processEvents();
-    edit->SetMinValue(1);
-    edit->SetMaxValue(10);
+    Range(edit);
   }
-  void Leave() {
-    other->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-  }
+  void Leave() { LeaveFor(other); }
 };
 
 TEST_F(NumEditTest, LeavingOutOfRangeBeepsAndKeepsTheFocus) {
@@ -169,6 +181,46 @@ TEST_F(NumEditTest, NoRangeWhenBothBoundsAreZeroAndFocusShowsThePlainNumber) {
   EXPECT_EQ(beeps, 0);
   EXPECT_TRUE(w.other->hasFocus());
   EXPECT_EQ(w.edit->DisplayText(), "-99.999,00");
+}
+
+// In a window of the system the range check is the control's exit handling: out of range, the
+// window's exit handler of the control does not run and the focus stays.
+struct RangeForm : forms::TForm {
+  TNumEdit* edit = new TNumEdit(this, "edQuantidade");
+  QLineEdit* other = new QLineEdit(this);
+  RangeForm() {
+    LayOut(this, edit, other);
+    Range(edit);
+  }
+  void Leave() { LeaveFor(other); }
+};
+
+TEST_F(NumEditTest, OutOfRangeInAWindowKeepsTheFocusWithoutTheExitHandler) {
+  RangeForm f;
+  f.Show();
+  QCoreApplication::processEvents();
+  f.edit->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(f.edit->hasFocus());
+  int exits = 0, emitted = 0;
+  forms::Events(f.edit).OnExit = [&] { ++exits; };
+  QObject::connect(f.edit, &TNumEdit::exited, [&] { ++emitted; });
+
+  f.edit->SetValue(11);
+  f.Leave();
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(exits, 0) << "the window's exit handler runs only after the range check passed";
+  EXPECT_EQ(emitted, 0);
+  EXPECT_TRUE(f.edit->hasFocus());
+  EXPECT_EQ(f.edit->selectedText(), "11,00");
+
+  f.edit->SetValue(10);
+  f.Leave();
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(emitted, 1);
+  EXPECT_TRUE(f.other->hasFocus());
+  f.Close();
 }
 
 }  // namespace
