@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct Ratio {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal (bench/run reads the output from a pipe).
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
       if (r.error_occurred) continue;
@@ -46,6 +49,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 inline void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios) {
+  std::printf("\n");
   for (const Ratio& r : ratios) {
     const double a = reporter.Seconds(r.measured);
     if (a < 0) continue;
