@@ -1,6 +1,8 @@
 // The Oracle dialect's cost: a 40-line statement with joins run through the dialect (translation
 // looked up per text, statement taken from the session's cache) against the same statement
-// translated and prepared once, and the cold translation of that statement.
+// translated and prepared once, and against its translated text run raw on the connection; the
+// cold translation of that statement, and translation against statement size (1k/10k/100k).
+// After the run each figure is printed beside its baseline (bench/Ratios.h).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +11,8 @@
 #include "db/Session.h"
 #include "db/oracle/OracleDialect.h"
 #include "db/oracle/Translator.h"
+#include <sqlite3.h>
+#include "Ratios.h"
 
 namespace {
 
@@ -124,6 +128,34 @@ void BM_PreparedOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_PreparedOnce)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
+// The translated text prepared once on the session's connection (its functions are registered
+// there) and run with SQLite's own calls: the physical baseline.
+void BM_TranslatedRaw(benchmark::State& state) {
+  Database& d = Db();
+  const std::string sql = db::oracle::TranslateSql(kStatement)->sql;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(d.session->Handle(), sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
+  for (auto _ : state) {
+    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
+      const char* name = sqlite3_bind_parameter_name(st, i);
+      int64_t v = 0;
+      for (const auto& [n, value] : d.params)
+        if (name && db::SameName(n, name + 1)) v = value.AsInteger();
+      sqlite3_bind_int64(st, i, v);
+    }
+    int64_t cells = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        benchmark::DoNotOptimize(sqlite3_column_value(st, i));
+        ++cells;
+      }
+    sqlite3_reset(st);
+    benchmark::DoNotOptimize(cells);
+  }
+  sqlite3_finalize(st);
+}
+BENCHMARK(BM_TranslatedRaw)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
 // Translation of the statement from its text, without the cache.
 void BM_ColdTranslation(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(kStatement));
@@ -165,4 +197,18 @@ BENCHMARK(BM_TranslateLongInList)->RangeMultiplier(10)->Range(1000, 100000)->Com
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return kbbench::RunWithRatios(
+      argc, argv,
+      {{"40-line statement through the dialect", "BM_ThroughDialect", "BM_PreparedOnce", 1.2},
+       {"40-line statement prepared once against its translation run raw", "BM_PreparedOnce", "BM_TranslatedRaw", 0},
+       {"cold translation of the 40-line statement", "BM_ColdTranslation", "", 0.3},
+       {"translation, wide select 10k against 1k (linear: 10)", "BM_TranslateWideSelect/10000",
+        "BM_TranslateWideSelect/1000", 12},
+       {"translation, wide select 100k against 10k (linear: 10)", "BM_TranslateWideSelect/100000",
+        "BM_TranslateWideSelect/10000", 12},
+       {"translation, IN list 10k against 1k (linear: 10)", "BM_TranslateLongInList/10000",
+        "BM_TranslateLongInList/1000", 12},
+       {"translation, IN list 100k against 10k (linear: 10)", "BM_TranslateLongInList/100000",
+        "BM_TranslateLongInList/10000", 12}});
+}

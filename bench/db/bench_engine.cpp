@@ -1,7 +1,11 @@
-// The engine against raw SQLite on the same database file:
-//  - TQuery open and full fetch of 10,000 rows of 10 columns vs a raw sqlite3_step loop;
-//  - 10,000 inserts through cached updates applied in one transaction vs raw prepared inserts.
-// After the run the ratios (engine time / raw time) are printed.
+// The engine on the ERP's Oracle session against raw SQLite on the same database file, on a
+// connection of its own opened without SQLite's full mutex (the fair baseline):
+//  - TQuery open and full fetch of 1k/10k/100k rows of 10 columns vs a raw sqlite3_step loop;
+//  - 1k/10k inserts through cached updates applied in one transaction vs raw prepared inserts;
+//  - a short lookup by key through the dialect (statement from the caches) vs the same
+//    statement prepared once, and vs raw SQLite;
+//  - lookups built with literals (every one a cache miss) vs their translated text run raw.
+// After the run each figure is printed beside its baseline (bench/Ratios.h).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -16,10 +20,13 @@
 #include "db/TDatabase.h"
 #include "db/TQuery.h"
 #include "db/TUpdateSQL.h"
+#include "db/oracle/OracleDialect.h"
+#include "erp/Users.h"
+#include "Ratios.h"
 
 namespace {
 
-constexpr int kRows = 10000;
+constexpr int kRows = 100000;
 
 const char* kColumns =
     "ID INTEGER PRIMARY KEY, NOME VARCHAR2(40), PESO NUMBER(12,3), DATA DATE, QTD NUMBER(10), "
@@ -34,14 +41,15 @@ const std::string kInsert = InsertInto("CAIXA_NOVA");
 struct Env {
   std::filesystem::path dir;
   std::string path;
-  std::unique_ptr<db::Session> session;
+  std::unique_ptr<db::Session> session;  // the ERP's session: Oracle dialect, server routines
   std::unique_ptr<db::TDatabase> database;
+  sqlite3* raw = nullptr;  // the baseline: a plain connection on the same file
 
   Env() {
     dir = std::filesystem::temp_directory_path() / ("kb_bench_db_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     path = (dir / "bench.db").string();
-    session = db::Session::Open(path);
+    session = erp::OpenSession(path, "BENCH");
     session->ExecuteRaw(std::string("CREATE TABLE CAIXA (") + kColumns + ");" + "CREATE TABLE CAIXA_NOVA (" +
                         kColumns + ");");
     session->StartTransaction();
@@ -51,8 +59,10 @@ struct Env {
     database = std::make_unique<db::TDatabase>("Database1");
     database->SetDatabaseName("Data_Base");
     database->SetHandle(session.get());
+    sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   }
   ~Env() {
+    sqlite3_close_v2(raw);
     database.reset();
     session.reset();
     std::error_code ec;
@@ -73,6 +83,7 @@ struct Env {
   }
 
   void EmptyNew() { session->ExecuteRaw("DELETE FROM CAIXA_NOVA"); }
+  static std::string FirstRows(int64_t n) { return "SELECT * FROM CAIXA WHERE ID <= " + std::to_string(n); }
 };
 
 Env& E() {
@@ -81,10 +92,11 @@ Env& E() {
 }
 
 void BM_RawFetch(benchmark::State& state) {
-  sqlite3* h = E().session->Handle();
+  sqlite3* h = E().raw;
+  const std::string sql = Env::FirstRows(state.range(0));
   for (auto _ : state) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, "SELECT * FROM CAIXA", -1, &st, nullptr);
+    sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
     int64_t sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
       for (int i = 0; i < 10; ++i) {
@@ -106,13 +118,13 @@ void BM_RawFetch(benchmark::State& state) {
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_QueryFetch(benchmark::State& state) {
   db::TQuery q("Q_Caixa");
   q.DatabaseName = "Data_Base";
-  q.SQL.Add("SELECT * FROM CAIXA");
+  q.SQL.Add(Env::FirstRows(state.range(0)));
   for (auto _ : state) {
     q.Open();
     int64_t sum = 0;
@@ -120,13 +132,13 @@ void BM_QueryFetch(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     q.Close();
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_RawInsert(benchmark::State& state) {
-  sqlite3* h = E().session->Handle();
+  sqlite3* h = E().raw;
   std::vector<db::ParamValues> rows;
-  for (int i = 1; i <= kRows; ++i) rows.push_back(Env::RowValues(i));
+  for (int i = 1; i <= state.range(0); ++i) rows.push_back(Env::RowValues(i));
   for (auto _ : state) {
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -156,14 +168,14 @@ void BM_RawInsert(benchmark::State& state) {
     E().EmptyNew();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // Rows appended to a cached-updates query, applied through its update object in one
 // transaction, committed.
 void BM_CachedInsert(benchmark::State& state) {
   std::vector<db::ParamValues> rows;
-  for (int i = 1; i <= kRows; ++i) rows.push_back(Env::RowValues(i));
+  for (int i = 1; i <= state.range(0); ++i) rows.push_back(Env::RowValues(i));
   db::TUpdateSQL upd("UPD_Caixa");
   upd.InsertSQL.Add(kInsert);
   upd.ModifySQL.Add("/* nada */");
@@ -191,46 +203,103 @@ void BM_CachedInsert(benchmark::State& state) {
     E().EmptyNew();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QueryFetch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CachedInsert)->Unit(benchmark::kMillisecond);
+// A lookup by key, as the forms run them: the text through the dialect each time.
+const char* kLookup = "SELECT NOME, PESO FROM CAIXA WHERE ID = :ID";
+constexpr int kLookups = 1000;
 
-// Keeps the time per iteration of every run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the median counts; otherwise the one run.
-    for (const auto& r : runs) {
-      const std::string& name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians[name] = r.GetAdjustedRealTime();
-      else if (r.run_type == Run::RT_Iteration && !medians.count(name))
-        times[name] = r.GetAdjustedRealTime();
+void BM_RawLookup(benchmark::State& state) {
+  sqlite3* h = E().raw;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(h, "SELECT NOME, PESO FROM CAIXA WHERE ID = ?", -1, &st, nullptr);
+  for (auto _ : state) {
+    for (int i = 1; i <= kLookups; ++i) {
+      sqlite3_bind_int64(st, 1, i * 37 % kRows + 1);
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+        benchmark::DoNotOptimize(sqlite3_column_double(st, 1));
+      }
+      sqlite3_reset(st);
     }
-    for (const auto& [name, t] : medians) times[name] = t;
-    ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times, medians;
-};
+  sqlite3_finalize(st);
+}
+
+void Lookup(db::Statement& st, int i, std::vector<db::Variant>& row) {
+  st.BindAt(0, db::Variant(int64_t{i * 37 % kRows + 1}));
+  if (st.Step()) st.ReadRow(row.data());
+  st.Reset();
+}
+
+void BM_LookupPreparedOnce(benchmark::State& state) {
+  auto st = E().session->Prepare(kLookup);
+  std::vector<db::Variant> row(2);
+  for (auto _ : state)
+    for (int i = 1; i <= kLookups; ++i) Lookup(*st, i, row);
+}
+
+void BM_LookupThroughDialect(benchmark::State& state) {
+  std::vector<db::Variant> row(2);
+  for (auto _ : state)
+    for (int i = 1; i <= kLookups; ++i) Lookup(*E().session->Prepare(kLookup), i, row);
+}
+
+// Lookups written with their key as a literal: every text is new to both caches.
+std::string LiteralLookup(int64_t key) { return "SELECT NOME, PESO FROM CAIXA WHERE ID = " + std::to_string(key); }
+
+void BM_LiteralLookupThroughDialect(benchmark::State& state) {
+  static int64_t next = 0;
+  std::vector<db::Variant> row(2);
+  for (auto _ : state)
+    for (int i = 0; i < kLookups; ++i) {
+      auto st = E().session->Prepare(LiteralLookup(++next));
+      if (st->Step()) st->ReadRow(row.data());
+    }
+}
+
+// The same texts translated beforehand, prepared and run raw on the session's connection.
+void BM_LiteralLookupTranslatedRaw(benchmark::State& state) {
+  db::Dialect* dialect = E().session->GetDialect();
+  std::vector<std::string> texts;
+  for (int i = 0; i < kLookups; ++i) texts.push_back(dialect->Translate(LiteralLookup(-1 - i))->sql);
+  sqlite3* h = E().session->Handle();
+  for (auto _ : state)
+    for (const std::string& sql : texts) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(h, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+        benchmark::DoNotOptimize(sqlite3_column_double(st, 1));
+      }
+      sqlite3_finalize(st);
+    }
+}
+
+BENCHMARK(BM_RawFetch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryFetch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInsert)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedInsert)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupPreparedOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupThroughDialect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiteralLookupThroughDialect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiteralLookupTranslatedRaw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   E();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* engine, const char* raw, double target) {
-    auto a = reporter.times.find(engine), b = reporter.times.find(raw);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) return;
-    std::printf("%-16s / %-12s = %.2fx (target at most %.1fx)\n", engine, raw, a->second / b->second, target);
-  };
-  ratio("BM_QueryFetch", "BM_RawFetch", 1.5);
-  ratio("BM_CachedInsert", "BM_RawInsert", 2.0);
-  benchmark::Shutdown();
-  return 0;
+  return kbbench::RunWithRatios(
+      argc, argv,
+      {{"fetch 1k rows", "BM_QueryFetch/1000", "BM_RawFetch/1000", 1.2},
+       {"fetch 10k rows", "BM_QueryFetch/10000", "BM_RawFetch/10000", 1.2},
+       {"fetch 100k rows", "BM_QueryFetch/100000", "BM_RawFetch/100000", 1.2},
+       {"fetch, 100k against 10k rows (linear: 10)", "BM_QueryFetch/100000", "BM_QueryFetch/10000", 12},
+       {"cached-update apply 1k rows", "BM_CachedInsert/1000", "BM_RawInsert/1000", 1.6},
+       {"cached-update apply 10k rows", "BM_CachedInsert/10000", "BM_RawInsert/10000", 1.6},
+       {"short lookup through the caches", "BM_LookupThroughDialect", "BM_LookupPreparedOnce", 1.2},
+       {"short lookup prepared once against raw", "BM_LookupPreparedOnce", "BM_RawLookup", 0},
+       {"literal-built lookups (cache misses)", "BM_LiteralLookupThroughDialect", "BM_LiteralLookupTranslatedRaw", 0}});
 }

@@ -1,4 +1,6 @@
-// The scale-frame parser and the stream assembler on 10 MB of mixed frames.
+// The scale-frame parser and the stream assembler on 10 MB of mixed frames, each frame parser
+// beside a plain byte parser of the same frames (the physical baseline: one pass over the
+// bytes, digits accumulated, no allocation). After the run the ratios are printed.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -6,6 +8,7 @@
 
 #include "peripherals/U_RFID.h"
 #include "peripherals/U_RotinaBalanca.h"
+#include "Ratios.h"
 
 namespace {
 
@@ -46,6 +49,74 @@ void Run(benchmark::State& state, const std::vector<std::string>& frames, TBalan
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
+
+// The reference parsers: what any parser of these frames must do at the least.
+// Fixed positions: the stability character at 2, six weight digits from 3, three decimals.
+double PlainFixed(const std::string& f, bool& stable) {
+  if (f.size() < 8) return -1;
+  stable = f[1] == ' ';
+  int64_t v = 0;
+  bool negative = false;
+  for (size_t i = 2; i < 8; ++i) {
+    const char c = f[i];
+    if (c >= '0' && c <= '9')
+      v = v * 10 + (c - '0');
+    else if (c == '-' && i == 2)
+      negative = true;
+    else
+      return -1;
+  }
+  return (negative ? -v : v) / 1000.0;
+}
+
+// "[012.50]": an optional U (unstable), digits with one point.
+double PlainBracketed(const std::string& f, bool& stable) {
+  size_t i = 0;
+  if (i < f.size() && f[i] == '[') ++i;
+  stable = !(i < f.size() && f[i] == 'U');
+  if (!stable) ++i;
+  int64_t v = 0;
+  int decimals = -1;
+  for (; i < f.size() && f[i] != ']'; ++i) {
+    const char c = f[i];
+    if (c >= '0' && c <= '9') {
+      v = v * 10 + (c - '0');
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return -1;
+    }
+  }
+  static const double kScale[] = {1, 10, 100, 1000, 10000};
+  return v / kScale[decimals < 0 ? 0 : decimals > 4 ? 4 : decimals];
+}
+
+void RunPlain(benchmark::State& state, const std::vector<std::string>& frames,
+              double (*parse)(const std::string&, bool&)) {
+  size_t bytes = 0;
+  for (const auto& f : frames) bytes += f.size();
+  for (auto _ : state) {
+    for (const auto& f : frames) {
+      bool stable = false;
+      benchmark::DoNotOptimize(parse(f, stable));
+      benchmark::DoNotOptimize(stable);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void BM_FixedFramesPlainParser(benchmark::State& state) {
+  static const auto frames = FixedFrames();
+  RunPlain(state, frames, PlainFixed);
+}
+BENCHMARK(BM_FixedFramesPlainParser)->Unit(benchmark::kMillisecond);
+
+void BM_BracketedFramesPlainParser(benchmark::State& state) {
+  static const auto frames = BracketedFrames();
+  RunPlain(state, frames, PlainBracketed);
+}
+BENCHMARK(BM_BracketedFramesPlainParser)->Unit(benchmark::kMillisecond);
 
 void BM_FixedFrames(benchmark::State& state) {
   static const auto frames = FixedFrames();
@@ -107,4 +178,10 @@ BENCHMARK(BM_RfidMessageCutter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The frame parser at 1/4 of the plain parser's speed or better: at most 4 times its time.
+  return kbbench::RunWithRatios(
+      argc, argv,
+      {{"fixed-position frames", "BM_FixedFrames", "BM_FixedFramesPlainParser", 4.0},
+       {"bracketed frames", "BM_BracketedFrames", "BM_BracketedFramesPlainParser", 4.0}});
+}

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -169,6 +170,7 @@ void Statement::Describe() {
 }
 
 void Statement::ClearBindings() {
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   if (stmt_) sqlite3_clear_bindings(stmt_);
   blockParams_.clear();
 }
@@ -212,11 +214,13 @@ void Statement::BindAt(size_t index, const Variant& value) {
   if (!stmt_ || index >= paramSlots_.size()) return;
   const Variant* v = &value;
   Variant adjusted;
-  if (Dialect* d = session_.GetDialect()) {
+  // The dialect adjusts texts only (Oracle: the empty text is NULL); other values bind as they are.
+  if (Dialect* d = session_.GetDialect(); d && value.Type() == VarType::String) {
     adjusted = value;
     d->AdjustBind(adjusted);
     v = &adjusted;
   }
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   for (int slot : paramSlots_[index]) {
     int rc = SQLITE_OK;
     switch (v->Type()) {
@@ -334,6 +338,7 @@ int64_t Statement::Execute(const ParamValues& values) {
 FieldType Statement::ColumnType(int i) const {
   FieldType t = columns_[i].type;
   if (t != FieldType::Unknown || !stmt_) return t;
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   switch (sqlite3_column_type(stmt_, i)) {
     case SQLITE_INTEGER:
       return FieldType::Integer;
@@ -356,8 +361,8 @@ Variant Statement::Column(int i) const {
 
 namespace {
 
-// One result value as the engine's value, by the column's type. The connection's mutex is held,
-// so the value accessors may read the result row directly.
+// One result value as the engine's value, by the column's type. The session lock is held, so the
+// value accessors may read the result row directly.
 void ConvertValue(sqlite3_value* value, FieldType t, Variant& out) {
   switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
@@ -401,18 +406,15 @@ void ConvertValue(sqlite3_value* value, FieldType t, Variant& out) {
 }  // namespace
 
 void Statement::ColumnInto(int i, Variant& out) const {
-  sqlite3_mutex* m = sqlite3_db_mutex(session_.db_);
-  sqlite3_mutex_enter(m);
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out);
-  sqlite3_mutex_leave(m);
 }
 
+// One lock for the whole row.
 void Statement::ReadRow(Variant* out) const {
-  sqlite3_mutex* m = sqlite3_db_mutex(session_.db_);
-  sqlite3_mutex_enter(m);
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   const int n = static_cast<int>(columns_.size());
   for (int i = 0; i < n; ++i) ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out[i]);
-  sqlite3_mutex_leave(m);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -423,7 +425,8 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
   std::unique_ptr<Session> s(new Session());
   s->path_ = path;
   s->user_ = user;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
+  // No SQLite connection mutex: the session lock orders every use of the connection.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
   int rc = sqlite3_open_v2(path.c_str(), &s->db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = s->db_ ? sqlite3_errmsg(s->db_) : sqlite3_errstr(rc);
@@ -439,8 +442,8 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
 }
 
 Session::~Session() {
-  for (auto& [sql, list] : cache_)
-    for (sqlite3_stmt* st : list) sqlite3_finalize(st);
+  for (auto& entry : lru_) sqlite3_finalize(entry.second);
+  lru_.clear();
   cache_.clear();
   if (db_) sqlite3_close_v2(db_);
 }
@@ -533,10 +536,12 @@ void Session::RunCached(const std::string& sqliteSql) {
 
 sqlite3_stmt* Session::Acquire(const std::string& sqliteSql) {
   auto it = cache_.find(sqliteSql);
-  if (it != cache_.end() && !it->second.empty()) {
-    sqlite3_stmt* st = it->second.back();
+  if (it != cache_.end()) {
+    auto entry = it->second.back();
+    sqlite3_stmt* st = entry->second;
     it->second.pop_back();
-    --cachedCount_;
+    if (it->second.empty()) cache_.erase(it);
+    lru_.erase(entry);
     return st;
   }
   sqlite3_stmt* st = nullptr;
@@ -555,12 +560,18 @@ void Session::Release(const std::string& sqliteSql, sqlite3_stmt* stmt) {
   if (!stmt) return;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (cachedCount_ >= kMaxCachedStatements) {
-    sqlite3_finalize(stmt);
-    return;
+  // Full: the statement used least recently goes.
+  if (lru_.size() >= kMaxCachedStatements) {
+    auto oldest = std::prev(lru_.end());
+    auto it = cache_.find(oldest->first);
+    auto& list = it->second;
+    list.erase(std::find(list.begin(), list.end(), oldest));
+    if (list.empty()) cache_.erase(it);
+    sqlite3_finalize(oldest->second);
+    lru_.erase(oldest);
   }
-  cache_[sqliteSql].push_back(stmt);
-  ++cachedCount_;
+  lru_.emplace_front(sqliteSql, stmt);
+  cache_[sqliteSql].push_back(lru_.begin());
 }
 
 std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
@@ -644,7 +655,14 @@ void Session::ExecuteRaw(const std::string& sqliteSql) {
   }
 }
 
-void Session::Fail(int code, const std::string& sql) const { Fail(code, sqlite3_errmsg(db_), sql); }
+void Session::Fail(int code, const std::string& sql) const {
+  std::string message;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    message = sqlite3_errmsg(db_);
+  }
+  Fail(code, message, sql);
+}
 
 void Session::Fail(int code, const std::string& message, const std::string& sql) const {
   std::string text = dialect_ ? dialect_->ErrorMessage(code, message, sql) : message;

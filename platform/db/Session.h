@@ -5,6 +5,7 @@
 // uncommitted rows).
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,7 +37,7 @@ FieldType FieldTypeFromDecl(const char* decl, int* size = nullptr);
 
 // One prepared statement of a session. Prepared statements are cached per text by the session
 // and handed back when the Statement is destroyed. A Statement belongs to one thread at a time;
-// Step and Execute take the session lock.
+// every call that reaches the connection (bind, step, reset, column reads) takes the session lock.
 class Statement {
  public:
   ~Statement();
@@ -126,7 +127,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   sqlite3* Handle() const { return db_; }
-  // Every use of the connection holds it.
+  // Every use of the connection holds it (the connection has no mutex of its own).
   std::recursive_mutex& Mutex() const { return mutex_; }
   const std::string& Path() const { return path_; }
   Dialect* GetDialect() const { return dialect_.get(); }
@@ -176,8 +177,10 @@ class Session {
   std::shared_ptr<Dialect> dialect_;
   std::string user_;
   std::map<std::string, Variant> state_;
-  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
-  size_t cachedCount_ = 0;
+  // Prepared statements not in use, most recently used first, and by text (several may share one).
+  using CachedStatements = std::list<std::pair<std::string, sqlite3_stmt*>>;
+  CachedStatements lru_;
+  std::unordered_map<std::string, std::vector<CachedStatements::iterator>> cache_;
   int savepointDepth_ = 0;
   int atomic_ = 0;
   uint64_t txGen_ = 0;  // changes whenever a commit or rollback ends every savepoint

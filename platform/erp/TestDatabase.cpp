@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "db/Session.h"
@@ -70,6 +71,7 @@ Template& TheTemplate() {
 }
 
 void Copy(db::Session& from, db::Session& to) {
+  std::scoped_lock lock(from.Mutex(), to.Mutex());
   sqlite3_backup* b = sqlite3_backup_init(to.Handle(), "main", from.Handle(), "main");
   if (!b) to.Fail(sqlite3_errcode(to.Handle()), "backup");
   int rc = sqlite3_backup_step(b, -1);
@@ -123,8 +125,33 @@ void DemoDatabase::Create(const std::string& path, const DemoOptions& options) {
   Populate(*s, options, true);
 }
 
+namespace {
+
+// Whether every embedded schema file is recorded in the file, read without a session (no
+// dialect, no write, no sync): opening a database that is up to date costs one read.
+bool SchemaUpToDate(const std::string& path) {
+  sqlite3* db = nullptr;
+  bool upToDate = false;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT NAME FROM KB_SCHEMA_FILE", -1, &st, nullptr) == SQLITE_OK) {
+      std::set<std::string> applied;
+      while (sqlite3_step(st) == SQLITE_ROW)
+        applied.emplace(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+      upToDate = true;
+      for (const auto& file : EmbeddedSchemaFiles()) upToDate = upToDate && applied.count(file.name);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close_v2(db);
+  return upToDate;
+}
+
+}  // namespace
+
 int DemoDatabase::Upgrade(const std::string& path) {
   if (!std::filesystem::exists(path)) throw db::EDatabaseError("File not found: " + path);
+  if (SchemaUpToDate(path)) return 0;
   auto s = OpenSession(path, "SYSTEM");
   return ApplySchema(*s);
 }

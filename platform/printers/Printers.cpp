@@ -1,6 +1,5 @@
 #include "printers/Printers.h"
 
-#include <cups/cups.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "forms/core/IniFile.h"
 #include "forms/core/SysUtils.h"
+#include "printers/CupsLibrary.h"
 #include "printers/Internal.h"
 
 namespace printers {
@@ -100,11 +100,13 @@ struct CupsDests {
   CupsDests() {
     std::string error;
     if (http_t* http = internal::ConnectCups(&error)) {
-      count = cupsGetDests2(http, &dests);
-      httpClose(http);
+      count = internal::Cups().cupsGetDests2(http, &dests);
+      internal::Cups().httpClose(http);
     }
   }
-  ~CupsDests() { cupsFreeDests(count, dests); }
+  ~CupsDests() {
+    if (dests) internal::Cups().cupsFreeDests(count, dests);
+  }
 };
 
 }  // namespace
@@ -112,14 +114,18 @@ struct CupsDests {
 namespace internal {
 
 http_t* ConnectCups(std::string* error) {
+  if (!Cups().loaded) {
+    if (error) *error = "cannot load the print server's client library (libcups.so.2)";
+    return nullptr;
+  }
   std::string server = CupsServer();
-  int port = ippPort();
-  if (server.empty()) server = cupsServer();
+  int port = Cups().ippPort();
+  if (server.empty()) server = Cups().cupsServer();
   if (!server.empty() && server[0] != '/') {
     std::string host;
     if (SplitHostPort(server, host, port)) server = host;
   }
-  http_t* http = httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000,
+  http_t* http = Cups().httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000,
                               nullptr);
   if (!http && error) *error = "cannot reach the print server " + server;
   return http;

@@ -1,6 +1,5 @@
 #include "printers/RawPrinter.h"
 
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -13,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "printers/CupsLibrary.h"
 #include "printers/Internal.h"
 
 namespace printers {
@@ -91,7 +91,7 @@ bool RawPrinter::FailErrno(const std::string& what) {
 }
 
 bool RawPrinter::FailCups(const std::string& what) {
-  return Fail(static_cast<int>(cupsLastError()), what + ": " + cupsLastErrorString());
+  return Fail(static_cast<int>(internal::Cups().cupsLastError()), what + ": " + internal::Cups().cupsLastErrorString());
 }
 
 bool RawPrinter::Open(const std::string& name) {
@@ -133,14 +133,14 @@ bool RawPrinter::StartDocument(const std::string& title, const std::string& data
     cups_option_t* options = nullptr;
     int count = 0;
     const bool raw = dataType == "RAW";
-    if (raw) count = cupsAddOption("raw", "true", count, &options);
-    jobId_ = cupsCreateJob(http_, target_.queue.c_str(), title.c_str(), count, options);
-    cupsFreeOptions(count, options);
+    if (raw) count = internal::Cups().cupsAddOption("raw", "true", count, &options);
+    jobId_ = internal::Cups().cupsCreateJob(http_, target_.queue.c_str(), title.c_str(), count, options);
+    internal::Cups().cupsFreeOptions(count, options);
     if (jobId_ == 0) return FailCups("cannot create the job on " + target_.queue);
-    if (cupsStartDocument(http_, target_.queue.c_str(), jobId_, title.c_str(), raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT,
+    if (internal::Cups().cupsStartDocument(http_, target_.queue.c_str(), jobId_, title.c_str(), raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT,
                           1) != HTTP_STATUS_CONTINUE) {
       FailCups("cannot start the document on " + target_.queue);
-      cupsCancelJob2(http_, target_.queue.c_str(), jobId_, 0);
+      internal::Cups().cupsCancelJob2(http_, target_.queue.c_str(), jobId_, 0);
       jobId_ = 0;
       return false;
     }
@@ -157,7 +157,7 @@ bool RawPrinter::Write(const std::string& bytes) {
   if (target_.kind == TargetKind::Cups) {
     if (!inDocument_) return Fail(EBADF, "no document started");
     if (bytes.empty()) return true;
-    if (cupsWriteRequestData(http_, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
+    if (internal::Cups().cupsWriteRequestData(http_, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
       return FailCups("cannot send to " + target_.queue);
     return true;
   }
@@ -180,9 +180,9 @@ bool RawPrinter::EndDocument() {
   inDocument_ = false;
   if (target_.kind == TargetKind::Cups) {
     const int job = jobId_;
-    if (cupsFinishDocument(http_, target_.queue.c_str()) != IPP_STATUS_OK) {
+    if (internal::Cups().cupsFinishDocument(http_, target_.queue.c_str()) != IPP_STATUS_OK) {
       FailCups("cannot schedule the job on " + target_.queue);
-      cupsCancelJob2(http_, target_.queue.c_str(), job, 0);
+      internal::Cups().cupsCancelJob2(http_, target_.queue.c_str(), job, 0);
       return false;
     }
   }
@@ -192,8 +192,8 @@ bool RawPrinter::EndDocument() {
 bool RawPrinter::Close() {
   bool ok = true;
   if (http_) {
-    if (inDocument_ && jobId_ != 0) cupsCancelJob2(http_, target_.queue.c_str(), jobId_, 0);
-    httpClose(http_);
+    if (inDocument_ && jobId_ != 0) internal::Cups().cupsCancelJob2(http_, target_.queue.c_str(), jobId_, 0);
+    internal::Cups().httpClose(http_);
     http_ = nullptr;
   }
   if (fd_ >= 0) {

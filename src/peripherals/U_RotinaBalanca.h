@@ -74,4 +74,5 @@ class TBalanca {
   Text frame_;  // the frame being parsed (kept to reuse its storage)
   Text clean_;
   Text estavel_;
+  std::string estavelFonte_;  // CaracterPesoEstavel as estavel_ was decoded from
 };

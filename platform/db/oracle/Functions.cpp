@@ -196,52 +196,77 @@ void Call(sqlite3_context* c, int n, sqlite3_value** v) {
   ResultValue(c, Packages::Instance().Call(*ctx->session, name, args));
 }
 
-// Text bound into a NUMBER or DATE column converts as Oracle converts it.
+// The kind of a column for kb_cv: 0 other, 1 number, 2 date.
+int ColumnKind(ConnectionContext* ctx, sqlite3_value* tableArg, sqlite3_value* columnArg) {
+  // The usual case, a named column already seen: found with the context's key buffer, no new text.
+  std::string& key = ctx->columnKey;
+  if (sqlite3_value_type(columnArg) != SQLITE_INTEGER) {
+    const unsigned char* t = sqlite3_value_text(tableArg);
+    const int tn = sqlite3_value_bytes(tableArg);
+    const unsigned char* c = sqlite3_value_text(columnArg);
+    const int cn = sqlite3_value_bytes(columnArg);
+    key.assign(reinterpret_cast<const char*>(t ? t : reinterpret_cast<const unsigned char*>("")), t ? tn : 0);
+    key += '\x1f';
+    key.append(reinterpret_cast<const char*>(c ? c : reinterpret_cast<const unsigned char*>("")), c ? cn : 0);
+    auto it = ctx->columnKinds.find(key);
+    if (it != ctx->columnKinds.end()) return it->second;
+  }
+  std::string table = Raw(tableArg);
+  std::string column;
+  if (sqlite3_value_type(columnArg) == SQLITE_INTEGER) {
+    // A position in the table's columns (INSERT without a column list).
+    std::string sql = "SELECT name FROM pragma_table_info(?) WHERE cid = ?";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(ctx->db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(st, 2, sqlite3_value_int64(columnArg));
+      if (sqlite3_step(st) == SQLITE_ROW) column = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+  } else {
+    column = Raw(columnArg);
+  }
+  key = table + '\x1f' + column;
+  auto it = ctx->columnKinds.find(key);
+  if (it != ctx->columnKinds.end()) return it->second;
+  int kind = 0;
+  const char* decl = nullptr;
+  if (sqlite3_table_column_metadata(ctx->db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
+                                    nullptr, nullptr) == SQLITE_OK &&
+      decl) {
+    QString d = QString::fromUtf8(decl).toUpper();
+    if (d.startsWith("DATE") || d.startsWith("TIMESTAMP"))
+      kind = 2;
+    else if (d.startsWith("NUMBER") || d.startsWith("INT") || d.startsWith("NUMERIC") || d.startsWith("DECIMAL") ||
+             d.startsWith("FLOAT") || d.startsWith("REAL") || d.startsWith("SMALLINT"))
+      kind = 1;
+  }
+  ctx->columnKinds[key] = kind;
+  return kind;
+}
+
+// Text bound into a NUMBER or DATE column converts as Oracle converts it; other values pass as
+// they are. The table and column arguments are constants of the statement: within one run the
+// column's kind is kept as SQLite's auxiliary data of the column argument, across runs it is
+// found in the connection's table of kinds.
 void Convert(sqlite3_context* c, int, sqlite3_value** v) {
   if (sqlite3_value_type(v[0]) != SQLITE_TEXT) {
     sqlite3_result_value(c, v[0]);
     return;
   }
   ConnectionContext* ctx = Ctx(c);
-  std::string table = Raw(v[1]);
-  std::string column;
-  if (sqlite3_value_type(v[2]) == SQLITE_INTEGER) {
-    // A position in the table's columns (INSERT without a column list).
-    std::string sql = "SELECT name FROM pragma_table_info(?) WHERE cid = ?";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(ctx->db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(st, 2, sqlite3_value_int64(v[2]));
-      if (sqlite3_step(st) == SQLITE_ROW) column = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    }
-    sqlite3_finalize(st);
+  static const char kKinds[3] = {0, 1, 2};
+  int kind;
+  if (const void* kept = sqlite3_get_auxdata(c, 2)) {
+    kind = *static_cast<const char*>(kept);
   } else {
-    column = Raw(v[2]);
+    kind = ColumnKind(ctx, v[1], v[2]);
+    sqlite3_set_auxdata(c, 2, const_cast<char*>(&kKinds[kind]), nullptr);
   }
-  std::string key = table + '\x1f' + column;
-  auto it = ctx->columnKinds.find(key);
-  int kind = 0;
-  if (it != ctx->columnKinds.end()) {
-    kind = it->second;
-  } else {
-    const char* decl = nullptr;
-    if (sqlite3_table_column_metadata(ctx->db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
-                                      nullptr, nullptr) == SQLITE_OK &&
-        decl) {
-      QString d = QString::fromUtf8(decl).toUpper();
-      if (d.startsWith("DATE") || d.startsWith("TIMESTAMP"))
-        kind = 2;
-      else if (d.startsWith("NUMBER") || d.startsWith("INT") || d.startsWith("NUMERIC") || d.startsWith("DECIMAL") ||
-               d.startsWith("FLOAT") || d.startsWith("REAL") || d.startsWith("SMALLINT"))
-        kind = 1;
-    }
-    ctx->columnKinds[key] = kind;
-  }
-  std::string text = Raw(v[0]);
   if (kind == 1)
-    ResultNumber(c, ParseNumber(text, *ctx->nls));
+    ResultNumber(c, ParseNumber(Raw(v[0]), *ctx->nls));
   else if (kind == 2)
-    sqlite3_result_double(c, ParseDateDefault(text, *ctx->nls, ServerNow()));
+    sqlite3_result_double(c, ParseDateDefault(Raw(v[0]), *ctx->nls, ServerNow()));
   else
     sqlite3_result_value(c, v[0]);
 }

@@ -94,20 +94,29 @@ ConnectionContext* OracleDialect::ContextOf(sqlite3* db) const {
 
 std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& sql) {
   {
-    std::shared_lock lock(cacheMutex_);
+    std::unique_lock lock(cacheMutex_);
     auto it = cache_.find(sql);
-    if (it != cache_.end()) return it->second;
+    if (it != cache_.end()) {
+      lru_.splice(lru_.begin(), lru_, it->second);
+      return it->second->second;
+    }
   }
   // Declared column types come from the dialect's connection when it serves one session (a
   // dialect shared by several sessions would have to reach into another session's connection).
   sqlite3* db = nullptr;
+  Session* owner = nullptr;
   {
     std::lock_guard<std::mutex> lock(contextsMutex_);
-    if (contexts_.size() == 1) db = contexts_.begin()->first;
+    if (contexts_.size() == 1) {
+      db = contexts_.begin()->first;
+      owner = contexts_.begin()->second->session;
+    }
   }
-  ColumnTypes types = [db](const std::string& table, const std::string& column) -> std::string {
+  ColumnTypes types = [db, owner](const std::string& table, const std::string& column) -> std::string {
+    if (!db) return std::string();
+    std::lock_guard<std::recursive_mutex> lock(owner->Mutex());
     const char* decl = nullptr;
-    if (!db || sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
+    if (sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
                                              nullptr, nullptr) != SQLITE_OK || !decl)
       return std::string();
     return decl;
@@ -115,20 +124,25 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
   std::shared_ptr<OracleTranslation> ot = TranslateSql(sql, types);
   std::shared_ptr<const Translation> t = ot;
   std::unique_lock lock(cacheMutex_);
-  // Statements built with literals would grow the cache without end: start over when it is full.
-  if (cache_.size() >= kMaxCachedTranslations) cache_.clear();
   // Two threads may have translated the same text: every caller gets the one kept.
-  auto [it, inserted] = cache_.emplace(sql, t);
-  if (inserted && ot->op.type != InternalOp::Type::None) {
+  if (auto it = cache_.find(sql); it != cache_.end()) return it->second->second;
+  // Statements built with literals would grow the cache without end: the least recently used goes.
+  if (lru_.size() >= kMaxCachedTranslations) {
+    cache_.erase(lru_.back().first);
+    lru_.pop_back();
+  }
+  lru_.emplace_front(sql, t);
+  cache_.emplace(lru_.front().first, lru_.begin());
+  if (ot->op.type != InternalOp::Type::None) {
     for (auto i = internal_.begin(); i != internal_.end();) i = i->second.expired() ? internal_.erase(i) : std::next(i);
     internal_[ot.get()] = ot;
   }
-  return it->second;
+  return t;
 }
 
 size_t OracleDialect::CachedTranslations() const {
   std::shared_lock lock(cacheMutex_);
-  return cache_.size();
+  return lru_.size();
 }
 
 void OracleDialect::AdjustBind(Variant& value) const {

@@ -2,10 +2,12 @@
 // The Oracle dialect of the engine: the ERP's Oracle SQL translated at run time (translations
 // cached per statement text), Oracle's functions and sequences on every connection, PL/SQL
 // blocks handed to the interpreter, and Oracle-like error texts.
+#include <list>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "db/Dialect.h"
@@ -42,7 +44,10 @@ class OracleDialect : public Dialect {
 
   Nls nls_;
   mutable std::shared_mutex cacheMutex_;
-  std::unordered_map<std::string, std::shared_ptr<const Translation>> cache_;
+  // Translations by text, most recently used first; the least recently used goes when full.
+  using CachedTranslations_ = std::list<std::pair<std::string, std::shared_ptr<const Translation>>>;
+  CachedTranslations_ lru_;
+  std::unordered_map<std::string_view, CachedTranslations_::iterator> cache_;
   // Translations the dialect runs itself (sequences, temporary tables...), by address.
   std::unordered_map<const Translation*, std::weak_ptr<const OracleTranslation>> internal_;
   mutable std::mutex contextsMutex_;

@@ -75,7 +75,8 @@ std::shared_ptr<SequenceStore> SequenceStore::For(const std::string& file, const
       if (auto store = it->second.lock()) return store;
   }
   std::shared_ptr<SequenceStore> store(new SequenceStore());
-  if (!file.empty()) store->OpenFile(file + "-seq");
+  // The side file is opened when a sequence is first used: most sessions never use one.
+  if (!file.empty()) store->path_ = file + "-seq";
   if (!id.empty()) Registry()[id] = store;
   return store;
 }
@@ -91,6 +92,11 @@ void SequenceStore::Exec(const char* sql) {
     sqlite3_free(err);
     throw EDatabaseError("ORA-02289: sequence store failed: " + message);
   }
+}
+
+bool SequenceStore::InFile() {
+  if (!db_ && !path_.empty()) OpenFile(path_);
+  return db_ != nullptr;
 }
 
 void SequenceStore::OpenFile(const std::string& path) {
@@ -113,7 +119,7 @@ void SequenceStore::OpenFile(const std::string& path) {
 void SequenceStore::Create(const std::string& name, const SequenceDef& def) {
   std::lock_guard<std::mutex> lock(mutex_);
   const char* used = "ORA-00955: name is already used by an existing object";
-  if (!db_) {
+  if (!InFile()) {
     if (memory_.count(name)) throw EDatabaseError(used);
     memory_[name] = Entry{def, 0, false};
     return;
@@ -129,7 +135,7 @@ void SequenceStore::Create(const std::string& name, const SequenceDef& def) {
 
 void SequenceStore::Drop(const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!db_) {
+  if (!InFile()) {
     if (!memory_.erase(name)) NoSequence();
     return;
   }
@@ -140,14 +146,14 @@ void SequenceStore::Drop(const std::string& name) {
 
 bool SequenceStore::Exists(const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!db_) return memory_.count(name) > 0;
+  if (!InFile()) return memory_.count(name) > 0;
   Stmt find(db_, "SELECT 1 FROM sequences WHERE name = ?");
   return find.Text(1, name).Step();
 }
 
 double SequenceStore::Next(const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!db_) {
+  if (!InFile()) {
     auto it = memory_.find(name);
     if (it == memory_.end()) NoSequence();
     Entry& e = it->second;

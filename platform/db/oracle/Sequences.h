@@ -42,10 +42,12 @@ class SequenceStore {
   };
   SequenceStore() = default;
   void OpenFile(const std::string& path);
+  bool InFile();  // opens the side file on first use; false for a store in memory
   void Exec(const char* sql);
 
   std::mutex mutex_;
-  sqlite3* db_ = nullptr;                // side file, or null for memory
+  std::string path_;                     // the side file, empty for memory
+  sqlite3* db_ = nullptr;                // the side file once opened
   std::map<std::string, Entry> memory_;  // in-memory databases
 };
 

@@ -136,38 +136,43 @@ std::string Text(const Nodes& nodes) {
 [[noreturn]] void Fail(const std::string& message) { throw EDatabaseError(message); }
 
 // Groups parentheses and CASE ... END.
+// The tree is built on one scratch stack of nodes (sized once for the statement); a group's
+// children move off it into a list of their exact size when the group closes.
 Nodes BuildTree(std::vector<SqlToken>& tokens) {
-  std::vector<Node> stack(1);
-  stack[0].kind = Node::Seq;
+  Nodes scratch;
+  scratch.reserve(tokens.size());
+  std::vector<size_t> open;  // scratch index of each open group
+  auto closeGroup = [&](SqlToken&& t) {
+    Node& g = scratch[open.back()];
+    const size_t first = open.back() + 1;
+    g.kids.reserve(scratch.size() - first);
+    for (size_t k = first; k < scratch.size(); ++k) g.kids.push_back(std::move(scratch[k]));
+    scratch.erase(scratch.begin() + static_cast<long>(first), scratch.end());
+    g.close = std::make_shared<SqlToken>(std::move(t));
+    open.pop_back();
+  };
   for (SqlToken& t : tokens) {
     if (t.type == Tok::Op && t.text == "(") {
-      Node g;
-      g.kind = Node::Paren;
-      g.tok = std::move(t);
-      stack.push_back(std::move(g));
+      open.push_back(scratch.size());
+      scratch.emplace_back().kind = Node::Paren;
+      scratch.back().tok = std::move(t);
     } else if (t.type == Tok::Ident && t.upper == "CASE") {
-      Node g;
-      g.kind = Node::Case;
-      g.tok = std::move(t);
-      stack.push_back(std::move(g));
-    } else if ((t.type == Tok::Op && t.text == ")") || (t.type == Tok::Ident && t.upper == "END" &&
-                                                         stack.back().kind == Node::Case)) {
+      open.push_back(scratch.size());
+      scratch.emplace_back().kind = Node::Case;
+      scratch.back().tok = std::move(t);
+    } else if ((t.type == Tok::Op && t.text == ")") ||
+               (t.type == Tok::Ident && t.upper == "END" && !open.empty() && scratch[open.back()].kind == Node::Case)) {
       bool paren = t.type == Tok::Op;
-      if (stack.size() < 2 || (stack.back().kind == Node::Paren) != paren)
+      if (open.empty() || (scratch[open.back()].kind == Node::Paren) != paren)
         Fail(paren ? "ORA-00933: SQL command not properly ended" : "ORA-00905: missing keyword");
-      Node g = std::move(stack.back());
-      stack.pop_back();
-      g.close = std::make_shared<SqlToken>(std::move(t));
-      stack.back().kids.push_back(std::move(g));
+      closeGroup(std::move(t));
     } else {
-      Node leaf;
-      leaf.tok = std::move(t);
-      stack.back().kids.push_back(std::move(leaf));
+      scratch.emplace_back().tok = std::move(t);
     }
   }
-  if (stack.size() != 1)
-    Fail(stack.back().kind == Node::Paren ? "ORA-00907: missing right parenthesis" : "ORA-00905: missing keyword");
-  return std::move(stack[0].kids);
+  if (!open.empty())
+    Fail(scratch[open.back()].kind == Node::Paren ? "ORA-00907: missing right parenthesis" : "ORA-00905: missing keyword");
+  return scratch;
 }
 
 // Calls every function on each list of the tree, innermost first.

@@ -1,0 +1,93 @@
+// Start-up of whole processes, started and waited for (output to /dev/null):
+//  - kolbrite-host --headless bind on a demo database beside a bare Qt application;
+//  - kolbrite-sql running one query on that file beside a plain C program running it raw.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Ratios.h"
+#include "erp/TestDatabase.h"
+
+extern char** environ;
+
+namespace {
+
+struct Files {
+  std::filesystem::path dir;
+  std::string database, script;
+  Files() {
+    dir = std::filesystem::temp_directory_path() / ("kb_bench_startup_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "runtime");
+    std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    database = (dir / "erp.db").string();
+    erp::DemoDatabase::Create(database);
+    script = (dir / "count.sql").string();
+    std::ofstream(script) << "SELECT COUNT(*) FROM VESKA_FIS.EMPRESA;\n";
+  }
+  ~Files() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+Files& F() {
+  static Files f;
+  return f;
+}
+
+// Runs the program to its end; false when it could not start or failed.
+bool Run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void Process(benchmark::State& state, const std::vector<std::string>& args) {
+  for (auto _ : state)
+    if (!Run(args)) {
+      state.SkipWithError(("failed: " + args[0]).c_str());
+      return;
+    }
+}
+
+void BM_HostHeadlessBind(benchmark::State& state) { Process(state, {KB_HOST, "--headless", "bind", "--db", F().database}); }
+void BM_BareQtApplication(benchmark::State& state) { Process(state, {KB_BARE_QT}); }
+void BM_SqlClient(benchmark::State& state) { Process(state, {KB_SQL, "--db", F().database, F().script}); }
+void BM_PlainCSqlite(benchmark::State& state) {
+  Process(state, {KB_PLAIN_SQLITE, F().database, "SELECT COUNT(*) FROM \"VESKA_FIS.EMPRESA\""});
+}
+
+BENCHMARK(BM_HostHeadlessBind)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareQtApplication)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SqlClient)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PlainCSqlite)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  F();
+  return kbbench::RunWithRatios(argc, argv,
+                                {{"host start-up (headless bind)", "BM_HostHeadlessBind", "BM_BareQtApplication", 1.3},
+                                 {"SQL client start-up", "BM_SqlClient", "BM_PlainCSqlite", 2.0}});
+}
