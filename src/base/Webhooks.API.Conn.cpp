@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "base/U_Datamodule_Library.h"
@@ -174,7 +175,10 @@ void TConexao::ConexaoAfterConnect(db::TDatabase& database) {
 }
 
 void TConexao::SetLockWaitMs(int ms) {
-  sqlite3_busy_timeout(Conexao.GetSession().Handle(), ms < 0 ? 0 : ms);
+  // The connection has no mutex of its own: every call on it goes under the session's lock.
+  db::Session& session = Conexao.GetSession();
+  std::lock_guard<std::recursive_mutex> lock(session.Mutex());
+  sqlite3_busy_timeout(session.Handle(), ms < 0 ? 0 : ms);
 }
 
 std::string TConexao::RetornaOperacao(const std::string& AOperacao) {
