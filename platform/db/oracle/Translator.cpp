@@ -590,6 +590,8 @@ Nodes RewriteBlock(Nodes list, bool compound) {
   size_t order = find("ORDER", "BY");
   size_t forUpdate = find("FOR", "UPDATE");
   size_t end = list.size();
+  // The clauses the rewrites below move between need their order: no WHERE before the FROM.
+  if (where < end && (from >= end || where < from)) Fail("ORA-00933: SQL command not properly ended");
   auto nextClause = [&](size_t after) {
     size_t r = end;
     for (size_t c : {from, where, group, having, order, forUpdate})

@@ -70,6 +70,8 @@ TEST_F(Dialect, FailuresReachTheCallerWithOracleTexts) {
       {"create sequence veska_pcp.sq_numero_caixa", "ORA-00955: name is already used by an existing object"},
       {"select 1 from veska_fis.empresa m, , veska_ven.pedido p where m.codigo_empresa = p.codigo_empresa(+)",
        "ORA-00903: invalid table name"},
+      {"select 1 where m.a(+) = 1 from veska_fis.empresa m", "ORA-00933: SQL command not properly ended"},
+      {"select WHERE(+)FROM l", "ORA-00933: SQL command not properly ended"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(S(), c.sql, {{"v", "abc"}}), c.message) << c.sql;
 }
