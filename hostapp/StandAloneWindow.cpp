@@ -29,6 +29,7 @@ StandAloneWindow::StandAloneWindow(Host& host, QWidget* parent)
     if (host_.Resolve(e.c_str())) entryPoints_->addItem(QString::fromStdString(e));
   auto* grid = new hw::TDBGridMultiSelect(print_->Window().Q_Certificado_Avulsa, this);
   grid->setObjectName("DBGrid1");
+  grid_ = grid;
   grid->SetColumns({{"DESCRICAO", "Produto"}, {"PESO", "Peso"}, {"VOLUME", "Volume"}, {"NATUREZA", "Natureza"}});
   product_ = new QSpinBox(this);
   product_->setObjectName("edProduto");
@@ -79,6 +80,7 @@ StandAloneWindow::StandAloneWindow(Host& host, QWidget* parent)
 }
 
 StandAloneWindow::~StandAloneWindow() {
+  delete grid_;  // it listens to a query of the stand-alone window, which goes with print_
   print_->Window().setParent(nullptr);
   delete print_;
 }

@@ -30,6 +30,7 @@ class StandAloneWindow : public QDialog {
   QDoubleSpinBox* weight_;
   QDoubleSpinBox* volume_;
   QLineEdit* nature_;
+  QWidget* grid_;  // shows a query of print_'s window: freed before it
 };
 
 }  // namespace host
