@@ -408,3 +408,126 @@ TEST_F(EncerramentoTest, NotificationFailuresComeBackAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+class InconsistenciasTest : public EncerramentoTest {
+ public:
+  void SetUp() override {
+    EncerramentoTest::SetUp();
+    Esperada(4, "C9");
+    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (4, 10, 2, 'X1', 5, 1)");
+    lista = ListaNa10();
+    ASSERT_FALSE(recepcao::VerificaSeExisteJustificativa(*lista, 10));
+    janela = std::make_unique<TF_Recepcao_Produto_Inconsistencias>(*lista, lista.get());
+    janela->FormShow();
+  }
+  void TearDown() override {
+    janela.reset();
+    lista.reset();
+    EncerramentoTest::TearDown();
+  }
+  std::vector<std::string> Situacoes() {
+    std::vector<std::string> s;
+    db::TQuery& q = janela->Q_HistoricoRecepcaoProduto;
+    for (q.First(); !q.Eof(); q.Next()) s.push_back(q.FieldByName("SITUACAO").AsString());
+    return s;
+  }
+  std::unique_ptr<TF_Recepcao_Produto> lista;
+  std::unique_ptr<TF_Recepcao_Produto_Inconsistencias> janela;
+};
+
+TEST_F(InconsistenciasTest, SearchComparisonsAndFields) {
+  using J = TF_Recepcao_Produto_Inconsistencias;
+  EXPECT_EQ(J::MontaCondicaoPesquisa("Contendo", ":p"), "LIKE ('%'|| :p ||'%')");
+  EXPECT_EQ(J::MontaCondicaoPesquisa("Iniciado", ":p"), "LIKE ( :p ||'%')");
+  EXPECT_EQ(J::MontaCondicaoPesquisa("Finalizado", ":p"), "LIKE ('%'|| :p )");
+  EXPECT_EQ(J::MontaCondicaoPesquisa(">=", ":p"), ">= :p");
+  // Only the eight searchable fields, labelled with this reception type's bands.
+  ASSERT_EQ(janela->cmbCampo->count(), 8);
+  EXPECT_EQ(janela->cmbCampo->itemText(1).toStdString(), "Data Produção - Caixas Transferidas");
+  EXPECT_EQ(janela->cmbCampo->itemText(6).toStdString(), "Peso - Caixas Lidas");
+  EXPECT_EQ(janela->cmbCampo->currentIndex(), 2);
+
+  struct Caso {
+    int campo, operador;
+    const char* texto;
+    std::vector<std::string> situacoes;
+  };
+  const std::vector<Caso> casos = {
+      {7, 0, "falt", {"FALTOU"}},          // contains, upper-cased
+      {7, 1, "SOB", {"SOBROU"}},           // starts with
+      {5, 2, "9", {"FALTOU"}},             // expected box ending in 9
+      {6, 3, "12", {"FALTOU"}},            // expected weight = 12
+      {3, 6, "4", {"SOBROU"}},             // received weight > 4
+      {2, 0, "", {"FALTOU", "SOBROU"}},    // no text: every row
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    janela->cmbCampo->setCurrentIndex(c.campo);
+    janela->cmbOperador->setCurrentIndex(c.operador);
+    janela->edtPesquisa->setText(QString::fromUtf8(c.texto));
+    janela->B_PesquisaClick();
+    auto s = Situacoes();
+    std::sort(s.begin(), s.end());
+    EXPECT_EQ(s, c.situacoes);
+  }
+  // A text that is no number is refused before the query closes: the rows stay.
+  janela->cmbCampo->setCurrentIndex(6);
+  janela->cmbOperador->setCurrentIndex(3);
+  janela->edtPesquisa->setText("12; DROP");
+  EXPECT_THROW(janela->B_PesquisaClick(), forms::Exception);
+  EXPECT_TRUE(janela->Q_HistoricoRecepcaoProduto.Active());
+  EXPECT_EQ(Situacoes().size(), 2u);
+}
+
+TEST_F(InconsistenciasTest, JustifyAndTheUndoThatAsksFirst) {
+  // Nothing selected: the message, nothing justified.
+  forms::ScopedModalHook<TF_Recepcao_Produto_Justificar> texto([](TF_Recepcao_Produto_Justificar& j) {
+    j.FormShow();
+    j.Memo1->setPlainText("");
+    j.SetModalResult(forms::mrOk);
+  });
+  dialogs.Expect(forms::mtError, "ATENÇÃO: É necessário selecionar a(s) caixa(s) que deseja justificar.", forms::mrOk);
+  EXPECT_THROW(janela->SpeedButton4Click(), forms::EAbort);
+  EXPECT_EQ(recepcao::HistoricoPendente(10), 2);
+
+  // One selected (the invert of none-but-one), an empty text passed as it is.
+  janela->Q_HistoricoRecepcaoProduto.First();
+  janela->Q_HistoricoRecepcaoProduto.Edit();
+  janela->Q_HistoricoRecepcaoProduto.FieldByName("SELECIONADO").SetAsInteger(1);
+  janela->Q_HistoricoRecepcaoProduto.Post();
+  janela->b_InverterSelecaoClick();
+  janela->b_InverterSelecaoClick();
+  dialogs.Expect(forms::mtInformation, "Processamento concluído !", forms::mrOk);
+  janela->SpeedButton4Click();
+  EXPECT_EQ(recepcao::HistoricoPendente(10), 1);
+  EXPECT_TRUE(janela->B_Desfazer->isEnabled());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO WHERE DATA_JUSTIFICATIVA IS NOT NULL"), 1);
+  // Selection marks never reach the database and regeneration keeps the justified row.
+  EXPECT_FALSE(recepcao::VerificaSeExisteJustificativa(*lista, 10));
+  EXPECT_EQ(recepcao::HistoricoPendente(10), 1);
+
+  // The undo asks; No keeps the day's work, Yes undoes every justification.
+  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer todas as justificativas desta recepção ?", forms::mrNo);
+  janela->B_DesfazerClick();
+  EXPECT_EQ(recepcao::HistoricoPendente(10), 1);
+  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer todas as justificativas desta recepção ?", forms::mrYes);
+  janela->B_DesfazerClick();
+  EXPECT_EQ(recepcao::HistoricoPendente(10), 2);
+  EXPECT_FALSE(janela->B_Desfazer->isEnabled());
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+TEST_F(InconsistenciasTest, ReturnToStockLabelsTheBandsByItsType) {
+  lista->MainTable.Edit();
+  lista->MainTable.FieldByName("Tipo Recepção").SetAsString("N");
+  janela->FormShow();
+  EXPECT_EQ(janela->BandaRecebidas(), "Caixas Recepcionadas");
+  EXPECT_EQ(janela->BandaEsperadas(), "Caixas Expedidas");
+  EXPECT_EQ(janela->cmbCampo->itemText(3).toStdString(), "Peso - Caixas Recepcionadas");
+  lista->MainTable.Cancel();
+}
+
+}  // namespace
