@@ -29,6 +29,8 @@ void PopulatePeripheralsDemo(db::Session& s);
 void PopulateLabelsDemo(db::Session& s);
 // Demo rows of the physical reception (DemoReceptions.cpp).
 void PopulateReceptionsDemo(db::Session& s);
+// Demo rows of the reception close (DemoClosing.cpp).
+void PopulateClosingDemo(db::Session& s);
 
 namespace {
 
@@ -213,6 +215,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateMediumGuideShipments(s);
       PopulateBandShipments(s);
       PopulateReceptionsDemo(s);
+      PopulateClosingDemo(s);
     }
     s.Commit();
   } catch (...) {
