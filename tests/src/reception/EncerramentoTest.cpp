@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 #include <cstdlib>
 #include <fstream>
@@ -528,6 +530,35 @@ TEST_F(InconsistenciasTest, ReturnToStockLabelsTheBandsByItsType) {
   EXPECT_EQ(janela->BandaEsperadas(), "Caixas Expedidas");
   EXPECT_EQ(janela->cmbCampo->itemText(3).toStdString(), "Peso - Caixas Recepcionadas");
   lista->MainTable.Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+// Over HTTPS with a certificate the station trusts: the same document, with its credentials.
+TEST_F(EncerramentoTest, NotificationOverHttps) {
+  const sim::TestCertificate cert = sim::MakeTestCertificate(folder.path().toStdString());
+  sim::WebhookEndpoint tls({"127.0.0.1", 0, "kolbrite", kSenhaEndpoint, cert.certFile, cert.keyFile});
+  tls.Start();
+  (*erp)->Execute("UPDATE VESKA_MAT.INTEGRACAO_API SET URL = :u WHERE ID_INTEGRACAO_API = 1", {{"u", tls.BaseUrl()}});
+  const QSslConfiguration antes = QSslConfiguration::defaultConfiguration();
+  QSslConfiguration confiavel = antes;
+  confiavel.setCaCertificates(QSslConfiguration::systemCaCertificates() +
+                              QSslCertificate::fromPath(QString::fromStdString(cert.certFile)));
+  QSslConfiguration::setDefaultConfiguration(confiavel);
+  TRecebimentoProdutos m;
+  EXPECT_EQ(m.Post_RecebimentoProdutos("10", "N", "I", "N"), "OK");
+  QSslConfiguration::setDefaultConfiguration(antes);
+  auto pedidos = tls.Requests();
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_TRUE(pedidos[0].authorized);
+  EXPECT_EQ(pedidos[0].body, DocumentoEsperado("insert"));
+  // Without that trust the call fails and says so.
+  TRecebimentoProdutos outro;
+  EXPECT_NE(outro.Post_RecebimentoProdutos("10", "N", "I", "N"), "OK");
+  EXPECT_EQ(tls.Requests().size(), 1u);
+  tls.Stop();
 }
 
 }  // namespace
