@@ -222,9 +222,11 @@ bool PermiteEncerrar(TF_Recepcao_Produto& lista, double v_id_recepcao, const std
 bool VerificaSeExisteJustificativa(TF_Recepcao_Produto& lista, double v_id_recepcao) {
   const std::string documento = Campo(lista, "TIPO_DOCUMENTO").AsString();
   if (documento != "N" && documento != "R") return true;
+  // Outside a transaction the generation is stored at once; inside one the caller opened it
+  // joins that unit, which this routine neither commits nor rolls back.
   auto bloco = Consulta({" BEGIN /*PRG #314*/ ",
                          "veska_ven.pkg_historico_recepcao_produto.gera_historico_recepcao(:id_recepcao_produto);",
-                         "COMMIT;", " END; "});
+                         " END; "});
   bloco->ParamByName("id_recepcao_produto").SetAsFloat(v_id_recepcao);
   bloco->ExecSQL();
   return HistoricoPendente(v_id_recepcao) <= 0;

@@ -562,3 +562,23 @@ TEST_F(EncerramentoTest, NotificationOverHttps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit the caller opened is joined, never committed: its rollback takes the close back too.
+TEST_F(EncerramentoTest, CloseJoinsTheCallersUnitOfWork) {
+  (*erp)->Execute("DELETE FROM VESKA_MAT.INTEGRACAO_RECURSO");
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'R' WHERE ID_RECEPCAO_PRODUTO = 10");
+  auto w = ListaNa10();
+  erp->Session().StartTransaction();
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (78)");
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  EXPECT_EQ(Clica(*w), "");
+  EXPECT_TRUE(erp->Session().InTransaction());
+  EXPECT_TRUE(Atual().encerrada);
+  erp->Session().Rollback();
+  EXPECT_FALSE(Atual().encerrada);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 78"), 0);
+}
+
+}  // namespace
