@@ -22,6 +22,9 @@ namespace {
 
 const char* const kBase = "Data_Base";
 
+const char* const kCamaraNaoEncontrada =
+    "Atenção! Câmara não encontrada ou não pertence a Empresa conectada. Por favor, verifique!";
+
 // A free address of E: single without pallet and not allocated, free, or collective with a
 // position left.
 const char* const kEnderecoLivre =
@@ -182,9 +185,13 @@ TF_EnderecamentoPallet::TF_EnderecamentoPallet(QWidget* owner)
   forms::Connect(b_endereco, &QToolButton::clicked, this, [this] { b_enderecoClick(); });
   forms::Connect(grupoOperacao_, &QButtonGroup::idClicked, this, [this](int) { rgOperacaoClick(); });
   forms::Events(nEdtCamara).OnEnter = [this] { nEdtCamaraEnter(); };
-  forms::Events(nEdtCamara).OnExit = [this] { nEdtCamaraExit(); };
+  forms::Events(nEdtCamara).OnExit = [this] {
+    if (!saidaExecutada_) nEdtCamaraExit();
+  };
   forms::Events(nEdtEndereco).OnEnter = [this] { nEdtEnderecoEnter(); };
-  forms::Events(nEdtEndereco).OnExit = [this] { nEdtEnderecoExit(); };
+  forms::Events(nEdtEndereco).OnExit = [this] {
+    if (!saidaExecutada_) nEdtEnderecoExit();
+  };
   forms::Events(EdtCodBar).OnExit = [this] { EdtCodBarExit(); };
   forms::Events(nEdtCamara).OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_F3 && b_Camara->isEnabled() && pnlEndereco->isVisible()) {
@@ -453,11 +460,15 @@ void TF_EnderecamentoPallet::ProcessaCodigo(const std::string& codigo) {
         q.ParamByName("codigo_empresa").SetAsInteger(EmpresaAtual());
         q.ParamByName("id_camara").SetAsFloat(id);
         q.Open();
-        nEdtCamara->SetValue(q.IsEmpty() ? 0 : q.FieldByName("CODIGO_CAMARA").AsFloat());
-        if (q.IsEmpty()) nEdtCamara->setText(QString::fromStdString(Numero(id)) + QStringLiteral("?"));
+        if (q.IsEmpty()) {
+          forms::MessageDlg(kCamaraNaoEncontrada, forms::mtError, {forms::mbOK});
+          lblCamara->clear();
+          forms::Abort();
+        }
+        nEdtCamara->SetValue(q.FieldByName("CODIGO_CAMARA").AsFloat());
       }
       nEdtCamaraExit();
-      if (pnlCodBar->isEnabled()) EdtCodBar->setFocus();
+      FocaCodigoBarras();
     }
   } else if (entrada && primeiro == 'E') {
     double id = 0;
@@ -474,11 +485,10 @@ void TF_EnderecamentoPallet::ProcessaCodigo(const std::string& codigo) {
       q.ParamByName("id").SetAsFloat(id);
       q.ParamByName("camara").SetAsFloat(InformaCamara() != 0 ? nEdtCamara->Value() : 0);
       q.Open();
-      nEdtEndereco->setText(q.IsEmpty() ? QStringLiteral("0") : QString::fromStdString(q.FieldByName("BUSCA").AsString()));
-      if (q.IsEmpty()) nEdtEndereco->setText(QString::fromStdString("E" + Numero(id)));
+      nEdtEndereco->setText(q.IsEmpty() ? QString() : QString::fromStdString(q.FieldByName("BUSCA").AsString()));
     }
     nEdtEnderecoExit();
-    if (pnlCodBar->isEnabled()) EdtCodBar->setFocus();
+    FocaCodigoBarras();
   } else {
     if (!entrada && (primeiro == 'E' || primeiro == 'C')) return;
     PausaLeitor();
@@ -502,6 +512,14 @@ void TF_EnderecamentoPallet::ProcessaCodigo(const std::string& codigo) {
     }
   }
   DadosEntrada.clear();
+}
+
+void TF_EnderecamentoPallet::FocaCodigoBarras() {
+  if (!pnlCodBar->isEnabled()) return;
+  // The edit's exit has just run for the scanned label; leaving it now does not run it again.
+  saidaExecutada_ = true;
+  EdtCodBar->setFocus();
+  saidaExecutada_ = false;
 }
 
 void TF_EnderecamentoPallet::EdtCodBarExit() {
@@ -714,7 +732,7 @@ void TF_EnderecamentoPallet::b_confirmaClick() {
         for (double p : pallets) {
           db::TQuery q;
           q.DatabaseName = kBase;
-          q.SQL.Assign({"BEGIN", "  veska_pcp.pkg_pallet.desalocar_pallet(p_id_pallet => :p_id_pallet);", "END;"});
+          q.SQL.Assign({"BEGIN", "  veska_pcp.pkg_pallet.desalocar_pallet(:p_id_pallet);", "END;"});
           q.ParamByName("p_id_pallet").SetAsFloat(p);
           q.ExecSQL();
         }
@@ -744,9 +762,7 @@ void TF_EnderecamentoPallet::b_confirmaClick() {
         db::TQuery q;
         q.DatabaseName = kBase;
         q.SQL.Assign({"BEGIN",
-                      "  veska_pcp.pkg_pallet.alocar_pallet(p_id_pallet => :p_id_pallet,",
-                      "                                     p_id_endereco_almoxarifado => :p_id_endereco_almoxarifado,",
-                      "                                     p_id_camara => :p_id_camara);",
+                      "  veska_pcp.pkg_pallet.alocar_pallet(:p_id_pallet, :p_id_endereco_almoxarifado, :p_id_camara);",
                       "END;"});
         q.ParamByName("p_id_pallet").SetAsFloat(p);
         q.ParamByName("p_id_endereco_almoxarifado").SetAsFloat(IdEndereco());
@@ -796,8 +812,7 @@ void TF_EnderecamentoPallet::nEdtCamaraExit() {
   q.ParamByName("codigo_camara").SetAsFloat(v_new_camara);
   q.Open();
   if (q.IsEmpty()) {
-    forms::MessageDlg("Atenção! Câmara não encontrada ou não pertence a Empresa conectada. Por favor, verifique!",
-                      forms::mtError, {forms::mbOK});
+    forms::MessageDlg(kCamaraNaoEncontrada, forms::mtError, {forms::mbOK});
     lblCamara->clear();
     nEdtCamara->setFocus();
     forms::Abort();

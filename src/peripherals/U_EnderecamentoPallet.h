@@ -106,6 +106,7 @@ class TF_EnderecamentoPallet : public TF_Single_Form5 {
   void IniciaTransacao();
   void EncerraTransacao(bool confirma);
   int InformaCamara() const;
+  void FocaCodigoBarras();
 
   std::string DadosEntrada;
   std::string sqlEnderecamentoPallet;
@@ -117,5 +118,6 @@ class TF_EnderecamentoPallet : public TF_Single_Form5 {
   std::string ultimo_pallet_lido;
   bool transacaoPropria_ = false;
   bool criouMensagem_ = false;
+  bool saidaExecutada_ = false;
   QButtonGroup* grupoOperacao_ = nullptr;
 };
