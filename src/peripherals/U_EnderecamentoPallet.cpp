@@ -407,8 +407,9 @@ void TF_EnderecamentoPallet::FormKeyDown(int& key, Qt::KeyboardModifiers shift) 
       B_Sair->click();
       return;
     case Qt::Key_F2:
+      // The query button is hidden; its handler runs all the same.
       key = 0;
-      b_consulta->click();
+      b_consultaClick();
       return;
     case Qt::Key_F7:
       key = 0;

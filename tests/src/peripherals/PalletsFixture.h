@@ -66,6 +66,9 @@ class PalletsTest : public PeripheralsTest {
     Exec("INSERT INTO VESKA_MAT.HISTORICO_BLOQUEIO_ENDERECO VALUES (2, 105, 1, 'B', TO_DATE('2026-02-01', 'YYYY-MM-DD'))");
     // Pallets: 1, 2, 4..8 of product 1 (complete or incomplete), 3 open ('A'), 8 of product 2,
     // 9 mixed, 10 of market 2, 11 without market.
+    // New pallets are numbered after the fixture's.
+    Exec("DROP SEQUENCE VESKA_PCP.SQ_PALLET");
+    Exec("CREATE SEQUENCE VESKA_PCP.SQ_PALLET START WITH 1000");
     Pallet(1, 1, "C");
     Pallet(2, 1, "I");
     Pallet(3, 1, "A");
