@@ -192,8 +192,33 @@ void Desfaz(TF_Recepcao_Produto& w) {
 
 }  // namespace
 
+TPalletsEncerramento PalletsPadrao() {
+  TPalletsEncerramento p;
+  p.Abertos = [](double idRecepcao) {
+    auto q = Consulta({"SELECT DISTINCT p.id_pallet, it.id_recepcao_produto, prod.codigo_produto, prod.descricao",
+                       "  FROM veska_pcp.pallet p, veska_ven.item_recepcao_produto it, veska_ven.produto prod",
+                       " WHERE it.id_recepcao_produto = :id", "   AND p.id_pallet = it.id_pallet",
+                       "   AND p.situacao = 'I'", "   AND prod.sequencial_produto = it.sequencial_produto",
+                       " ORDER BY p.id_pallet, prod.codigo_produto"});
+    q->ParamByName("id").SetAsFloat(idRecepcao);
+    q->Open();
+    std::vector<double> ids;
+    for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->Fields(0).AsFloat());
+    return ids;
+  };
+  p.Fecha = [](const std::vector<double>& ids) -> std::function<void()> {
+    // The ids are the pallet table's own numbers, written by this routine.
+    std::string lista;
+    for (double id : ids) lista += (lista.empty() ? "" : ", ") + forms::FloatToStr(id);
+    auto q = Consulta({"UPDATE veska_pcp.pallet SET situacao = 'C' WHERE id_pallet IN (" + lista + ")"});
+    q->ExecSQL();
+    return nullptr;
+  };
+  return p;
+}
+
 TPalletsEncerramento& PalletsEncerramento() {
-  static TPalletsEncerramento pallets;
+  static TPalletsEncerramento pallets = PalletsPadrao();
   return pallets;
 }
 

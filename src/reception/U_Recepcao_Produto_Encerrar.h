@@ -15,8 +15,8 @@ class TF_Recepcao_Produto;
 
 namespace recepcao {
 
-// The pallet side of the close: the reception's open pallets and their close. Filled by the
-// pallet code; unset, a reception has no open pallets.
+// The pallet side of the close: the reception's open pallets and their close (the pallet table's
+// open rows holding an item of the reception; the close marks them closed).
 struct TPalletsEncerramento {
   // The ids of the distinct (pallet, product) rows of open pallets holding an item of the reception.
   std::function<std::vector<double>(double idRecepcao)> Abertos;
@@ -25,6 +25,7 @@ struct TPalletsEncerramento {
   std::function<std::function<void()>(const std::vector<double>& ids)> Fecha;
 };
 TPalletsEncerramento& PalletsEncerramento();
+TPalletsEncerramento PalletsPadrao();
 
 // The close or undo by the caption of B_Encerra ("En&cerrar" closes).
 void EncerraRecepcao(TF_Recepcao_Produto& lista);

@@ -68,7 +68,7 @@ class EncerramentoTest : public ReceptionFixture {
     };
   }
   void TearDown() override {
-    recepcao::PalletsEncerramento() = recepcao::TPalletsEncerramento();
+    recepcao::PalletsEncerramento() = recepcao::PalletsPadrao();
     ReceptionFixture::TearDown();
     endpoint.Stop();
     unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
@@ -579,6 +579,35 @@ TEST_F(EncerramentoTest, CloseJoinsTheCallersUnitOfWork) {
   erp->Session().Rollback();
   EXPECT_FALSE(Atual().encerrada);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 78"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The reception's open pallets from the pallet table: one row per pallet and product, closed in
+// the close's unit (and not at all when the notification is refused).
+TEST_F(EncerramentoTest, OpenPalletsOfTheReceptionAreClosedWithIt) {
+  recepcao::PalletsEncerramento() = recepcao::PalletsPadrao();
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SITUACAO) VALUES (500, 'I')");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SITUACAO) VALUES (501, 'C')");
+  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_PALLET = 500");
+  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_PALLET = 501 WHERE ID_ITEM_RECEPCAO_PRODUTO = 3");
+  const std::string pergunta =
+      "Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: 500, 500.\r\rDeseja encerrá-los agora ?";
+  auto w = ListaNa10();
+  endpoint.Enqueue({200, "{\"status\":\"ERRO\",\"message\":\"fora do ar\"}", 0});
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, pergunta, forms::mrYes);
+  dialogs.Expect(forms::mtError, "Erro ao comunicar com o WebHooks \rfora do ar", forms::mrOk);
+  EXPECT_EQ(Clica(*w), "");
+  EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 500").AsString(), "I");
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, pergunta, forms::mrYes);
+  EXPECT_EQ(Clica(*w), "");
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 500").AsString(), "C");
+  EXPECT_TRUE(Atual().encerrada);
 }
 
 }  // namespace
