@@ -163,6 +163,8 @@ void Register() {
   RegisterPeripheralPackages();
   RegisterCertificatePackages();
   RegisterReceptionPackages();
+  RegisterPalletPackages();
+  RegisterReceptionClosePackages();
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ void PopulatePeripheralsDemo(db::Session& s);
 void PopulateLabelsDemo(db::Session& s);
 // Demo rows of the physical reception (DemoReceptions.cpp).
 void PopulateReceptionsDemo(db::Session& s);
+// Demo rows of the cold store and its pallets (DemoPallets.cpp).
+void PopulatePalletsDemo(db::Session& s);
+// Demo rows of the reception close (DemoClosing.cpp).
+void PopulateClosingDemo(db::Session& s);
 
 namespace {
 
@@ -213,6 +217,8 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateMediumGuideShipments(s);
       PopulateBandShipments(s);
       PopulateReceptionsDemo(s);
+      PopulatePalletsDemo(s);
+      PopulateClosingDemo(s);
     }
     s.Commit();
   } catch (...) {

@@ -146,6 +146,11 @@ TConexao::TConexao()
 }
 
 TConexao::~TConexao() {
+  try {
+    GravaLogsAdiados();
+  } catch (...) {
+    // A log row that cannot be written now is lost with the instance; the call's result stands.
+  }
   TIntegracaoLog.SetUpdateObject(nullptr);
   TIntegracaoRecurso.SetUpdateObject(nullptr);
   Conexao.Close();
@@ -172,6 +177,13 @@ void TConexao::ConexaoAfterConnect(db::TDatabase& database) {
     e.SetMessage(SemSegredo(e.Message(), senha));
     throw;
   }
+}
+
+void TConexao::GravaLogsAdiados() {
+  std::vector<LogAdiado> pendentes;
+  pendentes.swap(logsAdiados_);
+  for (const LogAdiado& l : pendentes)
+    GravaLogIntegracao(l.servico, l.tipo, l.mensagem, l.nomeApi, "", l.retorno, l.envio, l.chave, l.status);
 }
 
 void TConexao::SetLockWaitMs(int ms) {
@@ -334,6 +346,10 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
     return RetornaJsonErro("URL API não informado.").ToString();
 
   auto gravaLog = [&](const std::string& mensagem, const std::string& retorno, int status) {
+    if (AdiaLog) {
+      logsAdiados_.push_back({AServico, tipoLog, mensagem, ANomeApi, retorno, envio, Aid_integracao, status});
+      return;
+    }
     GravaLogIntegracao(AServico, tipoLog, mensagem, ANomeApi, "", retorno, envio, Aid_integracao, status);
   };
 

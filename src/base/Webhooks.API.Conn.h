@@ -4,6 +4,7 @@
 // stay pending until a later call for the same key succeeds. Each instance opens a database
 // session of its own, so that log rows stay whatever the caller does with its transaction.
 #include <string>
+#include <vector>
 
 #include "db/TDatabase.h"
 #include "db/TQuery.h"
@@ -47,10 +48,23 @@ class TConexao {
   static constexpr int kDefaultLockWaitMs = 5000;
   void SetLockWaitMs(int ms);
 
+  // A caller that notifies while its own unit of work holds the database's write lock sets
+  // AdiaLog: the call-log rows of its requests are kept and written by GravaLogsAdiados, which
+  // it calls once its unit has committed or rolled back (the destructor writes what is left).
+  bool AdiaLog = false;
+  void GravaLogsAdiados();
+
  private:
   void DataModuleCreate();
   void ConexaoAfterConnect(db::TDatabase& database);
 
   db::TUpdateSQL updRecurso_;
   db::TUpdateSQL updLog_;
+  struct LogAdiado {
+    std::string servico;
+    TTipoOperacao tipo;
+    std::string mensagem, nomeApi, retorno, envio, chave;
+    int status;
+  };
+  std::vector<LogAdiado> logsAdiados_;
 };

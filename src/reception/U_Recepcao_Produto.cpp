@@ -12,6 +12,8 @@
 #include "forms/core/Exception.h"
 #include "reception/U_Login.h"
 #include "reception/U_Mensagem_Expedicao.h"
+#include "reception/U_Recepcao_Produto_Encerrar.h"
+#include "reception/U_Recepcao_Produto_Relatorios.h"
 
 namespace {
 
@@ -594,16 +596,26 @@ void TF_Recepcao_Produto::MainTableBeforeDelete() {
     Recusa("Não é permitido excluir uma recepção que possui itens!", forms::mtError);
 }
 
+// Unless another routine is installed, the list runs the close and the reports of this library.
 void TF_Recepcao_Produto::B_EncerraClick() {
-  if (auto& encerrar = ServicosRecepcao().Encerrar) encerrar(*this);
+  if (auto& encerrar = ServicosRecepcao().Encerrar)
+    encerrar(*this);
+  else
+    recepcao::EncerraRecepcao(*this);
 }
 
 void TF_Recepcao_Produto::B_ImprimeClick() {
-  if (auto& imprimir = ServicosRecepcao().Imprimir) imprimir(*this);
+  if (auto& imprimir = ServicosRecepcao().Imprimir)
+    imprimir(*this);
+  else
+    recepcao::ImprimeRecepcao(*this);
 }
 
 void TF_Recepcao_Produto::B_RelDivergenciasClick() {
-  if (auto& relatorio = ServicosRecepcao().RelatorioDivergencia) relatorio(*this);
+  if (auto& relatorio = ServicosRecepcao().RelatorioDivergencia)
+    relatorio(*this);
+  else
+    recepcao::RelatorioDivergencia(*this);
 }
 
 std::optional<QColor> TF_Recepcao_Produto::CorDaLinha(const db::Variant& dataEncerramento,

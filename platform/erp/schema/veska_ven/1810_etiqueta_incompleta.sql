@@ -1,0 +1,3 @@
+-- Box labels completed at the reception: the item's label is incomplete until then.
+ALTER TABLE VESKA_VEN.ITEM_RECEPCAO_PRODUTO ADD INCOMPLETA NUMBER(1);
+ALTER TABLE VESKA_VEN.PRODUTO ADD UTILIZA_ATUALIZACAO_ETQ_RECP NUMBER(1);

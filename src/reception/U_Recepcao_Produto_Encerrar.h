@@ -1,0 +1,45 @@
+#pragma once
+// The close and the undo of the close of the list's current reception (B_EncerraClick), with
+// the checks they run, the outside-ERP call and the notification of the integration endpoint.
+//
+// Every check runs first (questions, history and its review, labels, the checks before post);
+// then the pallet close, the reception's own change, the outside-ERP call and the notification
+// run in one unit of work, which commits only when the endpoint accepted the notification.
+// Work for rows of that unit (pallet labels) and the notification's call log start after it
+// has ended.
+#include <functional>
+#include <string>
+#include <vector>
+
+class TF_Recepcao_Produto;
+
+namespace recepcao {
+
+// The pallet side of the close: the reception's open pallets and their close (the pallet table's
+// open rows holding an item of the reception; the close marks them closed).
+struct TPalletsEncerramento {
+  // The ids of the distinct (pallet, product) rows of open pallets holding an item of the reception.
+  std::function<std::vector<double>(double idRecepcao)> Abertos;
+  // Closes the pallets inside the caller's unit of work; returns the work to start after that
+  // unit has committed (may be empty).
+  std::function<std::function<void()>(const std::vector<double>& ids)> Fecha;
+};
+TPalletsEncerramento& PalletsEncerramento();
+TPalletsEncerramento PalletsPadrao();
+
+// The close or undo by the caption of B_Encerra ("En&cerrar" closes).
+void EncerraRecepcao(TF_Recepcao_Produto& lista);
+
+// The pieces, public for their callers and tests.
+bool PermiteEncerrar(TF_Recepcao_Produto& lista, double v_id_recepcao, const std::string& v_operacao);
+bool VerificaSeExisteJustificativa(TF_Recepcao_Produto& lista, double v_id_recepcao);
+void VerificaEtiquetasIncompletas(double idRecepcao);
+void VerificaDivergenciaNota(double sequencialNotaEntrada);
+// Raises forms::Exception "Erro ao comunicar com o WebHooks \r..." on failure. The call log of
+// the request is written by `aposUnidade`, which the caller runs once its unit has ended.
+void EnviaWebhookRecebimento(const std::string& idRecepcao, const std::string& operacao,
+                             std::function<void()>* aposUnidade = nullptr);
+// The unjustified history rows of a reception.
+int HistoricoPendente(double idRecepcao);
+
+}  // namespace recepcao

@@ -1,0 +1,265 @@
+#include "reception/U_Recepcao_Produto_Relatorios.h"
+
+#include "base/U_Preview.h"
+#include "base/U_VESKA.h"
+#include "forms/Dialogs.h"
+#include "forms/core/SysUtils.h"
+#include "reception/U_Recepcao_Produto.h"
+
+namespace recepcao {
+
+namespace {
+
+const char* const kFormatoPeso = "#,0.000;-#,0.000 -";
+const char* const kFormatoQuantidade = "0,;-0,";
+const char* const kFormatoMedia = "#,0.000;-#,0.000";
+constexpr int kColunasCaixas = 16;
+
+report::Label& Rotulo(report::Band& b, const std::string& nome, const std::string& texto, double x, double y,
+                      double w, bool negrito = false) {
+  report::Label& l = b.Add<report::Label>(nome);
+  l.Caption = texto;
+  l.SetBounds(x, y, w, 16);
+  l.Font.Size = 8;
+  l.Font.Bold = negrito;
+  return l;
+}
+
+report::DataText& Dado(report::Band& b, const std::string& nome, const std::string& campo, double x, double y,
+                       double w, const std::string& formato = "") {
+  report::DataText& d = b.Add<report::DataText>(nome);
+  d.Field = campo;
+  d.DisplayFormat = formato;
+  d.SetBounds(x, y, w, 16);
+  d.Font.Size = 8;
+  return d;
+}
+
+std::string Numero(const std::string& formato, double v) { return forms::FormatFloat(formato, v); }
+
+}  // namespace
+
+TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
+    : Q_RRecepcao("Q_RRecepcao"),
+      Q_RItemRecepcao("Q_RItemRecepcao"),
+      Q_TotalRecepcao("Q_TotalRecepcao"),
+      Q_TotalProduto("Q_TotalProduto"),
+      ppReport("ppReport"),
+      id_(idRecepcao) {
+  for (db::TQuery* q : {&Q_RRecepcao, &Q_RItemRecepcao, &Q_TotalRecepcao, &Q_TotalProduto}) q->DatabaseName = "Data_Base";
+  Q_RRecepcao.SQL.Assign(std::vector<std::string>{
+      "SELECT DISTINCT /*PRG #314*/",
+      "       '(' || r.codigo_empresa || ') ' || emp.razao_social EMPRESA,",
+      "       DECODE(r.tipo_recepcao, 'E', 'Entrada Produtos', 'D', 'Devolução', 'M', 'Entrada Materiais', '') TIPO_RECEPCAO,",
+      "       e.codigo_entidade || ' - ' || e.razao_social ENTIDADE,",
+      "       ped.numero_pedido NUMERO_PEDIDO,",
+      "       r.placa_veiculo PLACA_VEICULO,",
+      "       DECODE(t.sequencial_transportadora, NULL, NULL, t.sequencial_transportadora || ' - ' || t.razao_social) TRANSPORTADORA,",
+      "       SUBSTR(r.observacao, 1, 500) OBSERVACAO,",
+      "       r.numero_nota_entrada NUMERO_NOTA_ENTRADA,",
+      "       r.serie SERIE,",
+      "       DECODE(r.numero_ordem_compra, NULL, NULL, r.ano_ordem_compra || '-' || r.numero_ordem_compra) ORDEM_COMPRA,",
+      "       r.data_recepcao DATA_RECEPCAO,",
+      "       mot.descricao MOTIVO_DEVOLUCAO,",
+      "       DECODE(a.codigo_almoxarifado, NULL, NULL, a.codigo_almoxarifado || ' - ' || SUBSTR(a.descricao, 1, 40)) ALMOXARIFADO,",
+      "       p.sequencial_produto SEQUENCIAL_PRODUTO,",
+      "       p.codigo_produto || ' - ' || p.descricao PRODUTO,",
+      "       USER USUARIO",
+      "  FROM veska_ven.recepcao_produto r, veska_fis.empresa emp, veska_ven.entidade e, veska_ven.pedido ped,",
+      "       veska_ven.transportadora t, veska_ven.motivo_devolucao_venda mot, veska_mat.almoxarifado a,",
+      "       veska_ven.item_recepcao_produto i, veska_ven.produto p",
+      " WHERE r.id_recepcao_produto = :id_recepcao_produto",
+      "   AND emp.codigo_empresa = r.codigo_empresa",
+      "   AND e.id_entidade = r.id_entidade",
+      "   AND ped.sequencial_pedido(+) = r.sequencial_pedido",
+      "   AND t.sequencial_transportadora(+) = r.sequencial_transportadora",
+      "   AND mot.codigo_motivo_devolucao_venda(+) = r.codigo_motivo_devolucao_venda",
+      "   AND a.codigo_almoxarifado(+) = r.codigo_almoxarifado",
+      "   AND i.id_recepcao_produto = r.id_recepcao_produto",
+      "   AND p.sequencial_produto = i.sequencial_produto",
+      " ORDER BY PRODUTO"});
+  Q_RItemRecepcao.SQL.Assign(std::vector<std::string>{
+      "SELECT NVL(i.peso_liquido, 0) PESO", "  FROM veska_ven.item_recepcao_produto i",
+      " WHERE i.id_recepcao_produto = :id_recepcao_produto", "   AND i.sequencial_produto = :chave_materia",
+      " ORDER BY i.id_item_recepcao_produto"});
+  Q_TotalProduto.SQL.Assign(std::vector<std::string>{
+      "SELECT COUNT(*) CAIXAS, SUM(NVL(i.peso_liquido, 0)) PESO, SUM(NVL(i.quantidade_pecas, 0)) PECAS,",
+      "       SUM(CASE WHEN NVL(i.peso_liquido, 0) < NVL(p.peso_liquido, 0) THEN NVL(i.quantidade_pecas, 0) ELSE 0 END) QTDE_ABAIXO,",
+      "       SUM(CASE WHEN NVL(i.peso_liquido, 0) < NVL(p.peso_liquido, 0) THEN NVL(i.peso_liquido, 0) ELSE 0 END) PESO_ABAIXO,",
+      "       SUM(CASE WHEN NVL(i.peso_liquido, 0) >= NVL(p.peso_liquido, 0) THEN NVL(i.quantidade_pecas, 0) ELSE 0 END) QTDE_ACIMA,",
+      "       SUM(CASE WHEN NVL(i.peso_liquido, 0) >= NVL(p.peso_liquido, 0) THEN NVL(i.peso_liquido, 0) ELSE 0 END) PESO_ACIMA",
+      "  FROM veska_ven.item_recepcao_produto i, veska_ven.produto p",
+      " WHERE i.id_recepcao_produto = :id_recepcao_produto", "   AND i.sequencial_produto = :chave_materia",
+      "   AND p.sequencial_produto = i.sequencial_produto"});
+  Q_TotalRecepcao.SQL.Assign(std::vector<std::string>{
+      "SELECT COUNT(*) t_quantidade_caixa, SUM(NVL(peso_liquido, 0)) t_peso,",
+      "       SUM(NVL(quantidade_pecas, 0)) t_quantidade_peca,",
+      "       DECODE(COUNT(*), 0, 0, SUM(NVL(peso_liquido, 0)) / COUNT(*)) m_caixa",
+      "  FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id_recepcao_produto"});
+
+  fonte_ = std::make_unique<report::DataSetSource>(Q_RRecepcao);
+  fonteItens_ = std::make_unique<report::DataSetSource>(Q_RItemRecepcao);
+  report::Report& r = ppReport;
+  r.Source = fonte_.get();
+  r.PrintIfEmpty = false;
+
+  report::Band& cab = r.AddBand("ppHeaderBand1", report::BandKind::PageHeader);
+  cab.Height = 150;
+  report::Image& logo = cab.Add<report::Image>("ppImage1");
+  logo.SetBounds(0, 0, 120, 40);
+  logo.Proportional = true;
+  report::Label& titulo = Rotulo(cab, "lblTitulo", "", 130, 0, 500, true);
+  titulo.Font.Size = 12;
+  titulo.Height = 22;
+  const std::pair<const char*, const char*> campos[] = {
+      {"Tipo Recepção :", "TIPO_RECEPCAO"},   {"Entidade :", "ENTIDADE"},     {"Pedido :", "NUMERO_PEDIDO"},
+      {"Documento Entrada :", "NUMERO_NOTA_ENTRADA"}, {"Série :", "SERIE"},  {"Ordem Compra :", "ORDEM_COMPRA"},
+      {"Data Recepção :", "DATA_RECEPCAO"},   {"Motivo Devolução :", "MOTIVO_DEVOLUCAO"},
+      {"Almoxarifado :", "ALMOXARIFADO"},     {"Transportadora :", "TRANSPORTADORA"}, {"Empresa :", "EMPRESA"},
+      {"Placa Veículo :", "PLACA_VEICULO"},   {"Observações :", "OBSERVACAO"}};
+  double y = 44;
+  int n = 0;
+  for (const auto& [rotulo, campo] : campos) {
+    const double x = (n % 2) ? 370 : 0;
+    Rotulo(cab, std::string("lbl_") + campo, rotulo, x, y, 110, true);
+    Dado(cab, std::string("txt_") + campo, campo, x + 112, y, 250, std::string(campo) == "DATA_RECEPCAO" ? "dd/mm/yyyy" : "");
+    if (n % 2) y += 16;
+    ++n;
+  }
+  cab.BeforePrint = [this, &logo, &titulo](report::Band& b, bool&) {
+    if (logo.Tag == 0) {
+      logo.Tag = 1;
+      logo.Picture = LogotipoEmpresa();
+    }
+    titulo.Caption = "Recepção de Produtos - " + forms::FloatToStr(id_);
+    // The plate and its label only when there is a plate.
+    const bool placa = !forms::Trim(Q_RRecepcao.FieldByName("PLACA_VEICULO").AsString()).empty();
+    b.Find("lbl_PLACA_VEICULO")->Visible = placa;
+    b.Find("txt_PLACA_VEICULO")->Visible = placa;
+  };
+
+  report::Group& grupo = r.AddGroup("ppGroup1", "SEQUENCIAL_PRODUTO");
+  grupo.Header.Enabled = true;
+  grupo.Header.Height = 18;
+  Rotulo(grupo.Header, "lblProduto", "Produto :", 0, 1, 60, true);
+  Dado(grupo.Header, "txtProduto", "PRODUTO", 62, 1, 500).Font.Bold = true;
+  report::Band& detalhe = r.AddBand("ppDetailBand1", report::BandKind::Detail);
+  detalhe.Height = 0;
+  grupo.Footer.Enabled = true;
+  grupo.Footer.Height = 0;
+  report::SubReport& caixas = grupo.Footer.AddSubReport("ppSubReport1");
+  caixas.Source = fonteItens_.get();
+  caixas.Detail.Columns = kColunasCaixas;
+  caixas.Detail.Height = 14;
+  Dado(caixas.Detail, "txtPesoCaixa", "PESO", 0, 0, 44, kFormatoPeso).Alignment = report::Align::Right;
+  caixas.Footer.Enabled = true;
+  caixas.Footer.Height = 36;
+  Rotulo(caixas.Footer, "lblTotalProduto", "Total do Produto:", 0, 2, 90, true);
+  Rotulo(caixas.Footer, "txtTotalProduto", "", 92, 2, 280);
+  Rotulo(caixas.Footer, "lblMediaCx", "Média Cx:", 380, 2, 60, true);
+  Rotulo(caixas.Footer, "txtMediaCx", "", 442, 2, 80);
+  Rotulo(caixas.Footer, "lblAcima", "Acima Peso Líquido:", 0, 18, 110, true);
+  Rotulo(caixas.Footer, "txtAcima", "", 112, 18, 150);
+  Rotulo(caixas.Footer, "lblAbaixo", "Abaixo Peso Líquido", 270, 18, 110, true);
+  Rotulo(caixas.Footer, "txtAbaixo", "", 382, 18, 150);
+  grupo.Footer.BeforePrint = [this](report::Band&, bool&) {
+    if (!Q_RRecepcao.Active()) return;
+    const db::Variant produto = Q_RRecepcao.FieldByName("SEQUENCIAL_PRODUTO").Value();
+    for (db::TQuery* q : {&Q_RItemRecepcao, &Q_TotalProduto}) {
+      q->Close();
+      q->ParamByName("id_recepcao_produto").SetAsFloat(id_);
+      q->ParamByName("chave_materia").SetValue(produto);
+      q->Open();
+    }
+  };
+  caixas.Footer.BeforePrint = [this](report::Band& b, bool&) {
+    db::TQuery& t = Q_TotalProduto;
+    const double caixasProduto = t.FieldByName("CAIXAS").AsFloat();
+    const double peso = t.FieldByName("PESO").AsFloat();
+    dynamic_cast<report::Label*>(b.Find("txtTotalProduto"))->Caption =
+        Numero(kFormatoQuantidade, caixasProduto) + " Cx   " + Numero(kFormatoQuantidade, t.FieldByName("PECAS").AsFloat()) +
+        " Peças   " + Numero(kFormatoPeso, peso) + " Kg";
+    dynamic_cast<report::Label*>(b.Find("txtMediaCx"))->Caption =
+        Numero(kFormatoMedia, caixasProduto > 0 ? peso / caixasProduto : 0);
+    dynamic_cast<report::Label*>(b.Find("txtAcima"))->Caption =
+        Numero(kFormatoQuantidade, t.FieldByName("QTDE_ACIMA").AsFloat()) + " Peças   " +
+        Numero(kFormatoPeso, t.FieldByName("PESO_ACIMA").AsFloat()) + " Kg";
+    dynamic_cast<report::Label*>(b.Find("txtAbaixo"))->Caption =
+        Numero(kFormatoQuantidade, t.FieldByName("QTDE_ABAIXO").AsFloat()) + " Peças   " +
+        Numero(kFormatoPeso, t.FieldByName("PESO_ABAIXO").AsFloat()) + " Kg";
+  };
+
+  report::Band& resumo = r.AddBand("ppSummaryBand1", report::BandKind::Summary);
+  resumo.Height = 20;
+  Rotulo(resumo, "lblTotalGeral", "Total Geral:", 0, 2, 80, true);
+  Rotulo(resumo, "txtTotalGeral", "", 82, 2, 300);
+  Rotulo(resumo, "lblMediaGeral", "Média Cx:", 390, 2, 60, true);
+  Rotulo(resumo, "txtMediaGeral", "", 452, 2, 90);
+  resumo.BeforePrint = [this](report::Band& b, bool&) {
+    Q_TotalRecepcao.Close();
+    Q_TotalRecepcao.ParamByName("id_recepcao_produto").SetAsFloat(id_);
+    Q_TotalRecepcao.Open();
+    db::TQuery& t = Q_TotalRecepcao;
+    dynamic_cast<report::Label*>(b.Find("txtTotalGeral"))->Caption =
+        Numero(kFormatoQuantidade, t.FieldByName("t_quantidade_caixa").AsFloat()) + " Cx   " +
+        Numero(kFormatoQuantidade, t.FieldByName("t_quantidade_peca").AsFloat()) + " Peças   " +
+        Numero(kFormatoMedia, t.FieldByName("t_peso").AsFloat()) + " Kg";
+    dynamic_cast<report::Label*>(b.Find("txtMediaGeral"))->Caption =
+        Numero(kFormatoMedia, t.FieldByName("m_caixa").AsFloat());
+  };
+
+  report::Band& rodape = r.AddBand("ppFooterBand1", report::BandKind::PageFooter);
+  rodape.Height = 18;
+  report::SysData& emissao = rodape.Add<report::SysData>("ppSystemVariable1");
+  emissao.Data = report::SysDataKind::DateTime;
+  emissao.Text = "Emissão: ";
+  emissao.SetBounds(0, 2, 200, 14);
+  emissao.Font.Size = 7;
+  report::SysData& pagina = rodape.Add<report::SysData>("ppSystemVariable2");
+  pagina.Data = report::SysDataKind::PageNumber;
+  pagina.Text = "Pag.: ";
+  pagina.SetBounds(330, 2, 80, 14);
+  pagina.Font.Size = 7;
+  Dado(rodape, "txtUsuario", "USUARIO", 500, 2, 200).Font.Size = 7;
+  r.AfterPrint = [this](report::Report&) {
+    if (AposImprimir) AposImprimir();
+  };
+}
+
+bool TRelatorioRecepcao::Abre() {
+  Q_RRecepcao.Close();
+  Q_RRecepcao.ParamByName("id_recepcao_produto").SetAsFloat(id_);
+  Q_RRecepcao.Open();
+  return !Q_RRecepcao.IsEmpty();
+}
+
+void TRelatorioRecepcao::Fecha() {
+  for (db::TQuery* q : {&Q_RRecepcao, &Q_RItemRecepcao, &Q_TotalRecepcao, &Q_TotalProduto}) q->Close();
+}
+
+void ImprimeRecepcao(TF_Recepcao_Produto& lista) {
+  if (!lista.MainTable.Active() || lista.MainTable.IsEmpty()) return;
+  const double id = lista.MainTable.FieldByName("ID_RECEPCAO_PRODUTO").AsFloat();
+  TRelatorioRecepcao relatorio(id);
+  struct Fecha {
+    TRelatorioRecepcao& r;
+    ~Fecha() { r.Fecha(); }
+  } fecha{relatorio};
+  // A reception without items prints nothing and stays unprinted.
+  if (!relatorio.Abre()) return;
+  // Marked printed when the report went to a printer or a file, never by the preview alone.
+  relatorio.AposImprimir = [id] {
+    db::TQuery q;
+    q.DatabaseName = "Data_Base";
+    q.SQL.Add("UPDATE /*PRG #314*/ veska_ven.recepcao_produto SET impresso = 1 WHERE id_recepcao_produto = :id");
+    q.ParamByName("id").SetAsFloat(id);
+    q.ExecSQL();
+  };
+  relatorio.ppReport.Device = report::DeviceType::Screen;
+  auto preview = std::make_unique<TF_Preview>(&lista);
+  preview->Execute(relatorio.ppReport);
+}
+
+void RelatorioDivergencia(TF_Recepcao_Produto&) {}
+
+}  // namespace recepcao

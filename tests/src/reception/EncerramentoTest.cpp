@@ -1,0 +1,613 @@
+// The close and the undo of a reception over a reception with items, expected boxes and a
+// recording webhook endpoint on loopback: every road that fails leaves the database as it was.
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "ReceptionFixture.h"
+#include "db/oracle/Packages.h"
+#include "forms/Form.h"
+#include "forms/core/SysUtils.h"
+#include "reception/U_Recepcao_Produto_Encerrar.h"
+#include "reception/U_Recepcao_Produto_Inconsistencias.h"
+#include "reception/Webhooks.API.RecebimentoProdutos.h"
+#include "webhook-endpoint/WebhookEndpoint.h"
+
+namespace {
+
+const char* const kSenhaEndpoint = "s3nha-endpoint";
+
+class EncerramentoTest : public ReceptionFixture {
+ public:
+  void SetUp() override {
+    ReceptionFixture::SetUp();
+    const std::string roleFile = folder.filePath("role-password").toStdString();
+    std::ofstream(roleFile) << erp::TestDatabase::RolePassword() << "\n";
+    chmod(roleFile.c_str(), 0600);
+    setenv("KOLBRITE_ROLE_PASSWORD_FILE", roleFile.c_str(), 1);
+    DataModule_Library->Database1.Params.SetText("SERVER NAME=" + erp->Path() + "\nUSER NAME=OPERADOR\nPASSWORD=" +
+                                                 erp::TestDatabase::UserPassword());
+    endpoint.Start();
+    static const char* const script[] = {
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (1, '100', 'Picanha')",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (2, '200', 'Cupim')",
+        "INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (77)",
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (1, 10, 2, 'C3', 10, 1)",
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (2, 10, 1, 'C1', 12.25, 2)",
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (3, 10, 1, 'C2', 13.25, 2)",
+    };
+    for (const char* sql : script) (*erp)->Execute(sql);
+    Recepcao(10, "E", 0);
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'R', NUMERO_ROMANEIO = 77, CODIGO_ALMOXARIFADO = 1 "
+        "WHERE ID_RECEPCAO_PRODUTO = 10");
+    for (int i = 1; i <= 3; ++i) Esperada(i, "C" + std::to_string(i));
+    (*erp)->Execute(
+        "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
+        "VALUES (1, 'KOLBRITEWEBHOOKS', :url, 'kolbrite', :senha)",
+        {{"url", endpoint.BaseUrl() + "/"}, {"senha", kSenhaEndpoint}});
+    (*erp)->Execute(
+        "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+        "STORED_PROCEDURE) VALUES (7, 1, 'RecebimentoProdutos', 'v1/recebimentos')");
+    // The pallet close writes a mark the tests can see roll back.
+    recepcao::PalletsEncerramento().Abertos = [this](double) { return pallets; };
+    recepcao::PalletsEncerramento().Fecha = [this](const std::vector<double>& ids) -> std::function<void()> {
+      for (double id : ids)
+        DataModule_Library->Database1.GetSession().Execute(
+            "UPDATE VESKA_VEN.PRODUTO SET COMESTIVEL = :id WHERE SEQUENCIAL_PRODUTO = 1", {{"id", id}});
+      return [this] { ++etiquetasPallet; };
+    };
+  }
+  void TearDown() override {
+    recepcao::PalletsEncerramento() = recepcao::PalletsPadrao();
+    ReceptionFixture::TearDown();
+    endpoint.Stop();
+    unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
+  }
+
+  // A fresh database for the next case of a table.
+  void Reinicia() {
+    TearDown();
+    dialogs.Clear();
+    endpoint.ClearRequests();
+    erp.reset();
+    for (const QString& nome : QDir(folder.path()).entryList({"erp.db*"}, QDir::Files)) QFile::remove(folder.filePath(nome));
+    SetUp();
+  }
+
+  void Esperada(int id, const std::string& caixa) {
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+        "NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO) VALUES (:id, 77, :caixa, 1, 12)",
+        {{"id", id}, {"caixa", caixa}});
+  }
+
+  // The stored state the roads must leave alone (or change as one).
+  struct Estado {
+    bool encerrada;
+    std::string usuario;
+    int impresso;
+    int marcaPallet;
+    int logs;
+    bool operator==(const Estado&) const = default;
+    friend std::ostream& operator<<(std::ostream& o, const Estado& e) {
+      return o << "{" << e.encerrada << ", " << e.usuario << ", " << e.impresso << ", " << e.marcaPallet << ", "
+               << e.logs << "}";
+    }
+  };
+  Estado Atual() {
+    return {!Scalar("SELECT DATA_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 10").IsNull(),
+            Scalar("SELECT NVL(USUARIO_ENCERRAMENTO, '-') FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 10")
+                .AsString(),
+            Count("SELECT IMPRESSO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 10"),
+            Count("SELECT NVL(COMESTIVEL, 0) FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = 1"),
+            Count("SELECT COUNT(*) FROM VESKA_MAT.INTEGRACAO_LOG")};
+  }
+
+  std::unique_ptr<TF_Recepcao_Produto> ListaNa10() {
+    auto w = Lista();
+    w->cbEncerrados->setChecked(true);
+    w->AtualizaGrid();
+    EXPECT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{10})));
+    w->MainTableAfterScroll();
+    return w;
+  }
+
+  // Runs the button's handler as the window does, the error dialog's message returned.
+  std::string Clica(TF_Recepcao_Produto& w) {
+    try {
+      w.B_EncerraClick();
+    } catch (const forms::EAbort&) {
+      return "<abort>";
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  std::string DocumentoEsperado(const std::string& operacao) {
+    return "{\"documento\":\"RecebimentoProdutos\",\"operacao\":\"" + operacao +
+           "\",\"id_integracao\":10,\"dados\":{\"codigo_empresa\":1,\"id_recebimento\":10,\"tipo_recepcao\":\"E\","
+           "\"tipo_documento\":\"R\",\"documento\":\"77\",\"serie\":\"1\",\"cnpj\":\"22.222.222/0001-22\",\"data\":\"" +
+           forms::FormatDateTime("yyyy-mm-dd", forms::Date()) +
+           " 00:00:00\",\"itens\":[{\"codigo_produto\":\"100\",\"quantidade\":4,\"peso\":25.5},"
+           "{\"codigo_produto\":\"200\",\"quantidade\":1,\"peso\":10}]}}";
+  }
+
+  // The outside ERP is active and its procedure writes a product row inside the close's unit.
+  void ProtheusAceita() {
+    db::oracle::Packages::Instance().RegisterProcedure(
+        "VESKA_MAT.PRC_RECEPCAO_TESTE", {db::oracle::ParamMode::In, db::oracle::ParamMode::In},
+        [](db::Session& s, db::oracle::PackageArgs&) {
+          s.Execute("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, DESCRICAO) VALUES (99, 'ERP')");
+          return db::Variant();
+        });
+    (*erp)->Execute("INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) VALUES (2, 'PROTHEUS', 'http://x')");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+        "STORED_PROCEDURE) VALUES (8, 2, 'RECEPCAOPRODUTO', 'VESKA_MAT.PRC_RECEPCAO_TESTE')");
+  }
+
+  std::function<void()> antesDoClique;
+  std::vector<double> pallets;
+  int etiquetasPallet = 0;
+  sim::WebhookEndpoint endpoint{{"127.0.0.1", 0, "kolbrite", kSenhaEndpoint, "", ""}};
+};
+
+TEST_F(EncerramentoTest, CloseNotifiesThenCommitsAndUndoReopens) {
+  pallets = {5};
+  auto w = ListaNa10();
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation,
+                 "Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: 5.\r\rDeseja encerrá-los "
+                 "agora ?",
+                 forms::mrYes);
+  EXPECT_EQ(Clica(*w), "");
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  EXPECT_EQ(Atual(), (Estado{true, "OPERADOR", 0, 5, 1}));
+  EXPECT_EQ(etiquetasPallet, 1);
+  auto pedidos = endpoint.Requests();
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_EQ(pedidos[0].method, "POST");
+  EXPECT_EQ(pedidos[0].path, "/v1/recebimentos");
+  EXPECT_EQ(pedidos[0].body, DocumentoEsperado("insert"));
+  EXPECT_EQ(Scalar("SELECT CHAVE || ' ' || IDENTIFICADOR FROM VESKA_MAT.INTEGRACAO_LOG").AsString(), "10 INCLUSÃO");
+  EXPECT_EQ(w->B_Encerra->text().toStdString(), "Desfaz En&cerrar");
+  EXPECT_TRUE(w->B_Imprime->isEnabled());
+
+  // Undo: "delete" in the document, the insert method on the wire, the log's method D.
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET IMPRESSO = 1 WHERE ID_RECEPCAO_PRODUTO = 10");
+  w->AtualizaGrid();
+  w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{10}));
+  w->MainTableAfterScroll();
+  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento ?", forms::mrYes);
+  EXPECT_EQ(Clica(*w), "");
+  EXPECT_EQ(Atual(), (Estado{false, "-", 0, 5, 2}));
+  pedidos = endpoint.Requests();
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_EQ(pedidos[1].method, "POST");
+  EXPECT_EQ(pedidos[1].body, DocumentoEsperado("delete"));
+  EXPECT_EQ(Scalar("SELECT MAX(IDENTIFICADOR) FROM VESKA_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG = "
+                   "(SELECT MAX(ID_INTEGRACAO_LOG) FROM VESKA_MAT.INTEGRACAO_LOG)")
+                .AsString(),
+            "EXCLUSÃO");
+  EXPECT_FALSE(Scalar("SELECT DATA_DESFAZ_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 10")
+                   .IsNull());
+  EXPECT_EQ(w->B_Encerra->text().toStdString(), "En&cerrar");
+}
+
+// Each road that stops: the reception, the pallets, the outside ERP's write and the call log
+// stay as they were.
+TEST_F(EncerramentoTest, EveryFailingRoadLeavesTheDatabaseAsItWas) {
+  struct Caso {
+    const char* nome;
+    std::function<void(EncerramentoTest&)> prepara;
+    std::vector<std::pair<forms::TMsgDlgType, std::string>> mensagens;  // after the questions
+    bool respondePallets;
+    std::string erro;  // what leaves the handler
+    size_t pedidos;
+    int logs;
+  };
+  const std::string recusado = "Erro ao comunicar com o WebHooks \rrecusado pelo destino";
+  const std::vector<Caso> casos = {
+      {"labels incomplete",
+       [](EncerramentoTest& t) {
+         (*t.erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET INCOMPLETA = 1 WHERE ID_ITEM_RECEPCAO_PRODUTO = 1");
+         (*t.erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET UTILIZA_ATUALIZACAO_ETQ_RECP = 1 WHERE SEQUENCIAL_PRODUTO = 2");
+       },
+       {{forms::mtWarning,
+         "Operação não permitida! Existem existe(m) etiqueta(s) incompleta(s) para esta Recepção. Verifique!"}},
+       true, "<abort>", 0, 0},
+      {"checks before post",
+       [](EncerramentoTest& t) {
+         (*t.erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = NULL WHERE ID_RECEPCAO_PRODUTO = 10");
+       },
+       {{forms::mtError, "O campo Almoxarifado é obrigatório. Verifique!"}}, true, "<abort>", 0, 0},
+      {"outside ERP refuses",
+       [](EncerramentoTest& t) {
+         (*t.erp)->Execute(
+             "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) VALUES (2, 'PROTHEUS', 'http://x')");
+       },
+       {{forms::mtInformation,
+         "Recurso (RECEPCAOPRODUTO) não lozalizado no Console de Integração. Por favor verifique."}},
+       true, "", 0, 0},
+      {"notification refused",
+       [](EncerramentoTest& t) {
+         t.endpoint.Enqueue({200, "{\"status\":\"ERRO\",\"message\":\"recusado pelo destino\"}", 0});
+         t.ProtheusAceita();
+       },
+       // The client logs the refusal's reply and the failure it raises.
+       {{forms::mtError, recusado}}, true, "", 1, 2},
+      {"endpoint down",
+       [](EncerramentoTest& t) { t.endpoint.Stop(); },
+       {{forms::mtError, ""}}, true, "", 0, 1},
+      {"second station closed it first",
+       [](EncerramentoTest& t) {
+         t.ProtheusAceita();
+         t.antesDoClique = [&t] {
+           auto outra = erp::OpenSession(t.erp->Path(), "OPERADOR");
+           outra->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE, "
+                          "USUARIO_ENCERRAMENTO = 'OUTRA' WHERE ID_RECEPCAO_PRODUTO = 10");
+         };
+       },
+       {}, true, "A recepção já foi encerrada por outro usuário. Verifique!", 0, 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Reinicia();
+    pallets = {5, 6};
+    c.prepara(*this);
+    auto w = ListaNa10();
+    Estado antes = Atual();
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+    dialogs.Expect(forms::mtConfirmation,
+                   "Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: 5, 6.\r\rDeseja "
+                   "encerrá-los agora ?",
+                   forms::mrYes);
+    for (const auto& [tipo, texto] : c.mensagens) {
+      forms::ScriptedDialogPresenter::Expectation e;
+      e.type = tipo;
+      if (!texto.empty()) e.text = texto;
+      dialogs.Expect(e);
+    }
+    if (antesDoClique) antesDoClique();
+    antesDoClique = nullptr;
+    EXPECT_EQ(Clica(*w), c.erro);
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    Estado depois = Atual();
+    if (std::string(c.nome) == "second station closed it first") {
+      antes.encerrada = true;
+      antes.usuario = "OUTRA";
+    }
+    antes.logs = c.logs;
+    EXPECT_EQ(depois, antes);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.PRODUTO WHERE DESCRICAO = 'ERP'"), 0);
+    EXPECT_EQ(etiquetasPallet, 0);
+    EXPECT_EQ(endpoint.Requests().size(), c.pedidos);
+    EXPECT_FALSE(erp->Session().InTransaction());
+  }
+}
+
+TEST_F(EncerramentoTest, DecliningAQuestionChangesNothing) {
+  pallets = {5};
+  for (int pergunta = 0; pergunta < 2; ++pergunta) {
+    auto w = ListaNa10();
+    const Estado antes = Atual();
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", pergunta == 0 ? forms::mrNo : forms::mrYes);
+    if (pergunta == 1) dialogs.ExpectText("Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: "
+                                          "5.\r\rDeseja encerrá-los agora ?",
+                                          forms::mrNo);
+    EXPECT_EQ(Clica(*w), "");
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    EXPECT_EQ(Atual(), antes);
+    EXPECT_TRUE(endpoint.Requests().empty());
+  }
+}
+
+TEST_F(EncerramentoTest, UnjustifiedDifferencesOpenTheReviewAndStopTheClose) {
+  Esperada(4, "C9");  // expected, never received
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                  "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (4, 10, 2, 'X1', 5, 1)");
+  auto w = ListaNa10();
+  int revisoes = 0;
+  forms::ScopedModalHook<TF_Recepcao_Produto_Inconsistencias> hook([&](TF_Recepcao_Produto_Inconsistencias& r) {
+    ++revisoes;
+    r.FormShow();
+    EXPECT_EQ(r.Q_HistoricoRecepcaoProduto.RecordCount(), 2);
+    EXPECT_FALSE(r.B_Desfazer->isEnabled());
+    if (revisoes == 2) {
+      // Justify both and leave.
+      r.b_SelecionarTodosClick();
+      forms::ScopedModalHook<TF_Recepcao_Produto_Justificar> texto([](TF_Recepcao_Produto_Justificar& j) {
+        j.FormShow();
+        j.Memo1->setPlainText(QString(250, 'a'));
+        j.SetModalResult(forms::mrOk);
+      });
+      dialogs.Expect(forms::mtInformation, "Processamento concluído !", forms::mrOk);
+      r.SpeedButton4Click();
+      EXPECT_TRUE(r.B_Desfazer->isEnabled());
+    }
+    r.SetModalResult(forms::mrCancel);
+  });
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  EXPECT_EQ(Clica(*w), "");
+  EXPECT_EQ(revisoes, 1);
+  EXPECT_FALSE(Atual().encerrada);
+  EXPECT_TRUE(endpoint.Requests().empty());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO WHERE JUSTIFICADO = 0"), 2);
+
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  EXPECT_EQ(Clica(*w), "");
+  EXPECT_EQ(revisoes, 2);
+  EXPECT_TRUE(Atual().encerrada);
+  EXPECT_EQ(Count("SELECT MAX(LENGTH(JUSTIFICATIVA)) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO"), 200);
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+TEST_F(EncerramentoTest, UndoRefusedWhileTheInvoiceIsClosedAndThePhysicalReceptionMandatory) {
+  struct Caso {
+    const char* recepcaoFisica;
+    bool desfaz;
+  };
+  for (const Caso& c : {Caso{"O", false}, Caso{"F", true}}) {
+    SCOPED_TRACE(c.recepcaoFisica);
+    Reinicia();
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'N', NUMERO_NOTA_ENTRADA = 900, "
+        "DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 10");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
+        "CODIGO_FORNECEDOR, SITUACAO) VALUES (1, 1, 900, '1', 50, 'F')");
+    (*erp)->Execute("INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, RECEPCAO_FISICA) VALUES (1, :r)",
+                    {{"r", c.recepcaoFisica}});
+    auto w = ListaNa10();
+    dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento ?", forms::mrYes);
+    if (!c.desfaz)
+      dialogs.Expect(forms::mtWarning, "Não é possível desfazer o Encerramento, pois a Nota de Entrada já esta Fechada!",
+                     forms::mrOk);
+    EXPECT_EQ(Clica(*w), c.desfaz ? "" : "<abort>");
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    EXPECT_EQ(Atual().encerrada, !c.desfaz);
+  }
+}
+
+TEST_F(EncerramentoTest, WithoutTheResourceNothingIsSent) {
+  (*erp)->Execute("DELETE FROM VESKA_MAT.INTEGRACAO_RECURSO");
+  TRecebimentoProdutos m;
+  EXPECT_EQ(m.Post_RecebimentoProdutos("10", "N", "I", "N"), "OK");
+  EXPECT_EQ(m.Post_RecebimentoProdutos("abc", "N", "I", "N"), "OK");
+  EXPECT_TRUE(endpoint.Requests().empty());
+}
+
+TEST_F(EncerramentoTest, NotificationFailuresComeBackAsText) {
+  TRecebimentoProdutos m;
+  EXPECT_EQ(m.Post_RecebimentoProdutos("abc", "N", "I", "N"), "Recepção não localizada, verifique.");
+  EXPECT_EQ(m.Post_RecebimentoProdutos("99", "N", "I", "N"), "Recepção não localizada, verifique.");
+  Recepcao(11, "E", 0);
+  EXPECT_EQ(m.Post_RecebimentoProdutos("11", "N", "I", "N"), "Não foi localizado item referente a recepção: 11");
+  // An entity without CPF/CNPJ sends the empty string.
+  (*erp)->Execute("UPDATE VESKA_VEN.ENTIDADE SET CPF_CNPJ = NULL WHERE ID_ENTIDADE = 500");
+  EXPECT_EQ(m.Post_RecebimentoProdutos("10", "N", "X", "N"), "OK");
+  auto pedidos = endpoint.Requests();
+  ASSERT_EQ(pedidos.size(), 1u);
+  std::string esperado = DocumentoEsperado("update");
+  esperado.replace(esperado.find("22.222.222/0001-22"), 18, "");
+  EXPECT_EQ(pedidos[0].body, esperado);
+  // Credentials went with the request (loopback) and never into the call log.
+  EXPECT_TRUE(pedidos[0].authorized);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_MAT.INTEGRACAO_LOG WHERE INSTR(JSON_ENVIO || JSON_RETORNO || "
+                  "MENSAGEM_RETORNO, 's3nha') > 0"),
+            0);
+}
+
+}  // namespace
+
+namespace {
+
+class InconsistenciasTest : public EncerramentoTest {
+ public:
+  void SetUp() override {
+    EncerramentoTest::SetUp();
+    Esperada(4, "C9");
+    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (4, 10, 2, 'X1', 5, 1)");
+    lista = ListaNa10();
+    ASSERT_FALSE(recepcao::VerificaSeExisteJustificativa(*lista, 10));
+    janela = std::make_unique<TF_Recepcao_Produto_Inconsistencias>(*lista, lista.get());
+    janela->FormShow();
+  }
+  void TearDown() override {
+    janela.reset();
+    lista.reset();
+    EncerramentoTest::TearDown();
+  }
+  std::vector<std::string> Situacoes() {
+    std::vector<std::string> s;
+    db::TQuery& q = janela->Q_HistoricoRecepcaoProduto;
+    for (q.First(); !q.Eof(); q.Next()) s.push_back(q.FieldByName("SITUACAO").AsString());
+    return s;
+  }
+  std::unique_ptr<TF_Recepcao_Produto> lista;
+  std::unique_ptr<TF_Recepcao_Produto_Inconsistencias> janela;
+};
+
+TEST_F(InconsistenciasTest, SearchComparisonsAndFields) {
+  using J = TF_Recepcao_Produto_Inconsistencias;
+  EXPECT_EQ(J::MontaCondicaoPesquisa("Contendo", ":p"), "LIKE ('%'|| :p ||'%')");
+  EXPECT_EQ(J::MontaCondicaoPesquisa("Iniciado", ":p"), "LIKE ( :p ||'%')");
+  EXPECT_EQ(J::MontaCondicaoPesquisa("Finalizado", ":p"), "LIKE ('%'|| :p )");
+  EXPECT_EQ(J::MontaCondicaoPesquisa(">=", ":p"), ">= :p");
+  // Only the eight searchable fields, labelled with this reception type's bands.
+  ASSERT_EQ(janela->cmbCampo->count(), 8);
+  EXPECT_EQ(janela->cmbCampo->itemText(1).toStdString(), "Data Produção - Caixas Transferidas");
+  EXPECT_EQ(janela->cmbCampo->itemText(6).toStdString(), "Peso - Caixas Lidas");
+  EXPECT_EQ(janela->cmbCampo->currentIndex(), 2);
+
+  struct Caso {
+    int campo, operador;
+    const char* texto;
+    std::vector<std::string> situacoes;
+  };
+  const std::vector<Caso> casos = {
+      {7, 0, "falt", {"FALTOU"}},          // contains, upper-cased
+      {7, 1, "SOB", {"SOBROU"}},           // starts with
+      {5, 2, "9", {"FALTOU"}},             // expected box ending in 9
+      {6, 3, "12", {"FALTOU"}},            // expected weight = 12
+      {3, 6, "4", {"SOBROU"}},             // received weight > 4
+      {2, 0, "", {"FALTOU", "SOBROU"}},    // no text: every row
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    janela->cmbCampo->setCurrentIndex(c.campo);
+    janela->cmbOperador->setCurrentIndex(c.operador);
+    janela->edtPesquisa->setText(QString::fromUtf8(c.texto));
+    janela->B_PesquisaClick();
+    auto s = Situacoes();
+    std::sort(s.begin(), s.end());
+    EXPECT_EQ(s, c.situacoes);
+  }
+  // A text that is no number is refused before the query closes: the rows stay.
+  janela->cmbCampo->setCurrentIndex(6);
+  janela->cmbOperador->setCurrentIndex(3);
+  janela->edtPesquisa->setText("12; DROP");
+  EXPECT_THROW(janela->B_PesquisaClick(), forms::Exception);
+  EXPECT_TRUE(janela->Q_HistoricoRecepcaoProduto.Active());
+  EXPECT_EQ(Situacoes().size(), 2u);
+}
+
+TEST_F(InconsistenciasTest, JustifyAndTheUndoThatAsksFirst) {
+  // Nothing selected: the message, nothing justified.
+  forms::ScopedModalHook<TF_Recepcao_Produto_Justificar> texto([](TF_Recepcao_Produto_Justificar& j) {
+    j.FormShow();
+    j.Memo1->setPlainText("");
+    j.SetModalResult(forms::mrOk);
+  });
+  dialogs.Expect(forms::mtError, "ATENÇÃO: É necessário selecionar a(s) caixa(s) que deseja justificar.", forms::mrOk);
+  EXPECT_THROW(janela->SpeedButton4Click(), forms::EAbort);
+  EXPECT_EQ(recepcao::HistoricoPendente(10), 2);
+
+  // One selected (the invert of none-but-one), an empty text passed as it is.
+  janela->Q_HistoricoRecepcaoProduto.First();
+  janela->Q_HistoricoRecepcaoProduto.Edit();
+  janela->Q_HistoricoRecepcaoProduto.FieldByName("SELECIONADO").SetAsInteger(1);
+  janela->Q_HistoricoRecepcaoProduto.Post();
+  janela->b_InverterSelecaoClick();
+  janela->b_InverterSelecaoClick();
+  dialogs.Expect(forms::mtInformation, "Processamento concluído !", forms::mrOk);
+  janela->SpeedButton4Click();
+  EXPECT_EQ(recepcao::HistoricoPendente(10), 1);
+  EXPECT_TRUE(janela->B_Desfazer->isEnabled());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO WHERE DATA_JUSTIFICATIVA IS NOT NULL"), 1);
+  // Selection marks never reach the database and regeneration keeps the justified row.
+  EXPECT_FALSE(recepcao::VerificaSeExisteJustificativa(*lista, 10));
+  EXPECT_EQ(recepcao::HistoricoPendente(10), 1);
+
+  // The undo asks; No keeps the day's work, Yes undoes every justification.
+  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer todas as justificativas desta recepção ?", forms::mrNo);
+  janela->B_DesfazerClick();
+  EXPECT_EQ(recepcao::HistoricoPendente(10), 1);
+  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer todas as justificativas desta recepção ?", forms::mrYes);
+  janela->B_DesfazerClick();
+  EXPECT_EQ(recepcao::HistoricoPendente(10), 2);
+  EXPECT_FALSE(janela->B_Desfazer->isEnabled());
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+TEST_F(InconsistenciasTest, ReturnToStockLabelsTheBandsByItsType) {
+  lista->MainTable.Edit();
+  lista->MainTable.FieldByName("Tipo Recepção").SetAsString("N");
+  janela->FormShow();
+  EXPECT_EQ(janela->BandaRecebidas(), "Caixas Recepcionadas");
+  EXPECT_EQ(janela->BandaEsperadas(), "Caixas Expedidas");
+  EXPECT_EQ(janela->cmbCampo->itemText(3).toStdString(), "Peso - Caixas Recepcionadas");
+  lista->MainTable.Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+// Over HTTPS with a certificate the station trusts: the same document, with its credentials.
+TEST_F(EncerramentoTest, NotificationOverHttps) {
+  const sim::TestCertificate cert = sim::MakeTestCertificate(folder.path().toStdString());
+  sim::WebhookEndpoint tls({"127.0.0.1", 0, "kolbrite", kSenhaEndpoint, cert.certFile, cert.keyFile});
+  tls.Start();
+  (*erp)->Execute("UPDATE VESKA_MAT.INTEGRACAO_API SET URL = :u WHERE ID_INTEGRACAO_API = 1", {{"u", tls.BaseUrl()}});
+  const QSslConfiguration antes = QSslConfiguration::defaultConfiguration();
+  QSslConfiguration confiavel = antes;
+  confiavel.setCaCertificates(QSslConfiguration::systemCaCertificates() +
+                              QSslCertificate::fromPath(QString::fromStdString(cert.certFile)));
+  QSslConfiguration::setDefaultConfiguration(confiavel);
+  TRecebimentoProdutos m;
+  EXPECT_EQ(m.Post_RecebimentoProdutos("10", "N", "I", "N"), "OK");
+  QSslConfiguration::setDefaultConfiguration(antes);
+  auto pedidos = tls.Requests();
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_TRUE(pedidos[0].authorized);
+  EXPECT_EQ(pedidos[0].body, DocumentoEsperado("insert"));
+  // Without that trust the call fails and says so.
+  TRecebimentoProdutos outro;
+  EXPECT_NE(outro.Post_RecebimentoProdutos("10", "N", "I", "N"), "OK");
+  EXPECT_EQ(tls.Requests().size(), 1u);
+  tls.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// A unit the caller opened is joined, never committed: its rollback takes the close back too.
+TEST_F(EncerramentoTest, CloseJoinsTheCallersUnitOfWork) {
+  (*erp)->Execute("DELETE FROM VESKA_MAT.INTEGRACAO_RECURSO");
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'R' WHERE ID_RECEPCAO_PRODUTO = 10");
+  auto w = ListaNa10();
+  erp->Session().StartTransaction();
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (78)");
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  EXPECT_EQ(Clica(*w), "");
+  EXPECT_TRUE(erp->Session().InTransaction());
+  EXPECT_TRUE(Atual().encerrada);
+  erp->Session().Rollback();
+  EXPECT_FALSE(Atual().encerrada);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 78"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The reception's open pallets from the pallet table: one row per pallet and product, closed in
+// the close's unit (and not at all when the notification is refused).
+TEST_F(EncerramentoTest, OpenPalletsOfTheReceptionAreClosedWithIt) {
+  recepcao::PalletsEncerramento() = recepcao::PalletsPadrao();
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SITUACAO) VALUES (500, 'I')");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SITUACAO) VALUES (501, 'C')");
+  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_PALLET = 500");
+  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_PALLET = 501 WHERE ID_ITEM_RECEPCAO_PRODUTO = 3");
+  const std::string pergunta =
+      "Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: 500, 500.\r\rDeseja encerrá-los agora ?";
+  auto w = ListaNa10();
+  endpoint.Enqueue({200, "{\"status\":\"ERRO\",\"message\":\"fora do ar\"}", 0});
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, pergunta, forms::mrYes);
+  dialogs.Expect(forms::mtError, "Erro ao comunicar com o WebHooks \rfora do ar", forms::mrOk);
+  EXPECT_EQ(Clica(*w), "");
+  EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 500").AsString(), "I");
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, pergunta, forms::mrYes);
+  EXPECT_EQ(Clica(*w), "");
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 500").AsString(), "C");
+  EXPECT_TRUE(Atual().encerrada);
+}
+
+}  // namespace

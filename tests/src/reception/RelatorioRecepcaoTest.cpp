@@ -1,0 +1,89 @@
+// The reception report over a reception with two products: its page texts, the print mark set
+// only by a real print or export, and nothing at all for a reception without items.
+#include <QFile>
+
+#include "ReceptionFixture.h"
+#include "base/U_Preview.h"
+#include "forms/Form.h"
+#include "reception/U_Recepcao_Produto_Relatorios.h"
+
+namespace {
+
+class RelatorioRecepcaoTest : public ReceptionFixture {
+ public:
+  void SetUp() override {
+    ReceptionFixture::SetUp();
+    static const char* const script[] = {
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, PESO_LIQUIDO) "
+        "VALUES (1, '100', 'Picanha', 12)",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (2, '200', 'Cupim')",
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (1, 10, 2, 'C3', 10, 1)",
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (2, 10, 1, 'C1', 11.5, 2)",
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (3, 10, 1, 'C2', 13, 3)",
+    };
+    for (const char* sql : script) (*erp)->Execute(sql);
+    Recepcao(10, "E", 1);
+    Recepcao(11, "E", 1);
+  }
+  std::unique_ptr<TF_Recepcao_Produto> ListaEm(int id) {
+    auto w = Lista();
+    w->cbEncerrados->setChecked(true);
+    w->AtualizaGrid();
+    EXPECT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
+    return w;
+  }
+  int Impresso(int id) {
+    return Count("SELECT IMPRESSO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + std::to_string(id));
+  }
+};
+
+TEST_F(RelatorioRecepcaoTest, PreviewShowsTheProductsAndOnlyAnExportMarksItPrinted) {
+  auto w = ListaEm(10);
+  std::vector<std::string> textos;
+  const std::string pdf = folder.filePath("recepcao.pdf").toStdString();
+  int vezes = 0;
+  forms::ScopedModalHook<TF_Preview> hook([&](TF_Preview& p) {
+    ++vezes;
+    report::Report& r = *p.ppViewer1->GetReport();
+    ASSERT_EQ(r.PageCount(), 1);
+    textos = r.Page(1).Texts();
+    if (vezes == 2) r.ExportPdf(pdf);
+    p.SetModalResult(forms::mrCancel);
+  });
+  w->B_ImprimeClick();
+  EXPECT_EQ(Impresso(10), 0);  // viewing is not printing
+  const std::vector<std::string> esperados = {
+      "Recepção de Produtos - 10", "Tipo Recepção :", "Entrada Produtos", "Entidade :", "50 - Fornecedor Ativo",
+      "Produto :", "100 - Picanha", "11,500", "13,000", "Total do Produto:", "2 Cx   5 Peças   24,500 Kg",
+      "Média Cx:", "12,250", "Acima Peso Líquido:", "3 Peças   13,000 Kg", "Abaixo Peso Líquido",
+      "2 Peças   11,500 Kg", "200 - Cupim", "10,000", "1 Cx   1 Peças   10,000 Kg", "Total Geral:",
+      "3 Cx   6 Peças   34,500 Kg", "11,500", "OPERADOR"};
+  for (const std::string& t : esperados)
+    EXPECT_NE(std::find(textos.begin(), textos.end(), t), textos.end()) << t;
+  // No plate: neither the plate nor its label.
+  EXPECT_EQ(std::find(textos.begin(), textos.end(), "Placa Veículo :"), textos.end());
+  // Picanha before Cupim: groups by product in name order.
+  const auto picanha = std::find(textos.begin(), textos.end(), "100 - Picanha");
+  const auto cupim = std::find(textos.begin(), textos.end(), "200 - Cupim");
+  EXPECT_LT(picanha, cupim);
+
+  w->B_ImprimeClick();
+  EXPECT_EQ(vezes, 2);
+  EXPECT_EQ(Impresso(10), 1);
+  QFile f(QString::fromStdString(pdf));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
+}
+
+TEST_F(RelatorioRecepcaoTest, AReceptionWithoutItemsPrintsNothing) {
+  auto w = ListaEm(11);
+  forms::ScopedModalHook<TF_Preview> hook([&](TF_Preview& p) { p.SetModalResult(forms::mrCancel); });
+  w->B_ImprimeClick();
+  EXPECT_EQ(hook.Count(), 0);
+  EXPECT_EQ(Impresso(11), 0);
+}
+
+}  // namespace
