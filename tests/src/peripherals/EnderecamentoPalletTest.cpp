@@ -208,6 +208,28 @@ TEST_F(EnderecamentoTest, ServerRefusesAnOverfullAddressAndTheConfirmUndoesTheWh
   EXPECT_FALSE(EmTransacao());
 }
 
+TEST_F(EnderecamentoTest, KeyboardReaderTypesIntoTheBarcodeEdit) {
+  Estacao("T");
+  auto w = Abre();
+  w->activateWindow();
+  auto digita = [&](const std::string& codigo) {
+    w->EdtCodBar->setFocus();
+    QTest::keyClicks(w->EdtCodBar, QString::fromStdString(codigo));
+    QTest::keyClick(w->EdtCodBar, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+  digita("e107");  // the edit upper-cases what is typed
+  EXPECT_EQ(w->IdEndereco(), 107);
+  EXPECT_EQ(w->EdtCodBar->text(), "") << "cleared after each code";
+  digita("p1");
+  EXPECT_EQ(EnderecoDe(1), 107);
+  int f7 = Qt::Key_F7;
+  w->FormKeyDown(f7, Qt::NoModifier);
+  digita("p1");
+  EXPECT_EQ(EnderecoDe(1), 0);
+  EXPECT_TRUE(TakePopups().empty());
+}
+
 TEST_F(EnderecamentoTest, SerialReaderScansInAndOut) {
   sim::PtyPair pty(Folder(), "leitorA", "leitorB");
   MapPorts({{"COM3", pty.A()}});
