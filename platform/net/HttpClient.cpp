@@ -111,7 +111,7 @@ class RequestThread : public QThread {
  public:
   RequestThread(const HttpRequest& request, int timeoutMs, const QList<QSslCertificate>& extraCas,
                 QList<QNetworkCookie>& cookies)
-      : request_(request), timeoutMs_(timeoutMs), extraCas_(extraCas), cookies_(cookies) {}
+      : request_(request), deadline_(timeoutMs), extraCas_(extraCas), cookies_(cookies) {}
 
   Outcome outcome;
 
@@ -170,7 +170,7 @@ class RequestThread : public QThread {
       reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs_);
+    timer.start(static_cast<int>(deadline_.remainingTime()));
     if (!reply->isFinished()) loop.exec();
     timer.stop();
     if (!reply->isFinished()) {
@@ -213,7 +213,7 @@ class RequestThread : public QThread {
 
  private:
   const HttpRequest& request_;
-  int timeoutMs_;
+  QDeadlineTimer deadline_;  // the whole call, from its start: setting up counts as well
   const QList<QSslCertificate>& extraCas_;
   QList<QNetworkCookie>& cookies_;
 };
