@@ -1,6 +1,7 @@
 #include "net/HttpClient.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -110,7 +111,7 @@ class RequestThread : public QThread {
  public:
   RequestThread(const HttpRequest& request, int timeoutMs, const QList<QSslCertificate>& extraCas,
                 QList<QNetworkCookie>& cookies)
-      : request_(request), timeoutMs_(timeoutMs), extraCas_(extraCas), cookies_(cookies) {}
+      : request_(request), deadline_(timeoutMs), extraCas_(extraCas), cookies_(cookies) {}
 
   Outcome outcome;
 
@@ -169,9 +170,14 @@ class RequestThread : public QThread {
       reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs_);
+    timer.start(static_cast<int>(deadline_.remainingTime()));
     if (!reply->isFinished()) loop.exec();
     timer.stop();
+    if (!reply->isFinished()) {
+      // The loop was quit from outside (the caller gave up waiting): the request timed out.
+      timedOut = true;
+      reply->abort();
+    }
 
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!timedOut && status.isValid()) {
@@ -207,12 +213,15 @@ class RequestThread : public QThread {
 
  private:
   const HttpRequest& request_;
-  int timeoutMs_;
+  QDeadlineTimer deadline_;  // the whole call, from its start: setting up counts as well
   const QList<QSslCertificate>& extraCas_;
   QList<QNetworkCookie>& cookies_;
 };
 
 }  // namespace
+
+// How long past the request's time-out the caller waits for the request thread.
+constexpr int kThreadGraceMs = 5000;
 
 struct HttpClient::State {
   QList<QSslCertificate> extraCas;
@@ -243,7 +252,12 @@ HttpResponse HttpClient::Exchange(const HttpRequest& request) {
     throw ENetworkError("Basic authentication is sent only over HTTPS (or to this machine): " + request.url, 0);
   RequestThread thread(request, timeoutMs_, state_->extraCas, state_->cookies);
   thread.start();
-  thread.wait();
+  // The request's timer ends it; should the thread still run well past it, its event loop is
+  // quit, which ends the request as timed out.
+  if (!thread.wait(QDeadlineTimer(static_cast<qint64>(timeoutMs_) + kThreadGraceMs))) {
+    thread.exit();   // also keeps a loop not entered yet from starting
+    thread.wait();   // what follows the loop in the thread does not block
+  }
   Outcome& o = thread.outcome;
   if (!o.credentialError.empty()) throw forms::Exception(o.credentialError);
   if (!o.replied) throw ENetworkError(o.error, o.errorCode);

@@ -12,6 +12,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "common/HttpServerThread.h"
 #include "net/Json.h"
 
 namespace sim {
@@ -170,7 +171,8 @@ JsonValue With(const JsonValue& o, const std::string& name, JsonValue value) {
 
 }  // namespace
 
-PixPspSimulator::PixPspSimulator(Options options) : options_(std::move(options)) {}
+PixPspSimulator::PixPspSimulator(Options options)
+    : options_(std::move(options)), thread_(std::make_unique<HttpServerThread>()) {}
 PixPspSimulator::~PixPspSimulator() { Stop(); }
 
 std::string PixPspSimulator::HostPort() const { return options_.host + ":" + std::to_string(port_); }
@@ -206,13 +208,12 @@ int PixPspSimulator::Start() {
                         : server->bind_to_any_port(options_.host.c_str());
   if (port_ <= 0) throw std::runtime_error("PIX PSP simulator: cannot bind " + options_.host);
   server_ = std::move(server);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  thread_->Start(*server_);
   return port_;
 }
 
 void PixPspSimulator::Stop() {
-  if (server_) server_->stop();
-  if (thread_.joinable()) thread_.join();
+  thread_->Stop();
   server_.reset();
 }
 

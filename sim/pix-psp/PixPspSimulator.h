@@ -23,6 +23,8 @@ struct Response;
 
 namespace sim {
 
+class HttpServerThread;
+
 struct PixRecordedRequest {
   std::string method;
   std::string path;   // as sent (still percent-encoded), without the query
@@ -90,7 +92,7 @@ class PixPspSimulator {
 
   Options options_;
   std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  std::unique_ptr<HttpServerThread> thread_;
   int port_ = 0;
 
   mutable std::mutex mutex_;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "common/HttpServerThread.h"
 #include "net/Json.h"
 
 namespace sim {
@@ -93,7 +94,8 @@ ScriptedReply WebhookEndpoint::DefaultReply() {
   return ScriptedReply{200, R"({"status":"OK","message":"Recebido"})", 0};
 }
 
-WebhookEndpoint::WebhookEndpoint(Options options) : options_(std::move(options)), default_(DefaultReply()) {}
+WebhookEndpoint::WebhookEndpoint(Options options)
+    : options_(std::move(options)), thread_(std::make_unique<HttpServerThread>()), default_(DefaultReply()) {}
 
 WebhookEndpoint::WebhookEndpoint() : WebhookEndpoint(Options()) {}
 
@@ -135,10 +137,7 @@ int WebhookEndpoint::Start() {
     port_ = 0;
     throw std::runtime_error("cannot listen on " + options_.host);
   }
-  // The socket listens from here on: connections made before the thread runs wait in the backlog.
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() does nothing to a server that is not running yet: wait until it is.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  thread_->Start(*server_);
   return port_;
 }
 
@@ -149,8 +148,7 @@ void WebhookEndpoint::Stop() {
     stopping_ = true;
   }
   stopped_.notify_all();
-  server_->stop();
-  if (thread_.joinable()) thread_.join();
+  thread_->Stop();
   server_.reset();
 }
 

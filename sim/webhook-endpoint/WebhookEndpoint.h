@@ -20,6 +20,8 @@ struct Response;
 
 namespace sim {
 
+class HttpServerThread;
+
 struct RecordedRequest {
   std::string method;
   std::string path;  // with the query string, as sent
@@ -80,7 +82,7 @@ class WebhookEndpoint {
 
   Options options_;
   std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  std::unique_ptr<HttpServerThread> thread_;
   int port_ = 0;
 
   mutable std::mutex mutex_;

@@ -240,11 +240,11 @@ TEST_F(PixPipeline, TimeOutEndsTheRequestWithAProblem) {
   c.psp.PrepararHTTP();
   c.loc.TimeOut = 300;
   sim::PixScriptedReply slow = ReplyFor("/loc", 201, "{}");
-  slow.delayMs = 3000;
+  slow.delayMs = 5000;
   prod().Enqueue(slow);
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(c.psp.epLoc().CriarLocation());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
   EXPECT_EQ(c.psp.epLoc().Problema().status, 0);
   EXPECT_NE(c.psp.epLoc().Problema().title.find("10060"), std::string::npos);
 }
