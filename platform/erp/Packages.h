@@ -19,6 +19,8 @@ void RegisterPeripheralPackages();
 void RegisterCertificatePackages();
 // The reception routines (VESKA.PERMISSAO_EMPRESA), part of RegisterPackages.
 void RegisterReceptionPackages();
+// The pallet routines (VESKA_PCP.PKG_PALLET), part of RegisterPackages.
+void RegisterPalletPackages();
 
 // The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
 // its ORA- code, else its first message with the ORA- codes and schema names removed.

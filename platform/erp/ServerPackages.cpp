@@ -163,6 +163,7 @@ void Register() {
   RegisterPeripheralPackages();
   RegisterCertificatePackages();
   RegisterReceptionPackages();
+  RegisterPalletPackages();
 }
 
 }  // namespace

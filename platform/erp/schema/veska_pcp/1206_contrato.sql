@@ -1,0 +1,5 @@
+-- Storage contracts a pallet may belong to.
+CREATE TABLE VESKA_PCP.CONTRATO (
+  ID_CONTRATO NUMBER(10) NOT NULL PRIMARY KEY,
+  DESCRICAO   VARCHAR2(100)
+);

@@ -1,0 +1,249 @@
+// Pallet addressing: scans against the cold store of PalletsFixture, by keyboard and through a
+// serial reader on a pseudo-terminal, with what the database holds after each scan.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QTest>
+#include <map>
+
+#include "PalletsFixture.h"
+#include "PtyPair.h"
+#include "peripherals/U_EnderecamentoPallet.h"
+
+namespace {
+
+const std::string kSemEndereco = "Atenção!\rÉ necessário informar o Endereço antes de realizar a leitura do Pallet.";
+const std::string kUnico = "OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Único e já existe um pallet endereçado.";
+
+std::string Coletivo(int posicoes, int existentes) {
+  return "OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Coletivo com Capacidade para " +
+         std::to_string(posicoes) + " Pallets\re já existe(m) " + std::to_string(existentes) + " Pallets endereçados.";
+}
+
+class EnderecamentoTest : public PalletsTest {
+ protected:
+  std::unique_ptr<TF_EnderecamentoPallet> Abre() {
+    auto w = std::make_unique<TF_EnderecamentoPallet>();
+    w->Show();
+    QCoreApplication::processEvents();
+    return w;
+  }
+  // Types an address code and leaves the edit; a refusal's silent abort is what leaving would do.
+  static void Endereco(TF_EnderecamentoPallet& w, const std::string& busca) {
+    w.nEdtEnderecoEnter();
+    w.nEdtEndereco->setText(QString::fromStdString(busca));
+    try {
+      w.nEdtEnderecoExit();
+    } catch (const forms::EAbort&) {
+    }
+  }
+};
+
+// One step of a scanning session: "A" types an address, "S" scans a code, "OP" sets the
+// operation (E/S). Then: the pop-ups shown, the list, and where each pallet named is.
+struct Passo {
+  std::string acao;
+  std::string valor;
+  std::vector<std::string> popups;
+  std::string lista;
+  std::map<int, double> enderecos;
+  std::string dialogo = "";  // an error dialog expected
+};
+
+TEST_F(EnderecamentoTest, ScansAgainstTheColdStore) {
+  Estacao("T");
+  auto w = Abre();
+  EXPECT_TRUE(TakePopups().empty());
+  EXPECT_TRUE(w->pnlCodBar->isEnabled());
+  EXPECT_FALSE(w->pnlCamara->isVisible()) << "the chamber is not asked for";
+  const std::vector<Passo> passos = {
+      {"S", "P1", {kSemEndereco}, "", {{1, 0}}},
+      {"A", "1002", {kUnico}, "", {}},
+      {"A", "2004", {Coletivo(4, 4)}, "", {}},
+      {"A", "3001", {}, "", {}, "Endereço não pode ser utilizado porque ele está bloqueado pelo Motivo: \"AVARIA\" !"},
+      {"A", "6001", {"P:Endereço não encontrado ou não disponível!"}, "", {}},
+      {"A", "1001", {}, "", {}},
+      {"S", "X123", {"Etiqueta fora do Padrão de Pallet!\rA 1° posição deve ser \"P\" e foi lido \"X\""}, "", {}},
+      {"S", "P12A", {"Etiqueta fora do Padrão de Pallet!\rO N° do Pallet lido \"12A\" deve ser numérico!"}, "", {}},
+      {"S", "P999", {"P:Pallet \"999\" não encontrado!"}, "", {}},
+      {"S", "P3", {"P:Operação não permitida! O Pallet \"3\" está \"ABERTO\" !"}, "", {{3, 0}}},
+      {"S", "P1", {}, "1", {{1, 101}}},
+      {"S", " P1 ", {}, "1", {{1, 101}}},
+      // A single address takes one pallet, counting the list.
+      {"S", "P2", {kUnico}, "1", {{1, 101}, {2, 0}}},
+      // Changing the address empties the list; a collective address takes its positions only.
+      {"A", "2001", {}, "", {}},
+      {"S", "P2", {}, "2", {{2, 103}}},
+      {"S", "P4", {}, "2, 4", {{2, 103}, {4, 103}}},
+      {"S", "P5", {Coletivo(2, 2)}, "2, 4", {{5, 0}}},
+      // No mixing of products.
+      {"A", "4001", {}, "", {}},
+      {"S", "P6", {}, "6", {{6, 106}}},
+      {"S", "P7", {}, "6, 7", {{6, 106}, {7, 106}}},
+      {"S", "P8",
+       {"Já existem 2 Pallets do Produto 100 - Picanha endereçadas neste endereço, e não é permitido misturar "
+        "Produtos! Por favor, verifique!"},
+       "6, 7",
+       {{6, 106}, {7, 106}, {8, 0}}},
+      // An address scanned by its label.
+      {"S", "E107", {}, "", {}},
+      {"S", "P9", {}, "9", {{9, 107}}},
+      // The market is compared only when both are set.
+      {"A", "7001", {}, "", {}},
+      {"S", "P10", {"Mercado de Destino do Pallet difere do Mercado de Destino do Endereço."}, "", {{10, 0}}},
+      {"S", "P11", {}, "11", {{11, 109}}},
+      // Exit: address and chamber labels do nothing; the whole list is taken out again.
+      {"OP", "S", {}, "", {}},
+      {"S", "E101", {}, "", {}},
+      {"S", "C5", {}, "", {}},
+      {"S", "P6", {}, "6", {{6, 0}, {7, 106}}},
+      {"S", "P7", {}, "6, 7", {{6, 0}, {7, 0}}},
+      {"S", "P3", {"P:Operação não permitida! O Pallet \"3\" está \"ABERTO\" !"}, "6, 7", {}},
+  };
+  for (size_t i = 0; i < passos.size(); ++i) {
+    const Passo& p = passos[i];
+    SCOPED_TRACE("step " + std::to_string(i) + ": " + p.acao + " " + p.valor);
+    if (!p.dialogo.empty()) dialogs_.Expect({.type = forms::mtError, .text = p.dialogo, .answer = forms::mrOk});
+    if (p.acao == "A") Endereco(*w, p.valor);
+    if (p.acao == "S") w->ProcessaCodigo(p.valor);
+    if (p.acao == "OP") w->SetItemIndexOperacao(p.valor == "S" ? 1 : 0);
+    EXPECT_EQ(TakePopups(), p.popups);
+    EXPECT_EQ(w->ClausulaIn(), p.lista);
+    for (const auto& [pallet, endereco] : p.enderecos) EXPECT_EQ(EnderecoDe(pallet), endereco) << "pallet " << pallet;
+    EXPECT_FALSE(EmTransacao()) << "every confirm ends its unit of work";
+  }
+  EXPECT_TRUE(dialogs_.VerifyAllShown());
+  EXPECT_EQ(Scalar("SELECT ALOCADO FROM VESKA_MAT.ENDERECO_ALMOXARIFADO WHERE ID_ENDERECO_ALMOXARIFADO = 106").AsInteger(),
+            0)
+      << "an address left empty is free again";
+  EXPECT_EQ(Scalar("SELECT ALOCADO FROM VESKA_MAT.ENDERECO_ALMOXARIFADO WHERE ID_ENDERECO_ALMOXARIFADO = 103").AsInteger(),
+            1);
+}
+
+TEST_F(EnderecamentoTest, ChamberFirstFillsTheFirstFreeAddressCheckedLikeATypedOne) {
+  Exec("UPDATE VESKA_PCP.PARAMETROS SET INFORMA_CAMARA_ENDERECAMENTO = 1");
+  // The first free address by description is B01, which is blocked.
+  Exec("UPDATE VESKA_MAT.ENDERECO_ALMOXARIFADO SET DESCRICAO = 'AAA' WHERE ID_ENDERECO_ALMOXARIFADO = 105");
+  Estacao("T");
+  auto w = Abre();
+  EXPECT_TRUE(w->pnlCamara->isVisible());
+  dialogs_.Expect({.type = forms::mtError,
+                   .text = "Endereço não pode ser utilizado porque ele está bloqueado pelo Motivo: \"AVARIA\" !",
+                   .answer = forms::mrOk});
+  w->ProcessaCodigo("C50");
+  EXPECT_EQ(w->nEdtCamara->Value(), 5);
+  EXPECT_EQ(w->IdEndereco(), 0) << "the blocked address is not taken";
+  w->ProcessaCodigo("P1");
+  EXPECT_EQ(TakePopups(), std::vector<std::string>{kSemEndereco});
+  // A chamber of the other company is not found by its label.
+  dialogs_.Expect({.type = forms::mtError,
+                   .text = "Atenção! Câmara não encontrada ou não pertence a Empresa conectada. Por favor, verifique!",
+                   .answer = forms::mrOk});
+  EXPECT_THROW(w->ProcessaCodigo("C60"), forms::EAbort);
+  EXPECT_TRUE(dialogs_.VerifyAllShown());
+}
+
+TEST_F(EnderecamentoTest, HostUnitOfWorkIsJoinedAndNeverEndedByTheWindow) {
+  Estacao("T");
+  auto w = Abre();
+  db::TDatabase* base = db::TDatabase::Find("data_base");
+  base->StartTransaction();
+  Exec("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = 'PICANHA HOST' WHERE SEQUENCIAL_PRODUTO = 1");
+  Endereco(*w, "5001");
+  w->ProcessaCodigo("P1");
+  EXPECT_EQ(EnderecoDe(1), 107);
+  EXPECT_TRUE(base->InTransaction()) << "the placement joined the host's unit";
+  // Emptying the list (operation change) leaves the host's work alone.
+  w->SetItemIndexOperacao(1);
+  EXPECT_TRUE(base->InTransaction());
+  EXPECT_EQ(Scalar("SELECT DESCRICAO FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = 1").AsString(), "PICANHA HOST");
+  base->Rollback();
+  EXPECT_EQ(EnderecoDe(1), 0);
+  EXPECT_EQ(Scalar("SELECT DESCRICAO FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = 1").AsString(), "Picanha");
+}
+
+TEST_F(EnderecamentoTest, ServerRefusesAnOverfullAddressAndTheConfirmUndoesTheWholeList) {
+  Exec("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO) VALUES (30, 1, 'X', 'N')");
+  for (const auto& [bloco, erro] : std::vector<std::pair<std::string, std::string>>{
+           {"begin veska_pcp.pkg_pallet.alocar_pallet(1, 102, 50); end;", "ORA-20106"},
+           {"begin veska_pcp.pkg_pallet.alocar_pallet(1, 104, 50); end;", "ORA-20106"},
+           {"begin veska_pcp.pkg_pallet.alocar_pallet(1, 105, 50); end;", "ORA-20105"},
+           {"begin veska_pcp.pkg_pallet.alocar_pallet(30, 107, 50); end;", "ORA-20102"},
+           {"begin veska_pcp.pkg_pallet.alocar_pallet(999, 107, 50); end;", "ORA-20101"},
+           {"begin veska_pcp.pkg_pallet.alocar_pallet(1, 999, 50); end;", "ORA-20103"},
+       }) {
+    SCOPED_TRACE(bloco);
+    try {
+      Exec(bloco);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(erro), std::string::npos) << e.what();
+    }
+  }
+  Exec("begin veska_pcp.pkg_pallet.alocar_pallet(21, 104, 50); end;");  // already there: unchanged
+  EXPECT_EQ(EnderecoDe(21), 104);
+
+  // Another station changes a listed pallet between two scans: the confirm fails on it, undoes
+  // the whole list and empties it.
+  Estacao("T");
+  auto w = Abre();
+  Endereco(*w, "5001");
+  w->ProcessaCodigo("P1");
+  ASSERT_EQ(EnderecoDe(1), 107);
+  Exec("UPDATE VESKA_PCP.PALLET SET SITUACAO = 'X', ID_ENDERECO_ALMOXARIFADO = NULL WHERE ID_PALLET = 1");
+  try {
+    w->ProcessaCodigo("P2");
+    ADD_FAILURE() << "accepted";
+  } catch (const forms::Exception& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("ORA-20102"), std::string::npos) << m;
+    const std::string fim = "\r\rOperação cancelada!";
+    ASSERT_GE(m.size(), fim.size());
+    EXPECT_EQ(m.substr(m.size() - fim.size()), fim);
+  }
+  EXPECT_TRUE(TakePopups().empty());
+  EXPECT_EQ(EnderecoDe(2), 0) << "rolled back with the list";
+  EXPECT_EQ(w->ClausulaIn(), "");
+  EXPECT_FALSE(EmTransacao());
+}
+
+TEST_F(EnderecamentoTest, SerialReaderScansInAndOut) {
+  sim::PtyPair pty(Folder(), "leitorA", "leitorB");
+  MapPorts({{"COM3", pty.A()}});
+  Estacao("S");
+  const int fd = open(pty.B().c_str(), O_WRONLY | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  auto envia = [&](const std::string& texto) {
+    for (char c : texto) {
+      ASSERT_EQ(write(fd, &c, 1), 1);
+      QTest::qWait(1);
+    }
+  };
+  for (int abertura = 0; abertura < 2; ++abertura) {
+    SCOPED_TRACE("opening " + std::to_string(abertura + 1));
+    auto w = Abre();
+    EXPECT_FALSE(w->pnlCodBar->isEnabled());
+    EXPECT_TRUE(w->B_CodBarManual->isVisible());
+    ASSERT_TRUE(w->ComPort3.Connected());
+    envia("E107\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->IdEndereco() == 107; }, 3000));
+    envia("P1\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(1) == 107; }, 3000));
+    envia("P2\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(2) == 107; }, 3000));
+    EXPECT_EQ(w->ClausulaIn(), "1, 2");
+    int tecla = Qt::Key_F7;
+    w->FormKeyDown(tecla, Qt::NoModifier);
+    EXPECT_EQ(w->Operacao(), "S");
+    envia("P2\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(2) == 0; }, 3000));
+    EXPECT_EQ(EnderecoDe(1), 107);
+    envia("P1\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(1) == 0; }, 3000));
+    EXPECT_TRUE(TakePopups().empty());
+    w->Close();
+  }
+  close(fd);
+}
+
+}  // namespace
