@@ -505,7 +505,13 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   corpo->addWidget(pnlControles);
   pnlPaletizar = Painel(this, "pnlPaletizar");
   pnlPaletizar->setMinimumWidth(260);
-  pnlPaletizar->setFrameShape(QFrame::StyledPanel);
+  {
+    auto* v = new QVBoxLayout(pnlPaletizar);
+    v->setContentsMargins(0, 0, 0, 0);
+    F_FramePaletizar1 = new TF_FramePaletizar(pnlPaletizar);
+    F_FramePaletizar1->setObjectName(QStringLiteral("F_FramePaletizar1"));
+    v->addWidget(F_FramePaletizar1);
+  }
   corpo->addWidget(pnlPaletizar);
 
   // Queries.
@@ -861,8 +867,9 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
     Editavel(DBEdit3, true);
     Editavel(DBEdit4, true);
   }
-  // 24
+  // 24-25
   cbPaletizar->setChecked(false);
+  F_FramePaletizar1->PrepararFrame(empresaLista, ProdutoAtual(), 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat(), "R");
   // 26: printer port of the station.
   {
     const std::string porta = qryParametroBalancaLeitor.IsEmpty()
@@ -1170,8 +1177,14 @@ void TF_Recepcao_Produto_Detalhe::Q_Item_Recepcao_ProdutoAfterOpen() {
   cxDataRecepcao->setEnabled(Q_Item_Recepcao_Produto.IsEmpty());
 }
 
+double TF_Recepcao_Produto_Detalhe::ProdutoAtual() const {
+  if (!Q_Item_Recepcao_Produto.Active() || Q_Item_Recepcao_Produto.IsEmpty()) return 0;
+  return Q_Item_Recepcao_Produto.FieldByName("SEQUENCIAL_PRODUTO").AsFloat();
+}
+
 void TF_Recepcao_Produto_Detalhe::Q_Item_Recepcao_ProdutoAfterScroll() {
-  // The palletizing frame follows the product row (it is embedded when it exists).
+  if (!ativo || !lista_.MainTable.Active()) return;
+  F_FramePaletizar1->AtualizaGridPallet(ProdutoAtual(), 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat());
 }
 
 void TF_Recepcao_Produto_Detalhe::VerificarOrdemTransferencia(double id) {

@@ -26,6 +26,7 @@
 #include "devices/ClientSocket.h"
 #include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
+#include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_RFID.h"
 #include "reception/U_Recepcao_Produto.h"
 
@@ -177,8 +178,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   QFrame* pnlPortaImpressora;
   QComboBox* cbPortaImpressora;
   QFrame* pnlLayoutIndustrializado;
-  // The palletizing frame's place.
+  // The palletizing frame and its panel.
   QFrame* pnlPaletizar;
+  TF_FramePaletizar* F_FramePaletizar1;
 
   // Client panel.
   QFrame* pnlClient;
@@ -322,6 +324,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
  private:
   db::TField& Campo(const char* nome) const { return lista_.MainTable.FieldByName(nome); }
   bool Editando() const;
+  double ProdutoAtual() const;
   bool Alterando() const;
   char Tipo() const;
   int Versao() const { return lista_.VERSAO_CONTROLE_ESTOQUE; }

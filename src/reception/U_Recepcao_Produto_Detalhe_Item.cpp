@@ -252,7 +252,7 @@ TPalletCaixa TF_Recepcao_Produto_Detalhe_Item::PalletDoItem(const db::Variant& i
       "       NVL((SELECT MAX(o.id_pallet) FROM veska_pcp.pallet o",
       "             WHERE o.id_pallet <> p.id_pallet AND o.sequencial_produto = p.sequencial_produto",
       "               AND o.origem = 'R' AND o.situacao = 'I'",
-      "               AND NVL(o.id_retorno_lote, 0) = NVL(p.id_retorno_lote, 0)",
+      "               AND NVL(o.id_lote_devolucao, 0) = NVL(p.id_lote_devolucao, 0)",
       "               AND NVL(o.id_recepcao_produto, 0) = NVL(p.id_recepcao_produto, 0)), 0) EXISTE_PALLET_POSTERIOR",
       "  FROM veska_ven.item_recepcao_produto i, veska_pcp.pallet p",
       " WHERE p.id_pallet = i.id_pallet AND i.id_item_recepcao_produto = :id"});

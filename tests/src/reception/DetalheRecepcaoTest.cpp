@@ -84,9 +84,9 @@ class Detalhe : public ReceptionFixture {
                     std::to_string(gancheira) + ")");
   }
   void Pallet(int id, const char* situacao, int recepcao) {
-    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, CODIGO_EMPRESA, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
+    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
                     "ID_RECEPCAO_PRODUTO) VALUES (" +
-                    std::to_string(id) + ", 1, 10, 'R', '" + situacao + "', " + std::to_string(recepcao) + ")");
+                    std::to_string(id) + ", 10, 'R', '" + situacao + "', " + std::to_string(recepcao) + ")");
   }
 };
 

@@ -1,4 +1,4 @@
--- Suppliers of the entities, incoming invoice items and the warehouses view.
+-- Suppliers of the entities, incoming invoice items, warehouse state and the warehouses view.
 CREATE TABLE VESKA_MAT.FORNECEDOR (
   CODIGO_FORNECEDOR NUMBER(10) NOT NULL PRIMARY KEY,
   ID_ENTIDADE       NUMBER(10),
@@ -15,7 +15,8 @@ ALTER TABLE VESKA_MAT.NOTA_ENTRADA ADD VALOR_TOTAL NUMBER(15,2);
 ALTER TABLE VESKA_MAT.ALMOXARIFADO ADD ATIVO NUMBER(1) DEFAULT 1;
 ALTER TABLE VESKA_MAT.ORDEM_COMPRA ADD APROVADO VARCHAR2(1);
 ALTER TABLE VESKA_MAT.ORDEM_COMPRA ADD DATA_BAIXA DATE;
-CREATE VIEW VESKA_MAT.V_ALMOXARIFADO AS
-SELECT a.codigo_almoxarifado, a.descricao nome, a.codigo_empresa
+-- The warehouses view as the reception reads it: active warehouses with their name.
+CREATE OR REPLACE VIEW VESKA_MAT.V_ALMOXARIFADO AS
+SELECT a.codigo_almoxarifado, a.codigo_empresa, a.descricao, a.descricao nome
   FROM veska_mat.almoxarifado a
  WHERE NVL(a.ativo, 1) = 1;
