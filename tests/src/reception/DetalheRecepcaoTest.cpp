@@ -529,3 +529,22 @@ TEST_F(Detalhe, CancelToTheSaveQuestionKeepsTheWindowAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stand-in's insert trigger on the received items: a box's production row is linked to the
+// new item, or created when the box has none.
+TEST_F(Detalhe, ItemInsertLinksOrCreatesTheBoxRow) {
+  Recepcao(1, "E", 0);
+  (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA) VALUES (800, '00000042')");
+  Item(1, 1, "00000042", 10.0, 1);
+  Item(2, 1, "00000043", 11.0, 1);
+  EXPECT_EQ(Scalar("SELECT ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 800").AsInteger(),
+            1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = '00000043' "
+                  "AND ID_ITEM_RECEPCAO_PRODUTO = 2"),
+            1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA"), 2);
+}
+
+}  // namespace
