@@ -29,6 +29,7 @@ void PopulatePeripheralsDemo(db::Session& s);
 void PopulateLabelsDemo(db::Session& s);
 // Demo rows of the physical reception (DemoReceptions.cpp).
 void PopulateReceptionsDemo(db::Session& s);
+void PopulateReceptionDetailDemo(db::Session& s);
 
 namespace {
 
@@ -213,6 +214,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateMediumGuideShipments(s);
       PopulateBandShipments(s);
       PopulateReceptionsDemo(s);
+      PopulateReceptionDetailDemo(s);
     }
     s.Commit();
   } catch (...) {
