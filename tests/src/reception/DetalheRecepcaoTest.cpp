@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "forms/core/Folders.h"
+#include "forms/core/IniFile.h"
 
 #include "base/C_PesquisaGlobal5.h"
 #include "base/U_VESKA.h"
@@ -545,6 +546,72 @@ TEST_F(Detalhe, ItemInsertLinksOrCreatesTheBoxRow) {
                   "AND ID_ITEM_RECEPCAO_PRODUTO = 2"),
             1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The station's printer port is selected when the combo offers it; another text is reported.
+TEST_F(Detalhe, StationPrinterPortIsSelectedOrReported) {
+  Recepcao(1, "E", 0);
+  setenv("ClientName", "ESTACAO01", 1);
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+                  "PORTA_IMPRESSORA_1, PERMITE_ENDERECAR_CAMARA) VALUES (1, 'ESTACAO01', 1, 'lpt2', 1)");
+  auto w = Lista();
+  Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    EXPECT_EQ(d.cbPortaImpressora->currentText().toStdString(), "LPT2");
+    EXPECT_EQ(d.permite_enderecar_camara, 1);
+  });
+  EXPECT_EQ(forms::TIniFile(TF_Recepcao_Produto_Detalhe::ArquivoPortaImpressora())
+                .ReadString("F_Recepcao_Produto_Detalhe", "PORTIMPRESSORA", ""),
+            "LPT2");
+  (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = 'USB1'");
+  dialogs.ExpectText("Atenção! A porta de impressão \"USB1\" configurada para a estação não é uma das portas "
+                     "disponíveis. Selecione a porta de impressão.",
+                     forms::mrOk);
+  Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) { EXPECT_EQ(d.cbPortaImpressora->currentIndex(), -1); });
+  dialogs.VerifyAllShown();
+  unsetenv("ClientName");
+}
+
+// Employee switches are the database user's own row: a name pattern matches nobody.
+TEST_F(Detalhe, EmployeeSwitchesMatchTheUserExactly) {
+  Recepcao(1, "E", 0);
+  Item(1, 1, "00000001", 10.5, 2);
+  auto w = Lista();
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  for (const char* nome : {"OPERADOR", "OPERADOR%"}) {
+    (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET USERNAME = :n WHERE CODIGO_FUNCIONARIO = 1", {{"n", nome}});
+    TF_Recepcao_Produto_Detalhe_Item dlg(nullptr, w.get());
+    dlg.Abre(db::Variant(int64_t{1}), db::Variant(int64_t{10}));
+    dlg.FormShow();
+    EXPECT_EQ(dlg.B_Exclui->isEnabled(), std::string(nome) == "OPERADOR") << nome;
+  }
+}
+
+// The agent column of the order lookups shows the agent's name.
+TEST_F(Detalhe, OrderLookupShowsTheAgentsName) {
+  Recepcao(1, "X", 0);
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA_SAIDA) VALUES (600, SYSDATE)");
+  (*erp)->Execute("INSERT INTO VESKA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, RAZAO_SOCIAL) VALUES (9, 'Agente Sul')");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE, NUMERO_PEDIDO, "
+                  "SEQUENCIAL_ROMANEIO, ID_REPRESENTANTE, DATA_PEDIDO) VALUES (70, 1, 500, 7001, 600, 9, SYSDATE)");
+  auto w = Lista();
+  w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("X")->posicao);
+  w->AtualizaGrid();
+  Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    forms::ScopedModalHook<TF_PesquisaGlobal5> hook([&](TF_PesquisaGlobal5& p) {
+      ASSERT_FALSE(p.Query.IsEmpty());
+      EXPECT_EQ(p.Query.FieldByName("Razão Social Agente").AsString(), "Agente Sul");
+      EXPECT_EQ(p.Query.FieldByName("Razão Social Cliente").AsString(), "Fornecedor Ativo");
+      p.B_OKClick();
+    });
+    d.btnPedLocalClick();
+    EXPECT_EQ(hook.Count(), 1);
+    EXPECT_EQ(w->MainTable.FieldByName("SEQUENCIAL_PEDIDO_EXPORT_LOCAL").AsInteger(), 70);
+    EXPECT_EQ(w->MainTable.FieldByName("Número Pedido").AsInteger(), 7001);
+  });
 }
 
 }  // namespace
