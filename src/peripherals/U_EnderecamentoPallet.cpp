@@ -185,12 +185,13 @@ TF_EnderecamentoPallet::TF_EnderecamentoPallet(QWidget* owner)
   forms::Connect(b_endereco, &QToolButton::clicked, this, [this] { b_enderecoClick(); });
   forms::Connect(grupoOperacao_, &QButtonGroup::idClicked, this, [this](int) { rgOperacaoClick(); });
   forms::Events(nEdtCamara).OnEnter = [this] { nEdtCamaraEnter(); };
+  // In exit mode the chamber and address panels are hidden: leaving them checks nothing.
   forms::Events(nEdtCamara).OnExit = [this] {
-    if (!saidaExecutada_) nEdtCamaraExit();
+    if (!saidaExecutada_ && Operacao() == "E") nEdtCamaraExit();
   };
   forms::Events(nEdtEndereco).OnEnter = [this] { nEdtEnderecoEnter(); };
   forms::Events(nEdtEndereco).OnExit = [this] {
-    if (!saidaExecutada_) nEdtEnderecoExit();
+    if (!saidaExecutada_ && Operacao() == "E") nEdtEnderecoExit();
   };
   forms::Events(EdtCodBar).OnExit = [this] { EdtCodBarExit(); };
   forms::Events(nEdtCamara).OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {
@@ -362,7 +363,10 @@ void TF_EnderecamentoPallet::FormShow() {
     pnlCodBar->setEnabled(false);
     B_CodBarManual->setVisible(true);
     SpeedButton3->setVisible(true);
-    if (!aberto) Mensagem("Não foi possível iniciar o leitor na porta: " + ComPort3.Port(), true);
+    if (!aberto)
+      Mensagem("Não foi possível iniciar o leitor na porta: " +
+                   (p.PortaComunicacaoLeitor.empty() ? ComPort3.Port() : p.PortaComunicacaoLeitor),
+               true);
   }
   DadosEntrada.clear();
   if (InformaCamara() != 0) {

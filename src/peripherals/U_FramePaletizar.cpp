@@ -156,12 +156,12 @@ double TF_FramePaletizar::RetornaPallet(double SequencialProduto, double CodigoA
                                         double id_recepcao_produto, double id_lote_devolucao) {
   Q_BuscaPallet.Close();
   Q_BuscaPallet.ParamByName("sequencial_produto").SetAsFloat(SequencialProduto);
-  if (id_recepcao_produto == 0 && id_lote_devolucao > 0)
+  // A return lot alone is looked up by its id; anything else by the reception (so that a
+  // call without either never picks another reception's pallet).
+  if (id_recepcao_produto <= 0 && id_lote_devolucao > 0)
     LigaOrigem(Q_BuscaPallet, 0, 1, 0, id_lote_devolucao);
-  else if (id_recepcao_produto > 0 && id_lote_devolucao == 0)
-    LigaOrigem(Q_BuscaPallet, 1, 0, id_recepcao_produto, 0);
   else
-    LigaOrigem(Q_BuscaPallet, 0, 0, 0, 0);
+    LigaOrigem(Q_BuscaPallet, 1, 0, id_recepcao_produto, 0);
   Q_BuscaPallet.Open();
   const double achado = Q_BuscaPallet.IsEmpty() ? 0 : Q_BuscaPallet.FieldByName("ID_PALLET").AsFloat();
   Q_BuscaPallet.Close();

@@ -21,6 +21,8 @@
 #include "dbcontrols/DBGrid.h"
 #include "dbcontrols/DataSource.h"
 
+struct TEtiqueta;
+
 class TF_FramePaletizar : public QFrame {
   Q_OBJECT
 
@@ -66,7 +68,7 @@ class TF_FramePaletizar : public QFrame {
   void Q_PalletAfterScroll();
 
   // Starts a label batch (CriarEtq by default; tests record the label instead).
-  std::function<void(const struct TEtiqueta&)> IniciaLoteEtiqueta;
+  std::function<void(const TEtiqueta&)> IniciaLoteEtiqueta;
 
   // F3, F7 and F8 press the enabled buttons; true when the key was one of them and consumed.
   bool KeyDown(int& key);

@@ -9,6 +9,7 @@
 #include "PalletsFixture.h"
 #include "PtyPair.h"
 #include "peripherals/U_EnderecamentoPallet.h"
+#include "host/Library.h"
 
 namespace {
 
@@ -207,6 +208,28 @@ TEST_F(EnderecamentoTest, ServerRefusesAnOverfullAddressAndTheConfirmUndoesTheWh
   EXPECT_FALSE(EmTransacao());
 }
 
+TEST_F(EnderecamentoTest, KeyboardReaderTypesIntoTheBarcodeEdit) {
+  Estacao("T");
+  auto w = Abre();
+  w->activateWindow();
+  auto digita = [&](const std::string& codigo) {
+    w->EdtCodBar->setFocus();
+    QTest::keyClicks(w->EdtCodBar, QString::fromStdString(codigo));
+    QTest::keyClick(w->EdtCodBar, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+  digita("e107");  // the edit upper-cases what is typed
+  EXPECT_EQ(w->IdEndereco(), 107);
+  EXPECT_EQ(w->EdtCodBar->text(), "") << "cleared after each code";
+  digita("p1");
+  EXPECT_EQ(EnderecoDe(1), 107);
+  int f7 = Qt::Key_F7;
+  w->FormKeyDown(f7, Qt::NoModifier);
+  digita("p1");
+  EXPECT_EQ(EnderecoDe(1), 0);
+  EXPECT_TRUE(TakePopups().empty());
+}
+
 TEST_F(EnderecamentoTest, SerialReaderScansInAndOut) {
   sim::PtyPair pty(Folder(), "leitorA", "leitorB");
   MapPorts({{"COM3", pty.A()}});
@@ -244,6 +267,70 @@ TEST_F(EnderecamentoTest, SerialReaderScansInAndOut) {
     w->Close();
   }
   close(fd);
+}
+
+}  // namespace
+
+#include "erp/Users.h"
+
+namespace {
+
+// The demo cold store: the frame lists a demo pallet, and a demo pallet goes into a free address
+// and out again through the window.
+TEST(PalletsDemo, DemoColdStoreTakesAndGivesBackPallets) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/demo.db";
+  erp::DemoOptions options;
+  options.rolePassword = "demo-role";
+  erp::DemoDatabase::Create(path, options);
+  auto session = erp::OpenSession(path, "OPERADOR");
+  setenv("ClientName", "RECEPCAO01", 1);
+  kb::LibraryLoad(dir.path().toStdString());
+  kb::DBSync(session.get());
+  session->Execute("begin VESKA.PKG_VESKA.SET_EMPRESA(1); end;");
+  forms::ScriptedDialogPresenter dialogs([](const std::string& m) { ADD_FAILURE() << m; });
+  std::vector<std::string> popups;
+  forms::ScopedModalHook<TF_ImpressaoEtiquetasMensagem> hook([&](TF_ImpressaoEtiquetasMensagem& w) {
+    popups.push_back(w.Label1->text().toStdString() + w.PanelCaption());
+    w.SpeedButton1->click();
+  });
+  auto endereco = [&](int pallet) {
+    auto st = session->Prepare("SELECT NVL(ID_ENDERECO_ALMOXARIFADO, 0) FROM VESKA_PCP.PALLET WHERE ID_PALLET = :p");
+    st->Bind({{"p", pallet}});
+    EXPECT_TRUE(st->Step());
+    const double v = st->Column(0).AsFloat();
+    st->Reset();
+    return v;
+  };
+  {
+    // Pallet 5 (complete, not placed) to the free single address 1102, then out again. The
+    // station reads by serial port: codes are handed over as the reader would.
+    dialogs.Expect({.text = "Leitor Serial parametrizado \"COM3\" não existe ou está indisponível."});
+    TF_EnderecamentoPallet w;
+    w.Show();
+    EXPECT_EQ(popups, std::vector<std::string>{"Não foi possível iniciar o leitor na porta: COM3"});
+    popups.clear();
+    w.nEdtEnderecoEnter();
+    w.nEdtEndereco->setText("1102");
+    w.nEdtEnderecoExit();
+    w.ProcessaCodigo("P5");
+    EXPECT_EQ(endereco(5), 1102);
+    w.SetItemIndexOperacao(1);
+    w.ProcessaCodigo("P5");
+    EXPECT_EQ(endereco(5), 0);
+    // The no-mix address of picanha refuses the pallet of another product.
+    w.SetItemIndexOperacao(0);
+    w.nEdtEnderecoEnter();
+    w.nEdtEndereco->setText("1201");
+    w.nEdtEnderecoExit();
+    w.ProcessaCodigo("P5");
+    EXPECT_EQ(endereco(5), 0);
+    ASSERT_EQ(popups.size(), 1u) << ::testing::PrintToString(popups);
+    EXPECT_NE(popups[0].find("não é permitido misturar Produtos"), std::string::npos) << popups[0];
+    w.Close();
+  }
+  kb::LibraryExit();
+  unsetenv("ClientName");
 }
 
 }  // namespace
