@@ -96,9 +96,16 @@ int ApplySchema(db::Session& s) {
     if (done.count(file.name)) continue;
     s.StartTransaction();
     try {
+      // A ".sqlite.sql" file holds the engine's own SQL: the triggers the dialect has no form for.
+      const std::string nativo = ".sqlite.sql";
+      const bool engine = file.name.size() > nativo.size() &&
+                          file.name.compare(file.name.size() - nativo.size(), nativo.size(), nativo) == 0;
       for (const auto& statement : SplitScript(file.text)) {
         try {
-          s.Execute(statement);
+          if (engine)
+            s.ExecuteRaw(statement);
+          else
+            s.Execute(statement);
         } catch (const db::EDatabaseError& e) {
           // Sequences live outside the transaction: after a failed attempt at this file its
           // sequences are already there, and the next attempt goes on past them.

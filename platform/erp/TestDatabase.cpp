@@ -29,6 +29,8 @@ void PopulatePeripheralsDemo(db::Session& s);
 void PopulateLabelsDemo(db::Session& s);
 // Demo rows of the physical reception (DemoReceptions.cpp).
 void PopulateReceptionsDemo(db::Session& s);
+// Demo rows the reception detail window reads (DemoReceptionDetail.cpp).
+void PopulateReceptionDetailDemo(db::Session& s);
 // Demo rows of the cold store and its pallets (DemoPallets.cpp).
 void PopulatePalletsDemo(db::Session& s);
 // Demo rows of the reception close (DemoClosing.cpp).
@@ -217,6 +219,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateMediumGuideShipments(s);
       PopulateBandShipments(s);
       PopulateReceptionsDemo(s);
+      PopulateReceptionDetailDemo(s);
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
     }

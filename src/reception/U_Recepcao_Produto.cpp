@@ -8,6 +8,7 @@
 #include "base/U_VESKA.h"
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
+#include "reception/U_Recepcao_Consulta.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
 #include "reception/U_Login.h"
@@ -38,14 +39,8 @@ class TF_Recepcao_Produto_Placa : public TFilter5 {
 bool Vazio(const db::TField& f) { return f.IsNull() || forms::Trim(f.AsString()).empty(); }
 bool AcimaDeZero(const db::TField& f) { return !f.IsNull() && f.AsFloat() > 0; }
 
-db::Variant Valor(const std::string& sql, const db::ParamValues& params) {
-  db::TQuery q;
-  q.DatabaseName = "Data_Base";
-  q.SQL.SetText(sql);
-  for (const auto& [nome, valor] : params) q.ParamByName(nome).SetValue(valor);
-  q.Open();
-  if (q.IsEmpty()) return db::Variant();
-  return q.Fields(0).Value();
+db::Variant Valor(const std::string& sql, const db::ParamValues& params = {}) {
+  return recepcao::ValorConsulta(sql, params);
 }
 
 [[noreturn]] void Recusa(const std::string& texto, forms::TMsgDlgType tipo) {

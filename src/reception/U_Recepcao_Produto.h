@@ -48,9 +48,13 @@ class TDetalheRecepcao {
   static bool RomaneioExiste(const std::string& chave);
 };
 
+// The detail windows built so far: the product detail window (null for the other kinds).
+std::unique_ptr<TDetalheRecepcao> DetalheRecepcaoPadrao(TF_Recepcao_Produto& lista, recepcao::JanelaDetalhe tipo);
+
 struct TServicosRecepcao {
   // Creates the detail window of a kind for a list window (owned by the list).
-  std::function<std::unique_ptr<TDetalheRecepcao>(TF_Recepcao_Produto&, recepcao::JanelaDetalhe)> Detalhe;
+  std::function<std::unique_ptr<TDetalheRecepcao>(TF_Recepcao_Produto&, recepcao::JanelaDetalhe)> Detalhe =
+      DetalheRecepcaoPadrao;
   // Close or undo the close of the current reception.
   std::function<void(TF_Recepcao_Produto&)> Encerrar;
   // The reception report and the divergence report.

@@ -1,0 +1,29 @@
+// Demo plant data the reception detail window reads: relationship types of the entities (so the
+// entity lookup lists them), the boxes' weight, pieces and destination, the employees' reversal
+// and automatic-weighing switches, and a truck weighing of today.
+#include "db/Session.h"
+
+namespace erp {
+
+void PopulateReceptionDetailDemo(db::Session& s) {
+  static const char* const script[] = {
+      "INSERT INTO VESKA_VEN.TIPO_ENTIDADE (CODIGO_TIPO_ENTIDADE, DESCRICAO) VALUES (1, 'Fornecedor')",
+      "INSERT INTO VESKA_VEN.TIPO_ENTIDADE (CODIGO_TIPO_ENTIDADE, DESCRICAO) VALUES (3, 'Filial')",
+      "INSERT INTO VESKA_VEN.RELACIONAMENTO_ENTIDADE (ID_ENTIDADE, CODIGO_TIPO_ENTIDADE) "
+      "SELECT ID_ENTIDADE, 1 FROM VESKA_VEN.ENTIDADE WHERE CODIGO_ENTIDADE IS NOT NULL",
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO I SET PESO = PESO_LIQUIDO, QUANTIDADE = QUANTIDADE_PECAS, "
+      "ID_DESTINO_RECEPCAO_PRODUTO = (SELECT R.ID_DESTINO_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO R "
+      "WHERE R.ID_RECEPCAO_PRODUTO = I.ID_RECEPCAO_PRODUTO), "
+      "CODIGO_ALMOXARIFADO = (SELECT R.CODIGO_ALMOXARIFADO FROM VESKA_VEN.RECEPCAO_PRODUTO R "
+      "WHERE R.ID_RECEPCAO_PRODUTO = I.ID_RECEPCAO_PRODUTO)",
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITE_ESTORNAR_RECEPCAO = 1, PERMITIR_PESAGEM_RECEPCAO_AUT = 1 "
+      "WHERE USERNAME = 'SUPERVISOR'",
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITE_ESTORNAR_RECEPCAO = 0, PERMITIR_PESAGEM_RECEPCAO_AUT = 1 "
+      "WHERE USERNAME = 'OPERADOR'",
+      "INSERT INTO VESKA_PEC.PESAGEM (ID_PESAGEM, CODIGO_EMPRESA, PLACA, UF, DATA_CRIACAO, CANCELADO) "
+      "VALUES (9001, 1, 'QBC4D21', 'SC', SYSDATE, 0)",
+  };
+  for (const char* sql : script) s.Execute(sql);
+}
+
+}  // namespace erp

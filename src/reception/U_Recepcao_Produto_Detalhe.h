@@ -1,0 +1,345 @@
+#pragma once
+// TF_Recepcao_Produto_Detalhe: the reception detail window. Edits the reception list's current
+// row (its MainTable, through the record editor base) for the types E, X, C, R and A: the header
+// of looked-up fields, the product grid of the received boxes, the controls column and the
+// palletizing frame's panel. The window is set up per reception type from one table
+// (ConfiguracaoDoTipo); each header field is one row of the field table (CamposCabecalho):
+// its lookup, its F3 rule and its exit check.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/C_DetailGrid5.h"
+#include "db/TQuery.h"
+#include "dbcontrols/DBControls.h"
+#include "dbcontrols/DBGrid.h"
+#include "dbcontrols/DataSource.h"
+#include "devices/ClientSocket.h"
+#include "forms/NumEdit.h"
+#include "peripherals/Rotinas.h"
+#include "peripherals/U_FramePaletizar.h"
+#include "peripherals/U_RFID.h"
+#include "reception/U_Recepcao_Produto.h"
+
+class TF_Recepcao_Produto_Sequencia;
+class TBalanca;
+
+// How the document panel of a type is set up (the list's stock-control version V, the
+// company's country code and the current document type decide).
+enum class RegraDocumento { Transferencia, Comum, Armazenagem };
+
+// The set-up of one reception type.
+struct TConfiguracaoTipo {
+  char tipo;
+  bool ordemCompraVisivel;     // purchase-order caption, edits and button
+  bool ordemCompraHabilitada;
+  bool regraAlmoxarifado;      // the warehouse default rule; false: edit and button disabled
+  RegraDocumento documento;
+  bool notaHabilitada;         // invoice number, its button and series
+  bool romaneioHabilitado;     // false: edit and button disabled, the three document panels hidden
+  bool destinoHabilitado;
+  bool cabecalhoTravado;       // entity, date, carrier, plate, notes and entry mode disabled
+  bool sifPorParametro;        // pnlSIF shown when SOLICITA_SIF_COMPRA_PRODUTOS is 1
+  bool rastreado;              // hook rack, forced label printing, automatic weighing, TSPRN
+};
+// The types the window edits, in the list's order.
+const std::vector<TConfiguracaoTipo>& ConfiguracoesTipo();
+const TConfiguracaoTipo* ConfiguracaoDoTipo(char tipo);
+
+class TF_Recepcao_Produto_Detalhe;
+
+// One header field: its edit and button, when F3 opens the lookup, the lookup and the check
+// run when the focus leaves the edit.
+enum class RegraF3 { Sempre, BotaoHabilitado, BotaoVisivel, Clique };
+struct TCampoCabecalho {
+  const char* nome;    // field as the operator knows it
+  const char* edit;    // object name of the edit
+  const char* botao;   // object name of the lookup button
+  RegraF3 f3;
+  void (TF_Recepcao_Produto_Detalhe::*lookup)();
+  void (TF_Recepcao_Produto_Detalhe::*saida)();  // null: no exit check
+};
+const std::vector<TCampoCabecalho>& CamposCabecalho();
+
+class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepcao {
+  Q_OBJECT
+
+ public:
+  TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& lista);
+  ~TF_Recepcao_Produto_Detalhe() override;
+
+  // TDetalheRecepcao
+  TF_DetailGrid5& Editor() override { return *this; }
+  void Prepara(ModoDetalhe modo, bool habilitaEdicao) override;
+  void HabilitaDataRecepcao(bool habilita) override;
+  int ObrigatorioOC() const override { return vObrigatorioOC; }
+  std::optional<bool> TemItens() const override;
+  bool AlmoxarifadoPodeReceberFoco() const override;
+  void FocaAlmoxarifado() override;
+  bool PedidoLocalPodeReceberFoco() const override;
+  void FocaPedidoLocal() override;
+  bool ExisteRomaneio(const std::string& chave) override;
+
+  // Queries.
+  db::TQuery Q_Item_Recepcao_Produto;
+  dbc::TDataSource dsItem_Recepcao_Produto;
+  db::TQuery Q_Funcionario;
+  db::TQuery Q_Parametros;
+  db::TQuery qryParametroBalancaLeitor;
+  db::TQuery qryBalanca;
+  dbc::TDataSource dsBalanca;
+  db::TQuery Q_PalletGRF;
+  db::TQuery Q_GRF;
+  db::TQuery Q_ValidaAlmoxarifadoNotaEntrada;
+  db::TQuery Q_Armazem;
+
+  // Header panel.
+  QFrame* Panel1;
+  dbc::TDBText* DBTextCodigo;
+  dbc::TDBText* DBTextTipo;
+  dbc::TDBDateEdit* cxDataRecepcao;
+  dbc::TDBEdit* DBEdit1;
+  QToolButton* B_Entidade;
+  dbc::TDBText* DBText1;
+  QLabel* lblPecuarista;
+  dbc::TDBEdit* dbPecuarista;
+  QToolButton* btnPecuarista;
+  dbc::TDBText* DBTextPecuarista;
+  QLabel* lblPedido;
+  dbc::TDBEdit* DBEdit2;
+  QToolButton* B_Pedido;
+  QLabel* lblOrdemCompra;
+  dbc::TDBEdit* DBEdit6;
+  dbc::TDBEdit* DBEdit8;
+  QToolButton* B_OrdemCompra;
+  QLabel* lblDocumento;
+  QFrame* pnlNota;
+  dbc::TDBEdit* DBEdit3;
+  QToolButton* btnNota;
+  dbc::TDBEdit* DBEdit4;
+  QFrame* pnlRomaneio;
+  dbc::TDBEdit* dbRomaneio;
+  QToolButton* btnRomaneio;
+  QFrame* pnlPedExportacao;
+  dbc::TDBEdit* dbPedExportacao;
+  QFrame* pnlOvExportacao;
+  dbc::TDBEdit* dbOvExportacao;
+  QToolButton* btnOvExportacao;
+  QFrame* pnlPedLocalExportacao;
+  dbc::TDBEdit* dbPedLocal;
+  QToolButton* btnPedLocal;
+  QFrame* pnlTipoDocumento;
+  QGroupBox* rgTipoDocumento;
+  std::vector<QRadioButton*> rgTipoDocumentoItens;  // R, N, P
+  QGroupBox* rgFormaEntrada;
+  std::vector<QRadioButton*> rgFormaEntradaItens;  // L, B, M, P, A
+  dbc::TDBEdit* dbAlmoxarifado;
+  QToolButton* B_Almoxarifado;
+  dbc::TDBText* DBText3;
+  dbc::TDBEdit* dbDestino;
+  QToolButton* b_Destino;
+  dbc::TDBText* DBText4;
+  dbc::TDBEdit* DBEdit5;
+  QToolButton* SpeedButton1;
+  dbc::TDBText* DBText7;
+  dbc::TDBEdit* DBEdit10;
+  QLabel* lblPesagem;
+  dbc::TDBEdit* edtPesagem;
+  QToolButton* btnPesagem;
+  dbc::TDBMemo* DBMemo1;
+  dbc::TDBEdit* DBEdit7;
+  QFrame* pnlProcedencia;
+  dbc::TDBEdit* dbProcedencia;
+  QToolButton* btnProcedencia;
+  dbc::TDBText* dbtProcedencia;
+  dbc::TDBEdit* DBEditCategoria;
+  QToolButton* SpeedButton4;
+  dbc::TDBText* DBText5;
+
+  // Controls column.
+  QFrame* pnlControles;
+  QLabel* lblBalancaSelecionada;
+  QCheckBox* cbPesoAutomatico;
+  QCheckBox* cbGancheira;
+  QSpinBox* SpinGancheira;
+  QCheckBox* cbImprimeEtq;
+  QCheckBox* cbPaletizar;
+  QFrame* pnlSIF;
+  TNumEdit* edtSif;
+  QFrame* pnlPortaImpressora;
+  QComboBox* cbPortaImpressora;
+  QFrame* pnlLayoutIndustrializado;
+  // The palletizing frame and its panel.
+  QFrame* pnlPaletizar;
+  TF_FramePaletizar* F_FramePaletizar1;
+
+  // Client panel.
+  QFrame* pnlClient;
+  QGroupBox* GroupBoxProdutos;
+  dbc::TDBGrid* cxGrid2DBTableView1;
+  QFrame* pnlContador;
+  QLabel* txtContador;
+  QToolButton* btnContador;
+  QFrame* pnlTopoProdutos;
+  QFrame* pnlTopoCodBar;
+  QGroupBox* GroupBoxPesagem;
+  QFrame* pnlCategoriaRecepcao;
+  QFrame* pnlProduto;
+  QLineEdit* edProduto;
+  QToolButton* B_Produto;
+  QLabel* L_Produto;
+  QLabel* lblGrupo;
+  QLabel* lblFamilia;
+  QLineEdit* edtNumeroCaixa;
+  QLineEdit* edtTara;
+  QLineEdit* edPeso;
+  QLineEdit* edPecas;
+  QLabel* lblDataAbate;
+  QLineEdit* cxDataAbate;
+  QLabel* lblDataValidade;
+  QLineEdit* cxDataValidade;
+  QLabel* lblNumeroLote;
+  QLineEdit* EdtNumeroLote;
+  QFrame* pnlMaterial;
+  QFrame* pnlImportacaoProdutosArmazenagem;
+  QFrame* pnlPedidoLocalVenda;
+  dbc::TDBEdit* edtPedidoVenda;
+  QCheckBox* ckbPedidoVenda;
+  QToolButton* btnPedidoVenda;
+  dbc::TDBText* DBText2;
+  QFrame* pnlPesagemConfirmada;
+
+  // Toolbar.
+  QToolButton* b_Detalhe;
+  QToolButton* SpeedButton2;
+  QToolButton* SpeedButton3;
+  QToolButton* btnEstornar;
+  QToolButton* btnCarregarGRF;
+
+  // Devices.
+  devices::TClientSocket ssClient;
+
+  // Fields.
+  std::string nomeTerminal;
+  TParametrizacaoPeriferico parametroPeriferico;
+  std::unique_ptr<TBalanca> objBalanca;
+  bool v_gerada_automatico_ordem_transferencia = false;
+  bool vconfirmou_peso_transferencia = true;
+  std::string v_tara_recepcao;
+  int vArredondaPesoGancheira = 0;
+  int vQuantidadePecaGancheira = 1;
+  bool vUtilizaGancheira = false;
+  int vNovoProdMaterial = 0;
+  std::string DadosEntrada;
+  bool ativo = false;
+  bool inicializando = false;
+  int vObrigatorioOC = 0;
+  int permite_enderecar_camara = 0;
+  int contador_caixas = 0;
+  db::Variant UltimaTag;
+  bool terminal_utiliza_rfid = false;
+  bool produto_utiliza_rfid = false;
+  forms::TDateTime v_dataAbate = 0;
+  double peso_minimo = 0;
+  std::unique_ptr<TF_Recepcao_Produto_Sequencia> F_Recepcao_Produto_Sequencia;
+
+  // Handlers.
+  void FormCreate();
+  void FormShow();
+  void FormClose(forms::TCloseAction& Action);
+  void FormDestroy();
+  void B_NovoClick();
+  void b_DetalheClick();
+  void btnEstornarClick();
+  void rgTipoDocumentoClick();
+  void Q_Item_Recepcao_ProdutoAfterOpen();
+  void Q_Item_Recepcao_ProdutoAfterScroll();
+
+  // Public operations.
+  void VerificarOrdemTransferencia(double id);
+  void habilitaPesagemBalancao();
+  bool VerificaAlmoxarifadoNota();
+  void localizaArmazenagem(bool abortar_processo);
+  void ckbPedidoVendaClick();
+  bool RecepcaoEncerrada(double id);
+  int BuscaSifFornecedor(const std::string& codigoEntidade);
+  void ConfiguraTelaTipoRecepcao();
+  void ConfiguraPainelDocumento();
+  void HabilitaNotaEntrada();
+  void HabilitaAlmoxarifadoDestino();
+  void AtualizaItensRecepcao();
+  void BloqueiaRecepcaoOrdemTransferencia();
+  void RegraAlmoxarifado();
+
+  // Lookups (button clicks) and exit checks of the header fields.
+  void B_EntidadeClick();
+  void btnPecuaristaClick();
+  void B_OrdemCompraClick();
+  void btnNotaClick();
+  void btnRoaneioClick();
+  void btnOvExportacaoClick();
+  void btnPedLocalClick();
+  void btnPedidoVendaClick();
+  void B_AlmoxarifadoClick();
+  void b_DestinoClick();
+  void SpeedButton1Click();
+  void btnPesagemClick();
+  void btnProcedenciaClick();
+  void SpeedButton4Click();
+  void DBEdit1Exit();
+  void dbPecuaristaExit();
+  void DBEdit3Exit();
+  void dbRomaneioExit();
+  void dbOvExportacaoExit();
+  void dbPedLocalExit();
+  void edtPedidoVendaExit();
+  void dbAlmoxarifadoExit();
+  void dbDestinoExit();
+  void DBEdit5Exit();
+  void edtPesagemExit();
+  void dbProcedenciaExit();
+  void DBEditCategoriaExit();
+
+  // The printer-port file the window writes when it closes (".\PORTIMPRESSORA.INI").
+  static std::string ArquivoPortaImpressora();
+  // The radio value of the document type ('R', 'N', 'P'; 0 for none).
+  char TipoDocumento() const;
+  char FormaEntrada() const;
+  int FormaEntradaIndice() const;
+  void SetFormaEntradaIndice(int indice);
+  // The list the window edits.
+  TF_Recepcao_Produto& Lista() const { return lista_; }
+  // The control of a header field by object name (tests and the field table).
+  QWidget* Controle(const char* nome) const;
+
+ private:
+  db::TField& Campo(const char* nome) const { return lista_.MainTable.FieldByName(nome); }
+  bool Editando() const;
+  double ProdutoAtual() const;
+  bool Alterando() const;
+  char Tipo() const;
+  int Versao() const { return lista_.VERSAO_CONTROLE_ESTOQUE; }
+  int ParametroLista(const char* nome) const;
+  void PoeEmEdicao();
+  void Escolhe(const char* campo, const db::Variant& valor);
+  void PlacaDocumento(bool direita);
+  void LimpaCamposPesagem();
+  TF_Recepcao_Produto& lista_;
+};
+
+// The one product detail window of the list (null while none exists).
+extern TF_Recepcao_Produto_Detalhe* F_Recepcao_Produto_Detalhe;
+// The factory code printed after box numbers (at most 3 characters), loaded when shown.
+extern std::string CodigoFabrica;
+// The station's RFID antenna and its model, loaded when shown.
+extern TReaderRFID ReaderRFID;
+extern int ModeloLeitorRFID;
