@@ -122,9 +122,9 @@ QImage TcbTitulo::ImagemFichaCompensacao() {
         "A ficha de compensação não cabe na primeira página do boleto (comprovante de entrega e ficha de registro juntos)");
   const QImage page = layout.PageImage(1, 96, true);
   const int top = static_cast<int>(band->top);
-  const int w = page.width(), h = page.height();
-  // Left 35 to right 762 of the page, from the band's top down, stretched to the page's width.
-  return page.copy(35, top, 762 - 35, h - top).scaled(w, h - top, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  // The page's whole width from the band's top down, unscaled: stretching the strip between the
+  // margins to the page's width would change the bar widths and spoil the barcode.
+  return page.copy(0, top, page.width(), page.height() - top);
 }
 
 std::string TcbTitulo::ModuloHsbc(const std::string& Valor1, const std::string& Valor2, const std::string& Valor3) {
