@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QWidget>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "../../../platform/printers/Listener.h"
@@ -188,4 +189,36 @@ TEST(SaidaTest, PrintsOnANamedCupsQueue) {
 TEST(SaidaTest, ModuloHsbcAddsThreeNumbers) {
   EXPECT_EQ(TcbTitulo::ModuloHsbc("1", "2", "3"), "6");
   EXPECT_THROW(TcbTitulo::ModuloHsbc("1", "x", "3"), forms::Exception);
+}
+
+TEST(SaidaTest, KolbriteSlipWritesPdfAndPng) {
+  QTemporaryDir dir;
+  const QString json = dir.filePath("t.json");
+  {
+    std::ofstream(json.toStdString()) << R"({
+      "Cedente": {"Nome": "Frigorífico Kolbrite Ltda", "CodigoCedente": "12345",
+                  "ContaBancaria": {"Banco": {"Codigo": "341"}, "CodigoAgencia": "57", "NumeroConta": "12345",
+                                    "DigitoConta": "7"}},
+      "Sacado": {"Nome": "João da Silva", "NumeroCPFCGC": "12345678909"},
+      "Carteira": "110", "NossoNumero": "12345678", "NumeroDocumento": "NF1001",
+      "DataVencimento": "2025-03-10", "ValorDocumento": "1234.56"})";
+  }
+  const QString bin = QString(KB_BINARY_DIR) + "/bin/kolbrite-slip";
+  QProcess p;
+  p.start(bin, {"pdf", json});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const std::string path = p.readAllStandardOutput().trimmed().toStdString();
+  EXPECT_NE(PdfInfo(path).find("Pages:           1"), std::string::npos);
+  std::filesystem::remove(path);
+
+  const QString png = dir.filePath("ficha.png");
+  p.start(bin, {"png", json, png, "--ficha", "--qrcode", kPayload});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_NE(slipfix::DecodificarTipo(QImage(png)).find("I2/5:34196101600001234561101234567880057123457000"), std::string::npos);
+
+  p.start(bin, {"png", json});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 2);
 }
