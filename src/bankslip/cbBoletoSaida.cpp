@@ -105,11 +105,15 @@ std::string TcbTitulo::GerarPDF(const std::string& Operacao, const std::string& 
   return caminho;
 }
 
+// The slip images are drawn at twice the design resolution (192 dpi): at one pixel per design
+// pixel the PIX QR's modules would be less than two pixels wide and not read back reliably.
+constexpr double kDpiImagem = 192;
+
 QImage TcbTitulo::ImagemBoleto() {
   TBoleto layout;
   PreencherBoleto(*this, layout);
   layout.Prepare();
-  return layout.PageImage(1, 96, true);
+  return layout.PageImage(1, kDpiImagem, true);
 }
 
 QImage TcbTitulo::ImagemFichaCompensacao() {
@@ -120,8 +124,8 @@ QImage TcbTitulo::ImagemFichaCompensacao() {
   if (!band)
     throw forms::Exception(
         "A ficha de compensação não cabe na primeira página do boleto (comprovante de entrega e ficha de registro juntos)");
-  const QImage page = layout.PageImage(1, 96, true);
-  const int top = static_cast<int>(band->top);
+  const QImage page = layout.PageImage(1, kDpiImagem, true);
+  const int top = static_cast<int>(band->top * kDpiImagem / 96);
   // The page's whole width from the band's top down, unscaled: stretching the strip between the
   // margins to the page's width would change the bar widths and spoil the barcode.
   return page.copy(0, top, page.width(), page.height() - top);

@@ -395,7 +395,7 @@ class TcbTitulo : public QObject {
   // the first installed printer with "PDF" in its name.
   std::string GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao,
                        std::vector<std::string>& MensagemInstrucao);
-  // The first page of the slip on the general layout, monochrome, one pixel per design pixel.
+  // The first page of the slip on the general layout, monochrome, two pixels per design pixel.
   QImage ImagemBoleto();
   // The compensation slip cut from ImagemBoleto at the band's placed top; refuses when the
   // compensation slip did not fit on the first page.

@@ -14,6 +14,7 @@
 #include "SlipFixture.h"
 #include "bankslip/cbBoletoSaida.h"
 #include "bankslip/cbPreencherBoleto.h"
+#include "report/PreviewWidget.h"
 
 using slipfix::Titulo;
 
@@ -119,9 +120,28 @@ TEST(SaidaTest, RenderedQrAndBarcodeDecodeBackToTheTitlesData) {
   const double k = 300.0 / 96;
   const QImage qr = page.copy(QRectF((38 + 381) * k, (recibo->top + 140) * k, 123 * k, 97 * k).toRect());
   EXPECT_EQ(slipfix::Decodificar(qr), kPayload);
-  // The barcode of the compensation slip image.
+  // The compensation slip image holds its own QR and the barcode.
   const QImage ficha = t->ImagemFichaCompensacao();
-  EXPECT_EQ(slipfix::DecodificarTipo(ficha), "I2/5:" + t->CodigoBarra()->Codigo + "\n");
+  EXPECT_EQ(slipfix::DecodificarTipo(ficha), std::string("QR-Code:") + kPayload + "\nI2/5:" + t->CodigoBarra()->Codigo + "\n");
+}
+
+TEST(SaidaTest, PdfAndSlipImageDecodeBackToTheTitlesData) {
+  auto t = Titulo("341");
+  t->EmissaoQrCode().Gerar = 1;
+  t->QRCodePix().QrCode = kPayload;
+  std::vector<std::string> linhas;
+  const std::string path = t->GerarPDF("", "A", linhas);
+  QTemporaryDir dir;
+  QProcess p;
+  p.start("pdftoppm", {"-r", "150", "-png", "-f", "1", "-l", "1", QString::fromStdString(path), dir.filePath("pg")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  std::filesystem::remove(path);
+  const std::string raster = dir.filePath("pg-1.png").toStdString();
+  for (const QImage& img : {QImage(QString::fromStdString(raster)), t->ImagemBoleto()}) {
+    const std::string found = slipfix::DecodificarTipo(img);
+    EXPECT_NE(found.find(std::string("QR-Code:") + kPayload + "\n"), std::string::npos) << found;
+    EXPECT_NE(found.find("I2/5:" + t->CodigoBarra()->Codigo + "\n"), std::string::npos) << found;
+  }
 }
 
 TEST(SaidaTest, CompensationSlipIsCutAtItsPlacedTop) {
@@ -135,11 +155,11 @@ TEST(SaidaTest, CompensationSlipIsCutAtItsPlacedTop) {
     t->ImprimeComprovanteEntrega = c.entrega;
     t->ImprimeFichaRegistro = c.registro;
     const QImage slip = t->ImagemBoleto();
-    EXPECT_EQ(slip.size(), QSize(794, 1123));
+    EXPECT_EQ(slip.size(), QSize(1587, 2245));  // A4 at twice the design resolution
     EXPECT_EQ(slip.format(), QImage::Format_Mono);
     const QImage ficha = t->ImagemFichaCompensacao();
-    EXPECT_EQ(ficha.width(), 794);
-    EXPECT_NEAR(ficha.height(), 1123 - c.top, 1) << c.entrega << c.registro;
+    EXPECT_EQ(ficha.width(), 1587);
+    EXPECT_NEAR(ficha.height(), 2245 - 2 * c.top, 3) << c.entrega << c.registro;
     EXPECT_EQ(slipfix::DecodificarTipo(ficha), "I2/5:" + t->CodigoBarra()->Codigo + "\n");
   }
   auto t = Titulo("341");
@@ -147,12 +167,18 @@ TEST(SaidaTest, CompensationSlipIsCutAtItsPlacedTop) {
   t->ImprimeFichaRegistro = tSim;
   EXPECT_THROW(t->ImagemFichaCompensacao(), forms::Exception);
   // The slip image itself holds the first page only.
-  EXPECT_EQ(t->ImagemBoleto().height(), 1123);
+  EXPECT_EQ(t->ImagemBoleto().height(), 2245);
 }
 
 TEST(SaidaTest, PreviewShowsTheChosenLayout) {
   std::vector<std::string> titles;
-  report::Report::SetPreviewHook([&](QWidget& w) { titles.push_back(w.windowTitle().toStdString()); });
+  std::vector<int> pages;
+  report::Report::SetPreviewHook([&](QWidget& w) {
+    auto& window = dynamic_cast<report::PreviewWindow&>(w);
+    EXPECT_EQ(window.Viewer().Zoom(), report::ZoomMode::WholePage);  // zoomed to fit
+    pages.push_back(window.Viewer().PageCount());
+    titles.push_back(w.windowTitle().toStdString());
+  });
   auto t = Titulo("341");
   t->Visualizar();
   std::vector<std::string> linhas;
@@ -160,6 +186,7 @@ TEST(SaidaTest, PreviewShowsTheChosenLayout) {
   t->GerarPDF("X", "A", linhas);
   report::Report::SetPreviewHook(nullptr);
   EXPECT_EQ(titles.size(), 2u);
+  EXPECT_EQ(pages, (std::vector<int>{1, 1}));
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 
