@@ -348,7 +348,7 @@ TLayoutBoleto::TLayoutBoleto(TVarianteBoleto variante)
     Band& b = *s.band;
     const std::string prefix = s.kind == R ? "Recibo" : s.kind == G ? "Registro" : "Compensacao";
     const double cut = s.kind == R ? (v104 ? 380 : 343) : s.kind == G ? 333 : 372;
-    Grade(b, prefix, s.kind == R ? 0 : 1, cut);
+    Grade(b, prefix, s.kind == R ? 0 : s.kind == G ? -2 : 1, cut);
     if (s.kind == C) b.Find(prefix + "QRShape1")->Visible = false;  // the compensation slip ends the page
     for (const Campo& c : kRecibo) {
       if (!(c.bands & s.kind) || Omitido(variante, c.name)) continue;

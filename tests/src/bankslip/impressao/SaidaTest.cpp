@@ -183,11 +183,14 @@ TEST(SaidaTest, PreviewShowsTheChosenLayout) {
   t->Visualizar();
   std::vector<std::string> linhas;
   const std::string path = t->GerarPDF("V", "A", linhas);
-  t->GerarPDF("X", "A", linhas);
+  const std::string other = t->GerarPDF("X", "A", linhas);
   report::Report::SetPreviewHook(nullptr);
   EXPECT_EQ(titles.size(), 2u);
   EXPECT_EQ(pages, (std::vector<int>{1, 1}));
   EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_TRUE(std::filesystem::exists(other));
+  std::filesystem::remove(path);
+  std::filesystem::remove(other);
 }
 
 TEST(SaidaTest, PrintsOnANamedCupsQueue) {
