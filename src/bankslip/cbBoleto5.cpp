@@ -207,7 +207,7 @@ const char* Legenda(TVarianteBoleto v, const std::string& base, int band) {
     if (base == "lblOutrasDeducoes") return "(-) Outras Deduções/Abatimentos";
   }
   if (v == TVarianteBoleto::SemRegistro399) {
-    if (base == "lblReciboSacado" || base == "lblReciboPagador") return "Recibo do Sacado";
+    if (base == "lblReciboSacado") return "Recibo do Sacado";
     if (base == "lblAgenciaCodigoCedente") return "Agência/Código Cedente";
     if (base == "lblNomeCedente") return "Cedente";
     if (base == "lblSacadoCPFCGC") return "CPF/CNPJ do Sacado";
@@ -228,7 +228,8 @@ bool Omitido(TVarianteBoleto v, const std::string& base) {
     case TVarianteBoleto::Geral: return false;
     case TVarianteBoleto::Caixa104: return cip || base == "lblReciboPagador" || base == "txtLinhaDigitavel";
     case TVarianteBoleto::Banestes021: return base == "txtNomeBanco";
-    case TVarianteBoleto::SemRegistro399: return cip || base == "txtEnderecoCedente";
+    case TVarianteBoleto::SemRegistro399:
+      return cip || base == "txtEnderecoCedente" || base == "lblReciboPagador" || base == "txtLinhaDigitavel";
   }
   return false;
 }
@@ -358,6 +359,9 @@ TLayoutBoleto::TLayoutBoleto(TVarianteBoleto variante)
       if (semReg && base == "lblOutrasDeducoes") l.Name = s.kind == R ? "QRLabel1" : s.kind == G ? "QRLabel11" : "QRLabel3";
       if (semReg && base == "lblOutrosAcrescimos") l.Name = s.kind == R ? "QRLabel2" : s.kind == G ? "QRLabel13" : "QRLabel4";
       if (base == "lblAutenticacaoMecanica" && s.kind == G) l.Top = 307;
+      // Bank 104's receipt shows its digitable line where the others show the title: the title
+      // goes up to the top line.
+      if (v104 && base == "lblReciboSacado") l.SetBounds(226, -6, 481, 19);
     }
     // The instruction block is a memo.
     const std::string memoName = Sufixo("txtInstrucoes", s.kind);
