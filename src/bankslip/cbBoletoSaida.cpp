@@ -3,15 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QPrinterInfo>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 
 #include "bankslip/cbBoletoSaida.h"
 #include "bankslip/cbPreencherBoleto.h"
+#include "forms/core/Folders.h"
 #include "forms/core/SysUtils.h"
 
 namespace {
@@ -27,15 +26,9 @@ std::string SoSeguros(const std::string& s) {
 }  // namespace
 
 std::string PastaTemporariaPrivada() {
-  QString base = QDir::tempPath();
-  const std::string dir = base.toStdString() + "/kolbrite-" + std::to_string(getuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    throw forms::Exception("Não foi possível criar a pasta temporária " + dir + ": " + std::strerror(errno));
-  struct stat st{};
-  // Another user's folder, a link or a folder others can write to is not ours to use.
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
-    throw forms::Exception("A pasta temporária " + dir + " não é privada do usuário");
-  return dir + "/";
+  const std::string dir = forms::SystemTempFolder();
+  if (dir.empty()) throw forms::Exception("A pasta temporária do usuário não está disponível ou não é privada");
+  return dir;
 }
 
 std::string NomeArquivoPDF(const TcbTitulo& t) {

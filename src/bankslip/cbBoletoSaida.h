@@ -5,8 +5,8 @@
 #include "bankslip/cbBoleto5.h"
 #include "bankslip/cbCobranca.h"
 
-// The user's own temporary folder (created 0700; refused when it is not the user's alone),
-// with its trailing "/".
+// The user's temporary folder (forms::SystemTempFolder: $TMPDIR, else /tmp/kolbrite-<uid>
+// created 0700 and refused when it is not the user's alone), with its trailing "/".
 std::string PastaTemporariaPrivada();
 // "Tit", the nosso número and the document number (letters, digits, "-" and "_" only), the
 // digits of the current date and time, ".pdf".

@@ -54,9 +54,11 @@ TEST(SaidaTest, PdfHoldsOneA4PagePerPreparedPageInAPrivateFile) {
     struct stat st{};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    struct stat dir{};
-    ASSERT_EQ(stat(PastaTemporariaPrivada().c_str(), &dir), 0);
-    EXPECT_EQ(dir.st_mode & 0777, 0700u);
+    if (!std::getenv("TMPDIR")) {
+      struct stat dir{};
+      ASSERT_EQ(stat(PastaTemporariaPrivada().c_str(), &dir), 0);
+      EXPECT_EQ(dir.st_mode & 0777, 0700u);
+    }
     std::filesystem::remove(path);
   }
 }
