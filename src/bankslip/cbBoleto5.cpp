@@ -260,9 +260,10 @@ QImage LogoBanco(const std::string& codigo3, int width, int height) {
   p.drawRect(1, 1, width - 3, height - 3);
   QFont f(QStringLiteral("Liberation Sans"));
   f.setBold(true);
-  f.setPixelSize(std::max(6, height / 3));
+  // Small and at the foot of the frame: banks 399 and 356 show their name label over the logo.
+  f.setPixelSize(std::max(6, height / 4));
   p.setFont(f);
-  p.drawText(QRect(2, 2, width - 4, height - 4), Qt::AlignCenter | Qt::TextWordWrap,
+  p.drawText(QRect(4, 2, width - 8, height - 5), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap,
              QString::fromStdString(NomeLogoBanco(codigo3)));
   return img;
 }
