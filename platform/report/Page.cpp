@@ -6,6 +6,12 @@
 
 namespace report {
 
+const PlacedBand* PreparedPage::FindBand(const std::string& name) const {
+  for (const PlacedBand& b : bands)
+    if (b.name == name) return &b;
+  return nullptr;
+}
+
 namespace {
 
 // Text is measured on a 1200 dpi surface and scaled down, so that hinting at screen sizes does

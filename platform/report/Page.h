@@ -55,10 +55,19 @@ struct Command {
   std::shared_ptr<const QImage> image;
 };
 
+// Where a band was placed on a page (design pixels from the page's top).
+struct PlacedBand {
+  std::string name;
+  double top = 0, height = 0;
+};
+
 struct PreparedPage {
   double width = 0, height = 0;  // design pixels
   bool landscape = false;
   std::vector<Command> commands;
+  std::vector<PlacedBand> bands;  // in print order
+  // The first placement of the named band on this page, or null.
+  const PlacedBand* FindBand(const std::string& name) const;
   std::shared_ptr<const std::vector<Font>> fonts;
 
   // Every text of the page in drawing order (for tests and searches).

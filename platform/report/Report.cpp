@@ -71,6 +71,16 @@ void Band::Remove(Item& item) {
   std::erase_if(items_, [&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
 }
 
+void Band::BringToFront(Item& item) {
+  auto it = std::find_if(items_.begin(), items_.end(), [&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
+  if (it != items_.end()) std::rotate(it, it + 1, items_.end());
+}
+
+void Band::SendToBack(Item& item) {
+  auto it = std::find_if(items_.begin(), items_.end(), [&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
+  if (it != items_.end()) std::rotate(items_.begin(), it, it + 1);
+}
+
 Item* Band::Find(const std::string& name) const {
   for (const auto& item : items_)
     if (forms::SameText(item->Name, name)) return item.get();
@@ -263,6 +273,16 @@ void Report::PrintTo(QPrinter& printer) {
 void Report::ExportPdf(const std::string& path) {
   OwnPages own(*this);
   QPdfWriter writer(QString::fromStdString(path));
+  WritePdf(writer, path);
+}
+
+void Report::ExportPdf(QIODevice& device) {
+  OwnPages own(*this);
+  QPdfWriter writer(&device);
+  WritePdf(writer, "");
+}
+
+void Report::WritePdf(QPdfWriter& writer, const std::string& path) {
   writer.setResolution(600);
   writer.setCreator(QStringLiteral("Kolbrite"));
   if (!Title.empty()) writer.setTitle(QString::fromStdString(Title));
@@ -496,6 +516,7 @@ void Engine::PrintBand(Band& band, DataSource* source, double atY) {
     x += column_ * bandWidth;
   }
   const double y = atY >= 0 ? atY : y_;
+  page_->bands.push_back({band.Name, y, height});
 
   if (band.Color.isValid()) {
     Command fill;

@@ -18,6 +18,8 @@
 #include "report/DataSource.h"
 #include "report/Page.h"
 
+class QIODevice;
+class QPdfWriter;
 class QPrinter;
 class QWidget;
 
@@ -192,6 +194,9 @@ class Band {
     return ref;
   }
   void Remove(Item& item);
+  // Z-order: items are drawn in list order, the last on top.
+  void BringToFront(Item& item);
+  void SendToBack(Item& item);
   const std::vector<std::unique_ptr<Item>>& Items() const { return items_; }
   Item* Find(const std::string& name) const;
   // The right edge of the rightmost item (0 when empty).
@@ -308,6 +313,8 @@ class Report {
   void PrintTo(QPrinter& printer);
   void PrintToPrinter(const std::string& printerName);  // "" = default printer
   void ExportPdf(const std::string& path);
+  // Writes the PDF to an open device (one page per prepared page, the report's paper size).
+  void ExportPdf(QIODevice& device);
 
   // The window Preview() shows is handed to this function instead of being run modally,
   // when one is set (tests).
@@ -321,6 +328,7 @@ class Report {
   Band& NewBand(std::string name, BandKind kind);  // owned, not in the report's band list
   [[noreturn]] void MissingItem(const std::string& name) const;
   void EnsurePrepared();
+  void WritePdf(QPdfWriter& writer, const std::string& path);
 
   std::vector<std::unique_ptr<Band>> ownedBands_;
   std::vector<Band*> bands_;

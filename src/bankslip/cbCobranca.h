@@ -384,6 +384,25 @@ class TcbTitulo : public QObject {
   const TQrCodePIX& QRCodePix() const { return *qrCodePix_; }
   int32_t TipoImpressaoBoleto = 0;
 
+  // Output of the printed slip (the layout chosen by bank and collection kind, filled, output
+  // and freed for every call).
+  void Visualizar();
+  // Prints on the named printer ("" = the default printer).
+  void Imprimir(const std::string& impressora = "");
+  // Writes the slip to a new PDF file of its own in the user's private temporary folder and
+  // returns its path; MensagemInstrucao receives the slip's instruction lines. Operacao "I..."
+  // also prints, "V..." also previews; OrigemGeracao other than "A" first points the layout at
+  // the first installed printer with "PDF" in its name.
+  std::string GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao,
+                       std::vector<std::string>& MensagemInstrucao);
+  // The first page of the slip on the general layout, monochrome, two pixels per design pixel.
+  QImage ImagemBoleto();
+  // The compensation slip cut from ImagemBoleto at the band's placed top; refuses when the
+  // compensation slip did not fit on the first page.
+  QImage ImagemFichaCompensacao();
+  // The sum of three numbers given as texts, in the general number format.
+  static std::string ModuloHsbc(const std::string& Valor1, const std::string& Valor2, const std::string& Valor3);
+
   // Copies the properties of the table of copies; keeps the target's DataJuliana, ChaveASBACE,
   // EmissaoQrCode, QRCodePix and TipoImpressaoBoleto.
   void Assign(const TcbTitulo& ATitulo);

@@ -2,6 +2,12 @@
 //   kolbrite-slip code TITLE.json            the 44-digit code, the digitable line and the
 //                                             nosso-número check digit, one a line
 //   kolbrite-slip barcode TITLE.json OUT.png the interleaved 2 of 5 image of the code
+//   kolbrite-slip pdf TITLE.json [--qrcode PAYLOAD]
+//                                             the slip as a PDF file of its own in the user's
+//                                             temporary folder; prints its path
+//   kolbrite-slip png TITLE.json OUT.png [--ficha] [--qrcode PAYLOAD]
+//                                             the first page of the slip (or, with --ficha, the
+//                                             compensation slip) as a monochrome image
 //   kolbrite-slip remessa COLLECTION.json OUT the remittance file of the collection's titles
 //   kolbrite-slip retorno FILE               the titles read from a return file (the report)
 //   kolbrite-slip brcode --key KEY --name NAME --city CITY [--amount 0.00] [--txid ID] [--cep CEP]
@@ -11,9 +17,11 @@
 //                 title (imediata, vencimento, location, consultar-location, consultar-cobranca)
 //                 at the PSP; the client secret comes from KOLBRITE_PIX_CLIENT_SECRET
 // Exit status: 0 done, 1 the engine refused (its message on stderr), 2 wrong usage.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <iostream>
+#include <memory>
 
 #include "PixCommands.h"
 #include "TituloJson.h"
@@ -24,6 +32,8 @@ namespace {
 const char* const kUsage =
     "usage: kolbrite-slip code TITLE.json\n"
     "       kolbrite-slip barcode TITLE.json OUT.png\n"
+    "       kolbrite-slip pdf TITLE.json [--qrcode PAYLOAD]\n"
+    "       kolbrite-slip png TITLE.json OUT.png [--ficha] [--qrcode PAYLOAD]\n"
     "       kolbrite-slip remessa COLLECTION.json OUT\n"
     "       kolbrite-slip retorno FILE\n"
     "       kolbrite-slip brcode --key KEY --name NAME --city CITY [--amount 0.00] [--txid ID] [--cep CEP] [--info TEXT]\n"
@@ -52,6 +62,42 @@ int Barcode(const std::string& file, const std::string& out) {
   return 0;
 }
 
+// The title of a file, with the PIX payload of --qrcode when given; false on wrong options.
+bool TituloDe(const std::vector<std::string>& a, size_t from, TcbTitulo& t, bool& ficha) {
+  slipjson::LerTitulo(slipjson::LerArquivo(a[1]), t);
+  for (size_t i = from; i < a.size(); ++i) {
+    if (a[i] == "--ficha") {
+      ficha = true;
+    } else if (a[i] == "--qrcode" && i + 1 < a.size()) {
+      t.EmissaoQrCode().Gerar = 1;
+      t.QRCodePix().QrCode = a[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+int Pdf(const std::vector<std::string>& a) {
+  TcbTitulo t;
+  bool ficha = false;
+  if (!TituloDe(a, 2, t, ficha) || ficha) return Usage();
+  std::vector<std::string> lines;
+  std::cout << t.GerarPDF("", "A", lines) << "\n";
+  return 0;
+}
+
+int Png(const std::vector<std::string>& a) {
+  if (a.size() < 3) return Usage();
+  TcbTitulo t;
+  bool ficha = false;
+  if (!TituloDe(a, 3, t, ficha)) return Usage();
+  const QImage img = ficha ? t.ImagemFichaCompensacao() : t.ImagemBoleto();
+  if (img.isNull() || !img.save(QString::fromStdString(a[2]), "PNG"))
+    throw forms::Exception(a[2] + ": the image could not be written");
+  return 0;
+}
+
 int Remessa(const std::string& file, const std::string& out) {
   TcbCobranca c;
   slipjson::LerCobranca(slipjson::LerArquivo(file), c);
@@ -71,9 +117,16 @@ int Retorno(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   const std::vector<std::string> a(argv + 1, argv + argc);
+  // The slip layouts draw text: they need the GUI application (offscreen without a display).
+  const bool grafico = !a.empty() && (a[0] == "pdf" || a[0] == "png");
+  if (grafico && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::unique_ptr<QCoreApplication> app =
+      grafico ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
   try {
+    if (a.size() >= 2 && a[0] == "pdf") return Pdf(a);
+    if (a.size() >= 3 && a[0] == "png") return Png(a);
     if (a.size() == 2 && a[0] == "code") return Code(a[1]);
     if (a.size() == 3 && a[0] == "barcode") return Barcode(a[1], a[2]);
     if (a.size() == 3 && a[0] == "remessa") return Remessa(a[1], a[2]);

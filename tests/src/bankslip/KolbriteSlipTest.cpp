@@ -97,7 +97,7 @@ TEST_F(KolbriteSlipTest, BadInput) {
   const QString t = Write("t.json", kTitulo341);
   const Case cases[] = {
       {"no command", {}, 2, "usage: kolbrite-slip code TITLE.json\n"},
-      {"unknown command", {"pdf", t}, 2, "usage:"},
+      {"unknown command", {"html", t}, 2, "usage:"},
       {"missing file", {"code", dir_.filePath("none.json")}, 1, "none.json: cannot be read"},
       {"not json", {"code", Write("a.json", "{")}, 1, "a.json: not JSON"},
       {"not an object", {"code", Write("b.json", "[1]")}, 1, "b.json: a JSON object is expected"},
