@@ -16,10 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const colunas[] = {"EAN13", "PESO_LIQUIDO", "NUMERO_DECIMAIS", "DATA_PRODUCAO",
                                         "NUMERO_CAIXA", "QUANTIDADE", "ean13 ", ""};
   constexpr int kColunas = sizeof colunas / sizeof *colunas;
-  erp::TestDatabase database;
-  db::TDatabase alias("Database1");
-  alias.SetDatabaseName("Data_Base");
-  alias.SetHandle(&database.Session());
+  // One database for the process, emptied of layouts before each input.
+  static erp::TestDatabase database;
+  static db::TDatabase alias("Database1");
+  if (!alias.Connected()) {
+    alias.SetDatabaseName("Data_Base");
+    alias.SetHandle(&database.Session());
+  }
+  database->Execute("DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS");
+  database->Execute("DELETE FROM VESKA_PCP.PARAMETRO_CODIGO_BARRAS");
   const int length = in.Byte();
   database->Execute("INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) "
                     "VALUES (1, :n)",
@@ -38,6 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* c : colunas) layout.Campo(codigo, c);
   for (const recepcao::ItemLayout& item : layout.Itens()) layout.Campo(codigo, item.coluna);
   layout.LocalizaParametros(colunas[static_cast<int>(size) % kColunas], static_cast<double>(codigo.size()));
-  alias.SetHandle(nullptr);
   return 0;
 }
