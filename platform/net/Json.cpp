@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace net {
@@ -48,6 +49,15 @@ void WriteJsonString(std::string& out, const std::string& s) {
     }
   }
   out += '"';
+}
+
+int64_t JsonValue::AsInteger() const {
+  if (kind_ != Kind::Float) return int_;
+  // Converting a double outside the int64 range is undefined: hold it to the range.
+  if (std::isnan(float_)) return 0;
+  if (float_ >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  if (float_ < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(float_);
 }
 
 void JsonValue::WriteTo(std::string& out) const {

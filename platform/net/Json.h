@@ -43,7 +43,8 @@ class JsonValue {
   bool IsString() const { return kind_ == Kind::String; }
 
   bool AsBool() const { return int_ != 0; }
-  int64_t AsInteger() const { return kind_ == Kind::Float ? static_cast<int64_t>(float_) : int_; }
+  // A float is cut to its integer part, held to the int64 range (NaN: 0).
+  int64_t AsInteger() const;
   double AsFloat() const { return kind_ == Kind::Float ? float_ : static_cast<double>(int_); }
   const std::string& AsString() const { return string_; }
   // A string's own text; any other value as it is written.

@@ -9,16 +9,28 @@
 
 namespace pix {
 
-Money MoneyFromDouble(double value) { return static_cast<Money>(std::llround(value * 10000.0)); }
+Money MoneyFromDouble(double value) {
+  // Held to the range of Money: llround has no answer outside it.
+  const double scaled = value * 10000.0;
+  if (std::isnan(scaled)) return 0;
+  if (scaled >= 9223372036854775808.0) return INT64_MAX;
+  if (scaled < -9223372036854775808.0) return INT64_MIN;
+  return static_cast<Money>(std::llround(scaled));
+}
 double MoneyToDouble(Money value) { return static_cast<double>(value) / 10000.0; }
+
+// The magnitude of a value, also of the most negative one.
+static uint64_t Magnitude(Money value) {
+  return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
 
 std::string MoneyToText(Money value) {
   bool negative = value < 0;
-  int64_t v = negative ? -value : value;
-  int64_t cents = (v + 50) / 100;
+  uint64_t v = Magnitude(value);
+  uint64_t cents = (v + 50) / 100;
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%s%lld.%02lld", negative && cents ? "-" : "", static_cast<long long>(cents / 100),
-                static_cast<long long>(cents % 100));
+  std::snprintf(buf, sizeof buf, "%s%llu.%02llu", negative && cents ? "-" : "",
+                static_cast<unsigned long long>(cents / 100), static_cast<unsigned long long>(cents % 100));
   return buf;
 }
 
@@ -26,12 +38,12 @@ std::string AmountText(double value) { return MoneyToText(MoneyFromDouble(value)
 
 std::string MoneyToLogText(Money value) {
   bool negative = value < 0;
-  int64_t v = negative ? -value : value;
+  uint64_t v = Magnitude(value);
   std::string text = std::to_string(v / 10000);
-  int64_t frac = v % 10000;
+  uint64_t frac = v % 10000;
   if (frac) {
     char buf[8];
-    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(frac));
+    std::snprintf(buf, sizeof buf, "%04llu", static_cast<unsigned long long>(frac));
     std::string f = buf;
     while (!f.empty() && f.back() == '0') f.pop_back();
     text += "." + f;

@@ -83,6 +83,14 @@ TEST(Json, NumbersOutOfRange) {
   EXPECT_DOUBLE_EQ(JsonValue::Parse("99999999999999999999").AsFloat(), 1e20);
   EXPECT_TRUE(std::isinf(JsonValue::Parse("-1e999").AsFloat()));
   EXPECT_EQ(JsonValue::Parse("1e-999").AsFloat(), 0.0);
+  // Read as an integer, a float is cut and held to the int64 range.
+  const struct {
+    const char* text;
+    int64_t integer;
+  } cases[] = {{"3e24", INT64_MAX}, {"-3e24", INT64_MIN}, {"1e999", INT64_MAX}, {"-1e999", INT64_MIN},
+               {"-2.9", -2}, {"9.2e18", 9200000000000000000}, {"-9223372036854775808.0", INT64_MIN}};
+  for (const auto& c : cases) EXPECT_EQ(JsonValue::Parse(c.text).AsInteger(), c.integer) << c.text;
+  EXPECT_EQ(JsonValue(std::nan("")).AsInteger(), 0);
 }
 
 TEST(Json, RejectsInvalidText) {

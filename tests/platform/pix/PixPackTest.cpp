@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -161,6 +162,17 @@ TEST(Text, AccentsCutsAndMoney) {
     EXPECT_EQ(MoneyToText(MoneyFromDouble(c.v)), c.text) << c.v;
     EXPECT_EQ(MoneyToLogText(MoneyFromDouble(c.v)), c.log) << c.v;
   }
+  // Amounts beyond the range (a peer's 1e300) are held to it and still written.
+  EXPECT_EQ(MoneyFromDouble(1e300), INT64_MAX);
+  EXPECT_EQ(MoneyFromDouble(-1e300), INT64_MIN);
+  EXPECT_EQ(MoneyFromDouble(std::nan("")), 0);
+  EXPECT_EQ(MoneyToText(INT64_MIN), "-922337203685477.58");
+  EXPECT_EQ(MoneyToText(INT64_MAX), "922337203685477.58");
+  EXPECT_EQ(MoneyToLogText(INT64_MIN), "-922337203685477.5808");
+  TPIXCobCompleta big;
+  big.SetAsJSON(R"({"valor":{"original":-1e300}})");
+  EXPECT_EQ(big.valor.original, INT64_MIN);
+  EXPECT_NE(big.AsJSON().find("-922337203685477.58"), std::string::npos);
   std::string a = GerarTxId(), b = GerarTxId();
   EXPECT_EQ(a.size(), 32u);
   EXPECT_NE(a, b);
