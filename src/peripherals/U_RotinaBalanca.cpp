@@ -88,11 +88,6 @@ long Pos(char16_t c, const Text& s) {
   return p == Text::npos ? 0 : static_cast<long>(p) + 1;
 }
 
-void DeleteFirst(Text& s, char16_t c) {
-  const size_t p = s.find(c);
-  if (p != Text::npos) s.erase(p, 1);
-}
-
 void Clean(const Text& frame, Text& out) {
   out.resize(frame.size());
   char16_t* o = out.data();
@@ -163,7 +158,6 @@ bool ReadNumber(View s, double& out) {
   out = v;
   return true;
 }
-bool ReadNumber(const Text& s, double& out) { return ReadNumber(View(s), out); }
 
 // Steps shared by the weight and weighing-number fields: drop the first comma and the first
 // point; the field must then hold digits and blanks, with at most one more point; read it.
@@ -465,44 +459,4 @@ std::string TBalanca::geraStringLeitura(const std::string& str) {
     FStringSerial.clear();
     return std::string();
   }
-}
-
-bool TBalanca::ReconheceQuadro(const std::string& texto) const {
-  Text all;
-  Decode(texto, all);
-  const bool comInicio = CaracterInicioString > 0 && CaracterInicioString <= 0xFFFF;
-  const char16_t inicio = comInicio ? static_cast<char16_t>(CaracterInicioString) : 0;
-  auto valido = [&](Text frame) {
-    double v;
-    if (ProtocoloCapturaPeso == 2) {
-      if (std::count(frame.begin(), frame.end(), u'[') != 1 || std::count(frame.begin(), frame.end(), u']') != 1)
-        return false;
-      DeleteFirst(frame, u'[');
-      DeleteFirst(frame, u']');
-      if (std::count(frame.begin(), frame.end(), u'.') > 1) return false;
-      if (!frame.empty() && frame[0] == u'U') frame.erase(0, 1);
-      const char16_t sep = static_cast<char16_t>(static_cast<unsigned char>(forms::FormatSettings().DecimalSeparator));
-      for (char16_t& c : frame)
-        if (c == u'.') c = sep;
-      return ReadNumber(frame, v);
-    }
-    if (TamanhoPeso <= 0) return false;
-    const Text field = Copy(frame, PosicaoInicioPeso, TamanhoPeso);
-    return field.size() == static_cast<size_t>(TamanhoPeso) && ReadField(field, v);
-  };
-  // Candidates run from each start character (or each line start) to the next line break or
-  // start character.
-  size_t i = 0;
-  while (i < all.size()) {
-    size_t b = i;
-    if (comInicio) {
-      b = all.find(inicio, i);
-      if (b == Text::npos) return false;
-    }
-    size_t e = b + (comInicio ? 1 : 0);
-    while (e < all.size() && all[e] != u'\r' && all[e] != u'\n' && !(comInicio && all[e] == inicio)) ++e;
-    if (e > b && valido(all.substr(b, e - b))) return true;
-    i = std::max(e, b + 1);
-  }
-  return false;
 }

@@ -46,11 +46,6 @@ class TBalanca {
   void processarString(const std::string& stringBalanca);
   std::string geraStringLeitura(const std::string& str);
 
-  // Whether the text holds at least one whole frame of this scale's format: a frame starts at
-  // the start character (CaracterInicioString, when set) and ends at a line break or at the
-  // next start character; its weight field is complete and reads as a number. Changes nothing.
-  bool ReconheceQuadro(const std::string& texto) const;
-
  private:
   using Text = std::u16string;
   std::u16string LerCaracterEstabilizacao(const Text& frame);

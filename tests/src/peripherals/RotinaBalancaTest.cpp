@@ -237,29 +237,3 @@ TEST(Balanca, StreamBufferKeepsItsLast200Characters) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(Balanca, RecognisesWholeFramesOfItsFormat) {
-  TBalanca fixo;
-  fixo.CaracterInicioString = 2;
-  fixo.PosicaoInicioPeso = 3;
-  fixo.TamanhoPeso = 6;
-  EXPECT_TRUE(fixo.ReconheceQuadro("34\r\n\x02 001234\r\n\x02 0012"));
-  EXPECT_TRUE(fixo.ReconheceQuadro("\x02M001234"));
-  EXPECT_FALSE(fixo.ReconheceQuadro("ola mundo\r\nola mundo\r\n"));
-  EXPECT_FALSE(fixo.ReconheceQuadro("\x02 0012\r\n")) << "weight field cut short";
-  EXPECT_FALSE(fixo.ReconheceQuadro("\x02 12a456\r\n"));
-  EXPECT_FALSE(fixo.ReconheceQuadro(""));
-  TBalanca linhas = fixo;
-  linhas.CaracterInicioString = 0;
-  linhas.PosicaoInicioPeso = 1;
-  EXPECT_TRUE(linhas.ReconheceQuadro("lixo\r\n012,500\r\n"));
-  TBalanca colchetes;
-  colchetes.ProtocoloCapturaPeso = 2;
-  EXPECT_TRUE(colchetes.ReconheceQuadro("[U012.50]\r\n"));
-  EXPECT_FALSE(colchetes.ReconheceQuadro("[[012.50]\r\n"));
-  EXPECT_FALSE(colchetes.ReconheceQuadro("7891234567895\r\n"));
-}
-
-}  // namespace
