@@ -128,6 +128,19 @@ bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
   return true;
 }
 
+// The title of a return detail line with the beneficiary as both banks give it: the header's
+// name, the kind of inscription (positions 2-3) and its number (4-17), and the bank.
+std::unique_ptr<TcbTitulo> TituloRetorno400(const std::string& l, const std::string& nome, const char* banco) {
+  auto t = std::make_unique<TcbTitulo>();
+  TcbCedente& ced = t->Cedente();
+  ced.Nome = nome;
+  const std::string tipo = Campo(l, 2, 2);
+  ced.TipoInscricao = tipo == "01" ? tiPessoaFisica : tipo == "02" ? tiPessoaJuridica : tiOutro;
+  ced.NumeroCPFCGC = tipo == "01" ? Num(Campo(l, 4, 14), 11) : Digitos(Campo(l, 4, 14));
+  ced.ContaBancaria().Banco().SetCodigo(banco);
+  return t;
+}
+
 bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines) {
   const std::string& h = lines[0];
   cob.DataArquivo = CampoData6(h, 95);
@@ -137,15 +150,10 @@ bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines)
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::string& l = lines[i];
     if (l.size() < 400 || l[0] != '1') continue;
-    auto t = std::make_unique<TcbTitulo>();
+    auto t = TituloRetorno400(l, nome, "237");
     TcbCedente& ced = t->Cedente();
     ced.CodigoEmpresaBanco = codigoEmpresa;
-    ced.Nome = nome;
-    const std::string tipo = Campo(l, 2, 2);
-    ced.TipoInscricao = tipo == "01" ? tiPessoaFisica : tipo == "02" ? tiPessoaJuridica : tiOutro;
-    ced.NumeroCPFCGC = tipo == "01" ? Num(Campo(l, 4, 14), 11) : Digitos(Campo(l, 4, 14));
     TcbContaBancaria& c = ced.ContaBancaria();
-    c.Banco().SetCodigo("237");
     t->Carteira = Campo(l, 23, 2);
     c.CodigoAgencia = RemoverZerosEsquerda(Campo(l, 25, 5));
     c.NumeroConta = RemoverZerosEsquerda(Campo(l, 30, 7));
@@ -219,14 +227,9 @@ bool Retorno400Itau(TcbCobranca& cob, const std::vector<std::string>& lines) {
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::string& l = lines[i];
     if (l.size() < 400 || l[0] != '1') continue;
-    auto t = std::make_unique<TcbTitulo>();
+    auto t = TituloRetorno400(l, nome, "341");
     TcbCedente& ced = t->Cedente();
-    ced.Nome = nome;
-    const std::string tipo = Campo(l, 2, 2);
-    ced.TipoInscricao = tipo == "01" ? tiPessoaFisica : tipo == "02" ? tiPessoaJuridica : tiOutro;
-    ced.NumeroCPFCGC = tipo == "01" ? Num(Campo(l, 4, 14), 11) : Digitos(Campo(l, 4, 14));
     TcbContaBancaria& c = ced.ContaBancaria();
-    c.Banco().SetCodigo("341");
     c.CodigoAgencia = Campo(l, 18, 4);
     c.NumeroConta = Campo(l, 24, 5);
     c.DigitoConta = Campo(l, 29, 1);
