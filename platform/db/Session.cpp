@@ -480,20 +480,93 @@ void Session::StartTransaction() {
   RunCached("BEGIN IMMEDIATE");
 }
 
+namespace {
+
+void RunAll(std::vector<std::function<void()>>& work) {
+  std::exception_ptr first;
+  for (auto& w : work) {
+    try {
+      w();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+}  // namespace
+
 void Session::Commit() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (!InTransaction()) return;
-  RunCached("COMMIT");
-  savepointDepth_ = 0;
-  ++txGen_;
+  std::vector<std::function<void()>> after;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!InTransaction()) return;
+    RunCached("COMMIT");
+    savepointDepth_ = 0;
+    ++txGen_;
+    after.swap(afterCommit_);
+  }
+  // Outside the lock: the work may hand the session to a worker thread.
+  RunAll(after);
 }
 
 void Session::Rollback() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  afterCommit_.clear();
   if (!InTransaction()) return;
   RunCached("ROLLBACK");
   savepointDepth_ = 0;
   ++txGen_;
+}
+
+void Session::AfterCommit(std::function<void()> work) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (InTransaction()) {
+      afterCommit_.push_back(std::move(work));
+      return;
+    }
+  }
+  std::vector<std::function<void()>> now;
+  now.push_back(std::move(work));
+  RunAll(now);
+}
+
+UnitOfWork::UnitOfWork(Session& session) : session_(session) {
+  std::lock_guard<std::recursive_mutex> lock(session_.Mutex());
+  if (!session_.InTransaction()) {
+    session_.StartTransaction();
+    opened_ = true;
+  }
+}
+
+UnitOfWork::~UnitOfWork() {
+  if (opened_ && !done_) {
+    try {
+      session_.Rollback();
+    } catch (...) {
+    }
+  }
+}
+
+void UnitOfWork::Commit() {
+  if (done_) return;
+  done_ = true;
+  if (!opened_) return;
+  try {
+    session_.Commit();
+  } catch (...) {
+    // A COMMIT that failed leaves the transaction open: undo it (errors of the work after a
+    // commit that succeeded leave nothing open).
+    if (session_.InTransaction()) session_.Rollback();
+    throw;
+  }
+}
+
+void UnitOfWork::Rollback() {
+  if (done_) return;
+  done_ = true;
+  if (opened_) session_.Rollback();
 }
 
 int Session::BeginSavepoint() {

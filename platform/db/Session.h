@@ -145,6 +145,11 @@ class Session {
   void StartTransaction();  // EDatabaseError when one is already open
   void Commit();            // nothing to do without a transaction
   void Rollback();
+  // Work for rows of the open transaction (label batches, pallet closes): runs on the committing
+  // thread right after the commit succeeds, in the order given, and is dropped when the
+  // transaction rolls back. Without an open transaction it runs at once (its rows are
+  // committed). When some of it raises, the rest still runs and the first error goes on.
+  void AfterCommit(std::function<void()> work);
 
   // A statement of the session's dialect (SQLite SQL when it has none).
   std::unique_ptr<Statement> Prepare(const std::string& sql);
@@ -184,6 +189,29 @@ class Session {
   int savepointDepth_ = 0;
   int atomic_ = 0;
   uint64_t txGen_ = 0;  // changes whenever a commit or rollback ends every savepoint
+  std::vector<std::function<void()>> afterCommit_;
+};
+
+// One unit of work on a session: opens a transaction, or joins the one already open. Commit
+// commits only a transaction this unit opened (a joined unit leaves the outcome to its opener);
+// an opened unit that goes out of scope uncommitted rolls back. Work for its rows goes through
+// Session::AfterCommit, so it starts only after the outermost unit commits.
+class UnitOfWork {
+ public:
+  explicit UnitOfWork(Session& session);
+  ~UnitOfWork();
+  UnitOfWork(const UnitOfWork&) = delete;
+  UnitOfWork& operator=(const UnitOfWork&) = delete;
+
+  bool Opened() const { return opened_; }
+  void Commit();
+  void Rollback();  // an opened unit only; a joined one leaves it to the opener
+  void AfterCommit(std::function<void()> work) { session_.AfterCommit(std::move(work)); }
+
+ private:
+  Session& session_;
+  bool opened_ = false;
+  bool done_ = false;
 };
 
 }  // namespace db

@@ -130,7 +130,10 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
       Q_Parametros("Q_Parametros"), qryParametroBalancaLeitor("qryParametroBalancaLeitor"), qryBalanca("qryBalanca"),
       dsBalanca(this, "dsBalanca"), Q_PalletGRF("Q_PalletGRF"), Q_GRF("Q_GRF"),
       Q_ValidaAlmoxarifadoNotaEntrada("Q_ValidaAlmoxarifadoNotaEntrada"), Q_Armazem("Q_Armazem"),
-      ssClient("ssClient", this), lista_(lista) {
+      ssClient("ssClient", this), ComPortBalanca("ComPortBalanca", this),
+      ComDataPacketBalanca("ComDataPacketBalanca", this), ssClientBalanca("ssClientBalanca", this),
+      ComPortLeitor("ComPortLeitor", this), ComDataPacket1("ComDataPacket1", this), Q_LinhaProduto("Q_LinhaProduto"),
+      lista_(lista) {
   setObjectName(QStringLiteral("F_Recepcao_Produto_Detalhe"));
   SetCaption("Detalhe Recepção Produto");
   resize(1280, 860);
@@ -371,7 +374,22 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   pnlClient = Painel(this, "pnlClient");
   auto* cl = new QVBoxLayout(pnlClient);
   pnlTopoProdutos = Painel(pnlClient, "pnlTopoProdutos");
+  {
+    auto* h = new QHBoxLayout(pnlTopoProdutos);
+    h->setContentsMargins(0, 0, 0, 0);
+    btnRecepcionaExp = Botao(pnlTopoProdutos, "btnRecepcionaExp", "");
+    h->addWidget(btnRecepcionaExp);
+    h->addStretch(1);
+  }
   pnlTopoCodBar = Painel(pnlClient, "pnlTopoCodBar");
+  {
+    auto* h = new QHBoxLayout(pnlTopoCodBar);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(legenda(pnlTopoCodBar, "CodBar"));
+    edtCodBar = new QLineEdit(pnlTopoCodBar);
+    edtCodBar->setObjectName(QStringLiteral("edtCodBar"));
+    h->addWidget(edtCodBar, 1);
+  }
   cl->addWidget(pnlTopoProdutos);
   cl->addWidget(pnlTopoCodBar);
   pnlPedidoLocalVenda = Painel(pnlClient, "pnlPedidoLocalVenda");
@@ -405,6 +423,8 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
       gp->addWidget(e, 1, col);
     };
     linha(0, "Número Caixa", edtNumeroCaixa, "edtNumeroCaixa");
+    btnNumeroCaixa = Botao(pnlProduto, "btnNumeroCaixa");
+    gp->addWidget(btnNumeroCaixa, 2, 0);
     linha(1, "Produto", edProduto, "edProduto");
     B_Produto = Botao(pnlProduto, "B_Produto");
     gp->addWidget(B_Produto, 1, 2);
@@ -420,6 +440,22 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
     lblFamilia = legenda(pnlProduto, "Família");
     gp->addWidget(lblGrupo, 3, 0);
     gp->addWidget(lblFamilia, 3, 1);
+    LedProduto = legenda(pnlProduto, "");
+    LedProduto->setObjectName(QStringLiteral("LedProduto"));
+    LedProduto->setFixedSize(16, 16);
+    gp->addWidget(LedProduto, 1, 9);
+    B_Pesagem = Botao(pnlProduto, "B_Pesagem", "     F5 - Confirma");
+    B_Pesagem->setEnabled(false);
+    gp->addWidget(B_Pesagem, 1, 10);
+    lblPeso = legenda(pnlProduto, "0.00");
+    lblPeso->setObjectName(QStringLiteral("lblPeso"));
+    {
+      QFont f = lblPeso->font();
+      f.setPointSize(28);
+      f.setBold(true);
+      lblPeso->setFont(f);
+    }
+    gp->addWidget(lblPeso, 0, 11, 3, 1);
     pnlMaterial = Painel(GroupBoxPesagem, "pnlMaterial");
     v->addWidget(pnlCategoriaRecepcao);
     v->addWidget(pnlProduto);
@@ -427,6 +463,14 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   }
   cl->addWidget(GroupBoxPesagem);
   pnlImportacaoProdutosArmazenagem = Painel(pnlClient, "pnlImportacaoProdutosArmazenagem");
+  {
+    auto* h = new QHBoxLayout(pnlImportacaoProdutosArmazenagem);
+    h->setContentsMargins(0, 0, 0, 0);
+    btnRecepcaoProdutoArmazenagem =
+        Botao(pnlImportacaoProdutosArmazenagem, "btnRecepcaoProdutoArmazenagem", "Importar Arquivo");
+    h->addWidget(btnRecepcaoProdutoArmazenagem);
+    h->addStretch(1);
+  }
   cl->addWidget(pnlImportacaoProdutosArmazenagem);
   pnlPesagemConfirmada = Painel(pnlClient, "pnlPesagemConfirmada");
   {
@@ -493,7 +537,28 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
     hp->addWidget(legenda(pnlPortaImpressora, "Porta"));
     hp->addWidget(cbPortaImpressora);
     pnlPortaImpressora->setVisible(false);
+    hp->addWidget(legenda(pnlPortaImpressora, "Idioma"));
+    edtIdioma = new QLineEdit(pnlPortaImpressora);
+    edtIdioma->setObjectName(QStringLiteral("edtIdioma"));
+    b_Psqidioma = Botao(pnlPortaImpressora, "b_Psqidioma");
+    lblDescIdioma = legenda(pnlPortaImpressora, "");
+    lblDescIdioma->setObjectName(QStringLiteral("lblDescIdioma"));
+    hp->addWidget(edtIdioma);
+    hp->addWidget(b_Psqidioma);
+    hp->addWidget(lblDescIdioma);
     pnlLayoutIndustrializado = Painel(pnlControles, "pnlLayoutIndustrializado");
+    {
+      auto* hl = new QHBoxLayout(pnlLayoutIndustrializado);
+      hl->addWidget(legenda(pnlLayoutIndustrializado, "Layout"));
+      edtLayoutEtiqueta = new QLineEdit(pnlLayoutIndustrializado);
+      edtLayoutEtiqueta->setObjectName(QStringLiteral("edtLayoutEtiqueta"));
+      btnLayoutEtiqueta = Botao(pnlLayoutIndustrializado, "btnLayoutEtiqueta");
+      txtEtiqueta = legenda(pnlLayoutIndustrializado, "");
+      txtEtiqueta->setObjectName(QStringLiteral("txtEtiqueta"));
+      hl->addWidget(edtLayoutEtiqueta);
+      hl->addWidget(btnLayoutEtiqueta);
+      hl->addWidget(txtEtiqueta, 1);
+    }
     for (QWidget* w : {static_cast<QWidget*>(lblBalancaSelecionada), static_cast<QWidget*>(cbPesoAutomatico),
                        static_cast<QWidget*>(cbGancheira), static_cast<QWidget*>(SpinGancheira),
                        static_cast<QWidget*>(cbImprimeEtq), static_cast<QWidget*>(cbPaletizar),
@@ -634,6 +699,15 @@ void TF_Recepcao_Produto_Detalhe::FormCreate() {
       this, v_dataAbate, [this] { return lista_.MainTable.Active() ? Campo("ID_RECEPCAO_PRODUTO").Value() : db::Variant(); });
   ::F_Recepcao_Produto_Sequencia = F_Recepcao_Produto_Sequencia.get();
   objBalanca = std::make_unique<TBalanca>();
+  // Design defaults of the devices; the station settings replace them when shown.
+  ComPortBalanca.SetPort("COM1");
+  ComPortBalanca.BaudRate = 9600;
+  ComDataPacketBalanca.SetComPort(&ComPortBalanca);
+  ComDataPacketBalanca.IncludeStrings = true;
+  ComPortLeitor.SetPort("COM2");
+  ComPortLeitor.BaudRate = 9600;
+  ComPortLeitor.FlowControl = devices::TFlowControl::Hardware;
+  ComDataPacket1.SetComPort(&ComPortLeitor);
 }
 
 void TF_Recepcao_Produto_Detalhe::FormDestroy() {

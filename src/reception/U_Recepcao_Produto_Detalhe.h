@@ -24,6 +24,7 @@
 #include "dbcontrols/DBGrid.h"
 #include "dbcontrols/DataSource.h"
 #include "devices/ClientSocket.h"
+#include "devices/ComPort.h"
 #include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
 #include "peripherals/U_FramePaletizar.h"
@@ -218,6 +219,25 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   dbc::TDBText* DBText2;
   QFrame* pnlPesagemConfirmada;
 
+  // Weighing controls: the box-number lookup, the product LED, the confirm and the large
+  // net-weight display.
+  QToolButton* btnNumeroCaixa;
+  QLabel* LedProduto;  // on/off through SetLedProduto
+  QToolButton* B_Pesagem;  // "     F5 - Confirma"
+  QLabel* lblPeso;
+  // Barcode bar (keyboard reader).
+  QLineEdit* edtCodBar;
+  // Label settings (pnlLayoutIndustrializado): layout and language.
+  QLineEdit* edtLayoutEtiqueta;
+  QToolButton* btnLayoutEtiqueta;
+  QLabel* txtEtiqueta;
+  QLineEdit* edtIdioma;
+  QToolButton* b_Psqidioma;
+  QLabel* lblDescIdioma;
+  // Export reception and the storage-return import.
+  QToolButton* btnRecepcionaExp;
+  QToolButton* btnRecepcaoProdutoArmazenagem;
+
   // Toolbar.
   QToolButton* b_Detalhe;
   QToolButton* SpeedButton2;
@@ -225,8 +245,14 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   QToolButton* btnEstornar;
   QToolButton* btnCarregarGRF;
 
-  // Devices.
+  // Devices: the RFID antenna, the scale (serial with its packet splitter, or network) and the
+  // serial barcode reader with its packet splitter.
   devices::TClientSocket ssClient;
+  devices::TComPort ComPortBalanca;
+  devices::TComDataPacket ComDataPacketBalanca;
+  devices::TClientSocket ssClientBalanca;
+  devices::TComPort ComPortLeitor;
+  devices::TComDataPacket ComDataPacket1;
 
   // Fields.
   std::string nomeTerminal;
@@ -308,6 +334,109 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void edtPesagemExit();
   void dbProcedenciaExit();
   void DBEditCategoriaExit();
+
+  // ---- Entry modes and scale input (U_Recepcao_Produto_Detalhe_Balanca.cpp).
+  bool NovaPesagem = false;
+  int contadorPesagens = 0;
+  double nPesoAnterior = 0;
+  bool pesagemAtiva = false;
+  bool vLoginManual = false;
+  double codigoPesagemAntigo = 0;
+  void ConfiguraFormaEntrada();
+  void HabilitaCamposPesagem();
+  void ConfiguraBalanca();
+  void ConfiguraLeitor();
+  void ConfiguraObjetoBalanca();
+  void AtivaPesagem();
+  void AtivaPortaBalanca(bool activate);
+  void AtualizaStatusBalanca();
+  void FechaPortaBalanca();
+  bool CategoriaPorFaixaPeso(double categoria);
+  void ConfirmaPesagemAutomatica();
+  void VerificaObrigaNumeroCaixa();
+  void cbGancheiraClick();
+  void SpeedButton2Click();
+  void SetLedProduto(bool on);
+  bool LedProdutoLigado() const;
+
+  // ---- Product weighing (U_Recepcao_Produto_Detalhe_Pesagem.cpp).
+  double p_pesoCarretilha = 0;
+  double p_pesoGancheira = 0;
+  double p_tara_embalagem = 0;
+  double p_tara_caixa = 0;
+  double p_tara_total_und = 0;
+  // The transfer box read in reader mode and held until its weight is confirmed (filled by the
+  // own-box read, inserted by the next confirm).
+  int v_qtdEtiquetasT = 0;
+  int v_tmh_NumeroCaixaT = 0;
+  std::string v_numero_caixaT;
+  double v_sequencial_produtoT = 0;
+  double v_quantidadeT = 0;
+  double v_tara_totalT = 0;
+  double v_tara_embalagemT = 0;
+  double v_tara_caixaT = 0;
+  double v_data_producaoT = 0;
+  db::Variant v_DestinoRecepcaoT;
+  db::Variant v_Id_IdiomaT;
+  bool v_ImprimirEtiquetaT = false;
+  bool v_PalletizarAutomaticoT = false;
+  // The sender is the scale's packet splitter when a weight-request answer confirms.
+  void B_PesagemClick(QObject* sender = nullptr);
+  bool ExecutaPesagemProduto();
+  double BuscaProximaSequenceCaixa();
+  double CalculaTaraProduto(const std::string& codigoProduto);
+  double BuscaTaraCarretilha();
+  bool ProdutoPesoPadraoAutomatico(const std::string& codigoProduto);
+  bool ProdutoInativoAlmoxarifado();
+  static double Redonda(double valor);
+  void edProdutoExit();
+
+  // ---- Item insert, box label and pallet placement (U_Recepcao_Produto_Detalhe_Gravacao.cpp).
+  double vIdLayoutEtiqueta = 0;
+  db::TQuery Q_LinhaProduto;
+  // Writes QuantidadeEtiquetas rows in one unit of work (joining an open one); label batches and
+  // pallet closes for them start after that unit commits.
+  void GravaItemRecepcao(int QuantidadeEtiquetas, int TamanhoNumeroCaixa, const std::string& NumeroCaixa,
+                         double Peso, double SequencialProduto, double Quantidade, double TaraTotal,
+                         double TaraEmbalagem, double TaraCaixa, double DataProducao,
+                         const db::Variant& DestinoRecepcao, const db::Variant& IdIdioma, bool ImprimirEtiqueta,
+                         bool PalletizarAutomatico);
+  double GravaGancheira();
+  bool UsaEtiquetaGancheira();
+  void exibirMensagemPesagemRealizada();
+  void TocaSomOK();
+  void SpinGancheiraExit();
+  void ImprimeEtiquetaCaixa(double IdItemRecepcao, double IdGancheira);
+  bool DefineLayoutEtiqueta(double sequencialProduto);
+  void AbreLinhaProduto(double sequencialProduto);
+  void cbPaletizarClick();
+  bool PaletizaAutomatico(double sequencialProduto);
+  void AdicionaCaixaPallet(double IdItemRecepcao);
+  void btnCarregarGRFClick();
+
+  // ---- Barcode dispatch and own box labels (U_Recepcao_Produto_Detalhe_Leitura.cpp).
+  // True while the code being dispatched was composed by the weighing (not read).
+  bool CodigoComposto = false;
+  // composto: the code was composed by the weighing (its own-label slices are validated).
+  bool TrataCodigoBarras(const std::string& texto, bool composto = false);
+  void FocaCodigoBarras();
+  void PausaLeitor();
+  void RetomaLeitor();
+  void ContadorCaixa();
+  void LocalizaParametros(const std::string& ColunaRelacionada, double CampoChave);
+  bool LocalizaCaixaConsistencia(int modo, const std::string& caixa);
+  bool ProcessaLeituraCaixa();
+  void SpeedButton3Click();
+  void btnContadorClick();
+
+  // ---- Supplier labels, pallet barcodes, export reception, storage-return import and RFID
+  // (U_Recepcao_Produto_Detalhe_Fornecedor.cpp).
+  bool ProcessaEtiquetaFornecedor();
+  bool LeituraPallet();
+  void btnRecepcionaExpClick();
+  void AtualizaBotaoRecepcaoExportacao();
+  void btnRecepcaoProdutoArmazenagemClick();
+  void VinculaTagCarretilha(double itemId);
 
   // The printer-port file the window writes when it closes (".\PORTIMPRESSORA.INI").
   static std::string ArquivoPortaImpressora();

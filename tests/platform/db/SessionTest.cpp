@@ -142,3 +142,66 @@ TEST(Session, SharedMemoryDatabaseSeenByTwoSessions) {
   a->ExecuteRaw("CREATE TABLE S (X INTEGER); INSERT INTO S VALUES (1)");
   EXPECT_EQ(Count(*b, "S"), 1);
 }
+
+TEST(Session, WorkAfterCommitRunsOnlyOnceTheRowsAreCommitted) {
+  auto s = MemorySession();
+  std::vector<std::string> log;
+  // Without a transaction the rows are committed: the work runs at once.
+  s->AfterCommit([&] { log.push_back("now"); });
+  EXPECT_EQ(log, std::vector<std::string>{"now"});
+
+  log.clear();
+  s->StartTransaction();
+  s->Execute("INSERT INTO T (ID) VALUES (1)");
+  s->AfterCommit([&] { log.push_back("a:" + std::to_string(Count(*s))); });
+  s->AfterCommit([&] { throw db::EDatabaseError("label failed"); });
+  s->AfterCommit([&] { log.push_back("b"); });
+  EXPECT_TRUE(log.empty());
+  EXPECT_THROW(s->Commit(), db::EDatabaseError);  // the first error goes on, the rest still ran
+  EXPECT_EQ(log, (std::vector<std::string>{"a:1", "b"}));
+
+  log.clear();
+  s->StartTransaction();
+  s->AfterCommit([&] { log.push_back("dropped"); });
+  s->Rollback();
+  s->StartTransaction();
+  s->Commit();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(Session, UnitOfWorkJoinsAnOpenTransactionAndCommitsOnlyItsOwn) {
+  auto s = MemorySession();
+  std::vector<std::string> log;
+  {
+    db::UnitOfWork outer(*s);
+    EXPECT_TRUE(outer.Opened());
+    s->Execute("INSERT INTO T (ID) VALUES (1)");
+    {
+      db::UnitOfWork inner(*s);
+      EXPECT_FALSE(inner.Opened());
+      s->Execute("INSERT INTO T (ID) VALUES (2)");
+      inner.AfterCommit([&] { log.push_back("inner"); });
+      inner.Commit();  // joined: nothing is committed yet
+    }
+    EXPECT_TRUE(s->InTransaction());
+    EXPECT_TRUE(log.empty());
+    outer.Commit();
+  }
+  EXPECT_EQ(log, std::vector<std::string>{"inner"});
+  EXPECT_EQ(Count(*s), 2);
+
+  // An opened unit that ends uncommitted (an error left its scope) undoes everything, also what
+  // a joined unit did, and drops their work.
+  try {
+    db::UnitOfWork outer(*s);
+    s->Execute("INSERT INTO T (ID) VALUES (3)");
+    db::UnitOfWork inner(*s);
+    inner.AfterCommit([&] { log.push_back("lost"); });
+    inner.Commit();
+    throw std::runtime_error("second part failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(s->InTransaction());
+  EXPECT_EQ(Count(*s), 2);
+  EXPECT_EQ(log, std::vector<std::string>{"inner"});
+}
