@@ -390,6 +390,31 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool ProdutoInativoAlmoxarifado();
   static double Redonda(double valor);
   void edProdutoExit();
+  // Working values of the weighing (also read by the item insert and the box read).
+  double v_apuracao_estoque = 0;
+  double peso_item = 0;  // weight of the current part before division over the hook rack's pieces
+  double vSequencial_produto_composto = 0;  // the composed product of the current part; 0: plain
+  bool vProdutoTerceiro = false;
+  bool informouCaixa = false;  // the box number came with the input (typed, or read)
+  int RastrSequencia = 0;
+  int RastrBanda = 0;
+  double RastrID = 0;
+  forms::TDateTime data_abate = 0;
+  // Where each composed own box code goes: the tests' hook; empty means TrataCodigoBarras. The
+  // code handed over is the 37- or 40-character own code without the trailing "A", with the
+  // composed flag set.
+  std::function<bool(const std::string& codigo, bool composto)> DespachoCodigo;
+  void edProdutoKeyDown(int& key);
+  void B_ProdutoClick();
+  void edtNumeroCaixaExit();
+  void edtNumeroCaixaKeyDown(int& key);
+  void btnNumeroCaixaClick();
+  // Connects the weighing controls' signals (called once by the constructor).
+  void ConectaPesagem();
+  QLabel* lblDescricaoGrupo = nullptr;
+  QLabel* lblDescricaoFamilia = nullptr;
+  // A weighing is running (a nested confirm while it waits for a dialog starts none).
+  bool pesagemEmCurso = false;
 
   // ---- Item insert, box label and pallet placement (U_Recepcao_Produto_Detalhe_Gravacao.cpp).
   double vIdLayoutEtiqueta = 0;
