@@ -16,7 +16,9 @@
 #include "devices/SerialPorts.h"
 #include "forms/core/Folders.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "base/C_PesquisaGlobal5.h"
 #include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
+#include "reception/U_Recepcao_Produto_Sequencia.h"
 
 namespace {
 
@@ -520,6 +522,110 @@ TEST_F(Pesagem, StandardWeightProductsInEntryModes) {
         dialogs.VerifyAllShown();
       },
       "C");
+}
+
+// -- Traced pieces ---------------------------------------------------------------------------------------
+
+TEST_F(Pesagem, TracedPieceMustBeOnTheMapAndNotYetReceived) {
+  RecepcaoPesagem("R", "B");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.RECEPCAO_ITEM_RASTREADO (ID_RECEPCAO_ITEM_RASTREADO, ID_RECEPCAO_PRODUTO, "
+                  "SEQUENCIA, SEQUENCIA_ABATE, BANDA, DATA_ABATE, SEQUENCIAL_PRODUTO) "
+                  "VALUES (9, 1, 5, 5, 1, TO_DATE('03/12/2026', 'DD/MM/YYYY'), 10)");
+  struct Caso {
+    const char* nome;
+    bool ok;  // the prompt ends with OK
+    const char* sequencia;
+    bool recebida;  // the piece is already among the items
+    const char* mensagem;
+    bool despacha;
+  } casos[] = {
+      {"on the map", true, "5", false, nullptr, true},
+      {"cancelled", false, "5", false, nullptr, false},
+      {"not on the map", true, "6", false,
+       "Sequencia 6 - 1 - 03/12/2026 da peça não foi encontrada no mapa de rastreabilidade!", false},
+      {"received", true, "5", true, "A peça sequencia 5-1-03/12/2026 já foi recepcionada! !", false},
+  };
+  NaJanela(
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        // Only products of the reception's map are accepted.
+        d.edProduto->setText("2020");
+        d.edProdutoExit();
+        EXPECT_EQ(mensagens, std::vector<std::string>{"Produto não existe no mapeamento de rastreabilidade!\r\r"
+                                                      "Pressione <F3> para consultar os produtos válidos."});
+        for (const Caso& c : casos) {
+          SCOPED_TRACE(c.nome);
+          despachos.clear();
+          mensagens.clear();
+          if (c.recebida)
+            (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                            "SEQUENCIAL_PRODUTO, SEQUENCIA_RASTREABILIDADE, BANDA, ID_RECEPCAO_ITEM_RASTREADO) "
+                            "VALUES (1, 1, 10, 5, 1, 9)");
+          forms::ScopedModalHook<TF_Recepcao_Produto_Sequencia> prompt([&](TF_Recepcao_Produto_Sequencia& p) {
+            p.Edit_Sequencia->setText(QString::fromUtf8(c.sequencia));
+            p.Edit_Banda->setText("1");
+            p.cxDataAbate->setDate(QDate(2026, 12, 3));
+            p.SetModalResult(c.ok ? forms::mrOk : forms::mrCancel);
+          });
+          Entrada(d, "1010", "95,5", "1");
+          EXPECT_EQ(d.ExecutaPesagemProduto(), c.despacha);
+          EXPECT_EQ(prompt.Count(), 1);
+          EXPECT_EQ(despachos.size(), c.despacha ? 1u : 0u);
+          if (c.mensagem) {
+            EXPECT_EQ(mensagens, std::vector<std::string>{c.mensagem});
+          } else {
+            EXPECT_TRUE(mensagens.empty());
+          }
+          if (c.despacha) {
+            EXPECT_EQ(d.RastrSequencia, 5);
+            EXPECT_EQ(d.RastrBanda, 1);
+            EXPECT_EQ(d.RastrID, 9);
+            EXPECT_EQ(d.data_abate, forms::EncodeDate(2026, 12, 3));
+          }
+        }
+      },
+      "R");
+}
+
+// -- Lookups -------------------------------------------------------------------------------------------------
+
+TEST_F(Pesagem, LookupsFillTheFieldAndRunItsExit) {
+  RecepcaoPesagem("E", "B");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, NUMERO_NOTA_SAIDA, "
+                  "SERIE, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO) VALUES (1, 124, 'A''1', '00009999', 10, 12.5)");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, NUMERO_NOTA_SAIDA, "
+                  "SERIE, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, ID_ITEM_RECEPCAO_PRODUTO) "
+                  "VALUES (2, 124, 'A''1', '00008888', 10, 12.5, 77)");
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    db::TQuery& t = d.Lista().MainTable;
+    // A document type without its document: the box lookup asks for it first.
+    t.FieldByName("TIPO_DOCUMENTO").SetAsString("P");
+    d.btnNumeroCaixaClick();
+    EXPECT_EQ(mensagens, std::vector<std::string>{"Informe o Pedido Exportação antes!"});
+    t.FieldByName("TIPO_DOCUMENTO").SetAsString("R");
+    d.btnNumeroCaixaClick();
+    EXPECT_EQ(mensagens.back(), "Informe o Romaneio antes!");
+    // An invoice reception lists the invoice's boxes not yet received (the series is a literal).
+    t.FieldByName("TIPO_DOCUMENTO").SetAsString("N");
+    t.FieldByName("Número Nota Entrada").SetAsInteger(124);
+    t.FieldByName("Série").SetAsString("A'1");
+    int linhas = -1;
+    forms::ScopedModalHook<TF_PesquisaGlobal5> caixa([&](TF_PesquisaGlobal5& p) {
+      linhas = p.Query.RecordCount();
+      p.B_OKClick();
+    });
+    d.btnNumeroCaixaClick();
+    EXPECT_EQ(linhas, 1);
+    EXPECT_EQ(d.edtNumeroCaixa->text(), "00009999");
+  });
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    forms::ScopedModalHook<TF_PesquisaGlobal5> produto([&](TF_PesquisaGlobal5& p) {
+      ASSERT_TRUE(p.Query.Locate("Código", db::Variant(std::string("1010"))));
+      p.B_OKClick();
+    });
+    d.B_ProdutoClick();
+    EXPECT_EQ(d.edProduto->text(), "1010");
+    EXPECT_EQ(d.L_Produto->text(), "Picanha");  // the product entry ran
+  });
 }
 
 // -- Weight request on the scale's port ------------------------------------------------------------------
