@@ -414,7 +414,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   QLabel* lblDescricaoGrupo = nullptr;
   QLabel* lblDescricaoFamilia = nullptr;
   // A weighing is running (a nested confirm while it waits for a dialog starts none).
-  bool pesagemEmCurso = false;
+  bool executandoPesagem = false;
 
   // ---- Item insert, box label and pallet placement (U_Recepcao_Produto_Detalhe_Gravacao.cpp).
   double vIdLayoutEtiqueta = 0;

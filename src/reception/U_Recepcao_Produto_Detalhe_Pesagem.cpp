@@ -502,12 +502,12 @@ void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject* sender) {
 
 bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
   // A click or a frame handled while a weighing waits for a dialog does not start another one.
-  if (pesagemEmCurso) return false;
-  pesagemEmCurso = true;
+  if (executandoPesagem) return false;
+  executandoPesagem = true;
   struct Libera {
     bool& b;
     ~Libera() { b = false; }
-  } libera{pesagemEmCurso};
+  } libera{executandoPesagem};
 
   const char T = Tipo();
   const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());

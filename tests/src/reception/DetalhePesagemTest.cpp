@@ -402,6 +402,17 @@ TEST_F(Pesagem, APartRefusedByTheDispatcherLeavesNoneOfTheBoxReceived) {
     EXPECT_TRUE(d.ExecutaPesagemProduto());
     EXPECT_FALSE(s.InTransaction());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 2);
+    // A confirm handled while a part is being dispatched starts no second weighing.
+    despachos.clear();
+    bool aninhada = true;
+    resposta = [&](size_t) {
+      aninhada = d.ExecutaPesagemProduto();
+      return true;
+    };
+    Entrada(d, "1010", "10", "5");
+    EXPECT_TRUE(d.ExecutaPesagemProduto());
+    EXPECT_FALSE(aninhada);
+    EXPECT_EQ(despachos.size(), 1u);
   });
 }
 
