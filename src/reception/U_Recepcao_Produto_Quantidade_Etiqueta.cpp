@@ -116,10 +116,14 @@ void TF_Recepcao_Produto_Quantidade_Etiqueta::SpeedButton2Click() {
     // Nothing is weighed for a quantity that is no whole number.
     forms::MessageDlg("Quantidade de etiquetas inválida! Informe um número inteiro.", forms::mtWarning,
                       {forms::mbOK});
+    BarEtiquetas->setText(QString::fromUtf8(kFalha));
     return;
   }
   // The maximum holds also when the field was not left before printing.
-  if (!DentroDoMaximo(static_cast<double>(quantidade))) return;
+  if (!DentroDoMaximo(static_cast<double>(quantidade))) {
+    BarEtiquetas->setText(QString::fromUtf8(kFalha));
+    return;
+  }
   if (quantidade <= 0) return;
   Gauge1->setMaximum(static_cast<int>(quantidade));
   for (int64_t i = 1; i <= quantidade; ++i) {

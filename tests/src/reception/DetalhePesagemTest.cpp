@@ -707,8 +707,8 @@ TEST_F(Pesagem, LabelQuantityDialogRunsOneWeighingPerLabel) {
        nullptr},
       {"second aborts silently", "3", nullptr, true, 2, 2, TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha, nullptr},
       {"maximum passes", "5", nullptr, false, 5, 5, TF_Recepcao_Produto_Quantidade_Etiqueta::kSucesso, nullptr},
-      {"above the maximum", "6", nullptr, false, 0, 0, "", kMaximo},
-      {"no number", "abc", nullptr, false, 0, 0, "",
+      {"above the maximum", "6", nullptr, false, 0, 0, TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha, kMaximo},
+      {"no number", "abc", nullptr, false, 0, 0, TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha,
        "Quantidade de etiquetas inválida! Informe um número inteiro."},
       {"zero", "0", nullptr, false, 0, 0, "", nullptr},
   };
