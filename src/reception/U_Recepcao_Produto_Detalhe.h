@@ -403,13 +403,16 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool ProdutoInformado() const;
   double TaraInformada() const;
   double vPesoBrutoBalanca = 0;       // the last gross reading of either routine
-  int confirmacoesAutomaticas = 0;    // automatic confirms that reached B_PesagemClick
+  // What the scale's confirms call (the automatic confirm, a weight-request answer with the
+  // packet splitter as sender); empty: B_PesagemClick. Tests put an observer here.
+  std::function<void(QObject* sender)> ConfirmacaoPesagem;
   void ConectaBalanca();             // signal connections of the controls above (constructor)
  private:
   struct TNivelPesagem;
   int nivelPesagem_ = 0;
   QTimer* tmrAguardaPesagem_ = nullptr;
   void ConfiguraSeparadorBalanca();
+  void ConfirmaPesagem(QObject* sender);
   void FocaPeso();
   void CorPeso(int r, int g, int b);
   bool PesoTemFoco() const;

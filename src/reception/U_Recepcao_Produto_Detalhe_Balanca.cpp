@@ -192,7 +192,9 @@ bool TF_Recepcao_Produto_Detalhe::rgFormaEntradaClick() {
         Campo("Forma Entrada").SetAsString(anterior);
       }
       pnlContador->setVisible(FormaEntrada() == 'L');
-      if (forms::CanFocus(rgFormaEntradaItens[0])) SetActiveControl(rgFormaEntradaItens[0]);
+      const int i = FormaEntradaIndice();
+      if (i >= 0 && forms::CanFocus(rgFormaEntradaItens[static_cast<size_t>(i)]))
+        SetActiveControl(rgFormaEntradaItens[static_cast<size_t>(i)]);
       aceito = false;
     }
   }
@@ -545,7 +547,14 @@ void TF_Recepcao_Produto_Detalhe::ComDataPacketBalancaPacket(const std::string& 
   else
     LeituraFixa(Str);
   forms::Application::ProcessMessages();
-  if (parametroPeriferico.protocoloBalancaPrix == 1) B_PesagemClick(&ComDataPacketBalanca);
+  if (parametroPeriferico.protocoloBalancaPrix == 1) ConfirmaPesagem(&ComDataPacketBalanca);
+}
+
+void TF_Recepcao_Produto_Detalhe::ConfirmaPesagem(QObject* sender) {
+  if (ConfirmacaoPesagem)
+    ConfirmacaoPesagem(sender);
+  else
+    B_PesagemClick(sender);
 }
 
 void TF_Recepcao_Produto_Detalhe::ssClientBalancaRead() {
@@ -669,8 +678,7 @@ void TF_Recepcao_Produto_Detalhe::ConfirmaPesagemAutomatica() {
   if (pnlProduto->isHidden()) return;
   if (B_Pesagem->isEnabled() && NovaPesagem) {
     TNivelPesagem emCurso(*this);
-    ++confirmacoesAutomaticas;
-    B_PesagemClick();
+    ConfirmaPesagem(nullptr);
   }
   if (!cbPesoAutomatico->isChecked() && vNovoProdMaterial == 0) {
     const char forma = FormaEntrada();
