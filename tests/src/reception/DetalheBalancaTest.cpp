@@ -424,7 +424,10 @@ TEST_F(DetalheBalanca, NetworkScaleThroughTheGenericRoutine) {
   spec.Stop = std::string(17, ' ');  // 25-character frames after the start character
   spec.Width = 6;
   sim::ScaleSim balanca(spec);
-  balanca.Sequence = {{0, true}, {2.5, true}};
+  // The scale sends before the window connects: empty readings come round again.
+  balanca.Sequence.assign(5, sim::Reading{0, true});
+  balanca.Sequence.insert(balanca.Sequence.end(), 30, sim::Reading{2.5, true});
+  balanca.Repeat = true;
   balanca.IntervalMs = 5;
   const int porta = balanca.StartTcp();
   Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
