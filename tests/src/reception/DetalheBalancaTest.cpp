@@ -13,6 +13,7 @@
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_LeituraFixaBalanca.h"
 #include "reception/U_Login.h"
+#include "peripherals/U_SelecionarBalanca.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 
 namespace {
@@ -458,6 +459,74 @@ TEST_F(DetalheBalanca, NetworkScaleThroughTheGenericRoutine) {
   });
   balanca.Stop();
   EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
+  setenv("ClientName", "BALANCA01", 1);
+  static const char* const script[] = {
+      "INSERT INTO VESKA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA, ROTINA) VALUES (5, 'digitron', 'F')",
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, BITS_SEGUNDOS, "
+      "INICIO_STRING, FIM_STRING, NUMERO_DECIMAIS, POSICOES_ESTAB, POSICOES_PESO, TAMANHO_STRING, "
+      "UTILIZA_ESTABILIZACAO_BALANCA, QUANTIDADE_VERIFICACAO_PESO) "
+      "VALUES (1, 'BALANCA01', 1, 'COM4', 9600, 2, 13, 3, 2, 3, 7, 0, 2)",
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, ID_BALANCA, "
+      "PADRAO, DESCRICAO_BALANCA, COMUNICACAO, PORTA) VALUES (10, 1, 5, 1, 'Plataforma', 'S', 'COM4')",
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, ID_BALANCA, "
+      "PADRAO, DESCRICAO_BALANCA, COMUNICACAO, PORTA) VALUES (11, 1, 5, 0, 'Piso', 'S', 'COM5')",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  Recepcao(1, "C", 0, 0, "B");
+  auto w = ListaCompra();
+  TF_Recepcao_Produto_Detalhe* janela = nullptr;
+  Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    janela = &d;
+    EXPECT_EQ(d.lblBalancaSelecionada->text().toStdString(), "Plataforma");
+    EXPECT_EQ(d.parametroPeriferico.Balanca, "DIGITRON");
+    EXPECT_TRUE(d.ComPortBalanca.Connected());
+    EXPECT_EQ(d.ComDataPacketBalanca.StartString, "\x02");
+    EXPECT_EQ(d.ComDataPacketBalanca.StopString, "\r");
+    EXPECT_TRUE(d.GroupBoxPesagem->isVisibleTo(&d)) << "mode Balança";
+    EXPECT_FALSE(d.SpinGancheira->isEnabled()) << "hook rack not ticked";
+    int confirmacoes = 0;
+    d.ConfirmacaoPesagem = [&](QObject*) { ++confirmacoes; };
+    d.edProduto->setText(QStringLiteral("1010"));
+    d.SetActiveControl(d.edPeso);
+    sim::ScaleSim balanca(Formato("DIGITRON"));
+    balanca.Sequence = {{0, false}, {6.75, false}};  // no stability character: repeated readings count
+    balanca.IntervalMs = 5;
+    balanca.ByteIntervalMs = 1;
+    balanca.StartSerial(pty_->B());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled(); }, 5000));
+    EXPECT_DOUBLE_EQ(d.PesoDigitado(), 6.75);
+    EXPECT_EQ(confirmacoes, 0) << "automatic weighing is the employee's switch";
+    balanca.Stop();
+    d.ConfirmacaoPesagem = nullptr;
+    // The chooser cancelled: the window stays.
+    {
+      forms::ScopedModalHook<TF_SelecionarBalanca> seletor([](TF_SelecionarBalanca& s) { s.spCancelarClick(); });
+      d.SpeedButton2Click();
+      EXPECT_EQ(seletor.Count(), 1);
+      EXPECT_EQ(d.ModalResult(), 0);
+    }
+  });
+  ASSERT_NE(janela, nullptr);
+  EXPECT_FALSE(janela->ComPortBalanca.Connected()) << "closed with the window";
+  EXPECT_FALSE(janela->pesagemAtiva);
+
+  // A scale chosen: the window says the settings apply and closes itself.
+  dialogs.Expect(forms::mtInformation, "Aplicando configurações! ", forms::mrOk);
+  dialogs.Expect(forms::mtConfirmation, "Dados alterados. Deseja gravar o registro?", forms::mrNo);
+  Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    forms::ScopedModalHook<TF_SelecionarBalanca> seletor([](TF_SelecionarBalanca& s) {
+      s.cmbBalanca->setCurrentIndex(1);
+      s.spSelecionarClick();
+    });
+    d.SpeedButton2Click();
+    EXPECT_EQ(seletor.Count(), 1);
+    EXPECT_EQ(d.ModalResult(), forms::mrCancel);
+  });
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  unsetenv("ClientName");
 }
 
 // -- Entry modes ------------------------------------------------------------------------------------
