@@ -403,8 +403,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool ProdutoInformado() const;
   double TaraInformada() const;
   double vPesoBrutoBalanca = 0;       // the last gross reading of either routine
-  // What the scale's confirms call (the automatic confirm, a weight-request answer with the
-  // packet splitter as sender); empty: B_PesagemClick. Tests put an observer here.
+  // What the confirms of this section call (the automatic confirm, a weight-request answer with
+  // the packet splitter as sender, F5, Enter in standard weight); empty: B_PesagemClick. Tests
+  // put an observer here.
   std::function<void(QObject* sender)> ConfirmacaoPesagem;
   void ConectaBalanca();             // signal connections of the controls above (constructor)
  private:

@@ -103,7 +103,7 @@ void TF_Recepcao_Produto_Detalhe::ConectaBalanca() {
     forms::Connect(e, &QLineEdit::textChanged, this, [this] { edPesoChange(); });
   }
   forms::Events(edPeso).OnKeyDown = [this](int& key, Qt::KeyboardModifiers m) { edPesoKeyDown(key, m); };
-  forms::Events(rgFormaEntrada).OnExit = [this] { rgFormaEntradaExit(); };
+  for (QRadioButton* r : rgFormaEntradaItens) forms::Events(r).OnExit = [this] { rgFormaEntradaExit(); };
   forms::Connect(cbGancheira, &QCheckBox::clicked, this, [this] { cbGancheiraClick(); });
   forms::Connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
   auto acao = [this](const char* nome, const char* texto, Qt::Key tecla, void (TF_Recepcao_Produto_Detalhe::*fn)()) {
@@ -740,7 +740,7 @@ void TF_Recepcao_Produto_Detalhe::edPesoKeyDown(int& Key, Qt::KeyboardModifiers)
   const bool enter = Key == Qt::Key_Return || Key == Qt::Key_Enter;
   vNovoProdMaterial = enter ? 0 : 1;
   if (enter && PesoDigitado() > 0 && forms::UpperCase(Campo("Forma Entrada").AsString()) == "P" && !PesagemEmCurso())
-    B_PesagemClick();
+    ConfirmaPesagem(nullptr);
 }
 
 void TF_Recepcao_Produto_Detalhe::Produto1Click() {
@@ -753,5 +753,5 @@ void TF_Recepcao_Produto_Detalhe::Produto1Click() {
 void TF_Recepcao_Produto_Detalhe::Peso1Click() { FocaPeso(); }
 
 void TF_Recepcao_Produto_Detalhe::Confirma1Click() {
-  if (PesoTemFoco() && B_Pesagem->isEnabled() && !PesagemEmCurso()) B_PesagemClick();
+  if (PesoTemFoco() && B_Pesagem->isEnabled() && !PesagemEmCurso()) ConfirmaPesagem(nullptr);
 }

@@ -414,6 +414,17 @@ TEST_F(DetalheBalanca, AFrameDuringAWeighingIsDroppedAndThePortReopensAfterAClos
     EXPECT_DOUBLE_EQ(d.PesoDigitado(), 4.0);
     outra.Stop();
     d.ConfirmacaoPesagem = nullptr;
+
+    // A port that cannot open is raised with its name, and weighing is not armed.
+    d.FechaPortaBalanca();
+    d.ComPortBalanca.SetPort("COM9");
+    try {
+      d.AtivaPesagem();
+      ADD_FAILURE() << "no error";
+    } catch (const forms::Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Não foi possível abrir a porta de comunicação: COM9");
+    }
+    EXPECT_FALSE(d.pesagemAtiva);
   });
 }
 
@@ -643,6 +654,68 @@ TEST_F(DetalheBalanca, ManualReleaseAsksTheLoginAndTheRight) {
     EXPECT_EQ(login.Count(), 1);
     EXPECT_TRUE(dialogs.VerifyAllShown());
   }
+}
+
+TEST_F(DetalheBalanca, ManualWeightFieldsAndShortcuts) {
+  (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET PESO_MANUAL = 1 WHERE USERNAME = 'OPERADOR'");
+  Recepcao(1, "C", 0, 0, "B");
+  auto w = ListaCompra();
+  Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    w->vLoginConectou = true;
+    int confirmacoes = 0;
+    d.ConfirmacaoPesagem = [&](QObject*) { ++confirmacoes; };
+    d.rgFormaEntradaItens[2]->setChecked(true);
+    d.rgFormaEntradaSeleciona('M');
+    ASSERT_TRUE(d.vLoginManual);
+    d.edProduto->setText(QStringLiteral("1010"));
+    d.peso_minimo = 2;
+    d.Peso1->trigger();  // F6
+    ASSERT_EQ(d.ActiveControl(), d.edPeso);
+    EXPECT_TRUE(d.NovaPesagem) << "entering the weight arms a new weighing";
+    struct Caso {
+      const char* texto;
+      bool habilitado;
+      const char* mostrado;
+    };
+    const Caso casos[] = {{"1,5", true, "1,500"}, {"0", false, "0,000"}, {"12,345", true, "12,345"}};
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.texto);
+      d.pnlPesagemConfirmada->setVisible(true);
+      d.NovaPesagem = false;
+      d.edPeso->setText(QString::fromUtf8(c.texto));
+      EXPECT_EQ(d.B_Pesagem->isEnabled(), c.habilitado);
+      EXPECT_EQ(d.LedProdutoLigado(), c.habilitado);
+      EXPECT_EQ(d.lblPeso->text().toStdString(), c.mostrado);
+      const bool abaixo = d.PesoDigitado() < d.peso_minimo;
+      EXPECT_EQ(d.NovaPesagem, abaixo) << "below the minimum the scale counts as emptied";
+      EXPECT_EQ(d.pnlPesagemConfirmada->isVisibleTo(&d), !abaixo);
+    }
+    d.NovaPesagem = true;
+    d.Confirma1->trigger();  // F5 on the weight with the button enabled
+    EXPECT_EQ(confirmacoes, 1);
+    // Leaving a typed weight confirms it (manual mode is not automatic weighing).
+    d.edPesoExit();
+    EXPECT_EQ(confirmacoes, 2);
+    EXPECT_EQ(d.vNovoProdMaterial, 1);
+
+    // Standard weight: Enter on a weight confirms, other keys do not.
+    d.rgFormaEntradaItens[3]->setChecked(true);
+    d.rgFormaEntradaSeleciona('P');
+    EXPECT_TRUE(d.edProduto->text().isEmpty());
+    d.SetPesoDigitado(2);
+    int tecla = Qt::Key_A;
+    d.edPesoKeyDown(tecla, Qt::NoModifier);
+    EXPECT_EQ(confirmacoes, 2);
+    EXPECT_EQ(d.vNovoProdMaterial, 1);
+    tecla = Qt::Key_Return;
+    d.edPesoKeyDown(tecla, Qt::NoModifier);
+    EXPECT_EQ(confirmacoes, 3);
+    EXPECT_EQ(d.vNovoProdMaterial, 0);
+    d.edPesoExit();
+    EXPECT_EQ(confirmacoes, 3) << "standard weight does not confirm on leaving";
+    d.ConfirmacaoPesagem = nullptr;
+  });
+  EXPECT_TRUE(dialogs.VerifyAllShown());
 }
 
 TEST_F(DetalheBalanca, ManualIsRefusedWithStockControlVersion2) {
