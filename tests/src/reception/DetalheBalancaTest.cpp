@@ -105,6 +105,20 @@ TEST(LeituraFixaQuadroTest, RetornaValorAndTestaReal) {
   for (const char* t : {"12a", "x", "1,2,3"}) EXPECT_FALSE(TF_Recepcao_Produto_Detalhe::TestaReal(t)) << t;
 }
 
+// Puts an observer in place of the weighing the confirms start, for one scope.
+class Observa {
+ public:
+  Observa(TF_Recepcao_Produto_Detalhe& d, std::function<void(QObject*)> fn) : d_(d) {
+    d_.ConfirmacaoPesagem = std::move(fn);
+  }
+  ~Observa() { d_.ConfirmacaoPesagem = nullptr; }
+  Observa(const Observa&) = delete;
+  Observa& operator=(const Observa&) = delete;
+
+ private:
+  TF_Recepcao_Produto_Detalhe& d_;
+};
+
 // -- The window -----------------------------------------------------------------------------------
 
 class DetalheBalanca : public ReceptionFixture {
@@ -241,10 +255,10 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
     SCOPED_TRACE(c.nome);
     Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
       int confirmacoes = 0;
-      d.ConfirmacaoPesagem = [&](QObject* sender) {
+      Observa observa(d, [&](QObject* sender) {
         EXPECT_EQ(sender, nullptr);
         ++confirmacoes;
-      };
+      });
       Prepara(d, Serial(c.balanca, c.rotina));
       ASSERT_TRUE(d.ComPortBalanca.Connected());
       d.peso_minimo = c.pesoMinimo;
@@ -266,8 +280,7 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
       }
       if (c.pesoMinimo > 0 && !c.aceita) EXPECT_TRUE(d.NovaPesagem) << "a reading at the minimum is an empty scale";
       balanca.Stop();
-      d.ConfirmacaoPesagem = nullptr;
-    });
+      });
   }
   EXPECT_TRUE(dialogs.VerifyAllShown());
 }
@@ -333,7 +346,7 @@ TEST_F(DetalheBalanca, WeightRequestProtocolAndItsWait) {
     p.ComandoLeituraPrix = 'P';
     p.QuantidadeVerificacaoPeso = 0;
     std::vector<QObject*> remetentes;
-    d.ConfirmacaoPesagem = [&](QObject* sender) { remetentes.push_back(sender); };
+    Observa observa(d, [&](QObject* sender) { remetentes.push_back(sender); });
     Prepara(d, p);
     EXPECT_EQ(d.lblPeso->text().toStdString(), "Aguardando Pesagem...");
     EXPECT_FALSE(d.cbPesoAutomatico->isEnabled()) << "no automatic weighing with the request protocol";
@@ -367,7 +380,6 @@ TEST_F(DetalheBalanca, WeightRequestProtocolAndItsWait) {
     d.SolicitaPesagem();
     ASSERT_TRUE(QTest::qWaitFor([&] { return remetentes.size() == 2; }, 3000));
     balanca.Stop();
-    d.ConfirmacaoPesagem = nullptr;
   });
 }
 
@@ -379,14 +391,14 @@ TEST_F(DetalheBalanca, AFrameDuringAWeighingIsDroppedAndThePortReopensAfterAClos
     d.cbPesoAutomatico->setChecked(true);
     d.peso_minimo = 1;
     int dentro = 0, maximo = 0, confirmacoes = 0;
-    d.ConfirmacaoPesagem = [&](QObject*) {
+    Observa observa(d, [&](QObject*) {
       // A weighing that shows a message: the event loop runs while the scale keeps sending.
       ++confirmacoes;
       maximo = std::max(maximo, ++dentro);
       QTest::qWait(150);
       d.NovaPesagem = false;  // as the confirm does once the box is weighed
       --dentro;
-    };
+    });
     sim::ScaleSim balanca(Formato("TOLEDO"));
     balanca.Sequence = {{0, true}, {9.0, true}};
     balanca.IntervalMs = 2;
@@ -413,7 +425,6 @@ TEST_F(DetalheBalanca, AFrameDuringAWeighingIsDroppedAndThePortReopensAfterAClos
     ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes == 2; }, 5000));
     EXPECT_DOUBLE_EQ(d.PesoDigitado(), 4.0);
     outra.Stop();
-    d.ConfirmacaoPesagem = nullptr;
 
     // A port that cannot open is raised with its name, and weighing is not armed.
     d.FechaPortaBalanca();
@@ -499,7 +510,7 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
     EXPECT_TRUE(d.GroupBoxPesagem->isVisibleTo(&d)) << "mode Balança";
     EXPECT_FALSE(d.SpinGancheira->isEnabled()) << "hook rack not ticked";
     int confirmacoes = 0;
-    d.ConfirmacaoPesagem = [&](QObject*) { ++confirmacoes; };
+    Observa observa(d, [&](QObject*) { ++confirmacoes; });
     d.edProduto->setText(QStringLiteral("1010"));
     d.SetActiveControl(d.edPeso);
     sim::ScaleSim balanca(Formato("DIGITRON"));
@@ -511,7 +522,6 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
     EXPECT_DOUBLE_EQ(d.PesoDigitado(), 6.75);
     EXPECT_EQ(confirmacoes, 0) << "automatic weighing is the employee's switch";
     balanca.Stop();
-    d.ConfirmacaoPesagem = nullptr;
     // The chooser cancelled: the window stays.
     {
       forms::ScopedModalHook<TF_SelecionarBalanca> seletor([](TF_SelecionarBalanca& s) { s.spCancelarClick(); });
@@ -663,7 +673,7 @@ TEST_F(DetalheBalanca, ManualWeightFieldsAndShortcuts) {
   Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     w->vLoginConectou = true;
     int confirmacoes = 0;
-    d.ConfirmacaoPesagem = [&](QObject*) { ++confirmacoes; };
+    Observa observa(d, [&](QObject*) { ++confirmacoes; });
     d.rgFormaEntradaItens[2]->setChecked(true);
     d.rgFormaEntradaSeleciona('M');
     ASSERT_TRUE(d.vLoginManual);
@@ -713,7 +723,6 @@ TEST_F(DetalheBalanca, ManualWeightFieldsAndShortcuts) {
     EXPECT_EQ(d.vNovoProdMaterial, 0);
     d.edPesoExit();
     EXPECT_EQ(confirmacoes, 3) << "standard weight does not confirm on leaving";
-    d.ConfirmacaoPesagem = nullptr;
   });
   EXPECT_TRUE(dialogs.VerifyAllShown());
 }
