@@ -1,5 +1,6 @@
 // Entry modes and scale input of the detail window: the mode radio, the weighing fields by
 // mode and type, the scale connection (serial or network), scale frames and the stable-weight rule.
+#include <QGridLayout>
 #include <chrono>
 #include <thread>
 
@@ -66,6 +67,25 @@ void Pinta(QWidget* w, CorCampo c) {
 bool CampoVazio(const db::TField& f) { return f.IsNull() || forms::Trim(f.AsString()).empty(); }
 
 double Numero(const QLineEdit* e) { return forms::StrToFloatDef(forms::Trim(e->text().toStdString()), 0); }
+
+// The caption above an edit of the product panel's grid (the row above it, same column).
+QWidget* RotuloDe(QWidget* edit) {
+  auto* grade = edit->parentWidget() ? qobject_cast<QGridLayout*>(edit->parentWidget()->layout()) : nullptr;
+  if (!grade) return nullptr;
+  const int i = grade->indexOf(edit);
+  if (i < 0) return nullptr;
+  int linha = 0, coluna = 0, linhas = 0, colunas = 0;
+  grade->getItemPosition(i, &linha, &coluna, &linhas, &colunas);
+  QLayoutItem* acima = linha > 0 ? grade->itemAtPosition(linha - 1, coluna) : nullptr;
+  return acima && qobject_cast<QLabel*>(acima->widget()) ? acima->widget() : nullptr;
+}
+
+// A control shown or hidden, an edit with its caption.
+void Mostra(QWidget* controle, bool visivel) {
+  controle->setVisible(visivel);
+  if (!qobject_cast<QLineEdit*>(controle)) return;
+  if (QWidget* r = RotuloDe(controle)) r->setVisible(visivel);
+}
 
 std::string CaractereDe(int codigo) {
   return codigo == 0 ? std::string() : QString(QChar(static_cast<char16_t>(codigo))).toStdString();
@@ -304,7 +324,7 @@ void TF_Recepcao_Produto_Detalhe::HabilitaCamposPesagem() {
                      static_cast<QWidget*>(edtNumeroCaixa), static_cast<QWidget*>(btnNumeroCaixa),
                      static_cast<QWidget*>(edProduto), static_cast<QWidget*>(B_Produto), static_cast<QWidget*>(edPeso),
                      static_cast<QWidget*>(lblGrupo), static_cast<QWidget*>(lblFamilia)})
-    w->setVisible(true);
+    Mostra(w, true);
   const std::tuple<QLabel*, QLineEdit*, const char*> datas[] = {
       {lblDataAbate, cxDataAbate, "UTILIZA_DATA_ABATE_RECEPCAO"},
       {lblDataValidade, cxDataValidade, "UTILIZA_DATA_VALIDADE_RECEPCAO"},
@@ -327,12 +347,12 @@ void TF_Recepcao_Produto_Detalhe::HabilitaCamposPesagem() {
     Pinta(edPeso, corPeso);
   };
   auto ocultaTara = [&] {
-    edtTara->setVisible(false);
+    Mostra(edtTara, false);
     edtTara->clear();
   };
   auto ocultaCaixa = [&] {
     for (QWidget* w : {static_cast<QWidget*>(edtNumeroCaixa), static_cast<QWidget*>(btnNumeroCaixa)})
-      w->setVisible(false);
+      Mostra(w, false);
   };
   if (regra) {
     switch (regra->painel) {

@@ -1,7 +1,9 @@
 // The detail window's entry modes and scale input: the fixed-model frames, the mode table, the
 // manual release, and weighing sessions driven by the scale simulator over a pseudo-terminal
 // (one byte per millisecond) and over TCP on loopback.
+#include <QGridLayout>
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -285,6 +287,67 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
   EXPECT_TRUE(dialogs.VerifyAllShown());
 }
 
+// TOLEDO frame of a weight in grams with its stability character.
+std::string Toledo(int gramas, char estab) {
+  char peso[16];
+  std::snprintf(peso, sizeof peso, "%06d", gramas);
+  return std::string("\x02" "A") + estab + "0" + peso + "\r";
+}
+
+TEST_F(DetalheBalanca, StableWeightRuleOfTheFixedModels) {
+  struct Quadro {
+    int gramas;
+    char estab;
+    bool aceito;  // B_Pesagem enabled after this frame
+  };
+  struct Caso {
+    const char* nome;
+    int utilizaEstabilizacao, verificacoes;
+    std::vector<Quadro> quadros;
+  };
+  const Caso casos[] = {
+      {"sem verificações: o primeiro estável depois da balança vazia", 1, 0, {{0, ' ', false}, {5000, ' ', true}}},
+      {"estabilidade que nunca confere", 1, 1,
+       {{0, ' ', false}, {5000, 'M', false}, {5000, 'M', false}, {5000, 'M', false}}},
+      {"sem estabilidade: as repetições contam", 0, 2,
+       {{0, ' ', false}, {5000, 'M', false}, {5000, 'M', false}, {5000, 'M', true}}},
+      {"um peso que muda recomeça a contagem", 1, 2,
+       {{0, ' ', false}, {5000, ' ', false}, {5000, ' ', false}, {6000, ' ', false}, {6000, ' ', false},
+        {6000, ' ', true}}},
+      {"sem balança vazia antes, nada é aceito", 1, 0, {{5000, ' ', false}, {5000, ' ', false}}},
+  };
+  Recepcao(1, "C", 0, 0, "B");
+  auto w = ListaCompra();
+  Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nome);
+      TParametrizacaoPeriferico p = Serial("TOLEDO", "F");
+      p.UtilizaEstabilizacaoBalanca = c.utilizaEstabilizacao;
+      p.QuantidadeVerificacaoPeso = c.verificacoes;
+      Prepara(d, p);
+      d.NovaPesagem = false;
+      for (size_t i = 0; i < c.quadros.size(); ++i) {
+        SCOPED_TRACE(i);
+        d.LeituraFixa(Toledo(c.quadros[i].gramas, c.quadros[i].estab));
+        EXPECT_DOUBLE_EQ(d.PesoDigitado(), c.quadros[i].gramas / 1000.0);
+        EXPECT_EQ(d.B_Pesagem->isEnabled(), c.quadros[i].aceito);
+        EXPECT_EQ(d.LedProdutoLigado(), c.quadros[i].aceito);
+      }
+    }
+    // Without the focus on the weight nothing is read: the field shows minus the tare.
+    d.edtTara->setText(QStringLiteral("0,5"));
+    d.SetActiveControl(d.edtTara);
+    const int contador = d.contadorPesagens;
+    d.LeituraFixa(Toledo(7000, ' '));
+    EXPECT_DOUBLE_EQ(d.PesoDigitado(), -0.5);
+    EXPECT_EQ(d.contadorPesagens, contador);
+    // With it, the net weight.
+    d.SetActiveControl(d.edPeso);
+    d.LeituraFixa(Toledo(7000, ' '));
+    EXPECT_DOUBLE_EQ(d.PesoDigitado(), 6.5);
+  });
+}
+
 TEST_F(DetalheBalanca, CorruptAndTruncatedFramesChangeNothingAndTheStreamRecovers) {
   struct Caso {
     const char* balanca;
@@ -552,6 +615,14 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
 
 // -- Entry modes ------------------------------------------------------------------------------------
 
+// Whether the caption above a weighing edit is shown.
+bool RotuloVisivel(TF_Recepcao_Produto_Detalhe& d, QLineEdit* e) {
+  auto* grade = qobject_cast<QGridLayout*>(e->parentWidget()->layout());
+  int linha = 0, coluna = 0, a = 0, b = 0;
+  grade->getItemPosition(grade->indexOf(e), &linha, &coluna, &a, &b);
+  return grade->itemAtPosition(linha - 1, coluna)->widget()->isVisibleTo(&d);
+}
+
 TEST_F(DetalheBalanca, EntryModesFollowTheTable) {
   struct Caso {
     int indice;
@@ -574,6 +645,7 @@ TEST_F(DetalheBalanca, EntryModesFollowTheTable) {
     for (const Caso& c : casos) {
       SCOPED_TRACE(c.indice);
       d.edProduto->setText(QStringLiteral("1010"));
+      d.codigoPesagemAntigo = 1010;
       d.rgFormaEntradaItens[static_cast<size_t>(c.indice)]->setChecked(true);
       d.rgFormaEntradaSeleciona(recepcao::FormasEntrada()[static_cast<size_t>(c.indice)].codigo);
       auto vis = [&](QWidget* x) { return x->isVisibleTo(&d); };
@@ -585,6 +657,8 @@ TEST_F(DetalheBalanca, EntryModesFollowTheTable) {
       if (c.pesagem) {
         EXPECT_EQ(vis(d.pnlProduto), c.produto);
         EXPECT_EQ(vis(d.edtTara), c.tara);
+        EXPECT_EQ(RotuloVisivel(d, d.edtTara), c.tara) << "the caption goes with its field";
+        EXPECT_EQ(RotuloVisivel(d, d.edtNumeroCaixa), c.caixa);
         EXPECT_EQ(vis(d.edtNumeroCaixa), c.caixa);
         EXPECT_EQ(forms::IsReadOnly(d.edPeso), !c.pesoEditavel);
         EXPECT_EQ(d.PesoDigitado(), 0);
@@ -596,6 +670,7 @@ TEST_F(DetalheBalanca, EntryModesFollowTheTable) {
       EXPECT_EQ(vis(d.pnlContador), c.contador);
       EXPECT_EQ(d.vLoginManual, c.indice == 2);
       EXPECT_FALSE(d.LedProdutoLigado());
+      EXPECT_EQ(d.codigoPesagemAntigo, 0) << "the next product entry recomputes its tare";
       EXPECT_EQ(d.edProduto->text().isEmpty(), c.indice == 3) << "standard weight clears the product";
       if (c.indice == 0 || c.indice == 4) d.cbGancheira->setChecked(true);
     }
@@ -723,6 +798,24 @@ TEST_F(DetalheBalanca, ManualWeightFieldsAndShortcuts) {
     EXPECT_EQ(d.vNovoProdMaterial, 0);
     d.edPesoExit();
     EXPECT_EQ(confirmacoes, 3) << "standard weight does not confirm on leaving";
+  });
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+TEST_F(DetalheBalanca, ManualOnAClosedReceptionAsksNoLogin) {
+  (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET PESO_MANUAL = 1 WHERE USERNAME = 'OPERADOR'");
+  Recepcao(1, "C", 0, 0, "B");
+  auto w = ListaCompra();
+  Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    // The list row closed meanwhile.
+    if (w->MainTable.State() == db::TDataSetState::dsBrowse) w->MainTable.Edit();
+    w->MainTable.FieldByName("Data Encerramento").SetAsFloat(forms::Date());
+    const bool pesagem = d.GroupBoxPesagem->isVisibleTo(&d);
+    d.rgFormaEntradaItens[2]->setChecked(true);
+    d.rgFormaEntradaSeleciona('M');  // no login dialog: an unhooked one fails the test
+    EXPECT_FALSE(d.vLoginManual);
+    EXPECT_EQ(d.FormaEntradaIndice(), 2);
+    EXPECT_EQ(d.GroupBoxPesagem->isVisibleTo(&d), pesagem);
   });
   EXPECT_TRUE(dialogs.VerifyAllShown());
 }
