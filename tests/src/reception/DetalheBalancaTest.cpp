@@ -270,9 +270,15 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
       balanca.IntervalMs = 5;
       balanca.ByteIntervalMs = 1;
       balanca.StartSerial(pty_->B());
-      // The last reading repeats: wait until it is on the field and counted.
-      ASSERT_TRUE(QTest::qWaitFor([&] { return balanca.FramesSent() >= 8 && d.PesoDigitado() == c.peso; }, 5000));
-      QTest::qWait(60);
+      // The last reading repeats: an accepted one is accepted within a few frames; a refused one
+      // stays refused however often it comes.
+      if (c.aceita) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == c.peso; }, 5000));
+        if (c.confirmacoes != 0) ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes > 0; }, 2000));
+      } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return balanca.FramesSent() >= 12 && d.PesoDigitado() == c.peso; }, 5000));
+        QTest::qWait(100);
+      }
       EXPECT_EQ(d.B_Pesagem->isEnabled(), c.aceita);
       EXPECT_EQ(d.LedProdutoLigado(), c.aceita);
       if (c.confirmacoes < 0) {
