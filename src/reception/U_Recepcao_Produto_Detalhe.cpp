@@ -307,11 +307,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
       auto* r = new QRadioButton(QString::fromUtf8(c.rotulo), rgFormaEntrada);
       h->addWidget(r);
       rgFormaEntradaItens.push_back(r);
-      forms::Connect(r, &QRadioButton::clicked, this, [this, codigo = c.codigo] {
-        if (!lista_.MainTable.Active()) return;
-        PoeEmEdicao();
-        Campo("Forma Entrada").SetAsString(std::string(1, codigo));
-      });
+      forms::Connect(r, &QRadioButton::clicked, this, [this, codigo = c.codigo] { rgFormaEntradaSeleciona(codigo); });
     }
   }
   g->addWidget(rgFormaEntrada, l++, 0, 1, 7);
@@ -684,6 +680,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
+  ConectaBalanca();
   FormCreate();
 }
 
@@ -873,13 +870,17 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
       empresaLista, nomeTerminal,
       qryBalanca.IsEmpty() ? 0 : static_cast<int>(qryBalanca.FieldByName("id_parametro_balanca_item").AsInteger()),
       parametroPeriferico);
+  // 9: the scale and the reader.
+  if (parametroPeriferico.TipoRotinaBalanca == "G") ConfiguraObjetoBalanca();
+  ConfiguraBalanca();
+  ConfiguraLeitor();
   // 10: RFID antenna.
   int modelo = 0;
   terminal_utiliza_rfid = CarregarParametrosRFID(nomeTerminal, ssClient, "0", empresaLista, ReaderRFID, modelo);
   ModeloLeitorRFID = modelo;
   DadosEntrada.clear();
   // 12
-  SpinGancheira->setEnabled(cbGancheira->isChecked());
+  cbGancheiraClick();
   // 13: factory code.
   const db::Variant imprime =
       Valor("SELECT imprime_empresa FROM veska_pcp.parametro_numero_etiqueta WHERE codigo_empresa = :e",
@@ -925,6 +926,10 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   cbPesoAutomatico->setChecked(automatica);
   // 19-20
   cbPortaImpressora->setCurrentIndex(0);
+  cbPaletizarClick();
+  ConfiguraFormaEntrada();
+  VerificaObrigaNumeroCaixa();
+  ConfiguraSeparadorBalanca();
   for (QLineEdit* e : {cxDataValidade, EdtNumeroLote})
     if (e->isVisibleTo(this)) e->clear();
   // 21
@@ -1114,6 +1119,8 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
     rgTipoDocumentoItens[1]->setEnabled(t != 'X');
     if (Editando()) rgTipoDocumentoClick();
   }
+  // 10
+  HabilitaCamposPesagem();
   // 11
   AtualizaItensRecepcao();
   // 12
@@ -1914,6 +1921,11 @@ void TF_Recepcao_Produto_Detalhe::FormClose(forms::TCloseAction& Action) {
   if (Action == forms::caNone) {
     ativo = true;
     return;
+  }
+  try {
+    FechaPorta(&ComPortLeitor);
+    FechaPortaBalanca();
+  } catch (...) {
   }
   if (lista_.MainTable.Active()) {
     lista_.MainTable.Close();

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QTimer>
+#include <QAction>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -358,6 +360,64 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void SpeedButton2Click();
   void SetLedProduto(bool on);
   bool LedProdutoLigado() const;
+  // The mode radio: a click (the version-2 refusal, then the value posted), its change and exit.
+  void rgFormaEntradaSeleciona(char codigo);
+  bool rgFormaEntradaClick();
+  void rgFormaEntradaPropertiesChange();
+  void rgFormaEntradaExit();
+  // Scale frames: serial packets, network reads and errors, the fixed models and the generic
+  // routine. Frames that arrive while a weighing runs (its messages, its 4000 ms wait) are dropped.
+  void ComDataPacketBalancaPacket(const std::string& Str);
+  void ssClientBalancaRead();
+  void ssClientBalancaError(int& ErrorCode);
+  void LeituraFixa(const std::string& Str);
+  void LeituraGenerica(const std::string& Str);
+  static bool TestaReal(const std::string& Texto);
+  static std::string RetornaValor(const std::string& Inicio, const std::string& Fim, const std::string& Texto);
+  // The weight and pieces fields, the pop-up menu's F2, F6 and F5.
+  void edPesoEnter();
+  void edPesoChange();
+  void edPesoExit();
+  void edPesoKeyDown(int& Key, Qt::KeyboardModifiers Shift);
+  void Produto1Click();
+  void Peso1Click();
+  void Confirma1Click();
+  QAction* Produto1 = nullptr;
+  QAction* Peso1 = nullptr;
+  QAction* Confirma1 = nullptr;
+  // Weight-request protocol: a confirm that does not come from the scale asks for a weight
+  // (SolicitaPesagem); after a weighing with a product the window waits kEsperaPesagemMs
+  // without blocking (AguardaPesagem), then shows "Aguardando Pesagem..." and enables B_Pesagem.
+  static constexpr int kEsperaPesagemMs = 4000;
+  void SolicitaPesagem();
+  void AguardaPesagem();
+  bool AguardandoPesagem() const;
+  // A weighing is running (an automatic or scale-driven confirm, its messages or its wait).
+  bool PesagemEmCurso() const;
+  // The net weight a weight-range category weighs: the typed weight in mode "Manual", else the
+  // last gross reading of the scale (fixed models or generic routine) minus the tare.
+  double PesoFaixaPeso(double tara) const;
+  // The weight field's value (3 decimals) and the product code and tare typed.
+  double PesoDigitado() const;
+  void SetPesoDigitado(double peso);
+  bool ProdutoInformado() const;
+  double TaraInformada() const;
+  double vPesoBrutoBalanca = 0;       // the last gross reading of either routine
+  // What the confirms of this section call (the automatic confirm, a weight-request answer with
+  // the packet splitter as sender, F5, Enter in standard weight); empty: B_PesagemClick. Tests
+  // put an observer here.
+  std::function<void(QObject* sender)> ConfirmacaoPesagem;
+  void ConectaBalanca();             // signal connections of the controls above (constructor)
+ private:
+  struct TNivelPesagem;
+  int nivelPesagem_ = 0;
+  QTimer* tmrAguardaPesagem_ = nullptr;
+  void ConfiguraSeparadorBalanca();
+  void ConfirmaPesagem(QObject* sender);
+  void FocaPeso();
+  void CorPeso(int r, int g, int b);
+  bool PesoTemFoco() const;
+ public:
 
   // ---- Product weighing (U_Recepcao_Produto_Detalhe_Pesagem.cpp).
   double p_pesoCarretilha = 0;
