@@ -473,6 +473,167 @@ TEST_F(Leitura, OwnBoxReadRefusesOrHandsTheBoxToTheInsertByReceptionType) {
   }
 }
 
+struct CasoJanela {
+  const char* nome;
+  int modo;
+  const char* pecas;  // text of the pieces edit, nullptr: hidden
+  int gancheira;      // hook count, 0: no hook rack
+  const char* mensagem;
+  int etiquetas = 0;
+  double quantidade = 0;
+};
+
+TEST_F(Leitura, PiecesAndHookRacksOfTheWindowOverrideTheBoxQuantity) {
+  const CasoJanela casos[] = {
+      {"scale, pieces hidden", 1, nullptr, 0, nullptr, 1, 3},
+      {"scale, pieces shown", 1, "4", 0, nullptr, 1, 4},
+      {"manual, pieces zero", 2, "0", 0, "O valor informado no campo Peças deve ser maior que zero!"},
+      {"standard weight, pieces not a number", 3, "x", 0, "Problemas com o valor informado no campo \"Peças\" !"},
+      {"hook rack of four", 1, nullptr, 4, nullptr, 4, 1},
+  };
+  RecepcaoLeitura(1, "C");
+  Abre(1, "C", [&](TF_Recepcao_Produto_Detalhe& d) {
+    for (const CasoJanela& c : casos) {
+      SCOPED_TRACE(c.nome);
+      mensagens.clear();
+      gravadas.clear();
+      d.SetFormaEntradaIndice(c.modo);
+      d.edPecas->setVisible(c.pecas != nullptr);
+      d.edPecas->setText(c.pecas ? c.pecas : "");
+      d.cbGancheira->setChecked(c.gancheira > 0);
+      d.SpinGancheira->setValue(c.gancheira);
+      d.DadosEntrada = Codigo37("00000001");
+      EXPECT_EQ(d.ProcessaLeituraCaixa(), c.mensagem == nullptr);
+      EXPECT_EQ(mensagens, c.mensagem ? std::vector<std::string>{c.mensagem} : std::vector<std::string>{});
+      ASSERT_EQ(gravadas.size(), c.mensagem ? 0u : 1u);
+      if (c.mensagem) continue;
+      EXPECT_EQ(gravadas[0].QuantidadeEtiquetas, c.etiquetas);
+      EXPECT_DOUBLE_EQ(gravadas[0].Quantidade, c.quantidade);
+    }
+    // A purchase that must name its inspection number is refused without one.
+    (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET OBRIGA_SIF_COMPRA_PRODUTOS = 1, SOLICITA_SIF_COMPRA_PRODUTOS = 1");
+    d.Lista().Q_Parametros.Close();
+    d.Lista().Q_Parametros.Open();
+    d.cbGancheira->setChecked(false);
+    d.SetFormaEntradaIndice(1);
+    d.edPecas->hide();
+    d.edtSif->SetValue(0);
+    gravadas.clear();
+    dialogs.Expect(forms::mtWarning, "É Necessário Informar o S.I.F", forms::mrOk);
+    d.DadosEntrada = Codigo37("00000001");
+    EXPECT_FALSE(d.ProcessaLeituraCaixa());
+    dialogs.VerifyAllShown();
+    EXPECT_TRUE(gravadas.empty());
+    d.edtSif->SetValue(77);
+    d.DadosEntrada = Codigo37("00000001");
+    EXPECT_TRUE(d.ProcessaLeituraCaixa());
+  });
+}
+
+TEST_F(Leitura, TracedPiecesMustBeOnTheMapAndReadOnce) {
+  (*erp)->Execute("INSERT INTO VESKA_PCP.RECEPCAO_ITEM_RASTREADO (ID_RECEPCAO_ITEM_RASTREADO, ID_RECEPCAO_PRODUTO, "
+                  "SEQUENCIA_ABATE, BANDA, SEQUENCIAL_PRODUTO, DATA_ABATE) "
+                  "VALUES (70, 1, 5, 1, 10, TO_DATE('10/12/2026', 'DD/MM/YYYY'))");
+  RecepcaoLeitura(1, "R");
+  Abre(1, "R", [&](TF_Recepcao_Produto_Detalhe& d) {
+    d.SetFormaEntradaIndice(1);
+    d.edPecas->hide();
+    const char* sequencia = "5";
+    forms::ScopedModalHook<TF_Recepcao_Produto_Sequencia> prompt([&](TF_Recepcao_Produto_Sequencia& p) {
+      p.Edit_Sequencia->setText(sequencia);
+      p.Edit_Banda->setText("1");
+      p.cxDataAbate->setDate(QDate(2026, 12, 10));
+      p.SetModalResult(forms::mrOk);
+    });
+    sequencia = "6";
+    d.DadosEntrada = Codigo37("00000001");
+    EXPECT_FALSE(d.ProcessaLeituraCaixa());
+    EXPECT_EQ(mensagens, std::vector<std::string>{
+                             "Sequencia 6 - 1 - 10/12/2026 da peça não foi encontrada no mapa de rastreabilidade!"});
+    sequencia = "5";
+    mensagens.clear();
+    d.DadosEntrada = Codigo37("00000001");
+    EXPECT_TRUE(d.ProcessaLeituraCaixa());
+    EXPECT_TRUE(mensagens.empty());
+    EXPECT_EQ(d.RastrSequencia, 5);
+    EXPECT_EQ(d.RastrBanda, 1);
+    EXPECT_DOUBLE_EQ(d.RastrID, 70);
+    EXPECT_EQ(forms::DateToStr(d.data_abate), "10/12/2026");
+    // The piece received: a second read of it is refused.
+    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                    "SEQUENCIAL_PRODUTO, SEQUENCIA_RASTREABILIDADE, BANDA, ID_RECEPCAO_ITEM_RASTREADO) "
+                    "VALUES (60, 1, 10, 5, 1, 70)");
+    d.DadosEntrada = Codigo37("00000001");
+    EXPECT_FALSE(d.ProcessaLeituraCaixa());
+    EXPECT_EQ(mensagens, std::vector<std::string>{"A peça sequencia 5-1-10/12/2026 já foi recepcionada! !"});
+    EXPECT_EQ(gravadas.size(), 1u);
+    EXPECT_EQ(prompt.Count(), 3);
+  });
+}
+
+TEST_F(Leitura, ExpectedBoxLookupByDocumentAndTheManualModeFill) {
+  (*erp)->Execute("INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, NUMERO_NOTA_SAIDA, "
+                  "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) "
+                  "VALUES (9, 2345678, 1, '00000020', 12, 3.5, 4)");
+  RecepcaoLeitura(1, "E");
+  Abre(1, "E", [&](TF_Recepcao_Produto_Detalhe& d) {
+    EXPECT_DOUBLE_EQ(d.NumeroDocumentoNota("AB12345678"), 2345678);  // the last 7 characters
+    EXPECT_DOUBLE_EQ(d.NumeroDocumentoNota("12X"), 0);
+    d.Lista().codigoPaisEmpresa = db::Variant(int64_t{5860});
+    EXPECT_DOUBLE_EQ(d.NumeroDocumentoNota("12345678"), 12345678);
+    d.Lista().codigoPaisEmpresa = db::Variant(int64_t{1058});
+    // Scale and standard weight never look; the typed box of the manual mode fills the weighing.
+    EXPECT_TRUE(d.LocalizaCaixaConsistencia(1, "nada"));
+    EXPECT_TRUE(d.LocalizaCaixaConsistencia(3, "nada"));
+    d.edtNumeroCaixa->setText("00000001");
+    EXPECT_TRUE(d.LocalizaCaixaConsistencia(2, "00000001"));
+    EXPECT_EQ(d.edProduto->text(), "1010");
+    EXPECT_EQ(d.edPecas->text(), "2");
+    EXPECT_FALSE(d.edPeso->isEnabled());
+    EXPECT_FALSE(d.B_Produto->isEnabled());
+    EXPECT_FALSE(d.LocalizaCaixaConsistencia(2, "00000020"));  // on another document
+    EXPECT_EQ(mensagens, std::vector<std::string>{"Atenção!\rEtiqueta não encontrada!"});
+    EXPECT_TRUE(d.edPeso->isEnabled());
+    EXPECT_TRUE(d.edtNumeroCaixa->text().isEmpty());
+    // By invoice: the document number is the last 7 characters of the invoice number.
+    d.Lista().MainTable.FieldByName("TIPO_DOCUMENTO").SetAsString("N");
+    d.Lista().MainTable.FieldByName("Número Nota Entrada").SetAsString("92345678");
+    mensagens.clear();
+    EXPECT_TRUE(d.LocalizaCaixaConsistencia(0, "00000020"));
+    EXPECT_FALSE(d.LocalizaCaixaConsistencia(4, "00000001"));
+  });
+}
+
+TEST_F(Leitura, TracedBoxesNeedTheParameterAndTheSlaughterPermit) {
+  (*erp)->Execute("INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+                  "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, SEQUENCIA_ABATE, DATA_ABATE, ID_ESPECIE, "
+                  "SEXO, ID_IDADE, DIA, BANDA) VALUES (8, 700, 1, 'RAST01', 10, 5, SYSDATE, 1, 'M', 1, 1, 1)");
+  RecepcaoLeitura(1, "E");
+  for (int parametro : {0, 1}) {
+    SCOPED_TRACE(parametro);
+    (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET UTILIZA_TRANSF_PROD_RASTREADO = :p", {{"p", parametro}});
+    Abre(1, "E", [&](TF_Recepcao_Produto_Detalhe& d) {
+      int rotas = 0;
+      d.LeitorPallet = [&] {
+        ++rotas;
+        return true;
+      };
+      dialogs.ExpectText(parametro == 0 ? "Operação não permitida! Para realizar a recepção de produtos rastreados é "
+                                          "necessário selecionar o parâmetro comercial \"Utiliza Transferência de "
+                                          "Produtos Rastreados\""
+                                        : "Operação não permitida! Para realizar Recepção de Produtos Rastreados é "
+                                          "necessário informar a Habilitação.",
+                         forms::mrOk);
+      d.edtCodBar->setText(" RAST01 ");
+      d.edtCodBarExit();
+      dialogs.VerifyAllShown();
+      EXPECT_EQ(rotas, 0);
+      // The first refusal keeps the text; the second empties it.
+      EXPECT_EQ(d.edtCodBar->text().isEmpty(), parametro == 1);
+    });
+  }
+}
+
 TEST_F(Leitura, CancellingTheTraceabilityPromptInsertsNothing) {
   RecepcaoLeitura(1, "R");
   Abre(1, "R", [&](TF_Recepcao_Produto_Detalhe& d) {
