@@ -348,6 +348,11 @@ bool TF_Recepcao_Produto_Detalhe::TrataCodigoBarras(const std::string& texto, bo
 bool TF_Recepcao_Produto_Detalhe::Le(const std::string& texto, OrigemLeitura origem) {
   preRecusada_ = false;
   if (lendo_) {
+    // A weighing's code is not kept for later: the weighing learns at once that it was not taken.
+    if (origem == OrigemLeitura::Composta) {
+      Mensagem("Atenção! Aguarde o fim da leitura em andamento e confirme a pesagem novamente.", 20);
+      return false;
+    }
     // A read that arrives inside another (a packet while a message of the previous read is up)
     // waits for it to end.
     leiturasPendentes_.push_back({texto, origem});

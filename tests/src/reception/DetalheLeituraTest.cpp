@@ -731,25 +731,40 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
     d.LeitorPallet = [&] {
       ++dentro;
       EXPECT_EQ(dentro, 1) << "a read ran inside another";
-      EXPECT_TRUE(d.ComPortLeitor.DiscardNull);
       lidos.push_back(d.DadosEntrada);
+      if (d.DadosEntrada != "00000004") EXPECT_TRUE(d.ComPortLeitor.DiscardNull) << "paused while a packet is read";
       // The first box shows a message; two more codes arrive while it is up.
       if (lidos.size() == 1) ExibeMensagem("Caixa lida", 20, false);
       --dentro;
       return true;
     };
+    // While the message is up: two codes come through the reader, one is typed, and the weighing
+    // hands a composed code (refused at once: a weighing is not kept for later).
+    bool chegaram = false;
     durantMensagem = [&] {
+      if (chegaram) return;
+      chegaram = true;
       EscreveDevagar(outro, "00000002\r\n0000 0003\r\n");
+      d.edtCodBar->setText("00000004");
+      d.edtCodBarExit();
+      EXPECT_TRUE(d.edtCodBar->text().isEmpty());
+      EXPECT_FALSE(d.TrataCodigoBarras(Codigo37("00000005"), true));
       EXPECT_EQ(lidos.size(), 1u);
     };
     for (const char* porta : {"COM9", "COM10"}) {
       SCOPED_TRACE(porta);
       lidos.clear();
+      mensagens.clear();
+      chegaram = false;
       d.ComPortLeitor.SetPort(porta);
       d.ComPortLeitor.Open();
       EscreveDevagar(outro, "00000001\r\n");
       Processa(200);
-      EXPECT_EQ(lidos, (std::vector<std::string>{"00000001", "00000002", "00000003"}));
+      // The port hands over what came during a packet's read once that read returns: the typed
+      // code was queued first.
+      EXPECT_EQ(lidos, (std::vector<std::string>{"00000001", "00000004", "00000002", "00000003"}));
+      EXPECT_EQ(mensagens, (std::vector<std::string>{
+                               "Caixa lida", "Atenção! Aguarde o fim da leitura em andamento e confirme a pesagem novamente."}));
       EXPECT_FALSE(d.ComPortLeitor.DiscardNull);
       EXPECT_TRUE(d.leiturasPendentes_.empty());
       EXPECT_TRUE(d.informouCaixa);
