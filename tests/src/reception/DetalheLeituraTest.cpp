@@ -2,6 +2,7 @@
 // read per reception type, the held transfer box, and reads that arrive through a serial reader
 // while a message of the previous read is up.
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include "ReceptionFixture.h"
 #include "base/U_MensagemPadrao.h"
 #include "forms/core/Folders.h"
+#include "forms/core/IniFile.h"
 #include "reception/U_EtiquetaCaixa.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
@@ -782,6 +784,41 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
     d.ComPortLeitor.Close();
   });
   ::close(outro);
+}
+
+TEST_F(Leitura, ReaderSetUpStoresThePortSettingsAndOpensThePortAgain) {
+  DevicesConfig config;
+  sim::PtyPair par(config.Folder());
+  config.Map({{"COM9", par.A()}});
+  QTemporaryDir temporaria;
+  const QByteArray tmpAnterior = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temporaria.path().toUtf8());
+  RecepcaoLeitura(1, "E");
+  Abre(1, "E", [&](TF_Recepcao_Produto_Detalhe& d) {
+    int configuracoes = 0;
+    forms::ScopedModalHook<forms::TForm> dialogo([&](forms::TForm& f) {
+      ASSERT_EQ(f.objectName(), "TComPortSetupDialog");
+      ++configuracoes;
+      f.findChild<QComboBox*>("cbPorta")->setCurrentText("COM9");
+      f.SetModalResult(forms::mrOk);
+    });
+    d.parametroPeriferico.TipoLeitor = "L";  // a keyboard reader has no port to set up
+    d.SpeedButton3Click();
+    EXPECT_EQ(configuracoes, 0);
+    d.parametroPeriferico.TipoLeitor = "S";
+    for (int vez = 1; vez <= 2; ++vez) {
+      d.SpeedButton3Click();
+      EXPECT_EQ(configuracoes, vez);
+      EXPECT_TRUE(d.ComPortLeitor.Connected()) << "opened after the set-up, time " << vez;
+    }
+    forms::TIniFile ini(temporaria.path().toStdString() + "/KOLBRITE/PORT.INI");
+    EXPECT_EQ(ini.ReadString("ComPortLeitor", "Port", ""), "COM9");
+    d.ComPortLeitor.Close();
+  });
+  if (tmpAnterior.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", tmpAnterior);
 }
 
 }  // namespace
