@@ -115,6 +115,14 @@ void TF_Recepcao_Produto_Detalhe::ConectaLeitura() {
   ComPortLeitor.OnBeforeOpen = [this] { ComPortLeitorBeforeOpen(); };
   ComDataPacket1.OnPacket = [this](const std::string& s) { ComDataPacket1Packet(s); };
   forms::Events(edtCodBar).OnExit = [this] { edtCodBarExit(); };
+  // The barcode edit types in upper case.
+  forms::Connect(edtCodBar, &QLineEdit::textEdited, this, [this](const QString& texto) {
+    const QString maiusculo = texto.toUpper();
+    if (maiusculo == texto) return;
+    const int posicao = edtCodBar->cursorPosition();
+    edtCodBar->setText(maiusculo);
+    edtCodBar->setCursorPosition(posicao);
+  });
   OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { FormKeyDown(key, shift); };
   forms::Connect(btnContador, &QToolButton::clicked, this, [this] { btnContadorClick(); });
   forms::Connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTest>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -382,6 +383,10 @@ TEST_F(Leitura, PreChecksAndTheLogRunForReadCodesOnly) {
     EXPECT_TRUE(d.TrataCodigoBarras(c37, true));
     EXPECT_EQ(rotas, 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA.LOG_LEITURA_ETIQUETA"), 3);
+    // What is typed into the edit is upper case.
+    d.edtCodBar->clear();
+    QTest::keyClicks(d.edtCodBar, "abc");
+    EXPECT_EQ(d.edtCodBar->text(), "ABC");
     // Leaving the edit with blanks only does nothing.
     d.edtCodBar->setText("   ");
     d.edtCodBarExit();
