@@ -7,12 +7,15 @@
 #include <QFileInfo>
 #include <QTest>
 #include <fcntl.h>
+#include <map>
 #include <unistd.h>
 
 #include "DeviceTestSupport.h"
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
 #include "base/U_MensagemPadrao.h"
+#include "peripherals/U_EnderecamentoPallet.h"
+#include "peripherals/U_ImpressaoEtiquetasMensagem.h"
 #include "forms/core/Folders.h"
 #include "forms/core/IniFile.h"
 #include "reception/U_EtiquetaCaixa.h"
@@ -709,6 +712,44 @@ TEST_F(Leitura, CounterCountsDownToZeroAndResets) {
     d.contador_caixas = 7;
     d.btnContador->click();
     EXPECT_EQ(d.txtContador->text(), "000000");
+  });
+}
+
+TEST_F(Leitura, PalletHotKeysPressTheFrameButtonsAndCtrlShiftF3AlsoOpensTheInputBox) {
+  RecepcaoLeitura(1, "E");
+  Abre(1, "E", [&](TF_Recepcao_Produto_Detalhe& d) {
+    d.SetFormaEntradaIndice(0);
+    TF_FramePaletizar& f = *d.F_FramePaletizar1;
+    std::map<std::string, int> pressionados;
+    const std::pair<const char*, QPushButton*> botoes[] = {
+        {"F3", f.btnEncerrarPallet}, {"F7", f.btnEnderecarPallet}, {"F8", f.btnEtiquetaPallet}};
+    for (const auto& [nome, botao] : botoes)
+      QObject::connect(botao, &QPushButton::clicked, [&pressionados, n = std::string(nome)] { ++pressionados[n]; });
+    forms::ScopedModalHook<TF_EnderecamentoPallet> enderecamento(
+        [](TF_EnderecamentoPallet& w) { w.SetModalResult(forms::mrCancel); });
+    // The addressing window tells that this station has no production settings.
+    forms::ScopedModalHook<TF_ImpressaoEtiquetasMensagem> aviso(
+        [](TF_ImpressaoEtiquetasMensagem& w) { w.SetModalResult(forms::mrOk); });
+    const auto tecla = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+      for (const auto& b : botoes) b.second->setEnabled(true);
+      d.FormKeyDown(k, m);
+    };
+    d.pnlPaletizar->setVisible(false);
+    tecla(Qt::Key_F8);
+    EXPECT_TRUE(pressionados.empty()) << "the pallet keys act only while the pallet panel shows";
+    d.pnlPaletizar->setVisible(true);
+    tecla(Qt::Key_F8);
+    tecla(Qt::Key_F7);
+    EXPECT_EQ(enderecamento.Count(), 1);
+    dialogs.ExpectInput("Código de Barras:", std::nullopt);
+    tecla(Qt::Key_F3, Qt::ShiftModifier | Qt::ControlModifier);
+    dialogs.VerifyAllShown();
+    EXPECT_EQ(pressionados, (std::map<std::string, int>{{"F3", 1}, {"F7", 1}, {"F8", 1}}));
+    // A disabled button is not pressed.
+    f.btnEtiquetaPallet->setEnabled(false);
+    int k = Qt::Key_F8;
+    d.FormKeyDown(k, Qt::NoModifier);
+    EXPECT_EQ(pressionados["F8"], 1);
   });
 }
 
