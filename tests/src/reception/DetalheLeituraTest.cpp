@@ -807,7 +807,8 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
       d.ComPortLeitor.SetPort(porta);
       d.ComPortLeitor.Open();
       EscreveDevagar(outro, "00000001\r\n");
-      Processa(200);
+      QTest::qWaitFor([&] { return lidos.size() >= 4; }, 5000);
+      Processa(50);
       // The port hands over what came during a packet's read once that read returns: the typed
       // code was queued first.
       EXPECT_EQ(lidos, (std::vector<std::string>{"00000001", "00000004", "00000002", "00000003"}));
@@ -824,7 +825,7 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
     d.ComPortLeitor.SetPort("COM9");
     d.ComPortLeitor.Open();
     EscreveDevagar(outro, "123\r\n");
-    Processa(100);
+    QTest::qWaitFor([&] { return !mensagens.empty(); }, 5000);
     EXPECT_EQ(mensagens, std::vector<std::string>{"É necessário parametrizar o Código de Barras no Parâmetros de "
                                                   "Código de Barra!\n\rCódigo de Barras lido com 3 posições."});
     d.ComPortLeitor.Close();
