@@ -672,15 +672,12 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
 
   forms::Connect(b_Detalhe, &QToolButton::clicked, this, [this] { b_DetalheClick(); });
   forms::Connect(btnEstornar, &QToolButton::clicked, this, [this] { btnEstornarClick(); });
-  forms::Connect(btnContador, &QToolButton::clicked, this, [this] {
-    contador_caixas = 0;
-    txtContador->setText(QString::fromStdString(forms::FormatFloat("000000", 0)));
-  });
   B_Novo->disconnect(this);
   forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
   ConectaBalanca();
+  ConectaLeitura();
   FormCreate();
 }
 

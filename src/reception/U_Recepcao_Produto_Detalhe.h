@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTimer>
 #include <QAction>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "peripherals/Rotinas.h"
 #include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_RFID.h"
+#include "reception/U_LayoutCodigoBarras.h"
 #include "reception/U_Recepcao_Produto.h"
 
 class TF_Recepcao_Produto_Sequencia;
@@ -488,6 +490,67 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool ProcessaLeituraCaixa();
   void SpeedButton3Click();
   void btnContadorClick();
+  // The box number came with the input (reader packet, typed box).
+  bool informouCaixa = false;
+  // Result of the last own-box read (the item insert sets it).
+  bool retornoFuncaoLDE = false;
+  // Production line of the box read last (the item insert looks one up when 0).
+  double v_id_linha_producao = 0;
+  // Slaughter date and traced piece of the box read (type R: from the traceability prompt).
+  forms::TDateTime data_abate = 0;
+  int RastrSequencia = 0;
+  int RastrBanda = 0;
+  double RastrID = 0;
+  // The box barcode layouts (Q_ParametoCodigoBarras), the box lookup over produced boxes and the
+  // reception's expected boxes, and the product by EAN.
+  recepcao::TLayoutCodigoBarras LayoutCodigoBarras;
+  db::TQuery Q_LocalizaCaixa{"Q_LocalizaCaixa"};
+  db::TQuery Q_LocalizaProduto{"Q_LocalizaProduto"};
+  void VerificaCaixaRastreada(const std::string& caixa);
+  void ValidaNumeroNotaTransferencia();
+  double NumeroDocumentoNota(const std::string& texto);
+  void GeraConsistenciaArmazenagem(const std::string& caixa, double idRecepcao);
+  void ComPortLeitorBeforeOpen();
+  void ComDataPacket1Packet(const std::string& Str);
+  void edtCodBarExit();
+  void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift);
+  // Connects the reader, the barcode edit, the hot keys, the set-up and counter buttons.
+  void ConectaLeitura();
+  // One accepted box as handed to the item insert.
+  struct TCaixaLida {
+    int QuantidadeEtiquetas = 0;
+    int TamanhoNumeroCaixa = 0;
+    std::string NumeroCaixa;
+    double Peso = 0, SequencialProduto = 0, Quantidade = 0, TaraTotal = 0, TaraEmbalagem = 0, TaraCaixa = 0,
+           DataProducao = 0;
+    db::Variant DestinoRecepcao, IdIdioma;
+    bool ImprimirEtiqueta = false, PalletizarAutomatico = false;
+  };
+  // Replacements of the readers the dispatcher calls and of the item insert; empty: the
+  // window's own operations.
+  std::function<bool()> LeitorEtiquetaFornecedor;
+  std::function<bool()> LeitorPallet;
+  std::function<void(const TCaixaLida&)> GravaCaixaLida;
+  // Where a code comes from; every source is normalised and checked alike.
+  enum class OrigemLeitura { Edicao, Serial, Manual, Externa, Composta };
+  // Reads that arrive while one is processed wait here, in order (never dropped).
+  struct TLeituraPendente {
+    std::string texto;
+    OrigemLeitura origem;
+  };
+  std::deque<TLeituraPendente> leiturasPendentes_;
+  bool lendo_ = false;
+  bool preRecusada_ = false;  // the last read was refused by a check before the dispatch
+  // Runs a read from a source, or queues it while another read runs; false when refused or queued.
+  bool Le(const std::string& texto, OrigemLeitura origem);
+  bool LeAgora(const std::string& texto, OrigemLeitura origem, bool& preRecusada);
+  bool DespachaLeitura(OrigemLeitura origem);
+  bool LeituraSerial();
+  bool ValidaLayoutComposto();
+  bool CaixaTransferenciaPendente();
+  void FocoFinalLeitura();
+  void GravaCaixa(const TCaixaLida& caixa);
+  void MostraContador();
 
   // ---- Supplier labels, pallet barcodes, export reception, storage-return import and RFID
   // (U_Recepcao_Produto_Detalhe_Fornecedor.cpp).
