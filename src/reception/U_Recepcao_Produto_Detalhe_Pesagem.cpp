@@ -1,7 +1,6 @@
 // Product weighing of the detail window: product entry, tare, the confirm and the weighing that
 // composes an own box code per part and hands it to the dispatcher.
 #include <QGridLayout>
-#include <QTimer>
 #include <cmath>
 
 #include "base/C_PesquisaGlobal5.h"
@@ -23,7 +22,6 @@
 namespace {
 
 const char* const kAdvertencia = ".:: Advertência ::.";
-const char* const kAguardandoPesagem = "Aguardando Pesagem...";
 // The largest weight in grams the 7-digit weight field of the box code holds.
 constexpr double kMaiorPesoGramas = 9999999;
 
@@ -463,18 +461,20 @@ void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject* sender) {
     const double tara = CalculaTaraProduto(produto.AsString());
     edtTara->setText(QString::fromStdString(forms::FormatFloat("0.000", tara)));
     // A typed weight is the operator's; only a scale reading replaces it.
-    const double bruto = FormaEntrada() == 'M' ? digitado : objBalanca->Peso();
-    edPeso->setText(QString::fromStdString(forms::FormatFloat("0.000", bruto - tara)));
+    if (FormaEntrada() == 'M')
+      SetPesoDigitado(digitado);
+    else
+      SetPesoDigitado(PesoFaixaPeso(tara));
   }
   // 2
   VerificaAlmoxarifadoNota();
   // 3: with the weight-request protocol a click only asks the scale for a weight.
   if (pedidoPeso && !doSeparador) {
-    NovaPesagem = true;
-    if (ComPortBalanca.Connected() && parametroPeriferico.ComandoLeituraPrix > 0)
-      ComPortBalanca.WriteStr(std::string(1, static_cast<char>(parametroPeriferico.ComandoLeituraPrix)));
+    SolicitaPesagem();
     return;
   }
+  // 4
+  ValidaNumeroNotaTransferencia();
   contadorPesagens = 0;
   // 5
   const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
@@ -488,13 +488,8 @@ void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject* sender) {
     return;
   }
   ExecutaPesagemProduto();
-  if (pedidoPeso && Numero(edProduto) > 0) {
-    // The scale is given time to settle before the next request; the window stays responsive.
-    QTimer::singleShot(4000, this, [this] {
-      lblPeso->setText(QString::fromUtf8(kAguardandoPesagem));
-      B_Pesagem->setEnabled(true);
-    });
-  }
+  // The scale is given time to settle before the next request; the window stays responsive.
+  if (pedidoPeso && ProdutoInformado()) AguardaPesagem();
 }
 
 // ---------------------------------------------------------------------------------------------
