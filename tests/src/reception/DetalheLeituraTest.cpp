@@ -644,6 +644,24 @@ TEST_F(Leitura, TracedBoxesNeedTheParameterAndTheSlaughterPermit) {
   }
 }
 
+TEST_F(Leitura, AFortyCharacterLabelCarriesTheFactoryCodeInItsBoxNumber) {
+  RecepcaoLeitura(1, "C");
+  Abre(1, "C", [&](TF_Recepcao_Produto_Detalhe& d) {
+    d.SetFormaEntradaIndice(1);
+    d.edPecas->hide();
+    const std::string anterior = CodigoFabrica;
+    CodigoFabrica = "001";
+    d.DadosEntrada = "12345678" "001" "7891234500101" "0012500" "3" "00000000";
+    EXPECT_TRUE(d.ProcessaLeituraCaixa());
+    CodigoFabrica = anterior;
+    ASSERT_EQ(gravadas.size(), 1u);
+    EXPECT_EQ(gravadas[0].NumeroCaixa, "12345678001");
+    EXPECT_EQ(gravadas[0].TamanhoNumeroCaixa, 11);
+    EXPECT_DOUBLE_EQ(gravadas[0].Peso, 12.5);
+    EXPECT_DOUBLE_EQ(gravadas[0].SequencialProduto, 10);
+  });
+}
+
 TEST_F(Leitura, CancellingTheTraceabilityPromptInsertsNothing) {
   RecepcaoLeitura(1, "R");
   Abre(1, "R", [&](TF_Recepcao_Produto_Detalhe& d) {
