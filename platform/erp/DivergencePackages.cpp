@@ -73,13 +73,16 @@ std::string ComoResolver(const Linha& l) {
     return prefixo + "Peso e peças divergem em sentidos opostos (" + Kg(dp) + " Kg, " + Pc(dq) +
            " Pç). Solicitar o refaturamento da nota com " + Kg(l.pesoNota + l.pesoComplemento - l.pesoDevolucao + dp) +
            " Kg e " + Pc(l.qtdeNota + l.qtdeComplemento - l.qtdeDevolucao + dq) + " Pç.";
-  const bool falta = dp < 0 || dq < 0;
-  const std::string quanto = Kg(std::fabs(dp)) + " Kg e " + Pc(std::fabs(dq)) + " Pç";
-  if (falta)
-    return prefixo + "Falta de " + quanto + ". Emitir nota fiscal de devolução ao fornecedor ou lançar ajuste de saída de " +
-           Kg(std::fabs(dp)) + " Kg.";
-  return prefixo + "Sobra de " + quanto + ". Solicitar ao fornecedor nota fiscal de complemento ou lançar ajuste de entrada de " +
-         Kg(std::fabs(dp)) + " Kg.";
+  // Only the measures still open are named; an adjustment settles weight only.
+  std::string quanto;
+  if (dp != 0) quanto = Kg(std::fabs(dp)) + " Kg";
+  if (dq != 0) quanto += (quanto.empty() ? "" : " e ") + Pc(std::fabs(dq)) + " Pç";
+  const std::string ajuste = dp != 0 ? Kg(std::fabs(dp)) + " Kg" : std::string();
+  if (dp < 0 || dq < 0)
+    return prefixo + "Falta de " + quanto + ". Emitir nota fiscal de devolução ao fornecedor" +
+           (ajuste.empty() ? "" : " ou lançar ajuste de saída de " + ajuste) + ".";
+  return prefixo + "Sobra de " + quanto + ". Solicitar ao fornecedor nota fiscal de complemento" +
+         (ajuste.empty() ? "" : " ou lançar ajuste de entrada de " + ajuste) + ".";
 }
 
 // The invoice's summary, the same on every row of the reception.

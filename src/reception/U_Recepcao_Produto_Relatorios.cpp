@@ -260,6 +260,4 @@ void ImprimeRecepcao(TF_Recepcao_Produto& lista) {
   preview->Execute(relatorio.ppReport);
 }
 
-void RelatorioDivergencia(TF_Recepcao_Produto&) {}
-
 }  // namespace recepcao
