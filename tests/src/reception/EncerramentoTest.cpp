@@ -409,6 +409,35 @@ TEST_F(EncerramentoTest, NotificationFailuresComeBackAsText) {
             0);
 }
 
+// A return batch of the returns bulletin: the bulletin's company, re-invoicing type, date and
+// client, the batch's invoice, and the bulletin's products.
+TEST_F(EncerramentoTest, NotificationOfAReturnBatchOfTheBulletin) {
+  static const char* const script[] = {
+      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+      "TIPO_REFATURAMENTO, DATA_BOLETIM) VALUES (5, 1, 50, 'T', TO_DATE('14/12/2026', 'DD/MM/YYYY'))",
+      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, ID_BOLETIM_OCORRENCIA_DEV, "
+      "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (2, 5, 2, 1, 3)",
+      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, ID_BOLETIM_OCORRENCIA_DEV, "
+      "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (1, 5, 1, 2, 7.5)",
+      "INSERT INTO VESKA_VEN.LOTE_DEVOLUCAO (ID_LOTE_DEVOLUCAO, ID_BOLETIM_OCORRENCIA_DEV, NOTA_ENTRADA, SERIE, "
+      "GERA_RECEPCAO_FISICA) VALUES (40, 5, 3344, '1', 1)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  TRecebimentoProdutos m;
+  // The reception road does not see the batch, nor the batch road the reception.
+  EXPECT_EQ(m.Post_RecebimentoProdutos("40", "N", "I", "N"), "Recepção não localizada, verifique.");
+  EXPECT_EQ(m.Post_RecebimentoProdutos("10", "S", "I", "N"), "Recepção não localizada, verifique.");
+  EXPECT_EQ(m.Post_RecebimentoProdutos("40", "S", "I", "N"), "OK");
+  auto pedidos = endpoint.Requests();
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_EQ(pedidos[0].body,
+            "{\"documento\":\"RecebimentoProdutos\",\"operacao\":\"insert\",\"id_integracao\":40,\"dados\":{"
+            "\"codigo_empresa\":1,\"id_recebimento\":40,\"tipo_recepcao\":\"T\",\"tipo_documento\":\"N\","
+            "\"documento\":\"3344\",\"serie\":\"1\",\"cnpj\":\"22.222.222/0001-22\",\"data\":\"2026-12-14 00:00:00\","
+            "\"itens\":[{\"codigo_produto\":\"100\",\"quantidade\":2,\"peso\":7.5},"
+            "{\"codigo_produto\":\"200\",\"quantidade\":1,\"peso\":3}]}}");
+}
+
 }  // namespace
 
 namespace {
