@@ -321,24 +321,35 @@ void TF_RDivergenciaRecepcaoFisica::B_VisualizaClick(QObject* Sender) {
 
 void TF_RDivergenciaRecepcaoFisica::btnRecepcaoClick() {
   const QVariant empresa = cbEmpresa->currentData();
+  // The receptions and the return batches of the returns bulletin that generate one.
+  const auto inicial = TCF_Recepcao_Produto::DataDe(edtDataInicial);
+  const auto final_ = TCF_Recepcao_Produto::DataDe(edtDataFinal);
+  const std::string periodo = inicial && final_ ? " AND {d} >= :data_inicial AND {d} < :data_final + 1" : "";
+  auto noPeriodo = [&](const std::string& data) {
+    std::string t = periodo;
+    for (size_t p; (p = t.find("{d}")) != std::string::npos;) t.replace(p, 3, data);
+    return t;
+  };
   std::vector<std::string> sql = {
       "SELECT r.id_recepcao_produto \"Recepção\", r.data_recepcao \"Data\", e.razao_social \"Entidade\"",
       "  FROM veska_ven.recepcao_produto r, veska_ven.entidade e",
-      " WHERE e.id_entidade = r.id_entidade", "   AND r.codigo_empresa = :codigo_empresa"};
+      " WHERE e.id_entidade = r.id_entidade AND r.codigo_empresa = :codigo_empresa" + noPeriodo("r.data_recepcao"),
+      "UNION ALL",
+      "SELECT l.id_lote_devolucao, b.data_boletim, e.razao_social",
+      "  FROM veska_ven.lote_devolucao l, veska_ven.boletim_ocorrencia_dev b, veska_ven.entidade e",
+      " WHERE b.id_boletim_ocorrencia_dev = l.id_boletim_ocorrencia_dev AND e.codigo_entidade(+) = b.codigo_cliente",
+      "   AND l.gera_recepcao_fisica = 1 AND b.codigo_empresa = :codigo_empresa" + noPeriodo("b.data_boletim"),
+      " ORDER BY 2 DESC"};
   db::ParamValues params = {
       {"codigo_empresa", empresa.isValid() ? db::Variant(static_cast<int64_t>(empresa.toLongLong())) : db::Variant()}};
-  const auto inicial = TCF_Recepcao_Produto::DataDe(edtDataInicial);
-  const auto final_ = TCF_Recepcao_Produto::DataDe(edtDataFinal);
   if (inicial && final_) {
-    sql.push_back("   AND r.data_recepcao >= :data_inicial AND r.data_recepcao < :data_final + 1");
     params.push_back({"data_inicial", db::Variant::DateTime(*inicial)});
     params.push_back({"data_final", db::Variant::DateTime(*final_)});
   }
-  sql.push_back(" ORDER BY 2 DESC");
   std::string texto;
   for (const std::string& l : sql) texto += l + "\n";
   auto pesquisa = std::make_unique<TF_PesquisaGlobal5>(this);
-  const db::Variant id = pesquisa->Open(texto, 0, 2, 0, pgWordSearch, "", params);
+  const db::Variant id = pesquisa->Open(texto, 1, 3, 0, pgWordSearch, "", params);
   if (id.IsNull()) return;
   edtRecepcao->SetValue(id.AsFloat());
   edtRecepcaoExit();
@@ -352,8 +363,12 @@ void TF_RDivergenciaRecepcaoFisica::edtRecepcaoExit() {
   }
   db::TQuery q;
   q.DatabaseName = "Data_Base";
-  q.SQL.Assign(std::vector<std::string>{"SELECT e.razao_social FROM veska_ven.recepcao_produto r, veska_ven.entidade e",
-                                        " WHERE r.id_recepcao_produto = :id AND e.id_entidade = r.id_entidade"});
+  q.SQL.Assign(std::vector<std::string>{
+      "SELECT e.razao_social FROM veska_ven.recepcao_produto r, veska_ven.entidade e",
+      " WHERE r.id_recepcao_produto = :id AND e.id_entidade = r.id_entidade", "UNION ALL",
+      "SELECT e.razao_social FROM veska_ven.lote_devolucao l, veska_ven.boletim_ocorrencia_dev b, veska_ven.entidade e",
+      " WHERE l.id_lote_devolucao = :id AND b.id_boletim_ocorrencia_dev = l.id_boletim_ocorrencia_dev",
+      "   AND e.codigo_entidade(+) = b.codigo_cliente"});
   q.ParamByName("id").SetAsFloat(id);
   q.Open();
   if (q.IsEmpty()) {

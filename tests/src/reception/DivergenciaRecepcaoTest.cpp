@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "ReceptionFixture.h"
+#include "base/C_PesquisaGlobal5.h"
 #include "base/U_Preview.h"
+#include "reception/C_Recepcao_Produto.h"
 #include "platform/dialect/DialectFixture.h"
 #include "forms/Form.h"
 #include "reception/U_RDivergenciaRecepcaoFisica.h"
@@ -245,6 +247,81 @@ TEST_F(DivergenciaRecepcaoTest, TheCompanyShownIsTheReceptionsOwn) {
   auto w = ListaEm(12, 2);
   const std::vector<std::string> textos = Paginas(*w);
   EmOrdem(textos, {"Empresa:", "2 - Filial", "Recepção Física:", "12 - Fornecedor Ativo", "Total Geral"});
+}
+
+// The form's own selection: the dates it requires, the reception named by its entity (a return
+// batch of the bulletin too), the lookup on F3, and the preview of what it selects.
+TEST_F(DivergenciaRecepcaoTest, TheSelectionChecksItsDatesAndNamesTheReception) {
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+      "DATA_BOLETIM) VALUES (5, 1, 50, TO_DATE('09/12/2026', 'DD/MM/YYYY'))");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.LOTE_DEVOLUCAO (ID_LOTE_DEVOLUCAO, ID_BOLETIM_OCORRENCIA_DEV, "
+                  "GERA_RECEPCAO_FISICA) VALUES (40, 5, 1)");
+  auto f = std::make_unique<TF_RDivergenciaRecepcaoFisica>();
+  f->FormShow();
+  EXPECT_EQ(f->cbEmpresa->currentText().toStdString(), "(01) Matriz");
+  EXPECT_TRUE(TCF_Recepcao_Produto::DataDe(f->edtDataInicial).has_value());
+
+  struct Caso {
+    double recepcao;
+    const char* entidade;
+    bool aviso;
+  } recepcoes[] = {{0, "<Todas>", false}, {10, "Fornecedor Ativo", false}, {40, "Fornecedor Ativo", false},
+                   {99, "<Todas>", true}};
+  for (const Caso& c : recepcoes) {
+    if (c.aviso) dialogs.Expect(forms::mtWarning, "Recepção inválida ou não cadastrada no Sistema!", forms::mrOk);
+    f->edtRecepcao->SetValue(c.recepcao);
+    f->edtRecepcaoExit();
+    EXPECT_EQ(f->lblRecepcao->text().toStdString(), c.entidade) << c.recepcao;
+  }
+
+  const double dia = forms::EncodeDate(2026, 12, 10);
+  struct Datas {
+    std::optional<double> inicial, final_;
+    const char* aviso;
+  } datas[] = {
+      {std::nullopt, dia, "ATENÇÃO! É necessário informar a Data inicial. Por favor verifique."},
+      {dia, std::nullopt, "ATENÇÃO! É necessário informar a Data final. Por favor verifique."},
+      {dia + 1, dia, "ATENÇÃO! A Data Inicial deverá ser menor ou igual a Data Final. Por favor verifique."},
+  };
+  for (const Datas& d : datas) {
+    TCF_Recepcao_Produto::SetData(f->edtDataInicial, d.inicial);
+    TCF_Recepcao_Produto::SetData(f->edtDataFinal, d.final_);
+    dialogs.Expect(forms::mtWarning, d.aviso, forms::mrOk);
+    EXPECT_THROW(f->B_VisualizaClick(f->B_Visualiza), forms::EAbort) << d.aviso;
+    EXPECT_FALSE(f->Q_Relatorio.Active());
+  }
+
+  // F3 opens the lookup over the period's receptions and return batches; the choice is named.
+  TCF_Recepcao_Produto::SetData(f->edtDataInicial, dia - 1);
+  TCF_Recepcao_Produto::SetData(f->edtDataFinal, dia);
+  {
+    forms::ScopedModalHook<TF_PesquisaGlobal5> pesquisa([&](TF_PesquisaGlobal5& p) {
+      std::vector<int> ids;
+      for (p.Query.First(); !p.Query.Eof(); p.Query.Next()) ids.push_back(static_cast<int>(p.Query.Fields(0).AsInteger()));
+      EXPECT_EQ(ids, (std::vector<int>{10, 11, 40}));
+      p.Query.First();
+      p.B_OKClick();
+    });
+    int tecla = Qt::Key_F3;
+    f->edtRecepcaoKeyDown(tecla, Qt::NoModifier);
+    EXPECT_EQ(pesquisa.Count(), 1);
+  }
+  EXPECT_EQ(f->edtRecepcao->Value(), 10);
+  EXPECT_EQ(f->lblRecepcao->text().toStdString(), "Fornecedor Ativo");
+
+  std::vector<std::string> textos;
+  {
+    forms::ScopedModalHook<TF_Preview> previa([&](TF_Preview& p) {
+      for (const report::PreparedPage& page : p.ppViewer1->GetReport()->Pages())
+        for (const std::string& t : page.Texts()) textos.push_back(t);
+      p.SetModalResult(forms::mrCancel);
+    });
+    f->B_VisualizaClick(f->B_Visualiza);
+  }
+  EmOrdem(textos, {"09/12/2026 à 10/12/2026", "1 - Matriz", "10 - Fornecedor Ativo", "Picanha", "Total Geral"});
+  EXPECT_FALSE(f->Q_Relatorio.Active());
+  EXPECT_TRUE(dialogs.VerifyAllShown());
 }
 
 }  // namespace
