@@ -3,6 +3,7 @@
 // return invoice, a complement invoice and a stock adjustment; the report's pages from the list
 // window, its PDF, and a reception without divergence.
 #include <QFile>
+#include <QPrinter>
 #include <algorithm>
 
 #include "ReceptionFixture.h"
@@ -97,7 +98,14 @@ class DivergenciaRecepcaoTest : public ReceptionFixture {
       for (const report::PreparedPage& page : r.Pages())
         for (const std::string& t : page.Texts())
           if (!t.empty()) textos.push_back(t);
-      if (!pdf.empty()) r.ExportPdf(pdf);
+      if (!pdf.empty()) {
+        r.ExportPdf(pdf);
+        // Printed: drawn on a printer (one that writes a file here).
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(QString::fromStdString(pdf + ".impresso.pdf"));
+        r.PrintTo(impressora);
+      }
       paginas = r.Pages();
       p.SetModalResult(forms::mrCancel);
     });
@@ -229,6 +237,9 @@ TEST_F(DivergenciaRecepcaoTest, ThePreviewShowsTheGroupsSumsAndTotalAndTheReport
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
   EXPECT_GT(f.size(), 1000);
+  QFile impresso(QString::fromStdString(pdf + ".impresso.pdf"));
+  ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(impresso.read(5).startsWith("%PDF-"));
 }
 
 TEST_F(DivergenciaRecepcaoTest, WithoutDivergenceOnlyHeadersAndZeroTotals) {
