@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -69,7 +70,8 @@ int Disconnect(sqlite3_vtab* vtab) {
 int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
   auto* t = reinterpret_cast<Table*>(vtab);
   const int first = static_cast<int>(t->data->entry->columns.size());
-  const int count = static_cast<int>(t->data->entry->paramCount);
+  // idxNum is a bit mask: at most 31 arguments.
+  const int count = std::min(static_cast<int>(t->data->entry->paramCount), 31);
   std::vector<int> constraintOf(static_cast<size_t>(count), -1);
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& c = info->aConstraint[i];
