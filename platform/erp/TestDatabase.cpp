@@ -37,6 +37,8 @@ void PopulatePalletsDemo(db::Session& s);
 void PopulateClosingDemo(db::Session& s);
 // Demo rows of box label reading (DemoBoxReading.cpp).
 void PopulateBoxReadingDemo(db::Session& s);
+// Demo rows of the divergence report (DemoDivergence.cpp).
+void PopulateDivergenceDemo(db::Session& s);
 
 namespace {
 
@@ -225,6 +227,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
       PopulateBoxReadingDemo(s);
+      PopulateDivergenceDemo(s);
     }
     s.Commit();
   } catch (...) {
