@@ -255,6 +255,33 @@ TEST_F(Estornar, HookRackIsRemovedWholeOrNotAtAll) {
   w->Close();
 }
 
+TEST_F(Estornar, BoxRecordOfAReceivedHookRackBoxNamesItsHookRack) {
+  // Received without a box record of production: the record the database makes takes the item's
+  // hook rack, so the hook rack is reversed as a whole and its box is refused alone.
+  (*erp)->Execute("INSERT INTO VESKA_PCP.GANCHEIRA (ID_GANCHEIRA, SEQUENCIAL_PRODUTO, DATA_CRIACAO) VALUES (80, 10, SYSDATE)");
+  for (int n : {51, 52})
+    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_DESTINO_RECEPCAO_PRODUTO, ID_GANCHEIRA) "
+                    "VALUES (" + std::to_string(100 + n) + ", 1, 10, '" + Caixa(n) + "', 3, 1, 30, 80)");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_GANCHEIRA = 80"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = '" + Caixa(1) +
+                  "' AND ID_GANCHEIRA IS NULL"),
+            1)
+      << "a box without a hook rack names none";
+  auto w = Abre();
+  Le(*w, Caixa(51));
+  EXPECT_EQ(TakePopups(), std::vector<std::string>{
+                              "Esta Etiqueta Pertence a Gancheira 80,\r, é Necessário fazer o Estorno da Etiqueta "
+                              "Gancheira."});
+  Le(*w, "G80");
+  Ok(*w);
+  EXPECT_TRUE(TakePopups().empty());
+  EXPECT_FALSE(Recebida(51));
+  EXPECT_FALSE(Recebida(52));
+  EXPECT_EQ(Desmontagem(80).AsString(), "OPERADOR");
+  w->Close();
+}
+
 TEST_F(Estornar, DeclinedPalletReopenKeepsTheWholeHookRack) {
   auto w = Abre();
   // Declined, both boxes and the closed pallet stay; accepted, the pallet reopens with the
