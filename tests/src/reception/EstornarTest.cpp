@@ -160,6 +160,12 @@ struct CasoConsulta {
 };
 
 TEST_F(Estornar, LookUpsRefuseWhatMayNotBeReversed) {
+  // Another window's shared pop-up is neither used nor freed by the dialog.
+  TF_ImpressaoEtiquetasMensagem compartilhado;
+  F_ImpressaoEtiquetasMensagem = &compartilhado;
+  struct Restaura {
+    ~Restaura() { F_ImpressaoEtiquetasMensagem = nullptr; }
+  } restaura;
   auto w = Abre();
   EXPECT_EQ(w->lblRecepcao->text().toStdString(), "1");
   EXPECT_TRUE(w->edtNumeroCaixa->isEnabled()) << "no serial reader: typing";
@@ -204,6 +210,8 @@ TEST_F(Estornar, LookUpsRefuseWhatMayNotBeReversed) {
   EXPECT_FALSE(w->btnOk->isEnabled());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 12);
   w->Close();
+  w.reset();
+  EXPECT_EQ(F_ImpressaoEtiquetasMensagem, &compartilhado);
 }
 
 TEST_F(Estornar, SingleBoxIsRemovedWithItsTagLink) {
@@ -334,6 +342,18 @@ TEST_F(Estornar, FailedRemovalUndoesTheOkButLeavesTheHostsWork) {
   ASSERT_TRUE(erp->Session().InTransaction()) << "the host's unit stays open";
   EXPECT_EQ(Scalar("SELECT SERIE FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1").AsString(), "9");
   erp->Session().Rollback();
+  // A pallet reopened for a box of the hook rack stays closed when a later box fails.
+  erp->Session().ExecuteRaw(
+      "CREATE TRIGGER TRG_TESTE_FALHA_79 BEFORE DELETE ON \"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" "
+      "WHEN OLD.ID_ITEM_RECEPCAO_PRODUTO = 132 BEGIN SELECT RAISE(ABORT, 'caixa presa'); END;");
+  Le(*w, "G79");
+  dialogs.ExpectText("Atenção! Esta operação irá reabrir o Pallet (71). Deseja reabrir ?", forms::mrYes);
+  dialogs.Expect(erro);
+  Ok(*w);
+  dialogs.VerifyAllShown();
+  EXPECT_TRUE(Recebida(31));
+  EXPECT_EQ(Situacao(71), "C");
+  EXPECT_FALSE(erp->Session().InTransaction());
   w->Close();
 }
 
