@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QComboBox>
+#include <QFile>
 #include <QTest>
 #include <fstream>
 
@@ -14,6 +16,7 @@
 #include "devices/ClientSocket.h"
 #include "devices/SerialPorts.h"
 #include "forms/core/Folders.h"
+#include "forms/core/IniFile.h"
 #include "peripherals/U_ImpressaoEtiquetasMensagem.h"
 #include "peripherals/U_RFID.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
@@ -550,6 +553,37 @@ TEST_F(EstornarLeitor, SerialReaderOnAPseudoTerminalReversesBoxes) {
     EXPECT_FALSE(w->ComPortLeitor.Connected());
   }
   close(fd);
+}
+
+TEST_F(EstornarLeitor, ConfigureStoresTheReaderPortInItsOwnFile) {
+  sim::PtyPair pty(folder.path().toStdString(), "leitorA", "leitorB");
+  MapPorts(pty.A());
+  QFile::remove(folder.filePath("PORT.INI"));
+  Estacao("S");
+  auto w = Abre();
+  EXPECT_EQ(TakePopups(), std::vector<std::string>{"Não foi possível iniciar o leitor na porta: COM1"})
+      << "no settings file: the default port";
+  {
+    forms::ScopedModalHook<forms::TForm> hook([](forms::TForm& d) {
+      EXPECT_EQ(d.objectName(), "TComPortSetupDialog");
+      d.findChild<QComboBox*>("cbPorta")->setCurrentText("COM3");
+      d.SetModalResult(forms::mrOk);
+    });
+    int tecla = Qt::Key_F8;
+    w->FormKeyDown(tecla, Qt::NoModifier);
+    EXPECT_EQ(hook.Count(), 1);
+  }
+  EXPECT_TRUE(TakePopups().empty());
+  EXPECT_TRUE(w->ComPortLeitor.Connected());
+  w->Close();
+  w.reset();
+  forms::TIniFile ini(TF_Recepcao_Produto_Estornar::kArquivoPorta);
+  EXPECT_EQ(ini.ReadString("ComPortLeitor", "Port", ""), "COM3");
+  // The next dialog opens the stored port.
+  w = Abre();
+  EXPECT_TRUE(TakePopups().empty());
+  EXPECT_TRUE(w->ComPortLeitor.Connected());
+  w->Close();
 }
 
 TEST_F(EstornarLeitor, PortThatCannotOpenLeavesTyping) {
