@@ -27,6 +27,10 @@ void RegisterReceptionClosePackages();
 void RegisterWeighingPackages();
 // The box-reading routines (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterBoxReadingPackages();
+// The divergence report's table function (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
+void RegisterDivergencePackages();
+// The reversal routine (VESKA_VEN.PKG_ESTORNO_RECEPCAO), part of RegisterPackages.
+void RegisterReversalPackages();
 
 // The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
 // its ORA- code, else its first message with the ORA- codes and schema names removed.

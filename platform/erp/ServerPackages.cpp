@@ -167,6 +167,8 @@ void Register() {
   RegisterReceptionClosePackages();
   RegisterWeighingPackages();
   RegisterBoxReadingPackages();
+  RegisterDivergencePackages();
+  RegisterReversalPackages();
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ void PopulateClosingDemo(db::Session& s);
 void PopulateWeighingDemo(db::Session& s);
 // Demo rows of box label reading (DemoBoxReading.cpp).
 void PopulateBoxReadingDemo(db::Session& s);
+// Demo rows of the divergence report (DemoDivergence.cpp).
+void PopulateDivergenceDemo(db::Session& s);
 
 namespace {
 
@@ -228,6 +230,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateClosingDemo(s);
       PopulateWeighingDemo(s);
       PopulateBoxReadingDemo(s);
+      PopulateDivergenceDemo(s);
     }
     s.Commit();
   } catch (...) {

@@ -508,6 +508,9 @@ TEST_F(Leitura, PiecesAndHookRacksOfTheWindowOverrideTheBoxQuantity) {
       mensagens.clear();
       gravadas.clear();
       d.SetFormaEntradaIndice(c.modo);
+      // The weighing modes show the weighing group (the mode switch itself is tested elsewhere).
+      d.GroupBoxPesagem->setVisible(true);
+      d.pnlProduto->setVisible(true);
       d.edPecas->setVisible(c.pecas != nullptr);
       d.edPecas->setText(c.pecas ? c.pecas : "");
       d.cbGancheira->setChecked(c.gancheira > 0);
@@ -642,6 +645,24 @@ TEST_F(Leitura, TracedBoxesNeedTheParameterAndTheSlaughterPermit) {
       EXPECT_EQ(d.edtCodBar->text().isEmpty(), parametro == 1);
     });
   }
+}
+
+TEST_F(Leitura, AFortyCharacterLabelCarriesTheFactoryCodeInItsBoxNumber) {
+  RecepcaoLeitura(1, "C");
+  Abre(1, "C", [&](TF_Recepcao_Produto_Detalhe& d) {
+    d.SetFormaEntradaIndice(1);
+    d.edPecas->hide();
+    const std::string anterior = CodigoFabrica;
+    CodigoFabrica = "001";
+    d.DadosEntrada = "12345678" "001" "7891234500101" "0012500" "3" "00000000";
+    EXPECT_TRUE(d.ProcessaLeituraCaixa());
+    CodigoFabrica = anterior;
+    ASSERT_EQ(gravadas.size(), 1u);
+    EXPECT_EQ(gravadas[0].NumeroCaixa, "12345678001");
+    EXPECT_EQ(gravadas[0].TamanhoNumeroCaixa, 11);
+    EXPECT_DOUBLE_EQ(gravadas[0].Peso, 12.5);
+    EXPECT_DOUBLE_EQ(gravadas[0].SequencialProduto, 10);
+  });
 }
 
 TEST_F(Leitura, CancellingTheTraceabilityPromptInsertsNothing) {
