@@ -199,6 +199,75 @@ TEST_F(Pesagem, OwnBoxCodeHasTheLengthOfItsLayout) {
   EXPECT_TRUE(mensagens.empty());
 }
 
+// The own box code as the dispatcher reads it: each weighed box reaches the item insert with its
+// box number, weight, product, pieces and the reception date as production date.
+TEST_F(Pesagem, WeighedBoxGoesThroughTheDispatcherToTheInsert) {
+  RecepcaoPesagem("C", "B");
+  static const char* const script[] = {
+      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (1, 37)",
+      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (2, 40)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (11, 1, 'NUMERO_CAIXA', 1, 8)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (12, 1, 'EAN13', 9, 13)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (13, 1, 'PESO_LIQUIDO', 22, 7)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (14, 1, 'NUMERO_DECIMAIS', 29, 1)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (15, 1, 'DATA_PRODUCAO', 30, 6)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (16, 1, 'QUANTIDADE', 36, 2)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (21, 2, 'NUMERO_CAIXA', 1, 8)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (22, 2, 'CODIGO_FABRICA', 9, 3)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (23, 2, 'EAN13', 12, 13)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (24, 2, 'PESO_LIQUIDO', 25, 7)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (25, 2, 'NUMERO_DECIMAIS', 32, 1)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (26, 2, 'DATA_PRODUCAO', 33, 6)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (27, 2, 'QUANTIDADE', 39, 2)",
+      "UPDATE VESKA_VEN.PRODUTO SET MOVIMENTACAO_PRODUCAO = 'A'",
+      "UPDATE VESKA_VEN.PRODUTO_EAN SET CODIGO_EAN = TRIM(CODIGO_BARRA)",
+      "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, ATIVO) "
+      "VALUES (30, 3, 'Estoque', 1)",
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = 30",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  struct Caso {
+    const char* fabrica;
+    const char* caixa;
+    const char* peso;
+    const char* caixaLida;
+    double pesoLido;
+  } casos[] = {
+      {"", "123", "10,5", "00000123", 10.5},
+      {"001", "123", "7,25", "00000000123", 7.25},
+      {"", "", "18", "", 18},  // from the sequence
+  };
+  NaJanela(
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        d.DespachoCodigo = nullptr;
+        // The pallet reader hands a code that is no pallet code to the own-box reader.
+        d.LeitorPallet = [&d] { return d.ProcessaLeituraCaixa(); };
+        std::vector<TF_Recepcao_Produto_Detalhe::TCaixaLida> gravadas;
+        d.GravaCaixaLida = [&](const TF_Recepcao_Produto_Detalhe::TCaixaLida& c) {
+          gravadas.push_back(c);
+          d.retornoFuncaoLDE = true;
+        };
+        for (const Caso& c : casos) {
+          SCOPED_TRACE(std::string(c.fabrica) + "/" + c.caixa);
+          gravadas.clear();
+          CodigoFabrica = c.fabrica;
+          std::string caixa = c.caixaLida;
+          if (caixa.empty()) caixa = forms::FormatFloat("00000000", d.BuscaProximaSequenceCaixa() + 1);
+          Entrada(d, "1010", c.peso, c.caixa);
+          d.edPecas->setText("2");  // the pieces the operator counted replace the code's one piece
+          EXPECT_TRUE(d.ExecutaPesagemProduto());
+          ASSERT_EQ(gravadas.size(), 1u);
+          EXPECT_EQ(gravadas[0].NumeroCaixa, caixa);
+          EXPECT_DOUBLE_EQ(gravadas[0].Peso, c.pesoLido);
+          EXPECT_DOUBLE_EQ(gravadas[0].SequencialProduto, 10);
+          EXPECT_DOUBLE_EQ(gravadas[0].Quantidade, 2);
+          EXPECT_EQ(gravadas[0].DataProducao, forms::EncodeDate(2026, 12, 5));
+        }
+      },
+      "C");
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
 // -- Composition and rounding -----------------------------------------------------------------------
 
 TEST_F(Pesagem, RedondaRoundsAHalfTenthUp) {
