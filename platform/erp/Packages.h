@@ -23,6 +23,8 @@ void RegisterReceptionPackages();
 void RegisterPalletPackages();
 // The close routines (VESKA_VEN.PKG_HISTORICO_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterReceptionClosePackages();
+// The item insert's routine (VESKA_PCP.PKG_PALLET.ADICIONA_CAIXA_PALLET), part of RegisterPackages.
+void RegisterReceptionInsertPackages();
 
 // The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
 // its ORA- code, else its first message with the ORA- codes and schema names removed.

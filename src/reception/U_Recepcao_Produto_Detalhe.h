@@ -413,6 +413,43 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool PaletizaAutomatico(double sequencialProduto);
   void AdicionaCaixaPallet(double IdItemRecepcao);
   void btnCarregarGRFClick();
+  // Fields of the insert: set when a call completed; the weight already written for the current
+  // hook rack; the production line of hook racks (0: look it up).
+  bool retornoFuncaoLDE = false;
+  long double pesoGancheiraLancado = 0;
+  double v_id_linha_producao = 0;
+  // The OK sound: its file is a station setting (the design-time value by default); enabled when
+  // the file exists (checked when the window is shown).
+  std::string PlayerOK = "C:\\Work\\Ok.wav";
+  bool PlayerOKEnabled = false;
+  void AbrePlayerOK();
+  db::TQuery Q_AddItemRecepcao;
+  db::TQuery Q_InserirGancheira;
+  db::TQuery Q_CaixaRecepcionada;
+  db::TQuery Q_BuscaPallet;
+  db::TQuery Q_Similar;
+  // Label settings: the industrialized layout, the label language and the printer port.
+  void edtLayoutEtiquetaExit();
+  void edtLayoutEtiquetaKeyDown(int& key);
+  void edtLayoutEtiquetaKeyPress(QChar& key);
+  void btnLayoutEtiquetaClick();
+  void edtIdiomaExit();
+  void edtIdiomaKeyDown(int& key);
+  void edtIdiomaKeyPress(QChar& key);
+  void b_PsqidiomaClick();
+  void cbPortaImpressoraChange();
+  // Where the box numbers of further labels come from: the tests' hook; empty means
+  // BuscaProximaSequenceCaixa.
+  std::function<double()> SequenciaCaixa;
+  // Connects the switches, label settings and the GRF button (called once by the constructor).
+  void ConectaGravacao();
+  // Values the weighing sets for the insert (the weighing's section declares the same: keep one).
+  double peso_item = 0;
+  double vSequencial_produto_composto = 0;
+  int RastrSequencia = 0;
+  int RastrBanda = 0;
+  double RastrID = 0;
+  forms::TDateTime data_abate = 0;
 
   // ---- Barcode dispatch and own box labels (U_Recepcao_Produto_Detalhe_Leitura.cpp).
   // True while the code being dispatched was composed by the weighing (not read).
