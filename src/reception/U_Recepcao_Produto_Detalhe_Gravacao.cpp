@@ -321,11 +321,12 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
           seguintes.push_back(seguinte);
           if (PalletizarAutomatico) AdicionaCaixaPallet(item);
         }
-        // Labels last: each is checked now and its batch starts after the commit.
-        for (const Seguinte& s : seguintes) {
+        // Labels last, each checked now with its batch started after the commit: first the pallet
+        // labels (an unusable pallet layout refuses the whole call), then the box labels.
+        for (const Seguinte& s : seguintes)
           if (s.palletEncerrado != 0) F_FramePaletizar1->ImprimeEtiquetaPallet(s.palletEncerrado, empresa, porta);
+        for (const Seguinte& s : seguintes)
           if (s.etiquetaItem != 0) ImprimeEtiquetaCaixa(s.etiquetaItem, 0);
-        }
         if (h != 0) ImprimeEtiquetaCaixa(ultimoItem, h);
       });
       for (int i = 0; i < linhas; ++i)
