@@ -3,6 +3,7 @@
 // after the commit, hook racks, palletizing at the window and the automatic pallet with its
 // refusals, and the layout choice of the box label.
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -133,9 +134,9 @@ class Gravacao : public ReceptionFixture {
   // Waits for every batch and gives the labels that reached the printer.
   std::vector<std::string> Etiquetas(size_t esperadas) {
     EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
-    if (esperadas > 0) EXPECT_TRUE(impressora.WaitConnections(esperadas));
+    if (esperadas > 0) EXPECT_TRUE(impressora.WaitConnections(vistas + esperadas));
     std::vector<std::string> out;
-    for (size_t i = 0; i < impressora.Connections(); ++i) out.push_back(impressora.Received(i));
+    for (; vistas < impressora.Connections(); ++vistas) out.push_back(impressora.Received(vistas));
     return out;
   }
   int Itens() { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1"); }
@@ -146,6 +147,7 @@ class Gravacao : public ReceptionFixture {
   }
 
   sim::LabelPrinterSim impressora;
+  size_t vistas = 0;  // labels already looked at
   std::vector<std::string> mensagens;
   std::vector<std::string> sons;
   std::unique_ptr<forms::ScopedModalHook<TF_MensagemPadrao>> mensagens_;
@@ -327,6 +329,335 @@ TEST_F(Gravacao, AFailureAtAnyStepLeavesNoRowsAndSendsNoLabel) {
       (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = 30");
     }
   }
+}
+
+// -- Hook racks -------------------------------------------------------------------------------------
+
+TEST_F(Gravacao, HookRackPiecesAddUpToTheRackAndGetOneRackLabel) {
+  struct Caso {
+    int arredonda;
+    std::vector<double> pesos;
+  };
+  const Caso casos[] = {{0, {3.333, 3.333, 3.334}}, {1, {3.333, 3.333, 3.333}}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arredonda);
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      d.DefineLayoutEtiqueta(10);
+      Gancheira(d, 3);
+      d.vArredondaPesoGancheira = c.arredonda;
+      d.peso_item = 10.0;
+      Grava(d, 3, "00000100", 3.333);
+      EXPECT_TRUE(d.retornoFuncaoLDE);
+    });
+    auto st = (*erp)->Prepare(
+        "SELECT ROUND(PESO, 3), NUMERO_CAIXA, ID_GANCHEIRA, QUANTIDADE_GANCHEIRA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+        "ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+    std::vector<double> pesos;
+    std::vector<std::string> caixas;
+    while (st->Step()) {
+      pesos.push_back(st->Column(0).AsFloat());
+      caixas.push_back(st->Column(1).AsString());
+      EXPECT_EQ(st->Column(2).AsInteger(), Scalar("SELECT ID_GANCHEIRA FROM VESKA_PCP.GANCHEIRA").AsInteger());
+      EXPECT_EQ(st->Column(3).AsInteger(), 3);
+    }
+    EXPECT_EQ(pesos, c.pesos);
+    EXPECT_EQ(caixas, (std::vector<std::string>{"00000100", "00000500", "00000501"}))
+        << "further pieces take new numbers of the box-number length";
+    auto g = (*erp)->Prepare(
+        "SELECT ID_ENDERECO_ALMOXARIFADO, ID_LINHA_PRODUCAO, USUARIO_CRIACAO, DATA_CRIACAO - TRUNC(DATA_CRIACAO), "
+        "SEQUENCIAL_PRODUTO FROM VESKA_PCP.GANCHEIRA");
+    ASSERT_TRUE(g->Step());
+    EXPECT_EQ(g->Column(0).AsInteger(), 900);
+    EXPECT_EQ(g->Column(1).AsInteger(), 5) << "the smallest hook-rack line of the company";
+    EXPECT_EQ(g->Column(2).AsString(), "OPERADOR");
+    EXPECT_DOUBLE_EQ(g->Column(3).AsFloat(), 0) << "day only";
+    EXPECT_TRUE(g->Column(4).IsNull()) << "no product typed: none";
+    EXPECT_FALSE(g->Step());
+    const auto etiquetas = Etiquetas(1);
+    ASSERT_EQ(etiquetas.size(), 1u) << "one hook-rack label and no box labels";
+    EXPECT_NE(etiquetas[0].find("^FDGA"), std::string::npos) << etiquetas[0];
+    EXPECT_NE(etiquetas[0].find("/" + Scalar("SELECT ID_GANCHEIRA FROM VESKA_PCP.GANCHEIRA").AsString() + "^FS"),
+              std::string::npos)
+        << etiquetas[0];
+    EXPECT_EQ(etiquetas[0].find("^FDGA^"), std::string::npos) << "the batch draws the label's box number";
+    EXPECT_EQ(sons.size(), 3u);
+    (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
+    (*erp)->Execute("DELETE FROM VESKA_PCP.LOTE_ENTRADA");
+    (*erp)->Execute("DELETE FROM VESKA_PCP.GANCHEIRA");
+    sons.clear();
+  }
+}
+
+TEST_F(Gravacao, HookRackRulesAndWithoutItsLayoutNoLabel) {
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    Gancheira(d, 2);
+    EXPECT_TRUE(d.UsaEtiquetaGancheira());
+    d.cbImprimeEtq->setChecked(false);
+    EXPECT_FALSE(d.UsaEtiquetaGancheira()) << "the rack label needs the label switch";
+    d.cbImprimeEtq->setChecked(true);
+    d.SetFormaEntradaIndice(0);
+    EXPECT_FALSE(d.UsaEtiquetaGancheira()) << "reader mode";
+    d.SetFormaEntradaIndice(2);
+    EXPECT_TRUE(d.UsaEtiquetaGancheira()) << "manual mode";
+    d.SpinGancheira->setValue(4);
+    d.SpinGancheiraExit();
+    EXPECT_EQ(d.vQuantidadePecaGancheira, 4);
+    (*erp)->Execute("UPDATE VESKA_PCP.PARAMETROS SET LAYOUT_GANCHEIRA = NULL");
+    d.Q_Parametros.Close();
+    d.Q_Parametros.Open();
+    d.peso_item = 8;
+    Grava(d, 2, "00000100", 4);
+    EXPECT_TRUE(d.retornoFuncaoLDE) << "the rows stay; only the label is missing";
+    EXPECT_FALSE(d.pnlPesagemConfirmada->isVisibleTo(&d)) << "manual mode shows no panel";
+  });
+  EXPECT_EQ(mensagens, std::vector<std::string>{
+                           "É necessário configurar o Layout de Gancheira no Cadastro de \"Parâmetros da Produção\"!"});
+  EXPECT_EQ(Itens(), 2);
+  EXPECT_TRUE(Etiquetas(0).empty());
+}
+
+// -- Palletizing at the window ------------------------------------------------------------------------
+
+TEST_F(Gravacao, TheBoxThatFillsThePalletClosesItAndItsLabelFollowsTheCommit) {
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.DefineLayoutEtiqueta(10);
+    d.cbPaletizar->click();
+    ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
+    EXPECT_EQ(d.F_FramePaletizar1->porta_impressora, "COM1");
+    Grava(d, 1, "00000001", 5);
+    Grava(d, 1, "00000002", 5);
+    Grava(d, 1, "00000003", 5);
+  });
+  auto st = (*erp)->Prepare("SELECT I.NUMERO_CAIXA, I.ID_PALLET, P.SITUACAO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, "
+                            "VESKA_PCP.PALLET P WHERE P.ID_PALLET = I.ID_PALLET ORDER BY I.NUMERO_CAIXA");
+  std::vector<std::string> linhas;
+  while (st->Step())
+    linhas.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString() + " " + st->Column(2).AsString());
+  EXPECT_EQ(linhas, (std::vector<std::string>{"00000001 1 C", "00000002 1 C", "00000003 2 I"}))
+      << "capacity 2: the second box closes the first pallet, the third opens another";
+  // Batches started together print in the order they take the label lock.
+  auto etiquetas = Etiquetas(4);
+  std::sort(etiquetas.begin(), etiquetas.end());
+  EXPECT_EQ(etiquetas, (std::vector<std::string>{"^XA^FDCX00000001^FS^XZ\r\n", "^XA^FDCX00000002^FS^XZ\r\n",
+                                                 "^XA^FDCX00000003^FS^XZ\r\n", "^XA^FDPA1^FS^XZ\r\n"}))
+      << "the pallet label once, for the pallet the second box closed";
+}
+
+TEST_F(Gravacao, PalletizingNeedsTheStationsLabelPrinter) {
+  (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = NULL");
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    dialogs.Expect(forms::mtError,
+                   "Atenção! É para realizar Paletização é necessário configurar a Impressora nos Parametros de "
+                   "Produto/Estação de Trabalho/Impressoras. Por favor, verifique!",
+                   forms::mrOk);
+    d.cbPaletizar->click();
+    EXPECT_FALSE(d.cbPaletizar->isChecked());
+    EXPECT_FALSE(d.pnlPaletizar->isVisibleTo(&d));
+    dialogs.VerifyAllShown();
+  });
+}
+
+// -- Automatic pallet ---------------------------------------------------------------------------------
+
+TEST_F(Gravacao, AutomaticPalletDecision) {
+  struct Caso {
+    int automatico;
+    const char* pallet;
+    double produto;
+    bool esperado;
+  };
+  const Caso casos[] = {
+      {1, "80", 10, true},    // line validates palletizing at shipping
+      {1, "80", 11, false},   // tendal line does not
+      {1, "NULL", 10, false}, // no configured pallet
+      {0, "80", 10, false},   // switch off
+      {1, "80", 14, false},   // product without a line
+  };
+  for (const Caso& c : casos) {
+    (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = " + std::to_string(c.automatico) +
+                    ", ID_PALLET_RECEPCAO_PRODUTO = " + c.pallet);
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      EXPECT_EQ(d.PaletizaAutomatico(c.produto), c.esperado) << c.automatico << " " << c.pallet << " " << c.produto;
+    });
+  }
+}
+
+struct Recusa {
+  const char* nome;
+  std::vector<std::string> sql;  // run after the box was received
+  std::string mensagem;          // empty: the box goes on the pallet
+};
+
+TEST_F(Gravacao, AutomaticPalletRefusalsAndAcceptance) {
+  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 80");
+  const std::string nao = "\rPalletização não efetuada !";
+  const Recusa casos[] = {
+      {"accepted", {}, ""},
+      {"box record missing", {"DELETE FROM VESKA_PCP.LOTE_ENTRADA"},
+       "Etiqueta recepcionada (00000042) não localizada!" + nao},
+      {"shipped", {"UPDATE VESKA_PCP.LOTE_ENTRADA SET EXPEDIDO = 1"},
+       "A etiqueta recepcionada (00000042) está expedida no sistema!" + nao},
+      {"on an order lot", {"UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ITEM_PEDIDO_LOTE = 3"},
+       "A etiqueta recepcionada (00000042) está expedida no sistema!" + nao},
+      {"cancelled", {"UPDATE VESKA_PCP.LOTE_ENTRADA SET CANCELADO = 1"},
+       "A etiqueta recepcionada (00000042) está cancelada no sistema!" + nao},
+      {"configured pallet missing", {"DELETE FROM VESKA_PCP.PALLET"},
+       "Pallet 80 não localizado ou já endereçado!" + nao},
+      {"configured pallet addressed", {"UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 900"},
+       "Pallet 80 não localizado ou já endereçado!" + nao},
+      {"pallet of another product", {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11"},
+       "Não é possível inserir este produto no pallet 80!\rPallet permite somente o Produto 1011!" + nao},
+      {"another product, similar in a later row",
+       {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11",
+        "INSERT INTO VESKA_VEN.PRODUTO_SIMILAR_PALLET VALUES (1, 12, 10)",
+        "INSERT INTO VESKA_VEN.PRODUTO_SIMILAR_PALLET VALUES (2, 11, 10)"},
+       ""},
+      {"another product on a pallet of another type",
+       {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11, TIPO = 'M'"}, ""},
+      {"pallet without a product", {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = NULL"}, ""},
+      {"another sales order",
+       {"UPDATE VESKA_PCP.PALLET SET ID_ORDEM_VENDA = 40", "UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ORDEM_VENDA = 41"},
+       "A etiqueta recepcionada 00000042 não pertence ao contrato (Ordem Venda) nº 40 do Pallet 80!" + nao},
+      {"the same sales order",
+       {"UPDATE VESKA_PCP.PALLET SET ID_ORDEM_VENDA = 40", "UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ORDEM_VENDA = 40"},
+       ""},
+  };
+  for (const Recusa& c : casos) {
+    SCOPED_TRACE(c.nome);
+    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ID_CAMARA) "
+                    "VALUES (80, 10, 'I', 'N', 6)");
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      d.cbImprimeEtq->setChecked(false);
+      Grava(d, 1, "00000042", 5, false, false);
+      ASSERT_TRUE(d.retornoFuncaoLDE);
+      for (const auto& sql : c.sql) (*erp)->Execute(sql);
+      const double item = Scalar("SELECT MAX(ID_ITEM_RECEPCAO_PRODUTO) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat();
+      d.AdicionaCaixaPallet(item);
+    });
+    if (c.mensagem.empty()) {
+      EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_PALLET = 80 AND CODIGO_CAMARA = 6"), 1);
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_PALLET = 80"), 1);
+    } else {
+      EXPECT_EQ(mensagens, std::vector<std::string>{c.mensagem});
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_PALLET IS NOT NULL"), 0);
+    }
+    EXPECT_EQ(Itens(), 1) << "the box stays received";
+    mensagens.clear();
+    for (const char* sql : {"DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO", "DELETE FROM VESKA_PCP.LOTE_ENTRADA",
+                            "DELETE FROM VESKA_PCP.PALLET", "DELETE FROM VESKA_VEN.PRODUTO_SIMILAR_PALLET"})
+      (*erp)->Execute(sql);
+  }
+}
+
+TEST_F(Gravacao, AutomaticPalletThroughTheInsert) {
+  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 80");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO) VALUES (80, 10, 'I', 'N')");
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.DefineLayoutEtiqueta(10);
+    Grava(d, 1, "00000042", 5, true, d.PaletizaAutomatico(10));
+    EXPECT_TRUE(d.retornoFuncaoLDE);
+  });
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = '00000042' AND ID_PALLET = 80"), 1);
+  EXPECT_EQ(Etiquetas(1).size(), 1u);
+}
+
+// -- Layout choice ----------------------------------------------------------------------------------
+
+struct Escolha {
+  const char* nome;
+  double produto;
+  std::string digitado;  // the industrialized-layout field before the choice
+  bool imprime;
+  std::string porta;
+  bool rfid;
+  double layout;
+  bool resultado;
+  bool painelIndustrializado;
+  std::string mensagem;
+};
+
+TEST_F(Gravacao, LayoutChoiceFollowsTheProductLine) {
+  const std::string semPorta = "Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!";
+  const Escolha casos[] = {
+      {"tendal", 11, "", true, "COM1", false, 51, true, false, ""},
+      {"testeira line", 10, "", true, "COM1", false, 50, true, false, ""},
+      {"industrialized, empty field: testeira layout", 12, "", true, "COM1", false, 50, true, true, ""},
+      {"industrialized, typed layout", 12, "52", true, "COM1", false, 52, true, true, ""},
+      {"testeira line moved as industrialized", 13, "52", true, "COM1", false, 52, true, true, ""},
+      {"no line", 14, "52", true, "COM1", false, 50, true, false, ""},
+      {"label switch off", 12, "52", false, "COM1", false, 52, false, false, ""},
+      {"RFID station and product", 10, "", true, "COM1", true, 50, false, false, ""},
+      {"no port chosen", 10, "", true, "", false, 50, false, false, semPorta},
+  };
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    for (const Escolha& c : casos) {
+      SCOPED_TRACE(c.nome);
+      d.edtLayoutEtiqueta->setText(QString::fromStdString(c.digitado));
+      d.cbImprimeEtq->setChecked(c.imprime);
+      d.cbPortaImpressora->setCurrentIndex(c.porta.empty() ? -1 : d.cbPortaImpressora->findText("COM1"));
+      d.terminal_utiliza_rfid = d.produto_utiliza_rfid = c.rfid;
+      EXPECT_EQ(d.DefineLayoutEtiqueta(c.produto), c.resultado);
+      EXPECT_EQ(d.vIdLayoutEtiqueta, c.layout);
+      EXPECT_EQ(d.edtLayoutEtiqueta->text().toStdString(), forms::FloatToStr(c.layout));
+      EXPECT_FALSE(d.txtEtiqueta->text().isEmpty());
+      EXPECT_EQ(d.pnlLayoutIndustrializado->isVisibleTo(&d), c.painelIndustrializado);
+      if (c.mensagem.empty())
+        EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+      else
+        EXPECT_EQ(mensagens, std::vector<std::string>{c.mensagem});
+      mensagens.clear();
+    }
+  });
+}
+
+TEST_F(Gravacao, LabelSettingsFieldsShowTheirDescriptions) {
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    struct Campo {
+      QLineEdit* edit;
+      QLabel* descricao;
+      void (TF_Recepcao_Produto_Detalhe::*saida)();
+      const char* valido;
+      const char* textoValido;
+      const char* naoEncontrado;
+    };
+    const Campo campos[] = {
+        {d.edtLayoutEtiqueta, d.txtEtiqueta, &TF_Recepcao_Produto_Detalhe::edtLayoutEtiquetaExit, "52",
+         "Industrializado", "Layout Etiqueta informado não encontrado!"},
+        {d.edtIdioma, d.lblDescIdioma, &TF_Recepcao_Produto_Detalhe::edtIdiomaExit, "2", "Inglês",
+         "Idioma informado não encontrado!"},
+    };
+    for (const Campo& c : campos) {
+      c.edit->setText(c.valido);
+      (d.*c.saida)();
+      EXPECT_EQ(c.descricao->text().toStdString(), c.textoValido);
+      c.edit->setText("");
+      (d.*c.saida)();
+      EXPECT_EQ(c.descricao->text().toStdString(), "< Nenhum >");
+      c.edit->setText("99");
+      (d.*c.saida)();
+      EXPECT_EQ(mensagens, std::vector<std::string>{c.naoEncontrado});
+      mensagens.clear();
+    }
+    // A layout of another company or inactive is not found either.
+    (*erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET CODIGO_EMPRESA = 2 WHERE ID_LAYOUT_EXP = 52");
+    d.edtLayoutEtiqueta->setText("52");
+    d.edtLayoutEtiquetaExit();
+    EXPECT_EQ(mensagens.size(), 1u);
+    mensagens.clear();
+    // Digits and backspace only.
+    for (const auto& [tecla, aceita] : {std::pair{QChar('7'), true}, {QChar('a'), false}, {QChar(8), true},
+                                        {QChar('-'), false}}) {
+      QChar k = tecla;
+      d.edtIdiomaKeyPress(k);
+      EXPECT_EQ(k == tecla, aceita) << static_cast<int>(tecla.unicode());
+      k = tecla;
+      d.edtLayoutEtiquetaKeyPress(k);
+      EXPECT_EQ(k == tecla, aceita) << static_cast<int>(tecla.unicode());
+    }
+    d.cbPortaImpressora->setCurrentText("LPT2");
+    EXPECT_EQ(d.F_FramePaletizar1->porta_impressora, "LPT2");
+  });
 }
 
 }  // namespace
