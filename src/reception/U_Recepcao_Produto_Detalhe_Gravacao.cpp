@@ -391,9 +391,7 @@ bool TF_Recepcao_Produto_Detalhe::UsaEtiquetaGancheira() {
 }
 
 void TF_Recepcao_Produto_Detalhe::exibirMensagemPesagemRealizada() {
-  // At the top of the weighing group, centred.
-  const int left = GroupBoxPesagem->width() / 2 - pnlPesagemConfirmada->width() / 2;
-  pnlPesagemConfirmada->setProperty("left", left);
+  // The window's layout keeps the panel under the weighing group, across its width.
   pnlPesagemConfirmada->setVisible(FormaEntrada() == 'B');
 }
 

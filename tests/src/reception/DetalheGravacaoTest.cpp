@@ -224,10 +224,9 @@ TEST_F(Gravacao, InsideTheCallersUnitLabelsWaitForItsCommit) {
       EXPECT_TRUE(sons.empty());
       pesagem.Commit();
     }
-    const auto etiquetas = Etiquetas(2);
-    ASSERT_EQ(etiquetas.size(), 2u);
-    EXPECT_NE(etiquetas[0].find("CX00000001"), std::string::npos);
-    EXPECT_NE(etiquetas[1].find("CX00000002"), std::string::npos);
+    auto etiquetas = Etiquetas(2);
+    std::sort(etiquetas.begin(), etiquetas.end());  // both batches start at the commit
+    EXPECT_EQ(etiquetas, (std::vector<std::string>{"^XA^FDCX00000001^FS^XZ\r\n", "^XA^FDCX00000002^FS^XZ\r\n"}));
     EXPECT_EQ(sons.size(), 2u);
   });
   EXPECT_EQ(Itens(), 2);
