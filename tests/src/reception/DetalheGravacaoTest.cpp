@@ -13,6 +13,7 @@
 #include "forms/Sound.h"
 #include "forms/core/Folders.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
+#include "peripherals/U_ImpressaoEtiquetaInternaGRF.h"
 #include "printers/Printers.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 
@@ -657,6 +658,48 @@ TEST_F(Gravacao, LabelSettingsFieldsShowTheirDescriptions) {
     d.cbPortaImpressora->setCurrentText("LPT2");
     EXPECT_EQ(d.F_FramePaletizar1->porta_impressora, "LPT2");
   });
+}
+
+// -- Graphic files and the frame's pallet close --------------------------------------------------------
+
+TEST_F(Gravacao, GraphicFilesButtonOffersTheReceptionsLayoutsInOrder) {
+  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET ID_LAYOUT_TENDAL_RECEPCAO = NULL");
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    std::vector<int64_t> oferecidos;
+    forms::ScopedModalHook<TF_ImpressaoEtiquetaInternaGRF> grf([&](TF_ImpressaoEtiquetaInternaGRF& w) {
+      auto st = erp->Session().Prepare("SELECT NUMERO FROM VESKA.CLAUSULA_IN WHERE CHAVE = 99 ORDER BY ROWID");
+      while (st->Step()) oferecidos.push_back(st->Column(0).AsInteger());
+      w.SetModalResult(forms::mrCancel);
+    });
+    d.btnCarregarGRF->click();
+    EXPECT_EQ(grf.Count(), 1);
+    EXPECT_EQ(oferecidos, (std::vector<int64_t>{50, 70, 60})) << "testeira, pallet, hook rack; no tendal layout";
+  });
+}
+
+TEST_F(Gravacao, TheFramesPalletCloseLabelWaitsForTheHostsCommit) {
+  for (const bool confirma : {true, false}) {
+    SCOPED_TRACE(confirma);
+    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ORIGEM) "
+                    "VALUES (90, 10, 'I', 'N', 'R')");
+    (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_PALLET) VALUES (1, 'X', 90)");
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      dialogs.Expect(forms::mtConfirmation, "Deseja encerrar o Pallet: 90 e emitir a etiqueta do mesmo?", forms::mrYes);
+      {
+        db::UnitOfWork host(erp->Session());
+        d.F_FramePaletizar1->EncerrarPallet(90, 1, "COM1");
+        EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(5)));
+        EXPECT_EQ(impressora.Connections(), vistas) << "no label inside the host's transaction";
+        if (confirma) host.Commit();
+      }
+      dialogs.VerifyAllShown();
+    });
+    const auto etiquetas = Etiquetas(confirma ? 1 : 0);
+    EXPECT_EQ(etiquetas, confirma ? std::vector<std::string>{"^XA^FDPA90^FS^XZ\r\n"} : std::vector<std::string>{});
+    EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 90").AsString(), confirma ? "C" : "I");
+    (*erp)->Execute("DELETE FROM VESKA_PCP.PALLET");
+    (*erp)->Execute("DELETE FROM VESKA_PCP.LOTE_ENTRADA");
+  }
 }
 
 }  // namespace
