@@ -44,21 +44,30 @@ struct Recepcao {
     static const char* const script[] = {
         "BEGIN VESKA.PKG_VESKA.SET_EMPRESA(1); END;",
         "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Matriz')",
-        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) VALUES (500, 50, 'F', 1)",
+        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) VALUES (500, 50, "
+        "'F', 1)",
         "INSERT INTO VESKA_VEN.PARAMETROS (CODIGO_EMPRESA, ID_LAYOUT_TESTEIRA_RECEPCAO) VALUES (1, 50)",
         "UPDATE VESKA.CONFIG_VESKA SET VERSAO_CONTROLE_ESTOQUE = 1, CODIGO_PAIS_EMPRESA = 1058",
         "INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME) VALUES (1, 'OPERADOR')",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (10, '1010', 'Picanha')",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO) "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (10, '1010', "
+        "'Picanha')",
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO) "
         "VALUES (30, 3, 'Estoque')",
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, 'Frios')",
-        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA_IMPRESSORA_1, "
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, "
+        "'Frios')",
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+        "PORTA_IMPRESSORA_1, "
         "RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (1, 'ESTACAO01', 1, 'COM1', '1')",
         "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA) VALUES (1)",
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
-        "CODIGO_EMPRESA) VALUES (50, 'Caixa', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, '^XA^FD<<CAIXA>>^FS^XZ', 1)",
-        "INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE, SERIE, DATA_RECEPCAO, "
-        "TIPO_RECEPCAO, FORMA_ENTRADA, TIPO_DOCUMENTO, CODIGO_ALMOXARIFADO, ID_DESTINO_RECEPCAO_PRODUTO, ORIGEM) "
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (50, 'Caixa', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, "
+        "'^XA^FD<<CAIXA>>^FS^XZ', 1)",
+        "INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE, SERIE, "
+        "DATA_RECEPCAO, "
+        "TIPO_RECEPCAO, FORMA_ENTRADA, TIPO_DOCUMENTO, CODIGO_ALMOXARIFADO, ID_DESTINO_RECEPCAO_PRODUTO, "
+        "ORIGEM) "
         "VALUES (1, 1, 500, '1', TRUNC(SYSDATE), 'C', 'B', 'N', 7, 30, 'M')",
     };
     for (const char* sql : script) (*erp)->Execute(sql);
@@ -88,7 +97,9 @@ struct Recepcao {
   }
 };
 
-std::string Caixa(int64_t n) { return forms::FormatFloat("00000000", static_cast<double>(n)); }
+std::string Caixa(int64_t n) {
+  return forms::FormatFloat("00000000", static_cast<double>(n));
+}
 
 void BM_InsertOneBox(benchmark::State& state) {
   Recepcao r;
@@ -130,13 +141,25 @@ void BM_InsertOneBoxRawStatements(benchmark::State& state) {
       duplicada->Step();
       if (duplicada->Column(0).AsInteger() != 0) state.SkipWithError("duplicate");
       duplicada->Reset();
-      insere->Execute({{"ID_ITEM_RECEPCAO_PRODUTO", item}, {"ID_RECEPCAO_PRODUTO", 1}, {"SEQUENCIAL_PRODUTO", 10},
-                       {"NUMERO_CAIXA", numero}, {"CODIGO_ALMOXARIFADO", 7}, {"QUANTIDADE", 1}, {"PESO", 12.5},
-                       {"FORMA_ENTRADA", std::string("B")}, {"USUARIO", std::string("OPERADOR")},
+      insere->Execute({{"ID_ITEM_RECEPCAO_PRODUTO", item},
+                       {"ID_RECEPCAO_PRODUTO", 1},
+                       {"SEQUENCIAL_PRODUTO", 10},
+                       {"NUMERO_CAIXA", numero},
+                       {"CODIGO_ALMOXARIFADO", 7},
+                       {"QUANTIDADE", 1},
+                       {"PESO", 12.5},
+                       {"FORMA_ENTRADA", std::string("B")},
+                       {"USUARIO", std::string("OPERADOR")},
                        {"DATA_PRODUCAO", db::Variant::DateTime(forms::EncodeDate(2026, 12, 1))},
-                       {"ID_DESTINO_RECEPCAO_PRODUTO", 30}, {"TARA_EMBALAGEM", 0.2}, {"TARA_CAIXA", 0.3},
-                       {"TARA_TOTAL", 0.5}, {"ID_IDIOMA", 0}, {"ID_RECEPCAO_ITEM_RASTREADO", 0}, {"ID_GANCHEIRA", 0},
-                       {"ID_PALLET", 0}, {"NOME_TERMINAL", std::string("ESTACAO01")},
+                       {"ID_DESTINO_RECEPCAO_PRODUTO", 30},
+                       {"TARA_EMBALAGEM", 0.2},
+                       {"TARA_CAIXA", 0.3},
+                       {"TARA_TOTAL", 0.5},
+                       {"ID_IDIOMA", 0},
+                       {"ID_RECEPCAO_ITEM_RASTREADO", 0},
+                       {"ID_GANCHEIRA", 0},
+                       {"ID_PALLET", 0},
+                       {"NOME_TERMINAL", std::string("ESTACAO01")},
                        {"SEQUENCIAL_PRODUTO_ORIGEM", 0}});
       caixa->Bind({{"id_item_recepcao_produto", item}});
       if (!caixa->Step()) state.SkipWithError("no box record");
@@ -156,7 +179,8 @@ BENCHMARK(BM_InsertOneBoxRawStatements)->Unit(benchmark::kMillisecond)->UseRealT
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  return kbbench::RunWithRatios(argc, argv,
-                                {{"one box through the item insert", "BM_InsertOneBox", "BM_InsertOneBoxRawStatements", 3.0},
-                                 {"one box through the item insert, per box", "BM_InsertOneBox", "", 5.0}});
+  return kbbench::RunWithRatios(
+      argc, argv,
+      {{"one box through the item insert", "BM_InsertOneBox", "BM_InsertOneBoxRawStatements", 3.0},
+       {"one box through the item insert, per box", "BM_InsertOneBox", "", 5.0}});
 }

@@ -22,21 +22,25 @@ void RegisterReceptionInsertPackages() {
       "VESKA_PCP.PKG_PALLET.ADICIONA_CAIXA_PALLET", {ParamMode::In, ParamMode::In, ParamMode::In},
       [](Session& s, PackageArgs& a) {
         const Variant pallet = a[0], camara = a[1], lote = a[2];
-        const Variant situacao =
-            QueryValue(s, "SELECT NVL(SITUACAO, 'I') FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id", {{"id", pallet}});
+        const Variant situacao = QueryValue(
+            s, "SELECT NVL(SITUACAO, 'I') FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id", {{"id", pallet}});
         if (situacao.IsNull())
           throw db::EDatabaseError("ORA-20101: Pallet " + pallet.AsString() + " não encontrado.");
         if (situacao.AsString() == "D")
           throw db::EDatabaseError("ORA-20107: Pallet " + pallet.AsString() + " desmontado.");
-        if (QueryValue(s, "SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = :id", {{"id", lote}})
+        if (QueryValue(s, "SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = :id",
+                       {{"id", lote}})
                 .AsInteger() == 0)
           throw db::EDatabaseError("ORA-20108: Caixa " + lote.AsString() + " não encontrada.");
-        s.Execute("UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_PALLET = :pallet, CODIGO_CAMARA = NVL(:camara, CODIGO_CAMARA) "
-                  "WHERE ID_LOTE_ENTRADA = :id",
-                  {{"pallet", pallet}, {"camara", camara}, {"id", lote}});
-        s.Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_PALLET = :pallet WHERE ID_ITEM_RECEPCAO_PRODUTO = "
-                  "(SELECT ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = :id)",
-                  {{"pallet", pallet}, {"id", lote}});
+        s.Execute(
+            "UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_PALLET = :pallet, CODIGO_CAMARA = NVL(:camara, "
+            "CODIGO_CAMARA) "
+            "WHERE ID_LOTE_ENTRADA = :id",
+            {{"pallet", pallet}, {"camara", camara}, {"id", lote}});
+        s.Execute(
+            "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_PALLET = :pallet WHERE ID_ITEM_RECEPCAO_PRODUTO = "
+            "(SELECT ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = :id)",
+            {{"pallet", pallet}, {"id", lote}});
         return Variant();
       });
 }

@@ -6,8 +6,8 @@
 // the call wrote. What follows a received box outside the database (label batches, pallet labels,
 // the confirmation panel, the OK sound) starts only after the outermost commit.
 #include <QLabel>
-#include <QLineEdit>
 #include <QLayout>
+#include <QLineEdit>
 #include <memory>
 #include <vector>
 
@@ -33,11 +33,19 @@ namespace {
 constexpr int kChaveLayoutsGRF = 99;
 const char* const kNaoEfetuada = "\rPalletização não efetuada !";
 
-db::Session& Sessao() { return db::TDatabase::Find("Data_Base")->GetSession(); }
+db::Session& Sessao() {
+  return db::TDatabase::Find("Data_Base")->GetSession();
+}
 
-bool Vazio(const db::Variant& v) { return v.IsNull() || forms::Trim(v.AsString()).empty(); }
-double Numero(const db::Variant& v) { return Vazio(v) ? 0 : v.AsFloat(); }
-db::Variant NuloSeZero(double v) { return v == 0 ? db::Variant() : db::Variant(v); }
+bool Vazio(const db::Variant& v) {
+  return v.IsNull() || forms::Trim(v.AsString()).empty();
+}
+double Numero(const db::Variant& v) {
+  return Vazio(v) ? 0 : v.AsFloat();
+}
+db::Variant NuloSeZero(double v) {
+  return v == 0 ? db::Variant() : db::Variant(v);
+}
 
 // A value of the first row of a query; Null when it has none.
 db::Variant CampoDe(db::TQuery& q, const char* nome) {
@@ -95,53 +103,56 @@ void TF_Recepcao_Produto_Detalhe::ConectaGravacao() {
             {"SELECT /*PRG #000*/ l.sequencial_linha SEQUENCIAL_LINHA, l.origem ORIGEM,",
              "       l.valida_palletizacao_expedicao VALIDA_PALLETIZACAO_EXPEDICAO,",
              "       p.forma_movimentacao FORMA_MOVIMENTACAO, p.sequencial_produto SEQUENCIAL_PRODUTO",
-             "  FROM veska_ven.linha l, veska_ven.produto p",
-             " WHERE l.codigo_linha(+) = p.codigo_linha",
+             "  FROM veska_ven.linha l, veska_ven.produto p", " WHERE l.codigo_linha(+) = p.codigo_linha",
              "   AND p.sequencial_produto = :sequencial_produto"});
-  Configura(Q_AddItemRecepcao, "Q_AddItemRecepcao",
-            {"INSERT /*PRG #000*/ INTO veska_ven.item_recepcao_produto",
-             "  (id_item_recepcao_produto, id_recepcao_produto, sequencial_produto, numero_caixa, codigo_almoxarifado,",
-             "   quantidade, peso, forma_entrada, usuario, data_producao, id_destino_recepcao_produto,",
-             "   tara_embalagem, tara_caixa, tara_total, id_idioma, sequencia_rastreabilidade, banda,",
-             "   id_recepcao_item_rastreado, data_abate, data_validade, numero_lote, id_gancheira,",
-             "   quantidade_gancheira, sif, etiqueta_fornecedor, id_pallet, numero_nota_entrada, nome_terminal,",
-             "   sequencial_produto_origem)",
-             "VALUES",
-             "  (:ID_ITEM_RECEPCAO_PRODUTO, :ID_RECEPCAO_PRODUTO, :SEQUENCIAL_PRODUTO, :NUMERO_CAIXA,",
-             "   :CODIGO_ALMOXARIFADO, :QUANTIDADE, :PESO, :FORMA_ENTRADA, :USUARIO, :DATA_PRODUCAO,",
-             "   :ID_DESTINO_RECEPCAO_PRODUTO, :TARA_EMBALAGEM, :TARA_CAIXA, :TARA_TOTAL,",
-             "   DECODE(:ID_IDIOMA, 0, NULL, :ID_IDIOMA), :SEQUENCIA_RASTREABILIDADE, :BANDA,",
-             "   DECODE(:ID_RECEPCAO_ITEM_RASTREADO, 0, NULL, :ID_RECEPCAO_ITEM_RASTREADO), :DATA_ABATE,",
-             "   :DATA_VALIDADE, :NUMERO_LOTE, DECODE(:ID_GANCHEIRA, 0, NULL, :ID_GANCHEIRA), :QUANTIDADE_GANCHEIRA,",
-             "   :SIF, :ETIQUETA_FORNECEDOR, DECODE(:ID_PALLET, 0, NULL, :ID_PALLET), :NUMERO_NOTA_ENTRADA,",
-             "   :NOME_TERMINAL, DECODE(:SEQUENCIAL_PRODUTO_ORIGEM, 0, NULL, :SEQUENCIAL_PRODUTO_ORIGEM))"});
-  Configura(Q_InserirGancheira, "Q_InserirGancheira",
-            {"INSERT INTO veska_pcp.gancheira (id_gancheira, sequencial_produto, id_endereco_almoxarifado,",
-             "       id_linha_producao, data_criacao, usuario_criacao, data_desmontagem, usuario_desmontagem)",
-             "VALUES (:ID_GANCHEIRA, :SEQUENCIAL_PRODUTO, :ID_ENDERECO_ALMOXARIFADO, :ID_LINHA_PRODUCAO,",
-             "        :DATA_CRIACAO, :USUARIO_CRIACAO, NULL, NULL)"});
-  Configura(Q_CaixaRecepcionada, "Q_CaixaRecepcionada",
-            {"SELECT le.id_lote_entrada ID_LOTE_ENTRADA, le.numero_caixa NUMERO_CAIXA, le.peso PESO,",
-             "       le.quantidade QUANTIDADE, le.data_producao DATA_PRODUCAO, le.sequencial_produto SEQUENCIAL_PRODUTO,",
-             "       NVL(le.cancelado, 0) CANCELADO, le.id_item_pedido_lote ID_ITEM_PEDIDO_LOTE, le.expedido EXPEDIDO,",
-             "       le.id_ordem_venda ID_ORDEM_VENDA, le.id_idioma ID_IDIOMA",
-             "  FROM veska_pcp.lote_entrada le",
-             " WHERE le.id_item_recepcao_produto = :id_item_recepcao_produto"});
+  Configura(
+      Q_AddItemRecepcao, "Q_AddItemRecepcao",
+      {"INSERT /*PRG #000*/ INTO veska_ven.item_recepcao_produto",
+       "  (id_item_recepcao_produto, id_recepcao_produto, sequencial_produto, numero_caixa, "
+       "codigo_almoxarifado,",
+       "   quantidade, peso, forma_entrada, usuario, data_producao, id_destino_recepcao_produto,",
+       "   tara_embalagem, tara_caixa, tara_total, id_idioma, sequencia_rastreabilidade, banda,",
+       "   id_recepcao_item_rastreado, data_abate, data_validade, numero_lote, id_gancheira,",
+       "   quantidade_gancheira, sif, etiqueta_fornecedor, id_pallet, numero_nota_entrada, nome_terminal,",
+       "   sequencial_produto_origem)", "VALUES",
+       "  (:ID_ITEM_RECEPCAO_PRODUTO, :ID_RECEPCAO_PRODUTO, :SEQUENCIAL_PRODUTO, :NUMERO_CAIXA,",
+       "   :CODIGO_ALMOXARIFADO, :QUANTIDADE, :PESO, :FORMA_ENTRADA, :USUARIO, :DATA_PRODUCAO,",
+       "   :ID_DESTINO_RECEPCAO_PRODUTO, :TARA_EMBALAGEM, :TARA_CAIXA, :TARA_TOTAL,",
+       "   DECODE(:ID_IDIOMA, 0, NULL, :ID_IDIOMA), :SEQUENCIA_RASTREABILIDADE, :BANDA,",
+       "   DECODE(:ID_RECEPCAO_ITEM_RASTREADO, 0, NULL, :ID_RECEPCAO_ITEM_RASTREADO), :DATA_ABATE,",
+       "   :DATA_VALIDADE, :NUMERO_LOTE, DECODE(:ID_GANCHEIRA, 0, NULL, :ID_GANCHEIRA), "
+       ":QUANTIDADE_GANCHEIRA,",
+       "   :SIF, :ETIQUETA_FORNECEDOR, DECODE(:ID_PALLET, 0, NULL, :ID_PALLET), :NUMERO_NOTA_ENTRADA,",
+       "   :NOME_TERMINAL, DECODE(:SEQUENCIAL_PRODUTO_ORIGEM, 0, NULL, :SEQUENCIAL_PRODUTO_ORIGEM))"});
+  Configura(
+      Q_InserirGancheira, "Q_InserirGancheira",
+      {"INSERT INTO veska_pcp.gancheira (id_gancheira, sequencial_produto, id_endereco_almoxarifado,",
+       "       id_linha_producao, data_criacao, usuario_criacao, data_desmontagem, usuario_desmontagem)",
+       "VALUES (:ID_GANCHEIRA, :SEQUENCIAL_PRODUTO, :ID_ENDERECO_ALMOXARIFADO, :ID_LINHA_PRODUCAO,",
+       "        :DATA_CRIACAO, :USUARIO_CRIACAO, NULL, NULL)"});
+  Configura(
+      Q_CaixaRecepcionada, "Q_CaixaRecepcionada",
+      {"SELECT le.id_lote_entrada ID_LOTE_ENTRADA, le.numero_caixa NUMERO_CAIXA, le.peso PESO,",
+       "       le.quantidade QUANTIDADE, le.data_producao DATA_PRODUCAO, le.sequencial_produto "
+       "SEQUENCIAL_PRODUTO,",
+       "       NVL(le.cancelado, 0) CANCELADO, le.id_item_pedido_lote ID_ITEM_PEDIDO_LOTE, le.expedido "
+       "EXPEDIDO,",
+       "       le.id_ordem_venda ID_ORDEM_VENDA, le.id_idioma ID_IDIOMA", "  FROM veska_pcp.lote_entrada le",
+       " WHERE le.id_item_recepcao_produto = :id_item_recepcao_produto"});
   Configura(Q_BuscaPallet, "Q_BuscaPallet",
             {"SELECT p.id_pallet ID_PALLET,",
-             "       DECODE(p.tipo, 'N', (SELECT COUNT(*) FROM veska_pcp.lote_entrada le WHERE le.id_pallet = p.id_pallet),",
+             "       DECODE(p.tipo, 'N', (SELECT COUNT(*) FROM veska_pcp.lote_entrada le WHERE le.id_pallet "
+             "= p.id_pallet),",
              "              0) QUANTIDADE_CAIXAS,",
              "       DECODE(p.tipo, 'N', NVL(pr.quantidade_caixa_pallet, 0), 0) QUANTIDADE_MINIMA,",
              "       p.sequencial_produto SEQUENCIAL_PRODUTO, TRIM(pr.codigo_produto) CODIGO_PRODUTO,",
              "       p.codigo_cliente CODIGO_CLIENTE, p.id_ordem_venda ID_ORDEM_VENDA, p.situacao SITUACAO,",
-             "       p.id_camara ID_CAMARA, p.tipo TIPO_PALLET,",
-             "       DECODE(p.codigo_cliente, NULL,",
+             "       p.id_camara ID_CAMARA, p.tipo TIPO_PALLET,", "       DECODE(p.codigo_cliente, NULL,",
              "              DECODE(p.tipo, 'N', NVL(pr.quantidade_caixa_pallet, 0), 0) -",
              "              DECODE(p.tipo, 'N', (SELECT COUNT(*) FROM veska_pcp.lote_entrada le",
              "                                    WHERE le.id_pallet = p.id_pallet), 0), 0) RESTANTE",
              "  FROM veska_pcp.pallet p, veska_ven.produto pr",
-             " WHERE pr.sequencial_produto(+) = p.sequencial_produto",
-             "   AND p.id_pallet = :id_pallet",
+             " WHERE pr.sequencial_produto(+) = p.sequencial_produto", "   AND p.id_pallet = :id_pallet",
              "   AND p.id_endereco_almoxarifado IS NULL"});
   Configura(Q_Similar, "Q_Similar",
             {"SELECT s.sequencial_produto SEQUENCIAL_PRODUTO, TRIM(p.codigo_produto) CODIGO_PRODUTO",
@@ -157,7 +168,8 @@ void TF_Recepcao_Produto_Detalhe::ConectaGravacao() {
   forms::Connect(btnCarregarGRF, &QToolButton::clicked, this, [this] { btnCarregarGRFClick(); });
   forms::Connect(btnLayoutEtiqueta, &QToolButton::clicked, this, [this] { btnLayoutEtiquetaClick(); });
   forms::Connect(b_Psqidioma, &QToolButton::clicked, this, [this] { b_PsqidiomaClick(); });
-  forms::Connect(cbPortaImpressora, &QComboBox::currentTextChanged, this, [this] { cbPortaImpressoraChange(); });
+  forms::Connect(cbPortaImpressora, &QComboBox::currentTextChanged, this,
+                 [this] { cbPortaImpressoraChange(); });
   auto& layout = forms::Events(edtLayoutEtiqueta);
   layout.OnExit = [this] { edtLayoutEtiquetaExit(); };
   layout.OnKeyDown = [this](int& key, Qt::KeyboardModifiers) { edtLayoutEtiquetaKeyDown(key); };
@@ -169,18 +181,20 @@ void TF_Recepcao_Produto_Detalhe::ConectaGravacao() {
   forms::Events(SpinGancheira).OnExit = [this] { SpinGancheiraExit(); };
 }
 
-void TF_Recepcao_Produto_Detalhe::AbrePlayerOK() { PlayerOKEnabled = forms::SoundFileExists(PlayerOK); }
+void TF_Recepcao_Produto_Detalhe::AbrePlayerOK() {
+  PlayerOKEnabled = forms::SoundFileExists(PlayerOK);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Item insert.
 
 void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int TamanhoNumeroCaixa,
-                                                     const std::string& NumeroCaixa, double Peso,
-                                                     double SequencialProduto, double Quantidade, double TaraTotal,
-                                                     double TaraEmbalagem, double TaraCaixa, double DataProducao,
-                                                     const db::Variant& DestinoRecepcao,
-                                                     const db::Variant& IdIdioma, bool ImprimirEtiqueta,
-                                                     bool PalletizarAutomatico) {
+                                                    const std::string& NumeroCaixa, double Peso,
+                                                    double SequencialProduto, double Quantidade,
+                                                    double TaraTotal, double TaraEmbalagem, double TaraCaixa,
+                                                    double DataProducao, const db::Variant& DestinoRecepcao,
+                                                    const db::Variant& IdIdioma, bool ImprimirEtiqueta,
+                                                    bool PalletizarAutomatico) {
   retornoFuncaoLDE = false;
   db::Session& sessao = Sessao();
   const double idRecepcao = Campo("ID_RECEPCAO_PRODUTO").AsFloat();
@@ -214,7 +228,8 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
             b.clear();
             if (TamanhoNumeroCaixa > 0 &&
                 forms::TryStrToFloat(forms::FloatToStr(sequencia) + CodigoFabrica, numero))
-              b = forms::Trim(forms::FormatFloat(std::string(static_cast<size_t>(TamanhoNumeroCaixa), '0'), numero));
+              b = forms::Trim(
+                  forms::FormatFloat(std::string(static_cast<size_t>(TamanhoNumeroCaixa), '0'), numero));
             if (b.empty()) {
               forms::Application::MessageBox(
                   "Problemas ao gerar um numero de caixa novo.\r\nProcesso não concluído na totalidade!",
@@ -236,15 +251,16 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
             Peso = static_cast<double>(static_cast<long double>(peso_item) - pesoGancheiraLancado);
 
           const double item = ProximoSequencial("VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO");
-          const double pallet =
-              paletizando ? F_FramePaletizar1->RetornaPallet(SequencialProduto,
-                                                             Numero(Campo("Código Almoxarifado").Value()),
-                                                             idRecepcao, 0)
-                          : 0;
-          const bool abate = (ParametroLista("UTILIZA_DATA_ABATE_RECEPCAO") == 1 || tipo == 'R') && data_abate > 0;
+          const double pallet = paletizando ? F_FramePaletizar1->RetornaPallet(
+                                                  SequencialProduto,
+                                                  Numero(Campo("Código Almoxarifado").Value()), idRecepcao, 0)
+                                            : 0;
+          const bool abate =
+              (ParametroLista("UTILIZA_DATA_ABATE_RECEPCAO") == 1 || tipo == 'R') && data_abate > 0;
           forms::TDateTime validade = 0;
-          const bool temValidade = ParametroLista("UTILIZA_DATA_VALIDADE_RECEPCAO") == 1 &&
-                                   forms::TryStrToDate(forms::Trim(cxDataValidade->text().toStdString()), validade);
+          const bool temValidade =
+              ParametroLista("UTILIZA_DATA_VALIDADE_RECEPCAO") == 1 &&
+              forms::TryStrToDate(forms::Trim(cxDataValidade->text().toStdString()), validade);
           const std::string lote = forms::Trim(EdtNumeroLote->text().toStdString());
           const double idioma = Numero(IdIdioma);
           Q_AddItemRecepcao.ParamByName("ID_ITEM_RECEPCAO_PRODUTO").SetAsFloat(item);
@@ -254,11 +270,12 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
           Q_AddItemRecepcao.ParamByName("CODIGO_ALMOXARIFADO").SetValue(Campo("Código Almoxarifado").Value());
           Q_AddItemRecepcao.ParamByName("QUANTIDADE").SetAsFloat(Quantidade);
           Q_AddItemRecepcao.ParamByName("PESO").SetAsFloat(Peso);
-          Q_AddItemRecepcao.ParamByName("FORMA_ENTRADA").SetValue(forma ? db::Variant(std::string(1, forma))
-                                                                         : db::Variant());
+          Q_AddItemRecepcao.ParamByName("FORMA_ENTRADA")
+              .SetValue(forma ? db::Variant(std::string(1, forma)) : db::Variant());
           Q_AddItemRecepcao.ParamByName("USUARIO").SetAsString(UsuarioBanco());
           Q_AddItemRecepcao.ParamByName("DATA_PRODUCAO").SetAsDateTime(DataProducao);
-          Q_AddItemRecepcao.ParamByName("ID_DESTINO_RECEPCAO_PRODUTO").SetValue(NuloSeZero(Numero(DestinoRecepcao)));
+          Q_AddItemRecepcao.ParamByName("ID_DESTINO_RECEPCAO_PRODUTO")
+              .SetValue(NuloSeZero(Numero(DestinoRecepcao)));
           Q_AddItemRecepcao.ParamByName("TARA_EMBALAGEM").SetAsFloat(TaraEmbalagem);
           Q_AddItemRecepcao.ParamByName("TARA_CAIXA").SetAsFloat(TaraCaixa);
           Q_AddItemRecepcao.ParamByName("TARA_TOTAL").SetAsFloat(TaraTotal);
@@ -281,8 +298,9 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
           else
             Q_AddItemRecepcao.ParamByName("DATA_VALIDADE").SetValue(db::Variant());
           Q_AddItemRecepcao.ParamByName("NUMERO_LOTE")
-              .SetValue(ParametroLista("UTILIZA_NUMERO_LOTE_RECEPCAO") == 1 && !lote.empty() ? db::Variant(lote)
-                                                                                             : db::Variant());
+              .SetValue(ParametroLista("UTILIZA_NUMERO_LOTE_RECEPCAO") == 1 && !lote.empty()
+                            ? db::Variant(lote)
+                            : db::Variant());
           Q_AddItemRecepcao.ParamByName("ID_GANCHEIRA").SetAsFloat(h);
           Q_AddItemRecepcao.ParamByName("QUANTIDADE_GANCHEIRA")
               .SetValue(h != 0 ? db::Variant(static_cast<int64_t>(SpinGancheira->value())) : db::Variant());
@@ -305,8 +323,9 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
             F_FramePaletizar1->AtualizaGridPallet(SequencialProduto, 1, 0, idRecepcao);
             db::TQuery& grade = F_FramePaletizar1->Q_Pallet;
             // A row on no pallet closes none.
-            if (pallet != 0 && grade.Active() && !grade.IsEmpty() && !grade.FieldByName("RESTANTE").IsNull() &&
-                grade.FieldByName("RESTANTE").AsFloat() == 0 && grade.FieldByName("SITUACAO").AsString() == "I") {
+            if (pallet != 0 && grade.Active() && !grade.IsEmpty() &&
+                !grade.FieldByName("RESTANTE").IsNull() && grade.FieldByName("RESTANTE").AsFloat() == 0 &&
+                grade.FieldByName("SITUACAO").AsString() == "I") {
               db::TQuery fecha;
               fecha.DatabaseName = "Data_Base";
               fecha.SQL.Assign({" begin  ", "    update veska_pcp.pallet  ", "       set situacao = 'C'  ",
@@ -324,7 +343,8 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
         // Labels last, each checked now with its batch started after the commit: first the pallet
         // labels (an unusable pallet layout refuses the whole call), then the box labels.
         for (const Seguinte& s : seguintes)
-          if (s.palletEncerrado != 0) F_FramePaletizar1->ImprimeEtiquetaPallet(s.palletEncerrado, empresa, porta);
+          if (s.palletEncerrado != 0)
+            F_FramePaletizar1->ImprimeEtiquetaPallet(s.palletEncerrado, empresa, porta);
         for (const Seguinte& s : seguintes)
           if (s.etiquetaItem != 0) ImprimeEtiquetaCaixa(s.etiquetaItem, 0);
         if (h != 0) ImprimeEtiquetaCaixa(ultimoItem, h);
@@ -366,7 +386,8 @@ double TF_Recepcao_Produto_Detalhe::GravaGancheira() {
                      : BuscaCampo("VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_ENDERECO_ALMOXARIFADO",
                                   "ID_DESTINO_RECEPCAO_PRODUTO", "", destino);
   if (Vazio(endereco)) {
-    forms::MessageDlg("Endereço Almoxarifado não localizado para o Destino Informado!", forms::mtError, {forms::mbOK});
+    forms::MessageDlg("Endereço Almoxarifado não localizado para o Destino Informado!", forms::mtError,
+                      {forms::mbOK});
     forms::Abort();
   }
   const double produto = Numero(recepcao::ValorConsulta(
@@ -376,8 +397,8 @@ double TF_Recepcao_Produto_Detalhe::GravaGancheira() {
   Q_InserirGancheira.ParamByName("SEQUENCIAL_PRODUTO").SetValue(NuloSeZero(produto));
   Q_InserirGancheira.ParamByName("ID_ENDERECO_ALMOXARIFADO").SetAsFloat(endereco.AsFloat());
   Q_InserirGancheira.ParamByName("ID_LINHA_PRODUCAO").SetValue(NuloSeZero(v_id_linha_producao));
-  Q_InserirGancheira.ParamByName("DATA_CRIACAO").SetAsDateTime(static_cast<double>(
-      static_cast<long long>(DataHoraServidor())));
+  Q_InserirGancheira.ParamByName("DATA_CRIACAO")
+      .SetAsDateTime(static_cast<double>(static_cast<long long>(DataHoraServidor())));
   Q_InserirGancheira.ParamByName("USUARIO_CRIACAO").SetAsString(UsuarioBanco());
   Q_InserirGancheira.ExecSQL();
   v_id_linha_producao = 0;
@@ -386,8 +407,8 @@ double TF_Recepcao_Produto_Detalhe::GravaGancheira() {
 
 bool TF_Recepcao_Produto_Detalhe::UsaEtiquetaGancheira() {
   const char forma = FormaEntrada();
-  return Tipo() == 'C' && (forma == 'B' || forma == 'M') && cbGancheira->isChecked() && cbImprimeEtq->isChecked() &&
-         vUtilizaGancheira;
+  return Tipo() == 'C' && (forma == 'B' || forma == 'M') && cbGancheira->isChecked() &&
+         cbImprimeEtq->isChecked() && vUtilizaGancheira;
 }
 
 void TF_Recepcao_Produto_Detalhe::exibirMensagemPesagemRealizada() {
@@ -417,8 +438,9 @@ void TF_Recepcao_Produto_Detalhe::ImprimeEtiquetaCaixa(double IdItemRecepcao, do
   if (IdGancheira != 0) {
     const double layout = Numero(CampoDe(Q_Parametros, "LAYOUT_GANCHEIRA"));
     if (layout == 0) {
-      ExibeMensagem("É necessário configurar o Layout de Gancheira no Cadastro de \"Parâmetros da Produção\"!", 19,
-                    false);
+      ExibeMensagem(
+          "É necessário configurar o Layout de Gancheira no Cadastro de \"Parâmetros da Produção\"!", 19,
+          false);
       return;
     }
     etq.idLayoutImpressao = layout;
@@ -436,8 +458,8 @@ void TF_Recepcao_Produto_Detalhe::ImprimeEtiquetaCaixa(double IdItemRecepcao, do
       return;
     }
     if (vIdLayoutEtiqueta == 0) {
-      ExibeMensagem("É necessário configurar o Layout de Etiqueta no Cadastro de \"Parâmetros de Vendas\"!!!", 19,
-                    false);
+      ExibeMensagem("É necessário configurar o Layout de Etiqueta no Cadastro de \"Parâmetros de Vendas\"!!!",
+                    19, false);
       return;
     }
     etq.imprimeTesteira = cbImprimeEtq->isChecked();
@@ -452,7 +474,8 @@ void TF_Recepcao_Produto_Detalhe::ImprimeEtiquetaCaixa(double IdItemRecepcao, do
   etq.qtdEtiquetas = 1;
   if (etq.portaImpressora.empty()) {
     // Without a port the label cannot print: the operator is told instead of nothing happening.
-    ExibeMensagem("Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19, false);
+    ExibeMensagem("Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19,
+                  false);
     return;
   }
   // The batch reads the box's rows: it starts once they are committed.
@@ -466,7 +489,8 @@ void TF_Recepcao_Produto_Detalhe::AbreLinhaProduto(double sequencialProduto) {
 }
 
 bool TF_Recepcao_Produto_Detalhe::DefineLayoutEtiqueta(double sequencialProduto) {
-  if (!Q_LinhaProduto.Active() || Numero(CampoDe(Q_LinhaProduto, "SEQUENCIAL_PRODUTO")) != sequencialProduto ||
+  if (!Q_LinhaProduto.Active() ||
+      Numero(CampoDe(Q_LinhaProduto, "SEQUENCIAL_PRODUTO")) != sequencialProduto ||
       Vazio(CampoDe(Q_LinhaProduto, "ORIGEM")))
     AbreLinhaProduto(sequencialProduto);
   const std::string origem = forms::UpperCase(forms::Trim(CampoDe(Q_LinhaProduto, "ORIGEM").AsString()));
@@ -483,9 +507,11 @@ bool TF_Recepcao_Produto_Detalhe::DefineLayoutEtiqueta(double sequencialProduto)
     pnlLayoutIndustrializado->setVisible(false);
   } else if ((origem == "E" || origem == "I") && movimentacao == "L") {
     if (forms::Trim(edtLayoutEtiqueta->text().toStdString()).empty())
-      edtLayoutEtiqueta->setText(Vazio(testeira) ? QString() : QString::fromStdString(forms::FloatToStr(Numero(testeira))));
+      edtLayoutEtiqueta->setText(
+          Vazio(testeira) ? QString() : QString::fromStdString(forms::FloatToStr(Numero(testeira))));
     double digitado = 0;
-    if (forms::TryStrToFloat(forms::Trim(edtLayoutEtiqueta->text().toStdString()), digitado)) layout = digitado;
+    if (forms::TryStrToFloat(forms::Trim(edtLayoutEtiqueta->text().toStdString()), digitado))
+      layout = digitado;
     pnlLayoutIndustrializado->setVisible(cbImprimeEtq->isChecked());
   } else {
     layout = Numero(testeira);
@@ -497,7 +523,8 @@ bool TF_Recepcao_Produto_Detalhe::DefineLayoutEtiqueta(double sequencialProduto)
   const bool rfid = terminal_utiliza_rfid && produto_utiliza_rfid;
   const bool semPorta = forms::Trim(cbPortaImpressora->currentText().toStdString()).empty();
   if (cbImprimeEtq->isChecked() && layout != 0 && !rfid && semPorta)
-    ExibeMensagem("Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19, false);
+    ExibeMensagem("Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19,
+                  false);
   return cbImprimeEtq->isChecked() && !semPorta && layout != 0 && !rfid;
 }
 
@@ -529,7 +556,8 @@ void TF_Recepcao_Produto_Detalhe::btnLayoutEtiquetaClick() {
 }
 
 void TF_Recepcao_Produto_Detalhe::edtIdiomaExit() {
-  MostraDescricao(edtIdioma, lblDescIdioma, "VESKA_PCP.IDIOMA", "ID_IDIOMA", "", "Idioma informado não encontrado!");
+  MostraDescricao(edtIdioma, lblDescIdioma, "VESKA_PCP.IDIOMA", "ID_IDIOMA", "",
+                  "Idioma informado não encontrado!");
 }
 
 void TF_Recepcao_Produto_Detalhe::edtIdiomaKeyDown(int& key) {
@@ -557,12 +585,14 @@ void TF_Recepcao_Produto_Detalhe::btnCarregarGRFClick() {
   auto janela = std::make_unique<TF_ImpressaoEtiquetaInternaGRF>(this);
   LimpaClausulaIn(kChaveLayoutsGRF);
   auto lista = [&](const char* nome) {
-    return lista_.Q_Parametros.Active() && !lista_.Q_Parametros.IsEmpty() ? lista_.Q_Parametros.FieldByName(nome).Value()
-                                                                          : db::Variant();
+    return lista_.Q_Parametros.Active() && !lista_.Q_Parametros.IsEmpty()
+               ? lista_.Q_Parametros.FieldByName(nome).Value()
+               : db::Variant();
   };
   // A layout that is not configured is left out.
-  for (const db::Variant& v : {lista("ID_LAYOUT_TESTEIRA_RECEPCAO"), lista("ID_LAYOUT_TENDAL_RECEPCAO"),
-                               CampoDe(Q_PalletGRF, "LAYOUT_PALLET_HOMOGENEO"), CampoDe(Q_Parametros, "LAYOUT_GANCHEIRA")})
+  for (const db::Variant& v :
+       {lista("ID_LAYOUT_TESTEIRA_RECEPCAO"), lista("ID_LAYOUT_TENDAL_RECEPCAO"),
+        CampoDe(Q_PalletGRF, "LAYOUT_PALLET_HOMOGENEO"), CampoDe(Q_Parametros, "LAYOUT_GANCHEIRA")})
     if (!Vazio(v)) GravaClausulaIn(kChaveLayoutsGRF, db::Variant(v.AsFloat()));
   janela->ShowModal();
 }
@@ -586,11 +616,12 @@ void TF_Recepcao_Produto_Detalhe::cbPaletizarClick() {
     pnlLayoutIndustrializado->setVisible(false);
   } else {
     DefineLayoutEtiqueta(Numero(recepcao::ValorConsulta(
-        "SELECT MIN(sequencial_produto) FROM veska_ven.produto WHERE codigo_produto = :codigo", {{"codigo", codigo}})));
+        "SELECT MIN(sequencial_produto) FROM veska_ven.produto WHERE codigo_produto = :codigo",
+        {{"codigo", codigo}})));
   }
   if (pnlPaletizar->isVisibleTo(this)) {
-    F_FramePaletizar1->PrepararFrame(lista_.Empresa(), ProdutoAtual(), 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat(),
-                                     "R");
+    F_FramePaletizar1->PrepararFrame(lista_.Empresa(), ProdutoAtual(), 1, 0,
+                                     Campo("ID_RECEPCAO_PRODUTO").AsFloat(), "R");
     F_FramePaletizar1->porta_impressora = cbPortaImpressora->currentText().toStdString();
   }
 }
@@ -598,8 +629,8 @@ void TF_Recepcao_Produto_Detalhe::cbPaletizarClick() {
 bool TF_Recepcao_Produto_Detalhe::PaletizaAutomatico(double sequencialProduto) {
   if (!Q_LinhaProduto.Active() || Numero(CampoDe(Q_LinhaProduto, "SEQUENCIAL_PRODUTO")) != sequencialProduto)
     AbreLinhaProduto(sequencialProduto);
-  return ParametroLista("PALLETIZA_AUTOMATICO_RECEPCAO") == 1 &&
-         lista_.Q_Parametros.Active() && !lista_.Q_Parametros.IsEmpty() &&
+  return ParametroLista("PALLETIZA_AUTOMATICO_RECEPCAO") == 1 && lista_.Q_Parametros.Active() &&
+         !lista_.Q_Parametros.IsEmpty() &&
          !Vazio(lista_.Q_Parametros.FieldByName("ID_PALLET_RECEPCAO_PRODUTO").Value()) &&
          Numero(CampoDe(Q_LinhaProduto, "VALIDA_PALLETIZACAO_EXPEDICAO")) == 1;
 }
@@ -627,9 +658,10 @@ void TF_Recepcao_Produto_Detalhe::AdicionaCaixaPallet(double IdItemRecepcao) {
     recusa("A etiqueta recepcionada (" + caixa + ") está cancelada no sistema!");
     return;
   }
-  const double configurado = lista_.Q_Parametros.Active() && !lista_.Q_Parametros.IsEmpty()
-                                 ? Numero(lista_.Q_Parametros.FieldByName("ID_PALLET_RECEPCAO_PRODUTO").Value())
-                                 : 0;
+  const double configurado =
+      lista_.Q_Parametros.Active() && !lista_.Q_Parametros.IsEmpty()
+          ? Numero(lista_.Q_Parametros.FieldByName("ID_PALLET_RECEPCAO_PRODUTO").Value())
+          : 0;
   Q_BuscaPallet.Close();
   Q_BuscaPallet.ParamByName("id_pallet").SetAsFloat(configurado);
   Q_BuscaPallet.Open();
@@ -650,20 +682,22 @@ void TF_Recepcao_Produto_Detalhe::AdicionaCaixaPallet(double IdItemRecepcao) {
     for (Q_Similar.First(); !Q_Similar.Eof() && !similar; Q_Similar.Next())
       similar = Q_Similar.FieldByName("SEQUENCIAL_PRODUTO").AsFloat() == produtoPallet;
     if (!similar) {
-      recusa("Não é possível inserir este produto no pallet " + idPallet + "!\rPallet permite somente o Produto " +
-             Q_BuscaPallet.FieldByName("CODIGO_PRODUTO").AsString() + "!");
+      recusa("Não é possível inserir este produto no pallet " + idPallet +
+             "!\rPallet permite somente o Produto " + Q_BuscaPallet.FieldByName("CODIGO_PRODUTO").AsString() +
+             "!");
       return;
     }
   }
   const db::Variant ordem = Q_BuscaPallet.FieldByName("ID_ORDEM_VENDA").Value();
   if (!Vazio(ordem) && Numero(Q_CaixaRecepcionada.FieldByName("ID_ORDEM_VENDA").Value()) != ordem.AsFloat()) {
-    recusa("A etiqueta recepcionada " + caixa + " não pertence ao contrato (Ordem Venda) nº " + ordem.AsString() +
-           " do Pallet " + idPallet + "!");
+    recusa("A etiqueta recepcionada " + caixa + " não pertence ao contrato (Ordem Venda) nº " +
+           ordem.AsString() + " do Pallet " + idPallet + "!");
     return;
   }
   db::TQuery q;
   q.DatabaseName = "Data_Base";
-  q.SQL.Assign({"BEGIN ", "   veska_pcp.pkg_pallet.adiciona_caixa_pallet(:id_pallet, :id_camara, :id_lote_entrada); ",
+  q.SQL.Assign({"BEGIN ",
+                "   veska_pcp.pkg_pallet.adiciona_caixa_pallet(:id_pallet, :id_camara, :id_lote_entrada); ",
                 "END;"});
   q.ParamByName("id_pallet").SetAsFloat(Q_BuscaPallet.FieldByName("ID_PALLET").AsFloat());
   q.ParamByName("id_camara").SetValue(NuloSeZero(Numero(Q_BuscaPallet.FieldByName("ID_CAMARA").Value())));

@@ -58,12 +58,16 @@ class Gravacao : public ReceptionFixture {
         "FORMA_MOVIMENTACAO) VALUES (12, '1012', 'Linguiça', 2, 'L')",
         "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, "
         "FORMA_MOVIMENTACAO) VALUES (13, '1013', 'Acém', 3, 'L')",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (14, '1014', 'Avulso')",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (14, '1014', "
+        "'Avulso')",
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, "
         "ATIVO, ID_ENDERECO_ALMOXARIFADO) VALUES (30, 3, 'Estoque', 1, 900)",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, "
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, "
         "ATIVO) VALUES (31, 4, 'Sem endereço', 1)",
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, 'Frios')",
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, "
+        "'Frios')",
         "INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_EMPRESA, TIPO_PROCESSO) "
         "VALUES (5, 'Gancheiras', 1, 'T')",
         "INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_EMPRESA, TIPO_PROCESSO) "
@@ -76,20 +80,27 @@ class Gravacao : public ReceptionFixture {
         "UPDATE VESKA_VEN.PARAMETROS SET ID_LAYOUT_TESTEIRA_RECEPCAO = 50, ID_LAYOUT_TENDAL_RECEPCAO = 51 "
         "WHERE CODIGO_EMPRESA = 1",
         // Printer-command layouts: box (testeira and tendal), hook rack and pallet.
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
         "CODIGO_EMPRESA) VALUES (50, 'Caixa testeira', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, "
         "'^XA^FDCX<<CAIXA>>^FS^XZ', 1)",
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
         "CODIGO_EMPRESA) VALUES (51, 'Caixa tendal', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, "
         "'^XA^FDTD<<CAIXA>>^FS^XZ', 1)",
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
         "CODIGO_EMPRESA) VALUES (52, 'Industrializado', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, "
         "'^XA^FDIN<<CAIXA>>^FS^XZ', 1)",
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
-        "CODIGO_EMPRESA) VALUES (60, 'Gancheira', 'SELECT :numero_caixa CAIXA, :id_gancheira G FROM DUAL', 1, 1, "
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (60, 'Gancheira', 'SELECT :numero_caixa CAIXA, :id_gancheira G FROM DUAL', "
+        "1, 1, "
         "'^XA^FDGA<<CAIXA>>/<<G>>^FS^XZ', 1)",
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
-        "CODIGO_EMPRESA) VALUES (70, 'Pallet', 'SELECT :id_pallet P FROM DUAL', 1, 1, '^XA^FDPA<<P>>^FS^XZ', 1)",
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (70, 'Pallet', 'SELECT :id_pallet P FROM DUAL', 1, 1, '^XA^FDPA<<P>>^FS^XZ', "
+        "1)",
     };
     for (const char* sql : script) (*erp)->Execute(sql);
     Recepcao(kRecepcao, "C", 0, 0, "B");
@@ -140,7 +151,9 @@ class Gravacao : public ReceptionFixture {
     for (; vistas < impressora.Connections(); ++vistas) out.push_back(impressora.Received(vistas));
     return out;
   }
-  int Itens() { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1"); }
+  int Itens() {
+    return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+  }
   static void Gancheira(TF_Recepcao_Produto_Detalhe& d, int pecas) {
     d.cbGancheira->setChecked(true);
     d.SpinGancheira->setValue(pecas);
@@ -167,7 +180,8 @@ TEST_F(Gravacao, OneBoxIsWrittenWithItsValuesAndItsLabelPrintsAfterTheCommit) {
   });
   auto st = (*erp)->Prepare(
       "SELECT NUMERO_CAIXA, PESO, FORMA_ENTRADA, USUARIO, NOME_TERMINAL, CODIGO_ALMOXARIFADO, "
-      "ID_DESTINO_RECEPCAO_PRODUTO, TARA_TOTAL, TARA_EMBALAGEM, TARA_CAIXA, ID_IDIOMA, ID_PALLET, ID_GANCHEIRA, "
+      "ID_DESTINO_RECEPCAO_PRODUTO, TARA_TOTAL, TARA_EMBALAGEM, TARA_CAIXA, ID_IDIOMA, ID_PALLET, "
+      "ID_GANCHEIRA, "
       "NUMERO_NOTA_ENTRADA, SEQUENCIAL_PRODUTO_ORIGEM, DATA_PRODUCAO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
       "WHERE ID_RECEPCAO_PRODUTO = 1");
   ASSERT_TRUE(st->Step());
@@ -227,7 +241,8 @@ TEST_F(Gravacao, InsideTheCallersUnitLabelsWaitForItsCommit) {
     }
     auto etiquetas = Etiquetas(2);
     std::sort(etiquetas.begin(), etiquetas.end());  // both batches start at the commit
-    EXPECT_EQ(etiquetas, (std::vector<std::string>{"^XA^FDCX00000001^FS^XZ\r\n", "^XA^FDCX00000002^FS^XZ\r\n"}));
+    EXPECT_EQ(etiquetas,
+              (std::vector<std::string>{"^XA^FDCX00000001^FS^XZ\r\n", "^XA^FDCX00000002^FS^XZ\r\n"}));
     EXPECT_EQ(sons.size(), 2u);
   });
   EXPECT_EQ(Itens(), 2);
@@ -270,15 +285,17 @@ TEST_F(Gravacao, AFailureAtAnyStepLeavesNoRowsAndSendsNoLabel) {
        "Problemas ao gerar um numero de caixa novo.\r\nProcesso não concluído na totalidade!"},
       {"second box already received",
        [](Gravacao& t, TF_Recepcao_Produto_Detalhe& d) {
-         (*t.erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, "
-                           "ID_RECEPCAO_PRODUTO, SEQUENCIAL_PRODUTO, NUMERO_CAIXA) VALUES (9000, 1, 10, '00000500')");
+         (*t.erp)->Execute(
+             "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, "
+             "ID_RECEPCAO_PRODUTO, SEQUENCIAL_PRODUTO, NUMERO_CAIXA) VALUES (9000, 1, 10, '00000500')");
          (void)d;
        },
        3, "Atenção!\rEsta etiqueta já foi recepcionada!", ""},
       {"the pallet package refuses the box",
        [](Gravacao& t, TF_Recepcao_Produto_Detalhe& d) {
-         (*t.erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO) "
-                           "VALUES (77, 10, 'D', 'N')");
+         (*t.erp)->Execute(
+             "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO) "
+             "VALUES (77, 10, 'D', 'N')");
          (*t.erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET ID_PALLET_RECEPCAO_PRODUTO = 77");
          d.Lista().Q_Parametros.Close();
          d.Lista().Q_Parametros.Open();
@@ -311,8 +328,9 @@ TEST_F(Gravacao, AFailureAtAnyStepLeavesNoRowsAndSendsNoLabel) {
       });
       EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.GANCHEIRA"), 0);
       EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE ORIGEM = 'R'"), 0);
-      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA IN ('00000400', '00000501')"),
-                0);
+      EXPECT_EQ(
+          Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA IN ('00000400', '00000501')"),
+          0);
       EXPECT_TRUE(Etiquetas(0).empty());
       EXPECT_TRUE(sons.empty());
       if (f.mensagem.empty())
@@ -350,21 +368,24 @@ TEST_F(Gravacao, HookRackPiecesAddUpToTheRackAndGetOneRackLabel) {
       EXPECT_TRUE(d.retornoFuncaoLDE);
     });
     auto st = (*erp)->Prepare(
-        "SELECT ROUND(PESO, 3), NUMERO_CAIXA, ID_GANCHEIRA, QUANTIDADE_GANCHEIRA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+        "SELECT ROUND(PESO, 3), NUMERO_CAIXA, ID_GANCHEIRA, QUANTIDADE_GANCHEIRA FROM "
+        "VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
         "ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
     std::vector<double> pesos;
     std::vector<std::string> caixas;
     while (st->Step()) {
       pesos.push_back(st->Column(0).AsFloat());
       caixas.push_back(st->Column(1).AsString());
-      EXPECT_EQ(st->Column(2).AsInteger(), Scalar("SELECT ID_GANCHEIRA FROM VESKA_PCP.GANCHEIRA").AsInteger());
+      EXPECT_EQ(st->Column(2).AsInteger(),
+                Scalar("SELECT ID_GANCHEIRA FROM VESKA_PCP.GANCHEIRA").AsInteger());
       EXPECT_EQ(st->Column(3).AsInteger(), 3);
     }
     EXPECT_EQ(pesos, c.pesos);
     EXPECT_EQ(caixas, (std::vector<std::string>{"00000100", "00000500", "00000501"}))
         << "further pieces take new numbers of the box-number length";
     auto g = (*erp)->Prepare(
-        "SELECT ID_ENDERECO_ALMOXARIFADO, ID_LINHA_PRODUCAO, USUARIO_CRIACAO, DATA_CRIACAO - TRUNC(DATA_CRIACAO), "
+        "SELECT ID_ENDERECO_ALMOXARIFADO, ID_LINHA_PRODUCAO, USUARIO_CRIACAO, DATA_CRIACAO - "
+        "TRUNC(DATA_CRIACAO), "
         "SEQUENCIAL_PRODUTO FROM VESKA_PCP.GANCHEIRA");
     ASSERT_TRUE(g->Step());
     EXPECT_EQ(g->Column(0).AsInteger(), 900);
@@ -376,8 +397,9 @@ TEST_F(Gravacao, HookRackPiecesAddUpToTheRackAndGetOneRackLabel) {
     const auto etiquetas = Etiquetas(1);
     ASSERT_EQ(etiquetas.size(), 1u) << "one hook-rack label and no box labels";
     EXPECT_NE(etiquetas[0].find("^FDGA"), std::string::npos) << etiquetas[0];
-    EXPECT_NE(etiquetas[0].find("/" + Scalar("SELECT ID_GANCHEIRA FROM VESKA_PCP.GANCHEIRA").AsString() + "^FS"),
-              std::string::npos)
+    EXPECT_NE(
+        etiquetas[0].find("/" + Scalar("SELECT ID_GANCHEIRA FROM VESKA_PCP.GANCHEIRA").AsString() + "^FS"),
+        std::string::npos)
         << etiquetas[0];
     EXPECT_EQ(etiquetas[0].find("^FDGA^"), std::string::npos) << "the batch draws the label's box number";
     EXPECT_EQ(sons.size(), 3u);
@@ -410,8 +432,9 @@ TEST_F(Gravacao, HookRackRulesAndWithoutItsLayoutNoLabel) {
     EXPECT_TRUE(d.retornoFuncaoLDE) << "the rows stay; only the label is missing";
     EXPECT_FALSE(d.pnlPesagemConfirmada->isVisibleTo(&d)) << "manual mode shows no panel";
   });
-  EXPECT_EQ(mensagens, std::vector<std::string>{
-                           "É necessário configurar o Layout de Gancheira no Cadastro de \"Parâmetros da Produção\"!"});
+  EXPECT_EQ(mensagens,
+            std::vector<std::string>{
+                "É necessário configurar o Layout de Gancheira no Cadastro de \"Parâmetros da Produção\"!"});
   EXPECT_EQ(Itens(), 2);
   EXPECT_TRUE(Etiquetas(0).empty());
 }
@@ -428,11 +451,13 @@ TEST_F(Gravacao, TheBoxThatFillsThePalletClosesItAndItsLabelFollowsTheCommit) {
     Grava(d, 1, "00000002", 5);
     Grava(d, 1, "00000003", 5);
   });
-  auto st = (*erp)->Prepare("SELECT I.NUMERO_CAIXA, I.ID_PALLET, P.SITUACAO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, "
-                            "VESKA_PCP.PALLET P WHERE P.ID_PALLET = I.ID_PALLET ORDER BY I.NUMERO_CAIXA");
+  auto st = (*erp)->Prepare(
+      "SELECT I.NUMERO_CAIXA, I.ID_PALLET, P.SITUACAO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, "
+      "VESKA_PCP.PALLET P WHERE P.ID_PALLET = I.ID_PALLET ORDER BY I.NUMERO_CAIXA");
   std::vector<std::string> linhas;
   while (st->Step())
-    linhas.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString() + " " + st->Column(2).AsString());
+    linhas.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString() + " " +
+                     st->Column(2).AsString());
   EXPECT_EQ(linhas, (std::vector<std::string>{"00000001 1 C", "00000002 1 C", "00000003 2 I"}))
       << "capacity 2: the second box closes the first pallet, the third opens another";
   // Batches started together print in the order they take the label lock.
@@ -446,10 +471,11 @@ TEST_F(Gravacao, TheBoxThatFillsThePalletClosesItAndItsLabelFollowsTheCommit) {
 TEST_F(Gravacao, PalletizingNeedsTheStationsLabelPrinter) {
   (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = NULL");
   NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
-    dialogs.Expect(forms::mtError,
-                   "Atenção! É para realizar Paletização é necessário configurar a Impressora nos Parametros de "
-                   "Produto/Estação de Trabalho/Impressoras. Por favor, verifique!",
-                   forms::mrOk);
+    dialogs.Expect(
+        forms::mtError,
+        "Atenção! É para realizar Paletização é necessário configurar a Impressora nos Parametros de "
+        "Produto/Estação de Trabalho/Impressoras. Por favor, verifique!",
+        forms::mrOk);
     d.cbPaletizar->click();
     EXPECT_FALSE(d.cbPaletizar->isChecked());
     EXPECT_FALSE(d.pnlPaletizar->isVisibleTo(&d));
@@ -467,17 +493,18 @@ TEST_F(Gravacao, AutomaticPalletDecision) {
     bool esperado;
   };
   const Caso casos[] = {
-      {1, "80", 10, true},    // line validates palletizing at shipping
-      {1, "80", 11, false},   // tendal line does not
-      {1, "NULL", 10, false}, // no configured pallet
-      {0, "80", 10, false},   // switch off
-      {1, "80", 14, false},   // product without a line
+      {1, "80", 10, true},     // line validates palletizing at shipping
+      {1, "80", 11, false},    // tendal line does not
+      {1, "NULL", 10, false},  // no configured pallet
+      {0, "80", 10, false},    // switch off
+      {1, "80", 14, false},    // product without a line
   };
   for (const Caso& c : casos) {
-    (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = " + std::to_string(c.automatico) +
-                    ", ID_PALLET_RECEPCAO_PRODUTO = " + c.pallet);
+    (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = " +
+                    std::to_string(c.automatico) + ", ID_PALLET_RECEPCAO_PRODUTO = " + c.pallet);
     NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
-      EXPECT_EQ(d.PaletizaAutomatico(c.produto), c.esperado) << c.automatico << " " << c.pallet << " " << c.produto;
+      EXPECT_EQ(d.PaletizaAutomatico(c.produto), c.esperado)
+          << c.automatico << " " << c.pallet << " " << c.produto;
     });
   }
 }
@@ -489,23 +516,31 @@ struct Recusa {
 };
 
 TEST_F(Gravacao, AutomaticPalletRefusalsAndAcceptance) {
-  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 80");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 80");
   const std::string nao = "\rPalletização não efetuada !";
   const Recusa casos[] = {
       {"accepted", {}, ""},
-      {"box record missing", {"DELETE FROM VESKA_PCP.LOTE_ENTRADA"},
+      {"box record missing",
+       {"DELETE FROM VESKA_PCP.LOTE_ENTRADA"},
        "Etiqueta recepcionada (00000042) não localizada!" + nao},
-      {"shipped", {"UPDATE VESKA_PCP.LOTE_ENTRADA SET EXPEDIDO = 1"},
+      {"shipped",
+       {"UPDATE VESKA_PCP.LOTE_ENTRADA SET EXPEDIDO = 1"},
        "A etiqueta recepcionada (00000042) está expedida no sistema!" + nao},
-      {"on an order lot", {"UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ITEM_PEDIDO_LOTE = 3"},
+      {"on an order lot",
+       {"UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ITEM_PEDIDO_LOTE = 3"},
        "A etiqueta recepcionada (00000042) está expedida no sistema!" + nao},
-      {"cancelled", {"UPDATE VESKA_PCP.LOTE_ENTRADA SET CANCELADO = 1"},
+      {"cancelled",
+       {"UPDATE VESKA_PCP.LOTE_ENTRADA SET CANCELADO = 1"},
        "A etiqueta recepcionada (00000042) está cancelada no sistema!" + nao},
-      {"configured pallet missing", {"DELETE FROM VESKA_PCP.PALLET"},
+      {"configured pallet missing",
+       {"DELETE FROM VESKA_PCP.PALLET"},
        "Pallet 80 não localizado ou já endereçado!" + nao},
-      {"configured pallet addressed", {"UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 900"},
+      {"configured pallet addressed",
+       {"UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 900"},
        "Pallet 80 não localizado ou já endereçado!" + nao},
-      {"pallet of another product", {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11"},
+      {"pallet of another product",
+       {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11"},
        "Não é possível inserir este produto no pallet 80!\rPallet permite somente o Produto 1011!" + nao},
       {"another product, similar in a later row",
        {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11",
@@ -513,30 +548,36 @@ TEST_F(Gravacao, AutomaticPalletRefusalsAndAcceptance) {
         "INSERT INTO VESKA_VEN.PRODUTO_SIMILAR_PALLET VALUES (2, 11, 10)"},
        ""},
       {"another product on a pallet of another type",
-       {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11, TIPO = 'M'"}, ""},
+       {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11, TIPO = 'M'"},
+       ""},
       {"pallet without a product", {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = NULL"}, ""},
       {"another sales order",
-       {"UPDATE VESKA_PCP.PALLET SET ID_ORDEM_VENDA = 40", "UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ORDEM_VENDA = 41"},
+       {"UPDATE VESKA_PCP.PALLET SET ID_ORDEM_VENDA = 40",
+        "UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ORDEM_VENDA = 41"},
        "A etiqueta recepcionada 00000042 não pertence ao contrato (Ordem Venda) nº 40 do Pallet 80!" + nao},
       {"the same sales order",
-       {"UPDATE VESKA_PCP.PALLET SET ID_ORDEM_VENDA = 40", "UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ORDEM_VENDA = 40"},
+       {"UPDATE VESKA_PCP.PALLET SET ID_ORDEM_VENDA = 40",
+        "UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ORDEM_VENDA = 40"},
        ""},
   };
   for (const Recusa& c : casos) {
     SCOPED_TRACE(c.nome);
-    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ID_CAMARA) "
-                    "VALUES (80, 10, 'I', 'N', 6)");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ID_CAMARA) "
+        "VALUES (80, 10, 'I', 'N', 6)");
     NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
       d.cbImprimeEtq->setChecked(false);
       Grava(d, 1, "00000042", 5, false, false);
       ASSERT_TRUE(d.retornoFuncaoLDE);
       for (const auto& sql : c.sql) (*erp)->Execute(sql);
-      const double item = Scalar("SELECT MAX(ID_ITEM_RECEPCAO_PRODUTO) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat();
+      const double item =
+          Scalar("SELECT MAX(ID_ITEM_RECEPCAO_PRODUTO) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat();
       d.AdicionaCaixaPallet(item);
     });
     if (c.mensagem.empty()) {
       EXPECT_TRUE(mensagens.empty()) << mensagens.front();
-      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_PALLET = 80 AND CODIGO_CAMARA = 6"), 1);
+      EXPECT_EQ(
+          Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_PALLET = 80 AND CODIGO_CAMARA = 6"), 1);
       EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_PALLET = 80"), 1);
     } else {
       EXPECT_EQ(mensagens, std::vector<std::string>{c.mensagem});
@@ -544,21 +585,27 @@ TEST_F(Gravacao, AutomaticPalletRefusalsAndAcceptance) {
     }
     EXPECT_EQ(Itens(), 1) << "the box stays received";
     mensagens.clear();
-    for (const char* sql : {"DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO", "DELETE FROM VESKA_PCP.LOTE_ENTRADA",
-                            "DELETE FROM VESKA_PCP.PALLET", "DELETE FROM VESKA_VEN.PRODUTO_SIMILAR_PALLET"})
+    for (const char* sql :
+         {"DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO", "DELETE FROM VESKA_PCP.LOTE_ENTRADA",
+          "DELETE FROM VESKA_PCP.PALLET", "DELETE FROM VESKA_VEN.PRODUTO_SIMILAR_PALLET"})
       (*erp)->Execute(sql);
   }
 }
 
 TEST_F(Gravacao, AutomaticPalletThroughTheInsert) {
-  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 80");
-  (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO) VALUES (80, 10, 'I', 'N')");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 80");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO) VALUES (80, 10, 'I', "
+      "'N')");
   NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     d.DefineLayoutEtiqueta(10);
     Grava(d, 1, "00000042", 5, true, d.PaletizaAutomatico(10));
     EXPECT_TRUE(d.retornoFuncaoLDE);
   });
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = '00000042' AND ID_PALLET = 80"), 1);
+  EXPECT_EQ(
+      Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = '00000042' AND ID_PALLET = 80"),
+      1);
   EXPECT_EQ(Etiquetas(1).size(), 1u);
 }
 
@@ -578,7 +625,8 @@ struct Escolha {
 };
 
 TEST_F(Gravacao, LayoutChoiceFollowsTheProductLine) {
-  const std::string semPorta = "Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!";
+  const std::string semPorta =
+      "Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!";
   const Escolha casos[] = {
       {"tendal", 11, "", true, "COM1", false, 51, true, false, ""},
       {"testeira line", 10, "", true, "COM1", false, 50, true, false, ""},
@@ -646,8 +694,8 @@ TEST_F(Gravacao, LabelSettingsFieldsShowTheirDescriptions) {
     EXPECT_EQ(mensagens.size(), 1u);
     mensagens.clear();
     // Digits and backspace only.
-    for (const auto& [tecla, aceita] : {std::pair{QChar('7'), true}, {QChar('a'), false}, {QChar(8), true},
-                                        {QChar('-'), false}}) {
+    for (const auto& [tecla, aceita] :
+         {std::pair{QChar('7'), true}, {QChar('a'), false}, {QChar(8), true}, {QChar('-'), false}}) {
       QChar k = tecla;
       d.edtIdiomaKeyPress(k);
       EXPECT_EQ(k == tecla, aceita) << static_cast<int>(tecla.unicode());
@@ -667,24 +715,29 @@ TEST_F(Gravacao, GraphicFilesButtonOffersTheReceptionsLayoutsInOrder) {
   NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     std::vector<int64_t> oferecidos;
     forms::ScopedModalHook<TF_ImpressaoEtiquetaInternaGRF> grf([&](TF_ImpressaoEtiquetaInternaGRF& w) {
-      auto st = erp->Session().Prepare("SELECT NUMERO FROM VESKA.CLAUSULA_IN WHERE CHAVE = 99 ORDER BY ROWID");
+      auto st =
+          erp->Session().Prepare("SELECT NUMERO FROM VESKA.CLAUSULA_IN WHERE CHAVE = 99 ORDER BY ROWID");
       while (st->Step()) oferecidos.push_back(st->Column(0).AsInteger());
       w.SetModalResult(forms::mrCancel);
     });
     d.btnCarregarGRF->click();
     EXPECT_EQ(grf.Count(), 1);
-    EXPECT_EQ(oferecidos, (std::vector<int64_t>{50, 70, 60})) << "testeira, pallet, hook rack; no tendal layout";
+    EXPECT_EQ(oferecidos, (std::vector<int64_t>{50, 70, 60}))
+        << "testeira, pallet, hook rack; no tendal layout";
   });
 }
 
 TEST_F(Gravacao, TheFramesPalletCloseLabelWaitsForTheHostsCommit) {
   for (const bool confirma : {true, false}) {
     SCOPED_TRACE(confirma);
-    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ORIGEM) "
-                    "VALUES (90, 10, 'I', 'N', 'R')");
-    (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_PALLET) VALUES (1, 'X', 90)");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ORIGEM) "
+        "VALUES (90, 10, 'I', 'N', 'R')");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_PALLET) VALUES (1, 'X', 90)");
     NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
-      dialogs.Expect(forms::mtConfirmation, "Deseja encerrar o Pallet: 90 e emitir a etiqueta do mesmo?", forms::mrYes);
+      dialogs.Expect(forms::mtConfirmation, "Deseja encerrar o Pallet: 90 e emitir a etiqueta do mesmo?",
+                     forms::mrYes);
       {
         db::UnitOfWork host(erp->Session());
         d.F_FramePaletizar1->EncerrarPallet(90, 1, "COM1");
@@ -695,8 +748,10 @@ TEST_F(Gravacao, TheFramesPalletCloseLabelWaitsForTheHostsCommit) {
       dialogs.VerifyAllShown();
     });
     const auto etiquetas = Etiquetas(confirma ? 1 : 0);
-    EXPECT_EQ(etiquetas, confirma ? std::vector<std::string>{"^XA^FDPA90^FS^XZ\r\n"} : std::vector<std::string>{});
-    EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 90").AsString(), confirma ? "C" : "I");
+    EXPECT_EQ(etiquetas,
+              confirma ? std::vector<std::string>{"^XA^FDPA90^FS^XZ\r\n"} : std::vector<std::string>{});
+    EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 90").AsString(),
+              confirma ? "C" : "I");
     (*erp)->Execute("DELETE FROM VESKA_PCP.PALLET");
     (*erp)->Execute("DELETE FROM VESKA_PCP.LOTE_ENTRADA");
   }
