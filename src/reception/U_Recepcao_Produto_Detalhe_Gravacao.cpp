@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/C_PesquisaGlobal5.h"
@@ -202,8 +203,9 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
   const std::string porta = forms::Trim(cbPortaImpressora->currentText().toStdString());
   bool gravou = false;
   {
-    db::UnitOfWork unidade(sessao);
+    std::optional<db::UnitOfWork> unidade;
     try {
+      unidade.emplace(sessao);
       int linhas = 0;
       sessao.Atomically([&] {
         std::string b = NumeroCaixa;
@@ -350,17 +352,17 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
         if (h != 0) ImprimeEtiquetaCaixa(ultimoItem, h);
       });
       for (int i = 0; i < linhas; ++i)
-        unidade.AfterCommit(Isolado([this] {
+        unidade->AfterCommit(Isolado([this] {
           exibirMensagemPesagemRealizada();
           TocaSomOK();
         }));
-      unidade.Commit();
+      unidade->Commit();
       gravou = true;
     } catch (const forms::EAbort&) {
       // Its message was shown where it was raised.
-      unidade.Rollback();
+      if (unidade) unidade->Rollback();
     } catch (const std::exception& e) {
-      unidade.Rollback();
+      if (unidade) unidade->Rollback();
       forms::MessageDlg(std::string("Problemas ao Gravar o Item da Recepção!\r") + e.what(), forms::mtError,
                         {forms::mbOK});
     }
