@@ -10,11 +10,15 @@
 #include "LabelPrinterSim.h"
 #include "ReceptionFixture.h"
 #include "base/U_MensagemPadrao.h"
+#include "erp/TestDatabase.h"
+#include "erp/Users.h"
 #include "forms/Sound.h"
 #include "forms/core/Folders.h"
+#include "host/Library.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "peripherals/U_ImpressaoEtiquetaInternaGRF.h"
 #include "printers/Printers.h"
+#include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 
 namespace {
@@ -755,6 +759,75 @@ TEST_F(Gravacao, TheFramesPalletCloseLabelWaitsForTheHostsCommit) {
     (*erp)->Execute("DELETE FROM VESKA_PCP.PALLET");
     (*erp)->Execute("DELETE FROM VESKA_PCP.LOTE_ENTRADA");
   }
+}
+
+// -- The demo plant -----------------------------------------------------------------------------------
+
+TEST(GravacaoDemo, ABoxOfAnOpenDemoReceptionGetsTheDemoBoxLabel) {
+  forms::ModalHooks::SetUnhooked(
+      [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+  forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
+  QTemporaryDir dir;
+  sim::LabelPrinterSim impressora;
+  impressora.Start(0);
+  {
+    std::ofstream out(dir.filePath("printers.ini").toStdString());
+    out << "[Settings]\nCupsServer=" << dir.filePath("no-cups.sock").toStdString() << "\n"
+        << "[Ports]\nCOM1=tcp:127.0.0.1:" << impressora.Port() << "\n";
+  }
+  printers::SetConfigPath(dir.filePath("printers.ini").toStdString());
+  SetPausaEtiqueta(std::chrono::milliseconds(1));
+  const std::string path = dir.filePath("demo.db").toStdString();
+  erp::DemoDatabase::Create(path, {"demo-role", ""});
+  auto demo = erp::OpenSession(path, "OPERADOR");
+  forms::SetWorkingFolder(dir.path().toStdString() + "/");
+  setenv("ClientName", "RECEPCAO02", 1);
+  kb::LibraryLoad(dir.path().toStdString());
+  kb::DBSync(demo.get());
+  demo->Execute("begin VESKA.PKG_VESKA.SET_EMPRESA(1); end;");
+  auto valor = [&](const std::string& sql) {
+    auto st = demo->Prepare(sql);
+    return st->Step() ? st->Column(0) : db::Variant();
+  };
+  const db::Variant recepcao = valor(
+      "SELECT MIN(ID_RECEPCAO_PRODUTO) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE DATA_ENCERRAMENTO IS NULL "
+      "AND CODIGO_EMPRESA = 1 AND TIPO_RECEPCAO IN ('C', 'E')");
+  ASSERT_FALSE(recepcao.IsNull());
+  const std::string tipo =
+      valor("SELECT TIPO_RECEPCAO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
+            recepcao.AsString())
+          .AsString();
+  const double produto = valor("SELECT MIN(SEQUENCIAL_PRODUTO) FROM VESKA_VEN.PRODUTO").AsFloat();
+  {
+    auto lista = std::make_unique<TF_Recepcao_Produto>();
+    lista->FormShow();
+    lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo(tipo)->posicao);
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", recepcao));
+    forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
+      d.cbImprimeEtq->setChecked(true);
+      EXPECT_TRUE(d.DefineLayoutEtiqueta(produto));
+      EXPECT_EQ(d.vIdLayoutEtiqueta, 8002);
+      EXPECT_EQ(d.txtEtiqueta->text().toStdString(), "Etiqueta caixa recepção (ZPL)");
+      d.GravaItemRecepcao(1, 8, "77700001", 20.5, produto, 1, 0, 0, 0, forms::EncodeDate(2026, 12, 16),
+                          db::Variant(int64_t{1}), db::Variant(int64_t{0}), true, false);
+      EXPECT_TRUE(d.retornoFuncaoLDE);
+      d.Cancela();
+      d.MainTable->Cancel();
+      d.SetModalResult(forms::mrCancel);
+    });
+    lista->B_AlteraClick();
+    EXPECT_EQ(hook.Count(), 1);
+    lista->Close();
+  }
+  EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+  ASSERT_TRUE(impressora.WaitConnections(1));
+  EXPECT_NE(impressora.Received(0).find("^FD77700001^FS"), std::string::npos) << impressora.Received(0);
+  kb::LibraryExit();
+  printers::SetConfigPath("");
+  SetPausaEtiqueta(std::chrono::milliseconds(800));
+  forms::SetWorkingFolder("");
+  unsetenv("ClientName");
+  forms::ModalHooks::SetUnhooked(nullptr);
 }
 
 }  // namespace
