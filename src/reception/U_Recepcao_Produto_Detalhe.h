@@ -395,7 +395,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   double vIdLayoutEtiqueta = 0;
   db::TQuery Q_LinhaProduto;
   // Writes QuantidadeEtiquetas rows in one unit of work (joining an open one); label batches and
-  // pallet closes for them start after that unit commits.
+  // pallet closes for them start after that unit commits. Never raises: a failure is shown, undoes
+  // exactly the rows of this call (also inside a joined unit) and leaves retornoFuncaoLDE false.
   void GravaItemRecepcao(int QuantidadeEtiquetas, int TamanhoNumeroCaixa, const std::string& NumeroCaixa,
                          double Peso, double SequencialProduto, double Quantidade, double TaraTotal,
                          double TaraEmbalagem, double TaraCaixa, double DataProducao,
@@ -406,6 +407,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void exibirMensagemPesagemRealizada();
   void TocaSomOK();
   void SpinGancheiraExit();
+  // Checks and fills the label now; its batch starts after the open transaction commits.
   void ImprimeEtiquetaCaixa(double IdItemRecepcao, double IdGancheira);
   bool DefineLayoutEtiqueta(double sequencialProduto);
   void AbreLinhaProduto(double sequencialProduto);
