@@ -23,6 +23,10 @@ void RegisterReceptionPackages();
 void RegisterPalletPackages();
 // The close routines (VESKA_VEN.PKG_HISTORICO_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterReceptionClosePackages();
+// The box-reading routines (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
+void RegisterBoxReadingPackages();
+// The divergence report's table function (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
+void RegisterDivergencePackages();
 // The item insert's routine (VESKA_PCP.PKG_PALLET.ADICIONA_CAIXA_PALLET), part of RegisterPackages.
 void RegisterReceptionInsertPackages();
 

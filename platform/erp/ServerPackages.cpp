@@ -165,6 +165,8 @@ void Register() {
   RegisterReceptionPackages();
   RegisterPalletPackages();
   RegisterReceptionClosePackages();
+  RegisterBoxReadingPackages();
+  RegisterDivergencePackages();
   RegisterReceptionInsertPackages();
 }
 

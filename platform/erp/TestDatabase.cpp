@@ -35,6 +35,10 @@ void PopulateReceptionDetailDemo(db::Session& s);
 void PopulatePalletsDemo(db::Session& s);
 // Demo rows of the reception close (DemoClosing.cpp).
 void PopulateClosingDemo(db::Session& s);
+// Demo rows of box label reading (DemoBoxReading.cpp).
+void PopulateBoxReadingDemo(db::Session& s);
+// Demo rows of the divergence report (DemoDivergence.cpp).
+void PopulateDivergenceDemo(db::Session& s);
 // Demo rows of the item insert and the box label (DemoReceptionInsert.cpp).
 void PopulateReceptionInsertDemo(db::Session& s);
 
@@ -224,6 +228,8 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateReceptionDetailDemo(s);
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
+      PopulateBoxReadingDemo(s);
+      PopulateDivergenceDemo(s);
       PopulateReceptionInsertDemo(s);
     }
     s.Commit();
