@@ -167,6 +167,7 @@ void Register() {
   RegisterReceptionClosePackages();
   RegisterBoxReadingPackages();
   RegisterDivergencePackages();
+  RegisterReversalPackages();
   RegisterReceptionInsertPackages();
 }
 

@@ -15,6 +15,7 @@
 #include "forms/core/IniFile.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
+#include "reception/U_Recepcao_Produto_Estornar.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
 
 namespace {
@@ -1901,12 +1902,19 @@ void TF_Recepcao_Produto_Detalhe::b_DetalheClick() {
 }
 
 void TF_Recepcao_Produto_Detalhe::btnEstornarClick() {
-  // The reversal dialog comes with the reading roads; its clean-up is kept here.
+  // The item list is refreshed whether the reversal dialog ends well or fails.
+  struct Limpeza {
+    TF_Recepcao_Produto_Detalhe* w;
+    ~Limpeza() {
+      w->UltimaTag = db::Variant(std::string());
+      if (w->Q_Item_Recepcao_Produto.Active()) forms::RunGuarded([this] {
+          w->AtualizaItensRecepcao();
+          w->HabilitaNotaEntrada();
+        });
+    }
+  } limpeza{this};
   UltimaTag = db::Variant(std::string());
-  if (Q_Item_Recepcao_Produto.Active()) {
-    AtualizaItensRecepcao();
-    HabilitaNotaEntrada();
-  }
+  EstornarRecepcaoProduto(lista_);
 }
 
 void TF_Recepcao_Produto_Detalhe::B_NovoClick() {

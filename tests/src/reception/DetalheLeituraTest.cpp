@@ -508,6 +508,9 @@ TEST_F(Leitura, PiecesAndHookRacksOfTheWindowOverrideTheBoxQuantity) {
       mensagens.clear();
       gravadas.clear();
       d.SetFormaEntradaIndice(c.modo);
+      // The weighing modes show the weighing group (the mode switch itself is tested elsewhere).
+      d.GroupBoxPesagem->setVisible(true);
+      d.pnlProduto->setVisible(true);
       d.edPecas->setVisible(c.pecas != nullptr);
       d.edPecas->setText(c.pecas ? c.pecas : "");
       d.cbGancheira->setChecked(c.gancheira > 0);
