@@ -31,6 +31,8 @@ void RegisterBoxReadingPackages();
 void RegisterDivergencePackages();
 // The reversal routine (VESKA_VEN.PKG_ESTORNO_RECEPCAO), part of RegisterPackages.
 void RegisterReversalPackages();
+// The item insert's routine (VESKA_PCP.PKG_PALLET.ADICIONA_CAIXA_PALLET), part of RegisterPackages.
+void RegisterReceptionInsertPackages();
 
 // The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
 // its ORA- code, else its first message with the ORA- codes and schema names removed.

@@ -169,6 +169,7 @@ void Register() {
   RegisterBoxReadingPackages();
   RegisterDivergencePackages();
   RegisterReversalPackages();
+  RegisterReceptionInsertPackages();
 }
 
 }  // namespace

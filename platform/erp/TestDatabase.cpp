@@ -41,6 +41,8 @@ void PopulateWeighingDemo(db::Session& s);
 void PopulateBoxReadingDemo(db::Session& s);
 // Demo rows of the divergence report (DemoDivergence.cpp).
 void PopulateDivergenceDemo(db::Session& s);
+// Demo rows of the item insert and the box label (DemoReceptionInsert.cpp).
+void PopulateReceptionInsertDemo(db::Session& s);
 
 namespace {
 
@@ -231,6 +233,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateWeighingDemo(s);
       PopulateBoxReadingDemo(s);
       PopulateDivergenceDemo(s);
+      PopulateReceptionInsertDemo(s);
     }
     s.Commit();
   } catch (...) {

@@ -482,7 +482,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   double vIdLayoutEtiqueta = 0;
   db::TQuery Q_LinhaProduto;
   // Writes QuantidadeEtiquetas rows in one unit of work (joining an open one); label batches and
-  // pallet closes for them start after that unit commits.
+  // pallet closes for them start after that unit commits. Never raises: a failure is shown, undoes
+  // exactly the rows of this call (also inside a joined unit) and leaves retornoFuncaoLDE false.
   void GravaItemRecepcao(int QuantidadeEtiquetas, int TamanhoNumeroCaixa, const std::string& NumeroCaixa,
                          double Peso, double SequencialProduto, double Quantidade, double TaraTotal,
                          double TaraEmbalagem, double TaraCaixa, double DataProducao,
@@ -493,6 +494,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void exibirMensagemPesagemRealizada();
   void TocaSomOK();
   void SpinGancheiraExit();
+  // Checks and fills the label now; its batch starts after the open transaction commits.
   void ImprimeEtiquetaCaixa(double IdItemRecepcao, double IdGancheira);
   bool DefineLayoutEtiqueta(double sequencialProduto);
   void AbreLinhaProduto(double sequencialProduto);
@@ -500,6 +502,36 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool PaletizaAutomatico(double sequencialProduto);
   void AdicionaCaixaPallet(double IdItemRecepcao);
   void btnCarregarGRFClick();
+  // Fields of the insert: set when a call completed; the weight already written for the current
+  // hook rack; the production line of hook racks (0: look it up).
+  bool retornoFuncaoLDE = false;
+  long double pesoGancheiraLancado = 0;
+  double v_id_linha_producao = 0;
+  // The OK sound: its file is a station setting (the design-time value by default); enabled when
+  // the file exists (checked when the window is shown).
+  std::string PlayerOK = "C:\\Work\\Ok.wav";
+  bool PlayerOKEnabled = false;
+  void AbrePlayerOK();
+  db::TQuery Q_AddItemRecepcao;
+  db::TQuery Q_InserirGancheira;
+  db::TQuery Q_CaixaRecepcionada;
+  db::TQuery Q_BuscaPallet;
+  db::TQuery Q_Similar;
+  // Label settings: the industrialized layout, the label language and the printer port.
+  void edtLayoutEtiquetaExit();
+  void edtLayoutEtiquetaKeyDown(int& key);
+  void edtLayoutEtiquetaKeyPress(QChar& key);
+  void btnLayoutEtiquetaClick();
+  void edtIdiomaExit();
+  void edtIdiomaKeyDown(int& key);
+  void edtIdiomaKeyPress(QChar& key);
+  void b_PsqidiomaClick();
+  void cbPortaImpressoraChange();
+  // Where the box numbers of further labels come from: the tests' hook; empty means
+  // BuscaProximaSequenceCaixa.
+  std::function<double()> SequenciaCaixa;
+  // Connects the switches, label settings and the GRF button (called once by the constructor).
+  void ConectaGravacao();
 
   // ---- Barcode dispatch and own box labels (U_Recepcao_Produto_Detalhe_Leitura.cpp).
   // True while the code being dispatched was composed by the weighing (not read).
@@ -515,12 +547,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool ProcessaLeituraCaixa();
   void SpeedButton3Click();
   void btnContadorClick();
-  // Result of the last own-box read (the item insert sets it).
-  bool retornoFuncaoLDE = false;
-  // Production line of the box read last (the item insert looks one up when 0).
-  double v_id_linha_producao = 0;
-  // The slaughter date and traced piece of the box read (type R) are the weighing's data_abate,
-  // RastrSequencia, RastrBanda and RastrID.
+  // The item insert's retornoFuncaoLDE and v_id_linha_producao, and the weighing's informouCaixa,
+  // data_abate, RastrSequencia, RastrBanda and RastrID, carry the box read.
   // The box barcode layouts (Q_ParametoCodigoBarras), the box lookup over produced boxes and the
   // reception's expected boxes, and the product by EAN.
   recepcao::TLayoutCodigoBarras LayoutCodigoBarras;
