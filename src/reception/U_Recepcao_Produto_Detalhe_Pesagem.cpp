@@ -785,6 +785,20 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
   }
 
   // 13-14: every part in one unit of work; a part the dispatcher refuses undoes the whole box.
+  // The read of a box saves a header being edited, and that save commits the session: the
+  // header is saved here, before the box's unit, and is back in editing after it.
+  const bool editando = Editando();
+  if (editando) Grava();
+  struct VoltaEdicao {
+    TF_Recepcao_Produto_Detalhe& w;
+    bool editando;
+    ~VoltaEdicao() {
+      try {
+        if (editando && w.Lista().MainTable.Active() && !w.Editando()) w.Lista().MainTable.Edit();
+      } catch (...) {
+      }
+    }
+  } voltaEdicao{*this, editando};
   db::Session& sessao = db::TDatabase::Find("Data_Base")->GetSession();
   bool resultado = false;
   {

@@ -12,6 +12,7 @@
 #include "ReceptionFixture.h"
 #include "ScaleSim.h"
 #include "base/U_MensagemPadrao.h"
+#include "db/TDatabase.h"
 #include "devices/SerialPorts.h"
 #include "forms/Sound.h"
 #include "forms/core/Folders.h"
@@ -210,6 +211,90 @@ TEST_F(PesagemSessao, BoxesWeighedOnTheScaleAreReceivedPalletizedAndLabelled) {
   std::sort(etiquetas.begin(), etiquetas.end());
   std::sort(etiquetasEsperadas.begin(), etiquetasEsperadas.end());
   EXPECT_EQ(etiquetas, etiquetasEsperadas);
+}
+
+}  // namespace
+
+namespace {
+
+// A kit composed for shipping lists weighs into one box per part, all in one unit of work: when
+// a later part is refused, the rows the insert wrote for the earlier parts are undone with it and
+// their labels never print; when every part is taken, all rows stay and every label prints.
+TEST_F(PesagemSessao, AKitIsReceivedWholeOrNotAtAll) {
+  static const char* const script[] = {
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, CODIGO_MATERIAL, "
+      "MOVIMENTACAO_PRODUCAO, ROMANEIO_COMPOSICAO) VALUES (30, '3030', 'Kit', 3, 100, 'A', 0)",
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, CODIGO_MATERIAL, "
+      "MOVIMENTACAO_PRODUCAO, TIPO_PECA) VALUES (20, '2020', 'Costela', 3, 100, 'A', 'C2')",
+      "UPDATE VESKA_VEN.PRODUTO SET TIPO_PECA = 'P1' WHERE SEQUENCIAL_PRODUTO = 10",
+      "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+      "VALUES (20, '7890000002020', '7890000002020', 1)",
+      "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) "
+      "VALUES (30, 10, 60)",
+      "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) "
+      "VALUES (30, 20, 40)",
+      // The kit's parts carry "RC", the 13-digit base and the piece type as box number.
+      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (2, 46)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (21, 2, 'NUMERO_CAIXA', 1, 17)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (22, 2, 'EAN13', 18, 13)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (23, 2, 'PESO_LIQUIDO', 31, 7)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (24, 2, 'NUMERO_DECIMAIS', 38, 1)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (25, 2, 'DATA_PRODUCAO', 39, 6)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (26, 2, 'QUANTIDADE', 45, 2)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  std::vector<std::string> lidos;
+  forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.SetFormaEntradaIndice(1);
+    d.cbImprimeEtq->setChecked(true);
+    d.edtIdioma->setText(QStringLiteral("1"));
+    d.LeitorPallet = [&d] { return d.ProcessaLeituraCaixa(); };
+    // The dispatcher reads every part; `recusa` refuses the n-th part after it.
+    size_t recusa = 0;
+    d.DespachoCodigo = [&](const std::string& codigo, bool composto) {
+      lidos.push_back(codigo);
+      // The read must not end the weighing's unit of work (a header save commits the session).
+      EXPECT_TRUE(db::TDatabase::Find("Data_Base")->GetSession().InTransaction());
+      const bool lido = d.TrataCodigoBarras(codigo, composto);
+      EXPECT_TRUE(db::TDatabase::Find("Data_Base")->GetSession().InTransaction());
+      return lido && lidos.size() != recusa;
+    };
+    for (size_t vez : {2u, 0u}) {
+      SCOPED_TRACE(vez);
+      recusa = vez;
+      lidos.clear();
+      d.edProduto->setText(QStringLiteral("3030"));
+      d.edPeso->setText(QStringLiteral("10"));
+      d.edPecas->setText(QStringLiteral("1"));
+      EXPECT_EQ(d.ExecutaPesagemProduto(), vez == 0);
+      ASSERT_EQ(lidos.size(), 2u);
+      EXPECT_EQ(lidos[0].substr(0, 2), "RC");
+      EXPECT_EQ(lidos[0].substr(0, 15), lidos[1].substr(0, 15));
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), vez == 0 ? 2 : 0);
+      ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+    }
+    d.Cancela();
+    d.MainTable->Cancel();
+    d.SetModalResult(forms::mrCancel);
+  });
+  lista->B_AlteraClick();
+  ASSERT_EQ(hook.Count(), 1);
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+  // The kit's two rows, with the composed product as their origin; only their labels printed.
+  auto st = (*erp)->Prepare(
+      "SELECT NUMERO_CAIXA, PESO, SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_ORIGEM FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+      "ORDER BY SEQUENCIAL_PRODUTO");
+  std::vector<std::string> linhas;
+  while (st->Step())
+    linhas.push_back(st->Column(0).AsString().substr(15) + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()) +
+                     " " + st->Column(2).AsString() + " " + st->Column(3).AsString());
+  EXPECT_EQ(linhas, (std::vector<std::string>{"P1 6,000 10 30", "C2 4,000 20 30"}));
+  ASSERT_TRUE(impressora.WaitConnections(2));
+  QTest::qWait(100);
+  EXPECT_EQ(impressora.Connections(), 2u);
 }
 
 }  // namespace
