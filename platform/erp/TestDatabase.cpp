@@ -35,6 +35,8 @@ void PopulateReceptionDetailDemo(db::Session& s);
 void PopulatePalletsDemo(db::Session& s);
 // Demo rows of the reception close (DemoClosing.cpp).
 void PopulateClosingDemo(db::Session& s);
+// Demo rows the weighing of received boxes reads (DemoWeighing.cpp).
+void PopulateWeighingDemo(db::Session& s);
 // Demo rows of box label reading (DemoBoxReading.cpp).
 void PopulateBoxReadingDemo(db::Session& s);
 // Demo rows of the divergence report (DemoDivergence.cpp).
@@ -228,6 +230,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateReceptionDetailDemo(s);
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
+      PopulateWeighingDemo(s);
       PopulateBoxReadingDemo(s);
       PopulateDivergenceDemo(s);
       PopulateReceptionInsertDemo(s);

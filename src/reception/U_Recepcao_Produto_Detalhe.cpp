@@ -678,6 +678,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   ConectaGravacao();
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
+  ConectaPesagem();
   ConectaBalanca();
   ConectaLeitura();
   FormCreate();
