@@ -547,8 +547,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool ProcessaLeituraCaixa();
   void SpeedButton3Click();
   void btnContadorClick();
-  // The slaughter date and traced piece of the box read (type R) are the weighing's data_abate,
-  // RastrSequencia, RastrBanda and RastrID.
+  // The item insert's retornoFuncaoLDE and v_id_linha_producao, and the weighing's informouCaixa,
+  // data_abate, RastrSequencia, RastrBanda and RastrID, carry the box read.
   // The box barcode layouts (Q_ParametoCodigoBarras), the box lookup over produced boxes and the
   // reception's expected boxes, and the product by EAN.
   recepcao::TLayoutCodigoBarras LayoutCodigoBarras;
