@@ -684,6 +684,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
+  ConectaFornecedor();
   FormCreate();
 }
 
@@ -944,6 +945,7 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   // 24-25
   cbPaletizar->setChecked(false);
   F_FramePaletizar1->PrepararFrame(empresaLista, ProdutoAtual(), 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat(), "R");
+  AtualizaBotaoRecepcaoExportacao();
   // 26: printer port of the station.
   {
     const std::string porta = qryParametroBalancaLeitor.IsEmpty()
