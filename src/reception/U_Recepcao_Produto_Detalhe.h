@@ -460,6 +460,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // Reconnects to a lost antenna; conexaoRFIDPerdida: the loss was shown already.
   QTimer* tmrReconectaRFID = nullptr;
   bool conexaoRFIDPerdida = false;
+  // Antenna bytes of a message not yet complete.
+  std::string bufferRFID;
   // What reads each box of a pallet and each box of an import (null: the own-box reader and the
   // dispatcher); tests put a reader of their own here.
   std::function<bool()> LeituraCaixaPallet;

@@ -672,7 +672,9 @@ void TF_Recepcao_Produto_Detalhe::AtualizaBotaoRecepcaoExportacao() {
     btnRecepcionaExp->setText(QString::fromUtf8(kDesfazer));
     btnRecepcionaExp->setToolTip(QString::fromUtf8(kDicaDesfazer));
     if (pendentes) btnRecepcionaExp->setEnabled(false);
-  } else if (!pendentes) {
+  } else {
+    // Nothing received: the button receives (also after an undo, when the order's boxes are
+    // pending again).
     btnRecepcionaExp->setText(QString::fromUtf8(kRecepcionar));
     btnRecepcionaExp->setToolTip(QString::fromUtf8(kDicaRecepcionar));
   }
@@ -758,34 +760,36 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
   const std::string nota = Campo("Número Nota Entrada").AsString();
   auto situacao = [this](const std::string& como) {
     const TResultadoImportacao& r = ResultadoImportacao;
-    return como + " Linhas lidas: " + std::to_string(r.lidas) + ", recebidas: " +
-           std::to_string(r.recebidas) + ", recusadas: " + std::to_string(r.recusadas) + ".";
+    return como + " Linhas lidas: " + std::to_string(r.lidas) + ", recebidas: " + std::to_string(r.recebidas) +
+           ", recusadas: " + std::to_string(r.recusadas) + ".";
   };
+  auto interrompida = [&](int linha) { return situacao("Importação interrompida na linha " + std::to_string(linha) + "."); };
   size_t proxima = 0;
+  int linha = 0;
   try {
-    for (int linha = 1; linha <= conteudo.linhas; ++linha) {
-      ResultadoImportacao.lidas = linha;
+    for (linha = 1; linha <= conteudo.linhas; ++linha) {
       ggProgresso->setValue(conteudo.linhas + linha);
-      if (proxima >= conteudo.caixas.size() || conteudo.caixas[proxima].linha != linha) continue;
-      const std::string& codigo = conteudo.caixas[proxima++].codigo;
-      if (!NotaDaRecepcaoConfere(*this, idRecepcao, forma, nota)) {
-        lbInformation->setText(QString::fromStdString(situacao("Importação interrompida na linha " +
-                                                                        std::to_string(linha) + ".")));
-        forms::Abort();
+      if (proxima < conteudo.caixas.size() && conteudo.caixas[proxima].linha == linha) {
+        const std::string& codigo = conteudo.caixas[proxima++].codigo;
+        if (!NotaDaRecepcaoConfere(*this, idRecepcao, forma, nota)) {
+          lbInformation->setText(QString::fromStdString(interrompida(linha)));
+          forms::Abort();
+        }
+        bool recebida = false;
+        try {
+          recebida = LeituraImportacao ? LeituraImportacao(codigo) : TrataCodigoBarras(codigo);
+        } catch (const forms::EAbort&) {
+          recebida = false;  // the reader showed why
+        }
+        ++(recebida ? ResultadoImportacao.recebidas : ResultadoImportacao.recusadas);
       }
-      bool recebida = false;
-      try {
-        recebida = LeituraImportacao ? LeituraImportacao(codigo) : TrataCodigoBarras(codigo);
-      } catch (const forms::EAbort&) {
-        recebida = false;  // the reader showed why
-      }
-      ++(recebida ? ResultadoImportacao.recebidas : ResultadoImportacao.recusadas);
+      ResultadoImportacao.lidas = linha;
     }
   } catch (const forms::EAbort&) {
     throw;
   } catch (const std::exception& e) {
     // What was received stays received; the operator is told how far the file got.
-    const std::string onde = situacao("Importação interrompida.");
+    const std::string onde = interrompida(linha);
     lbInformation->setText(QString::fromStdString(onde));
     forms::MessageDlg(std::string(e.what()) + "\r" + onde, forms::mtError, {forms::mbOK});
     forms::Abort();
@@ -797,12 +801,39 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
 // RFID.
 
 void TF_Recepcao_Produto_Detalhe::ssClientRead() {
-  db::Variant candidata{std::string()};
-  if (ssClient.ReceiveLength() > 0)
-    candidata = ProcessarLeituraRFID(db::Variant(ssClient.ReceiveText()), UltimaTag, ReaderRFID);
-  const std::string tag = candidata.IsNull() ? std::string() : candidata.AsString();
-  const std::string ultima = UltimaTag.IsNull() ? std::string() : UltimaTag.AsString();
-  if (tag.size() >= 2 && tag.size() <= 128 && tag != ultima) UltimaTag = db::Variant(tag);
+  if (ssClient.ReceiveLength() > 0) bufferRFID += ssClient.ReceiveText();
+  // A tag may arrive in pieces: only whole messages (from one delimiter to the next) are cut;
+  // the rest waits for the next bytes. Without a delimiter every arrival is one message.
+  std::vector<std::string> mensagens;
+  const std::string& d = ReaderRFID.delimitador;
+  if (d.empty()) {
+    if (!bufferRFID.empty()) mensagens.push_back(bufferRFID);
+    bufferRFID.clear();
+  } else {
+    for (;;) {
+      const size_t p1 = bufferRFID.find(d);
+      const size_t p2 = p1 == std::string::npos ? p1 : bufferRFID.find(d, p1 + d.size());
+      if (p2 != std::string::npos) {
+        mensagens.push_back(bufferRFID.substr(0, p2 + d.size()));
+        bufferRFID.erase(0, p2);  // the closing delimiter may open the next tag
+        continue;
+      }
+      if (p1 != std::string::npos && p1 > 0 && p1 + d.size() == bufferRFID.size()) {
+        // A tag ended by the delimiter alone.
+        mensagens.push_back(bufferRFID);
+        bufferRFID.clear();
+      }
+      // A message that never closes is dropped rather than kept growing.
+      if (bufferRFID.size() > 4096) bufferRFID.clear();
+      break;
+    }
+  }
+  for (const std::string& m : mensagens) {
+    const db::Variant candidata = ProcessarLeituraRFID(db::Variant(m), UltimaTag, ReaderRFID);
+    const std::string tag = candidata.IsNull() ? std::string() : candidata.AsString();
+    const std::string ultima = UltimaTag.IsNull() ? std::string() : UltimaTag.AsString();
+    if (tag.size() >= 2 && tag.size() <= 128 && tag != ultima) UltimaTag = db::Variant(tag);
+  }
 }
 
 void TF_Recepcao_Produto_Detalhe::ssClientWrite() { EnviarEnderecoLocalRFID(ssClient); }
