@@ -35,6 +35,8 @@ void PopulateReceptionDetailDemo(db::Session& s);
 void PopulatePalletsDemo(db::Session& s);
 // Demo rows of the reception close (DemoClosing.cpp).
 void PopulateClosingDemo(db::Session& s);
+// Demo rows of the supplier labels and the storage return (DemoSupplier.cpp).
+void PopulateSupplierDemo(db::Session& s);
 
 namespace {
 
@@ -222,6 +224,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateReceptionDetailDemo(s);
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
+      PopulateSupplierDemo(s);
     }
     s.Commit();
   } catch (...) {

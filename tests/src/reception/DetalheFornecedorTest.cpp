@@ -791,3 +791,57 @@ TEST_F(Rfid, LostAntennaIsShownOnceAndConnectedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo plant: its supplier's labels map to products on the open purchase's invoice, and
+// the warehouse's return file passes its layout.
+TEST(FornecedorDemo, SupplierLayoutsAndTheReturnFileFitTheDemoPlant) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("demo.db").toStdString();
+  erp::DemoDatabase::Create(path, {"demo-role", ""});
+  auto demo = erp::OpenSession(path, "OPERADOR");
+  auto valor = [&](const std::string& sql) {
+    auto st = demo->Prepare(sql);
+    return st->Step() ? st->Column(0) : db::Variant();
+  };
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM VESKA_MAT.CODBAR_FORNECEDOR_CAMPO C, VESKA_MAT.CODBAR_FORNECEDOR CF, "
+                  "VESKA_MAT.FORNECEDOR F, VESKA_VEN.ENTIDADE E WHERE C.ID_CODBAR_FORNECEDOR = CF.ID_CODBAR_FORNECEDOR "
+                  "AND F.ID_ENTIDADE = E.ID_ENTIDADE AND CF.CODIGO_FORNECEDOR = F.CODIGO_FORNECEDOR "
+                  "AND E.CODIGO_ENTIDADE = 2002 AND CF.TAMANHO_CODBAR = 32")
+                .AsInteger(),
+            7);
+  // The material of the example label (41035226112001112702495002L40213) is a product of the
+  // invoice of the open purchase.
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM VESKA_MAT.V_MATERIAL_FORNECEDOR MF, VESKA_VEN.PRODUTO P, "
+                  "VESKA_MAT.ITEM_ENTRADA IE, VESKA_MAT.NOTA_ENTRADA NE WHERE MF.CODIGO_MATERIAL_FORNECEDOR = 410352 "
+                  "AND MF.ID_ENTIDADE = 2002 AND P.CODIGO_MATERIAL = MF.CODIGO_MATERIAL "
+                  "AND IE.CODIGO_MATERIAL = P.CODIGO_PRODUTO AND NE.SEQUENCIAL_NOTA_ENTRADA = IE.SEQUENCIAL_NOTA_ENTRADA "
+                  "AND NE.NOTA_ENTRADA = 31877")
+                .AsInteger(),
+            1);
+  auto st = demo->Prepare(
+      "SELECT C.NOME, C.POSICAO_INICIAL, C.TAMANHO, SUM(C.TAMANHO) OVER() TAMANHO_LINHA FROM "
+      "VESKA_VEN.ARMAZEM_EXPORTACAO AE, VESKA_VEN.LAYOUT_IMP_REGISTRO R, VESKA_VEN.LAYOUT_IMP_CAMPO C, "
+      "VESKA_VEN.ENTIDADE E WHERE C.ID_LAYOUT_IMP_REGISTRO = R.ID_LAYOUT_IMP_REGISTRO "
+      "AND R.ID_LAYOUT_INTEGRACAO = AE.ID_LAYOUT_INTEGRACAO_RET_RF AND AE.CODIGO_ENTIDADE = E.CODIGO_ENTIDADE "
+      "AND E.ID_ENTIDADE = 2003 ORDER BY C.POSICAO_INICIAL");
+  int posicao = 0, tamanho = 0, linha = 0;
+  while (st->Step())
+    if (st->Column(0).AsString() == "CODIGO_BARRA") {
+      posicao = static_cast<int>(st->Column(1).AsInteger());
+      tamanho = static_cast<int>(st->Column(2).AsInteger());
+      linha = static_cast<int>(st->Column(3).AsInteger());
+    }
+  ASSERT_EQ(linha, 26);
+  QFile f(QString(KB_SOURCE_DIR) + "/platform/erp/demo/retorno-armazenagem-pantanal.txt");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const TArquivoRetornoArmazenagem r = LeArquivoRetornoArmazenagem(f.readAll().toStdString(), linha, posicao, tamanho);
+  EXPECT_EQ(r.linhas, 5);
+  EXPECT_FALSE(r.linhaCurta);
+  ASSERT_EQ(r.caixas.size(), 4u);
+  EXPECT_EQ(r.caixas[0].codigo, "00900001");
+  EXPECT_EQ(r.caixas[2].linha, 4);
+}
+
+}  // namespace
