@@ -523,15 +523,18 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
     if (paletiza) AdicionaCaixaPallet(idItem);
     const std::string porta = cbPortaImpressora->currentText().toStdString();
     const double empresa = Campo("Código Empresa").AsFloat();
+    // What follows the commit reports its own errors: the item is saved by then.
     if (fechaPallet)
       trabalho.AfterCommit([this, idPallet, empresa, porta, sequencial = l.sequencial, idRecepcao] {
-        Sessao().Execute(" begin  \n    update veska_pcp.pallet  \n       set situacao = 'C'  \n"
-                         "     where id_pallet = :id_pallet; \n end; ",
-                         {{"id_pallet", idPallet}});
-        F_FramePaletizar1->ImprimeEtiquetaPallet(idPallet, empresa, porta);
-        F_FramePaletizar1->AtualizaGridPallet(sequencial, 1, 0, idRecepcao);
+        forms::RunGuarded([&] {
+          Sessao().Execute(" begin  \n    update veska_pcp.pallet  \n       set situacao = 'C'  \n"
+                           "     where id_pallet = :id_pallet; \n end; ",
+                           {{"id_pallet", idPallet}});
+          F_FramePaletizar1->ImprimeEtiquetaPallet(idPallet, empresa, porta);
+        });
+        forms::RunGuarded([&] { F_FramePaletizar1->AtualizaGridPallet(sequencial, 1, 0, idRecepcao); });
       });
-    if (imprime) trabalho.AfterCommit([this, idItem] { ImprimeEtiquetaCaixa(idItem, 0); });
+    if (imprime) trabalho.AfterCommit([this, idItem] { forms::RunGuarded([&] { ImprimeEtiquetaCaixa(idItem, 0); }); });
     trabalho.Commit();
   } catch (const std::exception& e) {
     // The unit rolled back when it was the one that opened the transaction.

@@ -11,6 +11,7 @@
 #include "erp/Packages.h"
 #include "forms/Guard.h"
 #include "forms/core/Folders.h"
+#include "peripherals/U_GeraEtiquetaProducao.h"
 #include "reception/U_ArquivoRetornoArmazenagem.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor.h"
@@ -842,6 +843,84 @@ TEST(FornecedorDemo, SupplierLayoutsAndTheReturnFileFitTheDemoPlant) {
   ASSERT_EQ(r.caixas.size(), 4u);
   EXPECT_EQ(r.caixas[0].codigo, "00900001");
   EXPECT_EQ(r.caixas[2].linha, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// At an RFID station a supplier read links the trolley's tag to its new box inside the item's
+// unit of work: without a tag, or with a tag of another box, the item is rolled back.
+TEST_F(Rfid, SupplierReadLinksTheTagOrRollsTheItemBack) {
+  auto w = Lista();
+  Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    ASSERT_TRUE(d.terminal_utiliza_rfid);
+    d.produto_utiliza_rfid = true;
+    antenna.SendTag("E28011700000020F5A8C1B42");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 3000));
+    d.DadosEntrada = "77889926120101032702150002ABC123";
+    EXPECT_TRUE(d.ProcessaEtiquetaFornecedor());
+    EXPECT_EQ(Scalar("SELECT LE.ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE "
+                     "WHERE T.RFID = '#E28011700000020F5A8C1B42' AND LE.ID_LOTE_ENTRADA = T.ID_LOTE_ENTRADA")
+                  .AsInteger(),
+              Scalar("SELECT MAX(ID_ITEM_RECEPCAO_PRODUTO) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsInteger());
+    // The next box comes without a new read.
+    dialogs.Expect(forms::mtError,
+                   "Problemas ao Gravar o Item da Recepção!\rATENÇÃO!  Não foi possível fazer a leitura da Tag. "
+                   "Verifique se a carretilha está próximo ao leitor  ou se a Tag não está danificada!",
+                   forms::mrOk);
+    d.DadosEntrada = "77889926120101032702150002ABC124";
+    EXPECT_FALSE(d.ProcessaEtiquetaFornecedor());
+    EXPECT_FALSE(erp->Session().InTransaction());
+  });
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ETIQUETA_FORNECEDOR LIKE '%ABC124'"), 0);
+  dialogs.VerifyAllShown();
+}
+
+}  // namespace
+
+namespace {
+
+// The pallet a box went on is closed and labelled once it is full, after the item commits; a box
+// on no pallet closes none (not even a full pallet the grid shows).
+TEST_F(Fornecedor, FullPalletClosesAfterTheCommitAndABoxOnNoPalletClosesNone) {
+  (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 1 WHERE SEQUENCIAL_PRODUTO = 10");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (5, 'Pallet', 1)");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, LAYOUT_PALLET_HOMOGENEO) VALUES (1, 5)");
+  RecepcaoFornecedor(1);
+  auto w = Lista();
+  Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    std::vector<std::pair<double, bool>> etiquetas;  // pallet, and whether its unit was still open
+    d.F_FramePaletizar1->IniciaLoteEtiqueta = [&](const TEtiqueta& e) {
+      etiquetas.emplace_back(e.idPallet.AsFloat(), erp->Session().InTransaction());
+    };
+    d.pnlPaletizar->setVisible(true);
+    d.cbPaletizar->setChecked(true);
+    // A pallet of one box: the read fills it.
+    d.DadosEntrada = "77889926120101032702150002ABC123";
+    ASSERT_TRUE(d.ProcessaEtiquetaFornecedor());
+    const double pallet = Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat();
+    ASSERT_GT(pallet, 0);
+    EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = " + forms::FloatToStr(pallet)).AsString(),
+              "C");
+    EXPECT_EQ(etiquetas, (std::vector<std::pair<double, bool>>{{pallet, false}}));
+
+    // Another open pallet of the product, full, is the grid's row; a box read unpalletized
+    // leaves it as it is.
+    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
+                    "ID_RECEPCAO_PRODUTO) VALUES (900, 10, 'R', 'I', 1)");
+    (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_PALLET) "
+                    "VALUES (701, '00000701', 900)");
+    d.cbPaletizar->setChecked(false);
+    d.DadosEntrada = "77889926120101032702150002ABC125";
+    ASSERT_TRUE(d.ProcessaEtiquetaFornecedor());
+    EXPECT_TRUE(Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ETIQUETA_FORNECEDOR LIKE "
+                       "'%ABC125'")
+                    .IsNull());
+    EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 900").AsString(), "I");
+    EXPECT_EQ(etiquetas.size(), 1u);
+  });
 }
 
 }  // namespace
