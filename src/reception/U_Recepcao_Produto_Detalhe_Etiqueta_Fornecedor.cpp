@@ -3,7 +3,6 @@
 #include <QGridLayout>
 
 #include "base/C_PesquisaGlobal5.h"
-#include "base/Toolbar.h"
 #include "base/U_VESKA.h"
 #include "forms/Dialogs.h"
 #include "forms/Guard.h"
@@ -38,7 +37,17 @@ TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::TF_Recepcao_Produto_Detalhe_Eti
     : TF_Single_Form5(owner), codigoEntidade_(codigoEntidade) {
   setObjectName(QStringLiteral("F_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor"));
   SetCaption("Etiqueta do Fornecedor");
-  B_Ok = base::AddToolButton(ToolBar1, "B_Ok", "&Ok-F9", "Confirmar Leitura");
+  // OK at the toolbar's left edge, Cancel right after it.
+  B_Ok = new QToolButton(ToolBar1);
+  B_Ok->setObjectName(QStringLiteral("B_Ok"));
+  B_Ok->setText(QStringLiteral("&Ok-F9"));
+  B_Ok->setToolTip(QStringLiteral("Confirmar Leitura"));
+  B_Ok->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  B_Ok->setFocusPolicy(Qt::NoFocus);
+  QAction* sair = nullptr;
+  for (QAction* a : ToolBar1->actions())
+    if (ToolBar1->widgetForAction(a) == B_Sair) sair = a;
+  ToolBar1->insertWidget(sair, B_Ok);
   B_Sair->setText(QStringLiteral("&Cancelar-F10"));
   B_Sair->setToolTip(QStringLiteral("Cancelar"));
   auto* grade = new QGridLayout;
@@ -147,14 +156,6 @@ void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::FormShow() {
   TF_Single_Form5::FormShow();
   Confirmado = false;
   edtProdutoExit();
-  // OK first on the toolbar, Cancel right after it.
-  for (QAction* a : ToolBar1->actions()) {
-    QWidget* w = ToolBar1->widgetForAction(a);
-    if (w == B_Ok || w == B_Sair) ToolBar1->removeAction(a);
-  }
-  QAction* primeira = ToolBar1->actions().isEmpty() ? nullptr : ToolBar1->actions().first();
-  ToolBar1->insertWidget(primeira, B_Ok)->setVisible(true);
-  ToolBar1->insertWidget(primeira, B_Sair)->setVisible(true);
 }
 
 void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::FormKeyDown(int& Key, Qt::KeyboardModifiers) {

@@ -374,6 +374,12 @@ TEST_F(Fornecedor, DialogEnablesColoursChecksInOrderAndAnswersItsKeys) {
   EXPECT_TRUE(f.edtPesoBruto->styleSheet().contains("palette(button)"));
   EXPECT_EQ(f.B_Ok->text().toStdString(), "&Ok-F9");
   EXPECT_EQ(f.B_Sair->text().toStdString(), "&Cancelar-F10");
+  {
+    std::vector<QWidget*> botoes;
+    for (QAction* a : f.ToolBar1->actions())
+      if (QWidget* b = f.ToolBar1->widgetForAction(a); b == f.B_Ok || b == f.B_Sair) botoes.push_back(b);
+    EXPECT_EQ(botoes, (std::vector<QWidget*>{f.B_Ok, f.B_Sair}));
+  }
 
   // Each enabled field is checked in turn; disabled ones (production date, gross weight) never.
   struct {
