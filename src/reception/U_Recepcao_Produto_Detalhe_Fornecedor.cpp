@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
+#include <cctype>
 #include <cmath>
 #include <functional>
 
