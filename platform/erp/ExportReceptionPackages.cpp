@@ -1,5 +1,5 @@
-// VESKA_VEN.PKG_RECEPCAO_PRODUTO (export reception and storage-return consistency) and the
-// session switch VESKA_VEN.PKG_ITEM_PEDIDO_LOTE.SET_RECEPCAO_TRIANGULAR.
+// VESKA_VEN.PKG_RECEPCAO_PRODUTO's export reception and its undo, and the session switch
+// VESKA_VEN.PKG_ITEM_PEDIDO_LOTE.SET_RECEPCAO_TRIANGULAR.
 #include "db/Session.h"
 #include "db/oracle/Packages.h"
 #include "erp/Packages.h"
@@ -97,29 +97,6 @@ void RegisterExportReceptionPackages() {
             "                           AND ipl.sequencial_item_pedido = ip.sequencial_item_pedido"
             "                           AND le.id_item_pedido_lote = ipl.id_item_pedido_lote)",
             {{"id", id}, {"pedido", pedido}});
-        return Variant();
-      });
-
-  // A box returned by the storage warehouse becomes an expected box of the storage-return
-  // reception (by its invoice), once: a box already expected by that invoice is left alone.
-  p.RegisterProcedure(
-      "VESKA_VEN.PKG_RECEPCAO_PRODUTO.GERAR_CONSISTENCIA_ARMAZENAGEM", {ParamMode::In, ParamMode::In},
-      [](Session& s, PackageArgs& a) {
-        const Variant id = a[0];
-        const Variant caixa = a[1];
-        if (caixa.IsNull() || caixa.AsString().empty()) return Variant();
-        s.Execute(
-            "INSERT INTO veska_ven.consistencia_item_recepcao (id_consistencia_item_recepcao, numero_nota_saida,"
-            " numero_documento, serie, codigo_empresa_destino, codigo_empresa_origem, numero_caixa)"
-            " SELECT (SELECT NVL(MAX(id_consistencia_item_recepcao), 0) + 1"
-            "           FROM veska_ven.consistencia_item_recepcao),"
-            "        r.numero_nota_entrada, r.numero_nota_entrada, r.serie, r.codigo_empresa, r.codigo_empresa, :caixa"
-            "   FROM veska_ven.recepcao_produto r"
-            "  WHERE r.id_recepcao_produto = :id"
-            "    AND NOT EXISTS (SELECT 1 FROM veska_ven.consistencia_item_recepcao c"
-            "                     WHERE c.numero_caixa = :caixa AND c.codigo_empresa_destino = r.codigo_empresa"
-            "                       AND NVL(c.numero_nota_saida, -1) = NVL(r.numero_nota_entrada, -1))",
-            {{"id", id}, {"caixa", caixa}});
         return Variant();
       });
 }

@@ -23,11 +23,12 @@ void RegisterReceptionPackages();
 void RegisterPalletPackages();
 // The close routines (VESKA_VEN.PKG_HISTORICO_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterReceptionClosePackages();
-// The export reception and storage-return routines (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of
-// RegisterPackages.
+// The export reception routines (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterExportReceptionPackages();
 // The package state key of the session's triangular-reception switch.
 extern const char* const kRecepcaoTriangular;
+// The box-reading routines (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
+void RegisterBoxReadingPackages();
 
 // The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
 // its ORA- code, else its first message with the ORA- codes and schema names removed.

@@ -166,6 +166,7 @@ void Register() {
   RegisterPalletPackages();
   RegisterReceptionClosePackages();
   RegisterExportReceptionPackages();
+  RegisterBoxReadingPackages();
 }
 
 }  // namespace

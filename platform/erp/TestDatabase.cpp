@@ -37,6 +37,8 @@ void PopulatePalletsDemo(db::Session& s);
 void PopulateClosingDemo(db::Session& s);
 // Demo rows of the supplier labels and the storage return (DemoSupplier.cpp).
 void PopulateSupplierDemo(db::Session& s);
+// Demo rows of box label reading (DemoBoxReading.cpp).
+void PopulateBoxReadingDemo(db::Session& s);
 
 namespace {
 
@@ -225,6 +227,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
       PopulateSupplierDemo(s);
+      PopulateBoxReadingDemo(s);
     }
     s.Commit();
   } catch (...) {

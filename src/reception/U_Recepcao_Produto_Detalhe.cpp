@@ -307,11 +307,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
       auto* r = new QRadioButton(QString::fromUtf8(c.rotulo), rgFormaEntrada);
       h->addWidget(r);
       rgFormaEntradaItens.push_back(r);
-      forms::Connect(r, &QRadioButton::clicked, this, [this, codigo = c.codigo] {
-        if (!lista_.MainTable.Active()) return;
-        PoeEmEdicao();
-        Campo("Forma Entrada").SetAsString(std::string(1, codigo));
-      });
+      forms::Connect(r, &QRadioButton::clicked, this, [this, codigo = c.codigo] { rgFormaEntradaSeleciona(codigo); });
     }
   }
   g->addWidget(rgFormaEntrada, l++, 0, 1, 7);
@@ -676,15 +672,13 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
 
   forms::Connect(b_Detalhe, &QToolButton::clicked, this, [this] { b_DetalheClick(); });
   forms::Connect(btnEstornar, &QToolButton::clicked, this, [this] { btnEstornarClick(); });
-  forms::Connect(btnContador, &QToolButton::clicked, this, [this] {
-    contador_caixas = 0;
-    txtContador->setText(QString::fromStdString(forms::FormatFloat("000000", 0)));
-  });
   B_Novo->disconnect(this);
   forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
   ConectaFornecedor();
+  ConectaBalanca();
+  ConectaLeitura();
   FormCreate();
 }
 
@@ -874,13 +868,17 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
       empresaLista, nomeTerminal,
       qryBalanca.IsEmpty() ? 0 : static_cast<int>(qryBalanca.FieldByName("id_parametro_balanca_item").AsInteger()),
       parametroPeriferico);
+  // 9: the scale and the reader.
+  if (parametroPeriferico.TipoRotinaBalanca == "G") ConfiguraObjetoBalanca();
+  ConfiguraBalanca();
+  ConfiguraLeitor();
   // 10: RFID antenna.
   int modelo = 0;
   terminal_utiliza_rfid = CarregarParametrosRFID(nomeTerminal, ssClient, "0", empresaLista, ReaderRFID, modelo);
   ModeloLeitorRFID = modelo;
   DadosEntrada.clear();
   // 12
-  SpinGancheira->setEnabled(cbGancheira->isChecked());
+  cbGancheiraClick();
   // 13: factory code.
   const db::Variant imprime =
       Valor("SELECT imprime_empresa FROM veska_pcp.parametro_numero_etiqueta WHERE codigo_empresa = :e",
@@ -926,6 +924,10 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   cbPesoAutomatico->setChecked(automatica);
   // 19-20
   cbPortaImpressora->setCurrentIndex(0);
+  cbPaletizarClick();
+  ConfiguraFormaEntrada();
+  VerificaObrigaNumeroCaixa();
+  ConfiguraSeparadorBalanca();
   for (QLineEdit* e : {cxDataValidade, EdtNumeroLote})
     if (e->isVisibleTo(this)) e->clear();
   // 21
@@ -1116,6 +1118,8 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
     rgTipoDocumentoItens[1]->setEnabled(t != 'X');
     if (Editando()) rgTipoDocumentoClick();
   }
+  // 10
+  HabilitaCamposPesagem();
   // 11
   AtualizaItensRecepcao();
   // 12
@@ -1916,6 +1920,11 @@ void TF_Recepcao_Produto_Detalhe::FormClose(forms::TCloseAction& Action) {
   if (Action == forms::caNone) {
     ativo = true;
     return;
+  }
+  try {
+    FechaPorta(&ComPortLeitor);
+    FechaPortaBalanca();
+  } catch (...) {
   }
   if (lista_.MainTable.Active()) {
     lista_.MainTable.Close();

@@ -211,6 +211,7 @@ std::string OracleDialect::ErrorMessage(int sqliteCode, const std::string& m, co
   if (StartsWith(m, "CHECK constraint failed: "))
     return "ORA-02290: check constraint (" + after("CHECK constraint failed: ") + ") violated";
   if (StartsWith(m, "ambiguous column name: ")) return "ORA-00918: column ambiguously defined";
+  if (StartsWith(m, "duplicate column name: ")) return "ORA-01430: column being added already exists in table";
   if (m.find("already exists") != std::string::npos) return "ORA-00955: name is already used by an existing object";
   if (m.find("syntax error") != std::string::npos || StartsWith(m, "incomplete input") ||
       StartsWith(m, "unrecognized token"))

@@ -683,13 +683,15 @@ TEST_F(Exportacao, FailedPackageStillResetsTheSwitchAndFailedHeaderSaveStops) {
 
 TEST_F(Exportacao, StorageReturnConsistencyIsGeneratedOncePerBox) {
   RecepcaoFornecedor(2, "A", "A");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.IMPORTACAO_PRODUTO_ITEM (ID_IMPORTACAO_PRODUTO_ITEM, NUMERO_DOCUMENTO, SERIE, "
+                  "NUMERO_CAIXA) VALUES (1, 124, '2', '00012345001')");
   for (int i = 0; i < 2; ++i)
     erp->Session().Execute(
         "begin veska_ven.pkg_recepcao_produto.gerar_consistencia_armazenagem(:p_id_recepcao_produto, "
         ":p_numero_caixa); end;",
         {{"p_id_recepcao_produto", 2}, {"p_numero_caixa", "00012345001"}});
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE NUMERO_CAIXA = '00012345001' "
-                  "AND CODIGO_EMPRESA_DESTINO = 1 AND NUMERO_NOTA_SAIDA = 124 AND SERIE = '2'"),
+                  "AND CODIGO_EMPRESA_DESTINO = 1 AND NUMERO_DOCUMENTO = 124 AND SERIE = '2'"),
             1);
 }
 
