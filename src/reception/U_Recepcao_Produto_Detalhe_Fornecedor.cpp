@@ -687,29 +687,6 @@ void TF_Recepcao_Produto_Detalhe::AtualizaBotaoRecepcaoExportacao() {
 // ---------------------------------------------------------------------------------------------
 // Storage-return import.
 
-namespace {
-
-// The reception's items carry one invoice number: a box read under another is refused.
-bool NotaDaRecepcaoConfere(TF_Recepcao_Produto_Detalhe& w, const db::Variant& idRecepcao, const std::string& forma,
-                           const std::string& nota) {
-  if (forma != "L") return true;
-  const db::Variant lida = Valor(
-      "SELECT numero_nota_entrada FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id "
-      "AND numero_nota_entrada IS NOT NULL AND ROWNUM = 1",
-      {{"id", idRecepcao}});
-  if (lida.IsNull() || lida.AsString() == nota) return true;
-  forms::MessageDlg("Atenção! Itens foram recepcionados com o número de documento " + lida.AsString() +
-                        " ! Somente será permitido recepcionar com este número de documento!",
-                    forms::mtError, {forms::mbOK});
-  if (forms::CanFocus(w.edtCodBar)) {
-    w.edtCodBar->clear();
-    w.edtCodBar->setFocus();
-  }
-  return false;
-}
-
-}  // namespace
-
 void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
   if (!btnRecepcaoProdutoArmazenagem->isEnabled()) return;
   auto aviso = [](const std::string& texto) {
@@ -759,9 +736,6 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
   ggProgresso->setRange(0, std::max(conteudo.linhas, 1) * 2);
   lbInformation->setText(QStringLiteral("Importando os dados do arquivo..."));
   repaint();
-  const db::Variant idRecepcao = Campo("ID_RECEPCAO_PRODUTO").Value();
-  const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
-  const std::string nota = Campo("Número Nota Entrada").AsString();
   auto situacao = [this](const std::string& como) {
     const TResultadoImportacao& r = ResultadoImportacao;
     return como + " Linhas lidas: " + std::to_string(r.lidas) + ", recebidas: " + std::to_string(r.recebidas) +
@@ -775,9 +749,12 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
       ggProgresso->setValue(conteudo.linhas + linha);
       if (proxima < conteudo.caixas.size() && conteudo.caixas[proxima].linha == linha) {
         const std::string& codigo = conteudo.caixas[proxima++].codigo;
-        if (!NotaDaRecepcaoConfere(*this, idRecepcao, forma, nota)) {
+        // A box under another invoice than the items' stops the import here.
+        try {
+          ValidaNumeroNotaTransferencia();
+        } catch (const forms::EAbort&) {
           lbInformation->setText(QString::fromStdString(interrompida(linha)));
-          forms::Abort();
+          throw;
         }
         bool recebida = false;
         try {

@@ -932,3 +932,45 @@ TEST_F(Fornecedor, FullPalletClosesAfterTheCommitAndABoxOnNoPalletClosesNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Boxes received already under another invoice number stop the import at its first box.
+TEST_F(Importacao, BoxesOfAnotherInvoiceStopTheImportWhereItIs) {
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                  "NUMERO_CAIXA, NUMERO_NOTA_ENTRADA) VALUES (80, 1, '00012340000', 999)");
+  std::vector<std::string> lidas;
+  dialogs.Expect(forms::mtError,
+                 "Atenção! Itens foram recepcionados com o número de documento 999 ! Somente será permitido "
+                 "recepcionar com este número de documento!",
+                 forms::mrOk);
+  Importa(Arquivo(kRetorno), [&](const std::string& c) {
+    lidas.push_back(c);
+    return true;
+  }, [&](TF_Recepcao_Produto_Detalhe& d) {
+    EXPECT_EQ(d.lbInformation->text().toStdString(),
+              "Importação interrompida na linha 1. Linhas lidas: 0, recebidas: 0, recusadas: 0.");
+  });
+  EXPECT_TRUE(lidas.empty());
+  dialogs.VerifyAllShown();
+}
+
+}  // namespace
+
+namespace {
+
+// A supplier's label read at the barcode bar passes the dispatcher and is received.
+TEST_F(Fornecedor, LabelReadAtTheBarcodeBarIsReceivedWhenTheCompanyReadsSupplierLabels) {
+  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET UTILIZA_LEITURA_ETQ_FORNECEDOR = 1");
+  RecepcaoFornecedor(1);
+  auto w = Lista();
+  Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    EXPECT_TRUE(d.TrataCodigoBarras("77889926120101032702150002ABC123"));
+  });
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ETIQUETA_FORNECEDOR = "
+                  "'77889926120101032702150002ABC123' AND SEQUENCIAL_PRODUTO = 10 AND PESO = 21.5"),
+            1);
+  EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+}
+
+}  // namespace
