@@ -974,3 +974,29 @@ TEST_F(Fornecedor, LabelReadAtTheBarcodeBarIsReceivedWhenTheCompanyReadsSupplier
 }
 
 }  // namespace
+
+namespace {
+
+// An antenna that is down when the window opens is reported once and connected once it is up.
+TEST_F(Rfid, AntennaDownAtShowIsReportedOnceAndConnectedWhenItComesUp) {
+  antenna.Stop();
+  forms::ScriptedDialogPresenter::Expectation recusa;
+  recusa.kind = forms::DialogKind::MessageDlg;
+  recusa.type = forms::mtError;
+  dialogs.Expect(recusa);
+  auto w = Lista();
+  Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    d.tmrReconectaRFID->setInterval(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 3000)) << "the refused connection is shown";
+    QTest::qWait(300);  // several quiet retries
+    EXPECT_EQ(dialogs.Records().size(), 1u);
+    ASSERT_EQ(antenna.Start(port), port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == "127.0.0.1:" + std::to_string(port); }, 3000));
+    antenna.SendTag("KQ51");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ51"; }, 2000));
+  });
+  EXPECT_TRUE(mensagens.empty());
+  dialogs.VerifyAllShown();
+}
+
+}  // namespace
