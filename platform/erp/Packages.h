@@ -25,6 +25,10 @@ void RegisterPalletPackages();
 void RegisterReceptionClosePackages();
 // The weighing routines (VESKA_VEN.PESO_BRUTO_PRODUTO), part of RegisterPackages.
 void RegisterWeighingPackages();
+// The export reception routines (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
+void RegisterExportReceptionPackages();
+// The package state key of the session's triangular-reception switch.
+extern const char* const kRecepcaoTriangular;
 // The box-reading routines (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterBoxReadingPackages();
 // The divergence report's table function (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.

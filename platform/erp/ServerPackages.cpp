@@ -166,6 +166,7 @@ void Register() {
   RegisterPalletPackages();
   RegisterReceptionClosePackages();
   RegisterWeighingPackages();
+  RegisterExportReceptionPackages();
   RegisterBoxReadingPackages();
   RegisterDivergencePackages();
   RegisterReversalPackages();

@@ -37,6 +37,8 @@ void PopulatePalletsDemo(db::Session& s);
 void PopulateClosingDemo(db::Session& s);
 // Demo rows the weighing of received boxes reads (DemoWeighing.cpp).
 void PopulateWeighingDemo(db::Session& s);
+// Demo rows of the supplier labels and the storage return (DemoSupplier.cpp).
+void PopulateSupplierDemo(db::Session& s);
 // Demo rows of box label reading (DemoBoxReading.cpp).
 void PopulateBoxReadingDemo(db::Session& s);
 // Demo rows of the divergence report (DemoDivergence.cpp).
@@ -231,6 +233,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
       PopulateWeighingDemo(s);
+      PopulateSupplierDemo(s);
       PopulateBoxReadingDemo(s);
       PopulateDivergenceDemo(s);
       PopulateReceptionInsertDemo(s);

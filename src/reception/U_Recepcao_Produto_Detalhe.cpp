@@ -679,6 +679,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
   ConectaPesagem();
+  ConectaFornecedor();
   ConectaBalanca();
   ConectaLeitura();
   FormCreate();
@@ -952,6 +953,7 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   cbPaletizar->setChecked(false);
   cbPaletizarClick();
   F_FramePaletizar1->PrepararFrame(empresaLista, ProdutoAtual(), 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat(), "R");
+  AtualizaBotaoRecepcaoExportacao();
   // 26: printer port of the station.
   {
     const std::string porta = qryParametroBalancaLeitor.IsEmpty()

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -32,6 +34,7 @@
 #include "peripherals/Rotinas.h"
 #include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_RFID.h"
+#include "reception/U_ArquivoRetornoArmazenagem.h"
 #include "reception/U_LayoutCodigoBarras.h"
 #include "reception/U_Recepcao_Produto.h"
 
@@ -608,6 +611,39 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void AtualizaBotaoRecepcaoExportacao();
   void btnRecepcaoProdutoArmazenagemClick();
   void VinculaTagCarretilha(double itemId);
+  // Supplier label layouts (fields of one supplier's labels of one length), the product of a
+  // supplier's material and the repeated-label check.
+  db::TQuery qryParametrosCodigoBarraFornecedor;
+  db::TQuery qryLocalizaMaterialFornecedor;
+  db::TQuery qryValidaEtqFornecedor;
+  // The boxes of a pallet in the consistency list, and the storage-return file layout.
+  db::TQuery Q_PALLET;
+  db::TQuery Q_LayoutRetornoArmazenagem;
+  QLabel* lbInformation = nullptr;
+  QProgressBar* ggProgresso = nullptr;
+  TOpenDialog OpenDialog1;
+  // How far the last storage-return import got.
+  struct TResultadoImportacao {
+    int lidas = 0;
+    int recebidas = 0;
+    int recusadas = 0;
+  } ResultadoImportacao;
+  // Reconnects to a lost antenna; conexaoRFIDPerdida: the loss was shown already.
+  QTimer* tmrReconectaRFID = nullptr;
+  bool conexaoRFIDPerdida = false;
+  // Antenna bytes of a message not yet complete.
+  std::string bufferRFID;
+  // What reads each box of a pallet and each box of an import (null: the own-box reader and the
+  // dispatcher); tests put a reader of their own here.
+  std::function<bool()> LeituraCaixaPallet;
+  std::function<bool(const std::string&)> LeituraImportacao;
+  void LocalizaParametrosFornecedores(const std::string& campo, double Tamanho, double codEntidade);
+  static void MontaDataFornecedor(const std::string& value, const std::string& format, std::string& result);
+  void ssClientRead();
+  void ssClientWrite();
+  void ssClientError(int& ErrorCode);
+  // Queries, controls and the antenna socket's events of this section (called by the constructor).
+  void ConectaFornecedor();
 
   // The printer-port file the window writes when it closes (".\PORTIMPRESSORA.INI").
   static std::string ArquivoPortaImpressora();
