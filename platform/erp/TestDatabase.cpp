@@ -232,11 +232,11 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateReceptionDetailDemo(s);
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
-      PopulateWeighingDemo(s);
       PopulateSupplierDemo(s);
       PopulateBoxReadingDemo(s);
       PopulateDivergenceDemo(s);
       PopulateReceptionInsertDemo(s);
+      PopulateWeighingDemo(s);
     }
     s.Commit();
   } catch (...) {

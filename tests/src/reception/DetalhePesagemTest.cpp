@@ -240,8 +240,6 @@ TEST_F(Pesagem, WeighedBoxGoesThroughTheDispatcherToTheInsert) {
   NaJanela(
       [&](TF_Recepcao_Produto_Detalhe& d) {
         d.DespachoCodigo = nullptr;
-        // The pallet reader hands a code that is no pallet code to the own-box reader.
-        d.LeitorPallet = [&d] { return d.ProcessaLeituraCaixa(); };
         std::vector<TF_Recepcao_Produto_Detalhe::TCaixaLida> gravadas;
         d.GravaCaixaLida = [&](const TF_Recepcao_Produto_Detalhe::TCaixaLida& c) {
           gravadas.push_back(c);

@@ -149,8 +149,6 @@ TEST_F(PesagemSessao, BoxesWeighedOnTheScaleAreReceivedPalletizedAndLabelled) {
       ++confirmacoes;
       d.B_PesagemClick(s);
     };
-    // A box code is no pallet code: the pallet reader hands it to the own-box reader.
-    d.LeitorPallet = [&d] { return d.ProcessaLeituraCaixa(); };
     // Each box: the scale empties, the box's weight settles, the next one follows.
     sim::FrameSpec formato;
     formato.Start = "\x02";
@@ -251,7 +249,6 @@ TEST_F(PesagemSessao, AKitIsReceivedWholeOrNotAtAll) {
     d.SetFormaEntradaIndice(1);
     d.cbImprimeEtq->setChecked(true);
     d.edtIdioma->setText(QStringLiteral("1"));
-    d.LeitorPallet = [&d] { return d.ProcessaLeituraCaixa(); };
     // The dispatcher reads every part; `recusa` refuses the n-th part after it.
     size_t recusa = 0;
     d.DespachoCodigo = [&](const std::string& codigo, bool composto) {
