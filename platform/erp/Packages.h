@@ -23,6 +23,8 @@ void RegisterReceptionPackages();
 void RegisterPalletPackages();
 // The close routines (VESKA_VEN.PKG_HISTORICO_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterReceptionClosePackages();
+// VESKA_VEN.PESO_BRUTO_PRODUTO, read by the return-to-stock window.
+void RegisterReturnToStockPackages();
 
 // The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
 // its ORA- code, else its first message with the ORA- codes and schema names removed.
