@@ -466,6 +466,7 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::FormCreate() {
   ComPortBalanca.BaudRate = 9600;
   ComDataPacketBalanca.SetComPort(&ComPortBalanca);
   ComDataPacketBalanca.Size = 32;
+  ComDataPacketBalanca.IncludeStrings = true;
   ComDataPacketBalanca.OnPacket = [this](const std::string& p) { ComDataPacketBalancaPacket(p); };
   ComPortLeitor.SetPort("COM2");
   ComPortLeitor.BaudRate = 9600;
@@ -1341,7 +1342,10 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::edtPesoBrutoChange() {
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::ConfirmaPesagemAutomatica() {
   if (pesando_) return;
-  if (GroupBoxPesagem->isVisibleTo(this) && btnPesagem->isEnabled() && vNovaPesagem) btnPesagemClick();
+  // Without a box number the pending weighing waits for it (the confirm button still refuses).
+  if (GroupBoxPesagem->isVisibleTo(this) && btnPesagem->isEnabled() && vNovaPesagem &&
+      !forms::Trim(edtNumeroCaixa->text().toStdString()).empty())
+    btnPesagemClick();
   if (!ckbPesoAutomatico->isChecked() && vNovoProduto == 0 && FormaEntradaIndice() == 1 &&
       forms::CanFocus(edtPesoBruto)) {
     SetActiveControl(edtPesoBruto);
@@ -1421,6 +1425,10 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ExecutaPesagemProduto() {
   // The load recorded is the net of the last stable frame, only within the range.
   const double carga = vPesoGravar;
   if (!(carga > kPesoMinimo && carga < kPesoMaximo)) {
+    // This load is consumed: the next weighing needs the scale to go down first.
+    vNovaPesagem = false;
+    SetLedProduto(false);
+    btnPesagem->setEnabled(false);
     ExibirMensagemExpedicao("Peso fora da faixa permitida! O peso líquido deve ser maior que 1 Kg e menor que 300 Kg.",
                             22);
     return false;

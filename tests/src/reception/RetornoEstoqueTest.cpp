@@ -417,7 +417,7 @@ class RetornoGancheira : public Retorno {
     d.edtNumeroCaixaExit();
     EXPECT_EQ(d.SpinGancheira->value(), 3);
     d.vPesoGravar = 10;
-    d.edtPesoBruto->setText(QStringLiteral("10.000"));
+    d.edtPesoBruto->setText(QStringLiteral("10"));
     d.vNovaPesagem = true;
     d.ExecutaPesagemProduto();
   }
