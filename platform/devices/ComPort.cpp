@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QTimer>
 #include <algorithm>
 
 #include "devices/SerialPorts.h"
@@ -153,6 +154,9 @@ void TComPort::OnReadyRead() {
   std::string bytes = serial_->readAll().toStdString();
   if (bytes.empty()) return;
   Deliver(bytes);
+  // Bytes that came while the handlers ran (a handler that waits for the operator) raise no
+  // second readyRead: they are delivered next, from the event loop.
+  if (Connected() && serial_->bytesAvailable() > 0) QTimer::singleShot(0, this, [this] { OnReadyRead(); });
 }
 
 void TComPort::Deliver(const std::string& raw) {

@@ -23,6 +23,12 @@ void RegisterReceptionPackages();
 void RegisterPalletPackages();
 // The close routines (VESKA_VEN.PKG_HISTORICO_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterReceptionClosePackages();
+// The box-reading routines (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
+void RegisterBoxReadingPackages();
+// The divergence report's table function (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
+void RegisterDivergencePackages();
+// The reversal routine (VESKA_VEN.PKG_ESTORNO_RECEPCAO), part of RegisterPackages.
+void RegisterReversalPackages();
 // VESKA_VEN.PESO_BRUTO_PRODUTO, read by the return-to-stock window.
 void RegisterReturnToStockPackages();
 

@@ -5,6 +5,10 @@
 #include <mutex>
 #include <set>
 
+#include <sqlite3.h>
+
+#include <cctype>
+
 #include "db/Session.h"
 #include "db/oracle/PlsqlLexer.h"
 
@@ -40,6 +44,76 @@ bool LoneSlash(const std::string& text, const db::plsql::Token& tok) {
 bool IsCreateSequence(const std::string& statement) {
   auto t = db::plsql::Tokenize(statement);
   return t[0].Is("CREATE") && t[1].Is("SEQUENCE");
+}
+
+bool IsCreate(const std::string& statement, const char* what) {
+  auto t = db::plsql::Tokenize(statement);
+  size_t i = 1;
+  if (t[i].Is("UNIQUE")) ++i;
+  return t[0].Is("CREATE") && t[i].Is(what);
+}
+
+bool IsAlterAdd(const std::string& statement) {
+  auto t = db::plsql::Tokenize(statement);
+  if (!t[0].Is("ALTER") || !t[1].Is("TABLE")) return false;
+  for (size_t i = 2; t[i].type != db::plsql::TokType::End; ++i)
+    if (t[i].Is("ADD")) return true;
+  return false;
+}
+
+std::vector<std::string> Columns(db::Session& s, const std::string& table) {
+  std::vector<std::string> out;
+  sqlite3_stmt* st = nullptr;
+  const std::string sql = "SELECT name FROM pragma_table_info(?1)";
+  if (sqlite3_prepare_v2(s.Handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
+  sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  return out;
+}
+
+std::string Quoted(const std::string& name) {
+  std::string q = "\"";
+  for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+// A CREATE TABLE for a table another file already made: the table gets the columns it lacks (the
+// ERP's objects are described by the files of several units; each describes what it uses). The
+// statement is created under a scratch name to learn its columns as the dialect declares them.
+void MergeTable(db::Session& s, const std::string& statement) {
+  auto t = db::plsql::Tokenize(statement);
+  size_t paren = 2;
+  std::string name;
+  while (t[paren].type != db::plsql::TokType::End && !t[paren].Is("(")) name += statement.substr(t[paren].pos, t[paren].end - t[paren].pos), ++paren;
+  if (t[paren].type == db::plsql::TokType::End) throw db::EDatabaseError("ORA-00955: name is already used by an existing object");
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const size_t dot = upper.find('.');
+  const std::string scratch = (dot == std::string::npos ? std::string() : upper.substr(0, dot + 1)) + "KB_MERGE_SCRATCH";
+  s.ExecuteRaw("DROP TABLE IF EXISTS " + Quoted(scratch));
+  s.Execute(statement.substr(0, t[2].pos) + scratch + " " + statement.substr(t[paren].pos));
+  std::vector<std::string> existing = Columns(s, upper);
+  auto has = [&](const std::string& c) {
+    return std::any_of(existing.begin(), existing.end(), [&](const std::string& e) { return db::SameName(e, c); });
+  };
+  sqlite3_stmt* st = nullptr;
+  const std::string sql = "SELECT name, type, dflt_value FROM pragma_table_info(?1)";
+  if (sqlite3_prepare_v2(s.Handle(), sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, scratch.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::string> adds;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string col = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      if (has(col)) continue;
+      std::string add = "ALTER TABLE " + Quoted(upper) + " ADD COLUMN " + Quoted(col);
+      if (const unsigned char* type = sqlite3_column_text(st, 1)) add += " " + std::string(reinterpret_cast<const char*>(type));
+      if (const unsigned char* dflt = sqlite3_column_text(st, 2)) add += " DEFAULT " + std::string(reinterpret_cast<const char*>(dflt));
+      adds.push_back(add);
+    }
+    sqlite3_finalize(st);
+    for (const auto& a : adds) s.ExecuteRaw(a);
+  }
+  s.ExecuteRaw("DROP TABLE IF EXISTS " + Quoted(scratch));
 }
 
 void EnsureVersionTable(db::Session& s) {
@@ -87,12 +161,14 @@ std::vector<std::string> AppliedSchemaFiles(db::Session& s) {
   return names;
 }
 
-int ApplySchema(db::Session& s) {
+int ApplySchema(db::Session& s) { return ApplySchema(s, SchemaFiles()); }
+
+int ApplySchema(db::Session& s, const std::vector<SchemaFile>& files) {
   std::lock_guard<std::recursive_mutex> lock(s.Mutex());
   auto applied = AppliedSchemaFiles(s);
   std::set<std::string> done(applied.begin(), applied.end());
   int count = 0;
-  for (const auto& file : SchemaFiles()) {
+  for (const auto& file : files) {
     if (done.count(file.name)) continue;
     s.StartTransaction();
     try {
@@ -110,6 +186,14 @@ int ApplySchema(db::Session& s) {
           // Sequences live outside the transaction: after a failed attempt at this file its
           // sequences are already there, and the next attempt goes on past them.
           if (IsCreateSequence(statement) && e.Message().rfind("ORA-00955", 0) == 0) continue;
+          // Several files may describe one object: a table gets the columns it lacks, a column
+          // or index already there is kept.
+          if (e.Message().rfind("ORA-00955", 0) == 0 && IsCreate(statement, "INDEX")) continue;
+          if (e.Message().rfind("ORA-01430", 0) == 0 && IsAlterAdd(statement)) continue;
+          if (e.Message().rfind("ORA-00955", 0) == 0 && IsCreate(statement, "TABLE")) {
+            MergeTable(s, statement);
+            continue;
+          }
           throw db::EDatabaseError(file.name + ": " + e.Message(), e.SqliteCode());
         }
       }

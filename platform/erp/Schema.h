@@ -28,7 +28,11 @@ std::vector<std::string> SplitScript(const std::string& text);
 
 // Applies the files the database does not have yet, each in a transaction of its own together
 // with its record; returns how many were applied. The session must speak the Oracle dialect.
+// Several files may describe one object: a CREATE TABLE of a table that exists adds the columns
+// it lacks, and an ALTER TABLE ... ADD of a column, or a CREATE INDEX, already there is skipped.
 int ApplySchema(db::Session& session);
+// The same with the given files, in the order given.
+int ApplySchema(db::Session& session, const std::vector<SchemaFile>& files);
 
 // Names of the files recorded as applied.
 std::vector<std::string> AppliedSchemaFiles(db::Session& session);

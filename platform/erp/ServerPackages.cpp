@@ -165,6 +165,9 @@ void Register() {
   RegisterReceptionPackages();
   RegisterPalletPackages();
   RegisterReceptionClosePackages();
+  RegisterBoxReadingPackages();
+  RegisterDivergencePackages();
+  RegisterReversalPackages();
   RegisterReturnToStockPackages();
 }
 

@@ -36,6 +36,10 @@ void PopulateReturnToStockDemo(db::Session& s);
 void PopulatePalletsDemo(db::Session& s);
 // Demo rows of the reception close (DemoClosing.cpp).
 void PopulateClosingDemo(db::Session& s);
+// Demo rows of box label reading (DemoBoxReading.cpp).
+void PopulateBoxReadingDemo(db::Session& s);
+// Demo rows of the divergence report (DemoDivergence.cpp).
+void PopulateDivergenceDemo(db::Session& s);
 
 namespace {
 
@@ -224,6 +228,8 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateReturnToStockDemo(s);
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
+      PopulateBoxReadingDemo(s);
+      PopulateDivergenceDemo(s);
     }
     s.Commit();
   } catch (...) {

@@ -15,6 +15,7 @@
 #include "forms/core/IniFile.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
+#include "reception/U_Recepcao_Produto_Estornar.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
 
 namespace {
@@ -307,11 +308,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
       auto* r = new QRadioButton(QString::fromUtf8(c.rotulo), rgFormaEntrada);
       h->addWidget(r);
       rgFormaEntradaItens.push_back(r);
-      forms::Connect(r, &QRadioButton::clicked, this, [this, codigo = c.codigo] {
-        if (!lista_.MainTable.Active()) return;
-        PoeEmEdicao();
-        Campo("Forma Entrada").SetAsString(std::string(1, codigo));
-      });
+      forms::Connect(r, &QRadioButton::clicked, this, [this, codigo = c.codigo] { rgFormaEntradaSeleciona(codigo); });
     }
   }
   g->addWidget(rgFormaEntrada, l++, 0, 1, 7);
@@ -676,14 +673,12 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
 
   forms::Connect(b_Detalhe, &QToolButton::clicked, this, [this] { b_DetalheClick(); });
   forms::Connect(btnEstornar, &QToolButton::clicked, this, [this] { btnEstornarClick(); });
-  forms::Connect(btnContador, &QToolButton::clicked, this, [this] {
-    contador_caixas = 0;
-    txtContador->setText(QString::fromStdString(forms::FormatFloat("000000", 0)));
-  });
   B_Novo->disconnect(this);
   forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
+  ConectaBalanca();
+  ConectaLeitura();
   FormCreate();
 }
 
@@ -873,13 +868,17 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
       empresaLista, nomeTerminal,
       qryBalanca.IsEmpty() ? 0 : static_cast<int>(qryBalanca.FieldByName("id_parametro_balanca_item").AsInteger()),
       parametroPeriferico);
+  // 9: the scale and the reader.
+  if (parametroPeriferico.TipoRotinaBalanca == "G") ConfiguraObjetoBalanca();
+  ConfiguraBalanca();
+  ConfiguraLeitor();
   // 10: RFID antenna.
   int modelo = 0;
   terminal_utiliza_rfid = CarregarParametrosRFID(nomeTerminal, ssClient, "0", empresaLista, ReaderRFID, modelo);
   ModeloLeitorRFID = modelo;
   DadosEntrada.clear();
   // 12
-  SpinGancheira->setEnabled(cbGancheira->isChecked());
+  cbGancheiraClick();
   // 13: factory code.
   const db::Variant imprime =
       Valor("SELECT imprime_empresa FROM veska_pcp.parametro_numero_etiqueta WHERE codigo_empresa = :e",
@@ -925,6 +924,10 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   cbPesoAutomatico->setChecked(automatica);
   // 19-20
   cbPortaImpressora->setCurrentIndex(0);
+  cbPaletizarClick();
+  ConfiguraFormaEntrada();
+  VerificaObrigaNumeroCaixa();
+  ConfiguraSeparadorBalanca();
   for (QLineEdit* e : {cxDataValidade, EdtNumeroLote})
     if (e->isVisibleTo(this)) e->clear();
   // 21
@@ -1114,6 +1117,8 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
     rgTipoDocumentoItens[1]->setEnabled(t != 'X');
     if (Editando()) rgTipoDocumentoClick();
   }
+  // 10
+  HabilitaCamposPesagem();
   // 11
   AtualizaItensRecepcao();
   // 12
@@ -1893,12 +1898,19 @@ void TF_Recepcao_Produto_Detalhe::b_DetalheClick() {
 }
 
 void TF_Recepcao_Produto_Detalhe::btnEstornarClick() {
-  // The reversal dialog comes with the reading roads; its clean-up is kept here.
+  // The item list is refreshed whether the reversal dialog ends well or fails.
+  struct Limpeza {
+    TF_Recepcao_Produto_Detalhe* w;
+    ~Limpeza() {
+      w->UltimaTag = db::Variant(std::string());
+      if (w->Q_Item_Recepcao_Produto.Active()) forms::RunGuarded([this] {
+          w->AtualizaItensRecepcao();
+          w->HabilitaNotaEntrada();
+        });
+    }
+  } limpeza{this};
   UltimaTag = db::Variant(std::string());
-  if (Q_Item_Recepcao_Produto.Active()) {
-    AtualizaItensRecepcao();
-    HabilitaNotaEntrada();
-  }
+  EstornarRecepcaoProduto(lista_);
 }
 
 void TF_Recepcao_Produto_Detalhe::B_NovoClick() {
@@ -1914,6 +1926,11 @@ void TF_Recepcao_Produto_Detalhe::FormClose(forms::TCloseAction& Action) {
   if (Action == forms::caNone) {
     ativo = true;
     return;
+  }
+  try {
+    FechaPorta(&ComPortLeitor);
+    FechaPortaBalanca();
+  } catch (...) {
   }
   if (lista_.MainTable.Active()) {
     lista_.MainTable.Close();

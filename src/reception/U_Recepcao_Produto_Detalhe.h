@@ -12,6 +12,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QTimer>
+#include <QAction>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +32,7 @@
 #include "peripherals/Rotinas.h"
 #include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_RFID.h"
+#include "reception/U_LayoutCodigoBarras.h"
 #include "reception/U_Recepcao_Produto.h"
 
 class TF_Recepcao_Produto_Sequencia;
@@ -358,6 +362,64 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void SpeedButton2Click();
   void SetLedProduto(bool on);
   bool LedProdutoLigado() const;
+  // The mode radio: a click (the version-2 refusal, then the value posted), its change and exit.
+  void rgFormaEntradaSeleciona(char codigo);
+  bool rgFormaEntradaClick();
+  void rgFormaEntradaPropertiesChange();
+  void rgFormaEntradaExit();
+  // Scale frames: serial packets, network reads and errors, the fixed models and the generic
+  // routine. Frames that arrive while a weighing runs (its messages, its 4000 ms wait) are dropped.
+  void ComDataPacketBalancaPacket(const std::string& Str);
+  void ssClientBalancaRead();
+  void ssClientBalancaError(int& ErrorCode);
+  void LeituraFixa(const std::string& Str);
+  void LeituraGenerica(const std::string& Str);
+  static bool TestaReal(const std::string& Texto);
+  static std::string RetornaValor(const std::string& Inicio, const std::string& Fim, const std::string& Texto);
+  // The weight and pieces fields, the pop-up menu's F2, F6 and F5.
+  void edPesoEnter();
+  void edPesoChange();
+  void edPesoExit();
+  void edPesoKeyDown(int& Key, Qt::KeyboardModifiers Shift);
+  void Produto1Click();
+  void Peso1Click();
+  void Confirma1Click();
+  QAction* Produto1 = nullptr;
+  QAction* Peso1 = nullptr;
+  QAction* Confirma1 = nullptr;
+  // Weight-request protocol: a confirm that does not come from the scale asks for a weight
+  // (SolicitaPesagem); after a weighing with a product the window waits kEsperaPesagemMs
+  // without blocking (AguardaPesagem), then shows "Aguardando Pesagem..." and enables B_Pesagem.
+  static constexpr int kEsperaPesagemMs = 4000;
+  void SolicitaPesagem();
+  void AguardaPesagem();
+  bool AguardandoPesagem() const;
+  // A weighing is running (an automatic or scale-driven confirm, its messages or its wait).
+  bool PesagemEmCurso() const;
+  // The net weight a weight-range category weighs: the typed weight in mode "Manual", else the
+  // last gross reading of the scale (fixed models or generic routine) minus the tare.
+  double PesoFaixaPeso(double tara) const;
+  // The weight field's value (3 decimals) and the product code and tare typed.
+  double PesoDigitado() const;
+  void SetPesoDigitado(double peso);
+  bool ProdutoInformado() const;
+  double TaraInformada() const;
+  double vPesoBrutoBalanca = 0;       // the last gross reading of either routine
+  // What the confirms of this section call (the automatic confirm, a weight-request answer with
+  // the packet splitter as sender, F5, Enter in standard weight); empty: B_PesagemClick. Tests
+  // put an observer here.
+  std::function<void(QObject* sender)> ConfirmacaoPesagem;
+  void ConectaBalanca();             // signal connections of the controls above (constructor)
+ private:
+  struct TNivelPesagem;
+  int nivelPesagem_ = 0;
+  QTimer* tmrAguardaPesagem_ = nullptr;
+  void ConfiguraSeparadorBalanca();
+  void ConfirmaPesagem(QObject* sender);
+  void FocaPeso();
+  void CorPeso(int r, int g, int b);
+  bool PesoTemFoco() const;
+ public:
 
   // ---- Product weighing (U_Recepcao_Produto_Detalhe_Pesagem.cpp).
   double p_pesoCarretilha = 0;
@@ -428,6 +490,67 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool ProcessaLeituraCaixa();
   void SpeedButton3Click();
   void btnContadorClick();
+  // The box number came with the input (reader packet, typed box).
+  bool informouCaixa = false;
+  // Result of the last own-box read (the item insert sets it).
+  bool retornoFuncaoLDE = false;
+  // Production line of the box read last (the item insert looks one up when 0).
+  double v_id_linha_producao = 0;
+  // Slaughter date and traced piece of the box read (type R: from the traceability prompt).
+  forms::TDateTime data_abate = 0;
+  int RastrSequencia = 0;
+  int RastrBanda = 0;
+  double RastrID = 0;
+  // The box barcode layouts (Q_ParametoCodigoBarras), the box lookup over produced boxes and the
+  // reception's expected boxes, and the product by EAN.
+  recepcao::TLayoutCodigoBarras LayoutCodigoBarras;
+  db::TQuery Q_LocalizaCaixa{"Q_LocalizaCaixa"};
+  db::TQuery Q_LocalizaProduto{"Q_LocalizaProduto"};
+  void VerificaCaixaRastreada(const std::string& caixa);
+  void ValidaNumeroNotaTransferencia();
+  double NumeroDocumentoNota(const std::string& texto);
+  void GeraConsistenciaArmazenagem(const std::string& caixa, double idRecepcao);
+  void ComPortLeitorBeforeOpen();
+  void ComDataPacket1Packet(const std::string& Str);
+  void edtCodBarExit();
+  void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift);
+  // Connects the reader, the barcode edit, the hot keys, the set-up and counter buttons.
+  void ConectaLeitura();
+  // One accepted box as handed to the item insert.
+  struct TCaixaLida {
+    int QuantidadeEtiquetas = 0;
+    int TamanhoNumeroCaixa = 0;
+    std::string NumeroCaixa;
+    double Peso = 0, SequencialProduto = 0, Quantidade = 0, TaraTotal = 0, TaraEmbalagem = 0, TaraCaixa = 0,
+           DataProducao = 0;
+    db::Variant DestinoRecepcao, IdIdioma;
+    bool ImprimirEtiqueta = false, PalletizarAutomatico = false;
+  };
+  // Replacements of the readers the dispatcher calls and of the item insert; empty: the
+  // window's own operations.
+  std::function<bool()> LeitorEtiquetaFornecedor;
+  std::function<bool()> LeitorPallet;
+  std::function<void(const TCaixaLida&)> GravaCaixaLida;
+  // Where a code comes from; every source is normalised and checked alike.
+  enum class OrigemLeitura { Edicao, Serial, Manual, Externa, Composta };
+  // Reads that arrive while one is processed wait here, in order (never dropped).
+  struct TLeituraPendente {
+    std::string texto;
+    OrigemLeitura origem;
+  };
+  std::deque<TLeituraPendente> leiturasPendentes_;
+  bool lendo_ = false;
+  bool preRecusada_ = false;  // the last read was refused by a check before the dispatch
+  // Runs a read from a source, or queues it while another read runs; false when refused or queued.
+  bool Le(const std::string& texto, OrigemLeitura origem);
+  bool LeAgora(const std::string& texto, OrigemLeitura origem, bool& preRecusada);
+  bool DespachaLeitura(OrigemLeitura origem);
+  bool LeituraSerial();
+  bool ValidaLayoutComposto();
+  bool CaixaTransferenciaPendente();
+  void FocoFinalLeitura();
+  void GravaCaixa(const TCaixaLida& caixa);
+  void MostraContador();
 
   // ---- Supplier labels, pallet barcodes, export reception, storage-return import and RFID
   // (U_Recepcao_Produto_Detalhe_Fornecedor.cpp).

@@ -1,6 +1,106 @@
 // Entry modes and scale input of the detail window: the mode radio, the weighing fields by
 // mode and type, the scale connection (serial or network), scale frames and the stable-weight rule.
+#include <QGridLayout>
+#include <chrono>
+#include <thread>
+
+#include "base/U_MensagemPadrao.h"
+#include "base/U_VESKA.h"
+#include "devices/ClientSocket.h"
+#include "devices/ComPort.h"
+#include "forms/Application.h"
+#include "forms/Dialogs.h"
+#include "forms/Guard.h"
+#include "forms/core/Exception.h"
+#include "peripherals/Rotinas.h"
+#include "peripherals/U_RotinaBalanca.h"
+#include "peripherals/U_SelecionarBalanca.h"
+#include "reception/U_LeituraFixaBalanca.h"
+#include "reception/U_Login.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "reception/U_Recepcao_Produto_Sequencia.h"
+
+namespace {
+
+const char* const kAguardandoPesagem = "Aguardando Pesagem...";
+
+// How each entry mode sets up the weighing fields (index order of the radio).
+enum class PainelProduto { Transferencia, Habilitado, Inalterado };
+struct TRegraFormaEntrada {
+  char forma;
+  bool leitor;          // the barcode reader is resumed and the weighing group hidden
+  bool pesoAutomatico;  // cbPesoAutomatico enabled
+  bool gancheira;       // cbGancheira enabled (SpinGancheira as it is ticked)
+  bool pesoEditavel;    // edPeso typed by the operator
+  bool limpaProduto;    // edProduto cleared
+  bool importacao;      // the storage-return import panel shown
+  PainelProduto painel;
+  bool taraOculta;      // tare hidden and cleared
+  bool caixaOculta;     // box number hidden
+};
+const TRegraFormaEntrada kRegras[] = {
+    // forma leitor auto   ganch  edita  limpa  import painel                       tara   caixa
+    {'L', true, false, false, false, false, false, PainelProduto::Transferencia, false, false},
+    {'B', false, true, true, false, false, false, PainelProduto::Habilitado, false, false},
+    {'M', false, false, true, true, false, false, PainelProduto::Habilitado, true, false},
+    {'P', false, false, true, false, true, false, PainelProduto::Habilitado, false, true},
+    {'A', true, false, false, false, false, true, PainelProduto::Inalterado, false, false},
+};
+const TRegraFormaEntrada* RegraDaForma(char forma) {
+  for (const auto& r : kRegras)
+    if (r.forma == forma) return &r;
+  return nullptr;
+}
+
+// Background colours of the weighing edits.
+enum class CorCampo { Janela, Menu, Info, FaceBotao };
+void Pinta(QWidget* w, CorCampo c) {
+  switch (c) {
+    case CorCampo::Janela: w->setStyleSheet(QString()); break;
+    case CorCampo::Menu: w->setStyleSheet(QStringLiteral("background: palette(alternate-base);")); break;
+    case CorCampo::Info: w->setStyleSheet(QStringLiteral("background: palette(tooltip-base);")); break;
+    case CorCampo::FaceBotao: w->setStyleSheet(QStringLiteral("background: palette(button);")); break;
+  }
+  w->setProperty("cor", static_cast<int>(c));
+}
+
+bool CampoVazio(const db::TField& f) { return f.IsNull() || forms::Trim(f.AsString()).empty(); }
+
+double Numero(const QLineEdit* e) { return forms::StrToFloatDef(forms::Trim(e->text().toStdString()), 0); }
+
+// The caption above an edit of the product panel's grid (the row above it, same column).
+QWidget* RotuloDe(QWidget* edit) {
+  auto* grade = edit->parentWidget() ? qobject_cast<QGridLayout*>(edit->parentWidget()->layout()) : nullptr;
+  if (!grade) return nullptr;
+  const int i = grade->indexOf(edit);
+  if (i < 0) return nullptr;
+  int linha = 0, coluna = 0, linhas = 0, colunas = 0;
+  grade->getItemPosition(i, &linha, &coluna, &linhas, &colunas);
+  QLayoutItem* acima = linha > 0 ? grade->itemAtPosition(linha - 1, coluna) : nullptr;
+  return acima && qobject_cast<QLabel*>(acima->widget()) ? acima->widget() : nullptr;
+}
+
+// A control shown or hidden, an edit with its caption.
+void Mostra(QWidget* controle, bool visivel) {
+  controle->setVisible(visivel);
+  if (!qobject_cast<QLineEdit*>(controle)) return;
+  if (QWidget* r = RotuloDe(controle)) r->setVisible(visivel);
+}
+
+std::string CaractereDe(int codigo) {
+  return codigo == 0 ? std::string() : QString(QChar(static_cast<char16_t>(codigo))).toStdString();
+}
+
+}  // namespace
+
+// Holds the weighing as running; frames and confirms that come meanwhile are dropped.
+struct TF_Recepcao_Produto_Detalhe::TNivelPesagem {
+  explicit TNivelPesagem(TF_Recepcao_Produto_Detalhe& w) : w_(w) { ++w_.nivelPesagem_; }
+  ~TNivelPesagem() { --w_.nivelPesagem_; }
+  TNivelPesagem(const TNivelPesagem&) = delete;
+  TNivelPesagem& operator=(const TNivelPesagem&) = delete;
+  TF_Recepcao_Produto_Detalhe& w_;
+};
 
 void TF_Recepcao_Produto_Detalhe::SetLedProduto(bool on) {
   LedProduto->setProperty("aceso", on);
@@ -10,18 +110,668 @@ void TF_Recepcao_Produto_Detalhe::SetLedProduto(bool on) {
 
 bool TF_Recepcao_Produto_Detalhe::LedProdutoLigado() const { return LedProduto->property("aceso").toBool(); }
 
-// Not built yet: empty bodies that keep the window working without this road.
-void TF_Recepcao_Produto_Detalhe::ConfiguraFormaEntrada() {}
-void TF_Recepcao_Produto_Detalhe::HabilitaCamposPesagem() {}
-void TF_Recepcao_Produto_Detalhe::ConfiguraBalanca() {}
-void TF_Recepcao_Produto_Detalhe::ConfiguraLeitor() {}
-void TF_Recepcao_Produto_Detalhe::ConfiguraObjetoBalanca() {}
-void TF_Recepcao_Produto_Detalhe::AtivaPesagem() {}
-void TF_Recepcao_Produto_Detalhe::AtivaPortaBalanca(bool) {}
-void TF_Recepcao_Produto_Detalhe::AtualizaStatusBalanca() {}
-void TF_Recepcao_Produto_Detalhe::FechaPortaBalanca() {}
-bool TF_Recepcao_Produto_Detalhe::CategoriaPorFaixaPeso(double) { return false; }
-void TF_Recepcao_Produto_Detalhe::ConfirmaPesagemAutomatica() {}
-void TF_Recepcao_Produto_Detalhe::VerificaObrigaNumeroCaixa() {}
-void TF_Recepcao_Produto_Detalhe::cbGancheiraClick() {}
-void TF_Recepcao_Produto_Detalhe::SpeedButton2Click() {}
+// ---------------------------------------------------------------------------------------------
+// Wiring.
+
+void TF_Recepcao_Produto_Detalhe::ConectaBalanca() {
+  ComDataPacketBalanca.OnPacket = [this](const std::string& s) { ComDataPacketBalancaPacket(s); };
+  ssClientBalanca.OnRead = [this](devices::TClientSocket&) { ssClientBalancaRead(); };
+  ssClientBalanca.OnError = [this](devices::TClientSocket&, int& code) { ssClientBalancaError(code); };
+  for (QLineEdit* e : {edPeso, edPecas}) {
+    forms::Events(e).OnEnter = [this] { edPesoEnter(); };
+    forms::Events(e).OnExit = [this] { edPesoExit(); };
+    forms::Connect(e, &QLineEdit::textChanged, this, [this] { edPesoChange(); });
+  }
+  forms::Events(edPeso).OnKeyDown = [this](int& key, Qt::KeyboardModifiers m) { edPesoKeyDown(key, m); };
+  for (QRadioButton* r : rgFormaEntradaItens) forms::Events(r).OnExit = [this] { rgFormaEntradaExit(); };
+  forms::Connect(cbGancheira, &QCheckBox::clicked, this, [this] { cbGancheiraClick(); });
+  forms::Connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+  auto acao = [this](const char* nome, const char* texto, Qt::Key tecla, void (TF_Recepcao_Produto_Detalhe::*fn)()) {
+    auto* a = new QAction(QString::fromUtf8(texto), this);
+    a->setObjectName(QString::fromUtf8(nome));
+    a->setShortcut(QKeySequence(tecla));
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    forms::Connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+    return a;
+  };
+  Produto1 = acao("Produto1", "Produto", Qt::Key_F2, &TF_Recepcao_Produto_Detalhe::Produto1Click);
+  Peso1 = acao("Peso1", "Peso", Qt::Key_F6, &TF_Recepcao_Produto_Detalhe::Peso1Click);
+  Confirma1 = acao("Confirma1", "Confirma", Qt::Key_F5, &TF_Recepcao_Produto_Detalhe::Confirma1Click);
+  tmrAguardaPesagem_ = new QTimer(this);
+  tmrAguardaPesagem_->setSingleShot(true);
+  tmrAguardaPesagem_->setInterval(kEsperaPesagemMs);
+  forms::Connect(tmrAguardaPesagem_, &QTimer::timeout, this, [this] {
+    lblPeso->setText(QString::fromUtf8(kAguardandoPesagem));
+    B_Pesagem->setEnabled(true);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small helpers.
+
+double TF_Recepcao_Produto_Detalhe::PesoDigitado() const { return Numero(edPeso); }
+void TF_Recepcao_Produto_Detalhe::SetPesoDigitado(double peso) {
+  edPeso->setText(QString::fromStdString(forms::FormatFloat("0.000", peso)));
+}
+bool TF_Recepcao_Produto_Detalhe::ProdutoInformado() const { return Numero(edProduto) > 0; }
+double TF_Recepcao_Produto_Detalhe::TaraInformada() const { return Numero(edtTara); }
+bool TF_Recepcao_Produto_Detalhe::PesoTemFoco() const { return ActiveControl() == edPeso; }
+bool TF_Recepcao_Produto_Detalhe::AguardandoPesagem() const {
+  return tmrAguardaPesagem_ && tmrAguardaPesagem_->isActive();
+}
+bool TF_Recepcao_Produto_Detalhe::PesagemEmCurso() const { return nivelPesagem_ > 0 || AguardandoPesagem(); }
+
+void TF_Recepcao_Produto_Detalhe::FocaPeso() {
+  if (!forms::CanFocus(edPeso)) return;
+  SetActiveControl(edPeso);
+  edPeso->selectAll();
+}
+
+void TF_Recepcao_Produto_Detalhe::CorPeso(int r, int g, int b) {
+  lblPeso->setStyleSheet(QStringLiteral("color: rgb(%1, %2, %3);").arg(r).arg(g).arg(b));
+}
+
+double TF_Recepcao_Produto_Detalhe::PesoFaixaPeso(double tara) const {
+  if (FormaEntrada() == 'M') return PesoDigitado();
+  return vPesoBrutoBalanca - tara;
+}
+
+bool TF_Recepcao_Produto_Detalhe::TestaReal(const std::string& Texto) { return TestaRealTexto(Texto); }
+
+std::string TF_Recepcao_Produto_Detalhe::RetornaValor(const std::string& Inicio, const std::string& Fim,
+                                                       const std::string& Texto) {
+  return RetornaValorQuadro(Inicio, Fim, Texto);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry modes.
+
+void TF_Recepcao_Produto_Detalhe::rgFormaEntradaSeleciona(char codigo) {
+  if (!lista_.MainTable.Active()) return;
+  if (!rgFormaEntradaClick()) return;
+  if (Campo("Forma Entrada").AsString() == std::string(1, codigo)) return;
+  PoeEmEdicao();
+  Campo("Forma Entrada").SetAsString(std::string(1, codigo));
+  rgFormaEntradaPropertiesChange();
+}
+
+bool TF_Recepcao_Produto_Detalhe::rgFormaEntradaClick() {
+  pnlContador->setVisible(FormaEntrada() == 'L');
+  bool aceito = true;
+  if (Versao() == 2) {
+    const std::string anterior = forms::UpperCase(Campo("Forma Entrada").AsString());
+    if (FormaEntrada() == 'M') {
+      forms::MessageDlg("Operação não permitida para a Versão 2 de Controle de Estoque!", forms::mtError,
+                        {forms::mbOK});
+      const auto& formas = recepcao::FormasEntrada();
+      for (size_t i = 0; i < formas.size(); ++i)
+        rgFormaEntradaItens[i]->setChecked(!anterior.empty() && formas[i].codigo == anterior[0]);
+      if (!anterior.empty() && Campo("Forma Entrada").AsString() != anterior) {
+        PoeEmEdicao();
+        Campo("Forma Entrada").SetAsString(anterior);
+      }
+      pnlContador->setVisible(FormaEntrada() == 'L');
+      const int i = FormaEntradaIndice();
+      if (i >= 0 && forms::CanFocus(rgFormaEntradaItens[static_cast<size_t>(i)]))
+        SetActiveControl(rgFormaEntradaItens[static_cast<size_t>(i)]);
+      aceito = false;
+    }
+  }
+  if (parametroPeriferico.protocoloBalancaPrix == 1) lblPeso->setText(QString::fromUtf8(kAguardandoPesagem));
+  return aceito;
+}
+
+void TF_Recepcao_Produto_Detalhe::rgFormaEntradaPropertiesChange() {
+  ConfiguraFormaEntrada();
+  VerificaObrigaNumeroCaixa();
+}
+
+void TF_Recepcao_Produto_Detalhe::rgFormaEntradaExit() { VerificaObrigaNumeroCaixa(); }
+
+void TF_Recepcao_Produto_Detalhe::ConfiguraFormaEntrada() {
+  if (!ativo) return;
+  const char forma = FormaEntrada();
+  const TRegraFormaEntrada* regra = RegraDaForma(forma);
+  // 1-2
+  SetLedProduto(false);
+  B_Pesagem->setEnabled(false);
+  pnlImportacaoProdutosArmazenagem->setVisible(false);
+  cbPesoAutomatico->setEnabled(regra && regra->pesoAutomatico);
+  codigoPesagemAntigo = 0;
+  pnlTopoCodBar->setVisible(forma == 'L' && parametroPeriferico.TipoLeitor == "L");
+  if (regra) {
+    // 3
+    if (!regra->pesoAutomatico) cbPesoAutomatico->setChecked(false);
+    vLoginManual = forma == 'M' && vLoginManual;
+    if (regra->leitor) {
+      if (Tipo() == 'E' && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
+        GroupBoxPesagem->setVisible(true);
+        GroupBoxPesagem->setEnabled(false);
+        cbPesoAutomatico->setEnabled(true);
+        pnlProduto->setEnabled(false);
+      } else {
+        GroupBoxPesagem->setVisible(false);
+      }
+      SpinGancheira->setValue(1);
+      SpinGancheira->setEnabled(false);
+      cbGancheira->setChecked(false);
+      cbGancheira->setEnabled(false);
+      RetomaLeitor();
+      HabilitaCamposPesagem();
+      FocaCodigoBarras();
+      if (regra->importacao) pnlImportacaoProdutosArmazenagem->setVisible(true);
+    } else {
+      if (forma == 'M' && forms::CanFocus(dbRomaneio)) SetActiveControl(dbRomaneio);
+      if (forma != 'M') {
+        GroupBoxPesagem->setVisible(true);
+        GroupBoxPesagem->setEnabled(true);
+        FechaPorta(&ComPortLeitor);
+      }
+      if (forma == 'B') pnlProduto->setEnabled(true);
+      cbGancheira->setEnabled(regra->gancheira);
+      SpinGancheira->setEnabled(cbGancheira->isChecked());
+      forms::SetReadOnly(edPeso, !regra->pesoEditavel);
+      SetPesoDigitado(0);
+      if (regra->limpaProduto) edProduto->clear();
+      if (forma == 'B' && parametroPeriferico.protocoloBalancaPrix == 1) {
+        AtivaPesagem();
+        lblPeso->setText(QString::fromUtf8(kAguardandoPesagem));
+      }
+      HabilitaCamposPesagem();
+      if (forma == 'M' && CampoVazio(Campo("Data Encerramento")) && !vLoginManual) {
+        bool cancelado = false;
+        if (!lista_.vLoginConectou) {
+          TF_Login login(this, &lista_);
+          login.Edit1->setEnabled(false);
+          login.ShowModal();
+          cancelado = login.MrResult == 2;
+        }
+        Q_Funcionario.Close();
+        Q_Funcionario.Open();
+        const bool direito =
+            !Q_Funcionario.IsEmpty() && Q_Funcionario.FieldByName("peso_manual").AsInteger() == 1;
+        if (lista_.vLoginConectou && direito) {
+          vLoginManual = true;
+          if (!inicializando) {
+            GroupBoxPesagem->setVisible(true);
+            GroupBoxPesagem->setEnabled(true);
+            FechaPorta(&ComPortLeitor);
+            forms::SetReadOnly(edPeso, false);
+            SetPesoDigitado(0);
+          }
+        } else {
+          if (!cancelado)
+            forms::MessageDlg("Usuário sem permissão para esta Operação! ", forms::mtError, {forms::mbOK});
+          SetFormaEntradaIndice(0);
+          ConfiguraFormaEntrada();
+          GroupBoxProdutos->setVisible(true);
+          return;
+        }
+      }
+    }
+  }
+  // 4
+  cbPaletizar->setVisible(true);
+}
+
+void TF_Recepcao_Produto_Detalhe::HabilitaCamposPesagem() {
+  const char forma = FormaEntrada();
+  const char T = Tipo();
+  // The full layout first: every weighing field shown (the dates and the batch number as the
+  // company uses them), the group and family captions below.
+  for (QWidget* w : {static_cast<QWidget*>(edtTara), static_cast<QWidget*>(edPecas),
+                     static_cast<QWidget*>(edtNumeroCaixa), static_cast<QWidget*>(btnNumeroCaixa),
+                     static_cast<QWidget*>(edProduto), static_cast<QWidget*>(B_Produto), static_cast<QWidget*>(edPeso),
+                     static_cast<QWidget*>(lblGrupo), static_cast<QWidget*>(lblFamilia)})
+    Mostra(w, true);
+  const std::tuple<QLabel*, QLineEdit*, const char*> datas[] = {
+      {lblDataAbate, cxDataAbate, "UTILIZA_DATA_ABATE_RECEPCAO"},
+      {lblDataValidade, cxDataValidade, "UTILIZA_DATA_VALIDADE_RECEPCAO"},
+      {lblNumeroLote, EdtNumeroLote, "UTILIZA_NUMERO_LOTE_RECEPCAO"},
+  };
+  for (const auto& [rotulo, e, parametro] : datas) {
+    const bool visivel = ParametroLista(parametro) == 1;
+    rotulo->setVisible(visivel);
+    e->setVisible(visivel);
+  }
+  vNovoProdMaterial = 0;
+
+  const TRegraFormaEntrada* regra = RegraDaForma(forma);
+  auto campos = [&](bool habilitado, CorCampo corChave, CorCampo corPeso) {
+    forms::SetControlsEnabled({edtNumeroCaixa, btnNumeroCaixa, edProduto, B_Produto, edtTara, edPecas}, habilitado);
+    for (QWidget* w : {static_cast<QWidget*>(edtNumeroCaixa), static_cast<QWidget*>(edProduto),
+                       static_cast<QWidget*>(edtTara)})
+      Pinta(w, corChave);
+    Pinta(edPecas, habilitado ? CorCampo::Info : corChave);
+    Pinta(edPeso, corPeso);
+  };
+  auto ocultaTara = [&] {
+    Mostra(edtTara, false);
+    edtTara->clear();
+  };
+  auto ocultaCaixa = [&] {
+    for (QWidget* w : {static_cast<QWidget*>(edtNumeroCaixa), static_cast<QWidget*>(btnNumeroCaixa)})
+      Mostra(w, false);
+  };
+  if (regra) {
+    switch (regra->painel) {
+      case PainelProduto::Transferencia:
+        if (T == 'E' && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
+          pnlProduto->setVisible(true);
+          pnlProduto->setEnabled(true);
+          campos(false, CorCampo::Menu, CorCampo::Info);
+        } else {
+          pnlProduto->setVisible(false);
+        }
+        pnlMaterial->setVisible(false);
+        break;
+      case PainelProduto::Habilitado:
+        pnlProduto->setVisible(true);
+        pnlProduto->setEnabled(true);
+        pnlMaterial->setVisible(false);
+        campos(true, CorCampo::Janela, CorCampo::Info);
+        break;
+      case PainelProduto::Inalterado:
+        break;
+    }
+    if (regra->taraOculta) ocultaTara();
+    if (regra->caixaOculta) ocultaCaixa();
+    if (forma == 'B') {
+      if (forms::UpperCase(forms::Trim(v_tara_recepcao)) == "B") ocultaTara();
+      if ((T == 'A' || T == 'C' || T == 'E' || T == 'X') && TipoDocumento() != 'R') ocultaCaixa();
+      if (parametroPeriferico.protocoloBalancaPrix == 1 && ProdutoInformado()) B_Pesagem->setEnabled(true);
+    }
+  }
+  // Every mode.
+  if (T == 'R') {
+    ocultaCaixa();
+    for (QWidget* w : {static_cast<QWidget*>(lblGrupo), static_cast<QWidget*>(lblFamilia),
+                       static_cast<QWidget*>(lblDataAbate), static_cast<QWidget*>(cxDataAbate),
+                       static_cast<QWidget*>(lblDataValidade), static_cast<QWidget*>(cxDataValidade),
+                       static_cast<QWidget*>(lblNumeroLote), static_cast<QWidget*>(EdtNumeroLote)})
+      w->setVisible(false);
+    for (QLineEdit* e : {cxDataAbate, cxDataValidade, EdtNumeroLote}) e->clear();
+    GroupBoxProdutos->setVisible(true);
+  }
+  if (lista_.MainTable.Active() && CategoriaPorFaixaPeso(Campo("CODIGO_CATEGORIA").AsFloat()))
+    Pinta(edProduto, CorCampo::FaceBotao);
+}
+
+void TF_Recepcao_Produto_Detalhe::VerificaObrigaNumeroCaixa() {
+  bool habilita = true;
+  if (FormaEntrada() == 'M') {
+    db::TQuery q;
+    q.DatabaseName = "Data_Base";
+    q.SQL.SetText(
+        "SELECT NVL(obriga_numero_caixa_recepcao, 0) obriga FROM veska_rh.funcionario WHERE username = USER");
+    q.Open();
+    habilita = q.IsEmpty() || q.FieldByName("obriga").AsInteger() == 0;
+  }
+  forms::SetControlsEnabled({edPecas, edPeso}, habilita);
+}
+
+bool TF_Recepcao_Produto_Detalhe::CategoriaPorFaixaPeso(double categoria) {
+  db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.SetText(
+      "SELECT NVL(classificar_por_faixa_peso, 0) faixa FROM veska_ven.categoria_recepcao_produto "
+      "WHERE codigo_categoria = :codigo_categoria");
+  q.ParamByName("codigo_categoria").SetAsFloat(categoria);
+  q.Open();
+  return !q.IsEmpty() && q.FieldByName("faixa").AsInteger() == 1;
+}
+
+void TF_Recepcao_Produto_Detalhe::cbGancheiraClick() { SpinGancheira->setEnabled(cbGancheira->isChecked()); }
+
+void TF_Recepcao_Produto_Detalhe::SpeedButton2Click() {
+  auto seletor = std::make_unique<TF_SelecionarBalanca>(this);
+  seletor->setarParametros(lista_.Empresa(), NomeTerminal(),
+                           static_cast<int>(parametroPeriferico.id_parametro_balanca_item.AsInteger()));
+  seletor->ShowModal();
+  if (seletor->balancaSelecionada()) {
+    forms::MessageDlg("Aplicando configurações! ", forms::mtInformation, {forms::mbOK});
+    Close();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scale set-up.
+
+void TF_Recepcao_Produto_Detalhe::ConfiguraSeparadorBalanca() {
+  ComDataPacketBalanca.StartString = CaractereDe(parametroPeriferico.CaracterInicio);
+  ComDataPacketBalanca.StopString = CaractereDe(parametroPeriferico.CaracterFim);
+}
+
+void TF_Recepcao_Produto_Detalhe::ConfiguraBalanca() {
+  if (parametroPeriferico.balancaComunicacao == "S") {
+    FechaPorta(&ssClientBalanca);
+    ConfiguraPortaBalanca(&ComPortBalanca, parametroPeriferico);
+    DetectaPortaBalanca(parametroPeriferico, ComPortBalanca);
+  } else if (parametroPeriferico.balancaComunicacao == "I") {
+    AtivaPesagem();
+  }
+  ConfiguraSeparadorBalanca();
+}
+
+void TF_Recepcao_Produto_Detalhe::ConfiguraLeitor() {
+  pnlTopoCodBar->setVisible(FormaEntrada() == 'L' && parametroPeriferico.TipoLeitor == "L");
+  if (parametroPeriferico.TipoLeitor == "S") ConfiguraPortaLeitor(&ComPortLeitor, &ComDataPacket1, parametroPeriferico);
+}
+
+void TF_Recepcao_Produto_Detalhe::ConfiguraObjetoBalanca() {
+  const TParametrizacaoPeriferico& p = parametroPeriferico;
+  TBalanca& b = *objBalanca;
+  b.PosicaoCaracterEstabilizacao = static_cast<int16_t>(p.PosicoesInicioEstab);
+  b.CaracterPesoEstavel = p.CaracterEstab;
+  b.PosicaoInicioPeso = static_cast<int16_t>(p.PosicoesInicioPeso);
+  b.TamanhoPeso = static_cast<int16_t>(p.TamanhoString);
+  b.CasasDecimaisPeso = static_cast<int16_t>(p.NumeroDecimais);
+  b.UtilizaEstabilizacaoBalanca = static_cast<int16_t>(p.UtilizaEstabilizacaoBalanca);
+  b.QuantidadeVerificacoesPeso = static_cast<int16_t>(p.QuantidadeVerificacaoPeso);
+  b.UtilizaProtocoloPrt1 = p.protocoloBalancaPrix == 1;
+  b.CaracterInicioString = p.CaracterInicio;
+  b.TamanhoBuffer = static_cast<int16_t>(p.TamanhoBuffer);
+  if (p.protocoloBalancaPrix == 1 && ProdutoInformado()) {
+    lblPeso->setText(QString::fromUtf8(kAguardandoPesagem));
+    B_Pesagem->setEnabled(true);
+  } else {
+    lblPeso->setText(QStringLiteral("0.00"));
+  }
+}
+
+void TF_Recepcao_Produto_Detalhe::AtivaPesagem() {
+  try {
+    AtivaPortaBalanca(true);
+    if (parametroPeriferico.protocoloBalancaPrix == 1 && ProdutoInformado()) {
+      cbPesoAutomatico->setChecked(false);
+      cbPesoAutomatico->setEnabled(false);
+      SetLedProduto(ComPortBalanca.Connected() || ssClientBalanca.Active());
+      if (!pnlProduto->isHidden()) B_Pesagem->setEnabled(true);
+    }
+    if (!cbPesoAutomatico->isChecked() && FormaEntrada() != 'B') NovaPesagem = true;
+    pesagemAtiva = true;
+  } catch (...) {
+    pesagemAtiva = false;
+    throw;
+  }
+}
+
+void TF_Recepcao_Produto_Detalhe::AtivaPortaBalanca(bool activate) {
+  if (FormaEntrada() != 'B' && vconfirmou_peso_transferencia) return;
+  if (activate) {
+    if (parametroPeriferico.balancaComunicacao == "S") {
+      FechaPorta(&ssClientBalanca);
+      try {
+        if (!ComPortBalanca.Connected()) ComPortBalanca.Open();
+        ComPortBalanca.ClearBuffer(true, true);
+      } catch (const forms::EAbort&) {
+        throw;
+      } catch (const std::exception&) {
+        throw forms::Exception("Não foi possível abrir a porta de comunicação: " + ComPortBalanca.Port());
+      }
+    } else if (parametroPeriferico.balancaComunicacao == "I") {
+      FechaPorta(&ComPortBalanca);
+      try {
+        if (ssClientBalanca.Host != parametroPeriferico.balancaIP ||
+            ssClientBalanca.Port != parametroPeriferico.balancaIpPorta || !ssClientBalanca.Active()) {
+          ssClientBalanca.Close();
+          std::this_thread::sleep_for(std::chrono::milliseconds(250));
+          ssClientBalanca.Host = parametroPeriferico.balancaIP;
+          ssClientBalanca.Port = parametroPeriferico.balancaIpPorta;
+          ssClientBalanca.Open();
+        }
+      } catch (...) {
+      }
+    }
+  }
+  AtualizaStatusBalanca();
+}
+
+void TF_Recepcao_Produto_Detalhe::AtualizaStatusBalanca() {
+  if (pnlProduto->isHidden()) return;
+  LedProduto->setToolTip(ComPortBalanca.Connected() || ssClientBalanca.Active()
+                             ? QStringLiteral("Balança Ativada.")
+                             : QStringLiteral("Balança Desativada."));
+}
+
+void TF_Recepcao_Produto_Detalhe::FechaPortaBalanca() {
+  pesagemAtiva = false;
+  try {
+    if (parametroPeriferico.balancaComunicacao == "I") {
+      try {
+        ssClientBalanca.Close();
+      } catch (...) {
+      }
+    } else {
+      FechaPorta(&ComPortBalanca);
+    }
+  } catch (...) {
+    pesagemAtiva = true;
+    throw;
+  }
+  if (tmrAguardaPesagem_) tmrAguardaPesagem_->stop();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames.
+
+void TF_Recepcao_Produto_Detalhe::ComDataPacketBalancaPacket(const std::string& Str) {
+  if (FormaEntrada() != 'B' && vconfirmou_peso_transferencia) return;
+  // A frame that comes while a weighing runs (its messages are up, or the request protocol's
+  // wait) is dropped: the scale sends the next one, and a stale frame must not weigh again.
+  if (PesagemEmCurso()) return;
+  TNivelPesagem emCurso(*this);
+  if (parametroPeriferico.TipoRotinaBalanca == "G")
+    LeituraGenerica(Str);
+  else
+    LeituraFixa(Str);
+  forms::Application::ProcessMessages();
+  if (parametroPeriferico.protocoloBalancaPrix == 1) ConfirmaPesagem(&ComDataPacketBalanca);
+}
+
+void TF_Recepcao_Produto_Detalhe::ConfirmaPesagem(QObject* sender) {
+  if (ConfirmacaoPesagem)
+    ConfirmacaoPesagem(sender);
+  else
+    B_PesagemClick(sender);
+}
+
+void TF_Recepcao_Produto_Detalhe::ssClientBalancaRead() {
+  if (parametroPeriferico.balancaComunicacao != "I") return;
+  if (FormaEntrada() != 'B' && vconfirmou_peso_transferencia) return;
+  objBalanca->UltimaLeituraBalanca = forms::Now();
+  const std::string quadro = objBalanca->geraStringLeitura(ssClientBalanca.ReceiveText());
+  if (quadro.empty() || PesagemEmCurso()) return;
+  TNivelPesagem emCurso(*this);
+  AtualizaStatusBalanca();
+  LeituraGenerica(quadro);
+}
+
+void TF_Recepcao_Produto_Detalhe::ssClientBalancaError(int& ErrorCode) { ErrorCode = 0; }
+
+void TF_Recepcao_Produto_Detalhe::LeituraFixa(const std::string& Str) {
+  const TParametrizacaoPeriferico& p = parametroPeriferico;
+  const bool produto = ProdutoInformado();
+  const double tara = TaraInformada();
+  double N = produto ? -tara : 0;
+  const bool sequencia = F_Recepcao_Produto_Sequencia && F_Recepcao_Produto_Sequencia->isVisible();
+  if (p.Balanca.empty() || !((PesoTemFoco() && produto) || sequencia)) {
+    if (produto) SetPesoDigitado(N);
+    return;
+  }
+  TModeloBalancaFixa modelo;
+  modelo.Balanca = forms::UpperCase(p.Balanca);
+  modelo.CaracterInicio = p.CaracterInicio;
+  modelo.CaracterFim = p.CaracterFim;
+  modelo.NumeroDecimais = p.NumeroDecimais;
+  modelo.PosicoesInicioEstab = p.PosicoesInicioEstab;
+  modelo.PosicoesInicioPeso = p.PosicoesInicioPeso;
+  modelo.TamanhoString = p.TamanhoString;
+  const TLeituraFixaQuadro l = LeituraFixaQuadro(modelo, Str);
+  if (!l.Valido || !PesoTemFoco()) return;
+  const double r = l.Leitura;
+  vPesoBrutoBalanca = r;
+  if (r <= peso_minimo) {
+    NovaPesagem = true;
+    contadorPesagens = 0;
+    nPesoAnterior = 1;
+  } else if (!cbPesoAutomatico->isChecked() && FormaEntrada() == 'B') {
+    FocaPeso();
+  }
+  if (r > 0) {
+    if (l.Estabilidade == p.CaracterEstab || (p.UtilizaEstabilizacaoBalanca == 0 && p.QuantidadeVerificacaoPeso > 0)) {
+      ++contadorPesagens;
+      if (r != nPesoAnterior) contadorPesagens = 0;
+      nPesoAnterior = r;
+    }
+    N = r - tara;
+    if (PesoTemFoco() && produto) SetPesoDigitado(N);
+    if (NovaPesagem && r == nPesoAnterior && contadorPesagens >= p.QuantidadeVerificacaoPeso) {
+      const bool led = PesoTemFoco() && produto && PesoDigitado() != 0;
+      SetLedProduto(led);
+      B_Pesagem->setEnabled(led);
+      if (cbPesoAutomatico->isChecked() && r > peso_minimo) ConfirmaPesagemAutomatica();
+    } else {
+      B_Pesagem->setEnabled(false);
+    }
+  } else if (PesoTemFoco() && produto) {
+    SetPesoDigitado(N);
+  }
+}
+
+void TF_Recepcao_Produto_Detalhe::LeituraGenerica(const std::string& Str) {
+  try {
+    const TParametrizacaoPeriferico& p = parametroPeriferico;
+    if (p.TempoEspera > 0) std::this_thread::sleep_for(std::chrono::milliseconds(p.TempoEspera));
+    objBalanca->processarString(Str);
+    const double G = objBalanca->Peso();
+    vPesoBrutoBalanca = G;
+    const bool produto = ProdutoInformado();
+    const double tara = TaraInformada();
+    double N = produto ? G - tara : 0;
+    const bool sequencia = F_Recepcao_Produto_Sequencia && F_Recepcao_Produto_Sequencia->isVisible();
+    const bool categoria = lista_.MainTable.Active() && Campo("CODIGO_CATEGORIA").AsFloat() != 0;
+    if (!((PesoTemFoco() && produto) || sequencia || (PesoTemFoco() && categoria))) {
+      CorPeso(255, 51, 51);
+      if (produto) SetPesoDigitado(N);
+    } else {
+      if (G > 0) N = G - tara;
+      if (objBalanca->PesoEstavel()) {
+        if (N >= peso_minimo) CorPeso(0, 255, 0);
+        if (N <= peso_minimo)
+          NovaPesagem = true;
+        else if (!cbPesoAutomatico->isChecked() && FormaEntrada() == 'B')
+          FocaPeso();
+        if (G <= 0) {
+          if (PesoTemFoco() && produto) SetPesoDigitado(N);
+        } else {
+          if (PesoTemFoco()) SetPesoDigitado(N);
+          if (NovaPesagem && G > peso_minimo) {
+            const bool led = PesoTemFoco() && PesoDigitado() != 0;
+            SetLedProduto(led);
+            B_Pesagem->setEnabled(led);
+            if (cbPesoAutomatico->isChecked()) ConfirmaPesagemAutomatica();
+          } else {
+            B_Pesagem->setEnabled(false);
+          }
+        }
+      } else {
+        CorPeso(255, 51, 51);
+        if (G > 0) N = G - tara;
+        if (PesoTemFoco() && produto) SetPesoDigitado(N);
+        if (!NovaPesagem && N <= peso_minimo) NovaPesagem = true;
+        SetLedProduto(false);
+        B_Pesagem->setEnabled(false);
+      }
+    }
+    lblPeso->setText(QString::fromStdString(forms::FormatFloat("#,##0.000", N)));
+  } catch (const forms::EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    forms::MessageDlg(std::string("Erro na Rotina de Pesagem Genérica. Erro:") + e.what(), forms::mtError,
+                      {forms::mbOK});
+  }
+}
+
+void TF_Recepcao_Produto_Detalhe::ConfirmaPesagemAutomatica() {
+  if (pnlProduto->isHidden()) return;
+  if (B_Pesagem->isEnabled() && NovaPesagem) {
+    TNivelPesagem emCurso(*this);
+    ConfirmaPesagem(nullptr);
+  }
+  if (!cbPesoAutomatico->isChecked() && vNovoProdMaterial == 0) {
+    const char forma = FormaEntrada();
+    if (forma == 'B' || forma == 'M') FocaPeso();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Weight-request protocol.
+
+void TF_Recepcao_Produto_Detalhe::SolicitaPesagem() {
+  NovaPesagem = true;
+  if (ComPortBalanca.Connected())
+    ComPortBalanca.WriteStr(CaractereDe(parametroPeriferico.ComandoLeituraPrix));
+}
+
+void TF_Recepcao_Produto_Detalhe::AguardaPesagem() {
+  B_Pesagem->setEnabled(false);
+  if (tmrAguardaPesagem_) tmrAguardaPesagem_->start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Manual weight fields and the menu.
+
+void TF_Recepcao_Produto_Detalhe::edPesoEnter() { AtivaPesagem(); }
+
+void TF_Recepcao_Produto_Detalhe::edPesoChange() {
+  const char forma = FormaEntrada();
+  const double peso = PesoDigitado();
+  if (forma == 'M' || forma == 'P') {
+    B_Pesagem->setEnabled(peso != 0);
+    SetLedProduto(peso != 0);
+  }
+  if (parametroPeriferico.protocoloBalancaPrix == 1 && peso <= 0)
+    lblPeso->setText(QString::fromUtf8(kAguardandoPesagem));
+  else
+    lblPeso->setText(QString::fromStdString(forms::FormatFloat("###0.000", peso)));
+  if (peso < peso_minimo) {
+    pnlPesagemConfirmada->setVisible(false);
+    NovaPesagem = true;
+  }
+}
+
+void TF_Recepcao_Produto_Detalhe::edPesoExit() {
+  const double peso = PesoDigitado();
+  if (peso > 0 && Tipo() == 'C' && ProdutoPesoPadraoAutomatico(forms::Trim(edProduto->text().toStdString()))) {
+    ExibeMensagem(
+        "Esse produto está configurado como Peso Padrão Automático. Não é permitido fazer a entrada com uma forma "
+        "diferente de Peso Padrão! Verifique as Informações Complementares do Produto",
+        16, false);
+    return;
+  }
+  if (peso > 0 && forms::UpperCase(Campo("Forma Entrada").AsString()) != "P" && !cbPesoAutomatico->isChecked())
+    ConfirmaPesagemAutomatica();
+  vNovoProdMaterial = 1;
+}
+
+void TF_Recepcao_Produto_Detalhe::edPesoKeyDown(int& Key, Qt::KeyboardModifiers) {
+  const bool enter = Key == Qt::Key_Return || Key == Qt::Key_Enter;
+  vNovoProdMaterial = enter ? 0 : 1;
+  if (enter && PesoDigitado() > 0 && forms::UpperCase(Campo("Forma Entrada").AsString()) == "P" && !PesagemEmCurso())
+    ConfirmaPesagem(nullptr);
+}
+
+void TF_Recepcao_Produto_Detalhe::Produto1Click() {
+  vNovoProdMaterial = 1;
+  if (!forms::CanFocus(edProduto)) return;
+  SetActiveControl(edProduto);
+  edProduto->selectAll();
+}
+
+void TF_Recepcao_Produto_Detalhe::Peso1Click() { FocaPeso(); }
+
+void TF_Recepcao_Produto_Detalhe::Confirma1Click() {
+  if (PesoTemFoco() && B_Pesagem->isEnabled() && !PesagemEmCurso()) ConfirmaPesagem(nullptr);
+}

@@ -79,7 +79,8 @@ TF_Recepcao_Produto_Inconsistencias::TF_Recepcao_Produto_Inconsistencias(TF_Rece
       "SELECT 0 SELECIONADO,",
       "       h.id_historico_recepcao_produto ID_HISTORICO_RECEPCAO_PRODUTO,",
       "       h.justificado JUSTIFICADO,",
-      "       NVL(pi.codigo_produto || ' - ' || pi.descricao, pc.codigo_produto || ' - ' || pc.descricao) PRODUTO_DESC,",
+      "       NVL2(pi.sequencial_produto, pi.codigo_produto || ' - ' || pi.descricao,",
+      "            pc.codigo_produto || ' - ' || pc.descricao) PRODUTO_DESC,",
       "       NVL(pi.codigo_produto, pc.codigo_produto) CODIGO_PRODUTO,",
       "       i.data_producao DATA_PRODUCAO_TRANSFERIDO,",
       "       i.numero_caixa NUMERO_CAIXA_TRANSFERIDO,",
@@ -105,6 +106,44 @@ TF_Recepcao_Produto_Inconsistencias::TF_Recepcao_Produto_Inconsistencias(TF_Rece
       "   AND c.id_consistencia_item_recepcao(+) = h.id_consistencia_item_recepcao",
       "   AND pi.sequencial_produto(+) = i.sequencial_produto",
       "   AND pc.sequencial_produto(+) = c.sequencial_produto",
+      "UNION",
+      "SELECT 0 SELECIONADO,",
+      "       h.id_historico_recepcao_produto ID_HISTORICO_RECEPCAO_PRODUTO,",
+      "       h.justificado JUSTIFICADO,",
+      "       NVL2(pi.sequencial_produto, pi.codigo_produto || ' - ' || pi.descricao,",
+      "            pl.codigo_produto || ' - ' || pl.descricao) PRODUTO_DESC,",
+      "       NVL(pi.codigo_produto, pl.codigo_produto) CODIGO_PRODUTO,",
+      "       i.data_producao DATA_PRODUCAO_TRANSFERIDO,",
+      "       i.numero_caixa NUMERO_CAIXA_TRANSFERIDO,",
+      "       i.peso_liquido PESO_TRANSFERIDO,",
+      "       ip.data_producao DATA_PRODUCAO_LIDO,",
+      "       (SELECT MIN(le.numero_caixa) FROM veska_pcp.lote_entrada le",
+      "         WHERE le.id_item_pedido_lote = l.id_item_pedido_lote) NUMERO_CAIXA_LIDO,",
+      "       l.peso PESO_LIDO,",
+      "       CASE WHEN l.id_item_pedido_lote IS NOT NULL AND i.id_item_recepcao_produto IS NULL THEN 'FALTOU'",
+      "            WHEN i.id_item_recepcao_produto IS NOT NULL AND l.id_item_pedido_lote IS NULL THEN 'SOBROU'",
+      "            ELSE 'DIFERENÇA PESO' END SITUACAO,",
+      "       h.justificativa JUSTIFICATIVA,",
+      "       h.data_justificativa DATA_JUSTIFICATIVA",
+      "  FROM veska_ven.historico_recepcao_produto h,",
+      "       veska_ven.recepcao_produto r,",
+      "       veska_ven.item_recepcao_produto i,",
+      "       veska_ven.item_pedido_lote l,",
+      "       veska_ven.item_pedido ip,",
+      "       veska_ven.produto pi,",
+      "       veska_ven.produto pl",
+      " WHERE h.id_recepcao_produto = :id_recepcao_produto",
+      "   AND r.id_recepcao_produto = h.id_recepcao_produto",
+      "   AND r.tipo_recepcao = 'N'",
+      "   AND i.id_item_recepcao_produto(+) = h.id_item_recepcao_produto",
+      "   AND l.id_item_pedido_lote(+) = h.id_item_pedido_lote",
+      // An order batch without a box is left out; a box received without an order batch stays,
+      // so that it can be justified.
+      "   AND (l.id_item_pedido_lote IS NULL OR EXISTS (SELECT 1 FROM veska_pcp.lote_entrada le",
+      "         WHERE le.id_item_pedido_lote = l.id_item_pedido_lote))",
+      "   AND ip.sequencial_item_pedido(+) = l.sequencial_item_pedido",
+      "   AND pi.sequencial_produto(+) = i.sequencial_produto",
+      "   AND pl.sequencial_produto(+) = ip.sequencial_produto",
       ") x",
       kMarcaInicio,
       kMarcaFim,
@@ -138,7 +177,14 @@ TF_Recepcao_Produto_Inconsistencias::TF_Recepcao_Produto_Inconsistencias(TF_Rece
   cxGrid1DBBandedTableView1->setObjectName(QStringLiteral("cxGrid1DBBandedTableView1"));
   cxGrid1DBBandedTableView1->SetDataSource(&DS_HistoricoRecepcaoProduto);
   ClientLayout->addWidget(cxGrid1DBBandedTableView1, 1);
-  cxGrid1DBBandedTableView1->OnCellStyle = [](const dbc::RowView& row, const dbc::TColumn&, dbc::CellStyle& style) {
+  // The current row in white on dark blue, justified rows in grey text.
+  cxGrid1DBBandedTableView1->OnCellStyle = [this](const dbc::RowView& row, const dbc::TColumn&,
+                                                  dbc::CellStyle& style) {
+    const db::TQuery& q = Q_HistoricoRecepcaoProduto;
+    if (q.Active() && row.Row() == q.RecNo() - 1) {
+      style.Foreground = QColor(Qt::white);
+      style.Background = QColor(10, 36, 106);
+    }
     if (!row.Value("DATA_JUSTIFICATIVA").IsNull()) style.Foreground = QColor(kCinza);
   };
 
@@ -177,19 +223,34 @@ void TF_Recepcao_Produto_Inconsistencias::FormShow() {
     if (c.banda == 2) rotulo += " - " + BandaEsperadas();
     cmbCampo->addItem(QString::fromStdString(rotulo));
   }
-  cxGrid1DBBandedTableView1->ClearColumns();
-  cxGrid1DBBandedTableView1->AddColumn("SELECIONADO", "");
-  cxGrid1DBBandedTableView1->AddColumn("PRODUTO_DESC", "Produto");
+  // Grouped by product; band 0 the selection, bands 1 and 2 the received and the expected box,
+  // band 3 the situation and the justification.
+  dbc::TDBGrid& grade = *cxGrid1DBBandedTableView1;
+  grade.ClearColumns();
+  grade.Bands.clear();
+  for (const std::string& b : {std::string(), BandaRecebidas(), BandaEsperadas(), std::string()}) grade.AddBand(b);
+  auto coluna = [&](const char* campo, const char* titulo, int banda) -> dbc::TColumn& {
+    dbc::TColumn& c = grade.AddColumn(campo, titulo);
+    c.Band = banda;
+    return c;
+  };
+  dbc::TColumn& selecao = coluna("SELECIONADO", "", 0);
+  selecao.CheckBox = true;
+  selecao.ValueChecked = "1";
+  selecao.ValueUnchecked = "0";
   for (int banda = 1; banda <= 2; ++banda) {
-    const std::string b = banda == 1 ? BandaRecebidas() : BandaEsperadas();
-    const char* sufixo = banda == 1 ? "TRANSFERIDO" : "LIDO";
-    cxGrid1DBBandedTableView1->AddColumn(std::string("DATA_PRODUCAO_") + sufixo, "Data Produção - " + b);
-    cxGrid1DBBandedTableView1->AddColumn(std::string("NUMERO_CAIXA_") + sufixo, "Caixa - " + b);
-    cxGrid1DBBandedTableView1->AddColumn(std::string("PESO_") + sufixo, "Peso - " + b);
+    const std::string sufixo = banda == 1 ? "TRANSFERIDO" : "LIDO";
+    coluna(("DATA_PRODUCAO_" + sufixo).c_str(), "Data Produção", banda);
+    coluna(("NUMERO_CAIXA_" + sufixo).c_str(), "Caixa", banda);
+    coluna(("PESO_" + sufixo).c_str(), "Peso", banda);
   }
-  cxGrid1DBBandedTableView1->AddColumn("SITUACAO", "Situação");
-  cxGrid1DBBandedTableView1->AddColumn("JUSTIFICATIVA", "Justificativa");
-  cxGrid1DBBandedTableView1->ColumnsChanged();
+  coluna("SITUACAO", "Situação", 3);
+  coluna("JUSTIFICATIVA", "Justificativa", 3);
+  for (const char* oculta : {"CODIGO_PRODUTO", "PRODUTO_DESC", "JUSTIFICADO", "ID_HISTORICO_RECEPCAO_PRODUTO",
+                             "DATA_JUSTIFICATIVA"})
+    coluna(oculta, "", -1).Visible = false;
+  grade.SetGroupColumn("PRODUTO_DESC");
+  grade.ColumnsChanged();
   Q_HistoricoRecepcaoProduto.SQL.Assign(sqlInconsistencias);
   cmbCampo->setCurrentIndex(2);
   cmbOperador->setCurrentIndex(0);

@@ -62,12 +62,26 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
       "       r.data_recepcao DATA_RECEPCAO,",
       "       mot.descricao MOTIVO_DEVOLUCAO,",
       "       DECODE(a.codigo_almoxarifado, NULL, NULL, a.codigo_almoxarifado || ' - ' || SUBSTR(a.descricao, 1, 40)) ALMOXARIFADO,",
-      "       p.sequencial_produto SEQUENCIAL_PRODUTO,",
-      "       p.codigo_produto || ' - ' || p.descricao PRODUTO,",
+      "       x.sequencial_produto SEQUENCIAL_PRODUTO,",
+      "       x.tipo_item TIPO_ITEM,",
+      "       x.produto PRODUTO,",
+      "       x.especie_volume ESPECIE_VOLUME,",
+      "       x.codigo_unidade_medida CODIGO_UNIDADE_MEDIDA,",
       "       USER USUARIO",
       "  FROM veska_ven.recepcao_produto r, veska_fis.empresa emp, veska_ven.entidade e, veska_ven.pedido ped,",
       "       veska_ven.transportadora t, veska_ven.motivo_devolucao_venda mot, veska_mat.almoxarifado a,",
-      "       veska_ven.item_recepcao_produto i, veska_ven.produto p",
+      // Products and materials received; a material's code stands where a product's key does.
+      "       (SELECT i.id_recepcao_produto, 'P' tipo_item, p.sequencial_produto,",
+      "               p.codigo_produto || ' - ' || p.descricao produto, p.natureza_volume especie_volume,",
+      "               'KG' codigo_unidade_medida",
+      "          FROM veska_ven.item_recepcao_produto i, veska_ven.produto p",
+      "         WHERE p.sequencial_produto = i.sequencial_produto",
+      "        UNION",
+      "        SELECT im.id_recepcao_produto, 'M' tipo_item, im.codigo_material sequencial_produto,",
+      "               im.codigo_material || ' - ' || m.descricao produto, ' ' especie_volume,",
+      "               im.codigo_unidade_medida",
+      "          FROM veska_ven.item_recepcao_material im, veska_mat.material m",
+      "         WHERE m.codigo_material(+) = im.codigo_material) x",
       " WHERE r.id_recepcao_produto = :id_recepcao_produto",
       "   AND emp.codigo_empresa = r.codigo_empresa",
       "   AND e.id_entidade = r.id_entidade",
@@ -75,27 +89,41 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
       "   AND t.sequencial_transportadora(+) = r.sequencial_transportadora",
       "   AND mot.codigo_motivo_devolucao_venda(+) = r.codigo_motivo_devolucao_venda",
       "   AND a.codigo_almoxarifado(+) = r.codigo_almoxarifado",
-      "   AND i.id_recepcao_produto = r.id_recepcao_produto",
-      "   AND p.sequencial_produto = i.sequencial_produto",
+      "   AND x.id_recepcao_produto = r.id_recepcao_produto",
       " ORDER BY PRODUTO"});
+  // The boxes of one product or material (TIPO_ITEM tells which: their keys may coincide).
   Q_RItemRecepcao.SQL.Assign(std::vector<std::string>{
-      "SELECT NVL(i.peso_liquido, 0) PESO", "  FROM veska_ven.item_recepcao_produto i",
+      "SELECT i.id_item_recepcao_produto ID, NVL(i.peso_liquido, 0) PESO", "  FROM veska_ven.item_recepcao_produto i",
       " WHERE i.id_recepcao_produto = :id_recepcao_produto", "   AND i.sequencial_produto = :chave_materia",
-      " ORDER BY i.id_item_recepcao_produto"});
+      "   AND :tipo_item = 'P'", "UNION ALL",
+      "SELECT im.id_item_recepcao_material ID, NVL(im.peso, 0) PESO", "  FROM veska_ven.item_recepcao_material im",
+      " WHERE im.id_recepcao_produto = :id_recepcao_produto", "   AND im.codigo_material = :chave_materia",
+      "   AND :tipo_item = 'M'", " ORDER BY 1"});
+  // A material has no net weight of reference: its boxes count as at or above it.
   Q_TotalProduto.SQL.Assign(std::vector<std::string>{
-      "SELECT COUNT(*) CAIXAS, SUM(NVL(i.peso_liquido, 0)) PESO, SUM(NVL(i.quantidade_pecas, 0)) PECAS,",
-      "       SUM(CASE WHEN NVL(i.peso_liquido, 0) < NVL(p.peso_liquido, 0) THEN NVL(i.quantidade_pecas, 0) ELSE 0 END) QTDE_ABAIXO,",
-      "       SUM(CASE WHEN NVL(i.peso_liquido, 0) < NVL(p.peso_liquido, 0) THEN NVL(i.peso_liquido, 0) ELSE 0 END) PESO_ABAIXO,",
-      "       SUM(CASE WHEN NVL(i.peso_liquido, 0) >= NVL(p.peso_liquido, 0) THEN NVL(i.quantidade_pecas, 0) ELSE 0 END) QTDE_ACIMA,",
-      "       SUM(CASE WHEN NVL(i.peso_liquido, 0) >= NVL(p.peso_liquido, 0) THEN NVL(i.peso_liquido, 0) ELSE 0 END) PESO_ACIMA",
-      "  FROM veska_ven.item_recepcao_produto i, veska_ven.produto p",
-      " WHERE i.id_recepcao_produto = :id_recepcao_produto", "   AND i.sequencial_produto = :chave_materia",
-      "   AND p.sequencial_produto = i.sequencial_produto"});
+      "SELECT COUNT(*) CAIXAS, SUM(peso) PESO, SUM(pecas) PECAS,",
+      "       SUM(CASE WHEN peso < referencia THEN pecas ELSE 0 END) QTDE_ABAIXO,",
+      "       SUM(CASE WHEN peso < referencia THEN peso ELSE 0 END) PESO_ABAIXO,",
+      "       SUM(CASE WHEN peso >= referencia THEN pecas ELSE 0 END) QTDE_ACIMA,",
+      "       SUM(CASE WHEN peso >= referencia THEN peso ELSE 0 END) PESO_ACIMA",
+      "  FROM (SELECT NVL(i.peso_liquido, 0) peso, NVL(i.quantidade_pecas, 0) pecas, NVL(p.peso_liquido, 0) referencia",
+      "          FROM veska_ven.item_recepcao_produto i, veska_ven.produto p",
+      "         WHERE i.id_recepcao_produto = :id_recepcao_produto AND i.sequencial_produto = :chave_materia",
+      "           AND p.sequencial_produto = i.sequencial_produto AND :tipo_item = 'P'",
+      "        UNION ALL",
+      "        SELECT NVL(im.peso, 0) peso, NVL(im.quantidade, 0) pecas, 0 referencia",
+      "          FROM veska_ven.item_recepcao_material im",
+      "         WHERE im.id_recepcao_produto = :id_recepcao_produto AND im.codigo_material = :chave_materia",
+      "           AND :tipo_item = 'M')"});
   Q_TotalRecepcao.SQL.Assign(std::vector<std::string>{
-      "SELECT COUNT(*) t_quantidade_caixa, SUM(NVL(peso_liquido, 0)) t_peso,",
-      "       SUM(NVL(quantidade_pecas, 0)) t_quantidade_peca,",
-      "       DECODE(COUNT(*), 0, 0, SUM(NVL(peso_liquido, 0)) / COUNT(*)) m_caixa",
-      "  FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id_recepcao_produto"});
+      "SELECT COUNT(*) t_quantidade_caixa, SUM(peso) t_peso,",
+      "       SUM(pecas) t_quantidade_peca,",
+      "       DECODE(COUNT(*), 0, 0, SUM(peso) / COUNT(*)) m_caixa",
+      "  FROM (SELECT NVL(peso_liquido, 0) peso, NVL(quantidade_pecas, 0) pecas",
+      "          FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id_recepcao_produto",
+      "        UNION ALL",
+      "        SELECT NVL(peso, 0) peso, NVL(quantidade, 0) pecas",
+      "          FROM veska_ven.item_recepcao_material WHERE id_recepcao_produto = :id_recepcao_produto)"});
 
   fonte_ = std::make_unique<report::DataSetSource>(Q_RRecepcao);
   fonteItens_ = std::make_unique<report::DataSetSource>(Q_RItemRecepcao);
@@ -139,6 +167,9 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
   };
 
   report::Group& grupo = r.AddGroup("ppGroup1", "SEQUENCIAL_PRODUTO");
+  grupo.Expression = [this] {
+    return Q_RRecepcao.FieldByName("TIPO_ITEM").AsString() + Q_RRecepcao.FieldByName("SEQUENCIAL_PRODUTO").AsString();
+  };
   grupo.Header.Enabled = true;
   grupo.Header.Height = 18;
   Rotulo(grupo.Header, "lblProduto", "Produto :", 0, 1, 60, true);
@@ -165,10 +196,12 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
   grupo.Footer.BeforePrint = [this](report::Band&, bool&) {
     if (!Q_RRecepcao.Active()) return;
     const db::Variant produto = Q_RRecepcao.FieldByName("SEQUENCIAL_PRODUTO").Value();
+    const db::Variant tipo = Q_RRecepcao.FieldByName("TIPO_ITEM").Value();
     for (db::TQuery* q : {&Q_RItemRecepcao, &Q_TotalProduto}) {
       q->Close();
       q->ParamByName("id_recepcao_produto").SetAsFloat(id_);
       q->ParamByName("chave_materia").SetValue(produto);
+      q->ParamByName("tipo_item").SetValue(tipo);
       q->Open();
     }
   };
@@ -259,7 +292,5 @@ void ImprimeRecepcao(TF_Recepcao_Produto& lista) {
   auto preview = std::make_unique<TF_Preview>(&lista);
   preview->Execute(relatorio.ppReport);
 }
-
-void RelatorioDivergencia(TF_Recepcao_Produto&) {}
 
 }  // namespace recepcao

@@ -35,7 +35,7 @@ class TRelatorioRecepcao {
 // The report in the preview; the reception is marked printed only after a real print or export,
 // and a reception without items prints nothing.
 void ImprimeRecepcao(TF_Recepcao_Produto& lista);
-// The divergence report of the reception in the preview.
+// The divergence report of the reception in the preview (U_RDivergenciaRecepcaoFisica).
 void RelatorioDivergencia(TF_Recepcao_Produto& lista);
 
 }  // namespace recepcao

@@ -20,7 +20,23 @@ TRecebimentoProdutos::TRecebimentoProdutos() : TRecepcaoDados("TRecepcaoDados"),
       " WHERE e.id_entidade = r.id_entidade",
       "   AND n.sequencial_nota_entrada(+) = r.sequencial_nota_entrada",
       "   AND r.id_recepcao_produto = :id_recepcao_produto",
-      "   AND :devolucao = 'N'"});
+      "   AND :devolucao = 'N'",
+      // A return batch of the returns bulletin.
+      "UNION ALL",
+      "SELECT b.codigo_empresa \"codigo_empresa\",",
+      "       l.id_lote_devolucao \"id_recebimento\",",
+      "       b.tipo_refaturamento \"tipo_recepcao\",",
+      "       'N' \"tipo_documento\",",
+      "       TO_CHAR(l.nota_entrada) \"documento\",",
+      "       l.serie \"serie\",",
+      "       e.cpf_cnpj \"cnpj\",",
+      "       b.data_boletim \"data\",",
+      "       b.id_boletim_ocorrencia_dev id_recepcao",
+      "  FROM veska_ven.lote_devolucao l, veska_ven.boletim_ocorrencia_dev b, veska_ven.entidade e",
+      " WHERE b.id_boletim_ocorrencia_dev = l.id_boletim_ocorrencia_dev",
+      "   AND e.codigo_entidade(+) = b.codigo_cliente",
+      "   AND l.id_lote_devolucao = :id_recepcao_produto",
+      "   AND :devolucao = 'S'"});
   TRecepcaoItem.DatabaseName = "Data_Base";
   TRecepcaoItem.SQL.Assign(std::vector<std::string>{
       "SELECT p.codigo_produto \"codigo_produto\",",
@@ -31,6 +47,14 @@ TRecebimentoProdutos::TRecebimentoProdutos() : TRecepcaoDados("TRecepcaoDados"),
       "   AND i.id_recepcao_produto = :id_recepcao",
       "   AND :devolucao = 'N'",
       " GROUP BY p.codigo_produto",
+      "UNION ALL",
+      "SELECT p.codigo_produto \"codigo_produto\",",
+      "       NVL(bi.quantidade, 0) \"quantidade\",",
+      "       NVL(bi.peso, 0) \"peso\"",
+      "  FROM veska_ven.boletim_ocorrencia_dev_item bi, veska_ven.produto p",
+      " WHERE p.sequencial_produto = bi.sequencial_produto",
+      "   AND bi.id_boletim_ocorrencia_dev = :id_recepcao",
+      "   AND :devolucao = 'S'",
       " ORDER BY \"codigo_produto\""});
 }
 

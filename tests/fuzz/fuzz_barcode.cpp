@@ -1,6 +1,7 @@
 // Box barcode layouts: the first bytes give a layout (barcode length, then items of column,
 // position and digits) stored in a throwaway ERP database; the rest is a scanned code, loaded
-// through its length's layout and sliced for every column.
+// through its length's layout and sliced for every column, read as an own box code (box number,
+// weights, pieces, date) and its layout checked as a composed code's.
 #include <cstdint>
 #include <string>
 
@@ -8,13 +9,15 @@
 #include "db/Session.h"
 #include "db/TDatabase.h"
 #include "erp/TestDatabase.h"
+#include "reception/U_EtiquetaCaixa.h"
 #include "reception/U_LayoutCodigoBarras.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1024) return -1;
   fuzz::Input in(data, size);
   static const char* const colunas[] = {"EAN13", "PESO_LIQUIDO", "NUMERO_DECIMAIS", "DATA_PRODUCAO",
-                                        "NUMERO_CAIXA", "QUANTIDADE", "ean13 ", ""};
+                                        "NUMERO_CAIXA", "QUANTIDADE", "CODIGO_FABRICA", "TARA_TOTAL",
+                                        "ean13 ", ""};
   constexpr int kColunas = sizeof colunas / sizeof *colunas;
   // One database for the process, emptied of layouts before each input.
   static erp::TestDatabase database;
@@ -42,6 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   layout.Carrega(codigo);
   for (const char* c : colunas) layout.Campo(codigo, c);
   for (const recepcao::ItemLayout& item : layout.Itens()) layout.Campo(codigo, item.coluna);
+  const std::string fabrica = size % 2 ? "001" : "";
+  const recepcao::TEtiquetaCaixa etiqueta(layout, codigo, fabrica);
+  etiqueta.TamanhoNumeroCaixa();
+  etiqueta.NumeroCaixa();
+  etiqueta.Ean();
+  const int decimais = etiqueta.Decimais();
+  for (const char* c : colunas) etiqueta.Numero(c, decimais, size % 3 == 0);
+  etiqueta.DataProducao();
+  recepcao::ValidaLayoutEtiquetaPropria(layout, static_cast<int>(codigo.size()), fabrica);
+  recepcao::NormalizaCodigoBarras(codigo);
   layout.LocalizaParametros(colunas[static_cast<int>(size) % kColunas], static_cast<double>(codigo.size()));
   return 0;
 }

@@ -83,6 +83,8 @@ void ResultText(sqlite3_context* c, const std::string& s) {
     sqlite3_result_text(c, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
+}  // namespace
+
 void ResultValue(sqlite3_context* c, const Variant& v) {
   switch (v.Type()) {
     case VarType::Null:
@@ -121,6 +123,8 @@ Variant ToVariant(sqlite3_value* v) {
       return Variant();
   }
 }
+
+namespace {
 
 // Byte offsets of the characters of a UTF-8 text, with the end as the last entry.
 std::vector<size_t> Chars(const std::string& s) {

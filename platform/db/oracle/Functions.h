@@ -11,7 +11,11 @@
 #include "db/oracle/OracleFormat.h"
 #include "db/oracle/Sequences.h"
 
+#include "db/Variant.h"
+
 struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_value;
 
 namespace db {
 class Session;
@@ -32,6 +36,10 @@ struct ConnectionContext {
   std::string columnKey;                          // kb_cv: the key being looked up (reused, no allocation)
   std::function<void(ConnectionContext*)> onClose;
 };
+
+// A value as a function's result (Oracle: the empty text is NULL), and an argument as a value.
+void ResultValue(sqlite3_context* c, const Variant& v);
+Variant ToVariant(sqlite3_value* v);
 
 // Registers every function on the connection; the context is owned by the connection from then
 // on (deleted, after onClose, when the connection closes).

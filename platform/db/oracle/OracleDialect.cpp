@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "db/EDatabaseError.h"
 #include "db/Session.h"
 #include "db/oracle/Functions.h"
 #include "db/oracle/Packages.h"
 #include "db/oracle/Plsql.h"
 #include "db/oracle/SqlLexer.h"
+#include "db/oracle/TableFunctions.h"
 #include "db/oracle/Translator.h"
 
 namespace db::oracle {
@@ -74,6 +77,7 @@ void OracleDialect::Attach(Session& session) {
     contexts_[db] = ctx;
   }
   RegisterFunctions(db, ctx);
+  RegisterTableFunctions(db, ctx);
   // Oracle compares LIKE patterns with the letter case.
   session.ExecuteRaw("PRAGMA case_sensitive_like = ON");
   // Tables whose rows belong to each session.
@@ -195,7 +199,12 @@ std::string OracleDialect::ErrorMessage(int sqliteCode, const std::string& m, co
   if (StartsWith(m, "ORA-") || StartsWith(m, "PLS-")) return m;
   int primary = sqliteCode & 0xFF;
   auto after = [&](const char* prefix) { return m.substr(std::string(prefix).size()); };
-  if (StartsWith(m, "no such table: ")) return "ORA-00942: table or view does not exist";
+  if (StartsWith(m, "no such table: ")) {
+    // A three-part name in FROM is a table function that is not registered.
+    const std::string name = after("no such table: ");
+    if (std::count(name.begin(), name.end(), '.') == 2) return "ORA-00904: " + OracleName(name) + ": invalid identifier";
+    return "ORA-00942: table or view does not exist";
+  }
   if (StartsWith(m, "no such column: ")) return "ORA-00904: " + OracleName(after("no such column: ")) + ": invalid identifier";
   if (StartsWith(m, "no such function: "))
     return "ORA-00904: " + OracleName(after("no such function: ")) + ": invalid identifier";
@@ -211,6 +220,7 @@ std::string OracleDialect::ErrorMessage(int sqliteCode, const std::string& m, co
   if (StartsWith(m, "CHECK constraint failed: "))
     return "ORA-02290: check constraint (" + after("CHECK constraint failed: ") + ") violated";
   if (StartsWith(m, "ambiguous column name: ")) return "ORA-00918: column ambiguously defined";
+  if (StartsWith(m, "duplicate column name: ")) return "ORA-01430: column being added already exists in table";
   if (m.find("already exists") != std::string::npos) return "ORA-00955: name is already used by an existing object";
   if (m.find("syntax error") != std::string::npos || StartsWith(m, "incomplete input") ||
       StartsWith(m, "unrecognized token"))

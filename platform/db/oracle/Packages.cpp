@@ -40,6 +40,29 @@ void Packages::RegisterProcedure(const std::string& name, std::vector<ParamMode>
   Register(PackageEntry{name, false, std::move(params), false, std::move(routine)});
 }
 
+void Packages::RegisterTableFunction(const std::string& name, std::vector<TableColumn> columns, size_t paramCount,
+                                     TableRoutine routine) {
+  auto entry = std::make_shared<const TableFunctionEntry>(
+      TableFunctionEntry{name, std::move(columns), paramCount, std::move(routine)});
+  std::unique_lock lock(mutex_);
+  tables_[UpperName(name)] = std::move(entry);
+}
+
+std::shared_ptr<const TableFunctionEntry> Packages::FindTableFunction(const std::string& name) const {
+  std::string key = UpperName(name);
+  std::shared_lock lock(mutex_);
+  auto it = tables_.find(key);
+  return it == tables_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<const TableFunctionEntry>> Packages::TableFunctions() const {
+  std::shared_lock lock(mutex_);
+  std::vector<std::shared_ptr<const TableFunctionEntry>> out;
+  out.reserve(tables_.size());
+  for (const auto& [key, entry] : tables_) out.push_back(entry);
+  return out;
+}
+
 std::shared_ptr<const PackageEntry> Packages::Find(const std::string& name) const {
   std::string key = UpperName(name);
   std::shared_lock lock(mutex_);

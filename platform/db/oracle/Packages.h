@@ -38,6 +38,25 @@ struct PackageEntry {
   PackageRoutine routine;
 };
 
+// A table function: a routine that returns rows, used in a query's FROM as
+// TABLE(SCHEMA.PKG.NAME(args...)). Its columns are fixed when it is registered; each column's
+// declared type ("NUMBER(10)", "VARCHAR2(60)", "DATE") gives the field type of the result.
+struct TableColumn {
+  std::string name;
+  std::string type;
+};
+using TableRows = std::vector<std::vector<Variant>>;
+// Gets the session and the arguments (missing ones Null); returns the rows, each with one value
+// per column in order. Failures raise db::EDatabaseError.
+using TableRoutine = std::function<TableRows(Session& session, const PackageArgs& args)>;
+
+struct TableFunctionEntry {
+  std::string name;  // dotted name as registered
+  std::vector<TableColumn> columns;
+  size_t paramCount = 0;
+  TableRoutine routine;
+};
+
 class Packages {
  public:
   // The process-wide registry.
@@ -47,6 +66,13 @@ class Packages {
   void Register(PackageEntry entry);
   void RegisterFunction(const std::string& name, std::vector<ParamMode> params, PackageRoutine routine);
   void RegisterProcedure(const std::string& name, std::vector<ParamMode> params, PackageRoutine routine);
+
+  // Registers (or replaces) a table function. Sessions opened afterwards can use it (each
+  // connection declares the table functions known when it opens).
+  void RegisterTableFunction(const std::string& name, std::vector<TableColumn> columns, size_t paramCount,
+                             TableRoutine routine);
+  std::shared_ptr<const TableFunctionEntry> FindTableFunction(const std::string& name) const;
+  std::vector<std::shared_ptr<const TableFunctionEntry>> TableFunctions() const;
 
   // The routine of that dotted name, or nullptr. The returned entry stays valid for the life of
   // the process (entries are never removed, only replaced by a new one).
@@ -62,6 +88,7 @@ class Packages {
   Packages() = default;
   mutable std::shared_mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const PackageEntry>> entries_;  // by upper-case name
+  std::unordered_map<std::string, std::shared_ptr<const TableFunctionEntry>> tables_;  // by upper-case name
 };
 
 }  // namespace db::oracle

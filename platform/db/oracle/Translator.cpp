@@ -223,6 +223,33 @@ void MapNames(Nodes& list, bool ddl) {
     auto at = [&](size_t k) -> Node* { return k < list.size() ? &list[k] : nullptr; };
     if (n.tok.type == Tok::Ident && !afterDot) {
       const std::string& u = n.tok.upper;
+      // TABLE(SCHEMA.PKG.FUNCTION(args)) in a FROM list: the table function's own table.
+      if (u == "TABLE" && (prev == "FROM" || prev == "JOIN" || (inFrom && prev == ",")) && at(i + 1) &&
+          list[i + 1].kind == Node::Paren) {
+        Nodes& inner = list[i + 1].kids;
+        std::string dotted;
+        size_t k = 0;
+        for (; k < inner.size() && inner[k].kind == Node::Leaf; ++k) {
+          if (k % 2 == 0 && IsName(inner[k]))
+            dotted += NamePart(inner[k]);
+          else if (k % 2 == 1 && IsOp(inner[k], "."))
+            dotted += ".";
+          else
+            break;
+        }
+        if (k >= 3 && k % 2 == 1 && k + 1 == inner.size() && inner[k].kind == Node::Paren) {
+          Node args = std::move(inner[k]);
+          args.tok.pre = "";
+          Node name = MakeLeaf(QuoteName(dotted), Tok::QuotedIdent, n.tok.pre);
+          name.tok.upper = dotted;
+          list[i] = std::move(name);
+          list[i + 1] = std::move(args);
+          MapNames(list[i + 1].kids, ddl);
+          ++i;
+          prev = ")";
+          continue;
+        }
+      }
       // SCHEMA.NAME[.NAME]
       if (IsSchemaName(u) && at(i + 2) && IsOp(list[i + 1], ".") && IsName(list[i + 2])) {
         std::vector<std::string> parts = {u, NamePart(list[i + 2])};

@@ -227,6 +227,31 @@ TEST_F(SerialPortTest, APacketHandlerMayCloseItsPort) {
   EXPECT_TRUE(port.Connected());
 }
 
+// A handler that waits for the operator (a nested event loop) while more bytes come: those bytes
+// raise no second readyRead, and still reach the splitter once the handler returns.
+TEST_F(SerialPortTest, BytesThatComeWhileAHandlerWaitsAreDeliveredAfterIt) {
+  TComPort port("ComPortLeitor");
+  TComDataPacket packet;
+  packet.SetComPort(&port);
+  packet.StopString = "\r\n";
+  sim::ScaleSim other;
+  other.Sequence.clear();
+  std::vector<std::string> got;
+  packet.OnPacket = [&](const std::string& s) {
+    got.push_back(s);
+    if (got.size() != 1) return;
+    other.SendRaw("B\r\nC\r\n");
+    QTest::qWait(150);
+  };
+  port.SetPort("COM3");
+  port.Open();
+  other.StartSerial(pair_->B());
+  other.SendRaw("A\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= 3; }, 2000)) << got.size();
+  EXPECT_EQ(got, (std::vector<std::string>{"A", "B", "C"}));
+  other.Stop();
+}
+
 }  // namespace
 
 namespace {

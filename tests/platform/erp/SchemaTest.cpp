@@ -186,3 +186,37 @@ TEST(Schema, UpgradeAfterAFailedAttemptGoesPastSequencesAlreadyDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Schema, FilesDescribingOneTableAddTheColumnsItLacks) {
+  TempDir dir;
+  erp::DemoDatabase::CreateEmpty(dir.File("erp.db"), {"papel", ""});
+  auto s = erp::OpenSession(dir.File("erp.db"), "SYSTEM");
+  const std::vector<erp::SchemaFile> files = {
+      {"veska_pcp/9000_a.sql",
+       "CREATE TABLE VESKA_PCP.TESTE_JUNCAO (ID NUMBER(12) NOT NULL PRIMARY KEY, NOME VARCHAR2(30));\n"
+       "CREATE SEQUENCE VESKA_PCP.SQ_TESTE_JUNCAO;\n"
+       "CREATE INDEX VESKA_PCP.IX_TESTE_JUNCAO ON VESKA_PCP.TESTE_JUNCAO (NOME);\n"
+       "ALTER TABLE VESKA_PCP.TESTE_JUNCAO ADD PESO NUMBER(15,3);\n"},
+      {"veska_pcp/9001_b.sql",
+       "CREATE TABLE VESKA_PCP.TESTE_JUNCAO (ID NUMBER(12) NOT NULL PRIMARY KEY, DATA DATE,\n"
+       "  ATIVO NUMBER(1) DEFAULT 1);\n"
+       "CREATE SEQUENCE VESKA_PCP.SQ_TESTE_JUNCAO;\n"
+       "CREATE INDEX VESKA_PCP.IX_TESTE_JUNCAO ON VESKA_PCP.TESTE_JUNCAO (NOME);\n"
+       "ALTER TABLE VESKA_PCP.TESTE_JUNCAO ADD PESO NUMBER(15,3);\n"
+       "INSERT INTO VESKA_PCP.TESTE_JUNCAO (ID, NOME, DATA, PESO) VALUES (1, 'a', SYSDATE, 3);\n"},
+  };
+  EXPECT_EQ(erp::ApplySchema(*s, files), 2);
+  EXPECT_EQ(One(*s, "SELECT NOME || '/' || ATIVO || '/' || PESO FROM VESKA_PCP.TESTE_JUNCAO").AsString(), "a/1/3");
+  // Outside the schema files a second CREATE or ADD is still the error it is.
+  EXPECT_THROW(s->Execute("ALTER TABLE VESKA_PCP.TESTE_JUNCAO ADD PESO NUMBER(15,3)"), db::EDatabaseError);
+  try {
+    s->Execute("ALTER TABLE VESKA_PCP.TESTE_JUNCAO ADD NOME VARCHAR2(30)");
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_EQ(e.Message().substr(0, 9), "ORA-01430");
+  }
+  EXPECT_THROW(s->Execute("CREATE TABLE VESKA_PCP.TESTE_JUNCAO (X NUMBER)"), db::EDatabaseError);
+}
+
+}  // namespace

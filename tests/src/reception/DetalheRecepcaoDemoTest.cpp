@@ -43,10 +43,27 @@ TEST(DetalheDemo, OpensFromTheListOnTheDemoPlantAndRenders) {
       d.SetModalResult(forms::mrCancel);
     });
     lista->MainTable.First();
+    // The demo station's scale (COM4, with port detection) and serial reader (COM3) are not
+    // attached to this machine: the window says so when it sets them up.
+    auto aviso = [&](const std::string& texto) {
+      forms::ScriptedDialogPresenter::Expectation e;
+      e.kind = forms::DialogKind::MessageBox;
+      e.caption = ".:: Advertência ::.";
+      e.text = texto;
+      e.type = forms::mtWarning;
+      dialogs.Expect(e);
+    };
+    aviso("Porta de Comunicação parametrizada \"COM4\" não existe ou está indisponível.");
+    dialogs.Expect(forms::mtWarning,
+                   "Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na Estação de "
+                   "Trabalho!!",
+                   forms::mrOk);
+    aviso("Leitor Serial parametrizado \"COM3\" não existe ou está indisponível.");
     if (!lista->MainTable.FieldByName("Data Encerramento").IsNull())
       dialogs.ExpectText("Recepção Encerrada !!!\r\nSerá possível somente visualizar os dados.", forms::mrOk);
     lista->B_AlteraClick();
     EXPECT_EQ(abertas, 1);
+    EXPECT_TRUE(dialogs.VerifyAllShown());
     lista->Close();
   }
   kb::LibraryExit();

@@ -5,9 +5,11 @@
 
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 
 #include "base/U_Datamodule_Library.h"
+#include "base/U_Preview.h"
 #include "db/Session.h"
 #include "db/TDatabase.h"
 #include "erp/TestDatabase.h"
@@ -81,6 +83,19 @@ TEST(EncerramentoDemo, CloseWithJustifiedDifferencesAndReopen) {
     EXPECT_EQ(w->B_Encerra->text().toStdString(), "Desfaz En&cerrar");
     ASSERT_EQ(endpoint.Requests().size(), 1u);
     EXPECT_NE(endpoint.Requests()[0].body.find("\"operacao\":\"insert\""), std::string::npos);
+    // The closed reception's invoice diverges: the report lists both products.
+    std::vector<std::string> divergencias;
+    {
+      forms::ScopedModalHook<TF_Preview> previa([&](TF_Preview& p) {
+        for (const report::PreparedPage& page : p.ppViewer1->GetReport()->Pages())
+          for (const std::string& t : page.Texts()) divergencias.push_back(t);
+        p.SetModalResult(forms::mrCancel);
+      });
+      w->B_RelDivergenciasClick();
+      EXPECT_EQ(previa.Count(), 1);
+    }
+    for (const char* t : {"88125", "101", "102", "-24,800", "2,000", "Total Geral"})
+      EXPECT_NE(std::find(divergencias.begin(), divergencias.end(), t), divergencias.end()) << t;
 
     dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento ?", forms::mrYes);
     w->B_Encerra->click();

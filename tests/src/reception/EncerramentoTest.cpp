@@ -409,6 +409,35 @@ TEST_F(EncerramentoTest, NotificationFailuresComeBackAsText) {
             0);
 }
 
+// A return batch of the returns bulletin: the bulletin's company, re-invoicing type, date and
+// client, the batch's invoice, and the bulletin's products.
+TEST_F(EncerramentoTest, NotificationOfAReturnBatchOfTheBulletin) {
+  static const char* const script[] = {
+      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+      "TIPO_REFATURAMENTO, DATA_BOLETIM) VALUES (5, 1, 50, 'T', TO_DATE('14/12/2026', 'DD/MM/YYYY'))",
+      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, ID_BOLETIM_OCORRENCIA_DEV, "
+      "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (2, 5, 2, 1, 3)",
+      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, ID_BOLETIM_OCORRENCIA_DEV, "
+      "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (1, 5, 1, 2, 7.5)",
+      "INSERT INTO VESKA_VEN.LOTE_DEVOLUCAO (ID_LOTE_DEVOLUCAO, ID_BOLETIM_OCORRENCIA_DEV, NOTA_ENTRADA, SERIE, "
+      "GERA_RECEPCAO_FISICA) VALUES (40, 5, 3344, '1', 1)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  TRecebimentoProdutos m;
+  // The reception road does not see the batch, nor the batch road the reception.
+  EXPECT_EQ(m.Post_RecebimentoProdutos("40", "N", "I", "N"), "Recepção não localizada, verifique.");
+  EXPECT_EQ(m.Post_RecebimentoProdutos("10", "S", "I", "N"), "Recepção não localizada, verifique.");
+  EXPECT_EQ(m.Post_RecebimentoProdutos("40", "S", "I", "N"), "OK");
+  auto pedidos = endpoint.Requests();
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_EQ(pedidos[0].body,
+            "{\"documento\":\"RecebimentoProdutos\",\"operacao\":\"insert\",\"id_integracao\":40,\"dados\":{"
+            "\"codigo_empresa\":1,\"id_recebimento\":40,\"tipo_recepcao\":\"T\",\"tipo_documento\":\"N\","
+            "\"documento\":\"3344\",\"serie\":\"1\",\"cnpj\":\"22.222.222/0001-22\",\"data\":\"2026-12-14 00:00:00\","
+            "\"itens\":[{\"codigo_produto\":\"100\",\"quantidade\":2,\"peso\":7.5},"
+            "{\"codigo_produto\":\"200\",\"quantidade\":1,\"peso\":3}]}}");
+}
+
 }  // namespace
 
 namespace {
@@ -530,6 +559,101 @@ TEST_F(InconsistenciasTest, ReturnToStockLabelsTheBandsByItsType) {
   EXPECT_EQ(janela->BandaEsperadas(), "Caixas Expedidas");
   EXPECT_EQ(janela->cmbCampo->itemText(3).toStdString(), "Peso - Caixas Recepcionadas");
   lista->MainTable.Cancel();
+}
+
+// The grid: grouped by product, the columns under their bands, the selection a check box, the
+// current row in white on dark blue and justified rows in grey.
+TEST_F(InconsistenciasTest, BandedGridGroupedByProductWithTheCurrentRowHighlighted) {
+  dbc::TDBGrid& grade = *janela->cxGrid1DBBandedTableView1;
+  EXPECT_EQ(grade.Bands, (std::vector<std::string>{"", "Caixas Transferidas", "Caixas Lidas", ""}));
+  EXPECT_EQ(grade.GroupColumn(), "PRODUTO_DESC");
+  struct Coluna {
+    const char* campo;
+    const char* titulo;
+    int banda;
+    bool visivel;
+  } colunas[] = {{"SELECIONADO", nullptr, 0, true},          {"DATA_PRODUCAO_TRANSFERIDO", "Data Produção", 1, true},
+                 {"PESO_TRANSFERIDO", "Peso", 1, true}, {"NUMERO_CAIXA_LIDO", "Caixa", 2, true},
+                 {"SITUACAO", "Situação", 3, true},     {"JUSTIFICATIVA", "Justificativa", 3, true},
+                 {"CODIGO_PRODUTO", nullptr, -1, false}, {"DATA_JUSTIFICATIVA", nullptr, -1, false}};
+  for (const Coluna& c : colunas) {
+    dbc::TColumn* col = grade.ColumnByField(c.campo);
+    ASSERT_NE(col, nullptr) << c.campo;
+    if (c.titulo) {
+      EXPECT_EQ(col->Title, c.titulo) << c.campo;
+    }
+    EXPECT_EQ(col->Band, c.banda) << c.campo;
+    EXPECT_EQ(col->Visible, c.visivel) << c.campo;
+  }
+  EXPECT_TRUE(grade.ColumnByField("SELECIONADO")->CheckBox);
+  // Two products, one row each: a group row above each; a missing box is named by the product
+  // expected (the concatenation of an absent product is no longer taken for a name).
+  {
+    std::vector<std::string> produtos;
+    db::TQuery& h = janela->Q_HistoricoRecepcaoProduto;
+    for (h.First(); !h.Eof(); h.Next()) produtos.push_back(h.FieldByName("PRODUTO_DESC").AsString());
+    EXPECT_EQ(produtos, (std::vector<std::string>{"100 - Picanha", "200 - Cupim"}));
+  }
+  EXPECT_EQ(grade.Model().rowCount(), 4);
+  EXPECT_TRUE(grade.Model().IsGroupRow(0));
+  EXPECT_FALSE(grade.Model().IsGroupRow(1));
+  EXPECT_TRUE(grade.Model().IsGroupRow(2));
+
+  db::TQuery& q = janela->Q_HistoricoRecepcaoProduto;
+  q.First();
+  auto estilo = [&](int linha) {
+    dbc::CellStyle s;
+    grade.OnCellStyle(dbc::RowView(q, linha), *grade.ColumnByField("SITUACAO"), s);
+    return s;
+  };
+  dbc::CellStyle atual = estilo(0), outra = estilo(1);
+  EXPECT_EQ(atual.Foreground, QColor(Qt::white));
+  EXPECT_EQ(atual.Background, QColor(10, 36, 106));
+  EXPECT_FALSE(outra.Foreground.has_value());
+  EXPECT_FALSE(outra.Background.has_value());
+  (*erp)->Execute("UPDATE VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO SET JUSTIFICADO = 1, DATA_JUSTIFICATIVA = SYSDATE");
+  janela->B_PesquisaClick();
+  q.First();
+  EXPECT_EQ(estilo(0).Foreground, QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(estilo(0).Background, QColor(10, 36, 106));
+  EXPECT_EQ(estilo(1).Foreground, QColor(0x80, 0x80, 0x80));
+}
+
+// A return to stock compares its boxes with the shipped order batches: a batch without a box is
+// left out, a box received without a batch is listed as extra.
+TEST_F(InconsistenciasTest, ReturnToStockRowsComeFromTheShippedOrderBatches) {
+  static const char* const script[] = {
+      "DELETE FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO",
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_RECEPCAO = 'N' WHERE ID_RECEPCAO_PRODUTO = 10",
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, DATA_PRODUCAO) "
+      "VALUES (900, 1, 1, TO_DATE('01/12/2026', 'DD/MM/YYYY'))",
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO) VALUES (901, 900, 12)",
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO) VALUES (902, 900, 8)",
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO) VALUES (903, 900, 20)",
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA) VALUES (801, 901, 'E1')",
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA) VALUES (803, 903, 'E3')",
+      "INSERT INTO VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO (ID_HISTORICO_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "ID_ITEM_PEDIDO_LOTE) VALUES (1, 10, 901)",
+      "INSERT INTO VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO (ID_HISTORICO_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "ID_ITEM_RECEPCAO_PRODUTO) VALUES (2, 10, 4)",
+      "INSERT INTO VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO (ID_HISTORICO_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "ID_ITEM_PEDIDO_LOTE) VALUES (3, 10, 902)",
+      "INSERT INTO VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO (ID_HISTORICO_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "ID_ITEM_RECEPCAO_PRODUTO, ID_ITEM_PEDIDO_LOTE) VALUES (4, 10, 4, 903)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  janela->B_PesquisaClick();
+  db::TQuery& q = janela->Q_HistoricoRecepcaoProduto;
+  std::vector<std::vector<std::string>> linhas;
+  for (q.First(); !q.Eof(); q.Next())
+    linhas.push_back({q.FieldByName("ID_HISTORICO_RECEPCAO_PRODUTO").AsString(), q.FieldByName("PRODUTO_DESC").AsString(),
+                      q.FieldByName("NUMERO_CAIXA_TRANSFERIDO").AsString(), q.FieldByName("NUMERO_CAIXA_LIDO").AsString(),
+                      q.FieldByName("PESO_LIDO").AsString(), q.FieldByName("SITUACAO").AsString()});
+  std::sort(linhas.begin(), linhas.end());
+  EXPECT_EQ(linhas, (std::vector<std::vector<std::string>>{{"1", "100 - Picanha", "", "E1", "12", "FALTOU"},
+                                                           {"2", "200 - Cupim", "X1", "", "", "SOBROU"},
+                                                           {"4", "200 - Cupim", "X1", "E3", "20", "DIFERENÇA PESO"}}));
+  EXPECT_EQ(q.FieldByName("DATA_PRODUCAO_LIDO").IsNull(), false);
 }
 
 }  // namespace

@@ -78,6 +78,49 @@ TEST_F(RelatorioRecepcaoTest, PreviewShowsTheProductsAndOnlyAnExportMarksItPrint
   EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
 }
 
+// Material items print under their material, apart from the product whose key is the same
+// number, and count in the reception's totals.
+TEST_F(RelatorioRecepcaoTest, MaterialItemsPrintWithTheMaterialInPlaceOfTheProduct) {
+  static const char* const script[] = {
+      "INSERT INTO VESKA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO) VALUES (1, 'Embalagem')",
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, CODIGO_MATERIAL, "
+      "CODIGO_UNIDADE_MEDIDA, QUANTIDADE, PESO) VALUES (1, 10, 1, 'UN', 10, 3)",
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, CODIGO_MATERIAL, "
+      "CODIGO_UNIDADE_MEDIDA, QUANTIDADE, PESO) VALUES (2, 10, 1, 'UN', 5, 2)",
+      // A reception with only material items prints too.
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, CODIGO_MATERIAL, "
+      "QUANTIDADE, PESO) VALUES (3, 11, 1, 1, 4)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  recepcao::TRelatorioRecepcao relatorio(10);
+  ASSERT_TRUE(relatorio.Abre());
+  std::vector<std::vector<std::string>> linhas;
+  for (db::TQuery& q = relatorio.Q_RRecepcao; !q.Eof(); q.Next())
+    linhas.push_back({q.FieldByName("TIPO_ITEM").AsString(), q.FieldByName("SEQUENCIAL_PRODUTO").AsString(),
+                      q.FieldByName("PRODUTO").AsString(), q.FieldByName("ESPECIE_VOLUME").AsString(),
+                      q.FieldByName("CODIGO_UNIDADE_MEDIDA").AsString()});
+  EXPECT_EQ(linhas, (std::vector<std::vector<std::string>>{{"M", "1", "1 - Embalagem", " ", "UN"},
+                                                           {"P", "1", "100 - Picanha", "", "KG"},
+                                                           {"P", "2", "200 - Cupim", "", "KG"}}));
+  relatorio.ppReport.Prepare();
+  ASSERT_EQ(relatorio.ppReport.PageCount(), 1);
+  const std::vector<std::string> textos = relatorio.ppReport.Page(1).Texts();
+  const std::vector<std::string> esperados = {
+      "1 - Embalagem", "3,000", "2,000", "2 Cx   15 Peças   5,000 Kg", "Acima Peso Líquido:", "15 Peças   5,000 Kg",
+      "100 - Picanha", "11,500", "13,000", "2 Cx   5 Peças   24,500 Kg", "200 - Cupim", "10,000",
+      "Total Geral:", "5 Cx   21 Peças   39,500 Kg", "7,900"};
+  auto at = textos.begin();
+  for (const std::string& e : esperados) {
+    at = std::find(at, textos.end(), e);
+    ASSERT_NE(at, textos.end()) << e;
+    ++at;
+  }
+  relatorio.Fecha();
+  recepcao::TRelatorioRecepcao soMaterial(11);
+  EXPECT_TRUE(soMaterial.Abre());
+  soMaterial.Fecha();
+}
+
 TEST_F(RelatorioRecepcaoTest, AReceptionWithoutItemsPrintsNothing) {
   auto w = ListaEm(11);
   forms::ScopedModalHook<TF_Preview> hook([&](TF_Preview& p) { p.SetModalResult(forms::mrCancel); });

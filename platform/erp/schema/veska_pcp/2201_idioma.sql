@@ -1,0 +1,5 @@
+-- The languages box labels are printed in.
+CREATE TABLE VESKA_PCP.IDIOMA (
+  ID_IDIOMA NUMBER(5) NOT NULL PRIMARY KEY,
+  DESCRICAO VARCHAR2(60)
+);

@@ -1,0 +1,24 @@
+-- The returns bulletin: a bulletin of a client's return with its re-invoicing type, the
+-- products returned, and the return batches (an incoming invoice each) that may generate a
+-- physical reception.
+CREATE TABLE VESKA_VEN.BOLETIM_OCORRENCIA_DEV (
+  ID_BOLETIM_OCORRENCIA_DEV NUMBER(10) NOT NULL PRIMARY KEY,
+  CODIGO_EMPRESA            NUMBER(5) NOT NULL,
+  CODIGO_CLIENTE            NUMBER(10),
+  TIPO_REFATURAMENTO        VARCHAR2(1),
+  DATA_BOLETIM              DATE
+);
+CREATE TABLE VESKA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (
+  ID_BOLETIM_OCORRENCIA_DEV_ITEM NUMBER(12) NOT NULL PRIMARY KEY,
+  ID_BOLETIM_OCORRENCIA_DEV      NUMBER(10) NOT NULL,
+  SEQUENCIAL_PRODUTO             NUMBER(10) NOT NULL,
+  QUANTIDADE                     NUMBER(15,3),
+  PESO                           NUMBER(15,3)
+);
+CREATE TABLE VESKA_VEN.LOTE_DEVOLUCAO (
+  ID_LOTE_DEVOLUCAO         NUMBER(12) NOT NULL PRIMARY KEY,
+  ID_BOLETIM_OCORRENCIA_DEV NUMBER(10) NOT NULL,
+  NOTA_ENTRADA              NUMBER(10),
+  SERIE                     VARCHAR2(3),
+  GERA_RECEPCAO_FISICA      NUMBER(1) DEFAULT 0
+);
