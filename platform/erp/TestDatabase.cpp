@@ -225,11 +225,11 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateBandShipments(s);
       PopulateReceptionsDemo(s);
       PopulateReceptionDetailDemo(s);
-      PopulateReturnToStockDemo(s);
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
       PopulateBoxReadingDemo(s);
       PopulateDivergenceDemo(s);
+      PopulateReturnToStockDemo(s);
     }
     s.Commit();
   } catch (...) {

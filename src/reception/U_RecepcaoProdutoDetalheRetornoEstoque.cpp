@@ -21,6 +21,7 @@
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
+#include "reception/U_Recepcao_Produto_Estornar.h"
 
 std::string TF_RecepcaoProdutoDetalheRetornoEstoque::CodigoFabrica;
 
@@ -627,6 +628,7 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::FormShow() {
   ConfiguraBalanca();
   // 10
   // 11
+  txtSerie->setText(QString::fromStdString(Campo("SERIE_NOTA_SAIDA").AsString()));
   vDadosEntrada.clear();
   {
     const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
@@ -1033,7 +1035,10 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::b_DetalheClick() {
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::btnEstornarClick() {
-  if (AbreEstorno) AbreEstorno(*this);
+  if (AbreEstorno)
+    AbreEstorno(*this);
+  else
+    EstornarRecepcaoProduto(lista_, this);
   if (Q_ItemRecepcaoProduto.Active()) AtualizaItensRecepcao();
 }
 

@@ -144,8 +144,9 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   devices::TComPort ComPortLeitor;
   devices::TComDataPacket ComDataPacketLeitor;
 
-  // Seams: how a label batch starts (CriarEtq by default), the reversal dialog, and a hook the
-  // save calls before each write of its unit of work (tests make a step fail there).
+  // Seams: how a label batch starts (CriarEtq by default), the reversal dialog (the shared one
+  // by default), and a hook the save calls before each write of its unit of work (tests make a
+  // step fail there).
   std::function<void(const TEtiqueta&)> IniciaLoteEtiqueta;
   std::function<void(TF_RecepcaoProdutoDetalheRetornoEstoque&)> AbreEstorno;
   std::function<void(const std::string& passo)> AntesDeGravar;

@@ -16,6 +16,9 @@
 #include "reception/U_Login.h"
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
+#include "reception/U_Recepcao_Produto_Estornar.h"
+#include "erp/TestDatabase.h"
+#include "host/Library.h"
 
 namespace {
 
@@ -530,6 +533,23 @@ TEST_F(RetornoGancheira, AutomaticPalletizingPlacesTheBoxOnTheConfiguredPallet) 
 
 // -- From the list ---------------------------------------------------------------------------------
 
+TEST_F(Retorno, TheReversalButtonOpensTheReversalDialogOverThisReception) {
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    d.TrataCodigoBarras(Barras(kCaixa));
+    ASSERT_EQ(d.Q_ItemRecepcaoProduto.RecordCount(), 1);
+    forms::ScopedModalHook<TF_Recepcao_Produto_Estornar> estorno([&](TF_Recepcao_Produto_Estornar& e) {
+      EXPECT_EQ(e.parentWidget(), &d);
+      // Another session removes the item meanwhile: the window reads its items again afterwards.
+      (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+      e.Close();
+    });
+    d.btnEstornar->click();
+    EXPECT_EQ(estorno.Count(), 1);
+    EXPECT_TRUE(d.Q_ItemRecepcaoProduto.IsEmpty());
+  });
+}
+
 TEST_F(Retorno, TheListOpensTheWindowForANewReceptionBehindTheLoginAndReadOnlyWhenClosed) {
   Recepcao(3, "N", 1);
   auto w = ListaRetorno(1);
@@ -581,6 +601,99 @@ TEST_F(Retorno, TheListOpensTheWindowForANewReceptionBehindTheLoginAndReadOnlyWh
     EXPECT_EQ(hook.Count(), 1);
   }
   EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+// -- The demo plant ---------------------------------------------------------------------------------
+
+TEST(RetornoDemo, TheDemoInvoiceComesBackByReadingAndByWeighingFromTheList) {
+  forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+  forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("demo.db").toStdString();
+  const std::string senha = "Demo-Senha7";
+  erp::DemoDatabase::Create(path, {"demo-role", senha});
+  auto demo = erp::OpenSession(path, "OPERADOR");
+  erp::InstallSessionFactory();
+  forms::SetWorkingFolder(dir.path().toStdString() + "/");
+  setenv("ClientName", "RECEPCAO02", 1);
+  kb::LibraryLoad(dir.path().toStdString());
+  kb::DBSync(demo.get());
+  DataModule_Library->Database1.Params.SetText("SERVER NAME=" + path + "\nUSER NAME=OPERADOR");
+  demo->Execute("begin VESKA.PKG_VESKA.SET_EMPRESA(1); end;");
+  auto valor = [&](const std::string& sql) {
+    auto st = demo->Prepare(sql);
+    return st->Step() ? st->Column(0) : db::Variant();
+  };
+  const db::Variant id = valor("SELECT MAX(ID_RECEPCAO_PRODUTO) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE TIPO_RECEPCAO = 'N'");
+  ASSERT_FALSE(id.IsNull());
+  auto itens = [&] {
+    return valor("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + id.AsString())
+        .AsInteger();
+  };
+  {
+    auto lista = std::make_unique<TF_Recepcao_Produto>();
+    lista->FormShow();
+    lista->SetTipoRecepcaoItemIndex(1);
+    lista->AtualizaGrid();
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", id));
+    forms::ScopedModalHook<TF_Login> login([&](TF_Login& l) {
+      l.FormShow();
+      l.FormActivate();
+      l.Edit2->setText(QString::fromStdString(senha));
+      l.B_OkClick();
+    });
+    forms::ScopedModalHook<TF_Mensagem_Expedicao> mensagem([&](TF_Mensagem_Expedicao& m) {
+      ADD_FAILURE() << m.lblMensagem->text().toStdString();
+      m.Close();
+    });
+    forms::ScopedModalHook<W> janela([&](W& d) {
+      d.IniciaLoteEtiqueta = [](const TEtiqueta&) {};
+      EXPECT_EQ(d.edtNumeroDocumento->text().toStdString(), "245101");
+      // Reading: the first box of the invoice, in the 40-character own label.
+      const std::string ean = valor("SELECT CODIGO_EAN FROM VESKA_VEN.PRODUTO_EAN E, VESKA_PCP.LOTE_ENTRADA L "
+                                    "WHERE E.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND L.ID_LOTE_ENTRADA = 1 "
+                                    "AND E.CODIGO_EMPRESA = 1").AsString();
+      ASSERT_EQ(ean.size(), 13u);
+      EXPECT_TRUE(d.TrataCodigoBarras("00124510001" + ean + "0018750" + "3" +
+                                      forms::FormatDateTime("yymmdd", forms::Date()) + "01"));
+      EXPECT_EQ(itens(), 1);
+      // Weighing: the second box typed and weighed.
+      d.rgFormaEntradaItens[1]->setChecked(true);
+      d.rgFormaEntradaPropertiesChange();
+      d.edtNumeroCaixa->setText(QStringLiteral("00124510002"));
+      d.edtNumeroCaixaExit();
+      EXPECT_FALSE(d.edtProduto->text().isEmpty());
+      d.vPesoGravar = 19.35;
+      d.edtPesoBruto->setText(QStringLiteral("20"));
+      d.vNovaPesagem = true;
+      // The demo station weighs on a network scale: this window's serial scale port is not set.
+      forms::ScriptedDialogPresenter::Expectation aviso;
+      aviso.kind = forms::DialogKind::MessageBox;
+      aviso.caption = ".:: Advertência ::.";
+      aviso.text = "Não foi possível abrir a porta de comunicação: ";
+      dialogs.Expect(aviso);
+      EXPECT_TRUE(d.ExecutaPesagemProduto());
+      EXPECT_EQ(itens(), 2);
+      d.resize(1200, 820);
+      EXPECT_TRUE(d.grab().save(QString(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_retorno_estoque_demo.png"));
+      d.Cancela();
+      if (d.MainTable->State() != db::TDataSetState::dsBrowse) d.MainTable->Cancel();
+      d.SetModalResult(forms::mrCancel);
+    });
+    lista->B_AlteraClick();
+    EXPECT_EQ(login.Count(), 1);
+    EXPECT_EQ(janela.Count(), 1);
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    lista->Close();
+  }
+  EXPECT_NEAR(valor("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE NUMERO_CAIXA = '00124510002' AND "
+                    "ID_RECEPCAO_PRODUTO = " + id.AsString()).AsFloat(),
+              19.35, 1e-9);
+  kb::LibraryExit();
+  db::TDatabase::SetSessionFactory(nullptr);
+  forms::SetWorkingFolder("");
+  unsetenv("ClientName");
+  forms::ModalHooks::SetUnhooked(nullptr);
 }
 
 }  // namespace
