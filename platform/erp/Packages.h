@@ -23,6 +23,8 @@ void RegisterReceptionPackages();
 void RegisterPalletPackages();
 // The close routines (VESKA_VEN.PKG_HISTORICO_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterReceptionClosePackages();
+// The weighing routines (VESKA_VEN.PESO_BRUTO_PRODUTO), part of RegisterPackages.
+void RegisterWeighingPackages();
 // The box-reading routines (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterBoxReadingPackages();
 // The divergence report's table function (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.

@@ -165,6 +165,7 @@ void Register() {
   RegisterReceptionPackages();
   RegisterPalletPackages();
   RegisterReceptionClosePackages();
+  RegisterWeighingPackages();
   RegisterBoxReadingPackages();
   RegisterDivergencePackages();
   RegisterReversalPackages();

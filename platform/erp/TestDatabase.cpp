@@ -36,6 +36,8 @@ void PopulateReturnToStockDemo(db::Session& s);
 void PopulatePalletsDemo(db::Session& s);
 // Demo rows of the reception close (DemoClosing.cpp).
 void PopulateClosingDemo(db::Session& s);
+// Demo rows the weighing of received boxes reads (DemoWeighing.cpp).
+void PopulateWeighingDemo(db::Session& s);
 // Demo rows of box label reading (DemoBoxReading.cpp).
 void PopulateBoxReadingDemo(db::Session& s);
 // Demo rows of the divergence report (DemoDivergence.cpp).
@@ -227,6 +229,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateReceptionDetailDemo(s);
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
+      PopulateWeighingDemo(s);
       PopulateBoxReadingDemo(s);
       PopulateDivergenceDemo(s);
       PopulateReturnToStockDemo(s);

@@ -677,6 +677,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
+  ConectaPesagem();
   ConectaBalanca();
   ConectaLeitura();
   FormCreate();

@@ -452,6 +452,31 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool ProdutoInativoAlmoxarifado();
   static double Redonda(double valor);
   void edProdutoExit();
+  // Working values of the weighing (also read by the item insert and the box read).
+  double v_apuracao_estoque = 0;
+  double peso_item = 0;  // weight of the current part before division over the hook rack's pieces
+  double vSequencial_produto_composto = 0;  // the composed product of the current part; 0: plain
+  bool vProdutoTerceiro = false;
+  bool informouCaixa = false;  // the box number came with the input (typed, or read)
+  int RastrSequencia = 0;
+  int RastrBanda = 0;
+  double RastrID = 0;
+  forms::TDateTime data_abate = 0;
+  // Where each composed own box code goes: the tests' hook; empty means TrataCodigoBarras. The
+  // code handed over is the 37- or 40-character own code without the trailing "A", with the
+  // composed flag set.
+  std::function<bool(const std::string& codigo, bool composto)> DespachoCodigo;
+  void edProdutoKeyDown(int& key);
+  void B_ProdutoClick();
+  void edtNumeroCaixaExit();
+  void edtNumeroCaixaKeyDown(int& key);
+  void btnNumeroCaixaClick();
+  // Connects the weighing controls' signals (called once by the constructor).
+  void ConectaPesagem();
+  QLabel* lblDescricaoGrupo = nullptr;
+  QLabel* lblDescricaoFamilia = nullptr;
+  // A weighing is running (a nested confirm while it waits for a dialog starts none).
+  bool executandoPesagem = false;
 
   // ---- Item insert, box label and pallet placement (U_Recepcao_Produto_Detalhe_Gravacao.cpp).
   double vIdLayoutEtiqueta = 0;
@@ -490,17 +515,12 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool ProcessaLeituraCaixa();
   void SpeedButton3Click();
   void btnContadorClick();
-  // The box number came with the input (reader packet, typed box).
-  bool informouCaixa = false;
   // Result of the last own-box read (the item insert sets it).
   bool retornoFuncaoLDE = false;
   // Production line of the box read last (the item insert looks one up when 0).
   double v_id_linha_producao = 0;
-  // Slaughter date and traced piece of the box read (type R: from the traceability prompt).
-  forms::TDateTime data_abate = 0;
-  int RastrSequencia = 0;
-  int RastrBanda = 0;
-  double RastrID = 0;
+  // The slaughter date and traced piece of the box read (type R) are the weighing's data_abate,
+  // RastrSequencia, RastrBanda and RastrID.
   // The box barcode layouts (Q_ParametoCodigoBarras), the box lookup over produced boxes and the
   // reception's expected boxes, and the product by EAN.
   recepcao::TLayoutCodigoBarras LayoutCodigoBarras;

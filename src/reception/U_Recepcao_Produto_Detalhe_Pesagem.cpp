@@ -1,14 +1,816 @@
 // Product weighing of the detail window: product entry, tare, the confirm and the weighing that
 // composes an own box code per part and hands it to the dispatcher.
-#include "reception/U_Recepcao_Produto_Detalhe.h"
+#include <QGridLayout>
+#include <cmath>
 
-// Not built yet: empty bodies that keep the window working without this road.
-void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject*) {}
-bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() { return false; }
-double TF_Recepcao_Produto_Detalhe::BuscaProximaSequenceCaixa() { return 0; }
-double TF_Recepcao_Produto_Detalhe::CalculaTaraProduto(const std::string&) { return 0; }
-double TF_Recepcao_Produto_Detalhe::BuscaTaraCarretilha() { return 0; }
-bool TF_Recepcao_Produto_Detalhe::ProdutoPesoPadraoAutomatico(const std::string&) { return false; }
-bool TF_Recepcao_Produto_Detalhe::ProdutoInativoAlmoxarifado() { return false; }
-double TF_Recepcao_Produto_Detalhe::Redonda(double valor) { return valor; }
-void TF_Recepcao_Produto_Detalhe::edProdutoExit() {}
+#include "base/C_PesquisaGlobal5.h"
+#include "base/U_MensagemPadrao.h"
+#include "base/U_VESKA.h"
+#include "db/Session.h"
+#include "db/TDatabase.h"
+#include "forms/Application.h"
+#include "forms/Dialogs.h"
+#include "forms/Guard.h"
+#include "forms/core/Exception.h"
+#include "peripherals/Rotinas.h"
+#include "peripherals/U_RotinaBalanca.h"
+#include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
+#include "reception/U_Recepcao_Produto_Sequencia.h"
+
+namespace {
+
+const char* const kAdvertencia = ".:: Advertência ::.";
+// The largest weight in grams the 7-digit weight field of the box code holds.
+constexpr double kMaiorPesoGramas = 9999999;
+
+db::Variant Valor(const std::string& sql, const db::ParamValues& params = {}) {
+  return recepcao::ValorConsulta(sql, params);
+}
+
+std::string Texto(const QLineEdit* e) { return forms::Trim(e->text().toStdString()); }
+
+// A number typed or shown in a weighing field: the workstation's format first, then a decimal
+// point; an empty or unreadable text is 0.
+double Numero(const std::string& texto) {
+  const std::string t = forms::Trim(texto);
+  if (t.empty()) return 0;
+  double v = 0;
+  if (forms::TryStrToFloat(t, v)) return v;
+  forms::TFormatSettings ponto = forms::FormatSettings();
+  ponto.DecimalSeparator = '.';
+  ponto.ThousandSeparator = ',';
+  if (forms::TryStrToFloat(t, v, ponto)) return v;
+  return 0;
+}
+double Numero(const QLineEdit* e) { return Numero(e->text().toStdString()); }
+
+bool SoDigitos(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::string PreencheZeros(const std::string& s, size_t largura) {
+  return s.size() >= largura ? s : std::string(largura - s.size(), '0') + s;
+}
+
+// Rounding half to even to an integer, as the system's Round does.
+double ArredondaPar(double v) { return std::nearbyint(v); }
+
+// One part of a weighing, decided before anything is dispatched.
+struct ParteProduto {
+  std::string codigo;     // product code of the part
+  bool composto = false;  // a component of a composition
+  double percentual = 0;
+  double sequencialProduto = 0;  // the composed product (component) or the product itself
+  char tipo = 'C';               // 'V' composed for shipping lists, 'C' composition or plain
+};
+
+struct ParteDecidida {
+  std::string codigo;  // the own box code, without the trailing "A"
+  double pesoItem = 0;
+  double sequencialComposto = 0;
+  bool produtoTerceiro = false;
+  bool informouCaixa = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Wiring.
+
+void TF_Recepcao_Produto_Detalhe::ConectaPesagem() {
+  forms::Connect(B_Pesagem, &QToolButton::clicked, this, [this] { B_PesagemClick(nullptr); });
+  forms::Connect(B_Produto, &QToolButton::clicked, this, [this] { B_ProdutoClick(); });
+  forms::Connect(btnNumeroCaixa, &QToolButton::clicked, this, [this] { btnNumeroCaixaClick(); });
+  forms::Events(edProduto).OnExit = [this] { edProdutoExit(); };
+  forms::Events(edProduto).OnKeyDown = [this](int& key, Qt::KeyboardModifiers) { edProdutoKeyDown(key); };
+  forms::Events(edtNumeroCaixa).OnExit = [this] { edtNumeroCaixaExit(); };
+  forms::Events(edtNumeroCaixa).OnKeyDown = [this](int& key, Qt::KeyboardModifiers) { edtNumeroCaixaKeyDown(key); };
+  // The group and family of the product, beneath their captions.
+  lblDescricaoGrupo = new QLabel(pnlProduto);
+  lblDescricaoGrupo->setObjectName(QStringLiteral("lblDescricaoGrupo"));
+  lblDescricaoFamilia = new QLabel(pnlProduto);
+  lblDescricaoFamilia->setObjectName(QStringLiteral("lblDescricaoFamilia"));
+  if (auto* g = qobject_cast<QGridLayout*>(pnlProduto->layout())) {
+    g->addWidget(lblDescricaoGrupo, 4, 0);
+    g->addWidget(lblDescricaoFamilia, 4, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small reads.
+
+double TF_Recepcao_Produto_Detalhe::BuscaProximaSequenceCaixa() {
+  db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.SetText("select /*PRG #315*/ veska_pcp.sq_numero_caixa.nextval caixa from dual");
+  q.Open();
+  return q.IsEmpty() ? 0 : q.FieldByName("caixa").AsFloat();
+}
+
+bool TF_Recepcao_Produto_Detalhe::ProdutoPesoPadraoAutomatico(const std::string& codigoProduto) {
+  if (FormaEntrada() == 'P') return false;
+  return Valor("SELECT COUNT(*) FROM veska_ven.produto WHERE codigo_produto = :codigo "
+               "AND permite_peso_padrao = 1 AND tipo_peso_padrao = 'A'",
+               {{"codigo", forms::Trim(codigoProduto)}})
+             .AsInteger() > 0;
+}
+
+bool TF_Recepcao_Produto_Detalhe::ProdutoInativoAlmoxarifado() {
+  const std::string almoxarifado = forms::Trim(Campo("Código Almoxarifado").AsString());
+  const std::string produto = Texto(edProduto);
+  const db::Variant ativo = Valor(
+      "SELECT e.ativo FROM veska_mat.estoque e, veska_ven.produto p WHERE e.codigo_material = p.codigo_material "
+      "AND p.codigo_produto = :produto AND e.codigo_almoxarifado = :almoxarifado",
+      {{"produto", produto}, {"almoxarifado", Numero(almoxarifado)}});
+  if (!ativo.IsNull() && ativo.AsInteger() != 0) return false;
+  ExibeMensagem("O almoxarifado " + almoxarifado + " não está ativo para o Produto " + produto +
+                    "! Verifique os dados no cadastro de Produto !",
+                14, false);
+  return true;
+}
+
+double TF_Recepcao_Produto_Detalhe::Redonda(double valor) {
+  const double f = valor - std::trunc(valor);
+  const double d = ArredondaPar(f * 10 + 0.0001);
+  return valor - f + d / 10;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tares.
+
+double TF_Recepcao_Produto_Detalhe::BuscaTaraCarretilha() {
+  p_pesoCarretilha = p_pesoGancheira = p_tara_embalagem = p_tara_caixa = p_tara_total_und = 0;
+  if (!Q_Parametros.Active()) {
+    Q_Parametros.ParamByName("codigo_empresa").SetAsInteger(lista_.Empresa());
+    Q_Parametros.Open();
+  }
+  if (!Q_Parametros.IsEmpty()) p_pesoCarretilha = Q_Parametros.FieldByName("tara_carretilha").AsFloat();
+  return p_pesoCarretilha;
+}
+
+double TF_Recepcao_Produto_Detalhe::CalculaTaraProduto(const std::string& codigoProduto) {
+  p_pesoCarretilha = 0;
+  p_pesoGancheira = 0;
+  const double qtdCaixa = cbGancheira->isChecked() ? SpinGancheira->value() : 1;
+  db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.Assign(std::vector<std::string>{
+      "SELECT p.tipo_classificacao, p.utiliza_gancheira, p.tara_gancheira, p.tara_carretilha,",
+      "       emb.plastico, nvl(emb.peso,0) peso_embalagem, emb.quantidade_embalagem,",
+      "       emb.embalagem_individual, emb.embalagem_coletiva,",
+      "       VESKA_VEN.PESO_BRUTO_PRODUTO(p.sequencial_produto, 0, :p_qtd_pc, :p_qtd_cx) tara_total,",
+      "       VESKA_VEN.PESO_BRUTO_PRODUTO(p.sequencial_produto, 0, :p_qtd_pc, :p_qtd_cx) - nvl(emb.peso,0) tara_embalagem",
+      "  FROM veska_ven.produto p, veska_ven.embalagem emb",
+      " WHERE emb.sequencial_embalagem(+) = p.sequencial_embalagem",
+      "   AND p.codigo_produto = :p_codigo_produto"});
+  q.ParamByName("p_codigo_produto").SetAsString(forms::Trim(codigoProduto));
+  q.ParamByName("p_qtd_pc").SetAsFloat(1);
+  q.ParamByName("p_qtd_cx").SetAsFloat(qtdCaixa);
+  q.Open();
+  if (q.IsEmpty()) {
+    p_tara_embalagem = p_tara_caixa = p_tara_total_und = 0;
+    return 0;
+  }
+  const double taraTotal = q.FieldByName("tara_total").AsFloat();
+  p_tara_embalagem = q.FieldByName("tara_embalagem").AsFloat() / qtdCaixa;
+  p_tara_caixa = q.FieldByName("peso_embalagem").AsFloat();
+  p_tara_total_und = taraTotal / qtdCaixa;
+  if (forms::UpperCase(forms::Trim(q.FieldByName("tipo_classificacao").AsString())) == "CCO") {
+    if (!Q_Parametros.Active()) {
+      Q_Parametros.ParamByName("codigo_empresa").SetAsInteger(lista_.Empresa());
+      Q_Parametros.Open();
+    }
+    auto parametro = [this](const char* campo) {
+      return Q_Parametros.IsEmpty() ? 0.0 : Q_Parametros.FieldByName(campo).AsFloat();
+    };
+    const double carretilha = q.FieldByName("tara_carretilha").AsFloat();
+    p_pesoCarretilha = carretilha > 0 ? carretilha : parametro("tara_carretilha");
+    if (q.FieldByName("utiliza_gancheira").AsInteger() == 1) {
+      const double gancheira = q.FieldByName("tara_gancheira").AsFloat();
+      p_pesoGancheira = gancheira > 0 ? gancheira : parametro("tara_gancheira");
+    }
+  }
+  return taraTotal + p_pesoCarretilha + p_pesoGancheira;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Product entry and lookup.
+
+void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
+  const std::string codigo = Texto(edProduto);
+  const double numero = Numero(codigo);
+  const char T = Tipo();
+  const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
+  const char M = forma.empty() ? 0 : forma[0];
+  const int casasPeso = edPeso->property("casasDecimais").isValid() ? edPeso->property("casasDecimais").toInt() : 3;
+  auto poePeso = [&](QLineEdit* e, double v, int casas) {
+    e->setText(QString::fromStdString(forms::FormatFloat(casas == 1 ? "0.0" : "0.000", v)));
+  };
+  auto volta = [&] {
+    if (forms::CanFocus(edProduto)) SetActiveControl(edProduto);
+  };
+  double sequencial = 0;
+  if (numero <= 0) {
+    L_Produto->clear();
+    peso_minimo = 0;
+  } else {
+    // 2
+    if (T == 'C' && ProdutoPesoPadraoAutomatico(codigo)) {
+      ExibeMensagem("Esse produto está configurado como Peso Padrão Automático. Não é permitido fazer a entrada com "
+                    "uma forma diferente de Peso Padrão! Verifique as Informações Complementares do Produto",
+                    16, false);
+      return;
+    }
+    // 3
+    db::Variant seq;
+    if (T != 'R' && M != 'P') {
+      seq = Valor("SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :codigo",
+                  {{"codigo", codigo}});
+    } else if (T != 'R') {
+      db::TQuery q;
+      q.DatabaseName = "Data_Base";
+      q.SQL.SetText(
+          "SELECT sequencial_produto, codigo_produto, permite_peso_padrao, tipo_peso_padrao, "
+          "NVL(TARA_PRODUCAO, 0) + NVL(TARA_CARRETILHA, 0) + NVL(TARA_GANCHEIRA, 0) TARA_TOTAL, peso_liquido "
+          "FROM veska_ven.produto WHERE codigo_produto = :codigo AND permite_peso_padrao = 1 "
+          "AND tipo_peso_padrao = 'A'");
+      q.ParamByName("codigo").SetAsString(codigo);
+      q.Open();
+      if (q.IsEmpty()) {
+        forms::MessageDlg("Este Produto não está marcado como Peso Padrão Automático! Verifique as Informações "
+                          "Complementares no Cadastro do Produto!",
+                          forms::mtWarning, {forms::mbOK});
+        poePeso(edPeso, 0, casasPeso);
+        poePeso(edtTara, 0, 3);
+        volta();
+        return;
+      }
+      seq = q.FieldByName("sequencial_produto").Value();
+      poePeso(edPeso, q.FieldByName("peso_liquido").AsFloat(), casasPeso);
+      poePeso(edtTara, q.FieldByName("TARA_TOTAL").AsFloat(), 3);
+    } else {
+      seq = Valor(
+          "SELECT p.sequencial_produto FROM veska_ven.produto p WHERE p.codigo_produto = :codigo AND EXISTS "
+          "(SELECT 1 FROM veska_pcp.recepcao_item_rastreado r WHERE r.sequencial_produto = p.sequencial_produto "
+          "AND r.id_recepcao_produto = :recepcao)",
+          {{"codigo", codigo}, {"recepcao", Campo("ID_RECEPCAO_PRODUTO").AsFloat()}});
+      if (seq.IsNull()) {
+        ExibeMensagem("Produto não existe no mapeamento de rastreabilidade!\r\rPressione <F3> para consultar os "
+                      "produtos válidos.",
+                      12, false);
+        volta();
+        return;
+      }
+    }
+    if (!seq.IsNull()) {
+      // 4
+      db::TQuery p;
+      p.DatabaseName = "Data_Base";
+      p.SQL.SetText(
+          "SELECT p.descricao, p.sequencial_produto, NVL(p.PESO_BRUTO * 0.15,0) peso_minimo, "
+          "p.apuracao_quantidade_expedida, p.forma_movimentacao, NVL(p.utiliza_gancheira, 0) utiliza_gancheira, "
+          "NVL(p.quantidade_caixa_pallet, 0) quantidade_caixa_pallet, g.descricao grupo, f.descricao familia, "
+          "NVL(l.carne_com_osso, 0) carne_com_osso "
+          "FROM veska_ven.produto p, veska_mat.material m, veska_mat.grupo g, veska_mat.familia f, veska_ven.linha l "
+          "WHERE m.codigo_material(+) = p.codigo_material AND g.codigo_grupo(+) = m.codigo_grupo "
+          "AND f.codigo_familia(+) = m.codigo_familia AND l.codigo_linha(+) = p.codigo_linha "
+          "AND p.sequencial_produto = :seq");
+      p.ParamByName("seq").SetValue(seq);
+      p.Open();
+      sequencial = seq.AsFloat();
+      L_Produto->setText(QString::fromStdString(p.FieldByName("descricao").AsString()));
+      peso_minimo = p.FieldByName("peso_minimo").AsFloat();
+      v_apuracao_estoque = p.FieldByName("apuracao_quantidade_expedida").AsFloat();
+      produto_utiliza_rfid = forms::UpperCase(p.FieldByName("forma_movimentacao").AsString()) == "R";
+      if (produto_utiliza_rfid && !terminal_utiliza_rfid) {
+        forms::MessageDlg("Este produto tem a forma de movimentação configurada para utilizar RFID, \r\nporém o "
+                          "terminal não está parametrizado para uso de Leitor RFID. Verifique!",
+                          forms::mtWarning, {forms::mbOK});
+        poePeso(edPeso, 0, casasPeso);
+        poePeso(edtTara, 0, 3);
+        volta();
+        return;
+      }
+      // 5
+      if (numero != codigoPesagemAntigo) {
+        poePeso(edtTara, forms::UpperCase(forms::Trim(v_tara_recepcao)) == "P" ? CalculaTaraProduto(codigo) : 0, 3);
+        codigoPesagemAntigo = numero;
+      }
+      lblDescricaoGrupo->setText(QString::fromStdString(p.FieldByName("grupo").AsString()));
+      lblDescricaoFamilia->setText(QString::fromStdString(p.FieldByName("familia").AsString()));
+      vUtilizaGancheira = p.FieldByName("utiliza_gancheira").AsInteger() == 1;
+      vQuantidadePecaGancheira = static_cast<int>(p.FieldByName("quantidade_caixa_pallet").AsInteger());
+      const bool umaCasa = vArredondaPesoGancheira == 1 &&
+                           (cbGancheira->isChecked() || p.FieldByName("carne_com_osso").AsInteger() == 1);
+      edPeso->setProperty("casasDecimais", umaCasa ? 1 : 3);
+    } else {
+      // 6: the handler goes on.
+      ExibeMensagem("Produto não encontrado!", 24, false);
+    }
+    // 7: a blocked material.
+    const db::Variant tipoBloqueio = Valor(
+        "SELECT h.tipo FROM veska_mat.historico_bloqueio_material h, veska_ven.produto p "
+        "WHERE h.codigo_material = p.codigo_material AND p.codigo_produto = :codigo "
+        "ORDER BY h.data DESC",
+        {{"codigo", codigo}});
+    if (!tipoBloqueio.IsNull() && forms::UpperCase(tipoBloqueio.AsString()) == "B") {
+      const bool caixa = ActiveControl() == edtNumeroCaixa;
+      forms::MessageDlg("Não é possível realizar esta operação com um material bloqueado !", forms::mtError,
+                        {forms::mbOK});
+      for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPeso, edPecas}) e->clear();
+      QLineEdit* foco = caixa ? edtNumeroCaixa : edProduto;
+      if (forms::CanFocus(foco)) SetActiveControl(foco);
+      forms::Abort();
+    }
+  }
+  // 8
+  DefineLayoutEtiqueta(sequencial);
+  SpinGancheira->setValue(UsaEtiquetaGancheira() ? std::max(1, vQuantidadePecaGancheira) : 1);
+  HabilitaCamposPesagem();
+}
+
+void TF_Recepcao_Produto_Detalhe::edProdutoKeyDown(int& key) {
+  if (key == Qt::Key_F3) B_ProdutoClick();
+}
+
+void TF_Recepcao_Produto_Detalhe::B_ProdutoClick() {
+  if (forms::CanFocus(edProduto)) SetActiveControl(edProduto);
+  std::string sql =
+      "SELECT p.descricao_faturamento \"Produto\", p.codigo_produto \"Código\" FROM veska_ven.produto p";
+  if (Tipo() == 'R')
+    sql += " WHERE EXISTS (SELECT 1 FROM veska_pcp.recepcao_item_rastreado r WHERE r.sequencial_produto = "
+           "p.sequencial_produto AND r.id_recepcao_produto = " +
+           forms::FormatFloat("0", Campo("ID_RECEPCAO_PRODUTO").AsFloat()) + ")";
+  const db::Variant v = F_PesquisaGlobal5->Open(sql, 2, 1, 1, pgWordSearch, "");
+  if (v.IsNull()) return;
+  edProduto->setText(QString::fromStdString(v.AsString()));
+  edProdutoExit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Box number field.
+
+void TF_Recepcao_Produto_Detalhe::edtNumeroCaixaExit() {
+  const std::string caixa = Texto(edtNumeroCaixa);
+  if (!caixa.empty()) {
+    if (ParametroLista("ATIVA_CONTROLE_LOG_ETIQUETA") == 1)
+      GravaLogLeituraEtiqueta(Campo("ID_RECEPCAO_PRODUTO").AsString(), caixa, nomeTerminal, RECEPCAO);
+    if (LocalizaCaixaConsistencia(FormaEntradaIndice(), caixa) && !edPeso->isEnabled() && Numero(edPeso) != 0)
+      B_PesagemClick(nullptr);
+  } else {
+    for (QLabel* l : {L_Produto, lblDescricaoGrupo, lblDescricaoFamilia}) l->clear();
+    for (QWidget* w : {static_cast<QWidget*>(edProduto), static_cast<QWidget*>(edPeso),
+                       static_cast<QWidget*>(edPecas), static_cast<QWidget*>(B_Produto)})
+      w->setEnabled(true);
+  }
+  VerificaObrigaNumeroCaixa();
+}
+
+void TF_Recepcao_Produto_Detalhe::edtNumeroCaixaKeyDown(int& key) {
+  if (key == Qt::Key_F3) btnNumeroCaixaClick();
+}
+
+void TF_Recepcao_Produto_Detalhe::btnNumeroCaixaClick() {
+  if (forms::CanFocus(edtNumeroCaixa)) SetActiveControl(edtNumeroCaixa);
+  std::string sql =
+      "SELECT c.numero_caixa \"Caixa\", p.codigo_produto \"Produto\", p.descricao \"Descrição\", c.peso \"Peso\" "
+      "FROM veska_ven.consistencia_item_recepcao c, veska_ven.produto p "
+      "WHERE p.sequencial_produto = c.sequencial_produto AND c.id_item_recepcao_produto IS NULL";
+  // Document numbers go into the text as numbers, the series as a quoted literal.
+  auto numeroCampo = [this](const char* campo, double& n) {
+    const db::TField& f = Campo(campo);
+    n = f.IsNull() ? 0 : Numero(f.AsString());
+    return !f.IsNull() && n != 0;
+  };
+  double n = 0;
+  switch (forms::UpperCase(Campo("TIPO_DOCUMENTO").AsString()).c_str()[0]) {
+    case 'R':
+      if (!numeroCampo("NUMERO_ROMANEIO", n)) {
+        ExibeMensagem("Informe o Romaneio antes!", 22, false);
+        if (forms::CanFocus(dbRomaneio)) SetActiveControl(dbRomaneio);
+        return;
+      }
+      sql += " AND c.sequencial_romaneio = " + forms::FormatFloat("0", n);
+      break;
+    case 'P':
+      if (!numeroCampo("SEQUENCIAL_PEDIDO_EXPORTACAO", n)) {
+        ExibeMensagem("Informe o Pedido Exportação antes!", 22, false);
+        if (forms::CanFocus(dbPedExportacao)) SetActiveControl(dbPedExportacao);
+        return;
+      }
+      sql += " AND c.sequencial_pedido = " + forms::FormatFloat("0", n);
+      break;
+    case 'N': {
+      numeroCampo("Número Nota Entrada", n);
+      std::string serie = Campo("Série").AsString();
+      std::string aspas;
+      for (char c : serie) aspas += c == '\'' ? std::string("''") : std::string(1, c);
+      sql += " AND c.numero_nota_saida = " + forms::FormatFloat("0", n) + " AND c.serie = '" + aspas + "'";
+      break;
+    }
+    default:
+      break;
+  }
+  const db::Variant v = F_PesquisaGlobal5->Open(sql, 1, 2, 3, pgWordSearch, "");
+  if (v.IsNull()) return;
+  edtNumeroCaixa->setText(QString::fromStdString(v.AsString()));
+  edtNumeroCaixaExit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The confirm.
+
+void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject* sender) {
+  const bool doSeparador = sender == &ComDataPacketBalanca;
+  const bool pedidoPeso = parametroPeriferico.protocoloBalancaPrix == 1;
+  // Always at the end: automatic weighing in mode "Balança" waits for an empty scale again.
+  struct Fim {
+    TF_Recepcao_Produto_Detalhe& w;
+    ~Fim() {
+      if (w.cbPesoAutomatico->isChecked() && w.FormaEntrada() == 'B') {
+        w.B_Pesagem->setEnabled(false);
+        w.NovaPesagem = false;
+      }
+    }
+  } fim{*this};
+  // 1: the product of a weight-range category comes from the weight.
+  const db::TField& categoria = Campo("CODIGO_CATEGORIA");
+  const double codigoCategoria = categoria.IsNull() ? 0 : categoria.AsFloat();
+  if (codigoCategoria != 0 && CategoriaPorFaixaPeso(codigoCategoria)) {
+    const double digitado = Numero(edPeso);
+    const db::Variant produto = Valor(
+        "SELECT p.codigo_produto FROM veska_ven.categoria_recepcao_faixa_peso f, "
+        "veska_ven.categoria_recepcao_produto c, veska_ven.produto p "
+        "WHERE c.id_categoria_recepcao_produto = f.id_categoria_recepcao_produto "
+        "AND p.sequencial_produto = f.sequencial_produto AND c.codigo_categoria = :codigo_categoria "
+        "AND f.peso_ate >= :peso_balanca ORDER BY f.peso_ate",
+        {{"codigo_categoria", codigoCategoria}, {"peso_balanca", digitado}});
+    if (produto.IsNull()) {
+      ExibeMensagem("Atenção! Faixa de Peso não localizada na Categoria de Recepção de Produtos " +
+                        forms::FormatFloat("0", codigoCategoria) + "para o peso " + Texto(edPeso),
+                    22, false);
+      return;
+    }
+    edProduto->setText(QString::fromStdString(produto.AsString()));
+    edProdutoExit();
+    const double tara = CalculaTaraProduto(produto.AsString());
+    edtTara->setText(QString::fromStdString(forms::FormatFloat("0.000", tara)));
+    // A typed weight is the operator's; only a scale reading replaces it.
+    if (FormaEntrada() == 'M')
+      SetPesoDigitado(digitado);
+    else
+      SetPesoDigitado(PesoFaixaPeso(tara));
+  }
+  // 2
+  VerificaAlmoxarifadoNota();
+  // 3: with the weight-request protocol a click only asks the scale for a weight.
+  if (pedidoPeso && !doSeparador) {
+    SolicitaPesagem();
+    return;
+  }
+  // 4
+  ValidaNumeroNotaTransferencia();
+  contadorPesagens = 0;
+  // 5
+  const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
+  if (forma == "P" && cbImprimeEtq->isChecked()) {
+    auto dialogo = std::make_unique<TF_Recepcao_Produto_Quantidade_Etiqueta>(this);
+    F_Recepcao_Produto_Quantidade_Etiqueta = dialogo.get();
+    struct Solta {
+      ~Solta() { F_Recepcao_Produto_Quantidade_Etiqueta = nullptr; }
+    } solta;
+    dialogo->ShowModal();
+    return;
+  }
+  ExecutaPesagemProduto();
+  // The scale is given time to settle before the next request; the window stays responsive.
+  if (pedidoPeso && ProdutoInformado()) AguardaPesagem();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The weighing.
+
+bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
+  // A click or a frame handled while a weighing waits for a dialog does not start another one.
+  if (executandoPesagem) return false;
+  executandoPesagem = true;
+  struct Libera {
+    bool& b;
+    ~Libera() { b = false; }
+  } libera{executandoPesagem};
+
+  const char T = Tipo();
+  const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
+  const char M = forma.empty() ? 0 : forma[0];
+  const int I = FormaEntradaIndice();
+  auto zeraPeso = [this] { edPeso->setText(QString::fromStdString(forms::FormatFloat("0.000", 0))); };
+
+  // 1: the transfer box held until its weight is confirmed.
+  if (T == 'E' && I == 0 && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
+    if (!vconfirmou_peso_transferencia) {
+      const double peso = Numero(edPeso);
+      if (peso <= 0) {
+        // Never stored without a weight: the box stays held until a weight is confirmed.
+        ExibeMensagem("Peso inválido para a caixa em transferência!\rColoque a caixa na balança e confirme o peso.",
+                      19, false);
+        return false;
+      }
+      GravaItemRecepcao(v_qtdEtiquetasT, v_tmh_NumeroCaixaT, v_numero_caixaT, peso, v_sequencial_produtoT,
+                        v_quantidadeT, v_tara_totalT, v_tara_embalagemT, v_tara_caixaT, v_data_producaoT,
+                        v_DestinoRecepcaoT, v_Id_IdiomaT, v_ImprimirEtiquetaT, v_PalletizarAutomaticoT);
+      vconfirmou_peso_transferencia = true;
+      FocaCodigoBarras();
+      for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas}) e->clear();
+      zeraPeso();
+      B_Pesagem->setEnabled(false);
+    }
+    return false;
+  }
+
+  // 2: validity against slaughter date.
+  if (cxDataValidade->isVisibleTo(this) && !Texto(cxDataValidade).empty()) {
+    forms::TDateTime abate = 0, validade = 0;
+    if (Texto(cxDataAbate).empty() || !forms::TryStrToDate(Texto(cxDataAbate), abate))
+      abate = forms::DateOf(DataHoraServidor());
+    if (forms::TryStrToDate(Texto(cxDataValidade), validade) && validade < abate) {
+      forms::MessageDlg("Operação Não Permitida! A Data Validade deve ser maior ou igual a Data Abate.",
+                        forms::mtError, {forms::mbOK});
+      if (forms::CanFocus(cxDataValidade)) SetActiveControl(cxDataValidade);
+      return false;
+    }
+  }
+
+  // 3: the parts of the product.
+  const std::string produtoDigitado = Texto(edProduto);
+  std::vector<ParteProduto> partes;
+  {
+    db::TQuery q;
+    q.DatabaseName = "Data_Base";
+    q.SQL.SetText(
+        "SELECT 'V' tipo, 1 produto_composto, p.romaneio_composicao, c.codigo_almoxarifado, c.quantidade, "
+        "c.baixa_estoque, c.percentual_peso, p.sequencial_produto, f.codigo_produto "
+        "FROM veska_ven.produto p, veska_ven.composicao c, veska_ven.produto f "
+        "WHERE c.sequencial_produto = p.sequencial_produto AND f.sequencial_produto = c.sequencial_produto_composicao "
+        "AND p.romaneio_composicao = 0 AND p.codigo_produto = :codigo_produto ORDER BY f.codigo_produto");
+    q.ParamByName("codigo_produto").SetAsString(produtoDigitado);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+      partes.push_back({q.FieldByName("codigo_produto").AsString(), true, q.FieldByName("percentual_peso").AsFloat(),
+                        q.FieldByName("sequencial_produto").AsFloat(), 'V'});
+  }
+  if (partes.empty() && T == 'E') {
+    db::TQuery q;
+    q.DatabaseName = "Data_Base";
+    q.SQL.SetText(
+        "SELECT f.codigo_produto, c.percentual_peso, p.sequencial_produto "
+        "FROM veska_ven.produto p, veska_ven.composicao c, veska_ven.produto f "
+        "WHERE c.sequencial_produto = p.sequencial_produto AND f.sequencial_produto = c.sequencial_produto_composicao "
+        "AND p.codigo_produto = :codigo_produto ORDER BY f.codigo_produto");
+    q.ParamByName("codigo_produto").SetAsString(produtoDigitado);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+      partes.push_back({q.FieldByName("codigo_produto").AsString(), true, q.FieldByName("percentual_peso").AsFloat(),
+                        q.FieldByName("sequencial_produto").AsFloat(), 'C'});
+  }
+  if (partes.empty()) {
+    const db::Variant seq = Valor("SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :c",
+                                  {{"c", produtoDigitado}});
+    if (!seq.IsNull()) partes.push_back({produtoDigitado, false, 0, seq.AsFloat(), 'C'});
+  }
+  if (partes.empty()) return false;
+
+  // 4: every part is checked and its code composed before the first is dispatched, so that a
+  // refusal leaves nothing of the box received.
+  const std::string almoxarifado = forms::Trim(Campo("Código Almoxarifado").AsString());
+  const int empresa = lista_.Empresa();
+  const forms::TDateTime dataRecepcao = Campo("Data Recepção").AsFloat();
+  std::string baseComposicao;  // the 13-digit number shared by the parts composed for shipping lists
+  std::vector<ParteDecidida> decididas;
+  for (const ParteProduto& parte : partes) {
+    const std::string& c = parte.codigo;
+    ParteDecidida d;
+    // 4.1
+    if (ProdutoInativoAlmoxarifado()) return false;
+    // 4.2
+    if (M != 'P') {
+      NovaPesagem = false;
+      SetLedProduto(false);
+      B_Pesagem->setEnabled(false);
+      vProdutoTerceiro = false;
+    }
+    // 4.3
+    const double pesoTela = Numero(edPeso);
+    if (pesoTela <= 0) return false;
+    // 4.4: traced pieces.
+    if (T == 'R') {
+      if (F_Recepcao_Produto_Sequencia->ShowModal() != forms::mrOk) {
+        if (forms::CanFocus(edProduto)) SetActiveControl(edProduto);
+        return false;
+      }
+      const int sequencia = F_Recepcao_Produto_Sequencia->Sequencia();
+      const int banda = F_Recepcao_Produto_Sequencia->Banda();
+      const forms::TDateTime dataPrompt = F_Recepcao_Produto_Sequencia->DataAbate();
+      const double recepcao = Campo("ID_RECEPCAO_PRODUTO").AsFloat();
+      const db::Variant sequencialTipado =
+          Valor("SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", produtoDigitado}});
+      db::TQuery r;
+      r.DatabaseName = "Data_Base";
+      r.SQL.SetText(
+          "SELECT id_recepcao_item_rastreado, data_abate FROM veska_pcp.recepcao_item_rastreado "
+          "WHERE id_recepcao_produto = :recepcao AND sequencia_abate = :sequencia AND banda = :banda "
+          "AND sequencial_produto = :produto AND TRUNC(data_abate) = TRUNC(:data_abate)");
+      r.ParamByName("recepcao").SetAsFloat(recepcao);
+      r.ParamByName("sequencia").SetAsInteger(sequencia);
+      r.ParamByName("banda").SetAsInteger(banda);
+      r.ParamByName("produto").SetValue(sequencialTipado);
+      r.ParamByName("data_abate").SetAsDateTime(dataPrompt);
+      r.Open();
+      const std::string textoData = forms::DateToStr(dataPrompt);
+      auto paraPeso = [this] {
+        if (forms::CanFocus(edPeso)) SetActiveControl(edPeso);
+        AtivaPesagem();
+      };
+      if (r.IsEmpty()) {
+        ExibeMensagem("Sequencia " + std::to_string(sequencia) + " - " + std::to_string(banda) + " - " + textoData +
+                          " da peça não foi encontrada no mapa de rastreabilidade!",
+                      14, false);
+        paraPeso();
+        return false;
+      }
+      RastrSequencia = sequencia;
+      RastrBanda = banda;
+      RastrID = r.FieldByName("id_recepcao_item_rastreado").AsFloat();
+      data_abate = r.FieldByName("data_abate").AsFloat();
+      db::TQuery ja;
+      ja.DatabaseName = "Data_Base";
+      ja.SQL.SetText(
+          "SELECT COUNT(*) quantos, MAX(r.data_abate) data_abate FROM veska_ven.item_recepcao_produto i, "
+          "veska_pcp.recepcao_item_rastreado r WHERE r.id_recepcao_item_rastreado = i.id_recepcao_item_rastreado "
+          "AND i.id_recepcao_produto = :recepcao AND i.sequencia_rastreabilidade = :sequencia AND i.banda = :banda "
+          "AND i.sequencial_produto = :produto AND TRUNC(r.data_abate) = TRUNC(:data_abate) "
+          "GROUP BY r.data_abate");
+      ja.ParamByName("recepcao").SetAsFloat(recepcao);
+      ja.ParamByName("sequencia").SetAsInteger(sequencia);
+      ja.ParamByName("banda").SetAsInteger(banda);
+      ja.ParamByName("produto").SetValue(sequencialTipado);
+      ja.ParamByName("data_abate").SetAsDateTime(dataPrompt);
+      ja.Open();
+      if (!ja.IsEmpty() && ja.FieldByName("quantos").AsInteger() > 0) {
+        paraPeso();
+        const db::TField& dataAchada = r.FieldByName("data_abate");
+        if (!dataAchada.IsNull() && forms::DateOf(dataAchada.AsFloat()) != forms::DateOf(dataPrompt))
+          ExibeMensagem("A peça com a sequencia " + std::to_string(sequencia) + "-" + std::to_string(banda) +
+                            " não encontrada na data de abate " + forms::DateToStr(dataPrompt) + "!",
+                        14, false);
+        else
+          ExibeMensagem("A peça sequencia " + std::to_string(sequencia) + "-" + std::to_string(banda) + "-" +
+                            textoData + " já foi recepcionada! !",
+                        14, false);
+        return false;
+      }
+    }
+    // 4.5
+    if (cbGancheira->isChecked()) peso_item = pesoTela;
+    // 4.6
+    d.produtoTerceiro =
+        Valor("SELECT COUNT(*) FROM veska_ven.produto p, veska_ven.linha l WHERE l.codigo_linha = p.codigo_linha "
+              "AND l.produto_terceiro = 1 AND p.codigo_produto = :c",
+              {{"c", c}})
+            .AsInteger() > 0;
+    vProdutoTerceiro = d.produtoTerceiro;
+    // 4.7: the product's EAN for the list's company.
+    const db::Variant eanLido = Valor(
+        "SELECT e.codigo_barra FROM veska_ven.produto_ean e, veska_ven.produto p "
+        "WHERE e.sequencial_produto = p.sequencial_produto AND p.codigo_produto = :c AND e.codigo_empresa = :empresa",
+        {{"c", c}, {"empresa", empresa}});
+    if (eanLido.IsNull()) {
+      ExibeMensagem("Código EAN do produto " + c + " não cadastrado para a empresa " + std::to_string(empresa) + "!" +
+                        "\r" + "Acesse o cadastro de Produtos e cadastre para continuar!",
+                    19, false);
+      forms::Abort();
+    }
+    const std::string ean = PreencheZeros(forms::Trim(eanLido.AsString()), 13);
+    // 4.8: the box number.
+    std::string b = Texto(edtNumeroCaixa);
+    if (!b.empty()) {
+      d.informouCaixa = true;
+    } else {
+      const double sequencia = BuscaProximaSequenceCaixa();
+      if (sequencia == 0) {
+        forms::Application::MessageBox("Problemas ao gerar um número de caixa novo.\r\nProcesso abortado!",
+                                       kAdvertencia, forms::MB_OK | forms::MB_ICONERROR);
+        forms::Abort();
+      }
+      b = forms::FormatFloat("00000000", sequencia) + CodigoFabrica;
+    }
+    informouCaixa = d.informouCaixa;
+    // 4.9: the weight of the part.
+    double w = 0;
+    if (!parte.composto && parte.tipo == 'C') {
+      peso_item = pesoTela;
+      w = pesoTela;
+      d.sequencialComposto = 0;
+    } else {
+      peso_item = pesoTela * parte.percentual / 100;
+      w = peso_item;
+      d.sequencialComposto = parte.sequencialProduto;
+    }
+    vSequencial_produto_composto = d.sequencialComposto;
+    d.pesoItem = peso_item;
+    // 4.10: the piece weight.
+    auto porPeca = [this](double v) {
+      return vArredondaPesoGancheira == 1 ? Redonda(v) : ArredondaPar(v * 1000) / 1000;
+    };
+    if (cbGancheira->isChecked()) {
+      w = porPeca(peso_item / std::max(1, SpinGancheira->value()));
+    } else if (Valor("SELECT COUNT(*) FROM veska_ven.produto p, veska_ven.linha l WHERE l.codigo_linha = p.codigo_linha "
+                     "AND l.carne_com_osso = 1 AND p.codigo_produto = :c",
+                     {{"c", c}})
+                   .AsInteger() > 0) {
+      w = porPeca(w);
+    }
+    // 4.11: parts of a product composed for shipping lists share one base number.
+    bool rc = false;
+    if (d.sequencialComposto != 0 &&
+        !Valor("SELECT sequencial_produto FROM veska_ven.produto WHERE sequencial_produto = :s "
+               "AND romaneio_composicao = 0",
+               {{"s", d.sequencialComposto}})
+             .IsNull()) {
+      const db::Variant tipoPeca = Valor("SELECT tipo_peca FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", c}});
+      if (tipoPeca.IsNull() || forms::Trim(tipoPeca.AsString()).empty()) {
+        const std::string descricao =
+            Valor("SELECT descricao FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", c}}).AsString();
+        throw forms::Exception("Atenção! É necessário informar o Tipo Peça no Cadastro do Produto " + c + " - " +
+                               descricao);
+      }
+      if (baseComposicao.empty()) {
+        if (!SoDigitos(b) || b.size() > 13) {
+          ExibeMensagem("Número de caixa inválido: " + b + "!\rInforme somente números, com até 13 dígitos.", 19,
+                        false);
+          return false;
+        }
+        baseComposicao = PreencheZeros(b, 13);
+      }
+      b = "RC" + baseComposicao + forms::Trim(tipoPeca.AsString());
+      rc = true;
+    }
+    // 4.12: the own box code. A box number or weight that does not fit its field is refused:
+    // it would give a code of another length.
+    std::string campoCaixa = b;
+    if (!rc) {
+      const size_t largura = CodigoFabrica.empty() ? 8 : 11;
+      if (!SoDigitos(b) || b.size() > largura) {
+        ExibeMensagem("Número de caixa inválido: " + b + "!\rInforme somente números, com até " +
+                          std::to_string(largura) + " dígitos.",
+                      19, false);
+        return false;
+      }
+      campoCaixa = PreencheZeros(b, largura);
+    }
+    const double gramas = std::round(w * 1000);
+    if (gramas < 0 || gramas > kMaiorPesoGramas) {
+      ExibeMensagem("Peso " + forms::FormatFloat("0.000", w) +
+                        " não cabe no código de barras da caixa!\rO peso deve estar entre 0,000 e 9.999,999 kg.",
+                    19, false);
+      return false;
+    }
+    d.codigo = campoCaixa + AlinhaDireita(ean, 13) + forms::FormatFloat("0000000", gramas) + "3" +
+               forms::FormatDateTime("yymmdd", dataRecepcao) + "01";
+    decididas.push_back(std::move(d));
+  }
+
+  // 13-14: every part in one unit of work; a part the dispatcher refuses undoes the whole box.
+  db::Session& sessao = db::TDatabase::Find("Data_Base")->GetSession();
+  bool resultado = false;
+  {
+    db::UnitOfWork trabalho(sessao);
+    for (size_t k = 0; k < decididas.size(); ++k) {
+      const ParteDecidida& d = decididas[k];
+      if (k + 1 == decididas.size() && M != 'P') zeraPeso();
+      peso_item = d.pesoItem;
+      vSequencial_produto_composto = d.sequencialComposto;
+      vProdutoTerceiro = d.produtoTerceiro;
+      informouCaixa = d.informouCaixa;
+      resultado = DespachoCodigo ? DespachoCodigo(d.codigo, true) : TrataCodigoBarras(d.codigo, true);
+      informouCaixa = false;
+      if (!resultado) break;
+    }
+    if (resultado)
+      trabalho.Commit();
+    else
+      trabalho.Rollback();
+  }
+  if (edProduto->isEnabled()) {
+    AtivaPesagem();
+  } else {
+    for (QLineEdit* e : {edtNumeroCaixa, edProduto, edPecas}) e->clear();
+    for (QLabel* l : {L_Produto, lblDescricaoGrupo, lblDescricaoFamilia}) l->clear();
+    if (forms::CanFocus(edtNumeroCaixa)) SetActiveControl(edtNumeroCaixa);
+  }
+  return resultado;
+}

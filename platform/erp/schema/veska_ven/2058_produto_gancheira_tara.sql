@@ -1,0 +1,3 @@
+-- Whether a product goes on hook racks, and its production tare per piece.
+ALTER TABLE VESKA_VEN.PRODUTO ADD UTILIZA_GANCHEIRA NUMBER(1) DEFAULT 0;
+ALTER TABLE VESKA_VEN.PRODUTO ADD TARA_PRODUCAO NUMBER(15,3);

@@ -1,0 +1,54 @@
+#pragma once
+// TF_Recepcao_Produto_Quantidade_Etiqueta: the label quantity of a standard-weight product. The
+// operator gives a number of labels and the dialog runs that many complete weighings of the
+// detail window's current entry, one after the other; the company's production parameters give
+// the largest quantity of one print (0: no limit), which is also the proposed quantity.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QToolButton>
+#include <string>
+
+#include "base/C_Filter5.h"
+#include "db/TQuery.h"
+#include "forms/NumEdit.h"
+
+class TF_Recepcao_Produto_Quantidade_Etiqueta : public TFilter5 {
+  Q_OBJECT
+
+ public:
+  explicit TF_Recepcao_Produto_Quantidade_Etiqueta(QWidget* owner = nullptr);
+
+  db::TQuery Q_Parametros;
+  QToolButton* SpeedButton3;  // "&Detalhe"
+  QLabel* Label1;             // the caption "Quantidade"
+  TNumEdit* nedQtdEtq;
+  QLabel* Label2;  // empty, centred
+  QProgressBar* Gauge1;
+  QLabel* BarEtiquetas;  // status line
+  QMenu* PopupMenu1;
+  QAction* Ok1;
+  QAction* Cancela1;
+
+  void FormShow();
+  void Q_ParametrosBeforeOpen();
+  void Q_ParametrosAfterOpen();
+  void nedQtdEtqExit();
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void SpeedButton1Click();
+
+  // The largest quantity of one print; 0 when there is none.
+  int Maximo() const;
+
+  static constexpr const char* kSucesso = "Etiquetas geradas com sucesso!";
+  static constexpr const char* kFalha = "Falha ao gerar as etiquetas!";
+
+ private:
+  // Refuses a quantity above the maximum with the warning; false when refused.
+  bool DentroDoMaximo(double quantidade);
+};
+
+// The dialog while the detail window shows it (null otherwise).
+extern TF_Recepcao_Produto_Quantidade_Etiqueta* F_Recepcao_Produto_Quantidade_Etiqueta;
