@@ -31,8 +31,6 @@ void RegisterBoxReadingPackages();
 void RegisterDivergencePackages();
 // The reversal routine (VESKA_VEN.PKG_ESTORNO_RECEPCAO), part of RegisterPackages.
 void RegisterReversalPackages();
-// VESKA_VEN.PESO_BRUTO_PRODUTO, read by the return-to-stock window.
-void RegisterReturnToStockPackages();
 
 // The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
 // its ORA- code, else its first message with the ORA- codes and schema names removed.

@@ -169,7 +169,6 @@ void Register() {
   RegisterBoxReadingPackages();
   RegisterDivergencePackages();
   RegisterReversalPackages();
-  RegisterReturnToStockPackages();
 }
 
 }  // namespace

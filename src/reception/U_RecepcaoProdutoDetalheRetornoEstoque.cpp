@@ -399,9 +399,9 @@ TF_RecepcaoProdutoDetalheRetornoEstoque::TF_RecepcaoProdutoDetalheRetornoEstoque
       " ORDER BY l.id_lote_entrada DESC"});
   Q_LinhaProduto.DatabaseName = "Data_Base";
   Q_LinhaProduto.SQL.SetText(
-      "SELECT l.sequencial_linha SEQUENCIAL_LINHA, l.origem ORIGEM, l.valida_palletizacao_expedicao "
+      "SELECT l.codigo_linha CODIGO_LINHA, l.origem ORIGEM, l.valida_palletizacao_expedicao "
       "VALIDA_PALLETIZACAO_EXPEDICAO, p.sequencial_produto SEQUENCIAL_PRODUTO FROM veska_ven.linha l, "
-      "veska_ven.produto p WHERE l.sequencial_linha = p.sequencial_linha AND p.sequencial_produto = :sequencial_produto");
+      "veska_ven.produto p WHERE l.codigo_linha = p.codigo_linha AND p.sequencial_produto = :sequencial_produto");
   Q_AddItemRecepcao.DatabaseName = "Data_Base";
   Q_AddItemRecepcao.SQL.Assign(std::vector<std::string>{
       "INSERT /*PRG #000*/ INTO veska_ven.item_recepcao_produto (id_item_recepcao_produto, id_recepcao_produto,",
@@ -1459,7 +1459,7 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ExecutaPesagemProduto() {
   vPesoItem = carga;
   const int caixas = ckbGancheira->isChecked() ? std::max(1, SpinGancheira->value()) : 1;
   const bool comOsso =
-      Valor("SELECT COUNT(*) FROM veska_ven.produto p, veska_ven.linha l WHERE l.sequencial_linha = p.sequencial_linha "
+      Valor("SELECT COUNT(*) FROM veska_ven.produto p, veska_ven.linha l WHERE l.codigo_linha = p.codigo_linha "
             "AND NVL(l.carne_com_osso, 0) = 1 AND p.codigo_produto = :c",
             {{"c", codigo}})
           .AsInteger() > 0;
@@ -1542,9 +1542,9 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::CalculaTaraProduto(const std::stri
   q.DatabaseName = "Data_Base";
   q.SQL.SetText(
       "SELECT /*PRG #315*/ VESKA_VEN.PESO_BRUTO_PRODUTO(p.sequencial_produto, 0, :p_qtd_pc, :p_qtd_cx) - "
-      "NVL(e.peso_embalagem, 0) TARA_EMBALAGEM, VESKA_VEN.PESO_BRUTO_PRODUTO(p.sequencial_produto, 0, :p_qtd_pc, "
-      ":p_qtd_cx) TARA_TOTAL, NVL(e.peso_embalagem, 0) PESO_EMBALAGEM FROM veska_ven.produto p, veska_ven.embalagem e "
-      "WHERE e.id_embalagem(+) = p.id_embalagem AND p.codigo_produto = :p_codigo_produto");
+      "NVL(e.peso, 0) TARA_EMBALAGEM, VESKA_VEN.PESO_BRUTO_PRODUTO(p.sequencial_produto, 0, :p_qtd_pc, "
+      ":p_qtd_cx) TARA_TOTAL, NVL(e.peso, 0) PESO_EMBALAGEM FROM veska_ven.produto p, veska_ven.embalagem e "
+      "WHERE e.sequencial_embalagem(+) = p.sequencial_embalagem AND p.codigo_produto = :p_codigo_produto");
   q.ParamByName("p_codigo_produto").SetAsString(codigoProduto);
   q.ParamByName("p_qtd_pc").SetAsFloat(1);
   q.ParamByName("p_qtd_cx").SetAsFloat(caixas);

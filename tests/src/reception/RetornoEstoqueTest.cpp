@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <unistd.h>
 
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
@@ -49,11 +51,11 @@ class Retorno : public ReceptionFixture {
     std::ofstream(folder.path().toStdString() + "/devices.ini") << "[SerialPorts]\nCOM4=" << pty->A() << "\n";
     ServicosRecepcao().Detalhe = DetalheRecepcaoDaLista;
     static const char* const script[] = {
-        "INSERT INTO VESKA_VEN.EMBALAGEM (ID_EMBALAGEM, DESCRICAO, PESO_EMBALAGEM) VALUES (1, 'Caixa', 0.3)",
-        "INSERT INTO VESKA_VEN.LINHA (SEQUENCIAL_LINHA, DESCRICAO, ORIGEM, VALIDA_PALLETIZACAO_EXPEDICAO, "
+        "INSERT INTO VESKA_VEN.EMBALAGEM (SEQUENCIAL_EMBALAGEM, DESCRICAO, PESO) VALUES (1, 'Caixa', 0.3)",
+        "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, ORIGEM, VALIDA_PALLETIZACAO_EXPEDICAO, "
         "CARNE_COM_OSSO) VALUES (1, 'Cortes', 'F', 1, 0)",
         "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, PESO_BRUTO, "
-        "TARA_PRODUCAO, UTILIZA_GANCHEIRA, QUANTIDADE_CAIXA_PALLET, SEQUENCIAL_LINHA, ID_EMBALAGEM) "
+        "TARA_PRODUCAO, UTILIZA_GANCHEIRA, QUANTIDADE_CAIXA_PALLET, CODIGO_LINHA, SEQUENCIAL_EMBALAGEM) "
         "VALUES (10, '1010', 'Picanha', 10, 1, 0.5, 1, 3, 1, 1)",
         "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
         "VALUES (10, '7890000000104', '7890000000104', 1)",
@@ -400,6 +402,54 @@ TEST_F(RetornoBalanca, AnEmptyBoxNumberKeepsTheWeighingPendingAndFramesInsideIts
   EXPECT_TRUE(dialogs.VerifyAllShown());
 }
 
+// -- Serial reader -------------------------------------------------------------------------------------
+
+TEST_F(Retorno, TheSerialReaderDeliversBoxesByteByByteAndAfterTheWindowIsOpenedAgain) {
+  // Station RETORNO02 reads with a serial reader on COM5 (the other pseudo-terminal pair), codes
+  // ended by a carriage return.
+  sim::PtyPair leitor(folder.path().toStdString(), "leitorA", "leitorB");
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << pty->A() << "\nCOM5=" << leitor.A() << "\n";
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, CARACTER_ESTAB, "
+      "TAMANHO_STRING, NUMERO_DECIMAIS, INICIO_STRING, FIM_STRING, POSICOES_PESO, POSICOES_ESTAB, BITS_SEGUNDOS, "
+      "BITS_DADOS, BITS_PARADA, PARIDADE, CONTROLE_FLUXO, PORTA_LEITOR, TIPO_LEITOR, STRING_INICIO_LEITOR, "
+      "STRING_FIM_LEITOR, BITS_SEGUNDOS_LEITOR, BITS_DADOS_LEITOR, BITS_PARADA_LEITOR, PARIDADE_LEITOR, "
+      "CONTROLE_FLUXO_LEITOR, UTILIZA_RFID) VALUES (2, 'RETORNO02', 1, 'COM4', ' ', 6, 3, 2, 10, 3, 2, 9600, 8, 1, "
+      "'Nenhum', 'Nenhum', 'COM5', 'S', NULL, CHR(13), 9600, 8, 1, 'Nenhum', 'Nenhum', 0)");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+                  "ID_BALANCA, PADRAO, COMUNICACAO, DETECTAR_PORTA_SERIAL, DESCRICAO_BALANCA) "
+                  "VALUES (2, 2, 1, 1, 'S', 0, 'Balança 2')");
+  setenv("ClientName", "RETORNO02", 1);
+  auto envia = [&](const std::string& texto) {
+    const int fd = ::open(leitor.B().c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    for (char c : texto) {
+      ASSERT_EQ(::write(fd, &c, 1), 1);
+      QTest::qWait(2);
+    }
+    ::close(fd);
+  };
+  const char* const caixas[] = {kCaixa, kDoCupom};
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    auto w = ListaRetorno(1);
+    Abre(*w, [&](W& d) {
+      ASSERT_TRUE(d.ComPortLeitor.Connected());
+      EXPECT_FALSE(d.pnlTopoCodBar->isVisibleTo(&d)) << "no keyboard reader bar with a serial reader";
+      envia(Barras(caixas[vez]) + "\r");
+      QElapsedTimer t;
+      t.start();
+      while (Itens() < vez + 1 && t.elapsed() < 4000) QTest::qWait(10);
+      EXPECT_EQ(Itens(), vez + 1);
+      EXPECT_TRUE(d.vDadosEntrada.empty());
+    });
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 AND "
+                  "NUMERO_CAIXA IN ('00100000011', '00100000015')"),
+            2);
+}
+
 // -- Hook racks, pallets and the unit of work ------------------------------------------------------
 
 class RetornoGancheira : public Retorno {
@@ -648,19 +698,19 @@ TEST(RetornoDemo, TheDemoInvoiceComesBackByReadingAndByWeighingFromTheList) {
     });
     forms::ScopedModalHook<W> janela([&](W& d) {
       d.IniciaLoteEtiqueta = [](const TEtiqueta&) {};
-      EXPECT_EQ(d.edtNumeroDocumento->text().toStdString(), "245101");
+      EXPECT_EQ(d.edtNumeroDocumento->text().toStdString(), "245190");
       // Reading: the first box of the invoice, in the 40-character own label.
       const std::string ean = valor("SELECT CODIGO_EAN FROM VESKA_VEN.PRODUTO_EAN E, VESKA_PCP.LOTE_ENTRADA L "
-                                    "WHERE E.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND L.ID_LOTE_ENTRADA = 1 "
+                                    "WHERE E.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND L.ID_LOTE_ENTRADA = 950001 "
                                     "AND E.CODIGO_EMPRESA = 1").AsString();
       ASSERT_EQ(ean.size(), 13u);
-      EXPECT_TRUE(d.TrataCodigoBarras("00124510001" + ean + "0018750" + "3" +
+      EXPECT_TRUE(d.TrataCodigoBarras("00124519001" + ean + "0018750" + "3" +
                                       forms::FormatDateTime("yymmdd", forms::Date()) + "01"));
       EXPECT_EQ(itens(), 1);
       // Weighing: the second box typed and weighed.
       d.rgFormaEntradaItens[1]->setChecked(true);
       d.rgFormaEntradaPropertiesChange();
-      d.edtNumeroCaixa->setText(QStringLiteral("00124510002"));
+      d.edtNumeroCaixa->setText(QStringLiteral("00124519002"));
       d.edtNumeroCaixaExit();
       EXPECT_FALSE(d.edtProduto->text().isEmpty());
       d.vPesoGravar = 19.35;
@@ -686,7 +736,7 @@ TEST(RetornoDemo, TheDemoInvoiceComesBackByReadingAndByWeighingFromTheList) {
     EXPECT_TRUE(dialogs.VerifyAllShown());
     lista->Close();
   }
-  EXPECT_NEAR(valor("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE NUMERO_CAIXA = '00124510002' AND "
+  EXPECT_NEAR(valor("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE NUMERO_CAIXA = '00124519002' AND "
                     "ID_RECEPCAO_PRODUTO = " + id.AsString()).AsFloat(),
               19.35, 1e-9);
   kb::LibraryExit();
