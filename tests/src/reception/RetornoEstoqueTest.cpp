@@ -511,6 +511,26 @@ TEST_F(RetornoGancheira, EachBoxOfAHookRackGetsItsShareOfTheLoad) {
   EXPECT_DOUBLE_EQ(etiquetas[0].idLayoutImpressao, 55);
 }
 
+TEST_F(RetornoGancheira, TareAndRoundingSwitchesComeFromTheSalesParameters) {
+  // Both switches live in VESKA_VEN.PARAMETROS (the list's parameter row), not in the production
+  // parameters.
+  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET TARA_RECEPCAO = 'B', ARREDONDA_PESO_GANCHEIRA = 1 "
+                  "WHERE CODIGO_EMPRESA = 1");
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    Pesa(d, false);
+    EXPECT_FALSE(d.edtTara->isVisibleTo(&d)) << "tare \"B\": no tare field";
+  });
+  std::vector<double> pesos;
+  auto st = (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
+                            "ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+  while (st->Step()) pesos.push_back(st->Column(0).AsFloat());
+  ASSERT_EQ(pesos.size(), 3u);
+  EXPECT_NEAR(pesos[0], 3.3, 1e-9);
+  EXPECT_NEAR(pesos[1], 3.3, 1e-9);
+  EXPECT_NEAR(pesos[2], 3.4, 1e-9);
+}
+
 TEST(RetornoDivisao, SharesAreRoundedAndTheRemainderGoesOnTheLastBox) {
   struct Caso {
     double carga;
