@@ -25,12 +25,18 @@ void RegisterPalletPackages();
 void RegisterReceptionClosePackages();
 // The weighing routines (VESKA_VEN.PESO_BRUTO_PRODUTO), part of RegisterPackages.
 void RegisterWeighingPackages();
+// The export reception routines (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
+void RegisterExportReceptionPackages();
+// The package state key of the session's triangular-reception switch.
+extern const char* const kRecepcaoTriangular;
 // The box-reading routines (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterBoxReadingPackages();
 // The divergence report's table function (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterDivergencePackages();
 // The reversal routine (VESKA_VEN.PKG_ESTORNO_RECEPCAO), part of RegisterPackages.
 void RegisterReversalPackages();
+// The item insert's routine (VESKA_PCP.PKG_PALLET.ADICIONA_CAIXA_PALLET), part of RegisterPackages.
+void RegisterReceptionInsertPackages();
 
 // The user-facing text of a database error (veska.pkg_erro.mensagem_erro): the known message of
 // its ORA- code, else its first message with the ORA- codes and schema names removed.

@@ -166,9 +166,11 @@ void Register() {
   RegisterPalletPackages();
   RegisterReceptionClosePackages();
   RegisterWeighingPackages();
+  RegisterExportReceptionPackages();
   RegisterBoxReadingPackages();
   RegisterDivergencePackages();
   RegisterReversalPackages();
+  RegisterReceptionInsertPackages();
 }
 
 }  // namespace

@@ -38,10 +38,14 @@ void PopulatePalletsDemo(db::Session& s);
 void PopulateClosingDemo(db::Session& s);
 // Demo rows the weighing of received boxes reads (DemoWeighing.cpp).
 void PopulateWeighingDemo(db::Session& s);
+// Demo rows of the supplier labels and the storage return (DemoSupplier.cpp).
+void PopulateSupplierDemo(db::Session& s);
 // Demo rows of box label reading (DemoBoxReading.cpp).
 void PopulateBoxReadingDemo(db::Session& s);
 // Demo rows of the divergence report (DemoDivergence.cpp).
 void PopulateDivergenceDemo(db::Session& s);
+// Demo rows of the item insert and the box label (DemoReceptionInsert.cpp).
+void PopulateReceptionInsertDemo(db::Session& s);
 
 namespace {
 
@@ -230,8 +234,10 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
       PopulateWeighingDemo(s);
+      PopulateSupplierDemo(s);
       PopulateBoxReadingDemo(s);
       PopulateDivergenceDemo(s);
+      PopulateReceptionInsertDemo(s);
       PopulateReturnToStockDemo(s);
     }
     s.Commit();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/U_VESKA.h"
+#include "db/TDatabase.h"
 #include "forms/Dialogs.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
@@ -262,7 +263,15 @@ void TF_FramePaletizar::ImprimeEtiquetaPallet(double id_pallet, double /*codigo_
   etq.codigoEmpresa = db::Variant(static_cast<int64_t>(EmpresaAtual()));
   etq.numeroCaixa = "ISENTO";
   etq.usaSpoolImpressora = false;
-  if (IniciaLoteEtiqueta) IniciaLoteEtiqueta(etq);
+  if (!IniciaLoteEtiqueta) return;
+  // The batch starts once the pallet's rows are committed (at once outside a transaction; never
+  // when the caller's unit rolls back).
+  auto inicia = [inicia = IniciaLoteEtiqueta, etq] { inicia(etq); };
+  db::TDatabase* banco = db::TDatabase::Find("Data_Base");
+  if (banco && banco->Connected())
+    banco->GetSession().AfterCommit(inicia);
+  else
+    inicia();
 }
 
 void TF_FramePaletizar::btnEncerrarPalletClick() {

@@ -59,7 +59,8 @@ class TF_FramePaletizar : public QFrame {
   // Closes the pallet after confirmation and starts its label; refused for an empty pallet or
   // when the pallet layout is not usable (the pallet then stays open).
   void EncerrarPallet(double id_pallet, double codigo_empresa, const std::string& porta);
-  // Starts the label batch of the pallet's label (the current company's label).
+  // Starts the label batch of the pallet's label (the current company's label) after the open
+  // transaction commits (at once without one).
   void ImprimeEtiquetaPallet(double id_pallet, double codigo_empresa, const std::string& porta_impressora);
 
   void btnEncerrarPalletClick();

@@ -675,9 +675,11 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   forms::Connect(btnEstornar, &QToolButton::clicked, this, [this] { btnEstornarClick(); });
   B_Novo->disconnect(this);
   forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
+  ConectaGravacao();
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
   ConectaPesagem();
+  ConectaFornecedor();
   ConectaBalanca();
   ConectaLeitura();
   FormCreate();
@@ -877,6 +879,8 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   int modelo = 0;
   terminal_utiliza_rfid = CarregarParametrosRFID(nomeTerminal, ssClient, "0", empresaLista, ReaderRFID, modelo);
   ModeloLeitorRFID = modelo;
+  // 11
+  AbrePlayerOK();
   DadosEntrada.clear();
   // 12
   cbGancheiraClick();
@@ -947,7 +951,9 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   }
   // 24-25
   cbPaletizar->setChecked(false);
+  cbPaletizarClick();
   F_FramePaletizar1->PrepararFrame(empresaLista, ProdutoAtual(), 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat(), "R");
+  AtualizaBotaoRecepcaoExportacao();
   // 26: printer port of the station.
   {
     const std::string porta = qryParametroBalancaLeitor.IsEmpty()

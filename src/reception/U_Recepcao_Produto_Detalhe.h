@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -32,6 +34,7 @@
 #include "peripherals/Rotinas.h"
 #include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_RFID.h"
+#include "reception/U_ArquivoRetornoArmazenagem.h"
 #include "reception/U_LayoutCodigoBarras.h"
 #include "reception/U_Recepcao_Produto.h"
 
@@ -482,7 +485,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   double vIdLayoutEtiqueta = 0;
   db::TQuery Q_LinhaProduto;
   // Writes QuantidadeEtiquetas rows in one unit of work (joining an open one); label batches and
-  // pallet closes for them start after that unit commits.
+  // pallet closes for them start after that unit commits. Never raises: a failure is shown, undoes
+  // exactly the rows of this call (also inside a joined unit) and leaves retornoFuncaoLDE false.
   void GravaItemRecepcao(int QuantidadeEtiquetas, int TamanhoNumeroCaixa, const std::string& NumeroCaixa,
                          double Peso, double SequencialProduto, double Quantidade, double TaraTotal,
                          double TaraEmbalagem, double TaraCaixa, double DataProducao,
@@ -493,6 +497,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void exibirMensagemPesagemRealizada();
   void TocaSomOK();
   void SpinGancheiraExit();
+  // Checks and fills the label now; its batch starts after the open transaction commits.
   void ImprimeEtiquetaCaixa(double IdItemRecepcao, double IdGancheira);
   bool DefineLayoutEtiqueta(double sequencialProduto);
   void AbreLinhaProduto(double sequencialProduto);
@@ -500,6 +505,36 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool PaletizaAutomatico(double sequencialProduto);
   void AdicionaCaixaPallet(double IdItemRecepcao);
   void btnCarregarGRFClick();
+  // Fields of the insert: set when a call completed; the weight already written for the current
+  // hook rack; the production line of hook racks (0: look it up).
+  bool retornoFuncaoLDE = false;
+  long double pesoGancheiraLancado = 0;
+  double v_id_linha_producao = 0;
+  // The OK sound: its file is a station setting (the design-time value by default); enabled when
+  // the file exists (checked when the window is shown).
+  std::string PlayerOK = "C:\\Work\\Ok.wav";
+  bool PlayerOKEnabled = false;
+  void AbrePlayerOK();
+  db::TQuery Q_AddItemRecepcao;
+  db::TQuery Q_InserirGancheira;
+  db::TQuery Q_CaixaRecepcionada;
+  db::TQuery Q_BuscaPallet;
+  db::TQuery Q_Similar;
+  // Label settings: the industrialized layout, the label language and the printer port.
+  void edtLayoutEtiquetaExit();
+  void edtLayoutEtiquetaKeyDown(int& key);
+  void edtLayoutEtiquetaKeyPress(QChar& key);
+  void btnLayoutEtiquetaClick();
+  void edtIdiomaExit();
+  void edtIdiomaKeyDown(int& key);
+  void edtIdiomaKeyPress(QChar& key);
+  void b_PsqidiomaClick();
+  void cbPortaImpressoraChange();
+  // Where the box numbers of further labels come from: the tests' hook; empty means
+  // BuscaProximaSequenceCaixa.
+  std::function<double()> SequenciaCaixa;
+  // Connects the switches, label settings and the GRF button (called once by the constructor).
+  void ConectaGravacao();
 
   // ---- Barcode dispatch and own box labels (U_Recepcao_Produto_Detalhe_Leitura.cpp).
   // True while the code being dispatched was composed by the weighing (not read).
@@ -515,12 +550,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool ProcessaLeituraCaixa();
   void SpeedButton3Click();
   void btnContadorClick();
-  // Result of the last own-box read (the item insert sets it).
-  bool retornoFuncaoLDE = false;
-  // Production line of the box read last (the item insert looks one up when 0).
-  double v_id_linha_producao = 0;
-  // The slaughter date and traced piece of the box read (type R) are the weighing's data_abate,
-  // RastrSequencia, RastrBanda and RastrID.
+  // The item insert's retornoFuncaoLDE and v_id_linha_producao, and the weighing's informouCaixa,
+  // data_abate, RastrSequencia, RastrBanda and RastrID, carry the box read.
   // The box barcode layouts (Q_ParametoCodigoBarras), the box lookup over produced boxes and the
   // reception's expected boxes, and the product by EAN.
   recepcao::TLayoutCodigoBarras LayoutCodigoBarras;
@@ -580,6 +611,39 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void AtualizaBotaoRecepcaoExportacao();
   void btnRecepcaoProdutoArmazenagemClick();
   void VinculaTagCarretilha(double itemId);
+  // Supplier label layouts (fields of one supplier's labels of one length), the product of a
+  // supplier's material and the repeated-label check.
+  db::TQuery qryParametrosCodigoBarraFornecedor;
+  db::TQuery qryLocalizaMaterialFornecedor;
+  db::TQuery qryValidaEtqFornecedor;
+  // The boxes of a pallet in the consistency list, and the storage-return file layout.
+  db::TQuery Q_PALLET;
+  db::TQuery Q_LayoutRetornoArmazenagem;
+  QLabel* lbInformation = nullptr;
+  QProgressBar* ggProgresso = nullptr;
+  TOpenDialog OpenDialog1;
+  // How far the last storage-return import got.
+  struct TResultadoImportacao {
+    int lidas = 0;
+    int recebidas = 0;
+    int recusadas = 0;
+  } ResultadoImportacao;
+  // Reconnects to a lost antenna; conexaoRFIDPerdida: the loss was shown already.
+  QTimer* tmrReconectaRFID = nullptr;
+  bool conexaoRFIDPerdida = false;
+  // Antenna bytes of a message not yet complete.
+  std::string bufferRFID;
+  // What reads each box of a pallet and each box of an import (null: the own-box reader and the
+  // dispatcher); tests put a reader of their own here.
+  std::function<bool()> LeituraCaixaPallet;
+  std::function<bool(const std::string&)> LeituraImportacao;
+  void LocalizaParametrosFornecedores(const std::string& campo, double Tamanho, double codEntidade);
+  static void MontaDataFornecedor(const std::string& value, const std::string& format, std::string& result);
+  void ssClientRead();
+  void ssClientWrite();
+  void ssClientError(int& ErrorCode);
+  // Queries, controls and the antenna socket's events of this section (called by the constructor).
+  void ConectaFornecedor();
 
   // The printer-port file the window writes when it closes (".\PORTIMPRESSORA.INI").
   static std::string ArquivoPortaImpressora();

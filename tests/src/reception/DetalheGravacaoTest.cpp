@@ -1,0 +1,833 @@
+// The detail window's item insert: one unit of work per call (rolled back whole at every failure
+// point, also when it joined the caller's unit), labels that reach the network label printer only
+// after the commit, hook racks, palletizing at the window and the automatic pallet with its
+// refusals, and the layout choice of the box label.
+#include <QApplication>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "LabelPrinterSim.h"
+#include "ReceptionFixture.h"
+#include "base/U_MensagemPadrao.h"
+#include "erp/TestDatabase.h"
+#include "erp/Users.h"
+#include "forms/Sound.h"
+#include "forms/core/Folders.h"
+#include "host/Library.h"
+#include "peripherals/U_GeraEtiquetaProducao.h"
+#include "peripherals/U_ImpressaoEtiquetaInternaGRF.h"
+#include "printers/Printers.h"
+#include "reception/U_Recepcao_Produto_Codigos.h"
+#include "reception/U_Recepcao_Produto_Detalhe.h"
+
+namespace {
+
+constexpr int kRecepcao = 1;
+const char* const kAdvertencia = ".:: Advertência ::.";
+
+class Gravacao : public ReceptionFixture {
+ public:
+  void SetUp() override {
+    setenv("ClientName", "ESTACAO01", 1);
+    ReceptionFixture::SetUp();
+    forms::SetWorkingFolder(folder.path().toStdString() + "/");
+    forms::SetSoundFolder(folder.path().toStdString() + "/sons/");
+    forms::SetSoundObserver([this](const std::string& som) { sons.push_back(som); });
+    ServicosRecepcao().Detalhe = DetalheRecepcaoPadrao;
+    SetPausaEtiqueta(std::chrono::milliseconds(1));
+    impressora.Start(0);
+    {
+      std::ofstream out(folder.filePath("printers.ini").toStdString());
+      out << "[Settings]\nCupsServer=" << folder.filePath("no-cups.sock").toStdString() << "\n"
+          << "[Ports]\nCOM1=tcp:127.0.0.1:" << impressora.Port() << "\n";
+    }
+    printers::SetConfigPath(folder.filePath("printers.ini").toStdString());
+    mensagens_ = std::make_unique<forms::ScopedModalHook<TF_MensagemPadrao>>([this](TF_MensagemPadrao& w) {
+      mensagens.push_back(w.lblMsg->text().toStdString());
+      w.btnOk->click();
+    });
+    static const char* const script[] = {
+        "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, SEQUENCIAL_LINHA, ORIGEM, "
+        "VALIDA_PALLETIZACAO_EXPEDICAO) VALUES (1, 'Tendal', 1, 'T', 0)",
+        "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, SEQUENCIAL_LINHA, ORIGEM, "
+        "VALIDA_PALLETIZACAO_EXPEDICAO) VALUES (2, 'Industrializados', 2, 'I', 1)",
+        "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, SEQUENCIAL_LINHA, ORIGEM, "
+        "VALIDA_PALLETIZACAO_EXPEDICAO) VALUES (3, 'Testeira', 3, 'E', 1)",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, "
+        "QUANTIDADE_CAIXA_PALLET) VALUES (10, '1010', 'Picanha', 3, 2)",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA) "
+        "VALUES (11, '1011', 'Costela', 1)",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, "
+        "FORMA_MOVIMENTACAO) VALUES (12, '1012', 'Linguiça', 2, 'L')",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, "
+        "FORMA_MOVIMENTACAO) VALUES (13, '1013', 'Acém', 3, 'L')",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (14, '1014', "
+        "'Avulso')",
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, "
+        "ATIVO, ID_ENDERECO_ALMOXARIFADO) VALUES (30, 3, 'Estoque', 1, 900)",
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, "
+        "ATIVO) VALUES (31, 4, 'Sem endereço', 1)",
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, "
+        "'Frios')",
+        "INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_EMPRESA, TIPO_PROCESSO) "
+        "VALUES (5, 'Gancheiras', 1, 'T')",
+        "INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_EMPRESA, TIPO_PROCESSO) "
+        "VALUES (4, 'Desossa', 1, 'D')",
+        "INSERT INTO VESKA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (2, 'Inglês')",
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+        "PORTA_IMPRESSORA_1, RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (1, 'ESTACAO01', 1, 'COM1', '1')",
+        "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, LAYOUT_PALLET_HOMOGENEO, LAYOUT_GANCHEIRA) "
+        "VALUES (1, 70, 60)",
+        "UPDATE VESKA_VEN.PARAMETROS SET ID_LAYOUT_TESTEIRA_RECEPCAO = 50, ID_LAYOUT_TENDAL_RECEPCAO = 51 "
+        "WHERE CODIGO_EMPRESA = 1",
+        // Printer-command layouts: box (testeira and tendal), hook rack and pallet.
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (50, 'Caixa testeira', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, "
+        "'^XA^FDCX<<CAIXA>>^FS^XZ', 1)",
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (51, 'Caixa tendal', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, "
+        "'^XA^FDTD<<CAIXA>>^FS^XZ', 1)",
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (52, 'Industrializado', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, "
+        "'^XA^FDIN<<CAIXA>>^FS^XZ', 1)",
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (60, 'Gancheira', 'SELECT :numero_caixa CAIXA, :id_gancheira G FROM DUAL', "
+        "1, 1, "
+        "'^XA^FDGA<<CAIXA>>/<<G>>^FS^XZ', 1)",
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (70, 'Pallet', 'SELECT :id_pallet P FROM DUAL', 1, 1, '^XA^FDPA<<P>>^FS^XZ', "
+        "1)",
+    };
+    for (const char* sql : script) (*erp)->Execute(sql);
+    Recepcao(kRecepcao, "C", 0, 0, "B");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30 "
+        "WHERE ID_RECEPCAO_PRODUTO = 1");
+  }
+  void TearDown() override {
+    AguardarLotesEtiqueta(std::chrono::seconds(30));
+    mensagens_.reset();
+    printers::SetConfigPath("");
+    SetPausaEtiqueta(std::chrono::milliseconds(800));
+    forms::SetSoundObserver(nullptr);
+    forms::SetSoundFolder("");
+    ReceptionFixture::TearDown();
+    forms::SetWorkingFolder("");
+    unsetenv("ClientName");
+  }
+
+  // Opens the reception for change and runs `fn` on the window while it is up.
+  void NaJanela(const std::function<void(TF_Recepcao_Produto_Detalhe&)>& fn) {
+    auto lista = Lista();
+    lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{kRecepcao})));
+    forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
+      CodigoFabrica.clear();
+      d.SequenciaCaixa = [n = 500.0]() mutable { return n++; };
+      d.cbImprimeEtq->setChecked(true);
+      fn(d);
+      d.Cancela();
+      d.MainTable->Cancel();
+      d.SetModalResult(forms::mrCancel);
+    });
+    lista->B_AlteraClick();
+    EXPECT_EQ(hook.Count(), 1);
+  }
+  // One box of product 10 (or a hook rack of `etiquetas` pieces).
+  static void Grava(TF_Recepcao_Produto_Detalhe& d, int etiquetas, const std::string& caixa, double peso,
+                    bool etiqueta = true, bool automatico = false, double produto = 10) {
+    d.GravaItemRecepcao(etiquetas, 8, caixa, peso, produto, 1, 0.5, 0.2, 0.3, forms::EncodeDate(2026, 12, 1),
+                        db::Variant(int64_t{30}), db::Variant(int64_t{0}), etiqueta, automatico);
+  }
+  // Waits for every batch and gives the labels that reached the printer.
+  std::vector<std::string> Etiquetas(size_t esperadas) {
+    EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+    if (esperadas > 0) EXPECT_TRUE(impressora.WaitConnections(vistas + esperadas));
+    std::vector<std::string> out;
+    for (; vistas < impressora.Connections(); ++vistas) out.push_back(impressora.Received(vistas));
+    return out;
+  }
+  int Itens() {
+    return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+  }
+  static void Gancheira(TF_Recepcao_Produto_Detalhe& d, int pecas) {
+    d.cbGancheira->setChecked(true);
+    d.SpinGancheira->setValue(pecas);
+    d.vUtilizaGancheira = true;
+  }
+
+  sim::LabelPrinterSim impressora;
+  size_t vistas = 0;  // labels already looked at
+  std::vector<std::string> mensagens;
+  std::vector<std::string> sons;
+  std::unique_ptr<forms::ScopedModalHook<TF_MensagemPadrao>> mensagens_;
+};
+
+// -- Rows and labels ------------------------------------------------------------------------------
+
+TEST_F(Gravacao, OneBoxIsWrittenWithItsValuesAndItsLabelPrintsAfterTheCommit) {
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    EXPECT_EQ(d.cbPortaImpressora->currentText().toStdString(), "COM1");
+    ASSERT_TRUE(d.DefineLayoutEtiqueta(10));
+    Grava(d, 1, "00012345", 12.5);
+    EXPECT_TRUE(d.retornoFuncaoLDE);
+    EXPECT_TRUE(d.pnlPesagemConfirmada->isVisibleTo(&d)) << "entry mode Balança shows the panel";
+    EXPECT_EQ(d.Q_Item_Recepcao_Produto.FieldByName("SEQUENCIAL_PRODUTO").AsInteger(), 10);
+  });
+  auto st = (*erp)->Prepare(
+      "SELECT NUMERO_CAIXA, PESO, FORMA_ENTRADA, USUARIO, NOME_TERMINAL, CODIGO_ALMOXARIFADO, "
+      "ID_DESTINO_RECEPCAO_PRODUTO, TARA_TOTAL, TARA_EMBALAGEM, TARA_CAIXA, ID_IDIOMA, ID_PALLET, "
+      "ID_GANCHEIRA, "
+      "NUMERO_NOTA_ENTRADA, SEQUENCIAL_PRODUTO_ORIGEM, DATA_PRODUCAO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+      "WHERE ID_RECEPCAO_PRODUTO = 1");
+  ASSERT_TRUE(st->Step());
+  EXPECT_EQ(st->Column(0).AsString(), "00012345");
+  EXPECT_DOUBLE_EQ(st->Column(1).AsFloat(), 12.5);
+  EXPECT_EQ(st->Column(2).AsString(), "B");
+  EXPECT_EQ(st->Column(3).AsString(), "OPERADOR");
+  EXPECT_EQ(st->Column(4).AsString(), "ESTACAO01");
+  EXPECT_EQ(st->Column(5).AsInteger(), 7);
+  EXPECT_EQ(st->Column(6).AsInteger(), 30);
+  EXPECT_DOUBLE_EQ(st->Column(7).AsFloat(), 0.5);
+  EXPECT_DOUBLE_EQ(st->Column(8).AsFloat(), 0.2);
+  EXPECT_DOUBLE_EQ(st->Column(9).AsFloat(), 0.3);
+  for (int c : {10, 11, 12, 13, 14}) EXPECT_TRUE(st->Column(c).IsNull()) << c;
+  EXPECT_DOUBLE_EQ(st->Column(15).AsDateTime(), forms::EncodeDate(2026, 12, 1));
+  EXPECT_FALSE(st->Step());
+  // The box record took the item's data.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = '00012345' "
+                  "AND SEQUENCIAL_PRODUTO = 10 AND PESO = 12.5"),
+            1);
+  const auto etiquetas = Etiquetas(1);
+  ASSERT_EQ(etiquetas.size(), 1u);
+  EXPECT_NE(etiquetas[0].find("^FDCX00012345^FS"), std::string::npos) << etiquetas[0];
+  EXPECT_EQ(sons, std::vector<std::string>{""}) << "no sound file: the system beep";
+  EXPECT_TRUE(mensagens.empty());
+}
+
+TEST_F(Gravacao, OkSoundPlaysTheConfiguredFileWhenItExists) {
+  QDir().mkpath(folder.filePath("sons"));
+  { std::ofstream(folder.filePath("sons/Bip.wav").toStdString()) << "RIFF"; }
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    EXPECT_FALSE(d.PlayerOKEnabled) << "the default Ok.wav is missing";
+    d.PlayerOK = "C:\\Work\\Bip.wav";
+    d.AbrePlayerOK();
+    EXPECT_TRUE(d.PlayerOKEnabled);
+    d.TocaSomOK();
+  });
+  // Without an audio device the platform layer beeps instead; either way exactly one sound.
+  ASSERT_EQ(sons.size(), 1u);
+  EXPECT_TRUE(sons[0].empty() || sons[0] == folder.filePath("sons/Bip.wav").toStdString()) << sons[0];
+}
+
+TEST_F(Gravacao, InsideTheCallersUnitLabelsWaitForItsCommit) {
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.DefineLayoutEtiqueta(10);
+    db::Session& s = erp->Session();
+    {
+      db::UnitOfWork pesagem(s);
+      Grava(d, 1, "00000001", 5);
+      Grava(d, 1, "00000002", 6);
+      EXPECT_TRUE(d.retornoFuncaoLDE);
+      EXPECT_TRUE(s.InTransaction()) << "a joined call leaves the outcome to its opener";
+      EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(5)));
+      EXPECT_EQ(impressora.Connections(), 0u) << "no label before the commit";
+      EXPECT_TRUE(sons.empty());
+      pesagem.Commit();
+    }
+    auto etiquetas = Etiquetas(2);
+    std::sort(etiquetas.begin(), etiquetas.end());  // both batches start at the commit
+    EXPECT_EQ(etiquetas,
+              (std::vector<std::string>{"^XA^FDCX00000001^FS^XZ\r\n", "^XA^FDCX00000002^FS^XZ\r\n"}));
+    EXPECT_EQ(sons.size(), 2u);
+  });
+  EXPECT_EQ(Itens(), 2);
+}
+
+TEST_F(Gravacao, CallersRollbackDropsTheLabelsOfItsRows) {
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.DefineLayoutEtiqueta(10);
+    {
+      db::UnitOfWork pesagem(erp->Session());
+      Grava(d, 1, "00000001", 5);
+      pesagem.Rollback();
+    }
+  });
+  EXPECT_EQ(Itens(), 0);
+  EXPECT_TRUE(Etiquetas(0).empty());
+}
+
+// -- Rolled back whole at every failure point -----------------------------------------------------
+
+struct Falha {
+  const char* nome;
+  std::function<void(Gravacao&, TF_Recepcao_Produto_Detalhe&)> prepara;
+  int etiquetas;
+  std::string mensagem;  // in the floor message window; empty: none
+  std::string dialogo;   // error dialog or box; empty: none
+};
+
+TEST_F(Gravacao, AFailureAtAnyStepLeavesNoRowsAndSendsNoLabel) {
+  const Falha falhas[] = {
+      {"hook rack without a warehouse address",
+       [](Gravacao& t, TF_Recepcao_Produto_Detalhe& d) {
+         Gancheira(d, 2);
+         (void)t;
+         d.Lista().MainTable.FieldByName("ID_DESTINO_RECEPCAO_PRODUTO").SetAsInteger(31);
+       },
+       2, "", "Endereço Almoxarifado não localizado para o Destino Informado!"},
+      {"second box number cannot be made (factory code not a number)",
+       [](Gravacao&, TF_Recepcao_Produto_Detalhe&) { CodigoFabrica = "AB"; }, 2, "",
+       "Problemas ao gerar um numero de caixa novo.\r\nProcesso não concluído na totalidade!"},
+      {"second box already received",
+       [](Gravacao& t, TF_Recepcao_Produto_Detalhe& d) {
+         (*t.erp)->Execute(
+             "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, "
+             "ID_RECEPCAO_PRODUTO, SEQUENCIAL_PRODUTO, NUMERO_CAIXA) VALUES (9000, 1, 10, '00000500')");
+         (void)d;
+       },
+       3, "Atenção!\rEsta etiqueta já foi recepcionada!", ""},
+      {"the pallet package refuses the box",
+       [](Gravacao& t, TF_Recepcao_Produto_Detalhe& d) {
+         (*t.erp)->Execute(
+             "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO) "
+             "VALUES (77, 10, 'D', 'N')");
+         (*t.erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET ID_PALLET_RECEPCAO_PRODUTO = 77");
+         d.Lista().Q_Parametros.Close();
+         d.Lista().Q_Parametros.Open();
+       },
+       2, "", "Problemas ao Gravar o Item da Recepção!\rORA-20107: Pallet 77 desmontado."},
+      {"the pallet filled by the second box has an inactive label layout",
+       [](Gravacao& t, TF_Recepcao_Produto_Detalhe& d) {
+         (*t.erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET ATIVO = 0 WHERE ID_LAYOUT_EXP = 70");
+         d.cbPaletizar->click();
+       },
+       2, "", "O Layout (70) encontra-se inativo! Por favor, verifique! "},
+  };
+  for (const bool juntando : {false, true}) {
+    for (const Falha& f : falhas) {
+      SCOPED_TRACE(std::string(f.nome) + (juntando ? " (joined)" : ""));
+      NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+        d.DefineLayoutEtiqueta(10);
+        f.prepara(*this, d);
+        if (!f.dialogo.empty()) dialogs.ExpectText(f.dialogo, forms::mrOk);
+        const int antes = Itens();
+        db::Session& s = erp->Session();
+        auto pesagem = juntando ? std::make_unique<db::UnitOfWork>(s) : nullptr;
+        Grava(d, f.etiquetas, "00000400", 4, true, std::string(f.nome).find("package") != std::string::npos);
+        EXPECT_FALSE(d.retornoFuncaoLDE);
+        EXPECT_EQ(s.InTransaction(), juntando);
+        EXPECT_EQ(Itens(), antes) << "the call's own rows are undone";
+        if (pesagem) pesagem->Commit();
+        EXPECT_EQ(Itens(), antes);
+        dialogs.VerifyAllShown();
+      });
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.GANCHEIRA"), 0);
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE ORIGEM = 'R'"), 0);
+      EXPECT_EQ(
+          Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA IN ('00000400', '00000501')"),
+          0);
+      EXPECT_TRUE(Etiquetas(0).empty());
+      EXPECT_TRUE(sons.empty());
+      if (f.mensagem.empty())
+        EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+      else
+        EXPECT_EQ(mensagens, std::vector<std::string>{f.mensagem});
+      mensagens.clear();
+      // Back to the fixture's state for the next case.
+      (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
+      (*erp)->Execute("DELETE FROM VESKA_PCP.LOTE_ENTRADA");
+      (*erp)->Execute("DELETE FROM VESKA_PCP.PALLET");
+      (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET ID_PALLET_RECEPCAO_PRODUTO = NULL");
+      (*erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET ATIVO = 1");
+      (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = 30");
+    }
+  }
+}
+
+// -- Hook racks -------------------------------------------------------------------------------------
+
+TEST_F(Gravacao, HookRackPiecesAddUpToTheRackAndGetOneRackLabel) {
+  struct Caso {
+    int arredonda;
+    std::vector<double> pesos;
+  };
+  const Caso casos[] = {{0, {3.333, 3.333, 3.334}}, {1, {3.333, 3.333, 3.333}}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arredonda);
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      d.DefineLayoutEtiqueta(10);
+      Gancheira(d, 3);
+      d.vArredondaPesoGancheira = c.arredonda;
+      d.peso_item = 10.0;
+      Grava(d, 3, "00000100", 3.333);
+      EXPECT_TRUE(d.retornoFuncaoLDE);
+    });
+    auto st = (*erp)->Prepare(
+        "SELECT ROUND(PESO, 3), NUMERO_CAIXA, ID_GANCHEIRA, QUANTIDADE_GANCHEIRA FROM "
+        "VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+        "ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+    std::vector<double> pesos;
+    std::vector<std::string> caixas;
+    while (st->Step()) {
+      pesos.push_back(st->Column(0).AsFloat());
+      caixas.push_back(st->Column(1).AsString());
+      EXPECT_EQ(st->Column(2).AsInteger(),
+                Scalar("SELECT ID_GANCHEIRA FROM VESKA_PCP.GANCHEIRA").AsInteger());
+      EXPECT_EQ(st->Column(3).AsInteger(), 3);
+    }
+    EXPECT_EQ(pesos, c.pesos);
+    EXPECT_EQ(caixas, (std::vector<std::string>{"00000100", "00000500", "00000501"}))
+        << "further pieces take new numbers of the box-number length";
+    auto g = (*erp)->Prepare(
+        "SELECT ID_ENDERECO_ALMOXARIFADO, ID_LINHA_PRODUCAO, USUARIO_CRIACAO, DATA_CRIACAO - "
+        "TRUNC(DATA_CRIACAO), "
+        "SEQUENCIAL_PRODUTO FROM VESKA_PCP.GANCHEIRA");
+    ASSERT_TRUE(g->Step());
+    EXPECT_EQ(g->Column(0).AsInteger(), 900);
+    EXPECT_EQ(g->Column(1).AsInteger(), 5) << "the smallest hook-rack line of the company";
+    EXPECT_EQ(g->Column(2).AsString(), "OPERADOR");
+    EXPECT_DOUBLE_EQ(g->Column(3).AsFloat(), 0) << "day only";
+    EXPECT_TRUE(g->Column(4).IsNull()) << "no product typed: none";
+    EXPECT_FALSE(g->Step());
+    const auto etiquetas = Etiquetas(1);
+    ASSERT_EQ(etiquetas.size(), 1u) << "one hook-rack label and no box labels";
+    EXPECT_NE(etiquetas[0].find("^FDGA"), std::string::npos) << etiquetas[0];
+    EXPECT_NE(
+        etiquetas[0].find("/" + Scalar("SELECT ID_GANCHEIRA FROM VESKA_PCP.GANCHEIRA").AsString() + "^FS"),
+        std::string::npos)
+        << etiquetas[0];
+    EXPECT_EQ(etiquetas[0].find("^FDGA^"), std::string::npos) << "the batch draws the label's box number";
+    EXPECT_EQ(sons.size(), 3u);
+    (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
+    (*erp)->Execute("DELETE FROM VESKA_PCP.LOTE_ENTRADA");
+    (*erp)->Execute("DELETE FROM VESKA_PCP.GANCHEIRA");
+    sons.clear();
+  }
+}
+
+TEST_F(Gravacao, HookRackRulesAndWithoutItsLayoutNoLabel) {
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    Gancheira(d, 2);
+    EXPECT_TRUE(d.UsaEtiquetaGancheira());
+    d.cbImprimeEtq->setChecked(false);
+    EXPECT_FALSE(d.UsaEtiquetaGancheira()) << "the rack label needs the label switch";
+    d.cbImprimeEtq->setChecked(true);
+    d.SetFormaEntradaIndice(0);
+    EXPECT_FALSE(d.UsaEtiquetaGancheira()) << "reader mode";
+    d.SetFormaEntradaIndice(2);
+    EXPECT_TRUE(d.UsaEtiquetaGancheira()) << "manual mode";
+    d.SpinGancheira->setValue(4);
+    d.SpinGancheiraExit();
+    EXPECT_EQ(d.vQuantidadePecaGancheira, 4);
+    (*erp)->Execute("UPDATE VESKA_PCP.PARAMETROS SET LAYOUT_GANCHEIRA = NULL");
+    d.Q_Parametros.Close();
+    d.Q_Parametros.Open();
+    d.peso_item = 8;
+    Grava(d, 2, "00000100", 4);
+    EXPECT_TRUE(d.retornoFuncaoLDE) << "the rows stay; only the label is missing";
+    EXPECT_FALSE(d.pnlPesagemConfirmada->isVisibleTo(&d)) << "manual mode shows no panel";
+  });
+  EXPECT_EQ(mensagens,
+            std::vector<std::string>{
+                "É necessário configurar o Layout de Gancheira no Cadastro de \"Parâmetros da Produção\"!"});
+  EXPECT_EQ(Itens(), 2);
+  EXPECT_TRUE(Etiquetas(0).empty());
+}
+
+// -- Palletizing at the window ------------------------------------------------------------------------
+
+TEST_F(Gravacao, TheBoxThatFillsThePalletClosesItAndItsLabelFollowsTheCommit) {
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.DefineLayoutEtiqueta(10);
+    d.cbPaletizar->click();
+    ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
+    EXPECT_EQ(d.F_FramePaletizar1->porta_impressora, "COM1");
+    Grava(d, 1, "00000001", 5);
+    Grava(d, 1, "00000002", 5);
+    Grava(d, 1, "00000003", 5);
+  });
+  auto st = (*erp)->Prepare(
+      "SELECT I.NUMERO_CAIXA, I.ID_PALLET, P.SITUACAO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, "
+      "VESKA_PCP.PALLET P WHERE P.ID_PALLET = I.ID_PALLET ORDER BY I.NUMERO_CAIXA");
+  std::vector<std::string> linhas;
+  while (st->Step())
+    linhas.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString() + " " +
+                     st->Column(2).AsString());
+  EXPECT_EQ(linhas, (std::vector<std::string>{"00000001 1 C", "00000002 1 C", "00000003 2 I"}))
+      << "capacity 2: the second box closes the first pallet, the third opens another";
+  // Batches started together print in the order they take the label lock.
+  auto etiquetas = Etiquetas(4);
+  std::sort(etiquetas.begin(), etiquetas.end());
+  EXPECT_EQ(etiquetas, (std::vector<std::string>{"^XA^FDCX00000001^FS^XZ\r\n", "^XA^FDCX00000002^FS^XZ\r\n",
+                                                 "^XA^FDCX00000003^FS^XZ\r\n", "^XA^FDPA1^FS^XZ\r\n"}))
+      << "the pallet label once, for the pallet the second box closed";
+}
+
+TEST_F(Gravacao, PalletizingNeedsTheStationsLabelPrinter) {
+  (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = NULL");
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    dialogs.Expect(
+        forms::mtError,
+        "Atenção! É para realizar Paletização é necessário configurar a Impressora nos Parametros de "
+        "Produto/Estação de Trabalho/Impressoras. Por favor, verifique!",
+        forms::mrOk);
+    d.cbPaletizar->click();
+    EXPECT_FALSE(d.cbPaletizar->isChecked());
+    EXPECT_FALSE(d.pnlPaletizar->isVisibleTo(&d));
+    dialogs.VerifyAllShown();
+  });
+}
+
+// -- Automatic pallet ---------------------------------------------------------------------------------
+
+TEST_F(Gravacao, AutomaticPalletDecision) {
+  struct Caso {
+    int automatico;
+    const char* pallet;
+    double produto;
+    bool esperado;
+  };
+  const Caso casos[] = {
+      {1, "80", 10, true},     // line validates palletizing at shipping
+      {1, "80", 11, false},    // tendal line does not
+      {1, "NULL", 10, false},  // no configured pallet
+      {0, "80", 10, false},    // switch off
+      {1, "80", 14, false},    // product without a line
+  };
+  for (const Caso& c : casos) {
+    (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = " +
+                    std::to_string(c.automatico) + ", ID_PALLET_RECEPCAO_PRODUTO = " + c.pallet);
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      EXPECT_EQ(d.PaletizaAutomatico(c.produto), c.esperado)
+          << c.automatico << " " << c.pallet << " " << c.produto;
+    });
+  }
+}
+
+struct Recusa {
+  const char* nome;
+  std::vector<std::string> sql;  // run after the box was received
+  std::string mensagem;          // empty: the box goes on the pallet
+};
+
+TEST_F(Gravacao, AutomaticPalletRefusalsAndAcceptance) {
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 80");
+  const std::string nao = "\rPalletização não efetuada !";
+  const Recusa casos[] = {
+      {"accepted", {}, ""},
+      {"box record missing",
+       {"DELETE FROM VESKA_PCP.LOTE_ENTRADA"},
+       "Etiqueta recepcionada (00000042) não localizada!" + nao},
+      {"shipped",
+       {"UPDATE VESKA_PCP.LOTE_ENTRADA SET EXPEDIDO = 1"},
+       "A etiqueta recepcionada (00000042) está expedida no sistema!" + nao},
+      {"on an order lot",
+       {"UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ITEM_PEDIDO_LOTE = 3"},
+       "A etiqueta recepcionada (00000042) está expedida no sistema!" + nao},
+      {"cancelled",
+       {"UPDATE VESKA_PCP.LOTE_ENTRADA SET CANCELADO = 1"},
+       "A etiqueta recepcionada (00000042) está cancelada no sistema!" + nao},
+      {"configured pallet missing",
+       {"DELETE FROM VESKA_PCP.PALLET"},
+       "Pallet 80 não localizado ou já endereçado!" + nao},
+      {"configured pallet addressed",
+       {"UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 900"},
+       "Pallet 80 não localizado ou já endereçado!" + nao},
+      {"pallet of another product",
+       {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11"},
+       "Não é possível inserir este produto no pallet 80!\rPallet permite somente o Produto 1011!" + nao},
+      {"another product, similar in a later row",
+       {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11",
+        "INSERT INTO VESKA_VEN.PRODUTO_SIMILAR_PALLET VALUES (1, 12, 10)",
+        "INSERT INTO VESKA_VEN.PRODUTO_SIMILAR_PALLET VALUES (2, 11, 10)"},
+       ""},
+      {"another product on a pallet of another type",
+       {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11, TIPO = 'M'"},
+       ""},
+      {"pallet without a product", {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = NULL"}, ""},
+      {"another sales order",
+       {"UPDATE VESKA_PCP.PALLET SET ID_ORDEM_VENDA = 40",
+        "UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ORDEM_VENDA = 41"},
+       "A etiqueta recepcionada 00000042 não pertence ao contrato (Ordem Venda) nº 40 do Pallet 80!" + nao},
+      {"the same sales order",
+       {"UPDATE VESKA_PCP.PALLET SET ID_ORDEM_VENDA = 40",
+        "UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ORDEM_VENDA = 40"},
+       ""},
+  };
+  for (const Recusa& c : casos) {
+    SCOPED_TRACE(c.nome);
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ID_CAMARA) "
+        "VALUES (80, 10, 'I', 'N', 6)");
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      d.cbImprimeEtq->setChecked(false);
+      Grava(d, 1, "00000042", 5, false, false);
+      ASSERT_TRUE(d.retornoFuncaoLDE);
+      for (const auto& sql : c.sql) (*erp)->Execute(sql);
+      const double item =
+          Scalar("SELECT MAX(ID_ITEM_RECEPCAO_PRODUTO) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat();
+      d.AdicionaCaixaPallet(item);
+    });
+    if (c.mensagem.empty()) {
+      EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+      EXPECT_EQ(
+          Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_PALLET = 80 AND CODIGO_CAMARA = 6"), 1);
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_PALLET = 80"), 1);
+    } else {
+      EXPECT_EQ(mensagens, std::vector<std::string>{c.mensagem});
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_PALLET IS NOT NULL"), 0);
+    }
+    EXPECT_EQ(Itens(), 1) << "the box stays received";
+    mensagens.clear();
+    for (const char* sql :
+         {"DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO", "DELETE FROM VESKA_PCP.LOTE_ENTRADA",
+          "DELETE FROM VESKA_PCP.PALLET", "DELETE FROM VESKA_VEN.PRODUTO_SIMILAR_PALLET"})
+      (*erp)->Execute(sql);
+  }
+}
+
+TEST_F(Gravacao, AutomaticPalletThroughTheInsert) {
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 80");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO) VALUES (80, 10, 'I', "
+      "'N')");
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.DefineLayoutEtiqueta(10);
+    Grava(d, 1, "00000042", 5, true, d.PaletizaAutomatico(10));
+    EXPECT_TRUE(d.retornoFuncaoLDE);
+  });
+  EXPECT_EQ(
+      Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = '00000042' AND ID_PALLET = 80"),
+      1);
+  EXPECT_EQ(Etiquetas(1).size(), 1u);
+}
+
+// -- Layout choice ----------------------------------------------------------------------------------
+
+struct Escolha {
+  const char* nome;
+  double produto;
+  std::string digitado;  // the industrialized-layout field before the choice
+  bool imprime;
+  std::string porta;
+  bool rfid;
+  double layout;
+  bool resultado;
+  bool painelIndustrializado;
+  std::string mensagem;
+};
+
+TEST_F(Gravacao, LayoutChoiceFollowsTheProductLine) {
+  const std::string semPorta =
+      "Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!";
+  const Escolha casos[] = {
+      {"tendal", 11, "", true, "COM1", false, 51, true, false, ""},
+      {"testeira line", 10, "", true, "COM1", false, 50, true, false, ""},
+      {"industrialized, empty field: testeira layout", 12, "", true, "COM1", false, 50, true, true, ""},
+      {"industrialized, typed layout", 12, "52", true, "COM1", false, 52, true, true, ""},
+      {"testeira line moved as industrialized", 13, "52", true, "COM1", false, 52, true, true, ""},
+      {"no line", 14, "52", true, "COM1", false, 50, true, false, ""},
+      {"label switch off", 12, "52", false, "COM1", false, 52, false, false, ""},
+      {"RFID station and product", 10, "", true, "COM1", true, 50, false, false, ""},
+      {"no port chosen", 10, "", true, "", false, 50, false, false, semPorta},
+  };
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    for (const Escolha& c : casos) {
+      SCOPED_TRACE(c.nome);
+      d.edtLayoutEtiqueta->setText(QString::fromStdString(c.digitado));
+      d.cbImprimeEtq->setChecked(c.imprime);
+      d.cbPortaImpressora->setCurrentIndex(c.porta.empty() ? -1 : d.cbPortaImpressora->findText("COM1"));
+      d.terminal_utiliza_rfid = d.produto_utiliza_rfid = c.rfid;
+      EXPECT_EQ(d.DefineLayoutEtiqueta(c.produto), c.resultado);
+      EXPECT_EQ(d.vIdLayoutEtiqueta, c.layout);
+      EXPECT_EQ(d.edtLayoutEtiqueta->text().toStdString(), forms::FloatToStr(c.layout));
+      EXPECT_FALSE(d.txtEtiqueta->text().isEmpty());
+      EXPECT_EQ(d.pnlLayoutIndustrializado->isVisibleTo(&d), c.painelIndustrializado);
+      if (c.mensagem.empty())
+        EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+      else
+        EXPECT_EQ(mensagens, std::vector<std::string>{c.mensagem});
+      mensagens.clear();
+    }
+  });
+}
+
+TEST_F(Gravacao, LabelSettingsFieldsShowTheirDescriptions) {
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    struct Campo {
+      QLineEdit* edit;
+      QLabel* descricao;
+      void (TF_Recepcao_Produto_Detalhe::*saida)();
+      const char* valido;
+      const char* textoValido;
+      const char* naoEncontrado;
+    };
+    const Campo campos[] = {
+        {d.edtLayoutEtiqueta, d.txtEtiqueta, &TF_Recepcao_Produto_Detalhe::edtLayoutEtiquetaExit, "52",
+         "Industrializado", "Layout Etiqueta informado não encontrado!"},
+        {d.edtIdioma, d.lblDescIdioma, &TF_Recepcao_Produto_Detalhe::edtIdiomaExit, "2", "Inglês",
+         "Idioma informado não encontrado!"},
+    };
+    for (const Campo& c : campos) {
+      c.edit->setText(c.valido);
+      (d.*c.saida)();
+      EXPECT_EQ(c.descricao->text().toStdString(), c.textoValido);
+      c.edit->setText("");
+      (d.*c.saida)();
+      EXPECT_EQ(c.descricao->text().toStdString(), "< Nenhum >");
+      c.edit->setText("99");
+      (d.*c.saida)();
+      EXPECT_EQ(mensagens, std::vector<std::string>{c.naoEncontrado});
+      mensagens.clear();
+    }
+    // A layout of another company or inactive is not found either.
+    (*erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET CODIGO_EMPRESA = 2 WHERE ID_LAYOUT_EXP = 52");
+    d.edtLayoutEtiqueta->setText("52");
+    d.edtLayoutEtiquetaExit();
+    EXPECT_EQ(mensagens.size(), 1u);
+    mensagens.clear();
+    // Digits and backspace only.
+    for (const auto& [tecla, aceita] :
+         {std::pair{QChar('7'), true}, {QChar('a'), false}, {QChar(8), true}, {QChar('-'), false}}) {
+      QChar k = tecla;
+      d.edtIdiomaKeyPress(k);
+      EXPECT_EQ(k == tecla, aceita) << static_cast<int>(tecla.unicode());
+      k = tecla;
+      d.edtLayoutEtiquetaKeyPress(k);
+      EXPECT_EQ(k == tecla, aceita) << static_cast<int>(tecla.unicode());
+    }
+    d.cbPortaImpressora->setCurrentText("LPT2");
+    EXPECT_EQ(d.F_FramePaletizar1->porta_impressora, "LPT2");
+  });
+}
+
+// -- Graphic files and the frame's pallet close --------------------------------------------------------
+
+TEST_F(Gravacao, GraphicFilesButtonOffersTheReceptionsLayoutsInOrder) {
+  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET ID_LAYOUT_TENDAL_RECEPCAO = NULL");
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    std::vector<int64_t> oferecidos;
+    forms::ScopedModalHook<TF_ImpressaoEtiquetaInternaGRF> grf([&](TF_ImpressaoEtiquetaInternaGRF& w) {
+      auto st =
+          erp->Session().Prepare("SELECT NUMERO FROM VESKA.CLAUSULA_IN WHERE CHAVE = 99 ORDER BY ROWID");
+      while (st->Step()) oferecidos.push_back(st->Column(0).AsInteger());
+      w.SetModalResult(forms::mrCancel);
+    });
+    d.btnCarregarGRF->click();
+    EXPECT_EQ(grf.Count(), 1);
+    EXPECT_EQ(oferecidos, (std::vector<int64_t>{50, 70, 60}))
+        << "testeira, pallet, hook rack; no tendal layout";
+  });
+}
+
+TEST_F(Gravacao, TheFramesPalletCloseLabelWaitsForTheHostsCommit) {
+  for (const bool confirma : {true, false}) {
+    SCOPED_TRACE(confirma);
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ORIGEM) "
+        "VALUES (90, 10, 'I', 'N', 'R')");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_PALLET) VALUES (1, 'X', 90)");
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      dialogs.Expect(forms::mtConfirmation, "Deseja encerrar o Pallet: 90 e emitir a etiqueta do mesmo?",
+                     forms::mrYes);
+      {
+        db::UnitOfWork host(erp->Session());
+        d.F_FramePaletizar1->EncerrarPallet(90, 1, "COM1");
+        EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(5)));
+        EXPECT_EQ(impressora.Connections(), vistas) << "no label inside the host's transaction";
+        if (confirma) host.Commit();
+      }
+      dialogs.VerifyAllShown();
+    });
+    const auto etiquetas = Etiquetas(confirma ? 1 : 0);
+    EXPECT_EQ(etiquetas,
+              confirma ? std::vector<std::string>{"^XA^FDPA90^FS^XZ\r\n"} : std::vector<std::string>{});
+    EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 90").AsString(),
+              confirma ? "C" : "I");
+    (*erp)->Execute("DELETE FROM VESKA_PCP.PALLET");
+    (*erp)->Execute("DELETE FROM VESKA_PCP.LOTE_ENTRADA");
+  }
+}
+
+// -- The demo plant -----------------------------------------------------------------------------------
+
+TEST(GravacaoDemo, ABoxOfAnOpenDemoReceptionGetsTheDemoBoxLabel) {
+  forms::ModalHooks::SetUnhooked(
+      [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+  forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
+  QTemporaryDir dir;
+  sim::LabelPrinterSim impressora;
+  impressora.Start(0);
+  {
+    std::ofstream out(dir.filePath("printers.ini").toStdString());
+    out << "[Settings]\nCupsServer=" << dir.filePath("no-cups.sock").toStdString() << "\n"
+        << "[Ports]\nCOM1=tcp:127.0.0.1:" << impressora.Port() << "\n";
+  }
+  printers::SetConfigPath(dir.filePath("printers.ini").toStdString());
+  SetPausaEtiqueta(std::chrono::milliseconds(1));
+  const std::string path = dir.filePath("demo.db").toStdString();
+  erp::DemoDatabase::Create(path, {"demo-role", ""});
+  auto demo = erp::OpenSession(path, "OPERADOR");
+  forms::SetWorkingFolder(dir.path().toStdString() + "/");
+  setenv("ClientName", "RECEPCAO02", 1);
+  kb::LibraryLoad(dir.path().toStdString());
+  kb::DBSync(demo.get());
+  demo->Execute("begin VESKA.PKG_VESKA.SET_EMPRESA(1); end;");
+  auto valor = [&](const std::string& sql) {
+    auto st = demo->Prepare(sql);
+    return st->Step() ? st->Column(0) : db::Variant();
+  };
+  const db::Variant recepcao = valor(
+      "SELECT MIN(ID_RECEPCAO_PRODUTO) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE DATA_ENCERRAMENTO IS NULL "
+      "AND CODIGO_EMPRESA = 1 AND TIPO_RECEPCAO IN ('C', 'E')");
+  ASSERT_FALSE(recepcao.IsNull());
+  const std::string tipo =
+      valor("SELECT TIPO_RECEPCAO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
+            recepcao.AsString())
+          .AsString();
+  const double produto = valor("SELECT MIN(SEQUENCIAL_PRODUTO) FROM VESKA_VEN.PRODUTO").AsFloat();
+  {
+    auto lista = std::make_unique<TF_Recepcao_Produto>();
+    lista->FormShow();
+    lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo(tipo)->posicao);
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", recepcao));
+    forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
+      d.cbImprimeEtq->setChecked(true);
+      EXPECT_TRUE(d.DefineLayoutEtiqueta(produto));
+      EXPECT_EQ(d.vIdLayoutEtiqueta, 8002);
+      EXPECT_EQ(d.txtEtiqueta->text().toStdString(), "Etiqueta caixa recepção (ZPL)");
+      d.GravaItemRecepcao(1, 8, "77700001", 20.5, produto, 1, 0, 0, 0, forms::EncodeDate(2026, 12, 16),
+                          db::Variant(int64_t{1}), db::Variant(int64_t{0}), true, false);
+      EXPECT_TRUE(d.retornoFuncaoLDE);
+      d.Cancela();
+      d.MainTable->Cancel();
+      d.SetModalResult(forms::mrCancel);
+    });
+    lista->B_AlteraClick();
+    EXPECT_EQ(hook.Count(), 1);
+    lista->Close();
+  }
+  EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+  ASSERT_TRUE(impressora.WaitConnections(1));
+  EXPECT_NE(impressora.Received(0).find("^FD77700001^FS"), std::string::npos) << impressora.Received(0);
+  kb::LibraryExit();
+  printers::SetConfigPath("");
+  SetPausaEtiqueta(std::chrono::milliseconds(800));
+  forms::SetWorkingFolder("");
+  unsetenv("ClientName");
+  forms::ModalHooks::SetUnhooked(nullptr);
+}
+
+}  // namespace
