@@ -3,7 +3,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "base/C_PesquisaGlobal5.h"
 #include "base/U_VESKA.h"
@@ -1287,6 +1289,9 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::LeituraGenerica(const std::string&
     if (codigo > 0) liquido = -tara;
     auto mostra = [this](double v) { edtPesoBruto->setText(QString::fromStdString(forms::FormatFloat("0.000", v))); };
     if (vPesagemLiberada && codigo != 0) {
+      // The settings' wait before a frame is read (on the window's thread, as the scale expects).
+      if (parametroPeriferico.TempoEspera > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(parametroPeriferico.TempoEspera));
       objBalanca->processarString(pacote);
       const double peso = objBalanca->Peso();
       if (objBalanca->PesoEstavel()) {
