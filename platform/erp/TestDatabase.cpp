@@ -31,6 +31,7 @@ void PopulateLabelsDemo(db::Session& s);
 void PopulateReceptionsDemo(db::Session& s);
 // Demo rows the reception detail window reads (DemoReceptionDetail.cpp).
 void PopulateReceptionDetailDemo(db::Session& s);
+void PopulateReturnToStockDemo(db::Session& s);
 // Demo rows of the cold store and its pallets (DemoPallets.cpp).
 void PopulatePalletsDemo(db::Session& s);
 // Demo rows of the reception close (DemoClosing.cpp).
@@ -232,11 +233,12 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateReceptionDetailDemo(s);
       PopulatePalletsDemo(s);
       PopulateClosingDemo(s);
+      PopulateWeighingDemo(s);
       PopulateSupplierDemo(s);
       PopulateBoxReadingDemo(s);
       PopulateDivergenceDemo(s);
       PopulateReceptionInsertDemo(s);
-      PopulateWeighingDemo(s);
+      PopulateReturnToStockDemo(s);
     }
     s.Commit();
   } catch (...) {
