@@ -685,7 +685,7 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
     vProdutoTerceiro = d.produtoTerceiro;
     // 4.7: the product's EAN for the list's company.
     const db::Variant eanLido = Valor(
-        "SELECT e.codigo_barra FROM veska_ven.produto_ean e, veska_ven.produto p "
+        "SELECT e.codigo_ean FROM veska_ven.produto_ean e, veska_ven.produto p "
         "WHERE e.sequencial_produto = p.sequencial_produto AND p.codigo_produto = :c AND e.codigo_empresa = :empresa",
         {{"c", c}, {"empresa", empresa}});
     if (eanLido.IsNull()) {
