@@ -249,6 +249,7 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
   Caixa(3, "00000201", 10, 18, 77);
   Caixa(4, "00000202", 10, 18.5, 77);
   Caixa(5, "00000301", 12, 30.75);
+  Caixa(6, "00000103", 10, 21);
   RecepcaoNota(1, "E", "L");
   const auto itens = [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"); };
 
@@ -274,11 +275,9 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
     Escreve(leitor, "P0000077\r\n");
     QTest::qWait(200);
     EXPECT_EQ(itens(), 4);
-    // The rib goes on a trolley: the operator picks the product, the antenna reads the trolley's
-    // tag one byte at a time, then the box is read.
-    d.edProduto->setText(QStringLiteral("1012"));
-    d.edProdutoExit();
-    ASSERT_TRUE(d.produto_utiliza_rfid);
+    // The rib goes on a trolley: the antenna reads the trolley's tag one byte at a time, then the
+    // box is read; its product (not a product chosen in the hidden weighing panel) asks for the tag.
+    EXPECT_FALSE(d.produto_utiliza_rfid);
     for (char c : std::string("#E2801170000002#")) {
       antena.SendRaw(std::string(1, c));
       QTest::qWait(5);
@@ -287,6 +286,9 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
     Escreve(leitor, Etiqueta37("00000301") + "\r\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return itens() == 5; }, 10000)) << itens();
     EXPECT_EQ(d.UltimaTag.AsString(), "") << "the tag is used once";
+    // The next box's product goes on no trolley: no tag asked for, its label prints.
+    Escreve(leitor, Etiqueta37("00000103") + "\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return itens() == 6; }, 10000)) << itens();
     d.ComPortLeitor.Close();
   });
   EXPECT_EQ(mensagens, std::vector<std::string>{});
@@ -295,8 +297,9 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
   // Each box on its own new number of the reception's pallets: two boxes fill a pallet.
   EXPECT_EQ(Itens(1), (std::vector<std::string>{
                           "00000101 10 20,500 C  124", "00000102 10 19,250 C  124", "00000201 10 18,000 C  124",
-                          "00000202 10 18,500 C  124", "00000301 12 30,750 I  124"}));
-  EXPECT_EQ(Count("SELECT COUNT(DISTINCT ID_PALLET) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 3);
+                          "00000202 10 18,500 C  124", "00000301 12 30,750 I  124",
+                          "00000103 10 21,000 I  124"}));
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT ID_PALLET) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 4);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE ID_ITEM_RECEPCAO_PRODUTO IS NULL"),
             0)
       << "every expected box is marked read";
@@ -305,16 +308,17 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
                    "WHERE T.RFID = '#E2801170000002' AND LE.ID_LOTE_ENTRADA = T.ID_LOTE_ENTRADA")
                 .AsString(),
             "00000301");
-  // Four box labels (the RFID box carries its tag instead) and the two full pallets' labels.
+  // Five box labels (the RFID box carries its tag instead) and the two full pallets' labels.
   const std::string p1 = Scalar("SELECT MIN(ID_PALLET) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsString();
   const std::string p2 = Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE NUMERO_CAIXA = "
                                 "'00000201'")
                              .AsString();
   std::vector<std::string> esperadas = {"^XA^FDCX00000101^FS^XZ\r\n", "^XA^FDCX00000102^FS^XZ\r\n",
                                         "^XA^FDCX00000201^FS^XZ\r\n", "^XA^FDCX00000202^FS^XZ\r\n",
+                                        "^XA^FDCX00000103^FS^XZ\r\n",
                                         "^XA^FDPA" + p1 + "^FS^XZ\r\n", "^XA^FDPA" + p2 + "^FS^XZ\r\n"};
   std::sort(esperadas.begin(), esperadas.end());
-  EXPECT_EQ(Etiquetas(6), esperadas);
+  EXPECT_EQ(Etiquetas(7), esperadas);
 
   // The company reads suppliers' labels: opened again, a label typed at the barcode bar.
   (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET UTILIZA_LEITURA_ETQ_FORNECEDOR = 1");
@@ -330,7 +334,7 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
   });
   EXPECT_EQ(mensagens, std::vector<std::string>{"Etiqueta informada já foi lida na Recepção: 1!"});
   const std::vector<std::string> linhas = Itens(1);
-  ASSERT_EQ(linhas.size(), 6u);
+  ASSERT_EQ(linhas.size(), 7u);
   EXPECT_EQ(linhas.back(), caixaFornecedor + " 10 21,500  77889926120101032702150002ABC123 124");
   EXPECT_EQ(Etiquetas(1), std::vector<std::string>{"^XA^FDCX" + caixaFornecedor + "^FS^XZ\r\n"});
   ::close(leitor);
