@@ -31,6 +31,7 @@ void PopulateLabelsDemo(db::Session& s);
 void PopulateReceptionsDemo(db::Session& s);
 // Demo rows the reception detail window reads (DemoReceptionDetail.cpp).
 void PopulateReceptionDetailDemo(db::Session& s);
+void PopulateReturnToStockDemo(db::Session& s);
 // Demo rows of the cold store and its pallets (DemoPallets.cpp).
 void PopulatePalletsDemo(db::Session& s);
 // Demo rows of the reception close (DemoClosing.cpp).
@@ -237,6 +238,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       PopulateBoxReadingDemo(s);
       PopulateDivergenceDemo(s);
       PopulateReceptionInsertDemo(s);
+      PopulateReturnToStockDemo(s);
     }
     s.Commit();
   } catch (...) {

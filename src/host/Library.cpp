@@ -23,7 +23,12 @@ namespace kb {
 namespace {
 
 bool g_loaded = false;
-std::string g_hostFolder;
+// The start-up runs while the plug-in's static objects are still being made (the exported
+// start-up object comes first): what it keeps lives in a function-local static, made on first use.
+std::string& HostFolder() {
+  static std::string folder;
+  return folder;
+}
 
 // The library-wide objects: created at load in this order, freed by LibExit in the same order
 // (each variable is cleared before its object is freed).
@@ -52,7 +57,7 @@ const LibraryObject kLibraryObjects[] = {
     {"TF_PesquisaGlobal5", [] { CreateWindow(F_PesquisaGlobal5); }, [] { FreeWindow(F_PesquisaGlobal5); }},
     {"TF_PesquisaGlobalXE", [] { CreateWindow(F_PesquisaGlobalXE); }, [] { FreeWindow(F_PesquisaGlobalXE); }},
     {"TF_Erro", [] { CreateWindow(F_Erro); }, [] { FreeWindow(F_Erro); }},
-    {"TDataModule_Library", [] { DataModule_Library = new TDataModule_Library(g_hostFolder); },
+    {"TDataModule_Library", [] { DataModule_Library = new TDataModule_Library(HostFolder()); },
      [] {
        TDataModule_Library* p = DataModule_Library;
        DataModule_Library = nullptr;
@@ -85,7 +90,7 @@ void CallRoutine(void* window) {
 
 void LibraryLoad(const std::string& hostFolder) {
   if (g_loaded) return;
-  g_hostFolder = hostFolder;
+  HostFolder() = hostFolder;
   for (const auto& o : kLibraryObjects) o.create();
   forms::FormatSettings().ShortDateFormat = "dd/mm/yyyy";
   g_loaded = true;

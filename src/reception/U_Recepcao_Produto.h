@@ -50,11 +50,13 @@ class TDetalheRecepcao {
 
 // The detail windows built so far: the product detail window (null for the other kinds).
 std::unique_ptr<TDetalheRecepcao> DetalheRecepcaoPadrao(TF_Recepcao_Produto& lista, recepcao::JanelaDetalhe tipo);
+// The detail window of each kind: the return-to-stock window for type N, else the above.
+std::unique_ptr<TDetalheRecepcao> DetalheRecepcaoDaLista(TF_Recepcao_Produto& lista, recepcao::JanelaDetalhe tipo);
 
 struct TServicosRecepcao {
   // Creates the detail window of a kind for a list window (owned by the list).
   std::function<std::unique_ptr<TDetalheRecepcao>(TF_Recepcao_Produto&, recepcao::JanelaDetalhe)> Detalhe =
-      DetalheRecepcaoPadrao;
+      DetalheRecepcaoDaLista;
   // Close or undo the close of the current reception.
   std::function<void(TF_Recepcao_Produto&)> Encerrar;
   // The reception report and the divergence report.

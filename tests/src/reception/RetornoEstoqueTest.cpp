@@ -1,0 +1,769 @@
+// The return-to-stock window: header checks of the invoice, the box checks, the weighing through
+// the scale simulator on a pseudo-terminal with its range rule, hook racks sharing the load, the
+// save undone whole on a failure at each of its steps, and the window opened from the list.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+#include "PtyPair.h"
+#include "ReceptionFixture.h"
+#include "ScaleSim.h"
+#include "devices/SerialPorts.h"
+#include "forms/core/Folders.h"
+#include "peripherals/U_GeraEtiquetaProducao.h"
+#include "reception/U_Login.h"
+#include "reception/U_Mensagem_Expedicao.h"
+#include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
+#include "reception/U_Recepcao_Produto_Estornar.h"
+#include "erp/TestDatabase.h"
+#include "host/Library.h"
+
+namespace {
+
+using W = TF_RecepcaoProdutoDetalheRetornoEstoque;
+
+// Boxes of invoice 3001 (key 80, order 70 of company 2, whose CNPJ is entity 50's).
+const char* const kCaixa = "00100000011";
+const char* const kCancelada = "00100000012";
+const char* const kDoPedido = "00100000013";  // of the order, not tied to the invoice
+const char* const kDoCupom = "00100000015";
+const char* const kRetornada = "00100000016";  // returned on another reception already
+const char* const kEan = "7890000000104";
+
+struct Mensagem {
+  std::string texto;
+  int fonte = 0;
+};
+
+class Retorno : public ReceptionFixture {
+ public:
+  void SetUp() override {
+    ReceptionFixture::SetUp();
+    forms::SetWorkingFolder(folder.path().toStdString() + "/");
+    devices::SetConfigPath(folder.path().toStdString() + "/devices.ini");
+    setenv("ClientName", "RETORNO01", 1);
+    // The station's scale port COM4 is one end of a pseudo-terminal pair.
+    pty = std::make_unique<sim::PtyPair>(folder.path().toStdString(), "balancaA", "balancaB");
+    std::ofstream(folder.path().toStdString() + "/devices.ini") << "[SerialPorts]\nCOM4=" << pty->A() << "\n";
+    ServicosRecepcao().Detalhe = DetalheRecepcaoDaLista;
+    static const char* const script[] = {
+        "INSERT INTO VESKA_VEN.EMBALAGEM (SEQUENCIAL_EMBALAGEM, DESCRICAO, PESO) VALUES (1, 'Caixa', 0.3)",
+        "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, ORIGEM, VALIDA_PALLETIZACAO_EXPEDICAO, "
+        "CARNE_COM_OSSO) VALUES (1, 'Cortes', 'F', 1, 0)",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, PESO_BRUTO, "
+        "TARA_PRODUCAO, UTILIZA_GANCHEIRA, QUANTIDADE_CAIXA_PALLET, CODIGO_LINHA, SEQUENCIAL_EMBALAGEM) "
+        "VALUES (10, '1010', 'Picanha', 10, 1, 0.5, 1, 3, 1, 1)",
+        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+        "VALUES (10, '7890000000104', '7890000000104', 1)",
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, 'Frios')",
+        "INSERT INTO VESKA_MAT.ESTOQUE (CODIGO_ALMOXARIFADO, CODIGO_MATERIAL, ATIVO) VALUES (7, 10, 1)",
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, ATIVO, "
+        "ID_ENDERECO_ALMOXARIFADO) VALUES (30, 3, 'Estoque', 1, 900)",
+        "INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_EMPRESA, TIPO_PROCESSO) "
+        "VALUES (5, 'Tendal', 1, 'T')",
+        "INSERT INTO VESKA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (1, 'Português')",
+        "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, LAYOUT_GANCHEIRA, LAYOUT_PALLET_HOMOGENEO, TARA_CARRETILHA, "
+        "TARA_GANCHEIRA) VALUES (1, 55, 77, 0, 0)",
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (77, 'Pallet', 1)",
+        "INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA (CODIGO_EMPRESA, FORMATO_NUMERO_CAIXA, IMPRIME_EMPRESA) "
+        "VALUES (1, '00000000', 1)",
+        "UPDATE VESKA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 0, ID_LAYOUT_TESTEIRA_RECEPCAO = 66",
+        // The 40-character box label the weighing composes: box number with the factory code, EAN,
+        // net weight, decimals and date.
+        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE, DESCRICAO) "
+        "VALUES (1, 40, 'Caixa')",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS, "
+        "COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES (1, 1, 'NUMERO_CAIXA', 1, 8)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS, "
+        "COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES (2, 1, 'CODIGO_FABRICA', 9, 3)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS, "
+        "COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES (3, 1, 'EAN13', 12, 13)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS, "
+        "COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES (4, 1, 'PESO_LIQUIDO', 25, 7)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS, "
+        "COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES (5, 1, 'NUMERO_DECIMAIS', 32, 1)",
+        // Invoices: 3001 cancelled (issued by company 2, entity 50's CNPJ), 3002 authorized, 3003
+        // cancelled but of another entity.
+        "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE) VALUES (70, 2, 500)",
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) VALUES (71, 70, 10)",
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+        "DATA_EMISSAO, ESPECIE, SITUACAO, ID_CUPOM) VALUES (80, 70, 2, '3001', '1', TRUNC(SYSDATE), 'NFe', 'C', 90)",
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+        "DATA_EMISSAO, ESPECIE, SITUACAO) VALUES (81, 70, 2, '3002', '2', TRUNC(SYSDATE), 'NFe', 'I')",
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+        "DATA_EMISSAO, ESPECIE, SITUACAO) VALUES (82, NULL, 1, '3003', '1', TRUNC(SYSDATE), 'NFe', 'C')",
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_NOTA_SAIDA) "
+        "VALUES (72, 71, 80)",
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (73, 71)",
+        "INSERT INTO VESKA_PDV.CUPOM (ID_CUPOM, CODIGO_EMPRESA) VALUES (90, 2)",
+        "INSERT INTO VESKA_PDV.CUPOM_ITEM (ID_CUPOM_ITEM, ID_CUPOM, ID_LOTE_ENTRADA) VALUES (1, 90, 1005)",
+        "UPDATE VESKA.CONFIG_VESKA SET TIPO_DOCUMENTO_RECEPCAO = 'P'",
+        // The station: a generic serial scale on COM4 sending "\x02 001234\r\n".
+        "INSERT INTO VESKA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA, ROTINA) VALUES (1, 'GENERICA', 'G')",
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, SLEEP, "
+        "CARACTER_ESTAB, UTILIZA_ESTABILIZACAO_BALANCA, TAMANHO_STRING, NUMERO_DECIMAIS, INICIO_STRING, FIM_STRING, "
+        "POSICOES_PESO, POSICOES_ESTAB, QUANTIDADE_VERIFICACAO_PESO, BITS_SEGUNDOS, BITS_DADOS, BITS_PARADA, PARIDADE, "
+        "CONTROLE_FLUXO, TIPO_LEITOR, UTILIZA_RFID, PORTA_IMPRESSORA_1) "
+        "VALUES (1, 'RETORNO01', 1, 'COM4', 0, ' ', 1, 6, 3, 2, 10, 3, 2, 2, 9600, 8, 1, 'Nenhum', 'Nenhum', 'L', 0, "
+        "'COM1')",
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, ID_BALANCA, "
+        "PADRAO, COMUNICACAO, DETECTAR_PORTA_SERIAL, DESCRICAO_BALANCA) VALUES (1, 1, 1, 1, 'S', 0, 'Balança 1')",
+    };
+    for (const char* sql : script) (*erp)->Execute(sql);
+    struct Lote {
+      int id;
+      const char* caixa;
+      int itemLote;  // 0: none
+      int cancelado;
+      double peso;
+    };
+    const Lote lotes[] = {{1001, kCaixa, 72, 0, 20.5},     {1002, kCancelada, 72, 1, 18},
+                          {1003, kDoPedido, 73, 0, 19},    {1005, kDoCupom, 0, 0, 17.25},
+                          {1006, kRetornada, 72, 0, 21}};
+    for (const Lote& l : lotes)
+      (*erp)->Execute(
+          "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_PRODUTO, "
+          "PESO, QUANTIDADE, DATA_PRODUCAO, CANCELADO, EXPEDIDO, TARA_TOTAL) "
+          "VALUES (:id, :caixa, :ipl, 10, :peso, 4, TRUNC(SYSDATE) - 3, :cancelado, 1, 0.8)",
+          {{"id", l.id}, {"caixa", std::string(l.caixa)}, {"ipl", l.itemLote ? db::Variant(l.itemLote) : db::Variant()},
+           {"peso", l.peso}, {"cancelado", l.cancelado}});
+    // Reception 1 returns invoice 3001 to warehouse 7; reception 2 already returned one box of it.
+    Recepcao(1, "N", 0);
+    Recepcao(2, "N", 0);
+    (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET SEQUENCIAL_NOTA_SAIDA = 80, NUMERO_NOTA_ENTRADA = '3001', "
+                    "CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30, ID_ENTIDADE = 500");
+    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (9000, 2, 10, :c, 21, 4)",
+                    {{"c", std::string(kRetornada)}});
+  }
+  void TearDown() override {
+    ReceptionFixture::TearDown();
+    pty.reset();
+    forms::SetWorkingFolder("");
+    devices::SetConfigPath("");
+    unsetenv("ClientName");
+  }
+
+  // The list on the return-to-stock type, positioned on a reception.
+  std::unique_ptr<TF_Recepcao_Produto> ListaRetorno(int id) {
+    auto w = Lista();
+    w->SetTipoRecepcaoItemIndex(1);
+    w->AtualizaGrid();
+    EXPECT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
+    return w;
+  }
+  // Opens the list's window on its current reception for editing, runs `fn` and leaves.
+  void Abre(TF_Recepcao_Produto& lista, const std::function<void(W&)>& fn, const char* forma = "L") {
+    auto* janela = dynamic_cast<W*>(lista.F_RecepcaoProdutoDetalheRetornoEstoque());
+    ASSERT_NE(janela, nullptr);
+    lista.MainTable.Edit();
+    lista.MainTable.FieldByName("Forma Entrada").SetAsString(forma);
+    forms::ScopedModalHook<W> hook([&](W& d) {
+      d.IniciaLoteEtiqueta = [this](const TEtiqueta& e) { etiquetas.push_back(e); };
+      d.F_FramePaletizar1->IniciaLoteEtiqueta = [this](const TEtiqueta& e) { etiquetas.push_back(e); };
+      fn(d);
+      d.Cancela();
+      if (d.MainTable->State() != db::TDataSetState::dsBrowse) d.MainTable->Cancel();
+      d.SetModalResult(forms::mrCancel);
+    });
+    janela->Prepara(ModoDetalhe::Altera, true);
+    janela->AlteraRegistro(lista.MainTable);
+    EXPECT_EQ(hook.Count(), 1);
+  }
+  // Records the big messages (and answers them) while it lives.
+  struct Mensagens {
+    std::vector<Mensagem> lidas;
+    forms::ScopedModalHook<TF_Mensagem_Expedicao> hook{[this](TF_Mensagem_Expedicao& m) {
+      lidas.push_back({m.lblMensagem->text().toStdString(), m.lblMensagem->font().pointSize()});
+      m.Close();
+    }};
+  };
+  static std::string Barras(const std::string& caixa, double peso = 20.5) {
+    return caixa + kEan + forms::FormatFloat("0000000", peso * 1000) + "3" +
+           forms::FormatDateTime("yymmdd", forms::Date()) + "01";
+  }
+  int Itens(int recepcao = 1) {
+    return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
+                 std::to_string(recepcao));
+  }
+  std::vector<TEtiqueta> etiquetas;
+  std::unique_ptr<sim::PtyPair> pty;
+};
+
+// -- Invoice of the header ----------------------------------------------------------------------
+
+TEST_F(Retorno, InvoiceIsAcceptedOnlyInTheSituationOfTheParameterAndForTheEntity) {
+  struct Caso {
+    const char* nome;
+    int exige;
+    const char* nota;
+    const char* mensagem;  // null: accepted
+  } casos[] = {
+      {"cancelled, cancellation expected", 0, "3001", nullptr},
+      {"authorized, cancellation expected", 0, "3002",
+       "Documento Fiscal 3002, não localizado. O Documento deverá estar Cancelado."},
+      {"cancelled, authorization expected", 1, "3001",
+       "Documento Fiscal 3001, não localizado. O Documento deverá estar Autorizado ou Denegado."},
+      {"authorized, authorization expected", 1, "3002", nullptr},
+      {"another entity's invoice", 0, "3003",
+       "Documento Fiscal 3003, não localizado. O Documento deverá estar Cancelado."},
+      {"a typed value is bound, never spliced", 0, "3001' OR '1' = '1",
+       "Documento Fiscal 3001' OR '1' = '1, não localizado. O Documento deverá estar Cancelado."},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = :e", {{"e", c.exige}});
+    auto w = ListaRetorno(1);
+    Abre(*w, [&](W& d) {
+      w->MainTable.FieldByName("NOTA_SAIDA").SetAsString(c.nota);
+      if (c.mensagem) {
+        dialogs.Expect(forms::mtError, c.mensagem, forms::mrOk);
+        EXPECT_THROW(d.edtNumeroDocumentoExit(), forms::EAbort);
+      } else {
+        d.edtNumeroDocumentoExit();
+        EXPECT_EQ(w->MainTable.FieldByName("Número Nota Entrada").AsString(), c.nota);
+        EXPECT_EQ(w->MainTable.FieldByName("SEQUENCIAL_NOTA_SAIDA").AsInteger(), c.nota == std::string("3001") ? 80 : 81);
+        EXPECT_EQ(d.txtSerie->text().toStdString(), c.nota == std::string("3001") ? "1" : "2");
+      }
+    });
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+  }
+}
+
+TEST_F(Retorno, AnEmptyEntityIsRefusedBeforeTheInvoiceCheck) {
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    w->MainTable.FieldByName("Código Entidade").Clear();
+    w->MainTable.FieldByName("NOTA_SAIDA").SetAsString("3001");
+    for (int i = 0; i < 2; ++i)
+      dialogs.Expect(forms::mtError, "Atenção! É necessário infiormar uma Entidade. Por favor verifique.", forms::mrOk);
+    EXPECT_THROW(d.edtNumeroDocumentoExit(), forms::EAbort);
+    EXPECT_THROW(d.btnNumeroDocumentoClick(), forms::EAbort);
+  });
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+// -- Box checks in reader mode -------------------------------------------------------------------
+
+TEST_F(Retorno, BoxChecksOfTheInvoice) {
+  struct Caso {
+    const char* nome;
+    std::string barras;
+    int itens;             // items of the reception afterwards
+    const char* mensagem;  // null: none
+    int fonte;
+  } casos[] = {
+      {"shipped on the invoice", Barras(kCaixa), 1, nullptr, 0},
+      {"the same box again", Barras(kCaixa), 1, "Atenção!\rEsta Caixa ja foi recepcionada!", 28},
+      {"cancelled production row", Barras(kCancelada), 1,
+       "Esta caixa está cancelada. Não será possível recepcioná-la!", 18},
+      {"box of the order not tied to the invoice", Barras(kDoPedido), 1,
+       "Atenção!\rCaixa não encontrada no sistema ou não foi expedido para o documento informado!", 14},
+      {"box returned on another reception", Barras(kRetornada), 1, "Este produto já Retornou ao Estoque!", 28},
+      {"box of the invoice's coupon", Barras(kDoCupom), 2, nullptr, 0},
+      {"a length without layout", std::string(38, '1'), 2,
+       "É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra!\n\rCódigo de Barras lido com 38 "
+       "posições.",
+       14},
+  };
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    EXPECT_EQ(W::CodigoFabrica, "001");
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nome);
+      Mensagens m;
+      d.TrataCodigoBarras(c.barras);
+      EXPECT_EQ(Itens(), c.itens);
+      ASSERT_EQ(m.lidas.size(), c.mensagem ? 1u : 0u);
+      if (c.mensagem) {
+        EXPECT_EQ(m.lidas[0].texto, c.mensagem);
+        EXPECT_EQ(m.lidas[0].fonte, c.fonte);
+      }
+    }
+  });
+  // The reader stores the box record's weight, pieces and tare, in reader mode.
+  auto st = (*erp)->Prepare(
+      "SELECT PESO, QUANTIDADE, FORMA_ENTRADA, CODIGO_ALMOXARIFADO, ID_DESTINO_RECEPCAO_PRODUTO, TARA_TOTAL "
+      "FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 AND NUMERO_CAIXA = '00100000011'");
+  ASSERT_TRUE(st->Step());
+  EXPECT_DOUBLE_EQ(st->Column(0).AsFloat(), 20.5);
+  EXPECT_EQ(st->Column(1).AsInteger(), 4);
+  EXPECT_EQ(st->Column(2).AsString(), "L");
+  EXPECT_EQ(st->Column(3).AsInteger(), 7);
+  EXPECT_EQ(st->Column(4).AsInteger(), 30);
+  EXPECT_DOUBLE_EQ(st->Column(5).AsFloat(), 0.8);
+  // Returned: the box is no longer shipped.
+  EXPECT_EQ(Count("SELECT NVL(EXPEDIDO, 0) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001"), 0);
+}
+
+// -- Weighing ------------------------------------------------------------------------------------
+
+class RetornoBalanca : public Retorno {
+ public:
+  void TearDown() override {
+    balanca.reset();
+    Retorno::TearDown();
+  }
+  // Starts the scale on the other end: the weights in order, the last repeated, one byte at a time.
+  void Balanca(std::vector<sim::Reading> leituras) {
+    balanca = std::make_unique<sim::ScaleSim>();
+    balanca->Sequence = std::move(leituras);
+    balanca->IntervalMs = 15;
+    balanca->ByteIntervalMs = 1;
+    balanca->StartSerial(pty->B());
+  }
+  // Processes events until `fim` holds or the time runs out.
+  static bool Espera(const std::function<bool()>& fim, int ms = 4000) {
+    QElapsedTimer t;
+    t.start();
+    while (!fim() && t.elapsed() < ms) QTest::qWait(10);
+    return fim();
+  }
+  // Types the box number, lets the weight edit follow the scale and confirms automatically.
+  void Prepara(W& d, const char* caixa) {
+    d.ckbPesoAutomatico->setChecked(true);
+    d.edtNumeroCaixa->setText(QString::fromUtf8(caixa));
+    d.edtNumeroCaixaExit();
+    EXPECT_EQ(d.edtProduto->text().toStdString(), "1010");
+    EXPECT_EQ(d.edtPecas->text().toStdString(), "4");
+    d.edtPesoBrutoEnter();
+  }
+  std::unique_ptr<sim::ScaleSim> balanca;
+};
+
+TEST_F(RetornoBalanca, TheWeighingKeepsTheRangeAndStoresTheValidatedNet) {
+  struct Caso {
+    double bruto;               // on the scale; the product's tare is 0.5
+    std::optional<double> peso;  // recorded; nullopt: refused
+  } casos[] = {{1.5, std::nullopt}, {1.501, 1.001}, {300.5, std::nullopt}, {20.25, 19.75}};
+  const std::string faixa = "Peso fora da faixa permitida! O peso líquido deve ser maior que 1 Kg e menor que 300 Kg.";
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.bruto);
+    (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+    Balanca({{0.0, true}, {c.bruto, true}});
+    auto w = ListaRetorno(1);
+    // Each case opens the scale port again after the last window closed it.
+    Abre(*w, [&](W& d) {
+      EXPECT_TRUE(d.ComPortBalanca.Connected());
+      EXPECT_TRUE(d.GroupBoxPesagem->isVisibleTo(&d));
+      Mensagens m;
+      Prepara(d, kCaixa);
+      EXPECT_TRUE(Espera([&] { return Itens() > 0 || !m.lidas.empty(); }));
+      QTest::qWait(150);  // later frames of the same load confirm nothing more
+      if (c.peso) {
+        EXPECT_TRUE(m.lidas.empty());
+        EXPECT_EQ(Itens(), 1);
+        EXPECT_NEAR(Scalar("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1").AsFloat(),
+                    *c.peso, 1e-9);
+        EXPECT_EQ(Scalar("SELECT FORMA_ENTRADA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1")
+                      .AsString(),
+                  "B");
+      } else {
+        EXPECT_EQ(Itens(), 0);
+        ASSERT_EQ(m.lidas.size(), 1u);
+        EXPECT_EQ(m.lidas[0].texto, faixa);
+      }
+    }, "B");
+    balanca->Stop();
+  }
+}
+
+TEST_F(RetornoBalanca, AnEmptyBoxNumberKeepsTheWeighingPendingAndFramesInsideItsMessageConfirmNothing) {
+  Balanca({{0.0, true}, {20.5, true}});
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    Prepara(d, kCaixa);
+    d.edtNumeroCaixa->clear();
+    int avisos = 0;
+    // While the message is up frames keep arriving; none of them may confirm the load.
+    dialogs.Expect({forms::DialogKind::MessageBox, std::nullopt,
+                    "É necessário informar o número da caixa.\r\nProcesso abortado!", ".:: Advertência ::.",
+                    forms::mrOk, std::nullopt, [&](const forms::DialogRequest&) {
+                      ++avisos;
+                      EXPECT_TRUE(d.Pesando());
+                      QTest::qWait(200);
+                      EXPECT_EQ(Itens(), 0);
+                    }});
+    d.ckbPesoAutomatico->setChecked(false);
+    EXPECT_TRUE(Espera([&] { return d.btnPesagem->isEnabled(); }));
+    d.btnPesagem->click();
+    EXPECT_EQ(avisos, 1);
+    EXPECT_TRUE(d.vNovaPesagem) << "the weighing stays pending";
+    // The operator types the box; the same load confirms without weighing again.
+    d.edtNumeroCaixa->setText(QString::fromUtf8(kCaixa));
+    EXPECT_TRUE(Espera([&] { return d.btnPesagem->isEnabled(); }));
+    d.btnPesagem->click();
+    EXPECT_EQ(Itens(), 1);
+  }, "B");
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+// -- Serial reader -------------------------------------------------------------------------------------
+
+TEST_F(Retorno, TheSerialReaderDeliversBoxesByteByByteAndAfterTheWindowIsOpenedAgain) {
+  // Station RETORNO02 reads with a serial reader on COM5 (the other pseudo-terminal pair), codes
+  // ended by a carriage return.
+  sim::PtyPair leitor(folder.path().toStdString(), "leitorA", "leitorB");
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << pty->A() << "\nCOM5=" << leitor.A() << "\n";
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, CARACTER_ESTAB, "
+      "TAMANHO_STRING, NUMERO_DECIMAIS, INICIO_STRING, FIM_STRING, POSICOES_PESO, POSICOES_ESTAB, BITS_SEGUNDOS, "
+      "BITS_DADOS, BITS_PARADA, PARIDADE, CONTROLE_FLUXO, PORTA_LEITOR, TIPO_LEITOR, STRING_INICIO_LEITOR, "
+      "STRING_FIM_LEITOR, BITS_SEGUNDOS_LEITOR, BITS_DADOS_LEITOR, BITS_PARADA_LEITOR, PARIDADE_LEITOR, "
+      "CONTROLE_FLUXO_LEITOR, UTILIZA_RFID) VALUES (2, 'RETORNO02', 1, 'COM4', ' ', 6, 3, 2, 10, 3, 2, 9600, 8, 1, "
+      "'Nenhum', 'Nenhum', 'COM5', 'S', NULL, CHR(13), 9600, 8, 1, 'Nenhum', 'Nenhum', 0)");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+                  "ID_BALANCA, PADRAO, COMUNICACAO, DETECTAR_PORTA_SERIAL, DESCRICAO_BALANCA) "
+                  "VALUES (2, 2, 1, 1, 'S', 0, 'Balança 2')");
+  setenv("ClientName", "RETORNO02", 1);
+  auto envia = [&](const std::string& texto) {
+    const int fd = ::open(leitor.B().c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    for (char c : texto) {
+      ASSERT_EQ(::write(fd, &c, 1), 1);
+      QTest::qWait(2);
+    }
+    ::close(fd);
+  };
+  const char* const caixas[] = {kCaixa, kDoCupom};
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    auto w = ListaRetorno(1);
+    Abre(*w, [&](W& d) {
+      ASSERT_TRUE(d.ComPortLeitor.Connected());
+      EXPECT_FALSE(d.pnlTopoCodBar->isVisibleTo(&d)) << "no keyboard reader bar with a serial reader";
+      envia(Barras(caixas[vez]) + "\r");
+      QElapsedTimer t;
+      t.start();
+      while (Itens() < vez + 1 && t.elapsed() < 4000) QTest::qWait(10);
+      EXPECT_EQ(Itens(), vez + 1);
+      EXPECT_TRUE(d.vDadosEntrada.empty());
+    });
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 AND "
+                  "NUMERO_CAIXA IN ('00100000011', '00100000015')"),
+            2);
+}
+
+// -- Hook racks, pallets and the unit of work ------------------------------------------------------
+
+class RetornoGancheira : public Retorno {
+ public:
+  // Weighs a hook rack of three boxes of kCaixa with a load of 10 kg (no scale: the kept net is set).
+  void Pesa(W& d, bool paletizar) {
+    d.rgFormaEntradaItens[1]->setChecked(true);
+    d.rgFormaEntradaPropertiesChange();
+    d.ckbImprimeEtiqueta->setChecked(true);
+    d.ckbImprimeEtiquetaClick();
+    d.edtIdioma->setText(QStringLiteral("1"));
+    d.ckbGancheira->setChecked(true);
+    if (paletizar) {
+      d.cbPaletizar->setChecked(true);
+      d.cbPaletizarClick();
+    }
+    d.edtNumeroCaixa->setText(QString::fromUtf8(kCaixa));
+    d.edtNumeroCaixaExit();
+    EXPECT_EQ(d.SpinGancheira->value(), 3);
+    d.vPesoGravar = 10;
+    d.edtPesoBruto->setText(QStringLiteral("10"));
+    d.vNovaPesagem = true;
+    d.ExecutaPesagemProduto();
+  }
+};
+
+TEST_F(RetornoGancheira, EachBoxOfAHookRackGetsItsShareOfTheLoad) {
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) { Pesa(d, false); });
+  auto st = (*erp)->Prepare(
+      "SELECT NUMERO_CAIXA, PESO, ID_GANCHEIRA, QUANTIDADE_GANCHEIRA, QUANTIDADE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+      "WHERE ID_RECEPCAO_PRODUTO = 1 ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+  std::vector<std::string> caixas;
+  std::vector<double> pesos;
+  db::Variant gancheira;
+  while (st->Step()) {
+    caixas.push_back(st->Column(0).AsString());
+    pesos.push_back(st->Column(1).AsFloat());
+    EXPECT_FALSE(st->Column(2).IsNull());
+    if (gancheira.IsNull()) gancheira = st->Column(2);
+    EXPECT_EQ(st->Column(2).AsInteger(), gancheira.AsInteger());
+    EXPECT_EQ(st->Column(3).AsInteger(), 3);
+    EXPECT_EQ(st->Column(4).AsInteger(), 4) << "the pieces typed";
+  }
+  ASSERT_EQ(caixas.size(), 3u);
+  EXPECT_EQ(caixas[0], kCaixa);
+  // Later boxes: the next box sequence with the factory code, in the layout's 8 digits.
+  EXPECT_EQ(caixas[1].size(), 8u);
+  EXPECT_EQ(caixas[1].substr(caixas[1].size() - 3), "001");
+  EXPECT_NE(caixas[1], caixas[2]);
+  ASSERT_EQ(pesos.size(), 3u);
+  EXPECT_NEAR(pesos[0], 3.333, 1e-9);
+  EXPECT_NEAR(pesos[1], 3.333, 1e-9);
+  EXPECT_NEAR(pesos[2], 3.334, 1e-9);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.GANCHEIRA"), 1);
+  // One hook-rack label after the last item.
+  ASSERT_EQ(etiquetas.size(), 1u);
+  EXPECT_EQ(etiquetas[0].idGancheira.AsInteger(), gancheira.AsInteger());
+  EXPECT_DOUBLE_EQ(etiquetas[0].idLayoutImpressao, 55);
+}
+
+TEST_F(RetornoGancheira, TareAndRoundingSwitchesComeFromTheSalesParameters) {
+  // Both switches live in VESKA_VEN.PARAMETROS (the list's parameter row), not in the production
+  // parameters.
+  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET TARA_RECEPCAO = 'B', ARREDONDA_PESO_GANCHEIRA = 1 "
+                  "WHERE CODIGO_EMPRESA = 1");
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    Pesa(d, false);
+    EXPECT_FALSE(d.edtTara->isVisibleTo(&d)) << "tare \"B\": no tare field";
+  });
+  std::vector<double> pesos;
+  auto st = (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
+                            "ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+  while (st->Step()) pesos.push_back(st->Column(0).AsFloat());
+  ASSERT_EQ(pesos.size(), 3u);
+  EXPECT_NEAR(pesos[0], 3.3, 1e-9);
+  EXPECT_NEAR(pesos[1], 3.3, 1e-9);
+  EXPECT_NEAR(pesos[2], 3.4, 1e-9);
+}
+
+TEST(RetornoDivisao, SharesAreRoundedAndTheRemainderGoesOnTheLastBox) {
+  struct Caso {
+    double carga;
+    int caixas, decimais;
+    std::vector<double> pesos;
+  } casos[] = {
+      {10, 3, 3, {3.333, 3.333, 3.334}},
+      {10, 3, 1, {3.3, 3.3, 3.4}},
+      {20.5, 1, 3, {20.5}},
+      {1.001, 2, 3, {0.5, 0.501}},
+  };
+  for (const Caso& c : casos) {
+    const auto pesos = W::DivideCarga(c.carga, c.caixas, c.decimais);
+    ASSERT_EQ(pesos.size(), c.pesos.size());
+    double soma = 0;
+    for (size_t i = 0; i < pesos.size(); ++i) {
+      EXPECT_NEAR(pesos[i], c.pesos[i], 1e-9) << c.carga << " " << i;
+      soma += pesos[i];
+    }
+    EXPECT_NEAR(soma, c.carga, 1e-9);
+  }
+}
+
+TEST_F(RetornoGancheira, AFailureAtAnyStepUndoesTheWholeSaveAndPrintsNothing) {
+  // Palletizing on: the pallet of the reception holds 3 boxes, so the third box closes it.
+  const char* const passos[] = {"gancheira", "item 1", "pallet 1", "item 2", "pallet 2", "item 3",
+                                "pallet 3",  "fecha pallet 3", "confirmacao"};
+  for (const char* passo : passos) {
+    SCOPED_TRACE(passo);
+    auto w = ListaRetorno(1);
+    std::vector<std::string> vistos;
+    Abre(*w, [&](W& d) {
+      d.AntesDeGravar = [&](const std::string& p) {
+        vistos.push_back(p);
+        if (p == passo) throw db::EDatabaseError("ORA-00001: falha no passo " + p);
+      };
+      dialogs.Expect(forms::mtError, std::string("Problemas ao Gravar o Item da Recepção!\rORA-00001: falha no passo ") +
+                                         passo,
+                     forms::mrOk);
+      Pesa(d, true);
+    });
+    EXPECT_EQ(vistos.back(), passo);
+    EXPECT_EQ(Itens(), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.GANCHEIRA"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_PALLET IS NOT NULL"), 0);
+    EXPECT_TRUE(etiquetas.empty());
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+  }
+  // Without a failure: three items on one pallet, closed, with the hook-rack and pallet labels
+  // after the commit.
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) { Pesa(d, true); });
+  EXPECT_EQ(Itens(), 3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE SITUACAO = 'C' AND ID_RECEPCAO_PRODUTO = 1"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT ID_PALLET) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1"), 1);
+  ASSERT_EQ(etiquetas.size(), 2u);
+  EXPECT_FALSE(etiquetas[0].idGancheira.IsNull());
+  EXPECT_FALSE(etiquetas[1].idPallet.IsNull());
+}
+
+TEST_F(RetornoGancheira, AutomaticPalletizingPlacesTheBoxOnTheConfiguredPallet) {
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO) VALUES (600, 10, 'R', 'I')");
+  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 600");
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) { d.TrataCodigoBarras(Barras(kCaixa)); });
+  EXPECT_EQ(Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1").AsInteger(), 600);
+  EXPECT_EQ(Scalar("SELECT ID_PALLET FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001").AsInteger(), 600);
+}
+
+// -- From the list ---------------------------------------------------------------------------------
+
+TEST_F(Retorno, TheReversalButtonOpensTheReversalDialogOverThisReception) {
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    d.TrataCodigoBarras(Barras(kCaixa));
+    ASSERT_EQ(d.Q_ItemRecepcaoProduto.RecordCount(), 1);
+    forms::ScopedModalHook<TF_Recepcao_Produto_Estornar> estorno([&](TF_Recepcao_Produto_Estornar& e) {
+      EXPECT_EQ(e.parentWidget(), &d);
+      // Another session removes the item meanwhile: the window reads its items again afterwards.
+      (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+      e.Close();
+    });
+    d.btnEstornar->click();
+    EXPECT_EQ(estorno.Count(), 1);
+    EXPECT_TRUE(d.Q_ItemRecepcaoProduto.IsEmpty());
+  });
+}
+
+TEST_F(Retorno, TheListOpensTheWindowForANewReceptionBehindTheLoginAndReadOnlyWhenClosed) {
+  Recepcao(3, "N", 1);
+  auto w = ListaRetorno(1);
+  // New: the window itself, with its areas enabled.
+  {
+    forms::ScopedModalHook<W> hook([&](W& d) {
+      EXPECT_TRUE(d.pnlDadosRecepcao->isEnabled());
+      EXPECT_TRUE(d.btnEstornar->isEnabled());
+      EXPECT_EQ(w->MainTable.FieldByName("Forma Entrada").AsString(), "L");
+      d.Cancela();
+      d.MainTable->Cancel();
+      d.SetModalResult(forms::mrCancel);
+    });
+    w->B_NovoClick();
+    EXPECT_EQ(hook.Count(), 1);
+  }
+  // Change: the password of the user shown.
+  {
+    forms::ScopedModalHook<TF_Login> login([&](TF_Login& l) {
+      l.FormShow();
+      l.FormActivate();
+      l.Edit2->setText(QString::fromStdString(erp::TestDatabase::UserPassword()));
+      l.B_OkClick();
+    });
+    forms::ScopedModalHook<W> hook([&](W& d) {
+      EXPECT_TRUE(d.GroupBoxPesagem->isEnabled());
+      d.Cancela();
+      d.MainTable->Cancel();
+      d.SetModalResult(forms::mrCancel);
+    });
+    ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    w->B_AlteraClick();
+    EXPECT_EQ(login.Count(), 1);
+    EXPECT_EQ(hook.Count(), 1);
+  }
+  // Closed: read-only, no login.
+  {
+    dialogs.ExpectText("Recepção Encerrada !!!\r\nSerá possível somente visualizar os dados.", forms::mrOk);
+    forms::ScopedModalHook<W> hook([&](W& d) {
+      EXPECT_FALSE(d.pnlDadosRecepcao->isEnabled());
+      EXPECT_FALSE(d.btnEstornar->isEnabled());
+      EXPECT_TRUE(d.b_Detalhe->isEnabled());
+      d.SetModalResult(forms::mrCancel);
+    });
+    w->cbEncerrados->setChecked(true);
+    w->AtualizaGrid();
+    ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{3})));
+    w->B_AlteraClick();
+    EXPECT_EQ(hook.Count(), 1);
+  }
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+// -- The demo plant ---------------------------------------------------------------------------------
+
+TEST(RetornoDemo, TheDemoInvoiceComesBackByReadingAndByWeighingFromTheList) {
+  forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+  forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("demo.db").toStdString();
+  const std::string senha = "Demo-Senha7";
+  erp::DemoDatabase::Create(path, {"demo-role", senha});
+  auto demo = erp::OpenSession(path, "OPERADOR");
+  erp::InstallSessionFactory();
+  forms::SetWorkingFolder(dir.path().toStdString() + "/");
+  setenv("ClientName", "RECEPCAO02", 1);
+  kb::LibraryLoad(dir.path().toStdString());
+  kb::DBSync(demo.get());
+  DataModule_Library->Database1.Params.SetText("SERVER NAME=" + path + "\nUSER NAME=OPERADOR");
+  demo->Execute("begin VESKA.PKG_VESKA.SET_EMPRESA(1); end;");
+  auto valor = [&](const std::string& sql) {
+    auto st = demo->Prepare(sql);
+    return st->Step() ? st->Column(0) : db::Variant();
+  };
+  const db::Variant id = valor("SELECT MAX(ID_RECEPCAO_PRODUTO) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE TIPO_RECEPCAO = 'N'");
+  ASSERT_FALSE(id.IsNull());
+  auto itens = [&] {
+    return valor("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + id.AsString())
+        .AsInteger();
+  };
+  {
+    auto lista = std::make_unique<TF_Recepcao_Produto>();
+    lista->FormShow();
+    lista->SetTipoRecepcaoItemIndex(1);
+    lista->AtualizaGrid();
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", id));
+    forms::ScopedModalHook<TF_Login> login([&](TF_Login& l) {
+      l.FormShow();
+      l.FormActivate();
+      l.Edit2->setText(QString::fromStdString(senha));
+      l.B_OkClick();
+    });
+    forms::ScopedModalHook<TF_Mensagem_Expedicao> mensagem([&](TF_Mensagem_Expedicao& m) {
+      ADD_FAILURE() << m.lblMensagem->text().toStdString();
+      m.Close();
+    });
+    forms::ScopedModalHook<W> janela([&](W& d) {
+      d.IniciaLoteEtiqueta = [](const TEtiqueta&) {};
+      EXPECT_EQ(d.edtNumeroDocumento->text().toStdString(), "245190");
+      // Reading: the first box of the invoice, in the 40-character own label.
+      const std::string ean = valor("SELECT CODIGO_EAN FROM VESKA_VEN.PRODUTO_EAN E, VESKA_PCP.LOTE_ENTRADA L "
+                                    "WHERE E.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND L.ID_LOTE_ENTRADA = 950001 "
+                                    "AND E.CODIGO_EMPRESA = 1").AsString();
+      ASSERT_EQ(ean.size(), 13u);
+      EXPECT_TRUE(d.TrataCodigoBarras("00124519001" + ean + "0018750" + "3" +
+                                      forms::FormatDateTime("yymmdd", forms::Date()) + "01"));
+      EXPECT_EQ(itens(), 1);
+      // Weighing: the second box typed and weighed.
+      d.rgFormaEntradaItens[1]->setChecked(true);
+      d.rgFormaEntradaPropertiesChange();
+      d.edtNumeroCaixa->setText(QStringLiteral("00124519002"));
+      d.edtNumeroCaixaExit();
+      EXPECT_FALSE(d.edtProduto->text().isEmpty());
+      d.vPesoGravar = 19.35;
+      d.edtPesoBruto->setText(QStringLiteral("20"));
+      d.vNovaPesagem = true;
+      // The demo station weighs on a network scale: this window's serial scale port is not set.
+      forms::ScriptedDialogPresenter::Expectation aviso;
+      aviso.kind = forms::DialogKind::MessageBox;
+      aviso.caption = ".:: Advertência ::.";
+      aviso.text = "Não foi possível abrir a porta de comunicação: ";
+      dialogs.Expect(aviso);
+      EXPECT_TRUE(d.ExecutaPesagemProduto());
+      EXPECT_EQ(itens(), 2);
+      d.resize(1200, 820);
+      EXPECT_TRUE(d.grab().save(QString(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_retorno_estoque_demo.png"));
+      d.Cancela();
+      if (d.MainTable->State() != db::TDataSetState::dsBrowse) d.MainTable->Cancel();
+      d.SetModalResult(forms::mrCancel);
+    });
+    lista->B_AlteraClick();
+    EXPECT_EQ(login.Count(), 1);
+    EXPECT_EQ(janela.Count(), 1);
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    lista->Close();
+  }
+  EXPECT_NEAR(valor("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE NUMERO_CAIXA = '00124519002' AND "
+                    "ID_RECEPCAO_PRODUTO = " + id.AsString()).AsFloat(),
+              19.35, 1e-9);
+  kb::LibraryExit();
+  db::TDatabase::SetSessionFactory(nullptr);
+  forms::SetWorkingFolder("");
+  unsetenv("ClientName");
+  forms::ModalHooks::SetUnhooked(nullptr);
+}
+
+}  // namespace
