@@ -244,6 +244,10 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
   config.Map({{"COM9", dispositivo}});
   const int leitor = ::open(par.B().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(leitor, 0);
+  struct Fecha {
+    int fd;
+    ~Fecha() { ::close(fd); }
+  } fecha{leitor};
   Caixa(1, "00000101", 10, 20.5);
   Caixa(2, "00000102", 10, 19.25);
   Caixa(3, "00000201", 10, 18, 77);
@@ -337,7 +341,6 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
   ASSERT_EQ(linhas.size(), 7u);
   EXPECT_EQ(linhas.back(), caixaFornecedor + " 10 21,500  77889926120101032702150002ABC123 124");
   EXPECT_EQ(Etiquetas(1), std::vector<std::string>{"^XA^FDCX" + caixaFornecedor + "^FS^XZ\r\n"});
-  ::close(leitor);
 }
 
 TEST_F(LeituraPontaAPonta, AStorageReturnIsReceivedFromTheWarehousesFile) {
