@@ -416,7 +416,12 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
     ExibeMensagem("Destino da Recepção inválido!", 18, false);
     return false;
   }
-  // 9-11
+  // 9-11. The box read is the current product: its own movement form says whether it goes on an
+  // RFID trolley (at a reader the product edit is hidden, so nothing else would set it).
+  produto_utiliza_rfid = forms::UpperCase(forms::Trim(
+                             Valor("SELECT forma_movimentacao FROM veska_ven.produto WHERE sequencial_produto = :s",
+                                   {{"s", l.sequencial}})
+                                 .AsString())) == "R";
   AbreLinhaProduto(l.sequencial);
   const bool paletiza = PaletizaAutomatico(l.sequencial);
   const bool imprime = DefineLayoutEtiqueta(l.sequencial);

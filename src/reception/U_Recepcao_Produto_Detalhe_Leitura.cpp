@@ -830,6 +830,13 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
     }
   }
 
+  // The box read is the current product: its own movement form says whether it goes on an RFID
+  // trolley (at a reader the product edit is hidden, so nothing else would set it).
+  produto_utiliza_rfid =
+      forms::UpperCase(forms::Trim(recepcao::ValorConsulta("SELECT forma_movimentacao FROM veska_ven.produto "
+                                                           "WHERE sequencial_produto = :s",
+                                                           {{"s", sequencial}})
+                                       .AsString())) == "R";
   AbreLinhaProduto(sequencial);
   const bool paletiza = PaletizaAutomatico(sequencial);
   const bool imprime = DefineLayoutEtiqueta(sequencial);

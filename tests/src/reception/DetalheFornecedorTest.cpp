@@ -866,10 +866,11 @@ namespace {
 // At an RFID station a supplier read links the trolley's tag to its new box inside the item's
 // unit of work: without a tag, or with a tag of another box, the item is rolled back.
 TEST_F(Rfid, SupplierReadLinksTheTagOrRollsTheItemBack) {
+  // The label's product goes on RFID trolleys.
+  (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET FORMA_MOVIMENTACAO = 'R' WHERE SEQUENCIAL_PRODUTO = 10");
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     ASSERT_TRUE(d.terminal_utiliza_rfid);
-    d.produto_utiliza_rfid = true;
     ASSERT_TRUE(Conectada());
     antenna.SendTag("E28011700000020F5A8C1B42");
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 5000));
