@@ -138,6 +138,22 @@ void TF_Recepcao_Produto_Detalhe::ConectaBalanca() {
   Produto1 = acao("Produto1", "Produto", Qt::Key_F2, &TF_Recepcao_Produto_Detalhe::Produto1Click);
   Peso1 = acao("Peso1", "Peso", Qt::Key_F6, &TF_Recepcao_Produto_Detalhe::Peso1Click);
   Confirma1 = acao("Confirma1", "Confirma", Qt::Key_F5, &TF_Recepcao_Produto_Detalhe::Confirma1Click);
+  // The window's pop-up menu: the toolbar's buttons, then the three keys above.
+  struct ItemMenu {
+    const char* nome;
+    const char* texto;
+    QToolButton* botao;
+  };
+  for (const ItemMenu& i : {ItemMenu{"Detalhes1", "Detalhes", b_Detalhe}, ItemMenu{"Balanca1", "Balança", SpeedButton2},
+                            ItemMenu{"Scanner1", "Scanner", SpeedButton3}, ItemMenu{"Estornar1", "Estornar", btnEstornar}}) {
+    auto* a = new QAction(QString::fromUtf8(i.texto), this);
+    a->setObjectName(QString::fromUtf8(i.nome));
+    forms::Connect(a, &QAction::triggered, this, [b = i.botao] {
+      if (b->isEnabled()) b->click();
+    });
+    insertAction(Produto1, a);
+  }
+  setContextMenuPolicy(Qt::ActionsContextMenu);
   tmrAguardaPesagem_ = new QTimer(this);
   tmrAguardaPesagem_->setSingleShot(true);
   tmrAguardaPesagem_->setInterval(kEsperaPesagemMs);

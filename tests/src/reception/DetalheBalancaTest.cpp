@@ -781,6 +781,12 @@ TEST_F(DetalheBalanca, ManualWeightFieldsAndShortcuts) {
       EXPECT_EQ(d.NovaPesagem, abaixo) << "below the minimum the scale counts as emptied";
       EXPECT_EQ(d.pnlPesagemConfirmada->isVisibleTo(&d), !abaixo);
     }
+    // The pop-up menu: after the record editor's own items, the toolbar's buttons, then the keys.
+    std::vector<std::string> menu;
+    for (QAction* a : d.actions()) menu.push_back(a->text().toStdString());
+    ASSERT_GE(menu.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(menu.end() - 7, menu.end()),
+              (std::vector<std::string>{"Detalhes", "Balança", "Scanner", "Estornar", "Produto", "Peso", "Confirma"}));
     d.NovaPesagem = true;
     d.Confirma1->trigger();  // F5 on the weight with the button enabled
     EXPECT_EQ(confirmacoes, 1);
