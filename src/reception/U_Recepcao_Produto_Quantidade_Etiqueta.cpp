@@ -82,7 +82,9 @@ void TF_Recepcao_Produto_Quantidade_Etiqueta::FormShow() {
 }
 
 void TF_Recepcao_Produto_Quantidade_Etiqueta::Q_ParametrosBeforeOpen() {
-  const int empresa = F_Recepcao_Produto_Detalhe ? F_Recepcao_Produto_Detalhe->Lista().Empresa() : 0;
+  const int empresa = EmpresaJanela ? EmpresaJanela()
+                      : F_Recepcao_Produto_Detalhe ? F_Recepcao_Produto_Detalhe->Lista().Empresa()
+                                                   : 0;
   Q_Parametros.ParamByName("CODIGO_EMPRESA").SetAsInteger(empresa);
 }
 
@@ -130,7 +132,8 @@ void TF_Recepcao_Produto_Quantidade_Etiqueta::SpeedButton2Click() {
     Gauge1->setValue(static_cast<int>(i));
     bool ok = false;
     try {
-      ok = F_Recepcao_Produto_Detalhe && F_Recepcao_Produto_Detalhe->ExecutaPesagemProduto();
+      ok = PesagemJanela ? PesagemJanela()
+                         : F_Recepcao_Produto_Detalhe && F_Recepcao_Produto_Detalhe->ExecutaPesagemProduto();
     } catch (const forms::EAbort&) {
       // The weighing showed its own message: the loop ends without another one.
       BarEtiquetas->setText(QString::fromUtf8(kFalha));
@@ -145,7 +148,10 @@ void TF_Recepcao_Produto_Quantidade_Etiqueta::SpeedButton2Click() {
 }
 
 void TF_Recepcao_Produto_Quantidade_Etiqueta::SpeedButton3Click() {
-  if (F_Recepcao_Produto_Detalhe) F_Recepcao_Produto_Detalhe->b_DetalheClick();
+  if (DetalheJanela)
+    DetalheJanela();
+  else if (F_Recepcao_Produto_Detalhe)
+    F_Recepcao_Produto_Detalhe->b_DetalheClick();
 }
 
 void TF_Recepcao_Produto_Quantidade_Etiqueta::SpeedButton1Click() {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QToolButton>
+#include <functional>
 #include <string>
 
 #include "base/C_Filter5.h"
@@ -38,6 +39,12 @@ class TF_Recepcao_Produto_Quantidade_Etiqueta : public TFilter5 {
   void SpeedButton2Click();
   void SpeedButton3Click();
   void SpeedButton1Click();
+
+  // The window the dialog weighs for: its company, one complete weighing of its current entry,
+  // and its list of received boxes. Empty: the reception detail window.
+  std::function<int()> EmpresaJanela;
+  std::function<bool()> PesagemJanela;
+  std::function<void()> DetalheJanela;
 
   // The largest quantity of one print; 0 when there is none.
   int Maximo() const;
