@@ -299,15 +299,7 @@ TF_RecepcaoProdutoDetalheRetornoEstoque::TF_RecepcaoProdutoDetalheRetornoEstoque
     v->addStretch(1);
   }
   corpo->addWidget(pnlControles);
-  pnlPaletizar = Painel(this, "pnlPaletizar");
-  pnlPaletizar->setMinimumWidth(260);
-  {
-    auto* v = new QVBoxLayout(pnlPaletizar);
-    v->setContentsMargins(0, 0, 0, 0);
-    F_FramePaletizar1 = new TF_FramePaletizar(pnlPaletizar);
-    F_FramePaletizar1->setObjectName(QStringLiteral("F_FramePaletizar1"));
-    v->addWidget(F_FramePaletizar1);
-  }
+  pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
   pnlPaletizar->setVisible(false);
   corpo->addWidget(pnlPaletizar);
 

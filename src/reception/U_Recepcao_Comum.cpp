@@ -1,5 +1,7 @@
 #include "reception/U_Recepcao_Comum.h"
 
+#include <QVBoxLayout>
+
 #include "forms/Sound.h"
 
 namespace recepcao {
@@ -34,6 +36,17 @@ dbc::TDBText* TextoCampo(QWidget* dono, const char* nome, dbc::TDataSource* ds, 
   t->SetDataSource(ds);
   t->SetDataField(campo);
   return t;
+}
+
+QFrame* PainelPaletizar(QWidget* dono, TF_FramePaletizar*& frame) {
+  QFrame* painel = Painel(dono, "pnlPaletizar");
+  painel->setMinimumWidth(260);
+  auto* v = new QVBoxLayout(painel);
+  v->setContentsMargins(0, 0, 0, 0);
+  frame = new TF_FramePaletizar(painel);
+  frame->setObjectName(QStringLiteral("F_FramePaletizar1"));
+  v->addWidget(frame);
+  return painel;
 }
 
 void TocaSom(bool arquivoEncontrado, const std::string& arquivo) {

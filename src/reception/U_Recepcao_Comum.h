@@ -7,6 +7,7 @@
 
 #include "dbcontrols/DBControls.h"
 #include "dbcontrols/DataSource.h"
+#include "peripherals/U_FramePaletizar.h"
 
 namespace recepcao {
 
@@ -22,6 +23,10 @@ QLabel* Legenda(QWidget* dono, const char* texto);
 // A data edit and a data text bound to a field of a data source.
 dbc::TDBEdit* EditCampo(QWidget* dono, const char* nome, dbc::TDataSource* ds, const char* campo);
 dbc::TDBText* TextoCampo(QWidget* dono, const char* nome, dbc::TDataSource* ds, const char* campo);
+
+// The palletising panel ("pnlPaletizar") holding the palletising frame ("F_FramePaletizar1"), which is
+// returned in frame.
+QFrame* PainelPaletizar(QWidget* dono, TF_FramePaletizar*& frame);
 
 // Plays the sound file when it was found, the system beep otherwise; a failure to play is ignored.
 void TocaSom(bool arquivoEncontrado, const std::string& arquivo);

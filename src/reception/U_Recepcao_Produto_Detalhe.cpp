@@ -547,15 +547,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
     v->addStretch(1);
   }
   corpo->addWidget(pnlControles);
-  pnlPaletizar = Painel(this, "pnlPaletizar");
-  pnlPaletizar->setMinimumWidth(260);
-  {
-    auto* v = new QVBoxLayout(pnlPaletizar);
-    v->setContentsMargins(0, 0, 0, 0);
-    F_FramePaletizar1 = new TF_FramePaletizar(pnlPaletizar);
-    F_FramePaletizar1->setObjectName(QStringLiteral("F_FramePaletizar1"));
-    v->addWidget(F_FramePaletizar1);
-  }
+  pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
   corpo->addWidget(pnlPaletizar);
 
   // Queries.
