@@ -21,6 +21,7 @@
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_Mensagem_Expedicao.h"
+#include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
@@ -47,19 +48,8 @@ bool Vazio(const db::TField& f) { return f.IsNull() || forms::Trim(f.AsString())
   forms::Abort();
 }
 
-QToolButton* Botao(QWidget* dono, const char* nome, const char* texto = "...") {
-  auto* b = new QToolButton(dono);
-  b->setObjectName(QString::fromUtf8(nome));
-  b->setText(QString::fromUtf8(texto));
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
-
-QFrame* Painel(QWidget* dono, const char* nome) {
-  auto* f = new QFrame(dono);
-  f->setObjectName(QString::fromUtf8(nome));
-  return f;
-}
+using recepcao::Botao;
+using recepcao::Painel;
 
 QLineEdit* Edit(QWidget* dono, const char* nome) {
   auto* e = new QLineEdit(dono);
@@ -103,20 +93,12 @@ TF_RecepcaoProdutoDetalheRetornoEstoque::TF_RecepcaoProdutoDetalheRetornoEstoque
   KeyPreview = true;
   dbc::TDataSource* ds = &lista_.DS_MainTable;
   auto edit = [&](QWidget* dono, const char* nome, const char* campo) {
-    auto* e = new dbc::TDBEdit(dono);
-    e->setObjectName(QString::fromUtf8(nome));
-    e->SetDataSource(ds);
-    e->SetDataField(campo);
-    return e;
+    return recepcao::EditCampo(dono, nome, ds, campo);
   };
   auto texto = [&](QWidget* dono, const char* nome, const char* campo) {
-    auto* t = new dbc::TDBText(dono);
-    t->setObjectName(QString::fromUtf8(nome));
-    t->SetDataSource(ds);
-    t->SetDataField(campo);
-    return t;
+    return recepcao::TextoCampo(dono, nome, ds, campo);
   };
-  auto legenda = [](QWidget* dono, const char* t) { return new QLabel(QString::fromUtf8(t), dono); };
+  auto legenda = recepcao::Legenda;
 
   b_Detalhe = Botao(this, "b_Detalhe", "Detalhes");
   btnEstornar = Botao(this, "btnEstornar", "&Estornar");
@@ -317,15 +299,7 @@ TF_RecepcaoProdutoDetalheRetornoEstoque::TF_RecepcaoProdutoDetalheRetornoEstoque
     v->addStretch(1);
   }
   corpo->addWidget(pnlControles);
-  pnlPaletizar = Painel(this, "pnlPaletizar");
-  pnlPaletizar->setMinimumWidth(260);
-  {
-    auto* v = new QVBoxLayout(pnlPaletizar);
-    v->setContentsMargins(0, 0, 0, 0);
-    F_FramePaletizar1 = new TF_FramePaletizar(pnlPaletizar);
-    F_FramePaletizar1->setObjectName(QStringLiteral("F_FramePaletizar1"));
-    v->addWidget(F_FramePaletizar1);
-  }
+  pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
   pnlPaletizar->setVisible(false);
   corpo->addWidget(pnlPaletizar);
 

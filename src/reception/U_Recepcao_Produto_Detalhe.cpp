@@ -9,6 +9,7 @@
 #include "base/U_VESKA.h"
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
+#include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
@@ -42,19 +43,8 @@ void Advertencia(const std::string& texto) {
   forms::Application::MessageBox(texto, kAdvertencia, forms::MB_OK | forms::MB_ICONWARNING);
 }
 
-QToolButton* Botao(QWidget* dono, const char* nome, const char* texto = "...") {
-  auto* b = new QToolButton(dono);
-  b->setObjectName(QString::fromUtf8(nome));
-  b->setText(QString::fromUtf8(texto));
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
-
-QFrame* Painel(QWidget* dono, const char* nome) {
-  auto* f = new QFrame(dono);
-  f->setObjectName(QString::fromUtf8(nome));
-  return f;
-}
+using recepcao::Botao;
+using recepcao::Painel;
 
 void Cor(QWidget* w, bool janela) {
   w->setStyleSheet(janela ? QString() : QStringLiteral("background: palette(button);"));
@@ -141,20 +131,12 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   dbc::TDataSource* ds = &lista_.DS_MainTable;
 
   auto edit = [&](QWidget* dono, const char* nome, const char* campo) {
-    auto* e = new dbc::TDBEdit(dono);
-    e->setObjectName(QString::fromUtf8(nome));
-    e->SetDataSource(ds);
-    e->SetDataField(campo);
-    return e;
+    return recepcao::EditCampo(dono, nome, ds, campo);
   };
   auto texto = [&](QWidget* dono, const char* nome, const char* campo) {
-    auto* t = new dbc::TDBText(dono);
-    t->setObjectName(QString::fromUtf8(nome));
-    t->SetDataSource(ds);
-    t->SetDataField(campo);
-    return t;
+    return recepcao::TextoCampo(dono, nome, ds, campo);
   };
-  auto legenda = [](QWidget* dono, const char* t) { return new QLabel(QString::fromUtf8(t), dono); };
+  auto legenda = recepcao::Legenda;
 
   // Toolbar.
   auto botaoBarra = [&](const char* nome, const char* t) {
@@ -565,15 +547,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
     v->addStretch(1);
   }
   corpo->addWidget(pnlControles);
-  pnlPaletizar = Painel(this, "pnlPaletizar");
-  pnlPaletizar->setMinimumWidth(260);
-  {
-    auto* v = new QVBoxLayout(pnlPaletizar);
-    v->setContentsMargins(0, 0, 0, 0);
-    F_FramePaletizar1 = new TF_FramePaletizar(pnlPaletizar);
-    F_FramePaletizar1->setObjectName(QStringLiteral("F_FramePaletizar1"));
-    v->addWidget(F_FramePaletizar1);
-  }
+  pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
   corpo->addWidget(pnlPaletizar);
 
   // Queries.

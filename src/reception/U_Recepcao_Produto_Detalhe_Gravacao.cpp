@@ -25,6 +25,7 @@
 #include "forms/core/SysUtils.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "peripherals/U_ImpressaoEtiquetaInternaGRF.h"
+#include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 
@@ -419,13 +420,7 @@ void TF_Recepcao_Produto_Detalhe::exibirMensagemPesagemRealizada() {
 }
 
 void TF_Recepcao_Produto_Detalhe::TocaSomOK() {
-  try {
-    if (PlayerOKEnabled)
-      forms::PlaySound(PlayerOK);
-    else
-      forms::Beep();
-  } catch (...) {
-  }
+  recepcao::TocaSom(PlayerOKEnabled, PlayerOK);
 }
 
 void TF_Recepcao_Produto_Detalhe::SpinGancheiraExit() {

@@ -15,6 +15,7 @@
 #include "forms/core/SysUtils.h"
 #include "peripherals/U_ImpressaoEtiquetasMensagem.h"
 #include "peripherals/U_RFID.h"
+#include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
@@ -239,13 +240,7 @@ void TF_Recepcao_Produto_Estornar::RfidDeVolta() {
 }
 
 void TF_Recepcao_Produto_Estornar::TocaSomOk() {
-  try {
-    if (PlayerOKEnabled)
-      forms::PlaySound(PlayerOK);
-    else
-      forms::Beep();
-  } catch (...) {
-  }
+  recepcao::TocaSom(PlayerOKEnabled, PlayerOK);
 }
 
 void TF_Recepcao_Produto_Estornar::MostraDetalhes(db::TQuery* consulta) {

@@ -1,0 +1,34 @@
+#pragma once
+// Small widget builders and the confirmation sound the reception windows share.
+#include <QFrame>
+#include <QLabel>
+#include <QToolButton>
+#include <string>
+
+#include "dbcontrols/DBControls.h"
+#include "dbcontrols/DataSource.h"
+#include "peripherals/U_FramePaletizar.h"
+
+namespace recepcao {
+
+// A tool button that takes no focus, with a name and a caption.
+QToolButton* Botao(QWidget* dono, const char* nome, const char* texto = "...");
+
+// An empty named frame.
+QFrame* Painel(QWidget* dono, const char* nome);
+
+// A plain caption.
+QLabel* Legenda(QWidget* dono, const char* texto);
+
+// A data edit and a data text bound to a field of a data source.
+dbc::TDBEdit* EditCampo(QWidget* dono, const char* nome, dbc::TDataSource* ds, const char* campo);
+dbc::TDBText* TextoCampo(QWidget* dono, const char* nome, dbc::TDataSource* ds, const char* campo);
+
+// The palletising panel ("pnlPaletizar") holding the palletising frame ("F_FramePaletizar1"), which is
+// returned in frame.
+QFrame* PainelPaletizar(QWidget* dono, TF_FramePaletizar*& frame);
+
+// Plays the sound file when it was found, the system beep otherwise; a failure to play is ignored.
+void TocaSom(bool arquivoEncontrado, const std::string& arquivo);
+
+}  // namespace recepcao
