@@ -25,6 +25,7 @@
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
+#include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
 
 std::string TF_RecepcaoProdutoDetalheRetornoEstoque::CodigoFabrica;
 
@@ -1346,6 +1347,21 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::btnPesagemClick() {
       if (forms::CanFocus(w->edtNumeroCaixa)) w->SetActiveControl(w->edtNumeroCaixa);
     }
   } fim{this};
+  if (forms::UpperCase(Campo("Forma Entrada").AsString()) == "P" && ckbImprimeEtiqueta->isChecked()) {
+    // A record in the standard-weight mode (the list never makes one here) takes its labels through
+    // the label-quantity dialog: each label is one weighing of this window's current entry, so a
+    // returned box, which comes back once, ends the repetitions at the second.
+    auto dialogo = std::make_unique<TF_Recepcao_Produto_Quantidade_Etiqueta>(this);
+    dialogo->EmpresaJanela = [this] { return Empresa(); };
+    dialogo->PesagemJanela = [this] { return ExecutaPesagemProduto(); };
+    dialogo->DetalheJanela = [this] { b_DetalheClick(); };
+    F_Recepcao_Produto_Quantidade_Etiqueta = dialogo.get();
+    struct Solta {
+      ~Solta() { F_Recepcao_Produto_Quantidade_Etiqueta = nullptr; }
+    } solta;
+    dialogo->ShowModal();
+    return;
+  }
   (void)ExecutaPesagemProduto();
 }
 

@@ -561,7 +561,8 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
       "       (SELECT COUNT(*) FROM veska_ven.item_recepcao_produto t",
       "         WHERE t.id_recepcao_produto = :id_recepcao_produto) QUANTIDADE_CAIXA_TOTAL",
       "  FROM (SELECT i.sequencial_produto SEQUENCIAL_PRODUTO, p.codigo_produto CODIGO_PRODUTO,",
-      "               p.codigo_produto || ' - ' || p.descricao CODIGO_DESCRICAO_PRODUTO, p.descricao DESCRICAO,",
+      "               p.codigo_produto || ' - ' || NVL(p.descricao_faturamento, p.descricao) CODIGO_DESCRICAO_PRODUTO,",
+      "               p.descricao DESCRICAO,",
       "               d.descricao DESCRICAO_DESTINO, d.codigo_destino CODIGO_DESTINO,",
       "               i.codigo_almoxarifado CODIGO_ALMOXARIFADO, a.descricao NOME_ALMOXARIFADO,",
       "               NVL(SUM(i.peso), 0) PESO,",
@@ -573,7 +574,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
       "           AND d.id_destino_recepcao_produto(+) = i.id_destino_recepcao_produto",
       "           AND a.codigo_almoxarifado(+) = i.codigo_almoxarifado",
       "           AND i.id_recepcao_produto = :id_recepcao_produto",
-      "         GROUP BY i.sequencial_produto, p.codigo_produto, p.descricao, d.descricao, d.codigo_destino,",
+      "         GROUP BY i.sequencial_produto, p.codigo_produto, p.descricao, p.descricao_faturamento, d.descricao, d.codigo_destino,",
       "                  i.codigo_almoxarifado, a.descricao) g",
       " ORDER BY g.codigo_produto"});
   Q_Item_Recepcao_Produto.AfterOpen = [this](db::TDataSet&) { Q_Item_Recepcao_ProdutoAfterOpen(); };

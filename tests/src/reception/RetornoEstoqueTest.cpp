@@ -18,6 +18,7 @@
 #include "reception/U_Login.h"
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
+#include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
 #include "erp/TestDatabase.h"
 #include "host/Library.h"
@@ -599,6 +600,37 @@ TEST_F(RetornoGancheira, AutomaticPalletizingPlacesTheBoxOnTheConfiguredPallet) 
   Abre(*w, [&](W& d) { d.TrataCodigoBarras(Barras(kCaixa)); });
   EXPECT_EQ(Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1").AsInteger(), 600);
   EXPECT_EQ(Scalar("SELECT ID_PALLET FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001").AsInteger(), 600);
+}
+
+TEST_F(Retorno, AStandardWeightRecordTakesItsLabelsThroughTheQuantityDialog) {
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    d.ckbImprimeEtiqueta->setChecked(true);
+    d.ckbImprimeEtiquetaClick();
+    d.edtIdioma->setText(QStringLiteral("1"));
+    // The box is checked as the scale mode does (the radio offers no standard-weight item).
+    d.edtNumeroCaixa->setText(QString::fromUtf8(kCaixa));
+    ASSERT_TRUE(d.validaCaixa(1, kCaixa));
+    ASSERT_EQ(d.edtProduto->text().toStdString(), "1010");
+    d.edtPesoBruto->setText(QStringLiteral("20,250"));
+    d.vPesoGravar = 20.25;
+    Mensagens m;
+    forms::ScopedModalHook<TF_Recepcao_Produto_Quantidade_Etiqueta> dialogo([&](TF_Recepcao_Produto_Quantidade_Etiqueta& q) {
+      EXPECT_EQ(F_Recepcao_Produto_Quantidade_Etiqueta, &q);
+      q.nedQtdEtq->setText(QStringLiteral("2"));
+      q.SpeedButton2Click();
+      // The box comes back once: the second label's weighing is refused and ends the loop.
+      EXPECT_EQ(q.Gauge1->value(), 2);
+      EXPECT_EQ(q.BarEtiquetas->text().toStdString(), TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha);
+      q.Close();
+    });
+    d.btnPesagemClick();
+    EXPECT_TRUE(m.lidas.empty());
+    EXPECT_EQ(dialogo.Count(), 1);
+    EXPECT_EQ(F_Recepcao_Produto_Quantidade_Etiqueta, nullptr);
+    EXPECT_EQ(Itens(), 1);
+    EXPECT_EQ(etiquetas.size(), 1u);
+  }, "P");
 }
 
 // -- From the list ---------------------------------------------------------------------------------
