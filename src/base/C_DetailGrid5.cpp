@@ -1,5 +1,7 @@
 #include "base/C_DetailGrid5.h"
 
+#include "db/Session.h"
+
 #include <QToolBar>
 #include <typeinfo>
 
@@ -147,31 +149,39 @@ void TF_DetailGrid5::ExcluiRegistro(db::TQuery& MTable, bool Pergunta, int Retor
     Retorno = forms::MessageDlg(siLang_F_DetailGrid5->GetText("IDS_0"), forms::mtConfirmation, forms::mbYesNo);
   if (Retorno != forms::mrYes) return;
   MainTable = &MTable;
-  db::TDatabase* database = MainTable->Database();
-  if (!database->InTransaction()) database->StartTransaction();
   try {
-    MainTable->Delete();
-    MainTable->ApplyUpdates();
-    OnCommit(1);
-    if (database->InTransaction()) database->Commit();
+    EmUnidade([&] {
+      MainTable->Delete();
+      MainTable->ApplyUpdates();
+      OnCommit(1);
+    });
   } catch (...) {
-    if (database->InTransaction()) database->Rollback();
     Cancela();
     throw;
   }
   MainTable->CommitUpdates();
 }
 
+// Runs the save's work as a unit of its own, or, inside a unit a caller opened, under a
+// savepoint: a failure undoes only this work, and the caller's unit is never committed here.
+void TF_DetailGrid5::EmUnidade(const std::function<void()>& trabalho) {
+  db::Session& sessao = MainTable->Database()->GetSession();
+  db::UnitOfWork unidade(sessao);
+  if (unidade.Opened())
+    trabalho();
+  else
+    sessao.Atomically(trabalho);
+  unidade.Commit();
+}
+
 void TF_DetailGrid5::Grava() {
-  db::TDatabase* database = MainTable->Database();
-  if (!database->InTransaction()) database->StartTransaction();
   try {
-    MainTable->Post();
-    MainTable->ApplyUpdates();
-    OnCommit(0);
-    if (database->InTransaction()) database->Commit();
+    EmUnidade([&] {
+      MainTable->Post();
+      MainTable->ApplyUpdates();
+      OnCommit(0);
+    });
   } catch (...) {
-    if (database->InTransaction()) database->Rollback();
     MainTable->Edit();
     throw;
   }

@@ -97,6 +97,7 @@ class TF_DetailGrid5 : public forms::TForm {
   void CliqueTitulo(dbc::TColumn& Column, dbc::TDBGrid& grid);
 
  private:
+  void EmUnidade(const std::function<void()>& trabalho);
   void LePermissoes();
   void RestauraObjetos();
   void Remember(QObject* object, bool enabled, bool readOnly);

@@ -347,3 +347,34 @@ TEST_F(DetailGrid5Test, TwoTitleClicksLeaveOneOrderBy) {
 }
 
 }  // namespace
+
+TEST_F(DetailGrid5Test, SaveInsideACallersUnitJoinsItAndUndoesOnlyItsOwnWorkOnFailure) {
+  db::Session& s = q.Database()->GetSession();
+  // The caller's unit is open: the save joins it and commits nothing.
+  s.StartTransaction();
+  erp->Execute("update veska_ven.entidade set cidade = 'Campo Grande' where id_entidade = 2");
+  w->MainTable = &q;
+  q.First();
+  q.Edit();
+  q.FieldByName("RAZAO_SOCIAL").SetAsString("Alfa Nova");
+  w->Grava();
+  EXPECT_TRUE(s.InTransaction());
+  s.Rollback();
+  EXPECT_EQ(Razao(1), "Alfa") << "the caller's rollback takes the save back";
+
+  // A save that fails inside the caller's unit undoes only its own statements.
+  upd.ModifySQL.Clear();
+  upd.ModifySQL.Add("update veska_ven.entidade set razao_social = null where id_entidade = :OLD_ID_ENTIDADE");
+  q.CancelUpdates();
+  s.StartTransaction();
+  erp->Execute("update veska_ven.entidade set cidade = 'Campo Grande' where id_entidade = 2");
+  q.First();
+  q.Edit();
+  q.FieldByName("RAZAO_SOCIAL").SetAsString("Alfa Nova");
+  EXPECT_THROW(w->Grava(), db::EDatabaseError);
+  ASSERT_TRUE(s.InTransaction());
+  EXPECT_EQ(Scalar("select cidade from veska_ven.entidade where id_entidade = 2").AsString(), "Campo Grande");
+  s.Commit();
+  EXPECT_EQ(Razao(1), "Alfa");
+  EXPECT_EQ(Scalar("select cidade from veska_ven.entidade where id_entidade = 2").AsString(), "Campo Grande");
+}
