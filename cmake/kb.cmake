@@ -23,6 +23,16 @@ function(kb_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE KB_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                                                KB_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Programs of several files share one compiled copy of the test framework and Qt's widgets.
+  list(LENGTH T_SOURCES n_sources)
+  if(n_sources GREATER 2 AND NOT KB_FUZZ)
+    if(T_GUI)
+      target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>
+                                <QWidget> <QLineEdit> <QLabel> <QString>)
+    else()
+      target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+    endif()
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
