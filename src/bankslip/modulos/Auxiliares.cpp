@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bankslip/cbCobranca.h"
+#include "bankslip/modulos/ModulosBanco.h"
 #include "forms/core/Encoding.h"
 #include "forms/core/StrUtils.h"
 
@@ -15,17 +16,29 @@ std::string Digitos(const std::string& s) {
   return out;
 }
 
-std::string Num(const std::string& s, int width) {
+std::string Num(const std::string& s, int width, const char* campo) {
   std::string d = Digitos(s);
-  if (static_cast<int>(d.size()) >= width) return d.substr(d.size() - static_cast<size_t>(width));
+  const size_t significant = d.find_first_not_of('0');
+  d = significant == std::string::npos ? std::string() : d.substr(significant);
+  if (static_cast<int>(d.size()) > width)
+    throw forms::Exception(std::string("O campo ") + campo + " (" + forms::Trim(s) + ") tem mais de " +
+                           std::to_string(width) + (width == 1 ? " dígito" : " dígitos"));
   return std::string(static_cast<size_t>(width) - d.size(), '0') + d;
 }
 
-std::string Num(int64_t v, int width) { return Num(std::to_string(v < 0 ? 0 : v), width); }
+std::string Num(int64_t v, int width, const char* campo) {
+  return Num(std::to_string(v < 0 ? 0 : v), width, campo);
+}
+
+std::string NossoNumero(const TcbTitulo& t, int width) {
+  if (Digitos(t.NossoNumero).empty())
+    throw forms::Exception("O nosso número do título está vazio");
+  return Num(t.NossoNumero, width, "nosso número");
+}
 
 std::string Alfa(const std::string& s, int width) { return AjustarTexto(s, width, true, ' '); }
 
-std::string Valor(Currency v, int width) { return Num(v.Cents() < 0 ? 0 : v.Cents(), width); }
+std::string Valor(Currency v, int width) { return Num(v.Cents() < 0 ? 0 : v.Cents(), width, "valor"); }
 
 std::string Data8(forms::TDateTime d) {
   if (d == 0) return "00000000";
@@ -82,6 +95,20 @@ forms::TDateTime CampoData6(const std::string& linha, int pos) {
   int yy = Int(s.substr(4, 2));
   // Two-digit years of collection files: 00 to 69 are 2000 on, 70 to 99 the 1900s.
   return DateOf(Int(s.substr(0, 2)), Int(s.substr(2, 2)), yy < 70 ? 2000 + yy : 1900 + yy);
+}
+
+void ConferirTituloRemessa(const TcbTitulo& t, int indice) {
+  try {
+    if (Digitos(t.NossoNumero).empty()) {
+      if (t.EmissaoBoleto == ebBancoEmite) return;  // the bank gives the number
+      throw forms::Exception("O nosso número do título está vazio");
+    }
+    std::unique_ptr<TcbModuloBanco> m =
+        ProcurarModuloBanco(CodigoBanco3(t.Cedente().ContaBancaria().Banco().Codigo()));
+    if (m && m->GetCampoLivreCodigoBarra) m->GetCampoLivreCodigoBarra(t);
+  } catch (const forms::Exception& e) {
+    throw forms::Exception("Título " + std::to_string(indice + 1) + ": " + e.Message());
+  }
 }
 
 std::string TipoInscricao1(const TcbPessoa& p) {

@@ -13,10 +13,12 @@ namespace modulos {
 
 // The digits of the text, in order.
 std::string Digitos(const std::string& s);
-// The text's digits right-aligned in width places, "0" filling; the last width digits when
-// there are more.
-std::string Num(const std::string& s, int width);
-std::string Num(int64_t v, int width);
+// The text's digits right-aligned in width places, "0" filling. A value whose digits (leading
+// zeros aside) do not fit is refused with a message naming the field (campo), never cut.
+std::string Num(const std::string& s, int width, const char* campo);
+std::string Num(int64_t v, int width, const char* campo);
+// The title's nosso número in width digits; an empty one (no digits) is refused.
+std::string NossoNumero(const TcbTitulo& t, int width);
 // The text cleaned by AjustarTexto, left-aligned in width places, blank filling.
 std::string Alfa(const std::string& s, int width);
 // Money in cents, right-aligned in width places ("0" filling); negative counts as 0.
@@ -32,6 +34,11 @@ Currency CampoValor(const std::string& linha1252, int pos, int len);      // cen
 int64_t CampoNumero(const std::string& linha1252, int pos, int len);     // digits only
 forms::TDateTime CampoData8(const std::string& linha1252, int pos);       // 0 when zeros
 forms::TDateTime CampoData6(const std::string& linha1252, int pos);
+
+// Checks a title of a remittance (index from 0) before its records are written: a nosso número
+// is due unless the bank numbers the title, and one given must fit the bank's barcode, so that
+// the file and the printed slip carry the same number. Fails with "Título N: " and the reason.
+void ConferirTituloRemessa(const TcbTitulo& t, int indice);
 
 // Registration type of a person in the files: "1" CPF, "2" CNPJ, "9" other.
 std::string TipoInscricao1(const TcbPessoa& p);

@@ -79,7 +79,7 @@ std::string Endereco(const TcbEndereco& e) {
 }
 
 std::string Inscricao(const TcbPessoa& p, int width) {
-  return (p.TipoInscricao == tiOutro ? "0" : TipoInscricao1(p)) + Num(p.NumeroCPFCGC, width);
+  return (p.TipoInscricao == tiOutro ? "0" : TipoInscricao1(p)) + Num(p.NumeroCPFCGC, width, "CPF/CNPJ");
 }
 
 int Dias(forms::TDateTime from, forms::TDateTime to) {
@@ -88,7 +88,7 @@ int Dias(forms::TDateTime from, forms::TDateTime to) {
 
 // Agency, its digit, account, its digit and the blank agency/account digit (20 places).
 std::string ContaCampos(const TcbContaBancaria& c) {
-  return Num(c.CodigoAgencia, 5) + Alfa(c.DigitoAgencia, 1) + Num(c.NumeroConta, 12) +
+  return Num(c.CodigoAgencia, 5, "agência") + Alfa(c.DigitoAgencia, 1) + Num(c.NumeroConta, 12, "conta") +
          Alfa(c.DigitoConta, 1) + " ";
 }
 
@@ -109,15 +109,16 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
   out.push_back(Linha(banco + "0000" + "0" + Sp(9) + Inscricao(ced, 14) + conv + ContaCampos(conta) +
                           Alfa(ced.Nome, 30) + Alfa(conta.Banco().Nome(), 30) + Sp(10) + "1" + data +
                           forms::FormatDateTime("hhnnss", cob.DataArquivo) +
-                          Num(cob.NumeroArquivo, 6) + "103" + "00000" + Sp(20) + Sp(20) + Sp(29),
+                          Num(cob.NumeroArquivo, 6, "número do arquivo") + "103" + "00000" + Sp(20) + Sp(20) + Sp(29),
                       240, "header de arquivo"));
   out.push_back(Linha(banco + "0001" + "1" + "R" + "01" + Sp(2) + "060" + " " + Inscricao(ced, 15) +
                           conv + ContaCampos(conta) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) +
-                          Num(cob.NumeroArquivo, 8) + data + Zeros(8) + Sp(33),
+                          Num(cob.NumeroArquivo, 8, "número do arquivo") + data + Zeros(8) + Sp(33),
                       240, "header de lote"));
   Currency total;
   for (int i = 0; i < n; ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
+    ConferirTituloRemessa(t, i);
     const std::string mov = Movimento(t.TipoOcorrencia);
     const std::string juros = t.ValorMoraJuros > Currency()
                                   ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15)
@@ -126,12 +127,12 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
                                      ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15)
                                      : "0" + Zeros(8) + Zeros(15);
     const std::string protesto = t.DataProtesto != 0 && t.DataVencimento != 0
-                                     ? "1" + Num(Dias(t.DataVencimento, t.DataProtesto), 2)
+                                     ? "1" + Num(Dias(t.DataVencimento, t.DataProtesto), 2, "dias para protesto")
                                      : "3" + Zeros(2);
     const std::string baixa = t.DataBaixa != 0 && t.DataVencimento != 0
-                                  ? "1" + Num(Dias(t.DataVencimento, t.DataBaixa), 3)
+                                  ? "1" + Num(Dias(t.DataVencimento, t.DataBaixa), 3, "dias para baixa")
                                   : "2" + Zeros(3);
-    out.push_back(Linha(banco + "0001" + "3" + Num(2 * i + 1, 5) + "P" + " " + mov +
+    out.push_back(Linha(banco + "0001" + "3" + Num(2 * i + 1, 5, "sequencial do registro no lote") + "P" + " " + mov +
                             ContaCampos(t.Cedente().ContaBancaria()) + Alfa(t.NossoNumero, 20) + "1" +
                             "1" + "1" + Emissao(t.EmissaoBoleto) + Emissao(t.EmissaoBoleto) +
                             Alfa(t.NumeroDocumento, 15) + Data8(t.DataVencimento) +
@@ -139,24 +140,24 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
                             (t.AceiteDocumento == adSim ? "A" : "N") + Data8(t.DataDocumento) + juros +
                             desconto + Valor(t.ValorIOF, 15) + Valor(t.ValorAbatimento, 15) +
                             Alfa(t.SeuNumero, 25) + protesto + baixa + "09" +
-                            Num(t.Cedente().ContaBancaria().NumeroContrato, 10) + " ",
+                            Num(t.Cedente().ContaBancaria().NumeroContrato, 10, "número do contrato") + " ",
                         240, "segmento P"));
     const TcbPessoa& s = t.Sacado();
     const TcbPessoa& a = t.SacadoAvalista();
     const std::string avalista = a.Nome.empty() ? "0" + Zeros(15) + Sp(40)
                                                 : Inscricao(a, 15) + Alfa(a.Nome, 40);
-    out.push_back(Linha(banco + "0001" + "3" + Num(2 * i + 2, 5) + "Q" + " " + mov + Inscricao(s, 15) +
+    out.push_back(Linha(banco + "0001" + "3" + Num(2 * i + 2, 5, "sequencial do registro no lote") + "Q" + " " + mov + Inscricao(s, 15) +
                             Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) +
-                            Alfa(s.Endereco().Bairro, 15) + Num(s.Endereco().CEP, 8) +
+                            Alfa(s.Endereco().Bairro, 15) + Num(s.Endereco().CEP, 8, "CEP do sacado") +
                             Alfa(s.Endereco().Cidade, 15) + Alfa(s.Endereco().Estado, 2) + avalista +
                             "000" + Sp(20) + Sp(8),
                         240, "segmento Q"));
     total += t.ValorDocumento;
   }
-  out.push_back(Linha(banco + "0001" + "5" + Sp(9) + Num(2 * n + 2, 6) + Num(n, 6) + Valor(total, 17) +
+  out.push_back(Linha(banco + "0001" + "5" + Sp(9) + Num(2 * n + 2, 6, "quantidade de registros do lote") + Num(n, 6, "quantidade de títulos") + Valor(total, 17) +
                           Zeros(23) + Zeros(23) + Zeros(23) + Sp(8) + Sp(117),
                       240, "trailer de lote"));
-  out.push_back(Linha(banco + "9999" + "9" + Sp(9) + Num(1, 6) + Num(2 * n + 4, 6) + Zeros(6) + Sp(205),
+  out.push_back(Linha(banco + "9999" + "9" + Sp(9) + Num(1, 6, "quantidade de lotes") + Num(2 * n + 4, 6, "quantidade de registros do arquivo") + Zeros(6) + Sp(205),
                       240, "trailer de arquivo"));
   return true;
 }
@@ -196,7 +197,7 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
       auto t = std::make_unique<TcbTitulo>();
       TcbCedente& ced = t->Cedente();
       ced.TipoInscricao = cedTipo == "1" ? tiPessoaFisica : cedTipo == "2" ? tiPessoaJuridica : tiOutro;
-      ced.NumeroCPFCGC = cedTipo == "1" ? Num(cedDoc, 11) : cedDoc;
+      ced.NumeroCPFCGC = cedTipo == "1" ? Num(cedDoc, 11, "CPF do cedente") : cedDoc;
       ced.Nome = cedNome;
       ced.CodigoConvenio = convenio;
       TcbContaBancaria& c = ced.ContaBancaria();
@@ -215,7 +216,7 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
       const std::string st = Campo(l, 133, 1);
       TcbPessoa& s = t->Sacado();
       s.TipoInscricao = st == "1" ? tiPessoaFisica : st == "2" ? tiPessoaJuridica : tiOutro;
-      s.NumeroCPFCGC = st == "1" ? Num(Campo(l, 134, 15), 11) : st == "2" ? Num(Campo(l, 134, 15), 14)
+      s.NumeroCPFCGC = st == "1" ? Num(Campo(l, 134, 15), 11, "CPF do sacado") : st == "2" ? Num(Campo(l, 134, 15), 14, "CNPJ do sacado")
                                                                          : CampoLimpo(l, 134, 15);
       s.Nome = CampoLimpo(l, 149, 40);
       t->ValorDespesaCobranca = CampoValor(l, 199, 15);

@@ -102,29 +102,30 @@ bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbCedente& ced = cob.Titulos().Items(0).Cedente();
   int seq = 1;
-  out.push_back(Linha("0" "1" "REMESSA" "01" + Alfa("COBRANCA", 15) + Num(ced.CodigoEmpresaBanco, 20) +
+  out.push_back(Linha("0" "1" "REMESSA" "01" + Alfa("COBRANCA", 15) + Num(ced.CodigoEmpresaBanco, 20, "código da empresa") +
                           Alfa(ced.Nome, 30) + "237" + Alfa("BRADESCO", 15) + Data6(cob.DataArquivo) +
-                          Sp(8) + "MX" + Num(cob.NumeroArquivo, 7) + Sp(277) + Num(seq++, 6),
+                          Sp(8) + "MX" + Num(cob.NumeroArquivo, 7, "número do arquivo") + Sp(277) + Num(seq++, 6, "sequencial do registro"),
                       400, "header"));
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
+    ConferirTituloRemessa(t, i);
     const TcbContaBancaria& c = t.Cedente().ContaBancaria();
     const TcbPessoa& s = t.Sacado();
     out.push_back(Linha(
-        "1" + Zeros(5) + "0" + Zeros(5) + Zeros(7) + "0" + "0" + Num(t.Carteira, 3) +
-            Num(c.CodigoAgencia, 5) + Num(c.NumeroConta, 7) + Num(c.DigitoConta, 1) +
-            Alfa(t.SeuNumero, 25) + "000" + "0" + Zeros(4) + Num(t.NossoNumero, 11) +
-            Alfa(t.DigitoNossoNumero(), 1) + Zeros(10) + (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") +
+        "1" + Zeros(5) + "0" + Zeros(5) + Zeros(7) + "0" + "0" + Num(t.Carteira, 3, "carteira") +
+            Num(c.CodigoAgencia, 5, "agência") + Num(c.NumeroConta, 7, "conta") + Num(c.DigitoConta, 1, "dígito da conta") +
+            Alfa(t.SeuNumero, 25) + "000" + "0" + Zeros(4) + Num(t.NossoNumero, 11, "nosso número") +
+            (Digitos(t.NossoNumero).empty() ? "0" : Alfa(t.DigitoNossoNumero(), 1)) + Zeros(10) + (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") +
             "N" + Sp(10) + " " + "2" + Sp(2) + Ocorrencia400(t.TipoOcorrencia) +
             Alfa(t.NumeroDocumento, 10) + Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "000" +
             "00000" + Especie400(t, false) + "N" + Data6(t.DataDocumento) + "00" + "00" +
             Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) +
-            Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) + Inscricao2(s) + Num(s.NumeroCPFCGC, 14) +
-            Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) + Sp(12) + Num(s.Endereco().CEP, 8) +
-            Alfa(t.SacadoAvalista().Nome, 60) + Num(seq++, 6),
+            Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) + Inscricao2(s) + Num(s.NumeroCPFCGC, 14, "CPF/CNPJ do sacado") +
+            Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) + Sp(12) + Num(s.Endereco().CEP, 8, "CEP do sacado") +
+            Alfa(t.SacadoAvalista().Nome, 60) + Num(seq++, 6, "sequencial do registro"),
         400, "detalhe"));
   }
-  out.push_back(Linha("9" + Sp(393) + Num(seq, 6), 400, "trailer"));
+  out.push_back(Linha("9" + Sp(393) + Num(seq, 6, "sequencial do registro"), 400, "trailer"));
   return true;
 }
 
@@ -136,7 +137,7 @@ std::unique_ptr<TcbTitulo> TituloRetorno400(const std::string& l, const std::str
   ced.Nome = nome;
   const std::string tipo = Campo(l, 2, 2);
   ced.TipoInscricao = tipo == "01" ? tiPessoaFisica : tipo == "02" ? tiPessoaJuridica : tiOutro;
-  ced.NumeroCPFCGC = tipo == "01" ? Num(Campo(l, 4, 14), 11) : Digitos(Campo(l, 4, 14));
+  ced.NumeroCPFCGC = tipo == "01" ? Num(Campo(l, 4, 14), 11, "CPF do cedente") : Digitos(Campo(l, 4, 14));
   ced.ContaBancaria().Banco().SetCodigo(banco);
   return t;
 }
@@ -184,7 +185,7 @@ bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines)
 // ---- 341 --------------------------------------------------------------------------------------
 
 std::string ItauConta(const TcbContaBancaria& c) {
-  const std::string ag = Num(c.CodigoAgencia, 4), cc = Num(c.NumeroConta, 5);
+  const std::string ag = Num(c.CodigoAgencia, 4, "agência"), cc = Num(c.NumeroConta, 5, "conta");
   return ag + "00" + cc + DigitoModulo10(ag + cc);
 }
 
@@ -194,28 +195,29 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
   int seq = 1;
   out.push_back(Linha("0" "1" "REMESSA" "01" + Alfa("COBRANCA", 15) + ItauConta(ced.ContaBancaria()) +
                           Sp(8) + Alfa(ced.Nome, 30) + "341" + Alfa("BANCO ITAU SA", 15) +
-                          Data6(cob.DataArquivo) + Sp(294) + Num(seq++, 6),
+                          Data6(cob.DataArquivo) + Sp(294) + Num(seq++, 6, "sequencial do registro"),
                       400, "header"));
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
+    ConferirTituloRemessa(t, i);
     const TcbCedente& tc = t.Cedente();
     const TcbPessoa& s = t.Sacado();
     const TcbEndereco& e = s.Endereco();
     out.push_back(Linha(
-        "1" + Inscricao2(tc) + Num(tc.NumeroCPFCGC, 14) + ItauConta(tc.ContaBancaria()) + Sp(4) +
-            Zeros(4) + Alfa(t.SeuNumero, 25) + Num(t.NossoNumero, 8) + Zeros(13) + Num(t.Carteira, 3) +
+        "1" + Inscricao2(tc) + Num(tc.NumeroCPFCGC, 14, "CPF/CNPJ do cedente") + ItauConta(tc.ContaBancaria()) + Sp(4) +
+            Zeros(4) + Alfa(t.SeuNumero, 25) + Num(t.NossoNumero, 8, "nosso número") + Zeros(13) + Num(t.Carteira, 3, "carteira") +
             Sp(21) + "I" + Ocorrencia400(t.TipoOcorrencia) + Alfa(t.NumeroDocumento, 10) +
             Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "341" + "00000" +
             Especie400(t, true) + (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
             "00" + "00" + Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) +
             Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) +
-            Inscricao2(s) + Num(s.NumeroCPFCGC, 14) + Alfa(s.Nome, 30) + Sp(10) +
-            Alfa(Endereco(e), 40) + Alfa(e.Bairro, 12) + Num(e.CEP, 8) + Alfa(e.Cidade, 15) +
+            Inscricao2(s) + Num(s.NumeroCPFCGC, 14, "CPF/CNPJ do sacado") + Alfa(s.Nome, 30) + Sp(10) +
+            Alfa(Endereco(e), 40) + Alfa(e.Bairro, 12) + Num(e.CEP, 8, "CEP do sacado") + Alfa(e.Cidade, 15) +
             Alfa(e.Estado, 2) + Alfa(t.SacadoAvalista().Nome, 30) + Sp(4) + Data6(t.DataMoraJuros) +
-            "00" + " " + Num(seq++, 6),
+            "00" + " " + Num(seq++, 6, "sequencial do registro"),
         400, "detalhe"));
   }
-  out.push_back(Linha("9" + Sp(393) + Num(seq, 6), 400, "trailer"));
+  out.push_back(Linha("9" + Sp(393) + Num(seq, 6, "sequencial do registro"), 400, "trailer"));
   return true;
 }
 

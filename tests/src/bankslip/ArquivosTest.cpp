@@ -273,6 +273,54 @@ TEST_F(ArquivosTest, RemessaRefusals) {
   }
 }
 
+// A number or code too long for its field refuses the whole file, naming the title and the
+// field: cut, two titles would be registered under one number.
+TEST_F(ArquivosTest, RemessaRefusesOverlongAndMissingNumbers) {
+  struct Case {
+    const char* bank;
+    TLayoutArquivo layout;
+    std::function<void(TcbTitulo&)> change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"341", laCNAB400, [](TcbTitulo& t) { t.NossoNumero = "112345678"; },
+       "Título 2: O campo nosso número (112345678) tem mais de 8 dígitos"},
+      {"341", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = "112345678"; },
+       "Título 2: O campo nosso número (112345678) tem mais de 8 dígitos"},
+      {"341", laCNAB400, [](TcbTitulo& t) { t.NossoNumero = ""; }, "Título 2: O nosso número do título está vazio"},
+      {"341", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = " "; }, "Título 2: O nosso número do título está vazio"},
+      {"237", laCNAB400, [](TcbTitulo& t) { t.Cedente().ContaBancaria().NumeroConta = "12345678"; },
+       "O título 2 é de outro banco ou de outra conta que o primeiro; um arquivo remessa leva os "
+       "títulos de uma só conta do banco 237"},
+      {"237", laCNAB400, [](TcbTitulo& t) { t.Sacado().NumeroCPFCGC = "123456789012345"; },
+       "O campo CPF/CNPJ do sacado (123456789012345) tem mais de 14 dígitos"},
+  };
+  for (const Case& c : cases) {
+    TcbCobranca cob;
+    Fill(cob, c.bank);
+    cob.LayoutArquivo = c.layout;
+    cob.NomeArquivo = Path("longo.rem");
+    c.change(cob.Titulos()[1]);
+    EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }), c.message);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo))) << c.message;
+  }
+  // An account too long for the file, on every title.
+  TcbCobranca cob;
+  Fill(cob, "237");
+  for (int i = 0; i < cob.Titulos().Count(); ++i) cob.Titulos()[i].Cedente().ContaBancaria().NumeroConta = "12345678";
+  cob.NomeArquivo = Path("conta.rem");
+  EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }), "Título 1: O campo conta (12345678) tem mais de 7 dígitos");
+  // The bank numbers the title: an empty number goes as zeros.
+  TcbCobranca banco;
+  Fill(banco, "237");
+  banco.Titulos().Delete(1);
+  banco.Titulos()[0].NossoNumero = "";
+  banco.Titulos()[0].EmissaoBoleto = ebBancoEmite;
+  banco.NomeArquivo = Path("banco.rem");
+  ASSERT_TRUE(banco.GerarRemessa());
+  EXPECT_NE(ReadFile(banco.NomeArquivo).find("00000000000" "0"), std::string::npos);
+}
+
 TEST_F(ArquivosTest, RemessaMovementAndModuleAnswer) {
   static bool answer = false;
   RegistrarModuloBanco("TcbBanco993", [] {

@@ -318,6 +318,75 @@ TEST(CodigoBarraTest, RefusesWhatDoesNotMakeA44DigitCode) {
   RemoverRegistroModuloBanco("TcbBanco990");
 }
 
+// A value whose digits do not fit its place in the free field is refused with the field's name,
+// never cut to the last digits (912345678 would give the barcode of 12345678); leading zeros
+// fit.
+TEST(CodigoBarraTest, OverlongFieldsAreRefusedNamingTheField) {
+  auto itau = [](TcbTitulo& t) {
+    t.Carteira = "110";
+    t.NossoNumero = "12345678";
+    Conta(t, "0057", "12345", "7");
+  };
+  struct Case {
+    const char* bank;
+    std::function<void(TcbTitulo&)> setup;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"341", [&](TcbTitulo& t) { itau(t); t.NossoNumero = "912345678"; },
+       "O campo nosso número (912345678) tem mais de 8 dígitos"},
+      {"341", [&](TcbTitulo& t) { itau(t); t.NossoNumero = ""; }, "O nosso número do título está vazio"},
+      {"341", [&](TcbTitulo& t) { itau(t); t.NossoNumero = "-"; }, "O nosso número do título está vazio"},
+      {"341", [&](TcbTitulo& t) { itau(t); Conta(t, "10057", "12345"); },
+       "O campo agência (10057) tem mais de 4 dígitos"},
+      {"341", [&](TcbTitulo& t) { itau(t); Conta(t, "0057", "112345"); },
+       "O campo conta (112345) tem mais de 5 dígitos"},
+      {"341", [&](TcbTitulo& t) { itau(t); t.Carteira = "1109"; }, "O campo carteira (1109) tem mais de 3 dígitos"},
+      {"237",
+       [](TcbTitulo& t) {
+         t.Carteira = "09";
+         t.NossoNumero = "123456789012";
+         Conta(t, "1234", "12345", "6");
+       },
+       "O campo nosso número (123456789012) tem mais de 11 dígitos"},
+      {"033",
+       [](TcbTitulo& t) {
+         t.Cedente().CodigoCedente = "12345678";
+         t.NossoNumero = "1";
+       },
+       "O campo código do cedente (12345678) tem mais de 7 dígitos"},
+  };
+  for (const Case& c : cases) {
+    auto t = Titulo(c.bank);
+    c.setup(*t);
+    try {
+      const std::string code = t->CodigoBarra()->Codigo;
+      ADD_FAILURE() << c.message << ": " << code;
+    } catch (const forms::Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  // Leading zeros are no overflow: the same code as without them.
+  auto a = Titulo("341"), b = Titulo("341");
+  itau(*a);
+  itau(*b);
+  b->NossoNumero = "0012345678";
+  EXPECT_EQ(a->CodigoBarra()->Codigo, b->CodigoBarra()->Codigo);
+}
+
+TEST(CodigoBarraTest, BankCodeOfMoreThanThreeDigitsIsRefused) {
+  TcbBanco b;
+  b.SetCodigo("0341");
+  EXPECT_EQ(b.Codigo(), "341");
+  try {
+    b.SetCodigo("1341");
+    FAIL() << b.Codigo();
+  } catch (const forms::Exception& e) {
+    EXPECT_EQ(e.Message(), "O código do banco (1341) tem mais de três dígitos");
+  }
+  EXPECT_EQ(b.Codigo(), "341");
+}
+
 TEST(CodigoBarraTest, MissingModuleOrOperation) {
   struct Case {
     const char* bank;
