@@ -111,6 +111,55 @@ void ConferirTituloRemessa(const TcbTitulo& t, int indice) {
   }
 }
 
+size_t LinhasDoArquivo(const std::vector<std::string>& lines) {
+  size_t n = lines.size();
+  while (n > 0 && lines[n - 1].find_first_not_of(" \t\x1A") == std::string::npos) --n;
+  return n;
+}
+
+bool SoDigitos(const std::string& line, int pos, int len) {
+  if (pos < 1 || static_cast<size_t>(pos - 1 + len) > line.size()) return false;
+  for (int i = 0; i < len; ++i) {
+    const char c = line[static_cast<size_t>(pos - 1 + i)];
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool EmBranco(const std::string& line, int pos, int len) {
+  if (pos < 1 || static_cast<size_t>(pos - 1 + len) > line.size()) return false;
+  return line.compare(static_cast<size_t>(pos - 1), static_cast<size_t>(len), std::string(static_cast<size_t>(len), ' ')) == 0;
+}
+
+void RecusarRetorno(size_t indice, const std::string& motivo) {
+  throw forms::Exception("Arquivo retorno recusado na linha " + std::to_string(indice + 1) + ": " + motivo);
+}
+
+namespace {
+std::string Posicoes(int pos, int len) {
+  return std::to_string(pos) + "-" + std::to_string(pos + len - 1);
+}
+}  // namespace
+
+void ExigirDigitos(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos) {
+  for (const auto& [pos, len] : campos)
+    if (!SoDigitos(line, pos, len))
+      RecusarRetorno(indice, "as posições " + Posicoes(pos, len) + " deveriam ter só dígitos (\"" +
+                                 Campo(line, pos, len) + "\")");
+}
+
+void ExigirNumeros(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos) {
+  for (const auto& [pos, len] : campos)
+    if (!SoDigitos(line, pos, len) && !EmBranco(line, pos, len))
+      RecusarRetorno(indice, "as posições " + Posicoes(pos, len) + " deveriam ter só dígitos (\"" +
+                                 Campo(line, pos, len) + "\")");
+}
+
+std::string MotivoRejeicao(const std::string& line, int pos, int len) {
+  const std::string m = CampoLimpo(line, pos, len);
+  return m.find_first_not_of("0 ") == std::string::npos ? std::string() : m;
+}
+
 std::string TipoInscricao1(const TcbPessoa& p) {
   switch (p.TipoInscricao) {
     case tiPessoaFisica: return "1";

@@ -92,6 +92,94 @@ std::string ContaCampos(const TcbContaBancaria& c) {
          Alfa(c.DigitoConta, 1) + " ";
 }
 
+// The structure of a return file, checked whole before a title is read: every record 240
+// characters of the header's bank; the file header, batches (header, details numbered 1, 2, ...
+// with every segment T followed by its U, trailer with the batch's record count and, when it
+// gives them, the titles' count and total) and the file trailer with the counts of batches and
+// records; digits where the layout has numbers. Returns the number of lines to read.
+size_t ConferirRetorno240(const std::vector<std::string>& lines) {
+  const size_t n = LinhasDoArquivo(lines);
+  const std::string banco = lines.empty() ? std::string() : lines[0].substr(0, 3);
+  for (size_t i = 0; i < n; ++i) {
+    if (lines[i].size() != 240)
+      RecusarRetorno(i, "o registro tem " + std::to_string(lines[i].size()) + " posições em vez de 240");
+    if (lines[i].compare(0, 3, banco) != 0) RecusarRetorno(i, "o registro é de outro banco que o header");
+  }
+  auto tipo = [&](size_t i) { return lines[i][7]; };
+  if (n < 4) RecusarRetorno(n, "o arquivo termina antes do trailer de arquivo");
+  if (tipo(0) != '0' || lines[0].compare(3, 4, "0000") != 0) RecusarRetorno(0, "não é um header de arquivo");
+  int lotes = 0;
+  size_t i = 1;
+  while (i < n && tipo(i) == '1') {
+    const size_t inicio = i;
+    ExigirDigitos(lines[i], i, {{4, 4}});
+    if (CampoNumero(lines[i], 4, 4) != lotes + 1)
+      RecusarRetorno(i, "o lote " + Campo(lines[i], 4, 4) + " não segue o lote " + std::to_string(lotes));
+    ++lotes;
+    const std::string lote = lines[i].substr(3, 4);
+    int64_t sequencia = 0, titulos = 0;
+    Currency total;
+    bool esperaU = false;
+    for (++i; i < n && tipo(i) == '3'; ++i) {
+      const std::string& l = lines[i];
+      if (l.compare(3, 4, lote) != 0) RecusarRetorno(i, "o registro não é do lote " + lote);
+      ExigirDigitos(l, i, {{9, 5}});
+      if (CampoNumero(l, 9, 5) != ++sequencia)
+        RecusarRetorno(i, "o registro " + Campo(l, 9, 5) + " não segue o registro " + std::to_string(sequencia - 1) +
+                              " do lote");
+      const char seg = l[13];
+      if (esperaU != (seg == 'U'))
+        RecusarRetorno(i, esperaU ? "o segmento T não é seguido do seu segmento U" : "segmento U sem o seu segmento T");
+      esperaU = seg == 'T';
+      if (seg == 'T') {
+        ExigirNumeros(l, i, {{74, 8}, {82, 15}, {199, 15}});
+        ++titulos;
+        total += CampoValor(l, 82, 15);
+      } else if (seg == 'U') {
+        ExigirNumeros(l, i, {{18, 15}, {33, 15}, {48, 15}, {63, 15}, {78, 15}, {93, 15}, {108, 15}, {123, 15},
+                             {138, 8}, {146, 8}});
+      }
+    }
+    if (esperaU) RecusarRetorno(i, "o segmento T não é seguido do seu segmento U");
+    if (i >= n || tipo(i) != '5' || lines[i].compare(3, 4, lote) != 0)
+      RecusarRetorno(i, "falta o trailer do lote " + lote);
+    const std::string& t = lines[i];
+    ExigirDigitos(t, i, {{18, 6}});
+    if (CampoNumero(t, 18, 6) != static_cast<int64_t>(i - inicio + 1))
+      RecusarRetorno(i, "o trailer do lote conta " + std::to_string(CampoNumero(t, 18, 6)) + " registros e o lote tem " +
+                            std::to_string(i - inicio + 1));
+    // The titles by portfolio kind (simple, linked, pledged, discounted): counts and totals.
+    static const int kQuantidade[] = {24, 47, 70, 93};
+    if (!EmBranco(t, 24, 92) && t.substr(23, 92).find_first_not_of('0') != std::string::npos) {
+      int64_t contados = 0;
+      Currency somados;
+      for (int pos : kQuantidade) {
+        ExigirDigitos(t, i, {{pos, 6}, {pos + 6, 17}});
+        contados += CampoNumero(t, pos, 6);
+        somados += CampoValor(t, pos + 6, 17);
+      }
+      if (contados != titulos)
+        RecusarRetorno(i, "o trailer do lote conta " + std::to_string(contados) + " títulos e o lote tem " +
+                              std::to_string(titulos));
+      if (somados != total)
+        RecusarRetorno(i, "o total do trailer do lote (" + somados.ToString(2) + ") difere da soma dos títulos (" +
+                              total.ToString(2) + ")");
+    }
+    ++i;
+  }
+  if (i != n - 1 || tipo(i) != '9' || lines[i].compare(3, 4, "9999") != 0)
+    RecusarRetorno(i, i >= n - 1 ? "falta o trailer de arquivo" : "registro fora de um lote");
+  const std::string& f = lines[i];
+  ExigirDigitos(f, i, {{18, 6}, {24, 6}});
+  if (CampoNumero(f, 18, 6) != lotes)
+    RecusarRetorno(i, "o trailer de arquivo conta " + std::to_string(CampoNumero(f, 18, 6)) + " lotes e o arquivo tem " +
+                          std::to_string(lotes));
+  if (CampoNumero(f, 24, 6) != static_cast<int64_t>(n))
+    RecusarRetorno(i, "o trailer de arquivo conta " + std::to_string(CampoNumero(f, 24, 6)) +
+                          " registros e o arquivo tem " + std::to_string(n));
+  return n;
+}
+
 }  // namespace
 
 namespace cnab {
@@ -173,6 +261,7 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
   std::vector<std::string> lines;
   lines.reserve(linhas.size());
   for (const std::string& l : linhas) lines.push_back(forms::ToWin1252(l));
+  const size_t n = ConferirRetorno240(lines);
   const std::string& h = lines[0];
   const std::string banco = Campo(h, 1, 3);
   cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 158, 6));
@@ -189,9 +278,9 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
   const std::string convenio = CampoLimpo(h, 33, 20);
 
   TcbTitulo* current = nullptr;
-  for (size_t i = 1; i < lines.size(); ++i) {
+  for (size_t i = 1; i < n; ++i) {
     const std::string& l = lines[i];
-    if (l.size() < 240 || Campo(l, 8, 1) != "3") continue;
+    if (Campo(l, 8, 1) != "3") continue;
     const std::string seg = Campo(l, 14, 1);
     if (seg == "T") {
       auto t = std::make_unique<TcbTitulo>();
@@ -220,7 +309,7 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
                                                                          : CampoLimpo(l, 134, 15);
       s.Nome = CampoLimpo(l, 149, 40);
       t->ValorDespesaCobranca = CampoValor(l, 199, 15);
-      t->MotivoRejeicaoComando = CampoLimpo(l, 214, 10);
+      t->MotivoRejeicaoComando = MotivoRejeicao(l, 214, 10);
       cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
       current = &cob.Titulos().Items(cob.Titulos().Count() - 1);
     } else if (seg == "U" && current) {

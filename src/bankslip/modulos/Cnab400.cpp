@@ -142,15 +142,40 @@ std::unique_ptr<TcbTitulo> TituloRetorno400(const std::string& l, const std::str
   return t;
 }
 
+// The structure of a CNAB 400 return file, checked whole before a title is read: every record
+// 400 characters, the header first, detail records of type 1, the trailer last, the records
+// numbered 1, 2, ... at 395-400, digits in the values and dates the readers take. Returns the
+// number of lines to read.
+size_t ConferirRetorno400(const std::vector<std::string>& lines) {
+  const size_t n = LinhasDoArquivo(lines);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& l = lines[i];
+    if (l.size() != 400) RecusarRetorno(i, "o registro tem " + std::to_string(l.size()) + " posições em vez de 400");
+    ExigirDigitos(l, i, {{395, 6}});
+    if (CampoNumero(l, 395, 6) != static_cast<int64_t>(i + 1))
+      RecusarRetorno(i, "o registro " + Campo(l, 395, 6) + " não segue o registro " + std::to_string(i));
+    const char esperado = i == 0 ? '0' : l[0] == '9' ? '9' : '1';
+    if (l[0] != esperado) RecusarRetorno(i, std::string("registro do tipo ") + l[0] + " não esperado");
+    if (l[0] == '9' && i + 1 != n) RecusarRetorno(i + 1, "registro depois do trailer");
+    if (l[0] == '1') {
+      ExigirNumeros(l, i, {{111, 6}, {147, 6}, {153, 13}, {176, 13}, {189, 13}, {215, 13}, {228, 13}, {241, 13},
+                           {254, 13}, {267, 13}, {280, 13}, {296, 6}});
+    }
+  }
+  if (n < 2 || lines[n - 1][0] != '9') RecusarRetorno(n, "o arquivo termina antes do trailer");
+  return n;
+}
+
 bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines) {
+  const size_t n = ConferirRetorno400(lines);
   const std::string& h = lines[0];
   cob.DataArquivo = CampoData6(h, 95);
   cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
   const std::string codigoEmpresa = CampoLimpo(h, 27, 20);
   const std::string nome = CampoLimpo(h, 47, 30);
-  for (size_t i = 1; i < lines.size(); ++i) {
+  for (size_t i = 1; i < n; ++i) {
     const std::string& l = lines[i];
-    if (l.size() < 400 || l[0] != '1') continue;
+    if (l[0] != '1') continue;
     auto t = TituloRetorno400(l, nome, "237");
     TcbCedente& ced = t->Cedente();
     ced.CodigoEmpresaBanco = codigoEmpresa;
@@ -176,7 +201,7 @@ bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines)
     t->ValorMoraJuros = CampoValor(l, 267, 13);
     t->ValorOutrosCreditos = CampoValor(l, 280, 13);
     t->DataCredito = CampoData6(l, 296);
-    t->MotivoRejeicaoComando = CampoLimpo(l, 319, 10);
+    t->MotivoRejeicaoComando = MotivoRejeicao(l, 319, 10);
     cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
   }
   return true;
@@ -222,13 +247,14 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
 }
 
 bool Retorno400Itau(TcbCobranca& cob, const std::vector<std::string>& lines) {
+  const size_t n = ConferirRetorno400(lines);
   const std::string& h = lines[0];
   cob.DataArquivo = CampoData6(h, 95);
   cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
   const std::string nome = CampoLimpo(h, 47, 30);
-  for (size_t i = 1; i < lines.size(); ++i) {
+  for (size_t i = 1; i < n; ++i) {
     const std::string& l = lines[i];
-    if (l.size() < 400 || l[0] != '1') continue;
+    if (l[0] != '1') continue;
     auto t = TituloRetorno400(l, nome, "341");
     TcbCedente& ced = t->Cedente();
     TcbContaBancaria& c = ced.ContaBancaria();
@@ -253,7 +279,7 @@ bool Retorno400Itau(TcbCobranca& cob, const std::vector<std::string>& lines) {
     t->ValorOutrosCreditos = CampoValor(l, 280, 13);
     t->DataCredito = CampoData6(l, 296);
     t->Sacado().Nome = CampoLimpo(l, 325, 30);
-    t->MotivoRejeicaoComando = CampoLimpo(l, 378, 8);
+    t->MotivoRejeicaoComando = MotivoRejeicao(l, 378, 8);
     cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
   }
   return true;

@@ -413,8 +413,9 @@ TEST_F(ArquivosTest, Retorno240IsReadBack) {
   EXPECT_EQ(b.DataCredito, 0);
 }
 
-TEST_F(ArquivosTest, Retorno400BradescoIsReadBack) {
-  const std::vector<std::string> lines = {
+// A return file of bank 237 in CNAB 400: one settled title and one refused.
+std::vector<std::string> Retorno400Bradesco() {
+  return {
       Rec(400, {{1, "02RETORNO01COBRANCA"}, {27, "00000000000004271234"}, {47, "FRIGORIFICO KOLBRITE LTDA"},
                 {77, "237"}, {80, "BRADESCO"}, {95, "120325"}, {109, "00012"}, {395, "000001"}}),
       Rec(400, {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {21, "0009" "01234" "0012345" "6"}, {38, "PED-1"},
@@ -426,6 +427,10 @@ TEST_F(ArquivosTest, Retorno400BradescoIsReadBack) {
                 {153, "0000000001000"}, {319, "0000000024"}, {395, "000003"}}),
       Rec(400, {{1, "9"}, {2, "2"}, {395, "000004"}}),
   };
+}
+
+TEST_F(ArquivosTest, Retorno400BradescoIsReadBack) {
+  const std::vector<std::string> lines = Retorno400Bradesco();
   TcbCobranca cob;
   cob.NomeArquivo = Path("bradesco.ret");
   WriteFile(cob.NomeArquivo, Join(lines));
@@ -492,6 +497,101 @@ TEST_F(ArquivosTest, Retorno400ItauIsReadBack) {
   const TcbTitulo& b = cob.Titulos()[1];
   EXPECT_EQ(b.TipoOcorrencia, toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente);
   EXPECT_EQ(b.MotivoRejeicaoComando, "AB12");
+}
+
+// A cut, corrupt or repeated return file is refused whole, naming the line that fails, and the
+// titles held stay; the same file whole is read.
+TEST_F(ArquivosTest, RetornoCutCorruptOrRepeatedIsRefused) {
+  using Lines = std::vector<std::string>;
+  auto with = [](Lines l, const std::function<void(Lines&)>& change) {
+    change(l);
+    return l;
+  };
+  auto at = [](std::string& line, int pos, const std::string& text) { line.replace(static_cast<size_t>(pos - 1), text.size(), text); };
+  struct Case {
+    const char* name;
+    Lines lines;
+    std::string message;  // empty: read
+  };
+  const Lines r240 = Retorno240();
+  const Lines r400 = Retorno400Bradesco();
+  const Case cases[] = {
+      {"240 whole", r240, ""},
+      {"240 ending in blank lines", with(r240, [](Lines& l) { l.push_back(""); l.push_back("\x1A"); }), ""},
+      {"240 without its file trailer", with(r240, [](Lines& l) { l.pop_back(); }),
+       "linha 8: falta o trailer de arquivo"},
+      {"240 cut after the first title", Lines(r240.begin(), r240.begin() + 4), "linha 5: falta o trailer do lote 0001"},
+      {"240 missing a title", with(r240, [](Lines& l) { l.erase(l.begin() + 4, l.begin() + 6); }),
+       "linha 5: o trailer do lote conta 6 registros e o lote tem 4"},
+      {"240 with a title twice", with(r240, [](Lines& l) {
+         const Lines title(l.begin() + 2, l.begin() + 4);
+         l.insert(l.begin() + 4, title.begin(), title.end());
+       }),
+       "linha 5: o registro 00001 não segue o registro 2 do lote"},
+      {"240 segment T without U", with(r240, [](Lines& l) { l.erase(l.begin() + 3); }),
+       "linha 4: o registro 00003 não segue o registro 1 do lote"},
+      {"240 corrupt digit in a value", with(r240, [&](Lines& l) { at(l[2], 91, "X"); }),
+       "linha 3: as posições 82-96 deveriam ter só dígitos (\"000000000X23456\")"},
+      {"240 short record", with(r240, [](Lines& l) { l[3].pop_back(); }),
+       "linha 4: o registro tem 239 posições em vez de 240"},
+      {"240 record of another bank", with(r240, [&](Lines& l) { at(l[3], 1, "237"); }),
+       "linha 4: o registro é de outro banco que o header"},
+      {"240 file trailer miscounting", with(r240, [&](Lines& l) { at(l[7], 24, "000009"); }),
+       "linha 8: o trailer de arquivo conta 9 registros e o arquivo tem 8"},
+      {"240 titles counted right", with(r240, [&](Lines& l) {
+         at(l[6], 24, "000002" "00000000000124456" + Z(69));
+       }), ""},
+      {"240 titles miscounted", with(r240, [&](Lines& l) {
+         at(l[6], 24, "000001" "00000000000124456" + Z(69));
+       }), "linha 7: o trailer do lote conta 1 títulos e o lote tem 2"},
+      {"240 total differs", with(r240, [&](Lines& l) {
+         at(l[6], 24, "000002" "00000000000024456" + Z(69));
+       }), "linha 7: o total do trailer do lote (244.56) difere da soma dos títulos (1244.56)"},
+      {"400 whole", r400, ""},
+      {"400 without its trailer", with(r400, [](Lines& l) { l.pop_back(); }), "linha 4: o arquivo termina antes do trailer"},
+      {"400 missing a title", with(r400, [](Lines& l) { l.erase(l.begin() + 1); }),
+       "linha 2: o registro 000003 não segue o registro 1"},
+      {"400 with a title twice", with(r400, [](Lines& l) { l.insert(l.begin() + 2, l[1]); }),
+       "linha 3: o registro 000002 não segue o registro 2"},
+      {"400 corrupt digit in a value", with(r400, [&](Lines& l) { at(l[1], 158, " "); }),
+       "linha 2: as posições 153-165 deveriam ter só dígitos (\"00000 0123456\")"},
+      {"400 unknown record", with(r400, [&](Lines& l) { at(l[2], 1, "7"); }), "linha 3: registro do tipo 7 não esperado"},
+      {"400 long record", with(r400, [](Lines& l) { l[1] += " "; }), "linha 2: o registro tem 401 posições em vez de 400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TcbCobranca cob;
+    cob.NomeArquivo = Path("cortado.ret");
+    WriteFile(cob.NomeArquivo, Join(c.lines));
+    TcbTitulo held;
+    held.NossoNumero = "held";
+    cob.Titulos().Add(held);
+    if (c.message.empty()) {
+      EXPECT_TRUE(cob.LerRetorno());
+      EXPECT_EQ(cob.Titulos().Count(), 2);
+      continue;
+    }
+    EXPECT_EQ(MessageOf([&] { cob.LerRetorno(); }), "Arquivo retorno recusado na " + c.message);
+    ASSERT_EQ(cob.Titulos().Count(), 1);
+    EXPECT_EQ(cob.Titulos()[0].NossoNumero, "held");
+  }
+}
+
+// A reason of zeros is no reason: the settled title carries none.
+TEST_F(ArquivosTest, RetornoReasonOfZerosIsNoReason) {
+  std::vector<std::string> r240 = Retorno240();
+  r240[2].replace(213, 10, Z(10));
+  std::vector<std::string> r400 = Retorno400Bradesco();
+  r400[1].replace(318, 10, Z(10));
+  for (const auto& lines : {r240, r400}) {
+    TcbCobranca cob;
+    cob.NomeArquivo = Path("zeros.ret");
+    WriteFile(cob.NomeArquivo, Join(lines));
+    ASSERT_TRUE(cob.LerRetorno());
+    ASSERT_EQ(cob.Titulos().Count(), 2);
+    EXPECT_EQ(cob.Titulos()[0].MotivoRejeicaoComando, "");
+    EXPECT_NE(cob.Titulos()[1].MotivoRejeicaoComando, "");
+  }
 }
 
 TEST_F(ArquivosTest, RetornoByteOrderMarks) {
