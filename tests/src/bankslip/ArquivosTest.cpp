@@ -102,7 +102,7 @@ void Fill(TcbCobranca& cob, const char* banco) {
   s.Endereco().Bairro = "Centro";
   s.Endereco().Cidade = "São Paulo";
   s.Endereco().Estado = "SP";
-  s.Endereco().CEP = "01310100";
+  s.Endereco().CEP = "01310-100";  // written the usual way: the files carry its eight digits
   cob.Titulos().Add(t1);
 
   TcbTitulo t2;
@@ -124,7 +124,7 @@ void Fill(TcbCobranca& cob, const char* banco) {
   s2.Endereco().Numero = "2000";
   s2.Endereco().Complemento = "sala 3";
   s2.Endereco().Bairro = "Jardim América";
-  s2.Endereco().CEP = "01430001";
+  s2.Endereco().CEP = "01430-001";
   t2.SacadoAvalista().TipoInscricao = tiPessoaFisica;
   t2.SacadoAvalista().NumeroCPFCGC = "98765432100";
   t2.SacadoAvalista().Nome = "Maria Souza";

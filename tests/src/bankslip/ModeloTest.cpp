@@ -117,11 +117,15 @@ TEST(ModeloTest, DefaultsOfANewTitle) {
   EXPECT_EQ(c.LayoutArquivo, laCNAB400);
   EXPECT_EQ(c.TipoMovimento, tmRetorno);
   EXPECT_EQ(c.Titulos().Count(), 0);
-  // Short texts are cut when stored.
+  // Short texts are cut when stored; a postal code keeps its digits, its separator removed first.
   t.Sacado().Endereco().Estado = "São Paulo";
   t.Sacado().Endereco().CEP = "01310-100";
   EXPECT_EQ(t.Sacado().Endereco().Estado.str(), "Sã");
-  EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310-10");
+  EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310100");
+  t.Sacado().Endereco().CEP = "01.310-100";
+  EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310100");
+  t.Sacado().Endereco().CEP = "013101009";
+  EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310100");
 }
 
 TEST(ModeloTest, AssignCopiesTheTableAndKeepsTheRest) {
