@@ -97,6 +97,14 @@ forms::TDateTime CampoData6(const std::string& linha, int pos) {
   return DateOf(Int(s.substr(0, 2)), Int(s.substr(2, 2)), yy < 70 ? 2000 + yy : 1900 + yy);
 }
 
+std::string DiasAposVencimento(const TcbTitulo& t, forms::TDateTime data, int width, const char* campo) {
+  const int64_t dias = static_cast<int64_t>(std::floor(data) - std::floor(t.DataVencimento));
+  if (dias <= 0)
+    throw forms::Exception(std::string("O campo ") + campo + " (" + std::to_string(dias) +
+                           ") pede uma data depois do vencimento");
+  return Num(dias, width, campo);
+}
+
 void ConferirTituloRemessa(const TcbTitulo& t, int indice) {
   try {
     if (Digitos(t.NossoNumero).empty()) {

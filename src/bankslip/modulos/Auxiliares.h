@@ -38,6 +38,10 @@ int64_t CampoNumero(const std::string& linha1252, int pos, int len);     // digi
 forms::TDateTime CampoData8(const std::string& linha1252, int pos);       // 0 when zeros
 forms::TDateTime CampoData6(const std::string& linha1252, int pos);
 
+// The days from the title's due date to the date (protest, write-off) in width digits; a date
+// not after the due date is refused.
+std::string DiasAposVencimento(const TcbTitulo& t, forms::TDateTime data, int width, const char* campo);
+
 // Checks a title of a remittance (index from 0) before its records are written: a nosso número
 // is due unless the bank numbers the title, and one given must fit the bank's barcode, so that
 // the file and the printed slip carry the same number. Fails with "Título N: " and the reason.

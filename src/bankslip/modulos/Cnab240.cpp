@@ -82,9 +82,6 @@ std::string Inscricao(const TcbPessoa& p, int width) {
   return (p.TipoInscricao == tiOutro ? "0" : TipoInscricao1(p)) + Num(p.NumeroCPFCGC, width, "CPF/CNPJ");
 }
 
-int Dias(forms::TDateTime from, forms::TDateTime to) {
-  return static_cast<int>(std::floor(to) - std::floor(from));
-}
 
 // Agency, its digit, account, its digit and the blank agency/account digit (20 places).
 std::string ContaCampos(const TcbContaBancaria& c) {
@@ -215,10 +212,10 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
                                      ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15)
                                      : "0" + Zeros(8) + Zeros(15);
     const std::string protesto = t.DataProtesto != 0 && t.DataVencimento != 0
-                                     ? "1" + Num(Dias(t.DataVencimento, t.DataProtesto), 2, "dias para protesto")
+                                     ? "1" + DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto")
                                      : "3" + Zeros(2);
     const std::string baixa = t.DataBaixa != 0 && t.DataVencimento != 0
-                                  ? "1" + Num(Dias(t.DataVencimento, t.DataBaixa), 3, "dias para baixa")
+                                  ? "1" + DiasAposVencimento(t, t.DataBaixa, 3, "dias para baixa")
                                   : "2" + Zeros(3);
     out.push_back(Linha(banco + "0001" + "3" + Num(2 * i + 1, 5, "sequencial do registro no lote") + "P" + " " + mov +
                             ContaCampos(t.Cedente().ContaBancaria()) + Alfa(t.NossoNumero, 20) + "1" +

@@ -92,6 +92,20 @@ std::string Endereco(const TcbEndereco& e) {
   return s;
 }
 
+// The two instructions of a Bradesco detail (157-158, 159-160): "06" protest with the days
+// after the due date in the second, or "18" write-off by lapse of time with its days.
+std::string InstrucoesBradesco(const TcbTitulo& t) {
+  if (t.DataProtesto != 0 && t.DataVencimento != 0)
+    return "06" + DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto");
+  if (t.DataBaixa != 0 && t.DataVencimento != 0)
+    return "18" + DiasAposVencimento(t, t.DataBaixa, 2, "dias para baixa");
+  return "0000";
+}
+
+// Itaú: instruction "09" protest (157-158) with the days after the due date in the term
+// field (392-393); none otherwise.
+bool ProtestoItau(const TcbTitulo& t) { return t.DataProtesto != 0 && t.DataVencimento != 0; }
+
 [[noreturn]] void Refuse400(const std::string& banco) {
   throw forms::Exception("O banco " + banco + " não tem arquivo remessa com o layout pedido");
 }
@@ -118,7 +132,7 @@ bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
             (Digitos(t.NossoNumero).empty() ? "0" : Alfa(t.DigitoNossoNumero(), 1)) + Zeros(10) + (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") +
             "N" + Sp(10) + " " + "2" + Sp(2) + Ocorrencia400(t.TipoOcorrencia) +
             Alfa(t.NumeroDocumento, 10) + Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "000" +
-            "00000" + Especie400(t, false) + "N" + Data6(t.DataDocumento) + "00" + "00" +
+            "00000" + Especie400(t, false) + "N" + Data6(t.DataDocumento) + InstrucoesBradesco(t) +
             Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) +
             Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) + Inscricao2(s) + Num(s.NumeroCPFCGC, 14, "CPF/CNPJ do sacado") +
             Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) + Sp(12) + Num(s.Endereco().CEP, 8, "CEP do sacado") +
@@ -234,12 +248,13 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
             Sp(21) + "I" + Ocorrencia400(t.TipoOcorrencia) + Alfa(t.NumeroDocumento, 10) +
             Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "341" + "00000" +
             Especie400(t, true) + (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
-            "00" + "00" + Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) +
+            (ProtestoItau(t) ? "0900" : "0000") + Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) +
             Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) +
             Inscricao2(s) + Num(s.NumeroCPFCGC, 14, "CPF/CNPJ do sacado") + Alfa(s.Nome, 30) + Sp(10) +
             Alfa(Endereco(e), 40) + Alfa(e.Bairro, 12) + Num(e.CEP, 8, "CEP do sacado") + Alfa(e.Cidade, 15) +
             Alfa(e.Estado, 2) + Alfa(t.SacadoAvalista().Nome, 30) + Sp(4) + Data6(t.DataMoraJuros) +
-            "00" + " " + Num(seq++, 6, "sequencial do registro"),
+            (ProtestoItau(t) ? DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto") : "00") + " " +
+            Num(seq++, 6, "sequencial do registro"),
         400, "detalhe"));
   }
   out.push_back(Linha("9" + Sp(393) + Num(seq, 6, "sequencial do registro"), 400, "trailer"));

@@ -192,8 +192,7 @@ TEST_F(ArquivosTest, Remessa400ItauByteForByte) {
     std::vector<Field> f = {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {18, conta}, {34, "0000"},
                             {38, seu}, {63, nn}, {71, Z(13)}, {84, "110"}, {108, "I"}, {109, "01"},
                             {111, doc}, {121, "100325"}, {127, valor}, {140, "341"}, {143, "00000"},
-                            {148, "01"}, {150, "N"}, {151, "200225"}, {157, "0000"}, {193, Z(26)},
-                            {395, seq}};
+                            {148, "01"}, {150, "N"}, {151, "200225"}, {193, Z(26)}, {395, seq}};
     f.insert(f.end(), rest.begin(), rest.end());
     return Rec(400, f);
   };
@@ -201,14 +200,16 @@ TEST_F(ArquivosTest, Remessa400ItauByteForByte) {
       Rec(400, {{1, "01REMESSA01COBRANCA"}, {27, conta}, {47, "FRIGORIFICO KOLBRITE LTDA"}, {77, "341"},
                 {80, "BANCO ITAU SA"}, {95, "210225"}, {395, "000001"}}),
       detail("000002", "12345678", "NF1001", "PED-1", "0000000123456",
-             {{161, Z(13)}, {174, "000000"}, {180, Z(13)}, {219, "01"}, {221, "00012345678909"},
+             {{157, "0000"}, {161, Z(13)}, {174, "000000"}, {180, Z(13)}, {219, "01"}, {221, "00012345678909"},
               {235, "JOAO DA SILVA"}, {275, "RUA DAS FLORES 100"}, {315, "CENTRO"}, {327, "01310100"},
               {335, "SAO PAULO"}, {350, "SP"}, {386, "00000000"}}),
       detail("000003", "12345679", "NF1002", "PED-2", "0000000001000",
              {{161, "0000000000010"}, {174, "050325"}, {180, "0000000000100"}, {219, "02"},
               {221, "99888777000166"}, {235, "ACOUGUE BOM CORTE LTDA"}, {275, "AV. BRASIL 2000 SALA 3"},
               {315, "JARDIM AMERI"}, {327, "01430001"}, {335, "SAO PAULO"}, {350, "SP"},
-              {352, "MARIA SOUZA"}, {386, "11032500"}}),
+              {352, "MARIA SOUZA"}, {386, "110325"},
+              // Protest on 2025-03-15, five days after the due date: instruction 09, term 05.
+              {157, "0900"}, {392, "05"}}),
       Rec(400, {{1, "9"}, {395, "000004"}}),
   };
   EXPECT_EQ(ReadFile(cob.NomeArquivo), Join(expected));
@@ -234,6 +235,44 @@ TEST_F(ArquivosTest, Remessa400BradescoByteForByte) {
       Rec(400, {{1, "9"}, {395, "000003"}}),
   };
   EXPECT_EQ(ReadFile(cob.NomeArquivo), Join(expected));
+}
+
+// A title with a protest or write-off date carries the bank's instruction and its days in CNAB
+// 400: Bradesco's first and second instruction (157-158, 159-160), Itaú's first instruction
+// with the term at 392-393.
+TEST_F(ArquivosTest, Remessa400ProtestAndWriteOffInstructions) {
+  struct Case {
+    const char* bank;
+    int protesto, baixa;  // days after the due date; 0 for none
+    const char* instrucoes;
+    const char* prazo;  // 392-393 (Itaú)
+  };
+  const Case cases[] = {
+      {"237", 5, 0, "0605", nullptr}, {"237", 0, 30, "1830", nullptr}, {"237", 10, 30, "0610", nullptr},
+      {"237", 0, 0, "0000", nullptr}, {"341", 5, 0, "0900", "05"},     {"341", 12, 30, "0900", "12"},
+      {"341", 0, 0, "0000", "00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bank) + " " + c.instrucoes);
+    TcbCobranca cob;
+    Fill(cob, c.bank);
+    cob.Titulos().Delete(1);
+    TcbTitulo& t = cob.Titulos()[0];
+    if (c.protesto) t.DataProtesto = t.DataVencimento + c.protesto;
+    if (c.baixa) t.DataBaixa = t.DataVencimento + c.baixa;
+    cob.NomeArquivo = Path("instr.rem");
+    ASSERT_TRUE(cob.GerarRemessa());
+    const std::string detail = ReadFile(cob.NomeArquivo).substr(402, 400);
+    EXPECT_EQ(detail.substr(156, 4), c.instrucoes);
+    if (c.prazo) EXPECT_EQ(detail.substr(391, 2), c.prazo);
+  }
+  // A protest date on the due date is no term.
+  TcbCobranca cob;
+  Fill(cob, "237");
+  cob.Titulos()[0].DataProtesto = cob.Titulos()[0].DataVencimento;
+  cob.NomeArquivo = Path("instr.rem");
+  EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
+            "O campo dias para protesto (0) pede uma data depois do vencimento");
 }
 
 TEST_F(ArquivosTest, RemessaRefusals) {
