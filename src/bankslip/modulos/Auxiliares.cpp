@@ -105,6 +105,12 @@ std::string DiasAposVencimento(const TcbTitulo& t, forms::TDateTime data, int wi
   return Num(dias, width, campo);
 }
 
+void RecusarComando(const TcbTitulo& t, int indice, const std::string& layout) {
+  throw forms::Exception("Título " + std::to_string(indice + 1) + ": o comando \"" +
+                         TextoTipoOcorrencia(t.TipoOcorrencia) + "\" não tem código no arquivo remessa " + layout +
+                         " do banco " + CodigoBanco3(t.Cedente().ContaBancaria().Banco().Codigo()));
+}
+
 void ConferirTituloRemessa(const TcbTitulo& t, int indice) {
   try {
     if (Digitos(t.NossoNumero).empty()) {

@@ -42,6 +42,10 @@ forms::TDateTime CampoData6(const std::string& linha1252, int pos);
 // not after the due date is refused.
 std::string DiasAposVencimento(const TcbTitulo& t, forms::TDateTime data, int width, const char* campo);
 
+// A remittance command the layout has no code for: fails naming the title (index from 0), the
+// command and the layout.
+[[noreturn]] void RecusarComando(const TcbTitulo& t, int indice, const std::string& layout);
+
 // Checks a title of a remittance (index from 0) before its records are written: a nosso número
 // is due unless the bank numbers the title, and one given must fit the bank's barcode, so that
 // the file and the printed slip carry the same number. Fails with "Título N: " and the reason.

@@ -15,6 +15,8 @@ namespace {
 std::string Sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
 std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }
 
+// The FEBRABAN movement code of a remittance command; empty for one the layout has no code for
+// (debit in account, and the return events).
 std::string Movimento(TTipoOcorrencia t) {
   switch (t) {
     case toRemessaRegistrar: return "01";
@@ -27,7 +29,10 @@ std::string Movimento(TTipoOcorrencia t) {
     case toRemessaProtestar: return "09";
     case toRemessaCancelarInstrucaoProtesto: return "10";
     case toRemessaDispensarJuros: return "13";
-    default: return "31";  // other data changed
+    case toRemessaAlterarNumeroControle: return "22";
+    case toRemessaAlterarNomeEnderecoSacado: return "23";
+    case toRemessaOutrasOcorrencias: return "31";
+    default: return {};
   }
 }
 
@@ -69,6 +74,11 @@ std::string Emissao(TEmissaoBoleto e) {
     case ebBancoReemite: return "4";
     default: return "5";
   }
+}
+
+// Who distributes the slip (P 62): the bank when it emits or re-emits it, else the client.
+std::string Distribuicao(TEmissaoBoleto e) {
+  return e == ebBancoEmite || e == ebBancoReemite ? "1" : "2";
 }
 
 std::string Endereco(const TcbEndereco& e) {
@@ -205,6 +215,7 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
     const TcbTitulo& t = cob.Titulos().Items(i);
     ConferirTituloRemessa(t, i);
     const std::string mov = Movimento(t.TipoOcorrencia);
+    if (mov.empty()) RecusarComando(t, i, "CNAB240");
     const std::string juros = t.ValorMoraJuros > Currency()
                                   ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15)
                                   : "3" + Zeros(8) + Zeros(15);
@@ -219,7 +230,7 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
                                   : "2" + Zeros(3);
     out.push_back(Linha(banco + "0001" + "3" + Num(2 * i + 1, 5, "sequencial do registro no lote") + "P" + " " + mov +
                             ContaCampos(t.Cedente().ContaBancaria()) + Alfa(t.NossoNumero, 20) + "1" +
-                            "1" + "1" + Emissao(t.EmissaoBoleto) + Emissao(t.EmissaoBoleto) +
+                            "1" + "1" + Emissao(t.EmissaoBoleto) + Distribuicao(t.EmissaoBoleto) +
                             Alfa(t.NumeroDocumento, 15) + Data8(t.DataVencimento) +
                             Valor(t.ValorDocumento, 15) + "00000" + "0" + CodigoEspecie(t) +
                             (t.AceiteDocumento == adSim ? "A" : "N") + Data8(t.DataDocumento) + juros +

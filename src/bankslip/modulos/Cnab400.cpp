@@ -13,7 +13,10 @@ namespace {
 std::string Sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
 std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }
 
-std::string Ocorrencia400(TTipoOcorrencia t) {
+// The occurrence code of a remittance command in each bank's CNAB 400 manual; empty for one the
+// layout has no code for. A change of the payer's name or address is the banks' "31 alteração
+// de outros dados"; the control number (uso da empresa) is 07 at both.
+std::string Ocorrencia400(TTipoOcorrencia t, bool itau) {
   switch (t) {
     case toRemessaRegistrar: return "01";
     case toRemessaBaixar: return "02";
@@ -23,8 +26,17 @@ std::string Ocorrencia400(TTipoOcorrencia t) {
     case toRemessaAlterarNumeroControle: return "07";
     case toRemessaProtestar: return "09";
     case toRemessaCancelarInstrucaoProtesto: return "18";
-    default: return "31";
+    case toRemessaDispensarJuros: return itau ? "47" : std::string();
+    case toRemessaAlterarNomeEnderecoSacado:
+    case toRemessaOutrasOcorrencias: return "31";
+    default: return {};
   }
+}
+
+std::string Ocorrencia400(const TcbTitulo& t, int indice, bool itau) {
+  std::string code = Ocorrencia400(t.TipoOcorrencia, itau);
+  if (code.empty()) RecusarComando(t, indice, "CNAB400");
+  return code;
 }
 
 struct Code {
@@ -130,7 +142,7 @@ bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
             Num(c.CodigoAgencia, 5, "agência") + Num(c.NumeroConta, 7, "conta") + Num(c.DigitoConta, 1, "dígito da conta") +
             Alfa(t.SeuNumero, 25) + "000" + "0" + Zeros(4) + Num(t.NossoNumero, 11, "nosso número") +
             (Digitos(t.NossoNumero).empty() ? "0" : Alfa(t.DigitoNossoNumero(), 1)) + Zeros(10) + (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") +
-            "N" + Sp(10) + " " + "2" + Sp(2) + Ocorrencia400(t.TipoOcorrencia) +
+            "N" + Sp(10) + " " + "2" + Sp(2) + Ocorrencia400(t, i, false) +
             Alfa(t.NumeroDocumento, 10) + Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "000" +
             "00000" + Especie400(t, false) + "N" + Data6(t.DataDocumento) + InstrucoesBradesco(t) +
             Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) +
@@ -245,7 +257,7 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
     out.push_back(Linha(
         "1" + Inscricao2(tc) + Num(tc.NumeroCPFCGC, 14, "CPF/CNPJ do cedente") + ItauConta(tc.ContaBancaria()) + Sp(4) +
             Zeros(4) + Alfa(t.SeuNumero, 25) + Num(t.NossoNumero, 8, "nosso número") + Zeros(13) + Num(t.Carteira, 3, "carteira") +
-            Sp(21) + "I" + Ocorrencia400(t.TipoOcorrencia) + Alfa(t.NumeroDocumento, 10) +
+            Sp(21) + "I" + Ocorrencia400(t, i, true) + Alfa(t.NumeroDocumento, 10) +
             Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "341" + "00000" +
             Especie400(t, true) + (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
             (ProtestoItau(t) ? "0900" : "0000") + Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) +

@@ -275,6 +275,82 @@ TEST_F(ArquivosTest, Remessa400ProtestAndWriteOffInstructions) {
             "O campo dias para protesto (0) pede uma data depois do vencimento");
 }
 
+// Each remittance command goes with its own code in each layout (FEBRABAN CNAB 240, the CNAB 400
+// manuals of 237 and 341), or is refused when the layout has none: none falls to "31" unasked.
+TEST_F(ArquivosTest, RemessaCommandCodes) {
+  struct Case {
+    TTipoOcorrencia tipo;
+    const char* c240;  // P and Q 16-17; nullptr: refused
+    const char* bradesco;  // 109-110
+    const char* itau;      // 109-110
+  };
+  const Case cases[] = {
+      {toRemessaRegistrar, "01", "01", "01"},
+      {toRemessaBaixar, "02", "02", "02"},
+      {toRemessaDebitarEmConta, nullptr, nullptr, nullptr},
+      {toRemessaConcederAbatimento, "04", "04", "04"},
+      {toRemessaCancelarAbatimento, "05", "05", "05"},
+      {toRemessaConcederDesconto, "07", nullptr, nullptr},
+      {toRemessaCancelarDesconto, "08", nullptr, nullptr},
+      {toRemessaAlterarVencimento, "06", "06", "06"},
+      {toRemessaProtestar, "09", "09", "09"},
+      {toRemessaCancelarInstrucaoProtesto, "10", "18", "18"},
+      {toRemessaDispensarJuros, "13", nullptr, "47"},
+      {toRemessaAlterarNomeEnderecoSacado, "23", "31", "31"},
+      {toRemessaAlterarNumeroControle, "22", "07", "07"},
+      {toRemessaOutrasOcorrencias, "31", "31", "31"},
+      {toRetornoLiquidado, nullptr, nullptr, nullptr},
+  };
+  struct Layout {
+    const char* bank;
+    TLayoutArquivo layout;
+    const char* name;
+  };
+  const Layout layouts[] = {{"341", laCNAB240, "CNAB240"}, {"237", laCNAB400, "CNAB400"}, {"341", laCNAB400, "CNAB400"}};
+  for (const Case& c : cases) {
+    for (int k = 0; k < 3; ++k) {
+      const char* expected = k == 0 ? c.c240 : k == 1 ? c.bradesco : c.itau;
+      SCOPED_TRACE(TextoTipoOcorrencia(c.tipo) + " " + layouts[k].bank + " " + layouts[k].name);
+      TcbCobranca cob;
+      Fill(cob, layouts[k].bank);
+      cob.LayoutArquivo = layouts[k].layout;
+      cob.Titulos()[1].TipoOcorrencia = c.tipo;
+      cob.NomeArquivo = Path("comando.rem");
+      QFile::remove(QString::fromStdString(cob.NomeArquivo));
+      if (!expected) {
+        EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
+                  "Título 2: o comando \"" + TextoTipoOcorrencia(c.tipo) + "\" não tem código no arquivo remessa " +
+                      layouts[k].name + " do banco " + layouts[k].bank);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
+        continue;
+      }
+      ASSERT_TRUE(cob.GerarRemessa());
+      const std::string file = ReadFile(cob.NomeArquivo);
+      if (k == 0) {
+        EXPECT_EQ(file.substr(4 * 242 + 15, 2), expected);  // segment P of the second title
+        EXPECT_EQ(file.substr(5 * 242 + 15, 2), expected);  // its segment Q
+      } else {
+        EXPECT_EQ(file.substr(2 * 402 + 108, 2), expected);
+      }
+    }
+  }
+}
+
+// The slip's distribution (P 62) says who delivers it, apart from who emits it (P 61).
+TEST_F(ArquivosTest, Remessa240EmissionAndDistribution) {
+  const std::pair<TEmissaoBoleto, const char*> cases[] = {
+      {ebBancoEmite, "11"}, {ebClienteEmite, "22"}, {ebBancoReemite, "41"}, {ebBancoNaoReemite, "52"}};
+  for (const auto& [emissao, expected] : cases) {
+    TcbCobranca cob;
+    Fill(cob, "341");
+    cob.LayoutArquivo = laCNAB240;
+    cob.Titulos()[0].EmissaoBoleto = emissao;
+    cob.NomeArquivo = Path("emissao.rem");
+    ASSERT_TRUE(cob.GerarRemessa());
+    EXPECT_EQ(ReadFile(cob.NomeArquivo).substr(2 * 242 + 60, 2), expected);
+  }
+}
+
 TEST_F(ArquivosTest, RemessaRefusals) {
   TcbCobranca cob;
   cob.NomeArquivo = Path("x.rem");
