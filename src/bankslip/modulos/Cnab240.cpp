@@ -191,6 +191,11 @@ size_t ConferirRetorno240(const std::vector<std::string>& lines) {
 
 namespace cnab {
 
+// A batch's details are numbered in 5 digits and the file's records counted in 6: a batch takes
+// at most 99,999 detail records, and a file at most 999,999 records.
+constexpr int kDetalhesPorLote = 99999;
+constexpr int kRegistrosPorArquivo = 999999;
+
 bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbTitulo& first = cob.Titulos().Items(0);
@@ -201,16 +206,9 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
   const std::string data = Data8(cob.DataArquivo);
   const int n = cob.Titulos().Count();
 
-  out.push_back(Linha(banco + "0000" + "0" + Sp(9) + Inscricao(ced, 14) + conv + ContaCampos(conta) +
-                          Alfa(ced.Nome, 30) + Alfa(conta.Banco().Nome(), 30) + Sp(10) + "1" + data +
-                          forms::FormatDateTime("hhnnss", cob.DataArquivo) +
-                          Num(cob.NumeroArquivo, 6, "número do arquivo") + "103" + "00000" + Sp(20) + Sp(20) + Sp(29),
-                      240, "header de arquivo"));
-  out.push_back(Linha(banco + "0001" + "1" + "R" + "01" + Sp(2) + "060" + " " + Inscricao(ced, 15) +
-                          conv + ContaCampos(conta) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) +
-                          Num(cob.NumeroArquivo, 8, "número do arquivo") + data + Zeros(8) + Sp(33),
-                      240, "header de lote"));
-  Currency total;
+  // The detail records of each title, from position 14 (segment) on; the bank, batch, record
+  // type and sequence number are put in front when the titles are laid into batches.
+  std::vector<std::vector<std::string>> detalhes(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
     ConferirTituloRemessa(t, i);
@@ -228,32 +226,67 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
     const std::string baixa = t.DataBaixa != 0 && t.DataVencimento != 0
                                   ? "1" + DiasAposVencimento(t, t.DataBaixa, 3, "dias para baixa")
                                   : "2" + Zeros(3);
-    out.push_back(Linha(banco + "0001" + "3" + Num(2 * i + 1, 5, "sequencial do registro no lote") + "P" + " " + mov +
-                            ContaCampos(t.Cedente().ContaBancaria()) + Alfa(t.NossoNumero, 20) + "1" +
-                            "1" + "1" + Emissao(t.EmissaoBoleto) + Distribuicao(t.EmissaoBoleto) +
-                            Alfa(t.NumeroDocumento, 15) + Data8(t.DataVencimento) +
-                            Valor(t.ValorDocumento, 15) + "00000" + "0" + CodigoEspecie(t) +
-                            (t.AceiteDocumento == adSim ? "A" : "N") + Data8(t.DataDocumento) + juros +
-                            desconto + Valor(t.ValorIOF, 15) + Valor(t.ValorAbatimento, 15) +
-                            Alfa(t.SeuNumero, 25) + protesto + baixa + "09" +
-                            Num(t.Cedente().ContaBancaria().NumeroContrato, 10, "número do contrato") + " ",
-                        240, "segmento P"));
+    auto& d = detalhes[static_cast<size_t>(i)];
+    d.push_back("P" + std::string(" ") + mov + ContaCampos(t.Cedente().ContaBancaria()) + Alfa(t.NossoNumero, 20) +
+                "1" + "1" + "1" + Emissao(t.EmissaoBoleto) + Distribuicao(t.EmissaoBoleto) +
+                Alfa(t.NumeroDocumento, 15) + Data8(t.DataVencimento) + Valor(t.ValorDocumento, 15) + "00000" +
+                "0" + CodigoEspecie(t) + (t.AceiteDocumento == adSim ? "A" : "N") + Data8(t.DataDocumento) +
+                juros + desconto + Valor(t.ValorIOF, 15) + Valor(t.ValorAbatimento, 15) + Alfa(t.SeuNumero, 25) +
+                protesto + baixa + "09" +
+                Num(t.Cedente().ContaBancaria().NumeroContrato, 10, "número do contrato") + " ");
     const TcbPessoa& s = t.Sacado();
     const TcbPessoa& a = t.SacadoAvalista();
     const std::string avalista = a.Nome.empty() ? "0" + Zeros(15) + Sp(40)
                                                 : Inscricao(a, 15) + Alfa(a.Nome, 40);
-    out.push_back(Linha(banco + "0001" + "3" + Num(2 * i + 2, 5, "sequencial do registro no lote") + "Q" + " " + mov + Inscricao(s, 15) +
-                            Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) +
-                            Alfa(s.Endereco().Bairro, 15) + Num(s.Endereco().CEP, 8, "CEP do sacado") +
-                            Alfa(s.Endereco().Cidade, 15) + Alfa(s.Endereco().Estado, 2) + avalista +
-                            "000" + Sp(20) + Sp(8),
-                        240, "segmento Q"));
-    total += t.ValorDocumento;
+    d.push_back("Q" + std::string(" ") + mov + Inscricao(s, 15) + Alfa(s.Nome, 40) +
+                Alfa(Endereco(s.Endereco()), 40) + Alfa(s.Endereco().Bairro, 15) +
+                Num(s.Endereco().CEP, 8, "CEP do sacado") + Alfa(s.Endereco().Cidade, 15) +
+                Alfa(s.Endereco().Estado, 2) + avalista + "000" + Sp(20) + Sp(8));
   }
-  out.push_back(Linha(banco + "0001" + "5" + Sp(9) + Num(2 * n + 2, 6, "quantidade de registros do lote") + Num(n, 6, "quantidade de títulos") + Valor(total, 17) +
-                          Zeros(23) + Zeros(23) + Zeros(23) + Sp(8) + Sp(117),
-                      240, "trailer de lote"));
-  out.push_back(Linha(banco + "9999" + "9" + Sp(9) + Num(1, 6, "quantidade de lotes") + Num(2 * n + 4, 6, "quantidade de registros do arquivo") + Zeros(6) + Sp(205),
+
+  // The titles in order, in as many batches as the batch's numbering needs.
+  std::vector<std::pair<int, int>> lotes;  // first title, end
+  for (int i = 0; i < n;) {
+    int registros = 0, j = i;
+    while (j < n && registros + static_cast<int>(detalhes[static_cast<size_t>(j)].size()) <= kDetalhesPorLote)
+      registros += static_cast<int>(detalhes[static_cast<size_t>(j++)].size());
+    lotes.emplace_back(i, j);
+    i = j;
+  }
+  size_t registrosArquivo = 2 + 2 * lotes.size();
+  for (const auto& d : detalhes) registrosArquivo += d.size();
+  if (registrosArquivo > static_cast<size_t>(kRegistrosPorArquivo) || lotes.size() > 9998)
+    throw forms::Exception("O arquivo remessa CNAB240 teria " + std::to_string(registrosArquivo) +
+                           " registros, mais que os " + std::to_string(kRegistrosPorArquivo) +
+                           " do layout; divida os " + std::to_string(n) + " títulos em mais arquivos");
+
+  out.push_back(Linha(banco + "0000" + "0" + Sp(9) + Inscricao(ced, 14) + conv + ContaCampos(conta) +
+                          Alfa(ced.Nome, 30) + Alfa(conta.Banco().Nome(), 30) + Sp(10) + "1" + data +
+                          forms::FormatDateTime("hhnnss", cob.DataArquivo) +
+                          Num(cob.NumeroArquivo, 6, "número do arquivo") + "103" + "00000" + Sp(20) + Sp(20) + Sp(29),
+                      240, "header de arquivo"));
+  for (size_t b = 0; b < lotes.size(); ++b) {
+    const std::string lote = Num(static_cast<int64_t>(b + 1), 4, "número do lote");
+    out.push_back(Linha(banco + lote + "1" + "R" + "01" + Sp(2) + "060" + " " + Inscricao(ced, 15) + conv +
+                            ContaCampos(conta) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) +
+                            Num(cob.NumeroArquivo, 8, "número do arquivo") + data + Zeros(8) + Sp(33),
+                        240, "header de lote"));
+    Currency total;
+    int sequencia = 0;
+    for (int i = lotes[b].first; i < lotes[b].second; ++i) {
+      for (const std::string& d : detalhes[static_cast<size_t>(i)])
+        out.push_back(Linha(banco + lote + "3" + Num(++sequencia, 5, "sequencial do registro no lote") + d, 240,
+                            d[0] == 'P' ? "segmento P" : "segmento Q"));
+      total += cob.Titulos().Items(i).ValorDocumento;
+    }
+    out.push_back(Linha(banco + lote + "5" + Sp(9) + Num(sequencia + 2, 6, "quantidade de registros do lote") +
+                            Num(lotes[b].second - lotes[b].first, 6, "quantidade de títulos") + Valor(total, 17) +
+                            Zeros(23) + Zeros(23) + Zeros(23) + Sp(8) + Sp(117),
+                        240, "trailer de lote"));
+  }
+  out.push_back(Linha(banco + "9999" + "9" + Sp(9) + Num(static_cast<int64_t>(lotes.size()), 6, "quantidade de lotes") +
+                          Num(static_cast<int64_t>(registrosArquivo), 6, "quantidade de registros do arquivo") +
+                          Zeros(6) + Sp(205),
                       240, "trailer de arquivo"));
   return true;
 }

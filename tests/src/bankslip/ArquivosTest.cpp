@@ -351,6 +351,40 @@ TEST_F(ArquivosTest, Remessa240EmissionAndDistribution) {
   }
 }
 
+// A batch numbers its details in five digits: 50,000 titles (100,000 segments) go in two batches,
+// each numbered from 1 with its own trailer, and the file trailer counts both.
+TEST_F(ArquivosTest, Remessa240SplitsBatchesAtTheLayoutsLimit) {
+  TcbCobranca cob;
+  Fill(cob, "341");
+  cob.LayoutArquivo = laCNAB240;
+  cob.Titulos().Delete(1);
+  TcbTitulo modelo;
+  modelo.Assign(cob.Titulos()[0]);
+  for (int i = 1; i < 50000; ++i) {
+    modelo.NossoNumero = std::to_string(10000000 + i);
+    cob.Titulos().Add(modelo);
+  }
+  cob.NomeArquivo = Path("grande.rem");
+  ASSERT_TRUE(cob.GerarRemessa());
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(cob.NomeArquivo, std::ios::binary);
+    std::string l;
+    while (std::getline(in, l)) lines.push_back(l.substr(0, 240));
+  }
+  ASSERT_EQ(lines.size(), 1u + (1 + 99998 + 1) + (1 + 2 + 1) + 1);
+  auto field = [&](size_t line, int pos, int len) { return lines[line].substr(static_cast<size_t>(pos - 1), static_cast<size_t>(len)); };
+  EXPECT_EQ(field(1, 4, 5), "00011");
+  EXPECT_EQ(field(99999, 4, 11), "0001" "3" "99998" "Q");  // the last title of the first batch
+  EXPECT_EQ(field(100000, 4, 4) + field(100000, 8, 1), "00015");
+  EXPECT_EQ(field(100000, 18, 12), "100000" "049999");
+  EXPECT_EQ(field(100001, 4, 5), "00021");
+  EXPECT_EQ(field(100002, 4, 11), "0002" "3" "00001" "P");
+  EXPECT_EQ(field(100002, 38, 8), "10049999");
+  EXPECT_EQ(field(100004, 4, 5) + field(100004, 18, 12), "00025" "000004" "000001");
+  EXPECT_EQ(field(100005, 4, 5) + field(100005, 18, 12), "99999" "000002" "100006");
+}
+
 TEST_F(ArquivosTest, RemessaRefusals) {
   TcbCobranca cob;
   cob.NomeArquivo = Path("x.rem");
