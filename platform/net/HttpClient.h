@@ -56,17 +56,25 @@ struct HttpResponse {
   std::string Header(const std::string& name) const;
 };
 
+// What kept a request from its reply: no connection (refused, time-out, host not found, closed),
+// the server's certificate not trusted, the client's certificate refused by the server, or the
+// client's certificate or key unreadable.
+enum class NetworkFailure { Connection, ServerCertificate, ClientCertificate, ClientCredentials };
+
 // Failure to reach the server or to get its reply: refused connection, time-out, TLS failure...
 // A refused connection reads "Socket Error # 10061" followed by a line break and the reason,
 // a time-out "Socket Error # 10060" in the same form.
 class ENetworkError : public forms::Exception {
  public:
-  ENetworkError(std::string message, int code) : Exception(std::move(message)), code_(code) {}
+  ENetworkError(std::string message, int code, NetworkFailure failure = NetworkFailure::Connection)
+      : Exception(std::move(message)), code_(code), failure_(failure) {}
   int Code() const { return code_; }  // 10061 refused, 10060 timed out, 11001 host not found, 0 other
+  NetworkFailure Failure() const { return failure_; }
   std::string ClassName() const override { return "ENetworkError"; }
 
  private:
   int code_;
+  NetworkFailure failure_;
 };
 
 // The server answered with a status outside 200 to 299.

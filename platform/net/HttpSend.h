@@ -33,6 +33,7 @@ class HttpSend {
   int ResultCode = 0;
   std::string ResultString;
   std::string LastError;  // why no reply arrived; empty after a reply
+  NetworkFailure LastFailure = NetworkFailure::Connection;  // what failed, when no reply arrived
 
   // Headers, body, MIME type, response, result, credentials (contents and files) and user.
   void Clear();

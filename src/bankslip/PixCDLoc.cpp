@@ -488,6 +488,8 @@ bool TPixCDPSP::EnviarRequisicao(std::string& method, std::string& url, int& res
   fHttpSend.OutputStream.clear();
   bool ok = fHttpSend.HTTPMethod(method, url);
   resultCode = fHttpSend.ResultCode;
+  // A request without reply is logged with its reason at every log level.
+  if (!ok) RegistrarLog("  " + FalhaDaConexao() + ": " + method + " " + url);
   if (NivelLogEfetivo() > 1)
     RegistrarLog("  ResultCode: " + std::to_string(resultCode) + " - " + fHttpSend.ResultString);
   if (NivelLogEfetivo() > 3) {
@@ -572,9 +574,30 @@ void TPixCDPSP::TratarRetornoComErro(int resultCode, const std::string& resposta
   }
 }
 
+std::string TPixCDPSP::FalhaDaConexao() const {
+  if (fHttpSend.ResultCode != 0 || fHttpSend.LastError.empty()) return {};
+  const char* what = "Sem conexão com o servidor";
+  switch (fHttpSend.LastFailure) {
+    case net::NetworkFailure::ServerCertificate: what = "Certificado do servidor não confiável"; break;
+    case net::NetworkFailure::ClientCertificate: what = "Certificado do cliente recusado pelo servidor"; break;
+    case net::NetworkFailure::ClientCredentials: what = "Certificado ou chave do cliente ilegível"; break;
+    case net::NetworkFailure::Connection: break;
+  }
+  return std::string(what) + " (" + fHttpSend.LastError + ")";
+}
+
+EPixHttpException TPixCDPSP::ErroHttp(const std::string& method, const std::string& url) const {
+  const std::string falha = FalhaDaConexao();
+  if (!falha.empty()) return EPixHttpException(falha + ", Metodo: " + method + ", URL: " + url);
+  return EPixHttpException("Erro HTTP: " + std::to_string(fHttpSend.ResultCode) + ", Metodo: " + method +
+                           ", URL: " + url);
+}
+
 void TPixCDPSP::PreencherProblemaHttp(TPIXProblema& problema) {
   if (problema.status == 0) problema.status = fHttpSend.ResultCode;
-  if (problema.title.empty()) problema.title = fHttpSend.ResultString;
+  if (problema.title.empty()) problema.title = fHttpSend.ResultCode == 0 && !fHttpSend.LastError.empty()
+                                                   ? FalhaDaConexao()
+                                                   : fHttpSend.ResultString;
   if (problema.detail.empty()) problema.detail = fHttpSend.OutputStream;
 }
 

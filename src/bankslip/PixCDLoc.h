@@ -236,6 +236,12 @@ class TPixCDPSP {
   // same https origin, so that the token, the body and the client certificate reach no other host.
   virtual bool PodeSeguirRedirect(const std::string& origem, const std::string& destino);
   bool EnviarRequisicao(std::string& method, std::string& url, int& resultCode);
+  // Why the last request got no reply, in words: the server's certificate, the client's
+  // certificate or no connection, with the reason; empty after a reply.
+  std::string FalhaDaConexao() const;
+  // The error of a request that did not get the status expected: its HTTP status, or what kept
+  // the reply from arriving.
+  EPixHttpException ErroHttp(const std::string& method, const std::string& url) const;
 
   std::string fChavePIX;
   std::vector<std::string> fURLPathParams;

@@ -107,6 +107,60 @@ TEST_F(PixPipeline, ServerCertificatesAreAlwaysVerified) {
   EXPECT_NE(c.psp.Http().LastError.find("TLS"), std::string::npos) << c.psp.Http().LastError;
 }
 
+// A request that gets no reply says what failed (the server's certificate, the client's, the
+// connection) with the reason, in the error and in the log at its lowest level, never as an
+// HTTP status 0.
+TEST_F(PixPipeline, FailuresWithoutReplySayWhatFailed) {
+  sim::PixPspSimulator::Options o;
+  o.certFile = env->pki.otherServerCert;
+  o.keyFile = env->pki.otherServerKey;
+  sim::PixPspSimulator foreign(o);
+  foreign.Start();
+  const std::string garbage = env->dir.path().toStdString() + "/garbage.key";
+  std::ofstream(garbage) << "not a key";
+  struct Case {
+    const char* name;
+    std::function<void(Cliente&)> setup;
+    std::string message;  // what the error starts with
+  } cases[] = {
+      {"server certificate of another CA",
+       [&](Cliente& c) { c.psp.Hosts.PixProducao = c.psp.Hosts.STS = foreign.HostPort(); },
+       "Certificado do servidor não confiável (TLS handshake failed: "},
+      {"client certificate of another CA",
+       [](Cliente& c) {
+         c.psp.SetArquivoCertificado(env->pki.otherClientCert);
+         c.psp.SetArquivoChavePrivada(env->pki.otherClientKey);
+       },
+       "Certificado do cliente recusado pelo servidor ("},
+      {"client key unreadable", [&](Cliente& c) { c.psp.SetArquivoChavePrivada(garbage); },
+       "Certificado ou chave do cliente ilegível ("},
+      {"no server", [](Cliente& c) { c.psp.Hosts.PixProducao = c.psp.Hosts.STS = "127.0.0.1:1"; },
+       "Sem conexão com o servidor (Socket Error # 10061"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string file = env->dir.path().toStdString() + "/falha.log";
+    std::remove(file.c_str());
+    std::string message;
+    {
+      Cliente c(ambProducao);
+      c.loc.ArqLOG = file;
+      c.loc.NivelLog = 1;
+      k.setup(c);
+      try {
+        c.psp.epLoc().CriarLocation();
+        ADD_FAILURE() << "no error";
+      } catch (const EPixHttpException& e) {
+        message = e.Message();
+      }
+    }
+    EXPECT_EQ(message.substr(0, k.message.size()), k.message) << message;
+    EXPECT_NE(message.find(", Metodo: POST, URL: https://"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Erro HTTP: 0"), std::string::npos) << message;
+    EXPECT_NE(ReadFile(file).find(k.message), std::string::npos) << ReadFile(file);
+  }
+}
+
 TEST_F(PixPipeline, A401LeavesTheProblemAndTheNextRequestAuthenticatesFirst) {
   Cliente c(ambProducao);
   ASSERT_TRUE(c.psp.epLoc().CriarLocation());
