@@ -93,13 +93,19 @@ TEST_F(PixPipeline, WithoutClientCertificateTheProviderRefuses) {
   EXPECT_FALSE(c.psp.Autenticado());
 }
 
-TEST_F(PixPipeline, ServerCertificatesAreAlwaysVerified) {
-  // A provider whose certificate the trusted CA did not sign.
+// A started provider whose certificate the trusted CA did not sign.
+std::unique_ptr<sim::PixPspSimulator> ForeignProvider() {
   sim::PixPspSimulator::Options o;
   o.certFile = env->pki.otherServerCert;
   o.keyFile = env->pki.otherServerKey;
-  sim::PixPspSimulator other(o);
-  other.Start();
+  auto p = std::make_unique<sim::PixPspSimulator>(o);
+  p->Start();
+  return p;
+}
+
+TEST_F(PixPipeline, ServerCertificatesAreAlwaysVerified) {
+  auto foreign = ForeignProvider();
+  sim::PixPspSimulator& other = *foreign;
   Cliente c(ambProducao);
   c.psp.Hosts.PixProducao = c.psp.Hosts.STS = other.HostPort();
   EXPECT_THROW(c.psp.epLoc().CriarLocation(), EPixHttpException);
@@ -111,11 +117,7 @@ TEST_F(PixPipeline, ServerCertificatesAreAlwaysVerified) {
 // connection) with the reason, in the error and in the log at its lowest level, never as an
 // HTTP status 0.
 TEST_F(PixPipeline, FailuresWithoutReplySayWhatFailed) {
-  sim::PixPspSimulator::Options o;
-  o.certFile = env->pki.otherServerCert;
-  o.keyFile = env->pki.otherServerKey;
-  sim::PixPspSimulator foreign(o);
-  foreign.Start();
+  auto foreign = ForeignProvider();
   const std::string garbage = env->dir.path().toStdString() + "/garbage.key";
   std::ofstream(garbage) << "not a key";
   struct Case {
@@ -124,7 +126,7 @@ TEST_F(PixPipeline, FailuresWithoutReplySayWhatFailed) {
     std::string message;  // what the error starts with
   } cases[] = {
       {"server certificate of another CA",
-       [&](Cliente& c) { c.psp.Hosts.PixProducao = c.psp.Hosts.STS = foreign.HostPort(); },
+       [&](Cliente& c) { c.psp.Hosts.PixProducao = c.psp.Hosts.STS = foreign->HostPort(); },
        "Certificado do servidor não confiável (TLS handshake failed: "},
       {"client certificate of another CA",
        [](Cliente& c) {
