@@ -169,6 +169,15 @@ class RequestThread : public QThread {
     QObject::connect(reply, &QNetworkReply::sslErrors, [&](const QList<QSslError>& errors) {
       for (const auto& e : errors) tlsErrors << e.errorString();
     });
+    // A body beyond the limit is not read on: the request ends as it arrives.
+    bool tooLong = false;
+    if (request_.maxResponseBytes > 0)
+      QObject::connect(reply, &QNetworkReply::downloadProgress, [&](qint64 received, qint64) {
+        if (!tooLong && static_cast<uint64_t>(received) > request_.maxResponseBytes) {
+          tooLong = true;
+          reply->abort();
+        }
+      });
     bool timedOut = false;
     QEventLoop loop;
     QTimer timer;
@@ -188,7 +197,10 @@ class RequestThread : public QThread {
     }
 
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!timedOut && status.isValid()) {
+    if (tooLong) {
+      outcome.failure = NetworkFailure::ReplyTooLong;
+      outcome.error = "A resposta excede " + std::to_string(request_.maxResponseBytes) + " bytes";
+    } else if (!timedOut && status.isValid()) {
       outcome.replied = true;
       outcome.response.status = status.toInt();
       outcome.response.reason = ToStd(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());

@@ -45,6 +45,8 @@ struct HttpRequest {
   std::string password;
   TlsClientCredentials tls;  // presented only when the server asks for a certificate
   HttpProxy proxy;
+  // A reply body longer than this ends the request (ENetworkError); 0: no limit.
+  size_t maxResponseBytes = 0;
 };
 
 struct HttpResponse {
@@ -58,8 +60,8 @@ struct HttpResponse {
 
 // What kept a request from its reply: no connection (refused, time-out, host not found, closed),
 // the server's certificate not trusted, the client's certificate refused by the server, or the
-// client's certificate or key unreadable.
-enum class NetworkFailure { Connection, ServerCertificate, ClientCertificate, ClientCredentials };
+// client's certificate or key unreadable, or a reply longer than the request allows.
+enum class NetworkFailure { Connection, ServerCertificate, ClientCertificate, ClientCredentials, ReplyTooLong };
 
 // Failure to reach the server or to get its reply: refused connection, time-out, TLS failure...
 // A refused connection reads "Socket Error # 10061" followed by a line break and the reason,

@@ -79,6 +79,7 @@ bool HttpSend::HTTPMethod(const std::string& method, const std::string& url) {
     request.password = Password;
   }
   request.proxy = Proxy;
+  request.maxResponseBytes = MaxResponseBytes;
   OutputStream.clear();
   ResultCode = 0;
   ResultString.clear();

@@ -22,6 +22,7 @@ class HttpSend {
 
   HttpProxy Proxy;
   int Timeout = 0;  // milliseconds; 0 or less: kDefaultTimeoutMs (never an endless wait)
+  size_t MaxResponseBytes = 0;  // a longer reply body ends the request; 0: no limit
 
   // TLS client credentials: contents, or files read at each send.
   std::string PFX, PFXFile, KeyPassword;

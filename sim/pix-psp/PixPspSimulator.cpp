@@ -219,6 +219,11 @@ void PixPspSimulator::Stop() {
 
 void PixPspSimulator::Enqueue(PixScriptedReply reply) { Enqueue(std::move(reply), {}); }
 
+void PixPspSimulator::ClearScript() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  script_.clear();
+}
+
 void PixPspSimulator::Enqueue(PixScriptedReply reply, std::string method) {
   std::lock_guard<std::mutex> lock(mutex_);
   script_.emplace_back(std::move(reply), std::move(method));

@@ -74,6 +74,8 @@ class PixPspSimulator {
   void Enqueue(PixScriptedReply reply);
   // The same for the next request of that method only.
   void Enqueue(PixScriptedReply reply, std::string method);
+  // Drops the scripted replies no request has taken.
+  void ClearScript();
   void SetExpiresIn(int seconds);
   // Marks an immediate charge paid with one PIX payment.
   void ConcluirCobranca(const std::string& txid, const std::string& valor, const std::string& endToEndId,

@@ -3,8 +3,10 @@
 // (TPixCDLoc); the PSP base with its request pipeline, token state, hooks and error mapping
 // (TPixCDPSP); PSPs with OAuth client credentials and a TLS client certificate
 // (TPSPCertificate); the query-string list and the Location endpoint (TPixEndPointLoc).
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -250,6 +252,8 @@ class TPixCDPSP {
   std::unique_ptr<TPixEndPointLoc> fepLoc;
   TPixCDLoc* fPixCD = nullptr;
   net::HttpSend fHttpSend;
+  // The end of the time-out of the transmission under way (redirects included).
+  std::optional<std::chrono::steady_clock::time_point> fPrazo;
   bool fpIsBacen = true;
   bool fpAutenticado = false;
   std::string fpToken;
