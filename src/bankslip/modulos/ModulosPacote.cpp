@@ -2,6 +2,7 @@
 // public collection manual defines (free field of the barcode, check digit of the nosso
 // número, the texts of the printed slip, the collection files).
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "bankslip/cbCobranca.h"
@@ -189,10 +190,23 @@ std::string Itau_Digito(const TcbTitulo& t) {
   return DigitoModulo10(Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 5, "conta") + cart + nn);
 }
 
+// Portfolios whose free field carries the document number and the client code in place of the
+// agency and account.
+bool Itau_CarteiraEspecial(const std::string& cart) {
+  return cart == "107" || cart == "122" || cart == "142" || cart == "143" || cart == "196" || cart == "198";
+}
+
 std::string Itau_CampoLivre(const TcbTitulo& t) {
+  const std::string cart = Num(t.Carteira, 3, "carteira");
+  if (Itau_CarteiraEspecial(cart)) {
+    // Portfolio, number, document number (7), client code (5), the modulo-10 digit of those
+    // 23 digits, "0".
+    const std::string field = cart + NossoNumero(t, 8) + Num(t.NumeroDocumento, 7, "número do documento") +
+                              Num(t.Cedente().CodigoCedente, 5, "código do cedente");
+    return field + DigitoModulo10(field) + "0";
+  }
   const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"), cc = Num(Conta(t).NumeroConta, 5, "conta");
-  return Num(t.Carteira, 3, "carteira") + NossoNumero(t, 8) + Itau_Digito(t) + ag + cc +
-         DigitoModulo10(ag + cc) + "000";
+  return cart + NossoNumero(t, 8) + Itau_Digito(t) + ag + cc + DigitoModulo10(ag + cc) + "000";
 }
 
 void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
@@ -201,6 +215,46 @@ void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std:
   agCod = ag + " / " + cc + "-" + DigitoModulo10(ag + cc);
   nn = Num(t.Carteira, 3, "carteira") + "/" + NossoNumero(t, 8) + "-" + Itau_Digito(t);
   cart = Num(t.Carteira, 3, "carteira");
+}
+
+// ---- 399 HSBC: unregistered collection (CNR). ---------------------------------------------
+
+// The remainder rule of both digits of the bank's number: weights 2 to 9 from the right,
+// remainder 0 or 1 gives 0, else 11 minus the remainder.
+std::string Hsbc_Modulo11(const std::string& digits) { return DigitoModulo11(digits, 9, false); }
+
+void Hsbc_SoSemRegistro(const TcbTitulo& t) {
+  if (t.CobrancaRegistrada != 0) Refuse(t, "a cobrança registrada não está disponível; use a cobrança não registrada (CNR)");
+}
+
+// The due date as "dddA": the day of the year in three digits and the year's last digit;
+// "0000" without due date.
+std::string Hsbc_DataJuliana(forms::TDateTime d) {
+  if (d == 0) return "0000";
+  int y = 0, m = 0, day = 0;
+  forms::DecodeDate(d, y, m, day);
+  const int dia = static_cast<int>(std::floor(d) - forms::EncodeDate(y, 1, 1)) + 1;
+  return Num(dia, 3, "dia juliano") + std::to_string(y % 10);
+}
+
+// The digits after the 13-digit number: its digit, the kind of identifier (4 with the due
+// date, 5 without) and the digit of the sum of number-digit-kind, beneficiary code and due date
+// (DDMMAA; left out with kind 5).
+std::string Hsbc_Digito(const TcbTitulo& t) {
+  Hsbc_SoSemRegistro(t);
+  const std::string numero = NossoNumero(t, 13);
+  const std::string dv1 = Hsbc_Modulo11(numero);
+  const std::string tipo = t.DataVencimento != 0 ? "4" : "5";
+  int64_t soma = std::stoll(numero + dv1 + tipo) + std::stoll(Num(t.Cedente().CodigoCedente, 7, "código do cedente"));
+  if (tipo == "4") soma += std::stoll(forms::FormatDateTime("ddmmyy", t.DataVencimento));
+  return dv1 + tipo + Hsbc_Modulo11(std::to_string(soma));
+}
+
+std::string Hsbc_CampoLivre(const TcbTitulo& t) {
+  Hsbc_SoSemRegistro(t);
+  // Beneficiary code, the 13-digit number, the Julian due date, product "2" (CNR).
+  return Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 13) +
+         Hsbc_DataJuliana(t.DataVencimento) + "2";
 }
 
 // ---- 356 and 275 Real: agency, account, the "digitão", 13-digit number. --------------------
@@ -294,7 +348,7 @@ const Banco kBancos[] = {
     {"341", "Itaú Unibanco S.A.", Itau_CampoLivre, Itau_Digito, Itau_Formatar, true},
     {"347", "Banco Sudameris Brasil S.A.", nullptr, nullptr, nullptr, false},
     {"356", "Banco Real S.A.", Real_CampoLivre, Real_Digito, nullptr, false},
-    {"399", "HSBC Bank Brasil S.A.", nullptr, nullptr, nullptr, false},
+    {"399", "HSBC Bank Brasil S.A.", Hsbc_CampoLivre, Hsbc_Digito, nullptr, false},
     {"409", "Unibanco - União de Bancos Brasileiros S.A.", nullptr, nullptr, nullptr, false},
     {"422", "Banco Safra S.A.", Safra_CampoLivre, Safra_Digito, nullptr, false},
     {"453", "Banco Rural S.A.", nullptr, nullptr, nullptr, false},

@@ -374,6 +374,66 @@ TEST(CodigoBarraTest, OverlongFieldsAreRefusedNamingTheField) {
   EXPECT_EQ(a->CodigoBarra()->Codigo, b->CodigoBarra()->Codigo);
 }
 
+// Itaú's portfolios 107, 122, 142, 143, 196 and 198 carry portfolio, number, the 7-digit document
+// number, the 5-digit client code, the modulo-10 digit of those 23 digits and "0". By hand:
+// 19812345678123456712345 gives the weighted sum 102, digit 8.
+TEST(CodigoBarraTest, ItauSpecialPortfoliosCarryDocumentAndClientCode) {
+  for (const char* cart : {"107", "122", "142", "143", "196", "198"}) {
+    auto t = Titulo("341");
+    t->Carteira = cart;
+    t->NossoNumero = "12345678";
+    t->NumeroDocumento = "1234567";
+    t->Cedente().CodigoCedente = "12345";
+    Conta(*t, "0057", "12345", "7");
+    const std::string code = t->CodigoBarra()->Codigo;
+    if (std::string(cart) == "198") EXPECT_EQ(code.substr(19), "1981234567812345671234580");
+    EXPECT_EQ(code.substr(19, 3), cart);
+    EXPECT_EQ(code.substr(43), "0") << cart;
+    EXPECT_EQ(code.substr(42, 1), DigitoModulo10(code.substr(19, 23))) << cart;
+  }
+  // The document number and client code must fit their places.
+  auto t = Titulo("341");
+  t->Carteira = "198";
+  t->NossoNumero = "12345678";
+  t->NumeroDocumento = "12345678";
+  t->Cedente().CodigoCedente = "12345";
+  EXPECT_THROW(t->CodigoBarra(), forms::Exception);
+  // The ordinary portfolios keep agency and account.
+  t->Carteira = "109";
+  t->NumeroDocumento = "1234567";
+  Conta(*t, "0057", "12345", "7");
+  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(31, 9), "005712345");
+}
+
+// Bank 399, unregistered collection (CNR): beneficiary code (7), the 13-digit number, the
+// Julian due date (day of the year and the year's last digit) and product "2". The number's
+// digits by hand: 39104766 weighted 2 to 9 sums 184, remainder 8, digit 3; kind 4 (due date);
+// 3910476634 + 8351202 + 040700 = 3918868536, weighted sum 273, remainder 9, digit 2.
+TEST(CodigoBarraTest, Bank399UnregisteredFreeFieldAndDigits) {
+  auto t = Titulo("399");
+  t->CobrancaRegistrada = 0;
+  t->Cedente().CodigoCedente = "8351202";
+  t->NossoNumero = "39104766";
+  t->DataVencimento = forms::EncodeDate(2000, 7, 4);  // day 186 of a leap year
+  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(19), "8351202" "0000039104766" "1860" "2");
+  EXPECT_EQ(t->DigitoNossoNumero(), "342");
+  t->DataVencimento = forms::EncodeDate(2025, 3, 10);  // day 69
+  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(39), "0695" "2");
+  // Without a due date: kind 5, the date left out of the sum (3910476635 + 8351202 =
+  // 3918827837, weighted sum 258, remainder 5, digit 6), Julian date "0000".
+  t->DataVencimento = 0;
+  EXPECT_EQ(t->DigitoNossoNumero(), "356");
+  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(39), "0000" "2");
+  // Registered collection of 399 is not built: refused, not a wrong code.
+  t->CobrancaRegistrada = 1;
+  try {
+    t->CodigoBarra();
+    FAIL();
+  } catch (const forms::Exception& e) {
+    EXPECT_EQ(e.Message(), "Banco 399: a cobrança registrada não está disponível; use a cobrança não registrada (CNR)");
+  }
+}
+
 TEST(CodigoBarraTest, BankCodeOfMoreThanThreeDigitsIsRefused) {
   TcbBanco b;
   b.SetCodigo("0341");
