@@ -201,6 +201,10 @@ class ConsultaTest : public PalletsTest {};
 
 TEST_F(ConsultaTest, FiltersByPalletAndProduct) {
   Exec("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (3, '300', 'Maminha')");
+  // A code kept with leading zeros is found by its number.
+  Exec("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (4, '00400', 'Fraldinha')");
+  Pallet(40, 4, "C");
+  Exec("begin veska_pcp.pkg_pallet.alocar_pallet(40, 106, 50); end;");
   Exec("begin veska_pcp.pkg_pallet.alocar_pallet(1, 107, 50); end;");
   Exec("UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 107 WHERE ID_PALLET IN (3, 9)");  // open, mixed
   Exec("UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 109 WHERE ID_PALLET = 4");  // address not allocated
@@ -212,6 +216,7 @@ TEST_F(ConsultaTest, FiltersByPalletAndProduct) {
   };
   const std::vector<std::string> todos2 = {"RUA 1002", "RUA 2004", "RUA 2004", "RUA 2004", "RUA 2004"};
   std::vector<std::string> todos = todos2;
+  todos.push_back("RUA 4001");
   todos.push_back("RUA 5001");
   for (const Caso& c : std::vector<Caso>{{0, 0, todos, "<Todos>"},
                                          {1, 0, {"RUA 5001"}, "<Todos>"},
@@ -223,6 +228,9 @@ TEST_F(ConsultaTest, FiltersByPalletAndProduct) {
                                          {21, 200, {"RUA 2004"}, "Alcatra"},
                                          {1, 200, {}, "Alcatra"},
                                          {0, 300, {}, "Maminha"},
+                                         {0, 400, {"RUA 4001"}, "Fraldinha"},
+                                         {40, 400, {"RUA 4001"}, "Fraldinha"},
+                                         {0, 4, {}, ""},
                                          {0, 0, todos, "<Todos>"}}) {
     SCOPED_TRACE(std::to_string(c.pallet) + " / " + std::to_string(c.produto));
     w.NumEdit1->SetValue(c.pallet);
