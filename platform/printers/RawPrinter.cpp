@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +20,6 @@ namespace printers {
 namespace {
 
 constexpr int kConnectTimeoutMs = 5000;
-constexpr int kSendTimeoutSeconds = 30;
 
 // A connected TCP socket to host:port, or -1 with errno set.
 int ConnectTcp(const std::string& host, int port) {
@@ -69,10 +69,39 @@ int ConnectTcp(const std::string& host, int port) {
     errno = lastError;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  timeval tv{kSendTimeoutSeconds, 0};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  // The socket stays non-blocking: writes wait for the printer through poll, with a time-out.
   return fd;
+}
+
+// Writes all of bytes to a non-blocking descriptor, waiting for the printer to take data at most
+// timeoutMs each time it stops; false with errno set (ETIMEDOUT when it took nothing in time).
+bool WriteAll(int fd, const std::string& bytes, bool socket, int timeoutMs) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                             : ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n >= 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    pollfd p{fd, POLLOUT, 0};
+    int rc;
+    do {
+      rc = poll(&p, 1, timeoutMs);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) return false;
+    if (rc == 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    if ((p.revents & POLLOUT) == 0) {
+      errno = (p.revents & POLLHUP) ? EPIPE : EIO;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -104,7 +133,8 @@ bool RawPrinter::Open(const std::string& name) {
   target_ = *target;
   switch (target_.kind) {
     case TargetKind::Device:
-      fd_ = ::open(target_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      // Non-blocking: neither the open nor a write waits for ever on a printer that takes no data.
+      fd_ = ::open(target_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
       if (fd_ < 0) return FailErrno("cannot open " + target_.path);
       break;
     case TargetKind::File:
@@ -161,18 +191,14 @@ bool RawPrinter::Write(const std::string& bytes) {
       return FailCups("cannot send to " + target_.queue);
     return true;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = target_.kind == TargetKind::Tcp
-                          ? ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
-                          : ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return FailErrno("cannot send to " + name_);
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  const auto timeout = WriteTimeout();
+  if (WriteAll(fd_, bytes, target_.kind == TargetKind::Tcp, static_cast<int>(timeout.count()))) return true;
+  if (errno != ETIMEDOUT) return FailErrno("cannot send to " + name_);
+  // What is still queued for the device is dropped, so that closing it does not wait for it.
+  if (isatty(fd_)) tcflush(fd_, TCOFLUSH);
+  return Fail(ETIMEDOUT, "the printer " + name_ + " took no data for " +
+                             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) +
+                             " s");
 }
 
 bool RawPrinter::EndDocument() {
