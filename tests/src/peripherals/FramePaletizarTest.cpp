@@ -134,6 +134,14 @@ TEST_F(FrameTest, ClosingAskConfirmsAndNeedsBoxesAndAUsableLayout) {
                    .text = "Atenção! Não é possível encerrar um pallet que ainda não começou a ser produzido!",
                    .answer = forms::mrOk});
   EXPECT_THROW(frame_->EncerrarPallet(40, 1, "COM1"), forms::EAbort);
+  // A pallet that is not open (closed, or unknown) is neither closed again nor labelled.
+  for (double fechado : {42.0, 999.0}) {
+    dialogs_.Expect({.type = forms::mtError,
+                     .text = "Atenção! O Pallet " + forms::FloatToStr(fechado) + " não está aberto e não pode ser encerrado!",
+                     .answer = forms::mrOk});
+    EXPECT_THROW(frame_->EncerrarPallet(fechado, 1, "COM1"), forms::EAbort);
+  }
+  EXPECT_EQ(Situacao(42), "C");
   // No: nothing changes.
   dialogs_.Expect({.type = forms::mtConfirmation,
                    .text = "Deseja encerrar o Pallet: 41 e emitir a etiqueta do mesmo?",
