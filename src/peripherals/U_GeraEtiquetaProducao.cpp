@@ -312,10 +312,7 @@ std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColun
   return fixo ? " RPAD(" + c + ", " + t + ") AS " + a : " " + c + " AS " + a;
 }
 
-std::string PastaEtiquetas() {
-  const std::string temp = forms::SystemTempFolder();
-  return temp.empty() ? std::string() : temp + "VESKA/";
-}
+std::string PastaEtiquetas() { return forms::PrivateSubfolder(forms::SystemTempFolder(), "VESKA"); }
 
 namespace {
 
@@ -488,8 +485,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
   try {
     // 1. and 2. The folder and a label file of our own.
     const std::string pasta = PastaEtiquetas();
-    if (pasta.empty() || !forms::ForceDirectories(pasta))
-      throw forms::Exception("Pasta temporária das etiquetas não disponível");
+    if (pasta.empty()) throw forms::Exception("Pasta temporária das etiquetas não disponível");
     // 3. Inactive layouts do not print.
     if (layout->FieldByName("ATIVO").AsInteger() == 0) {
       Mostrar(*this, "O Layout Informado(" + id + ") encontra-se inativo! Por favor, verifique!", 20);

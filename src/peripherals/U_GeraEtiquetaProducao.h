@@ -170,5 +170,6 @@ struct TCampoLayout {
 };
 std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColuna);
 
-// The folder of the transient label files (the per-user temporary folder + "VESKA/").
+// The folder of the transient label files: the per-user temporary folder + "VESKA/", created
+// private; empty when it is not a private folder of the user's own (a planted link).
 std::string PastaEtiquetas();

@@ -421,6 +421,22 @@ TEST_F(EtiquetaTest, APrinterThatStopsTakingDataEndsTheBatch) {
   EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
+// A symbolic link planted as the label folder is not followed: the field-layout label fails
+// with its message and nothing is written where the link leads.
+TEST_F(EtiquetaTest, APlantedLinkAsTheLabelFolderIsRefused) {
+  const std::string alvo = Folder() + "/alvo";
+  ASSERT_TRUE(std::filesystem::create_directory(alvo));
+  std::filesystem::remove_all(forms::SystemTempFolder() + "VESKA");
+  std::filesystem::create_directory_symlink(alvo, forms::SystemTempFolder() + "VESKA");
+  auto lote = TGeraEtiquetaTesteira::NovoLocal(Label(10, "COM1", 1));
+  lote->Execute();
+  EXPECT_FALSE(lote->etiquetaImpressa);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r10 - "
+                                                "Caixa campos!\r\rPasta temporária das etiquetas não disponível"});
+  EXPECT_TRUE(std::filesystem::is_empty(alvo));
+  EXPECT_EQ(zebra_.Connections(), 0u);
+}
+
 TEST_F(EtiquetaTest, OnlyKnownPortsAreOpened) {
   const std::string escape = Folder() + "/escape.prn";
   for (const std::string& port : {escape, std::string("../escape.prn"), std::string("..\\escape.prn"),
