@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -73,33 +75,41 @@ int ConnectTcp(const std::string& host, int port) {
   return fd;
 }
 
-// Writes all of bytes to a non-blocking descriptor, waiting for the printer to take data at most
-// timeoutMs each time it stops; false with errno set (ETIMEDOUT when it took nothing in time).
+// Writes all of bytes to a non-blocking descriptor. The printer may take no data for at most
+// timeoutMs at a time; false with errno set (ETIMEDOUT when it took nothing for that long). Some
+// devices report ready to poll and still refuse the data: the wait then goes on in short steps.
 bool WriteAll(int fd, const std::string& bytes, bool socket, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto timeout = std::chrono::milliseconds(timeoutMs);
+  auto lastProgress = Clock::now();
+  bool refusedAfterReady = false;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
                              : ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n >= 0) {
+    if (n > 0) {
       done += static_cast<size_t>(n);
+      lastProgress = Clock::now();
+      refusedAfterReady = false;
       continue;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    pollfd p{fd, POLLOUT, 0};
-    int rc;
-    do {
-      rc = poll(&p, 1, timeoutMs);
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0) return false;
-    if (rc == 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const auto waited = Clock::now() - lastProgress;
+    if (waited >= timeout) {
       errno = ETIMEDOUT;
       return false;
     }
-    if ((p.revents & POLLOUT) == 0) {
+    if (refusedAfterReady) usleep(10000);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeout - waited).count();
+    pollfd p{fd, POLLOUT, 0};
+    const int rc = poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
+    if (rc < 0 && errno != EINTR) return false;
+    if (rc > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT)) {
       errno = (p.revents & POLLHUP) ? EPIPE : EIO;
       return false;
     }
+    refusedAfterReady = rc > 0;
   }
   return true;
 }
