@@ -66,10 +66,10 @@ void ImprimeGuiaTransitoPellucarNorte(TF_CertificadoInspecao** janela) {
       e.L += 1;
     }
   }
-  QPlainTextEdit* m = e.Janela().Memo1;
-  m->setPlainText(QString::fromStdString(forms::Trim(m->toPlainText().toStdString()) + RepeteTexto(" X", 584)));
-  std::vector<std::string> linhas = guia::LinhasMemo(janela);
-  if (linhas.size() > 8) linhas.resize(8);
+  hw::TMemo* m = e.Janela().Memo1;
+  m->SetText(forms::Trim(m->Text()) + RepeteTexto(" X", 584));
+  m->DeleteLinesFrom(8);
+  const std::vector<std::string> linhas = m->Lines();
   for (size_t i = 0; i < linhas.size(); ++i) {
     if (e.L == 23) cert::SaltaPaginaItens(e, 0);
     if (i == 0 || e.L == 11) e.Escreve(e.L, 5, "OBS:", cert::kFonteData);

@@ -176,18 +176,30 @@ TEST_F(RegrasTest, TessaronFontOnItsOwnComponent) {
   EXPECT_EQ(janela->RDprint2.FonteTamanhoPadrao, mp::TFonteTamanho::S17cpp);
 }
 
-// A page break before any item row (no rows, more observation lines than the item area holds)
-// puts "CONTINUA..." on the item area's last line, never at line 0.
+// A page break on a page without item rows (no rows, more observation lines than the item area
+// holds; then a page of observation after a full page of rows) puts "CONTINUA..." on the line
+// below the item area, over none of the observation's characters, never at line 0.
 TEST_F(RegrasTest, ContinuaWithoutItemRows) {
   Pedido(500);
   Prepara(kTessaron, {500});
   janela->Memo1->setPlainText(QString(126 * 12, QChar('#')));
   Imprime(kTessaron);
   const std::string itens = ItensImpressos(kTessaron);
-  EXPECT_NE(itens.find("1;24;124;64;CONTINUA...\n"), std::string::npos) << itens;
+  EXPECT_NE(itens.find("1;25;124;64;CONTINUA...\n"), std::string::npos) << itens;
   EXPECT_EQ(itens.find(";0;124;"), std::string::npos);
-  // Every character placed (the page's "CONTINUA..." overstrikes the end of line 24).
   EXPECT_EQ(std::count(itens.begin(), itens.end(), '#'), 126 * 12);
+  const std::vector<std::string> grade = janela->RDprint1.Pages().at(0).Grid();
+  EXPECT_EQ(grade.at(23), std::string(5, ' ') + std::string(126, '#'));
+
+  // Ten rows fill page 1; page 2 holds only observation lines and breaks on its own.
+  Itens(500, 10);
+  Prepara(kTessaron, {500});
+  janela->Memo1->setPlainText(QString(126 * 12, QChar('#')));
+  Imprime(kTessaron);
+  const std::vector<mp::Page> paginas = janela->RDprint1.Pages();
+  ASSERT_GE(paginas.size(), 3u);
+  EXPECT_EQ(paginas[1].Grid().at(23), std::string(5, ' ') + std::string(126, '#'));
+  EXPECT_NE(ItensImpressos(kTessaron).find("2;25;124;64;CONTINUA...\n"), std::string::npos);
 }
 
 // Brascoli's issue date: the edit's date; else the billing date of the first row's company, bound
