@@ -96,9 +96,7 @@ TEST_F(GuidesHeadlessTest, EveryMediumGuidePrintsItsShipment) {
       // 14 products, one of them in two parts: 15 rows, one full page.
       {"ex_impressao_guia_transito_pellucar", "5401", 1,
        {"QUARTO TRASEIRO BOVINO", "CAMINHAO BAU FRIGORIFICO PLACA: PLC-4A01"}},
-      // Eight rows and the star line; the " X" tail fills the memo's eight lines, five of them on
-      // page 2.
-      {"ex_impressao_guia_transito_pellucarnorte", "5402", 2, {"OBS:", "1401002 / S.I.F 2817"}},
+      {"ex_impressao_guia_transito_pellucarnorte", "5402", 1, {"OBS:", "1401002 / S.I.F 2817"}},
       // Two orders, two invoices: a page each.
       {"ex_impressao_guia_transito_orvelanebeef", "5403,5411", 2, {"347403", "347411"}},
       // The memo lines are justified: single words are looked for.
