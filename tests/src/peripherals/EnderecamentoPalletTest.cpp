@@ -223,6 +223,7 @@ TEST_F(EnderecamentoTest, RefusedAddressClearsTheAddressInForce) {
   ASSERT_EQ(w->IdEndereco(), 106);
   w->ProcessaCodigo("P7");
   EXPECT_EQ(w->ClausulaIn(), "7");
+  EXPECT_EQ(CamaraDe(7), 50) << "placed after a refused address, in its address's chamber";
   dialogs_.Expect({.type = forms::mtError,
                    .text = "Endereço não pode ser utilizado porque ele está bloqueado pelo Motivo: \"AVARIA\" !",
                    .answer = forms::mrOk});
