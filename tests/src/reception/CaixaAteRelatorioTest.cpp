@@ -114,7 +114,7 @@ TEST_F(CaixaAteRelatorio, WeighedBoxesReachTheReviewTheNotificationAndTheReport)
   const auto pedidos = endpoint.Requests();
   ASSERT_EQ(pedidos.size(), 1u);
   const std::string& corpo = pedidos[0].body;
-  EXPECT_NE(corpo.find("\"itens\":[{\"codigo_produto\":\"1010\",\"quantidade\":5,\"peso\":22.75}]"), std::string::npos)
+  EXPECT_NE(corpo.find("\"itens\":[{\"codigo_produto\":1010,\"quantidade\":5,\"peso\":22.75}]"), std::string::npos)
       << corpo;
 
   recepcao::TRelatorioRecepcao relatorio(1);
