@@ -9,6 +9,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "db/oracle/Packages.h"
 #include "forms/Form.h"
 #include "forms/core/SysUtils.h"
+#include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Encerrar.h"
 #include "reception/U_Recepcao_Produto_Inconsistencias.h"
 #include "reception/Webhooks.API.RecebimentoProdutos.h"
@@ -887,6 +889,59 @@ TEST_F(EncerramentoTest, ACallCutShortByTheProcessDyingStaysOnRecord) {
   EXPECT_EQ(st->Column(3).AsInteger(), 1);
   EXPECT_EQ(st->Column(4).AsString(), DocumentoEsperado("insert"));
   EXPECT_FALSE(st->Step());
+}
+
+}  // namespace
+
+namespace {
+
+// A return to stock is checked against the boxes its invoice shipped: a box back with the weight
+// it left with is no difference; a box missing, one back with another weight and one the invoice
+// never shipped are.
+TEST_F(EncerramentoTest, AReturnToStockIsCheckedAgainstTheBoxesItsInvoiceShipped) {
+  (*erp)->Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE) VALUES (90, 1, 500)");
+  struct Expedida {
+    int id;
+    const char* caixa;
+    double peso;
+  };
+  for (const Expedida& e : {Expedida{101, "R1", 10}, Expedida{102, "R2", 11}, Expedida{103, "R3", 12}}) {
+    const db::ParamValues v = {{"id", e.id}, {"caixa", e.caixa}, {"peso", e.peso}};
+    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+                    "QUANTIDADE, PESO) VALUES (:id, 90, 1, 1, :peso)",
+                    v);
+    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
+                    "PESO, SEQUENCIAL_NOTA_SAIDA) VALUES (:id, :id, 1, :peso, 5090)",
+                    v);
+    (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA, "
+                    "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, CANCELADO) VALUES (:id, :id, :caixa, 1, :peso, 1, 0)",
+                    v);
+  }
+  Recepcao(20, "N", 0);
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'N', SEQUENCIAL_NOTA_SAIDA = 5090 "
+                  "WHERE ID_RECEPCAO_PRODUTO = 20");
+  int item = 20;
+  for (const auto& [caixa, peso] : {std::pair<const char*, double>{"R1", 10}, {"R2", 11.5}, {"X9", 5}})
+    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (:i, 20, 1, :c, :p, 1)",
+                    {{"i", ++item}, {"c", caixa}, {"p", peso}});
+  auto w = Lista();
+  w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("N")->posicao);
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{20})));
+  EXPECT_FALSE(recepcao::VerificaSeExisteJustificativa(*w, 20));
+  TF_Recepcao_Produto_Inconsistencias revisao(*w, w.get());
+  revisao.FormShow();
+  std::vector<std::vector<std::string>> linhas;
+  db::TQuery& q = revisao.Q_HistoricoRecepcaoProduto;
+  for (q.First(); !q.Eof(); q.Next())
+    linhas.push_back({q.FieldByName("NUMERO_CAIXA_TRANSFERIDO").AsString(), q.FieldByName("NUMERO_CAIXA_LIDO").AsString(),
+                      q.FieldByName("SITUACAO").AsString()});
+  std::sort(linhas.begin(), linhas.end());
+  EXPECT_EQ(linhas, (std::vector<std::vector<std::string>>{
+                        {"", "R3", "FALTOU"}, {"R2", "R2", "DIFERENÇA PESO"}, {"X9", "", "SOBROU"}}));
+  // Generating again keeps one row per difference.
+  EXPECT_FALSE(recepcao::VerificaSeExisteJustificativa(*w, 20));
+  EXPECT_EQ(recepcao::HistoricoPendente(20), 3);
 }
 
 }  // namespace
