@@ -82,8 +82,7 @@ TConexao::TConexao()
       "         ELSE",
       "          api.url",
       "       END url,",
-      "       trim(api.usuario) usuario,",
-      "       trim(api.senha) senha",
+      "       trim(api.usuario) usuario",
       "  FROM veska_mat.integracao_api api",
       " WHERE UPPER(nome) = :nome_api"});
 
@@ -396,7 +395,7 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
                      {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
       req.basicAuth = true;
       req.user = TDadosAPI.FieldByName("usuario").AsString();
-      req.password = TDadosAPI.FieldByName("senha").AsString();
+      req.password = SenhaEndpoint(TDadosAPI.FieldByName("nome").AsString());
       req.body = envio;
       req.method.clear();
       int status = 0;

@@ -56,9 +56,10 @@ class ConexaoTest : public ::testing::Test {
 
     endpoint.Start();
     shared->Execute(
-        "insert into veska_mat.integracao_api (id_integracao_api, nome, url, usuario, senha) "
-        "values (1, 'KOLBRITEWEBHOOKS', :url, ' kolbrite ', :senha)",
-        {{"url", endpoint.BaseUrl() + "/"}, {"senha", kSenhaEndpoint}});
+        "insert into veska_mat.integracao_api (id_integracao_api, nome, url, usuario) "
+        "values (1, 'KOLBRITEWEBHOOKS', :url, ' kolbrite ')",
+        {{"url", endpoint.BaseUrl() + "/"}});
+    SenhasDosEndpoints(std::string("OutroEndpoint=x\n kolbriteWebhooks =") + kSenhaEndpoint + "\n", 0600);
     shared->Execute(
         "insert into veska_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso, "
         "stored_procedure, ultima_mensagem) values (7, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 'inicial')");
@@ -69,6 +70,15 @@ class ConexaoTest : public ::testing::Test {
     db::TDatabase::SetSessionFactory(nullptr);
     endpoint.Stop();
     unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
+    unsetenv("KOLBRITE_ENDPOINT_PASSWORDS_FILE");
+  }
+
+  // The endpoints' passwords in their setting file, one "NAME=password" a line.
+  void SenhasDosEndpoints(const std::string& linhas, mode_t modo) {
+    const std::string arquivo = dir.filePath("endpoint-passwords").toStdString();
+    std::ofstream(arquivo) << linhas;
+    chmod(arquivo.c_str(), modo);
+    setenv("KOLBRITE_ENDPOINT_PASSWORDS_FILE", arquivo.c_str(), 1);
   }
 
   static net::JsonValue Documento() {
@@ -359,6 +369,47 @@ TEST_F(ConexaoTest, LogWritesThatFailAreReported) {
       EXPECT_EQ(log[0].resolve, 1);
       EXPECT_EQ(log[0].envio, Documento().ToString());
     }
+  }
+}
+
+// The endpoint's password comes from its owner-only setting file, never from the database file.
+TEST_F(ConexaoTest, TheEndpointPasswordComesFromItsSettingFile) {
+  shared->Execute("update veska_mat.integracao_api set senha = :s", {{"s", kSenhaEndpoint}});
+  struct Caso {
+    const char* nome;
+    std::string linhas;  // empty: no file
+    mode_t modo;
+    bool autorizado;
+    std::string erro;
+  };
+  const Caso casos[] = {
+      {"in the file", std::string("KOLBRITEWEBHOOKS=") + kSenhaEndpoint + "\r\n", 0600, true, ""},
+      {"only in the database", "", 0600, false, ""},
+      {"file others can read", std::string("KOLBRITEWEBHOOKS=") + kSenhaEndpoint + "\n", 0644, false,
+       "não pode ser legível por outros usuários"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    endpoint.ClearRequests();
+    const std::string arquivo = dir.filePath("endpoint-passwords").toStdString();
+    std::remove(arquivo.c_str());
+    if (!k.linhas.empty()) SenhasDosEndpoints(k.linhas, k.modo);
+    TConexao c;
+    int status = 0;
+    try {
+      Envia(c, status);
+    } catch (const forms::Exception& e) {
+      EXPECT_FALSE(k.erro.empty()) << e.Message();
+      EXPECT_NE(e.Message().find(k.erro), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().find(kSenhaEndpoint), std::string::npos);
+    }
+    const auto pedidos = endpoint.Requests();
+    if (!k.erro.empty()) {
+      EXPECT_TRUE(pedidos.empty());
+      continue;
+    }
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].authorized, k.autorizado);
   }
 }
 

@@ -42,9 +42,10 @@ class CaixaAteRelatorio : public ReceptionFixture {
     };
     for (const char* sql : script) (*erp)->Execute(sql);
     (*erp)->Execute(
-        "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
-        "VALUES (1, 'KOLBRITEWEBHOOKS', :url, 'kolbrite', :senha)",
-        {{"url", endpoint.BaseUrl() + "/"}, {"senha", kSenhaEndpoint}});
+        "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO) "
+        "VALUES (1, 'KOLBRITEWEBHOOKS', :url, 'kolbrite')",
+        {{"url", endpoint.BaseUrl() + "/"}});
+    SenhasDosEndpoints(std::string("KOLBRITEWEBHOOKS=") + kSenhaEndpoint + "\n");
     Recepcao(1, "C", 0, 0, "B");
     (*erp)->Execute(
         "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30, "

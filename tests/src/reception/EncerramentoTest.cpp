@@ -55,9 +55,10 @@ class EncerramentoTest : public ReceptionFixture {
         "WHERE ID_RECEPCAO_PRODUTO = 10");
     for (int i = 1; i <= 3; ++i) Esperada(i, "C" + std::to_string(i));
     (*erp)->Execute(
-        "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
-        "VALUES (1, 'KOLBRITEWEBHOOKS', :url, 'kolbrite', :senha)",
-        {{"url", endpoint.BaseUrl() + "/"}, {"senha", kSenhaEndpoint}});
+        "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO) "
+        "VALUES (1, 'KOLBRITEWEBHOOKS', :url, 'kolbrite')",
+        {{"url", endpoint.BaseUrl() + "/"}});
+    SenhasDosEndpoints(std::string("KOLBRITEWEBHOOKS=") + kSenhaEndpoint + "\n");
     (*erp)->Execute(
         "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
         "STORED_PROCEDURE) VALUES (7, 1, 'RecebimentoProdutos', 'v1/recebimentos')");
