@@ -5,12 +5,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace kbbench {
+
+// The test command runs every benchmark once (KB_BENCH_ONCE set): fixed iteration and repetition
+// counts shrink to one there.
+inline int64_t Times(int64_t n) {
+  const char* once = std::getenv("KB_BENCH_ONCE");
+  return once && *once ? 1 : n;
+}
 
 struct Ratio {
   std::string what;
