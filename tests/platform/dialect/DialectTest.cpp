@@ -72,6 +72,14 @@ TEST_F(Dialect, FailuresReachTheCallerWithOracleTexts) {
        "ORA-00903: invalid table name"},
       {"select 1 where m.a(+) = 1 from veska_fis.empresa m", "ORA-00933: SQL command not properly ended"},
       {"select WHERE(+)FROM l", "ORA-00933: SQL command not properly ended"},
+      // Clauses out of their order, with a ROWNUM limit or an outer join to move.
+      {"select 1 from veska_fis.empresa m order by 1 where (m.codigo_empresa = 1) and rownum < 5",
+       "ORA-00933: SQL command not properly ended"},
+      {"select 1 from veska_fis.empresa m, veska_ven.pedido p order by 1 where m.codigo_empresa = p.codigo_empresa(+)",
+       "ORA-00933: SQL command not properly ended"},
+      {"select 1 from veska_fis.empresa m group by 1 where rownum < 5", "ORA-00933: SQL command not properly ended"},
+      {"select 1 from veska_fis.empresa m order by 1 having count(*) > 0 and rownum < 5",
+       "ORA-00933: SQL command not properly ended"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(S(), c.sql, {{"v", "abc"}}), c.message) << c.sql;
 }
