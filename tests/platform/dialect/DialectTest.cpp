@@ -256,11 +256,47 @@ TEST_F(DialectFile, SequencesAreSharedByConnectionsAndProcessesAndNeverRepeat) {
   for (const auto& v : theirs) EXPECT_TRUE(values.insert(v).second) << v;
   EXPECT_EQ(values.size(), 70u);
 
-  // A new process (here: after every connection is closed) goes on from the last value.
+  // A new process (here: after every connection is closed) goes on after every value handed out;
+  // the values reserved and not handed out are skipped.
   a.reset();
   b.reset();
   auto c = db::Session::Open(path_, dialect_, "c");
-  EXPECT_EQ(Query(*c, next), (Rows{{"71"}}));
+  const std::string after = Query(*c, next)[0][0];
+  EXPECT_TRUE(values.insert(after).second) << after;
+  for (const auto& v : values) EXPECT_LE(std::stod(v), std::stod(after)) << v;
+
+  // A process killed right after its first draw: the values it reserved are never handed out.
+  pid_t killed = fork();
+  if (killed == 0) {
+    int code = 1;
+    try {
+      auto k = db::Session::Open(path_, db::oracle::OracleDialect::Create(), "k");
+      FILE* kf = std::fopen(out.c_str(), "w");
+      std::fprintf(kf, "%s\n", Query(*k, next)[0][0].c_str());
+      std::fclose(kf);
+      code = 0;
+    } catch (...) {
+    }
+    _exit(code);  // no destructors: as a crash would leave it
+  }
+  waitpid(killed, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  f = std::fopen(out.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+  std::fclose(f);
+  const std::string theirsLast(line, std::strlen(line) - 1);
+  EXPECT_TRUE(values.insert(theirsLast).second) << theirsLast;
+  for (int i = 0; i < 45; ++i) {
+    const std::string v = Query(*c, next)[0][0];
+    EXPECT_TRUE(values.insert(v).second) << v;
+  }
+  c.reset();
+  auto d = db::Session::Open(path_, dialect_, "d");
+  for (int i = 0; i < 5; ++i) {
+    const std::string v = Query(*d, next)[0][0];
+    EXPECT_TRUE(values.insert(v).second) << v;
+  }
 }
 
 TEST_F(DialectFile, TheScratchListBelongsToEachSession) {
