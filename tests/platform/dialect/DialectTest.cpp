@@ -404,15 +404,42 @@ TEST_F(Dialect, FunctionArgumentsOutOfRangeRaiseOracleErrors) {
       {"select substr('abc', 1e19) from dual", kOverflow},
       {"select lpad('x', 2000000000) from dual", "ORA-01489: result of string concatenation is too long"},
       {"select rpad('x', 1e18, 'ab') from dual", "ORA-01489: result of string concatenation is too long"},
+      // Oracle's limits: 4,000 bytes in SQL (multi-byte pads count in bytes), 32,767 in PL/SQL.
+      {"select lpad('x', 4001) from dual", "ORA-01489: result of string concatenation is too long"},
+      {"select rpad('x', 2001, 'é') from dual", "ORA-01489: result of string concatenation is too long"},
+      {"select length(rpad('x', 4000)) from dual", "(no error)"},
       {"select lpad('x', 1e30) from dual", kOverflow},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(S(), c.sql), c.message) << c.sql;
 
+  // In a PL/SQL expression the limit is PL/SQL's; a statement inside a block is SQL.
+  const struct {
+    const char* block;
+    const char* message;
+  } blocks[] = {
+      {"declare v varchar2(32767); begin v := lpad('x', 32767); end;", "(no error)"},
+      {"declare v varchar2(32767); begin v := lpad('x', 32768); end;",
+       "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"},
+      {"begin if length(rpad('x', 32768)) > 0 then null; end if; end;",
+       "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"},
+      {"declare n number; begin select length(lpad('x', 5000)) into n from dual; end;",
+       "ORA-01489: result of string concatenation is too long"},
+  };
+  for (const auto& b : blocks) {
+    std::string message = "(no error)";
+    try {
+      S().Execute(b.block);
+    } catch (const db::EDatabaseError& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, b.message) << b.block;
+  }
+
   // The same functions inside the ranges still answer.
   EXPECT_EQ(Query(S(), "select to_char(add_months(to_date('31/01/2026', 'DD/MM/YYYY'), -13), 'DD/MM/YYYY'), "
                       "to_char(add_months(to_date('15/03/2026', 'DD/MM/YYYY'), -27), 'DD/MM/YYYY'), "
-                      "length(lpad('x', 5000, 'ab')), rpad('ab', 5, 'xy'), round(1.25, 400) from dual"),
-            (Rows{{"31/12/2024", "15/12/2023", "5000", "abxyx", "1.25"}}));
+                      "length(lpad('x', 4000, 'ab')), rpad('ab', 5, 'xy'), round(1.25, 400) from dual"),
+            (Rows{{"31/12/2024", "15/12/2023", "4000", "abxyx", "1.25"}}));
 }
 
 TEST_F(Dialect, NestingIsCappedBeforeTheStackIsAtRisk) {
