@@ -373,20 +373,11 @@ void TF_Recepcao_Produto_Detalhe_Item::DBGrid1DblClick() {
 
 void TF_Recepcao_Produto_Detalhe_Item::b_selecionaClick() { SelecionaTodos(*DBGrid1); }
 
+// Every row in one pass over the fetched rows; the current row stays where it is.
 void TF_Recepcao_Produto_Detalhe_Item::SelecionaTodos(dbc::TDBGrid& grid) {
   db::TDataSet* ds = grid.DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty()) return;
-  ds->DisableControls();
-  struct Fim {
-    db::TDataSet* ds;
-    ~Fim() { ds->EnableControls(); }
-  } fim{ds};
-  const db::TBookmark atual = ds->GetBookmark();
-  for (ds->First(); !ds->Eof(); ds->Next()) grid.SetRowSelected(ds->GetBookmark(), true);
-  try {
-    ds->GotoBookmark(atual);
-  } catch (...) {
-  }
+  grid.SelectAllRows();
 }
 
 TF_Recepcao_Produto_Detalhe_Item_Altera::TF_Recepcao_Produto_Detalhe_Item_Altera(QWidget* owner,
