@@ -89,3 +89,60 @@ TEST(ReceptionWork, CloseHistoryAndItemTriggersDoNotScanOlderExpectedBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The running totals against the items they sum, group by group (a sum of no value reads as 0,
+// as the item grid reads it).
+void ExpectTotalsMatchItems(db::Session& s) {
+  const auto items = erp::test::Rows(
+      s,
+      "SELECT id_recepcao_produto, sequencial_produto, id_destino_recepcao_produto, codigo_almoxarifado, "
+      "ROUND(NVL(SUM(peso), 0), 3), NVL(SUM(quantidade), 0), COUNT(*) FROM veska_ven.item_recepcao_produto "
+      "GROUP BY id_recepcao_produto, sequencial_produto, id_destino_recepcao_produto, codigo_almoxarifado "
+      "ORDER BY 1, 2, 3, 4");
+  const auto totals = erp::test::Rows(
+      s,
+      "SELECT id_recepcao_produto, sequencial_produto, id_destino_recepcao_produto, codigo_almoxarifado, "
+      "ROUND(NVL(peso, 0), 3), NVL(quantidade, 0), caixas FROM veska_ven.total_item_recepcao ORDER BY 1, 2, 3, 4");
+  EXPECT_EQ(totals, items);
+}
+
+TEST(ReceptionWork, RunningTotalsFollowEveryChangeOfTheItems) {
+  erp::TestDatabase t;
+  db::Session& s = t.Session();
+  auto item = s.Prepare(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, NUMERO_CAIXA, "
+      "SEQUENCIAL_PRODUTO, ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_ALMOXARIFADO, PESO, QUANTIDADE) "
+      "VALUES (:id, :r, :caixa, :p, :d, :a, :peso, :q)");
+  const db::Variant none;
+  // Two receptions, two products, a box without destination, warehouse, weight or pieces.
+  for (int k = 1; k <= 12; ++k)
+    item->Execute({{"id", k},
+                   {"r", k <= 8 ? 1 : 2},
+                   {"caixa", Box("C", k)},
+                   {"p", k % 2 ? 10 : 20},
+                   {"d", k == 5 ? none : db::Variant(int64_t{30 + k % 3})},
+                   {"a", k == 5 ? none : db::Variant(int64_t{7})},
+                   {"peso", k == 7 ? none : db::Variant(10.0 + k * 0.111)},
+                   {"q", k == 7 ? none : db::Variant(int64_t{k})}});
+  ExpectTotalsMatchItems(s);
+  // Weight, pieces, destination, product and reception changed; boxes removed; a group emptied.
+  s.Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = 3.333, QUANTIDADE = NULL WHERE ID_ITEM_RECEPCAO_PRODUTO = 2");
+  s.Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = NULL WHERE ID_ITEM_RECEPCAO_PRODUTO IN (3, 4)");
+  s.Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET SEQUENCIAL_PRODUTO = 20, ID_RECEPCAO_PRODUTO = 2 WHERE ID_ITEM_RECEPCAO_PRODUTO = 1");
+  s.Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET NUMERO_CAIXA = 'Z' WHERE ID_ITEM_RECEPCAO_PRODUTO = 6");
+  s.Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO IN (5, 8, 9)");
+  ExpectTotalsMatchItems(s);
+  // A unit rolled back takes its changes to the totals with it.
+  s.StartTransaction();
+  s.Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 2");
+  item->Execute({{"id", 99}, {"r", 1}, {"caixa", Box("C", 99)}, {"p", 10}, {"d", 30}, {"a", 7}, {"peso", 1.5}, {"q", 1}});
+  ExpectTotalsMatchItems(s);
+  s.Rollback();
+  ExpectTotalsMatchItems(s);
+  EXPECT_EQ(erp::test::Rows(s, "SELECT COUNT(*) FROM VESKA_VEN.TOTAL_ITEM_RECEPCAO WHERE ID_RECEPCAO_PRODUTO = 2"),
+            (std::vector<std::vector<std::string>>{{"3"}}));
+}
+
+}  // namespace
