@@ -301,8 +301,8 @@ int main(int argc, char** argv) {
        {"fetch 10k rows", "BM_QueryFetch/10000", "BM_RawFetch/10000", 1.2},
        {"fetch 100k rows", "BM_QueryFetch/100000", "BM_RawFetch/100000", 1.5},
        {"fetch, 100k against 10k rows (linear: 10)", "BM_QueryFetch/100000", "BM_QueryFetch/10000", 12},
-       {"cached-update apply 1k rows", "BM_CachedInsert/1000", "BM_RawInsert/1000", 1.6},
-       {"cached-update apply 10k rows", "BM_CachedInsert/10000", "BM_RawInsert/10000", 1.6},
+       {"cached-update apply 1k rows", "BM_CachedInsert/1000", "BM_RawInsert/1000", 1.6, true},
+       {"cached-update apply 10k rows", "BM_CachedInsert/10000", "BM_RawInsert/10000", 1.6, true},
        {"short lookup through the caches", "BM_LookupThroughDialect", "BM_LookupPreparedOnce", 1.2},
        {"short lookup prepared once against raw", "BM_LookupPreparedOnce", "BM_RawLookup", 0},
        {"literal-built lookups (cache misses)", "BM_LiteralLookupThroughDialect", "BM_LiteralLookupTranslatedRaw", 0}});
