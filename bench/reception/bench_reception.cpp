@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -35,8 +36,11 @@ namespace {
 struct Recepcao {
   QTemporaryDir pasta;
   std::unique_ptr<erp::TestDatabase> erp;
+  std::filesystem::path antes = std::filesystem::current_path();
   Recepcao() {
     const std::string dir = pasta.path().toStdString();
+    // The window keeps its station settings in the working folder: the temporary one.
+    std::filesystem::current_path(dir);
     setenv("TMPDIR", dir.c_str(), 1);
     setenv("ClientName", "ESTACAO01", 1);
     std::ofstream(dir + "/printers.ini") << "[Settings]\nCupsServer=" << dir << "/no-cups.sock\n"
@@ -81,6 +85,7 @@ struct Recepcao {
     AguardarLotesEtiqueta(std::chrono::seconds(30));
     kb::LibraryExit();
     printers::SetConfigPath("");
+    std::filesystem::current_path(antes);
   }
   // Opens the reception in the detail window and runs `fn` while the window is up.
   void NaJanela(const std::function<void(TF_Recepcao_Produto_Detalhe&)>& fn) {
