@@ -182,7 +182,8 @@ TEST(Schema, UpgradeAfterAFailedAttemptGoesPastSequencesAlreadyDrawn) {
   EXPECT_EQ(erp::DemoDatabase::Upgrade(path), 1);
   auto s = erp::OpenSession(path, "SYSTEM");
   EXPECT_EQ(One(*s, "SELECT COUNT(*) FROM VESKA.LOG_LEITURA_ETIQUETA").AsInteger(), 0);
-  EXPECT_EQ(One(*s, "SELECT VESKA.SQ_LOG_LEITURA_ETIQUETA.NEXTVAL FROM DUAL").AsInteger(), 2);
+  // Past the value drawn (and the block the closed session had reserved with it).
+  EXPECT_GT(One(*s, "SELECT VESKA.SQ_LOG_LEITURA_ETIQUETA.NEXTVAL FROM DUAL").AsInteger(), 1);
 }
 
 }  // namespace
