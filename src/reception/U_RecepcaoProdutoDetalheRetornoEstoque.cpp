@@ -1889,6 +1889,10 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
   double ultimoItem = 0;
   try {
     db::UnitOfWork unidade(sessao);
+    if (!recepcao::RecepcaoAbertaNoBanco(Campo("ID_RECEPCAO_PRODUTO").Value())) {
+      ExibirMensagemExpedicao(std::string("Recepção encerrada!") + kCR + "Impossível adicionar algum item.", 20);
+      forms::Abort();
+    }
     std::vector<double> itens;
     std::vector<double> palletsFechados;
     std::string numero = caixa;

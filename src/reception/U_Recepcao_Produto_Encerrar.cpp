@@ -61,7 +61,9 @@ void AplicaComGuarda(TF_Recepcao_Produto& w, bool encerrando) {
     throw;
   } catch (const std::exception& e) {
     const std::string texto = e.what();
-    if (texto.find("changed or deleted by another user") != std::string::npos)
+    if (texto.find("changed or deleted by another user") != std::string::npos ||
+        (!w.UPD_MainTable.ChangedElsewhereMessage.empty() &&
+         texto.find(w.UPD_MainTable.ChangedElsewhereMessage) != std::string::npos))
       throw forms::Exception(encerrando ? "A recepção já foi encerrada por outro usuário. Verifique!"
                                         : "O encerramento da recepção já foi desfeito por outro usuário. Verifique!");
     throw;

@@ -281,7 +281,9 @@ void ImprimeRecepcao(TF_Recepcao_Produto& lista) {
   // A reception without items prints nothing and stays unprinted.
   if (!relatorio.Abre()) return;
   // Marked printed when the report went to a printer or a file, never by the preview alone.
-  relatorio.AposImprimir = [id] {
+  bool impresso = false;
+  relatorio.AposImprimir = [id, &impresso] {
+    impresso = true;
     db::TQuery q;
     q.DatabaseName = "Data_Base";
     q.SQL.Add("UPDATE /*PRG #314*/ veska_ven.recepcao_produto SET impresso = 1 WHERE id_recepcao_produto = :id");
@@ -291,6 +293,12 @@ void ImprimeRecepcao(TF_Recepcao_Produto& lista) {
   relatorio.ppReport.Device = report::DeviceType::Screen;
   auto preview = std::make_unique<TF_Preview>(&lista);
   preview->Execute(relatorio.ppReport);
+  // The list reads the printed flag again, so that its next save does not find the row changed.
+  if (impresso && lista.MainTable.Active() && lista.MainTable.State() == db::TDataSetState::dsBrowse) {
+    lista.MainTable.Close();
+    lista.MainTable.Open();
+    lista.MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(id));
+  }
 }
 
 }  // namespace recepcao
