@@ -699,6 +699,7 @@ void TF_Recepcao_Produto_Detalhe::Prepara(ModoDetalhe modo, bool habilitaEdicao)
   GroupBoxPesagem->setEnabled(habilitaEdicao);
   Panel1->setEnabled(habilitaEdicao);
   btnEstornar->setEnabled(habilitaEdicao);
+  edicaoHabilitada_ = habilitaEdicao;
 }
 
 void TF_Recepcao_Produto_Detalhe::HabilitaDataRecepcao(bool habilita) { cxDataRecepcao->setEnabled(habilita); }
@@ -805,6 +806,8 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   pnlPesagemConfirmada->setVisible(false);
   nomeTerminal = NomeTerminal();
   HabilitaControles(this, true);
+  // A reception opened only to be viewed (closed) keeps its reversal off.
+  btnEstornar->setEnabled(edicaoHabilitada_);
   vNovoProdMaterial = 0;
   vQuantidadePecaGancheira = 1;
   vUtilizaGancheira = false;

@@ -414,6 +414,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   std::function<void(QObject* sender)> ConfirmacaoPesagem;
   void ConectaBalanca();             // signal connections of the controls above (constructor)
  private:
+  bool edicaoHabilitada_ = true;  // as the list prepared the window (false: view only)
   struct TNivelPesagem;
   int nivelPesagem_ = 0;
   QTimer* tmrAguardaPesagem_ = nullptr;
