@@ -12,6 +12,7 @@
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
+#include "forms/Guard.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
 
 namespace {
@@ -381,6 +382,60 @@ TEST_F(Detalhe, FailedBoxRemovalLeavesThePalletClosed) {
   dlg.B_ExcluiClick();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 1);
   dialogs.VerifyAllShown();
+}
+
+// The box list shows a box without a destination too; the destination editor refuses a code
+// that names no destination (the box keeps its own) and writes one that does.
+TEST_F(Detalhe, BoxDestinationIsChangedOnlyToADestinationThatExists) {
+  Recepcao(1, "E", 0);
+  Item(1, 1, "00000001", 10.5, 2);
+  Item(2, 1, "00000002", 11.5, 3);
+  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = NULL "
+                  "WHERE ID_ITEM_RECEPCAO_PRODUTO = 2");
+  auto w = Lista();
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  TF_Recepcao_Produto_Detalhe_Item dlg(nullptr, w.get());
+  dlg.Abre(db::Variant(int64_t{1}), db::Variant(int64_t{10}));
+  ASSERT_EQ(dlg.Q_Item_Recepcao.RecordCount(), 2);
+  EXPECT_NEAR(dlg.Q_Item_Recepcao.FieldByName("PESO_TOTAL").AsFloat(), 22.0, 1e-9);
+  const auto destino = [&](int item) {
+    return Scalar("SELECT ID_DESTINO_RECEPCAO_PRODUTO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+                  "WHERE ID_ITEM_RECEPCAO_PRODUTO = " + std::to_string(item));
+  };
+  const struct {
+    const char* codigo;
+    const char* aviso;  // empty: saved
+    db::Variant gravado;
+  } casos[] = {
+      {"99", "\"Destino recepção\" não encontrado!", db::Variant()},
+      {"4", "", db::Variant(int64_t{31})},
+      {"3", "", db::Variant(int64_t{30})},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    ASSERT_TRUE(dlg.Q_Item_Recepcao.Locate("ID_ITEM_RECEPCAO_PRODUTO", db::Variant(int64_t{2})));
+    if (*c.aviso) dialogs.Expect(forms::mtWarning, c.aviso, forms::mrOk);
+    int abertos = 0;
+    forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe_Item_Altera> editor([&](TF_Recepcao_Produto_Detalhe_Item_Altera& e) {
+      ++abertos;
+      e.DBEdit5->setText(QString::fromUtf8(c.codigo));
+      e.DBEdit5->Field()->SetValue(db::Variant(std::string(c.codigo)));
+      forms::RunGuarded([&] { e.B_GravaClick(); });
+      if (*c.aviso) {
+        EXPECT_NE(dlg.Q_Item_Recepcao.State(), db::TDataSetState::dsBrowse) << "the row stays in editing";
+        e.Cancela();
+        dlg.Q_Item_Recepcao.Cancel();
+        e.SetModalResult(forms::mrCancel);
+      }
+    });
+    dlg.B_AlteraClick();
+    EXPECT_EQ(abertos, 1);
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    EXPECT_EQ(destino(2), c.gravado);
+    EXPECT_EQ(destino(1), db::Variant(int64_t{30}));
+    dlg.Abre(db::Variant(int64_t{1}), db::Variant(int64_t{10}));
+    EXPECT_EQ(dlg.Q_Item_Recepcao.RecordCount(), 2);
+  }
 }
 
 TEST_F(Detalhe, ExportBoxesAreNeverDeletedHere) {
