@@ -1100,7 +1100,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
   // 9
   if (V != 2) {
     rgTipoDocumentoItens[1]->setEnabled(t != 'X');
-    if (Editando()) rgTipoDocumentoClick();
+    if (Editando()) rgTipoDocumentoClick(false);
   }
   // 10
   HabilitaCamposPesagem();
@@ -1129,7 +1129,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
     w->setVisible(produtor);
 }
 
-void TF_Recepcao_Produto_Detalhe::ConfiguraPainelDocumento() {
+void TF_Recepcao_Produto_Detalhe::ConfiguraPainelDocumento(bool trocouDocumento) {
   const char D = TipoDocumento();
   const int V = Versao();
   pnlNota->setVisible(D == 'N' || V == 2);
@@ -1151,17 +1151,19 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraPainelDocumento() {
   } else if (D == 'O') {
     limpa = {"Número Nota Entrada", "Série", "NUMERO_ROMANEIO", "SEQUENCIAL_PEDIDO_EXPORTACAO"};
   }
+  // Opening a reception keeps what it holds: fields the window does not show are saved as stored.
+  if (!trocouDocumento) return;
   for (const char* f : limpa)
     if (!Campo(f).IsNull()) Campo(f).Clear();
 }
 
-void TF_Recepcao_Produto_Detalhe::rgTipoDocumentoClick() {
+void TF_Recepcao_Produto_Detalhe::rgTipoDocumentoClick(bool peloOperador) {
   if (!lista_.MainTable.Active()) return;
   PoeEmEdicao();
   static const char docs[] = {'R', 'N', 'P'};
   for (size_t i = 0; i < rgTipoDocumentoItens.size(); ++i)
     if (rgTipoDocumentoItens[i]->isChecked()) Campo("TIPO_DOCUMENTO").SetAsString(std::string(1, docs[i]));
-  ConfiguraPainelDocumento();
+  ConfiguraPainelDocumento(peloOperador);
 }
 
 void TF_Recepcao_Produto_Detalhe::HabilitaNotaEntrada() {

@@ -603,9 +603,9 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
   EXPECT_FALSE(janela->ComPortBalanca.Connected()) << "closed with the window";
   EXPECT_FALSE(janela->pesagemAtiva);
 
-  // A scale chosen: the window says the settings apply and closes itself.
+  // A scale chosen: the window says the settings apply and closes itself (nothing was edited, so
+  // nothing is asked about saving).
   dialogs.Expect(forms::mtInformation, "Aplicando configurações! ", forms::mrOk);
-  dialogs.Expect(forms::mtConfirmation, "Dados alterados. Deseja gravar o registro?", forms::mrNo);
   Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     forms::ScopedModalHook<TF_SelecionarBalanca> seletor([](TF_SelecionarBalanca& s) {
       s.cmbBalanca->setCurrentIndex(1);

@@ -1,6 +1,7 @@
 // The reception detail window: set-up by type, header exit checks, the received-item dialog's
 // delete, the traceability prompt, the invoice-warehouse check and the window opened from the list.
 #include <QApplication>
+#include <map>
 #include <QFile>
 
 #include "forms/core/Folders.h"
@@ -435,6 +436,65 @@ TEST_F(Detalhe, BoxDestinationIsChangedOnlyToADestinationThatExists) {
     EXPECT_EQ(destino(1), db::Variant(int64_t{30}));
     dlg.Abre(db::Variant(int64_t{1}), db::Variant(int64_t{10}));
     EXPECT_EQ(dlg.Q_Item_Recepcao.RecordCount(), 2);
+  }
+}
+
+// Saving the window writes back only what it edits: for every reception type, a reception whose
+// columns all hold values (those of the documents the window does not show among them) is
+// opened, saved and read again, column by column.
+TEST_F(Detalhe, SavingKeepsEveryColumnTheWindowDidNotEdit) {
+  const auto linha = [&](int id) {
+    auto st = (*erp)->Prepare("SELECT * FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
+                              std::to_string(id));
+    std::map<std::string, std::string> colunas;
+    if (st->Step())
+      for (int i = 0; i < st->ColumnCount(); ++i)
+        colunas[st->ColumnName(i)] = st->Column(i).IsNull() ? "(null)" : st->Column(i).AsString();
+    return colunas;
+  };
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (555)");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
+                  "VALUES (1, 50, 'M')");
+  (*erp)->Execute("INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
+                  "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_EMISSAO, DATA_ENTRADA) "
+                  "VALUES (902, 1, 125, '3', 50, 1, 'A', TRUNC(SYSDATE), TRUNC(SYSDATE))");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NUMERO_PEDIDO) VALUES (62, 1, 620)");
+  int id = 0;
+  for (const char* tipo : {"E", "X", "C", "R", "A"}) {
+    for (const char* documento : {"P", "R", "N"}) {
+      SCOPED_TRACE(std::string(tipo) + " " + documento);
+      Recepcao(++id, tipo, 0);
+      (*erp)->Execute(
+          "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = :doc, SERIE = '3', NUMERO_NOTA_ENTRADA = 125, "
+          "SEQUENCIAL_NOTA_ENTRADA = 902, NUMERO_ROMANEIO = 555, ANO_ORDEM_COMPRA = 2026, NUMERO_ORDEM_COMPRA = 17, "
+          "SEQUENCIAL_PEDIDO_EXPORTACAO = 61, SEQUENCIAL_PEDIDO_EXPORT_LOCAL = 62, SEQUENCIAL_PEDIDO_VENDA = 63, "
+          "ID_ORDEM_VENDA = 40, CODIGO_MOTIVO_DEVOLUCAO_VENDA = 3, CODIGO_ALMOXARIFADO = 8, "
+          "ID_DESTINO_RECEPCAO_PRODUTO = 30, SEQUENCIAL_TRANSPORTADORA = 1, PLACA_VEICULO = 'ABC1D23', ID_PESAGEM = 1, "
+          "ID_PECUARISTA = 9, ID_DESTINO_ABATE = 5, CERTIFICADO_SANITARIO = 'CS-9', SEQUENCIAL_NOTA_SAIDA = 71, "
+          "ID_CATEGORIA_RECEPCAO_PRODUTO = 4, OBSERVACAO = 'Primeira linha' || CHR(13) || CHR(10) || 'segunda', "
+          "HORA_INICIO = SYSDATE - 1, USUARIO_INICIO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = SYSDATE - 0.5, "
+          "USUARIO_DESFAZ_ENCERRAMENTO = 'SUPERVISOR' WHERE ID_RECEPCAO_PRODUTO = :id",
+          {{"doc", documento}, {"id", id}});
+      const auto antes = linha(id);
+      auto w = Lista();
+      w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo(tipo)->posicao);
+      w->AtualizaGrid();
+      ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
+      forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
+        forms::RunGuarded([&] { d.B_GravaClick(); });
+        if (d.MainTable->State() != db::TDataSetState::dsBrowse) {
+          ADD_FAILURE() << "not saved";
+          d.Cancela();
+          d.MainTable->Cancel();
+          d.SetModalResult(forms::mrCancel);
+        }
+      });
+      w->B_AlteraClick();
+      EXPECT_EQ(hook.Count(), 1);
+      EXPECT_TRUE(dialogs.VerifyAllShown());
+      const auto depois = linha(id);
+      for (const auto& [coluna, valor] : antes) EXPECT_EQ(depois.at(coluna), valor) << coluna;
+    }
   }
 }
 
