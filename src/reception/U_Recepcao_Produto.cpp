@@ -543,8 +543,8 @@ void TF_Recepcao_Produto::B_NovoClick() {
 
 bool TF_Recepcao_Produto::Login(const std::string& direito) {
   auto login = std::make_unique<TF_Login>(this, this);
+  // The user box stays open: any user with the right (a supervisor) may release the change.
   login->Direito = direito;
-  login->Edit1->setEnabled(false);
   login->ShowModal();
   return vLoginConectou;
 }
