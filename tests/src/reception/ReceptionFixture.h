@@ -21,6 +21,17 @@
 #include "forms/Form.h"
 #include "host/Library.h"
 #include "reception/U_Recepcao_Produto.h"
+#include "report/Page.h"
+
+// The texts of a prepared page wider than the box they are drawn in (cut when printed).
+inline std::vector<std::string> TextosCortados(const report::PreparedPage& pagina) {
+  std::vector<std::string> cortados;
+  for (const report::Command& c : pagina.commands)
+    if (c.kind == report::Command::Kind::Text && c.font >= 0 && pagina.fonts &&
+        report::TextWidth((*pagina.fonts)[static_cast<size_t>(c.font)], c.text) > c.rect.width() + 0.5)
+      cortados.push_back(c.text.toStdString());
+  return cortados;
+}
 
 // The detail window stand-in: a plain record editor that remembers how the list prepared it
 // and answers the checks' questions from its fields.
