@@ -127,7 +127,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
       lista_(lista) {
   setObjectName(QStringLiteral("F_Recepcao_Produto_Detalhe"));
   SetCaption("Detalhe Recepção Produto");
-  resize(1280, 860);
+  resize(recepcao::kLarguraMaximaJanela, recepcao::kAlturaMaximaJanela);
   dbc::TDataSource* ds = &lista_.DS_MainTable;
 
   auto edit = [&](QWidget* dono, const char* nome, const char* campo) {
@@ -549,6 +549,20 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   corpo->addWidget(pnlControles);
   pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
   corpo->addWidget(pnlPaletizar);
+  // The window fits a station screen and scrolls what does not fit. The palletizing panel, the
+  // weighing confirmation and the label panels of the controls column keep their place while
+  // hidden: nothing moves when they appear.
+  for (QWidget* painel : {static_cast<QWidget*>(pnlPaletizar), static_cast<QWidget*>(pnlPesagemConfirmada),
+                          static_cast<QWidget*>(pnlPortaImpressora), static_cast<QWidget*>(pnlLayoutIndustrializado),
+                          static_cast<QWidget*>(pnlSIF)})
+    recepcao::ReservaLugar(painel);
+  recepcao::RolaConteudo(this, ClientLayout, corpo);
+  const std::pair<QLineEdit*, const char*> larguras[] = {
+      {edPeso, "9.999,999"},          {edtTara, "999,999"},           {edPecas, "99999"},
+      {edtNumeroCaixa, "00000000000"}, {edProduto, "9999999999999"}, {dbRomaneio, "9999999999"},
+      {cxDataAbate, "99/99/9999"},    {cxDataValidade, "99/99/9999"},
+  };
+  for (const auto& [e, texto] : larguras) recepcao::LarguraPara(e, texto);
 
   // Queries.
   Q_Item_Recepcao_Produto.DatabaseName = "Data_Base";

@@ -498,6 +498,69 @@ TEST_F(Detalhe, SavingKeepsEveryColumnTheWindowDidNotEdit) {
   }
 }
 
+// Lets the window's layouts settle (they run on posted events).
+void Assenta() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  }
+}
+
+// Where a control is drawn in its window.
+QRect NaJanela(QWidget* janela, QWidget* w) { return QRect(w->mapTo(janela, QPoint(0, 0)), w->size()); }
+
+// For every reception type the window fits a 1366 x 768 station screen, its weighing edits are
+// wide enough for their longest values, and ticking "Paletizar" (the palletizing panel appears)
+// moves no control. Renders of both states are left in the build folder.
+TEST_F(Detalhe, TheWindowFitsTheStationScreenAndThePalletPanelMovesNothing) {
+  // A station with a label printer (palletizing needs one); the storage-return entity's warehouse.
+  setenv("ClientName", "ESTACAO01", 1);
+  struct Limpa {
+    ~Limpa() { unsetenv("ClientName"); }
+  } limpa;
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+                  "PORTA_IMPRESSORA_1) VALUES (1, 'ESTACAO01', 1, 'COM1')");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
+                  "VALUES (1, 50, 'M')");
+  int id = 0;
+  for (const char* tipo : {"E", "X", "C", "R", "A"}) {
+    SCOPED_TRACE(tipo);
+    Recepcao(++id, tipo, 0, 0, "B");
+    auto w = Lista();
+    w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo(tipo)->posicao);
+    w->AtualizaGrid();
+    Altera(*w, id, [&](TF_Recepcao_Produto_Detalhe& d) {
+      d.resize(d.size());
+      Assenta();
+      EXPECT_LE(d.width(), 1366);
+      EXPECT_LE(d.height(), 768 - 40) << "the title bar and the task bar take the rest";
+      EXPECT_LE(d.minimumSizeHint().width(), 1366);
+      EXPECT_LE(d.minimumSizeHint().height(), 768 - 40);
+      const std::pair<QLineEdit*, const char*> maisLongos[] = {
+          {d.edPeso, "9.999,999"}, {d.edtTara, "999,999"}, {d.edtNumeroCaixa, "00000000000"},
+          {d.edProduto, "9999999999999"}, {d.dbRomaneio, "9999999999"}};
+      for (const auto& [e, texto] : maisLongos)
+        EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QString::fromUtf8(texto)) + 8)
+            << e->objectName().toStdString();
+      const std::string base = std::string(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_" + tipo;
+      EXPECT_TRUE(d.grab().save(QString::fromStdString(base + ".png")));
+      std::vector<QWidget*> controles = {d.edProduto, d.edPeso, d.edPecas, d.edtTara, d.B_Pesagem, d.lblPeso,
+                                         d.GroupBoxPesagem, d.GroupBoxProdutos, d.cbPaletizar, d.cbImprimeEtq,
+                                         d.Panel1};
+      std::vector<QRect> antes;
+      for (QWidget* c : controles) antes.push_back(NaJanela(&d, c));
+      ASSERT_FALSE(d.pnlPaletizar->isVisibleTo(&d));
+      d.cbPaletizar->click();
+      Assenta();
+      if (d.pnlPaletizar->isVisibleTo(&d)) {
+        for (size_t i = 0; i < controles.size(); ++i)
+          EXPECT_EQ(NaJanela(&d, controles[i]), antes[i]) << controles[i]->objectName().toStdString();
+        EXPECT_TRUE(d.grab().save(QString::fromStdString(base + "_paletizar.png")));
+      }
+    });
+  }
+}
+
 TEST_F(Detalhe, ExportBoxesAreNeverDeletedHere) {
   Recepcao(1, "X", 0);
   Item(1, 1, "00000001", 10.5, 2);
