@@ -306,6 +306,7 @@ TF_RecepcaoProdutoDetalheRetornoEstoque::TF_RecepcaoProdutoDetalheRetornoEstoque
   // As the product detail window: it fits a station screen, and the palletizing panel keeps its
   // place while hidden.
   recepcao::ReservaLugar(pnlPaletizar);
+  recepcao::ReservaLugar(pnlPortaImpressora);
   recepcao::RolaConteudo(this, ClientLayout, corpo);
   const std::pair<QLineEdit*, const char*> larguras[] = {
       {edtPesoBruto, "9.999,999"},     {edtTara, "999,999"},            {edtPecas, "99999"},

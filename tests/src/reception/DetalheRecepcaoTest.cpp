@@ -498,17 +498,6 @@ TEST_F(Detalhe, SavingKeepsEveryColumnTheWindowDidNotEdit) {
   }
 }
 
-// Lets the window's layouts settle (they run on posted events).
-void Assenta() {
-  for (int i = 0; i < 5; ++i) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
-  }
-}
-
-// Where a control is drawn in its window.
-QRect NaJanela(QWidget* janela, QWidget* w) { return QRect(w->mapTo(janela, QPoint(0, 0)), w->size()); }
-
 // For every reception type the window fits a 1366 x 768 station screen, its weighing edits are
 // wide enough for their longest values, and ticking "Paletizar" (the palletizing panel appears)
 // moves no control. Renders of both states are left in the build folder.
@@ -530,18 +519,11 @@ TEST_F(Detalhe, TheWindowFitsTheStationScreenAndThePalletPanelMovesNothing) {
     w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo(tipo)->posicao);
     w->AtualizaGrid();
     Altera(*w, id, [&](TF_Recepcao_Produto_Detalhe& d) {
-      d.resize(d.size());
-      Assenta();
-      EXPECT_LE(d.width(), 1366);
-      EXPECT_LE(d.height(), 768 - 40) << "the title bar and the task bar take the rest";
-      EXPECT_LE(d.minimumSizeHint().width(), 1366);
-      EXPECT_LE(d.minimumSizeHint().height(), 768 - 40);
-      const std::pair<QLineEdit*, const char*> maisLongos[] = {
-          {d.edPeso, "9.999,999"}, {d.edtTara, "999,999"}, {d.edtNumeroCaixa, "00000000000"},
-          {d.edProduto, "9999999999999"}, {d.dbRomaneio, "9999999999"}};
-      for (const auto& [e, texto] : maisLongos)
-        EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QString::fromUtf8(texto)) + 8)
-            << e->objectName().toStdString();
+      EsperaCaberNaTela(d, {{d.edPeso, "9.999,999"},
+                            {d.edtTara, "999,999"},
+                            {d.edtNumeroCaixa, "00000000000"},
+                            {d.edProduto, "9999999999999"},
+                            {d.dbRomaneio, "9999999999"}});
       const std::string base = std::string(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_" + tipo;
       EXPECT_TRUE(d.grab().save(QString::fromStdString(base + ".png")));
       std::vector<QWidget*> controles = {d.edProduto, d.edPeso, d.edPecas, d.edtTara, d.B_Pesagem, d.lblPeso,

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <initializer_list>
+#include <utility>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +26,30 @@
 #include "host/Library.h"
 #include "reception/U_Recepcao_Produto.h"
 #include "report/Page.h"
+
+// Lets a window's layouts settle (they run on posted events).
+inline void Assenta() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  }
+}
+
+// Where a control is drawn in its window.
+inline QRect NaJanela(QWidget* janela, QWidget* w) { return QRect(w->mapTo(janela, QPoint(0, 0)), w->size()); }
+
+// The window fits a 1366 x 768 station screen (the title bar and the task bar take 40 pixels)
+// and each edit is wide enough for its longest value.
+inline void EsperaCaberNaTela(QWidget& janela, std::initializer_list<std::pair<QLineEdit*, const char*>> maisLongos) {
+  Assenta();
+  EXPECT_LE(janela.width(), 1366);
+  EXPECT_LE(janela.height(), 768 - 40);
+  EXPECT_LE(janela.minimumSizeHint().width(), 1366);
+  EXPECT_LE(janela.minimumSizeHint().height(), 768 - 40);
+  for (const auto& [e, texto] : maisLongos)
+    EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QString::fromUtf8(texto)) + 8)
+        << e->objectName().toStdString();
+}
 
 // The texts of a prepared page wider than the box they are drawn in (cut when printed).
 inline std::vector<std::string> TextosCortados(const report::PreparedPage& pagina) {

@@ -652,6 +652,33 @@ TEST_F(Retorno, TheReversalButtonOpensTheReversalDialogOverThisReception) {
   });
 }
 
+// The window fits a 1366 x 768 station screen, its weighing edits are wide enough for their
+// longest values, and ticking "Paletizar" moves no control. Renders of both states are left in
+// the build folder.
+TEST_F(Retorno, TheWindowFitsTheStationScreenAndThePalletPanelMovesNothing) {
+  (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = 'COM1'");
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    EsperaCaberNaTela(d, {{d.edtPesoBruto, "9.999,999"},
+                          {d.edtTara, "999,999"},
+                          {d.edtNumeroCaixa, "00000000000"},
+                          {d.edtProduto, "9999999999999"}});
+    const QString base = QString(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_retorno_estoque";
+    EXPECT_TRUE(d.grab().save(base + ".png"));
+    std::vector<QWidget*> controles = {d.edtProduto, d.edtPesoBruto, d.edtPecas, d.edtTara, d.GroupBoxPesagem,
+                                       d.GroupBoxProdutos, d.cbPaletizar, d.pnlDadosRecepcao};
+    std::vector<QRect> antes;
+    for (QWidget* c : controles) antes.push_back(NaJanela(&d, c));
+    ASSERT_FALSE(d.pnlPaletizar->isVisibleTo(&d));
+    d.cbPaletizar->click();
+    Assenta();
+    ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
+    for (size_t i = 0; i < controles.size(); ++i)
+      EXPECT_EQ(NaJanela(&d, controles[i]), antes[i]) << controles[i]->objectName().toStdString();
+    EXPECT_TRUE(d.grab().save(base + "_paletizar.png"));
+  });
+}
+
 TEST_F(Retorno, TheListOpensTheWindowForANewReceptionBehindTheLoginAndReadOnlyWhenClosed) {
   Recepcao(3, "N", 1);
   auto w = ListaRetorno(1);
