@@ -443,15 +443,6 @@ TEST_F(Detalhe, BoxDestinationIsChangedOnlyToADestinationThatExists) {
 // columns all hold values (those of the documents the window does not show among them) is
 // opened, saved and read again, column by column.
 TEST_F(Detalhe, SavingKeepsEveryColumnTheWindowDidNotEdit) {
-  const auto linha = [&](int id) {
-    auto st = (*erp)->Prepare("SELECT * FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
-                              std::to_string(id));
-    std::map<std::string, std::string> colunas;
-    if (st->Step())
-      for (int i = 0; i < st->ColumnCount(); ++i)
-        colunas[st->ColumnName(i)] = st->Column(i).IsNull() ? "(null)" : st->Column(i).AsString();
-    return colunas;
-  };
   (*erp)->Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (555)");
   (*erp)->Execute("INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
                   "VALUES (1, 50, 'M')");
@@ -475,7 +466,7 @@ TEST_F(Detalhe, SavingKeepsEveryColumnTheWindowDidNotEdit) {
           "HORA_INICIO = SYSDATE - 1, USUARIO_INICIO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = SYSDATE - 0.5, "
           "USUARIO_DESFAZ_ENCERRAMENTO = 'SUPERVISOR' WHERE ID_RECEPCAO_PRODUTO = :id",
           {{"doc", documento}, {"id", id}});
-      const auto antes = linha(id);
+      const auto antes = ColunasDaRecepcao(id);
       auto w = Lista();
       w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo(tipo)->posicao);
       w->AtualizaGrid();
@@ -492,7 +483,7 @@ TEST_F(Detalhe, SavingKeepsEveryColumnTheWindowDidNotEdit) {
       w->B_AlteraClick();
       EXPECT_EQ(hook.Count(), 1);
       EXPECT_TRUE(dialogs.VerifyAllShown());
-      const auto depois = linha(id);
+      const auto depois = ColunasDaRecepcao(id);
       for (const auto& [coluna, valor] : antes) EXPECT_EQ(depois.at(coluna), valor) << coluna;
     }
   }

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <utility>
 #include <QTemporaryDir>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -177,6 +178,16 @@ class ReceptionFixture : public ::testing::Test {
     return st->Column(0);
   }
   int Count(const std::string& sql) { return static_cast<int>(Scalar(sql).AsInteger()); }
+  // Every column of a reception row, as text ("(null)" for NULL).
+  std::map<std::string, std::string> ColunasDaRecepcao(int id) {
+    auto st = (*erp)->Prepare("SELECT * FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
+                              std::to_string(id));
+    std::map<std::string, std::string> colunas;
+    if (st->Step())
+      for (int i = 0; i < st->ColumnCount(); ++i)
+        colunas[st->ColumnName(i)] = st->Column(i).IsNull() ? "(null)" : st->Column(i).AsString();
+    return colunas;
+  }
 
   static constexpr const char* kSenhaSupervisor = "Senha-Forte9";
   QTemporaryDir folder;

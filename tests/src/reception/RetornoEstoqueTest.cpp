@@ -652,6 +652,27 @@ TEST_F(Retorno, TheReversalButtonOpensTheReversalDialogOverThisReception) {
   });
 }
 
+// Saving the window writes back only what it edits: every other column keeps its stored value.
+TEST_F(Retorno, SavingKeepsEveryColumnTheWindowDidNotEdit) {
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET SERIE = '1', NUMERO_ROMANEIO = 555, ANO_ORDEM_COMPRA = 2026, "
+      "NUMERO_ORDEM_COMPRA = 17, SEQUENCIAL_PEDIDO_EXPORTACAO = 61, SEQUENCIAL_PEDIDO_VENDA = 63, ID_ORDEM_VENDA = 40, "
+      "CODIGO_MOTIVO_DEVOLUCAO_VENDA = 3, SEQUENCIAL_TRANSPORTADORA = 1, PLACA_VEICULO = 'ABC1D23', ID_PESAGEM = 1, "
+      "ID_PECUARISTA = 9, ID_DESTINO_ABATE = 5, CERTIFICADO_SANITARIO = 'CS-9', ID_CATEGORIA_RECEPCAO_PRODUTO = 4, "
+      "OBSERVACAO = 'Primeira linha' || CHR(13) || CHR(10) || 'segunda', HORA_INICIO = SYSDATE - 1, "
+      "USUARIO_INICIO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = SYSDATE - 0.5, "
+      "USUARIO_DESFAZ_ENCERRAMENTO = 'SUPERVISOR' WHERE ID_RECEPCAO_PRODUTO = 1");
+  const auto antes = ColunasDaRecepcao(1);
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    d.B_GravaClick();
+    EXPECT_EQ(d.MainTable->State(), db::TDataSetState::dsBrowse) << "saved";
+  });
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  const auto depois = ColunasDaRecepcao(1);
+  for (const auto& [coluna, valor] : antes) EXPECT_EQ(depois.at(coluna), valor) << coluna;
+}
+
 // The window fits a 1366 x 768 station screen, its weighing edits are wide enough for their
 // longest values, and ticking "Paletizar" moves no control. Renders of both states are left in
 // the build folder.
