@@ -90,7 +90,7 @@ TF_RecepcaoProdutoDetalheRetornoEstoque::TF_RecepcaoProdutoDetalheRetornoEstoque
       ComPortLeitor("ComPortLeitor", this), ComDataPacketLeitor("ComDataPacketLeitor", this), lista_(lista) {
   setObjectName(QStringLiteral("F_RecepcaoProdutoDetalheRetornoEstoque"));
   SetCaption("Detalhe Recepção Produto");
-  resize(1200, 820);
+  resize(recepcao::kLarguraMaximaJanela, recepcao::kAlturaMaximaJanela);
   KeyPreview = true;
   dbc::TDataSource* ds = &lista_.DS_MainTable;
   auto edit = [&](QWidget* dono, const char* nome, const char* campo) {
@@ -303,6 +303,17 @@ TF_RecepcaoProdutoDetalheRetornoEstoque::TF_RecepcaoProdutoDetalheRetornoEstoque
   pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
   pnlPaletizar->setVisible(false);
   corpo->addWidget(pnlPaletizar);
+  // As the product detail window: it fits a station screen, and the palletizing panel keeps its
+  // place while hidden.
+  recepcao::ReservaLugar(pnlPaletizar);
+  recepcao::ReservaLugar(pnlPortaImpressora);
+  recepcao::RolaConteudo(this, ClientLayout, corpo);
+  const std::pair<QLineEdit*, const char*> larguras[] = {
+      {edtPesoBruto, "9.999,999"},     {edtTara, "999,999"},            {edtPecas, "99999"},
+      {edtNumeroCaixa, "00000000000"}, {edtProduto, "9999999999999"},  {edtDataAbate, "99/99/9999"},
+      {edtDataValidade, "99/99/9999"},
+  };
+  for (const auto& [e, texto] : larguras) recepcao::LarguraPara(e, texto);
 
   // Queries.
   Q_ItemRecepcaoProduto.DatabaseName = "Data_Base";
@@ -1889,6 +1900,10 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
   double ultimoItem = 0;
   try {
     db::UnitOfWork unidade(sessao);
+    if (!recepcao::RecepcaoAbertaNoBanco(Campo("ID_RECEPCAO_PRODUTO").Value())) {
+      ExibirMensagemExpedicao(std::string("Recepção encerrada!") + kCR + "Impossível adicionar algum item.", 20);
+      forms::Abort();
+    }
     std::vector<double> itens;
     std::vector<double> palletsFechados;
     std::string numero = caixa;

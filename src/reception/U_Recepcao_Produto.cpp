@@ -22,6 +22,8 @@ namespace {
 using recepcao::TipoRecepcao;
 
 const char* const kLinha = "\r\n";
+const char* const kAlteradoPorOutroUsuario =
+    "Registro alterado por outro usuário depois de lido nesta estação!\rFeche a recepção e abra-a novamente.";
 
 // The plate dialog: created and released with the list; nothing shows it.
 class TF_Recepcao_Produto_Placa : public TFilter5 {
@@ -337,6 +339,16 @@ void TF_Recepcao_Produto::MontaSQL() {
   }
   modify.push_back("       impresso = :IMPRESSO");
   modify.push_back(" WHERE id_recepcao_produto = :OLD_ID_RECEPCAO_PRODUTO");
+  // The row is written only while it still holds what this list read: a save from a copy that
+  // another station has changed since (a close, above all) fails instead of undoing that change.
+  for (const std::string& c : colunas) {
+    const std::string coluna = c.substr(0, c.find(" = "));
+    std::string antigo = c.substr(c.find(" = ") + 3);
+    if (antigo[0] != ':') antigo = ":" + forms::UpperCase(coluna);  // looked up: the id the list read
+    modify.push_back("   AND DECODE(" + coluna + ", :OLD_" + antigo.substr(1) + ", 1, 0) = 1");
+  }
+  modify.push_back("   AND DECODE(impresso, :OLD_IMPRESSO, 1, 0) = 1");
+  UPD_MainTable.ChangedElsewhereMessage = kAlteradoPorOutroUsuario;
   UPD_MainTable.InsertSQL.Assign(std::vector<std::string>{
       "INSERT /*PRG #314*/ INTO veska_ven.recepcao_produto (" + nomes + ")", "VALUES (" + valores + ")"});
   UPD_MainTable.ModifySQL.Assign(modify);
@@ -531,8 +543,8 @@ void TF_Recepcao_Produto::B_NovoClick() {
 
 bool TF_Recepcao_Produto::Login(const std::string& direito) {
   auto login = std::make_unique<TF_Login>(this, this);
+  // The user box stays open: any user with the right (a supervisor) may release the change.
   login->Direito = direito;
-  login->Edit1->setEnabled(false);
   login->ShowModal();
   return vLoginConectou;
 }

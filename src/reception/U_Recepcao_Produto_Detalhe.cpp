@@ -127,7 +127,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
       lista_(lista) {
   setObjectName(QStringLiteral("F_Recepcao_Produto_Detalhe"));
   SetCaption("Detalhe Recepção Produto");
-  resize(1280, 860);
+  resize(recepcao::kLarguraMaximaJanela, recepcao::kAlturaMaximaJanela);
   dbc::TDataSource* ds = &lista_.DS_MainTable;
 
   auto edit = [&](QWidget* dono, const char* nome, const char* campo) {
@@ -549,6 +549,20 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   corpo->addWidget(pnlControles);
   pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
   corpo->addWidget(pnlPaletizar);
+  // The window fits a station screen and scrolls what does not fit. The palletizing panel, the
+  // weighing confirmation and the label panels of the controls column keep their place while
+  // hidden: nothing moves when they appear.
+  for (QWidget* painel : {static_cast<QWidget*>(pnlPaletizar), static_cast<QWidget*>(pnlPesagemConfirmada),
+                          static_cast<QWidget*>(pnlPortaImpressora), static_cast<QWidget*>(pnlLayoutIndustrializado),
+                          static_cast<QWidget*>(pnlSIF)})
+    recepcao::ReservaLugar(painel);
+  recepcao::RolaConteudo(this, ClientLayout, corpo);
+  const std::pair<QLineEdit*, const char*> larguras[] = {
+      {edPeso, "9.999,999"},          {edtTara, "999,999"},           {edPecas, "99999"},
+      {edtNumeroCaixa, "00000000000"}, {edProduto, "9999999999999"}, {dbRomaneio, "9999999999"},
+      {cxDataAbate, "99/99/9999"},    {cxDataValidade, "99/99/9999"},
+  };
+  for (const auto& [e, texto] : larguras) recepcao::LarguraPara(e, texto);
 
   // Queries.
   Q_Item_Recepcao_Produto.DatabaseName = "Data_Base";
@@ -701,6 +715,7 @@ void TF_Recepcao_Produto_Detalhe::Prepara(ModoDetalhe modo, bool habilitaEdicao)
   GroupBoxPesagem->setEnabled(habilitaEdicao);
   Panel1->setEnabled(habilitaEdicao);
   btnEstornar->setEnabled(habilitaEdicao);
+  edicaoHabilitada_ = habilitaEdicao;
 }
 
 void TF_Recepcao_Produto_Detalhe::HabilitaDataRecepcao(bool habilita) { cxDataRecepcao->setEnabled(habilita); }
@@ -807,6 +822,8 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   pnlPesagemConfirmada->setVisible(false);
   nomeTerminal = NomeTerminal();
   HabilitaControles(this, true);
+  // A reception opened only to be viewed (closed) keeps its reversal off.
+  btnEstornar->setEnabled(edicaoHabilitada_);
   vNovoProdMaterial = 0;
   vQuantidadePecaGancheira = 1;
   vUtilizaGancheira = false;
@@ -1099,7 +1116,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
   // 9
   if (V != 2) {
     rgTipoDocumentoItens[1]->setEnabled(t != 'X');
-    if (Editando()) rgTipoDocumentoClick();
+    if (Editando()) rgTipoDocumentoClick(false);
   }
   // 10
   HabilitaCamposPesagem();
@@ -1128,7 +1145,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
     w->setVisible(produtor);
 }
 
-void TF_Recepcao_Produto_Detalhe::ConfiguraPainelDocumento() {
+void TF_Recepcao_Produto_Detalhe::ConfiguraPainelDocumento(bool trocouDocumento) {
   const char D = TipoDocumento();
   const int V = Versao();
   pnlNota->setVisible(D == 'N' || V == 2);
@@ -1150,17 +1167,19 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraPainelDocumento() {
   } else if (D == 'O') {
     limpa = {"Número Nota Entrada", "Série", "NUMERO_ROMANEIO", "SEQUENCIAL_PEDIDO_EXPORTACAO"};
   }
+  // Opening a reception keeps what it holds: fields the window does not show are saved as stored.
+  if (!trocouDocumento) return;
   for (const char* f : limpa)
     if (!Campo(f).IsNull()) Campo(f).Clear();
 }
 
-void TF_Recepcao_Produto_Detalhe::rgTipoDocumentoClick() {
+void TF_Recepcao_Produto_Detalhe::rgTipoDocumentoClick(bool peloOperador) {
   if (!lista_.MainTable.Active()) return;
   PoeEmEdicao();
   static const char docs[] = {'R', 'N', 'P'};
   for (size_t i = 0; i < rgTipoDocumentoItens.size(); ++i)
     if (rgTipoDocumentoItens[i]->isChecked()) Campo("TIPO_DOCUMENTO").SetAsString(std::string(1, docs[i]));
-  ConfiguraPainelDocumento();
+  ConfiguraPainelDocumento(peloOperador);
 }
 
 void TF_Recepcao_Produto_Detalhe::HabilitaNotaEntrada() {

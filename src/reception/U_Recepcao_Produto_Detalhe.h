@@ -293,7 +293,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void B_NovoClick();
   void b_DetalheClick();
   void btnEstornarClick();
-  void rgTipoDocumentoClick();
+  // `peloOperador`: a click on the radio (the set-up by reception type passes false).
+  void rgTipoDocumentoClick(bool peloOperador = true);
   void Q_Item_Recepcao_ProdutoAfterOpen();
   void Q_Item_Recepcao_ProdutoAfterScroll();
 
@@ -306,7 +307,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool RecepcaoEncerrada(double id);
   int BuscaSifFornecedor(const std::string& codigoEntidade);
   void ConfiguraTelaTipoRecepcao();
-  void ConfiguraPainelDocumento();
+  // Shows the panel of the reception's document type; `trocouDocumento` (the operator chose
+  // another type) also clears the fields of the other documents.
+  void ConfiguraPainelDocumento(bool trocouDocumento = false);
   void HabilitaNotaEntrada();
   void HabilitaAlmoxarifadoDestino();
   void AtualizaItensRecepcao();
@@ -414,6 +417,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   std::function<void(QObject* sender)> ConfirmacaoPesagem;
   void ConectaBalanca();             // signal connections of the controls above (constructor)
  private:
+  bool edicaoHabilitada_ = true;  // as the list prepared the window (false: view only)
   struct TNivelPesagem;
   int nivelPesagem_ = 0;
   QTimer* tmrAguardaPesagem_ = nullptr;

@@ -457,6 +457,10 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
   double idPallet = 0;
   try {
     db::UnitOfWork trabalho(sessao);
+    if (!recepcao::RecepcaoAbertaNoBanco(idRecepcao)) {
+      ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
+      return false;
+    }
     const double sequencia = BuscaProximaSequenceCaixa();
     const std::string caixa = forms::FloatToStr(sequencia) + CodigoFabrica;
     idItem = ProximoSequencial("VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO");
@@ -611,10 +615,7 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcionaExpClick() {
     try {
       db::UnitOfWork trabalho(sessao);
       lista_.MainTable.Post();
-      try {
-        if (lista_.MainTable.UpdatesPending()) lista_.MainTable.ApplyUpdates();
-      } catch (const std::exception&) {
-      }
+      if (lista_.MainTable.UpdatesPending()) lista_.MainTable.ApplyUpdates();
       trabalho.Commit();
     } catch (const forms::EAbort&) {
       throw;
@@ -636,6 +637,10 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcionaExpClick() {
       }
     });
     db::UnitOfWork trabalho(sessao);
+    if (!recepcao::RecepcaoAbertaNoBanco(id)) {
+      ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
+      forms::Abort();
+    }
     sessao.Execute(
         "begin\n"
         "  veska_ven.pkg_item_pedido_lote.set_recepcao_triangular(1);\n"

@@ -209,6 +209,10 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
       unidade.emplace(sessao);
       int linhas = 0;
       sessao.Atomically([&] {
+        if (!recepcao::RecepcaoAbertaNoBanco(idRecepcao)) {
+          ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
+          forms::Abort();
+        }
         std::string b = NumeroCaixa;
         double h = 0;
         double ultimoItem = 0;

@@ -99,7 +99,7 @@ TF_Recepcao_Produto_Detalhe_Item::TF_Recepcao_Produto_Detalhe_Item(QWidget* owne
       "               SUBSTR(p.codigo_produto || ' - ' || p.descricao, 1, 250) CODIGO_DESCRICAO_PRODUTO",
       "          FROM veska_ven.item_recepcao_produto i, veska_ven.destino_recepcao_produto d,",
       "               veska_ven.recepcao_produto r, veska_ven.produto p, veska_pcp.pallet pl",
-      "         WHERE d.id_destino_recepcao_produto = i.id_destino_recepcao_produto",
+      "         WHERE d.id_destino_recepcao_produto(+) = i.id_destino_recepcao_produto",
       "           AND r.id_recepcao_produto = i.id_recepcao_produto",
       "           AND p.sequencial_produto = i.sequencial_produto",
       "           AND pl.id_pallet(+) = i.id_pallet",
@@ -240,10 +240,17 @@ void TF_Recepcao_Produto_Detalhe_Item::AtualizaTotais() {
 }
 
 void TF_Recepcao_Produto_Detalhe_Item::Q_Item_RecepcaoBeforePost() {
-  Q_Item_Recepcao.FieldByName("ID_DESTINO_RECEPCAO_PRODUTO")
-      .SetValue(Valor("SELECT id_destino_recepcao_produto FROM veska_ven.v_destino_recepcao_produto_mat "
-                      "WHERE codigo_destino = :codigo",
-                      {{"codigo", Q_Item_Recepcao.FieldByName("CODIGO_DESTINO").Value()}}));
+  const db::Variant destino =
+      Valor("SELECT id_destino_recepcao_produto FROM veska_ven.v_destino_recepcao_produto_mat "
+            "WHERE codigo_destino = :codigo",
+            {{"codigo", Q_Item_Recepcao.FieldByName("CODIGO_DESTINO").Value()}});
+  // A code that names no destination would leave the box without one: refused, the row stays in
+  // editing.
+  if (destino.IsNull()) {
+    forms::MessageDlg("\"Destino recepção\" não encontrado!", forms::mtWarning, {forms::mbOK});
+    forms::Abort();
+  }
+  Q_Item_Recepcao.FieldByName("ID_DESTINO_RECEPCAO_PRODUTO").SetValue(destino);
 }
 
 TPalletCaixa TF_Recepcao_Produto_Detalhe_Item::PalletDoItem(const db::Variant& idItem) {

@@ -71,7 +71,9 @@ void AplicaComGuarda(TF_Recepcao_Produto& w, bool encerrando) {
     throw;
   } catch (const std::exception& e) {
     const std::string texto = e.what();
-    if (texto.find("changed or deleted by another user") != std::string::npos) {
+    if (texto.find("changed or deleted by another user") != std::string::npos ||
+        (!w.UPD_MainTable.ChangedElsewhereMessage.empty() &&
+         texto.find(w.UPD_MainTable.ChangedElsewhereMessage) != std::string::npos)) {
       if (!encerrando && Finalizada(Campo(w, "ID_RECEPCAO_PRODUTO").Value()))
         throw forms::Exception("O processo desta recepção já foi finalizado: não é possível desfazer o encerramento.");
       throw forms::Exception(encerrando ? "A recepção já foi encerrada por outro usuário. Verifique!"

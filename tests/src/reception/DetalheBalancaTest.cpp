@@ -603,9 +603,9 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
   EXPECT_FALSE(janela->ComPortBalanca.Connected()) << "closed with the window";
   EXPECT_FALSE(janela->pesagemAtiva);
 
-  // A scale chosen: the window says the settings apply and closes itself.
+  // A scale chosen: the window says the settings apply and closes itself (nothing was edited, so
+  // nothing is asked about saving).
   dialogs.Expect(forms::mtInformation, "Aplicando configurações! ", forms::mrOk);
-  dialogs.Expect(forms::mtConfirmation, "Dados alterados. Deseja gravar o registro?", forms::mrNo);
   Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     forms::ScopedModalHook<TF_SelecionarBalanca> seletor([](TF_SelecionarBalanca& s) {
       s.cmbBalanca->setCurrentIndex(1);
@@ -685,18 +685,25 @@ TEST_F(DetalheBalanca, EntryModesFollowTheTable) {
 }
 
 TEST_F(DetalheBalanca, ManualReleaseAsksTheLoginAndTheRight) {
+  // pesoManual: the operator's own switch; usuario: who releases (empty: the operator).
   struct Caso {
     const char* nome;
     int pesoManual;
+    const char* usuario;
     bool cancela;
     bool liberado;
     const char* mensagem;
   };
   const Caso casos[] = {
-      {"com o direito", 1, false, true, nullptr},
-      {"sem o direito", 0, false, false, "Usuário sem permissão para esta Operação! "},
-      {"login cancelado", 1, true, false, nullptr},
+      {"com o direito", 1, "", false, true, nullptr},
+      {"sem o direito", 0, "", false, false, "Usuário sem permissão para esta Operação! "},
+      {"login cancelado", 1, "", true, false, nullptr},
+      {"liberado pelo supervisor", 0, "SUPERVISOR", false, true, nullptr},
+      {"supervisor sem o direito", 1, "EXPEDICAO", false, false, "Usuário sem permissão para esta Operação! "},
   };
+  erp::CreateUser(erp->Session(), "EXPEDICAO", kSenhaSupervisor);
+  (*erp)->Execute("INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, PESO_MANUAL) "
+                  "VALUES (3, 'EXPEDICAO', 0)");
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET PESO_MANUAL = " + std::to_string(c.pesoManual) +
@@ -710,14 +717,15 @@ TEST_F(DetalheBalanca, ManualReleaseAsksTheLoginAndTheRight) {
     auto w = ListaCompra();
     if (c.mensagem) dialogs.Expect(forms::mtError, c.mensagem, forms::mrOk);
     forms::ScopedModalHook<TF_Login> login([&](TF_Login& l) {
-      EXPECT_FALSE(l.Edit1->isEnabled());
+      EXPECT_TRUE(l.Edit1->isEnabled()) << "any user with the right may release";
       l.FormShow();
       l.FormActivate();
       if (c.cancela) {
         l.B_CancelClick();
         return;
       }
-      l.Edit2->setText(QString::fromStdString(erp::TestDatabase::UserPassword()));
+      if (*c.usuario) l.Edit1->setText(QString::fromUtf8(c.usuario));
+      l.Edit2->setText(QString::fromStdString(*c.usuario ? kSenhaSupervisor : erp::TestDatabase::UserPassword()));
       l.B_OkClick();
     });
     Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
@@ -736,13 +744,15 @@ TEST_F(DetalheBalanca, ManualReleaseAsksTheLoginAndTheRight) {
         d.rgFormaEntradaSeleciona('B');
         EXPECT_FALSE(d.vLoginManual) << "every other mode ends the release";
         EXPECT_DOUBLE_EQ(d.PesoFaixaPeso(0.4), 98.6);
-        // The list's login flag stays: back to manual without a second password.
+        // The release served that one change: back to manual asks again.
         d.rgFormaEntradaItens[2]->setChecked(true);
         d.rgFormaEntradaSeleciona('M');
         EXPECT_TRUE(d.vLoginManual);
+        EXPECT_EQ(login.Count(), 2);
       }
     });
-    EXPECT_EQ(login.Count(), 1);
+    EXPECT_EQ(login.Count(), c.liberado ? 2 : 1);
+    EXPECT_FALSE(w->vLoginConectou);
     EXPECT_TRUE(dialogs.VerifyAllShown());
   }
 }

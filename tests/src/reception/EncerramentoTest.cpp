@@ -500,8 +500,21 @@ TEST_F(InconsistenciasTest, SearchComparisonsAndFields) {
       {5, 2, "9", {"FALTOU"}},             // expected box ending in 9
       {6, 3, "12", {"FALTOU"}},            // expected weight = 12
       {3, 6, "4", {"SOBROU"}},             // received weight > 4
+      // The product code is text holding a number: compared as the number.
+      {0, 3, "200", {"SOBROU"}},
+      {0, 4, "150", {"FALTOU"}},
+      {0, 6, "150", {"SOBROU"}},
+      {0, 0, "20", {"SOBROU"}},
+      // The received box's production date (09/12/2026): as a date, or as the text shown.
+      {1, 3, "09/12/2026", {"SOBROU"}},
+      {1, 4, "10/12/2026", {"SOBROU"}},
+      {1, 6, "08/12/2026", {"SOBROU"}},
+      {1, 6, "09/12/2026", {}},
+      {1, 0, "09/12", {"SOBROU"}},
       {2, 0, "", {"FALTOU", "SOBROU"}},    // no text: every row
   };
+  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET DATA_PRODUCAO = TO_DATE('09/12/2026 14:30', "
+                  "'DD/MM/YYYY HH24:MI') WHERE ID_ITEM_RECEPCAO_PRODUTO = 4");
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.texto);
     janela->cmbCampo->setCurrentIndex(c.campo);
@@ -519,6 +532,13 @@ TEST_F(InconsistenciasTest, SearchComparisonsAndFields) {
   EXPECT_THROW(janela->B_PesquisaClick(), forms::Exception);
   EXPECT_TRUE(janela->Q_HistoricoRecepcaoProduto.Active());
   EXPECT_EQ(Situacoes().size(), 2u);
+  janela->cmbCampo->setCurrentIndex(1);
+  janela->edtPesquisa->setText("31/02/2026");
+  EXPECT_THROW(janela->B_PesquisaClick(), forms::Exception);
+  EXPECT_EQ(Situacoes().size(), 2u);
+  // The three selection buttons say what they do.
+  for (QToolButton* b : {janela->b_SelecionarTodos, janela->b_DesmarcarTodos, janela->b_InverterSelecao})
+    EXPECT_TRUE(!b->text().isEmpty() || !b->icon().isNull()) << b->objectName().toStdString();
 }
 
 TEST_F(InconsistenciasTest, JustifyAndTheUndoThatAsksFirst) {

@@ -431,6 +431,42 @@ TEST_F(Estornar, DetailWindowOpensTheDialogAndRefreshesAfterwards) {
   EXPECT_EQ(F_Recepcao_Produto_Detalhe->UltimaTag.AsString(), "");
 }
 
+// A closed reception opened from the list is only viewed: its "Estornar" button and menu entry
+// are off, and the reversal itself reads the close again and removes nothing (the list's copy
+// may be older than another station's close).
+TEST_F(Estornar, AClosedReceptionLosesNoBoxThroughTheReversal) {
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 1");
+  lista = Lista();
+  lista->cbEncerrados->setChecked(true);
+  lista->AtualizaGrid();
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  dialogs.ExpectText("Recepção Encerrada !!!\r\nSerá possível somente visualizar os dados.", forms::mrOk);
+  forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> detalhe([&](TF_Recepcao_Produto_Detalhe& d) {
+    EXPECT_FALSE(d.btnEstornar->isEnabled());
+    QAction* menu = d.findChild<QAction*>("Estornar1");
+    ASSERT_NE(menu, nullptr);
+    menu->trigger();  // a reversal dialog opened here would be an unhooked modal window
+    d.SetModalResult(forms::mrCancel);
+  });
+  lista->B_AlteraClick();
+  EXPECT_EQ(detalhe.Count(), 1);
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+
+  // The list still shows the reception open; the dialog is opened over it all the same.
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL WHERE ID_RECEPCAO_PRODUTO = 1");
+  auto w = Abre();
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 1");
+  for (const std::string& lido : {Caixa(1), std::string("G77")}) {
+    SCOPED_TRACE(lido);
+    Le(*w, lido);
+    ASSERT_TRUE(w->btnOk->isEnabled());
+    Ok(*w);
+    EXPECT_EQ(TakePopups(), std::vector<std::string>{"Operação não permitida! A recepção está encerrada!"});
+  }
+  for (int n : {1, 11, 12, 13}) EXPECT_TRUE(Recebida(n)) << n;
+  w->Close();
+}
+
 // ---- the serial reader
 
 class EstornarLeitor : public Estornar {

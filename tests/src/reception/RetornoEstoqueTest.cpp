@@ -652,6 +652,54 @@ TEST_F(Retorno, TheReversalButtonOpensTheReversalDialogOverThisReception) {
   });
 }
 
+// Saving the window writes back only what it edits: every other column keeps its stored value.
+TEST_F(Retorno, SavingKeepsEveryColumnTheWindowDidNotEdit) {
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET SERIE = '1', NUMERO_ROMANEIO = 555, ANO_ORDEM_COMPRA = 2026, "
+      "NUMERO_ORDEM_COMPRA = 17, SEQUENCIAL_PEDIDO_EXPORTACAO = 61, SEQUENCIAL_PEDIDO_VENDA = 63, ID_ORDEM_VENDA = 40, "
+      "CODIGO_MOTIVO_DEVOLUCAO_VENDA = 3, SEQUENCIAL_TRANSPORTADORA = 1, PLACA_VEICULO = 'ABC1D23', ID_PESAGEM = 1, "
+      "ID_PECUARISTA = 9, ID_DESTINO_ABATE = 5, CERTIFICADO_SANITARIO = 'CS-9', ID_CATEGORIA_RECEPCAO_PRODUTO = 4, "
+      "OBSERVACAO = 'Primeira linha' || CHR(13) || CHR(10) || 'segunda', HORA_INICIO = SYSDATE - 1, "
+      "USUARIO_INICIO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = SYSDATE - 0.5, "
+      "USUARIO_DESFAZ_ENCERRAMENTO = 'SUPERVISOR' WHERE ID_RECEPCAO_PRODUTO = 1");
+  const auto antes = ColunasDaRecepcao(1);
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    d.B_GravaClick();
+    EXPECT_EQ(d.MainTable->State(), db::TDataSetState::dsBrowse) << "saved";
+  });
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  const auto depois = ColunasDaRecepcao(1);
+  for (const auto& [coluna, valor] : antes) EXPECT_EQ(depois.at(coluna), valor) << coluna;
+}
+
+// The window fits a 1366 x 768 station screen, its weighing edits are wide enough for their
+// longest values, and ticking "Paletizar" moves no control. Renders of both states are left in
+// the build folder.
+TEST_F(Retorno, TheWindowFitsTheStationScreenAndThePalletPanelMovesNothing) {
+  (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = 'COM1'");
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    EsperaCaberNaTela(d, {{d.edtPesoBruto, "9.999,999"},
+                          {d.edtTara, "999,999"},
+                          {d.edtNumeroCaixa, "00000000000"},
+                          {d.edtProduto, "9999999999999"}});
+    const QString base = QString(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_retorno_estoque";
+    EXPECT_TRUE(d.grab().save(base + ".png"));
+    std::vector<QWidget*> controles = {d.edtProduto, d.edtPesoBruto, d.edtPecas, d.edtTara, d.GroupBoxPesagem,
+                                       d.GroupBoxProdutos, d.cbPaletizar, d.pnlDadosRecepcao};
+    std::vector<QRect> antes;
+    for (QWidget* c : controles) antes.push_back(NaJanela(&d, c));
+    ASSERT_FALSE(d.pnlPaletizar->isVisibleTo(&d));
+    d.cbPaletizar->click();
+    Assenta();
+    ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
+    for (size_t i = 0; i < controles.size(); ++i)
+      EXPECT_EQ(NaJanela(&d, controles[i]), antes[i]) << controles[i]->objectName().toStdString();
+    EXPECT_TRUE(d.grab().save(base + "_paletizar.png"));
+  });
+}
+
 TEST_F(Retorno, TheListOpensTheWindowForANewReceptionBehindTheLoginAndReadOnlyWhenClosed) {
   Recepcao(3, "N", 1);
   auto w = ListaRetorno(1);
