@@ -1889,6 +1889,8 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
   double ultimoItem = 0;
   try {
     db::UnitOfWork unidade(sessao);
+    // Inside a transaction of the host a failure undoes this box's rows there too.
+    db::Savepoint pontoSalvo(sessao);
     std::vector<double> itens;
     std::vector<double> palletsFechados;
     std::string numero = caixa;
@@ -1978,6 +1980,7 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
       depois([this, idPallet, empresaRecepcao, porta] {
         F_FramePaletizar1->ImprimeEtiquetaPallet(idPallet, empresaRecepcao, porta);
       });
+    pontoSalvo.Release();
     unidade.Commit();
   } catch (const std::exception& e) {
     // The unit was undone whole: nothing of this box stays and no label is printed.

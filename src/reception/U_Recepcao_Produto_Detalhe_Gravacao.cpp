@@ -362,8 +362,10 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
     } catch (const forms::EAbort&) {
       // Its message was shown where it was raised.
       if (unidade) unidade->Rollback();
+      DevolveTagDesfeita();
     } catch (const std::exception& e) {
       if (unidade) unidade->Rollback();
+      DevolveTagDesfeita();
       forms::MessageDlg(std::string("Problemas ao Gravar o Item da Recepção!\r") + e.what(), forms::mtError,
                         {forms::mbOK});
     }

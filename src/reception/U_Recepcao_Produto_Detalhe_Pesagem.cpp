@@ -71,6 +71,7 @@ struct ParteProduto {
 
 struct ParteDecidida {
   std::string codigo;  // the own box code, without the trailing "A"
+  std::string produto;  // the part's product code, whose EAN the code carries
   double pesoItem = 0;
   double sequencialComposto = 0;
   bool produtoTerceiro = false;
@@ -594,6 +595,7 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
   for (const ParteProduto& parte : partes) {
     const std::string& c = parte.codigo;
     ParteDecidida d;
+    d.produto = c;
     // 4.1
     if (ProdutoInativoAlmoxarifado()) return false;
     // 4.2
@@ -802,22 +804,40 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
   db::Session& sessao = db::TDatabase::Find("Data_Base")->GetSession();
   bool resultado = false;
   {
+    // Inside a transaction of the host the parts go in a savepoint of their own, so that a
+    // refused part undoes the parts before it (and drops their labels) there too.
     db::UnitOfWork trabalho(sessao);
-    for (size_t k = 0; k < decididas.size(); ++k) {
-      const ParteDecidida& d = decididas[k];
-      if (k + 1 == decididas.size() && M != 'P') zeraPeso();
-      peso_item = d.pesoItem;
-      vSequencial_produto_composto = d.sequencialComposto;
-      vProdutoTerceiro = d.produtoTerceiro;
-      informouCaixa = d.informouCaixa;
-      resultado = DespachoCodigo ? DespachoCodigo(d.codigo, true) : TrataCodigoBarras(d.codigo, true);
-      informouCaixa = false;
-      if (!resultado) break;
+    try {
+      resultado = sessao.AtomicallyIf([&] {
+        bool aceita = false;
+        for (size_t k = 0; k < decididas.size(); ++k) {
+          const ParteDecidida& d = decididas[k];
+          if (k + 1 == decididas.size() && M != 'P') zeraPeso();
+          peso_item = d.pesoItem;
+          vSequencial_produto_composto = d.sequencialComposto;
+          vProdutoTerceiro = d.produtoTerceiro;
+          informouCaixa = d.informouCaixa;
+          vProdutoPesado = d.produto;
+          struct SemProduto {
+            std::string& p;
+            ~SemProduto() { p.clear(); }
+          } semProduto{vProdutoPesado};
+          aceita = DespachoCodigo ? DespachoCodigo(d.codigo, true) : TrataCodigoBarras(d.codigo, true);
+          informouCaixa = false;
+          if (!aceita) break;
+        }
+        return aceita;
+      });
+    } catch (...) {
+      DevolveTagDesfeita();
+      throw;
     }
-    if (resultado)
+    if (resultado) {
       trabalho.Commit();
-    else
+    } else {
       trabalho.Rollback();
+      DevolveTagDesfeita();
+    }
   }
   if (edProduto->isEnabled()) {
     AtivaPesagem();
