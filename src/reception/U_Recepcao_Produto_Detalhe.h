@@ -502,6 +502,16 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void SpinGancheiraExit();
   // Checks and fills the label now; its batch starts after the open transaction commits.
   void ImprimeEtiquetaCaixa(double IdItemRecepcao, double IdGancheira);
+  // Box labels this station owes for the reception in the window (recorded with their boxes, not
+  // yet sent by a batch: a crash or a failed batch left them): item and hook rack (0: a box).
+  struct TEtiquetaDevida {
+    double IdItemRecepcao = 0;
+    double IdGancheira = 0;
+  };
+  std::vector<TEtiquetaDevida> EtiquetasDevidas();
+  // Starts the batches of what EtiquetasDevidas lists, each owed again until sent; the number of
+  // labels started.
+  int ReimprimeEtiquetasDevidas();
   bool DefineLayoutEtiqueta(double sequencialProduto);
   void AbreLinhaProduto(double sequencialProduto);
   void cbPaletizarClick();

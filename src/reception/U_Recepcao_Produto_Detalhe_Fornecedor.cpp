@@ -544,7 +544,8 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
           });
           forms::RunGuarded([&] { F_FramePaletizar1->AtualizaGridPallet(sequencial, 1, 0, idRecepcao); });
         });
-      if (imprime) trabalho.AfterCommit([this, idItem] { forms::RunGuarded([&] { ImprimeEtiquetaCaixa(idItem, 0); }); });
+      // The label is recorded as owed with the box; its batch starts after the commit.
+      if (imprime) ImprimeEtiquetaCaixa(idItem, 0);
     });
     trabalho.Commit();
   } catch (const std::exception& e) {
