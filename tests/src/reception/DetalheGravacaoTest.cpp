@@ -363,6 +363,47 @@ TEST(LabelOwed, SurvivesAKill) {
 
 namespace {
 
+// A kit weighed inside the host's transaction whose second part is refused: the first part's
+// row goes, and the host's commit sends no label for it.
+TEST_F(Gravacao, AKitRefusedAtItsSecondPartInsideTheHostsTransactionPrintsNothing) {
+  static const char* const script[] = {
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+      "ROMANEIO_COMPOSICAO) VALUES (30, '3030', 'Kit', 300, 0)",
+      "UPDATE VESKA_VEN.PRODUTO SET TIPO_PECA = 'P' || SEQUENCIAL_PRODUTO WHERE SEQUENCIAL_PRODUTO IN (10, 11)",
+      "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) "
+      "VALUES (30, 10, 60)",
+      "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) "
+      "VALUES (30, 11, 40)",
+      "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+      "VALUES (10, '7891234567895', '7891234567895', 1)",
+      "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+      "VALUES (11, '7890000000111', '7890000000111', 1)",
+      "INSERT INTO VESKA_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (300, 7, 1)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    ASSERT_TRUE(d.DefineLayoutEtiqueta(10));
+    int partes = 0;
+    d.DespachoCodigo = [&](const std::string&, bool) {
+      if (++partes > 1) return false;
+      Grava(d, 1, "00000001", 6);  // the first part is received with its label
+      return d.retornoFuncaoLDE;
+    };
+    db::Session& s = erp->Session();
+    s.StartTransaction();
+    d.edProduto->setText("3030");
+    d.edPeso->setText("10");
+    EXPECT_FALSE(d.ExecutaPesagemProduto());
+    EXPECT_EQ(partes, 2);
+    ASSERT_TRUE(s.InTransaction()) << "the host's transaction is the host's to end";
+    EXPECT_EQ(Itens(), 0);
+    s.Commit();
+  });
+  EXPECT_EQ(Itens(), 0);
+  EXPECT_TRUE(Etiquetas(0).empty());
+  EXPECT_EQ(Devidas(*erp), 0);
+}
+
 // -- Rolled back whole at every failure point -----------------------------------------------------
 
 struct Falha {
