@@ -457,96 +457,96 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
   double idItem = 0;
   double idPallet = 0;
   try {
+    db::UnitOfWork trabalho(sessao);
     // The item in a savepoint of its own: inside a transaction of the host a failure (the RFID
     // link, the pallet) undoes the row and drops its labels there too.
-    db::UnitOfWork trabalho(sessao);
-    sessao.Atomically([&] {
-      const double sequencia = BuscaProximaSequenceCaixa();
-      const std::string caixa = forms::FloatToStr(sequencia) + CodigoFabrica;
-      idItem = ProximoSequencial("VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO");
-      if (cbPaletizar->isChecked() && pnlPaletizar->isVisibleTo(this))
-        idPallet = F_FramePaletizar1->RetornaPallet(
-            l.sequencial, forms::StrToFloatDef(forms::Trim(dbAlmoxarifado->text().toStdString()), 0), idRecepcao, 0);
-      const int indiceForma = FormaEntradaIndice();
-      static const char* const formas[] = {"L", "B", "M", "P", "A"};
-      const db::Variant forma = indiceForma >= 0 && indiceForma < 5 ? db::Variant(formas[indiceForma]) : db::Variant();
-      const std::string lote = forms::Trim(EdtNumeroLote->text().toStdString());
-      const db::Variant numeroLote =
-          ParametroLista("UTILIZA_NUMERO_LOTE_RECEPCAO") == 1 && !lote.empty() ? db::Variant(lote) : db::Variant();
-      const db::ParamValues valores = {
-          {"NOME_TERMINAL", nomeTerminal},
-          {"ID_ITEM_RECEPCAO_PRODUTO", idItem},
-          {"ID_RECEPCAO_PRODUTO", idRecepcao},
-          {"SEQUENCIAL_PRODUTO", l.sequencial},
-          {"NUMERO_CAIXA", caixa},
-          {"CODIGO_ALMOXARIFADO", Campo("Código Almoxarifado").Value()},
-          {"PESO", l.pesoLiquido},
-          {"QUANTIDADE", l.quantidade},
-          {"NUMERO_NOTA_ENTRADA", forms::UpperCase(Campo("Forma Entrada").AsString()) == "L"
-                                      ? Campo("Número Nota Entrada").Value()
-                                      : db::Variant()},
-          {"ID_PALLET", idPallet},
-          {"DATA_VALIDADE", l.validade > 0 ? db::Variant::DateTime(l.validade) : db::Variant()},
-          {"NUMERO_LOTE", numeroLote},
-          {"FORMA_ENTRADA", forma},
-          {"USUARIO", UsuarioBanco()},
-          {"DATA_PRODUCAO", l.producao > 0 ? db::Variant::DateTime(l.producao) : db::Variant()},
-          {"ID_DESTINO_RECEPCAO_PRODUTO", destino.AsFloat()},
-          {"TARA_TOTAL", l.tara},
-          {"ID_IDIOMA", idioma.IsNull() ? db::Variant(0) : idioma},
-          {"SIF", edtSif->Value() != 0 ? db::Variant(edtSif->Value()) : db::Variant()},
-          {"ETIQUETA_FORNECEDOR", codigo},
-      };
-      // The item goes in only when the invoice holds the product in this warehouse: a read that
-      // inserts nothing is refused (nothing of what follows a received box may run for it).
-      const QString produtoEditado = edProduto->text();
-      edProduto->setText(QString::fromStdString(l.produto));
-      const bool naNota = [&] {
-        AoSair volta([&] { edProduto->setText(produtoEditado); });
-        return VerificaAlmoxarifadoNota();
-      }();
-      if (!naNota)
-        throw forms::Exception("O produto " + l.produto +
-                               " não consta nos itens da Nota de Entrada da Recepção: o item não foi gravado.");
-      sessao.Execute(
-          "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (NOME_TERMINAL, ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-          "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, CODIGO_ALMOXARIFADO, PESO, QUANTIDADE, NUMERO_NOTA_ENTRADA, ID_PALLET, "
-          "DATA_ABATE, DATA_VALIDADE, NUMERO_LOTE, FORMA_ENTRADA, USUARIO, DATA_PRODUCAO, ID_DESTINO_RECEPCAO_PRODUTO, "
-          "TARA_EMBALAGEM, TARA_CAIXA, TARA_TOTAL, ID_IDIOMA, SIF, SEQUENCIAL_PRODUTO_ORIGEM, ID_GANCHEIRA, "
-          "SEQUENCIA_RASTREABILIDADE, BANDA, ID_RECEPCAO_ITEM_RASTREADO, QUANTIDADE_GANCHEIRA, ETIQUETA_FORNECEDOR) "
-          "VALUES (:NOME_TERMINAL, :ID_ITEM_RECEPCAO_PRODUTO, :ID_RECEPCAO_PRODUTO, :SEQUENCIAL_PRODUTO, :NUMERO_CAIXA, "
-          ":CODIGO_ALMOXARIFADO, :PESO, :QUANTIDADE, :NUMERO_NOTA_ENTRADA, DECODE(:ID_PALLET, 0, NULL, :ID_PALLET), "
-          "NULL, :DATA_VALIDADE, :NUMERO_LOTE, :FORMA_ENTRADA, :USUARIO, :DATA_PRODUCAO, :ID_DESTINO_RECEPCAO_PRODUTO, "
-          "0, 0, :TARA_TOTAL, DECODE(:ID_IDIOMA, 0, NULL, :ID_IDIOMA), :SIF, NULL, NULL, NULL, NULL, NULL, NULL, "
-          ":ETIQUETA_FORNECEDOR)",
-          valores);
-      exibirMensagemPesagemRealizada();
-      if (terminal_utiliza_rfid && produto_utiliza_rfid) VinculaTagCarretilha(idItem);
-      // The pallet this item went on is closed when it is now full (an item on no pallet closes none).
-      bool fechaPallet = false;
-      if (pnlPaletizar->isVisibleTo(this)) {
-        F_FramePaletizar1->AtualizaGridPallet(l.sequencial, 1, 0, idRecepcao);
-        db::TQuery& p = F_FramePaletizar1->Q_Pallet;
-        fechaPallet = idPallet != 0 && p.Active() && !p.IsEmpty() && p.FieldByName("RESTANTE").AsFloat() == 0 &&
-                      forms::UpperCase(p.FieldByName("SITUACAO").AsString()) != "C";
-      }
-      if (paletiza) AdicionaCaixaPallet(idItem);
-      const std::string porta = cbPortaImpressora->currentText().toStdString();
-      const double empresa = Campo("Código Empresa").AsFloat();
-      // What follows the commit reports its own errors: the item is saved by then.
-      if (fechaPallet)
-        trabalho.AfterCommit([this, idPallet, empresa, porta, sequencial = l.sequencial, idRecepcao] {
-          forms::RunGuarded([&] {
-            Sessao().Execute(" begin  \n    update veska_pcp.pallet  \n       set situacao = 'C'  \n"
-                             "     where id_pallet = :id_pallet; \n end; ",
-                             {{"id_pallet", idPallet}});
-            F_FramePaletizar1->ImprimeEtiquetaPallet(idPallet, empresa, porta);
-          });
-          forms::RunGuarded([&] { F_FramePaletizar1->AtualizaGridPallet(sequencial, 1, 0, idRecepcao); });
+    db::Savepoint pontoSalvo(sessao);
+    const double sequencia = BuscaProximaSequenceCaixa();
+    const std::string caixa = forms::FloatToStr(sequencia) + CodigoFabrica;
+    idItem = ProximoSequencial("VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO");
+    if (cbPaletizar->isChecked() && pnlPaletizar->isVisibleTo(this))
+      idPallet = F_FramePaletizar1->RetornaPallet(
+          l.sequencial, forms::StrToFloatDef(forms::Trim(dbAlmoxarifado->text().toStdString()), 0), idRecepcao, 0);
+    const int indiceForma = FormaEntradaIndice();
+    static const char* const formas[] = {"L", "B", "M", "P", "A"};
+    const db::Variant forma = indiceForma >= 0 && indiceForma < 5 ? db::Variant(formas[indiceForma]) : db::Variant();
+    const std::string lote = forms::Trim(EdtNumeroLote->text().toStdString());
+    const db::Variant numeroLote =
+        ParametroLista("UTILIZA_NUMERO_LOTE_RECEPCAO") == 1 && !lote.empty() ? db::Variant(lote) : db::Variant();
+    const db::ParamValues valores = {
+        {"NOME_TERMINAL", nomeTerminal},
+        {"ID_ITEM_RECEPCAO_PRODUTO", idItem},
+        {"ID_RECEPCAO_PRODUTO", idRecepcao},
+        {"SEQUENCIAL_PRODUTO", l.sequencial},
+        {"NUMERO_CAIXA", caixa},
+        {"CODIGO_ALMOXARIFADO", Campo("Código Almoxarifado").Value()},
+        {"PESO", l.pesoLiquido},
+        {"QUANTIDADE", l.quantidade},
+        {"NUMERO_NOTA_ENTRADA", forms::UpperCase(Campo("Forma Entrada").AsString()) == "L"
+                                    ? Campo("Número Nota Entrada").Value()
+                                    : db::Variant()},
+        {"ID_PALLET", idPallet},
+        {"DATA_VALIDADE", l.validade > 0 ? db::Variant::DateTime(l.validade) : db::Variant()},
+        {"NUMERO_LOTE", numeroLote},
+        {"FORMA_ENTRADA", forma},
+        {"USUARIO", UsuarioBanco()},
+        {"DATA_PRODUCAO", l.producao > 0 ? db::Variant::DateTime(l.producao) : db::Variant()},
+        {"ID_DESTINO_RECEPCAO_PRODUTO", destino.AsFloat()},
+        {"TARA_TOTAL", l.tara},
+        {"ID_IDIOMA", idioma.IsNull() ? db::Variant(0) : idioma},
+        {"SIF", edtSif->Value() != 0 ? db::Variant(edtSif->Value()) : db::Variant()},
+        {"ETIQUETA_FORNECEDOR", codigo},
+    };
+    // The item goes in only when the invoice holds the product in this warehouse: a read that
+    // inserts nothing is refused (nothing of what follows a received box may run for it).
+    const QString produtoEditado = edProduto->text();
+    edProduto->setText(QString::fromStdString(l.produto));
+    const bool naNota = [&] {
+      AoSair volta([&] { edProduto->setText(produtoEditado); });
+      return VerificaAlmoxarifadoNota();
+    }();
+    if (!naNota)
+      throw forms::Exception("O produto " + l.produto +
+                             " não consta nos itens da Nota de Entrada da Recepção: o item não foi gravado.");
+    sessao.Execute(
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (NOME_TERMINAL, ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, CODIGO_ALMOXARIFADO, PESO, QUANTIDADE, NUMERO_NOTA_ENTRADA, ID_PALLET, "
+        "DATA_ABATE, DATA_VALIDADE, NUMERO_LOTE, FORMA_ENTRADA, USUARIO, DATA_PRODUCAO, ID_DESTINO_RECEPCAO_PRODUTO, "
+        "TARA_EMBALAGEM, TARA_CAIXA, TARA_TOTAL, ID_IDIOMA, SIF, SEQUENCIAL_PRODUTO_ORIGEM, ID_GANCHEIRA, "
+        "SEQUENCIA_RASTREABILIDADE, BANDA, ID_RECEPCAO_ITEM_RASTREADO, QUANTIDADE_GANCHEIRA, ETIQUETA_FORNECEDOR) "
+        "VALUES (:NOME_TERMINAL, :ID_ITEM_RECEPCAO_PRODUTO, :ID_RECEPCAO_PRODUTO, :SEQUENCIAL_PRODUTO, :NUMERO_CAIXA, "
+        ":CODIGO_ALMOXARIFADO, :PESO, :QUANTIDADE, :NUMERO_NOTA_ENTRADA, DECODE(:ID_PALLET, 0, NULL, :ID_PALLET), "
+        "NULL, :DATA_VALIDADE, :NUMERO_LOTE, :FORMA_ENTRADA, :USUARIO, :DATA_PRODUCAO, :ID_DESTINO_RECEPCAO_PRODUTO, "
+        "0, 0, :TARA_TOTAL, DECODE(:ID_IDIOMA, 0, NULL, :ID_IDIOMA), :SIF, NULL, NULL, NULL, NULL, NULL, NULL, "
+        ":ETIQUETA_FORNECEDOR)",
+        valores);
+    exibirMensagemPesagemRealizada();
+    if (terminal_utiliza_rfid && produto_utiliza_rfid) VinculaTagCarretilha(idItem);
+    // The pallet this item went on is closed when it is now full (an item on no pallet closes none).
+    bool fechaPallet = false;
+    if (pnlPaletizar->isVisibleTo(this)) {
+      F_FramePaletizar1->AtualizaGridPallet(l.sequencial, 1, 0, idRecepcao);
+      db::TQuery& p = F_FramePaletizar1->Q_Pallet;
+      fechaPallet = idPallet != 0 && p.Active() && !p.IsEmpty() && p.FieldByName("RESTANTE").AsFloat() == 0 &&
+                    forms::UpperCase(p.FieldByName("SITUACAO").AsString()) != "C";
+    }
+    if (paletiza) AdicionaCaixaPallet(idItem);
+    const std::string porta = cbPortaImpressora->currentText().toStdString();
+    const double empresa = Campo("Código Empresa").AsFloat();
+    // What follows the commit reports its own errors: the item is saved by then.
+    if (fechaPallet)
+      trabalho.AfterCommit([this, idPallet, empresa, porta, sequencial = l.sequencial, idRecepcao] {
+        forms::RunGuarded([&] {
+          Sessao().Execute(" begin  \n    update veska_pcp.pallet  \n       set situacao = 'C'  \n"
+                           "     where id_pallet = :id_pallet; \n end; ",
+                           {{"id_pallet", idPallet}});
+          F_FramePaletizar1->ImprimeEtiquetaPallet(idPallet, empresa, porta);
         });
-      // The label is recorded as owed with the box; its batch starts after the commit.
-      if (imprime) ImprimeEtiquetaCaixa(idItem, 0);
-    });
+        forms::RunGuarded([&] { F_FramePaletizar1->AtualizaGridPallet(sequencial, 1, 0, idRecepcao); });
+      });
+    // The label is recorded as owed with the box; its batch starts after the commit.
+    if (imprime) ImprimeEtiquetaCaixa(idItem, 0);
+    pontoSalvo.Release();
     trabalho.Commit();
   } catch (const std::exception& e) {
     DevolveTagDesfeita();

@@ -804,37 +804,31 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
   db::Session& sessao = db::TDatabase::Find("Data_Base")->GetSession();
   bool resultado = false;
   {
+    db::UnitOfWork trabalho(sessao);
     // Inside a transaction of the host the parts go in a savepoint of their own, so that a
     // refused part undoes the parts before it (and drops their labels) there too.
-    db::UnitOfWork trabalho(sessao);
-    try {
-      resultado = sessao.AtomicallyIf([&] {
-        bool aceita = false;
-        for (size_t k = 0; k < decididas.size(); ++k) {
-          const ParteDecidida& d = decididas[k];
-          if (k + 1 == decididas.size() && M != 'P') zeraPeso();
-          peso_item = d.pesoItem;
-          vSequencial_produto_composto = d.sequencialComposto;
-          vProdutoTerceiro = d.produtoTerceiro;
-          informouCaixa = d.informouCaixa;
-          vProdutoPesado = d.produto;
-          struct SemProduto {
-            std::string& p;
-            ~SemProduto() { p.clear(); }
-          } semProduto{vProdutoPesado};
-          aceita = DespachoCodigo ? DespachoCodigo(d.codigo, true) : TrataCodigoBarras(d.codigo, true);
-          informouCaixa = false;
-          if (!aceita) break;
-        }
-        return aceita;
-      });
-    } catch (...) {
-      DevolveTagDesfeita();
-      throw;
+    std::optional<db::Savepoint> pontoSalvo(std::in_place, sessao);
+    for (size_t k = 0; k < decididas.size(); ++k) {
+      const ParteDecidida& d = decididas[k];
+      if (k + 1 == decididas.size() && M != 'P') zeraPeso();
+      peso_item = d.pesoItem;
+      vSequencial_produto_composto = d.sequencialComposto;
+      vProdutoTerceiro = d.produtoTerceiro;
+      informouCaixa = d.informouCaixa;
+      vProdutoPesado = d.produto;
+      struct SemProduto {
+        std::string& p;
+        ~SemProduto() { p.clear(); }
+      } semProduto{vProdutoPesado};
+      resultado = DespachoCodigo ? DespachoCodigo(d.codigo, true) : TrataCodigoBarras(d.codigo, true);
+      informouCaixa = false;
+      if (!resultado) break;
     }
     if (resultado) {
+      pontoSalvo->Release();
       trabalho.Commit();
     } else {
+      pontoSalvo.reset();
       trabalho.Rollback();
       DevolveTagDesfeita();
     }
