@@ -738,26 +738,14 @@ Savepoint::~Savepoint() {
 
 void Savepoint::Release() {
   if (done_) return;
+  session_.EndSavepoint(depth_, gen_, true);  // a release that fails is undone by the destructor
   done_ = true;
-  session_.EndSavepoint(depth_, gen_, true);
   if (outermost_ && !session_.InTransaction()) {
     std::vector<std::function<void()>> after;
     after.swap(session_.afterCommit_);
     lock_.unlock();
     RunAll(after);
   }
-}
-
-bool Session::AtomicallyIf(const std::function<bool()>& work) {
-  struct Refused {};
-  try {
-    Atomically([&] {
-      if (!work()) throw Refused{};
-    });
-  } catch (const Refused&) {
-    return false;
-  }
-  return true;
 }
 
 void Session::ExecuteRaw(const std::string& sqliteSql) {

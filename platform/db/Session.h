@@ -160,8 +160,6 @@ class Session {
   // with AfterCommit inside it is dropped with it; without an open transaction it runs once the
   // unit is committed.
   void Atomically(const std::function<void()>& work);
-  // The same for work that can refuse: false (or an error) undoes it. Returns what it returned.
-  bool AtomicallyIf(const std::function<bool()>& work);
   // SQLite SQL, several statements allowed, no dialect: schema set-up and the dialect's needs.
   void ExecuteRaw(const std::string& sqliteSql);
 

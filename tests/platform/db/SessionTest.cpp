@@ -250,3 +250,18 @@ TEST(Session, AUnitWithoutATransactionRunsItsWorkOnceCommittedAndDropsItOnFailur
   s->Commit();
   EXPECT_TRUE(log.empty());
 }
+
+TEST(Session, AScopedSavepointKeepsItsWorkOnlyWhenReleased) {
+  auto s = MemorySession();
+  std::vector<std::string> log;
+  s->StartTransaction();
+  for (const bool solta : {false, true}) {
+    db::Savepoint ponto(*s);
+    s->Execute("INSERT INTO T (ID) VALUES (1)");
+    s->AfterCommit([&log, solta] { log.push_back(solta ? "kept" : "undone"); });
+    if (solta) ponto.Release();
+  }
+  s->Commit();
+  EXPECT_EQ(log, std::vector<std::string>{"kept"});
+  EXPECT_EQ(Count(*s), 1);
+}
