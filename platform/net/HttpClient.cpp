@@ -143,7 +143,11 @@ class RequestThread : public QThread {
       }
       req.setSslConfiguration(tls);
     }
-    if (!request_.proxy.host.empty())
+    // Without a configured proxy the request goes direct: the system's proxy lookup would start a
+    // resolver thread of its own that can outlive the call and race the process's exit.
+    if (request_.proxy.host.empty())
+      nam.setProxy(QNetworkProxy::NoProxy);
+    else
       nam.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromStdString(request_.proxy.host),
                                  static_cast<quint16>(request_.proxy.port), QString::fromStdString(request_.proxy.user),
                                  QString::fromStdString(request_.proxy.password)));
