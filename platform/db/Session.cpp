@@ -711,19 +711,50 @@ int64_t Session::Execute(const std::string& sql, const ParamValues& params) {
 }
 
 void Session::Atomically(const std::function<void()>& work) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  uint64_t gen = txGen_;
-  int depth = BeginSavepoint();
+  Savepoint savepoint(*this);
   ++atomic_;
   try {
     work();
   } catch (...) {
     --atomic_;
-    EndSavepoint(depth, gen, false);
-    throw;
+    throw;  // the savepoint undoes it
   }
   --atomic_;
-  EndSavepoint(depth, gen, true);
+  savepoint.Release();
+}
+
+Savepoint::Savepoint(Session& session) : session_(session), lock_(session.mutex_) {
+  // Without an open transaction the savepoint is the transaction: its release commits.
+  outermost_ = !session_.InTransaction();
+  gen_ = session_.txGen_;
+  queued_ = session_.afterCommit_.size();
+  depth_ = session_.BeginSavepoint();
+}
+
+Savepoint::~Savepoint() {
+  if (done_) return;
+  try {
+    session_.EndSavepoint(depth_, gen_, false);
+  } catch (...) {
+  }
+  // The rows this work was for are gone: so is the work registered for them.
+  auto& after = session_.afterCommit_;
+  if (!session_.InTransaction())
+    after.clear();
+  else if (gen_ == session_.txGen_ && after.size() > queued_)
+    after.resize(queued_);
+}
+
+void Savepoint::Release() {
+  if (done_) return;
+  session_.EndSavepoint(depth_, gen_, true);  // a release that fails is undone by the destructor
+  done_ = true;
+  if (outermost_ && !session_.InTransaction()) {
+    std::vector<std::function<void()>> after;
+    after.swap(session_.afterCommit_);
+    lock_.unlock();
+    RunAll(after);
+  }
 }
 
 void Session::ExecuteRaw(const std::string& sqliteSql) {

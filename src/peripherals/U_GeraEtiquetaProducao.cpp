@@ -210,6 +210,7 @@ void TGeraEtiquetaTesteira::Execute() {
       }
       if (etiquetaImpressa || !etiqueta.imprimeTesteira) std::this_thread::sleep_for(PausaEtiqueta());
     }
+    if (falhas == 0 && !terminouComErro && etiquetaImpressa && etiqueta.aoEnviar) etiqueta.aoEnviar();
   } catch (const forms::EAbort&) {
     // Its message was shown where it was raised.
     terminouComErro = true;

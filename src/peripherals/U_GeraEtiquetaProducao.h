@@ -16,6 +16,7 @@
 // abandons the ones left (AbandonarLotesEtiqueta): they stop before their next label.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +63,9 @@ struct TEtiqueta {
   std::string rastreabilidade;
   db::Variant idTabelaPcp;
   db::Variant idItemTabelaPcp;
+  // Runs on the batch's thread once it has sent every label it prints without a failure (the
+  // window clears the label it recorded as owed).
+  std::function<void()> aoEnviar;
 };
 
 // The label lock: a plain mutex. On the GUI thread Acquire keeps processing events while it

@@ -1904,6 +1904,8 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
       ExibirMensagemExpedicao(std::string("Recepção encerrada!") + kCR + "Impossível adicionar algum item.", 20);
       forms::Abort();
     }
+    // Inside a transaction of the host a failure undoes this box's rows there too.
+    db::Savepoint pontoSalvo(sessao);
     std::vector<double> itens;
     std::vector<double> palletsFechados;
     std::string numero = caixa;
@@ -1993,6 +1995,7 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
       depois([this, idPallet, empresaRecepcao, porta] {
         F_FramePaletizar1->ImprimeEtiquetaPallet(idPallet, empresaRecepcao, porta);
       });
+    pontoSalvo.Release();
     unidade.Commit();
   } catch (const std::exception& e) {
     // The unit was undone whole: nothing of this box stays and no label is printed.

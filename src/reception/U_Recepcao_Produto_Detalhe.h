@@ -463,6 +463,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   double v_apuracao_estoque = 0;
   double peso_item = 0;  // weight of the current part before division over the hook rack's pieces
   double vSequencial_produto_composto = 0;  // the composed product of the current part; 0: plain
+  // The product code of the part being weighed: the box read looks its EAN up in this product
+  // only (another product, even of another company, may share the EAN). Empty outside a weighing.
+  std::string vProdutoPesado;
   bool vProdutoTerceiro = false;
   bool informouCaixa = false;  // the box number came with the input (typed, or read)
   int RastrSequencia = 0;
@@ -503,6 +506,16 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void SpinGancheiraExit();
   // Checks and fills the label now; its batch starts after the open transaction commits.
   void ImprimeEtiquetaCaixa(double IdItemRecepcao, double IdGancheira);
+  // Box labels this station owes for the reception in the window (recorded with their boxes, not
+  // yet sent by a batch: a crash or a failed batch left them): item and hook rack (0: a box).
+  struct TEtiquetaDevida {
+    double IdItemRecepcao = 0;
+    double IdGancheira = 0;
+  };
+  std::vector<TEtiquetaDevida> EtiquetasDevidas();
+  // Starts the batches of what EtiquetasDevidas lists, each owed again until sent; the number of
+  // labels started.
+  int ReimprimeEtiquetasDevidas();
   bool DefineLayoutEtiqueta(double sequencialProduto);
   void AbreLinhaProduto(double sequencialProduto);
   void cbPaletizarClick();
@@ -615,6 +628,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void AtualizaBotaoRecepcaoExportacao();
   void btnRecepcaoProdutoArmazenagemClick();
   void VinculaTagCarretilha(double itemId);
+  // A tag linked to a box whose unit was then undone is the trolley's again (UltimaTag).
+  void DevolveTagDesfeita();
+  std::string tagVinculada_;  // linked to a box whose unit has not committed yet
   // Supplier label layouts (fields of one supplier's labels of one length), the product of a
   // supplier's material and the repeated-label check.
   db::TQuery qryParametrosCodigoBarraFornecedor;

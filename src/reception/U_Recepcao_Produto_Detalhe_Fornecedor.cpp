@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <cctype>
@@ -461,6 +462,9 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
       ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
       return false;
     }
+    // The item in a savepoint of its own: inside a transaction of the host a failure (the RFID
+    // link, the pallet) undoes the row and drops its labels there too.
+    db::Savepoint pontoSalvo(sessao);
     const double sequencia = BuscaProximaSequenceCaixa();
     const std::string caixa = forms::FloatToStr(sequencia) + CodigoFabrica;
     idItem = ProximoSequencial("VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO");
@@ -544,14 +548,20 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
         });
         forms::RunGuarded([&] { F_FramePaletizar1->AtualizaGridPallet(sequencial, 1, 0, idRecepcao); });
       });
-    if (imprime) trabalho.AfterCommit([this, idItem] { forms::RunGuarded([&] { ImprimeEtiquetaCaixa(idItem, 0); }); });
+    // The label is recorded as owed with the box; its batch starts after the commit.
+    if (imprime) ImprimeEtiquetaCaixa(idItem, 0);
+    pontoSalvo.Release();
     trabalho.Commit();
   } catch (const std::exception& e) {
+    DevolveTagDesfeita();
     // The unit rolled back when it was the one that opened the transaction.
     forms::MessageDlg(std::string(kErroGravar) + "\r" + e.what(), forms::mtError, {forms::mbOK});
     return false;
   }
-  TocaSomOK();
+  // Inside a transaction of the host the sound waits for its commit.
+  sessao.AfterCommit([janela = QPointer<TF_Recepcao_Produto_Detalhe>(this)] {
+    if (janela) forms::RunGuarded([&] { janela->TocaSomOK(); });
+  });
   Q_Item_Recepcao_Produto.Close();
   Q_Item_Recepcao_Produto.Open();
   Q_Item_Recepcao_Produto.Locate("sequencial_produto", db::Variant(l.sequencial));
@@ -841,6 +851,7 @@ void TF_Recepcao_Produto_Detalhe::ssClientError(int& ErrorCode) {
 }
 
 void TF_Recepcao_Produto_Detalhe::VinculaTagCarretilha(double itemId) {
+  DevolveTagDesfeita();
   const db::Variant caixa = Valor(
       "SELECT LE.ID_LOTE_ENTRADA FROM VESKA_PCP.LOTE_ENTRADA LE WHERE LE.ID_ITEM_RECEPCAO_PRODUTO = "
       ":ID_ITEM_RECEPCAO_PRODUTO",
@@ -851,7 +862,25 @@ void TF_Recepcao_Produto_Detalhe::VinculaTagCarretilha(double itemId) {
   ValidarTagRFID(db::Variant(tag));
   if (!VincularTagRFID(tag, lista_.Empresa(), 0, caixa.AsFloat(), 0, 0))
     throw forms::Exception("ATENÇÃO! A Tag " + tag + " já possui uma caixa vinculada!");
+  // The tag is taken for this box; it is gone for good, with the sound that confirms the link,
+  // only when the box's unit commits (an undone box gives it back: DevolveTagDesfeita).
   UltimaTag = db::Variant(std::string());
-  // The sound confirms the link, so it plays only once the link is made.
-  TocaSomOK();
+  tagVinculada_ = tag;
+  Sessao().AfterCommit([janela = QPointer<TF_Recepcao_Produto_Detalhe>(this), tag] {
+    if (!janela) return;
+    if (janela->tagVinculada_ == tag) janela->tagVinculada_.clear();
+    forms::RunGuarded([&] { janela->TocaSomOK(); });
+  });
+}
+
+void TF_Recepcao_Produto_Detalhe::DevolveTagDesfeita() {
+  if (tagVinculada_.empty()) return;
+  // Still linked: the box's unit is open yet.
+  if (Valor("SELECT COUNT(*) FROM veska_pcp.tag_rfid WHERE rfid = :tag AND id_lote_entrada IS NOT NULL",
+            {{"tag", tagVinculada_}})
+          .AsInteger() > 0)
+    return;
+  const std::string ultima = UltimaTag.IsNull() ? std::string() : forms::Trim(UltimaTag.AsString());
+  if (ultima.empty() || ultima == "0") UltimaTag = db::Variant(tagVinculada_);
+  tagVinculada_.clear();
 }

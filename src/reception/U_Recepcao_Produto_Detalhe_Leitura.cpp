@@ -613,7 +613,7 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
       for (const std::string& padrao : {ean + "%", "%" + ean}) {
         Q_LocalizaProduto.Close();
         Q_LocalizaProduto.ParamByName("CODIGO_BARRA").SetAsString(padrao);
-        Q_LocalizaProduto.ParamByName("CODIGO_PRODUTO").SetAsString("0");
+        Q_LocalizaProduto.ParamByName("CODIGO_PRODUTO").SetAsString(vProdutoPesado.empty() ? "0" : vProdutoPesado);
         Q_LocalizaProduto.Open();
         if (!Q_LocalizaProduto.IsEmpty()) {
           encontrou = true;

@@ -211,6 +211,66 @@ TEST(Session, UnitOfWorkJoinsAnOpenTransactionAndCommitsOnlyItsOwn) {
   EXPECT_EQ(log, std::vector<std::string>{"inner"});
 }
 
+TEST(Session, WorkOfAnUndoneSavepointIsDroppedAndTheRestKept) {
+  auto s = MemorySession();
+  std::vector<std::string> log;
+  s->StartTransaction();
+  s->Execute("INSERT INTO T (ID) VALUES (1)");
+  s->AfterCommit([&] { log.push_back("before"); });
+  EXPECT_THROW(s->Atomically([&] {
+    s->Execute("INSERT INTO T (ID) VALUES (2)");
+    s->AfterCommit([&] { log.push_back("undone"); });
+    s->Atomically([&] { s->AfterCommit([&] { log.push_back("undone inner"); }); });
+    throw db::EDatabaseError("second part refused");
+  }),
+               db::EDatabaseError);
+  s->Atomically([&] {
+    s->Execute("INSERT INTO T (ID) VALUES (3)");
+    s->AfterCommit([&] { log.push_back("kept"); });
+  });
+  EXPECT_TRUE(log.empty());
+  s->Commit();
+  EXPECT_EQ(log, (std::vector<std::string>{"before", "kept"}));
+  EXPECT_EQ(Count(*s), 2);
+}
+
+TEST(Session, AUnitWithoutATransactionRunsItsWorkOnceCommittedAndDropsItOnFailure) {
+  auto s = MemorySession();
+  std::vector<std::string> log;
+  s->Atomically([&] {
+    s->Execute("INSERT INTO T (ID) VALUES (1)");
+    s->AfterCommit([&] { log.push_back("a:" + std::to_string(Count(*s))); });
+    EXPECT_TRUE(log.empty());
+  });
+  EXPECT_FALSE(s->InTransaction());
+  EXPECT_EQ(log, std::vector<std::string>{"a:1"});
+
+  log.clear();
+  EXPECT_THROW(s->Atomically([&] {
+    s->AfterCommit([&] { log.push_back("lost"); });
+    throw db::EDatabaseError("refused");
+  }),
+               db::EDatabaseError);
+  s->StartTransaction();
+  s->Commit();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(Session, AScopedSavepointKeepsItsWorkOnlyWhenReleased) {
+  auto s = MemorySession();
+  std::vector<std::string> log;
+  s->StartTransaction();
+  for (const bool solta : {false, true}) {
+    db::Savepoint ponto(*s);
+    s->Execute("INSERT INTO T (ID) VALUES (1)");
+    s->AfterCommit([&log, solta] { log.push_back(solta ? "kept" : "undone"); });
+    if (solta) ponto.Release();
+  }
+  s->Commit();
+  EXPECT_EQ(log, std::vector<std::string>{"kept"});
+  EXPECT_EQ(Count(*s), 1);
+}
+
 namespace {
 
 // A database file the session creates is its owner's alone, and so are its journal files,

@@ -10,6 +10,7 @@
 #include "base/U_MensagemPadrao.h"
 #include "erp/Packages.h"
 #include "forms/Guard.h"
+#include "forms/Sound.h"
 #include "forms/core/Folders.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "reception/U_ArquivoRetornoArmazenagem.h"
@@ -891,6 +892,57 @@ TEST_F(Rfid, SupplierReadLinksTheTagOrRollsTheItemBack) {
   });
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ETIQUETA_FORNECEDOR LIKE '%ABC124'"), 0);
+  dialogs.VerifyAllShown();
+}
+
+// Inside a transaction the host opened: a read whose tag link fails leaves no row for the host's
+// commit; a read the host rolls back gives the trolley's tag back, and its OK sound never plays.
+TEST_F(Rfid, InsideTheHostsTransactionAnUndoneReadLeavesNoRowAndGivesTheTagBack) {
+  (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET FORMA_MOVIMENTACAO = 'R' WHERE SEQUENCIAL_PRODUTO = 10");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA) VALUES (90, '00009999')");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, CODIGO_EMPRESA, ID_LOTE_ENTRADA) "
+                  "VALUES (90, '#E2800000000000000000AAAA', 1, 90)");
+  std::vector<std::string> sons;
+  forms::SetSoundObserver([&](const std::string& som) { sons.push_back(som); });
+  db::Session& s = erp->Session();
+  const auto itens = [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"); };
+  auto w = Lista();
+  Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    ASSERT_TRUE(Conectada());
+    // A tag already on another box: the link fails and the row goes.
+    d.UltimaTag = db::Variant("#E2800000000000000000AAAA");
+    s.StartTransaction();
+    dialogs.Expect(forms::mtError, "Problemas ao Gravar o Item da Recepção!\rAtenção!\r\nEste Tag já está cadastrado no sistema e "
+                   "encontra-se alocado.",
+                   forms::mrOk);
+    d.DadosEntrada = "77889926120101032702150002ABC123";
+    EXPECT_FALSE(d.ProcessaEtiquetaFornecedor());
+    ASSERT_TRUE(s.InTransaction()) << "the host's transaction is the host's to end";
+    EXPECT_EQ(itens(), 0);
+    s.Commit();
+    EXPECT_EQ(itens(), 0);
+
+    // A good read the host rolls back.
+    antenna.SendTag("E28011700000020F5A8C1B42");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 5000));
+    s.StartTransaction();
+    d.DadosEntrada = "77889926120101032702150002ABC123";
+    EXPECT_TRUE(d.ProcessaEtiquetaFornecedor());
+    EXPECT_TRUE(sons.empty()) << "no sound before the commit";
+    s.Rollback();
+    EXPECT_EQ(itens(), 0);
+    EXPECT_TRUE(sons.empty());
+    // The same trolley again, without a new read: its tag is still the window's.
+    d.DadosEntrada = "77889926120101032702150002ABC123";
+    EXPECT_TRUE(d.ProcessaEtiquetaFornecedor());
+    EXPECT_FALSE(sons.empty());
+    EXPECT_EQ(Scalar("SELECT LE.ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE "
+                     "WHERE T.RFID = '#E28011700000020F5A8C1B42' AND LE.ID_LOTE_ENTRADA = T.ID_LOTE_ENTRADA")
+                  .AsInteger(),
+              Scalar("SELECT MAX(ID_ITEM_RECEPCAO_PRODUTO) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsInteger());
+  });
+  forms::SetSoundObserver(nullptr);
+  EXPECT_EQ(itens(), 1);
   dialogs.VerifyAllShown();
 }
 

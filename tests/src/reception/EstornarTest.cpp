@@ -21,6 +21,7 @@
 #include "peripherals/U_RFID.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "peripherals/U_FramePaletizar.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
 
 namespace {
@@ -231,6 +232,63 @@ TEST_F(Estornar, SingleBoxIsRemovedWithItsTagLink) {
   Le(*w, Caixa(1));
   EXPECT_EQ(TakePopups(), std::vector<std::string>{"Operação não permitida! A caixa informada pertence a recepção \"\"!"});
   w->Close();
+}
+
+// A reversed box leaves its reception and its pallet: the box record points at no item, the
+// pallet counts one box less (so the next box fills it again), and a box returned to stock is
+// shipped again, as before its return.
+TEST_F(Estornar, ReversedBoxLeavesItsRecordAndItsPallet) {
+  (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 2 WHERE SEQUENCIAL_PRODUTO = 10");
+  Box(41, 1, 0, "72");
+  Box(42, 1, 0, "72");
+  TF_FramePaletizar frame;
+  auto naPallet = [&](int pallet, const char* coluna) {
+    frame.AtualizaGridPallet(10, 1, 0, 1);
+    EXPECT_TRUE(frame.Q_Pallet.Locate("ID_PALLET", db::Variant(int64_t{pallet})));
+    return frame.Q_Pallet.FieldByName(coluna).AsInteger();
+  };
+  ASSERT_EQ(naPallet(72, "RESTANTE"), 0);
+  auto w = Abre();
+  Le(*w, Caixa(41));
+  Ok(*w);
+  EXPECT_FALSE(Recebida(41));
+  EXPECT_EQ(naPallet(72, "ETIQUETAS_PALLET"), 1);
+  EXPECT_EQ(naPallet(72, "RESTANTE"), 1);
+  // A box on a closed pallet: the pallet reopens without it.
+  Le(*w, "G79");
+  dialogs.ExpectText("Atenção! Esta operação irá reabrir o Pallet (71). Deseja reabrir ?", forms::mrYes);
+  Ok(*w);
+  dialogs.VerifyAllShown();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_PALLET = 71"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA IN (1041, 1031, 1032) "
+                  "AND ID_ITEM_RECEPCAO_PRODUTO IS NULL AND ID_PALLET IS NULL"),
+            3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1042 "
+                  "AND ID_ITEM_RECEPCAO_PRODUTO = 142 AND ID_PALLET = 72"),
+            1)
+      << "the other box stays";
+  // Received again, the box is on its pallet again.
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                  "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_PALLET) VALUES (241, 1, 10, '" +
+                  Caixa(41) + "', 2.5, 4, 72)");
+  EXPECT_EQ(naPallet(72, "RESTANTE"), 0);
+  w->Close();
+
+  // A box returned to stock and then reversed is shipped again.
+  Recepcao(3, "N", 0);
+  Box(51, 0, 0, "NULL", 0, 1);
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                  "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (151, 3, 10, '" +
+                  Caixa(51) + "', 2.5, 4)");
+  ASSERT_EQ(Scalar("SELECT EXPEDIDO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1051").AsInteger(), 0);
+  auto n = Abre(3, "N");
+  Le(*n, Caixa(51));
+  ASSERT_TRUE(n->btnOk->isEnabled());
+  Ok(*n);
+  EXPECT_FALSE(Recebida(51));
+  EXPECT_EQ(Scalar("SELECT EXPEDIDO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1051").AsInteger(), 1);
+  EXPECT_TRUE(TakePopups().empty());
+  n->Close();
 }
 
 TEST_F(Estornar, HookRackIsRemovedWholeOrNotAtAll) {

@@ -593,6 +593,32 @@ TEST_F(RetornoGancheira, AFailureAtAnyStepUndoesTheWholeSaveAndPrintsNothing) {
   EXPECT_FALSE(etiquetas[1].idPallet.IsNull());
 }
 
+// Inside a transaction the host opened, a failure undoes the hook rack's first boxes there too:
+// the host's commit keeps nothing of it and prints nothing.
+TEST_F(RetornoGancheira, AFailureInsideTheHostsTransactionLeavesNothingForItsCommit) {
+  db::Session& s = erp->Session();
+  s.StartTransaction();
+  s.Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET OBSERVACAO = 'do host' WHERE ID_RECEPCAO_PRODUTO = 1");
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    d.AntesDeGravar = [&](const std::string& p) {
+      if (p == "item 2") throw db::EDatabaseError("ORA-00001: falha no passo " + p);
+    };
+    dialogs.Expect(forms::mtError, "Problemas ao Gravar o Item da Recepção!\rORA-00001: falha no passo item 2",
+                   forms::mrOk);
+    Pesa(d, true);
+  });
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  ASSERT_TRUE(s.InTransaction()) << "the host's transaction is the host's to end";
+  EXPECT_EQ(Itens(), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.GANCHEIRA"), 0);
+  s.Commit();
+  EXPECT_EQ(Itens(), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE OBSERVACAO = 'do host'"), 1);
+  EXPECT_TRUE(etiquetas.empty());
+}
+
 TEST_F(RetornoGancheira, AutomaticPalletizingPlacesTheBoxOnTheConfiguredPallet) {
   (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO) VALUES (600, 10, 'R', 'I')");
   (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 600");
