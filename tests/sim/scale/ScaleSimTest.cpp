@@ -46,6 +46,33 @@ TEST(ScaleSim, AnswersWeightRequestsAndCorruptsEveryNthFrame) {
   EXPECT_EQ(scale.FramesSent(), 2);
 }
 
+// A settled box stays on the scale until it is taken, however long the reader takes to confirm it.
+TEST(ScaleSim, HoldsABoxUntilItIsTaken) {
+  sim::ScaleSim scale;
+  scale.IntervalMs = 2;
+  scale.Sequence = {{1.0, true}, {2.0, true, false, true}, {3.0, true}};
+  devices::TClientSocket s;
+  s.Host = "127.0.0.1";
+  std::string got;
+  s.OnRead = [&](devices::TClientSocket& c) { got += c.ReceiveText(); };
+  s.Port = scale.StartTcp();
+  s.Open();
+  const std::string held = sim::MakeFrame({}, {2.0, true});
+  const std::string after = sim::MakeFrame({}, {3.0, true});
+  auto count = [&](const std::string& frame) {
+    size_t n = 0;
+    for (size_t at = got.find(frame); at != std::string::npos; at = got.find(frame, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count(held) >= 20; }, 30000));
+  EXPECT_EQ(count(after), 0u);
+  scale.Take();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count(after) >= 1; }, 30000));
+  // After the box, the rest of the sequence; the box does not come back.
+  const size_t last = got.rfind(held);
+  EXPECT_LT(last, got.find(after));
+}
+
 TEST(AntennaSim, KeepsTheGreetingAndSendsTags) {
   sim::AntennaSim antenna("#");
   devices::TClientSocket s;
