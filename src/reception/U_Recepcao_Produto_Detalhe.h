@@ -595,9 +595,12 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // Runs a read from a source, or queues it while another read runs; false when refused or queued.
   bool Le(const std::string& texto, OrigemLeitura origem);
   bool LeAgora(const std::string& texto, OrigemLeitura origem, bool& preRecusada);
-  bool DespachaLeitura(OrigemLeitura origem);
+  bool DespachaLeitura();
   bool LeituraSerial();
-  bool ValidaLayoutComposto();
+  // The own box layout to check before the read (37 or 40; 0: none): a composed code, or a read
+  // code that came with its trailing "A".
+  int layoutAValidar_ = 0;
+  bool ValidaLayoutPropria(int comprimento);
   bool CaixaTransferenciaPendente();
   void FocoFinalLeitura();
   void GravaCaixa(const TCaixaLida& caixa);

@@ -399,15 +399,34 @@ bool TF_Recepcao_Produto_Detalhe::LeAgora(const std::string& texto, OrigemLeitur
     preRecusada = true;
     return false;
   }
-  DadosEntrada = recepcao::NormalizaCodigoBarras(texto);
-  if (origem == OrigemLeitura::Serial) return LeituraSerial();
+  if (origem == OrigemLeitura::Serial) {
+    DadosEntrada = recepcao::NormalizaCodigoBarras(texto);
+    return LeituraSerial();
+  }
+  // A code the weighing composed has no trailing "A" and is always checked at 37 or 40
+  // characters; a code read here loses its "A", and at 38 or 41 characters it is checked too.
+  int validar = 0;
+  if (origem == OrigemLeitura::Composta) {
+    DadosEntrada = recepcao::NormalizaCodigoBarras(texto);
+    if (DadosEntrada.size() == 37 || DadosEntrada.size() == 40) validar = static_cast<int>(DadosEntrada.size());
+  } else {
+    const recepcao::TCodigoLido lido = recepcao::SemFinalA(texto);
+    DadosEntrada = recepcao::NormalizaCodigoBarras(lido.codigo);
+    validar = lido.validarLayout;
+  }
+  struct Validar {
+    int& campo;
+    int anterior;
+    ~Validar() { campo = anterior; }
+  } validacao{layoutAValidar_, layoutAValidar_};
+  layoutAValidar_ = validar;
   struct Composto {
     bool& campo;
     bool anterior;
     ~Composto() { campo = anterior; }
   } composto{CodigoComposto, CodigoComposto};
   CodigoComposto = origem == OrigemLeitura::Composta;
-  return DespachaLeitura(origem);
+  return DespachaLeitura();
 }
 
 bool TF_Recepcao_Produto_Detalhe::CaixaTransferenciaPendente() {
@@ -425,8 +444,7 @@ void TF_Recepcao_Produto_Detalhe::FocoFinalLeitura() {
     Foca(*this, edtCodBar);
 }
 
-bool TF_Recepcao_Produto_Detalhe::ValidaLayoutComposto() {
-  const int L = static_cast<int>(DadosEntrada.size());
+bool TF_Recepcao_Produto_Detalhe::ValidaLayoutPropria(int L) {
   if (L != 37 && L != 40) return true;
   std::string motivo;
   try {
@@ -441,7 +459,7 @@ bool TF_Recepcao_Produto_Detalhe::ValidaLayoutComposto() {
   return false;
 }
 
-bool TF_Recepcao_Produto_Detalhe::DespachaLeitura(OrigemLeitura origem) {
+bool TF_Recepcao_Produto_Detalhe::DespachaLeitura() {
   struct FocoFinal {
     TF_Recepcao_Produto_Detalhe* w;
     ~FocoFinal() {
@@ -455,7 +473,7 @@ bool TF_Recepcao_Produto_Detalhe::DespachaLeitura(OrigemLeitura origem) {
     DadosEntrada.clear();
     return false;
   }
-  if (origem == OrigemLeitura::Composta && !ValidaLayoutComposto()) return false;
+  if (!ValidaLayoutPropria(layoutAValidar_)) return false;
   if (ParametroLista("UTILIZA_LEITURA_ETQ_FORNECEDOR") == 1)
     return LeitorEtiquetaFornecedor ? LeitorEtiquetaFornecedor() : ProcessaEtiquetaFornecedor();
   bool resultado = false;
