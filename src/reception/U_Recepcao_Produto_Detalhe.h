@@ -518,8 +518,6 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   db::TQuery Q_AddItemRecepcao;
   db::TQuery Q_InserirGancheira;
   db::TQuery Q_CaixaRecepcionada;
-  db::TQuery Q_BuscaPallet;
-  db::TQuery Q_Similar;
   // Label settings: the industrialized layout, the label language and the printer port.
   void edtLayoutEtiquetaExit();
   void edtLayoutEtiquetaKeyDown(int& key);
