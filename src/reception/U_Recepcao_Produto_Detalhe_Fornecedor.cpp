@@ -561,7 +561,16 @@ bool TF_Recepcao_Produto_Detalhe::LeituraPallet() {
   auto leCaixa = [this] { return LeituraCaixaPallet ? LeituraCaixaPallet() : ProcessaLeituraCaixa(); };
   const int tipo = lista_.TipoRecepcaoItemIndex();
   if (DadosEntrada.empty() || DadosEntrada[0] != 'P' || (tipo != 0 && tipo != 3)) return leCaixa();
-  const double pallet = forms::StrToFloat(DadosEntrada.substr(1));
+  // The pallet number: digits only (at most 18, so that it is exact as a number).
+  const std::string numero = DadosEntrada.substr(1);
+  if (numero.empty() || numero.size() > 18 ||
+      numero.find_first_not_of("0123456789") != std::string::npos) {
+    ExibeMensagem("Código de Pallet inválido: " + DadosEntrada +
+                      "!\rO código do Pallet é a letra P seguida do número do Pallet.",
+                  22, false);
+    return false;
+  }
+  const double pallet = forms::StrToFloat(numero);
   Q_PALLET.Close();
   Q_PALLET.ParamByName("codigo_empresa").SetAsInteger(lista_.Empresa());
   Q_PALLET.ParamByName("id_pallet").SetAsFloat(pallet);
@@ -572,6 +581,15 @@ bool TF_Recepcao_Produto_Detalhe::LeituraPallet() {
   for (Q_PALLET.First(); !Q_PALLET.Eof(); Q_PALLET.Next())
     if (Vazio(Q_PALLET.FieldByName("id_item_recepcao_produto").Value()))
       pendentes.push_back(Q_PALLET.FieldByName("numero_caixa").AsString());
+  const std::string nome = forms::FormatFloat("0", pallet);
+  if (Q_PALLET.IsEmpty()) {
+    ExibeMensagem("Pallet " + nome + " não localizado entre as caixas a recepcionar!", 22, false);
+    return false;
+  }
+  if (pendentes.empty()) {
+    ExibeMensagem("Todas as caixas do Pallet " + nome + " já foram recepcionadas!", 22, false);
+    return false;
+  }
   for (const std::string& caixa : pendentes) {
     DadosEntrada = caixa;
     resultado = leCaixa();

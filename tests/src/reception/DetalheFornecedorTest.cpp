@@ -452,10 +452,25 @@ TEST_F(Fornecedor, PalletReadStopsAtTheFirstRefusedBox) {
     d.DadosEntrada = "P77";
     EXPECT_FALSE(d.LeituraPallet());
     EXPECT_EQ(lidas, (std::vector<std::string>{"00012345001", "00012345003"}));
-    lidas.clear();
-    d.DadosEntrada = "P78";  // every box received already
-    EXPECT_FALSE(d.LeituraPallet());
-    EXPECT_TRUE(lidas.empty());
+    EXPECT_TRUE(mensagens.empty());
+    // Codes that read no box say why.
+    const std::pair<const char*, const char*> nada[] = {
+        {"P78", "Todas as caixas do Pallet 78 já foram recepcionadas!"},
+        {"P79", "Pallet 79 não localizado entre as caixas a recepcionar!"},
+        {"P0077X", "Código de Pallet inválido: P0077X!\rO código do Pallet é a letra P seguida do número do Pallet."},
+        {"PABCDEFG", "Código de Pallet inválido: PABCDEFG!\rO código do Pallet é a letra P seguida do número do Pallet."},
+        {"P", "Código de Pallet inválido: P!\rO código do Pallet é a letra P seguida do número do Pallet."},
+        {"P1,5", "Código de Pallet inválido: P1,5!\rO código do Pallet é a letra P seguida do número do Pallet."},
+    };
+    for (const auto& [codigo, mensagem] : nada) {
+      SCOPED_TRACE(codigo);
+      lidas.clear();
+      mensagens.clear();
+      d.DadosEntrada = codigo;
+      EXPECT_FALSE(d.LeituraPallet());
+      EXPECT_TRUE(lidas.empty());
+      EXPECT_EQ(mensagens, std::vector<std::string>{mensagem});
+    }
   });
   // In a storage-return reception the code is a box number.
   w->SetTipoRecepcaoItemIndex(5);

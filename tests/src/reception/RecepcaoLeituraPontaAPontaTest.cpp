@@ -275,9 +275,11 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
     ASSERT_TRUE(d.ComPortLeitor.Connected());
     Escreve(leitor, "P0000077\r\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return itens() == 4; }, 10000)) << itens();
-    // The pallet read again finds every box of it received.
+    // The pallet read again finds every box of it received, and says so.
     Escreve(leitor, "P0000077\r\n");
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mensagens.empty(); }, 30000));
+    EXPECT_EQ(mensagens, std::vector<std::string>{"Todas as caixas do Pallet 77 já foram recepcionadas!"});
+    mensagens.clear();
     EXPECT_EQ(itens(), 4);
     // The rib goes on a trolley: the antenna reads the trolley's tag one byte at a time, then the
     // box is read; its product (not a product chosen in the hidden weighing panel) asks for the tag.
