@@ -500,6 +500,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // Checks and fills the label now; its batch starts after the open transaction commits.
   void ImprimeEtiquetaCaixa(double IdItemRecepcao, double IdGancheira);
   bool DefineLayoutEtiqueta(double sequencialProduto);
+  // "Imprimir Etiqueta" without a printer port: the operator is told once per opening of the window.
+  bool avisouSemPortaImpressora_ = false;
+  void AvisaSemPortaImpressora();
   void AbreLinhaProduto(double sequencialProduto);
   void cbPaletizarClick();
   bool PaletizaAutomatico(double sequencialProduto);

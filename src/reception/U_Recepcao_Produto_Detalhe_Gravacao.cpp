@@ -450,8 +450,7 @@ void TF_Recepcao_Produto_Detalhe::ImprimeEtiquetaCaixa(double IdItemRecepcao, do
   etq.qtdEtiquetas = 1;
   if (etq.portaImpressora.empty()) {
     // Without a port the label cannot print: the operator is told instead of nothing happening.
-    ExibeMensagem("Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19,
-                  false);
+    AvisaSemPortaImpressora();
     return;
   }
   // The batch reads the box's rows: it starts once they are committed.
@@ -498,10 +497,14 @@ bool TF_Recepcao_Produto_Detalhe::DefineLayoutEtiqueta(double sequencialProduto)
   vIdLayoutEtiqueta = layout;
   const bool rfid = terminal_utiliza_rfid && produto_utiliza_rfid;
   const bool semPorta = forms::Trim(cbPortaImpressora->currentText().toStdString()).empty();
-  if (cbImprimeEtq->isChecked() && layout != 0 && !rfid && semPorta)
-    ExibeMensagem("Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19,
-                  false);
+  if (cbImprimeEtq->isChecked() && layout != 0 && !rfid && semPorta) AvisaSemPortaImpressora();
   return cbImprimeEtq->isChecked() && !semPorta && layout != 0 && !rfid;
+}
+
+void TF_Recepcao_Produto_Detalhe::AvisaSemPortaImpressora() {
+  if (avisouSemPortaImpressora_) return;
+  avisouSemPortaImpressora_ = true;
+  ExibeMensagem("Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19, false);
 }
 
 void TF_Recepcao_Produto_Detalhe::edtLayoutEtiquetaExit() {

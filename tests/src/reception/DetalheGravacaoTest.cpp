@@ -666,6 +666,21 @@ TEST_F(Gravacao, LayoutChoiceFollowsTheProductLine) {
   });
 }
 
+// Every read and product entry chooses the layout again: without a printer port the operator is
+// told once per opening of the window, not at every box.
+TEST_F(Gravacao, TheNoPortWarningComesOncePerOpening) {
+  const std::vector<std::string> aviso{"Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!"};
+  for (int abertura = 0; abertura < 2; ++abertura) {
+    SCOPED_TRACE(abertura);
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      d.cbPortaImpressora->setCurrentIndex(-1);
+      for (int vez = 0; vez < 3; ++vez) EXPECT_FALSE(d.DefineLayoutEtiqueta(10));
+      EXPECT_EQ(mensagens, aviso);
+      mensagens.clear();
+    });
+  }
+}
+
 TEST_F(Gravacao, LabelSettingsFieldsShowTheirDescriptions) {
   NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     struct Campo {
