@@ -641,6 +641,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // dispatcher); tests put a reader of their own here.
   std::function<bool()> LeituraCaixaPallet;
   std::function<bool(const std::string&)> LeituraImportacao;
+  // The size limit of the storage-return file (0: kLimiteArquivoRetornoArmazenagem); tests lower it.
+  int64_t LimiteArquivoRetorno = 0;
   void LocalizaParametrosFornecedores(const std::string& campo, double Tamanho, double codEntidade);
   static void MontaDataFornecedor(const std::string& value, const std::string& format, std::string& result);
   void ssClientRead();

@@ -2,12 +2,14 @@
 // RFID input of the detail window.
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 #include "base/U_MensagemPadrao.h"
@@ -734,15 +736,26 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
   const int largura = static_cast<int>(Q_LayoutRetornoArmazenagem.FieldByName("TAMANHO").AsInteger());
   // 5
   if (!OpenDialog1.Execute()) return;
-  QFile arquivo(QString::fromStdString(OpenDialog1.FileName));
-  if (!arquivo.exists() || !arquivo.open(QIODevice::ReadOnly)) {
+  std::ifstream arquivo;
+  if (QFileInfo(QString::fromStdString(OpenDialog1.FileName)).isFile())
+    arquivo.open(OpenDialog1.FileName, std::ios::binary);
+  if (!arquivo.is_open()) {
     forms::MessageDlg("Arquivo Inexistente !", forms::mtError, {forms::mbOK});
     forms::Abort();
   }
-  const std::string texto = arquivo.readAll().toStdString();
   ResultadoImportacao = {};
-  // 6-7: the whole file is checked before any box is read.
-  const TArquivoRetornoArmazenagem conteudo = LeArquivoRetornoArmazenagem(texto, tamanhoLinha, posicao, largura);
+  // 6-7: the whole file is checked before any box is read; it is read as a stream and only its
+  // barcodes are kept.
+  const TArquivoRetornoArmazenagem conteudo =
+      LimiteArquivoRetorno ? LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, largura, LimiteArquivoRetorno)
+                           : LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, largura);
+  if (conteudo.acimaDoLimite) {
+    const int64_t limite = LimiteArquivoRetorno ? LimiteArquivoRetorno : kLimiteArquivoRetornoArmazenagem;
+    forms::MessageDlg("ATENÇÃO! O arquivo é maior que o limite de " + std::to_string(limite) +
+                          " bytes da importação. Nenhuma caixa foi recepcionada. Por favor verifique.",
+                      forms::mtError, {forms::mbOK});
+    forms::Abort();
+  }
   ggProgresso->setRange(0, std::max(conteudo.linhas, 1));
   ggProgresso->setValue(0);
   lbInformation->setText(QStringLiteral("Verificando integridade da estrutura do arquivo..."));

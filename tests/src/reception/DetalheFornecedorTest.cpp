@@ -3,6 +3,8 @@
 // link against the antenna simulator.
 #include <QFile>
 #include <QTest>
+#include <istream>
+#include <sstream>
 #include <regex>
 
 #include "AntennaSim.h"
@@ -487,6 +489,42 @@ TEST_F(Fornecedor, PalletReadStopsAtTheFirstRefusedBox) {
 
 // -- Storage-return import -------------------------------------------------------------------------------------
 
+// An endless stream of good lines (as a device or a growing file would give).
+class LinhasSemFim : public std::streambuf {
+ public:
+  explicit LinhasSemFim(std::string linha) : linha_(std::move(linha)) {}
+  int64_t entregues = 0;
+
+ protected:
+  int_type underflow() override {
+    bloco_.clear();
+    while (bloco_.size() < 4096) bloco_ += linha_;
+    entregues += static_cast<int64_t>(bloco_.size());
+    setg(bloco_.data(), bloco_.data(), bloco_.data() + bloco_.size());
+    return traits_type::to_int_type(bloco_[0]);
+  }
+
+ private:
+  std::string linha_, bloco_;
+};
+
+TEST(RetornoArmazenagem, TheReaderStopsAtTheLimitAndKeepsOnlyBarcodes) {
+  // An endless file is refused once the limit is passed, having read little beyond it.
+  LinhasSemFim sem("0001 00012345001 X\n");
+  std::istream endless(&sem);
+  const TArquivoRetornoArmazenagem r = LeArquivoRetornoArmazenagem(endless, 18, 6, 11, 1 << 20);
+  EXPECT_TRUE(r.acimaDoLimite);
+  EXPECT_TRUE(r.caixas.empty());
+  EXPECT_LT(sem.entregues, (1 << 20) + 256 * 1024);
+  // A line far longer than the layout's is refused by its number; the lines after it are counted.
+  std::istringstream longa("0001 00012345001 X\n" + std::string(1 << 20, '9') + "\n0003 00012345003 X\n");
+  const TArquivoRetornoArmazenagem l = LeArquivoRetornoArmazenagem(longa, 18, 6, 11);
+  EXPECT_EQ(l.linhaCurta, 2);
+  EXPECT_EQ(l.linhas, 3);
+  EXPECT_TRUE(l.caixas.empty());
+  EXPECT_FALSE(l.acimaDoLimite);
+}
+
 TEST(RetornoArmazenagem, FileIsCheckedWholeThenCutIntoBarcodes) {
   struct Caso {
     const char* nome;
@@ -582,6 +620,32 @@ TEST_F(Importacao, GoodBadAndBlankLinesAreCountedAndTheReadGoesOn) {
     EXPECT_EQ(d.ggProgresso->value(), d.ggProgresso->maximum());
   });
   EXPECT_EQ(lidas, (std::vector<std::string>{"00012345001", "00012345002", "00099999999", "00012345004"}));
+}
+
+// A file above the size limit is refused before any box, with the limit in the message.
+TEST_F(Importacao, AFileAboveTheLimitIsRefusedWhole) {
+  std::vector<std::string> lidas;
+  dialogs.Expect(forms::mtError,
+                 "ATENÇÃO! O arquivo é maior que o limite de 60 bytes da importação. Nenhuma caixa foi recepcionada. "
+                 "Por favor verifique.",
+                 forms::mrOk);
+  TOpenDialog::Hook() = [arquivo = Arquivo(kRetorno)](const TOpenDialog&) { return std::optional<std::string>(arquivo); };
+  auto w = Lista();
+  w->SetTipoRecepcaoItemIndex(5);
+  Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    d.LeituraImportacao = [&](const std::string& c) {
+      lidas.push_back(c);
+      return true;
+    };
+    d.LimiteArquivoRetorno = 60;
+    d.btnRecepcaoProdutoArmazenagem->setEnabled(true);
+    forms::RunGuarded([&] { d.btnRecepcaoProdutoArmazenagemClick(); });
+    // At the limit the same file is read.
+    d.LimiteArquivoRetorno = static_cast<int64_t>(std::string(kRetorno).size());
+    forms::RunGuarded([&] { d.btnRecepcaoProdutoArmazenagemClick(); });
+  });
+  EXPECT_EQ(lidas.size(), 4u);
+  dialogs.VerifyAllShown();
 }
 
 TEST_F(Importacao, ShortLineRefusesTheWholeFileBeforeAnyBox) {
