@@ -16,10 +16,8 @@
 
 namespace host {
 
-namespace {
-
-// The printing entry points the host offers in this window.
-const char* const kEntryPoints[] = {
+const std::vector<std::string>& CertificateEntryPoints() {
+  static const std::vector<std::string> list = {
     "ex_impressao_certificado_sanitario_ulmarita_alimentos",
     "ex_impressao_certificado_sanitario_quenmora",
     "ex_impressao_certificado_sanitario_pravento",
@@ -37,9 +35,9 @@ const char* const kEntryPoints[] = {
     "ex_ImpressaoCertificadoSanitarioMarqueloKelvora",
     "ex_impressao_certificado_sanitario_corvasto",
     "ex_impressao_certificado_sanitario_abrelso",
-};
-
-}  // namespace
+  };
+  return list;
+}
 
 CertificateWindow::CertificateWindow(Host& host, QWidget* parent)
     : QDialog(parent), host_(host), print_(new CertificatePrint(host)) {
@@ -50,8 +48,8 @@ CertificateWindow::CertificateWindow(Host& host, QWidget* parent)
   for (int s : print_->Shipments()) shipments_->addItem(QString("Romaneio %1").arg(s), s);
   entryPoints_ = new QComboBox(this);
   entryPoints_->setObjectName("cbModelo");
-  for (const char* e : kEntryPoints)
-    if (host_.Resolve(e)) entryPoints_->addItem(e);
+  for (const std::string& e : CertificateEntryPoints())
+    if (host_.Resolve(e.c_str())) entryPoints_->addItem(QString::fromStdString(e));
   for (const std::string& e : GuideEntryPoints())
     if (host_.Resolve(e.c_str())) entryPoints_->addItem(QString::fromStdString(e));
   // A guide is printed as a "Guia de Trânsito" unless the user picks another document.

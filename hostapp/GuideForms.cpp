@@ -69,6 +69,12 @@ const std::vector<std::string>& GuideEntryPoints() {
   return list;
 }
 
+std::vector<std::string> SizedFormEntryPoints() {
+  std::vector<std::string> list;
+  for (const JobSize& size : kJobSizes) list.emplace_back(size.entryPoint);
+  return list;
+}
+
 bool IsGuide(const std::string& entryPoint) {
   const auto& list = GuideEntryPoints();
   return std::find(list.begin(), list.end(), entryPoint) != list.end();

@@ -1,5 +1,5 @@
 // Demo plant data the reception detail window reads: relationship types of the entities (so the
-// entity lookup lists them), the boxes' weight, pieces and destination, the employees' reversal
+// entity lookup lists them), the boxes' destination and warehouse, the employees' reversal
 // and automatic-weighing switches, and a truck weighing of today.
 #include "db/Session.h"
 
@@ -11,7 +11,7 @@ void PopulateReceptionDetailDemo(db::Session& s) {
       "INSERT INTO VESKA_VEN.TIPO_ENTIDADE (CODIGO_TIPO_ENTIDADE, DESCRICAO) VALUES (3, 'Filial')",
       "INSERT INTO VESKA_VEN.RELACIONAMENTO_ENTIDADE (ID_ENTIDADE, CODIGO_TIPO_ENTIDADE) "
       "SELECT ID_ENTIDADE, 1 FROM VESKA_VEN.ENTIDADE WHERE CODIGO_ENTIDADE IS NOT NULL",
-      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO I SET PESO = PESO_LIQUIDO, QUANTIDADE = QUANTIDADE_PECAS, "
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO I SET "
       "ID_DESTINO_RECEPCAO_PRODUTO = (SELECT R.ID_DESTINO_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO R "
       "WHERE R.ID_RECEPCAO_PRODUTO = I.ID_RECEPCAO_PRODUTO), "
       "CODIGO_ALMOXARIFADO = (SELECT R.CODIGO_ALMOXARIFADO FROM VESKA_VEN.RECEPCAO_PRODUTO R "

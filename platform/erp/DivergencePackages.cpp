@@ -160,7 +160,7 @@ db::oracle::TableRows Divergencias(Session& s, const db::oracle::PackageArgs& a)
     for (auto& [chave, l] : linhas) produtoDe(l);
     ForEachRow(s,
                "SELECT p.codigo_material, p.sequencial_produto, p.codigo_produto, p.descricao, p.tolerancia_recepcao,"
-               "       SUM(NVL(i.quantidade_pecas, 0)), SUM(NVL(i.peso_liquido, 0))"
+               "       SUM(NVL(i.quantidade, 0)), SUM(NVL(i.peso, 0))"
                "  FROM veska_ven.item_recepcao_produto i, veska_ven.produto p"
                " WHERE i.id_recepcao_produto = :id AND p.sequencial_produto = i.sequencial_produto"
                " GROUP BY p.codigo_material, p.sequencial_produto, p.codigo_produto, p.descricao, p.tolerancia_recepcao"

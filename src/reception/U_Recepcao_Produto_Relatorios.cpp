@@ -93,7 +93,7 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
       " ORDER BY PRODUTO"});
   // The boxes of one product or material (TIPO_ITEM tells which: their keys may coincide).
   Q_RItemRecepcao.SQL.Assign(std::vector<std::string>{
-      "SELECT i.id_item_recepcao_produto ID, NVL(i.peso_liquido, 0) PESO", "  FROM veska_ven.item_recepcao_produto i",
+      "SELECT i.id_item_recepcao_produto ID, NVL(i.peso, 0) PESO", "  FROM veska_ven.item_recepcao_produto i",
       " WHERE i.id_recepcao_produto = :id_recepcao_produto", "   AND i.sequencial_produto = :chave_materia",
       "   AND :tipo_item = 'P'", "UNION ALL",
       "SELECT im.id_item_recepcao_material ID, NVL(im.peso, 0) PESO", "  FROM veska_ven.item_recepcao_material im",
@@ -106,7 +106,7 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
       "       SUM(CASE WHEN peso < referencia THEN peso ELSE 0 END) PESO_ABAIXO,",
       "       SUM(CASE WHEN peso >= referencia THEN pecas ELSE 0 END) QTDE_ACIMA,",
       "       SUM(CASE WHEN peso >= referencia THEN peso ELSE 0 END) PESO_ACIMA",
-      "  FROM (SELECT NVL(i.peso_liquido, 0) peso, NVL(i.quantidade_pecas, 0) pecas, NVL(p.peso_liquido, 0) referencia",
+      "  FROM (SELECT NVL(i.peso, 0) peso, NVL(i.quantidade, 0) pecas, NVL(p.peso_liquido, 0) referencia",
       "          FROM veska_ven.item_recepcao_produto i, veska_ven.produto p",
       "         WHERE i.id_recepcao_produto = :id_recepcao_produto AND i.sequencial_produto = :chave_materia",
       "           AND p.sequencial_produto = i.sequencial_produto AND :tipo_item = 'P'",
@@ -119,7 +119,7 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
       "SELECT COUNT(*) t_quantidade_caixa, SUM(peso) t_peso,",
       "       SUM(pecas) t_quantidade_peca,",
       "       DECODE(COUNT(*), 0, 0, SUM(peso) / COUNT(*)) m_caixa",
-      "  FROM (SELECT NVL(peso_liquido, 0) peso, NVL(quantidade_pecas, 0) pecas",
+      "  FROM (SELECT NVL(peso, 0) peso, NVL(quantidade, 0) pecas",
       "          FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id_recepcao_produto",
       "        UNION ALL",
       "        SELECT NVL(peso, 0) peso, NVL(quantidade, 0) pecas",

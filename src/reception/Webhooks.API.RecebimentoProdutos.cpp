@@ -40,8 +40,8 @@ TRecebimentoProdutos::TRecebimentoProdutos() : TRecepcaoDados("TRecepcaoDados"),
   TRecepcaoItem.DatabaseName = "Data_Base";
   TRecepcaoItem.SQL.Assign(std::vector<std::string>{
       "SELECT p.codigo_produto \"codigo_produto\",",
-      "       SUM(NVL(i.quantidade_pecas, 0)) \"quantidade\",",
-      "       SUM(NVL(i.peso_liquido, 0)) \"peso\"",
+      "       SUM(NVL(i.quantidade, 0)) \"quantidade\",",
+      "       SUM(NVL(i.peso, 0)) \"peso\"",
       "  FROM veska_ven.item_recepcao_produto i, veska_ven.produto p",
       " WHERE p.sequencial_produto = i.sequencial_produto",
       "   AND i.id_recepcao_produto = :id_recepcao",

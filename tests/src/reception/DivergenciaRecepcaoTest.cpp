@@ -47,17 +47,17 @@ class DivergenciaRecepcaoTest : public ReceptionFixture {
         // Received: Picanha 1 piece and 5 kg short (beyond its 1 % tolerance), Cupim 1 piece and
         // 2 kg over, Fraldinha as invoiced, Acém not invoiced, material 5005 not received.
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-        "SEQUENCIAL_PRODUTO, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (1, 10, 1, 50, 5)",
+        "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) VALUES (1, 10, 1, 50, 5)",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-        "SEQUENCIAL_PRODUTO, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (2, 10, 1, 45, 4)",
+        "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) VALUES (2, 10, 1, 45, 4)",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-        "SEQUENCIAL_PRODUTO, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (3, 10, 2, 52, 6)",
+        "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) VALUES (3, 10, 2, 52, 6)",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-        "SEQUENCIAL_PRODUTO, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (4, 10, 3, 20, 2)",
+        "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) VALUES (4, 10, 3, 20, 2)",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-        "SEQUENCIAL_PRODUTO, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (5, 10, 4, 10, 1)",
+        "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) VALUES (5, 10, 4, 10, 1)",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-        "SEQUENCIAL_PRODUTO, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (6, 11, 3, 12, 1)",
+        "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) VALUES (6, 11, 3, 12, 1)",
         // Settled: Picanha by a return invoice, Cupim's weight by an entry adjustment, Acém by a
         // complement invoice. Another reception's adjustment does not count.
         "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA, SERIE, "
@@ -166,7 +166,7 @@ TEST_F(DivergenciaRecepcaoTest, RowsPerMaterialWithTheirSettlementsAndHowToResol
   };
   for (const Caso& c : casos) {
     (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET TOLERANCIA_RECEPCAO = :t WHERE SEQUENCIAL_PRODUTO = 3", {{"t", c.tolerancia}});
-    (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO_LIQUIDO = :p, QUANTIDADE_PECAS = :q "
+    (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = :p, QUANTIDADE = :q "
                     "WHERE ID_ITEM_RECEPCAO_PRODUTO = 6",
                     {{"p", c.peso}, {"q", c.pecas}});
     const Rows r = dialect_test::Query(

@@ -27,23 +27,18 @@ class EncerramentoTest : public ReceptionFixture {
  public:
   void SetUp() override {
     ReceptionFixture::SetUp();
-    const std::string roleFile = folder.filePath("role-password").toStdString();
-    std::ofstream(roleFile) << erp::TestDatabase::RolePassword() << "\n";
-    chmod(roleFile.c_str(), 0600);
-    setenv("KOLBRITE_ROLE_PASSWORD_FILE", roleFile.c_str(), 1);
-    DataModule_Library->Database1.Params.SetText("SERVER NAME=" + erp->Path() + "\nUSER NAME=OPERADOR\nPASSWORD=" +
-                                                 erp::TestDatabase::UserPassword());
+    SenhasDeSessaoPropria();
     endpoint.Start();
     static const char* const script[] = {
         "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (1, '100', 'Picanha')",
         "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (2, '200', 'Cupim')",
         "INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (77)",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (1, 10, 2, 'C3', 10, 1)",
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (1, 10, 2, 'C3', 10, 1)",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (2, 10, 1, 'C1', 12.25, 2)",
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (2, 10, 1, 'C1', 12.25, 2)",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (3, 10, 1, 'C2', 13.25, 2)",
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (3, 10, 1, 'C2', 13.25, 2)",
     };
     for (const char* sql : script) (*erp)->Execute(sql);
     Recepcao(10, "E", 0);
@@ -71,7 +66,6 @@ class EncerramentoTest : public ReceptionFixture {
     recepcao::PalletsEncerramento() = recepcao::PalletsPadrao();
     ReceptionFixture::TearDown();
     endpoint.Stop();
-    unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
   }
 
   // A fresh database for the next case of a table.
@@ -316,7 +310,7 @@ TEST_F(EncerramentoTest, DecliningAQuestionChangesNothing) {
 TEST_F(EncerramentoTest, UnjustifiedDifferencesOpenTheReviewAndStopTheClose) {
   Esperada(4, "C9");  // expected, never received
   (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                  "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (4, 10, 2, 'X1', 5, 1)");
+                  "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (4, 10, 2, 'X1', 5, 1)");
   auto w = ListaNa10();
   int revisoes = 0;
   forms::ScopedModalHook<TF_Recepcao_Produto_Inconsistencias> hook([&](TF_Recepcao_Produto_Inconsistencias& r) {
@@ -448,7 +442,7 @@ class InconsistenciasTest : public EncerramentoTest {
     EncerramentoTest::SetUp();
     Esperada(4, "C9");
     (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO_LIQUIDO, QUANTIDADE_PECAS) VALUES (4, 10, 2, 'X1', 5, 1)");
+                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (4, 10, 2, 'X1', 5, 1)");
     lista = ListaNa10();
     ASSERT_FALSE(recepcao::VerificaSeExisteJustificativa(*lista, 10));
     janela = std::make_unique<TF_Recepcao_Produto_Inconsistencias>(*lista, lista.get());

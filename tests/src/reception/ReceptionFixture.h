@@ -3,8 +3,11 @@
 // connection can open it too), with a plant's reception data, scripted dialogs, and detail
 // windows that the tests answer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +98,18 @@ class ReceptionFixture : public ::testing::Test {
     kb::LibraryExit();
     db::TDatabase::SetSessionFactory(nullptr);
     forms::ModalHooks::SetUnhooked(nullptr);
+    unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
+  }
+
+  // The role password in an owner-only file and the user's password among the shared
+  // component's parameters: what a session of its own (the integration client's) logs on with.
+  void SenhasDeSessaoPropria() {
+    const std::string roleFile = folder.filePath("role-password").toStdString();
+    std::ofstream(roleFile) << erp::TestDatabase::RolePassword() << "\n";
+    chmod(roleFile.c_str(), 0600);
+    setenv("KOLBRITE_ROLE_PASSWORD_FILE", roleFile.c_str(), 1);
+    DataModule_Library->Database1.Params.SetText("SERVER NAME=" + erp->Path() + "\nUSER NAME=OPERADOR\nPASSWORD=" +
+                                                 erp::TestDatabase::UserPassword());
   }
 
   // A reception row: state 0 open, 1 closed, 2 closed and printed, 3 finalized.
