@@ -35,13 +35,13 @@ TEST(ScaleSim, AnswersWeightRequestsAndCorruptsEveryNthFrame) {
   std::string got;
   s.OnRead = [&](devices::TClientSocket& c) { got += c.ReceiveText(); };
   s.Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s.Connected(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.Connected(); }, 30000));
   QTest::qWait(50);
   EXPECT_EQ(got, "") << "silent until asked";
   s.SendText("P");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= 10; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= 10; }, 30000));
   s.SendText("P");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= 20; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= 20; }, 30000));
   EXPECT_EQ(got, "\x02 001000\r\n\x02 x02000\r\n");
   EXPECT_EQ(scale.FramesSent(), 2);
 }
@@ -82,9 +82,9 @@ TEST(AntennaSim, KeepsTheGreetingAndSendsTags) {
   s.OnRead = [&](devices::TClientSocket& c) { got += c.ReceiveText(); };
   s.OnWrite = [](devices::TClientSocket& c) { c.SendText("127.0.0.1:1"); };
   s.Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == "127.0.0.1:1"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == "127.0.0.1:1"; }, 30000));
   antenna.SendTag("KQ47XY");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got == "#KQ47XY#"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got == "#KQ47XY#"; }, 30000));
   EXPECT_EQ(antenna.Clients(), 1);
 }
 

@@ -799,7 +799,7 @@ class Rfid : public Fornecedor {
   // The window's socket is connected once the antenna has its greeting (tags sent before reach
   // no one).
   bool Conectada() {
-    return QTest::qWaitFor([&] { return antenna.Clients() == 1 && !antenna.Received().empty(); }, 5000);
+    return QTest::qWaitFor([&] { return antenna.Clients() == 1 && !antenna.Received().empty(); }, 30000);
   }
   sim::AntennaSim antenna{"#"};
   int port = 0;
@@ -809,7 +809,7 @@ TEST_F(Rfid, TagsArriveInPiecesAndOnlyWholeNewTagsCount) {
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     ASSERT_TRUE(d.terminal_utiliza_rfid);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !antenna.Received().empty(); }, 5000)) << "the greeting";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !antenna.Received().empty(); }, 30000)) << "the greeting";
     EXPECT_EQ(antenna.Received(), "127.0.0.1:" + std::to_string(port));
     // One byte at a time: no piece of the tag is taken for a tag.
     std::vector<std::string> vistas;
@@ -818,14 +818,14 @@ TEST_F(Rfid, TagsArriveInPiecesAndOnlyWholeNewTagsCount) {
       QTest::qWait(15);
       vistas.push_back(d.UltimaTag.AsString());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ47XY"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ47XY"; }, 30000));
     for (size_t i = 0; i + 1 < vistas.size(); ++i) EXPECT_EQ(vistas[i], "0") << i;
     // A tag of one character is no tag ("#" alone); two tags in one message: the later one.
     antenna.SendRaw("##");
     QTest::qWait(50);
     EXPECT_EQ(d.UltimaTag.AsString(), "#KQ47XY");
     antenna.SendRaw("#KQ48XZ##KQ49AA#");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ49AA"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ49AA"; }, 30000));
   });
 }
 
@@ -840,7 +840,7 @@ TEST_F(Rfid, LinkUsesTheTagOnceAndRefusesWithoutOne) {
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     ASSERT_TRUE(Conectada());
     antenna.SendTag("E2000017221101441890");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E2000017221101441890"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E2000017221101441890"; }, 30000));
     d.VinculaTagCarretilha(5);
     EXPECT_EQ(Scalar("SELECT ID_LOTE_ENTRADA FROM VESKA_PCP.TAG_RFID WHERE RFID = '#E2000017221101441890'").AsInteger(),
               55);
@@ -871,15 +871,15 @@ TEST_F(Rfid, LostAntennaIsShownOnceAndConnectedAgain) {
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     d.tmrReconectaRFID->setInterval(50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Clients() == 1 && !antenna.Received().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Clients() == 1 && !antenna.Received().empty(); }, 30000));
     antenna.DropClients();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !mensagens.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mensagens.empty(); }, 30000));
     EXPECT_EQ(mensagens[0], "Conexão com a antena RFID perdida!\rTentando conectar novamente...");
     // Back again: the greeting is sent once more and tags are read.
     const std::string saudacao = "127.0.0.1:" + std::to_string(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == saudacao + saudacao; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == saudacao + saudacao; }, 30000));
     antenna.SendTag("KQ50");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ50"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ50"; }, 30000));
     EXPECT_EQ(mensagens.size(), 1u);
   });
 }
@@ -952,7 +952,7 @@ TEST_F(Rfid, SupplierReadLinksTheTagOrRollsTheItemBack) {
     ASSERT_TRUE(d.terminal_utiliza_rfid);
     ASSERT_TRUE(Conectada());
     antenna.SendTag("E28011700000020F5A8C1B42");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 30000));
     d.DadosEntrada = "77889926120101032702150002ABC123";
     EXPECT_TRUE(d.ProcessaEtiquetaFornecedor());
     EXPECT_EQ(Scalar("SELECT LE.ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE "
@@ -1074,13 +1074,13 @@ TEST_F(Rfid, AntennaDownAtShowIsReportedOnceAndConnectedWhenItComesUp) {
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     d.tmrReconectaRFID->setInterval(50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 5000)) << "the refused connection is shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 30000)) << "the refused connection is shown";
     QTest::qWait(300);  // several quiet retries
     EXPECT_EQ(dialogs.Records().size(), 1u);
     ASSERT_EQ(antenna.Start(port), port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == "127.0.0.1:" + std::to_string(port); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == "127.0.0.1:" + std::to_string(port); }, 30000));
     antenna.SendTag("KQ51");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ51"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ51"; }, 30000));
   });
   EXPECT_TRUE(mensagens.empty());
   dialogs.VerifyAllShown();

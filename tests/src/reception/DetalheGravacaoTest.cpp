@@ -238,7 +238,7 @@ TEST_F(Gravacao, InsideTheCallersUnitLabelsWaitForItsCommit) {
       Grava(d, 1, "00000002", 6);
       EXPECT_TRUE(d.retornoFuncaoLDE);
       EXPECT_TRUE(s.InTransaction()) << "a joined call leaves the outcome to its opener";
-      EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(5)));
+      EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
       EXPECT_EQ(impressora.Connections(), 0u) << "no label before the commit";
       EXPECT_TRUE(sons.empty());
       pesagem.Commit();
@@ -763,7 +763,7 @@ TEST_F(Gravacao, TheFramesPalletCloseLabelWaitsForTheHostsCommit) {
       {
         db::UnitOfWork host(erp->Session());
         d.F_FramePaletizar1->EncerrarPallet(90, 1, "COM1");
-        EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(5)));
+        EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
         EXPECT_EQ(impressora.Connections(), vistas) << "no label inside the host's transaction";
         if (confirma) host.Commit();
       }

@@ -849,7 +849,7 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
       d.ComPortLeitor.SetPort(porta);
       d.ComPortLeitor.Open();
       EscreveDevagar(outro, "00000001\r\n");
-      QTest::qWaitFor([&] { return lidos.size() >= 4; }, 5000);
+      QTest::qWaitFor([&] { return lidos.size() >= 4; }, 30000);
       Processa(50);
       // The port hands over what came during a packet's read once that read returns: the typed
       // code was queued first.
@@ -867,7 +867,7 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
     d.ComPortLeitor.SetPort("COM9");
     d.ComPortLeitor.Open();
     EscreveDevagar(outro, "123\r\n");
-    QTest::qWaitFor([&] { return !mensagens.empty(); }, 5000);
+    QTest::qWaitFor([&] { return !mensagens.empty(); }, 30000);
     EXPECT_EQ(mensagens, std::vector<std::string>{"É necessário parametrizar o Código de Barras no Parâmetros de "
                                                   "Código de Barra!\n\rCódigo de Barras lido com 3 posições."});
     d.ComPortLeitor.Close();

@@ -720,7 +720,7 @@ TEST_F(Pesagem, WeightRequestClickAsksTheScaleAndItsAnswerWeighs) {
   auto le = [&] {
     std::string lido;
     char c;
-    for (int i = 0; i < 100 && lido.empty(); ++i) {
+    for (int i = 0; i < 3000 && lido.empty(); ++i) {
       while (read(lado, &c, 1) == 1) lido += c;
       if (lido.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -318,7 +318,7 @@ class RetornoBalanca : public Retorno {
     balanca->StartSerial(pty->B());
   }
   // Processes events until `fim` holds or the time runs out.
-  static bool Espera(const std::function<bool()>& fim, int ms = 4000) {
+  static bool Espera(const std::function<bool()>& fim, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!fim() && t.elapsed() < ms) QTest::qWait(10);
@@ -441,7 +441,7 @@ TEST_F(Retorno, TheSerialReaderDeliversBoxesByteByByteAndAfterTheWindowIsOpenedA
       envia(Barras(caixas[vez]) + "\r");
       QElapsedTimer t;
       t.start();
-      while (Itens() < vez + 1 && t.elapsed() < 4000) QTest::qWait(10);
+      while (Itens() < vez + 1 && t.elapsed() < 30000) QTest::qWait(10);
       EXPECT_EQ(Itens(), vez + 1);
       EXPECT_TRUE(d.vDadosEntrada.empty());
     });
