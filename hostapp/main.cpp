@@ -124,6 +124,10 @@ void WritePages(const QCommandLineParser& parser, const std::string& text, const
   }
 }
 
+// The exit status of a headless task that the library ended with the silent abort: nothing was
+// printed or written, and a script must not take it for a print.
+constexpr int kExitAborted = 3;
+
 // Binds the library, runs one print with the messages on standard error, unbinds, and writes
 // the pages. `print` fills the result, the text and the pages.
 template <typename Fn>
@@ -138,7 +142,11 @@ int RunHeadlessPrint(host::Host& h, const QCommandLineParser& parser, Fn&& print
   forms::SetDialogPresenter(nullptr);
   h.Unload();
   if (r.outcome == host::PrintResult::Failed) throw forms::Exception(r.message);
-  if (r.outcome == host::PrintResult::Aborted) return 0;
+  if (r.outcome == host::PrintResult::Aborted) {
+    std::cerr << "kolbrite-host: a impressão foi interrompida pela biblioteca; nenhuma página foi gravada"
+              << std::endl;
+    return kExitAborted;
+  }
   WritePages(parser, text, pages);
   return 0;
 }
@@ -267,7 +275,8 @@ int main(int argc, char** argv) {
       std::cerr << "unknown task: " << task.toStdString() << std::endl;
       return 2;
     } catch (const forms::EAbort&) {
-      return 0;
+      std::cerr << "kolbrite-host: a tarefa " << task.toStdString() << " foi interrompida" << std::endl;
+      return kExitAborted;
     } catch (const std::exception& e) {
       std::cerr << e.what() << std::endl;
       return 1;

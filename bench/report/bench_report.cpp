@@ -1,4 +1,5 @@
-// A 2,000-row listing of 6 columns: preparing every page, and writing them to PDF.
+// A 2,000-row listing of 6 columns: preparing every page, and writing them to PDF; wrapping one
+// long word.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -80,6 +81,16 @@ void BM_ListingPdf(benchmark::State& state) {
   state.counters["pages"] = l.report.PageCount();
 }
 BENCHMARK(BM_ListingPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One word of 4,000 characters without a blank in a 120-pixel memo: broken in one pass.
+void BM_WrapLongWord(benchmark::State& state) {
+  const Font font;
+  const QString word(static_cast<int>(state.range(0)), QChar('W'));
+  size_t lines = 0;
+  for (auto _ : state) lines = WrapText(font, word, 120).size();
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_WrapLongWord)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

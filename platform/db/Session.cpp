@@ -1,6 +1,8 @@
 #include "db/Session.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -420,6 +422,12 @@ void Statement::ReadRow(Variant* out) const {
 // ---------------------------------------------------------------------------------------------
 // Session
 
+void CreateOwnerOnlyFile(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);  // an existing file keeps its mode; the engine reports other failures
+}
+
 std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<Dialect> dialect,
                                        const std::string& user) {
   std::unique_ptr<Session> s(new Session());
@@ -427,6 +435,7 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
   s->user_ = user;
   // No SQLite connection mutex: the session lock orders every use of the connection.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+  CreateOwnerOnlyFile(path);
   int rc = sqlite3_open_v2(path.c_str(), &s->db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = s->db_ ? sqlite3_errmsg(s->db_) : sqlite3_errstr(rc);

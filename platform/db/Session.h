@@ -116,10 +116,15 @@ class Statement {
   uint64_t savepointGen_ = 0;
 };
 
+// Creates the database file at `path` owner-only (0600) when it does not exist yet (plain file
+// paths only; ":memory:", URIs and the empty name are left to the engine).
+void CreateOwnerOnlyFile(const std::string& path);
+
 class Session {
  public:
   // Opens one SQLite connection: a file path, ":memory:" or a "file:...?mode=memory&cache=shared"
-  // URI. Files use the WAL journal. The dialect, when given, is attached to the connection.
+  // URI. Files use the WAL journal; a file that does not exist yet is created owner-only (0600),
+  // and its journal files take the same mode. The dialect, when given, is attached to the connection.
   static std::unique_ptr<Session> Open(const std::string& path, std::shared_ptr<Dialect> dialect = nullptr,
                                        const std::string& user = "");
   ~Session();

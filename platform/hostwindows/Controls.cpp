@@ -1,6 +1,9 @@
 #include "hostwindows/Controls.h"
 
 #include <QButtonGroup>
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QRadioButton>
@@ -81,6 +84,84 @@ void TTimeEdit::SetTime(forms::TDateTime value) {
   int h = 0, m = 0, s = 0, ms = 0;
   forms::DecodeTime(value, h, m, s, ms);
   setTime(QTime(h, m));
+}
+
+// --- TMemo
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  SetColunas(kColunasPadrao);
+}
+
+void TMemo::SetColunas(int colunas) {
+  colunas_ = std::max(1, colunas);
+  // The control is as wide as its columns, so what it shows are the lines Lines() reports.
+  const QFontMetrics fm(font());
+  const int margens = 2 * (frameWidth() + static_cast<int>(document()->documentMargin())) + 4;
+  setFixedWidth(fm.horizontalAdvance(QString(colunas_, QChar('M'))) + margens +
+                verticalScrollBar()->sizeHint().width());
+}
+
+std::string TMemo::Text() const {
+  return toPlainText().replace(QChar('\n'), QLatin1String("\r\n")).toStdString();
+}
+
+void TMemo::SetText(const std::string& text) {
+  QString t = QString::fromStdString(text);
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QChar('\r'), QChar('\n'));
+  setPlainText(t);
+}
+
+std::vector<std::pair<int, int>> TMemo::LinhasVisiveis(const QString& texto, int colunas) {
+  std::vector<std::pair<int, int>> linhas;
+  const int n = static_cast<int>(texto.size());
+  int inicio = 0;
+  while (inicio <= n) {
+    int fim = static_cast<int>(texto.indexOf(QChar('\n'), inicio));
+    if (fim < 0) fim = n;
+    // One paragraph [inicio, fim): cut after the last blank within the width, or at the width.
+    int pos = inicio;
+    do {
+      if (fim - pos <= colunas) {
+        linhas.emplace_back(pos, fim - pos);
+        break;
+      }
+      int corte = -1;
+      for (int i = pos + 1; i <= pos + colunas; ++i)
+        if (texto[i] == QChar(' ')) corte = i;
+      int proximo;
+      if (corte < 0) {
+        proximo = pos + colunas;
+      } else {
+        proximo = corte;
+        while (proximo < fim && texto[proximo] == QChar(' ')) ++proximo;
+      }
+      linhas.emplace_back(pos, proximo - pos);
+      pos = proximo;
+    } while (pos < fim);
+    inicio = fim + 1;
+  }
+  if (!linhas.empty() && linhas.back().second == 0) linhas.pop_back();
+  return linhas;
+}
+
+std::vector<std::string> TMemo::Lines() const {
+  const QString texto = toPlainText();
+  std::vector<std::string> linhas;
+  for (const auto& [inicio, tamanho] : LinhasVisiveis(texto, colunas_))
+    linhas.push_back(texto.mid(inicio, tamanho).toStdString());
+  return linhas;
+}
+
+void TMemo::DeleteLinesFrom(int index) {
+  const QString texto = toPlainText();
+  const auto linhas = LinhasVisiveis(texto, colunas_);
+  if (index < 0 || index >= static_cast<int>(linhas.size())) return;
+  QString resto = texto.left(linhas[static_cast<size_t>(index)].first);
+  if (resto.endsWith(QChar('\n'))) resto.chop(1);
+  setPlainText(resto);
 }
 
 // --- TDBMemo

@@ -10,6 +10,7 @@
 #include <QTimeEdit>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/TDataSet.h"
@@ -53,6 +54,31 @@ class TTimeEdit : public QTimeEdit {
   explicit TTimeEdit(QWidget* parent = nullptr);
   forms::TDateTime Time() const;  // the fraction of a day
   void SetTime(forms::TDateTime time);
+};
+
+// Memo of the window's observation, wrapping long text at its width in characters. Text() is the
+// text as typed, its lines joined by CR LF; Lines() are the lines as the memo shows them: a line
+// holds at most Colunas() characters, followed by the blanks at which it wraps; a word longer
+// than the width is broken at the width. A last empty line (text ending in a line break) is not
+// counted, and an empty memo has no line.
+class TMemo : public QPlainTextEdit {
+ public:
+  static constexpr int kColunasPadrao = 72;
+  explicit TMemo(QWidget* parent = nullptr);
+  std::string Text() const;
+  void SetText(const std::string& text);  // CR LF, LF or CR end a line
+  std::vector<std::string> Lines() const;
+  int LineCount() const { return static_cast<int>(Lines().size()); }
+  // Deletes the shown lines from `index` on: the text ends where that line began.
+  void DeleteLinesFrom(int index);
+  int Colunas() const { return colunas_; }
+  void SetColunas(int colunas);
+
+  // The shown lines of a text (lines separated by '\n') at a width, as (start, length) in the text.
+  static std::vector<std::pair<int, int>> LinhasVisiveis(const QString& texto, int colunas);
+
+ private:
+  int colunas_ = kColunasPadrao;
 };
 
 // Memo showing a text field of the current record of a dataset; Text is the field's value.

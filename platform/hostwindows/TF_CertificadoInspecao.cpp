@@ -127,7 +127,7 @@ TF_CertificadoInspecao::TF_CertificadoInspecao(QWidget* parent) : QWidget(parent
     edObsGeral->setText(t.toUpper());
     edObsGeral->setCursorPosition(at);
   });
-  Memo1 = new QPlainTextEdit(main);
+  Memo1 = new hw::TMemo(main);
   Memo1->setObjectName("Memo1");
   DBMemo1 = new hw::TDBMemo(Q_Pedidos, "OBSERVACAO_CERTIFICADO", main);
   DBMemo1->setObjectName("DBMemo1");

@@ -56,7 +56,7 @@ class TF_CertificadoInspecao : public QWidget {
   hw::TTimeEdit* VizuviDateTimeEdit3;  // "Hora Lacre"
   hw::TDateEdit* edit_data_emissao;
   QLineEdit* edObsGeral;  // upper case
-  QPlainTextEdit* Memo1;  // "Observações Corpo"
+  hw::TMemo* Memo1;      // "Observações Corpo"
   hw::TDBMemo* DBMemo1;   // OBSERVACAO_CERTIFICADO of Q_Pedidos
 
   mp::TRDprint RDprint1{"RDprint1"};

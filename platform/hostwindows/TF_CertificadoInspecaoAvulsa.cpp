@@ -25,7 +25,7 @@ TF_CertificadoInspecaoAvulsa::TF_CertificadoInspecaoAvulsa(QWidget* parent) : QW
     (*edit)->setObjectName(QString("Edit%1").arg(++n));
     form->addRow(QString::fromUtf8(caption), *edit);
   }
-  Memo1 = new QPlainTextEdit(this);
+  Memo1 = new hw::TMemo(this);
   Memo1->setObjectName("Memo1");
   form->addRow("Observação", Memo1);
   VizuviRadioGroup1 = new hw::TRadioGroup("Documento", {"Guia de Trânsito", "Certificado Sanitário"}, this);

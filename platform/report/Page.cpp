@@ -129,12 +129,24 @@ std::vector<QString> WrapText(const Font& font, const QString& text, double widt
       }
       if (!line.isEmpty()) lines.push_back(line);
       line = word;
-      // A word wider than the line is broken between characters.
-      while (line.size() > 1 && fm.horizontalAdvance(line) > limit) {
-        int n = line.size() - 1;
-        while (n > 1 && fm.horizontalAdvance(line.left(n)) > limit) --n;
-        lines.push_back(line.left(n));
-        line = line.mid(n);
+      // A word wider than the line is broken between characters, each piece as long as fits
+      // (at least one character), in one pass over the word.
+      if (fm.horizontalAdvance(line) > limit) {
+        int start = 0;
+        double used = 0;
+        for (int i = 0; i < word.size();) {
+          // A surrogate pair is one character and is never split.
+          const int units = word[i].isHighSurrogate() && i + 1 < word.size() ? 2 : 1;
+          const double advance = fm.horizontalAdvance(word.mid(i, units));
+          if (i > start && used + advance > limit) {
+            lines.push_back(word.mid(start, i - start));
+            start = i;
+            used = 0;
+          }
+          used += advance;
+          i += units;
+        }
+        line = word.mid(start);
       }
     }
     lines.push_back(line);

@@ -651,6 +651,23 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
                                       "codigo_categoria", "", Campo("CODIGO_CATEGORIA").Value());
     if (!id.IsNull()) Campo("ID_CATEGORIA_RECEPCAO_PRODUTO").SetValue(id);
   }
+  // The invoice key of the invoice typed or looked up in the header (its number, series and the
+  // entity's supplier or client), which the divergence report joins on; a return to stock names
+  // an outgoing invoice there.
+  if (tipo != "N" && (novo || mudou("Número Nota Entrada") || mudou("Série") || mudou("Código Entidade"))) {
+    db::Variant chave;
+    if (!Vazio(Campo("Número Nota Entrada")))
+      chave = Valor(
+          "SELECT MIN(n.sequencial_nota_entrada) FROM veska_mat.nota_entrada n"
+          " WHERE n.nota_entrada = :nota AND NVL(n.serie, ' ') = NVL(:serie, ' ')"
+          "   AND NVL(n.codigo_fornecedor, n.codigo_cliente) = :entidade"
+          "   AND NVL(n.codigo_empresa, :empresa) = :empresa",
+          {{"nota", Campo("Número Nota Entrada").Value()},
+           {"serie", Campo("Série").Value()},
+           {"entidade", Campo("Código Entidade").Value()},
+           {"empresa", Campo("Código Empresa").Value()}});
+    Campo("SEQUENCIAL_NOTA_ENTRADA").SetValue(chave);
+  }
   // 2. Labels before post.
   if (infoTipo) Campo("Descrição Tipo Recepção").SetAsString(infoTipo->rotuloAntesPost);
   if (auto rotulo = recepcao::RotuloFormaEntradaAntesPost(Campo("Forma Entrada").AsString()))

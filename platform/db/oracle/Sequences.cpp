@@ -1,5 +1,7 @@
 #include "db/oracle/Sequences.h"
 
+#include "db/Session.h"
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -101,6 +103,7 @@ bool SequenceStore::InFile() {
 
 void SequenceStore::OpenFile(const std::string& path) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  CreateOwnerOnlyFile(path);
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open";
     if (db_) sqlite3_close_v2(db_);

@@ -109,26 +109,6 @@ const char* const kConsulta[] = {
     " ORDER BY NOTAS, CODIGO_PRODUTO",
 };
 
-// An invoice number: compared as a number when NOTAS reads as one, else as its text, so that an
-// invoice number that is not a number still groups its rows.
-struct Nota {
-  bool numero = false;
-  double valor = 0;
-  std::string texto;
-
-  static Nota De(const std::string& notas) {
-    Nota n;
-    n.texto = forms::Trim(notas);
-    n.numero = !n.texto.empty() && forms::TryStrToFloat(n.texto, n.valor);
-    return n;
-  }
-  bool operator!=(const Nota& o) const {
-    if (numero && o.numero) return valor != o.valor;
-    return numero != o.numero || texto != o.texto;
-  }
-  std::string Texto() const { return numero ? forms::FloatToStr(valor) : texto; }
-};
-
 struct Execucao {
   Execucao(TF_CertificadoInspecao** j, Planta p) : janela(j), planta(p) {}
   TF_CertificadoInspecao** janela;
@@ -212,7 +192,7 @@ struct Execucao {
     const int linha = planta == Planta::Orvelane ? linhaAposUltima : ultimaLinhaItem;
     const int L0 = L;
     L = kPrimeiraLinha;
-    Escreve(cert::LinhaContinua(linha, L0 - 1), 124, "CONTINUA...");
+    Escreve(cert::LinhaContinua(linha, L0), 124, "CONTINUA...");
     Impressora().SaltaPagina();
     somaQuantidade = 0;
     somaPeso = 0;
@@ -317,9 +297,9 @@ void ImprimePellucarNorte(Execucao& e) {
   db::TQuery& q = e.Q();
   q.First();
   e.consignatario = cert::Campo(janela, "CONSIGNATARIO");
-  Nota salva = Nota::De(cert::Campo(janela, "NOTAS"));
+  cert::Nota salva = cert::Nota::De(cert::Campo(janela, "NOTAS"));
   while (!q.Eof()) {
-    const Nota nota = Nota::De(cert::Campo(janela, "NOTAS"));
+    const cert::Nota nota = cert::Nota::De(cert::Campo(janela, "NOTAS"));
     if (nota != salva) {
       e.Rodape(salva.Texto());
       e.NovaPagina();
@@ -357,9 +337,9 @@ void ImprimeOrvelane(Execucao& e) {
   }
   const forms::TDateTime data = (*janela)->edit_data_emissao->Date();
   e.dataEmissao = data > 0 ? data : DataHoraServidor();
-  Nota salva = Nota::De(cert::Campo(janela, "NOTAS"));
+  cert::Nota salva = cert::Nota::De(cert::Campo(janela, "NOTAS"));
   while (!q.Eof()) {
-    const Nota nota = Nota::De(cert::Campo(janela, "NOTAS"));
+    const cert::Nota nota = cert::Nota::De(cert::Campo(janela, "NOTAS"));
     if (nota != salva) {
       e.Rodape(salva.Texto());
       linhasNota = 0;

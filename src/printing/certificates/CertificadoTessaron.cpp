@@ -104,11 +104,12 @@ struct Execucao {
   }
 
   // The frame block without the last page's totals, "CONTINUA..." on the last item row's line (on
-  // the area's last line when the page holds no item row), a new page and the sums at 0.
+  // the line below the area when the page holds no item row), a new page and the sums at 0.
   void Quebra(bool pontoTransferido, bool embarcadorEmpresa = false) {
     Quadro(false, pontoTransferido, embarcadorEmpresa);
     L = kPrimeiraLinha;
-    Escreve(cert::LinhaContinua(ultimaLinhaItem, layout.linhaCheia - 1), layout.colunaContinua, "CONTINUA...");
+    Escreve(cert::LinhaContinua(ultimaLinhaItem, layout.linhaCheia), layout.colunaContinua, "CONTINUA...");
+    ultimaLinhaItem = 0;  // the new page holds no item row yet
     Impressora().SaltaPagina();
     somaQuantidade = 0;
     somaPeso = 0;

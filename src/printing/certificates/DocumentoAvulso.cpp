@@ -98,25 +98,19 @@ struct Execucao {
     Data(39, 98, 110, 128, "YYYY");
   }
 
-  // The footer, "CONTINUA..." (certificate) on the last item row's line, or on the area's last
-  // line when the page holds no item row; a new page and the sums at 0.
+  // The footer, "CONTINUA..." (certificate) on the last item row's line, or on the line below
+  // the area when the page holds no item row; a new page and the sums at 0.
   void Quebra() {
     Rodape();
     L = layout.primeiraLinha;
     if (layout.colunaContinua > 0)
-      Escreve(cert::LinhaContinua(ultimaLinhaItem, layout.linhaCheia - 1), layout.colunaContinua, "CONTINUA...");
+      Escreve(cert::LinhaContinua(ultimaLinhaItem, layout.linhaCheia), layout.colunaContinua, "CONTINUA...");
+    ultimaLinhaItem = 0;  // the new page holds no item row yet
     (*janela)->RDprint1.SaltaPagina();
     somaPeso = 0;
     somaVolume = 0;
   }
 };
-
-int LinhasMemo(W** janela) {
-  QString texto = (*janela)->Memo1->toPlainText();
-  if (texto.isEmpty()) return 0;
-  if (texto.endsWith('\n')) texto.chop(1);
-  return static_cast<int>(texto.count('\n')) + 1;
-}
 
 }  // namespace
 
@@ -124,7 +118,7 @@ void Imprime(TF_CertificadoInspecaoAvulsa** janela, Documento documento) {
   const Layout& layout = documento == Documento::Certificado ? kCertificado : kGuia;
   Execucao e(janela, layout, documento);
   auto observacaoDoMemo = [&] {
-    std::string t = forms::Trim((*janela)->Memo1->toPlainText().replace('\n', "\r\n").toStdString());
+    std::string t = forms::Trim((*janela)->Memo1->Text());
     if (!t.empty()) t = layout.prefixo + t;
     return QString::fromStdString(t);
   };
@@ -146,7 +140,7 @@ void Imprime(TF_CertificadoInspecaoAvulsa** janela, Documento documento) {
     e.ultimaLinhaItem = e.L;
     e.L += 1;
   }
-  if (LinhasMemo(janela) > 0 || e.L < layout.linhaCheia) {
+  if ((*janela)->Memo1->LineCount() > 0 || e.L < layout.linhaCheia) {
     if (e.L == layout.linhaCheia) e.Quebra();
     if (e.L != layout.primeiraLinha) {
       e.Escreve(e.L, layout.colunaObservacao, RepeteCaractere('*', layout.estrelas), cert::kFonteData);

@@ -204,7 +204,7 @@ void SaltaPaginaItens(Execucao& e, int colunaContinua) {
 
 std::string TextoObservacao(TF_CertificadoInspecao** janela, const LayoutObservacao& layout) {
   std::string texto = forms::Trim((*janela)->edObsGeral->text().toStdString()) + layout.separador +
-                      forms::Trim((*janela)->Memo1->toPlainText().toStdString()) + layout.separador +
+                      forms::Trim((*janela)->Memo1->Text()) + layout.separador +
                       forms::Trim((*janela)->DBMemo1->Text());
   texto = JuntaLinhas(texto);
   if (!forms::Trim(texto).empty()) texto = layout.prefixo + texto;

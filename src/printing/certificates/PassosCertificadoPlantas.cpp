@@ -45,15 +45,29 @@ std::vector<std::string> FatiasObservacao(const std::string& texto, int largura,
 }
 
 std::string TextoMemo1(TF_CertificadoInspecao** janela) {
-  return (*janela)->Memo1->toPlainText().replace('\n', "\r\n").toStdString();
+  return (*janela)->Memo1->Text();
 }
 
 std::string LimpaFatia(TF_CertificadoInspecao** janela, const std::string& fatia) {
   return RemoveQuebrasLinha(janela, forms::Trim(fatia));
 }
 
-int LinhaContinua(int ultimaLinhaItem, int ultimaLinhaArea) {
-  return ultimaLinhaItem > 0 ? ultimaLinhaItem : ultimaLinhaArea;
+Nota Nota::De(const std::string& notas) {
+  Nota n;
+  n.texto = forms::Trim(notas);
+  n.numero = !n.texto.empty() && forms::TryStrToFloat(n.texto, n.valor);
+  return n;
+}
+
+bool Nota::operator!=(const Nota& o) const {
+  if (numero && o.numero) return valor != o.valor;
+  return numero != o.numero || texto != o.texto;
+}
+
+std::string Nota::Texto() const { return numero ? forms::FloatToStr(valor) : texto; }
+
+int LinhaContinua(int ultimaLinhaItem, int linhaAposArea) {
+  return ultimaLinhaItem > 0 ? ultimaLinhaItem : linhaAposArea;
 }
 
 }  // namespace cert

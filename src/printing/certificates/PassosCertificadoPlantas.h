@@ -32,8 +32,22 @@ std::string TextoMemo1(TF_CertificadoInspecao** janela);
 // A slice as placed: trimmed and with its line breaks turned into blanks.
 std::string LimpaFatia(TF_CertificadoInspecao** janela, const std::string& fatia);
 
+// An invoice number (NOTAS): compared as a number when it reads as one, else as its text, so that
+// an invoice number that is not a number still groups its rows.
+struct Nota {
+  bool numero = false;
+  double valor = 0;
+  std::string texto;
+
+  static Nota De(const std::string& notas);
+  bool operator!=(const Nota& o) const;
+  // As printed: the number written as a number, else the text.
+  std::string Texto() const;
+};
+
 // The line of "CONTINUA..." at a page break: the line of the last item row, or, on a page that
-// holds no item row (the last item line is still 0), the last line of its item area.
-int LinhaContinua(int ultimaLinhaItem, int ultimaLinhaArea);
+// holds no item row (the last item line is still 0), the line just below its item area, where
+// the mark covers none of the observation lines that fill the area.
+int LinhaContinua(int ultimaLinhaItem, int linhaAposArea);
 
 }  // namespace cert

@@ -82,7 +82,7 @@ int LinhasFaixa(const std::string& observacao, int largura) {
 }
 
 std::string Observacao(TF_CertificadoInspecao** janela, bool aparaMemo) {
-  const std::string memo = (*janela)->Memo1->toPlainText().toStdString();
+  const std::string memo = (*janela)->Memo1->Text();
   return forms::Trim((aparaMemo ? forms::Trim(memo) : memo) + " " + cert::Campo(janela, "OBSERVACAO_CERTIFICADO"));
 }
 

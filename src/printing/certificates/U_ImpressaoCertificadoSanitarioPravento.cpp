@@ -83,7 +83,7 @@ void ImprimeCertificadoSanitarioPravento(TF_CertificadoInspecao** janela) {
     P = e.L;
     cert::ConcluiItem(e);
   }
-  std::string texto = JuntaLinhas(forms::Trim((*janela)->Memo1->toPlainText().toStdString()));
+  std::string texto = JuntaLinhas(forms::Trim((*janela)->Memo1->Text()));
   if (!forms::Trim(texto).empty()) texto = "OBS: " + texto;
   QString resto = QString::fromStdString(texto);
   while (!resto.isEmpty()) {

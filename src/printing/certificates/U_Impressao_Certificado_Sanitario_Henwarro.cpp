@@ -39,7 +39,7 @@ void ImprimeCertificadoSanitarioHenwarro(TF_CertificadoInspecao** janela) {
     if (e.L - e.F != kLinhasItens) return;
     rodape();
     e.L = e.F;
-    e.Escreve(cert::LinhaContinua(P, e.F + kLinhasItens - 1), 140, "CONTINUA...");
+    e.Escreve(cert::LinhaContinua(P, e.F + kLinhasItens), 140, "CONTINUA...");
     e.Impressora().SaltaPagina();
     e.somaQuantidade = 0;
     e.somaPeso = 0;

@@ -46,12 +46,7 @@ std::string Cidade(TF_CertificadoInspecao** janela, const std::string& sufixo, i
 }
 
 std::vector<std::string> LinhasMemo(TF_CertificadoInspecao** janela) {
-  std::vector<std::string> linhas;
-  QString texto = (*janela)->Memo1->toPlainText();
-  if (texto.isEmpty()) return linhas;
-  if (texto.endsWith('\n')) texto.chop(1);
-  for (const QString& l : texto.split('\n')) linhas.push_back(l.toStdString());
-  return linhas;
+  return (*janela)->Memo1->Lines();
 }
 
 std::string Notas(TF_CertificadoInspecao** janela) {
@@ -83,7 +78,7 @@ std::string TextoObservacao(TF_CertificadoInspecao** janela, bool somenteMemo1) 
     layout.separador = "";
     return cert::TextoObservacao(janela, layout);
   }
-  std::string texto = JuntaLinhas(forms::Trim((*janela)->Memo1->toPlainText().toStdString()));
+  std::string texto = JuntaLinhas(forms::Trim((*janela)->Memo1->Text()));
   if (!forms::Trim(texto).empty()) texto = "OBS: " + texto;
   return texto;
 }

@@ -38,8 +38,12 @@ GuardaConsulta::~GuardaConsulta() {
   try {
     consulta_.Close();
     consulta_.SQL.Assign(sql_);
+    if (aberta_) {
+      consulta_.Open();
+      consulta_.First();
+    }
   } catch (...) {
-    // The print's own failure is on its way to the host; the query stays closed.
+    // The print's own failure is on its way to the host, which outranks a failure to reopen.
   }
 }
 
@@ -131,9 +135,9 @@ void ImprimeGuiaMedia(TF_CertificadoInspecao** janela, const GuiaMedia& guia) {
   guia.cabecalho(e);
   const std::string observacao = cert::Campo(janela, "OBSERVACAO_CERTIFICADO");
   if (!forms::Trim(observacao).empty()) {
-    std::string texto = e.Janela().Memo1->toPlainText().toStdString();
+    std::string texto = e.Janela().Memo1->Text();
     if (guia.aparaMemo) texto = forms::Trim(texto);
-    e.Janela().Memo1->setPlainText(QString::fromStdString(forms::Trim(texto + " " + observacao)));
+    e.Janela().Memo1->SetText(forms::Trim(texto + " " + observacao));
   }
   bool entreObservacoes = false;
   e.rodape = [&e, &guia, &entreObservacoes] { guia.rodape(e, entreObservacoes); };

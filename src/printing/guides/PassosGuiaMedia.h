@@ -34,7 +34,8 @@ class GuardaMemo {
 
 // The report query as the host loaded it (its SQL, open or not). Restaura puts it back and
 // reopens it on its first row, reporting a failure; when the guard goes without Restaura (a
-// failed print), the SQL is put back and a failure to reopen is left to the host.
+// failed print), it is put back and reopened the same way, and a failure to reopen gives way to
+// the print's own failure.
 class GuardaConsulta {
  public:
   explicit GuardaConsulta(db::TQuery& consulta);

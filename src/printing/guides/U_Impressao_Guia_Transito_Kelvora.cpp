@@ -54,8 +54,8 @@ void ImprimeGuiaTransitoKelvora(TF_CertificadoInspecao** janela) {
   (*janela)->Q_RelatorioFrig.First();
   const std::string observacao = forms::Trim(cert::Campo(janela, "OBSERVACAO_CERTIFICADO"));
   if (!observacao.empty()) {
-    const std::string memo = forms::Trim((*janela)->Memo1->toPlainText().toStdString());
-    (*janela)->Memo1->setPlainText(QString::fromStdString(forms::Trim(memo + " " + observacao)));
+    const std::string memo = forms::Trim((*janela)->Memo1->Text());
+    (*janela)->Memo1->SetText(forms::Trim(memo + " " + observacao));
   }
   guia::GuiaLinhas g;
   g.F = 15;

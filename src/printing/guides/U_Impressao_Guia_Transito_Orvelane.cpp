@@ -7,6 +7,7 @@
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
 #include "printing/certificates/U_CertificadoInspecao.h"
+#include "printing/certificates/PassosCertificadoPlantas.h"
 #include "printing/guides/ConsultasGuiasMedias.h"
 #include "printing/guides/PassosGuia.h"
 #include "printing/guides/PassosGuiaMedia.h"
@@ -48,7 +49,7 @@ void ImprimeGuiaTransitoOrvelane(TF_CertificadoInspecao** janela) {
   e.L = 12;
   e.consignatario = cert::Campo(janela, "CONSIGNATARIO");
   guia::RemetenteEmbarcador(e, false);
-  double nota = q.FieldByName("NOTAS").AsFloat();
+  cert::Nota nota = cert::Nota::De(cert::Campo(janela, "NOTAS"));
   guia::RodapePellucar layout;
   layout.transferencia = false;
   layout.cidade = false;
@@ -62,14 +63,15 @@ void ImprimeGuiaTransitoOrvelane(TF_CertificadoInspecao** janela) {
   item.colunaNatureza = 115;
 
   while (!q.Eof()) {
-    if (q.FieldByName("NOTAS").AsFloat() != nota) {
+    const cert::Nota notaLinha = cert::Nota::De(cert::Campo(janela, "NOTAS"));
+    if (notaLinha != nota) {
       // The invoice that ends closes its page with its own number.
-      guia::ImprimeRodapePellucar(e, layout, forms::FloatToStr(nota));
+      guia::ImprimeRodapePellucar(e, layout, nota.Texto());
       e.L = e.F;
       e.Impressora().SaltaPagina();
       e.somaQuantidade = 0;
       e.somaPeso = 0;
-      nota = q.FieldByName("NOTAS").AsFloat();
+      nota = notaLinha;
     }
     if (e.L == 27) cert::SaltaPaginaItens(e, 0);
     cert::ImprimeTextosItem(e, item);
@@ -82,13 +84,12 @@ void ImprimeGuiaTransitoOrvelane(TF_CertificadoInspecao** janela) {
       e.L += 1;
     }
   }
-  QPlainTextEdit* m = e.Janela().Memo1;
-  if (!m->toPlainText().isEmpty())
-    m->setPlainText(QString::fromStdString(forms::Trim(m->toPlainText().toStdString()) + RepeteTexto(" X", 2016)));
-  std::vector<std::string> linhas = guia::LinhasMemo(janela);
-  if (linhas.size() > 10) linhas.resize(10);
-  QString texto;
-  for (size_t i = 0; i < linhas.size(); ++i) texto += (i ? "\n" : "") + QString::fromStdString(linhas[i]);
+  hw::TMemo* m = e.Janela().Memo1;
+  if (!m->Text().empty()) m->SetText(forms::Trim(m->Text()) + RepeteTexto(" X", 2016));
+  m->DeleteLinesFrom(10);
+  const std::vector<std::string> linhas = m->Lines();
+  // The pieces come from the memo's whole text, its lines joined by their line breaks.
+  const QString texto = QString::fromStdString(m->Text());
   int posicao = 1;
   for (size_t i = 0; i < linhas.size(); ++i) {
     if (e.L == 27) cert::SaltaPaginaItens(e, 0);

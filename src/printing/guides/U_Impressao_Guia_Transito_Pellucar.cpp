@@ -73,7 +73,7 @@ void LinhaObservacao(cert::Execucao& e, QString& texto) {
 void ImprimeGuiaTransitoPellucar(TF_CertificadoInspecao** janela) {
   db::TQuery& q = (*janela)->Q_RelatorioFrig;
   guia::GuardaConsulta consulta(q);
-  const std::string memo = forms::Trim((*janela)->Memo1->toPlainText().toStdString());
+  const std::string memo = forms::Trim((*janela)->Memo1->Text());
   auto textoObservacao = [&memo] { return QString::fromStdString(RepeteTexto("*", kLargura) + "Obs:" + memo); };
   QString observacao = textoObservacao();
   const int linhasObservacao = memo.empty() ? 0 : static_cast<int>((observacao.size() + kLargura - 1) / kLargura);
@@ -103,7 +103,7 @@ void ImprimeGuiaTransitoPellucar(TF_CertificadoInspecao** janela) {
     e.L += 1;
     // The observation takes the page's last lines of every page the rows fill that far.
     if (linhasObservacao > 0 && e.L - 12 == 15 - linhasObservacao) {
-      while (observacao.size() > 1) LinhaObservacao(e, observacao);
+      while (!observacao.isEmpty()) LinhaObservacao(e, observacao);
       observacao = textoObservacao();
     }
     q.Next();

@@ -81,8 +81,10 @@ TEST_F(BandsHeadlessTest, NoProductsAbortsQuietly) {
   const HostRun run = RunKolbriteHost(folder.path(), {"--db", QString::fromStdString(database), "--headless", "print",
                                                       "ex_impressao_certificado_sanitario_marquelo_lontrevo", "--orders",
                                                       "5303", "--out", "-"});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The silent abort: the message, then its own exit status and nothing written.
+  ASSERT_EQ(run.exitCode, 3) << run.err;
   EXPECT_NE(run.err.find("Não há produtos para imprimir!"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.out.empty());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL"), 0);
 }
 

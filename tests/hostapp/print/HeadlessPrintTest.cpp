@@ -1,6 +1,6 @@
 // kolbrite-host --headless print on a demo database: the pages written as text and PDF, the
 // batches stamped and committed after a successful print, nothing stamped after a failed one,
-// and the silent abort after "Não há produtos para imprimir!".
+// and the silent abort after "Não há produtos para imprimir!" (its own exit status and a word why).
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -86,8 +86,9 @@ TEST_F(HeadlessPrintTest, NothingInvoicedIsASilentAbort) {
   Exec("DELETE VESKA_VEN.ITEM_SAIDA_PRODUTO");
   const QString text = folder.path() + "/vazio.txt";
   Saida r = Host({kUlmarita, "--orders", "5003", "--out", text});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 3);
   EXPECT_NE(r.err.find("Não há produtos para imprimir!"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("interrompida"), std::string::npos) << r.err;
   EXPECT_FALSE(QFile::exists(text));
   EXPECT_TRUE(r.out.empty());
 }

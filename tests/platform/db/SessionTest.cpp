@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <sqlite3.h>
 
 #include "db/Session.h"
@@ -205,3 +210,28 @@ TEST(Session, UnitOfWorkJoinsAnOpenTransactionAndCommitsOnlyItsOwn) {
   EXPECT_EQ(Count(*s), 2);
   EXPECT_EQ(log, std::vector<std::string>{"inner"});
 }
+
+namespace {
+
+// A database file the session creates is its owner's alone, and so are its journal files,
+// whatever the process's umask lets through.
+TEST(SessionFiles, NewDatabaseFilesAreOwnerOnly) {
+  char modelo[] = "/tmp/kb-session-XXXXXX";
+  ASSERT_NE(mkdtemp(modelo), nullptr);
+  const std::string pasta = modelo;
+  const mode_t antes = umask(022);
+  {
+    auto s = db::Session::Open(pasta + "/novo.db");
+    s->ExecuteRaw("CREATE TABLE t (x)");
+    s->ExecuteRaw("INSERT INTO t VALUES (1)");
+    for (const char* nome : {"/novo.db", "/novo.db-wal", "/novo.db-shm"}) {
+      struct stat st {};
+      ASSERT_EQ(stat((pasta + nome).c_str(), &st), 0) << nome;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << nome;
+    }
+  }
+  umask(antes);
+  std::filesystem::remove_all(pasta);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "db/Session.h"
 #include "db/TDatabase.h"
 #include "erp/TestDatabase.h"
+#include "forms/core/SysUtils.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
 #include "hostwindows/TF_CertificadoInspecaoAvulsa.h"
 
@@ -114,6 +115,76 @@ TEST_F(HostWindowsTest, OrderGridSelectsByBookmarkAndMemoFollowsTheRecord) {
   janela.Q_Pedidos.Close();
   EXPECT_EQ(janela.DBGrid2->SelectedCount(), 0);
   EXPECT_EQ(janela.DBMemo1->Text(), "");
+}
+
+// The observation memo wraps long text at its width: a line holds at most that many characters
+// and the blanks at which it wraps, a word longer than the width is cut at the width, and the
+// text keeps its own line breaks as CR LF.
+TEST_F(HostWindowsTest, MemoWrapsAtItsWidth) {
+  const struct {
+    std::string texto;
+    int colunas;
+    std::vector<std::string> linhas;
+  } casos[] = {
+      {"", 10, {}},
+      {"curta", 10, {"curta"}},
+      {"exatamente", 10, {"exatamente"}},
+      {"um dois tres quatro", 10, {"um dois ", "tres ", "quatro"}},
+      {"um   dois", 4, {"um   ", "dois"}},
+      {"abcdefghijklmnop", 5, {"abcde", "fghij", "klmno", "p"}},
+      {"ab cdefghijk", 5, {"ab ", "cdefg", "hijk"}},
+      {"dez letras fim", 10, {"dez letras ", "fim"}},
+      {"um\r\n\r\ndois\r\n", 10, {"um", "", "dois"}},
+      {"um\rdois\ntres", 10, {"um", "dois", "tres"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    janela.Memo1->SetColunas(c.colunas);
+    janela.Memo1->SetText(c.texto);
+    EXPECT_EQ(janela.Memo1->Lines(), c.linhas);
+    EXPECT_EQ(janela.Memo1->LineCount(), static_cast<int>(c.linhas.size()));
+  }
+  janela.Memo1->SetText("um\ndois");
+  EXPECT_EQ(janela.Memo1->Text(), "um\r\ndois");
+
+  // Each of the window's memos starts at the design width; a 188-character observation of
+  // words is shown in lines that each fit.
+  TF_CertificadoInspecao outra;
+  EXPECT_EQ(outra.Memo1->Colunas(), hw::TMemo::kColunasPadrao);
+  std::string longa;
+  while (longa.size() < 188) longa += "CARNE ";
+  longa.resize(188);
+  outra.Memo1->SetText(longa);
+  std::string junta;
+  for (const std::string& l : outra.Memo1->Lines()) {
+    EXPECT_LE(forms::Trim(l).size(), static_cast<size_t>(hw::TMemo::kColunasPadrao)) << l;
+    junta += l;
+  }
+  EXPECT_EQ(junta, longa);
+  EXPECT_EQ(outra.Memo1->LineCount(), 3);
+}
+
+// Deleting the shown lines from one on leaves the text up to where that line began, without a
+// line break of its own at the end.
+TEST_F(HostWindowsTest, MemoDeletesShownLines) {
+  const struct {
+    std::string texto;
+    int de;
+    std::string resto;
+  } casos[] = {
+      {"um dois tres quatro", 1, "um dois "},
+      {"um dois tres quatro", 2, "um dois tres "},
+      {"um\r\ndois\r\ntres", 2, "um\r\ndois"},
+      {"um\r\ndois", 2, "um\r\ndois"},
+      {"um\r\ndois", 0, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto + " " + std::to_string(c.de));
+    janela.Memo1->SetColunas(10);
+    janela.Memo1->SetText(c.texto);
+    janela.Memo1->DeleteLinesFrom(c.de);
+    EXPECT_EQ(janela.Memo1->Text(), c.resto);
+  }
 }
 
 }  // namespace

@@ -355,3 +355,37 @@ TEST_F(ListingFixture, LandscapePagesAndLiberationFonts) {
   EXPECT_TRUE(r.Page(1).landscape);
   EXPECT_EQ(r.PageImage(1).width(), 1123);
 }
+
+// A word without blanks wider than the line is broken into pieces that each fill the line as far
+// as they fit, with nothing lost; the words around it keep to lines of their own.
+TEST(WrapText, LongWordIsBrokenIntoFullPieces) {
+  const Font font;
+  const QString word(4000, QChar('W'));
+  const struct {
+    QString text;
+    QString before, after;  // the word on the first line; the word after the last piece
+  } cases[] = {{word, "", ""}, {"antes " + word + " fim", "antes", " fim"}};
+  for (const auto& c : cases) {
+    std::vector<QString> lines = WrapText(font, c.text, 120);
+    if (!c.before.isEmpty()) {
+      ASSERT_EQ(lines.front(), c.before);
+      lines.erase(lines.begin());
+      // The word's last piece leaves room for the next word on its line.
+      ASSERT_TRUE(lines.back().endsWith(c.after)) << lines.back().toStdString();
+      lines.back().chop(c.after.size());
+    }
+    ASSERT_GT(lines.size(), 2u);
+    QString joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      joined += lines[i];
+      EXPECT_LE(TextWidth(font, lines[i]), 120.01) << i;
+      // Every piece but the last is full: one more character would not fit.
+      if (i + 1 < lines.size()) {
+        EXPECT_GT(TextWidth(font, lines[i] + "W"), 120) << i;
+      }
+    }
+    EXPECT_EQ(joined, word);
+  }
+  // A line narrower than one character still moves on, one character a line.
+  EXPECT_EQ(WrapText(font, "WWW", 1), (std::vector<QString>{"W", "W", "W"}));
+}

@@ -176,18 +176,30 @@ TEST_F(RegrasTest, TessaronFontOnItsOwnComponent) {
   EXPECT_EQ(janela->RDprint2.FonteTamanhoPadrao, mp::TFonteTamanho::S17cpp);
 }
 
-// A page break before any item row (no rows, more observation lines than the item area holds)
-// puts "CONTINUA..." on the item area's last line, never at line 0.
+// A page break on a page without item rows (no rows, more observation lines than the item area
+// holds; then a page of observation after a full page of rows) puts "CONTINUA..." on the line
+// below the item area, over none of the observation's characters, never at line 0.
 TEST_F(RegrasTest, ContinuaWithoutItemRows) {
   Pedido(500);
   Prepara(kTessaron, {500});
   janela->Memo1->setPlainText(QString(126 * 12, QChar('#')));
   Imprime(kTessaron);
   const std::string itens = ItensImpressos(kTessaron);
-  EXPECT_NE(itens.find("1;24;124;64;CONTINUA...\n"), std::string::npos) << itens;
+  EXPECT_NE(itens.find("1;25;124;64;CONTINUA...\n"), std::string::npos) << itens;
   EXPECT_EQ(itens.find(";0;124;"), std::string::npos);
-  // Every character placed (the page's "CONTINUA..." overstrikes the end of line 24).
   EXPECT_EQ(std::count(itens.begin(), itens.end(), '#'), 126 * 12);
+  const std::vector<std::string> grade = janela->RDprint1.Pages().at(0).Grid();
+  EXPECT_EQ(grade.at(23), std::string(5, ' ') + std::string(126, '#'));
+
+  // Ten rows fill page 1; page 2 holds only observation lines and breaks on its own.
+  Itens(500, 10);
+  Prepara(kTessaron, {500});
+  janela->Memo1->setPlainText(QString(126 * 12, QChar('#')));
+  Imprime(kTessaron);
+  const std::vector<mp::Page> paginas = janela->RDprint1.Pages();
+  ASSERT_GE(paginas.size(), 3u);
+  EXPECT_EQ(paginas[1].Grid().at(23), std::string(5, ' ') + std::string(126, '#'));
+  EXPECT_NE(ItensImpressos(kTessaron).find("2;25;124;64;CONTINUA...\n"), std::string::npos);
 }
 
 // Brascoli's issue date: the edit's date; else the billing date of the first row's company, bound
@@ -337,6 +349,46 @@ TEST_F(RegrasTest, PraventoValidityAndOrigin) {
   itens = ItensImpressos(kPravento);
   EXPECT_NE(itens.find("1;16;7;64;CORTE BOVINO 2\n"), std::string::npos) << itens;
   EXPECT_EQ(itens.find("1;43;35;64;"), std::string::npos) << itens;
+}
+
+// One row of the Tessaron certificate, placed by the layout tables of its form: the item row at
+// line 15, the closing line, the observation and the temperature line below it, and the final
+// frame block with the page's sums on lines 25 to 35.
+TEST_F(RegrasTest, TessaronPageFromItsLayout) {
+  Pedido(500);
+  Itens(500, 1);
+  Prepara(kTessaron, {500});
+  janela->Memo1->setPlainText("MANTER REFRIGERADO");
+  janela->edVias->setText("2");
+  janela->VizuviDateTimeEdit3->SetTime(forms::EncodeTime(10, 30, 0, 0));
+  Imprime(kTessaron);
+  const std::string empresa = "Frigorífico Vale do Tarumã Ltda";
+  certtest::ComparaTabela(janela->RDprint1, {
+      {1, 15, 6, 64, "CORTE BOVINO 1"},
+      {1, 15, 68, 64, "      1.000,500"},  // ",0.000" in 15
+      {1, 15, 92, 64, "     10,00"},       // ",0.00" in 10
+      {1, 15, 110, 64, "CAIXAS"},
+      {1, 16, 6, 16, std::string(73, '*')},
+      {1, 17, 6, 64, "MANTER REFRIGERADO"},
+      {1, 18, 6, 64, "Temp.: 0 GRAUS"},
+      {1, 25, 22, 64, "120500"},
+      {1, 25, 52, 64, "0"},
+      {1, 25, 68, 64, "      1.000,500"},
+      {1, 25, 92, 64, "     10,00"},
+      {1, 27, 90, 64, "2817 - " + empresa},  // SIF_EMPRESA - REMETENTE
+      {1, 28, 90, 64, "Distribuidora de Carnes Serra Azul Ltda"},
+      {1, 28, 28, 64, "Vale do Tarumã - S.I.F.: 2817"},
+      {1, 29, 90, 64, "2817 - " + empresa},  // the shipper line also takes REMETENTE
+      {1, 30, 52, 64, "QAB-1234"},
+      {1, 30, 90, 64, "Goiânia - GO"},
+      {1, 31, 35, 64, "10:30:00"},
+      {1, 31, 90, 64, "778899"},
+      {1, 33, 71, 64, "02"},  // EscreveTexto: the job's default set (17 cpi)
+      {1, 35, 54, 16, "Campo Verde - MT"},
+      {1, 35, 92, 16, "06"},  // data_emissao of the row, 06/03/2024
+      {1, 35, 102, 16, "Março"},
+      {1, 35, 132, 16, "24"},
+  });
 }
 
 }  // namespace

@@ -108,8 +108,8 @@ TEST_F(AvulsosTest, WholePages) {
 }
 
 // Every character of the observation is placed, a single one left over on a full item area
-// too; a page break before any item row puts the certificate's "CONTINUA..." on the item area's
-// last line, not at line 0.
+// too; a page break before any item row puts the certificate's "CONTINUA..." on the line below
+// the item area, over none of the observation, not at line 0.
 TEST_F(AvulsosTest, ObservationAndContinua) {
   const struct {
     const Documento* documento;
@@ -131,7 +131,8 @@ TEST_F(AvulsosTest, ObservationAndContinua) {
   Itens(0);
   janela->Memo1->setPlainText(QString(126 * 12 + 1, QChar('#')));
   Imprime(kDocumentos[0]);
-  EXPECT_NE(janela->RDprint1.DumpItems().find("1;22;124;64;CONTINUA...\n"), std::string::npos);
+  EXPECT_NE(janela->RDprint1.DumpItems().find("1;23;124;64;CONTINUA...\n"), std::string::npos);
+  EXPECT_EQ(janela->RDprint1.Pages().at(0).Grid().at(21), std::string(8, ' ') + std::string(126, '#'));
 }
 
 }  // namespace

@@ -97,6 +97,17 @@ class FaixasTest : public ::testing::Test, public certtest::Certificado {
                           "VESKA_VEN.ITEM_SAIDA_PRODUTO", "VESKA_VEN.ITEM_PEDIDO_LOTE", "VESKA_PCP.LOTE_ENTRADA"})
       Sql(std::string("DELETE ") + t);
   }
+  // One row of order 500 with the order's observation, the memo's two lines, copies and a seal
+  // time.
+  void UmaLinhaComObservacao(RotinaImpressao r) {
+    Pedido(500, 1, 1001, true, "PRODUTO CONGELADO");
+    Itens(500, 1);
+    Prepara({500});
+    janela->edVias->setText("2");
+    janela->VizuviDateTimeEdit3->SetTime(forms::EncodeTime(10, 30, 0, 0));
+    janela->Memo1->setPlainText("MANTER REFRIGERADO\nCARGA LACRADA");
+    Imprime(r);
+  }
   std::string Textos() const { return janela->RDprint1.DumpItems(); }
   bool Tem(const std::string& item) const { return Textos().find(item) != std::string::npos; }
 
@@ -487,6 +498,84 @@ TEST_F(FaixasTest, ObservationOverTheBandWholePages) {
     Imprime(c.imprime);
     certtest::ComparaPaginas(janela->RDprint1.DumpItems(), c.arquivo);
   }
+}
+
+// One row of the Corvasto certificate (edible layout, offset 4), placed by the layout tables of
+// its form: the item row at line 18, fill lines down to the last fill line, the observation (the
+// memo's two lines, joined by CR LF, and the order's) on the one line it reserves, and the footer
+// block on lines 35 to 49 with the issue date, the company printing its certificate data.
+TEST_F(FaixasTest, CorvastoPageFromItsLayout) {
+  Sql("UPDATE VESKA_VEN.PARAMETROS SET IMPRIME_DADOS_CERTIFICADO = 1");
+  UmaLinhaComObservacao(ImprimeCertificadoSanitarioCorvasto);
+  const std::string empresa = "Frigorífico Vale do Tarumã Ltda";
+  std::vector<certtest::Texto> tabela = {
+      {1, 18, 12, 64, "CORTE BOVINO 1"},
+      {1, 18, 84, 64, "      1.000,500"},  // D+80, ",0.000" in 15
+      {1, 18, 107, 64, "     10,00"},      // D+103, ",0.00" in 10
+      {1, 18, 126, 64, "CAIXAS"},           // D+122
+      // 51 characters: one line reserved, the last fill line is 32.
+      {1, 33, 12, 64, "MANTER REFRIGERADO  CARGA LACRADA PRODUTO CONGELADO"},
+      {1, 35, 34, 64, "120500"},
+      {1, 35, 64, 64, "0"},
+      {1, 35, 84, 64, "      1.000,500"},
+      {1, 35, 107, 64, "     10,00"},  // edGrau1 "0": no degrees
+      {1, 37, 41, 64, "Campo Verde - MT"},
+      {1, 37, 110, 64, empresa},
+      {1, 39, 41, 64, "Vale do Tarumã"},
+      {1, 39, 110, 64, "Distribuidora de Carnes Serra Azul Ltda"},
+      {1, 41, 53, 64, "SIF - 2817"},  // no ESTABELECIMENTO_ORIGEM, no EdtSIF
+      {1, 41, 110, 64, empresa},
+      {1, 43, 40, 64, "ROD: QAB-1234"},
+      {1, 43, 110, 64, "Goiânia - GO"},
+      {1, 45, 53, 64, "10:30:00"},
+      {1, 45, 110, 64, "778899"},
+      {1, 47, 103, 64, "02"},
+      {1, 49, 57, 64, std::string(19, ' ') + "Campo Verde"},  // in 30
+      {1, 49, 96, 64, "05"},
+      {1, 49, 112, 64, "Março"},
+      {1, 49, 146, 64, "2024"},
+  };
+  for (int linha = 19; linha <= 32; ++linha) tabela.push_back({1, linha, 12, 64, std::string(120, 'x')});
+  certtest::ComparaTabela(janela->RDprint1, tabela);
+}
+
+// One row of Oskarelo's guide, placed by the layout of its form: the page format, the item row at
+// line 17, crossed-out lines down to the last fill line, the observation on its reserved line 30
+// and the footer on lines 33 to 49.
+TEST_F(FaixasTest, OskareloPageFromItsLayout) {
+  UmaLinhaComObservacao(ImprimeGuiaTransitoOskarelo);
+  EXPECT_EQ(janela->RDprint1.TamanhoQteLinhas, 48);
+  EXPECT_EQ(janela->RDprint1.TamanhoQteColunas, 136);
+  const std::string empresa = "Frigorífico Vale do Tarumã Ltda";
+  std::vector<certtest::Texto> tabela = {
+      {1, 17, 1, 64, "CORTE BOVINO 1"},
+      {1, 17, 68, 64, "      1.000,500"},
+      {1, 17, 86, 64, "     10,00"},
+      {1, 17, 108, 64, "CAIXAS"},
+      // 51 characters: one line reserved, the last fill line is 29.
+      {1, 30, 1, 64, "MANTER REFRIGERADO  CARGA LACRADA PRODUTO CONGELADO"},
+      {1, 33, 18, 64, "120500"},
+      {1, 33, 41, 64, "0"},
+      {1, 33, 68, 64, "      1.000,500"},
+      {1, 33, 86, 64, "     10,00"},
+      {1, 36, 22, 64, "Campo Verde - MT"},
+      {1, 36, 83, 64, empresa},
+      {1, 38, 22, 64, "Vale do Tarumã"},
+      {1, 38, 83, 64, "Distribuidora de Carnes Serra Azul Ltda"},
+      {1, 40, 32, 64, "SIF - 2817"},
+      {1, 40, 83, 64, empresa},
+      {1, 42, 25, 64, "ROD: QAB-1234"},
+      {1, 42, 83, 64, "Goiânia - GO"},
+      {1, 44, 42, 64, "10:30:00"},
+      {1, 44, 83, 64, "778899"},
+      {1, 46, 81, 64, "02"},
+      {1, 49, 33, 64, std::string(19, ' ') + "Campo Verde"},
+      {1, 49, 73, 64, "05"},  // DATA_EMISSAO of the first row
+      {1, 49, 83, 64, "Março"},
+      {1, 49, 123, 64, "2024"},
+  };
+  for (int linha = 18; linha <= 29; ++linha) tabela.push_back({1, linha, 1, 64, std::string(131, 'x')});
+  certtest::ComparaTabela(janela->RDprint1, tabela);
 }
 
 }  // namespace

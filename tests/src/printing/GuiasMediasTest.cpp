@@ -283,7 +283,8 @@ TEST_F(GuiasMediasTest, BillingDateFailureStopsThePrint) {
 }
 
 // A print that fails at the first item row, at the first footer or at the first page break gives
-// the window back as it was: the memo exactly, the host's report query (open on its first row),
+// the window back as it was: the memo exactly, the host's report query (open; on its first row
+// where the guide loaded its own SQL),
 // Dalvessi's several-consignees fields cleared.
 TEST_F(GuiasMediasTest, FailureAtEachStepRestoresTheWindow) {
   PedidoCompleto(500, 3, 1, "OBS DO PEDIDO");
@@ -312,6 +313,10 @@ TEST_F(GuiasMediasTest, FailureAtEachStepRestoresTheWindow) {
       EXPECT_THROW(Imprime(g.rotina), std::runtime_error);
       EXPECT_EQ(janela->Memo1->toPlainText(), memo);
       EXPECT_EQ(janela->Q_RelatorioFrig.SQL.Text(), std::string(kSQLRelatorioFrig) + "\n");
+      ASSERT_TRUE(janela->Q_RelatorioFrig.Active());
+      // The guides that load their own SQL give the host's query back on its first row.
+      if (g.rotina == ImprimeGuiaTransitoPellucar || g.rotina == ImprimeGuiaTransitoOrvelane)
+        EXPECT_EQ(janela->Q_RelatorioFrig.RecNo(), 1);
       if (g.rotina == ImprimeGuiaTransitoDalvessi) {
         EXPECT_FALSE(janela->ImprimeDiversos);
         EXPECT_FALSE(janela->DiversosDefinido);
@@ -328,6 +333,115 @@ TEST_F(GuiasMediasTest, FailureAtEachStepRestoresTheWindow) {
     EXPECT_EQ(janela->Q_RelatorioFrig.RecNo(), 1);
     EXPECT_EQ(janela->Q_RelatorioFrig.FieldByName("SEQUENCIAL_PEDIDO").AsInteger(), 500);
   }
+}
+
+// The texts placed on the second job, in order, with every blank removed.
+std::string TextosSemBrancos(const mp::TRDprint& job) {
+  std::string t;
+  for (const mp::Page& p : job.Pages())
+    for (const mp::TextItem& i : p.items)
+      for (char c : i.text)
+        if (c != ' ') t += c;
+  return t;
+}
+
+// A long observation (188 characters of words) is printed whole: the memo shows it in lines of
+// its width, and each guide prints those lines (Orvelane: its 126-character pieces, one a line).
+TEST_F(GuiasMediasTest, LongObservationIsPrintedWhole) {
+  std::string observacao;
+  for (int i = 1; observacao.size() < 188; ++i) observacao += "OBS" + std::to_string(100 + i) + " ";
+  observacao.resize(188);
+  std::string semBrancos;
+  for (char c : observacao)
+    if (c != ' ') semBrancos += c;
+  PedidoCompleto(500, 3, 1, observacao);
+  for (const Guia& g : kGuias) {
+    if (g.rotina == ImprimeGuiaTransitoPellucar) continue;  // prints the memo's whole text in slices
+    SCOPED_TRACE(g.nome);
+    PreparaMedia({500});
+    // The guides that join the order's observation to the memo take it from there; the others
+    // read the memo alone.
+    const bool juntaPedido = g.rotina != ImprimeGuiaTransitoPellucarNorte && g.rotina != ImprimeGuiaTransitoOrvelane;
+    janela->Memo1->setPlainText(juntaPedido ? "" : QString::fromStdString(observacao));
+    Imprime(g.rotina);
+    EXPECT_NE(TextosSemBrancos(janela->RDprint2).find(semBrancos), std::string::npos) << Textos();
+  }
+}
+
+// Orvelane's guide groups its pages by invoice also when the invoice number is not a number.
+TEST_F(GuiasMediasTest, OrvelaneInvoiceNumbersThatAreNotNumbers) {
+  PedidoCompleto(500, 2);
+  PedidoCompleto(501, 1, 10);
+  Sql("UPDATE VESKA_MAT.NOTA_SAIDA SET NOTA_SAIDA = 'A-' || SEQUENCIAL_PEDIDO");
+  PreparaMedia({500, 501});
+  janela->Memo1->setPlainText("");
+  Imprime(ImprimeGuiaTransitoOrvelane);
+  EXPECT_TRUE(Tem("1;27;18;64;A-500\n")) << Textos();
+  EXPECT_TRUE(Tem("2;27;18;64;A-501\n")) << Textos();
+  EXPECT_EQ(janela->RDprint2.Pages().size(), 2u);
+}
+
+// A line break of the memo is the pair CR LF: it counts as two characters and prints as two
+// blanks (Pellucar's slices, Orvelane's pieces). Pellucar's observation within the rows takes
+// all its reserved lines, also a last slice of one character, and no row goes among them.
+TEST_F(GuiasMediasTest, MemoLineBreaksAndPellucarReservedLines) {
+  PedidoCompleto(500, 20, 10);
+  PreparaMedia({500});
+  // 126 stars, "Obs:", 60 "A", CR LF and 61 "B": 253 characters, three slices.
+  janela->Memo1->setPlainText(QString(60, QChar('A')) + "\n" + QString(61, QChar('B')));
+  Imprime(ImprimeGuiaTransitoPellucar);
+  EXPECT_TRUE(Tem("1;23;5;64;CORTE BOVINO 21\n")) << Textos();
+  EXPECT_TRUE(Tem("1;23;115;64;CAIXAS\n1;24;5;64;" + std::string(126, '*') + "\n1;25;5;64;Obs:" +
+                  std::string(60, 'A') + "  " + std::string(60, 'B') + "\n1;26;5;64;B" + std::string(125, 'X') +
+                  "\n1;27;18;64;"))
+      << Textos();
+  EXPECT_TRUE(Tem("2;12;5;64;CORTE BOVINO 22\n")) << Textos();
+
+  PreparaMedia({500});
+  janela->Memo1->setPlainText("L1\nL2");
+  Imprime(ImprimeGuiaTransitoOrvelane);
+  EXPECT_TRUE(Tem(";9;16;L1  L2 X X X")) << Textos();
+}
+
+// One row of the Tessaron guide, placed by the layout of its form: the item row at line 15, the
+// star line, "OBS:" and the memo's one line (the order's observation joined to it) justified to
+// 72 columns, and the footer block on lines 25 to 35.
+TEST_F(GuiasMediasTest, TessaronPageFromItsLayout) {
+  PedidoCompleto(500, 1, 1, "PRODUTO CONGELADO");
+  PreparaMedia({500});
+  Campos();
+  janela->Memo1->setPlainText("MANTER REFRIGERADO");
+  Imprime(ImprimeGuiaTransitoTessaron);
+  const std::string empresa = "Frigorífico Vale do Tarumã Ltda";
+  // 36 blanks widen the line to 72: one after each of its three blanks, scanning from the left;
+  // past the last blank the other 33 go in at the scan position, before the last word.
+  const std::string justificada = "MANTER  REFRIGERADO  PRODUTO" + std::string(35, ' ') + "CONGELADO";
+  certtest::ComparaTabela(janela->RDprint2, {
+      {1, 15, 6, 64, "CORTE BOVINO 1"},
+      {1, 15, 70, 64, "      1.000,500"},  // ",0.000" in 15
+      {1, 15, 90, 64, "    10,00"},        // ",0.00" in 9
+      {1, 15, 110, 64, "CAIXAS"},
+      {1, 16, 6, 16, std::string(74, '*')},
+      {1, 17, 6, 64, "OBS:"},
+      {1, 17, 12, 64, " " + justificada},
+      {1, 25, 22, 64, "120500"},
+      {1, 25, 52, 64, "0"},
+      {1, 25, 70, 64, "      1.000,500"},
+      {1, 25, 90, 64, "    10,00"},
+      {1, 25, 110, 64, "Temp.: 0 GRAUS"},
+      {1, 27, 90, 64, "2817 - " + empresa},
+      {1, 28, 25, 64, "Vale do Tarumã - S.I.F.: 2817"},
+      {1, 28, 90, 64, "Distribuidora de Carnes Serra Azul Ltda"},
+      {1, 29, 90, 64, "2817 - " + empresa},
+      {1, 30, 50, 64, "QAB-1234"},
+      {1, 30, 90, 64, "Goiânia - GO"},
+      {1, 31, 35, 64, "10:30:00"},
+      {1, 31, 90, 64, "778899 / S.I.F 2817"},
+      {1, 35, 54, 16, "Campo Verde - MT"},
+      {1, 35, 91, 16, "05"},  // DATA_EMISSAO of the first row, 05/03/2024
+      {1, 35, 103, 16, "Março"},
+      {1, 35, 132, 16, "24"},
+  });
 }
 
 }  // namespace

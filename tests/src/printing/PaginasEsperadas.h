@@ -4,8 +4,12 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "matrixprint/TRDprint.h"
 
 namespace certtest {
 
@@ -22,6 +26,32 @@ inline void ComparaPaginas(const std::string& atual, const std::string& nome) {
     if (f.open(QIODevice::WriteOnly)) f.write(atual.c_str());
   }
   ADD_FAILURE() << nome << " differs; actual pages:\n" << atual;
+}
+
+// One text of a page as a layout's rules place it: page, line, column, font flags and text.
+struct Texto {
+  int pagina, linha, coluna, flags;
+  std::string texto;
+};
+
+// The texts a job placed against a table written from the layout's rules: the same texts at the
+// same places, whatever their order.
+inline void ComparaTabela(const mp::TRDprint& job, const std::vector<Texto>& esperados) {
+  auto linha = [](int pagina, int l, int c, int flags, const std::string& t) {
+    return std::to_string(pagina) + ";" + std::to_string(l) + ";" + std::to_string(c) + ";" + std::to_string(flags) +
+           ";" + t;
+  };
+  std::vector<std::string> atual, tabela;
+  for (const mp::Page& p : job.Pages())
+    for (const mp::TextItem& i : p.items) atual.push_back(linha(p.number, i.line, i.column, i.flags, i.text));
+  for (const Texto& t : esperados) tabela.push_back(linha(t.pagina, t.linha, t.coluna, t.flags, t.texto));
+  std::sort(atual.begin(), atual.end());
+  std::sort(tabela.begin(), tabela.end());
+  std::vector<std::string> faltam, sobram;
+  std::set_difference(tabela.begin(), tabela.end(), atual.begin(), atual.end(), std::back_inserter(faltam));
+  std::set_difference(atual.begin(), atual.end(), tabela.begin(), tabela.end(), std::back_inserter(sobram));
+  for (const std::string& f : faltam) ADD_FAILURE() << "not placed: " << f;
+  for (const std::string& s : sobram) ADD_FAILURE() << "placed beyond the table: " << s;
 }
 
 }  // namespace certtest

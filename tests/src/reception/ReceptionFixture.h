@@ -99,6 +99,15 @@ class ReceptionFixture : public ::testing::Test {
     db::TDatabase::SetSessionFactory(nullptr);
     forms::ModalHooks::SetUnhooked(nullptr);
     unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
+    unsetenv("KOLBRITE_ENDPOINT_PASSWORDS_FILE");
+  }
+
+  // The endpoints' passwords in their owner-only setting file, one "NAME=password" a line.
+  void SenhasDosEndpoints(const std::string& linhas) {
+    const std::string arquivo = folder.filePath("endpoint-passwords").toStdString();
+    std::ofstream(arquivo) << linhas;
+    chmod(arquivo.c_str(), 0600);
+    setenv("KOLBRITE_ENDPOINT_PASSWORDS_FILE", arquivo.c_str(), 1);
   }
 
   // The role password in an owner-only file and the user's password among the shared
