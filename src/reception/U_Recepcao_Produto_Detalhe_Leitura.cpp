@@ -14,6 +14,15 @@
 
 namespace {
 
+// Sets a field for the length of a scope and puts its value back at the end.
+template <typename T>
+struct Restaura {
+  T& campo;
+  T anterior;
+  Restaura(T& c, T valor) : campo(c), anterior(c) { campo = valor; }
+  ~Restaura() { campo = anterior; }
+};
+
 using Origem = TF_Recepcao_Produto_Detalhe::OrigemLeitura;
 
 // Floor messages: the message window without the error sound.
@@ -414,18 +423,9 @@ bool TF_Recepcao_Produto_Detalhe::LeAgora(const std::string& texto, OrigemLeitur
     DadosEntrada = recepcao::NormalizaCodigoBarras(lido.codigo);
     validar = lido.validarLayout;
   }
-  struct Validar {
-    int& campo;
-    int anterior;
-    ~Validar() { campo = anterior; }
-  } validacao{layoutAValidar_, layoutAValidar_};
-  layoutAValidar_ = validar;
-  struct Composto {
-    bool& campo;
-    bool anterior;
-    ~Composto() { campo = anterior; }
-  } composto{CodigoComposto, CodigoComposto};
-  CodigoComposto = origem == OrigemLeitura::Composta;
+  // Both belong to this read only: they are put back when it ends.
+  const Restaura<int> validacao(layoutAValidar_, validar);
+  const Restaura<bool> composto(CodigoComposto, origem == OrigemLeitura::Composta);
   return DespachaLeitura();
 }
 
