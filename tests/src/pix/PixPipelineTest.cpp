@@ -321,8 +321,10 @@ TEST_F(PixPipeline, TimeOutBoundsARedirectChain) {
   c.psp.PrepararHTTP();
   prod().ClearRequests();
   c.loc.TimeOut = 1500;
+  // The chain runs on a path of its own: a follow-up the client gave up on may reach the provider
+  // late, and must take no reply scripted for a later test.
   for (int i = 0; i < 12; ++i) {
-    sim::PixScriptedReply r = ReplyFor("/loc", 307, "r", {{"Location", "/pix_recebimentos/v2/loc"}});
+    sim::PixScriptedReply r = ReplyFor(i == 0 ? "/loc" : "/cadeia", 307, "r", {{"Location", "/pix_recebimentos/v2/cadeia"}});
     r.delayMs = 600;
     prod().Enqueue(r);
   }
