@@ -21,6 +21,7 @@
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_Mensagem_Expedicao.h"
+#include "reception/U_PalletRecepcao.h"
 #include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
@@ -1918,8 +1919,6 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
       if (paletizar)
         pallet = db::Variant(F_FramePaletizar1->RetornaPallet(sequencialProduto, almoxarifado.AsFloat(),
                                                               Campo("ID_RECEPCAO_PRODUTO").AsFloat(), 0));
-      else if (automatico)
-        pallet = ParametroLista("ID_PALLET_RECEPCAO_PRODUTO");
       Passo("item " + std::to_string(i));
       const double id = ProximoSequencial("VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO");
       auto& q = Q_AddItemRecepcao;
@@ -1955,13 +1954,17 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
       q.ExecSQL();
       ultimoItem = id;
       itens.push_back(id);
-      // The pallet holds the box's production row too (the frame counts a pallet's boxes by it);
-      // automatic palletizing places the box on the configured pallet.
+      // The pallet holds the box's production row too (the frame counts a pallet's boxes by it).
       if (!pallet.IsNull()) {
         Passo("pallet " + std::to_string(i));
         sessao.Execute("UPDATE veska_pcp.lote_entrada SET id_pallet = :p WHERE id_item_recepcao_produto = :i",
                        {{"p", pallet}, {"i", id}});
       }
+      // Automatic palletizing places the box on the configured pallet through the pallet package,
+      // after the detail window's checks; a refused box stays received without it.
+      if (automatico)
+        recepcao::AdicionaCaixaPalletConfigurado(id, ParametroLista("ID_PALLET_RECEPCAO_PRODUTO").AsFloat(), true,
+                                                 [](const std::string& texto) { ExibirMensagemExpedicao(texto, 22); });
       if (paletizar) {
         F_FramePaletizar1->AtualizaGridPallet(sequencialProduto, 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat());
         db::TQuery& p = F_FramePaletizar1->Q_Pallet;

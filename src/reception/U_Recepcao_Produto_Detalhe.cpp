@@ -819,6 +819,7 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   const int empresaAtual = EmpresaAtual();
   // 1-4
   vconfirmou_peso_transferencia = true;
+  avisouSemPortaImpressora_ = false;
   pnlPesagemConfirmada->setVisible(false);
   nomeTerminal = NomeTerminal();
   HabilitaControles(this, true);

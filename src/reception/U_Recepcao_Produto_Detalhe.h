@@ -517,6 +517,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // labels started.
   int ReimprimeEtiquetasDevidas();
   bool DefineLayoutEtiqueta(double sequencialProduto);
+  // "Imprimir Etiqueta" without a printer port: the operator is told once per opening of the window.
+  bool avisouSemPortaImpressora_ = false;
+  void AvisaSemPortaImpressora();
   void AbreLinhaProduto(double sequencialProduto);
   void cbPaletizarClick();
   bool PaletizaAutomatico(double sequencialProduto);
@@ -535,8 +538,6 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   db::TQuery Q_AddItemRecepcao;
   db::TQuery Q_InserirGancheira;
   db::TQuery Q_CaixaRecepcionada;
-  db::TQuery Q_BuscaPallet;
-  db::TQuery Q_Similar;
   // Label settings: the industrialized layout, the label language and the printer port.
   void edtLayoutEtiquetaExit();
   void edtLayoutEtiquetaKeyDown(int& key);
@@ -612,9 +613,12 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // Runs a read from a source, or queues it while another read runs; false when refused or queued.
   bool Le(const std::string& texto, OrigemLeitura origem);
   bool LeAgora(const std::string& texto, OrigemLeitura origem, bool& preRecusada);
-  bool DespachaLeitura(OrigemLeitura origem);
+  bool DespachaLeitura();
   bool LeituraSerial();
-  bool ValidaLayoutComposto();
+  // The own box layout to check before the read (37 or 40; 0: none): a composed code, or a read
+  // code that came with its trailing "A".
+  int layoutAValidar_ = 0;
+  bool ValidaLayoutPropria(int comprimento);
   bool CaixaTransferenciaPendente();
   void FocoFinalLeitura();
   void GravaCaixa(const TCaixaLida& caixa);
@@ -657,6 +661,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // dispatcher); tests put a reader of their own here.
   std::function<bool()> LeituraCaixaPallet;
   std::function<bool(const std::string&)> LeituraImportacao;
+  // The size limit of the storage-return file (0: kLimiteArquivoRetornoArmazenagem); tests lower it.
+  int64_t LimiteArquivoRetorno = 0;
   void LocalizaParametrosFornecedores(const std::string& campo, double Tamanho, double codEntidade);
   static void MontaDataFornecedor(const std::string& value, const std::string& format, std::string& result);
   void ssClientRead();

@@ -2,6 +2,7 @@
 // RFID input of the detail window.
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 #include "base/U_MensagemPadrao.h"
@@ -575,7 +577,16 @@ bool TF_Recepcao_Produto_Detalhe::LeituraPallet() {
   auto leCaixa = [this] { return LeituraCaixaPallet ? LeituraCaixaPallet() : ProcessaLeituraCaixa(); };
   const int tipo = lista_.TipoRecepcaoItemIndex();
   if (DadosEntrada.empty() || DadosEntrada[0] != 'P' || (tipo != 0 && tipo != 3)) return leCaixa();
-  const double pallet = forms::StrToFloat(DadosEntrada.substr(1));
+  // The pallet number: digits only (at most 18, so that it is exact as a number).
+  const std::string numero = DadosEntrada.substr(1);
+  if (numero.empty() || numero.size() > 18 ||
+      numero.find_first_not_of("0123456789") != std::string::npos) {
+    ExibeMensagem("Código de Pallet inválido: " + DadosEntrada +
+                      "!\rO código do Pallet é a letra P seguida do número do Pallet.",
+                  22, false);
+    return false;
+  }
+  const double pallet = forms::StrToFloat(numero);
   Q_PALLET.Close();
   Q_PALLET.ParamByName("codigo_empresa").SetAsInteger(lista_.Empresa());
   Q_PALLET.ParamByName("id_pallet").SetAsFloat(pallet);
@@ -586,6 +597,15 @@ bool TF_Recepcao_Produto_Detalhe::LeituraPallet() {
   for (Q_PALLET.First(); !Q_PALLET.Eof(); Q_PALLET.Next())
     if (Vazio(Q_PALLET.FieldByName("id_item_recepcao_produto").Value()))
       pendentes.push_back(Q_PALLET.FieldByName("numero_caixa").AsString());
+  const std::string nome = forms::FormatFloat("0", pallet);
+  if (Q_PALLET.IsEmpty()) {
+    ExibeMensagem("Pallet " + nome + " não localizado entre as caixas a recepcionar!", 22, false);
+    return false;
+  }
+  if (pendentes.empty()) {
+    ExibeMensagem("Todas as caixas do Pallet " + nome + " já foram recepcionadas!", 22, false);
+    return false;
+  }
   for (const std::string& caixa : pendentes) {
     DadosEntrada = caixa;
     resultado = leCaixa();
@@ -731,15 +751,26 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
   const int largura = static_cast<int>(Q_LayoutRetornoArmazenagem.FieldByName("TAMANHO").AsInteger());
   // 5
   if (!OpenDialog1.Execute()) return;
-  QFile arquivo(QString::fromStdString(OpenDialog1.FileName));
-  if (!arquivo.exists() || !arquivo.open(QIODevice::ReadOnly)) {
+  std::ifstream arquivo;
+  if (QFileInfo(QString::fromStdString(OpenDialog1.FileName)).isFile())
+    arquivo.open(OpenDialog1.FileName, std::ios::binary);
+  if (!arquivo.is_open()) {
     forms::MessageDlg("Arquivo Inexistente !", forms::mtError, {forms::mbOK});
     forms::Abort();
   }
-  const std::string texto = arquivo.readAll().toStdString();
   ResultadoImportacao = {};
-  // 6-7: the whole file is checked before any box is read.
-  const TArquivoRetornoArmazenagem conteudo = LeArquivoRetornoArmazenagem(texto, tamanhoLinha, posicao, largura);
+  // 6-7: the whole file is checked before any box is read; it is read as a stream and only its
+  // barcodes are kept.
+  const TArquivoRetornoArmazenagem conteudo =
+      LimiteArquivoRetorno ? LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, largura, LimiteArquivoRetorno)
+                           : LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, largura);
+  if (conteudo.acimaDoLimite) {
+    const int64_t limite = LimiteArquivoRetorno ? LimiteArquivoRetorno : kLimiteArquivoRetornoArmazenagem;
+    forms::MessageDlg("ATENÇÃO! O arquivo é maior que o limite de " + std::to_string(limite) +
+                          " bytes da importação. Nenhuma caixa foi recepcionada. Por favor verifique.",
+                      forms::mtError, {forms::mbOK});
+    forms::Abort();
+  }
   ggProgresso->setRange(0, std::max(conteudo.linhas, 1));
   ggProgresso->setValue(0);
   lbInformation->setText(QStringLiteral("Verificando integridade da estrutura do arquivo..."));

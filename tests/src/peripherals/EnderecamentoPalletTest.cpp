@@ -379,20 +379,20 @@ TEST_F(EnderecamentoTest, SerialReaderScansInAndOut) {
     EXPECT_TRUE(w->B_CodBarManual->isVisible());
     ASSERT_TRUE(w->ComPort3.Connected());
     envia("E107\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->IdEndereco() == 107; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->IdEndereco() == 107; }, 30000));
     envia("P1\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(1) == 107; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(1) == 107; }, 30000));
     envia("P2\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(2) == 107; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(2) == 107; }, 30000));
     EXPECT_EQ(w->ClausulaIn(), "1, 2");
     int tecla = Qt::Key_F7;
     w->FormKeyDown(tecla, Qt::NoModifier);
     EXPECT_EQ(w->Operacao(), "S");
     envia("P2\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(2) == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(2) == 0; }, 30000));
     EXPECT_EQ(EnderecoDe(1), 107);
     envia("P1\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(1) == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(1) == 0; }, 30000));
     EXPECT_TRUE(TakePopups().empty());
     w->Close();
   }

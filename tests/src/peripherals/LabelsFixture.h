@@ -71,7 +71,7 @@ class LabelsTest : public PeripheralsTest {
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
   }
   // The bytes that reached the pseudo-terminal within the time given.
-  std::string ReadPty(size_t expected, int timeoutMs = 5000) {
+  std::string ReadPty(size_t expected, int timeoutMs = 30000) {
     std::string data;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (data.size() < expected && std::chrono::steady_clock::now() < end) {

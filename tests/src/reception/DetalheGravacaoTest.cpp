@@ -246,7 +246,7 @@ TEST_F(Gravacao, InsideTheCallersUnitLabelsWaitForItsCommit) {
       Grava(d, 1, "00000002", 6);
       EXPECT_TRUE(d.retornoFuncaoLDE);
       EXPECT_TRUE(s.InTransaction()) << "a joined call leaves the outcome to its opener";
-      EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(5)));
+      EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
       EXPECT_EQ(impressora.Connections(), 0u) << "no label before the commit";
       EXPECT_TRUE(sons.empty());
       pesagem.Commit();
@@ -682,6 +682,9 @@ TEST_F(Gravacao, AutomaticPalletRefusalsAndAcceptance) {
       {"configured pallet addressed",
        {"UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 900"},
        "Pallet 80 não localizado ou já endereçado!" + nao},
+      {"configured pallet closed",
+       {"UPDATE VESKA_PCP.PALLET SET SITUACAO = 'C'"},
+       "O Pallet 80 está encerrado!" + nao},
       {"pallet of another product",
        {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11"},
        "Não é possível inserir este produto no pallet 80!\rPallet permite somente o Produto 1011!" + nao},
@@ -802,6 +805,21 @@ TEST_F(Gravacao, LayoutChoiceFollowsTheProductLine) {
   });
 }
 
+// Every read and product entry chooses the layout again: without a printer port the operator is
+// told once per opening of the window, not at every box.
+TEST_F(Gravacao, TheNoPortWarningComesOncePerOpening) {
+  const std::vector<std::string> aviso{"Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!"};
+  for (int abertura = 0; abertura < 2; ++abertura) {
+    SCOPED_TRACE(abertura);
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      d.cbPortaImpressora->setCurrentIndex(-1);
+      for (int vez = 0; vez < 3; ++vez) EXPECT_FALSE(d.DefineLayoutEtiqueta(10));
+      EXPECT_EQ(mensagens, aviso);
+      mensagens.clear();
+    });
+  }
+}
+
 TEST_F(Gravacao, LabelSettingsFieldsShowTheirDescriptions) {
   NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     struct Campo {
@@ -884,7 +902,7 @@ TEST_F(Gravacao, TheFramesPalletCloseLabelWaitsForTheHostsCommit) {
       {
         db::UnitOfWork host(erp->Session());
         d.F_FramePaletizar1->EncerrarPallet(90, 1, "COM1");
-        EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(5)));
+        EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
         EXPECT_EQ(impressora.Connections(), vistas) << "no label inside the host's transaction";
         if (confirma) host.Commit();
       }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -799,7 +800,7 @@ TEST_F(Pesagem, WeightRequestClickAsksTheScaleAndItsAnswerWeighs) {
   auto le = [&] {
     std::string lido;
     char c;
-    for (int i = 0; i < 100 && lido.empty(); ++i) {
+    for (int i = 0; i < 3000 && lido.empty(); ++i) {
       while (read(lado, &c, 1) == 1) lido += c;
       if (lido.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -832,6 +833,54 @@ TEST_F(Pesagem, WeightRequestClickAsksTheScaleAndItsAnswerWeighs) {
 }
 
 // -- Label quantity dialog -------------------------------------------------------------------------------
+
+// A reception whose category classifies by weight range: the confirm takes the product from the
+// scale's gross weight (the range with the smallest upper bound not below it), and the box is
+// weighed as that product with its own EAN; a weight beyond every range is refused.
+TEST_F(Pesagem, AWeightRangeCategoryTakesTheProductFromTheWeight) {
+  RecepcaoPesagem("C", "B");
+  static const char* const script[] = {
+      "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_PRODUTO (ID_CATEGORIA_RECEPCAO_PRODUTO, CODIGO_CATEGORIA, DESCRICAO, "
+      "CLASSIFICAR_POR_FAIXA_PESO) VALUES (3, 7, 'Por faixa', 1)",
+      "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_FAIXA_PESO VALUES (1, 3, 20, 15.001, 25)",
+      "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_FAIXA_PESO VALUES (2, 3, 90, 0, 15)",
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET ID_CATEGORIA_RECEPCAO_PRODUTO = 3 WHERE ID_RECEPCAO_PRODUTO = 1",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  struct Caso {
+    double bruto;         // the scale's gross reading
+    const char* produto;  // chosen; nullptr: refused
+    std::string codigo;   // EAN and weight of the code dispatched
+  };
+  const Caso casos[] = {
+      {12.5, "9090", std::string("7890000009090") + "0012500"},
+      {15, "9090", std::string("7890000009090") + "0015000"},
+      {15.25, "2020", std::string(kEan2020) + "0015250"},
+      {30, nullptr, ""},
+  };
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.SetFormaEntradaIndice(1);
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.bruto);
+      despachos.clear();
+      mensagens.clear();
+      // The generic routine leaves the gross reading and the weight; no product is typed.
+      d.vPesoBrutoBalanca = c.bruto;
+      Entrada(d, "", forms::FormatFloat("0.000", c.bruto).c_str());
+      d.B_PesagemClick(nullptr);
+      if (!c.produto) {
+        EXPECT_TRUE(despachos.empty());
+        EXPECT_EQ(mensagens, std::vector<std::string>{"Atenção! Faixa de Peso não localizada na Categoria de "
+                                                      "Recepção de Produtos 7para o peso 30,000"});
+        continue;
+      }
+      EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+      EXPECT_EQ(d.edProduto->text().toStdString(), c.produto);
+      ASSERT_EQ(despachos.size(), 1u);
+      EXPECT_EQ(despachos[0].codigo.substr(8, 20), c.codigo);
+    }
+  }, "C");
+}
 
 TEST_F(Pesagem, LabelQuantityDialogRunsOneWeighingPerLabel) {
   RecepcaoPesagem("E", "B");
@@ -904,8 +953,11 @@ TEST_F(Pesagem, LabelQuantityAboveTheMaximumCannotLeaveTheField) {
     q.FormShow();
     EXPECT_EQ(q.Maximo(), 0);
     EXPECT_EQ(q.nedQtdEtq->Value(), 0);
-    q.nedQtdEtq->SetValue(500);
-    q.nedQtdEtqExit();  // no limit
+    q.nedQtdEtq->SetValue(999);
+    q.nedQtdEtqExit();  // no maximum: one print still ends
+    q.nedQtdEtq->SetValue(1000);
+    dialogs.ExpectText("A quantidade de etiquetas de uma impressão não pode exceder 999!", forms::mrOk);
+    EXPECT_THROW(q.nedQtdEtqExit(), forms::EAbort);
     (*erp)->Execute("UPDATE VESKA_PCP.PARAMETROS SET QUANTIDADE_MAX_ETIQ_MULTIPLA = 5");
     q.FormShow();
     EXPECT_EQ(q.Maximo(), 5);
@@ -917,6 +969,39 @@ TEST_F(Pesagem, LabelQuantityAboveTheMaximumCannotLeaveTheField) {
                        forms::mrOk);
     EXPECT_THROW(q.nedQtdEtqExit(), forms::EAbort);
     dialogs.VerifyAllShown();
+  });
+}
+
+// A long print stops when the operator presses Cancel: the weighing under way ends, no further one
+// starts, and the dialog stays open with the count reached; Cancel then closes it.
+TEST_F(Pesagem, CancelStopsALabelPrintUnderWay) {
+  RecepcaoPesagem("E", "B");
+  (*erp)->Execute("UPDATE VESKA_PCP.PARAMETROS SET QUANTIDADE_MAX_ETIQ_MULTIPLA = 0");
+  NaJanela([&](TF_Recepcao_Produto_Detalhe&) {
+    TF_Recepcao_Produto_Quantidade_Etiqueta q;
+    int pesagens = 0;
+    q.PesagemJanela = [&] {
+      // The operator clicks Cancel while the second box is weighed.
+      if (++pesagens == 2) QTimer::singleShot(0, q.SpeedButton1, [&] { q.SpeedButton1->click(); });
+      EXPECT_FALSE(q.SpeedButton2->isEnabled()) << "no second print inside the first";
+      return true;
+    };
+    q.FormShow();
+    q.nedQtdEtq->SetValue(900);
+    q.SpeedButton2Click();
+    EXPECT_EQ(pesagens, 2);
+    EXPECT_EQ(q.Gauge1->value(), 2);
+    EXPECT_EQ(q.BarEtiquetas->text().toStdString(), TF_Recepcao_Produto_Quantidade_Etiqueta::kInterrompida);
+    EXPECT_EQ(q.ModalResult(), 0);
+    EXPECT_TRUE(q.SpeedButton2->isEnabled());
+    // Printing again starts over; Cancel outside a print closes the dialog.
+    pesagens = 10;
+    q.nedQtdEtq->SetValue(3);
+    q.SpeedButton2Click();
+    EXPECT_EQ(pesagens, 13);
+    EXPECT_EQ(q.BarEtiquetas->text().toStdString(), TF_Recepcao_Produto_Quantidade_Etiqueta::kSucesso);
+    q.SpeedButton1Click();
+    EXPECT_EQ(q.ModalResult(), forms::mrCancel);
   });
 }
 

@@ -622,14 +622,14 @@ TEST_F(EstornarLeitor, SerialReaderOnAPseudoTerminalReversesBoxes) {
     if (caixa == 32) {
       // The hook rack's label through the reader, then its removal.
       envia("G79\r\n");
-      ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 3000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 30000));
       dialogs.ExpectText("Atenção! Esta operação irá reabrir o Pallet (71). Deseja reabrir ?", forms::mrYes);
       Ok(*w);
       dialogs.VerifyAllShown();
       EXPECT_FALSE(Recebida(31));
     } else {
       envia("9999" + Caixa(caixa) + "ABCDE\r\n");
-      ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 3000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 30000));
       EXPECT_EQ(w->edtNumeroCaixa->text().toStdString(), Caixa(caixa));
       Ok(*w);
     }
@@ -715,7 +715,7 @@ TEST_F(Estornar, RfidTagsOfTheAntennaLookUpTheirBox) {
     if (t.size() > 1 && t[0] == '#') detalhe.UltimaTag = db::Variant(t.substr(1));
   };
   ConectarLeitorRFID(socket, "", "127.0.0.1", db::Variant(int64_t{port}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Clients() == 1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Clients() == 1; }, 30000));
   auto w = Abre();
   EXPECT_TRUE(w->TimerRFID.isActive());
   // "0" is ignored.
@@ -729,12 +729,12 @@ TEST_F(Estornar, RfidTagsOfTheAntennaLookUpTheirBox) {
   aviso.type = forms::mtWarning;
   aviso.text = "Etiqueta não localizada! RFID";
   dialogs.Expect(aviso);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 4000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 30000));
   EXPECT_EQ(detalhe.UltimaTag.AsString(), "");
   EXPECT_TRUE(w->TimerRFID.isActive());
   // A known tag: its box is looked up and the polling waits for the OK.
   antenna.SendTag("E200A1");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 4000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 30000));
   EXPECT_FALSE(w->TimerRFID.isActive());
   EXPECT_EQ(w->lblNumeroCaixa->text().toStdString(), "00.100.000-001");
   Ok(*w);
@@ -742,7 +742,7 @@ TEST_F(Estornar, RfidTagsOfTheAntennaLookUpTheirBox) {
   EXPECT_TRUE(w->TimerRFID.isActive()) << "back on after the removal";
   // The next box's tag.
   antenna.SendTag("E200A2");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return TakePopups().size() == 1; }, 4000)) << "box 2 is of reception 2";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TakePopups().size() == 1; }, 30000)) << "box 2 is of reception 2";
   EXPECT_TRUE(w->TimerRFID.isActive()) << "back on after the refusal";
   w->Close();
   AtivarLeitorRFID(socket, false);

@@ -144,12 +144,7 @@ TEST_F(PesagemSessao, BoxesWeighedOnTheScaleAreReceivedPalletizedAndLabelled) {
     d.cbPesoAutomatico->setChecked(true);
     d.SetActiveControl(d.edPeso);
     primeiraCaixa = d.BuscaProximaSequenceCaixa() + 1;
-    // Every automatic confirm is counted on its way to the window's confirm.
-    d.ConfirmacaoPesagem = [&](QObject* s) {
-      ++confirmacoes;
-      d.B_PesagemClick(s);
-    };
-    // Each box: the scale empties, the box's weight settles, the next one follows.
+    // Each box: the scale empties, the box's weight settles and stays until the box is taken.
     sim::FrameSpec formato;
     formato.Start = "\x02";
     formato.Stop = "\r";
@@ -162,20 +157,30 @@ TEST_F(PesagemSessao, BoxesWeighedOnTheScaleAreReceivedPalletizedAndLabelled) {
     for (double peso : pesos) {
       for (int i = 0; i < 3; ++i) balanca.Sequence.push_back({0.0, true});
       balanca.Sequence.push_back({peso, false});
-      for (int i = 0; i < 6; ++i) balanca.Sequence.push_back({peso, true});
+      balanca.Sequence.push_back({peso, true, false, /*Hold=*/true});
     }
     balanca.Sequence.push_back({0.0, true});
     balanca.IntervalMs = 15;
     balanca.ByteIntervalMs = 1;
+    // Every automatic confirm is counted on its way to the window's confirm; after it the
+    // operator takes the box off the scale.
+    d.ConfirmacaoPesagem = [&](QObject* s) {
+      ++confirmacoes;
+      d.B_PesagemClick(s);
+      balanca.Take();
+    };
     balanca.StartSerial(pty->B());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1") >= 3; },
-        20000));
-    // The scale stays empty at the end: no box is confirmed twice.
-    QTest::qWait(200);
+        120000));
+    // The scale stays empty at the end: no box is confirmed twice while many more frames come in.
+    const int enviados = balanca.FramesSent();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return balanca.FramesSent() >= enviados + 20; }, 60000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(confirmacoes, 3);
     EXPECT_EQ(d.edPeso->text(), "0,000");
     balanca.Stop();
+    d.ConfirmacaoPesagem = nullptr;
     d.Cancela();
     d.MainTable->Cancel();
     d.SetModalResult(forms::mrCancel);

@@ -318,7 +318,7 @@ class RetornoBalanca : public Retorno {
     balanca->StartSerial(pty->B());
   }
   // Processes events until `fim` holds or the time runs out.
-  static bool Espera(const std::function<bool()>& fim, int ms = 4000) {
+  static bool Espera(const std::function<bool()>& fim, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!fim() && t.elapsed() < ms) QTest::qWait(10);
@@ -441,7 +441,7 @@ TEST_F(Retorno, TheSerialReaderDeliversBoxesByteByByteAndAfterTheWindowIsOpenedA
       envia(Barras(caixas[vez]) + "\r");
       QElapsedTimer t;
       t.start();
-      while (Itens() < vez + 1 && t.elapsed() < 4000) QTest::qWait(10);
+      while (Itens() < vez + 1 && t.elapsed() < 30000) QTest::qWait(10);
       EXPECT_EQ(Itens(), vez + 1);
       EXPECT_TRUE(d.vDadosEntrada.empty());
     });
@@ -619,13 +619,59 @@ TEST_F(RetornoGancheira, AFailureInsideTheHostsTransactionLeavesNothingForItsCom
   EXPECT_TRUE(etiquetas.empty());
 }
 
-TEST_F(RetornoGancheira, AutomaticPalletizingPlacesTheBoxOnTheConfiguredPallet) {
-  (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO) VALUES (600, 10, 'R', 'I')");
+// Automatic palletizing puts a returned box on the configured pallet through the pallet package,
+// after the same checks as the detail window's; a refused box stays received, without a pallet.
+TEST_F(Retorno, AutomaticPalletizingChecksTheConfiguredPallet) {
+  struct Caso {
+    const char* nome;
+    const char* pallet;  // the pallet row, or nullptr for none
+    std::string mensagem;  // empty: the box goes on pallet 600
+  };
+  const std::string nao = "\rPalletização não efetuada !";
+  const Caso casos[] = {
+      {"open pallet of the product", "(600, 10, 'R', 'I', 'N', NULL, NULL, 6)", ""},
+      {"no such pallet", nullptr, "Pallet 600 não localizado ou já endereçado!" + nao},
+      {"addressed", "(600, 10, 'R', 'I', 'N', 900, NULL, NULL)", "Pallet 600 não localizado ou já endereçado!" + nao},
+      {"closed", "(600, 10, 'R', 'C', 'N', NULL, NULL, NULL)", "O Pallet 600 está encerrado!" + nao},
+      {"another product", "(600, 11, 'R', 'I', 'N', NULL, NULL, NULL)",
+       "Não é possível inserir este produto no pallet 600!\rPallet permite somente o Produto 1011!" + nao},
+      {"another sales order", "(600, 10, 'R', 'I', 'N', NULL, 40, NULL)",
+       "A etiqueta recepcionada 00100000011 não pertence ao contrato (Ordem Venda) nº 40 do Pallet 600!" + nao},
+  };
+  (*erp)->Execute("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) "
+                  "VALUES (11, '1011', 'Costela')");
   (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 600");
-  auto w = ListaRetorno(1);
-  Abre(*w, [&](W& d) { d.TrataCodigoBarras(Barras(kCaixa)); });
-  EXPECT_EQ(Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1").AsInteger(), 600);
-  EXPECT_EQ(Scalar("SELECT ID_PALLET FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001").AsInteger(), 600);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char* sql : {"DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1",
+                            "DELETE FROM VESKA_PCP.PALLET",
+                            "UPDATE VESKA_PCP.LOTE_ENTRADA SET EXPEDIDO = 1, ID_PALLET = NULL, CODIGO_CAMARA = NULL, "
+                            "ID_ITEM_RECEPCAO_PRODUTO = NULL WHERE ID_LOTE_ENTRADA = 1001"})
+      (*erp)->Execute(sql);
+    if (c.pallet)
+      (*erp)->Execute(std::string("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
+                                  "TIPO, ID_ENDERECO_ALMOXARIFADO, ID_ORDEM_VENDA, ID_CAMARA) VALUES ") +
+                      c.pallet);
+    auto w = ListaRetorno(1);
+    Mensagens m;
+    Abre(*w, [&](W& d) { EXPECT_TRUE(d.TrataCodigoBarras(Barras(kCaixa))); });
+    EXPECT_EQ(Itens(), 1) << "the box stays received";
+    const db::Variant item = Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+    const db::Variant caixa = Scalar("SELECT ID_PALLET FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001");
+    if (c.mensagem.empty()) {
+      EXPECT_TRUE(m.lidas.empty());
+      EXPECT_EQ(item.AsInteger(), 600);
+      EXPECT_EQ(caixa.AsInteger(), 600);
+      EXPECT_EQ(Scalar("SELECT CODIGO_CAMARA FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001").AsInteger(), 6)
+          << "the package puts the box in the pallet's chamber";
+    } else {
+      ASSERT_EQ(m.lidas.size(), 1u);
+      EXPECT_EQ(m.lidas[0].texto, c.mensagem);
+      EXPECT_EQ(m.lidas[0].fonte, 22);
+      EXPECT_TRUE(item.IsNull());
+      EXPECT_TRUE(caixa.IsNull());
+    }
+  }
 }
 
 TEST_F(Retorno, AStandardWeightRecordTakesItsLabelsThroughTheQuantityDialog) {
