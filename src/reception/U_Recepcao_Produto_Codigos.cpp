@@ -3,26 +3,129 @@
 namespace recepcao {
 
 const std::vector<TipoRecepcao>& TiposRecepcao() {
+  using D = RegraDocumento;
+  using J = JanelaDetalhe;
   static const std::vector<TipoRecepcao> tipos = {
-      {'E', 0, "Transferência Produto", "Transferência Produto", "Transferência Produto", JanelaDetalhe::Produto},
-      {'N', 1, "Retorno Estoque (NFe Cancelada)", "Retorno Estoque (NFe Cancelada)",
-       "Retorno Estoque (NFe Cancelada)", JanelaDetalhe::RetornoEstoque},
-      {'X', 2, "Transferência Triangular", "Transferência Triangular", "Exportação", JanelaDetalhe::Produto},
-      {'C', 3, "Compra de Produtos", "Compra de Produtos", "Compra de Produtos", JanelaDetalhe::Produto},
-      {'R', 4, "Produto Rastreado", "Produto Rastreado", "Produto Rastreado", JanelaDetalhe::Produto},
-      {'A', 5, "Retorno de Armazenagem", "Retorno de Armazenagem", "Retorno de Armazenagem", JanelaDetalhe::Produto},
-      {'D', -1, "", "Devolução", "Devolução", JanelaDetalhe::Nenhuma},
-      {'M', -1, "", "Entrada Material", "Entrada Material", JanelaDetalhe::Nenhuma},
+      {.codigo = kTipoTransferencia,
+       .posicao = 0,
+       .legenda = "Transferência Produto",
+       .rotuloLista = "Transferência Produto",
+       .rotuloAntesPost = "Transferência Produto",
+       .janela = J::Produto,
+       .ordemCompraVisivel = true,
+       .ordemCompraHabilitada = true,
+       .regraAlmoxarifado = true,
+       .documento = D::Transferencia,
+       .notaHabilitada = true,
+       .romaneioHabilitado = true,
+       .destinoHabilitado = true,
+       .procedenciaPorParametro = true,
+       .recusaCaixaRecebida = true,
+       .confirmaPesoPorParametro = true,
+       .localizaTransferencia = true,
+       .composicaoPorProduto = true,
+       .notaPorItens = true,
+       .documentoNaConsistencia = true,
+       .portaImpressora = true,
+       .caixaOcultaNaBalanca = true},
+      {.codigo = kTipoRetornoEstoque,
+       .posicao = 1,
+       .legenda = "Retorno Estoque (NFe Cancelada)",
+       .rotuloLista = "Retorno Estoque (NFe Cancelada)",
+       .rotuloAntesPost = "Retorno Estoque (NFe Cancelada)",
+       .janela = J::RetornoEstoque,
+       .notaDeSaida = true,
+       .semOrdemCompra = true,
+       .semPlacaTransportadora = true},
+      {.codigo = kTipoTriangular,
+       .posicao = 2,
+       .legenda = "Transferência Triangular",
+       .rotuloLista = "Transferência Triangular",
+       .rotuloAntesPost = "Exportação",
+       .janela = J::Produto,
+       .regraAlmoxarifado = true,
+       .notaHabilitada = true,
+       .romaneioHabilitado = true,
+       .destinoHabilitado = true,
+       .pedidoLocalExportacao = true,
+       .entradaPeloPedido = true,
+       .portaImpressora = true,
+       .caixaOcultaNaBalanca = true},
+      {.codigo = kTipoCompra,
+       .posicao = 3,
+       .legenda = "Compra de Produtos",
+       .rotuloLista = "Compra de Produtos",
+       .rotuloAntesPost = "Compra de Produtos",
+       .janela = J::Produto,
+       .ordemCompraVisivel = true,
+       .ordemCompraHabilitada = true,
+       .regraAlmoxarifado = true,
+       .notaHabilitada = true,
+       .romaneioHabilitado = true,
+       .destinoHabilitado = true,
+       .sifPorParametro = true,
+       .procedenciaPorParametro = true,
+       .pesoPadrao = true,
+       .produtor = true,
+       .etiquetaGancheira = true,
+       .confereExpedicao = true,
+       .recusaCaixaRecebida = true,
+       .portaImpressora = true,
+       .caixaOcultaNaBalanca = true},
+      {.codigo = kTipoRastreado,
+       .posicao = 4,
+       .legenda = "Produto Rastreado",
+       .rotuloLista = "Produto Rastreado",
+       .rotuloAntesPost = "Produto Rastreado",
+       .janela = J::Produto,
+       .ordemCompraVisivel = true,
+       .cabecalhoTravado = true,
+       .rastreado = true,
+       .semPlacaTransportadora = true},
+      {.codigo = kTipoArmazenagem,
+       .posicao = 5,
+       .legenda = "Retorno de Armazenagem",
+       .rotuloLista = "Retorno de Armazenagem",
+       .rotuloAntesPost = "Retorno de Armazenagem",
+       .janela = J::Produto,
+       .regraAlmoxarifado = true,
+       .documento = D::Armazenagem,
+       .notaHabilitada = true,
+       .romaneioHabilitado = true,
+       .destinoHabilitado = true,
+       .armazenagem = true,
+       .pedidoLocalVenda = true,
+       .caixaOcultaNaBalanca = true},
+      {.codigo = kTipoDevolucao,
+       .rotuloLista = "Devolução",
+       .rotuloAntesPost = "Devolução",
+       .semOrdemCompra = true,
+       .devolucaoPeloBoletim = true},
+      {.codigo = kTipoMaterial,
+       .rotuloLista = "Entrada Material",
+       .rotuloAntesPost = "Entrada Material",
+       .semAlmoxarifado = true},
   };
   return tipos;
 }
 
-const TipoRecepcao* TipoPorCodigo(const std::string& codigo) {
-  if (codigo.size() != 1) return nullptr;
+const TipoRecepcao* TipoPorCodigo(char codigo) {
   for (const TipoRecepcao& t : TiposRecepcao())
-    if (t.codigo == codigo[0]) return &t;
+    if (t.codigo == codigo) return &t;
   return nullptr;
 }
+
+const TipoRecepcao* TipoPorCodigo(const std::string& codigo) {
+  return codigo.size() == 1 ? TipoPorCodigo(codigo[0]) : nullptr;
+}
+
+const TipoRecepcao& RegrasTipo(char codigo) {
+  static const TipoRecepcao nenhum{};
+  const TipoRecepcao* t = TipoPorCodigo(codigo);
+  return t ? *t : nenhum;
+}
+
+const TipoRecepcao& RegrasTipo(const std::string& codigo) { return RegrasTipo(codigo.size() == 1 ? codigo[0] : '\0'); }
 
 const TipoRecepcao* TipoPorPosicao(int posicao) {
   if (posicao < 0) return nullptr;

@@ -45,6 +45,7 @@ void Advertencia(const std::string& texto) {
 
 using recepcao::Botao;
 using recepcao::Painel;
+using recepcao::RegraDocumento;
 
 void Cor(QWidget* w, bool janela) {
   w->setStyleSheet(janela ? QString() : QStringLiteral("background: palette(button);"));
@@ -62,28 +63,6 @@ TF_Recepcao_Produto_Detalhe* F_Recepcao_Produto_Detalhe = nullptr;
 std::string CodigoFabrica;
 TReaderRFID ReaderRFID;
 int ModeloLeitorRFID = 0;
-
-// ---------------------------------------------------------------------------------------------
-// Set-up by reception type.
-
-const std::vector<TConfiguracaoTipo>& ConfiguracoesTipo() {
-  // tipo, ordem compra visível/habilitada, regra almoxarifado, documento, nota, romaneio, destino,
-  // cabeçalho travado, SIF por parâmetro, rastreado
-  static const std::vector<TConfiguracaoTipo> tabela = {
-      {'E', true, true, true, RegraDocumento::Transferencia, true, true, true, false, false, false},
-      {'X', false, false, true, RegraDocumento::Comum, true, true, true, false, false, false},
-      {'C', true, true, true, RegraDocumento::Comum, true, true, true, false, true, false},
-      {'R', true, false, false, RegraDocumento::Comum, false, false, false, true, false, true},
-      {'A', false, false, true, RegraDocumento::Armazenagem, true, true, true, false, false, false},
-  };
-  return tabela;
-}
-
-const TConfiguracaoTipo* ConfiguracaoDoTipo(char tipo) {
-  for (const auto& c : ConfiguracoesTipo())
-    if (c.tipo == tipo) return &c;
-  return nullptr;
-}
 
 const std::vector<TCampoCabecalho>& CamposCabecalho() {
   using W = TF_Recepcao_Produto_Detalhe;
@@ -934,8 +913,8 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   VerificarOrdemTransferencia(Campo("ID_RECEPCAO_PRODUTO").AsFloat());
   BloqueiaRecepcaoOrdemTransferencia();
   // 22
-  const char t = Tipo();
-  pnlProcedencia->setVisible((t == 'E' || t == 'C') && ParametroLista("UTILIZA_TRANSF_PROD_RASTREADO") == 1);
+  pnlProcedencia->setVisible(recepcao::RegrasTipo(Tipo()).procedenciaPorParametro &&
+                             ParametroLista("UTILIZA_TRANSF_PROD_RASTREADO") == 1);
   Panel1->setMinimumHeight(pnlProcedencia->isVisibleTo(this) ? 340 : 316);
   // 23
   if (forms::UpperCase(Campo("Forma Entrada").AsString()) == "B" && Vazio(Campo("Usuário Encerramento")) &&
@@ -990,22 +969,21 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
 
 void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
   if (!ativo) return;
-  const char t = Tipo();
-  const TConfiguracaoTipo* c = ConfiguracaoDoTipo(t);
-  if (!c) return;
+  const recepcao::TipoRecepcao* c = &recepcao::RegrasTipo(Tipo());
+  if (c->janela != recepcao::JanelaDetalhe::Produto) return;
   const int V = Versao();
   const bool inserindo = lista_.MainTable.State() == db::TDataSetState::dsInsert;
   // 1-2
-  pnlTopoProdutos->setVisible(t == 'X');
-  if (t == 'A') localizaArmazenagem(false);
-  rgFormaEntrada->setEnabled(t != 'X');
+  pnlTopoProdutos->setVisible(c->pedidoLocalExportacao);
+  if (c->armazenagem) localizaArmazenagem(false);
+  rgFormaEntrada->setEnabled(!c->entradaPeloPedido);
   if (V != 2) {
-    if (t == 'X') {
+    if (c->entradaPeloPedido) {
       SetFormaEntradaIndice(0);
       rgFormaEntrada->setEnabled(false);
     } else {
       rgFormaEntradaItens[0]->setEnabled(true);
-      rgFormaEntradaItens[3]->setEnabled(t == 'C');
+      rgFormaEntradaItens[3]->setEnabled(c->pesoPadrao);
       if (inserindo) SetFormaEntradaIndice(0);
     }
   } else if (inserindo) {
@@ -1106,17 +1084,17 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
     cbPortaImpressora->setCurrentText(QStringLiteral("TSPRN"));
   }
   // 7
-  pnlPedLocalExportacao->setVisible(t == 'X');
-  pnlPedidoLocalVenda->setVisible(t == 'A');
+  pnlPedLocalExportacao->setVisible(c->pedidoLocalExportacao);
+  pnlPedidoLocalVenda->setVisible(c->pedidoLocalVenda);
   ckbPedidoVenda->setChecked(!Vazio(Campo("SEQUENCIAL_PEDIDO_VENDA")));
   ckbPedidoVendaClick();
   // 8
-  const bool porta = (t == 'C' || t == 'E' || t == 'X') && cbImprimeEtq->isChecked();
+  const bool porta = c->portaImpressora && cbImprimeEtq->isChecked();
   pnlPortaImpressora->setVisible(porta);
   pnlLayoutIndustrializado->setVisible(porta);
   // 9
   if (V != 2) {
-    rgTipoDocumentoItens[1]->setEnabled(t != 'X');
+    rgTipoDocumentoItens[1]->setEnabled(!c->entradaPeloPedido);
     if (Editando()) rgTipoDocumentoClick(false);
   }
   // 10
@@ -1130,7 +1108,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
       {lblNumeroLote, EdtNumeroLote, "UTILIZA_NUMERO_LOTE_RECEPCAO"},
   };
   for (const auto& [rotulo, e, parametro] : datas) {
-    const bool visivel = ParametroLista(parametro) == 1 && t != 'R';
+    const bool visivel = ParametroLista(parametro) == 1 && !c->rastreado;
     rotulo->setVisible(visivel);
     e->setVisible(visivel);
     if (!visivel) e->clear();
@@ -1140,7 +1118,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
   // 14: producer.
   const db::Variant pecuarista = Valor(
       "SELECT solicita_pecuarista_recepcao FROM veska_ven.parametros WHERE codigo_empresa = :e", {{"e", EmpresaAtual()}});
-  const bool produtor = !pecuarista.IsNull() && pecuarista.AsInteger() == 1 && t == 'C';
+  const bool produtor = !pecuarista.IsNull() && pecuarista.AsInteger() == 1 && c->produtor;
   for (QWidget* w : {static_cast<QWidget*>(lblPecuarista), static_cast<QWidget*>(dbPecuarista),
                      static_cast<QWidget*>(btnPecuarista), static_cast<QWidget*>(DBTextPecuarista)})
     w->setVisible(produtor);
@@ -1184,7 +1162,7 @@ void TF_Recepcao_Produto_Detalhe::rgTipoDocumentoClick(bool peloOperador) {
 }
 
 void TF_Recepcao_Produto_Detalhe::HabilitaNotaEntrada() {
-  if (Tipo() != 'E') return;
+  if (!recepcao::RegrasTipo(Tipo()).notaPorItens) return;
   const bool aberta = Vazio(Campo("Usuário Encerramento")) && Vazio(Campo("Data Encerramento"));
   const bool vazia = !Q_Item_Recepcao_Produto.Active() || Q_Item_Recepcao_Produto.IsEmpty();
   const char forma = forms::UpperCase(Campo("Forma Entrada").AsString()).c_str()[0];
@@ -1207,18 +1185,18 @@ void TF_Recepcao_Produto_Detalhe::HabilitaNotaEntrada() {
 }
 
 void TF_Recepcao_Produto_Detalhe::HabilitaAlmoxarifadoDestino() {
-  const char t = Tipo();
-  if (t == 'R') return;
+  const recepcao::TipoRecepcao& t = recepcao::RegrasTipo(Tipo());
+  if (t.rastreado) return;
   const bool padrao = ParametroLista("UTILIZA_ALMOX_PADRAO_RECEPCAO") == 1;
   if (Alterando()) {
     if (!padrao) {
-      forms::SetControlsEnabled({dbAlmoxarifado, B_Almoxarifado}, t != 'X');
-      forms::SetReadOnly(dbAlmoxarifado, t == 'X');
+      forms::SetControlsEnabled({dbAlmoxarifado, B_Almoxarifado}, !t.entradaPeloPedido);
+      forms::SetReadOnly(dbAlmoxarifado, t.entradaPeloPedido);
     } else {
       Editavel(dbAlmoxarifado, false);
       B_Almoxarifado->setEnabled(false);
     }
-    forms::SetControlsEnabled({dbDestino, b_Destino, dbPedExportacao}, t != 'X');
+    forms::SetControlsEnabled({dbDestino, b_Destino, dbPedExportacao}, !t.entradaPeloPedido);
   } else {
     if (!padrao) {
       forms::SetControlsEnabled({dbAlmoxarifado, B_Almoxarifado}, true);

@@ -1,9 +1,9 @@
 #pragma once
 // TF_Recepcao_Produto_Detalhe: the reception detail window. Edits the reception list's current
-// row (its MainTable, through the record editor base) for the types E, X, C, R and A: the header
+// row (its MainTable, through the record editor base) for the types this window edits: the header
 // of looked-up fields, the product grid of the received boxes, the controls column and the
-// palletizing frame's panel. The window is set up per reception type from one table
-// (ConfiguracaoDoTipo); each header field is one row of the field table (CamposCabecalho):
+// palletizing frame's panel. The window is set up per reception type from the type table
+// (recepcao::RegrasTipo); each header field is one row of the field table (CamposCabecalho):
 // its lookup, its F3 rule and its exit check.
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,28 +40,6 @@
 
 class TF_Recepcao_Produto_Sequencia;
 class TBalanca;
-
-// How the document panel of a type is set up (the list's stock-control version V, the
-// company's country code and the current document type decide).
-enum class RegraDocumento { Transferencia, Comum, Armazenagem };
-
-// The set-up of one reception type.
-struct TConfiguracaoTipo {
-  char tipo;
-  bool ordemCompraVisivel;     // purchase-order caption, edits and button
-  bool ordemCompraHabilitada;
-  bool regraAlmoxarifado;      // the warehouse default rule; false: edit and button disabled
-  RegraDocumento documento;
-  bool notaHabilitada;         // invoice number, its button and series
-  bool romaneioHabilitado;     // false: edit and button disabled, the three document panels hidden
-  bool destinoHabilitado;
-  bool cabecalhoTravado;       // entity, date, carrier, plate, notes and entry mode disabled
-  bool sifPorParametro;        // pnlSIF shown when SOLICITA_SIF_COMPRA_PRODUTOS is 1
-  bool rastreado;              // hook rack, forced label printing, automatic weighing, TSPRN
-};
-// The types the window edits, in the list's order.
-const std::vector<TConfiguracaoTipo>& ConfiguracoesTipo();
-const TConfiguracaoTipo* ConfiguracaoDoTipo(char tipo);
 
 class TF_Recepcao_Produto_Detalhe;
 
