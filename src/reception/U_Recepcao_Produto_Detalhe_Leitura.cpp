@@ -275,7 +275,7 @@ void TF_Recepcao_Produto_Detalhe::GeraConsistenciaArmazenagem(const std::string&
 bool TF_Recepcao_Produto_Detalhe::LocalizaCaixaConsistencia(int modo, const std::string& caixa) {
   if (modo == 1 || modo == 3) return true;
   if (modo == 2 && forms::Trim(edtNumeroCaixa->text().toStdString()).empty()) return true;
-  if (lista_.TipoSelecionado().codigo == 'A') GeraConsistenciaArmazenagem(caixa, Campo("ID_RECEPCAO_PRODUTO").AsFloat());
+  if (lista_.TipoSelecionado().armazenagem) GeraConsistenciaArmazenagem(caixa, Campo("ID_RECEPCAO_PRODUTO").AsFloat());
   db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.Assign(std::vector<std::string>{
@@ -486,7 +486,7 @@ bool TF_Recepcao_Produto_Detalhe::DespachaLeitura() {
              19);
   }
   DadosEntrada.clear();
-  if (Tipo() != 'E' && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") != 1)
+  if (!recepcao::RegrasTipo(Tipo()).confirmaPesoPorParametro && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") != 1)
     FocaCodigoBarras();
   else if (!GroupBoxPesagem->isEnabled())
     FocaCodigoBarras();
@@ -572,8 +572,8 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
     Mensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20);
     return false;
   }
-  const char tipo = Tipo();
-  if (tipo == 'X') {
+  const recepcao::TipoRecepcao& tipo = recepcao::RegrasTipo(Tipo());
+  if (tipo.entradaPeloPedido) {
     Mensagem("No tipo de recepção \"Exportação\" não é possível adicionar algum item.\rInforme o Pedido e Grave para "
              "recepcionar as etiquetas do pedido automaticamente.",
              16);
@@ -612,7 +612,7 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
   Q_LocalizaCaixa.Close();
   Q_LocalizaCaixa.ParamByName("NUMERO_CAIXA").SetAsString(caixa);
   Q_LocalizaCaixa.ParamByName("CODIGO_EMPRESA").SetAsInteger(lista_.Empresa());
-  Q_LocalizaCaixa.ParamByName("TRANSFERENCIA").SetAsInteger(tipo == 'E' ? 1 : 0);
+  Q_LocalizaCaixa.ParamByName("TRANSFERENCIA").SetAsInteger(tipo.localizaTransferencia ? 1 : 0);
   Q_LocalizaCaixa.Open();
   Q_LocalizaCaixa.First();
 
@@ -655,9 +655,9 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
       return recusa(kMensagemManual, 19);
     if (Q_LocalizaCaixa.FieldByName("CANCELADO").AsInteger() == 1)
       return recusa("Esta caixa está cancelada. Não será possível recepcioná-la!", 18);
-    if (tipo == 'E' || tipo == 'C') {
+    if (tipo.recusaCaixaRecebida) {
       if (Q_LocalizaCaixa.FieldByName("RECEBIDO").AsInteger() != 0) return recusa("Este produto já foi recebido!", 28);
-      if (tipo == 'C') {
+      if (tipo.confereExpedicao) {
         const int64_t til = Q_LocalizaCaixa.FieldByName("TEM_ITEM_LOTE").AsInteger();
         const int64_t exp = Q_LocalizaCaixa.FieldByName("EXPEDIDO").AsInteger();
         const int64_t tr = Q_LocalizaCaixa.FieldByName("TEM_RECEPCAO").AsInteger();
@@ -732,7 +732,7 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
     quantidade = pecas;
   }
 
-  if (tipo == 'R')
+  if (tipo.rastreado)
     BuscaTaraCarretilha();
   else
     CalculaTaraProduto(codigoProduto);
@@ -770,7 +770,7 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
 
   // Dates.
   double dataProducao = 0;
-  if (tipo == 'R') {
+  if (tipo.rastreado) {
     dataProducao = DataHoraServidor();
   } else if (achou) {
     dataProducao = Q_LocalizaCaixa.FieldByName("DATA_PRODUCAO").AsDateTime();
@@ -779,7 +779,7 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
     if (d.estado == recepcao::EstadoCampo::Invalido) return recusa("Data inválida!", 28);
     dataProducao = d.estado == recepcao::EstadoCampo::Valido ? d.valor : DataHoraServidor();
   }
-  if (tipo != 'R') {
+  if (!tipo.rastreado) {
     if (achou) {
       data_abate = Q_LocalizaCaixa.FieldByName("DATA_ABATE").AsDateTime();
     } else {
@@ -795,7 +795,7 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
   if (Vazio(destino)) return recusa("Destino da Recepção inválido!", 18);
 
   // Traced piece.
-  if (tipo == 'R') {
+  if (tipo.rastreado) {
     if (!F_Recepcao_Produto_Sequencia || F_Recepcao_Produto_Sequencia->ShowModal() != forms::mrOk) {
       Foca(*this, edProduto);
       return false;
@@ -879,7 +879,7 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
     }
   }
 
-  if (tipo == 'C' && ParametroLista("OBRIGA_SIF_COMPRA_PRODUTOS") == 1 &&
+  if (tipo.sifPorParametro && ParametroLista("OBRIGA_SIF_COMPRA_PRODUTOS") == 1 &&
       ParametroLista("SOLICITA_SIF_COMPRA_PRODUTOS") == 1 && edtSif->Value() == 0) {
     forms::MessageDlg("É Necessário Informar o S.I.F", forms::mtWarning, {forms::mbOK});
     DadosEntrada.clear();
@@ -903,7 +903,7 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
   lida.ImprimirEtiqueta = imprime;
   lida.PalletizarAutomatico = paletiza;
 
-  if (tipo == 'E' && modo == 0 && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1 && achou &&
+  if (tipo.confirmaPesoPorParametro && modo == 0 && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1 && achou &&
       forms::UpperCase(forms::Trim(classificacao)) == "CCO") {
     // The box waits for its weight on the scale; the weighing inserts it.
     vconfirmou_peso_transferencia = false;
