@@ -205,7 +205,7 @@ double TF_Recepcao_Produto_Detalhe::CalculaTaraProduto(const std::string& codigo
 void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
   const std::string codigo = Texto(edProduto);
   const double numero = Numero(codigo);
-  const char T = Tipo();
+  const recepcao::TipoRecepcao& T = recepcao::RegrasTipo(Tipo());
   const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
   const char M = forma.empty() ? 0 : forma[0];
   const int casasPeso = edPeso->property("casasDecimais").isValid() ? edPeso->property("casasDecimais").toInt() : 3;
@@ -221,7 +221,7 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
     peso_minimo = 0;
   } else {
     // 2
-    if (T == 'C' && ProdutoPesoPadraoAutomatico(codigo)) {
+    if (T.pesoPadrao && ProdutoPesoPadraoAutomatico(codigo)) {
       ExibeMensagem("Esse produto está configurado como Peso Padrão Automático. Não é permitido fazer a entrada com "
                     "uma forma diferente de Peso Padrão! Verifique as Informações Complementares do Produto",
                     16, false);
@@ -229,10 +229,10 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
     }
     // 3
     db::Variant seq;
-    if (T != 'R' && M != 'P') {
+    if (!T.rastreado && M != 'P') {
       seq = Valor("SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :codigo",
                   {{"codigo", codigo}});
-    } else if (T != 'R') {
+    } else if (!T.rastreado) {
       db::TQuery q;
       q.DatabaseName = "Data_Base";
       q.SQL.SetText(
@@ -343,7 +343,7 @@ void TF_Recepcao_Produto_Detalhe::B_ProdutoClick() {
   if (forms::CanFocus(edProduto)) SetActiveControl(edProduto);
   std::string sql =
       "SELECT p.descricao_faturamento \"Produto\", p.codigo_produto \"Código\" FROM veska_ven.produto p";
-  if (Tipo() == 'R')
+  if (recepcao::RegrasTipo(Tipo()).rastreado)
     sql += " WHERE EXISTS (SELECT 1 FROM veska_pcp.recepcao_item_rastreado r WHERE r.sequencial_produto = "
            "p.sequencial_produto AND r.id_recepcao_produto = " +
            forms::FormatFloat("0", Campo("ID_RECEPCAO_PRODUTO").AsFloat()) + ")";
@@ -505,14 +505,14 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
     ~Libera() { b = false; }
   } libera{executandoPesagem};
 
-  const char T = Tipo();
+  const recepcao::TipoRecepcao& T = recepcao::RegrasTipo(Tipo());
   const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
   const char M = forma.empty() ? 0 : forma[0];
   const int I = FormaEntradaIndice();
   auto zeraPeso = [this] { edPeso->setText(QString::fromStdString(forms::FormatFloat("0.000", 0))); };
 
   // 1: the transfer box held until its weight is confirmed.
-  if (T == 'E' && I == 0 && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
+  if (T.confirmaPesoPorParametro && I == 0 && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
     if (!vconfirmou_peso_transferencia) {
       const double peso = Numero(edPeso);
       if (peso <= 0) {
@@ -564,7 +564,7 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
       partes.push_back({q.FieldByName("codigo_produto").AsString(), true, q.FieldByName("percentual_peso").AsFloat(),
                         q.FieldByName("sequencial_produto").AsFloat(), 'V'});
   }
-  if (partes.empty() && T == 'E') {
+  if (partes.empty() && T.composicaoPorProduto) {
     db::TQuery q;
     q.DatabaseName = "Data_Base";
     q.SQL.SetText(
@@ -609,7 +609,7 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
     const double pesoTela = Numero(edPeso);
     if (pesoTela <= 0) return false;
     // 4.4: traced pieces.
-    if (T == 'R') {
+    if (T.rastreado) {
       if (F_Recepcao_Produto_Sequencia->ShowModal() != forms::mrOk) {
         if (forms::CanFocus(edProduto)) SetActiveControl(edProduto);
         return false;
