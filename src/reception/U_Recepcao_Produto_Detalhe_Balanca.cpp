@@ -261,7 +261,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraFormaEntrada() {
     if (!regra->pesoAutomatico) cbPesoAutomatico->setChecked(false);
     vLoginManual = forma == 'M' && vLoginManual;
     if (regra->leitor) {
-      if (Tipo() == 'E' && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
+      if (recepcao::RegrasTipo(Tipo()).confirmaPesoPorParametro && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
         GroupBoxPesagem->setVisible(true);
         GroupBoxPesagem->setEnabled(false);
         cbPesoAutomatico->setEnabled(true);
@@ -335,7 +335,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraFormaEntrada() {
 
 void TF_Recepcao_Produto_Detalhe::HabilitaCamposPesagem() {
   const char forma = FormaEntrada();
-  const char T = Tipo();
+  const recepcao::TipoRecepcao& T = recepcao::RegrasTipo(Tipo());
   // The full layout first: every weighing field shown (the dates and the batch number as the
   // company uses them), the group and family captions below.
   for (QWidget* w : {static_cast<QWidget*>(edtTara), static_cast<QWidget*>(edPecas),
@@ -375,7 +375,7 @@ void TF_Recepcao_Produto_Detalhe::HabilitaCamposPesagem() {
   if (regra) {
     switch (regra->painel) {
       case PainelProduto::Transferencia:
-        if (T == 'E' && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
+        if (T.confirmaPesoPorParametro && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
           pnlProduto->setVisible(true);
           pnlProduto->setEnabled(true);
           campos(false, CorCampo::Menu, CorCampo::Info);
@@ -397,12 +397,12 @@ void TF_Recepcao_Produto_Detalhe::HabilitaCamposPesagem() {
     if (regra->caixaOculta) ocultaCaixa();
     if (forma == 'B') {
       if (forms::UpperCase(forms::Trim(v_tara_recepcao)) == "B") ocultaTara();
-      if ((T == 'A' || T == 'C' || T == 'E' || T == 'X') && TipoDocumento() != 'R') ocultaCaixa();
+      if (T.caixaOcultaNaBalanca && TipoDocumento() != 'R') ocultaCaixa();
       if (parametroPeriferico.protocoloBalancaPrix == 1 && ProdutoInformado()) B_Pesagem->setEnabled(true);
     }
   }
   // Every mode.
-  if (T == 'R') {
+  if (T.rastreado) {
     ocultaCaixa();
     for (QWidget* w : {static_cast<QWidget*>(lblGrupo), static_cast<QWidget*>(lblFamilia),
                        static_cast<QWidget*>(lblDataAbate), static_cast<QWidget*>(cxDataAbate),
@@ -762,7 +762,7 @@ void TF_Recepcao_Produto_Detalhe::edPesoChange() {
 
 void TF_Recepcao_Produto_Detalhe::edPesoExit() {
   const double peso = PesoDigitado();
-  if (peso > 0 && Tipo() == 'C' && ProdutoPesoPadraoAutomatico(forms::Trim(edProduto->text().toStdString()))) {
+  if (peso > 0 && recepcao::RegrasTipo(Tipo()).pesoPadrao && ProdutoPesoPadraoAutomatico(forms::Trim(edProduto->text().toStdString()))) {
     ExibeMensagem(
         "Esse produto está configurado como Peso Padrão Automático. Não é permitido fazer a entrada com uma forma "
         "diferente de Peso Padrão! Verifique as Informações Complementares do Produto",
