@@ -204,7 +204,7 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
         pesoGancheiraLancado = 0;
         const bool paletizando = cbPaletizar->isChecked() && pnlPaletizar->isVisibleTo(this);
         const char forma = FormaEntrada();
-        const char tipo = Tipo();
+        const recepcao::TipoRecepcao& tipo = recepcao::RegrasTipo(Tipo());
         for (int i = 1; i <= QuantidadeEtiquetas; ++i) {
           if (i == 1) {
             if (UsaEtiquetaGancheira()) h = GravaGancheira();
@@ -242,7 +242,7 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
                                                   Numero(Campo("Código Almoxarifado").Value()), idRecepcao, 0)
                                             : 0;
           const bool abate =
-              (ParametroLista("UTILIZA_DATA_ABATE_RECEPCAO") == 1 || tipo == 'R') && data_abate > 0;
+              (ParametroLista("UTILIZA_DATA_ABATE_RECEPCAO") == 1 || tipo.rastreado) && data_abate > 0;
           forms::TDateTime validade = 0;
           const bool temValidade =
               ParametroLista("UTILIZA_DATA_VALIDADE_RECEPCAO") == 1 &&
@@ -266,7 +266,7 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
           Q_AddItemRecepcao.ParamByName("TARA_CAIXA").SetAsFloat(TaraCaixa);
           Q_AddItemRecepcao.ParamByName("TARA_TOTAL").SetAsFloat(TaraTotal);
           Q_AddItemRecepcao.ParamByName("ID_IDIOMA").SetAsFloat(idioma);
-          if (tipo == 'R') {
+          if (tipo.rastreado) {
             Q_AddItemRecepcao.ParamByName("SEQUENCIA_RASTREABILIDADE").SetAsInteger(RastrSequencia);
             Q_AddItemRecepcao.ParamByName("BANDA").SetAsInteger(RastrBanda);
             Q_AddItemRecepcao.ParamByName("ID_RECEPCAO_ITEM_RASTREADO").SetAsFloat(RastrID);
@@ -395,7 +395,7 @@ double TF_Recepcao_Produto_Detalhe::GravaGancheira() {
 
 bool TF_Recepcao_Produto_Detalhe::UsaEtiquetaGancheira() {
   const char forma = FormaEntrada();
-  return Tipo() == 'C' && (forma == 'B' || forma == 'M') && cbGancheira->isChecked() &&
+  return recepcao::RegrasTipo(Tipo()).etiquetaGancheira && (forma == 'B' || forma == 'M') && cbGancheira->isChecked() &&
          cbImprimeEtq->isChecked() && vUtilizaGancheira;
 }
 
