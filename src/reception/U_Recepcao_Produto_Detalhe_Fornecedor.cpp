@@ -446,7 +446,7 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
       return false;
     }
   }
-  if (Tipo() == 'C' && ParametroLista("OBRIGA_SIF_COMPRA_PRODUTOS") == 1 &&
+  if (recepcao::RegrasTipo(Tipo()).sifPorParametro && ParametroLista("OBRIGA_SIF_COMPRA_PRODUTOS") == 1 &&
       ParametroLista("SOLICITA_SIF_COMPRA_PRODUTOS") == 1 && edtSif->Value() == 0) {
     forms::MessageDlg("É Necessário Informar o S.I.F", forms::mtWarning, {forms::mbOK});
     if (forms::CanFocus(edtSif)) edtSif->setFocus();
