@@ -12,6 +12,7 @@
 #include "forms/core/Exception.h"
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_Recepcao_Produto.h"
+#include "reception/U_Recepcao_Produto_Codigos.h"
 
 TF_Recepcao_Produto_Detalhe_Item* F_Recepcao_Produto_Detalhe_Item = nullptr;
 TF_Recepcao_Produto_Detalhe_Item_Altera* F_Recepcao_Produto_Detalhe_Item_Altera = nullptr;
@@ -206,7 +207,7 @@ void TF_Recepcao_Produto_Detalhe_Item::FormShow() {
   auto parametro = [&](const char* nome) {
     return lista_->Q_Parametros.Active() && lista_->Q_Parametros.FieldByName(nome).AsInteger() == 1;
   };
-  const bool compra = forms::UpperCase(rec.FieldByName("Tipo Recepção").AsString()) == "C";
+  const bool compra = recepcao::RegrasTipo(forms::UpperCase(rec.FieldByName("Tipo Recepção").AsString())).sifPorParametro;
   const std::pair<const char*, bool> visiveis[] = {
       {"DATA_VALIDADE", parametro("UTILIZA_DATA_VALIDADE_RECEPCAO")},
       {"NUMERO_LOTE", parametro("UTILIZA_NUMERO_LOTE_RECEPCAO")},
@@ -328,7 +329,7 @@ bool TF_Recepcao_Produto_Detalhe_Item::RemoveLinhaAtual() {
 
 void TF_Recepcao_Produto_Detalhe_Item::B_ExcluiClick() {
   if (!Q_Item_Recepcao.Active() || Q_Item_Recepcao.IsEmpty()) return;
-  if (forms::UpperCase(lista_->MainTable.FieldByName("Tipo Recepção").AsString()) == "X") {
+  if (recepcao::RegrasTipo(forms::UpperCase(lista_->MainTable.FieldByName("Tipo Recepção").AsString())).entradaPeloPedido) {
     ExibirMensagemExpedicao(std::string("Não é possível excluir itens avulsos de Exportação!") + kLinha +
                                 "Se precisar exclua a recepção e lance novamente.",
                             20);
