@@ -10,6 +10,7 @@
 #include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
 #include "reception/U_Recepcao_Produto.h"
+#include "reception/U_Recepcao_Produto_Codigos.h"
 
 namespace {
 
@@ -206,12 +207,12 @@ TF_Recepcao_Produto_Inconsistencias::~TF_Recepcao_Produto_Inconsistencias() {
 }
 
 std::string TF_Recepcao_Produto_Inconsistencias::BandaRecebidas() const {
-  return lista_.MainTable.FieldByName("Tipo Recepção").AsString() == "N" ? "Caixas Recepcionadas"
+  return recepcao::RegrasTipo(lista_.MainTable.FieldByName("Tipo Recepção").AsString()).notaDeSaida ? "Caixas Recepcionadas"
                                                                          : "Caixas Transferidas";
 }
 
 std::string TF_Recepcao_Produto_Inconsistencias::BandaEsperadas() const {
-  return lista_.MainTable.FieldByName("Tipo Recepção").AsString() == "N" ? "Caixas Expedidas" : "Caixas Lidas";
+  return recepcao::RegrasTipo(lista_.MainTable.FieldByName("Tipo Recepção").AsString()).notaDeSaida ? "Caixas Expedidas" : "Caixas Lidas";
 }
 
 void TF_Recepcao_Produto_Inconsistencias::FormShow() {
