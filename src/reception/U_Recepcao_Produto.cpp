@@ -570,7 +570,7 @@ void TF_Recepcao_Produto::B_AlteraClick() {
   const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
   const bool retorno = tipo.janela == recepcao::JanelaDetalhe::RetornoEstoque;
   if (!retorno && (forma == "L" || forma == "B")) {
-    janela->Prepara(ModoDetalhe::Altera, tipo.codigo != 'R');
+    janela->Prepara(ModoDetalhe::Altera, !tipo.rastreado);
     Abre(janela, ModoDetalhe::Altera);
     return;
   }
@@ -656,6 +656,7 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
   };
   const std::string tipo = Campo("Tipo Recepção").AsString();
   const TipoRecepcao* infoTipo = recepcao::TipoPorCodigo(tipo);
+  const TipoRecepcao& regras = recepcao::RegrasTipo(tipo);
 
   // 1. The category id from its code.
   if (!Vazio(Campo("CODIGO_CATEGORIA"))) {
@@ -666,7 +667,7 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
   // The invoice key of the invoice typed or looked up in the header (its number, series and the
   // entity's supplier or client), which the divergence report joins on; a return to stock names
   // an outgoing invoice there.
-  if (tipo != "N" && (novo || mudou("Número Nota Entrada") || mudou("Série") || mudou("Código Entidade"))) {
+  if (!regras.notaDeSaida && (novo || mudou("Número Nota Entrada") || mudou("Série") || mudou("Código Entidade"))) {
     db::Variant chave;
     if (!Vazio(Campo("Número Nota Entrada")))
       chave = Valor(
@@ -685,11 +686,11 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
   if (auto rotulo = recepcao::RotuloFormaEntradaAntesPost(Campo("Forma Entrada").AsString()))
     Campo("Descrição Forma Entrada").SetAsString(*rotulo);
   // 3. Returns go through the return bulletin.
-  if (tipo == "D" && vDevolucaoSaidaBoletim)
+  if (regras.devolucaoPeloBoletim && vDevolucaoSaidaBoletim)
     Recusa("Não é possível efetuar a Devolução por este programa. Utilize o Boletim de Ocorrência de Devoluções!",
            forms::mtWarning);
   // 4. Traced-product receptions are not made here.
-  if (tipo == "R" && (novo || Campo("Tipo Recepção").OldValue().AsString() != "R"))
+  if (regras.rastreado && (novo || !recepcao::RegrasTipo(Campo("Tipo Recepção").OldValue().AsString()).rastreado))
     Recusa("Não é possível informar uma Recepção de Rastreados! Utilize o Cadastro de Recepção Produto.",
            forms::mtWarning);
   // 5.
@@ -699,7 +700,7 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     Recusa("Não é permitido alterar uma recepção já encerrada!", forms::mtError);
   // 7. to 10. Required fields.
   if (Vazio(Campo("Código Entidade"))) Recusa("O campo entidade é obrigatório. Verifique!", forms::mtError);
-  if (janela && janela->ObrigatorioOC() == 1 && tipo != "D" && tipo != "N" && Vazio(Campo("Ano Ordem Compra")) &&
+  if (janela && janela->ObrigatorioOC() == 1 && !regras.semOrdemCompra && Vazio(Campo("Ano Ordem Compra")) &&
       Vazio(Campo("Número Ordem Compra")))
     Recusa("A ordem de compra é campo obrigatório. Verifique!", forms::mtError);
   if (Campo("Data Recepção").IsNull()) Recusa("O campo Data Recepção é obrigatório. Verifique!", forms::mtError);
@@ -708,12 +709,12 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     temItens = Valor("SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id",
                      {{"id", Campo("ID_RECEPCAO_PRODUTO").Value()}})
                    .AsInteger() > 0;
-  if (*temItens && tipo != "M" && Vazio(Campo("Código Almoxarifado")))
+  if (*temItens && !regras.semAlmoxarifado && Vazio(Campo("Código Almoxarifado")))
     Recusa("O campo Almoxarifado é obrigatório. Verifique!", forms::mtError);
   // 11. A triangular transfer by another document needs its local export order.
   bool verificaDocumento = true;
   const std::string documento = Campo("TIPO_DOCUMENTO").AsString();
-  if (tipo == "X" && documento != "N") {
+  if (regras.pedidoLocalExportacao && documento != "N") {
     const db::Variant pedido = BuscaCampo("veska_ven.pedido", "sequencial_pedido", "sequencial_pedido", "",
                                           Campo("SEQUENCIAL_PEDIDO_EXPORT_LOCAL").Value());
     if (pedido.IsNull() || Campo("SEQUENCIAL_PEDIDO_EXPORT_LOCAL").IsNull()) {
@@ -737,7 +738,7 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     }
   }
   // 13. Return to stock: the boxes of the cancelled invoice must be free.
-  if (tipo == "N") {
+  if (regras.notaDeSaida) {
     db::TQuery q;
     q.DatabaseName = "Data_Base";
     q.SQL.Assign(std::vector<std::string>{
@@ -768,7 +769,7 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
                         " Por favor, verifique!");
     }
   }
-  const bool semRastreadoRetorno = tipo != "R" && tipo != "N";
+  const bool semRastreadoRetorno = !regras.semPlacaTransportadora;
   // 14. The truck weighing gives the plate.
   if (Q_Parametros.Active() && !Q_Parametros.IsEmpty() &&
       Q_Parametros.FieldByName("SOLICITA_PLACA_RECEPCAO").AsInteger() == 1 && semRastreadoRetorno) {
@@ -804,7 +805,7 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
       Recusa("ATENÇÃO! Transportadora inválida. Por favor verifique.", forms::mtWarning);
   }
   // 16. The transferred document in the expected-box lists.
-  if (tipo == "E" && Q_Parametros.Active() && !Q_Parametros.IsEmpty() &&
+  if (regras.documentoNaConsistencia && Q_Parametros.Active() && !Q_Parametros.IsEmpty() &&
       Q_Parametros.FieldByName("VALIDA_DOC_REC_TRANSF_PRODUTO").AsInteger() == 1)
     consistencia(Campo("NUMERO_ROMANEIO").AsFloat(), Campo("Número Nota Entrada").AsFloat(),
                  Campo("Código Empresa").AsFloat(), Campo("Código Entidade").AsFloat(), Campo("Série").AsString(),
@@ -831,7 +832,7 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     forms::Abort();
   }
   // 19. The invoice of a transfer in the expected-box lists.
-  if (tipo == "E" && AcimaDeZero(Campo("Código Entidade")) && AcimaDeZero(Campo("Número Nota Entrada")) &&
+  if (regras.documentoNaConsistencia && AcimaDeZero(Campo("Código Entidade")) && AcimaDeZero(Campo("Número Nota Entrada")) &&
       forms::UpperCase(Campo("Forma Entrada").AsString()) != "B" && VERSAO_CONTROLE_ESTOQUE == 2 &&
       (novo || mudou("Código Entidade") || mudou("Número Nota Entrada") || mudou("Série"))) {
     const db::Variant achou = Valor(
@@ -852,7 +853,7 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
 }
 
 void TF_Recepcao_Produto::validarNotaEntrada() {
-  if (Campo("Tipo Recepção").AsString() == "N") return;
+  if (recepcao::RegrasTipo(Campo("Tipo Recepção").AsString()).notaDeSaida) return;
   db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.Assign(std::vector<std::string>{
