@@ -11,6 +11,7 @@ const std::vector<TipoRecepcao>& TiposRecepcao() {
        .legenda = "Transferência Produto",
        .rotuloLista = "Transferência Produto",
        .rotuloAntesPost = "Transferência Produto",
+       .rotuloRelatorio = "Entrada Produtos",
        .janela = J::Produto,
        .ordemCompraVisivel = true,
        .ordemCompraHabilitada = true,
@@ -99,11 +100,13 @@ const std::vector<TipoRecepcao>& TiposRecepcao() {
       {.codigo = kTipoDevolucao,
        .rotuloLista = "Devolução",
        .rotuloAntesPost = "Devolução",
+       .rotuloRelatorio = "Devolução",
        .semOrdemCompra = true,
        .devolucaoPeloBoletim = true},
       {.codigo = kTipoMaterial,
        .rotuloLista = "Entrada Material",
        .rotuloAntesPost = "Entrada Material",
+       .rotuloRelatorio = "Entrada Materiais",
        .semAlmoxarifado = true},
   };
   return tipos;
@@ -171,14 +174,25 @@ EstadoRecepcao EstadoDe(bool temDataEncerramento, bool temDataFimProcesso) {
 
 std::string DecodeSQL(const std::string& coluna, const std::vector<Codigo>& codigos) {
   std::string sql = "DECODE(" + coluna;
-  for (const Codigo& c : codigos) sql += ", '" + std::string(1, c.codigo) + "', '" + c.rotulo + "'";
+  for (const Codigo& c : codigos) sql += ", " + CodigoSQL(c.codigo) + ", '" + c.rotulo + "'";
   return sql + ")";
 }
+
+std::string CodigoSQL(char codigo) { return "'" + std::string(1, codigo) + "'"; }
 
 std::string DecodeTipoRecepcaoSQL(const std::string& coluna) {
   std::vector<Codigo> codigos;
   for (const TipoRecepcao& t : TiposRecepcao()) codigos.push_back({t.codigo, t.rotuloLista});
   return DecodeSQL(coluna, codigos);
+}
+
+std::string DecodeTipoRecepcaoRelatorioSQL(const std::string& coluna) {
+  std::vector<Codigo> codigos;
+  for (const TipoRecepcao& t : TiposRecepcao())
+    if (t.rotuloRelatorio) codigos.push_back({t.codigo, t.rotuloRelatorio});
+  std::string sql = DecodeSQL(coluna, codigos);
+  sql.insert(sql.size() - 1, ", ''");
+  return sql;
 }
 
 }  // namespace recepcao

@@ -33,6 +33,7 @@ struct TipoRecepcao {
   const char* legenda = "";         // the radio item's caption (offered types)
   const char* rotuloLista = "";     // label the list query gives
   const char* rotuloAntesPost = ""; // label written into the row before it is posted
+  const char* rotuloRelatorio = nullptr;  // label the reception report gives; nullptr: blank there
   JanelaDetalhe janela = JanelaDetalhe::Nenhuma;
 
   // Set-up of the product detail window.
@@ -110,5 +111,9 @@ EstadoRecepcao EstadoDe(bool temDataEncerramento, bool temDataFimProcesso);
 std::string DecodeSQL(const std::string& coluna, const std::vector<Codigo>& codigos);
 // The list labels of the reception types as one DECODE.
 std::string DecodeTipoRecepcaoSQL(const std::string& coluna);
+// The report labels of the reception types as one DECODE, blank for the other types.
+std::string DecodeTipoRecepcaoRelatorioSQL(const std::string& coluna);
+// A type code as an SQL string literal ('E').
+std::string CodigoSQL(char codigo);
 
 }  // namespace recepcao

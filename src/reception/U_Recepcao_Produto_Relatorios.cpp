@@ -5,6 +5,7 @@
 #include "forms/Dialogs.h"
 #include "forms/core/SysUtils.h"
 #include "reception/U_Recepcao_Produto.h"
+#include "reception/U_Recepcao_Produto_Codigos.h"
 
 namespace recepcao {
 
@@ -50,7 +51,7 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
   Q_RRecepcao.SQL.Assign(std::vector<std::string>{
       "SELECT DISTINCT /*PRG #314*/",
       "       '(' || r.codigo_empresa || ') ' || emp.razao_social EMPRESA,",
-      "       DECODE(r.tipo_recepcao, 'E', 'Entrada Produtos', 'D', 'Devolução', 'M', 'Entrada Materiais', '') TIPO_RECEPCAO,",
+      "       " + recepcao::DecodeTipoRecepcaoRelatorioSQL("r.tipo_recepcao") + " TIPO_RECEPCAO,",
       "       e.codigo_entidade || ' - ' || e.razao_social ENTIDADE,",
       "       ped.numero_pedido NUMERO_PEDIDO,",
       "       r.placa_veiculo PLACA_VEICULO,",
