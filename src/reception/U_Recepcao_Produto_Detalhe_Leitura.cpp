@@ -76,10 +76,13 @@ void TF_Recepcao_Produto_Detalhe::ConectaLeitura() {
       "               l.DATA_VALIDADE, l.QUANTIDADE, NVL(l.DATA_IMPRESSAO, l.DATA_PRODUCAO) DATA_IMPRESSAO,",
       "               l.DATA_PRODUCAO, l.DATA_ABATE, l.SEQUENCIAL_PRODUTO, l.TARA_EMBALAGEM, l.TARA_CAIXA, l.TARA_TOTAL,",
       "               NVL(l.CANCELADO, 0) CANCELADO, l.ID_LINHA_PRODUCAO,",
-      "               CASE WHEN r.TIPO_RECEPCAO = 'E' AND l.ID_ITEM_PEDIDO_LOTE IS NULL AND NVL(l.EXPEDIDO, 0) = 0",
+      "               CASE WHEN r.TIPO_RECEPCAO = " + recepcao::CodigoSQL(recepcao::kTipoTransferencia) +
+          " AND l.ID_ITEM_PEDIDO_LOTE IS NULL AND NVL(l.EXPEDIDO, 0) = 0",
       "                    THEN 1 ELSE 0 END RECEBIDO,",
-      "               CASE WHEN r.TIPO_RECEPCAO = 'X' THEN 1 ELSE 0 END RECEBIDO_EXPORTACAO,",
-      "               CASE WHEN r.TIPO_RECEPCAO = 'D' AND NVL(l.EXPEDIDO, 0) = 0 THEN 1 ELSE 0 END DEVOLVIDO,",
+      "               CASE WHEN r.TIPO_RECEPCAO = " + recepcao::CodigoSQL(recepcao::kTipoTriangular) +
+          " THEN 1 ELSE 0 END RECEBIDO_EXPORTACAO,",
+      "               CASE WHEN r.TIPO_RECEPCAO = " + recepcao::CodigoSQL(recepcao::kTipoDevolucao) +
+          " AND NVL(l.EXPEDIDO, 0) = 0 THEN 1 ELSE 0 END DEVOLVIDO,",
       "               CASE WHEN NVL(l.EXPEDIDO, 0) <> 0 OR l.ID_ITEM_PEDIDO_LOTE IS NOT NULL THEN 1 ELSE 0 END EXPEDIDO,",
       "               (SELECT COUNT(*) FROM VESKA_VEN.ITEM_PEDIDO_LOTE ipl, VESKA_PCP.LOTE_ENTRADA l2",
       "                 WHERE l2.NUMERO_CAIXA = :NUMERO_CAIXA AND ipl.ID_ITEM_PEDIDO_LOTE = l2.ID_ITEM_PEDIDO_LOTE)",
