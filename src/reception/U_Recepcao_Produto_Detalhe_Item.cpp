@@ -165,7 +165,7 @@ TF_Recepcao_Produto_Detalhe_Item::TF_Recepcao_Produto_Detalhe_Item(QWidget* owne
       "               AND rp.id_recepcao_produto = i.id_recepcao_produto",
       "               AND le.id_item_recepcao_produto = i.id_item_recepcao_produto",
       "               AND ipl.id_item_pedido_lote = le.id_item_pedido_lote",
-      "               AND rp.tipo_recepcao = 'X') LOOP",
+      "               AND rp.tipo_recepcao = " + recepcao::CodigoSQL(recepcao::kTipoTriangular) + ") LOOP",
       "    DELETE FROM veska_ven.item_pedido_lote WHERE id_item_pedido_lote = r.id_item_pedido_lote;",
       "    VESKA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO(r.sequencial_item_pedido);",
       "  END LOOP;",
