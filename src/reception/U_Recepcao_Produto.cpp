@@ -690,7 +690,8 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     Recusa("Não é possível efetuar a Devolução por este programa. Utilize o Boletim de Ocorrência de Devoluções!",
            forms::mtWarning);
   // 4. Traced-product receptions are not made here.
-  if (regras.rastreado && (novo || !recepcao::RegrasTipo(Campo("Tipo Recepção").OldValue().AsString()).rastreado))
+  if (regras.rastreado &&
+      (novo || !recepcao::RegrasTipo(Campo("Tipo Recepção").OldValue().AsString()).rastreado))
     Recusa("Não é possível informar uma Recepção de Rastreados! Utilize o Cadastro de Recepção Produto.",
            forms::mtWarning);
   // 5.
@@ -832,7 +833,8 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     forms::Abort();
   }
   // 19. The invoice of a transfer in the expected-box lists.
-  if (regras.documentoNaConsistencia && AcimaDeZero(Campo("Código Entidade")) && AcimaDeZero(Campo("Número Nota Entrada")) &&
+  if (regras.documentoNaConsistencia && AcimaDeZero(Campo("Código Entidade")) &&
+      AcimaDeZero(Campo("Número Nota Entrada")) &&
       forms::UpperCase(Campo("Forma Entrada").AsString()) != "B" && VERSAO_CONTROLE_ESTOQUE == 2 &&
       (novo || mudou("Código Entidade") || mudou("Número Nota Entrada") || mudou("Série"))) {
     const db::Variant achou = Valor(

@@ -128,7 +128,9 @@ const TipoRecepcao& RegrasTipo(char codigo) {
   return t ? *t : nenhum;
 }
 
-const TipoRecepcao& RegrasTipo(const std::string& codigo) { return RegrasTipo(codigo.size() == 1 ? codigo[0] : '\0'); }
+const TipoRecepcao& RegrasTipo(const std::string& codigo) {
+  return RegrasTipo(codigo.size() == 1 ? codigo[0] : '\0');
+}
 
 const TipoRecepcao* TipoPorPosicao(int posicao) {
   if (posicao < 0) return nullptr;

@@ -261,7 +261,8 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraFormaEntrada() {
     if (!regra->pesoAutomatico) cbPesoAutomatico->setChecked(false);
     vLoginManual = forma == 'M' && vLoginManual;
     if (regra->leitor) {
-      if (recepcao::RegrasTipo(Tipo()).confirmaPesoPorParametro && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
+      if (recepcao::RegrasTipo(Tipo()).confirmaPesoPorParametro &&
+          ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
         GroupBoxPesagem->setVisible(true);
         GroupBoxPesagem->setEnabled(false);
         cbPesoAutomatico->setEnabled(true);
@@ -762,7 +763,8 @@ void TF_Recepcao_Produto_Detalhe::edPesoChange() {
 
 void TF_Recepcao_Produto_Detalhe::edPesoExit() {
   const double peso = PesoDigitado();
-  if (peso > 0 && recepcao::RegrasTipo(Tipo()).pesoPadrao && ProdutoPesoPadraoAutomatico(forms::Trim(edProduto->text().toStdString()))) {
+  if (peso > 0 && recepcao::RegrasTipo(Tipo()).pesoPadrao &&
+      ProdutoPesoPadraoAutomatico(forms::Trim(edProduto->text().toStdString()))) {
     ExibeMensagem(
         "Esse produto está configurado como Peso Padrão Automático. Não é permitido fazer a entrada com uma forma "
         "diferente de Peso Padrão! Verifique as Informações Complementares do Produto",

@@ -395,8 +395,8 @@ double TF_Recepcao_Produto_Detalhe::GravaGancheira() {
 
 bool TF_Recepcao_Produto_Detalhe::UsaEtiquetaGancheira() {
   const char forma = FormaEntrada();
-  return recepcao::RegrasTipo(Tipo()).etiquetaGancheira && (forma == 'B' || forma == 'M') && cbGancheira->isChecked() &&
-         cbImprimeEtq->isChecked() && vUtilizaGancheira;
+  return recepcao::RegrasTipo(Tipo()).etiquetaGancheira && (forma == 'B' || forma == 'M') &&
+         cbGancheira->isChecked() && cbImprimeEtq->isChecked() && vUtilizaGancheira;
 }
 
 void TF_Recepcao_Produto_Detalhe::exibirMensagemPesagemRealizada() {

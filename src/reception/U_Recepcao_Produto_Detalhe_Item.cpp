@@ -207,7 +207,8 @@ void TF_Recepcao_Produto_Detalhe_Item::FormShow() {
   auto parametro = [&](const char* nome) {
     return lista_->Q_Parametros.Active() && lista_->Q_Parametros.FieldByName(nome).AsInteger() == 1;
   };
-  const bool compra = recepcao::RegrasTipo(forms::UpperCase(rec.FieldByName("Tipo Recepção").AsString())).sifPorParametro;
+  const bool compra =
+      recepcao::RegrasTipo(forms::UpperCase(rec.FieldByName("Tipo Recepção").AsString())).sifPorParametro;
   const std::pair<const char*, bool> visiveis[] = {
       {"DATA_VALIDADE", parametro("UTILIZA_DATA_VALIDADE_RECEPCAO")},
       {"NUMERO_LOTE", parametro("UTILIZA_NUMERO_LOTE_RECEPCAO")},
@@ -329,7 +330,8 @@ bool TF_Recepcao_Produto_Detalhe_Item::RemoveLinhaAtual() {
 
 void TF_Recepcao_Produto_Detalhe_Item::B_ExcluiClick() {
   if (!Q_Item_Recepcao.Active() || Q_Item_Recepcao.IsEmpty()) return;
-  if (recepcao::RegrasTipo(forms::UpperCase(lista_->MainTable.FieldByName("Tipo Recepção").AsString())).entradaPeloPedido) {
+  const std::string tipo = forms::UpperCase(lista_->MainTable.FieldByName("Tipo Recepção").AsString());
+  if (recepcao::RegrasTipo(tipo).entradaPeloPedido) {
     ExibirMensagemExpedicao(std::string("Não é possível excluir itens avulsos de Exportação!") + kLinha +
                                 "Se precisar exclua a recepção e lance novamente.",
                             20);

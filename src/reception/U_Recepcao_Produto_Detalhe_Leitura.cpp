@@ -489,7 +489,8 @@ bool TF_Recepcao_Produto_Detalhe::DespachaLeitura() {
              19);
   }
   DadosEntrada.clear();
-  if (!recepcao::RegrasTipo(Tipo()).confirmaPesoPorParametro && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") != 1)
+  if (!recepcao::RegrasTipo(Tipo()).confirmaPesoPorParametro &&
+      ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") != 1)
     FocaCodigoBarras();
   else if (!GroupBoxPesagem->isEnabled())
     FocaCodigoBarras();

@@ -207,12 +207,13 @@ TF_Recepcao_Produto_Inconsistencias::~TF_Recepcao_Produto_Inconsistencias() {
 }
 
 std::string TF_Recepcao_Produto_Inconsistencias::BandaRecebidas() const {
-  return recepcao::RegrasTipo(lista_.MainTable.FieldByName("Tipo Recepção").AsString()).notaDeSaida ? "Caixas Recepcionadas"
-                                                                         : "Caixas Transferidas";
+  const std::string tipo = lista_.MainTable.FieldByName("Tipo Recepção").AsString();
+  return recepcao::RegrasTipo(tipo).notaDeSaida ? "Caixas Recepcionadas" : "Caixas Transferidas";
 }
 
 std::string TF_Recepcao_Produto_Inconsistencias::BandaEsperadas() const {
-  return recepcao::RegrasTipo(lista_.MainTable.FieldByName("Tipo Recepção").AsString()).notaDeSaida ? "Caixas Expedidas" : "Caixas Lidas";
+  const std::string tipo = lista_.MainTable.FieldByName("Tipo Recepção").AsString();
+  return recepcao::RegrasTipo(tipo).notaDeSaida ? "Caixas Expedidas" : "Caixas Lidas";
 }
 
 void TF_Recepcao_Produto_Inconsistencias::FormShow() {
