@@ -51,6 +51,24 @@ TEST_F(Fixture, CodeTablesGiveTheLabelsOfEveryType) {
   EXPECT_EQ(recepcao::EstadoDe(true, true), recepcao::EstadoRecepcao::Finalizada);
 }
 
+// A stored code the table does not know (lowercase, blank, two letters) takes no type's rules: the
+// checks that test "not this type" still run for it, the ones that test "this type" do not.
+TEST(TiposRecepcao, AnUnknownCodeHasNoRule) {
+  for (const recepcao::TipoRecepcao& t : recepcao::TiposRecepcao()) {
+    EXPECT_EQ(&recepcao::RegrasTipo(t.codigo), &t) << t.codigo;
+    EXPECT_EQ(&recepcao::RegrasTipo(std::string(1, t.codigo)), &t) << t.codigo;
+  }
+  for (const std::string codigo : {"", "e", "r", "EX", "Z", " "}) {
+    const recepcao::TipoRecepcao& r = recepcao::RegrasTipo(codigo);
+    EXPECT_EQ(r.janela, recepcao::JanelaDetalhe::Nenhuma) << codigo;
+    EXPECT_EQ(recepcao::TipoPorCodigo(codigo), nullptr) << codigo;
+    EXPECT_FALSE(r.rastreado || r.notaDeSaida || r.semOrdemCompra || r.semAlmoxarifado || r.semPlacaTransportadora ||
+                 r.entradaPeloPedido || r.documentoNaConsistencia)
+        << codigo;
+  }
+  EXPECT_EQ(recepcao::CodigoSQL(recepcao::kTipoRetornoEstoque), "'N'");
+}
+
 TEST_F(Fixture, ListFiltersByCompanyTypeStateAndPeriod) {
   Recepcao(1, "E", 0);
   Recepcao(2, "E", 1, 2);
