@@ -1,6 +1,6 @@
 #pragma once
 // The codes of the reception record, in one place for every reception unit: reception types
-// (with their radio position, labels and detail window), entry modes, document types, origins
+// (with their radio position, labels, detail window and rules), entry modes, document types, origins
 // and the three states derived from the close stamps.
 #include <optional>
 #include <string>
