@@ -40,3 +40,28 @@ function(kb_add_test)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+# kb_add_benchmark(NAME name [SMOKE_FILTER regex])
+# Registers a benchmark program built in the calling folder: bench/run finds it in the list the
+# build writes (bench-programs.txt in the build folder), and CTest runs each of its benchmarks
+# once (test "bench.<name>") so that none stops running unnoticed. SMOKE_FILTER narrows that
+# single pass (for instance to leave out the largest sizes); bench/run always runs everything.
+function(kb_add_benchmark)
+  cmake_parse_arguments(B "" "NAME;SMOKE_FILTER" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KB_BENCH_PROGRAMS ${B_NAME})
+  if(NOT B_SMOKE_FILTER)
+    set(B_SMOKE_FILTER ".")
+  endif()
+  add_test(NAME bench.${B_NAME}
+           COMMAND ${B_NAME} --benchmark_min_time=0.000001 "--benchmark_filter=${B_SMOKE_FILTER}")
+  set_tests_properties(bench.${B_NAME} PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KB_BENCH_ONCE=1"
+                       FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+endfunction()
+
+# Writes the list of benchmark programs (one name a line) that bench/run reads.
+function(kb_write_benchmark_list)
+  get_property(programs GLOBAL PROPERTY KB_BENCH_PROGRAMS)
+  list(SORT programs)
+  list(JOIN programs "\n" text)
+  file(WRITE ${CMAKE_BINARY_DIR}/bench-programs.txt "${text}\n")
+endfunction()

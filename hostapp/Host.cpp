@@ -45,11 +45,15 @@ void Host::LoadAndBind() {
       {"*BDE*LANGUAGE", std::to_string(options_.language)},
       {"*BDE*DEFAULT COMPANY", std::to_string(options_.company)},
   };
+  // One unit for the rows: one disk sync instead of one per statement.
+  const bool own = !session_->InTransaction();
+  if (own) session_->StartTransaction();
   session_->Execute("delete veska.veska_session where name like '*BDE*%'");
   int order = 0;
   for (const auto& [name, value] : rows)
     session_->Execute("insert into veska.veska_session (name, c_value, n_value) values (:name, :value, :n)",
                       {{"name", name}, {"value", value}, {"n", ++order}});
+  if (own) session_->Commit();
 
   QString path = QString::fromStdString(options_.plugin);
   if (path.isEmpty()) path = QCoreApplication::applicationDirPath() + "/libkolbrite_plugin.so";

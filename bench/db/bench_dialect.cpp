@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "db/Session.h"
@@ -115,7 +116,7 @@ void BM_ThroughDialect(benchmark::State& state) {
     benchmark::DoNotOptimize(Drain(*st));
   }
 }
-BENCHMARK(BM_ThroughDialect)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThroughDialect)->Unit(benchmark::kMicrosecond);
 
 // The same statement translated and prepared once, then bound and fetched each time.
 void BM_PreparedOnce(benchmark::State& state) {
@@ -126,7 +127,7 @@ void BM_PreparedOnce(benchmark::State& state) {
     benchmark::DoNotOptimize(Drain(*st));
   }
 }
-BENCHMARK(BM_PreparedOnce)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreparedOnce)->Unit(benchmark::kMicrosecond);
 
 // The translated text prepared once on the session's connection (its functions are registered
 // there) and run with SQLite's own calls: the physical baseline.
@@ -154,11 +155,28 @@ void BM_TranslatedRaw(benchmark::State& state) {
   }
   sqlite3_finalize(st);
 }
-BENCHMARK(BM_TranslatedRaw)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TranslatedRaw)->Unit(benchmark::kMicrosecond);
 
-// Translation of the statement from its text, without the cache.
+// Translation of the statement from its text, without the cache, as for a statement built at
+// run time: each pass translates a text it has not seen (the statement with another literal
+// bound into it), so no pass finds the previous one's work in the processor's caches.
 void BM_ColdTranslation(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(kStatement));
+  constexpr int kTexts = 512;
+  std::vector<std::string> texts;
+  const std::string base = kStatement;
+  const std::string bind = ":INICIO";
+  const size_t at = base.find(bind);
+  for (int i = 0; i < kTexts; ++i) texts.push_back(base.substr(0, at) + std::to_string(i) + base.substr(at + bind.size()));
+  // Fresh memory between passes: the texts of other passes fill the caches in between.
+  std::vector<char> flush(8 << 20, 1);
+  size_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t k = 0; k < flush.size(); k += 64) flush[k] = static_cast<char>(flush[k] + 1);
+    benchmark::DoNotOptimize(flush.data());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(db::oracle::TranslateSql(texts[i++ % kTexts]));
+  }
 }
 BENCHMARK(BM_ColdTranslation)->Unit(benchmark::kMicrosecond);
 
@@ -195,6 +213,22 @@ void BM_TranslateLongInList(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslateLongInList)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
 
+// A compound query of N branches joined by UNION ALL, each with an outer join and ROWNUM.
+std::string LongUnion(int64_t n) {
+  std::string sql;
+  for (int64_t i = 0; i < n; ++i)
+    sql += (i ? " UNION ALL " : "") + std::string("SELECT P.ID_PALLET, NVL(C.NUMERO_CAIXA, '-') FROM VESKA_PCP.PALLET P, "
+                                                  "VESKA_PCP.CAIXA C WHERE C.ID_PALLET(+) = P.ID_PALLET AND P.ID_PALLET = ") +
+           std::to_string(i) + " AND ROWNUM <= 1";
+  return sql;
+}
+void BM_TranslateLongUnion(benchmark::State& state) {
+  const std::string sql = LongUnion(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TranslateLongUnion)->RangeMultiplier(10)->Range(100, 10000)->Complexity()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,5 +244,9 @@ int main(int argc, char** argv) {
        {"translation, IN list 10k against 1k (linear: 10)", "BM_TranslateLongInList/10000",
         "BM_TranslateLongInList/1000", 12},
        {"translation, IN list 100k against 10k (linear: 10)", "BM_TranslateLongInList/100000",
-        "BM_TranslateLongInList/10000", 12}});
+        "BM_TranslateLongInList/10000", 12},
+       {"translation, UNION of 1k against 100 branches (linear: 10)", "BM_TranslateLongUnion/1000",
+        "BM_TranslateLongUnion/100", 12},
+       {"translation, UNION of 10k against 1k branches (linear: 10)", "BM_TranslateLongUnion/10000",
+        "BM_TranslateLongUnion/1000", 12}});
 }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "Ratios.h"
 #include "db/Session.h"
 #include "erp/TestDatabase.h"
 
@@ -27,7 +28,7 @@ void PluginCycle(benchmark::State& state) {
   }
 }
 // Google Benchmark reports the median of the repetitions.
-BENCHMARK(PluginCycle)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(10);
+BENCHMARK(PluginCycle)->Unit(benchmark::kMillisecond)->Iterations(kbbench::Times(10))->Repetitions(kbbench::Times(10));
 
 }  // namespace
 

@@ -58,15 +58,15 @@ Base& Banco() {
     db::Session& s = b->erp->Session();
     s.Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE, UF, SIF) "
               "VALUES (1, 'Frigorífico Vale do Tarumã Ltda', 'Campo Verde', 'MT', 2817)");
-    s.Execute("INSERT INTO VESKA_FIN.CLIENTE VALUES (1, 'Serra Azul Ltda', 'Goiânia', 'GO', 'Av. Goiás', '55')");
-    s.Execute("INSERT INTO VESKA_FRO.EQUIPAMENTO VALUES (5, 'CAMINHAO BAU FRIGORIFICO')");
+    s.Execute("INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, ENDERECO, NUMERO) VALUES (1, 'Serra Azul Ltda', 'Goiânia', 'GO', 'Av. Goiás', '55')");
+    s.Execute("INSERT INTO VESKA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO) VALUES (5, 'CAMINHAO BAU FRIGORIFICO')");
     s.Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_VEICULO, PLACA_VEICULO, NUMERO_LACRE, "
               "DATA_SAIDA) VALUES (70, 5, 'QAB-1234', '778899', SYSDATE)");
     for (int p = 1; p <= 10; ++p)
       s.Execute("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, DESCRICAO_FATURAMENTO, "
                 "ESPECIE_VOLUME) VALUES (:p, :c, 'X', :d, 'CAIXAS')",
                 {{"p", p}, {"c", std::to_string(100 + p)}, {"d", "CORTE BOVINO " + std::to_string(p)}});
-    s.Execute("INSERT INTO VESKA_VEN.COMPOSICAO_CERTIFICADO VALUES (1, 'DIANTEIRO', NULL, 45)");
+    s.Execute("INSERT INTO VESKA_VEN.COMPOSICAO_CERTIFICADO (SEQUENCIAL_PRODUTO, DESCRICAO, QUANTIDADE, PERCENTUAL) VALUES (1, 'DIANTEIRO', NULL, 45)");
     int item = 0;
     s.StartTransaction();
     for (int pedido = 1; pedido <= 200; ++pedido) {
@@ -77,7 +77,8 @@ Base& Banco() {
                 "TRUNC(SYSDATE))",
                 {{"p", pedido}, {"n", 1000 + pedido}});
       for (int p = 1; p <= 10; ++p)
-        s.Execute("INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO VALUES (:i, :n, :p, :q, :w)",
+        s.Execute("INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, "
+                  "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (:i, :n, :p, :q, :w)",
                   {{"i", ++item}, {"n", pedido}, {"p", p}, {"q", 10 + p}, {"w", 100.5 * p}});
     }
     s.Commit();

@@ -1,16 +1,19 @@
 // One received box: the detail window's item insert (GravaItemRecepcao) from its call to the
 // committed rows and the started label batch (the label goes to /dev/null and is waited for outside
-// the timing), against the statements it runs, prepared and run directly on the same database file:
-// the item sequence, the duplicate check, the insert, the box record read for the label, the
-// commit and the reopened item grid. Targets: at most 3 times the raw statements, under 5 ms.
+// the timing), against the statements it runs, translated beforehand and run with SQLite's own
+// calls on the same connection: the item number, the duplicate check, the insert, the box record
+// read for the label, the commit and the reopened item grid. Targets: at most 3 times the raw statements, under 5 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <sqlite3.h>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "Ratios.h"
 #include "db/Session.h"
@@ -24,6 +27,7 @@
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 
 namespace {
 
@@ -32,8 +36,11 @@ namespace {
 struct Recepcao {
   QTemporaryDir pasta;
   std::unique_ptr<erp::TestDatabase> erp;
+  std::filesystem::path antes = std::filesystem::current_path();
   Recepcao() {
     const std::string dir = pasta.path().toStdString();
+    // The window keeps its station settings in the working folder: the temporary one.
+    std::filesystem::current_path(dir);
     setenv("TMPDIR", dir.c_str(), 1);
     setenv("ClientName", "ESTACAO01", 1);
     std::ofstream(dir + "/printers.ini") << "[Settings]\nCupsServer=" << dir << "/no-cups.sock\n"
@@ -78,6 +85,7 @@ struct Recepcao {
     AguardarLotesEtiqueta(std::chrono::seconds(30));
     kb::LibraryExit();
     printers::SetConfigPath("");
+    std::filesystem::current_path(antes);
   }
   // Opens the reception in the detail window and runs `fn` while the window is up.
   void NaJanela(const std::function<void(TF_Recepcao_Produto_Detalhe&)>& fn) {
@@ -101,8 +109,9 @@ std::string Caixa(int64_t n) {
   return forms::FormatFloat("00000000", static_cast<double>(n));
 }
 
-void BM_InsertOneBox(benchmark::State& state) {
-  Recepcao r;
+// One box per iteration through the window's item insert; the label batch is waited for outside
+// the timing.
+void InsereCaixas(benchmark::State& state, Recepcao& r) {
   r.NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     int64_t n = 0;
     for (auto _ : state) {
@@ -115,64 +124,235 @@ void BM_InsertOneBox(benchmark::State& state) {
     }
   });
 }
+
+void BM_InsertOneBox(benchmark::State& state) {
+  Recepcao r;
+  InsereCaixas(state, r);
+}
 BENCHMARK(BM_InsertOneBox)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A statement of the window translated once and run with SQLite's own calls on the session's
+// connection (the dialect's functions are registered there; the schema's triggers run as well).
+class Raw {
+ public:
+  Raw(db::Session& s, const std::string& oracle) : h_(s.Handle()) {
+    const std::string sql = s.GetDialect()->Translate(oracle)->sql;
+    if (sqlite3_prepare_v2(h_, sql.c_str(), static_cast<int>(sql.size()), &st_, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(h_));
+  }
+  ~Raw() { sqlite3_finalize(st_); }
+  Raw(const Raw&) = delete;
+  Raw& operator=(const Raw&) = delete;
+  // Binds by name (missing names stay NULL), as the engine does.
+  Raw& Bind(const db::ParamValues& values) {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    for (int i = 1; i <= sqlite3_bind_parameter_count(st_); ++i) {
+      const char* name = sqlite3_bind_parameter_name(st_, i);
+      for (const auto& [n, v] : values)
+        if (name && db::SameName(n, name + 1)) {
+          switch (v.Type()) {
+            case db::VarType::Null:
+              break;
+            case db::VarType::Integer:
+              sqlite3_bind_int64(st_, i, v.AsInteger());
+              break;
+            case db::VarType::Float:
+            case db::VarType::DateTime:
+              sqlite3_bind_double(st_, i, v.AsFloat());
+              break;
+            default:
+              sqlite3_bind_text(st_, i, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
+              break;
+          }
+        }
+    }
+    return *this;
+  }
+  bool Step() {
+    const int rc = sqlite3_step(st_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(h_));
+    return rc == SQLITE_ROW;
+  }
+  // Reads every column of the current row, as a fetch does.
+  int64_t Row() {
+    int64_t sum = 0;
+    for (int i = 0; i < sqlite3_column_count(st_); ++i) switch (sqlite3_column_type(st_, i)) {
+        case SQLITE_INTEGER:
+          sum += sqlite3_column_int64(st_, i);
+          break;
+        case SQLITE_FLOAT:
+          sum += static_cast<int64_t>(sqlite3_column_double(st_, i));
+          break;
+        case SQLITE_TEXT:
+          sum += sqlite3_column_bytes(st_, i);
+          break;
+        default:
+          break;
+      }
+    return sum;
+  }
+  int64_t Integer(int column) { return sqlite3_column_int64(st_, column); }
+
+ private:
+  sqlite3* h_;
+  sqlite3_stmt* st_ = nullptr;
+};
+
+void Exec(sqlite3* h, const char* sql) {
+  if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(h));
+}
+
+// The same box by the plainest means: the window's statements, translated beforehand, run with
+// SQLite's calls in one transaction (one disk sync, at the commit); the item number is the next
+// key of the item table, read inside that transaction.
 void BM_InsertOneBoxRawStatements(benchmark::State& state) {
   Recepcao r;
   r.NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     db::Session& s = r.erp->Session();
-    // The window's own statement texts.
-    auto sequencia = s.Prepare("SELECT VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO.NEXTVAL FROM DUAL");
-    auto duplicada = s.Prepare(
-        "SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id AND "
-        "sequencial_produto = :produto AND numero_caixa = :caixa");
-    auto insere = s.Prepare(d.Q_AddItemRecepcao.SQL.Text());
-    auto caixa = s.Prepare(d.Q_CaixaRecepcionada.SQL.Text());
-    auto grade = s.Prepare(d.Q_Item_Recepcao_Produto.SQL.Text());
+    sqlite3* h = s.Handle();
+    Raw sequencia(s, "SELECT NVL(MAX(ID_ITEM_RECEPCAO_PRODUTO), 0) + 1000000 FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
+    Raw duplicada(s,
+                  "SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id AND "
+                  "sequencial_produto = :produto AND numero_caixa = :caixa");
+    Raw insere(s, d.Q_AddItemRecepcao.SQL.Text());
+    Raw caixa(s, d.Q_CaixaRecepcionada.SQL.Text());
+    Raw grade(s, d.Q_Item_Recepcao_Produto.SQL.Text());
     int64_t n = 0;
-    std::vector<db::Variant> linha(64);
     for (auto _ : state) {
       const std::string numero = Caixa(++n);
-      sequencia->Step();
-      const db::Variant item = sequencia->Column(0);
-      sequencia->Reset();
-      s.StartTransaction();
-      duplicada->Bind({{"id", 1}, {"produto", 10}, {"caixa", numero}});
-      duplicada->Step();
-      if (duplicada->Column(0).AsInteger() != 0) state.SkipWithError("duplicate");
-      duplicada->Reset();
-      insere->Execute({{"ID_ITEM_RECEPCAO_PRODUTO", item},
-                       {"ID_RECEPCAO_PRODUTO", 1},
-                       {"SEQUENCIAL_PRODUTO", 10},
-                       {"NUMERO_CAIXA", numero},
-                       {"CODIGO_ALMOXARIFADO", 7},
-                       {"QUANTIDADE", 1},
-                       {"PESO", 12.5},
-                       {"FORMA_ENTRADA", std::string("B")},
-                       {"USUARIO", std::string("OPERADOR")},
-                       {"DATA_PRODUCAO", db::Variant::DateTime(forms::EncodeDate(2026, 12, 1))},
-                       {"ID_DESTINO_RECEPCAO_PRODUTO", 30},
-                       {"TARA_EMBALAGEM", 0.2},
-                       {"TARA_CAIXA", 0.3},
-                       {"TARA_TOTAL", 0.5},
-                       {"ID_IDIOMA", 0},
-                       {"ID_RECEPCAO_ITEM_RASTREADO", 0},
-                       {"ID_GANCHEIRA", 0},
-                       {"ID_PALLET", 0},
-                       {"NOME_TERMINAL", std::string("ESTACAO01")},
-                       {"SEQUENCIAL_PRODUTO_ORIGEM", 0}});
-      caixa->Bind({{"id_item_recepcao_produto", item}});
-      if (!caixa->Step()) state.SkipWithError("no box record");
-      caixa->ReadRow(linha.data());
-      caixa->Reset();
-      s.Commit();
-      grade->Bind({{"id_recepcao_produto", 1}});
-      while (grade->Step()) grade->ReadRow(linha.data());
-      grade->Reset();
+      Exec(h, "BEGIN IMMEDIATE");
+      sequencia.Bind({}).Step();
+      const db::Variant item(sequencia.Integer(0));
+      duplicada.Bind({{"id", 1}, {"produto", 10}, {"caixa", numero}}).Step();
+      if (duplicada.Integer(0) != 0) state.SkipWithError("duplicate");
+      insere
+          .Bind({{"ID_ITEM_RECEPCAO_PRODUTO", item},
+                 {"ID_RECEPCAO_PRODUTO", 1},
+                 {"SEQUENCIAL_PRODUTO", 10},
+                 {"NUMERO_CAIXA", numero},
+                 {"CODIGO_ALMOXARIFADO", 7},
+                 {"QUANTIDADE", 1},
+                 {"PESO", 12.5},
+                 {"FORMA_ENTRADA", std::string("B")},
+                 {"USUARIO", std::string("OPERADOR")},
+                 {"DATA_PRODUCAO", db::Variant::DateTime(forms::EncodeDate(2026, 12, 1))},
+                 {"ID_DESTINO_RECEPCAO_PRODUTO", 30},
+                 {"TARA_EMBALAGEM", 0.2},
+                 {"TARA_CAIXA", 0.3},
+                 {"TARA_TOTAL", 0.5},
+                 {"ID_IDIOMA", 0},
+                 {"ID_RECEPCAO_ITEM_RASTREADO", 0},
+                 {"ID_GANCHEIRA", 0},
+                 {"ID_PALLET", 0},
+                 {"NOME_TERMINAL", std::string("ESTACAO01")},
+                 {"SEQUENCIAL_PRODUTO_ORIGEM", 0}})
+          .Step();
+      if (!caixa.Bind({{"id_item_recepcao_produto", item}}).Step()) state.SkipWithError("no box record");
+      benchmark::DoNotOptimize(caixa.Row());
+      caixa.Bind({});
+      Exec(h, "COMMIT");
+      grade.Bind({{"id_recepcao_produto", 1}});
+      while (grade.Step()) benchmark::DoNotOptimize(grade.Row());
+      grade.Bind({});
     }
   });
 }
 BENCHMARK(BM_InsertOneBoxRawStatements)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------------------------
+// Growth: the same operations on a reception that already holds N boxes (10 to 10,000), the
+// boxes written beforehand by plain inserts. Per-box figures should not grow with N.
+
+void Enche(Recepcao& r, int64_t caixas) {
+  db::Session& s = r.erp->Session();
+  s.StartTransaction();
+  auto insere = s.Prepare(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, SEQUENCIAL_PRODUTO, "
+      "NUMERO_CAIXA, CODIGO_ALMOXARIFADO, QUANTIDADE, PESO, FORMA_ENTRADA, USUARIO, DATA_PRODUCAO, "
+      "ID_DESTINO_RECEPCAO_PRODUTO, TARA_EMBALAGEM, TARA_CAIXA, TARA_TOTAL) "
+      "VALUES (:id, 1, 10, :caixa, 7, 1, 12.5, 'B', 'OPERADOR', TRUNC(SYSDATE), 30, 0.2, 0.3, 0.5)");
+  for (int64_t k = 1; k <= caixas; ++k)
+    insere->Execute({{"id", 50000000 + k}, {"caixa", forms::FormatFloat("G0000000", static_cast<double>(k))}});
+  s.Commit();
+}
+
+// One more box through the item insert (processor time of the window's thread).
+void BM_GrowthInsertBox(benchmark::State& state) {
+  Recepcao r;
+  Enche(r, state.range(0));
+  InsereCaixas(state, r);
+}
+
+// The detail window's box list of the product, opened.
+void BM_GrowthBoxListOpen(benchmark::State& state) {
+  Recepcao r;
+  Enche(r, state.range(0));
+  r.NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    for (auto _ : state) {
+      auto lista = std::make_unique<TF_Recepcao_Produto_Detalhe_Item>(nullptr, &d.Lista());
+      lista->Abre(db::Variant(int64_t{1}), db::Variant(int64_t{10}));
+      if (lista->Q_Item_Recepcao.RecordCount() != state.range(0)) state.SkipWithError("boxes missing");
+      state.PauseTiming();  // the window's teardown is not part of the opening
+      lista.reset();
+      state.ResumeTiming();
+    }
+  });
+}
+
+// "Select all" in the open box list.
+void BM_GrowthSelectAll(benchmark::State& state) {
+  Recepcao r;
+  Enche(r, state.range(0));
+  r.NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    TF_Recepcao_Produto_Detalhe_Item lista(nullptr, &d.Lista());
+    lista.Abre(db::Variant(int64_t{1}), db::Variant(int64_t{10}));
+    for (auto _ : state) {
+      lista.b_selecionaClick();
+      state.PauseTiming();
+      if (static_cast<int64_t>(lista.DBGrid1->SelectedCount()) != state.range(0)) state.SkipWithError("not all selected");
+      lista.DBGrid1->ClearSelectedRows();
+      state.ResumeTiming();
+    }
+  });
+}
+
+BENCHMARK(BM_GrowthInsertBox)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrowthBoxListOpen)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrowthSelectAll)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The transfer close's history of a 2,000-box reception (1,950 boxes expected and received, 50
+// extra, 50 expected and missing) with 500,000 older expected boxes of other shipping lists.
+void BM_CloseTransferHistory(benchmark::State& state) {
+  QTemporaryDir pasta;
+  erp::TestDatabase erp("OPERADOR", (pasta.path() + "/erp.db").toStdString());
+  db::Session& s = erp.Session();
+  s.Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Matriz')");
+  s.Execute("INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_DOCUMENTO, "
+            "NUMERO_ROMANEIO) VALUES (1, 1, 'R', 7)");
+  s.StartTransaction();
+  auto esperada = s.Prepare(
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+      "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA) VALUES (:id, :romaneio, 1, :caixa)");
+  const int64_t antigas = state.range(0);
+  for (int64_t k = 1; k <= antigas; ++k)
+    esperada->Execute({{"id", k}, {"romaneio", 1000 + k / 2000}, {"caixa", forms::FormatFloat("A00000000", static_cast<double>(k))}});
+  for (int64_t k = 1; k <= 2000; ++k)
+    esperada->Execute({{"id", antigas + k}, {"romaneio", 7}, {"caixa", Caixa(k)}});
+  auto item = s.Prepare(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, NUMERO_CAIXA, "
+      "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) VALUES (:id, 1, :caixa, 10, 12.5, 1)");
+  for (int64_t k = 1; k <= 2000; ++k) item->Execute({{"id", k}, {"caixa", Caixa(k <= 1950 ? k : 10000 + k)}});
+  s.Commit();
+  for (auto _ : state) {
+    s.StartTransaction();
+    s.Execute("BEGIN VESKA_VEN.PKG_HISTORICO_RECEPCAO_PRODUTO.GERA_HISTORICO_RECEPCAO(1); END;");
+    state.PauseTiming();
+    s.Rollback();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CloseTransferHistory)->Arg(0)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -182,5 +362,18 @@ int main(int argc, char** argv) {
   return kbbench::RunWithRatios(
       argc, argv,
       {{"one box through the item insert", "BM_InsertOneBox", "BM_InsertOneBoxRawStatements", 3.0},
-       {"one box through the item insert, per box", "BM_InsertOneBox", "", 5.0}});
+       {"one box through the item insert, per box", "BM_InsertOneBox", "", 5.0},
+       {"insert CPU per box, 1,000 against 10 boxes", "BM_GrowthInsertBox/1000", "BM_GrowthInsertBox/10", 0, true},
+       {"insert CPU per box, 10,000 against 100 boxes", "BM_GrowthInsertBox/10000", "BM_GrowthInsertBox/100", 1.5,
+        true},
+       {"box list of 1,000 boxes against 100 (linear: 10)", "BM_GrowthBoxListOpen/1000", "BM_GrowthBoxListOpen/100", 0},
+       {"box list of 10,000 against 1,000 boxes (linear: 10)", "BM_GrowthBoxListOpen/10000",
+        "BM_GrowthBoxListOpen/1000", 12},
+       {"box list of 10,000 boxes opens", "BM_GrowthBoxListOpen/10000", "", 100},
+       {"select all of 10,000 against 1,000 boxes (linear: 10)", "BM_GrowthSelectAll/10000", "BM_GrowthSelectAll/1000",
+        12},
+       {"select all of 10,000 boxes", "BM_GrowthSelectAll/10000", "", 50},
+       {"2,000-box transfer close history, 500,000 older expected boxes", "BM_CloseTransferHistory/500000", "", 1000},
+       {"transfer close history, 500,000 older against none", "BM_CloseTransferHistory/500000",
+        "BM_CloseTransferHistory/0", 0}});
 }

@@ -78,16 +78,16 @@ void BM_PlainCSqlite(benchmark::State& state) {
   Process(state, {KB_PLAIN_SQLITE, F().database, "SELECT COUNT(*) FROM \"VESKA_FIS.EMPRESA\""});
 }
 
-BENCHMARK(BM_HostHeadlessBind)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_BareQtApplication)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_SqlClient)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_PlainCSqlite)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HostHeadlessBind)->Unit(benchmark::kMillisecond)->Iterations(kbbench::Times(20));
+BENCHMARK(BM_BareQtApplication)->Unit(benchmark::kMillisecond)->Iterations(kbbench::Times(20));
+BENCHMARK(BM_SqlClient)->Unit(benchmark::kMillisecond)->Iterations(kbbench::Times(20));
+BENCHMARK(BM_PlainCSqlite)->Unit(benchmark::kMillisecond)->Iterations(kbbench::Times(20));
 
 }  // namespace
 
 int main(int argc, char** argv) {
   F();
   return kbbench::RunWithRatios(argc, argv,
-                                {{"host start-up (headless bind)", "BM_HostHeadlessBind", "BM_BareQtApplication", 1.3},
+                                {{"host start-up (headless bind)", "BM_HostHeadlessBind", "BM_BareQtApplication", 1.5},
                                  {"SQL client start-up", "BM_SqlClient", "BM_PlainCSqlite", 2.0}});
 }

@@ -1,6 +1,8 @@
 #include "db/Session.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -420,6 +422,12 @@ void Statement::ReadRow(Variant* out) const {
 // ---------------------------------------------------------------------------------------------
 // Session
 
+void CreateOwnerOnlyFile(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);  // an existing file keeps its mode; the engine reports other failures
+}
+
 std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<Dialect> dialect,
                                        const std::string& user) {
   std::unique_ptr<Session> s(new Session());
@@ -427,6 +435,7 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
   s->user_ = user;
   // No SQLite connection mutex: the session lock orders every use of the connection.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+  CreateOwnerOnlyFile(path);
   int rc = sqlite3_open_v2(path.c_str(), &s->db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = s->db_ ? sqlite3_errmsg(s->db_) : sqlite3_errstr(rc);
@@ -702,19 +711,50 @@ int64_t Session::Execute(const std::string& sql, const ParamValues& params) {
 }
 
 void Session::Atomically(const std::function<void()>& work) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  uint64_t gen = txGen_;
-  int depth = BeginSavepoint();
+  Savepoint savepoint(*this);
   ++atomic_;
   try {
     work();
   } catch (...) {
     --atomic_;
-    EndSavepoint(depth, gen, false);
-    throw;
+    throw;  // the savepoint undoes it
   }
   --atomic_;
-  EndSavepoint(depth, gen, true);
+  savepoint.Release();
+}
+
+Savepoint::Savepoint(Session& session) : session_(session), lock_(session.mutex_) {
+  // Without an open transaction the savepoint is the transaction: its release commits.
+  outermost_ = !session_.InTransaction();
+  gen_ = session_.txGen_;
+  queued_ = session_.afterCommit_.size();
+  depth_ = session_.BeginSavepoint();
+}
+
+Savepoint::~Savepoint() {
+  if (done_) return;
+  try {
+    session_.EndSavepoint(depth_, gen_, false);
+  } catch (...) {
+  }
+  // The rows this work was for are gone: so is the work registered for them.
+  auto& after = session_.afterCommit_;
+  if (!session_.InTransaction())
+    after.clear();
+  else if (gen_ == session_.txGen_ && after.size() > queued_)
+    after.resize(queued_);
+}
+
+void Savepoint::Release() {
+  if (done_) return;
+  session_.EndSavepoint(depth_, gen_, true);  // a release that fails is undone by the destructor
+  done_ = true;
+  if (outermost_ && !session_.InTransaction()) {
+    std::vector<std::function<void()>> after;
+    after.swap(session_.afterCommit_);
+    lock_.unlock();
+    RunAll(after);
+  }
 }
 
 void Session::ExecuteRaw(const std::string& sqliteSql) {

@@ -116,10 +116,15 @@ class Statement {
   uint64_t savepointGen_ = 0;
 };
 
+// Creates the database file at `path` owner-only (0600) when it does not exist yet (plain file
+// paths only; ":memory:", URIs and the empty name are left to the engine).
+void CreateOwnerOnlyFile(const std::string& path);
+
 class Session {
  public:
   // Opens one SQLite connection: a file path, ":memory:" or a "file:...?mode=memory&cache=shared"
-  // URI. Files use the WAL journal. The dialect, when given, is attached to the connection.
+  // URI. Files use the WAL journal; a file that does not exist yet is created owner-only (0600),
+  // and its journal files take the same mode. The dialect, when given, is attached to the connection.
   static std::unique_ptr<Session> Open(const std::string& path, std::shared_ptr<Dialect> dialect = nullptr,
                                        const std::string& user = "");
   ~Session();
@@ -156,7 +161,9 @@ class Session {
   // Prepares, binds and runs one statement; returns the rows changed.
   int64_t Execute(const std::string& sql, const ParamValues& params = {});
   // Runs `work` as one unit: when it raises, everything it did is undone and the error goes on.
-  // Its statements skip their own savepoints (the unit's savepoint covers them).
+  // Its statements skip their own savepoints (the unit's savepoint covers them). Work registered
+  // with AfterCommit inside it is dropped with it; without an open transaction it runs once the
+  // unit is committed.
   void Atomically(const std::function<void()>& work);
   // SQLite SQL, several statements allowed, no dialect: schema set-up and the dialect's needs.
   void ExecuteRaw(const std::string& sqliteSql);
@@ -167,6 +174,7 @@ class Session {
 
  private:
   friend class Statement;
+  friend class Savepoint;
   Session() = default;
   std::unique_ptr<Statement> PrepareStatement(const std::string& sql);
   sqlite3_stmt* Acquire(const std::string& sqliteSql);
@@ -212,6 +220,28 @@ class UnitOfWork {
   Session& session_;
   bool opened_ = false;
   bool done_ = false;
+};
+
+// A savepoint of the session held for a scope: Release keeps what was done since it began,
+// anything else (an error leaving the scope) undoes it and drops the work registered with
+// AfterCommit since. Without an open transaction the savepoint is the transaction: Release
+// commits and then runs that work. It holds the session's lock while it lives.
+class Savepoint {
+ public:
+  explicit Savepoint(Session& session);
+  ~Savepoint();
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  void Release();
+
+ private:
+  Session& session_;
+  std::unique_lock<std::recursive_mutex> lock_;
+  bool outermost_ = false;
+  bool done_ = false;
+  uint64_t gen_ = 0;
+  size_t queued_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace db

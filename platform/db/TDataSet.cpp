@@ -99,7 +99,7 @@ void TDataSet::Open() {
   Fire(BeforeOpen);
   rows_.clear();
   deleted_.clear();
-  store_.clear();
+  store_.Clear();
   try {
     InternalOpen();
   } catch (...) {
@@ -123,7 +123,7 @@ void TDataSet::Close() {
   state_ = TDataSetState::dsInactive;
   rows_.clear();
   deleted_.clear();
-  store_.clear();
+  store_.Clear();
   buffer_.clear();
   current_ = -1;
   bof_ = eof_ = true;
@@ -150,9 +150,26 @@ Variant* TDataSet::NewRow(int width) {
   Row& r = rows_.emplace_back();
   r.id = nextId_++;
   r.seq = rows_.size() - 1;
-  r.at = store_.size();
-  store_.resize(store_.size() + static_cast<size_t>(width));
-  return store_.data() + r.at;
+  r.values = store_.Add(static_cast<size_t>(width));
+  return r.values;
+}
+
+Variant* TDataSet::ValueStore::Add(size_t n) {
+  if (chunks_.empty() || used_ + n > capacity_) {
+    // Chunks grow with the result (up to 64k values each), so small results stay small.
+    const size_t next = std::min<size_t>(chunks_.empty() ? 256 : capacity_ * 2, size_t{1} << 16);
+    capacity_ = std::max(next, n);
+    chunks_.push_back(std::make_unique<Variant[]>(capacity_));
+    used_ = 0;
+  }
+  Variant* at = chunks_.back().get() + used_;
+  used_ += n;
+  return at;
+}
+
+void TDataSet::ValueStore::Clear() {
+  chunks_.clear();
+  used_ = capacity_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -451,8 +468,8 @@ void TDataSet::Post() {
     std::move(buffer_.begin(), buffer_.end(), v);
   } else {
     Row r;
-    r.at = store_.size();
-    store_.insert(store_.end(), std::make_move_iterator(buffer_.begin()), std::make_move_iterator(buffer_.end()));
+    r.values = store_.Add(buffer_.size());
+    std::move(buffer_.begin(), buffer_.end(), r.values);
     r.status = TUpdateStatus::usInserted;
     r.id = nextId_++;
     r.seq = UINT64_MAX;

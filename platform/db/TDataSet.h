@@ -141,7 +141,7 @@ class TDataSet {
 
  protected:
   struct Row {
-    size_t at = 0;                              // offset of the row's values in the store
+    Variant* values = nullptr;                  // the row's values, in the store
     std::unique_ptr<std::vector<Variant>> old;  // values before the cached change
     TUpdateStatus status = TUpdateStatus::usUnmodified;
     uint64_t id = 0;   // bookmark
@@ -163,10 +163,10 @@ class TDataSet {
 
   // Builds the field list (kept when the columns are the same as last time).
   void DefineFields(const std::vector<ColumnDef>& columns);
-  // Adds a fetched row of `width` values; returns them (valid until the next NewRow).
+  // Adds a fetched row of `width` values; returns them (valid until the dataset closes).
   Variant* NewRow(int width);
-  Variant* Values(const Row& r) { return store_.data() + r.at; }
-  const Variant* Values(const Row& r) const { return store_.data() + r.at; }
+  Variant* Values(const Row& r) { return r.values; }
+  const Variant* Values(const Row& r) const { return r.values; }
   std::vector<Row>& Rows() { return rows_; }
   const std::vector<Row>& Rows() const { return rows_; }
   const std::vector<Row>& DeletedRows() const { return deleted_; }
@@ -188,7 +188,18 @@ class TDataSet {
   std::vector<std::unique_ptr<TField>> fields_;
   std::vector<Row> rows_;
   std::vector<Row> deleted_;
-  std::vector<Variant> store_;  // the values of every row, one block per row
+  // The values of every row, one block per row, in chunks that never move: a large result is
+  // not grown and copied again at every doubling.
+  class ValueStore {
+   public:
+    Variant* Add(size_t n);  // n values, together
+    void Clear();
+
+   private:
+    std::vector<std::unique_ptr<Variant[]>> chunks_;
+    size_t used_ = 0, capacity_ = 0;  // of the last chunk
+  };
+  ValueStore store_;
   int current_ = -1;  // index into rows_
   bool bof_ = true;
   bool eof_ = true;

@@ -79,7 +79,9 @@ void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* o
   // reporting a save that nothing holds.
   if (kind != TUpdateKind::ukInsert && st.Kind() == Translation::Kind::Dml && changed != 1) {
     EDatabaseError error((Name.empty() ? std::string() : Name + ": ") +
-                         (changed == 0 ? "Update failed: the record was changed or deleted by another user"
+                         (changed == 0 ? (ChangedElsewhereMessage.empty()
+                                              ? "Update failed: the record was changed or deleted by another user"
+                                              : ChangedElsewhereMessage)
                                        : "Update failed: " + std::to_string(changed) +
                                              " records changed where the key names one"));
     error.SetStatement(lines.Text());

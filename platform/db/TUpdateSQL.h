@@ -29,6 +29,8 @@ class TUpdateSQL {
   // Fields whose names cannot be bind names (quoted aliases with blanks or accents): the bind
   // name (case-insensitive, also with "OLD_") and the field it takes its value from.
   std::vector<std::pair<std::string, std::string>> ParamFields;
+  // The error text when a modify or delete changes no row (empty: the engine's own text).
+  std::string ChangedElsewhereMessage;
 
   // Writes one row's change on the dataset's session. `old` is null for an inserted row.
   void Apply(TUpdateKind kind, const Variant* values, const Variant* old);

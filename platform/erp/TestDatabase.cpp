@@ -211,14 +211,14 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
       };
       for (const char* sql : script) s.Execute(sql);
       // The webhook endpoint of the reception notification: sim/webhook-endpoint on port 18765,
-      // with basic authentication when KOLBRITE_DEMO_WEBHOOK_PASSWORD is set.
+      // with basic authentication when KOLBRITE_DEMO_WEBHOOK_PASSWORD is set (its password goes
+      // in the endpoints' setting file, never in the database).
       const char* webhookPassword = std::getenv("KOLBRITE_DEMO_WEBHOOK_PASSWORD");
       const bool webhookAuth = webhookPassword && *webhookPassword;
       s.Execute(
-          "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
-          "VALUES (1, 'KOLBRITEWEBHOOKS', 'http://127.0.0.1:18765/', :usuario, :senha)",
-          {{"usuario", webhookAuth ? db::Variant("kolbrite") : db::Variant()},
-           {"senha", webhookAuth ? db::Variant(webhookPassword) : db::Variant()}});
+          "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO) "
+          "VALUES (1, 'KOLBRITEWEBHOOKS', 'http://127.0.0.1:18765/', :usuario)",
+          {{"usuario", webhookAuth ? db::Variant("kolbrite") : db::Variant()}});
       s.Execute(
           "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
           "STORED_PROCEDURE, RESOLVE_AUTOMATICO) VALUES (1, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 0)");

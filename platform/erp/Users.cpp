@@ -23,7 +23,25 @@ namespace erp {
 
 namespace {
 
-constexpr int kIterations = 10000;
+constexpr int kDefaultIterations = 600000;
+
+// The PBKDF2 iteration count new hashes get: KOLBRITE_PASSWORD_ITERATIONS when it holds a
+// positive number (test runs lower it), else 600,000.
+int Iterations() {
+  if (const char* env = std::getenv("KOLBRITE_PASSWORD_ITERATIONS"); env && *env) {
+    char* end = nullptr;
+    long n = std::strtol(env, &end, 10);
+    if (*end == '\0' && n > 0 && n <= 100000000) return static_cast<int>(n);
+  }
+  return kDefaultIterations;
+}
+
+// The iteration count of a stored hash (0 when it is not one of ours).
+int StoredIterations(const std::string& stored) {
+  size_t a = stored.find('$');
+  if (a == std::string::npos || stored.compare(0, a, "pbkdf2-sha256") != 0) return 0;
+  return std::atoi(stored.c_str() + a + 1);
+}
 
 std::string Hex(const unsigned char* p, size_t n) {
   static const char* d = "0123456789abcdef";
@@ -63,7 +81,8 @@ const char* const kRoleState = "KB.ENABLED_ROLE";
 
 std::string HashPassword(const std::string& password) {
   std::string salt = RandomHex(16);
-  return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + salt + "$" + Derive(password, salt, kIterations);
+  int iterations = Iterations();
+  return "pbkdf2-sha256$" + std::to_string(iterations) + "$" + salt + "$" + Derive(password, salt, iterations);
 }
 
 bool VerifyPassword(const std::string& password, const std::string& stored) {
@@ -84,7 +103,20 @@ std::unique_ptr<db::Session> OpenSession(const std::string& path, const std::str
 
 std::unique_ptr<db::Session> Logon(const std::string& path, const std::string& user, const std::string& password) {
   auto s = OpenSession(path, user);
-  if (!CheckPassword(*s, user, password)) throw db::EDatabaseError("ORA-01017: invalid username/password; logon denied");
+  db::Variant stored = QueryValue(*s, "SELECT PASSWORD_HASH FROM KB_USERS WHERE USERNAME = :u", {{"u", Upper(user)}});
+  if (stored.IsNull() || !VerifyPassword(password, stored.AsString()))
+    throw db::EDatabaseError("ORA-01017: invalid username/password; logon denied");
+  // A hash made with fewer iterations than are configured now is made again from the password
+  // just proved. The logon does not depend on it: a busy database leaves it for the next one.
+  if (StoredIterations(stored.AsString()) < Iterations()) {
+    try {
+      std::lock_guard<std::recursive_mutex> lock(s->Mutex());
+      if (!s->InTransaction())
+        s->Execute("UPDATE KB_USERS SET PASSWORD_HASH = :h WHERE USERNAME = :u AND PASSWORD_HASH = :old",
+                   {{"h", HashPassword(password)}, {"u", Upper(user)}, {"old", stored.AsString()}});
+    } catch (const db::EDatabaseError&) {
+    }
+  }
   return s;
 }
 

@@ -1,11 +1,9 @@
 #include "forms/Sound.h"
 
+#include <dlfcn.h>
+
 #include <QApplication>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
-#include <map>
+#include <QLibrary>
 #include <memory>
 #include <mutex>
 
@@ -18,12 +16,30 @@ namespace {
 struct SoundState {
   std::string folder;
   std::function<void(const std::string&)> observer;
-  std::map<std::string, QSoundEffect*> effects;
+  bool (*play)(const char*) = nullptr;  // the player module's entry, once loaded
+  bool loadTried = false;
 };
 
 SoundState& State() {
   static SoundState s;
   return s;
+}
+
+// The player module beside this library (the multimedia library comes with it); null when it
+// cannot be loaded, and then every sound is the beep.
+bool (*Player())(const char*) {
+  SoundState& s = State();
+  if (s.loadTried) return s.play;
+  s.loadTried = true;
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&SoundFolder), &info) || !info.dli_fname) return nullptr;
+  const std::string own = info.dli_fname;
+  const std::string folder = own.substr(0, own.rfind('/') + 1);
+  static QLibrary module;
+  module.setFileName(QString::fromStdString(folder + "libkb_sound_player.so"));
+  if (!module.load()) return nullptr;
+  s.play = reinterpret_cast<bool (*)(const char*)>(module.resolve("kb_sound_play"));
+  return s.play;
 }
 
 }  // namespace
@@ -50,22 +66,17 @@ void Beep() {
 
 void PlaySound(const std::string& originalName) {
   try {
-    if (!SoundFileExists(originalName) || !qApp || QMediaDevices::audioOutputs().isEmpty()) {
+    if (!SoundFileExists(originalName) || !qApp) {
       Beep();
       return;
     }
     const std::string path = SoundFile(originalName);
-    QSoundEffect*& effect = State().effects[path];
-    if (!effect) {
-      effect = new QSoundEffect(qApp);
-      effect->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
-    }
-    if (effect->status() == QSoundEffect::Error) {
+    auto play = Player();
+    if (!play || !play(path.c_str())) {
       Beep();
       return;
     }
     if (State().observer) State().observer(path);
-    effect->play();
   } catch (...) {
     // A sound never stops the work.
   }

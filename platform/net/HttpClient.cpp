@@ -94,11 +94,19 @@ void ApplyClientCredentials(const TlsClientCredentials& c, QSslConfiguration& tl
   if (!key.isNull()) tls.setPrivateKey(key);
 }
 
+// A TLS alert text of OpenSSL about the client's certificate ("alert bad certificate",
+// "alert certificate required", "alert unknown ca", ...).
+bool IsClientCertificateAlert(const QString& text) {
+  const QString t = text.toLower();
+  return t.contains("alert") && (t.contains("certificate") || t.contains("unknown ca"));
+}
+
 struct Outcome {
   bool replied = false;
   HttpResponse response;
   std::string error;   // network error text when nothing was replied
   int errorCode = 0;
+  NetworkFailure failure = NetworkFailure::Connection;
   std::string credentialError;  // the client credentials could not be read; nothing was sent
 };
 
@@ -165,6 +173,15 @@ class RequestThread : public QThread {
     QObject::connect(reply, &QNetworkReply::sslErrors, [&](const QList<QSslError>& errors) {
       for (const auto& e : errors) tlsErrors << e.errorString();
     });
+    // A body beyond the limit is not read on: the request ends as it arrives.
+    bool tooLong = false;
+    if (request_.maxResponseBytes > 0)
+      QObject::connect(reply, &QNetworkReply::downloadProgress, [&](qint64 received, qint64) {
+        if (!tooLong && static_cast<uint64_t>(received) > request_.maxResponseBytes) {
+          tooLong = true;
+          reply->abort();
+        }
+      });
     bool timedOut = false;
     QEventLoop loop;
     QTimer timer;
@@ -184,7 +201,10 @@ class RequestThread : public QThread {
     }
 
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!timedOut && status.isValid()) {
+    if (tooLong) {
+      outcome.failure = NetworkFailure::ReplyTooLong;
+      outcome.error = "A resposta excede " + std::to_string(request_.maxResponseBytes) + " bytes";
+    } else if (!timedOut && status.isValid()) {
       outcome.replied = true;
       outcome.response.status = status.toInt();
       outcome.response.reason = ToStd(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
@@ -205,10 +225,20 @@ class RequestThread : public QThread {
           outcome.error = "Socket Error # 11001\r\nHost not found.";
           break;
         case QNetworkReply::SslHandshakeFailedError:
+          // Errors of the verification of the server's chain come through sslErrors; a
+          // handshake that fails without them ended at the server: an alert about the
+          // certificate this client presented (or did not present).
+          outcome.failure = !tlsErrors.isEmpty() ? NetworkFailure::ServerCertificate
+                            : IsClientCertificateAlert(reply->errorString()) ? NetworkFailure::ClientCertificate
+                                                                             : NetworkFailure::Connection;
           outcome.error = "TLS handshake failed: " +
                           ToStd(tlsErrors.isEmpty() ? reply->errorString() : tlsErrors.join("; "));
           break;
-        default: outcome.error = ToStd(reply->errorString());
+        default:
+          outcome.error = ToStd(reply->errorString());
+          // With TLS 1.3 the server judges the client's certificate after the handshake: its
+          // alert closes the connection then.
+          if (IsClientCertificateAlert(reply->errorString())) outcome.failure = NetworkFailure::ClientCertificate;
       }
     }
     cookies_ = jar->allCookies();
@@ -264,7 +294,7 @@ HttpResponse HttpClient::Exchange(const HttpRequest& request) {
   }
   Outcome& o = thread.outcome;
   if (!o.credentialError.empty()) throw forms::Exception(o.credentialError);
-  if (!o.replied) throw ENetworkError(o.error, o.errorCode);
+  if (!o.replied) throw ENetworkError(o.error, o.errorCode, o.failure);
   return std::move(o.response);
 }
 

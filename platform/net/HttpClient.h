@@ -45,6 +45,8 @@ struct HttpRequest {
   std::string password;
   TlsClientCredentials tls;  // presented only when the server asks for a certificate
   HttpProxy proxy;
+  // A reply body longer than this ends the request (ENetworkError); 0: no limit.
+  size_t maxResponseBytes = 0;
 };
 
 struct HttpResponse {
@@ -56,17 +58,25 @@ struct HttpResponse {
   std::string Header(const std::string& name) const;
 };
 
+// What kept a request from its reply: no connection (refused, time-out, host not found, closed),
+// the server's certificate not trusted, the client's certificate refused by the server, or the
+// client's certificate or key unreadable, or a reply longer than the request allows.
+enum class NetworkFailure { Connection, ServerCertificate, ClientCertificate, ClientCredentials, ReplyTooLong };
+
 // Failure to reach the server or to get its reply: refused connection, time-out, TLS failure...
 // A refused connection reads "Socket Error # 10061" followed by a line break and the reason,
 // a time-out "Socket Error # 10060" in the same form.
 class ENetworkError : public forms::Exception {
  public:
-  ENetworkError(std::string message, int code) : Exception(std::move(message)), code_(code) {}
+  ENetworkError(std::string message, int code, NetworkFailure failure = NetworkFailure::Connection)
+      : Exception(std::move(message)), code_(code), failure_(failure) {}
   int Code() const { return code_; }  // 10061 refused, 10060 timed out, 11001 host not found, 0 other
+  NetworkFailure Failure() const { return failure_; }
   std::string ClassName() const override { return "ENetworkError"; }
 
  private:
   int code_;
+  NetworkFailure failure_;
 };
 
 // The server answered with a status outside 200 to 299.

@@ -79,15 +79,18 @@ bool HttpSend::HTTPMethod(const std::string& method, const std::string& url) {
     request.password = Password;
   }
   request.proxy = Proxy;
+  request.maxResponseBytes = MaxResponseBytes;
   OutputStream.clear();
   ResultCode = 0;
   ResultString.clear();
   LastError.clear();
+  LastFailure = NetworkFailure::Connection;
 
   auto readCredential = [&](const std::string& content, const std::string& file, std::string& out) {
     out = content;
     if (out.empty() && !file.empty() && !ReadFile(file, out)) {
       LastError = "Arquivo não encontrado: " + file;
+      LastFailure = NetworkFailure::ClientCredentials;
       return false;
     }
     return true;
@@ -110,8 +113,16 @@ bool HttpSend::HTTPMethod(const std::string& method, const std::string& url) {
     Headers.clear();
     for (const auto& h : response.headers) Headers.push_back(h.name + ": " + h.value);
     return true;
-  } catch (const forms::Exception& e) {
+  } catch (const ENetworkError& e) {
     LastError = e.Message();
+    LastFailure = e.Failure();
+    ResultString = e.Message();
+    Headers.clear();
+    return false;
+  } catch (const forms::Exception& e) {
+    // The client credentials could not be read: nothing was sent.
+    LastError = e.Message();
+    LastFailure = NetworkFailure::ClientCredentials;
     ResultString = e.Message();
     Headers.clear();
     return false;

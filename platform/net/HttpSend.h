@@ -22,6 +22,7 @@ class HttpSend {
 
   HttpProxy Proxy;
   int Timeout = 0;  // milliseconds; 0 or less: kDefaultTimeoutMs (never an endless wait)
+  size_t MaxResponseBytes = 0;  // a longer reply body ends the request; 0: no limit
 
   // TLS client credentials: contents, or files read at each send.
   std::string PFX, PFXFile, KeyPassword;
@@ -33,6 +34,7 @@ class HttpSend {
   int ResultCode = 0;
   std::string ResultString;
   std::string LastError;  // why no reply arrived; empty after a reply
+  NetworkFailure LastFailure = NetworkFailure::Connection;  // what failed, when no reply arrived
 
   // Headers, body, MIME type, response, result, credentials (contents and files) and user.
   void Clear();

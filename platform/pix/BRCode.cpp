@@ -10,6 +10,9 @@ const char* const kGui = "br.gov.bcb.pix";
 
 std::string Field(const std::string& id, const std::string& value) {
   if (value.size() > 99) throw EPixException("Campo " + id + " do BR Code excede 99 caracteres");
+  // A control character would end or break the field in the payer's reader.
+  for (unsigned char c : value)
+    if (c < ' ' || c == 0x7F) throw EPixException("Campo " + id + " do BR Code tem caractere de controle");
   char len[4];
   std::snprintf(len, sizeof len, "%02zu", value.size());
   return id + len + value;
@@ -61,8 +64,9 @@ std::string TPIXQRCodeEstatico::QRCode() const {
   std::string chave = Trim(ChavePix);
   if (DetectarTipoChave(chave) == tchNenhuma) throw EPixException("Chave Pix inválida");
   std::string txid = Trim(TxId);
+  // "***" is the manual's own value for a code without identifier.
   if (txid.empty()) txid = "***";
-  else {
+  else if (txid != "***") {
     if (txid.size() > 25) throw EPixException("TxId excede 25 caracteres: " + txid);
     for (char c : txid)
       if (!std::isalnum(static_cast<unsigned char>(c))) throw EPixException("TxId inválido: " + txid);

@@ -175,3 +175,5 @@ class TPIXCobVRevisada {
   void Clear() { status = stcNENHUM; }
   std::string AsJSON() const;
 };
+// The revision of an immediate charge sends the same member: its new status.
+using TPIXCobRevisada = TPIXCobVRevisada;

@@ -103,7 +103,8 @@ TPIXTipoChave DetectarTipoChave(const std::string& chaveIn) {
   if (chave.empty()) return tchNenhuma;
   static const std::regex email(
       R"(^[A-Za-z0-9.!#$&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$)");
-  static const std::regex celular(R"(^\+[1-9][0-9]{1,14}$)");
+  // A phone key is a Brazilian mobile number: "+55", the two-digit area code and the nine digits.
+  static const std::regex celular(R"(^\+55[1-9]{2}9[0-9]{8}$)");
   static const std::regex aleatoria(R"(^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$)");
   if (chave.find('@') != std::string::npos)
     return chave.size() <= 77 && std::regex_match(chave, email) ? tchEmail : tchNenhuma;

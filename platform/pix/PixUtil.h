@@ -34,7 +34,8 @@ bool ValidarCPF(const std::string& digits);   // 11 digits with both check digit
 bool ValidarCNPJ(const std::string& digits);  // 14 digits with both check digits right
 
 // The kind of a PIX key as it is written in a key directory: e-mail, 11-digit CPF, 14-digit
-// CNPJ, "+" and the international mobile number, or the random key (UUID); tchNenhuma otherwise.
+// CNPJ, "+55" with the area code and the mobile number, or the random key (UUID); tchNenhuma
+// otherwise.
 TPIXTipoChave DetectarTipoChave(const std::string& chave);
 std::string TipoChaveToText(TPIXTipoChave tipo);
 

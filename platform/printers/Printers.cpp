@@ -151,7 +151,19 @@ void SetConfigPath(const std::string& path) {
 
 std::string CupsServer() { return Config().Value("Settings", "CupsServer").value_or(""); }
 
-std::optional<Target> Resolve(const std::string& name) {
+std::chrono::milliseconds WriteTimeout() {
+  constexpr long kDefault = 30;
+  const std::string text = forms::Trim(Config().Value("Settings", "WriteTimeout").value_or(""));
+  char* end = nullptr;
+  const long seconds = text.empty() ? kDefault : std::strtol(text.c_str(), &end, 10);
+  const bool valid = text.empty() || (end && *end == '\0' && seconds >= 1 && seconds <= 3600);
+  return std::chrono::seconds(valid ? seconds : kDefault);
+}
+
+std::optional<Target> Resolve(const std::string& given) {
+  // Names come from fixed-width columns and typed settings: blanks around them are no part of it.
+  const std::string name = forms::Trim(given);
+  if (name.empty()) return std::nullopt;
   const Ini ini = Config();
   for (const char* section : {"Ports", "Printers"})
     if (auto value = ini.Value(section, name)) return ParseTarget(ini, *value);

@@ -10,6 +10,7 @@
 //   SpoolFolder=/var/spool/kolbrite   ; folder of the file targets
 //   CupsServer=/run/cups/cups.sock    ; or host[:port]; libcups' own default when missing
 //   DefaultPrinter=ZEBRA              ; else the CUPS default destination
+//   WriteTimeout=30                   ; seconds a device or TCP printer may take no data (1 to 3600)
 //   [Ports]                           ; port names: resolved, not listed as printers
 //   LPT1=/dev/usb/lp0                 ; a device (or device:/dev/usb/lp0); it must exist
 //   COM1=tcp:192.168.0.20             ; a TCP printer, port 9100 unless given (tcp:host:port)
@@ -20,6 +21,7 @@
 //
 // A name the configuration does not know resolves to the CUPS destination of that name, if any.
 // Nothing else can be reached: a name from outside never becomes a path to write.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,5 +70,9 @@ void SetCurrentPrinter(const std::string& name);
 
 // The CUPS server of the configuration ("" for libcups' default).
 std::string CupsServer();
+
+// How long a write to a device or TCP printer may wait for the printer to take data before it
+// fails with ETIMEDOUT (the configuration's WriteTimeout, 30 s when missing or out of range).
+std::chrono::milliseconds WriteTimeout();
 
 }  // namespace printers

@@ -5,9 +5,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,7 +22,6 @@ namespace printers {
 namespace {
 
 constexpr int kConnectTimeoutMs = 5000;
-constexpr int kSendTimeoutSeconds = 30;
 
 // A connected TCP socket to host:port, or -1 with errno set.
 int ConnectTcp(const std::string& host, int port) {
@@ -69,10 +71,47 @@ int ConnectTcp(const std::string& host, int port) {
     errno = lastError;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  timeval tv{kSendTimeoutSeconds, 0};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  // The socket stays non-blocking: writes wait for the printer through poll, with a time-out.
   return fd;
+}
+
+// Writes all of bytes to a non-blocking descriptor. The printer may take no data for at most
+// timeoutMs at a time; false with errno set (ETIMEDOUT when it took nothing for that long). Some
+// devices report ready to poll and still refuse the data: the wait then goes on in short steps.
+bool WriteAll(int fd, const std::string& bytes, bool socket, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto timeout = std::chrono::milliseconds(timeoutMs);
+  auto lastProgress = Clock::now();
+  bool refusedAfterReady = false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                             : ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      lastProgress = Clock::now();
+      refusedAfterReady = false;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const auto waited = Clock::now() - lastProgress;
+    if (waited >= timeout) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    if (refusedAfterReady) usleep(10000);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeout - waited).count();
+    pollfd p{fd, POLLOUT, 0};
+    const int rc = poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
+    if (rc < 0 && errno != EINTR) return false;
+    if (rc > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT)) {
+      errno = (p.revents & POLLHUP) ? EPIPE : EIO;
+      return false;
+    }
+    refusedAfterReady = rc > 0;
+  }
+  return true;
 }
 
 }  // namespace
@@ -104,7 +143,8 @@ bool RawPrinter::Open(const std::string& name) {
   target_ = *target;
   switch (target_.kind) {
     case TargetKind::Device:
-      fd_ = ::open(target_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      // Non-blocking: neither the open nor a write waits for ever on a printer that takes no data.
+      fd_ = ::open(target_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
       if (fd_ < 0) return FailErrno("cannot open " + target_.path);
       break;
     case TargetKind::File:
@@ -161,18 +201,14 @@ bool RawPrinter::Write(const std::string& bytes) {
       return FailCups("cannot send to " + target_.queue);
     return true;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = target_.kind == TargetKind::Tcp
-                          ? ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
-                          : ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return FailErrno("cannot send to " + name_);
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  const auto timeout = WriteTimeout();
+  if (WriteAll(fd_, bytes, target_.kind == TargetKind::Tcp, static_cast<int>(timeout.count()))) return true;
+  if (errno != ETIMEDOUT) return FailErrno("cannot send to " + name_);
+  // What is still queued for the device is dropped, so that closing it does not wait for it.
+  if (isatty(fd_)) tcflush(fd_, TCOFLUSH);
+  return Fail(ETIMEDOUT, "the printer " + name_ + " took no data for " +
+                             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) +
+                             " s");
 }
 
 bool RawPrinter::EndDocument() {

@@ -34,7 +34,7 @@ class LabelPrinterSim {
   std::string Received(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   size_t Connections();
   // Waits until at least n connections have closed.
-  bool WaitConnections(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool WaitConnections(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
  private:
   void Loop();

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -16,6 +17,13 @@
 namespace {
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+// A TCP port of 0 to 65535, written in decimal digits only; -1 otherwise.
+int ParsePort(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const long port = std::strtol(text.c_str(), nullptr, 10);
+  return port <= 65535 ? static_cast<int>(port) : -1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -27,9 +35,13 @@ int main(int argc, char** argv) {
       const std::string v = argv[++i];
       if (a == "--host")
         host = v;
-      else if (a == "--port")
-        port = std::stoi(v);
-      else
+      else if (a == "--port") {
+        port = ParsePort(v);
+        if (port < 0) {
+          std::cerr << "kb-sim-label-printer: invalid port: " << v << "\n";
+          return 2;
+        }
+      } else
         folder = v;
     } else {
       std::cerr << "usage: kb-sim-label-printer [--host H] [--port N] [--record FOLDER]\n";

@@ -217,9 +217,16 @@ void PixPspSimulator::Stop() {
   server_.reset();
 }
 
-void PixPspSimulator::Enqueue(PixScriptedReply reply) {
+void PixPspSimulator::Enqueue(PixScriptedReply reply) { Enqueue(std::move(reply), {}); }
+
+void PixPspSimulator::ClearScript() {
   std::lock_guard<std::mutex> lock(mutex_);
-  script_.push_back(std::move(reply));
+  script_.clear();
+}
+
+void PixPspSimulator::Enqueue(PixScriptedReply reply, std::string method) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  script_.emplace_back(std::move(reply), std::move(method));
 }
 
 void PixPspSimulator::SetExpiresIn(int seconds) {
@@ -305,8 +312,9 @@ void PixPspSimulator::Handle(const httplib::Request& req, httplib::Response& res
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(r);
     for (auto it = script_.begin(); it != script_.end(); ++it)
-      if (it->pathContains.empty() || r.path.find(it->pathContains) != std::string::npos) {
-        scripted = *it;
+      if ((it->first.pathContains.empty() || r.path.find(it->first.pathContains) != std::string::npos) &&
+          (it->second.empty() || it->second == r.method)) {
+        scripted = it->first;
         script_.erase(it);
         haveScript = true;
         break;
@@ -476,20 +484,21 @@ void PixPspSimulator::Route(const PixRecordedRequest& r, httplib::Response& res)
       return ReplyProblem(res, 404, cobv ? "CobVNaoEncontrado" : "CobNaoEncontrado", "Cobrança não encontrada",
                           "Nenhuma cobrança encontrada para o txid " + txid);
     if (r.method == "GET") return Reply(res, 200, it->second);
-    if (r.method == "PATCH" && cobv) {
+    if (r.method == "PATCH") {
+      const std::string invalida = cobv ? "CobVOperacaoInvalida" : "CobOperacaoInvalida";
       JsonValue b;
       try {
         b = JsonValue::Parse(r.body);
       } catch (const std::exception&) {
-        return ReplyProblem(res, 400, "CobVOperacaoInvalida", "Cobrança inválida", "JSON inválido");
+        return ReplyProblem(res, 400, invalida, "Cobrança inválida", "JSON inválido");
       }
       JsonValue cur = JsonValue::Parse(it->second);
       std::string status = Text(b, "status");
       if (!status.empty()) {
         if (status != "REMOVIDA_PELO_USUARIO_RECEBEDOR")
-          return ReplyProblem(res, 400, "CobVOperacaoInvalida", "Cobrança inválida", "status inválido");
+          return ReplyProblem(res, 400, invalida, "Cobrança inválida", "status inválido");
         if (Text(cur, "status") != "ATIVA")
-          return ReplyProblem(res, 400, "CobVOperacaoInvalida", "Cobrança inválida",
+          return ReplyProblem(res, 400, invalida, "Cobrança inválida",
                               "A cobrança não está ATIVA: " + Text(cur, "status"));
         cur = With(cur, "status", status);
       }

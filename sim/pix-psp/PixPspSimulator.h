@@ -72,6 +72,10 @@ class PixPspSimulator {
   std::string BaseUrl() const;   // "https://127.0.0.1:PORT"
 
   void Enqueue(PixScriptedReply reply);
+  // The same for the next request of that method only.
+  void Enqueue(PixScriptedReply reply, std::string method);
+  // Drops the scripted replies no request has taken.
+  void ClearScript();
   void SetExpiresIn(int seconds);
   // Marks an immediate charge paid with one PIX payment.
   void ConcluirCobranca(const std::string& txid, const std::string& valor, const std::string& endToEndId,
@@ -96,7 +100,7 @@ class PixPspSimulator {
   int port_ = 0;
 
   mutable std::mutex mutex_;
-  std::deque<PixScriptedReply> script_;
+  std::deque<std::pair<PixScriptedReply, std::string>> script_;  // reply, method (empty: any)
   std::vector<PixRecordedRequest> requests_;
   std::vector<std::string> tokens_;
   int tokensIssued_ = 0;

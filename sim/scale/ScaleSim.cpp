@@ -98,10 +98,20 @@ void ScaleSim::Emit(const std::string& frame) {
 std::string ScaleSim::NextFrame() {
   if (Sequence.empty()) return std::string();
   Reading r = Sequence[index_];
+  if (r.Hold) {
+    // Each Take() lifts one held box; until then the box's reading is sent again. Only this
+    // thread takes a lift away.
+    if (takes_.load() == 0) return FrameOf(r);
+    --takes_;
+  }
   if (index_ + 1 < Sequence.size())
     ++index_;
   else if (Repeat)
     index_ = 0;
+  return FrameOf(r);
+}
+
+std::string ScaleSim::FrameOf(Reading r) {
   const int n = ++sent_;
   if (CorruptEvery > 0 && n % CorruptEvery == 0) r.Corrupt = true;
   return MakeFrame(spec_, r);

@@ -14,6 +14,12 @@
 //   sim.Sequence = {{10.0, false}, {12.5, true}};   // played in order, the last one repeated
 //   sim.StartSerial(path) / sim.StartTcp(0) -> port;  sim.Stop();
 //   RequestChar != 0: frames are sent only as answers to that character (weight request).
+//
+// A box stays on the scale until it is lifted: a reading with Hold set is sent again and again
+// until Take() is called (a Take() that comes before the held reading is reached lifts it as soon
+// as it is reached), as a real scale shows a box's weight until someone takes the box off.
+//   sim.Sequence = {{0.0}, {12.5, false}, {12.5, true, false, /*Hold=*/true}, {0.0}};
+//   ... the box is confirmed ...  sim.Take();
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -40,6 +46,7 @@ struct Reading {
   double Weight = 0;
   bool Stable = true;
   bool Corrupt = false;
+  bool Hold = false;  // repeated until taken (Take)
 };
 
 std::string MakeFrame(const FrameSpec& spec, const Reading& r);
@@ -64,10 +71,14 @@ class ScaleSim {
   // Writes raw text at once (to the serial line or every client).
   void SendRaw(const std::string& text);
   int FramesSent() const { return sent_; }
+  // Lifts the box on the scale: the held reading (the one shown now, or the next one reached)
+  // gives way to the rest of the sequence.
+  void Take() { ++takes_; }
   int Clients() const;
 
  private:
   std::string NextFrame();
+  std::string FrameOf(Reading r);
   void Run();
   void WriteAll(const std::string& bytes);
   void Emit(const std::string& frame);
@@ -75,6 +86,7 @@ class ScaleSim {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> sent_{0};
+  std::atomic<int> takes_{0};
   int serialFd_ = -1;
   std::mutex serialMutex_;
   LoopbackServer server_;

@@ -51,6 +51,14 @@ bool TPixEndPointCob::CriarCobrancaImediata(const std::string& TxId) {
                     [&](const std::string& r) { CobGerada.SetAsJSON(r); });
 }
 
+bool TPixEndPointCob::RevisarCobrancaImediata(const std::string& TxId) {
+  if (NivelLog() > 1) RegistrarLog("RevisarCobrancaImediata( " + TxId + " )");
+  std::string body = CobRevisada.AsJSON();
+  Clear();
+  return Requisitar(*fPSP, problema_, "PATCH", fpEndPoint, TxId, &body, 0, 200,
+                    [&](const std::string& r) { CobCompleta.SetAsJSON(r); });
+}
+
 bool TPixEndPointCob::ConsultarCobrancaImediata(const std::string& TxId, int Revisao) {
   if (NivelLog() > 1) RegistrarLog("ConsultarCobrancaImediata( " + TxId + ", " + std::to_string(Revisao) + " )");
   Clear();

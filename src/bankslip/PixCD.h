@@ -19,8 +19,10 @@ class TPixEndPointCob : public TPixEndPoint {
   TPIXCobSolicitada CobSolicitada;
   TPIXCobGerada CobGerada;
   TPIXCobCompleta CobCompleta;
+  TPIXCobRevisada CobRevisada;
   void Clear() override;
   bool CriarCobrancaImediata(const std::string& TxId);                     // PUT /cob/{txid}: 201
+  bool RevisarCobrancaImediata(const std::string& TxId);                   // PATCH /cob/{txid}: 200
   bool ConsultarCobrancaImediata(const std::string& TxId, int Revisao = 0);  // GET /cob/{txid}: 200
 };
 

@@ -312,13 +312,20 @@ void TPixCDPSP::ConfigurarProxy() {
 void TPixCDPSP::ConfigurarTimeOut() {
   if (NivelLogEfetivo() > 3) RegistrarLog("ConfigurarTimeOut");
   ExigirComponentePix();
-  // 0 keeps the client's own limit, which is finite.
+  // 0 keeps the client's own limit, which is finite. Within one transmission (redirects
+  // followed) the limit bounds the whole: each request gets what is left of it.
   fHttpSend.Timeout = fPixCD->TimeOut > 0 ? fPixCD->TimeOut : 0;
+  if (fPrazo) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*fPrazo - std::chrono::steady_clock::now());
+    fHttpSend.Timeout = static_cast<int>(std::max<int64_t>(1, left.count()));
+  }
+  // A reply is capped as a decompressed one is.
+  fHttpSend.MaxResponseBytes = pix::kMaxDescompactado;
 }
 
 void TPixCDPSP::ConfigurarHeaders(const std::string& method, const std::string& url) {
   if (NivelLogEfetivo() > 2) RegistrarLog("ConfigurarHeaders( " + method + ", " + url + " )");
-  fHttpSend.Headers.push_back("Accept-Encoding: gzip, compress, deflate");
+  fHttpSend.Headers.push_back("Accept-Encoding: gzip, deflate");
 }
 
 void TPixCDPSP::ConfigurarAutenticacao(const std::string& method, const std::string& endPoint) {
@@ -414,6 +421,12 @@ bool TPixCDPSP::TransmitirHttp(const std::string& methodIn, const std::string& u
   const std::vector<std::string> headers = fHttpSend.Headers;
   const std::string body = fHttpSend.Document, mime = fHttpSend.MimeType;
   const std::string origem = url;
+  const int limite = fPixCD->TimeOut > 0 ? fPixCD->TimeOut : net::HttpSend::kDefaultTimeoutMs;
+  fPrazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(limite);
+  struct FimDoPrazo {
+    std::optional<std::chrono::steady_clock::time_point>& prazo;
+    ~FimDoPrazo() { prazo.reset(); }
+  } fimDoPrazo{fPrazo};
 
   bool ok = EnviarRequisicao(method, url, resultCode);
   int redirects = 0;
@@ -434,6 +447,18 @@ bool TPixCDPSP::TransmitirHttp(const std::string& methodIn, const std::string& u
     }
     ++redirects;
     if (NivelLogEfetivo() > 2) RegistrarLog("  Redirect: " + std::to_string(redirects));
+    if (std::chrono::steady_clock::now() >= *fPrazo) {
+      // The time-out is spent: the chain ends as a request that timed out.
+      fHttpSend.OutputStream.clear();
+      fHttpSend.Headers.clear();
+      fHttpSend.ResultCode = 0;
+      fHttpSend.LastFailure = net::NetworkFailure::Connection;
+      fHttpSend.LastError = fHttpSend.ResultString = "Socket Error # 10060\r\nConnection timed out.";
+      resultCode = 0;
+      ok = false;
+      RegistrarLog("  " + FalhaDaConexao() + ": " + method + " " + destino);
+      break;
+    }
     url = destino;
     fHttpSend.Clear();
     fHttpSend.Headers = headers;
@@ -488,6 +513,8 @@ bool TPixCDPSP::EnviarRequisicao(std::string& method, std::string& url, int& res
   fHttpSend.OutputStream.clear();
   bool ok = fHttpSend.HTTPMethod(method, url);
   resultCode = fHttpSend.ResultCode;
+  // A request without reply is logged with its reason at every log level.
+  if (!ok) RegistrarLog("  " + FalhaDaConexao() + ": " + method + " " + url);
   if (NivelLogEfetivo() > 1)
     RegistrarLog("  ResultCode: " + std::to_string(resultCode) + " - " + fHttpSend.ResultString);
   if (NivelLogEfetivo() > 3) {
@@ -572,9 +599,31 @@ void TPixCDPSP::TratarRetornoComErro(int resultCode, const std::string& resposta
   }
 }
 
+std::string TPixCDPSP::FalhaDaConexao() const {
+  if (fHttpSend.ResultCode != 0 || fHttpSend.LastError.empty()) return {};
+  const char* what = "Sem conexão com o servidor";
+  switch (fHttpSend.LastFailure) {
+    case net::NetworkFailure::ServerCertificate: what = "Certificado do servidor não confiável"; break;
+    case net::NetworkFailure::ClientCertificate: what = "Certificado do cliente recusado pelo servidor"; break;
+    case net::NetworkFailure::ClientCredentials: what = "Certificado ou chave do cliente ilegível"; break;
+    case net::NetworkFailure::ReplyTooLong: what = "Resposta do servidor longa demais"; break;
+    case net::NetworkFailure::Connection: break;
+  }
+  return std::string(what) + " (" + fHttpSend.LastError + ")";
+}
+
+EPixHttpException TPixCDPSP::ErroHttp(const std::string& method, const std::string& url) const {
+  const std::string falha = FalhaDaConexao();
+  if (!falha.empty()) return EPixHttpException(falha + ", Metodo: " + method + ", URL: " + url);
+  return EPixHttpException("Erro HTTP: " + std::to_string(fHttpSend.ResultCode) + ", Metodo: " + method +
+                           ", URL: " + url);
+}
+
 void TPixCDPSP::PreencherProblemaHttp(TPIXProblema& problema) {
   if (problema.status == 0) problema.status = fHttpSend.ResultCode;
-  if (problema.title.empty()) problema.title = fHttpSend.ResultString;
+  if (problema.title.empty()) problema.title = fHttpSend.ResultCode == 0 && !fHttpSend.LastError.empty()
+                                                   ? FalhaDaConexao()
+                                                   : fHttpSend.ResultString;
   if (problema.detail.empty()) problema.detail = fHttpSend.OutputStream;
 }
 

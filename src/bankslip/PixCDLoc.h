@@ -3,8 +3,10 @@
 // (TPixCDLoc); the PSP base with its request pipeline, token state, hooks and error mapping
 // (TPixCDPSP); PSPs with OAuth client credentials and a TLS client certificate
 // (TPSPCertificate); the query-string list and the Location endpoint (TPixEndPointLoc).
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -236,6 +238,12 @@ class TPixCDPSP {
   // same https origin, so that the token, the body and the client certificate reach no other host.
   virtual bool PodeSeguirRedirect(const std::string& origem, const std::string& destino);
   bool EnviarRequisicao(std::string& method, std::string& url, int& resultCode);
+  // Why the last request got no reply, in words: the server's certificate, the client's
+  // certificate or no connection, with the reason; empty after a reply.
+  std::string FalhaDaConexao() const;
+  // The error of a request that did not get the status expected: its HTTP status, or what kept
+  // the reply from arriving.
+  EPixHttpException ErroHttp(const std::string& method, const std::string& url) const;
 
   std::string fChavePIX;
   std::vector<std::string> fURLPathParams;
@@ -244,6 +252,8 @@ class TPixCDPSP {
   std::unique_ptr<TPixEndPointLoc> fepLoc;
   TPixCDLoc* fPixCD = nullptr;
   net::HttpSend fHttpSend;
+  // The end of the time-out of the transmission under way (redirects included).
+  std::optional<std::chrono::steady_clock::time_point> fPrazo;
   bool fpIsBacen = true;
   bool fpAutenticado = false;
   std::string fpToken;

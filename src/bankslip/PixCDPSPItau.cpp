@@ -152,8 +152,7 @@ void TPixCDPSPItau::Autenticar() {
     fpAutenticado = true;
   } else {
     fpAutenticado = false;
-    RegistrarEDispararExcecao(EPixHttpException("Erro HTTP: " + std::to_string(fHttpSend.ResultCode) +
-                                                ", Metodo: POST, URL: " + url));
+    RegistrarEDispararExcecao(ErroHttp("POST", url));
   }
 }
 
@@ -200,8 +199,7 @@ std::string TPixCDPSPItau::SolicitarCertificado(const std::string& TokenTemporar
   int code = 0;
   TransmitirHttp("POST", url, resposta, code);
   if (code != 200)
-    RegistrarEDispararExcecao(EPixHttpException("Erro HTTP: " + std::to_string(fHttpSend.ResultCode) +
-                                                ", Metodo: POST, URL: " + url));
+    RegistrarEDispararExcecao(ErroHttp("POST", url));
   return resposta;
 }
 
@@ -219,7 +217,6 @@ std::string TPixCDPSPItau::RenovarCertificado() {
   int code = 0;
   TransmitirHttp("POST", url, resposta, code);
   if (code != 200)
-    RegistrarEDispararExcecao(EPixHttpException("Erro HTTP: " + std::to_string(fHttpSend.ResultCode) +
-                                                ", Metodo: POST, URL: " + url));
+    RegistrarEDispararExcecao(ErroHttp("POST", url));
   return resposta;
 }

@@ -210,12 +210,32 @@ TDadosQrCode ObterCobrancaImediata(const TConfiguracaoPix& cfg, const TCobranca&
   s.devedor = DevedorDaCobranca(cob);
   s.valor.original = pix::MoneyFromDouble(cob.ValorOriginal);
   s.valor.modalidadeAlteracao = cob.AlterarValor;
-  if (!cob.QR_TXID.empty() && ep.ConsultarCobrancaImediata(cob.QR_TXID, 0)) {
+  if (!cob.QR_TXID.empty()) {
+    // The previous charge: its state must be known before another is made, so that no two
+    // payable charges stand for one title.
+    if (!ep.ConsultarCobrancaImediata(cob.QR_TXID, 0)) {
+      out.Problema = ep.Problema();
+      out.Etapa = "Consulta da cobrança anterior " + cob.QR_TXID;
+      return out;
+    }
     const TPIXCobCompleta& atual = ep.CobCompleta;
-    // The active charge serves only when it still asks for this value from this debtor.
-    if (atual.status == stcATIVA && pix::MoneyToText(atual.valor.original) == pix::MoneyToText(s.valor.original) &&
-        MesmoDevedor(atual.devedor, s.devedor))
-      out = RemontarQrCodeCobrancaAtiva(cfg, cob, pixCD);
+    if (atual.status == stcATIVA) {
+      // The active charge serves only when it still asks for this value from this debtor;
+      // otherwise it is removed first (its QR is on the earlier slip).
+      if (pix::MoneyToText(atual.valor.original) == pix::MoneyToText(s.valor.original) &&
+          MesmoDevedor(atual.devedor, s.devedor))
+        out = RemontarQrCodeCobrancaAtiva(cfg, cob, pixCD);
+      if (out.QrCode.empty()) {
+        out = TDadosQrCode();
+        ep.CobRevisada.Clear();
+        ep.CobRevisada.status = stcREMOVIDA_PELO_USUARIO_RECEBEDOR;
+        if (!ep.RevisarCobrancaImediata(cob.QR_TXID)) {
+          out.Problema = ep.Problema();
+          out.Etapa = "Remoção da cobrança anterior " + cob.QR_TXID;
+          return out;
+        }
+      }
+    }
   }
   if (out.QrCode.empty()) {
     out = TDadosQrCode();
@@ -356,8 +376,10 @@ TQrCodePIX& GerarCobrancaImediataPix(TcbTitulo& titulo) {
   TCobranca cob;
   CopiarConfiguracao(titulo, cfg, cob, true);
   q.QrCode.clear();
-  e.TXID.clear();
   TDadosQrCode d = ObterCobrancaImediata(cfg, cob);
+  // The previous id stays with the title while its charge may still be payable.
+  if (!d.Etapa.empty()) throw EPixProblemaException(d.Etapa, d.Problema);
+  e.TXID.clear();
   CopiarResultado(d, q);
   if (!d.Problema.IsEmpty()) throw EPixProblemaException("Cobrança imediata", d.Problema);
   return q;

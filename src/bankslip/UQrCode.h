@@ -40,6 +40,7 @@ struct TCobranca {
 struct TDadosQrCode {
   std::string idLocation, Location, QrCode, IdTX;
   TPIXProblema Problema;  // filled when the PSP refused the request
+  std::string Etapa;      // the request refused, when it was not the creation
 };
 
 struct TDadosPagamento {

@@ -180,6 +180,11 @@ void TcbEndereco::Assign(const TcbEndereco& a) {
 }
 
 void TcbBanco::SetCodigo(const std::string& value) {
+  // A code of more than three characters (leading zeros aside) is refused, not cut.
+  const std::string given = forms::Trim(value);
+  const size_t first = given.find_first_not_of('0');
+  if (first != std::string::npos && given.size() - first > 3)
+    throw forms::Exception("O código do banco (" + given + ") tem mais de três dígitos");
   std::string c = AjustarTexto(value, 3, false, '0');
   codigo_ = c == "000" ? std::string() : c;
 }

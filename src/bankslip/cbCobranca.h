@@ -78,8 +78,10 @@ enum TTipoOcorrencia {
 // The first n characters (code points) of a UTF-8 text.
 std::string CortarTexto(const std::string& s, int n);
 
-// A short text: longer values are cut to N characters when stored.
-template <int N>
+// A short text: longer values are cut to N characters when stored. A code written with
+// separators (SemSeparadores: a postal code "01001-000") keeps its characters: the separators
+// ("-", ".", blanks) are removed before the cut, and the code is printed through its mask.
+template <int N, bool SemSeparadores = false>
 class TTextoCurto {
  public:
   TTextoCurto() = default;
@@ -95,11 +97,17 @@ class TTextoCurto {
   bool operator==(const std::string& s) const { return value_ == s; }
 
  private:
-  static std::string Cut(const std::string& s) { return CortarTexto(s, N); }
+  static std::string Cut(const std::string& s) {
+    if (!SemSeparadores) return CortarTexto(s, N);
+    std::string kept;
+    for (char c : s)
+      if (c != '-' && c != '.' && c != ' ') kept += c;
+    return CortarTexto(kept, N);
+  }
   std::string value_;
 };
 using TEstado = TTextoCurto<2>;
-using TCEP = TTextoCurto<8>;
+using TCEP = TTextoCurto<8, true>;
 
 // The platform's list-index error.
 class EListError : public forms::Exception {

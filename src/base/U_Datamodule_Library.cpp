@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "db/TQuery.h"
 #include "dbcontrols/DBGrid.h"
@@ -106,23 +107,51 @@ void TDataModule_Library::SetActiveLanguage(int language) {
   localizer.SetLanguageIndex(indice);
 }
 
-std::string SenhaPapelAplicacao() {
-  std::string caminho;
-  if (const char* env = std::getenv("KOLBRITE_ROLE_PASSWORD_FILE"); env && *env) {
-    caminho = env;
-  } else {
-    caminho = (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kolbrite/role-password")
-                  .toStdString();
-  }
+namespace {
+
+// A setting file: the environment variable's path, else the file in the user's configuration
+// folder.
+std::string CaminhoConfiguracao(const char* variavel, const char* arquivo) {
+  if (const char* env = std::getenv(variavel); env && *env) return env;
+  return (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kolbrite/" + arquivo)
+      .toStdString();
+}
+
+std::string SemFimDeLinha(std::string texto) {
+  while (!texto.empty() && (texto.back() == '\r' || texto.back() == '\n' || texto.back() == ' ')) texto.pop_back();
+  return texto;
+}
+
+// The lines of a secrets file, which must be its owner's alone; false when it does not exist.
+bool LinhasSecretas(const std::string& caminho, const std::string& descricao, std::vector<std::string>& linhas) {
   struct stat st {};
-  if (::stat(caminho.c_str(), &st) != 0)
-    throw forms::Exception("Senha do papel da aplicação não configurada (" + caminho + ").");
+  if (::stat(caminho.c_str(), &st) != 0) return false;
   if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-    throw forms::Exception("O arquivo da senha do papel da aplicação (" + caminho +
-                           ") não pode ser legível por outros usuários.");
+    throw forms::Exception("O arquivo " + descricao + " (" + caminho + ") não pode ser legível por outros usuários.");
   std::ifstream in(caminho);
-  std::string senha;
-  std::getline(in, senha);
-  while (!senha.empty() && (senha.back() == '\r' || senha.back() == '\n' || senha.back() == ' ')) senha.pop_back();
-  return senha;
+  for (std::string linha; std::getline(in, linha);) linhas.push_back(SemFimDeLinha(linha));
+  return true;
+}
+
+}  // namespace
+
+std::string SenhaPapelAplicacao() {
+  const std::string caminho = CaminhoConfiguracao("KOLBRITE_ROLE_PASSWORD_FILE", "role-password");
+  std::vector<std::string> linhas;
+  if (!LinhasSecretas(caminho, "da senha do papel da aplicação", linhas))
+    throw forms::Exception("Senha do papel da aplicação não configurada (" + caminho + ").");
+  return linhas.empty() ? std::string() : linhas.front();
+}
+
+std::string SenhaEndpoint(const std::string& nomeApi) {
+  const std::string caminho = CaminhoConfiguracao("KOLBRITE_ENDPOINT_PASSWORDS_FILE", "endpoint-passwords");
+  std::vector<std::string> linhas;
+  if (!LinhasSecretas(caminho, "das senhas dos endpoints", linhas)) return "";
+  const std::string procurado = forms::UpperCase(forms::Trim(nomeApi));
+  for (const std::string& linha : linhas) {
+    const size_t igual = linha.find('=');
+    if (igual == std::string::npos) continue;
+    if (forms::UpperCase(forms::Trim(linha.substr(0, igual))) == procurado) return linha.substr(igual + 1);
+  }
+  return "";
 }

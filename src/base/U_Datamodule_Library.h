@@ -46,3 +46,8 @@ extern TDataModule_Library* DataModule_Library;
 // the user's configuration folder. The file must not be readable by group or others. Raises
 // forms::Exception when it is missing or unprotected; the password itself is never shown.
 std::string SenhaPapelAplicacao();
+// The basic-authentication password of an integration endpoint, by its name (case aside), from
+// the owner-only file KOLBRITE_ENDPOINT_PASSWORDS_FILE (else ~/.config/kolbrite/endpoint-passwords),
+// one "NAME=password" per line; empty when the file or the line is missing. Endpoint secrets
+// never live in the database file.
+std::string SenhaEndpoint(const std::string& nomeApi);

@@ -193,7 +193,7 @@ bool RecursoIntegracaoConfigurado(const std::string& nomeApi, const std::string&
   q->SQL.Add("   FROM veska_mat.integracao_recurso r, veska_mat.integracao_api a ");
   q->SQL.Add("  WHERE r.id_integracao_api = a.id_integracao_api ");
   q->SQL.Add("    AND UPPER(r.nome_recurso) = UPPER(:NomeRecurso) ");
-  q->SQL.Add("    AND INSTR(UPPER(a.nome), UPPER(:nomeApi)) > 0 ");
+  q->SQL.Add("    AND UPPER(a.nome) = UPPER(:nomeApi) ");
   q->SQL.Add("    AND a.url IS NOT NULL ");
   q->ParamByName("NomeRecurso").SetAsString(nomeRecurso);
   q->ParamByName("nomeApi").SetAsString(nomeApi);

@@ -13,6 +13,9 @@
 namespace {
 
 const char* const kDataBase = "Data_Base";
+const char* const kEmAndamento = "Integração em Andamento";
+const char* const kRecusada = "Integração Recusada";
+const char* const kFalhaLog = "Falha ao gravar o log de integração: ";
 const char* const kForaDoPadrao =
     "Atenção Json fora do padrão esperado pelo Kolbrite ERP! Campos esperados: status e message, por favor verifique!";
 
@@ -28,9 +31,8 @@ std::unique_ptr<db::TQuery> QueryCompartilhada() {
   return q;
 }
 
-// A column of the first resource matching `condicao` (on :valor) of an endpoint whose upper-case
-// name contains nomeApi and whose URL is set, on the shared session; `padrao` when there is none
-// or it is null.
+// A column of the first resource matching `condicao` (on :valor) of the endpoint named nomeApi
+// (case aside) whose URL is set, on the shared session; `padrao` when there is none or it is null.
 std::string CampoDoRecurso(const std::string& coluna, const std::string& condicao, const std::string& valor,
                            const std::string& nomeApi, const std::string& padrao) {
   auto q = QueryCompartilhada();
@@ -38,7 +40,7 @@ std::string CampoDoRecurso(const std::string& coluna, const std::string& condica
   q->SQL.Add("   FROM veska_mat.integracao_recurso r, veska_mat.integracao_api a ");
   q->SQL.Add("  WHERE r.id_integracao_api = a.id_integracao_api ");
   q->SQL.Add("    AND " + condicao + " ");
-  q->SQL.Add("    AND INSTR(UPPER(a.nome), UPPER(:nomeApi)) > 0 ");
+  q->SQL.Add("    AND UPPER(a.nome) = UPPER(:nomeApi) ");
   q->SQL.Add("    AND a.url IS NOT NULL ");
   q->ParamByName("valor").SetAsString(valor);
   q->ParamByName("nomeApi").SetAsString(nomeApi);
@@ -80,8 +82,7 @@ TConexao::TConexao()
       "         ELSE",
       "          api.url",
       "       END url,",
-      "       trim(api.usuario) usuario,",
-      "       trim(api.senha) senha",
+      "       trim(api.usuario) usuario",
       "  FROM veska_mat.integracao_api api",
       " WHERE UPPER(nome) = :nome_api"});
 
@@ -146,11 +147,6 @@ TConexao::TConexao()
 }
 
 TConexao::~TConexao() {
-  try {
-    GravaLogsAdiados();
-  } catch (...) {
-    // A log row that cannot be written now is lost with the instance; the call's result stands.
-  }
   TIntegracaoLog.SetUpdateObject(nullptr);
   TIntegracaoRecurso.SetUpdateObject(nullptr);
   Conexao.Close();
@@ -177,13 +173,6 @@ void TConexao::ConexaoAfterConnect(db::TDatabase& database) {
     e.SetMessage(SemSegredo(e.Message(), senha));
     throw;
   }
-}
-
-void TConexao::GravaLogsAdiados() {
-  std::vector<LogAdiado> pendentes;
-  pendentes.swap(logsAdiados_);
-  for (const LogAdiado& l : pendentes)
-    GravaLogIntegracao(l.servico, l.tipo, l.mensagem, l.nomeApi, "", l.retorno, l.envio, l.chave, l.status);
 }
 
 void TConexao::SetLockWaitMs(int ms) {
@@ -232,10 +221,36 @@ std::string TConexao::RetornaNomeRecurso(const std::string& ANomeApi, const std:
 
 double TConexao::ProximoSequencialLog(const std::string& ASequencia) { return ProximoSequencial(ASequencia); }
 
+TConexao::TSituacaoLog TConexao::SituacaoPorStatus(int AStatusCode) {
+  if (AStatusCode >= 200 && AStatusCode <= 299) return {"Integração Concluida", "Integração OK", 0};
+  if (AStatusCode >= 300 && AStatusCode <= 414) return {"Integração Pendente (Cliente)", "Integração com pendências", 1};
+  if (AStatusCode >= 500 && AStatusCode <= 511)
+    return {"Integração Pendente (Servidor)", "Integração com pendências", 1};
+  if (AStatusCode == 10061) return {"Conexão Recusada (Servidor não está online)", "Não Houve Integração", 1};
+  return {"ERRO DESCONHECIDO", "Integração com pendências", 1};
+}
+
 void TConexao::GravaLogIntegracao(const std::string& AServico, TTipoOperacao ATipo, const std::string& AMensagem,
                                   const std::string& ANomeApi, const std::string& APrefixo,
                                   const std::string& AJsonRetorno, const std::string& AJsonEnvio,
                                   const std::string& AChave, int AStatusCode) {
+  const double id = RegistraChamada(AServico, ATipo, ANomeApi, APrefixo, AJsonEnvio, AChave);
+  if (id != 0) RegistraResultado(id, SituacaoPorStatus(AStatusCode), AMensagem, AJsonRetorno);
+}
+
+// The older pending rows of the recorded call's resource, identifier and key.
+void TConexao::AbrePendentes(double AIdLog) {
+  TIntegracaoLog.Close();
+  TIntegracaoLog.ParamByName("id_integracao_recurso").SetValue(chamada_.recurso);
+  TIntegracaoLog.ParamByName("id_integracao_log").SetAsFloat(AIdLog);
+  TIntegracaoLog.ParamByName("identificador").SetAsString(chamada_.identificador);
+  TIntegracaoLog.ParamByName("chave").SetAsString(chamada_.chave);
+  TIntegracaoLog.Open();
+}
+
+double TConexao::RegistraChamada(const std::string& AServico, TTipoOperacao ATipo, const std::string& ANomeApi,
+                                 const std::string& APrefixo, const std::string& AJsonEnvio,
+                                 const std::string& AChave) {
   std::string identificador;
   switch (ATipo) {
     case TTipoOperacao::Insert: identificador = "INCLUSÃO"; break;
@@ -246,52 +261,52 @@ void TConexao::GravaLogIntegracao(const std::string& AServico, TTipoOperacao ATi
   }
   if (!APrefixo.empty()) identificador = APrefixo + " " + identificador;
 
-  std::string situacao, ultimaMensagem;
-  int pendente = 1;
-  if (AStatusCode >= 200 && AStatusCode <= 299) {
-    situacao = "Integração Concluida";
-    ultimaMensagem = "Integração OK";
-    pendente = 0;
-  } else if (AStatusCode >= 300 && AStatusCode <= 414) {
-    situacao = "Integração Pendente (Cliente)";
-    ultimaMensagem = "Integração com pendências";
-  } else if (AStatusCode >= 500 && AStatusCode <= 511) {
-    situacao = "Integração Pendente (Servidor)";
-    ultimaMensagem = "Integração com pendências";
-  } else if (AStatusCode == 10061) {
-    situacao = "Conexão Recusada (Servidor não está online)";
-    ultimaMensagem = "Não Houve Integração";
-  } else {
-    situacao = "ERRO DESCONHECIDO";
-    ultimaMensagem = "Integração com pendências";
-  }
-  const std::string mensagemRetorno = AMensagem.empty() ? AJsonRetorno : AMensagem;
-
   TIntegracaoRecurso.Close();
   TIntegracaoRecurso.ParamByName("nome_recurso").SetAsString(RetornaNomeRecurso(ANomeApi, AServico));
   TIntegracaoRecurso.ParamByName("stored_procedure").SetAsString(forms::UpperCase(AServico));
   TIntegracaoRecurso.Open();
-  if (TIntegracaoRecurso.IsEmpty()) return;
+  if (TIntegracaoRecurso.IsEmpty()) return 0;
 
   const double novoId = ProximoSequencialLog("veska_mat.sq_integracao_log");
-  const db::Variant idRecurso = TIntegracaoRecurso.FieldByName("id_integracao_recurso").Value();
-
-  // The resolved rows, the new row and the resource's last call go in together or not at all.
+  chamada_ = {novoId, TIntegracaoRecurso.FieldByName("id_integracao_recurso").Value(), identificador, AChave};
   Conexao.StartTransaction();
   try {
-    TIntegracaoLog.Close();
-    TIntegracaoLog.ParamByName("id_integracao_recurso").SetValue(idRecurso);
-    TIntegracaoLog.ParamByName("id_integracao_log").SetAsFloat(novoId);
-    TIntegracaoLog.ParamByName("identificador").SetAsString(identificador);
-    TIntegracaoLog.ParamByName("chave").SetAsString(AChave);
-    TIntegracaoLog.Open();
+    AbrePendentes(novoId);
+    TIntegracaoLog.Append();
+    TIntegracaoLog.FieldByName("id_integracao_log").SetAsFloat(novoId);
+    TIntegracaoLog.FieldByName("id_integracao_recurso").SetValue(chamada_.recurso);
+    TIntegracaoLog.FieldByName("timestamp_log").SetAsString(forms::DateTimeToStr(forms::Now()));
+    TIntegracaoLog.FieldByName("identificador").SetAsString(identificador);
+    TIntegracaoLog.FieldByName("chave").SetAsString(AChave);
+    TIntegracaoLog.FieldByName("situacao").SetAsString(kEmAndamento);
+    TIntegracaoLog.FieldByName("json_envio").SetAsString(AJsonEnvio);
+    TIntegracaoLog.FieldByName("resolve_integracao").SetAsInteger(1);
+    TIntegracaoLog.Post();
+    TIntegracaoLog.ApplyUpdates();
+    TIntegracaoLog.CommitUpdates();
+    Conexao.Commit();
+  } catch (...) {
+    TIntegracaoLog.CancelUpdates();
+    if (Conexao.InTransaction()) Conexao.Rollback();
+    throw;
+  }
+  return novoId;
+}
+
+void TConexao::RegistraResultado(double AIdLog, const TSituacaoLog& ASituacao, const std::string& AMensagem,
+                                 const std::string& AJsonRetorno) {
+  const std::string mensagemRetorno = AMensagem.empty() ? AJsonRetorno : AMensagem;
+  // The resolved rows, the call's outcome and the resource's last call go in together or not at all.
+  Conexao.StartTransaction();
+  try {
+    AbrePendentes(AIdLog);
     const bool haviaPendentes = !TIntegracaoLog.IsEmpty();
     // Only a call that went through resolves the older pending rows of its key; a failing one
     // leaves them pending beside its own.
     TIntegracaoLog.First();
-    while (pendente == 0 && !TIntegracaoLog.Eof()) {
+    while (ASituacao.pendente == 0 && !TIntegracaoLog.Eof()) {
       TIntegracaoLog.Edit();
-      TIntegracaoLog.FieldByName("id_resolve_integracao").SetAsFloat(novoId);
+      TIntegracaoLog.FieldByName("id_resolve_integracao").SetAsFloat(AIdLog);
       TIntegracaoLog.FieldByName("resolve_integracao").SetAsInteger(0);
       TIntegracaoLog.Post();
       TIntegracaoLog.ApplyUpdates();
@@ -299,25 +314,24 @@ void TConexao::GravaLogIntegracao(const std::string& AServico, TTipoOperacao ATi
       TIntegracaoLog.Next();
     }
 
-    TIntegracaoLog.Append();
-    TIntegracaoLog.FieldByName("id_integracao_log").SetAsFloat(novoId);
-    TIntegracaoLog.FieldByName("id_integracao_recurso").SetValue(idRecurso);
-    TIntegracaoLog.FieldByName("timestamp_log").SetAsString(forms::DateTimeToStr(forms::Now()));
-    TIntegracaoLog.FieldByName("identificador").SetAsString(identificador);
-    TIntegracaoLog.FieldByName("chave").SetAsString(AChave);
-    TIntegracaoLog.FieldByName("situacao").SetAsString(situacao);
-    TIntegracaoLog.FieldByName("json_envio").SetAsString(AJsonEnvio);
-    TIntegracaoLog.FieldByName("json_retorno").SetAsString(AJsonRetorno);
-    TIntegracaoLog.FieldByName("mensagem_retorno").SetAsString(mensagemRetorno);
-    TIntegracaoLog.FieldByName("resolve_integracao").SetAsInteger(pendente);
-    TIntegracaoLog.Post();
-    TIntegracaoLog.ApplyUpdates();
-    TIntegracaoLog.CommitUpdates();
+    db::TQuery desfecho;
+    desfecho.DatabaseName = Conexao.DatabaseName();
+    desfecho.SQL.Assign(std::vector<std::string>{
+        "update veska_mat.integracao_log",
+        "   set situacao = :situacao, json_retorno = :json_retorno, mensagem_retorno = :mensagem_retorno,",
+        "       resolve_integracao = :resolve_integracao",
+        " where id_integracao_log = :id_integracao_log"});
+    desfecho.ParamByName("situacao").SetAsString(ASituacao.situacao);
+    desfecho.ParamByName("json_retorno").SetAsString(AJsonRetorno);
+    desfecho.ParamByName("mensagem_retorno").SetAsString(mensagemRetorno);
+    desfecho.ParamByName("resolve_integracao").SetAsInteger(ASituacao.pendente);
+    desfecho.ParamByName("id_integracao_log").SetAsFloat(AIdLog);
+    desfecho.ExecSQL();
 
     if (!haviaPendentes) {
       TIntegracaoRecurso.Edit();
       TIntegracaoRecurso.FieldByName("ponteiro_integracao").SetAsString(forms::DateTimeToStr(forms::Now()));
-      TIntegracaoRecurso.FieldByName("ultima_mensagem").SetAsString(ultimaMensagem);
+      TIntegracaoRecurso.FieldByName("ultima_mensagem").SetAsString(ASituacao.ultimaMensagem);
       TIntegracaoRecurso.Post();
       TIntegracaoRecurso.ApplyUpdates();
       TIntegracaoRecurso.CommitUpdates();
@@ -345,12 +359,28 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
   if (TDadosAPI.IsEmpty() || TDadosAPI.FieldByName("url").IsNull())
     return RetornaJsonErro("URL API não informado.").ToString();
 
-  auto gravaLog = [&](const std::string& mensagem, const std::string& retorno, int status) {
-    if (AdiaLog) {
-      logsAdiados_.push_back({AServico, tipoLog, mensagem, ANomeApi, retorno, envio, Aid_integracao, status});
-      return;
+  // The call is recorded before it is made, so that a process that dies during it leaves a
+  // pending row; a failure to record it sends nothing and goes on to the caller.
+  double idLog = 0;
+  try {
+    idLog = RegistraChamada(AServico, tipoLog, ANomeApi, "", envio, Aid_integracao);
+  } catch (const std::exception& e) {
+    throw forms::Exception(std::string(kFalhaLog) + e.what());
+  }
+  // The outcome completes that row; a failure to write it is the call's failure (the row stays
+  // pending, as after a crash).
+  bool desfechoGravado = false;
+  auto gravaDesfecho = [&](const TSituacaoLog& situacao, const std::string& mensagem, const std::string& retorno) {
+    desfechoGravado = true;
+    if (idLog == 0) return;
+    try {
+      RegistraResultado(idLog, situacao, mensagem, retorno);
+    } catch (const std::exception& e) {
+      throw forms::Exception(std::string(kFalhaLog) + e.what());
     }
-    GravaLogIntegracao(AServico, tipoLog, mensagem, ANomeApi, "", retorno, envio, Aid_integracao, status);
+  };
+  auto gravaLog = [&](const std::string& mensagem, const std::string& retorno, int status) {
+    gravaDesfecho(SituacaoPorStatus(status), mensagem, retorno);
   };
 
   std::string retorno;
@@ -365,7 +395,7 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
                      {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
       req.basicAuth = true;
       req.user = TDadosAPI.FieldByName("usuario").AsString();
-      req.password = TDadosAPI.FieldByName("senha").AsString();
+      req.password = SenhaEndpoint(TDadosAPI.FieldByName("nome").AsString());
       req.body = envio;
       req.method.clear();
       int status = 0;
@@ -387,8 +417,10 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
         retorno.replace(p, 10, "\"message\"");
 
       if (retorno.find("status") != std::string::npos && retorno.find("message") != std::string::npos) {
-        gravaLog("", retorno, AStatusCode);
-        if (AJsonRetorno != "N") return retorno;
+        if (AJsonRetorno != "N") {
+          gravaLog("", retorno, AStatusCode);
+          return retorno;
+        }
         net::JsonValue resposta;
         try {
           resposta = net::JsonValue::Parse(retorno);
@@ -400,8 +432,17 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
           retornoGuardado = true;
           throw forms::Exception(kForaDoPadrao);
         }
-        if (!situacao) return retorno;
-        if (situacao->Text() != "OK") throw forms::Exception(resposta.Find("message")->Text());
+        if (!situacao) {
+          gravaLog("", retorno, AStatusCode);
+          return retorno;
+        }
+        if (situacao->Text() != "OK") {
+          // A refusal is logged as a refusal: it stays pending and resolves nothing.
+          const std::string motivo = resposta.Find("message")->Text();
+          gravaDesfecho({kRecusada, "Integração com pendências", 1}, motivo, retorno);
+          throw forms::Exception(motivo);
+        }
+        gravaLog("", retorno, AStatusCode);
         return "OK";
       }
       retornoGuardado = true;
@@ -415,9 +456,10 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
       return resultado;
     }
   } catch (const std::exception& e) {
-    // Network errors, replies we cannot read and database errors; a failure of this log
-    // write goes on to the caller as it is.
+    // Network errors, replies we cannot read and database errors; a call whose outcome is
+    // logged already (a refusal, or a failing log write) is not logged again.
     const std::string texto = e.what();
+    if (desfechoGravado) throw forms::Exception(texto);
     const std::string resultado = retornoGuardado ? retorno : RetornaJsonErro(texto).ToString();
     const std::string aparado = forms::Trim(texto);
     // The refused connection carries its socket error number at positions 16 to 20.

@@ -48,23 +48,29 @@ class TConexao {
   static constexpr int kDefaultLockWaitMs = 5000;
   void SetLockWaitMs(int ms);
 
-  // A caller that notifies while its own unit of work holds the database's write lock sets
-  // AdiaLog: the call-log rows of its requests are kept and written by GravaLogsAdiados, which
-  // it calls once its unit has committed or rolled back (the destructor writes what is left).
-  bool AdiaLog = false;
-  void GravaLogsAdiados();
+  // A log row in two steps: the call, pending, before it is made (its id, 0 when the resource
+  // is not in the integration tables), then its outcome.
+  struct TSituacaoLog {
+    std::string situacao, ultimaMensagem;
+    int pendente;
+  };
+  static TSituacaoLog SituacaoPorStatus(int AStatusCode);
+  double RegistraChamada(const std::string& AServico, TTipoOperacao ATipo, const std::string& ANomeApi,
+                         const std::string& APrefixo, const std::string& AJsonEnvio, const std::string& AChave);
+  void RegistraResultado(double AIdLog, const TSituacaoLog& ASituacao, const std::string& AMensagem,
+                         const std::string& AJsonRetorno);
 
  private:
   void DataModuleCreate();
+  void AbrePendentes(double AIdLog);
   void ConexaoAfterConnect(db::TDatabase& database);
 
   db::TUpdateSQL updRecurso_;
   db::TUpdateSQL updLog_;
-  struct LogAdiado {
-    std::string servico;
-    TTipoOperacao tipo;
-    std::string mensagem, nomeApi, retorno, envio, chave;
-    int status;
+  struct Chamada {
+    double id = 0;
+    db::Variant recurso;
+    std::string identificador, chave;
   };
-  std::vector<LogAdiado> logsAdiados_;
+  Chamada chamada_;  // the call RegistraChamada recorded last
 };

@@ -65,6 +65,15 @@ const LibraryObject kLibraryObjects[] = {
      }},
 };
 
+// The data module of a library exit that abandoned label batches: freed once they have ended.
+TDataModule_Library* g_abandonedDataModule = nullptr;
+
+void FreeAbandonedDataModule() {
+  if (!g_abandonedDataModule || LotesEtiquetaAtivos() > 0) return;
+  delete g_abandonedDataModule;
+  g_abandonedDataModule = nullptr;
+}
+
 ReceptionWindowFactory g_receptionFactory;
 std::vector<std::unique_ptr<ReceptionWindow>> g_modelessWindows;
 
@@ -90,6 +99,7 @@ void CallRoutine(void* window) {
 
 void LibraryLoad(const std::string& hostFolder) {
   if (g_loaded) return;
+  FreeAbandonedDataModule();
   HostFolder() = hostFolder;
   for (const auto& o : kLibraryObjects) o.create();
   forms::FormatSettings().ShortDateFormat = "dd/mm/yyyy";
@@ -99,12 +109,31 @@ void LibraryLoad(const std::string& hostFolder) {
 bool LibraryLoaded() { return g_loaded; }
 
 void LibraryExit() {
+  FreeAbandonedDataModule();
   if (!g_loaded) return;
-  // Live label batches use the data module's session and show messages: they end first.
-  AguardarLotesEtiqueta();
+  // Live label batches use the data module's session and show messages: they end first. The
+  // wait is bounded (a batch may wait on a printer); the batches left are told to stop before
+  // their next label, the operator is told which they are, and the data module they use stays
+  // until they have ended.
+  bool abandoned = false;
+  if (!AguardarLotesEtiqueta(EsperaSaidaLotes())) {
+    const std::vector<std::string> batches = LotesEtiquetaEmAndamento();
+    AbandonarLotesEtiqueta();
+    if (!batches.empty()) {
+      abandoned = true;
+      std::string text = "Impressão de etiquetas abandonada ao sair: " + std::to_string(batches.size()) +
+                         " lote(s) ainda em andamento.";
+      for (const auto& b : batches) text += "\r" + b;
+      forms::MessageDlg(text, forms::mtWarning, {forms::mbOK});
+    }
+  }
   g_modelessWindows.clear();
   // The handler DBSync installed goes with the error window (and with the library's code).
   forms::Application::Instance().SetOnException(nullptr);
+  if (abandoned) {
+    g_abandonedDataModule = DataModule_Library;
+    DataModule_Library = nullptr;
+  }
   for (const auto& o : kLibraryObjects) o.destroy();
   g_loaded = false;
 }

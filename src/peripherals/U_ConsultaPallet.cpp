@@ -56,7 +56,8 @@ TF_ConsultaPallet::TF_ConsultaPallet(QWidget* owner) : TF_Single_Form5(owner), D
       "   AND E.ID_ENDERECO_ALMOXARIFADO = PA.ID_ENDERECO_ALMOXARIFADO",
       "   AND E.ALOCADO = 1",
       "   AND PA.SITUACAO IN ('C', 'I')",
-      "   AND P.CODIGO_PRODUTO = DECODE(:PRODUTO, 0, P.CODIGO_PRODUTO, :PRODUTO)",
+      // The product edit holds a number: a code stored with leading zeros is the same product.
+      "   AND (:PRODUTO = '0' OR LTRIM(TRIM(P.CODIGO_PRODUTO), '0') = :PRODUTO)",
       "   AND PA.ID_PALLET = DECODE(:PALLET, 0, PA.ID_PALLET, :PALLET)",
   });
   DS_Pallet.SetDataSet(&Q_Pallet);
@@ -82,6 +83,13 @@ TF_ConsultaPallet::TF_ConsultaPallet(QWidget* owner) : TF_Single_Form5(owner), D
   FormCreate();
 }
 
+namespace {
+
+// A product code as the product table's text holds it without its leading zeros ("0": any).
+std::string CodigoProduto(double produto) { return produto == 0 ? "0" : forms::FloatToStr(produto); }
+
+}  // namespace
+
 TF_ConsultaPallet::~TF_ConsultaPallet() {
   DS_Pallet.SetDataSet(nullptr);
   FormDestroy();
@@ -90,12 +98,7 @@ TF_ConsultaPallet::~TF_ConsultaPallet() {
 void TF_ConsultaPallet::AbreConsulta() {
   Q_Pallet.Close();
   Q_Pallet.ParamByName("PALLET").SetAsFloat(NumEdit1->Value());
-  // Product codes are text in the product table; the edit's number compares as that text.
-  const double produto = NumEdit2->Value();
-  if (produto == 0)
-    Q_Pallet.ParamByName("PRODUTO").SetAsInteger(0);
-  else
-    Q_Pallet.ParamByName("PRODUTO").SetAsString(forms::FloatToStr(produto));
+  Q_Pallet.ParamByName("PRODUTO").SetAsString(CodigoProduto(NumEdit2->Value()));
   Q_Pallet.Open();
 }
 
@@ -104,8 +107,8 @@ void TF_ConsultaPallet::NumEdit1Exit() { AbreConsulta(); }
 void TF_ConsultaPallet::NumEdit2Exit() {
   const double produto = NumEdit2->Value();
   if (produto != 0) {
-    const db::Variant d = BuscaCampo("VESKA_VEN.PRODUTO", "DESCRICAO", "CODIGO_PRODUTO", "",
-                                     db::Variant(forms::FloatToStr(produto)));
+    const db::Variant d = BuscaCampo("VESKA_VEN.PRODUTO", "DESCRICAO", "LTRIM(TRIM(CODIGO_PRODUTO), '0')", "",
+                                     db::Variant(CodigoProduto(produto)));
     Label3->setText(QString::fromStdString(d.IsNull() ? "" : d.AsString()));
   } else {
     Label3->setText(QStringLiteral("<Todos>"));

@@ -603,9 +603,9 @@ void TF_EnderecamentoPallet::ProcessaLeituraPallet() {
     return;
   }
   if (Operacao() == "E") {
-    const db::Variant idCamara =
-        BuscaCampo("VESKA_MAT.CAMARA", "ID_CAMARA", "CODIGO_CAMARA", "", db::Variant(nEdtCamara->Value()));
-    V_ID_CAMARA = idCamara;
+    // A placed pallet is in its address's chamber, whatever the chamber edit shows ("any" is 0).
+    V_ID_CAMARA = BuscaCampo("VESKA_MAT.ENDERECO_ALMOXARIFADO", "ID_CAMARA", "ID_ENDERECO_ALMOXARIFADO", "",
+                             db::Variant(IdEndereco()));
     if (!ValidaMisturaProdutos(IdCamara(), IdEndereco(), pallet)) return;
     const db::Variant destino = Q_BuscaPallet.FieldByName("ID_DESTINO_ABATE").Value();
     if (!MercadoDestinoPermitido(destino.IsNull() ? 0 : destino.AsFloat())) {
@@ -852,10 +852,24 @@ void TF_EnderecamentoPallet::MostraErroCampo(QLineEdit* edit, const std::string&
     forms::MessageDlg(mensagem, forms::mtError, {forms::mbOK});
   else
     Mensagem(mensagem, false);
-  edit->clear();
-  V_ID_ENDERECO = db::Variant(0.0);
-  lblEndereco->clear();
+  if (edit == nEdtEndereco)
+    DescartaEndereco();
+  else
+    edit->clear();
   forms::Abort();
+}
+
+void TF_EnderecamentoPallet::DescartaEndereco() {
+  // A refused address leaves none in force, and the pallets listed for the one before are done.
+  nEdtEndereco->clear();
+  V_ID_ENDERECO = db::Variant(0.0);
+  V_ID_CAMARA = db::Variant();
+  lblEndereco->clear();
+  v_new_endereco = 0;
+  if (v_old_endereco != 0 || !clausula_in.empty()) {
+    v_old_endereco = 0;
+    ReiniciaListaPallets();
+  }
 }
 
 void TF_EnderecamentoPallet::nEdtEnderecoExit() {
@@ -867,7 +881,7 @@ void TF_EnderecamentoPallet::nEdtEnderecoExit() {
     q.DatabaseName = kBase;
     q.SQL.Assign({
         "SELECT /*PRG# 6304*/ E.ID_ENDERECO_ALMOXARIFADO, E.BUSCA CODIGO_ENDERECO, E.DESCRICAO, C.CODIGO_CAMARA,",
-        "       E.TIPO_ENDERECO, NVL(E.ALOCADO, 0) ALOCADO,",
+        "       C.ID_CAMARA, E.TIPO_ENDERECO, NVL(E.ALOCADO, 0) ALOCADO,",
         "       (SELECT COUNT(*) FROM VESKA_PCP.PALLET X",
         "         WHERE X.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO) NUMERO_PALLET_ENDERECADOS,",
         "       NVL(E.NUMERO_POSICOES, 0) NUMERO_POSICOES",
@@ -901,12 +915,16 @@ void TF_EnderecamentoPallet::nEdtEnderecoExit() {
                             std::to_string(enderecados) + " Pallets endereçados.",
                         "S");
       const double id = q.FieldByName("ID_ENDERECO_ALMOXARIFADO").AsFloat();
-      VerificaEnderecoBloqueado("N", id);
+      try {
+        VerificaEnderecoBloqueado("N", id);
+      } catch (const forms::EAbort&) {
+        DescartaEndereco();
+        throw;
+      }
       V_ID_ENDERECO = db::Variant(id);
       lblEndereco->setText(QString::fromStdString(q.FieldByName("DESCRICAO").AsString()));
       if (InformaCamara() == 0) nEdtCamara->SetValue(q.FieldByName("CODIGO_CAMARA").AsFloat());
-      V_ID_CAMARA = BuscaCampo("VESKA_MAT.CAMARA", "ID_CAMARA", "CODIGO_CAMARA", "",
-                               db::Variant(q.FieldByName("CODIGO_CAMARA").AsFloat()));
+      V_ID_CAMARA = q.FieldByName("ID_CAMARA").Value();
     } else {
       Mensagem("Endereço não encontrado ou não disponível!", true);
       V_ID_ENDERECO = db::Variant(0.0);
@@ -964,22 +982,8 @@ void TF_EnderecamentoPallet::b_enderecoClick() {
   const db::Variant escolhido = F_PesquisaGlobal5->Open(sql, 1, 2, 3, pgWordSearch, "", params);
   if (escolhido.IsNull()) return;
   nEdtEndereco->setText(QString::fromStdString(escolhido.AsString()));
-  // The address of that code in the company (and the chamber when it is given).
-  db::TQuery q;
-  q.DatabaseName = kBase;
-  q.SQL.Assign({"SELECT E.ID_ENDERECO_ALMOXARIFADO, E.DESCRICAO",
-                "  FROM VESKA_MAT.ENDERECO_ALMOXARIFADO E, VESKA_MAT.V_ALMOXARIFADO A, VESKA_MAT.CAMARA C",
-                " WHERE A.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO AND C.ID_CAMARA = E.ID_CAMARA",
-                "   AND A.CODIGO_EMPRESA = :codigo_empresa AND E.BUSCA = :busca",
-                "   AND (:codigo_camara = 0 OR C.CODIGO_CAMARA = :codigo_camara)"});
-  q.ParamByName("codigo_empresa").SetAsInteger(EmpresaAtual());
-  q.ParamByName("busca").SetAsString(escolhido.AsString());
-  q.ParamByName("codigo_camara").SetAsFloat(nEdtCamara->Value());
-  q.Open();
-  if (q.IsEmpty()) return;
-  V_ID_ENDERECO = q.FieldByName("ID_ENDERECO_ALMOXARIFADO").Value();
-  VerificaEnderecoBloqueado("N", IdEndereco());
-  lblEndereco->setText(QString::fromStdString(q.FieldByName("DESCRICAO").AsString()));
+  // A chosen address is taken as a typed one: checked, with its chamber, and a new list.
+  nEdtEnderecoExit();
 }
 
 void TF_EnderecamentoPallet::b_CamaraClick() {

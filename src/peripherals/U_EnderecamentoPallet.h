@@ -98,6 +98,7 @@ class TF_EnderecamentoPallet : public TF_Single_Form5 {
   bool ValidaMisturaProdutos(double idCamara, double idEndereco, double idPallet);
   bool MercadoDestinoPermitido(double idDestinoPallet) const;
   void VerificaEnderecoBloqueado(const std::string& formulario, double idEndereco);
+  void DescartaEndereco();
   [[noreturn]] void MostraErroCampo(QLineEdit* edit, const std::string& mensagem, const std::string& formulario);
   void Mensagem(const std::string& texto, bool noPainel);
   // Whether the address still takes the listed pallets that are not there yet.

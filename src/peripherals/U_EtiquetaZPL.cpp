@@ -55,9 +55,10 @@ std::string PreencherLayoutZPL(const std::string& modelo,
       out += it->second;
       pos = fecha + 2;
     } else {
-      // Not a placeholder of this row: keep "<<" and look again after it.
-      out += "<<";
-      pos = abre + 2;
+      // Not a placeholder of this row: keep its first '<' and look again from the next one, so
+      // that "<<<A>>" fills A.
+      out += '<';
+      pos = abre + 1;
     }
   }
   out.append(modelo, pos, std::string::npos);
@@ -157,7 +158,11 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const std::str
       colunas[static_cast<size_t>(i)].first = q.Fields(i).FieldName();
       colunas[static_cast<size_t>(i)].second = q.Fields(i).AsString();
     }
-    EnviarTextoPortaImpressora(PreencherLayoutZPL(modelo, colunas), porta);
+    const std::string texto = PreencherLayoutZPL(modelo, colunas);
+    // A blank label would send nothing: it is not printed.
+    if (forms::Trim(texto).empty())
+      Falha("Layout Etiqueta (" + id + ") gerou uma etiqueta vazia, nada foi enviado à impressora. Por favor verifique.");
+    EnviarTextoPortaImpressora(texto, porta);
     SetarDataUtilizacaoLayout("Data_Base", idLayout);
   }
   return true;

@@ -227,6 +227,13 @@ double TF_FramePaletizar::LayoutPalletUtilizavel() {
 }
 
 void TF_FramePaletizar::EncerrarPallet(double id_pallet, double /*codigo_empresa*/, const std::string& porta) {
+  // Only an open pallet is closed (and labelled) here; a host may ask for any pallet.
+  const db::Variant situacao =
+      BuscaCampo("VESKA_PCP.PALLET", "SITUACAO", "ID_PALLET", "", db::Variant(forms::FloatToStr(id_pallet)));
+  if (situacao.IsNull() || situacao.AsString() != "I") {
+    ErroOk("Atenção! O Pallet " + forms::FloatToStr(id_pallet) + " não está aberto e não pode ser encerrado!");
+    forms::Abort();
+  }
   // The boxes of the pallet being closed (not of whatever row the grid shows).
   db::TQuery caixas;
   caixas.DatabaseName = "data_base";
@@ -244,7 +251,8 @@ void TF_FramePaletizar::EncerrarPallet(double id_pallet, double /*codigo_empresa
   if (LayoutPalletUtilizavel() == 0) forms::Abort();
   db::TQuery q;
   q.DatabaseName = "Data_Base";
-  q.SQL.Assign({"BEGIN", "  UPDATE veska_pcp.pallet SET situacao = 'C' WHERE id_pallet = :id_pallet;", "END;"});
+  q.SQL.Assign({"BEGIN", "  UPDATE veska_pcp.pallet SET situacao = 'C' WHERE id_pallet = :id_pallet AND situacao = 'I';",
+                "END;"});
   q.ParamByName("id_pallet").SetAsFloat(id_pallet);
   q.ExecSQL();
   ImprimeEtiquetaPallet(id_pallet, 0, porta);

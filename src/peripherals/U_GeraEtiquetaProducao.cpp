@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +51,10 @@ TFixCriticalSection g_secaoCritica;
 std::mutex g_lotesMutex;
 std::condition_variable g_lotesFim;
 int g_lotesAtivos = 0;
+// The batches started by CriarEtq and not ended, with what the exit reports of each.
+std::vector<std::pair<TGeraEtiquetaTesteira*, std::string>> g_lotes;
+
+std::atomic<long long> g_esperaSaidaMs{120000};
 
 std::atomic<long long> g_pausaMs{800};
 
@@ -76,6 +82,21 @@ int LotesEtiquetaAtivos() {
   std::lock_guard lock(g_lotesMutex);
   return g_lotesAtivos;
 }
+
+std::vector<std::string> LotesEtiquetaEmAndamento() {
+  std::lock_guard lock(g_lotesMutex);
+  std::vector<std::string> r;
+  for (const auto& [lote, descricao] : g_lotes) r.push_back(descricao);
+  return r;
+}
+
+void AbandonarLotesEtiqueta() {
+  std::lock_guard lock(g_lotesMutex);
+  for (const auto& [lote, descricao] : g_lotes) lote->abandonado = true;
+}
+
+std::chrono::milliseconds EsperaSaidaLotes() { return std::chrono::milliseconds(g_esperaSaidaMs.load()); }
+void SetEsperaSaidaLotes(std::chrono::milliseconds espera) { g_esperaSaidaMs = espera.count(); }
 
 bool AguardarLotesEtiqueta(std::chrono::milliseconds timeout) {
   const auto limite = timeout == std::chrono::milliseconds::max() ? std::chrono::steady_clock::time_point::max()
@@ -111,26 +132,33 @@ std::unique_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::NovoLocal(const TE
 
 TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool /*etqInterna*/) {
   auto* lote = new TGeraEtiquetaTesteira(etq);
+  const std::string descricao = "Porta " + etq.portaImpressora + ", layout " + Id(etq.idLayoutImpressao) +
+                                ", caixa " + etq.numeroCaixa + ", " + std::to_string(std::max(etq.qtdEtiquetas, 1)) +
+                                " etiqueta(s)";
   {
     std::lock_guard lock(g_lotesMutex);
     ++g_lotesAtivos;
+    g_lotes.emplace_back(lote, descricao);
   }
   std::thread([lote] {
     try {
       lote->Execute();
     } catch (...) {
     }
-    delete lote;
     {
       std::lock_guard lock(g_lotesMutex);
+      std::erase_if(g_lotes, [lote](const auto& l) { return l.first == lote; });
       --g_lotesAtivos;
     }
+    delete lote;
     g_lotesFim.notify_all();
   }).detach();
   return lote;
 }
 
 void TGeraEtiquetaTesteira::ExibirMensagem() {
+  // Nobody waits for an abandoned batch: it shows nothing more.
+  if (abandonado) return;
   const std::string texto = mensagemSincronizada;
   const int fonte = tamanhoFonteMsg;
   const bool som = disparaSomErro;
@@ -162,6 +190,10 @@ void TGeraEtiquetaTesteira::Execute() {
   if (etiqueta.qtdEtiquetas <= 0) etiqueta.qtdEtiquetas = 1;
   try {
     for (int i = 0; i < etiqueta.qtdEtiquetas; ++i) {
+      if (abandonado) {
+        terminouComErro = true;
+        break;
+      }
       ++etiqueta.iteracaoEtiquetas;
       const bool isento = forms::UpperCase(etiqueta.numeroCaixa) == "ISENTO";
       if (!isento && (etiqueta.numeroCaixa.empty() || etiqueta.iteracaoEtiquetas > 1))
@@ -178,6 +210,7 @@ void TGeraEtiquetaTesteira::Execute() {
       }
       if (etiquetaImpressa || !etiqueta.imprimeTesteira) std::this_thread::sleep_for(PausaEtiqueta());
     }
+    if (falhas == 0 && !terminouComErro && etiquetaImpressa && etiqueta.aoEnviar) etiqueta.aoEnviar();
   } catch (const forms::EAbort&) {
     // Its message was shown where it was raised.
     terminouComErro = true;
@@ -280,10 +313,7 @@ std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColun
   return fixo ? " RPAD(" + c + ", " + t + ") AS " + a : " " + c + " AS " + a;
 }
 
-std::string PastaEtiquetas() {
-  const std::string temp = forms::SystemTempFolder();
-  return temp.empty() ? std::string() : temp + "VESKA/";
-}
+std::string PastaEtiquetas() { return forms::PrivateSubfolder(forms::SystemTempFolder(), "VESKA"); }
 
 namespace {
 
@@ -399,6 +429,16 @@ std::string NovoArquivoEtiqueta(const std::string& pasta, const std::string& num
   return std::string(buf.data());
 }
 
+// A value of the data query is data at the printer: its command prefixes and line breaks are
+// taken out, so that it can neither start a command nor a line of its own. The layout's own
+// texts pass as they are.
+std::string ValorDaColuna(const std::vector<bool>& deDados, int coluna, const std::string& valor) {
+  if (coluna >= static_cast<int>(deDados.size()) || !deDados[static_cast<size_t>(coluna)]) return valor;
+  std::string limpo = LimparValorZPL(valor);
+  std::erase_if(limpo, [](char c) { return c == '\r' || c == '\n'; });
+  return limpo;
+}
+
 std::string LerArquivo(const std::string& caminho, bool& ok) {
   std::ifstream in(caminho, std::ios::binary);
   ok = static_cast<bool>(in);
@@ -430,6 +470,8 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
     bool impresso = false;
     try {
       impresso = ImprimirLayoutZPL(parametros, etiqueta.portaImpressora, idLayout);
+    } catch (const EImpressoraSemResposta&) {
+      throw;
     } catch (const std::exception& e) {
       Mostrar(*this, e.what(), 20);
       impresso = false;
@@ -444,8 +486,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
   try {
     // 1. and 2. The folder and a label file of our own.
     const std::string pasta = PastaEtiquetas();
-    if (pasta.empty() || !forms::ForceDirectories(pasta))
-      throw forms::Exception("Pasta temporária das etiquetas não disponível");
+    if (pasta.empty()) throw forms::Exception("Pasta temporária das etiquetas não disponível");
     // 3. Inactive layouts do not print.
     if (layout->FieldByName("ATIVO").AsInteger() == 0) {
       Mostrar(*this, "O Layout Informado(" + id + ") encontra-se inativo! Por favor, verifique!", 20);
@@ -469,6 +510,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
     // 6. and 7. The formatting query; grupos holds each column's record.
     std::string selecao;
     std::vector<int> grupos;
+    std::vector<bool> deDados;  // the column holds a value of the data query, not the layout's text
     for (campos->First(); !campos->Eof(); campos->Next()) {
       TCampoLayout c;
       c.ordemRegistro = static_cast<int>(campos->FieldByName("ORDEM_REGISTRO").AsInteger());
@@ -495,6 +537,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
       if (forms::Trim(expressao).empty()) continue;
       selecao += selecao.empty() ? "SELECT " + expressao : ", \r" + expressao;
       grupos.push_back(c.ordemRegistro);
+      deDados.push_back(tipo == "V" || tipo == "U");
     }
     const std::string formatacao =
         selecao.empty() ? "SELECT NULL LINHA FROM (" + sql + ")" : selecao + "   FROM (" + sql + ")";
@@ -517,16 +560,25 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
       for (linhas->First(); !linhas->Eof(); linhas->Next())
         for (int i = 0; i < linhas->FieldCount(); ++i) {
           const db::TField& f = linhas->Fields(i);
-          texto += forms::UpperCase(f.FieldName()).find("UNICODE") != std::string::npos
-                       ? HexParaWideString(f.AsString())
-                       : f.AsString();
+          const std::string valor = forms::UpperCase(f.FieldName()).find("UNICODE") != std::string::npos
+                                        ? HexParaWideString(f.AsString())
+                                        : f.AsString();
+          texto += ValorDaColuna(deDados, i, valor);
         }
-      try {
-        EnviarTextoPortaImpressora(texto, etiqueta.portaImpressora);
-        impresso = true;
-      } catch (const std::exception& e) {
-        Mostrar(*this, e.what(), 20);
+      if (forms::Trim(texto).empty()) {
+        // Nothing would reach the printer: the label is not printed.
+        Mostrar(*this, "Etiqueta vazia do Layout (" + id + "), nada foi enviado à impressora !", 20);
         impresso = false;
+      } else {
+        try {
+          EnviarTextoPortaImpressora(texto, etiqueta.portaImpressora);
+          impresso = true;
+        } catch (const EImpressoraSemResposta&) {
+          throw;
+        } catch (const std::exception& e) {
+          Mostrar(*this, e.what(), 20);
+          impresso = false;
+        }
       }
     } else {
       // 11. The label file: one line per layout record.
@@ -540,7 +592,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
             conteudo += forms::Trim(linha) + "\r\n";
             linha.clear();
           }
-          linha += linhas->Fields(i).AsString();
+          linha += ValorDaColuna(deDados, i, linhas->Fields(i).AsString());
         }
         conteudo += forms::Trim(linha) + "\r\n";
       }
@@ -550,6 +602,8 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
       if (!out) throw forms::Exception("Falha ao gravar o arquivo " + arquivo);
       impresso = true;
     }
+  } catch (const EImpressoraSemResposta&) {
+    throw;
   } catch (const std::exception& e) {
     // 12.
     const bool abortado = dynamic_cast<const forms::EAbort*>(&e) != nullptr;
@@ -565,10 +619,13 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
   if (idLayout != 0) SetarDataUtilizacaoLayout(dataBaseNameThread, idLayout);
   // 14. The label file goes to the spooler or the port, then away.
   if (!arquivo.empty()) {
+    struct Apagar {
+      const std::string& arquivo;
+      ~Apagar() { forms::DeleteFile(arquivo); }
+    } apagar{arquivo};
     const int r = etiqueta.usaSpoolImpressora ? ImprimirArquivoSpool(arquivo)
                                               : ImprimirArquivoPorta(arquivo, etiqueta.portaImpressora);
     impresso = r == 0;
-    forms::DeleteFile(arquivo);
   }
   // 15.
   Impressaodll = false;
@@ -584,6 +641,13 @@ namespace {
 
 // The printer a text device or a spooled file goes to: the current printer of the process.
 std::string ImpressoraAtual() { return printers::CurrentPrinter(); }
+
+// The printer at the port took no data within the write time-out.
+[[noreturn]] void SemResposta(const std::string& porta) {
+  const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(printers::WriteTimeout()).count();
+  throw EImpressoraSemResposta("Problemas ao enviar dados para a impressora ! A impressora da porta " + porta +
+                               " não recebeu dados em " + std::to_string(segundos) + " segundo(s).");
+}
 
 }  // namespace
 
@@ -624,6 +688,9 @@ void EnviarTextoPortaImpressora(const std::string& texto, const std::string& por
       // Only a mapped port, a configured printer or a printer queue can be reached.
       printers::SendRaw(porta, texto + "\r\n");
     }
+  } catch (const printers::Error& e) {
+    if (e.Code() == ETIMEDOUT) SemResposta(porta);
+    throw forms::Exception(falha);
   } catch (const std::exception&) {
     throw forms::Exception(falha);
   }
@@ -660,9 +727,13 @@ int TGeraEtiquetaTesteira::ImprimirArquivoPorta(const std::string& arquivo, cons
     mensagem("Problemas ao abrir a porta " + porta + " da impressora !");
     return 1;
   }
-  if (!p.StartDocument("Spooler Document Name", "RAW") || !p.StartPage() ||
-      !p.Write(forms::ToWin1252(texto) + "\r\n") || !p.EndPage())
-    mensagem("Problemas ao enviar dados para a impressora !");
+  const bool enviado = p.StartDocument("Spooler Document Name", "RAW") && p.StartPage() &&
+                       p.Write(forms::ToWin1252(texto) + "\r\n") && p.EndPage();
+  if (!enviado && p.ErrorCode() == ETIMEDOUT) {
+    p.Close();
+    SemResposta(porta);
+  }
+  if (!enviado) mensagem("Problemas ao enviar dados para a impressora !");
   if (!p.EndDocument() || !p.Close()) {
     if (!falhou) mensagem("Problemas ao fechar a conexão com a impressora !");
   }

@@ -12,14 +12,18 @@
 // Batches that write to a port run one after the other under the label lock; spooled batches take
 // no lock. A batch shares the library's database session (the session lock serializes its
 // statements with the GUI thread's) and reaches the screen only through forms::Synchronize.
-// The library's exit waits for the live batches (AguardarLotesEtiqueta).
+// The library's exit waits a bounded time for the live batches (AguardarLotesEtiqueta), then
+// abandons the ones left (AbandonarLotesEtiqueta): they stop before their next label.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "db/Variant.h"
+#include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
 
 struct TEtiqueta {
@@ -59,6 +63,9 @@ struct TEtiqueta {
   std::string rastreabilidade;
   db::Variant idTabelaPcp;
   db::Variant idItemTabelaPcp;
+  // Runs on the batch's thread once it has sent every label it prints without a failure (the
+  // window clears the label it recorded as owed).
+  std::function<void()> aoEnviar;
 };
 
 // The label lock: a plain mutex. On the GUI thread Acquire keeps processing events while it
@@ -107,6 +114,8 @@ class TGeraEtiquetaTesteira {
   // on an error.
   int falhas = 0;
   bool terminouComErro = false;
+  // Set when the library's exit gave up waiting for this batch.
+  std::atomic<bool> abandonado{false};
 
   // A batch object that runs on the calling thread (tests and the benchmark call Execute or
   // EmitirEtiqueta on it directly).
@@ -125,6 +134,21 @@ TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool etqInterna);
 int LotesEtiquetaAtivos();
 // Waits until no batch runs (processing events on the GUI thread); false on timeout.
 bool AguardarLotesEtiqueta(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
+// The batches still running, one line each (port, layout, box number, labels).
+std::vector<std::string> LotesEtiquetaEmAndamento();
+// The live batches stop before their next label and show nothing more; batches started later
+// run as usual once these have ended.
+void AbandonarLotesEtiqueta();
+// How long the library's exit waits for live batches (2 minutes); tests may shorten it.
+std::chrono::milliseconds EsperaSaidaLotes();
+void SetEsperaSaidaLotes(std::chrono::milliseconds espera);
+
+// A printer that took no data within the printers' write time-out: the batch ends with this
+// message (the remaining labels are not printed).
+class EImpressoraSemResposta : public forms::Exception {
+ public:
+  using forms::Exception::Exception;
+};
 
 // The pause after each label (800 ms); tests may shorten it.
 std::chrono::milliseconds PausaEtiqueta();
@@ -150,5 +174,6 @@ struct TCampoLayout {
 };
 std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColuna);
 
-// The folder of the transient label files (the per-user temporary folder + "VESKA/").
+// The folder of the transient label files: the per-user temporary folder + "VESKA/", created
+// private; empty when it is not a private folder of the user's own (a planted link).
 std::string PastaEtiquetas();

@@ -2,72 +2,107 @@
 
 #include <QFileDialog>
 #include <QString>
+#include <algorithm>
+#include <istream>
+#include <sstream>
 
 #include "forms/core/SysUtils.h"
 
 namespace {
 
-std::vector<std::string> Linhas(const std::string& texto) {
-  std::vector<std::string> linhas;
-  std::string atual;
-  bool pendente = false;
-  for (size_t i = 0; i < texto.size(); ++i) {
-    const char c = texto[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
-      linhas.push_back(atual);
-      atual.clear();
-      pendente = false;
-      continue;
-    }
-    atual += c;
-    pendente = true;
-  }
-  if (pendente) linhas.push_back(atual);
-  return linhas;
+// The byte length of the UTF-8 character at s[i] (a byte that is not valid UTF-8 counts as one
+// character of one byte).
+size_t TamanhoCaractere(const std::string& s, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+  if (i + n > s.size()) return 1;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+  return n;
 }
 
-// The characters of a UTF-8 text (a byte that is not valid UTF-8 counts as one character).
-std::vector<std::string> Caracteres(const std::string& s) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    if (i + n > s.size()) n = 1;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) n = 1;
-    out.push_back(s.substr(i, n));
+// One line: false when its length in characters is not `tamanhoLinha`; else `campo` is the
+// trimmed field of `tamanho` characters from character `posicao` (1-based).
+bool CortaLinha(const std::string& linha, int tamanhoLinha, int posicao, int tamanho, std::string& campo) {
+  campo.clear();
+  const int64_t inicio = static_cast<int64_t>(posicao) - 1;
+  const int64_t fim = inicio + tamanho;
+  int64_t caracteres = 0;
+  for (size_t i = 0; i < linha.size(); ++caracteres) {
+    const size_t n = TamanhoCaractere(linha, i);
+    if (caracteres >= inicio && caracteres < fim) campo.append(linha, i, n);
     i += n;
   }
-  return out;
+  if (caracteres != tamanhoLinha) return false;
+  campo = forms::Trim(campo);
+  return true;
 }
 
 }  // namespace
 
-TArquivoRetornoArmazenagem LeArquivoRetornoArmazenagem(const std::string& texto, int tamanhoLinha, int posicao,
-                                                       int tamanho) {
+TArquivoRetornoArmazenagem LeArquivoRetornoArmazenagem(std::istream& arquivo, int tamanhoLinha, int posicao,
+                                                       int tamanho, int64_t limite) {
   TArquivoRetornoArmazenagem r;
-  const std::vector<std::string> linhas = Linhas(texto);
-  r.linhas = static_cast<int>(linhas.size());
-  std::vector<std::vector<std::string>> cortadas;
-  cortadas.reserve(linhas.size());
-  for (size_t i = 0; i < linhas.size(); ++i) {
-    cortadas.push_back(Caracteres(linhas[i]));
-    if (static_cast<int64_t>(cortadas.back().size()) != tamanhoLinha) {
-      r.linhaCurta = static_cast<int>(i) + 1;
-      return r;
+  // A line of more than four bytes per character is too long whatever it holds: it is not kept.
+  const size_t maiorLinha = tamanhoLinha > 0 ? static_cast<size_t>(tamanhoLinha) * 4 : 0;
+  std::string linha, campo;
+  bool pendente = false, longa = false, crAntes = false;
+  int64_t lidos = 0;
+  auto fechaLinha = [&] {
+    ++r.linhas;
+    if (!r.linhaCurta) {
+      if (longa || !CortaLinha(linha, tamanhoLinha, posicao, tamanho, campo)) {
+        r.linhaCurta = r.linhas;
+        r.caixas.clear();  // nothing of a refused file is read
+      } else if (!campo.empty()) {
+        r.caixas.push_back({r.linhas, campo});
+      }
+    }
+    linha.clear();
+    pendente = longa = false;
+  };
+  char bloco[64 * 1024];
+  while (arquivo) {
+    arquivo.read(bloco, sizeof bloco);
+    const std::streamsize n = arquivo.gcount();
+    if (n <= 0) break;
+    lidos += n;
+    if (lidos > limite) {
+      TArquivoRetornoArmazenagem acima;
+      acima.acimaDoLimite = true;
+      return acima;
+    }
+    for (std::streamsize i = 0; i < n; ++i) {
+      const char c = bloco[i];
+      if (c == '\n' && crAntes) {  // the LF of a CR LF
+        crAntes = false;
+        continue;
+      }
+      crAntes = c == '\r';
+      if (c == '\r' || c == '\n') {
+        fechaLinha();
+        continue;
+      }
+      pendente = true;
+      if (r.linhaCurta || longa) continue;  // only lines are counted from here
+      if (linha.size() >= maiorLinha) {
+        longa = true;
+        linha.clear();
+      } else {
+        linha += c;
+      }
     }
   }
-  for (size_t i = 0; i < cortadas.size(); ++i) {
-    const auto& cs = cortadas[i];
-    std::string campo;
-    const int64_t inicio = static_cast<int64_t>(posicao) - 1;
-    for (int64_t k = inicio < 0 ? 0 : inicio; k < inicio + tamanho && k < static_cast<int64_t>(cs.size()); ++k)
-      campo += cs[static_cast<size_t>(k)];
-    campo = forms::Trim(campo);
-    if (!campo.empty()) r.caixas.push_back({static_cast<int>(i) + 1, campo});
-  }
+  if (pendente) fechaLinha();
   return r;
+}
+
+TArquivoRetornoArmazenagem LeArquivoRetornoArmazenagem(const std::string& texto, int tamanhoLinha, int posicao,
+                                                       int tamanho) {
+  std::istringstream arquivo(texto);
+  return LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, tamanho,
+                                     std::max<int64_t>(kLimiteArquivoRetornoArmazenagem,
+                                                       static_cast<int64_t>(texto.size())));
 }
 
 std::function<std::optional<std::string>(const TOpenDialog&)>& TOpenDialog::Hook() {

@@ -24,6 +24,15 @@ std::string NormalizaCodigoBarras(const std::string& texto) {
   return s;
 }
 
+TCodigoLido SemFinalA(const std::string& texto) {
+  TCodigoLido lido{forms::Trim(texto), 0};
+  if (lido.codigo.empty() || lido.codigo.back() != 'A') return lido;
+  const size_t n = lido.codigo.size();
+  lido.codigo.pop_back();
+  if (n == 38 || n == 41) lido.validarLayout = static_cast<int>(n) - 1;
+  return lido;
+}
+
 std::string ValidaLayoutEtiquetaPropria(const TLayoutCodigoBarras& layout, int L, const std::string& codigoFabrica) {
   if (!layout.Existe())
     return "É necessário parametrizar o Código de Barras de " + N(L) + " posições no Parâmetros de Código de Barra!\n\r" +

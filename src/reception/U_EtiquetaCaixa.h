@@ -10,9 +10,18 @@
 
 namespace recepcao {
 
-// The code as the dispatcher hands it on: without blanks at the ends or inside. A trailing "A"
-// is part of the code.
+// The code as the dispatcher hands it on: without blanks at the ends or inside (a trailing "A"
+// of a read code is dropped before, by SemFinalA).
 std::string NormalizaCodigoBarras(const std::string& texto);
+
+// A code read at the window (edit, input box, import file, outside callers) before it is
+// normalised: a trailing "A" is dropped; at 38 or 41 characters (blanks inside counted) what is
+// left is an own box label of 37 or 40 whose layout must hold the fixed slices.
+struct TCodigoLido {
+  std::string codigo;       // trimmed, without the trailing "A"
+  int validarLayout = 0;    // 37 or 40: the own box layout of that length is checked; 0: none
+};
+TCodigoLido SemFinalA(const std::string& texto);
 
 // Why the layout of own box codes of this length (37 or 40) does not hold the fixed slices
 // (box number, EAN, net weight, decimals); empty when it does. The factory code decides the box

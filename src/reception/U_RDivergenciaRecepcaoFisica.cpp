@@ -168,8 +168,9 @@ void TF_RDivergenciaRecepcaoFisica::MontaRelatorio() {
   report::Shape& linha = cab.Add<report::Shape>("ppLine1");
   linha.Kind = report::ShapeKind::HorizontalLine;
   linha.SetBounds(0, 72, 1047, 2);
-  Titulo(cab, "ppLabel6", "Produto", 0, y2, 190);
-  Titulo(cab, "ppLabel7", "Tolerância", 194, y2, 40, report::Align::Right);
+  Titulo(cab, "ppLabel6", "Produto", 0, y2, 166);
+  // Right-aligned over its column, wide enough for the whole title.
+  Titulo(cab, "ppLabel7", "Tolerância", 168, y2, 66, report::Align::Right);
   Titulo(cab, "ppLabel8", "Nota Fiscal", 236, y1, 102, report::Align::Center);
   Titulo(cab, "ppLabel9", "Recepção", 340, y1, 102, report::Align::Center);
   Titulo(cab, "ppLabel10", "( - )", 444, y1, 55, report::Align::Right);

@@ -21,6 +21,7 @@
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_Mensagem_Expedicao.h"
+#include "reception/U_PalletRecepcao.h"
 #include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
@@ -90,7 +91,7 @@ TF_RecepcaoProdutoDetalheRetornoEstoque::TF_RecepcaoProdutoDetalheRetornoEstoque
       ComPortLeitor("ComPortLeitor", this), ComDataPacketLeitor("ComDataPacketLeitor", this), lista_(lista) {
   setObjectName(QStringLiteral("F_RecepcaoProdutoDetalheRetornoEstoque"));
   SetCaption("Detalhe Recepção Produto");
-  resize(1200, 820);
+  resize(recepcao::kLarguraMaximaJanela, recepcao::kAlturaMaximaJanela);
   KeyPreview = true;
   dbc::TDataSource* ds = &lista_.DS_MainTable;
   auto edit = [&](QWidget* dono, const char* nome, const char* campo) {
@@ -303,6 +304,17 @@ TF_RecepcaoProdutoDetalheRetornoEstoque::TF_RecepcaoProdutoDetalheRetornoEstoque
   pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
   pnlPaletizar->setVisible(false);
   corpo->addWidget(pnlPaletizar);
+  // As the product detail window: it fits a station screen, and the palletizing panel keeps its
+  // place while hidden.
+  recepcao::ReservaLugar(pnlPaletizar);
+  recepcao::ReservaLugar(pnlPortaImpressora);
+  recepcao::RolaConteudo(this, ClientLayout, corpo);
+  const std::pair<QLineEdit*, const char*> larguras[] = {
+      {edtPesoBruto, "9.999,999"},     {edtTara, "999,999"},            {edtPecas, "99999"},
+      {edtNumeroCaixa, "00000000000"}, {edtProduto, "9999999999999"},  {edtDataAbate, "99/99/9999"},
+      {edtDataValidade, "99/99/9999"},
+  };
+  for (const auto& [e, texto] : larguras) recepcao::LarguraPara(e, texto);
 
   // Queries.
   Q_ItemRecepcaoProduto.DatabaseName = "Data_Base";
@@ -1889,6 +1901,12 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
   double ultimoItem = 0;
   try {
     db::UnitOfWork unidade(sessao);
+    if (!recepcao::RecepcaoAbertaNoBanco(Campo("ID_RECEPCAO_PRODUTO").Value())) {
+      ExibirMensagemExpedicao(std::string("Recepção encerrada!") + kCR + "Impossível adicionar algum item.", 20);
+      forms::Abort();
+    }
+    // Inside a transaction of the host a failure undoes this box's rows there too.
+    db::Savepoint pontoSalvo(sessao);
     std::vector<double> itens;
     std::vector<double> palletsFechados;
     std::string numero = caixa;
@@ -1901,8 +1919,6 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
       if (paletizar)
         pallet = db::Variant(F_FramePaletizar1->RetornaPallet(sequencialProduto, almoxarifado.AsFloat(),
                                                               Campo("ID_RECEPCAO_PRODUTO").AsFloat(), 0));
-      else if (automatico)
-        pallet = ParametroLista("ID_PALLET_RECEPCAO_PRODUTO");
       Passo("item " + std::to_string(i));
       const double id = ProximoSequencial("VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO");
       auto& q = Q_AddItemRecepcao;
@@ -1938,13 +1954,17 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
       q.ExecSQL();
       ultimoItem = id;
       itens.push_back(id);
-      // The pallet holds the box's production row too (the frame counts a pallet's boxes by it);
-      // automatic palletizing places the box on the configured pallet.
+      // The pallet holds the box's production row too (the frame counts a pallet's boxes by it).
       if (!pallet.IsNull()) {
         Passo("pallet " + std::to_string(i));
         sessao.Execute("UPDATE veska_pcp.lote_entrada SET id_pallet = :p WHERE id_item_recepcao_produto = :i",
                        {{"p", pallet}, {"i", id}});
       }
+      // Automatic palletizing places the box on the configured pallet through the pallet package,
+      // after the detail window's checks; a refused box stays received without it.
+      if (automatico)
+        recepcao::AdicionaCaixaPalletConfigurado(id, ParametroLista("ID_PALLET_RECEPCAO_PRODUTO").AsFloat(), true,
+                                                 [](const std::string& texto) { ExibirMensagemExpedicao(texto, 22); });
       if (paletizar) {
         F_FramePaletizar1->AtualizaGridPallet(sequencialProduto, 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat());
         db::TQuery& p = F_FramePaletizar1->Q_Pallet;
@@ -1978,6 +1998,7 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
       depois([this, idPallet, empresaRecepcao, porta] {
         F_FramePaletizar1->ImprimeEtiquetaPallet(idPallet, empresaRecepcao, porta);
       });
+    pontoSalvo.Release();
     unidade.Commit();
   } catch (const std::exception& e) {
     // The unit was undone whole: nothing of this box stays and no label is printed.

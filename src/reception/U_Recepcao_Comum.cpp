@@ -1,5 +1,7 @@
 #include "reception/U_Recepcao_Comum.h"
 
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include "forms/Sound.h"
@@ -47,6 +49,50 @@ QFrame* PainelPaletizar(QWidget* dono, TF_FramePaletizar*& frame) {
   frame->setObjectName(QStringLiteral("F_FramePaletizar1"));
   v->addWidget(frame);
   return painel;
+}
+
+namespace {
+
+// The content of a scroll area never grows shorter than its layout asks for (the area scrolls
+// instead of squeezing group boxes); across, it takes the window's width down to its minimum.
+class PainelNatural : public QWidget {
+ public:
+  QSize minimumSizeHint() const override {
+    return QSize(QWidget::minimumSizeHint().width(), sizeHint().height());
+  }
+};
+
+}  // namespace
+
+QScrollArea* RolaConteudo(QWidget* janela, QVBoxLayout* cliente, QLayout* conteudo) {
+  cliente->removeItem(conteudo);
+  conteudo->setParent(nullptr);
+  auto* painel = new PainelNatural;
+  painel->setObjectName(QStringLiteral("pnlConteudo"));
+  painel->setLayout(conteudo);
+  auto* area = new QScrollArea(janela);
+  area->setObjectName(QStringLiteral("sbConteudo"));
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setWidget(painel);
+  cliente->addWidget(area, 1);
+  return area;
+}
+
+void ReservaLugar(QWidget* painel) {
+  QSizePolicy p = painel->sizePolicy();
+  p.setRetainSizeWhenHidden(true);
+  painel->setSizePolicy(p);
+}
+
+void LarguraPara(QLineEdit* edit, const char* maisLongo) {
+  QStyleOptionFrame opcao;
+  opcao.initFrom(edit);
+  opcao.rect = edit->rect();
+  opcao.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, edit) : 0;
+  const QSize texto(edit->fontMetrics().horizontalAdvance(QString::fromUtf8(maisLongo)) + 12,
+                    edit->fontMetrics().height());
+  edit->setMinimumWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opcao, texto, edit).width());
 }
 
 void TocaSom(bool arquivoEncontrado, const std::string& arquivo) {

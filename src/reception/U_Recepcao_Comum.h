@@ -1,6 +1,9 @@
 #pragma once
 // Small widget builders and the confirmation sound the reception windows share.
 #include <QFrame>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <string>
@@ -27,6 +30,21 @@ dbc::TDBText* TextoCampo(QWidget* dono, const char* nome, dbc::TDataSource* ds, 
 // The palletising panel ("pnlPaletizar") holding the palletising frame ("F_FramePaletizar1"), which is
 // returned in frame.
 QFrame* PainelPaletizar(QWidget* dono, TF_FramePaletizar*& frame);
+
+// The largest window of the reception on a station screen of 1366 x 768 (the frame and the
+// task bar take the rest).
+inline constexpr int kLarguraMaximaJanela = 1340;
+inline constexpr int kAlturaMaximaJanela = 690;
+
+// Moves the window's content layout (already added to `cliente`) into a scroll area, so that the
+// window fits the station screen and scrolls what does not fit. Returns the area ("sbConteudo").
+QScrollArea* RolaConteudo(QWidget* janela, QVBoxLayout* cliente, QLayout* conteudo);
+
+// A panel that keeps its place while hidden: showing it moves no other control.
+void ReservaLugar(QWidget* painel);
+
+// Makes an edit at least as wide as the given text (its longest value) with its frame.
+void LarguraPara(QLineEdit* edit, const char* maisLongo);
 
 // Plays the sound file when it was found, the system beep otherwise; a failure to play is ignored.
 void TocaSom(bool arquivoEncontrado, const std::string& arquivo);

@@ -23,4 +23,11 @@ void PreparaConsultaFuncionario(db::TQuery& q) {
       "  FROM veska_rh.funcionario WHERE username = USER"});
 }
 
+bool RecepcaoAbertaNoBanco(const db::Variant& id) {
+  return ValorConsulta("SELECT COUNT(*) FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id "
+                       "AND data_encerramento IS NULL AND data_fim_processo IS NULL",
+                       {{"id", id}})
+             .AsInteger() == 1;
+}
+
 }  // namespace recepcao

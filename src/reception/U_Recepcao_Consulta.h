@@ -15,4 +15,9 @@ db::Variant ValorConsulta(const std::string& sql, const db::ParamValues& params 
 // peso_manual, permitir_pesagem_recepcao_aut, permite_estornar_recepcao.
 void PreparaConsultaFuncionario(db::TQuery& q);
 
+// Whether boxes may still be added to the reception as the database holds it now: the row exists
+// and is neither closed nor finalized. Read inside the unit of work that adds them, so that a
+// close another station committed after this window read the row is seen.
+bool RecepcaoAbertaNoBanco(const db::Variant& id);
+
 }  // namespace recepcao

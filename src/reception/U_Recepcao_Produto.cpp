@@ -22,6 +22,8 @@ namespace {
 using recepcao::TipoRecepcao;
 
 const char* const kLinha = "\r\n";
+const char* const kAlteradoPorOutroUsuario =
+    "Registro alterado por outro usuário depois de lido nesta estação!\rFeche a recepção e abra-a novamente.";
 
 // The plate dialog: created and released with the list; nothing shows it.
 class TF_Recepcao_Produto_Placa : public TFilter5 {
@@ -337,6 +339,16 @@ void TF_Recepcao_Produto::MontaSQL() {
   }
   modify.push_back("       impresso = :IMPRESSO");
   modify.push_back(" WHERE id_recepcao_produto = :OLD_ID_RECEPCAO_PRODUTO");
+  // The row is written only while it still holds what this list read: a save from a copy that
+  // another station has changed since (a close, above all) fails instead of undoing that change.
+  for (const std::string& c : colunas) {
+    const std::string coluna = c.substr(0, c.find(" = "));
+    std::string antigo = c.substr(c.find(" = ") + 3);
+    if (antigo[0] != ':') antigo = ":" + forms::UpperCase(coluna);  // looked up: the id the list read
+    modify.push_back("   AND DECODE(" + coluna + ", :OLD_" + antigo.substr(1) + ", 1, 0) = 1");
+  }
+  modify.push_back("   AND DECODE(impresso, :OLD_IMPRESSO, 1, 0) = 1");
+  UPD_MainTable.ChangedElsewhereMessage = kAlteradoPorOutroUsuario;
   UPD_MainTable.InsertSQL.Assign(std::vector<std::string>{
       "INSERT /*PRG #314*/ INTO veska_ven.recepcao_produto (" + nomes + ")", "VALUES (" + valores + ")"});
   UPD_MainTable.ModifySQL.Assign(modify);
@@ -531,8 +543,8 @@ void TF_Recepcao_Produto::B_NovoClick() {
 
 bool TF_Recepcao_Produto::Login(const std::string& direito) {
   auto login = std::make_unique<TF_Login>(this, this);
+  // The user box stays open: any user with the right (a supervisor) may release the change.
   login->Direito = direito;
-  login->Edit1->setEnabled(false);
   login->ShowModal();
   return vLoginConectou;
 }
@@ -650,6 +662,23 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     const db::Variant id = BuscaCampo("veska_ven.categoria_recepcao_produto", "id_categoria_recepcao_produto",
                                       "codigo_categoria", "", Campo("CODIGO_CATEGORIA").Value());
     if (!id.IsNull()) Campo("ID_CATEGORIA_RECEPCAO_PRODUTO").SetValue(id);
+  }
+  // The invoice key of the invoice typed or looked up in the header (its number, series and the
+  // entity's supplier or client), which the divergence report joins on; a return to stock names
+  // an outgoing invoice there.
+  if (tipo != "N" && (novo || mudou("Número Nota Entrada") || mudou("Série") || mudou("Código Entidade"))) {
+    db::Variant chave;
+    if (!Vazio(Campo("Número Nota Entrada")))
+      chave = Valor(
+          "SELECT MIN(n.sequencial_nota_entrada) FROM veska_mat.nota_entrada n"
+          " WHERE n.nota_entrada = :nota AND NVL(n.serie, ' ') = NVL(:serie, ' ')"
+          "   AND NVL(n.codigo_fornecedor, n.codigo_cliente) = :entidade"
+          "   AND NVL(n.codigo_empresa, :empresa) = :empresa",
+          {{"nota", Campo("Número Nota Entrada").Value()},
+           {"serie", Campo("Série").Value()},
+           {"entidade", Campo("Código Entidade").Value()},
+           {"empresa", Campo("Código Empresa").Value()}});
+    Campo("SEQUENCIAL_NOTA_ENTRADA").SetValue(chave);
   }
   // 2. Labels before post.
   if (infoTipo) Campo("Descrição Tipo Recepção").SetAsString(infoTipo->rotuloAntesPost);

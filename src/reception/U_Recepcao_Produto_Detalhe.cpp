@@ -127,7 +127,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
       lista_(lista) {
   setObjectName(QStringLiteral("F_Recepcao_Produto_Detalhe"));
   SetCaption("Detalhe Recepção Produto");
-  resize(1280, 860);
+  resize(recepcao::kLarguraMaximaJanela, recepcao::kAlturaMaximaJanela);
   dbc::TDataSource* ds = &lista_.DS_MainTable;
 
   auto edit = [&](QWidget* dono, const char* nome, const char* campo) {
@@ -549,16 +549,32 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   corpo->addWidget(pnlControles);
   pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
   corpo->addWidget(pnlPaletizar);
+  // The window fits a station screen and scrolls what does not fit. The palletizing panel, the
+  // weighing confirmation and the label panels of the controls column keep their place while
+  // hidden: nothing moves when they appear.
+  for (QWidget* painel : {static_cast<QWidget*>(pnlPaletizar), static_cast<QWidget*>(pnlPesagemConfirmada),
+                          static_cast<QWidget*>(pnlPortaImpressora), static_cast<QWidget*>(pnlLayoutIndustrializado),
+                          static_cast<QWidget*>(pnlSIF)})
+    recepcao::ReservaLugar(painel);
+  recepcao::RolaConteudo(this, ClientLayout, corpo);
+  const std::pair<QLineEdit*, const char*> larguras[] = {
+      {edPeso, "9.999,999"},          {edtTara, "999,999"},           {edPecas, "99999"},
+      {edtNumeroCaixa, "00000000000"}, {edProduto, "9999999999999"}, {dbRomaneio, "9999999999"},
+      {cxDataAbate, "99/99/9999"},    {cxDataValidade, "99/99/9999"},
+  };
+  for (const auto& [e, texto] : larguras) recepcao::LarguraPara(e, texto);
 
   // Queries.
   Q_Item_Recepcao_Produto.DatabaseName = "Data_Base";
+  // The groups come from the reception's running totals (kept by the item triggers), so that
+  // refreshing the grid after a box costs the number of groups, not of boxes.
   Q_Item_Recepcao_Produto.SQL.Assign(std::vector<std::string>{
       "SELECT g.*,",
-      "       (SELECT NVL(SUM(t.peso), 0) FROM veska_ven.item_recepcao_produto t",
+      "       (SELECT NVL(SUM(t.peso), 0) FROM veska_ven.total_item_recepcao t",
       "         WHERE t.id_recepcao_produto = :id_recepcao_produto) PESO_TOTAL,",
-      "       (SELECT NVL(SUM(t.quantidade), 0) FROM veska_ven.item_recepcao_produto t",
+      "       (SELECT NVL(SUM(t.quantidade), 0) FROM veska_ven.total_item_recepcao t",
       "         WHERE t.id_recepcao_produto = :id_recepcao_produto) QUANTIDADE_PC_TOTAL,",
-      "       (SELECT COUNT(*) FROM veska_ven.item_recepcao_produto t",
+      "       (SELECT NVL(SUM(t.caixas), 0) FROM veska_ven.total_item_recepcao t",
       "         WHERE t.id_recepcao_produto = :id_recepcao_produto) QUANTIDADE_CAIXA_TOTAL",
       "  FROM (SELECT i.sequencial_produto SEQUENCIAL_PRODUTO, p.codigo_produto CODIGO_PRODUTO,",
       "               p.codigo_produto || ' - ' || NVL(p.descricao_faturamento, p.descricao) CODIGO_DESCRICAO_PRODUTO,",
@@ -567,8 +583,8 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
       "               i.codigo_almoxarifado CODIGO_ALMOXARIFADO, a.descricao NOME_ALMOXARIFADO,",
       "               NVL(SUM(i.peso), 0) PESO,",
       "               DECODE(NVL(SUM(i.quantidade), 0), 0, NVL(SUM(i.peso), 0), SUM(i.peso) / SUM(i.quantidade)) PESO_ITEM,",
-      "               NVL(SUM(i.quantidade), 0) QUANTIDADE_PC, COUNT(*) QUANTIDADE_CAIXA",
-      "          FROM veska_ven.item_recepcao_produto i, veska_ven.produto p,",
+      "               NVL(SUM(i.quantidade), 0) QUANTIDADE_PC, SUM(i.caixas) QUANTIDADE_CAIXA",
+      "          FROM veska_ven.total_item_recepcao i, veska_ven.produto p,",
       "               veska_ven.destino_recepcao_produto d, veska_mat.almoxarifado a",
       "         WHERE p.sequencial_produto = i.sequencial_produto",
       "           AND d.id_destino_recepcao_produto(+) = i.id_destino_recepcao_produto",
@@ -699,6 +715,7 @@ void TF_Recepcao_Produto_Detalhe::Prepara(ModoDetalhe modo, bool habilitaEdicao)
   GroupBoxPesagem->setEnabled(habilitaEdicao);
   Panel1->setEnabled(habilitaEdicao);
   btnEstornar->setEnabled(habilitaEdicao);
+  edicaoHabilitada_ = habilitaEdicao;
 }
 
 void TF_Recepcao_Produto_Detalhe::HabilitaDataRecepcao(bool habilita) { cxDataRecepcao->setEnabled(habilita); }
@@ -802,9 +819,12 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   const int empresaAtual = EmpresaAtual();
   // 1-4
   vconfirmou_peso_transferencia = true;
+  avisouSemPortaImpressora_ = false;
   pnlPesagemConfirmada->setVisible(false);
   nomeTerminal = NomeTerminal();
   HabilitaControles(this, true);
+  // A reception opened only to be viewed (closed) keeps its reversal off.
+  btnEstornar->setEnabled(edicaoHabilitada_);
   vNovoProdMaterial = 0;
   vQuantidadePecaGancheira = 1;
   vUtilizaGancheira = false;
@@ -1097,7 +1117,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
   // 9
   if (V != 2) {
     rgTipoDocumentoItens[1]->setEnabled(t != 'X');
-    if (Editando()) rgTipoDocumentoClick();
+    if (Editando()) rgTipoDocumentoClick(false);
   }
   // 10
   HabilitaCamposPesagem();
@@ -1126,7 +1146,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
     w->setVisible(produtor);
 }
 
-void TF_Recepcao_Produto_Detalhe::ConfiguraPainelDocumento() {
+void TF_Recepcao_Produto_Detalhe::ConfiguraPainelDocumento(bool trocouDocumento) {
   const char D = TipoDocumento();
   const int V = Versao();
   pnlNota->setVisible(D == 'N' || V == 2);
@@ -1148,17 +1168,19 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraPainelDocumento() {
   } else if (D == 'O') {
     limpa = {"Número Nota Entrada", "Série", "NUMERO_ROMANEIO", "SEQUENCIAL_PEDIDO_EXPORTACAO"};
   }
+  // Opening a reception keeps what it holds: fields the window does not show are saved as stored.
+  if (!trocouDocumento) return;
   for (const char* f : limpa)
     if (!Campo(f).IsNull()) Campo(f).Clear();
 }
 
-void TF_Recepcao_Produto_Detalhe::rgTipoDocumentoClick() {
+void TF_Recepcao_Produto_Detalhe::rgTipoDocumentoClick(bool peloOperador) {
   if (!lista_.MainTable.Active()) return;
   PoeEmEdicao();
   static const char docs[] = {'R', 'N', 'P'};
   for (size_t i = 0; i < rgTipoDocumentoItens.size(); ++i)
     if (rgTipoDocumentoItens[i]->isChecked()) Campo("TIPO_DOCUMENTO").SetAsString(std::string(1, docs[i]));
-  ConfiguraPainelDocumento();
+  ConfiguraPainelDocumento(peloOperador);
 }
 
 void TF_Recepcao_Produto_Detalhe::HabilitaNotaEntrada() {

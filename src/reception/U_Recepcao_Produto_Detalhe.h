@@ -293,7 +293,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void B_NovoClick();
   void b_DetalheClick();
   void btnEstornarClick();
-  void rgTipoDocumentoClick();
+  // `peloOperador`: a click on the radio (the set-up by reception type passes false).
+  void rgTipoDocumentoClick(bool peloOperador = true);
   void Q_Item_Recepcao_ProdutoAfterOpen();
   void Q_Item_Recepcao_ProdutoAfterScroll();
 
@@ -306,7 +307,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool RecepcaoEncerrada(double id);
   int BuscaSifFornecedor(const std::string& codigoEntidade);
   void ConfiguraTelaTipoRecepcao();
-  void ConfiguraPainelDocumento();
+  // Shows the panel of the reception's document type; `trocouDocumento` (the operator chose
+  // another type) also clears the fields of the other documents.
+  void ConfiguraPainelDocumento(bool trocouDocumento = false);
   void HabilitaNotaEntrada();
   void HabilitaAlmoxarifadoDestino();
   void AtualizaItensRecepcao();
@@ -414,6 +417,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   std::function<void(QObject* sender)> ConfirmacaoPesagem;
   void ConectaBalanca();             // signal connections of the controls above (constructor)
  private:
+  bool edicaoHabilitada_ = true;  // as the list prepared the window (false: view only)
   struct TNivelPesagem;
   int nivelPesagem_ = 0;
   QTimer* tmrAguardaPesagem_ = nullptr;
@@ -459,6 +463,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   double v_apuracao_estoque = 0;
   double peso_item = 0;  // weight of the current part before division over the hook rack's pieces
   double vSequencial_produto_composto = 0;  // the composed product of the current part; 0: plain
+  // The product code of the part being weighed: the box read looks its EAN up in this product
+  // only (another product, even of another company, may share the EAN). Empty outside a weighing.
+  std::string vProdutoPesado;
   bool vProdutoTerceiro = false;
   bool informouCaixa = false;  // the box number came with the input (typed, or read)
   int RastrSequencia = 0;
@@ -499,7 +506,20 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void SpinGancheiraExit();
   // Checks and fills the label now; its batch starts after the open transaction commits.
   void ImprimeEtiquetaCaixa(double IdItemRecepcao, double IdGancheira);
+  // Box labels this station owes for the reception in the window (recorded with their boxes, not
+  // yet sent by a batch: a crash or a failed batch left them): item and hook rack (0: a box).
+  struct TEtiquetaDevida {
+    double IdItemRecepcao = 0;
+    double IdGancheira = 0;
+  };
+  std::vector<TEtiquetaDevida> EtiquetasDevidas();
+  // Starts the batches of what EtiquetasDevidas lists, each owed again until sent; the number of
+  // labels started.
+  int ReimprimeEtiquetasDevidas();
   bool DefineLayoutEtiqueta(double sequencialProduto);
+  // "Imprimir Etiqueta" without a printer port: the operator is told once per opening of the window.
+  bool avisouSemPortaImpressora_ = false;
+  void AvisaSemPortaImpressora();
   void AbreLinhaProduto(double sequencialProduto);
   void cbPaletizarClick();
   bool PaletizaAutomatico(double sequencialProduto);
@@ -518,8 +538,6 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   db::TQuery Q_AddItemRecepcao;
   db::TQuery Q_InserirGancheira;
   db::TQuery Q_CaixaRecepcionada;
-  db::TQuery Q_BuscaPallet;
-  db::TQuery Q_Similar;
   // Label settings: the industrialized layout, the label language and the printer port.
   void edtLayoutEtiquetaExit();
   void edtLayoutEtiquetaKeyDown(int& key);
@@ -595,9 +613,12 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // Runs a read from a source, or queues it while another read runs; false when refused or queued.
   bool Le(const std::string& texto, OrigemLeitura origem);
   bool LeAgora(const std::string& texto, OrigemLeitura origem, bool& preRecusada);
-  bool DespachaLeitura(OrigemLeitura origem);
+  bool DespachaLeitura();
   bool LeituraSerial();
-  bool ValidaLayoutComposto();
+  // The own box layout to check before the read (37 or 40; 0: none): a composed code, or a read
+  // code that came with its trailing "A".
+  int layoutAValidar_ = 0;
+  bool ValidaLayoutPropria(int comprimento);
   bool CaixaTransferenciaPendente();
   void FocoFinalLeitura();
   void GravaCaixa(const TCaixaLida& caixa);
@@ -611,6 +632,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void AtualizaBotaoRecepcaoExportacao();
   void btnRecepcaoProdutoArmazenagemClick();
   void VinculaTagCarretilha(double itemId);
+  // A tag linked to a box whose unit was then undone is the trolley's again (UltimaTag).
+  void DevolveTagDesfeita();
+  std::string tagVinculada_;  // linked to a box whose unit has not committed yet
   // Supplier label layouts (fields of one supplier's labels of one length), the product of a
   // supplier's material and the repeated-label check.
   db::TQuery qryParametrosCodigoBarraFornecedor;
@@ -637,6 +661,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // dispatcher); tests put a reader of their own here.
   std::function<bool()> LeituraCaixaPallet;
   std::function<bool(const std::string&)> LeituraImportacao;
+  // The size limit of the storage-return file (0: kLimiteArquivoRetornoArmazenagem); tests lower it.
+  int64_t LimiteArquivoRetorno = 0;
   void LocalizaParametrosFornecedores(const std::string& campo, double Tamanho, double codEntidade);
   static void MontaDataFornecedor(const std::string& value, const std::string& format, std::string& result);
   void ssClientRead();

@@ -297,17 +297,19 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraFormaEntrada() {
       HabilitaCamposPesagem();
       if (forma == 'M' && CampoVazio(Campo("Data Encerramento")) && !vLoginManual) {
         bool cancelado = false;
-        if (!lista_.vLoginConectou) {
+        // The release that opened this reception for change was given with the right already.
+        bool liberado = lista_.vLoginConectou;
+        if (!liberado) {
+          // Any user with the right releases, with that user's password; the release serves this
+          // one change.
           TF_Login login(this, &lista_);
-          login.Edit1->setEnabled(false);
+          login.Direito = kDireitoPesoManual;
           login.ShowModal();
           cancelado = login.MrResult == 2;
+          liberado = login.MrResult == 6;
+          lista_.vLoginConectou = false;
         }
-        Q_Funcionario.Close();
-        Q_Funcionario.Open();
-        const bool direito =
-            !Q_Funcionario.IsEmpty() && Q_Funcionario.FieldByName("peso_manual").AsInteger() == 1;
-        if (lista_.vLoginConectou && direito) {
+        if (liberado) {
           vLoginManual = true;
           if (!inicializando) {
             GroupBoxPesagem->setVisible(true);

@@ -2,12 +2,15 @@
 // RFID input of the detail window.
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 #include "base/U_MensagemPadrao.h"
@@ -457,6 +460,13 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
   double idPallet = 0;
   try {
     db::UnitOfWork trabalho(sessao);
+    if (!recepcao::RecepcaoAbertaNoBanco(idRecepcao)) {
+      ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
+      return false;
+    }
+    // The item in a savepoint of its own: inside a transaction of the host a failure (the RFID
+    // link, the pallet) undoes the row and drops its labels there too.
+    db::Savepoint pontoSalvo(sessao);
     const double sequencia = BuscaProximaSequenceCaixa();
     const std::string caixa = forms::FloatToStr(sequencia) + CodigoFabrica;
     idItem = ProximoSequencial("VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO");
@@ -540,14 +550,20 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
         });
         forms::RunGuarded([&] { F_FramePaletizar1->AtualizaGridPallet(sequencial, 1, 0, idRecepcao); });
       });
-    if (imprime) trabalho.AfterCommit([this, idItem] { forms::RunGuarded([&] { ImprimeEtiquetaCaixa(idItem, 0); }); });
+    // The label is recorded as owed with the box; its batch starts after the commit.
+    if (imprime) ImprimeEtiquetaCaixa(idItem, 0);
+    pontoSalvo.Release();
     trabalho.Commit();
   } catch (const std::exception& e) {
+    DevolveTagDesfeita();
     // The unit rolled back when it was the one that opened the transaction.
     forms::MessageDlg(std::string(kErroGravar) + "\r" + e.what(), forms::mtError, {forms::mbOK});
     return false;
   }
-  TocaSomOK();
+  // Inside a transaction of the host the sound waits for its commit.
+  sessao.AfterCommit([janela = QPointer<TF_Recepcao_Produto_Detalhe>(this)] {
+    if (janela) forms::RunGuarded([&] { janela->TocaSomOK(); });
+  });
   Q_Item_Recepcao_Produto.Close();
   Q_Item_Recepcao_Produto.Open();
   Q_Item_Recepcao_Produto.Locate("sequencial_produto", db::Variant(l.sequencial));
@@ -561,7 +577,16 @@ bool TF_Recepcao_Produto_Detalhe::LeituraPallet() {
   auto leCaixa = [this] { return LeituraCaixaPallet ? LeituraCaixaPallet() : ProcessaLeituraCaixa(); };
   const int tipo = lista_.TipoRecepcaoItemIndex();
   if (DadosEntrada.empty() || DadosEntrada[0] != 'P' || (tipo != 0 && tipo != 3)) return leCaixa();
-  const double pallet = forms::StrToFloat(DadosEntrada.substr(1));
+  // The pallet number: digits only (at most 18, so that it is exact as a number).
+  const std::string numero = DadosEntrada.substr(1);
+  if (numero.empty() || numero.size() > 18 ||
+      numero.find_first_not_of("0123456789") != std::string::npos) {
+    ExibeMensagem("Código de Pallet inválido: " + DadosEntrada +
+                      "!\rO código do Pallet é a letra P seguida do número do Pallet.",
+                  22, false);
+    return false;
+  }
+  const double pallet = forms::StrToFloat(numero);
   Q_PALLET.Close();
   Q_PALLET.ParamByName("codigo_empresa").SetAsInteger(lista_.Empresa());
   Q_PALLET.ParamByName("id_pallet").SetAsFloat(pallet);
@@ -572,6 +597,15 @@ bool TF_Recepcao_Produto_Detalhe::LeituraPallet() {
   for (Q_PALLET.First(); !Q_PALLET.Eof(); Q_PALLET.Next())
     if (Vazio(Q_PALLET.FieldByName("id_item_recepcao_produto").Value()))
       pendentes.push_back(Q_PALLET.FieldByName("numero_caixa").AsString());
+  const std::string nome = forms::FormatFloat("0", pallet);
+  if (Q_PALLET.IsEmpty()) {
+    ExibeMensagem("Pallet " + nome + " não localizado entre as caixas a recepcionar!", 22, false);
+    return false;
+  }
+  if (pendentes.empty()) {
+    ExibeMensagem("Todas as caixas do Pallet " + nome + " já foram recepcionadas!", 22, false);
+    return false;
+  }
   for (const std::string& caixa : pendentes) {
     DadosEntrada = caixa;
     resultado = leCaixa();
@@ -611,10 +645,7 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcionaExpClick() {
     try {
       db::UnitOfWork trabalho(sessao);
       lista_.MainTable.Post();
-      try {
-        if (lista_.MainTable.UpdatesPending()) lista_.MainTable.ApplyUpdates();
-      } catch (const std::exception&) {
-      }
+      if (lista_.MainTable.UpdatesPending()) lista_.MainTable.ApplyUpdates();
       trabalho.Commit();
     } catch (const forms::EAbort&) {
       throw;
@@ -636,6 +667,10 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcionaExpClick() {
       }
     });
     db::UnitOfWork trabalho(sessao);
+    if (!recepcao::RecepcaoAbertaNoBanco(id)) {
+      ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
+      forms::Abort();
+    }
     sessao.Execute(
         "begin\n"
         "  veska_ven.pkg_item_pedido_lote.set_recepcao_triangular(1);\n"
@@ -716,15 +751,26 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
   const int largura = static_cast<int>(Q_LayoutRetornoArmazenagem.FieldByName("TAMANHO").AsInteger());
   // 5
   if (!OpenDialog1.Execute()) return;
-  QFile arquivo(QString::fromStdString(OpenDialog1.FileName));
-  if (!arquivo.exists() || !arquivo.open(QIODevice::ReadOnly)) {
+  std::ifstream arquivo;
+  if (QFileInfo(QString::fromStdString(OpenDialog1.FileName)).isFile())
+    arquivo.open(OpenDialog1.FileName, std::ios::binary);
+  if (!arquivo.is_open()) {
     forms::MessageDlg("Arquivo Inexistente !", forms::mtError, {forms::mbOK});
     forms::Abort();
   }
-  const std::string texto = arquivo.readAll().toStdString();
   ResultadoImportacao = {};
-  // 6-7: the whole file is checked before any box is read.
-  const TArquivoRetornoArmazenagem conteudo = LeArquivoRetornoArmazenagem(texto, tamanhoLinha, posicao, largura);
+  // 6-7: the whole file is checked before any box is read; it is read as a stream and only its
+  // barcodes are kept.
+  const TArquivoRetornoArmazenagem conteudo =
+      LimiteArquivoRetorno ? LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, largura, LimiteArquivoRetorno)
+                           : LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, largura);
+  if (conteudo.acimaDoLimite) {
+    const int64_t limite = LimiteArquivoRetorno ? LimiteArquivoRetorno : kLimiteArquivoRetornoArmazenagem;
+    forms::MessageDlg("ATENÇÃO! O arquivo é maior que o limite de " + std::to_string(limite) +
+                          " bytes da importação. Nenhuma caixa foi recepcionada. Por favor verifique.",
+                      forms::mtError, {forms::mbOK});
+    forms::Abort();
+  }
   ggProgresso->setRange(0, std::max(conteudo.linhas, 1));
   ggProgresso->setValue(0);
   lbInformation->setText(QStringLiteral("Verificando integridade da estrutura do arquivo..."));
@@ -836,6 +882,7 @@ void TF_Recepcao_Produto_Detalhe::ssClientError(int& ErrorCode) {
 }
 
 void TF_Recepcao_Produto_Detalhe::VinculaTagCarretilha(double itemId) {
+  DevolveTagDesfeita();
   const db::Variant caixa = Valor(
       "SELECT LE.ID_LOTE_ENTRADA FROM VESKA_PCP.LOTE_ENTRADA LE WHERE LE.ID_ITEM_RECEPCAO_PRODUTO = "
       ":ID_ITEM_RECEPCAO_PRODUTO",
@@ -846,7 +893,25 @@ void TF_Recepcao_Produto_Detalhe::VinculaTagCarretilha(double itemId) {
   ValidarTagRFID(db::Variant(tag));
   if (!VincularTagRFID(tag, lista_.Empresa(), 0, caixa.AsFloat(), 0, 0))
     throw forms::Exception("ATENÇÃO! A Tag " + tag + " já possui uma caixa vinculada!");
+  // The tag is taken for this box; it is gone for good, with the sound that confirms the link,
+  // only when the box's unit commits (an undone box gives it back: DevolveTagDesfeita).
   UltimaTag = db::Variant(std::string());
-  // The sound confirms the link, so it plays only once the link is made.
-  TocaSomOK();
+  tagVinculada_ = tag;
+  Sessao().AfterCommit([janela = QPointer<TF_Recepcao_Produto_Detalhe>(this), tag] {
+    if (!janela) return;
+    if (janela->tagVinculada_ == tag) janela->tagVinculada_.clear();
+    forms::RunGuarded([&] { janela->TocaSomOK(); });
+  });
+}
+
+void TF_Recepcao_Produto_Detalhe::DevolveTagDesfeita() {
+  if (tagVinculada_.empty()) return;
+  // Still linked: the box's unit is open yet.
+  if (Valor("SELECT COUNT(*) FROM veska_pcp.tag_rfid WHERE rfid = :tag AND id_lote_entrada IS NOT NULL",
+            {{"tag", tagVinculada_}})
+          .AsInteger() > 0)
+    return;
+  const std::string ultima = UltimaTag.IsNull() ? std::string() : forms::Trim(UltimaTag.AsString());
+  if (ultima.empty() || ultima == "0") UltimaTag = db::Variant(tagVinculada_);
+  tagVinculada_.clear();
 }

@@ -25,6 +25,7 @@
 #include "forms/core/SysUtils.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "peripherals/U_ImpressaoEtiquetaInternaGRF.h"
+#include "reception/U_PalletRecepcao.h"
 #include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
@@ -33,7 +34,6 @@ namespace {
 
 // The scratch key of the layouts whose graphic files the graphic-file dialog offers.
 constexpr int kChaveLayoutsGRF = 99;
-const char* const kNaoEfetuada = "\rPalletização não efetuada !";
 
 db::Session& Sessao() {
   return db::TDatabase::Find("Data_Base")->GetSession();
@@ -141,27 +141,6 @@ void TF_Recepcao_Produto_Detalhe::ConectaGravacao() {
        "EXPEDIDO,",
        "       le.id_ordem_venda ID_ORDEM_VENDA, le.id_idioma ID_IDIOMA", "  FROM veska_pcp.lote_entrada le",
        " WHERE le.id_item_recepcao_produto = :id_item_recepcao_produto"});
-  Configura(Q_BuscaPallet, "Q_BuscaPallet",
-            {"SELECT p.id_pallet ID_PALLET,",
-             "       DECODE(p.tipo, 'N', (SELECT COUNT(*) FROM veska_pcp.lote_entrada le WHERE le.id_pallet "
-             "= p.id_pallet),",
-             "              0) QUANTIDADE_CAIXAS,",
-             "       DECODE(p.tipo, 'N', NVL(pr.quantidade_caixa_pallet, 0), 0) QUANTIDADE_MINIMA,",
-             "       p.sequencial_produto SEQUENCIAL_PRODUTO, TRIM(pr.codigo_produto) CODIGO_PRODUTO,",
-             "       p.codigo_cliente CODIGO_CLIENTE, p.id_ordem_venda ID_ORDEM_VENDA, p.situacao SITUACAO,",
-             "       p.id_camara ID_CAMARA, p.tipo TIPO_PALLET,", "       DECODE(p.codigo_cliente, NULL,",
-             "              DECODE(p.tipo, 'N', NVL(pr.quantidade_caixa_pallet, 0), 0) -",
-             "              DECODE(p.tipo, 'N', (SELECT COUNT(*) FROM veska_pcp.lote_entrada le",
-             "                                    WHERE le.id_pallet = p.id_pallet), 0), 0) RESTANTE",
-             "  FROM veska_pcp.pallet p, veska_ven.produto pr",
-             " WHERE pr.sequencial_produto(+) = p.sequencial_produto", "   AND p.id_pallet = :id_pallet",
-             "   AND p.id_endereco_almoxarifado IS NULL"});
-  Configura(Q_Similar, "Q_Similar",
-            {"SELECT s.sequencial_produto SEQUENCIAL_PRODUTO, TRIM(p.codigo_produto) CODIGO_PRODUTO",
-             "  FROM veska_ven.produto_similar_pallet s, veska_ven.produto p",
-             " WHERE p.sequencial_produto = s.sequencial_produto",
-             "   AND s.sequencial_produto_filho = :sequencial_produto"});
-
   if (auto* layout = pnlPesagemConfirmada->layout())
     layout->addWidget(new QLabel(QStringLiteral("Retire a peça da Balança"), pnlPesagemConfirmada));
 
@@ -209,6 +188,10 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
       unidade.emplace(sessao);
       int linhas = 0;
       sessao.Atomically([&] {
+        if (!recepcao::RecepcaoAbertaNoBanco(idRecepcao)) {
+          ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
+          forms::Abort();
+        }
         std::string b = NumeroCaixa;
         double h = 0;
         double ultimoItem = 0;
@@ -362,8 +345,10 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
     } catch (const forms::EAbort&) {
       // Its message was shown where it was raised.
       if (unidade) unidade->Rollback();
+      DevolveTagDesfeita();
     } catch (const std::exception& e) {
       if (unidade) unidade->Rollback();
+      DevolveTagDesfeita();
       forms::MessageDlg(std::string("Problemas ao Gravar o Item da Recepção!\r") + e.what(), forms::mtError,
                         {forms::mbOK});
     }
@@ -471,12 +456,67 @@ void TF_Recepcao_Produto_Detalhe::ImprimeEtiquetaCaixa(double IdItemRecepcao, do
   etq.qtdEtiquetas = 1;
   if (etq.portaImpressora.empty()) {
     // Without a port the label cannot print: the operator is told instead of nothing happening.
-    ExibeMensagem("Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19,
-                  false);
+    AvisaSemPortaImpressora();
     return;
+  }
+  // The label is owed from the unit that receives the box until its batch has sent it.
+  if (etq.imprimeTesteira) {
+    const db::ParamValues devida = {{"item", IdItemRecepcao}, {"gancheira", IdGancheira}};
+    Sessao().Execute("INSERT INTO VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO (ID_ITEM_RECEPCAO_PRODUTO, ID_GANCHEIRA, "
+                     "ID_RECEPCAO_PRODUTO, NOME_TERMINAL, DATA_REGISTRO) VALUES (:item, :gancheira, :recepcao, "
+                     ":terminal, SYSDATE)",
+                     {{"item", IdItemRecepcao},
+                      {"gancheira", IdGancheira},
+                      {"recepcao", Campo("ID_RECEPCAO_PRODUTO").Value()},
+                      {"terminal", nomeTerminal}});
+    etq.aoEnviar = [devida] {
+      try {
+        Sessao().Execute("DELETE FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_ITEM_RECEPCAO_PRODUTO = :item "
+                         "AND ID_GANCHEIRA = :gancheira",
+                         devida);
+      } catch (const std::exception&) {
+        // Still owed: a reprint offers it again.
+      }
+    };
   }
   // The batch reads the box's rows: it starts once they are committed.
   Sessao().AfterCommit(Isolado([etq] { CriarEtq(etq, false); }));
+}
+
+std::vector<TF_Recepcao_Produto_Detalhe::TEtiquetaDevida> TF_Recepcao_Produto_Detalhe::EtiquetasDevidas() {
+  db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.SetText(
+      "SELECT ID_ITEM_RECEPCAO_PRODUTO, ID_GANCHEIRA FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO "
+      "WHERE ID_RECEPCAO_PRODUTO = :recepcao AND NOME_TERMINAL = :terminal "
+      "GROUP BY ID_ITEM_RECEPCAO_PRODUTO, ID_GANCHEIRA ORDER BY ID_ITEM_RECEPCAO_PRODUTO, ID_GANCHEIRA");
+  q.ParamByName("recepcao").SetValue(Campo("ID_RECEPCAO_PRODUTO").Value());
+  q.ParamByName("terminal").SetAsString(nomeTerminal);
+  q.Open();
+  std::vector<TEtiquetaDevida> devidas;
+  for (q.First(); !q.Eof(); q.Next())
+    devidas.push_back({q.Fields(0).AsFloat(), q.Fields(1).AsFloat()});
+  return devidas;
+}
+
+int TF_Recepcao_Produto_Detalhe::ReimprimeEtiquetasDevidas() {
+  int iniciadas = 0;
+  for (const TEtiquetaDevida& e : EtiquetasDevidas()) {
+    const db::Variant produto = recepcao::ValorConsulta(
+        "SELECT SEQUENCIAL_PRODUTO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = :item",
+        {{"item", e.IdItemRecepcao}});
+    db::UnitOfWork unidade(Sessao());
+    // The old record goes with the new batch's: the label is owed once.
+    Sessao().Execute("DELETE FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_ITEM_RECEPCAO_PRODUTO = :item "
+                     "AND ID_GANCHEIRA = :gancheira",
+                     {{"item", e.IdItemRecepcao}, {"gancheira", e.IdGancheira}});
+    if (!produto.IsNull() && DefineLayoutEtiqueta(produto.AsFloat())) {
+      ImprimeEtiquetaCaixa(e.IdItemRecepcao, e.IdGancheira);
+      ++iniciadas;
+    }
+    unidade.Commit();
+  }
+  return iniciadas;
 }
 
 void TF_Recepcao_Produto_Detalhe::AbreLinhaProduto(double sequencialProduto) {
@@ -519,10 +559,14 @@ bool TF_Recepcao_Produto_Detalhe::DefineLayoutEtiqueta(double sequencialProduto)
   vIdLayoutEtiqueta = layout;
   const bool rfid = terminal_utiliza_rfid && produto_utiliza_rfid;
   const bool semPorta = forms::Trim(cbPortaImpressora->currentText().toStdString()).empty();
-  if (cbImprimeEtq->isChecked() && layout != 0 && !rfid && semPorta)
-    ExibeMensagem("Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19,
-                  false);
+  if (cbImprimeEtq->isChecked() && layout != 0 && !rfid && semPorta) AvisaSemPortaImpressora();
   return cbImprimeEtq->isChecked() && !semPorta && layout != 0 && !rfid;
+}
+
+void TF_Recepcao_Produto_Detalhe::AvisaSemPortaImpressora() {
+  if (avisouSemPortaImpressora_) return;
+  avisouSemPortaImpressora_ = true;
+  ExibeMensagem("Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19, false);
 }
 
 void TF_Recepcao_Produto_Detalhe::edtLayoutEtiquetaExit() {
@@ -633,71 +677,10 @@ bool TF_Recepcao_Produto_Detalhe::PaletizaAutomatico(double sequencialProduto) {
 }
 
 void TF_Recepcao_Produto_Detalhe::AdicionaCaixaPallet(double IdItemRecepcao) {
-  auto recusa = [](const std::string& texto) { ExibeMensagem(texto + kNaoEfetuada, 22, false); };
-  Q_CaixaRecepcionada.Close();
-  Q_CaixaRecepcionada.ParamByName("id_item_recepcao_produto").SetAsFloat(IdItemRecepcao);
-  Q_CaixaRecepcionada.Open();
-  if (Q_CaixaRecepcionada.IsEmpty()) {
-    // No box record: the item's own box number names the box.
-    const db::Variant caixa = recepcao::ValorConsulta(
-        "SELECT numero_caixa FROM veska_ven.item_recepcao_produto WHERE id_item_recepcao_produto = :id",
-        {{"id", IdItemRecepcao}});
-    recusa("Etiqueta recepcionada (" + caixa.AsString() + ") não localizada!");
-    return;
-  }
-  const std::string caixa = Q_CaixaRecepcionada.FieldByName("NUMERO_CAIXA").AsString();
-  if (Numero(Q_CaixaRecepcionada.FieldByName("EXPEDIDO").Value()) == 1 ||
-      !Vazio(Q_CaixaRecepcionada.FieldByName("ID_ITEM_PEDIDO_LOTE").Value())) {
-    recusa("A etiqueta recepcionada (" + caixa + ") está expedida no sistema!");
-    return;
-  }
-  if (Numero(Q_CaixaRecepcionada.FieldByName("CANCELADO").Value()) == 1) {
-    recusa("A etiqueta recepcionada (" + caixa + ") está cancelada no sistema!");
-    return;
-  }
   const double configurado =
       lista_.Q_Parametros.Active() && !lista_.Q_Parametros.IsEmpty()
           ? Numero(lista_.Q_Parametros.FieldByName("ID_PALLET_RECEPCAO_PRODUTO").Value())
           : 0;
-  Q_BuscaPallet.Close();
-  Q_BuscaPallet.ParamByName("id_pallet").SetAsFloat(configurado);
-  Q_BuscaPallet.Open();
-  if (Q_BuscaPallet.IsEmpty()) {
-    // Never pallet 0 to the server: a pallet missing or already addressed takes no box here.
-    recusa("Pallet " + forms::FloatToStr(configurado) + " não localizado ou já endereçado!");
-    return;
-  }
-  const std::string idPallet = Q_BuscaPallet.FieldByName("ID_PALLET").AsString();
-  const double produtoPallet = Numero(Q_BuscaPallet.FieldByName("SEQUENCIAL_PRODUTO").Value());
-  const double produtoCaixa = Numero(Q_CaixaRecepcionada.FieldByName("SEQUENCIAL_PRODUTO").Value());
-  if (Q_BuscaPallet.FieldByName("TIPO_PALLET").AsString() == "N" && produtoPallet != 0 &&
-      produtoCaixa != produtoPallet) {
-    Q_Similar.Close();
-    Q_Similar.ParamByName("sequencial_produto").SetAsFloat(produtoCaixa);
-    Q_Similar.Open();
-    bool similar = false;
-    for (Q_Similar.First(); !Q_Similar.Eof() && !similar; Q_Similar.Next())
-      similar = Q_Similar.FieldByName("SEQUENCIAL_PRODUTO").AsFloat() == produtoPallet;
-    if (!similar) {
-      recusa("Não é possível inserir este produto no pallet " + idPallet +
-             "!\rPallet permite somente o Produto " + Q_BuscaPallet.FieldByName("CODIGO_PRODUTO").AsString() +
-             "!");
-      return;
-    }
-  }
-  const db::Variant ordem = Q_BuscaPallet.FieldByName("ID_ORDEM_VENDA").Value();
-  if (!Vazio(ordem) && Numero(Q_CaixaRecepcionada.FieldByName("ID_ORDEM_VENDA").Value()) != ordem.AsFloat()) {
-    recusa("A etiqueta recepcionada " + caixa + " não pertence ao contrato (Ordem Venda) nº " +
-           ordem.AsString() + " do Pallet " + idPallet + "!");
-    return;
-  }
-  db::TQuery q;
-  q.DatabaseName = "Data_Base";
-  q.SQL.Assign({"BEGIN ",
-                "   veska_pcp.pkg_pallet.adiciona_caixa_pallet(:id_pallet, :id_camara, :id_lote_entrada); ",
-                "END;"});
-  q.ParamByName("id_pallet").SetAsFloat(Q_BuscaPallet.FieldByName("ID_PALLET").AsFloat());
-  q.ParamByName("id_camara").SetValue(NuloSeZero(Numero(Q_BuscaPallet.FieldByName("ID_CAMARA").Value())));
-  q.ParamByName("id_lote_entrada").SetAsFloat(Q_CaixaRecepcionada.FieldByName("ID_LOTE_ENTRADA").AsFloat());
-  q.ExecSQL();
+  recepcao::AdicionaCaixaPalletConfigurado(IdItemRecepcao, configurado, false,
+                                           [](const std::string& texto) { ExibeMensagem(texto, 22, false); });
 }

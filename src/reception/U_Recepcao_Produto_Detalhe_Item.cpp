@@ -72,6 +72,8 @@ TF_Recepcao_Produto_Detalhe_Item::TF_Recepcao_Produto_Detalhe_Item(QWidget* owne
   b_seleciona = BotaoBarra(ToolBar1, this, "b_seleciona", "Seleciona &Todos ", "Seleciona todos os registros do grid");
 
   Q_Item_Recepcao.DatabaseName = "Data_Base";
+  // The product's totals name the parameters, not the row: each is computed once per opening
+  // instead of once per box.
   Q_Item_Recepcao.SQL.Assign(std::vector<std::string>{
       "SELECT /*PRG #316*/ ROWNUM SEQUENCIA, x.*,",
       "       DECODE(x.quantidade_pc_total, 0, 0, x.peso_total / x.quantidade_pc_total) PESO_MEDIO_PECA,",
@@ -81,14 +83,14 @@ TF_Recepcao_Produto_Detalhe_Item::TF_Recepcao_Produto_Detalhe_Item(QWidget* owne
       "               i.id_item_recepcao_produto ID_ITEM_RECEPCAO_PRODUTO, i.codigo_almoxarifado CODIGO_ALMOXARIFADO,",
       "               r.sequencial_pedido_exportacao SEQUENCIAL_PEDIDO_EXPORTACAO,",
       "               (SELECT NVL(SUM(t.peso), 0) FROM veska_ven.item_recepcao_produto t",
-      "                 WHERE t.id_recepcao_produto = i.id_recepcao_produto",
-      "                   AND t.sequencial_produto = i.sequencial_produto) PESO_TOTAL,",
+      "                 WHERE t.id_recepcao_produto = :ID_RECEPCAO_PRODUTO",
+      "                   AND t.sequencial_produto = :SEQUENCIAL_PRODUTO) PESO_TOTAL,",
       "               (SELECT NVL(SUM(t.quantidade), 0) FROM veska_ven.item_recepcao_produto t",
-      "                 WHERE t.id_recepcao_produto = i.id_recepcao_produto",
-      "                   AND t.sequencial_produto = i.sequencial_produto) QUANTIDADE_PC_TOTAL,",
+      "                 WHERE t.id_recepcao_produto = :ID_RECEPCAO_PRODUTO",
+      "                   AND t.sequencial_produto = :SEQUENCIAL_PRODUTO) QUANTIDADE_PC_TOTAL,",
       "               (SELECT COUNT(*) FROM veska_ven.item_recepcao_produto t",
-      "                 WHERE t.id_recepcao_produto = i.id_recepcao_produto",
-      "                   AND t.sequencial_produto = i.sequencial_produto) QUANTIDADE_CAIXA_TOTAL,",
+      "                 WHERE t.id_recepcao_produto = :ID_RECEPCAO_PRODUTO",
+      "                   AND t.sequencial_produto = :SEQUENCIAL_PRODUTO) QUANTIDADE_CAIXA_TOTAL,",
       "               i.data_validade DATA_VALIDADE, i.numero_lote NUMERO_LOTE, i.data_producao DATA_PRODUCAO,",
       "               d.id_destino_recepcao_produto ID_DESTINO_RECEPCAO_PRODUTO, d.codigo_destino CODIGO_DESTINO,",
       "               d.descricao DESCRICAO_DESTINO, NVL(i.id_gancheira, 0) ID_GANCHEIRA, i.sif SIF,",
@@ -97,7 +99,7 @@ TF_Recepcao_Produto_Detalhe_Item::TF_Recepcao_Produto_Detalhe_Item(QWidget* owne
       "               SUBSTR(p.codigo_produto || ' - ' || p.descricao, 1, 250) CODIGO_DESCRICAO_PRODUTO",
       "          FROM veska_ven.item_recepcao_produto i, veska_ven.destino_recepcao_produto d,",
       "               veska_ven.recepcao_produto r, veska_ven.produto p, veska_pcp.pallet pl",
-      "         WHERE d.id_destino_recepcao_produto = i.id_destino_recepcao_produto",
+      "         WHERE d.id_destino_recepcao_produto(+) = i.id_destino_recepcao_produto",
       "           AND r.id_recepcao_produto = i.id_recepcao_produto",
       "           AND p.sequencial_produto = i.sequencial_produto",
       "           AND pl.id_pallet(+) = i.id_pallet",
@@ -238,10 +240,17 @@ void TF_Recepcao_Produto_Detalhe_Item::AtualizaTotais() {
 }
 
 void TF_Recepcao_Produto_Detalhe_Item::Q_Item_RecepcaoBeforePost() {
-  Q_Item_Recepcao.FieldByName("ID_DESTINO_RECEPCAO_PRODUTO")
-      .SetValue(Valor("SELECT id_destino_recepcao_produto FROM veska_ven.v_destino_recepcao_produto_mat "
-                      "WHERE codigo_destino = :codigo",
-                      {{"codigo", Q_Item_Recepcao.FieldByName("CODIGO_DESTINO").Value()}}));
+  const db::Variant destino =
+      Valor("SELECT id_destino_recepcao_produto FROM veska_ven.v_destino_recepcao_produto_mat "
+            "WHERE codigo_destino = :codigo",
+            {{"codigo", Q_Item_Recepcao.FieldByName("CODIGO_DESTINO").Value()}});
+  // A code that names no destination would leave the box without one: refused, the row stays in
+  // editing.
+  if (destino.IsNull()) {
+    forms::MessageDlg("\"Destino recepção\" não encontrado!", forms::mtWarning, {forms::mbOK});
+    forms::Abort();
+  }
+  Q_Item_Recepcao.FieldByName("ID_DESTINO_RECEPCAO_PRODUTO").SetValue(destino);
 }
 
 TPalletCaixa TF_Recepcao_Produto_Detalhe_Item::PalletDoItem(const db::Variant& idItem) {
@@ -373,20 +382,11 @@ void TF_Recepcao_Produto_Detalhe_Item::DBGrid1DblClick() {
 
 void TF_Recepcao_Produto_Detalhe_Item::b_selecionaClick() { SelecionaTodos(*DBGrid1); }
 
+// Every row in one pass over the fetched rows; the current row stays where it is.
 void TF_Recepcao_Produto_Detalhe_Item::SelecionaTodos(dbc::TDBGrid& grid) {
   db::TDataSet* ds = grid.DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty()) return;
-  ds->DisableControls();
-  struct Fim {
-    db::TDataSet* ds;
-    ~Fim() { ds->EnableControls(); }
-  } fim{ds};
-  const db::TBookmark atual = ds->GetBookmark();
-  for (ds->First(); !ds->Eof(); ds->Next()) grid.SetRowSelected(ds->GetBookmark(), true);
-  try {
-    ds->GotoBookmark(atual);
-  } catch (...) {
-  }
+  grid.SelectAllRows();
 }
 
 TF_Recepcao_Produto_Detalhe_Item_Altera::TF_Recepcao_Produto_Detalhe_Item_Altera(QWidget* owner,

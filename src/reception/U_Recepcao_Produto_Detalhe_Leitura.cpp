@@ -14,6 +14,15 @@
 
 namespace {
 
+// Sets a field for the length of a scope and puts its value back at the end.
+template <typename T>
+struct Restaura {
+  T& campo;
+  T anterior;
+  Restaura(T& c, T valor) : campo(c), anterior(c) { campo = valor; }
+  ~Restaura() { campo = anterior; }
+};
+
 using Origem = TF_Recepcao_Produto_Detalhe::OrigemLeitura;
 
 // Floor messages: the message window without the error sound.
@@ -399,15 +408,25 @@ bool TF_Recepcao_Produto_Detalhe::LeAgora(const std::string& texto, OrigemLeitur
     preRecusada = true;
     return false;
   }
-  DadosEntrada = recepcao::NormalizaCodigoBarras(texto);
-  if (origem == OrigemLeitura::Serial) return LeituraSerial();
-  struct Composto {
-    bool& campo;
-    bool anterior;
-    ~Composto() { campo = anterior; }
-  } composto{CodigoComposto, CodigoComposto};
-  CodigoComposto = origem == OrigemLeitura::Composta;
-  return DespachaLeitura(origem);
+  if (origem == OrigemLeitura::Serial) {
+    DadosEntrada = recepcao::NormalizaCodigoBarras(texto);
+    return LeituraSerial();
+  }
+  // A code the weighing composed has no trailing "A" and is always checked at 37 or 40
+  // characters; a code read here loses its "A", and at 38 or 41 characters it is checked too.
+  int validar = 0;
+  if (origem == OrigemLeitura::Composta) {
+    DadosEntrada = recepcao::NormalizaCodigoBarras(texto);
+    if (DadosEntrada.size() == 37 || DadosEntrada.size() == 40) validar = static_cast<int>(DadosEntrada.size());
+  } else {
+    const recepcao::TCodigoLido lido = recepcao::SemFinalA(texto);
+    DadosEntrada = recepcao::NormalizaCodigoBarras(lido.codigo);
+    validar = lido.validarLayout;
+  }
+  // Both belong to this read only: they are put back when it ends.
+  const Restaura<int> validacao(layoutAValidar_, validar);
+  const Restaura<bool> composto(CodigoComposto, origem == OrigemLeitura::Composta);
+  return DespachaLeitura();
 }
 
 bool TF_Recepcao_Produto_Detalhe::CaixaTransferenciaPendente() {
@@ -425,8 +444,7 @@ void TF_Recepcao_Produto_Detalhe::FocoFinalLeitura() {
     Foca(*this, edtCodBar);
 }
 
-bool TF_Recepcao_Produto_Detalhe::ValidaLayoutComposto() {
-  const int L = static_cast<int>(DadosEntrada.size());
+bool TF_Recepcao_Produto_Detalhe::ValidaLayoutPropria(int L) {
   if (L != 37 && L != 40) return true;
   std::string motivo;
   try {
@@ -441,7 +459,7 @@ bool TF_Recepcao_Produto_Detalhe::ValidaLayoutComposto() {
   return false;
 }
 
-bool TF_Recepcao_Produto_Detalhe::DespachaLeitura(OrigemLeitura origem) {
+bool TF_Recepcao_Produto_Detalhe::DespachaLeitura() {
   struct FocoFinal {
     TF_Recepcao_Produto_Detalhe* w;
     ~FocoFinal() {
@@ -455,7 +473,7 @@ bool TF_Recepcao_Produto_Detalhe::DespachaLeitura(OrigemLeitura origem) {
     DadosEntrada.clear();
     return false;
   }
-  if (origem == OrigemLeitura::Composta && !ValidaLayoutComposto()) return false;
+  if (!ValidaLayoutPropria(layoutAValidar_)) return false;
   if (ParametroLista("UTILIZA_LEITURA_ETQ_FORNECEDOR") == 1)
     return LeitorEtiquetaFornecedor ? LeitorEtiquetaFornecedor() : ProcessaEtiquetaFornecedor();
   bool resultado = false;
@@ -613,7 +631,7 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
       for (const std::string& padrao : {ean + "%", "%" + ean}) {
         Q_LocalizaProduto.Close();
         Q_LocalizaProduto.ParamByName("CODIGO_BARRA").SetAsString(padrao);
-        Q_LocalizaProduto.ParamByName("CODIGO_PRODUTO").SetAsString("0");
+        Q_LocalizaProduto.ParamByName("CODIGO_PRODUTO").SetAsString(vProdutoPesado.empty() ? "0" : vProdutoPesado);
         Q_LocalizaProduto.Open();
         if (!Q_LocalizaProduto.IsEmpty()) {
           encontrou = true;

@@ -71,6 +71,7 @@ struct ParteProduto {
 
 struct ParteDecidida {
   std::string codigo;  // the own box code, without the trailing "A"
+  std::string produto;  // the part's product code, whose EAN the code carries
   double pesoItem = 0;
   double sequencialComposto = 0;
   bool produtoTerceiro = false;
@@ -594,6 +595,7 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
   for (const ParteProduto& parte : partes) {
     const std::string& c = parte.codigo;
     ParteDecidida d;
+    d.produto = c;
     // 4.1
     if (ProdutoInativoAlmoxarifado()) return false;
     // 4.2
@@ -803,6 +805,9 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
   bool resultado = false;
   {
     db::UnitOfWork trabalho(sessao);
+    // Inside a transaction of the host the parts go in a savepoint of their own, so that a
+    // refused part undoes the parts before it (and drops their labels) there too.
+    std::optional<db::Savepoint> pontoSalvo(std::in_place, sessao);
     for (size_t k = 0; k < decididas.size(); ++k) {
       const ParteDecidida& d = decididas[k];
       if (k + 1 == decididas.size() && M != 'P') zeraPeso();
@@ -810,14 +815,23 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
       vSequencial_produto_composto = d.sequencialComposto;
       vProdutoTerceiro = d.produtoTerceiro;
       informouCaixa = d.informouCaixa;
+      vProdutoPesado = d.produto;
+      struct SemProduto {
+        std::string& p;
+        ~SemProduto() { p.clear(); }
+      } semProduto{vProdutoPesado};
       resultado = DespachoCodigo ? DespachoCodigo(d.codigo, true) : TrataCodigoBarras(d.codigo, true);
       informouCaixa = false;
       if (!resultado) break;
     }
-    if (resultado)
+    if (resultado) {
+      pontoSalvo->Release();
       trabalho.Commit();
-    else
+    } else {
+      pontoSalvo.reset();
       trabalho.Rollback();
+      DevolveTagDesfeita();
+    }
   }
   if (edProduto->isEnabled()) {
     AtivaPesagem();

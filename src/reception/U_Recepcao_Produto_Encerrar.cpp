@@ -44,12 +44,22 @@ void Reabre(TF_Recepcao_Produto& w, const db::Variant& id) {
   }
 }
 
+// Whether the stored reception has reached the end of its process.
+bool Finalizada(const db::Variant& id) {
+  auto q = Consulta({"SELECT data_fim_processo FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id"});
+  q->ParamByName("id").SetValue(id);
+  q->Open();
+  return !q->IsEmpty() && !q->Fields(0).IsNull();
+}
+
 // The reception's own change applies only to a row still in the state the operation expects
-// (open for the close, closed for the undo): a second station's change is a miss, not a success.
+// (open for the close, closed and not finalized for the undo): a second station's change, or
+// the end of the process reached since the list was read, is a miss, not a success.
 void AplicaComGuarda(TF_Recepcao_Produto& w, bool encerrando) {
   db::TStrings& modify = w.UPD_MainTable.ModifySQL;
   const std::vector<std::string> antes = modify.Lines();
-  modify.Add(encerrando ? "   AND data_encerramento IS NULL" : "   AND data_encerramento IS NOT NULL");
+  modify.Add(encerrando ? "   AND data_encerramento IS NULL"
+                        : "   AND data_encerramento IS NOT NULL AND data_fim_processo IS NULL");
   struct Restaura {
     db::TStrings& m;
     const std::vector<std::string>& linhas;
@@ -61,9 +71,14 @@ void AplicaComGuarda(TF_Recepcao_Produto& w, bool encerrando) {
     throw;
   } catch (const std::exception& e) {
     const std::string texto = e.what();
-    if (texto.find("changed or deleted by another user") != std::string::npos)
+    if (texto.find("changed or deleted by another user") != std::string::npos ||
+        (!w.UPD_MainTable.ChangedElsewhereMessage.empty() &&
+         texto.find(w.UPD_MainTable.ChangedElsewhereMessage) != std::string::npos)) {
+      if (!encerrando && Finalizada(Campo(w, "ID_RECEPCAO_PRODUTO").Value()))
+        throw forms::Exception("O processo desta recepção já foi finalizado: não é possível desfazer o encerramento.");
       throw forms::Exception(encerrando ? "A recepção já foi encerrada por outro usuário. Verifique!"
                                         : "O encerramento da recepção já foi desfeito por outro usuário. Verifique!");
+    }
     throw;
   }
 }
@@ -74,58 +89,97 @@ void UnidadeDeTrabalho(const std::function<void()>& trabalho) {
   s.Atomically(trabalho);
 }
 
-enum class Falha { Nenhuma, Recusa, Notificacao };
+// The close's own columns of a stored reception.
+struct Carimbos {
+  db::Variant encerramento, usuarioEncerramento, desfaz, usuarioDesfaz, impresso;
+};
 
-// The local writes, the outside ERP and the notification of both roads in one unit.
+Carimbos LeCarimbos(const db::Variant& id) {
+  auto q = Consulta({"SELECT data_encerramento, usuario_encerramento, data_desfaz_encerramento,",
+                     "       usuario_desfaz_encerramento, impresso",
+                     "  FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id"});
+  q->ParamByName("id").SetValue(id);
+  q->Open();
+  if (q->IsEmpty()) return {};
+  return {q->Fields(0).Value(), q->Fields(1).Value(), q->Fields(2).Value(), q->Fields(3).Value(),
+          q->Fields(4).Value()};
+}
+
+// Puts the close's own columns back as they were before a change whose notification failed,
+// unless another station has changed the state since.
+void RestauraCarimbos(const db::Variant& id, const Carimbos& c, bool encerrando) {
+  UnidadeDeTrabalho([&] {
+    auto q = Consulta({"UPDATE veska_ven.recepcao_produto",
+                       "   SET data_encerramento = :encerramento, usuario_encerramento = :usuario_encerramento,",
+                       "       data_desfaz_encerramento = :desfaz, usuario_desfaz_encerramento = :usuario_desfaz,",
+                       "       impresso = :impresso",
+                       " WHERE id_recepcao_produto = :id",
+                       encerrando ? "   AND data_encerramento IS NOT NULL" : "   AND data_encerramento IS NULL"});
+    q->ParamByName("encerramento").SetValue(c.encerramento);
+    q->ParamByName("usuario_encerramento").SetValue(c.usuarioEncerramento);
+    q->ParamByName("desfaz").SetValue(c.desfaz);
+    q->ParamByName("usuario_desfaz").SetValue(c.usuarioDesfaz);
+    q->ParamByName("impresso").SetValue(c.impresso);
+    q->ParamByName("id").SetValue(id);
+    q->ExecSQL();
+  });
+}
+
+// The pallet close, the reception's change and the outside ERP go in one short unit, committed
+// before the notification: no write lock is held while the endpoint answers, and other stations
+// meanwhile see the reception in its new state (a closed one takes no box). A refused or failed
+// notification then puts the reception's own columns back; the closed pallets and the outside
+// ERP's call stay, as they stay after any later failure.
 void Conclui(TF_Recepcao_Produto& w, bool encerrando, const std::vector<double>& pallets) {
   const db::Variant id = Campo(w, "ID_RECEPCAO_PRODUTO").Value();
   const std::string idTexto = Campo(w, "ID_RECEPCAO_PRODUTO").AsString();
-  std::function<void()> aposPallets, aposNotificacao;
-  Falha falha = Falha::Nenhuma;
-  std::string mensagem;
+  std::function<void()> aposPallets;
+  bool recusa = false;
+  Carimbos antes;
   try {
     UnidadeDeTrabalho([&] {
+      antes = LeCarimbos(id);
       if (!pallets.empty() && PalletsEncerramento().Fecha) aposPallets = PalletsEncerramento().Fecha(pallets);
       AplicaComGuarda(w, encerrando);
       if (IntegracaoProtheusAtiva() &&
           !ExecutaIntegracaoProtheus(riRECEPCAOPRODUTO, idTexto, encerrando ? 0 : 2, "")) {
-        falha = Falha::Recusa;
+        recusa = true;
         forms::Abort();
-      }
-      try {
-        EnviaWebhookRecebimento(idTexto, encerrando ? "I" : "D", &aposNotificacao);
-      } catch (const std::exception& e) {
-        falha = Falha::Notificacao;
-        mensagem = e.what();
-        throw;
       }
     });
   } catch (const std::exception&) {
     w.MainTable.CancelUpdates();
-    if (aposNotificacao) aposNotificacao();
-    if (falha == Falha::Notificacao) {
-      forms::MessageDlg(mensagem, forms::mtError, {forms::mbOK});
-      Reabre(w, id);
-      return;
-    }
-    if (falha == Falha::Recusa) {
-      Reabre(w, id);
-      return;
-    }
-    // A failed apply (or any other failure of the unit) is raised once: the error dialog shows it.
     Reabre(w, id);
+    if (recusa) return;
+    // A failed apply (or any other failure of the unit) is raised once: the error dialog shows it.
     throw;
   }
-  w.MainTable.CommitUpdates();
-  if (aposNotificacao) aposNotificacao();
-  if (aposPallets) {
+  auto etiquetasPallets = [&] {
+    if (!aposPallets) return;
     try {
       aposPallets();
     } catch (...) {
       Reabre(w, id);
       throw;
     }
+  };
+  try {
+    EnviaWebhookRecebimento(idTexto, encerrando ? "I" : "D");
+  } catch (const std::exception& e) {
+    std::string mensagem = e.what();
+    try {
+      RestauraCarimbos(id, antes, encerrando);
+    } catch (const std::exception& r) {
+      mensagem += std::string("\r") + "A recepção não pôde voltar ao estado anterior: " + r.what();
+    }
+    w.MainTable.CancelUpdates();
+    forms::MessageDlg(mensagem, forms::mtError, {forms::mbOK});
+    Reabre(w, id);
+    etiquetasPallets();
+    return;
   }
+  w.MainTable.CommitUpdates();
+  etiquetasPallets();
   w.MainTableAfterScroll();
   Reabre(w, id);
 }
@@ -279,22 +333,12 @@ void VerificaDivergenciaNota(double sequencialNotaEntrada) {
       Advertencia("A Nota Entrada está divergente com esta Recepção Física! Verifique!");
 }
 
-void EnviaWebhookRecebimento(const std::string& idRecepcao, const std::string& operacao,
-                             std::function<void()>* aposUnidade) {
+void EnviaWebhookRecebimento(const std::string& idRecepcao, const std::string& operacao) {
   if (!RecursoIntegracaoConfigurado(TRecebimentoProdutos::kNomeApi, TRecebimentoProdutos::kRecurso)) return;
-  auto modulo = std::make_shared<TRecebimentoProdutos>();
-  modulo->LogAposUnidade = aposUnidade != nullptr;
-  if (aposUnidade)
-    *aposUnidade = [modulo] {
-      try {
-        modulo->GravaLog();
-      } catch (...) {
-        // The call log is the client's record; the reception's result stands without it.
-      }
-    };
+  TRecebimentoProdutos modulo;
   std::string resultado;
   try {
-    resultado = modulo->Post_RecebimentoProdutos(idRecepcao, "N", operacao, "N");
+    resultado = modulo.Post_RecebimentoProdutos(idRecepcao, "N", operacao, "N");
   } catch (const std::exception& e) {
     resultado = e.what();
   }

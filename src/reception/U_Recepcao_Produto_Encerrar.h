@@ -3,10 +3,11 @@
 // the checks they run, the outside-ERP call and the notification of the integration endpoint.
 //
 // Every check runs first (questions, history and its review, labels, the checks before post);
-// then the pallet close, the reception's own change, the outside-ERP call and the notification
-// run in one unit of work, which commits only when the endpoint accepted the notification.
-// Work for rows of that unit (pallet labels) and the notification's call log start after it
-// has ended.
+// then the pallet close, the reception's own change and the outside-ERP call run in one unit of
+// work, which commits before the notification is sent, so that no station waits on the write
+// lock while the endpoint answers. A refused or failed notification puts the reception's own
+// change back (the closed pallets and the outside ERP's call stay). Pallet labels start after
+// the unit has committed.
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,10 +36,9 @@ bool PermiteEncerrar(TF_Recepcao_Produto& lista, double v_id_recepcao, const std
 bool VerificaSeExisteJustificativa(TF_Recepcao_Produto& lista, double v_id_recepcao);
 void VerificaEtiquetasIncompletas(double idRecepcao);
 void VerificaDivergenciaNota(double sequencialNotaEntrada);
-// Raises forms::Exception "Erro ao comunicar com o WebHooks \r..." on failure. The call log of
-// the request is written by `aposUnidade`, which the caller runs once its unit has ended.
-void EnviaWebhookRecebimento(const std::string& idRecepcao, const std::string& operacao,
-                             std::function<void()>* aposUnidade = nullptr);
+// Raises forms::Exception "Erro ao comunicar com o WebHooks \r..." on failure. The caller holds
+// no unit of work open: the client's call log is written through a session of its own.
+void EnviaWebhookRecebimento(const std::string& idRecepcao, const std::string& operacao);
 // The unjustified history rows of a reception.
 int HistoricoPendente(double idRecepcao);
 

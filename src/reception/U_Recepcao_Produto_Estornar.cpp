@@ -597,6 +597,11 @@ void TF_Recepcao_Produto_Estornar::btnOkClick() {
     // box of a hook rack with its pallet reopenings, or nothing.
     db::UnitOfWork unidade(sessao);
     sessao.Atomically([&] {
+      // Read inside the unit: a reception closed meanwhile (another station) keeps its boxes.
+      if (!recepcao::RecepcaoAbertaNoBanco(db::Variant(idRecepcaoProduto))) {
+        Mensagem("Operação não permitida! A recepção está encerrada!");
+        throw EstornoDesfeito{};
+      }
       if (lendo_gancheira) {
         Q_EtiquetaGancheira.Close();
         Q_EtiquetaGancheira.ParamByName("id_gancheira").SetValue(Q_Gancheira.FieldByName("ID_GANCHEIRA").Value());

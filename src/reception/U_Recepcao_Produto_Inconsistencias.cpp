@@ -1,6 +1,7 @@
 #include "reception/U_Recepcao_Produto_Inconsistencias.h"
 
 #include <QHBoxLayout>
+#include <cmath>
 
 #include "base/Toolbar.h"
 #include "base/U_VESKA.h"
@@ -44,14 +45,14 @@ void TF_Recepcao_Produto_Justificar::FormShow() { Memo1->clear(); }
 const std::vector<TF_Recepcao_Produto_Inconsistencias::CampoPesquisa>&
 TF_Recepcao_Produto_Inconsistencias::CamposPesquisa() {
   static const std::vector<CampoPesquisa> campos = {
-      {"CODIGO_PRODUTO", "Código Produto", 0, true},
-      {"DATA_PRODUCAO_TRANSFERIDO", "Data Produção", 1, false},
-      {"NUMERO_CAIXA_TRANSFERIDO", "Caixa", 1, false},
-      {"PESO_TRANSFERIDO", "Peso", 1, true},
-      {"DATA_PRODUCAO_LIDO", "Data Produção", 2, false},
-      {"NUMERO_CAIXA_LIDO", "Caixa", 2, false},
-      {"PESO_LIDO", "Peso", 2, true},
-      {"SITUACAO", "Situação", 0, false},
+      {"CODIGO_PRODUTO", "Código Produto", 0, TipoCampo::Codigo},
+      {"DATA_PRODUCAO_TRANSFERIDO", "Data Produção", 1, TipoCampo::Data},
+      {"NUMERO_CAIXA_TRANSFERIDO", "Caixa", 1, TipoCampo::Texto},
+      {"PESO_TRANSFERIDO", "Peso", 1, TipoCampo::Numero},
+      {"DATA_PRODUCAO_LIDO", "Data Produção", 2, TipoCampo::Data},
+      {"NUMERO_CAIXA_LIDO", "Caixa", 2, TipoCampo::Texto},
+      {"PESO_LIDO", "Peso", 2, TipoCampo::Numero},
+      {"SITUACAO", "Situação", 0, TipoCampo::Texto},
   };
   return campos;
 }
@@ -153,9 +154,9 @@ TF_Recepcao_Produto_Inconsistencias::TF_Recepcao_Produto_Inconsistencias(TF_Rece
   sqlInconsistencias = Q_HistoricoRecepcaoProduto.SQL.Lines();
 
   auto* barra = new QHBoxLayout;
-  b_SelecionarTodos = base::AddToolButton(ToolBar1, "b_SelecionarTodos", "", "Selecionar Todos");
-  b_DesmarcarTodos = base::AddToolButton(ToolBar1, "b_DesmarcarTodos", "", "Desmarcar Todos");
-  b_InverterSelecao = base::AddToolButton(ToolBar1, "b_InverterSelecao", "", "Inverter Seleção");
+  b_SelecionarTodos = base::AddToolButton(ToolBar1, "b_SelecionarTodos", "Selecionar Todos", "Selecionar Todos");
+  b_DesmarcarTodos = base::AddToolButton(ToolBar1, "b_DesmarcarTodos", "Desmarcar Todos", "Desmarcar Todos");
+  b_InverterSelecao = base::AddToolButton(ToolBar1, "b_InverterSelecao", "Inverter Seleção", "Inverter Seleção");
   SpeedButton4 = base::AddToolButton(ToolBar1, "SpeedButton4", "&Justificar");
   B_Desfazer = base::AddToolButton(ToolBar1, "B_Desfazer", "&Desfazer");
   cmbCampo = new QComboBox(this);
@@ -361,16 +362,27 @@ void TF_Recepcao_Produto_Inconsistencias::B_PesquisaClick() {
       operador < static_cast<int>(Operadores().size())) {
     const CampoPesquisa& c = CamposPesquisa()[static_cast<size_t>(campo)];
     const std::string& op = Operadores()[static_cast<size_t>(operador)];
-    const bool comparaNumero = c.numerico && operador >= 3;
-    if (comparaNumero) {
-      // The number is checked before the query closes: a bad text keeps the rows shown.
+    const bool compara = operador >= 3;
+    const std::string coluna = c.coluna;
+    // Numbers and dates are checked before the query closes: a bad text keeps the rows shown.
+    if (compara && (c.tipo == TipoCampo::Numero || c.tipo == TipoCampo::Codigo)) {
       double numero = 0;
       if (!forms::TryStrToFloat(texto, numero))
         throw forms::Exception("'" + texto + "' não é um valor numérico válido");
-      condicao = "WHERE " + std::string(c.coluna) + " " + MontaCondicaoPesquisa(op, ":pParametro");
+      // A product code is text: compared as the number it holds, not as text against a number.
+      condicao = "WHERE " + (c.tipo == TipoCampo::Codigo ? "TO_NUMBER(" + coluna + ")" : coluna) + " " +
+                 MontaCondicaoPesquisa(op, ":pParametro");
       valor = db::Variant(numero);
+    } else if (compara && c.tipo == TipoCampo::Data) {
+      forms::TDateTime data = 0;
+      if (!forms::TryStrToDate(texto, data)) throw forms::Exception("'" + texto + "' não é uma data válida");
+      condicao = "WHERE TRUNC(" + coluna + ") " + MontaCondicaoPesquisa(op, ":pParametro");
+      valor = db::Variant::DateTime(std::trunc(data));
     } else {
-      condicao = "WHERE NVL(" + std::string(c.coluna) + ",'')" + MontaCondicaoPesquisa(op, ":pParametro");
+      // A date is searched as the text the grid shows.
+      const std::string campo =
+          c.tipo == TipoCampo::Data ? "TO_CHAR(" + coluna + ", 'DD/MM/YYYY')" : coluna;
+      condicao = "WHERE NVL(" + campo + ",'')" + MontaCondicaoPesquisa(op, ":pParametro");
       valor = db::Variant(forms::UpperCase(texto));
     }
   }

@@ -64,11 +64,15 @@ class TF_Recepcao_Produto_Inconsistencias : public TF_Single_Form5 {
   void B_PesquisaClick();
   static std::string MontaCondicaoPesquisa(const std::string& operador, const std::string& parametro);
   // The searchable fields: (column, numeric) in the order of cmbCampo.
+  // How a column compares with "=" and the operators after it: as text, as a number, as a
+  // product code (text holding a number) or as a date; "Contendo" and the other two always
+  // compare text (a date as "DD/MM/YYYY").
+  enum class TipoCampo { Texto, Numero, Codigo, Data };
   struct CampoPesquisa {
     const char* coluna;
     const char* rotulo;
     int banda;  // 0 none, 1 received, 2 expected
-    bool numerico;
+    TipoCampo tipo;
   };
   static const std::vector<CampoPesquisa>& CamposPesquisa();
   static const std::vector<std::string>& Operadores();

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "forms/Application.h"
 #include "forms/Dialogs.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
@@ -100,7 +101,15 @@ int TF_Recepcao_Produto_Quantidade_Etiqueta::Maximo() const {
 
 bool TF_Recepcao_Produto_Quantidade_Etiqueta::DentroDoMaximo(double quantidade) {
   const int maximo = Maximo();
-  if (maximo == 0 || quantidade <= maximo) return true;
+  if (maximo == 0) {
+    // Without a maximum one print still ends: at most kLimiteSemMaximo labels.
+    if (quantidade <= kLimiteSemMaximo) return true;
+    forms::MessageDlg("A quantidade de etiquetas de uma impressão não pode exceder " +
+                          std::to_string(kLimiteSemMaximo) + "!",
+                      forms::mtWarning, {forms::mbOK});
+    return false;
+  }
+  if (quantidade <= maximo) return true;
   forms::MessageDlg("A quantidade máxima de etiquetas múltiplas não pode exceder o valor de " + std::to_string(maximo) +
                         "!\rEste parâmetro está definido na guia Etiquetas.",
                     forms::mtWarning, {forms::mbOK});
@@ -128,7 +137,28 @@ void TF_Recepcao_Produto_Quantidade_Etiqueta::SpeedButton2Click() {
   }
   if (quantidade <= 0) return;
   Gauge1->setMaximum(static_cast<int>(quantidade));
+  // While it prints, Cancel (or Esc) stops the print after the weighing under way; printing again
+  // waits for the end.
+  struct Imprimindo {
+    TF_Recepcao_Produto_Quantidade_Etiqueta& q;
+    explicit Imprimindo(TF_Recepcao_Produto_Quantidade_Etiqueta& d) : q(d) {
+      q.imprimindo_ = true;
+      q.interromper_ = false;
+      q.SpeedButton2->setEnabled(false);
+      q.Ok1->setEnabled(false);
+    }
+    ~Imprimindo() {
+      q.imprimindo_ = false;
+      q.SpeedButton2->setEnabled(true);
+      q.Ok1->setEnabled(true);
+    }
+  } imprimindo(*this);
   for (int64_t i = 1; i <= quantidade; ++i) {
+    forms::Application::ProcessMessages();
+    if (interromper_) {
+      BarEtiquetas->setText(QString::fromUtf8(kInterrompida));
+      return;
+    }
     Gauge1->setValue(static_cast<int>(i));
     bool ok = false;
     try {
@@ -155,6 +185,10 @@ void TF_Recepcao_Produto_Quantidade_Etiqueta::SpeedButton3Click() {
 }
 
 void TF_Recepcao_Produto_Quantidade_Etiqueta::SpeedButton1Click() {
+  if (imprimindo_) {
+    interromper_ = true;
+    return;
+  }
   TFilter5::SpeedButton1Click();
   Close();
 }

@@ -2,7 +2,8 @@
 // TF_Recepcao_Produto_Quantidade_Etiqueta: the label quantity of a standard-weight product. The
 // operator gives a number of labels and the dialog runs that many complete weighings of the
 // detail window's current entry, one after the other; the company's production parameters give
-// the largest quantity of one print (0: no limit), which is also the proposed quantity.
+// the largest quantity of one print, which is also the proposed quantity (0: no maximum and no
+// proposal; one print then makes at most kLimiteSemMaximo labels). Cancel stops a print under way.
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -51,8 +52,13 @@ class TF_Recepcao_Produto_Quantidade_Etiqueta : public TFilter5 {
 
   static constexpr const char* kSucesso = "Etiquetas geradas com sucesso!";
   static constexpr const char* kFalha = "Falha ao gerar as etiquetas!";
+  static constexpr const char* kInterrompida = "Impressão interrompida pelo operador!";
+  // The most labels of one print when the parameters set no maximum.
+  static constexpr int kLimiteSemMaximo = 999;
 
  private:
+  bool imprimindo_ = false;   // the print loop runs
+  bool interromper_ = false;  // Cancel was pressed while it ran
   // Refuses a quantity above the maximum with the warning; false when refused.
   bool DentroDoMaximo(double quantidade);
 };

@@ -132,34 +132,49 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
   r.PrintIfEmpty = false;
 
   report::Band& cab = r.AddBand("ppHeaderBand1", report::BandKind::PageHeader);
-  cab.Height = 150;
   report::Image& logo = cab.Add<report::Image>("ppImage1");
   logo.SetBounds(0, 0, 120, 40);
   logo.Proportional = true;
   report::Label& titulo = Rotulo(cab, "lblTitulo", "", 130, 0, 500, true);
   titulo.Font.Size = 12;
   titulo.Height = 22;
+  // Two columns of fields; the reception's code first (its value is set before the band prints).
   const std::pair<const char*, const char*> campos[] = {
-      {"Tipo Recepção :", "TIPO_RECEPCAO"},   {"Entidade :", "ENTIDADE"},     {"Pedido :", "NUMERO_PEDIDO"},
+      {"Código :", nullptr},                  {"Tipo Recepção :", "TIPO_RECEPCAO"},
+      {"Entidade :", "ENTIDADE"},             {"Pedido :", "NUMERO_PEDIDO"},
       {"Documento Entrada :", "NUMERO_NOTA_ENTRADA"}, {"Série :", "SERIE"},  {"Ordem Compra :", "ORDEM_COMPRA"},
       {"Data Recepção :", "DATA_RECEPCAO"},   {"Motivo Devolução :", "MOTIVO_DEVOLUCAO"},
       {"Almoxarifado :", "ALMOXARIFADO"},     {"Transportadora :", "TRANSPORTADORA"}, {"Empresa :", "EMPRESA"},
-      {"Placa Veículo :", "PLACA_VEICULO"},   {"Observações :", "OBSERVACAO"}};
+      {"Placa Veículo :", "PLACA_VEICULO"}};
   double y = 44;
   int n = 0;
   for (const auto& [rotulo, campo] : campos) {
     const double x = (n % 2) ? 370 : 0;
-    Rotulo(cab, std::string("lbl_") + campo, rotulo, x, y, 110, true);
-    Dado(cab, std::string("txt_") + campo, campo, x + 112, y, 250, std::string(campo) == "DATA_RECEPCAO" ? "dd/mm/yyyy" : "");
+    if (!campo) {
+      Rotulo(cab, "lbl_CODIGO", rotulo, x, y, 110, true);
+      Rotulo(cab, "txt_CODIGO", "", x + 112, y, 250);
+    } else {
+      Rotulo(cab, std::string("lbl_") + campo, rotulo, x, y, 110, true);
+      Dado(cab, std::string("txt_") + campo, campo, x + 112, y, 250,
+           std::string(campo) == "DATA_RECEPCAO" ? "dd/mm/yyyy" : "");
+    }
     if (n % 2) y += 16;
     ++n;
   }
+  if (n % 2) y += 16;
+  // The observation across the page, on as many lines as it takes (the band grows with it).
+  Rotulo(cab, "lbl_OBSERVACAO", "Observações :", 0, y, 110, true);
+  report::DataText& observacao = Dado(cab, "txt_OBSERVACAO", "OBSERVACAO", 112, y, 620);
+  observacao.WordWrap = true;
+  observacao.Stretch = true;
+  cab.Height = y + 20;
   cab.BeforePrint = [this, &logo, &titulo](report::Band& b, bool&) {
     if (logo.Tag == 0) {
       logo.Tag = 1;
       logo.Picture = LogotipoEmpresa();
     }
     titulo.Caption = "Recepção de Produtos - " + forms::FloatToStr(id_);
+    dynamic_cast<report::Label*>(b.Find("txt_CODIGO"))->Caption = forms::FloatToStr(id_);
     // The plate and its label only when there is a plate.
     const bool placa = !forms::Trim(Q_RRecepcao.FieldByName("PLACA_VEICULO").AsString()).empty();
     b.Find("lbl_PLACA_VEICULO")->Visible = placa;
@@ -253,7 +268,8 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
   pagina.Text = "Pag.: ";
   pagina.SetBounds(330, 2, 80, 14);
   pagina.Font.Size = 7;
-  Dado(rodape, "txtUsuario", "USUARIO", 500, 2, 200).Font.Size = 7;
+  Rotulo(rodape, "lblUsuario", "Usuário:", 500, 2, 40).Font.Size = 7;
+  Dado(rodape, "txtUsuario", "USUARIO", 542, 2, 200).Font.Size = 7;
   r.AfterPrint = [this](report::Report&) {
     if (AposImprimir) AposImprimir();
   };
@@ -281,7 +297,9 @@ void ImprimeRecepcao(TF_Recepcao_Produto& lista) {
   // A reception without items prints nothing and stays unprinted.
   if (!relatorio.Abre()) return;
   // Marked printed when the report went to a printer or a file, never by the preview alone.
-  relatorio.AposImprimir = [id] {
+  bool impresso = false;
+  relatorio.AposImprimir = [id, &impresso] {
+    impresso = true;
     db::TQuery q;
     q.DatabaseName = "Data_Base";
     q.SQL.Add("UPDATE /*PRG #314*/ veska_ven.recepcao_produto SET impresso = 1 WHERE id_recepcao_produto = :id");
@@ -291,6 +309,12 @@ void ImprimeRecepcao(TF_Recepcao_Produto& lista) {
   relatorio.ppReport.Device = report::DeviceType::Screen;
   auto preview = std::make_unique<TF_Preview>(&lista);
   preview->Execute(relatorio.ppReport);
+  // The list reads the printed flag again, so that its next save does not find the row changed.
+  if (impresso && lista.MainTable.Active() && lista.MainTable.State() == db::TDataSetState::dsBrowse) {
+    lista.MainTable.Close();
+    lista.MainTable.Open();
+    lista.MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(id));
+  }
 }
 
 }  // namespace recepcao

@@ -39,16 +39,17 @@ TRecebimentoProdutos::TRecebimentoProdutos() : TRecepcaoDados("TRecepcaoDados"),
       "   AND :devolucao = 'S'"});
   TRecepcaoItem.DatabaseName = "Data_Base";
   TRecepcaoItem.SQL.Assign(std::vector<std::string>{
-      "SELECT p.codigo_produto \"codigo_produto\",",
-      "       SUM(NVL(i.quantidade, 0)) \"quantidade\",",
-      "       SUM(NVL(i.peso, 0)) \"peso\"",
+      // The code goes as a number; the sums in the columns' own decimals, free of float noise.
+      "SELECT TO_NUMBER(p.codigo_produto) \"codigo_produto\",",
+      "       ROUND(SUM(NVL(i.quantidade, 0)), 0) \"quantidade\",",
+      "       ROUND(SUM(NVL(i.peso, 0)), 3) \"peso\"",
       "  FROM veska_ven.item_recepcao_produto i, veska_ven.produto p",
       " WHERE p.sequencial_produto = i.sequencial_produto",
       "   AND i.id_recepcao_produto = :id_recepcao",
       "   AND :devolucao = 'N'",
       " GROUP BY p.codigo_produto",
       "UNION ALL",
-      "SELECT p.codigo_produto \"codigo_produto\",",
+      "SELECT TO_NUMBER(p.codigo_produto) \"codigo_produto\",",
       "       NVL(bi.quantidade, 0) \"quantidade\",",
       "       NVL(bi.peso, 0) \"peso\"",
       "  FROM veska_ven.boletim_ocorrencia_dev_item bi, veska_ven.produto p",
@@ -59,13 +60,6 @@ TRecebimentoProdutos::TRecebimentoProdutos() : TRecepcaoDados("TRecepcaoDados"),
 }
 
 TRecebimentoProdutos::~TRecebimentoProdutos() = default;
-
-void TRecebimentoProdutos::GravaLog() {
-  if (conexaoAdiada_) {
-    std::unique_ptr<TConexao> c = std::move(conexaoAdiada_);
-    c->GravaLogsAdiados();
-  }
-}
 
 net::JsonValue TRecebimentoProdutos::LinhaJson(const db::TDataSet& ds, const std::string& semColuna) {
   net::JsonValue obj = net::JsonValue::Object();
@@ -125,7 +119,6 @@ std::string TRecebimentoProdutos::Post_RecebimentoProdutos(const std::string& AI
   std::string resultado;
   try {
     conexao = std::make_unique<TConexao>();
-    conexao->AdiaLog = LogAposUnidade;
     if (!conexao->RecursoHabilitado(kNomeApi, kRecurso)) return "OK";
     const std::string servico = conexao->RetornaNomeServico(kNomeApi, kRecurso);
     double id = 0;
@@ -149,6 +142,5 @@ std::string TRecebimentoProdutos::Post_RecebimentoProdutos(const std::string& AI
   } catch (const std::exception& e) {
     resultado = e.what();
   }
-  if (conexao && LogAposUnidade) conexaoAdiada_ = std::move(conexao);
   return resultado;
 }

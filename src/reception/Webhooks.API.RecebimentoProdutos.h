@@ -23,11 +23,6 @@ class TRecebimentoProdutos {
   std::string Post_RecebimentoProdutos(const std::string& AId_Recebimento_Fisico, const std::string& ADevolucao,
                                        const std::string& AOperacao, const std::string& AJsonRetorno);
 
-  // With LogAposUnidade the client's call-log rows wait for GravaLog (or the destructor): the
-  // caller notifies while its unit of work is open and writes the log once it has ended.
-  bool LogAposUnidade = false;
-  void GravaLog();
-
   // The document of a reception (the queries must be open on it).
   net::JsonValue Documento(const std::string& AId_Recebimento_Fisico, const std::string& AOperacao);
   // One row as a JSON object by its field types; EDatabaseError for an unsupported type.
@@ -36,6 +31,4 @@ class TRecebimentoProdutos {
   static constexpr const char* kNomeApi = "KolbriteWebhooks";
   static constexpr const char* kRecurso = "RecebimentoProdutos";
 
- private:
-  std::unique_ptr<TConexao> conexaoAdiada_;
 };

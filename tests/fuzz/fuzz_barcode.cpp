@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   etiqueta.DataProducao();
   recepcao::ValidaLayoutEtiquetaPropria(layout, static_cast<int>(codigo.size()), fabrica);
   recepcao::NormalizaCodigoBarras(codigo);
+  recepcao::SemFinalA(codigo);
   layout.LocalizaParametros(colunas[static_cast<int>(size) % kColunas], static_cast<double>(codigo.size()));
   return 0;
 }

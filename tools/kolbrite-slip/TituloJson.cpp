@@ -85,8 +85,8 @@ void Apply(const QJsonObject& o, const std::string& path, const std::map<std::st
 Setter T(std::string& field) {
   return [&field](const QJsonValue& v, const std::string& p) { field = Text(v, p); };
 }
-template <int N>
-Setter T(TTextoCurto<N>& field) {
+template <int N, bool S>
+Setter T(TTextoCurto<N, S>& field) {
   return [&field](const QJsonValue& v, const std::string& p) { field = Text(v, p); };
 }
 Setter I(int32_t& field) {

@@ -190,8 +190,17 @@ void CurrVal(sqlite3_context* c, int, sqlite3_value** v) {
   ResultNumber(c, it->second);
 }
 
+// True while the block interpreter evaluates one of its expressions on this thread.
+thread_local bool inPlsqlExpression = false;
+
 void Call(sqlite3_context* c, int n, sqlite3_value** v) {
   ConnectionContext* ctx = Ctx(c);
+  // The routine's own statements are SQL.
+  struct SqlAgain {
+    bool saved = inPlsqlExpression;
+    SqlAgain() { inPlsqlExpression = false; }
+    ~SqlAgain() { inPlsqlExpression = saved; }
+  } sqlAgain;
   std::string name = Raw(v[0]);
   auto entry = Packages::Instance().Find(name);
   if (!entry || !entry->isFunction) throw EDatabaseError("ORA-00904: \"" + name + "\": invalid identifier");
@@ -417,12 +426,13 @@ void Pad(sqlite3_context* c, int n, sqlite3_value** v, bool left) {
   }
   std::vector<size_t> pc = Chars(pad);
   size_t plen = pc.size() - 1;
-  // The result's size is known before it is built: refuse one beyond the engine's length limit.
+  // The result's size is known before it is built: refuse one beyond Oracle's text limit.
   const uint64_t fillChars = static_cast<uint64_t>(width - len);
+  const uint64_t limit = inPlsqlExpression ? 32767 : 4000;
+  if (fillChars > limit || s.size() + fillChars / plen * pad.size() + pc[fillChars % plen] > limit)
+    throw EDatabaseError(inPlsqlExpression ? "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"
+                                           : "ORA-01489: result of string concatenation is too long");
   const uint64_t bytes = s.size() + fillChars / plen * pad.size() + pc[fillChars % plen];
-  const int limit = sqlite3_limit(sqlite3_context_db_handle(c), SQLITE_LIMIT_LENGTH, -1);
-  if (fillChars > static_cast<uint64_t>(limit) || bytes > static_cast<uint64_t>(limit))
-    throw EDatabaseError("ORA-01489: result of string concatenation is too long");
   std::string fill;
   fill.reserve(static_cast<size_t>(bytes - s.size()));
   for (int64_t k = 0; k < width - len; ++k) {
@@ -738,6 +748,9 @@ double ServerNow() {
   localtime_r(&t, &tm);
   return DayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
+
+PlsqlExpressionScope::PlsqlExpressionScope() : saved_(inPlsqlExpression) { inPlsqlExpression = true; }
+PlsqlExpressionScope::~PlsqlExpressionScope() { inPlsqlExpression = saved_; }
 
 void SetServerClock(std::function<double()> clock) {
   std::lock_guard<std::mutex> lock(ClockMutex());

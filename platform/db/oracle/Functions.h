@@ -45,6 +45,20 @@ Variant ToVariant(sqlite3_value* v);
 // on (deleted, after onClose, when the connection closes).
 void RegisterFunctions(sqlite3* db, ConnectionContext* context);
 
+// LPAD and RPAD results are held to Oracle's text limits: 4,000 bytes in SQL, 32,767 in a PL/SQL
+// expression. The block interpreter evaluates its expressions inside this scope (per thread);
+// a package routine called from there runs its statements as SQL again.
+class PlsqlExpressionScope {
+ public:
+  PlsqlExpressionScope();
+  ~PlsqlExpressionScope();
+  PlsqlExpressionScope(const PlsqlExpressionScope&) = delete;
+  PlsqlExpressionScope& operator=(const PlsqlExpressionScope&) = delete;
+
+ private:
+  bool saved_;
+};
+
 // The server clock behind SYSDATE (local time, whole seconds, as a day number). Tests may set
 // a clock of their own; nullptr restores the system clock.
 double ServerNow();

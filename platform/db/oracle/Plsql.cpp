@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "db/Session.h"
+#include "db/oracle/Functions.h"
 #include "db/oracle/Packages.h"
 #include "db/oracle/PlsqlParser.h"
 
@@ -326,6 +327,7 @@ class Interpreter {
     auto st = s_.Prepare(sql);
     st->Bind(WithBinds(std::move(params)));
     Variant v;
+    oracle::PlsqlExpressionScope plsql;
     if (st->Step()) v = st->Column(0);
     st->Reset();
     return v;
@@ -406,6 +408,7 @@ class Interpreter {
     auto st = s_.Prepare(sql);
     st->Bind(WithBinds(std::move(params)));
     Variant v;
+    oracle::PlsqlExpressionScope plsql;
     if (st->Step()) v = st->Column(0);
     st->Reset();
     return v.IsNull() ? Variant() : Variant(v.AsInteger() != 0);

@@ -1,6 +1,10 @@
 #include "db/oracle/Sequences.h"
 
+#include "db/Session.h"
+
 #include <sqlite3.h>
+
+#include <unistd.h>
 
 #include <cmath>
 
@@ -95,12 +99,22 @@ void SequenceStore::Exec(const char* sql) {
 }
 
 bool SequenceStore::InFile() {
-  if (!db_ && !path_.empty()) OpenFile(path_);
+  // A child process (fork) neither hands out its parent's reserved values nor uses its parent's
+  // connection (left open: closing it here could disturb the parent's).
+  if (db_ && pid_ != static_cast<long>(getpid())) {
+    db_ = nullptr;
+    reserved_.clear();
+  }
+  if (!db_ && !path_.empty()) {
+    OpenFile(path_);
+    pid_ = static_cast<long>(getpid());
+  }
   return db_ != nullptr;
 }
 
 void SequenceStore::OpenFile(const std::string& path) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  CreateOwnerOnlyFile(path);
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open";
     if (db_) sqlite3_close_v2(db_);
@@ -124,6 +138,7 @@ void SequenceStore::Create(const std::string& name, const SequenceDef& def) {
     memory_[name] = Entry{def, 0, false};
     return;
   }
+  reserved_.erase(name);
   Stmt find(db_, "SELECT 1 FROM sequences WHERE name = ?");
   if (find.Text(1, name).Step()) throw EDatabaseError(used);
   Stmt ins(db_,
@@ -139,6 +154,7 @@ void SequenceStore::Drop(const std::string& name) {
     if (!memory_.erase(name)) NoSequence();
     return;
   }
+  reserved_.erase(name);
   Stmt del(db_, "DELETE FROM sequences WHERE name = ?");
   del.Text(1, name).Step();
   if (sqlite3_changes(db_) == 0) NoSequence();
@@ -161,7 +177,14 @@ double SequenceStore::Next(const std::string& name) {
     e.started = true;
     return e.last;
   }
-  // One write transaction of the side file: other connections and processes wait for it.
+  if (auto it = reserved_.find(name); it != reserved_.end() && it->second.left > 0) {
+    Reserved& r = it->second;
+    r.last = Advance(r.def, r.last, true);
+    --r.left;
+    return r.last;
+  }
+  // One write transaction of the side file reserves the next block: other connections and
+  // processes wait for it, and go on after the block.
   Exec("BEGIN IMMEDIATE");
   try {
     Stmt find(db_,
@@ -169,10 +192,26 @@ double SequenceStore::Next(const std::string& name) {
               "WHERE name = ?");
     if (!find.Text(1, name).Step()) NoSequence();
     SequenceDef def{find.Col(2), find.Col(3), find.Col(4), find.Col(5), find.Col(6) != 0};
-    double next = Advance(def, find.Col(0), find.Col(1) != 0);
+    const double next = Advance(def, find.Col(0), find.Col(1) != 0);
+    // The block ends early at MAXVALUE (MINVALUE going down) without CYCLE, and never wraps onto
+    // its own first value.
+    double last = next;
+    int left = 0;
+    while (left + 1 < kBlock) {
+      double after = 0;
+      try {
+        after = Advance(def, last, true);
+      } catch (const EDatabaseError&) {
+        break;
+      }
+      if (after == next) break;
+      last = after;
+      ++left;
+    }
     Stmt upd(db_, "UPDATE sequences SET last_value = ?, started = 1 WHERE name = ?");
-    upd.Real(1, next).Text(2, name).Step();
+    upd.Real(1, last).Text(2, name).Step();
     Exec("COMMIT");
+    reserved_[name] = Reserved{def, next, left};
     return next;
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -212,14 +212,22 @@ Node MakeCall(const std::string& name, Node* args, const std::string& pre) {
 void MapNames(Nodes& list, bool ddl) {
   std::string prev = "(";
   bool inFrom = false;
+  // The list is compacted in place as dotted names take the tokens after them: `w` nodes are
+  // kept so far (an erase per name would move the rest of the list every time).
+  size_t w = 0;
+  auto keep = [&](size_t k) {
+    if (w != k) list[w] = std::move(list[k]);
+    ++w;
+  };
   for (size_t i = 0; i < list.size(); ++i) {
     Node& n = list[i];
     if (n.kind != Node::Leaf) {
       MapNames(n.kids, ddl);
       prev = n.kind == Node::Paren ? ")" : "END";
+      keep(i);
       continue;
     }
-    bool afterDot = i > 0 && IsOp(list[i - 1], ".");
+    bool afterDot = w > 0 && IsOp(list[w - 1], ".");
     auto at = [&](size_t k) -> Node* { return k < list.size() ? &list[k] : nullptr; };
     if (n.tok.type == Tok::Ident && !afterDot) {
       const std::string& u = n.tok.upper;
@@ -245,6 +253,8 @@ void MapNames(Nodes& list, bool ddl) {
           list[i] = std::move(name);
           list[i + 1] = std::move(args);
           MapNames(list[i + 1].kids, ddl);
+          keep(i);
+          keep(i + 1);
           ++i;
           prev = ")";
           continue;
@@ -290,8 +300,9 @@ void MapNames(Nodes& list, bool ddl) {
         }
         size_t end = consumesGroup ? j + 1 : j;
         list[i] = std::move(repl);
-        list.erase(list.begin() + static_cast<long>(i) + 1, list.begin() + static_cast<long>(end));
         if (consumesGroup) MapNames(list[i].kids[1].kids, ddl);
+        keep(i);
+        i = end - 1;
         prev = "NAME";
         continue;
       }
@@ -301,7 +312,8 @@ void MapNames(Nodes& list, bool ddl) {
         Node repl = MakeLeaf(fn + SqlString(u) + ")", Tok::Synthetic, n.tok.pre);
         repl.tok.upper = list[i + 2].tok.upper;
         list[i] = std::move(repl);
-        list.erase(list.begin() + static_cast<long>(i) + 1, list.begin() + static_cast<long>(i) + 3);
+        keep(i);
+        i += 2;
         prev = "NAME";
         continue;
       }
@@ -311,8 +323,9 @@ void MapNames(Nodes& list, bool ddl) {
         std::string dotted = u + "." + NamePart(list[i + 2]);
         Node repl = MakeCall(dotted, &list[i + 3], n.tok.pre);
         list[i] = std::move(repl);
-        list.erase(list.begin() + static_cast<long>(i) + 1, list.begin() + static_cast<long>(i) + 4);
         MapNames(list[i].kids[1].kids, ddl);
+        keep(i);
+        i += 3;
         prev = "NAME";
         continue;
       }
@@ -334,6 +347,7 @@ void MapNames(Nodes& list, bool ddl) {
           u == "INTERSECT" || u == "SET" || u == "VALUES" || u == "ON" || u == "CONNECT")
         inFrom = false;
       prev = beforeDot ? "NAME" : (Keywords().count(u) || u == "SEQUENCE" ? u : "NAME");
+      keep(i);
       continue;
     }
     if (n.tok.type == Tok::String && n.tok.text == "''") {
@@ -342,7 +356,9 @@ void MapNames(Nodes& list, bool ddl) {
       n.tok.upper = "NULL";
     }
     prev = n.tok.type == Tok::Op ? n.tok.text : "NAME";
+    keep(i);
   }
+  list.erase(list.begin() + static_cast<long>(w), list.end());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -455,13 +471,20 @@ void RewriteExpressions(Nodes& list) {
     expect = false;
   }
   close(list.size());
-  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-    Nodes run(std::make_move_iterator(list.begin() + static_cast<long>(it->b)),
-              std::make_move_iterator(list.begin() + static_cast<long>(it->e)));
-    Node seq = BuildConcat(std::move(run));
-    list.erase(list.begin() + static_cast<long>(it->b) + 1, list.begin() + static_cast<long>(it->e));
-    list[it->b] = std::move(seq);
+  if (runs.empty()) return;
+  // One pass that copies the list with each run replaced (the runs are in order).
+  Nodes out;
+  out.reserve(list.size());
+  size_t next = 0;
+  for (const Run& r : runs) {
+    for (; next < r.b; ++next) out.push_back(std::move(list[next]));
+    Nodes run(std::make_move_iterator(list.begin() + static_cast<long>(r.b)),
+              std::make_move_iterator(list.begin() + static_cast<long>(r.e)));
+    out.push_back(BuildConcat(std::move(run)));
+    next = r.e;
   }
+  for (; next < list.size(); ++next) out.push_back(std::move(list[next]));
+  list = std::move(out);
 }
 
 // Oracle sorts NULLs last ascending and first descending.
@@ -619,6 +642,11 @@ Nodes RewriteBlock(Nodes list, bool compound) {
   size_t end = list.size();
   // The clauses the rewrites below move between need their order: no WHERE before the FROM.
   if (where < end && (from >= end || where < from)) Fail("ORA-00933: SQL command not properly ended");
+  // Nor a WHERE after GROUP BY, HAVING or ORDER BY, nor either of those after the ORDER BY.
+  if (where < end && (where > group || where > having || where > order))
+    Fail("ORA-00933: SQL command not properly ended");
+  if (order < end && ((group < end && group > order) || (having < end && having > order)))
+    Fail("ORA-00933: SQL command not properly ended");
   auto nextClause = [&](size_t after) {
     size_t r = end;
     for (size_t c : {from, where, group, having, order, forUpdate})
@@ -962,24 +990,29 @@ void RewriteQueries(Nodes& list) {
     }
   parts.push_back({s, list.size()});
   bool compound = parts.size() > 1;
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    size_t b = it->first;
+  // The rewritten blocks and what lies between them go into a new list in one pass, so that a
+  // compound query of many parts costs its length, not parts times length.
+  Nodes out;
+  out.reserve(list.size());
+  size_t pos = 0;
+  for (size_t p = 0; p < parts.size(); ++p) {
+    size_t b = parts[p].first;
     // Leading words before SELECT (INSERT INTO t (...) SELECT, CREATE VIEW v AS SELECT).
-    while (b < it->second && !IsWord(list[b], "SELECT")) ++b;
-    if (b >= it->second) continue;
-    size_t e = it->second;
+    while (b < parts[p].second && !IsWord(list[b], "SELECT")) ++b;
+    if (b >= parts[p].second) continue;
+    size_t e = parts[p].second;
     // The ORDER BY of the last part belongs to the whole compound query.
     size_t tail = e;
-    if (compound && it == parts.rbegin()) {
+    if (compound && p + 1 == parts.size()) {
       for (size_t k = b; k + 1 < e; ++k)
         if (IsWord(list[k], "ORDER") && IsWord(list[k + 1], "BY")) tail = k;
     }
-    Nodes block = Slice(list, b, tail);
-    Nodes out = RewriteBlock(std::move(block), compound);
-    list.erase(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(tail));
-    list.insert(list.begin() + static_cast<long>(b), std::make_move_iterator(out.begin()),
-                std::make_move_iterator(out.end()));
+    for (; pos < b; ++pos) out.push_back(std::move(list[pos]));
+    Append(out, RewriteBlock(Slice(list, b, tail), compound));
+    pos = tail;
   }
+  for (; pos < list.size(); ++pos) out.push_back(std::move(list[pos]));
+  list = std::move(out);
 }
 
 void Rewrite(Nodes& list) {

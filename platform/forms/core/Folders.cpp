@@ -27,6 +27,22 @@ bool IsDelimiter(char c) { return c == '/' || c == '\\'; }
 
 size_t LastDelimiter(const std::string& path) { return path.find_last_of("/\\"); }
 
+// A folder of the user's own: a real folder (not a symbolic link), owned by the user and closed
+// to everyone else.
+bool IsPrivateFolder(const std::string& folder) {
+  struct stat st {};
+  return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+// The private folder at that path, created 0700 when missing; empty when it is not private.
+std::string PrivateFolder(std::string folder) {
+  // A trailing '/' would make lstat follow a link in the last component.
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty() || folder[0] != '/') return std::string();
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  return IsPrivateFolder(folder) ? folder + "/" : std::string();
+}
+
 }  // namespace
 
 std::string WorkingFolder() {
@@ -52,17 +68,21 @@ std::string HostProgramFolder() {
 }
 
 std::string SystemTempFolder() {
-  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp && DirectoryExists(tmp))
-    return IncludeTrailingPathDelimiter(tmp);
+  // $TMPDIR is taken when it is a private folder of the user's own, as the folder below is.
+  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/') {
+    std::string folder = tmp;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (IsPrivateFolder(folder)) return folder + "/";
+  }
   // A private folder of the user's own under /tmp: created 0700, and refused when someone
   // else made it first (another owner, a symbolic link or wider permissions).
-  const std::string folder = "/tmp/kolbrite-" + std::to_string(getuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-      (st.st_mode & 077) != 0)
+  return PrivateFolder("/tmp/kolbrite-" + std::to_string(getuid()));
+}
+
+std::string PrivateSubfolder(const std::string& parent, const std::string& name) {
+  if (parent.empty() || name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     return std::string();
-  return folder + "/";
+  return PrivateFolder(IncludeTrailingPathDelimiter(parent) + name);
 }
 
 std::string NativePath(const std::string& path) {

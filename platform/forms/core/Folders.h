@@ -3,9 +3,12 @@
 //   WorkingFolder()       the process's working folder ("."), ending in '/'; tests may point it
 //                         elsewhere with SetWorkingFolder (empty restores the real one).
 //   HostProgramFolder()   folder of the running executable, ending in '/'.
-//   SystemTempFolder()    the per-user temporary folder, ending in '/': $TMPDIR when set, else
-//                         /tmp/kolbrite-<uid>/ created private (0700) and checked to be the
-//                         user's own real folder. Empty when no safe folder can be had.
+//   SystemTempFolder()    the per-user temporary folder, ending in '/': $TMPDIR when it is a
+//                         private folder (the user's own real folder, not a link, closed to
+//                         others), else /tmp/kolbrite-<uid>/ created private (0700) and checked
+//                         the same way. Empty when no safe folder can be had.
+//   PrivateSubfolder(parent, name)  parent/name/, created 0700 when missing and checked as
+//                         above; empty when it is not private (a planted link, another owner).
 //   NativePath(p)         a path as the system writes it ("c:\work\x.wav", ".\PORT.INI") with
 //                         backslashes turned to '/'; a leading ".\" or a relative path is
 //                         resolved against WorkingFolder(). Absolute Linux paths pass unchanged.
@@ -20,6 +23,7 @@ std::string WorkingFolder();
 void SetWorkingFolder(const std::string& folder);
 std::string HostProgramFolder();
 std::string SystemTempFolder();
+std::string PrivateSubfolder(const std::string& parent, const std::string& name);
 std::string NativePath(const std::string& path);
 bool ForceDirectories(const std::string& folder);
 bool FileExists(const std::string& path);

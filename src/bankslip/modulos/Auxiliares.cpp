@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bankslip/cbCobranca.h"
+#include "bankslip/modulos/ModulosBanco.h"
 #include "forms/core/Encoding.h"
 #include "forms/core/StrUtils.h"
 
@@ -15,17 +16,29 @@ std::string Digitos(const std::string& s) {
   return out;
 }
 
-std::string Num(const std::string& s, int width) {
+std::string Num(const std::string& s, int width, const char* campo) {
   std::string d = Digitos(s);
-  if (static_cast<int>(d.size()) >= width) return d.substr(d.size() - static_cast<size_t>(width));
+  const size_t significant = d.find_first_not_of('0');
+  d = significant == std::string::npos ? std::string() : d.substr(significant);
+  if (static_cast<int>(d.size()) > width)
+    throw forms::Exception(std::string("O campo ") + campo + " (" + forms::Trim(s) + ") tem mais de " +
+                           std::to_string(width) + (width == 1 ? " dígito" : " dígitos"));
   return std::string(static_cast<size_t>(width) - d.size(), '0') + d;
 }
 
-std::string Num(int64_t v, int width) { return Num(std::to_string(v < 0 ? 0 : v), width); }
+std::string Num(int64_t v, int width, const char* campo) {
+  return Num(std::to_string(v < 0 ? 0 : v), width, campo);
+}
+
+std::string NossoNumero(const TcbTitulo& t, int width) {
+  if (Digitos(t.NossoNumero).empty())
+    throw forms::Exception("O nosso número do título está vazio");
+  return Num(t.NossoNumero, width, "nosso número");
+}
 
 std::string Alfa(const std::string& s, int width) { return AjustarTexto(s, width, true, ' '); }
 
-std::string Valor(Currency v, int width) { return Num(v.Cents() < 0 ? 0 : v.Cents(), width); }
+std::string Valor(Currency v, int width) { return Num(v.Cents() < 0 ? 0 : v.Cents(), width, "valor"); }
 
 std::string Data8(forms::TDateTime d) {
   if (d == 0) return "00000000";
@@ -82,6 +95,83 @@ forms::TDateTime CampoData6(const std::string& linha, int pos) {
   int yy = Int(s.substr(4, 2));
   // Two-digit years of collection files: 00 to 69 are 2000 on, 70 to 99 the 1900s.
   return DateOf(Int(s.substr(0, 2)), Int(s.substr(2, 2)), yy < 70 ? 2000 + yy : 1900 + yy);
+}
+
+std::string DiasAposVencimento(const TcbTitulo& t, forms::TDateTime data, int width, const char* campo) {
+  const int64_t dias = static_cast<int64_t>(std::floor(data) - std::floor(t.DataVencimento));
+  if (dias <= 0)
+    throw forms::Exception(std::string("O campo ") + campo + " (" + std::to_string(dias) +
+                           ") pede uma data depois do vencimento");
+  return Num(dias, width, campo);
+}
+
+void RecusarComando(const TcbTitulo& t, int indice, const std::string& layout) {
+  throw forms::Exception("Título " + std::to_string(indice + 1) + ": o comando \"" +
+                         TextoTipoOcorrencia(t.TipoOcorrencia) + "\" não tem código no arquivo remessa " + layout +
+                         " do banco " + CodigoBanco3(t.Cedente().ContaBancaria().Banco().Codigo()));
+}
+
+void ConferirTituloRemessa(const TcbTitulo& t, int indice) {
+  try {
+    if (Digitos(t.NossoNumero).empty()) {
+      if (t.EmissaoBoleto == ebBancoEmite) return;  // the bank gives the number
+      throw forms::Exception("O nosso número do título está vazio");
+    }
+    std::unique_ptr<TcbModuloBanco> m =
+        ProcurarModuloBanco(CodigoBanco3(t.Cedente().ContaBancaria().Banco().Codigo()));
+    if (m && m->GetCampoLivreCodigoBarra) m->GetCampoLivreCodigoBarra(t);
+  } catch (const forms::Exception& e) {
+    throw forms::Exception("Título " + std::to_string(indice + 1) + ": " + e.Message());
+  }
+}
+
+size_t LinhasDoArquivo(const std::vector<std::string>& lines) {
+  size_t n = lines.size();
+  while (n > 0 && lines[n - 1].find_first_not_of(" \t\x1A") == std::string::npos) --n;
+  return n;
+}
+
+bool SoDigitos(const std::string& line, int pos, int len) {
+  if (pos < 1 || static_cast<size_t>(pos - 1 + len) > line.size()) return false;
+  for (int i = 0; i < len; ++i) {
+    const char c = line[static_cast<size_t>(pos - 1 + i)];
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool EmBranco(const std::string& line, int pos, int len) {
+  if (pos < 1 || static_cast<size_t>(pos - 1 + len) > line.size()) return false;
+  return line.compare(static_cast<size_t>(pos - 1), static_cast<size_t>(len), std::string(static_cast<size_t>(len), ' ')) == 0;
+}
+
+void RecusarRetorno(size_t indice, const std::string& motivo) {
+  throw forms::Exception("Arquivo retorno recusado na linha " + std::to_string(indice + 1) + ": " + motivo);
+}
+
+namespace {
+std::string Posicoes(int pos, int len) {
+  return std::to_string(pos) + "-" + std::to_string(pos + len - 1);
+}
+}  // namespace
+
+void ExigirDigitos(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos) {
+  for (const auto& [pos, len] : campos)
+    if (!SoDigitos(line, pos, len))
+      RecusarRetorno(indice, "as posições " + Posicoes(pos, len) + " deveriam ter só dígitos (\"" +
+                                 Campo(line, pos, len) + "\")");
+}
+
+void ExigirNumeros(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos) {
+  for (const auto& [pos, len] : campos)
+    if (!SoDigitos(line, pos, len) && !EmBranco(line, pos, len))
+      RecusarRetorno(indice, "as posições " + Posicoes(pos, len) + " deveriam ter só dígitos (\"" +
+                                 Campo(line, pos, len) + "\")");
+}
+
+std::string MotivoRejeicao(const std::string& line, int pos, int len) {
+  const std::string m = CampoLimpo(line, pos, len);
+  return m.find_first_not_of("0 ") == std::string::npos ? std::string() : m;
 }
 
 std::string TipoInscricao1(const TcbPessoa& p) {

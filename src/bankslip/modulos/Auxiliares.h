@@ -1,7 +1,10 @@
 #pragma once
 // Helpers the bank modules share: fixed-width fields for free fields and collection-file
 // lines, and reading such fields back.
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bankslip/Currency.h"
 #include "forms/core/SysUtils.h"
@@ -13,10 +16,12 @@ namespace modulos {
 
 // The digits of the text, in order.
 std::string Digitos(const std::string& s);
-// The text's digits right-aligned in width places, "0" filling; the last width digits when
-// there are more.
-std::string Num(const std::string& s, int width);
-std::string Num(int64_t v, int width);
+// The text's digits right-aligned in width places, "0" filling. A value whose digits (leading
+// zeros aside) do not fit is refused with a message naming the field (campo), never cut.
+std::string Num(const std::string& s, int width, const char* campo);
+std::string Num(int64_t v, int width, const char* campo);
+// The title's nosso número in width digits; an empty one (no digits) is refused.
+std::string NossoNumero(const TcbTitulo& t, int width);
 // The text cleaned by AjustarTexto, left-aligned in width places, blank filling.
 std::string Alfa(const std::string& s, int width);
 // Money in cents, right-aligned in width places ("0" filling); negative counts as 0.
@@ -32,6 +37,36 @@ Currency CampoValor(const std::string& linha1252, int pos, int len);      // cen
 int64_t CampoNumero(const std::string& linha1252, int pos, int len);     // digits only
 forms::TDateTime CampoData8(const std::string& linha1252, int pos);       // 0 when zeros
 forms::TDateTime CampoData6(const std::string& linha1252, int pos);
+
+// The days from the title's due date to the date (protest, write-off) in width digits; a date
+// not after the due date is refused.
+std::string DiasAposVencimento(const TcbTitulo& t, forms::TDateTime data, int width, const char* campo);
+
+// A remittance command the layout has no code for: fails naming the title (index from 0), the
+// command and the layout.
+[[noreturn]] void RecusarComando(const TcbTitulo& t, int indice, const std::string& layout);
+
+// Checks a title of a remittance (index from 0) before its records are written: a nosso número
+// is due unless the bank numbers the title, and one given must fit the bank's barcode, so that
+// the file and the printed slip carry the same number. Fails with "Título N: " and the reason.
+void ConferirTituloRemessa(const TcbTitulo& t, int indice);
+
+// Checking a return file (lines in Windows-1252) before anything is read from it.
+// The lines up to the last one that is not blank (a file may end in empty lines or an
+// end-of-file character).
+size_t LinhasDoArquivo(const std::vector<std::string>& lines);
+// Whether the characters pos..pos+len-1 are all digits / all blanks.
+bool SoDigitos(const std::string& line, int pos, int len);
+bool EmBranco(const std::string& line, int pos, int len);
+// Fails with the number (from 1) of the line that does not hold, and why.
+[[noreturn]] void RecusarRetorno(size_t indice, const std::string& motivo);
+// Refuses the line unless each (pos, len) field is digits (counts, sequence numbers), or digits
+// or all blanks (values and dates a record may leave empty): a field partly blank or with
+// another character is corrupt.
+void ExigirDigitos(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos);
+void ExigirNumeros(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos);
+// A rejection reason field as sent, empty when it holds only zeros or blanks (no reason).
+std::string MotivoRejeicao(const std::string& line, int pos, int len);
 
 // Registration type of a person in the files: "1" CPF, "2" CNPJ, "9" other.
 std::string TipoInscricao1(const TcbPessoa& p);

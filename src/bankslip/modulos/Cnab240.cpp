@@ -15,6 +15,8 @@ namespace {
 std::string Sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
 std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }
 
+// The FEBRABAN movement code of a remittance command; empty for one the layout has no code for
+// (debit in account, and the return events).
 std::string Movimento(TTipoOcorrencia t) {
   switch (t) {
     case toRemessaRegistrar: return "01";
@@ -27,7 +29,10 @@ std::string Movimento(TTipoOcorrencia t) {
     case toRemessaProtestar: return "09";
     case toRemessaCancelarInstrucaoProtesto: return "10";
     case toRemessaDispensarJuros: return "13";
-    default: return "31";  // other data changed
+    case toRemessaAlterarNumeroControle: return "22";
+    case toRemessaAlterarNomeEnderecoSacado: return "23";
+    case toRemessaOutrasOcorrencias: return "31";
+    default: return {};
   }
 }
 
@@ -71,6 +76,11 @@ std::string Emissao(TEmissaoBoleto e) {
   }
 }
 
+// Who distributes the slip (P 62): the bank when it emits or re-emits it, else the client.
+std::string Distribuicao(TEmissaoBoleto e) {
+  return e == ebBancoEmite || e == ebBancoReemite ? "1" : "2";
+}
+
 std::string Endereco(const TcbEndereco& e) {
   std::string s = e.Rua;
   if (!e.Numero.empty()) s += " " + e.Numero;
@@ -79,22 +89,112 @@ std::string Endereco(const TcbEndereco& e) {
 }
 
 std::string Inscricao(const TcbPessoa& p, int width) {
-  return (p.TipoInscricao == tiOutro ? "0" : TipoInscricao1(p)) + Num(p.NumeroCPFCGC, width);
+  return (p.TipoInscricao == tiOutro ? "0" : TipoInscricao1(p)) + Num(p.NumeroCPFCGC, width, "CPF/CNPJ");
 }
 
-int Dias(forms::TDateTime from, forms::TDateTime to) {
-  return static_cast<int>(std::floor(to) - std::floor(from));
-}
 
 // Agency, its digit, account, its digit and the blank agency/account digit (20 places).
 std::string ContaCampos(const TcbContaBancaria& c) {
-  return Num(c.CodigoAgencia, 5) + Alfa(c.DigitoAgencia, 1) + Num(c.NumeroConta, 12) +
+  return Num(c.CodigoAgencia, 5, "agência") + Alfa(c.DigitoAgencia, 1) + Num(c.NumeroConta, 12, "conta") +
          Alfa(c.DigitoConta, 1) + " ";
+}
+
+// The structure of a return file, checked whole before a title is read: every record 240
+// characters of the header's bank; the file header, batches (header, details numbered 1, 2, ...
+// with every segment T followed by its U, trailer with the batch's record count and, when it
+// gives them, the titles' count and total) and the file trailer with the counts of batches and
+// records; digits where the layout has numbers. Returns the number of lines to read.
+size_t ConferirRetorno240(const std::vector<std::string>& lines) {
+  const size_t n = LinhasDoArquivo(lines);
+  const std::string banco = lines.empty() ? std::string() : lines[0].substr(0, 3);
+  for (size_t i = 0; i < n; ++i) {
+    if (lines[i].size() != 240)
+      RecusarRetorno(i, "o registro tem " + std::to_string(lines[i].size()) + " posições em vez de 240");
+    if (lines[i].compare(0, 3, banco) != 0) RecusarRetorno(i, "o registro é de outro banco que o header");
+  }
+  auto tipo = [&](size_t i) { return lines[i][7]; };
+  if (n < 4) RecusarRetorno(n, "o arquivo termina antes do trailer de arquivo");
+  if (tipo(0) != '0' || lines[0].compare(3, 4, "0000") != 0) RecusarRetorno(0, "não é um header de arquivo");
+  int lotes = 0;
+  size_t i = 1;
+  while (i < n && tipo(i) == '1') {
+    const size_t inicio = i;
+    ExigirDigitos(lines[i], i, {{4, 4}});
+    if (CampoNumero(lines[i], 4, 4) != lotes + 1)
+      RecusarRetorno(i, "o lote " + Campo(lines[i], 4, 4) + " não segue o lote " + std::to_string(lotes));
+    ++lotes;
+    const std::string lote = lines[i].substr(3, 4);
+    int64_t sequencia = 0, titulos = 0;
+    Currency total;
+    bool esperaU = false;
+    for (++i; i < n && tipo(i) == '3'; ++i) {
+      const std::string& l = lines[i];
+      if (l.compare(3, 4, lote) != 0) RecusarRetorno(i, "o registro não é do lote " + lote);
+      ExigirDigitos(l, i, {{9, 5}});
+      if (CampoNumero(l, 9, 5) != ++sequencia)
+        RecusarRetorno(i, "o registro " + Campo(l, 9, 5) + " não segue o registro " + std::to_string(sequencia - 1) +
+                              " do lote");
+      const char seg = l[13];
+      if (esperaU != (seg == 'U'))
+        RecusarRetorno(i, esperaU ? "o segmento T não é seguido do seu segmento U" : "segmento U sem o seu segmento T");
+      esperaU = seg == 'T';
+      if (seg == 'T') {
+        ExigirNumeros(l, i, {{74, 8}, {82, 15}, {199, 15}});
+        ++titulos;
+        total += CampoValor(l, 82, 15);
+      } else if (seg == 'U') {
+        ExigirNumeros(l, i, {{18, 15}, {33, 15}, {48, 15}, {63, 15}, {78, 15}, {93, 15}, {108, 15}, {123, 15},
+                             {138, 8}, {146, 8}});
+      }
+    }
+    if (esperaU) RecusarRetorno(i, "o segmento T não é seguido do seu segmento U");
+    if (i >= n || tipo(i) != '5' || lines[i].compare(3, 4, lote) != 0)
+      RecusarRetorno(i, "falta o trailer do lote " + lote);
+    const std::string& t = lines[i];
+    ExigirDigitos(t, i, {{18, 6}});
+    if (CampoNumero(t, 18, 6) != static_cast<int64_t>(i - inicio + 1))
+      RecusarRetorno(i, "o trailer do lote conta " + std::to_string(CampoNumero(t, 18, 6)) + " registros e o lote tem " +
+                            std::to_string(i - inicio + 1));
+    // The titles by portfolio kind (simple, linked, pledged, discounted): counts and totals.
+    static const int kQuantidade[] = {24, 47, 70, 93};
+    if (!EmBranco(t, 24, 92) && t.substr(23, 92).find_first_not_of('0') != std::string::npos) {
+      int64_t contados = 0;
+      Currency somados;
+      for (int pos : kQuantidade) {
+        ExigirDigitos(t, i, {{pos, 6}, {pos + 6, 17}});
+        contados += CampoNumero(t, pos, 6);
+        somados += CampoValor(t, pos + 6, 17);
+      }
+      if (contados != titulos)
+        RecusarRetorno(i, "o trailer do lote conta " + std::to_string(contados) + " títulos e o lote tem " +
+                              std::to_string(titulos));
+      if (somados != total)
+        RecusarRetorno(i, "o total do trailer do lote (" + somados.ToString(2) + ") difere da soma dos títulos (" +
+                              total.ToString(2) + ")");
+    }
+    ++i;
+  }
+  if (i != n - 1 || tipo(i) != '9' || lines[i].compare(3, 4, "9999") != 0)
+    RecusarRetorno(i, i >= n - 1 ? "falta o trailer de arquivo" : "registro fora de um lote");
+  const std::string& f = lines[i];
+  ExigirDigitos(f, i, {{18, 6}, {24, 6}});
+  if (CampoNumero(f, 18, 6) != lotes)
+    RecusarRetorno(i, "o trailer de arquivo conta " + std::to_string(CampoNumero(f, 18, 6)) + " lotes e o arquivo tem " +
+                          std::to_string(lotes));
+  if (CampoNumero(f, 24, 6) != static_cast<int64_t>(n))
+    RecusarRetorno(i, "o trailer de arquivo conta " + std::to_string(CampoNumero(f, 24, 6)) +
+                          " registros e o arquivo tem " + std::to_string(n));
+  return n;
 }
 
 }  // namespace
 
 namespace cnab {
+
+// A batch's details are numbered in 5 digits and the file's records counted in 6: a batch takes
+// at most 99,999 detail records, and a file at most 999,999 records.
+constexpr int kDetalhesPorLote = 99999;
+constexpr int kRegistrosPorArquivo = 999999;
 
 bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
@@ -106,19 +206,14 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
   const std::string data = Data8(cob.DataArquivo);
   const int n = cob.Titulos().Count();
 
-  out.push_back(Linha(banco + "0000" + "0" + Sp(9) + Inscricao(ced, 14) + conv + ContaCampos(conta) +
-                          Alfa(ced.Nome, 30) + Alfa(conta.Banco().Nome(), 30) + Sp(10) + "1" + data +
-                          forms::FormatDateTime("hhnnss", cob.DataArquivo) +
-                          Num(cob.NumeroArquivo, 6) + "103" + "00000" + Sp(20) + Sp(20) + Sp(29),
-                      240, "header de arquivo"));
-  out.push_back(Linha(banco + "0001" + "1" + "R" + "01" + Sp(2) + "060" + " " + Inscricao(ced, 15) +
-                          conv + ContaCampos(conta) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) +
-                          Num(cob.NumeroArquivo, 8) + data + Zeros(8) + Sp(33),
-                      240, "header de lote"));
-  Currency total;
+  // The detail records of each title, from position 14 (segment) on; the bank, batch, record
+  // type and sequence number are put in front when the titles are laid into batches.
+  std::vector<std::vector<std::string>> detalhes(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
+    ConferirTituloRemessa(t, i);
     const std::string mov = Movimento(t.TipoOcorrencia);
+    if (mov.empty()) RecusarComando(t, i, "CNAB240");
     const std::string juros = t.ValorMoraJuros > Currency()
                                   ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15)
                                   : "3" + Zeros(8) + Zeros(15);
@@ -126,37 +221,72 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
                                      ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15)
                                      : "0" + Zeros(8) + Zeros(15);
     const std::string protesto = t.DataProtesto != 0 && t.DataVencimento != 0
-                                     ? "1" + Num(Dias(t.DataVencimento, t.DataProtesto), 2)
+                                     ? "1" + DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto")
                                      : "3" + Zeros(2);
     const std::string baixa = t.DataBaixa != 0 && t.DataVencimento != 0
-                                  ? "1" + Num(Dias(t.DataVencimento, t.DataBaixa), 3)
+                                  ? "1" + DiasAposVencimento(t, t.DataBaixa, 3, "dias para baixa")
                                   : "2" + Zeros(3);
-    out.push_back(Linha(banco + "0001" + "3" + Num(2 * i + 1, 5) + "P" + " " + mov +
-                            ContaCampos(t.Cedente().ContaBancaria()) + Alfa(t.NossoNumero, 20) + "1" +
-                            "1" + "1" + Emissao(t.EmissaoBoleto) + Emissao(t.EmissaoBoleto) +
-                            Alfa(t.NumeroDocumento, 15) + Data8(t.DataVencimento) +
-                            Valor(t.ValorDocumento, 15) + "00000" + "0" + CodigoEspecie(t) +
-                            (t.AceiteDocumento == adSim ? "A" : "N") + Data8(t.DataDocumento) + juros +
-                            desconto + Valor(t.ValorIOF, 15) + Valor(t.ValorAbatimento, 15) +
-                            Alfa(t.SeuNumero, 25) + protesto + baixa + "09" +
-                            Num(t.Cedente().ContaBancaria().NumeroContrato, 10) + " ",
-                        240, "segmento P"));
+    auto& d = detalhes[static_cast<size_t>(i)];
+    d.push_back("P" + std::string(" ") + mov + ContaCampos(t.Cedente().ContaBancaria()) + Alfa(t.NossoNumero, 20) +
+                "1" + "1" + "1" + Emissao(t.EmissaoBoleto) + Distribuicao(t.EmissaoBoleto) +
+                Alfa(t.NumeroDocumento, 15) + Data8(t.DataVencimento) + Valor(t.ValorDocumento, 15) + "00000" +
+                "0" + CodigoEspecie(t) + (t.AceiteDocumento == adSim ? "A" : "N") + Data8(t.DataDocumento) +
+                juros + desconto + Valor(t.ValorIOF, 15) + Valor(t.ValorAbatimento, 15) + Alfa(t.SeuNumero, 25) +
+                protesto + baixa + "09" +
+                Num(t.Cedente().ContaBancaria().NumeroContrato, 10, "número do contrato") + " ");
     const TcbPessoa& s = t.Sacado();
     const TcbPessoa& a = t.SacadoAvalista();
     const std::string avalista = a.Nome.empty() ? "0" + Zeros(15) + Sp(40)
                                                 : Inscricao(a, 15) + Alfa(a.Nome, 40);
-    out.push_back(Linha(banco + "0001" + "3" + Num(2 * i + 2, 5) + "Q" + " " + mov + Inscricao(s, 15) +
-                            Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) +
-                            Alfa(s.Endereco().Bairro, 15) + Num(s.Endereco().CEP, 8) +
-                            Alfa(s.Endereco().Cidade, 15) + Alfa(s.Endereco().Estado, 2) + avalista +
-                            "000" + Sp(20) + Sp(8),
-                        240, "segmento Q"));
-    total += t.ValorDocumento;
+    d.push_back("Q" + std::string(" ") + mov + Inscricao(s, 15) + Alfa(s.Nome, 40) +
+                Alfa(Endereco(s.Endereco()), 40) + Alfa(s.Endereco().Bairro, 15) +
+                Num(s.Endereco().CEP, 8, "CEP do sacado") + Alfa(s.Endereco().Cidade, 15) +
+                Alfa(s.Endereco().Estado, 2) + avalista + "000" + Sp(20) + Sp(8));
   }
-  out.push_back(Linha(banco + "0001" + "5" + Sp(9) + Num(2 * n + 2, 6) + Num(n, 6) + Valor(total, 17) +
-                          Zeros(23) + Zeros(23) + Zeros(23) + Sp(8) + Sp(117),
-                      240, "trailer de lote"));
-  out.push_back(Linha(banco + "9999" + "9" + Sp(9) + Num(1, 6) + Num(2 * n + 4, 6) + Zeros(6) + Sp(205),
+
+  // The titles in order, in as many batches as the batch's numbering needs.
+  std::vector<std::pair<int, int>> lotes;  // first title, end
+  for (int i = 0; i < n;) {
+    int registros = 0, j = i;
+    while (j < n && registros + static_cast<int>(detalhes[static_cast<size_t>(j)].size()) <= kDetalhesPorLote)
+      registros += static_cast<int>(detalhes[static_cast<size_t>(j++)].size());
+    lotes.emplace_back(i, j);
+    i = j;
+  }
+  size_t registrosArquivo = 2 + 2 * lotes.size();
+  for (const auto& d : detalhes) registrosArquivo += d.size();
+  if (registrosArquivo > static_cast<size_t>(kRegistrosPorArquivo) || lotes.size() > 9998)
+    throw forms::Exception("O arquivo remessa CNAB240 teria " + std::to_string(registrosArquivo) +
+                           " registros, mais que os " + std::to_string(kRegistrosPorArquivo) +
+                           " do layout; divida os " + std::to_string(n) + " títulos em mais arquivos");
+
+  out.push_back(Linha(banco + "0000" + "0" + Sp(9) + Inscricao(ced, 14) + conv + ContaCampos(conta) +
+                          Alfa(ced.Nome, 30) + Alfa(conta.Banco().Nome(), 30) + Sp(10) + "1" + data +
+                          forms::FormatDateTime("hhnnss", cob.DataArquivo) +
+                          Num(cob.NumeroArquivo, 6, "número do arquivo") + "103" + "00000" + Sp(20) + Sp(20) + Sp(29),
+                      240, "header de arquivo"));
+  for (size_t b = 0; b < lotes.size(); ++b) {
+    const std::string lote = Num(static_cast<int64_t>(b + 1), 4, "número do lote");
+    out.push_back(Linha(banco + lote + "1" + "R" + "01" + Sp(2) + "060" + " " + Inscricao(ced, 15) + conv +
+                            ContaCampos(conta) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) +
+                            Num(cob.NumeroArquivo, 8, "número do arquivo") + data + Zeros(8) + Sp(33),
+                        240, "header de lote"));
+    Currency total;
+    int sequencia = 0;
+    for (int i = lotes[b].first; i < lotes[b].second; ++i) {
+      for (const std::string& d : detalhes[static_cast<size_t>(i)])
+        out.push_back(Linha(banco + lote + "3" + Num(++sequencia, 5, "sequencial do registro no lote") + d, 240,
+                            d[0] == 'P' ? "segmento P" : "segmento Q"));
+      total += cob.Titulos().Items(i).ValorDocumento;
+    }
+    out.push_back(Linha(banco + lote + "5" + Sp(9) + Num(sequencia + 2, 6, "quantidade de registros do lote") +
+                            Num(lotes[b].second - lotes[b].first, 6, "quantidade de títulos") + Valor(total, 17) +
+                            Zeros(23) + Zeros(23) + Zeros(23) + Sp(8) + Sp(117),
+                        240, "trailer de lote"));
+  }
+  out.push_back(Linha(banco + "9999" + "9" + Sp(9) + Num(static_cast<int64_t>(lotes.size()), 6, "quantidade de lotes") +
+                          Num(static_cast<int64_t>(registrosArquivo), 6, "quantidade de registros do arquivo") +
+                          Zeros(6) + Sp(205),
                       240, "trailer de arquivo"));
   return true;
 }
@@ -172,6 +302,7 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
   std::vector<std::string> lines;
   lines.reserve(linhas.size());
   for (const std::string& l : linhas) lines.push_back(forms::ToWin1252(l));
+  const size_t n = ConferirRetorno240(lines);
   const std::string& h = lines[0];
   const std::string banco = Campo(h, 1, 3);
   cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 158, 6));
@@ -188,15 +319,15 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
   const std::string convenio = CampoLimpo(h, 33, 20);
 
   TcbTitulo* current = nullptr;
-  for (size_t i = 1; i < lines.size(); ++i) {
+  for (size_t i = 1; i < n; ++i) {
     const std::string& l = lines[i];
-    if (l.size() < 240 || Campo(l, 8, 1) != "3") continue;
+    if (Campo(l, 8, 1) != "3") continue;
     const std::string seg = Campo(l, 14, 1);
     if (seg == "T") {
       auto t = std::make_unique<TcbTitulo>();
       TcbCedente& ced = t->Cedente();
       ced.TipoInscricao = cedTipo == "1" ? tiPessoaFisica : cedTipo == "2" ? tiPessoaJuridica : tiOutro;
-      ced.NumeroCPFCGC = cedTipo == "1" ? Num(cedDoc, 11) : cedDoc;
+      ced.NumeroCPFCGC = cedTipo == "1" ? Num(cedDoc, 11, "CPF do cedente") : cedDoc;
       ced.Nome = cedNome;
       ced.CodigoConvenio = convenio;
       TcbContaBancaria& c = ced.ContaBancaria();
@@ -215,11 +346,11 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
       const std::string st = Campo(l, 133, 1);
       TcbPessoa& s = t->Sacado();
       s.TipoInscricao = st == "1" ? tiPessoaFisica : st == "2" ? tiPessoaJuridica : tiOutro;
-      s.NumeroCPFCGC = st == "1" ? Num(Campo(l, 134, 15), 11) : st == "2" ? Num(Campo(l, 134, 15), 14)
+      s.NumeroCPFCGC = st == "1" ? Num(Campo(l, 134, 15), 11, "CPF do sacado") : st == "2" ? Num(Campo(l, 134, 15), 14, "CNPJ do sacado")
                                                                          : CampoLimpo(l, 134, 15);
       s.Nome = CampoLimpo(l, 149, 40);
       t->ValorDespesaCobranca = CampoValor(l, 199, 15);
-      t->MotivoRejeicaoComando = CampoLimpo(l, 214, 10);
+      t->MotivoRejeicaoComando = MotivoRejeicao(l, 214, 10);
       cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
       current = &cob.Titulos().Items(cob.Titulos().Count() - 1);
     } else if (seg == "U" && current) {

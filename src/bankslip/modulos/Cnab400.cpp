@@ -13,7 +13,10 @@ namespace {
 std::string Sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
 std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }
 
-std::string Ocorrencia400(TTipoOcorrencia t) {
+// The occurrence code of a remittance command in each bank's CNAB 400 manual; empty for one the
+// layout has no code for. A change of the payer's name or address is the banks' "31 alteração
+// de outros dados"; the control number (uso da empresa) is 07 at both.
+std::string Ocorrencia400(TTipoOcorrencia t, bool itau) {
   switch (t) {
     case toRemessaRegistrar: return "01";
     case toRemessaBaixar: return "02";
@@ -23,8 +26,17 @@ std::string Ocorrencia400(TTipoOcorrencia t) {
     case toRemessaAlterarNumeroControle: return "07";
     case toRemessaProtestar: return "09";
     case toRemessaCancelarInstrucaoProtesto: return "18";
-    default: return "31";
+    case toRemessaDispensarJuros: return itau ? "47" : std::string();
+    case toRemessaAlterarNomeEnderecoSacado:
+    case toRemessaOutrasOcorrencias: return "31";
+    default: return {};
   }
+}
+
+std::string Ocorrencia400(const TcbTitulo& t, int indice, bool itau) {
+  std::string code = Ocorrencia400(t.TipoOcorrencia, itau);
+  if (code.empty()) RecusarComando(t, indice, "CNAB400");
+  return code;
 }
 
 struct Code {
@@ -92,6 +104,20 @@ std::string Endereco(const TcbEndereco& e) {
   return s;
 }
 
+// The two instructions of a Bradesco detail (157-158, 159-160): "06" protest with the days
+// after the due date in the second, or "18" write-off by lapse of time with its days.
+std::string InstrucoesBradesco(const TcbTitulo& t) {
+  if (t.DataProtesto != 0 && t.DataVencimento != 0)
+    return "06" + DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto");
+  if (t.DataBaixa != 0 && t.DataVencimento != 0)
+    return "18" + DiasAposVencimento(t, t.DataBaixa, 2, "dias para baixa");
+  return "0000";
+}
+
+// Itaú: instruction "09" protest (157-158) with the days after the due date in the term
+// field (392-393); none otherwise.
+bool ProtestoItau(const TcbTitulo& t) { return t.DataProtesto != 0 && t.DataVencimento != 0; }
+
 [[noreturn]] void Refuse400(const std::string& banco) {
   throw forms::Exception("O banco " + banco + " não tem arquivo remessa com o layout pedido");
 }
@@ -102,29 +128,30 @@ bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbCedente& ced = cob.Titulos().Items(0).Cedente();
   int seq = 1;
-  out.push_back(Linha("0" "1" "REMESSA" "01" + Alfa("COBRANCA", 15) + Num(ced.CodigoEmpresaBanco, 20) +
+  out.push_back(Linha("0" "1" "REMESSA" "01" + Alfa("COBRANCA", 15) + Num(ced.CodigoEmpresaBanco, 20, "código da empresa") +
                           Alfa(ced.Nome, 30) + "237" + Alfa("BRADESCO", 15) + Data6(cob.DataArquivo) +
-                          Sp(8) + "MX" + Num(cob.NumeroArquivo, 7) + Sp(277) + Num(seq++, 6),
+                          Sp(8) + "MX" + Num(cob.NumeroArquivo, 7, "número do arquivo") + Sp(277) + Num(seq++, 6, "sequencial do registro"),
                       400, "header"));
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
+    ConferirTituloRemessa(t, i);
     const TcbContaBancaria& c = t.Cedente().ContaBancaria();
     const TcbPessoa& s = t.Sacado();
     out.push_back(Linha(
-        "1" + Zeros(5) + "0" + Zeros(5) + Zeros(7) + "0" + "0" + Num(t.Carteira, 3) +
-            Num(c.CodigoAgencia, 5) + Num(c.NumeroConta, 7) + Num(c.DigitoConta, 1) +
-            Alfa(t.SeuNumero, 25) + "000" + "0" + Zeros(4) + Num(t.NossoNumero, 11) +
-            Alfa(t.DigitoNossoNumero(), 1) + Zeros(10) + (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") +
-            "N" + Sp(10) + " " + "2" + Sp(2) + Ocorrencia400(t.TipoOcorrencia) +
+        "1" + Zeros(5) + "0" + Zeros(5) + Zeros(7) + "0" + "0" + Num(t.Carteira, 3, "carteira") +
+            Num(c.CodigoAgencia, 5, "agência") + Num(c.NumeroConta, 7, "conta") + Num(c.DigitoConta, 1, "dígito da conta") +
+            Alfa(t.SeuNumero, 25) + "000" + "0" + Zeros(4) + Num(t.NossoNumero, 11, "nosso número") +
+            (Digitos(t.NossoNumero).empty() ? "0" : Alfa(t.DigitoNossoNumero(), 1)) + Zeros(10) + (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") +
+            "N" + Sp(10) + " " + "2" + Sp(2) + Ocorrencia400(t, i, false) +
             Alfa(t.NumeroDocumento, 10) + Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "000" +
-            "00000" + Especie400(t, false) + "N" + Data6(t.DataDocumento) + "00" + "00" +
+            "00000" + Especie400(t, false) + "N" + Data6(t.DataDocumento) + InstrucoesBradesco(t) +
             Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) +
-            Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) + Inscricao2(s) + Num(s.NumeroCPFCGC, 14) +
-            Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) + Sp(12) + Num(s.Endereco().CEP, 8) +
-            Alfa(t.SacadoAvalista().Nome, 60) + Num(seq++, 6),
+            Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) + Inscricao2(s) + Num(s.NumeroCPFCGC, 14, "CPF/CNPJ do sacado") +
+            Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) + Sp(12) + Num(s.Endereco().CEP, 8, "CEP do sacado") +
+            Alfa(t.SacadoAvalista().Nome, 60) + Num(seq++, 6, "sequencial do registro"),
         400, "detalhe"));
   }
-  out.push_back(Linha("9" + Sp(393) + Num(seq, 6), 400, "trailer"));
+  out.push_back(Linha("9" + Sp(393) + Num(seq, 6, "sequencial do registro"), 400, "trailer"));
   return true;
 }
 
@@ -136,20 +163,45 @@ std::unique_ptr<TcbTitulo> TituloRetorno400(const std::string& l, const std::str
   ced.Nome = nome;
   const std::string tipo = Campo(l, 2, 2);
   ced.TipoInscricao = tipo == "01" ? tiPessoaFisica : tipo == "02" ? tiPessoaJuridica : tiOutro;
-  ced.NumeroCPFCGC = tipo == "01" ? Num(Campo(l, 4, 14), 11) : Digitos(Campo(l, 4, 14));
+  ced.NumeroCPFCGC = tipo == "01" ? Num(Campo(l, 4, 14), 11, "CPF do cedente") : Digitos(Campo(l, 4, 14));
   ced.ContaBancaria().Banco().SetCodigo(banco);
   return t;
 }
 
+// The structure of a CNAB 400 return file, checked whole before a title is read: every record
+// 400 characters, the header first, detail records of type 1, the trailer last, the records
+// numbered 1, 2, ... at 395-400, digits in the values and dates the readers take. Returns the
+// number of lines to read.
+size_t ConferirRetorno400(const std::vector<std::string>& lines) {
+  const size_t n = LinhasDoArquivo(lines);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& l = lines[i];
+    if (l.size() != 400) RecusarRetorno(i, "o registro tem " + std::to_string(l.size()) + " posições em vez de 400");
+    ExigirDigitos(l, i, {{395, 6}});
+    if (CampoNumero(l, 395, 6) != static_cast<int64_t>(i + 1))
+      RecusarRetorno(i, "o registro " + Campo(l, 395, 6) + " não segue o registro " + std::to_string(i));
+    const char esperado = i == 0 ? '0' : l[0] == '9' ? '9' : '1';
+    if (l[0] != esperado) RecusarRetorno(i, std::string("registro do tipo ") + l[0] + " não esperado");
+    if (l[0] == '9' && i + 1 != n) RecusarRetorno(i + 1, "registro depois do trailer");
+    if (l[0] == '1') {
+      ExigirNumeros(l, i, {{111, 6}, {147, 6}, {153, 13}, {176, 13}, {189, 13}, {215, 13}, {228, 13}, {241, 13},
+                           {254, 13}, {267, 13}, {280, 13}, {296, 6}});
+    }
+  }
+  if (n < 2 || lines[n - 1][0] != '9') RecusarRetorno(n, "o arquivo termina antes do trailer");
+  return n;
+}
+
 bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines) {
+  const size_t n = ConferirRetorno400(lines);
   const std::string& h = lines[0];
   cob.DataArquivo = CampoData6(h, 95);
   cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
   const std::string codigoEmpresa = CampoLimpo(h, 27, 20);
   const std::string nome = CampoLimpo(h, 47, 30);
-  for (size_t i = 1; i < lines.size(); ++i) {
+  for (size_t i = 1; i < n; ++i) {
     const std::string& l = lines[i];
-    if (l.size() < 400 || l[0] != '1') continue;
+    if (l[0] != '1') continue;
     auto t = TituloRetorno400(l, nome, "237");
     TcbCedente& ced = t->Cedente();
     ced.CodigoEmpresaBanco = codigoEmpresa;
@@ -175,7 +227,7 @@ bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines)
     t->ValorMoraJuros = CampoValor(l, 267, 13);
     t->ValorOutrosCreditos = CampoValor(l, 280, 13);
     t->DataCredito = CampoData6(l, 296);
-    t->MotivoRejeicaoComando = CampoLimpo(l, 319, 10);
+    t->MotivoRejeicaoComando = MotivoRejeicao(l, 319, 10);
     cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
   }
   return true;
@@ -184,7 +236,7 @@ bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines)
 // ---- 341 --------------------------------------------------------------------------------------
 
 std::string ItauConta(const TcbContaBancaria& c) {
-  const std::string ag = Num(c.CodigoAgencia, 4), cc = Num(c.NumeroConta, 5);
+  const std::string ag = Num(c.CodigoAgencia, 4, "agência"), cc = Num(c.NumeroConta, 5, "conta");
   return ag + "00" + cc + DigitoModulo10(ag + cc);
 }
 
@@ -194,39 +246,42 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
   int seq = 1;
   out.push_back(Linha("0" "1" "REMESSA" "01" + Alfa("COBRANCA", 15) + ItauConta(ced.ContaBancaria()) +
                           Sp(8) + Alfa(ced.Nome, 30) + "341" + Alfa("BANCO ITAU SA", 15) +
-                          Data6(cob.DataArquivo) + Sp(294) + Num(seq++, 6),
+                          Data6(cob.DataArquivo) + Sp(294) + Num(seq++, 6, "sequencial do registro"),
                       400, "header"));
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
+    ConferirTituloRemessa(t, i);
     const TcbCedente& tc = t.Cedente();
     const TcbPessoa& s = t.Sacado();
     const TcbEndereco& e = s.Endereco();
     out.push_back(Linha(
-        "1" + Inscricao2(tc) + Num(tc.NumeroCPFCGC, 14) + ItauConta(tc.ContaBancaria()) + Sp(4) +
-            Zeros(4) + Alfa(t.SeuNumero, 25) + Num(t.NossoNumero, 8) + Zeros(13) + Num(t.Carteira, 3) +
-            Sp(21) + "I" + Ocorrencia400(t.TipoOcorrencia) + Alfa(t.NumeroDocumento, 10) +
+        "1" + Inscricao2(tc) + Num(tc.NumeroCPFCGC, 14, "CPF/CNPJ do cedente") + ItauConta(tc.ContaBancaria()) + Sp(4) +
+            Zeros(4) + Alfa(t.SeuNumero, 25) + Num(t.NossoNumero, 8, "nosso número") + Zeros(13) + Num(t.Carteira, 3, "carteira") +
+            Sp(21) + "I" + Ocorrencia400(t, i, true) + Alfa(t.NumeroDocumento, 10) +
             Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "341" + "00000" +
             Especie400(t, true) + (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
-            "00" + "00" + Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) +
+            (ProtestoItau(t) ? "0900" : "0000") + Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) +
             Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) +
-            Inscricao2(s) + Num(s.NumeroCPFCGC, 14) + Alfa(s.Nome, 30) + Sp(10) +
-            Alfa(Endereco(e), 40) + Alfa(e.Bairro, 12) + Num(e.CEP, 8) + Alfa(e.Cidade, 15) +
+            Inscricao2(s) + Num(s.NumeroCPFCGC, 14, "CPF/CNPJ do sacado") + Alfa(s.Nome, 30) + Sp(10) +
+            Alfa(Endereco(e), 40) + Alfa(e.Bairro, 12) + Num(e.CEP, 8, "CEP do sacado") + Alfa(e.Cidade, 15) +
             Alfa(e.Estado, 2) + Alfa(t.SacadoAvalista().Nome, 30) + Sp(4) + Data6(t.DataMoraJuros) +
-            "00" + " " + Num(seq++, 6),
+            (ProtestoItau(t) ? DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto") : "00") + " " +
+            Num(seq++, 6, "sequencial do registro"),
         400, "detalhe"));
   }
-  out.push_back(Linha("9" + Sp(393) + Num(seq, 6), 400, "trailer"));
+  out.push_back(Linha("9" + Sp(393) + Num(seq, 6, "sequencial do registro"), 400, "trailer"));
   return true;
 }
 
 bool Retorno400Itau(TcbCobranca& cob, const std::vector<std::string>& lines) {
+  const size_t n = ConferirRetorno400(lines);
   const std::string& h = lines[0];
   cob.DataArquivo = CampoData6(h, 95);
   cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
   const std::string nome = CampoLimpo(h, 47, 30);
-  for (size_t i = 1; i < lines.size(); ++i) {
+  for (size_t i = 1; i < n; ++i) {
     const std::string& l = lines[i];
-    if (l.size() < 400 || l[0] != '1') continue;
+    if (l[0] != '1') continue;
     auto t = TituloRetorno400(l, nome, "341");
     TcbCedente& ced = t->Cedente();
     TcbContaBancaria& c = ced.ContaBancaria();
@@ -251,7 +306,7 @@ bool Retorno400Itau(TcbCobranca& cob, const std::vector<std::string>& lines) {
     t->ValorOutrosCreditos = CampoValor(l, 280, 13);
     t->DataCredito = CampoData6(l, 296);
     t->Sacado().Nome = CampoLimpo(l, 325, 30);
-    t->MotivoRejeicaoComando = CampoLimpo(l, 378, 8);
+    t->MotivoRejeicaoComando = MotivoRejeicao(l, 378, 8);
     cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
   }
   return true;

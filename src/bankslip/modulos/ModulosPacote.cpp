@@ -2,6 +2,7 @@
 // public collection manual defines (free field of the barcode, check digit of the nosso
 // número, the texts of the printed slip, the collection files).
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "bankslip/cbCobranca.h"
@@ -9,6 +10,7 @@
 #include "bankslip/modulos/Cnab.h"
 #include "bankslip/modulos/ModulosBanco.h"
 
+using modulos::NossoNumero;
 using modulos::Num;
 
 namespace {
@@ -52,7 +54,7 @@ std::string BB_Convenio(const TcbTitulo& t) { return modulos::Digitos(t.Cedente(
 // Portfolios 16 and 18 of a 6-digit agreement with a number of more than 5 digits: the
 // 17-digit free number.
 bool BB_Numero17(const TcbTitulo& t) {
-  const std::string cart = Num(t.Carteira, 2);
+  const std::string cart = Num(t.Carteira, 2, "carteira");
   return BB_Convenio(t).size() == 6 && (cart == "16" || cart == "18") &&
          modulos::Digitos(t.NossoNumero).size() > 5;
 }
@@ -60,70 +62,70 @@ bool BB_Numero17(const TcbTitulo& t) {
 std::string BB_Digito(const TcbTitulo& t) {
   const std::string conv = BB_Convenio(t);
   if (conv.size() == 7) return {};  // numbers of 7-digit agreements carry no check digit
-  if (conv.size() == 4) return Modulo11Pesos9a2(conv + Num(t.NossoNumero, 7));
+  if (conv.size() == 4) return Modulo11Pesos9a2(conv + NossoNumero(t, 7));
   if (BB_Numero17(t)) return {};  // the 17-digit free number carries no check digit
-  if (conv.size() == 6) return Modulo11Pesos9a2(conv + Num(t.NossoNumero, 5));
+  if (conv.size() == 6) return Modulo11Pesos9a2(conv + NossoNumero(t, 5));
   return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
 }
 
 std::string BB_CampoLivre(const TcbTitulo& t) {
   const std::string conv = BB_Convenio(t);
-  const std::string cart = Num(t.Carteira, 2);
-  const std::string agConta = Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 8);
-  if (conv.size() == 4) return conv + Num(t.NossoNumero, 7) + agConta + cart;
+  const std::string cart = Num(t.Carteira, 2, "carteira");
+  const std::string agConta = Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 8, "conta");
+  if (conv.size() == 4) return conv + NossoNumero(t, 7) + agConta + cart;
   if (conv.size() == 6) {
     // The 17-digit number: agreement, number and service "21".
-    if (BB_Numero17(t)) return conv + Num(t.NossoNumero, 17) + "21";
-    return conv + Num(t.NossoNumero, 5) + agConta + cart;
+    if (BB_Numero17(t)) return conv + NossoNumero(t, 17) + "21";
+    return conv + NossoNumero(t, 5) + agConta + cart;
   }
-  if (conv.size() == 7) return "000000" + conv + Num(t.NossoNumero, 10) + cart;
+  if (conv.size() == 7) return "000000" + conv + NossoNumero(t, 10) + cart;
   return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
 }
 
 void BB_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart, std::string&,
                  std::string&) {
   const std::string conv = BB_Convenio(t);
-  agCod = Num(Conta(t).CodigoAgencia, 4) + "-" + Conta(t).DigitoAgencia + " / " +
-          Num(Conta(t).NumeroConta, 8) + "-" + Conta(t).DigitoConta;
+  agCod = Num(Conta(t).CodigoAgencia, 4, "agência") + "-" + Conta(t).DigitoAgencia + " / " +
+          Num(Conta(t).NumeroConta, 8, "conta") + "-" + Conta(t).DigitoConta;
   if (conv.size() == 7)
-    nn = conv + Num(t.NossoNumero, 10);
+    nn = conv + NossoNumero(t, 10);
   else if (BB_Numero17(t))
-    nn = conv + Num(t.NossoNumero, 17);
+    nn = conv + NossoNumero(t, 17);
   else
-    nn = conv + Num(t.NossoNumero, conv.size() == 4 ? 7 : 5) + "-" + BB_Digito(t);
-  cart = Num(t.Carteira, 2);
+    nn = conv + NossoNumero(t, conv.size() == 4 ? 7 : 5) + "-" + BB_Digito(t);
+  cart = Num(t.Carteira, 2, "carteira");
 }
 
 // ---- 004 Banco do Nordeste. ---------------------------------------------------------------
 
-std::string BNB_Digito(const TcbTitulo& t) { return DigitoModulo11(Num(t.NossoNumero, 7), 8); }
+std::string BNB_Digito(const TcbTitulo& t) { return DigitoModulo11(NossoNumero(t, 7), 8); }
 
 std::string BNB_CampoLivre(const TcbTitulo& t) {
-  return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 7) +
-         Num(Conta(t).DigitoConta, 1) + Num(t.NossoNumero, 7) + BNB_Digito(t) +
-         Num(t.Carteira, 2) + "000";
+  return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 7, "conta") +
+         Num(Conta(t).DigitoConta, 1, "dígito da conta") + NossoNumero(t, 7) + BNB_Digito(t) +
+         Num(t.Carteira, 2, "carteira") + "000";
 }
 
 // ---- 021 Banestes: the ASBACE key. ---------------------------------------------------------
 
-std::string Banestes_Digito(const TcbTitulo& t) { return DigitoModulo11(Num(t.NossoNumero, 8), 9); }
+std::string Banestes_Digito(const TcbTitulo& t) { return DigitoModulo11(NossoNumero(t, 8), 9); }
 
 std::string Banestes_CampoLivre(const TcbTitulo& t) {
   // Number, account, the portfolio's type of collection digit (2 when not given), bank code,
   // then the two check digits of the 21 digits.
-  const std::string tipo = modulos::Digitos(t.Carteira).empty() ? "2" : Num(t.Carteira, 1);
-  const std::string key = Num(t.NossoNumero, 8) + Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 11) +
+  const std::string tipo = modulos::Digitos(t.Carteira).empty() ? "2" : Num(t.Carteira, 1, "carteira");
+  const std::string key = NossoNumero(t, 8) + Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 11, "conta com dígito") +
                           tipo + "021";
   return key + DuploDigito(key);
 }
 
 // ---- 033 Santander. ------------------------------------------------------------------------
 
-std::string Santander_Digito(const TcbTitulo& t) { return DigitoModulo11(Num(t.NossoNumero, 12), 9); }
+std::string Santander_Digito(const TcbTitulo& t) { return DigitoModulo11(NossoNumero(t, 12), 9); }
 
 std::string Santander_CampoLivre(const TcbTitulo& t) {
-  const std::string cart = modulos::Digitos(t.Carteira).empty() ? "101" : Num(t.Carteira, 3);
-  return "9" + Num(t.Cedente().CodigoCedente, 7) + Num(t.NossoNumero, 12) + Santander_Digito(t) +
+  const std::string cart = modulos::Digitos(t.Carteira).empty() ? "101" : Num(t.Carteira, 3, "carteira");
+  return "9" + Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 12) + Santander_Digito(t) +
          "0" + cart;
 }
 
@@ -132,13 +134,13 @@ std::string Santander_CampoLivre(const TcbTitulo& t) {
 std::string Caixa_Nosso17(const TcbTitulo& t) {
   const std::string d = modulos::Digitos(t.NossoNumero);
   if (d.size() == 17) return d;
-  return std::string(t.CobrancaRegistrada == 1 ? "1" : "2") + "4" + Num(d, 15);
+  return std::string(t.CobrancaRegistrada == 1 ? "1" : "2") + "4" + NossoNumero(t, 15);
 }
 
 std::string Caixa_Digito(const TcbTitulo& t) { return DigitoModulo11(Caixa_Nosso17(t), 9); }
 
 std::string Caixa_CampoLivre(const TcbTitulo& t) {
-  const std::string cod = Num(t.Cedente().CodigoCedente, 6);
+  const std::string cod = Num(t.Cedente().CodigoCedente, 6, "código do cedente");
   const std::string nn = Caixa_Nosso17(t);
   const std::string field = cod + DigitoModulo11(cod, 9) + nn.substr(2, 3) + nn.substr(0, 1) +
                             nn.substr(5, 3) + nn.substr(1, 1) + nn.substr(8, 9);
@@ -147,8 +149,8 @@ std::string Caixa_CampoLivre(const TcbTitulo& t) {
 
 void Caixa_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
                     std::string&, std::string&) {
-  const std::string cod = Num(t.Cedente().CodigoCedente, 6);
-  agCod = Num(Conta(t).CodigoAgencia, 4) + " / " + cod + "-" + DigitoModulo11(cod, 9);
+  const std::string cod = Num(t.Cedente().CodigoCedente, 6, "código do cedente");
+  agCod = Num(Conta(t).CodigoAgencia, 4, "agência") + " / " + cod + "-" + DigitoModulo11(cod, 9);
   nn = Caixa_Nosso17(t) + "-" + Caixa_Digito(t);
   cart = t.CobrancaRegistrada == 1 ? "RG" : "SR";
 }
@@ -156,23 +158,23 @@ void Caixa_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std
 // ---- 237 Bradesco. -------------------------------------------------------------------------
 
 std::string Bradesco_Digito(const TcbTitulo& t) {
-  const int r = std::stoi(DigitoModulo11(Num(t.Carteira, 2) + Num(t.NossoNumero, 11), 7, true));
+  const int r = std::stoi(DigitoModulo11(Num(t.Carteira, 2, "carteira") + NossoNumero(t, 11), 7, true));
   if (r == 0) return "0";
   if (r == 1) return "P";
   return std::to_string(11 - r);
 }
 
 std::string Bradesco_CampoLivre(const TcbTitulo& t) {
-  return Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 2) + Num(t.NossoNumero, 11) +
-         Num(Conta(t).NumeroConta, 7) + "0";
+  return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(t.Carteira, 2, "carteira") + NossoNumero(t, 11) +
+         Num(Conta(t).NumeroConta, 7, "conta") + "0";
 }
 
 void Bradesco_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
                        std::string&, std::string&) {
-  agCod = Num(Conta(t).CodigoAgencia, 4) + "-" + Conta(t).DigitoAgencia + " / " +
-          Num(Conta(t).NumeroConta, 7) + "-" + Conta(t).DigitoConta;
-  nn = Num(t.Carteira, 2) + "/" + Num(t.NossoNumero, 11) + "-" + Bradesco_Digito(t);
-  cart = Num(t.Carteira, 2);
+  agCod = Num(Conta(t).CodigoAgencia, 4, "agência") + "-" + Conta(t).DigitoAgencia + " / " +
+          Num(Conta(t).NumeroConta, 7, "conta") + "-" + Conta(t).DigitoConta;
+  nn = Num(t.Carteira, 2, "carteira") + "/" + NossoNumero(t, 11) + "-" + Bradesco_Digito(t);
+  cart = Num(t.Carteira, 2, "carteira");
 }
 
 // ---- 341 Itaú. -----------------------------------------------------------------------------
@@ -182,60 +184,113 @@ bool Itau_CarteiraSemAgencia(const std::string& cart) {
 }
 
 std::string Itau_Digito(const TcbTitulo& t) {
-  const std::string cart = Num(t.Carteira, 3);
-  const std::string nn = Num(t.NossoNumero, 8);
+  const std::string cart = Num(t.Carteira, 3, "carteira");
+  const std::string nn = NossoNumero(t, 8);
   if (Itau_CarteiraSemAgencia(cart)) return DigitoModulo10(cart + nn);
-  return DigitoModulo10(Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 5) + cart + nn);
+  return DigitoModulo10(Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 5, "conta") + cart + nn);
+}
+
+// Portfolios whose free field carries the document number and the client code in place of the
+// agency and account.
+bool Itau_CarteiraEspecial(const std::string& cart) {
+  return cart == "107" || cart == "122" || cart == "142" || cart == "143" || cart == "196" || cart == "198";
 }
 
 std::string Itau_CampoLivre(const TcbTitulo& t) {
-  const std::string ag = Num(Conta(t).CodigoAgencia, 4), cc = Num(Conta(t).NumeroConta, 5);
-  return Num(t.Carteira, 3) + Num(t.NossoNumero, 8) + Itau_Digito(t) + ag + cc +
-         DigitoModulo10(ag + cc) + "000";
+  const std::string cart = Num(t.Carteira, 3, "carteira");
+  if (Itau_CarteiraEspecial(cart)) {
+    // Portfolio, number, document number (7), client code (5), the modulo-10 digit of those
+    // 23 digits, "0".
+    const std::string field = cart + NossoNumero(t, 8) + Num(t.NumeroDocumento, 7, "número do documento") +
+                              Num(t.Cedente().CodigoCedente, 5, "código do cedente");
+    return field + DigitoModulo10(field) + "0";
+  }
+  const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"), cc = Num(Conta(t).NumeroConta, 5, "conta");
+  return cart + NossoNumero(t, 8) + Itau_Digito(t) + ag + cc + DigitoModulo10(ag + cc) + "000";
 }
 
 void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
                    std::string&, std::string&) {
-  const std::string ag = Num(Conta(t).CodigoAgencia, 4), cc = Num(Conta(t).NumeroConta, 5);
+  const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"), cc = Num(Conta(t).NumeroConta, 5, "conta");
   agCod = ag + " / " + cc + "-" + DigitoModulo10(ag + cc);
-  nn = Num(t.Carteira, 3) + "/" + Num(t.NossoNumero, 8) + "-" + Itau_Digito(t);
-  cart = Num(t.Carteira, 3);
+  nn = Num(t.Carteira, 3, "carteira") + "/" + NossoNumero(t, 8) + "-" + Itau_Digito(t);
+  cart = Num(t.Carteira, 3, "carteira");
+}
+
+// ---- 399 HSBC: unregistered collection (CNR). ---------------------------------------------
+
+// The remainder rule of both digits of the bank's number: weights 2 to 9 from the right,
+// remainder 0 or 1 gives 0, else 11 minus the remainder.
+std::string Hsbc_Modulo11(const std::string& digits) { return DigitoModulo11(digits, 9, false); }
+
+void Hsbc_SoSemRegistro(const TcbTitulo& t) {
+  if (t.CobrancaRegistrada != 0) Refuse(t, "a cobrança registrada não está disponível; use a cobrança não registrada (CNR)");
+}
+
+// The due date as "dddA": the day of the year in three digits and the year's last digit;
+// "0000" without due date.
+std::string Hsbc_DataJuliana(forms::TDateTime d) {
+  if (d == 0) return "0000";
+  int y = 0, m = 0, day = 0;
+  forms::DecodeDate(d, y, m, day);
+  const int dia = static_cast<int>(std::floor(d) - forms::EncodeDate(y, 1, 1)) + 1;
+  return Num(dia, 3, "dia juliano") + std::to_string(y % 10);
+}
+
+// The digits after the 13-digit number: its digit, the kind of identifier (4 with the due
+// date, 5 without) and the digit of the sum of number-digit-kind, beneficiary code and due date
+// (DDMMAA; left out with kind 5).
+std::string Hsbc_Digito(const TcbTitulo& t) {
+  Hsbc_SoSemRegistro(t);
+  const std::string numero = NossoNumero(t, 13);
+  const std::string dv1 = Hsbc_Modulo11(numero);
+  const std::string tipo = t.DataVencimento != 0 ? "4" : "5";
+  int64_t soma = std::stoll(numero + dv1 + tipo) + std::stoll(Num(t.Cedente().CodigoCedente, 7, "código do cedente"));
+  if (tipo == "4") soma += std::stoll(forms::FormatDateTime("ddmmyy", t.DataVencimento));
+  return dv1 + tipo + Hsbc_Modulo11(std::to_string(soma));
+}
+
+std::string Hsbc_CampoLivre(const TcbTitulo& t) {
+  Hsbc_SoSemRegistro(t);
+  // Beneficiary code, the 13-digit number, the Julian due date, product "2" (CNR).
+  return Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 13) +
+         Hsbc_DataJuliana(t.DataVencimento) + "2";
 }
 
 // ---- 356 and 275 Real: agency, account, the "digitão", 13-digit number. --------------------
 
 std::string Real_Digito(const TcbTitulo& t) {
-  return DigitoModulo10(Num(t.NossoNumero, 13) + Num(Conta(t).CodigoAgencia, 4) +
-                        Num(Conta(t).NumeroConta, 7));
+  return DigitoModulo10(NossoNumero(t, 13) + Num(Conta(t).CodigoAgencia, 4, "agência") +
+                        Num(Conta(t).NumeroConta, 7, "conta"));
 }
 
 std::string Real_CampoLivre(const TcbTitulo& t) {
-  return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 7) + Real_Digito(t) +
-         Num(t.NossoNumero, 13);
+  return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 7, "conta") + Real_Digito(t) +
+         NossoNumero(t, 13);
 }
 
 // ---- 422 Safra. ----------------------------------------------------------------------------
 
-std::string Safra_Digito(const TcbTitulo& t) { return DigitoModulo11Alternativo(Num(t.NossoNumero, 8), 9); }
+std::string Safra_Digito(const TcbTitulo& t) { return DigitoModulo11Alternativo(NossoNumero(t, 8), 9); }
 
 std::string Safra_CampoLivre(const TcbTitulo& t) {
-  return "7" + Num(Conta(t).CodigoAgencia, 5) + Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 9) +
-         Num(t.NossoNumero, 8) + Safra_Digito(t) + "2";
+  return "7" + Num(Conta(t).CodigoAgencia, 5, "agência") + Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 9, "conta com dígito") +
+         NossoNumero(t, 8) + Safra_Digito(t) + "2";
 }
 
 // ---- 748 Sicredi: number yy + byte + 5 digits + digit; agency, post and beneficiary. --------
 
 std::string Sicredi_Digito(const TcbTitulo& t) {
-  return DigitoModulo11(Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).PostoAgencia, 2) +
-                            Num(t.Cedente().CodigoCedente, 5) + Num(t.NossoNumero, 8),
+  return DigitoModulo11(Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).PostoAgencia, 2, "posto da agência") +
+                            Num(t.Cedente().CodigoCedente, 5, "código do cedente") + NossoNumero(t, 8),
                         9);
 }
 
 std::string Sicredi_CampoLivre(const TcbTitulo& t) {
   const std::string field = std::string(t.CobrancaRegistrada == 1 ? "1" : "3") + "1" +
-                            Num(t.NossoNumero, 8) + Sicredi_Digito(t) +
-                            Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).PostoAgencia, 2) +
-                            Num(t.Cedente().CodigoCedente, 5) +
+                            NossoNumero(t, 8) + Sicredi_Digito(t) +
+                            Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).PostoAgencia, 2, "posto da agência") +
+                            Num(t.Cedente().CodigoCedente, 5, "código do cedente") +
                             (t.ValorDocumento > Currency() ? "1" : "0") + "0";
   return field + DigitoModulo11(field, 9);
 }
@@ -244,8 +299,8 @@ std::string Sicredi_CampoLivre(const TcbTitulo& t) {
 
 std::string Sicoob_Digito(const TcbTitulo& t) {
   static const int kWeights[4] = {3, 1, 9, 7};
-  const std::string s = Num(Conta(t).CodigoAgencia, 4) + Num(t.Cedente().CodigoCedente, 10) +
-                        Num(t.NossoNumero, 7);
+  const std::string s = Num(Conta(t).CodigoAgencia, 4, "agência") + Num(t.Cedente().CodigoCedente, 10, "código do cedente") +
+                        NossoNumero(t, 7);
   int sum = 0;
   for (size_t i = 0; i < s.size(); ++i) sum += (s[i] - '0') * kWeights[i % 4];
   int r = sum % 11;
@@ -253,11 +308,11 @@ std::string Sicoob_Digito(const TcbTitulo& t) {
 }
 
 std::string Sicoob_CampoLivre(const TcbTitulo& t) {
-  const std::string cart = modulos::Digitos(t.Carteira).empty() ? "1" : Num(t.Carteira, 1);
-  const std::string modalidade = modulos::Digitos(Conta(t).TipoContrato).empty() ? "01" : Num(Conta(t).TipoContrato, 2);
-  const std::string parcela = modulos::Digitos(t.Parcela).empty() ? "001" : Num(t.Parcela, 3);
-  return cart + Num(Conta(t).CodigoAgencia, 4) + modalidade + Num(t.Cedente().CodigoCedente, 7) +
-         Num(t.NossoNumero, 7) + Sicoob_Digito(t) + parcela;
+  const std::string cart = modulos::Digitos(t.Carteira).empty() ? "1" : Num(t.Carteira, 1, "carteira");
+  const std::string modalidade = modulos::Digitos(Conta(t).TipoContrato).empty() ? "01" : Num(Conta(t).TipoContrato, 2, "modalidade");
+  const std::string parcela = modulos::Digitos(t.Parcela).empty() ? "001" : Num(t.Parcela, 3, "parcela");
+  return cart + Num(Conta(t).CodigoAgencia, 4, "agência") + modalidade + Num(t.Cedente().CodigoCedente, 7, "código do cedente") +
+         NossoNumero(t, 7) + Sicoob_Digito(t) + parcela;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,7 +348,7 @@ const Banco kBancos[] = {
     {"341", "Itaú Unibanco S.A.", Itau_CampoLivre, Itau_Digito, Itau_Formatar, true},
     {"347", "Banco Sudameris Brasil S.A.", nullptr, nullptr, nullptr, false},
     {"356", "Banco Real S.A.", Real_CampoLivre, Real_Digito, nullptr, false},
-    {"399", "HSBC Bank Brasil S.A.", nullptr, nullptr, nullptr, false},
+    {"399", "HSBC Bank Brasil S.A.", Hsbc_CampoLivre, Hsbc_Digito, nullptr, false},
     {"409", "Unibanco - União de Bancos Brasileiros S.A.", nullptr, nullptr, nullptr, false},
     {"422", "Banco Safra S.A.", Safra_CampoLivre, Safra_Digito, nullptr, false},
     {"453", "Banco Rural S.A.", nullptr, nullptr, nullptr, false},

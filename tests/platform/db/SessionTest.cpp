@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <sqlite3.h>
 
 #include "db/Session.h"
@@ -205,3 +210,88 @@ TEST(Session, UnitOfWorkJoinsAnOpenTransactionAndCommitsOnlyItsOwn) {
   EXPECT_EQ(Count(*s), 2);
   EXPECT_EQ(log, std::vector<std::string>{"inner"});
 }
+
+TEST(Session, WorkOfAnUndoneSavepointIsDroppedAndTheRestKept) {
+  auto s = MemorySession();
+  std::vector<std::string> log;
+  s->StartTransaction();
+  s->Execute("INSERT INTO T (ID) VALUES (1)");
+  s->AfterCommit([&] { log.push_back("before"); });
+  EXPECT_THROW(s->Atomically([&] {
+    s->Execute("INSERT INTO T (ID) VALUES (2)");
+    s->AfterCommit([&] { log.push_back("undone"); });
+    s->Atomically([&] { s->AfterCommit([&] { log.push_back("undone inner"); }); });
+    throw db::EDatabaseError("second part refused");
+  }),
+               db::EDatabaseError);
+  s->Atomically([&] {
+    s->Execute("INSERT INTO T (ID) VALUES (3)");
+    s->AfterCommit([&] { log.push_back("kept"); });
+  });
+  EXPECT_TRUE(log.empty());
+  s->Commit();
+  EXPECT_EQ(log, (std::vector<std::string>{"before", "kept"}));
+  EXPECT_EQ(Count(*s), 2);
+}
+
+TEST(Session, AUnitWithoutATransactionRunsItsWorkOnceCommittedAndDropsItOnFailure) {
+  auto s = MemorySession();
+  std::vector<std::string> log;
+  s->Atomically([&] {
+    s->Execute("INSERT INTO T (ID) VALUES (1)");
+    s->AfterCommit([&] { log.push_back("a:" + std::to_string(Count(*s))); });
+    EXPECT_TRUE(log.empty());
+  });
+  EXPECT_FALSE(s->InTransaction());
+  EXPECT_EQ(log, std::vector<std::string>{"a:1"});
+
+  log.clear();
+  EXPECT_THROW(s->Atomically([&] {
+    s->AfterCommit([&] { log.push_back("lost"); });
+    throw db::EDatabaseError("refused");
+  }),
+               db::EDatabaseError);
+  s->StartTransaction();
+  s->Commit();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(Session, AScopedSavepointKeepsItsWorkOnlyWhenReleased) {
+  auto s = MemorySession();
+  std::vector<std::string> log;
+  s->StartTransaction();
+  for (const bool solta : {false, true}) {
+    db::Savepoint ponto(*s);
+    s->Execute("INSERT INTO T (ID) VALUES (1)");
+    s->AfterCommit([&log, solta] { log.push_back(solta ? "kept" : "undone"); });
+    if (solta) ponto.Release();
+  }
+  s->Commit();
+  EXPECT_EQ(log, std::vector<std::string>{"kept"});
+  EXPECT_EQ(Count(*s), 1);
+}
+
+namespace {
+
+// A database file the session creates is its owner's alone, and so are its journal files,
+// whatever the process's umask lets through.
+TEST(SessionFiles, NewDatabaseFilesAreOwnerOnly) {
+  char modelo[] = "/tmp/kb-session-XXXXXX";
+  ASSERT_NE(mkdtemp(modelo), nullptr);
+  const std::string pasta = modelo;
+  const mode_t antes = umask(022);
+  {
+    auto s = db::Session::Open(pasta + "/novo.db");
+    s->ExecuteRaw("CREATE TABLE t (x)");
+    s->ExecuteRaw("INSERT INTO t VALUES (1)");
+    for (const char* nome : {"/novo.db", "/novo.db-wal", "/novo.db-shm"}) {
+      struct stat st {};
+      ASSERT_EQ(stat((pasta + nome).c_str(), &st), 0) << nome;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << nome;
+    }
+  }
+  umask(antes);
+  std::filesystem::remove_all(pasta);
+}
+
+}  // namespace

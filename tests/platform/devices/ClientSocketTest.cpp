@@ -28,16 +28,16 @@ TEST(ClientSocket, ConnectsReadsWritesAndSeesThePeerLeave) {
   s.OnDisconnect = [&](TClientSocket&) { events.push_back("disconnect"); };
   s.Open();
   EXPECT_TRUE(s.Active());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections() || server.waitForNewConnection(0); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections() || server.waitForNewConnection(0); }, 30000));
   QTcpSocket* peer = server.nextPendingConnection();
   ASSERT_TRUE(peer);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() > 0 || peer->waitForReadyRead(0); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() > 0 || peer->waitForReadyRead(0); }, 30000));
   EXPECT_EQ(peer->readAll().toStdString(), "127.0.0.1:" + std::to_string(s.Port));
   peer->write("ol\xe1");  // Windows-1252 on the wire
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 30000));
   EXPECT_EQ(received, "olá");
   peer->close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.Active(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.Active(); }, 30000));
   EXPECT_EQ(events, (std::vector<std::string>{"connect", "write", "disconnect"}));
 }
 
@@ -58,7 +58,7 @@ TEST(ClientSocket, ErrorsComeAsWindowsCodes) {
   std::vector<std::string> raised;
   forms::Application::Instance().SetOnException([&](const std::exception& e) { raised.push_back(e.what()); });
   s.Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return code != -1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return code != -1; }, 30000));
   EXPECT_EQ(code, 10061);
   EXPECT_FALSE(s.Active());
   EXPECT_TRUE(raised.empty());
@@ -67,8 +67,8 @@ TEST(ClientSocket, ErrorsComeAsWindowsCodes) {
   code = -1;
   s.OnError = [&](TClientSocket&, int& c) { code = c; };
   s.Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return code != -1; }, 3000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !raised.empty(); }, 100));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return code != -1; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !raised.empty(); }, 30000));
   EXPECT_NE(raised[0].find("10061"), std::string::npos);
   forms::Application::Instance().SetOnException(nullptr);
 

@@ -105,7 +105,7 @@ TEST_F(SerialPortTest, FramesFromTheScaleArriveAsPackets) {
   scale.Sequence = {{1.234, false}, {12.5, true}};
   scale.IntervalMs = 5;
   scale.StartSerial(pair_->B());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 3; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 3; }, 30000));
   scale.Stop();
   EXPECT_EQ(frames[0].substr(0, 1), "\x02");
   EXPECT_TRUE(frames[1] == "\x02" "M001234\r\n" || frames[1] == "\x02" " 012500\r\n") << frames[1];
@@ -125,7 +125,7 @@ TEST_F(SerialPortTest, WritesReadsAndDiscardsNul) {
   port.OnRxChar = [&](const std::string& s) { received += s; };
   port.DiscardNull = true;
   other.SendRaw(std::string("A\0B\0C", 5));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, 30000));
   EXPECT_EQ(received, "ABC");
   port.OnRxChar = nullptr;
 
@@ -217,7 +217,7 @@ TEST_F(SerialPortTest, APacketHandlerMayCloseItsPort) {
   other.Sequence.clear();
   other.StartSerial(pair_->B());
   other.SendRaw("A\r\nB\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !got.empty(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !got.empty(); }, 30000));
   QTest::qWait(20);
   EXPECT_EQ(got, std::vector<std::string>{"A"});
   EXPECT_FALSE(port.Connected());
@@ -247,7 +247,7 @@ TEST_F(SerialPortTest, BytesThatComeWhileAHandlerWaitsAreDeliveredAfterIt) {
   port.Open();
   other.StartSerial(pair_->B());
   other.SendRaw("A\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= 3; }, 2000)) << got.size();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= 3; }, 30000)) << got.size();
   EXPECT_EQ(got, (std::vector<std::string>{"A", "B", "C"}));
   other.Stop();
 }

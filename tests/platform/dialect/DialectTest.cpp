@@ -72,6 +72,14 @@ TEST_F(Dialect, FailuresReachTheCallerWithOracleTexts) {
        "ORA-00903: invalid table name"},
       {"select 1 where m.a(+) = 1 from veska_fis.empresa m", "ORA-00933: SQL command not properly ended"},
       {"select WHERE(+)FROM l", "ORA-00933: SQL command not properly ended"},
+      // Clauses out of their order, with a ROWNUM limit or an outer join to move.
+      {"select 1 from veska_fis.empresa m order by 1 where (m.codigo_empresa = 1) and rownum < 5",
+       "ORA-00933: SQL command not properly ended"},
+      {"select 1 from veska_fis.empresa m, veska_ven.pedido p order by 1 where m.codigo_empresa = p.codigo_empresa(+)",
+       "ORA-00933: SQL command not properly ended"},
+      {"select 1 from veska_fis.empresa m group by 1 where rownum < 5", "ORA-00933: SQL command not properly ended"},
+      {"select 1 from veska_fis.empresa m order by 1 having count(*) > 0 and rownum < 5",
+       "ORA-00933: SQL command not properly ended"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(S(), c.sql, {{"v", "abc"}}), c.message) << c.sql;
 }
@@ -248,11 +256,47 @@ TEST_F(DialectFile, SequencesAreSharedByConnectionsAndProcessesAndNeverRepeat) {
   for (const auto& v : theirs) EXPECT_TRUE(values.insert(v).second) << v;
   EXPECT_EQ(values.size(), 70u);
 
-  // A new process (here: after every connection is closed) goes on from the last value.
+  // A new process (here: after every connection is closed) goes on after every value handed out;
+  // the values reserved and not handed out are skipped.
   a.reset();
   b.reset();
   auto c = db::Session::Open(path_, dialect_, "c");
-  EXPECT_EQ(Query(*c, next), (Rows{{"71"}}));
+  const std::string after = Query(*c, next)[0][0];
+  EXPECT_TRUE(values.insert(after).second) << after;
+  for (const auto& v : values) EXPECT_LE(std::stod(v), std::stod(after)) << v;
+
+  // A process killed right after its first draw: the values it reserved are never handed out.
+  pid_t killed = fork();
+  if (killed == 0) {
+    int code = 1;
+    try {
+      auto k = db::Session::Open(path_, db::oracle::OracleDialect::Create(), "k");
+      FILE* kf = std::fopen(out.c_str(), "w");
+      std::fprintf(kf, "%s\n", Query(*k, next)[0][0].c_str());
+      std::fclose(kf);
+      code = 0;
+    } catch (...) {
+    }
+    _exit(code);  // no destructors: as a crash would leave it
+  }
+  waitpid(killed, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  f = std::fopen(out.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+  std::fclose(f);
+  const std::string theirsLast(line, std::strlen(line) - 1);
+  EXPECT_TRUE(values.insert(theirsLast).second) << theirsLast;
+  for (int i = 0; i < 45; ++i) {
+    const std::string v = Query(*c, next)[0][0];
+    EXPECT_TRUE(values.insert(v).second) << v;
+  }
+  c.reset();
+  auto d = db::Session::Open(path_, dialect_, "d");
+  for (int i = 0; i < 5; ++i) {
+    const std::string v = Query(*d, next)[0][0];
+    EXPECT_TRUE(values.insert(v).second) << v;
+  }
 }
 
 TEST_F(DialectFile, TheScratchListBelongsToEachSession) {
@@ -360,15 +404,42 @@ TEST_F(Dialect, FunctionArgumentsOutOfRangeRaiseOracleErrors) {
       {"select substr('abc', 1e19) from dual", kOverflow},
       {"select lpad('x', 2000000000) from dual", "ORA-01489: result of string concatenation is too long"},
       {"select rpad('x', 1e18, 'ab') from dual", "ORA-01489: result of string concatenation is too long"},
+      // Oracle's limits: 4,000 bytes in SQL (multi-byte pads count in bytes), 32,767 in PL/SQL.
+      {"select lpad('x', 4001) from dual", "ORA-01489: result of string concatenation is too long"},
+      {"select rpad('x', 2001, 'é') from dual", "ORA-01489: result of string concatenation is too long"},
+      {"select length(rpad('x', 4000)) from dual", "(no error)"},
       {"select lpad('x', 1e30) from dual", kOverflow},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(S(), c.sql), c.message) << c.sql;
 
+  // In a PL/SQL expression the limit is PL/SQL's; a statement inside a block is SQL.
+  const struct {
+    const char* block;
+    const char* message;
+  } blocks[] = {
+      {"declare v varchar2(32767); begin v := lpad('x', 32767); end;", "(no error)"},
+      {"declare v varchar2(32767); begin v := lpad('x', 32768); end;",
+       "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"},
+      {"begin if length(rpad('x', 32768)) > 0 then null; end if; end;",
+       "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"},
+      {"declare n number; begin select length(lpad('x', 5000)) into n from dual; end;",
+       "ORA-01489: result of string concatenation is too long"},
+  };
+  for (const auto& b : blocks) {
+    std::string message = "(no error)";
+    try {
+      S().Execute(b.block);
+    } catch (const db::EDatabaseError& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, b.message) << b.block;
+  }
+
   // The same functions inside the ranges still answer.
   EXPECT_EQ(Query(S(), "select to_char(add_months(to_date('31/01/2026', 'DD/MM/YYYY'), -13), 'DD/MM/YYYY'), "
                       "to_char(add_months(to_date('15/03/2026', 'DD/MM/YYYY'), -27), 'DD/MM/YYYY'), "
-                      "length(lpad('x', 5000, 'ab')), rpad('ab', 5, 'xy'), round(1.25, 400) from dual"),
-            (Rows{{"31/12/2024", "15/12/2023", "5000", "abxyx", "1.25"}}));
+                      "length(lpad('x', 4000, 'ab')), rpad('ab', 5, 'xy'), round(1.25, 400) from dual"),
+            (Rows{{"31/12/2024", "15/12/2023", "4000", "abxyx", "1.25"}}));
 }
 
 TEST_F(Dialect, NestingIsCappedBeforeTheStackIsAtRisk) {

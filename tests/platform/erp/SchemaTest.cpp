@@ -101,6 +101,67 @@ TEST(Users, PasswordsAreHashedAndChecked) {
   EXPECT_EQ(erp::EnabledRole(s), "");
 }
 
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_) ::setenv(name_, old_.c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+std::string StoredHash(db::Session& s, const std::string& user) {
+  return One(s, "SELECT PASSWORD_HASH FROM KB_USERS WHERE USERNAME = '" + user + "'").AsString();
+}
+
+TEST(Users, NewHashesTakeSixHundredThousandIterationsUnlessASettingLowersThem) {
+  struct Case {
+    const char* setting;
+    const char* prefix;
+  } cases[] = {{nullptr, "pbkdf2-sha256$600000$"}, {"", "pbkdf2-sha256$600000$"}, {"abc", "pbkdf2-sha256$600000$"},
+               {"-5", "pbkdf2-sha256$600000$"},  {"2000", "pbkdf2-sha256$2000$"}};
+  for (const Case& c : cases) {
+    ScopedEnv env("KOLBRITE_PASSWORD_ITERATIONS", c.setting);
+    std::string h = erp::HashPassword("s3nha");
+    EXPECT_EQ(h.rfind(c.prefix, 0), 0u) << (c.setting ? c.setting : "(unset)") << ": " << h;
+    EXPECT_TRUE(erp::VerifyPassword("s3nha", h));
+    EXPECT_FALSE(erp::VerifyPassword("s3nhA", h));
+  }
+}
+
+TEST(Users, LogonHashesAnOlderPasswordAgainWithTheIterationsConfiguredNow) {
+  TempDir dir;
+  std::string path = dir.File("erp.db");
+  {
+    ScopedEnv env("KOLBRITE_PASSWORD_ITERATIONS", "1000");
+    erp::DemoDatabase::Create(path, {"papel", "certa"});
+  }
+  ScopedEnv env("KOLBRITE_PASSWORD_ITERATIONS", "3000");
+  auto s = erp::OpenSession(path, "SYSTEM");
+  std::string before = StoredHash(*s, "SUPERVISOR");
+  ASSERT_EQ(before.rfind("pbkdf2-sha256$1000$", 0), 0u) << before;
+
+  EXPECT_THROW(erp::Logon(path, "SUPERVISOR", "errada"), db::EDatabaseError);
+  EXPECT_EQ(StoredHash(*s, "SUPERVISOR"), before) << "a failed logon changed the hash";
+
+  erp::Logon(path, "supervisor", "certa");
+  std::string after = StoredHash(*s, "SUPERVISOR");
+  EXPECT_EQ(after.rfind("pbkdf2-sha256$3000$", 0), 0u) << after;
+  EXPECT_TRUE(erp::VerifyPassword("certa", after));
+  erp::Logon(path, "SUPERVISOR", "certa");
+  EXPECT_EQ(StoredHash(*s, "SUPERVISOR"), after) << "a current hash is kept";
+}
+
 TEST(Users, LogonRefusesAWrongPassword) {
   TempDir dir;
   std::string path = dir.File("erp.db");
@@ -182,7 +243,8 @@ TEST(Schema, UpgradeAfterAFailedAttemptGoesPastSequencesAlreadyDrawn) {
   EXPECT_EQ(erp::DemoDatabase::Upgrade(path), 1);
   auto s = erp::OpenSession(path, "SYSTEM");
   EXPECT_EQ(One(*s, "SELECT COUNT(*) FROM VESKA.LOG_LEITURA_ETIQUETA").AsInteger(), 0);
-  EXPECT_EQ(One(*s, "SELECT VESKA.SQ_LOG_LEITURA_ETIQUETA.NEXTVAL FROM DUAL").AsInteger(), 2);
+  // Past the value drawn (and the block the closed session had reserved with it).
+  EXPECT_GT(One(*s, "SELECT VESKA.SQ_LOG_LEITURA_ETIQUETA.NEXTVAL FROM DUAL").AsInteger(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -144,6 +145,55 @@ TEST(Folders, PathsAndTheTemporaryFolder) {
   setenv("TMPDIR", dir.path().toUtf8().constData(), 1);
   EXPECT_EQ(SystemTempFolder(), wf);
   if (saved) setenv("TMPDIR", savedValue.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+// $TMPDIR is taken only when it is a private folder of the user's own, as the fallback folder
+// is; otherwise the fallback folder is used. Subfolders made in it are checked the same way.
+TEST(Folders, TheTemporaryFolderFromTheEnvironmentIsCheckedLikeTheFallback) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString();
+  mkdir((base + "/privada").c_str(), 0700);
+  mkdir((base + "/aberta").c_str(), 0700);
+  chmod((base + "/aberta").c_str(), 0777);
+  mkdir((base + "/grupo").c_str(), 0750);
+  symlink((base + "/privada").c_str(), (base + "/link").c_str());
+  const char* saved = getenv("TMPDIR");
+  const std::string savedValue = saved ? saved : "";
+  unsetenv("TMPDIR");
+  const std::string fallback = SystemTempFolder();
+  ASSERT_FALSE(fallback.empty());
+  struct Case {
+    std::string tmpdir, expected;
+  };
+  const Case cases[] = {
+      {base + "/privada", base + "/privada/"},
+      {base + "/privada//", base + "/privada/"},
+      {base + "/aberta", fallback},         // others may write in it
+      {base + "/grupo", fallback},          // open to the group
+      {base + "/link", fallback},           // a symbolic link, even to a private folder
+      {base + "/link/", fallback},
+      {base + "/nenhuma", fallback},
+      {"privada", fallback},                // not an absolute path
+  };
+  for (const auto& c : cases) {
+    setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    EXPECT_EQ(SystemTempFolder(), c.expected) << c.tmpdir;
+  }
+  if (saved) setenv("TMPDIR", savedValue.c_str(), 1); else unsetenv("TMPDIR");
+
+  // Subfolders: made private when missing, refused when planted.
+  const std::string privada = base + "/privada";
+  EXPECT_EQ(PrivateSubfolder(privada, "VESKA"), privada + "/VESKA/");
+  struct stat st {};
+  ASSERT_EQ(lstat((privada + "/VESKA").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(PrivateSubfolder(privada + "/", "VESKA"), privada + "/VESKA/") << "an existing one is taken";
+  symlink((base + "/aberta").c_str(), (privada + "/PLANTADA").c_str());
+  EXPECT_EQ(PrivateSubfolder(privada, "PLANTADA"), "");
+  mkdir((privada + "/LARGA").c_str(), 0755);
+  EXPECT_EQ(PrivateSubfolder(privada, "LARGA"), "");
+  for (const char* nome : {"", "..", "a/b"}) EXPECT_EQ(PrivateSubfolder(privada, nome), "") << nome;
+  EXPECT_EQ(PrivateSubfolder("", "VESKA"), "");
 }
 
 }  // namespace

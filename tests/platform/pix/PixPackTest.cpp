@@ -131,6 +131,10 @@ TEST(Validators, KeyKinds) {
       {"11111111111", tchNenhuma},          {"11222333000181", tchCNPJ},
       {"11222333000180", tchNenhuma},       {"+5511987654321", tchCelular},
       {"5511987654321", tchNenhuma},        {"+0511987654321", tchNenhuma},
+      // A phone key is "+55", the area code and the nine-digit mobile number.
+      {"+14155550123", tchNenhuma},         {"+447911123456", tchNenhuma},
+      {"+551187654321", tchNenhuma},        {"+5501987654321", tchNenhuma},
+      {"+55119876543210", tchNenhuma},      {"+5521998765432", tchCelular},
       {"123e4567-e12b-12d1-a456-426655440000", tchAleatoria},
       {"123e4567e12b12d1a456426655440000", tchNenhuma},
       {"", tchNenhuma},                     {"  12345678909  ", tchCPF},
@@ -302,6 +306,37 @@ TEST(OpenSSLUtils, SignsRequestsWithTheLoadedKey) {
   EXPECT_NE(u.PrivateKeyAsString().find("BEGIN PRIVATE KEY"), std::string::npos);
   EXPECT_EQ(ConverterPEMParaDER("plain"), "plain");
   EXPECT_NE(ConverterPEMParaDER(csr), csr);
+}
+
+}  // namespace
+
+namespace {
+
+// Control characters in a field would end or break it in the payer's reader: refused. "***"
+// is the manual's value for a static code without identifier: carried as it is.
+TEST(BRCodeFields, ControlCharactersAreRefusedAndTheNoIdentifierValueIsKept) {
+  TPIXQRCodeEstatico e;
+  e.NomeRecebedor = "Frigorifico";
+  e.CidadeRecebedor = "Goiania";
+  e.ChavePix = "12345678909";
+  e.TxId = "***";
+  const std::string code = e.QRCode();
+  EXPECT_EQ(ValidarBRCode(code), "");
+  EXPECT_EQ(CampoBRCode(code, "62.05"), "***");
+  for (const char* info : {"linha\nquebrada", "tab\there", "del\x7F"}) {
+    e.infoAdicional = info;
+    try {
+      e.QRCode();
+      ADD_FAILURE() << info;
+    } catch (const EPixException& x) {
+      EXPECT_EQ(x.Message(), "Campo 02 do BR Code tem caractere de controle");
+    }
+  }
+  TPIXQRCodeDinamico d;
+  d.NomeRecebedor = "Frigorifico";
+  d.CidadeRecebedor = "Goiania";
+  d.URL = "psp.example/qr/\x1b[2J";
+  EXPECT_THROW(d.QRCode(), EPixException);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +88,10 @@ TEST_F(Printers, NamesResolveThroughTheConfiguration) {
   const Case cases[] = {
       {"LPT1", true, TargetKind::Device, (dir_ / "lp0").string()},
       {"lpt1", true, TargetKind::Device, (dir_ / "lp0").string()},
+      {"LPT1 ", true, TargetKind::Device, (dir_ / "lp0").string()},  // blanks around a name
+      {" COM1\t", true, TargetKind::Tcp, "127.0.0.1:" + std::to_string(zebra_.Port())},
+      {"etiqueta  ", true, TargetKind::Cups, "ETIQUETA"},
+      {"  ", false, TargetKind::Device, ""},
       {"COM1", true, TargetKind::Tcp, "127.0.0.1:" + std::to_string(zebra_.Port())},
       {"\\\\planta\\zebra", true, TargetKind::Tcp, "127.0.0.1:" + std::to_string(zebra_.Port())},
       {"Remota", true, TargetKind::Tcp, "printer.example:9101"},
@@ -173,6 +180,49 @@ TEST_F(Printers, FailuresNameTheStepAndWriteNothing) {
   printers::RawPrinter p;
   EXPECT_FALSE(p.Write("x"));
   EXPECT_FALSE(p.StartDocument("t"));
+}
+
+// A device whose far end stops reading (a pseudo-terminal nobody reads) fails the write after the
+// configured time-out instead of blocking; once read again, a second open writes as usual.
+TEST_F(Printers, ADeviceThatStopsTakingDataTimesOut) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  testsupport::PrivateCups::Write(dir_ / "printers.ini",
+                                  "[Settings]\nWriteTimeout=1\n[Ports]\nCOM5=device:" + slave + "\n");
+  {
+    printers::RawPrinter p;
+    ASSERT_TRUE(p.Open("COM5")) << p.ErrorText();
+    ASSERT_TRUE(p.StartDocument("t"));
+    EXPECT_FALSE(p.Write(std::string(1 << 20, 'X')));
+    EXPECT_EQ(p.ErrorCode(), ETIMEDOUT);
+    EXPECT_NE(p.ErrorText().find("COM5"), std::string::npos) << p.ErrorText();
+    EXPECT_TRUE(p.Close());
+  }
+  try {
+    printers::SendRaw("COM5", std::string(1 << 20, 'X'));
+    ADD_FAILURE() << "sent to a device that takes nothing";
+  } catch (const printers::Error& e) {
+    EXPECT_EQ(e.Code(), ETIMEDOUT);
+  }
+  // Read what is there, then the device takes data again.
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  char buf[4096];
+  while (read(master, buf, sizeof buf) > 0) {
+  }
+  printers::SendRaw("COM5", "^XA^XZ");
+  std::string received;
+  for (int i = 0; i < 2000 && received.size() < 6; ++i) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0)
+      received.append(buf, static_cast<size_t>(n));
+    else
+      usleep(5000);
+  }
+  EXPECT_EQ(received, "^XA^XZ");
+  close(master);
 }
 
 TEST_F(Printers, InstalledDefaultAndCurrentPrinters) {

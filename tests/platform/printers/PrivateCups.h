@@ -65,7 +65,7 @@ class PrivateCups {
       execlp("cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 250 && !Reachable(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 1500 && !Reachable(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ~PrivateCups() {
     if (pid_ > 0) {

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -60,6 +61,26 @@ TEST(LabelPrinterSim, RecordsEveryConnectionByteForByte) {
   EXPECT_EQ(ReadFile(dir / "connection-0001.prn"), "^XA^FD1^XZ\r\n");
   EXPECT_EQ(ReadFile(dir / "connection-0002.prn"), all);
   EXPECT_TRUE(std::filesystem::exists(dir / "connection-0003.prn"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A port that is not a number of 0 to 65535 is refused with a message and exit status 2.
+TEST(LabelPrinterSimProgram, RefusesABadPortAndSaysSo) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kbsimlp." + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (const std::string port : {"abc", "12x", "99999", "-1", "123456", "''"}) {
+    const std::string err = (dir / "err.txt").string();
+    const std::string cmd =
+        std::string(KB_SIM_LABEL_PRINTER) + " --port " + port + " --record " + dir.string() + " 2>" + err;
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << port;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << port;
+    EXPECT_NE(ReadFile(err).find("invalid port"), std::string::npos) << port << ": " << ReadFile(err);
+  }
   std::filesystem::remove_all(dir);
 }
 

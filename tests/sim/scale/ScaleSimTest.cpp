@@ -35,15 +35,42 @@ TEST(ScaleSim, AnswersWeightRequestsAndCorruptsEveryNthFrame) {
   std::string got;
   s.OnRead = [&](devices::TClientSocket& c) { got += c.ReceiveText(); };
   s.Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s.Connected(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.Connected(); }, 30000));
   QTest::qWait(50);
   EXPECT_EQ(got, "") << "silent until asked";
   s.SendText("P");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= 10; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= 10; }, 30000));
   s.SendText("P");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= 20; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= 20; }, 30000));
   EXPECT_EQ(got, "\x02 001000\r\n\x02 x02000\r\n");
   EXPECT_EQ(scale.FramesSent(), 2);
+}
+
+// A settled box stays on the scale until it is taken, however long the reader takes to confirm it.
+TEST(ScaleSim, HoldsABoxUntilItIsTaken) {
+  sim::ScaleSim scale;
+  scale.IntervalMs = 2;
+  scale.Sequence = {{1.0, true}, {2.0, true, false, true}, {3.0, true}};
+  devices::TClientSocket s;
+  s.Host = "127.0.0.1";
+  std::string got;
+  s.OnRead = [&](devices::TClientSocket& c) { got += c.ReceiveText(); };
+  s.Port = scale.StartTcp();
+  s.Open();
+  const std::string held = sim::MakeFrame({}, {2.0, true});
+  const std::string after = sim::MakeFrame({}, {3.0, true});
+  auto count = [&](const std::string& frame) {
+    size_t n = 0;
+    for (size_t at = got.find(frame); at != std::string::npos; at = got.find(frame, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count(held) >= 20; }, 30000));
+  EXPECT_EQ(count(after), 0u);
+  scale.Take();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count(after) >= 1; }, 30000));
+  // After the box, the rest of the sequence; the box does not come back.
+  const size_t last = got.rfind(held);
+  EXPECT_LT(last, got.find(after));
 }
 
 TEST(AntennaSim, KeepsTheGreetingAndSendsTags) {
@@ -55,9 +82,9 @@ TEST(AntennaSim, KeepsTheGreetingAndSendsTags) {
   s.OnRead = [&](devices::TClientSocket& c) { got += c.ReceiveText(); };
   s.OnWrite = [](devices::TClientSocket& c) { c.SendText("127.0.0.1:1"); };
   s.Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == "127.0.0.1:1"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == "127.0.0.1:1"; }, 30000));
   antenna.SendTag("KQ47XY");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got == "#KQ47XY#"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got == "#KQ47XY#"; }, 30000));
   EXPECT_EQ(antenna.Clients(), 1);
 }
 

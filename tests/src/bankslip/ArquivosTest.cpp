@@ -102,7 +102,7 @@ void Fill(TcbCobranca& cob, const char* banco) {
   s.Endereco().Bairro = "Centro";
   s.Endereco().Cidade = "São Paulo";
   s.Endereco().Estado = "SP";
-  s.Endereco().CEP = "01310100";
+  s.Endereco().CEP = "01310-100";  // written the usual way: the files carry its eight digits
   cob.Titulos().Add(t1);
 
   TcbTitulo t2;
@@ -124,7 +124,7 @@ void Fill(TcbCobranca& cob, const char* banco) {
   s2.Endereco().Numero = "2000";
   s2.Endereco().Complemento = "sala 3";
   s2.Endereco().Bairro = "Jardim América";
-  s2.Endereco().CEP = "01430001";
+  s2.Endereco().CEP = "01430-001";
   t2.SacadoAvalista().TipoInscricao = tiPessoaFisica;
   t2.SacadoAvalista().NumeroCPFCGC = "98765432100";
   t2.SacadoAvalista().Nome = "Maria Souza";
@@ -192,8 +192,7 @@ TEST_F(ArquivosTest, Remessa400ItauByteForByte) {
     std::vector<Field> f = {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {18, conta}, {34, "0000"},
                             {38, seu}, {63, nn}, {71, Z(13)}, {84, "110"}, {108, "I"}, {109, "01"},
                             {111, doc}, {121, "100325"}, {127, valor}, {140, "341"}, {143, "00000"},
-                            {148, "01"}, {150, "N"}, {151, "200225"}, {157, "0000"}, {193, Z(26)},
-                            {395, seq}};
+                            {148, "01"}, {150, "N"}, {151, "200225"}, {193, Z(26)}, {395, seq}};
     f.insert(f.end(), rest.begin(), rest.end());
     return Rec(400, f);
   };
@@ -201,14 +200,16 @@ TEST_F(ArquivosTest, Remessa400ItauByteForByte) {
       Rec(400, {{1, "01REMESSA01COBRANCA"}, {27, conta}, {47, "FRIGORIFICO KOLBRITE LTDA"}, {77, "341"},
                 {80, "BANCO ITAU SA"}, {95, "210225"}, {395, "000001"}}),
       detail("000002", "12345678", "NF1001", "PED-1", "0000000123456",
-             {{161, Z(13)}, {174, "000000"}, {180, Z(13)}, {219, "01"}, {221, "00012345678909"},
+             {{157, "0000"}, {161, Z(13)}, {174, "000000"}, {180, Z(13)}, {219, "01"}, {221, "00012345678909"},
               {235, "JOAO DA SILVA"}, {275, "RUA DAS FLORES 100"}, {315, "CENTRO"}, {327, "01310100"},
               {335, "SAO PAULO"}, {350, "SP"}, {386, "00000000"}}),
       detail("000003", "12345679", "NF1002", "PED-2", "0000000001000",
              {{161, "0000000000010"}, {174, "050325"}, {180, "0000000000100"}, {219, "02"},
               {221, "99888777000166"}, {235, "ACOUGUE BOM CORTE LTDA"}, {275, "AV. BRASIL 2000 SALA 3"},
               {315, "JARDIM AMERI"}, {327, "01430001"}, {335, "SAO PAULO"}, {350, "SP"},
-              {352, "MARIA SOUZA"}, {386, "11032500"}}),
+              {352, "MARIA SOUZA"}, {386, "110325"},
+              // Protest on 2025-03-15, five days after the due date: instruction 09, term 05.
+              {157, "0900"}, {392, "05"}}),
       Rec(400, {{1, "9"}, {395, "000004"}}),
   };
   EXPECT_EQ(ReadFile(cob.NomeArquivo), Join(expected));
@@ -234,6 +235,154 @@ TEST_F(ArquivosTest, Remessa400BradescoByteForByte) {
       Rec(400, {{1, "9"}, {395, "000003"}}),
   };
   EXPECT_EQ(ReadFile(cob.NomeArquivo), Join(expected));
+}
+
+// A title with a protest or write-off date carries the bank's instruction and its days in CNAB
+// 400: Bradesco's first and second instruction (157-158, 159-160), Itaú's first instruction
+// with the term at 392-393.
+TEST_F(ArquivosTest, Remessa400ProtestAndWriteOffInstructions) {
+  struct Case {
+    const char* bank;
+    int protesto, baixa;  // days after the due date; 0 for none
+    const char* instrucoes;
+    const char* prazo;  // 392-393 (Itaú)
+  };
+  const Case cases[] = {
+      {"237", 5, 0, "0605", nullptr}, {"237", 0, 30, "1830", nullptr}, {"237", 10, 30, "0610", nullptr},
+      {"237", 0, 0, "0000", nullptr}, {"341", 5, 0, "0900", "05"},     {"341", 12, 30, "0900", "12"},
+      {"341", 0, 0, "0000", "00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bank) + " " + c.instrucoes);
+    TcbCobranca cob;
+    Fill(cob, c.bank);
+    cob.Titulos().Delete(1);
+    TcbTitulo& t = cob.Titulos()[0];
+    if (c.protesto) t.DataProtesto = t.DataVencimento + c.protesto;
+    if (c.baixa) t.DataBaixa = t.DataVencimento + c.baixa;
+    cob.NomeArquivo = Path("instr.rem");
+    ASSERT_TRUE(cob.GerarRemessa());
+    const std::string detail = ReadFile(cob.NomeArquivo).substr(402, 400);
+    EXPECT_EQ(detail.substr(156, 4), c.instrucoes);
+    if (c.prazo) EXPECT_EQ(detail.substr(391, 2), c.prazo);
+  }
+  // A protest date on the due date is no term.
+  TcbCobranca cob;
+  Fill(cob, "237");
+  cob.Titulos()[0].DataProtesto = cob.Titulos()[0].DataVencimento;
+  cob.NomeArquivo = Path("instr.rem");
+  EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
+            "O campo dias para protesto (0) pede uma data depois do vencimento");
+}
+
+// Each remittance command goes with its own code in each layout (FEBRABAN CNAB 240, the CNAB 400
+// manuals of 237 and 341), or is refused when the layout has none: none falls to "31" unasked.
+TEST_F(ArquivosTest, RemessaCommandCodes) {
+  struct Case {
+    TTipoOcorrencia tipo;
+    const char* c240;  // P and Q 16-17; nullptr: refused
+    const char* bradesco;  // 109-110
+    const char* itau;      // 109-110
+  };
+  const Case cases[] = {
+      {toRemessaRegistrar, "01", "01", "01"},
+      {toRemessaBaixar, "02", "02", "02"},
+      {toRemessaDebitarEmConta, nullptr, nullptr, nullptr},
+      {toRemessaConcederAbatimento, "04", "04", "04"},
+      {toRemessaCancelarAbatimento, "05", "05", "05"},
+      {toRemessaConcederDesconto, "07", nullptr, nullptr},
+      {toRemessaCancelarDesconto, "08", nullptr, nullptr},
+      {toRemessaAlterarVencimento, "06", "06", "06"},
+      {toRemessaProtestar, "09", "09", "09"},
+      {toRemessaCancelarInstrucaoProtesto, "10", "18", "18"},
+      {toRemessaDispensarJuros, "13", nullptr, "47"},
+      {toRemessaAlterarNomeEnderecoSacado, "23", "31", "31"},
+      {toRemessaAlterarNumeroControle, "22", "07", "07"},
+      {toRemessaOutrasOcorrencias, "31", "31", "31"},
+      {toRetornoLiquidado, nullptr, nullptr, nullptr},
+  };
+  struct Layout {
+    const char* bank;
+    TLayoutArquivo layout;
+    const char* name;
+  };
+  const Layout layouts[] = {{"341", laCNAB240, "CNAB240"}, {"237", laCNAB400, "CNAB400"}, {"341", laCNAB400, "CNAB400"}};
+  for (const Case& c : cases) {
+    for (int k = 0; k < 3; ++k) {
+      const char* expected = k == 0 ? c.c240 : k == 1 ? c.bradesco : c.itau;
+      SCOPED_TRACE(TextoTipoOcorrencia(c.tipo) + " " + layouts[k].bank + " " + layouts[k].name);
+      TcbCobranca cob;
+      Fill(cob, layouts[k].bank);
+      cob.LayoutArquivo = layouts[k].layout;
+      cob.Titulos()[1].TipoOcorrencia = c.tipo;
+      cob.NomeArquivo = Path("comando.rem");
+      QFile::remove(QString::fromStdString(cob.NomeArquivo));
+      if (!expected) {
+        EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
+                  "Título 2: o comando \"" + TextoTipoOcorrencia(c.tipo) + "\" não tem código no arquivo remessa " +
+                      layouts[k].name + " do banco " + layouts[k].bank);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
+        continue;
+      }
+      ASSERT_TRUE(cob.GerarRemessa());
+      const std::string file = ReadFile(cob.NomeArquivo);
+      if (k == 0) {
+        EXPECT_EQ(file.substr(4 * 242 + 15, 2), expected);  // segment P of the second title
+        EXPECT_EQ(file.substr(5 * 242 + 15, 2), expected);  // its segment Q
+      } else {
+        EXPECT_EQ(file.substr(2 * 402 + 108, 2), expected);
+      }
+    }
+  }
+}
+
+// The slip's distribution (P 62) says who delivers it, apart from who emits it (P 61).
+TEST_F(ArquivosTest, Remessa240EmissionAndDistribution) {
+  const std::pair<TEmissaoBoleto, const char*> cases[] = {
+      {ebBancoEmite, "11"}, {ebClienteEmite, "22"}, {ebBancoReemite, "41"}, {ebBancoNaoReemite, "52"}};
+  for (const auto& [emissao, expected] : cases) {
+    TcbCobranca cob;
+    Fill(cob, "341");
+    cob.LayoutArquivo = laCNAB240;
+    cob.Titulos()[0].EmissaoBoleto = emissao;
+    cob.NomeArquivo = Path("emissao.rem");
+    ASSERT_TRUE(cob.GerarRemessa());
+    EXPECT_EQ(ReadFile(cob.NomeArquivo).substr(2 * 242 + 60, 2), expected);
+  }
+}
+
+// A batch numbers its details in five digits: 50,000 titles (100,000 segments) go in two batches,
+// each numbered from 1 with its own trailer, and the file trailer counts both.
+TEST_F(ArquivosTest, Remessa240SplitsBatchesAtTheLayoutsLimit) {
+  TcbCobranca cob;
+  Fill(cob, "341");
+  cob.LayoutArquivo = laCNAB240;
+  cob.Titulos().Delete(1);
+  TcbTitulo modelo;
+  modelo.Assign(cob.Titulos()[0]);
+  for (int i = 1; i < 50000; ++i) {
+    modelo.NossoNumero = std::to_string(10000000 + i);
+    cob.Titulos().Add(modelo);
+  }
+  cob.NomeArquivo = Path("grande.rem");
+  ASSERT_TRUE(cob.GerarRemessa());
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(cob.NomeArquivo, std::ios::binary);
+    std::string l;
+    while (std::getline(in, l)) lines.push_back(l.substr(0, 240));
+  }
+  ASSERT_EQ(lines.size(), 1u + (1 + 99998 + 1) + (1 + 2 + 1) + 1);
+  auto field = [&](size_t line, int pos, int len) { return lines[line].substr(static_cast<size_t>(pos - 1), static_cast<size_t>(len)); };
+  EXPECT_EQ(field(1, 4, 5), "00011");
+  EXPECT_EQ(field(99999, 4, 11), "0001" "3" "99998" "Q");  // the last title of the first batch
+  EXPECT_EQ(field(100000, 4, 4) + field(100000, 8, 1), "00015");
+  EXPECT_EQ(field(100000, 18, 12), "100000" "049999");
+  EXPECT_EQ(field(100001, 4, 5), "00021");
+  EXPECT_EQ(field(100002, 4, 11), "0002" "3" "00001" "P");
+  EXPECT_EQ(field(100002, 38, 8), "10049999");
+  EXPECT_EQ(field(100004, 4, 5) + field(100004, 18, 12), "00025" "000004" "000001");
+  EXPECT_EQ(field(100005, 4, 5) + field(100005, 18, 12), "99999" "000002" "100006");
 }
 
 TEST_F(ArquivosTest, RemessaRefusals) {
@@ -271,6 +420,54 @@ TEST_F(ArquivosTest, RemessaRefusals) {
     one.Titulos().Add(t);
     EXPECT_EQ(MessageOf([&] { one.GerarRemessa(); }), c.message);
   }
+}
+
+// A number or code too long for its field refuses the whole file, naming the title and the
+// field: cut, two titles would be registered under one number.
+TEST_F(ArquivosTest, RemessaRefusesOverlongAndMissingNumbers) {
+  struct Case {
+    const char* bank;
+    TLayoutArquivo layout;
+    std::function<void(TcbTitulo&)> change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"341", laCNAB400, [](TcbTitulo& t) { t.NossoNumero = "112345678"; },
+       "Título 2: O campo nosso número (112345678) tem mais de 8 dígitos"},
+      {"341", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = "112345678"; },
+       "Título 2: O campo nosso número (112345678) tem mais de 8 dígitos"},
+      {"341", laCNAB400, [](TcbTitulo& t) { t.NossoNumero = ""; }, "Título 2: O nosso número do título está vazio"},
+      {"341", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = " "; }, "Título 2: O nosso número do título está vazio"},
+      {"237", laCNAB400, [](TcbTitulo& t) { t.Cedente().ContaBancaria().NumeroConta = "12345678"; },
+       "O título 2 é de outro banco ou de outra conta que o primeiro; um arquivo remessa leva os "
+       "títulos de uma só conta do banco 237"},
+      {"237", laCNAB400, [](TcbTitulo& t) { t.Sacado().NumeroCPFCGC = "123456789012345"; },
+       "O campo CPF/CNPJ do sacado (123456789012345) tem mais de 14 dígitos"},
+  };
+  for (const Case& c : cases) {
+    TcbCobranca cob;
+    Fill(cob, c.bank);
+    cob.LayoutArquivo = c.layout;
+    cob.NomeArquivo = Path("longo.rem");
+    c.change(cob.Titulos()[1]);
+    EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }), c.message);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo))) << c.message;
+  }
+  // An account too long for the file, on every title.
+  TcbCobranca cob;
+  Fill(cob, "237");
+  for (int i = 0; i < cob.Titulos().Count(); ++i) cob.Titulos()[i].Cedente().ContaBancaria().NumeroConta = "12345678";
+  cob.NomeArquivo = Path("conta.rem");
+  EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }), "Título 1: O campo conta (12345678) tem mais de 7 dígitos");
+  // The bank numbers the title: an empty number goes as zeros.
+  TcbCobranca banco;
+  Fill(banco, "237");
+  banco.Titulos().Delete(1);
+  banco.Titulos()[0].NossoNumero = "";
+  banco.Titulos()[0].EmissaoBoleto = ebBancoEmite;
+  banco.NomeArquivo = Path("banco.rem");
+  ASSERT_TRUE(banco.GerarRemessa());
+  EXPECT_NE(ReadFile(banco.NomeArquivo).find("00000000000" "0"), std::string::npos);
 }
 
 TEST_F(ArquivosTest, RemessaMovementAndModuleAnswer) {
@@ -365,8 +562,9 @@ TEST_F(ArquivosTest, Retorno240IsReadBack) {
   EXPECT_EQ(b.DataCredito, 0);
 }
 
-TEST_F(ArquivosTest, Retorno400BradescoIsReadBack) {
-  const std::vector<std::string> lines = {
+// A return file of bank 237 in CNAB 400: one settled title and one refused.
+std::vector<std::string> Retorno400Bradesco() {
+  return {
       Rec(400, {{1, "02RETORNO01COBRANCA"}, {27, "00000000000004271234"}, {47, "FRIGORIFICO KOLBRITE LTDA"},
                 {77, "237"}, {80, "BRADESCO"}, {95, "120325"}, {109, "00012"}, {395, "000001"}}),
       Rec(400, {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {21, "0009" "01234" "0012345" "6"}, {38, "PED-1"},
@@ -378,6 +576,10 @@ TEST_F(ArquivosTest, Retorno400BradescoIsReadBack) {
                 {153, "0000000001000"}, {319, "0000000024"}, {395, "000003"}}),
       Rec(400, {{1, "9"}, {2, "2"}, {395, "000004"}}),
   };
+}
+
+TEST_F(ArquivosTest, Retorno400BradescoIsReadBack) {
+  const std::vector<std::string> lines = Retorno400Bradesco();
   TcbCobranca cob;
   cob.NomeArquivo = Path("bradesco.ret");
   WriteFile(cob.NomeArquivo, Join(lines));
@@ -444,6 +646,101 @@ TEST_F(ArquivosTest, Retorno400ItauIsReadBack) {
   const TcbTitulo& b = cob.Titulos()[1];
   EXPECT_EQ(b.TipoOcorrencia, toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente);
   EXPECT_EQ(b.MotivoRejeicaoComando, "AB12");
+}
+
+// A cut, corrupt or repeated return file is refused whole, naming the line that fails, and the
+// titles held stay; the same file whole is read.
+TEST_F(ArquivosTest, RetornoCutCorruptOrRepeatedIsRefused) {
+  using Lines = std::vector<std::string>;
+  auto with = [](Lines l, const std::function<void(Lines&)>& change) {
+    change(l);
+    return l;
+  };
+  auto at = [](std::string& line, int pos, const std::string& text) { line.replace(static_cast<size_t>(pos - 1), text.size(), text); };
+  struct Case {
+    const char* name;
+    Lines lines;
+    std::string message;  // empty: read
+  };
+  const Lines r240 = Retorno240();
+  const Lines r400 = Retorno400Bradesco();
+  const Case cases[] = {
+      {"240 whole", r240, ""},
+      {"240 ending in blank lines", with(r240, [](Lines& l) { l.push_back(""); l.push_back("\x1A"); }), ""},
+      {"240 without its file trailer", with(r240, [](Lines& l) { l.pop_back(); }),
+       "linha 8: falta o trailer de arquivo"},
+      {"240 cut after the first title", Lines(r240.begin(), r240.begin() + 4), "linha 5: falta o trailer do lote 0001"},
+      {"240 missing a title", with(r240, [](Lines& l) { l.erase(l.begin() + 4, l.begin() + 6); }),
+       "linha 5: o trailer do lote conta 6 registros e o lote tem 4"},
+      {"240 with a title twice", with(r240, [](Lines& l) {
+         const Lines title(l.begin() + 2, l.begin() + 4);
+         l.insert(l.begin() + 4, title.begin(), title.end());
+       }),
+       "linha 5: o registro 00001 não segue o registro 2 do lote"},
+      {"240 segment T without U", with(r240, [](Lines& l) { l.erase(l.begin() + 3); }),
+       "linha 4: o registro 00003 não segue o registro 1 do lote"},
+      {"240 corrupt digit in a value", with(r240, [&](Lines& l) { at(l[2], 91, "X"); }),
+       "linha 3: as posições 82-96 deveriam ter só dígitos (\"000000000X23456\")"},
+      {"240 short record", with(r240, [](Lines& l) { l[3].pop_back(); }),
+       "linha 4: o registro tem 239 posições em vez de 240"},
+      {"240 record of another bank", with(r240, [&](Lines& l) { at(l[3], 1, "237"); }),
+       "linha 4: o registro é de outro banco que o header"},
+      {"240 file trailer miscounting", with(r240, [&](Lines& l) { at(l[7], 24, "000009"); }),
+       "linha 8: o trailer de arquivo conta 9 registros e o arquivo tem 8"},
+      {"240 titles counted right", with(r240, [&](Lines& l) {
+         at(l[6], 24, "000002" "00000000000124456" + Z(69));
+       }), ""},
+      {"240 titles miscounted", with(r240, [&](Lines& l) {
+         at(l[6], 24, "000001" "00000000000124456" + Z(69));
+       }), "linha 7: o trailer do lote conta 1 títulos e o lote tem 2"},
+      {"240 total differs", with(r240, [&](Lines& l) {
+         at(l[6], 24, "000002" "00000000000024456" + Z(69));
+       }), "linha 7: o total do trailer do lote (244.56) difere da soma dos títulos (1244.56)"},
+      {"400 whole", r400, ""},
+      {"400 without its trailer", with(r400, [](Lines& l) { l.pop_back(); }), "linha 4: o arquivo termina antes do trailer"},
+      {"400 missing a title", with(r400, [](Lines& l) { l.erase(l.begin() + 1); }),
+       "linha 2: o registro 000003 não segue o registro 1"},
+      {"400 with a title twice", with(r400, [](Lines& l) { l.insert(l.begin() + 2, l[1]); }),
+       "linha 3: o registro 000002 não segue o registro 2"},
+      {"400 corrupt digit in a value", with(r400, [&](Lines& l) { at(l[1], 158, " "); }),
+       "linha 2: as posições 153-165 deveriam ter só dígitos (\"00000 0123456\")"},
+      {"400 unknown record", with(r400, [&](Lines& l) { at(l[2], 1, "7"); }), "linha 3: registro do tipo 7 não esperado"},
+      {"400 long record", with(r400, [](Lines& l) { l[1] += " "; }), "linha 2: o registro tem 401 posições em vez de 400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TcbCobranca cob;
+    cob.NomeArquivo = Path("cortado.ret");
+    WriteFile(cob.NomeArquivo, Join(c.lines));
+    TcbTitulo held;
+    held.NossoNumero = "held";
+    cob.Titulos().Add(held);
+    if (c.message.empty()) {
+      EXPECT_TRUE(cob.LerRetorno());
+      EXPECT_EQ(cob.Titulos().Count(), 2);
+      continue;
+    }
+    EXPECT_EQ(MessageOf([&] { cob.LerRetorno(); }), "Arquivo retorno recusado na " + c.message);
+    ASSERT_EQ(cob.Titulos().Count(), 1);
+    EXPECT_EQ(cob.Titulos()[0].NossoNumero, "held");
+  }
+}
+
+// A reason of zeros is no reason: the settled title carries none.
+TEST_F(ArquivosTest, RetornoReasonOfZerosIsNoReason) {
+  std::vector<std::string> r240 = Retorno240();
+  r240[2].replace(213, 10, Z(10));
+  std::vector<std::string> r400 = Retorno400Bradesco();
+  r400[1].replace(318, 10, Z(10));
+  for (const auto& lines : {r240, r400}) {
+    TcbCobranca cob;
+    cob.NomeArquivo = Path("zeros.ret");
+    WriteFile(cob.NomeArquivo, Join(lines));
+    ASSERT_TRUE(cob.LerRetorno());
+    ASSERT_EQ(cob.Titulos().Count(), 2);
+    EXPECT_EQ(cob.Titulos()[0].MotivoRejeicaoComando, "");
+    EXPECT_NE(cob.Titulos()[1].MotivoRejeicaoComando, "");
+  }
 }
 
 TEST_F(ArquivosTest, RetornoByteOrderMarks) {

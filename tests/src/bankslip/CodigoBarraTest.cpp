@@ -318,6 +318,135 @@ TEST(CodigoBarraTest, RefusesWhatDoesNotMakeA44DigitCode) {
   RemoverRegistroModuloBanco("TcbBanco990");
 }
 
+// A value whose digits do not fit its place in the free field is refused with the field's name,
+// never cut to the last digits (912345678 would give the barcode of 12345678); leading zeros
+// fit.
+TEST(CodigoBarraTest, OverlongFieldsAreRefusedNamingTheField) {
+  auto itau = [](TcbTitulo& t) {
+    t.Carteira = "110";
+    t.NossoNumero = "12345678";
+    Conta(t, "0057", "12345", "7");
+  };
+  struct Case {
+    const char* bank;
+    std::function<void(TcbTitulo&)> setup;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"341", [&](TcbTitulo& t) { itau(t); t.NossoNumero = "912345678"; },
+       "O campo nosso número (912345678) tem mais de 8 dígitos"},
+      {"341", [&](TcbTitulo& t) { itau(t); t.NossoNumero = ""; }, "O nosso número do título está vazio"},
+      {"341", [&](TcbTitulo& t) { itau(t); t.NossoNumero = "-"; }, "O nosso número do título está vazio"},
+      {"341", [&](TcbTitulo& t) { itau(t); Conta(t, "10057", "12345"); },
+       "O campo agência (10057) tem mais de 4 dígitos"},
+      {"341", [&](TcbTitulo& t) { itau(t); Conta(t, "0057", "112345"); },
+       "O campo conta (112345) tem mais de 5 dígitos"},
+      {"341", [&](TcbTitulo& t) { itau(t); t.Carteira = "1109"; }, "O campo carteira (1109) tem mais de 3 dígitos"},
+      {"237",
+       [](TcbTitulo& t) {
+         t.Carteira = "09";
+         t.NossoNumero = "123456789012";
+         Conta(t, "1234", "12345", "6");
+       },
+       "O campo nosso número (123456789012) tem mais de 11 dígitos"},
+      {"033",
+       [](TcbTitulo& t) {
+         t.Cedente().CodigoCedente = "12345678";
+         t.NossoNumero = "1";
+       },
+       "O campo código do cedente (12345678) tem mais de 7 dígitos"},
+  };
+  for (const Case& c : cases) {
+    auto t = Titulo(c.bank);
+    c.setup(*t);
+    try {
+      const std::string code = t->CodigoBarra()->Codigo;
+      ADD_FAILURE() << c.message << ": " << code;
+    } catch (const forms::Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  // Leading zeros are no overflow: the same code as without them.
+  auto a = Titulo("341"), b = Titulo("341");
+  itau(*a);
+  itau(*b);
+  b->NossoNumero = "0012345678";
+  EXPECT_EQ(a->CodigoBarra()->Codigo, b->CodigoBarra()->Codigo);
+}
+
+// Itaú's portfolios 107, 122, 142, 143, 196 and 198 carry portfolio, number, the 7-digit document
+// number, the 5-digit client code, the modulo-10 digit of those 23 digits and "0". By hand:
+// 19812345678123456712345 gives the weighted sum 102, digit 8.
+TEST(CodigoBarraTest, ItauSpecialPortfoliosCarryDocumentAndClientCode) {
+  for (const char* cart : {"107", "122", "142", "143", "196", "198"}) {
+    auto t = Titulo("341");
+    t->Carteira = cart;
+    t->NossoNumero = "12345678";
+    t->NumeroDocumento = "1234567";
+    t->Cedente().CodigoCedente = "12345";
+    Conta(*t, "0057", "12345", "7");
+    const std::string code = t->CodigoBarra()->Codigo;
+    if (std::string(cart) == "198") EXPECT_EQ(code.substr(19), "1981234567812345671234580");
+    EXPECT_EQ(code.substr(19, 3), cart);
+    EXPECT_EQ(code.substr(43), "0") << cart;
+    EXPECT_EQ(code.substr(42, 1), DigitoModulo10(code.substr(19, 23))) << cart;
+  }
+  // The document number and client code must fit their places.
+  auto t = Titulo("341");
+  t->Carteira = "198";
+  t->NossoNumero = "12345678";
+  t->NumeroDocumento = "12345678";
+  t->Cedente().CodigoCedente = "12345";
+  EXPECT_THROW(t->CodigoBarra(), forms::Exception);
+  // The ordinary portfolios keep agency and account.
+  t->Carteira = "109";
+  t->NumeroDocumento = "1234567";
+  Conta(*t, "0057", "12345", "7");
+  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(31, 9), "005712345");
+}
+
+// Bank 399, unregistered collection (CNR): beneficiary code (7), the 13-digit number, the
+// Julian due date (day of the year and the year's last digit) and product "2". The number's
+// digits by hand: 39104766 weighted 2 to 9 sums 184, remainder 8, digit 3; kind 4 (due date);
+// 3910476634 + 8351202 + 040700 = 3918868536, weighted sum 273, remainder 9, digit 2.
+TEST(CodigoBarraTest, Bank399UnregisteredFreeFieldAndDigits) {
+  auto t = Titulo("399");
+  t->CobrancaRegistrada = 0;
+  t->Cedente().CodigoCedente = "8351202";
+  t->NossoNumero = "39104766";
+  t->DataVencimento = forms::EncodeDate(2000, 7, 4);  // day 186 of a leap year
+  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(19), "8351202" "0000039104766" "1860" "2");
+  EXPECT_EQ(t->DigitoNossoNumero(), "342");
+  t->DataVencimento = forms::EncodeDate(2025, 3, 10);  // day 69
+  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(39), "0695" "2");
+  // Without a due date: kind 5, the date left out of the sum (3910476635 + 8351202 =
+  // 3918827837, weighted sum 258, remainder 5, digit 6), Julian date "0000".
+  t->DataVencimento = 0;
+  EXPECT_EQ(t->DigitoNossoNumero(), "356");
+  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(39), "0000" "2");
+  // Registered collection of 399 is not built: refused, not a wrong code.
+  t->CobrancaRegistrada = 1;
+  try {
+    t->CodigoBarra();
+    FAIL();
+  } catch (const forms::Exception& e) {
+    EXPECT_EQ(e.Message(), "Banco 399: a cobrança registrada não está disponível; use a cobrança não registrada (CNR)");
+  }
+}
+
+TEST(CodigoBarraTest, BankCodeOfMoreThanThreeDigitsIsRefused) {
+  TcbBanco b;
+  b.SetCodigo("0341");
+  EXPECT_EQ(b.Codigo(), "341");
+  try {
+    b.SetCodigo("1341");
+    FAIL() << b.Codigo();
+  } catch (const forms::Exception& e) {
+    EXPECT_EQ(e.Message(), "O código do banco (1341) tem mais de três dígitos");
+  }
+  EXPECT_EQ(b.Codigo(), "341");
+}
+
 TEST(CodigoBarraTest, MissingModuleOrOperation) {
   struct Case {
     const char* bank;

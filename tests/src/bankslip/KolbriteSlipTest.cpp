@@ -95,6 +95,15 @@ TEST_F(KolbriteSlipTest, BadInput) {
     std::string err;
   };
   const QString t = Write("t.json", kTitulo341);
+  // The fixture return file without its last line (the file trailer).
+  std::string cut;
+  {
+    std::ifstream in(std::string(KB_TEST_SOURCE_DIR) + "/fixtures/retorno341.ret", std::ios::binary);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) lines.push_back(line + "\n");
+    for (size_t i = 0; i + 1 < lines.size(); ++i) cut += lines[i];
+  }
   const Case cases[] = {
       {"no command", {}, 2, "usage: kolbrite-slip code TITLE.json\n"},
       {"unknown command", {"html", t}, 2, "usage:"},
@@ -120,6 +129,10 @@ TEST_F(KolbriteSlipTest, BadInput) {
       {"empty collection", {"remessa", Write("k.json", R"({"Titulos": []})"), dir_.filePath("x")}, 1,
        "kolbrite-slip: Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia\n"},
       {"return file missing", {"retorno", dir_.filePath("none.ret")}, 1, "não foi localizado"},
+      {"return file cut", {"retorno", Write("cut.ret", cut)}, 1,
+       "kolbrite-slip: Arquivo retorno recusado na linha 6: falta o trailer de arquivo\n"},
+      {"empty nosso número", {"code", Write("l.json", R"({"NossoNumero": "", "Carteira": "110", "Cedente": {"ContaBancaria": {"Banco": {"Codigo": "341"}}}})")}, 1,
+       "kolbrite-slip: O nosso número do título está vazio\n"},
   };
   for (const Case& c : cases) {
     const SlipRun r = Slip(c.args);

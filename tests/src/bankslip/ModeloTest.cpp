@@ -24,7 +24,7 @@ TEST(ModeloTest, BankCodeIsNormalised) {
     const char* digit;
   };
   // Digits: "001" -> 1*2 = 2 -> 9; "345" -> 10+12+12 = 34 -> 1 -> 0; "237" -> 7*2+3*3+2*4 = 31 -> 9 -> 2; "341" -> 2+12+12 = 26 -> 4 -> 7.
-  const Case cases[] = {{"1", "001", "9"},  {"12345", "345", "0"}, {"", "", ""}, {"0", "", ""},
+  const Case cases[] = {{"1", "001", "9"},  {"345", "345", "0"}, {"", "", ""}, {"0", "", ""},
                         {"00", "", ""},     {"000", "", ""},       {"237", "237", "2"},
                         {"341", "341", "7"}, {" 33 ", "033", "7"}};
   for (const Case& c : cases) {
@@ -33,6 +33,9 @@ TEST(ModeloTest, BankCodeIsNormalised) {
     EXPECT_EQ(b.Codigo(), c.code) << c.in;
     EXPECT_EQ(b.Digito(), c.digit) << c.in;
   }
+  // More than three digits is no code of a bank: refused, not cut to the last three.
+  TcbBanco b;
+  EXPECT_THROW(b.SetCodigo("12345"), forms::Exception);
 }
 
 TEST(ModeloTest, EveryCodeHasAModuleWithAName) {
@@ -114,11 +117,15 @@ TEST(ModeloTest, DefaultsOfANewTitle) {
   EXPECT_EQ(c.LayoutArquivo, laCNAB400);
   EXPECT_EQ(c.TipoMovimento, tmRetorno);
   EXPECT_EQ(c.Titulos().Count(), 0);
-  // Short texts are cut when stored.
+  // Short texts are cut when stored; a postal code keeps its digits, its separator removed first.
   t.Sacado().Endereco().Estado = "São Paulo";
   t.Sacado().Endereco().CEP = "01310-100";
   EXPECT_EQ(t.Sacado().Endereco().Estado.str(), "Sã");
-  EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310-10");
+  EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310100");
+  t.Sacado().Endereco().CEP = "01.310-100";
+  EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310100");
+  t.Sacado().Endereco().CEP = "013101009";
+  EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310100");
 }
 
 TEST(ModeloTest, AssignCopiesTheTableAndKeepsTheRest) {

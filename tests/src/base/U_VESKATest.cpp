@@ -121,7 +121,7 @@ TEST_F(UVeskaTest, IntegrationSwitches) {
   AddIntegration("KolbriteWebhooks", "http://127.0.0.1:1", "RecebimentoProdutos", "");
   EXPECT_FALSE(IntegracaoProtheusAtiva());
   EXPECT_TRUE(RecursoIntegracaoConfigurado("kolbritewebhooks", "RECEBIMENTOPRODUTOS"));
-  EXPECT_TRUE(RecursoIntegracaoConfigurado("Webhooks", "recebimentoprodutos"));
+  EXPECT_FALSE(RecursoIntegracaoConfigurado("Webhooks", "recebimentoprodutos"));  // the whole name, not a part
   EXPECT_FALSE(RecursoIntegracaoConfigurado("Outro", "RecebimentoProdutos"));
   AddIntegration("Api Protheus", "", "GRUPO", "X");  // no URL
   EXPECT_FALSE(IntegracaoProtheusAtiva());

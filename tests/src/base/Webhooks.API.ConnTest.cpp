@@ -56,9 +56,10 @@ class ConexaoTest : public ::testing::Test {
 
     endpoint.Start();
     shared->Execute(
-        "insert into veska_mat.integracao_api (id_integracao_api, nome, url, usuario, senha) "
-        "values (1, 'KOLBRITEWEBHOOKS', :url, ' kolbrite ', :senha)",
-        {{"url", endpoint.BaseUrl() + "/"}, {"senha", kSenhaEndpoint}});
+        "insert into veska_mat.integracao_api (id_integracao_api, nome, url, usuario) "
+        "values (1, 'KOLBRITEWEBHOOKS', :url, ' kolbrite ')",
+        {{"url", endpoint.BaseUrl() + "/"}});
+    SenhasDosEndpoints(std::string("OutroEndpoint=x\n kolbriteWebhooks =") + kSenhaEndpoint + "\n", 0600);
     shared->Execute(
         "insert into veska_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso, "
         "stored_procedure, ultima_mensagem) values (7, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 'inicial')");
@@ -69,6 +70,15 @@ class ConexaoTest : public ::testing::Test {
     db::TDatabase::SetSessionFactory(nullptr);
     endpoint.Stop();
     unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
+    unsetenv("KOLBRITE_ENDPOINT_PASSWORDS_FILE");
+  }
+
+  // The endpoints' passwords in their setting file, one "NAME=password" a line.
+  void SenhasDosEndpoints(const std::string& linhas, mode_t modo) {
+    const std::string arquivo = dir.filePath("endpoint-passwords").toStdString();
+    std::ofstream(arquivo) << linhas;
+    chmod(arquivo.c_str(), modo);
+    setenv("KOLBRITE_ENDPOINT_PASSWORDS_FILE", arquivo.c_str(), 1);
   }
 
   static net::JsonValue Documento() {
@@ -206,15 +216,15 @@ TEST_F(ConexaoTest, RepliesAndTheirLogRows) {
       {"reply text kept", 201, R"({"status":"OK","message":"x","mensagem":"y"})", "S",
        R"({"status":"OK","message":"x","message":"y"})", "", {"Integração Concluida"},
        R"({"status":"OK","message":"x","message":"y"})", R"({"status":"OK","message":"x","message":"y"})"},
+      // A refusal is one row, logged as a refusal (pending), never as a delivery.
       {"refused by the endpoint", 200, R"({"status":"ERRO","message":"Produto inválido"})", "N", "",
-       "Produto inválido", {"Integração Concluida", "Integração Pendente (Cliente)"},
-       R"({"errorCode":"404","status":"Erro","message":"Produto inválido"})",
-       R"({"errorCode":"404","status":"Erro","message":"Produto inválido"})"},
+       "Produto inválido", {"Integração Recusada"}, R"({"status":"ERRO","message":"Produto inválido"})",
+       "Produto inválido"},
       {"no status member", 200, R"({"message":"sem situação"})", "N", "", kForaDoPadrao,
        {"Integração Pendente (Cliente)"}, R"({"message":"sem situação"})", kForaDoPadrao},
       {"status only as a word", 200, R"({"status":"OK","texto":"message"})", "N", "OK", "", {"Integração Concluida"},
        R"({"status":"OK","texto":"message"})", R"({"status":"OK","texto":"message"})"},
-      {"not JSON", 200, "status message", "N", "", kForaDoPadrao, {"Integração Concluida", "Integração Pendente (Cliente)"},
+      {"not JSON", 200, "status message", "N", "", kForaDoPadrao, {"Integração Pendente (Cliente)"},
        "status message", kForaDoPadrao},
       {"403 without body", 403, "  ", "N", R"({"errorCode":"404","status":"Erro","message":"403 : Permissão negada"})",
        "", {"Integração Pendente (Cliente)"}, R"({"errorCode":"404","status":"Erro","message":"403 : Permissão negada"})",
@@ -308,6 +318,101 @@ TEST_F(ConexaoTest, PendingRowsStayUntilASuccessResolvesThem) {
   EXPECT_TRUE(log[4].idResolve.IsNull());
 }
 
+// A refusal leaves the older pending rows of its key pending: only a delivery resolves them.
+TEST_F(ConexaoTest, ARefusalResolvesNoPendingRow) {
+  TConexao c;
+  int status = 0;
+  endpoint.Enqueue({500, "{}", 0});
+  Envia(c, status, "N", "9");
+  endpoint.Enqueue({200, R"({"status":"ERRO","message":"recusado"})", 0});
+  EXPECT_THROW(Envia(c, status, "N", "9"), forms::Exception);
+  auto log = Log();
+  ASSERT_EQ(log.size(), 2u);
+  for (const LogRow& r : log) EXPECT_EQ(r.resolve, 1);
+  EXPECT_TRUE(log[0].idResolve.IsNull());
+  EXPECT_EQ(log[1].situacao, "Integração Recusada");
+}
+
+// The call is on record before it is made; a log write that fails is the call's failure.
+TEST_F(ConexaoTest, LogWritesThatFailAreReported) {
+  struct Caso {
+    const char* gatilho;
+    size_t pedidos;
+    size_t linhas;
+  } casos[] = {
+      {"BEFORE INSERT", 0, 0},  // the call cannot be recorded: nothing is sent
+      {"BEFORE UPDATE", 1, 1},  // its outcome cannot: the row stays as a call in progress
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.gatilho);
+    shared->Execute("delete from veska_mat.integracao_log");
+    endpoint.ClearRequests();
+    shared->ExecuteRaw(std::string("CREATE TRIGGER falha_log ") + k.gatilho +
+                       " ON \"VESKA_MAT.INTEGRACAO_LOG\" BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    {
+      TConexao c;
+      int status = 0;
+      try {
+        Envia(c, status);
+        ADD_FAILURE() << "no error";
+      } catch (const forms::Exception& e) {
+        EXPECT_EQ(e.Message().rfind("Falha ao gravar o log de integração: ", 0), 0u) << e.Message();
+        EXPECT_NE(e.Message().find("disco cheio"), std::string::npos) << e.Message();
+      }
+    }
+    shared->ExecuteRaw("DROP TRIGGER falha_log");
+    EXPECT_EQ(endpoint.Requests().size(), k.pedidos);
+    auto log = Log();
+    ASSERT_EQ(log.size(), k.linhas);
+    if (!log.empty()) {
+      EXPECT_EQ(log[0].situacao, "Integração em Andamento");
+      EXPECT_EQ(log[0].resolve, 1);
+      EXPECT_EQ(log[0].envio, Documento().ToString());
+    }
+  }
+}
+
+// The endpoint's password comes from its owner-only setting file, never from the database file.
+TEST_F(ConexaoTest, TheEndpointPasswordComesFromItsSettingFile) {
+  shared->Execute("update veska_mat.integracao_api set senha = :s", {{"s", kSenhaEndpoint}});
+  struct Caso {
+    const char* nome;
+    std::string linhas;  // empty: no file
+    mode_t modo;
+    bool autorizado;
+    std::string erro;
+  };
+  const Caso casos[] = {
+      {"in the file", std::string("KOLBRITEWEBHOOKS=") + kSenhaEndpoint + "\r\n", 0600, true, ""},
+      {"only in the database", "", 0600, false, ""},
+      {"file others can read", std::string("KOLBRITEWEBHOOKS=") + kSenhaEndpoint + "\n", 0644, false,
+       "não pode ser legível por outros usuários"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    endpoint.ClearRequests();
+    const std::string arquivo = dir.filePath("endpoint-passwords").toStdString();
+    std::remove(arquivo.c_str());
+    if (!k.linhas.empty()) SenhasDosEndpoints(k.linhas, k.modo);
+    TConexao c;
+    int status = 0;
+    try {
+      Envia(c, status);
+    } catch (const forms::Exception& e) {
+      EXPECT_FALSE(k.erro.empty()) << e.Message();
+      EXPECT_NE(e.Message().find(k.erro), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().find(kSenhaEndpoint), std::string::npos);
+    }
+    const auto pedidos = endpoint.Requests();
+    if (!k.erro.empty()) {
+      EXPECT_TRUE(pedidos.empty());
+      continue;
+    }
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].authorized, k.autorizado);
+  }
+}
+
 TEST_F(ConexaoTest, TimeOutFailsTheCall) {
   TConexao c;
   EXPECT_EQ(c.idHTTP.TimeoutMs(), 30000);
@@ -343,7 +448,7 @@ TEST_F(ConexaoTest, UnknownEndpointOrResourceIsNeitherSentNorLogged) {
 TEST_F(ConexaoTest, LookupsOnTheSharedSession) {
   TConexao c;
   EXPECT_TRUE(c.RecursoHabilitado("KolbriteWebhooks", "recebimentoprodutos"));
-  EXPECT_TRUE(c.RecursoHabilitado("webhooks", "RecebimentoProdutos"));
+  EXPECT_FALSE(c.RecursoHabilitado("webhooks", "RecebimentoProdutos"));  // the whole name, not a part
   EXPECT_FALSE(c.RecursoHabilitado("KolbriteWebhooks", "Outro"));
   shared->Execute("update veska_mat.integracao_recurso set stored_procedure = 'v1/recebimentos'");
   EXPECT_EQ(c.RetornaNomeServico("KolbriteWebhooks", "RecebimentoProdutos"), "v1/recebimentos");

@@ -8,6 +8,7 @@
 
 #include "PalletsFixture.h"
 #include "PtyPair.h"
+#include "base/C_PesquisaGlobal5.h"
 #include "peripherals/U_EnderecamentoPallet.h"
 #include "host/Library.h"
 
@@ -37,6 +38,24 @@ class EnderecamentoTest : public PalletsTest {
       w.nEdtEnderecoExit();
     } catch (const forms::EAbort&) {
     }
+  }
+  // Picks an address code from the address lookup.
+  static void Escolhe(TF_EnderecamentoPallet& w, const std::string& busca) {
+    int vezes = 0;
+    forms::ScopedModalHook<TF_PesquisaGlobal5> pesquisa([&](TF_PesquisaGlobal5& p) {
+      ++vezes;
+      ASSERT_TRUE(p.Query.Locate("Código", db::Variant(busca)));
+      p.B_OKClick();
+    });
+    try {
+      w.b_enderecoClick();
+    } catch (const forms::EAbort&) {
+    }
+    EXPECT_EQ(vezes, 1);
+  }
+  double CamaraDe(int pallet) {
+    const db::Variant v = Scalar("SELECT ID_CAMARA FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id", {{"id", pallet}});
+    return v.IsNull() ? 0 : v.AsFloat();
   }
 };
 
@@ -144,6 +163,117 @@ TEST_F(EnderecamentoTest, ChamberFirstFillsTheFirstFreeAddressCheckedLikeATypedO
   EXPECT_TRUE(dialogs_.VerifyAllShown());
 }
 
+// The products and mixed-pallet rules at a no-mix address, and the chamber a placed pallet is
+// stored with, for each way of choosing the address.
+TEST_F(EnderecamentoTest, PlacedPalletTakesItsAddressChamberAndTheNoMixRuleHowEverTheAddressIsChosen) {
+  const std::string misto =
+      "Em endereços que não permitem misturar produtos, não é permitido endereçar pallets mistos! Por favor, verifique";
+  const std::string produtos =
+      "Já existem 1 Pallets do Produto 100 - Picanha endereçadas neste endereço, e não é permitido misturar Produtos! "
+      "Por favor, verifique!";
+  struct Caso {
+    std::string nome;
+    int informaCamara;
+    bool lookup;
+  };
+  Estacao("T");
+  for (const Caso& c : std::vector<Caso>{{"typed, chamber first with any chamber", 1, false},
+                                         {"lookup", 0, true},
+                                         {"typed", 0, false}}) {
+    SCOPED_TRACE(c.nome);
+    Exec("UPDATE VESKA_PCP.PARAMETROS SET INFORMA_CAMARA_ENDERECAMENTO = :i", {{"i", c.informaCamara}});
+    auto w = Abre();
+    ASSERT_EQ(w->nEdtCamara->Value(), 0);
+    if (c.lookup)
+      Escolhe(*w, "4001");
+    else
+      Endereco(*w, "4001");
+    ASSERT_EQ(w->IdEndereco(), 106);
+    EXPECT_TRUE(TakePopups().empty());
+    w->ProcessaCodigo("P9");
+    EXPECT_EQ(TakePopups(), std::vector<std::string>{misto});
+    EXPECT_EQ(EnderecoDe(9), 0);
+    w->ProcessaCodigo("P6");
+    EXPECT_TRUE(TakePopups().empty());
+    EXPECT_EQ(EnderecoDe(6), 106);
+    EXPECT_EQ(CamaraDe(6), 50) << "the address's chamber";
+    w->ProcessaCodigo("P8");
+    EXPECT_EQ(TakePopups(), std::vector<std::string>{produtos});
+    EXPECT_EQ(EnderecoDe(8), 0);
+    EXPECT_FALSE(EmTransacao());
+    w->Close();
+    Exec("begin veska_pcp.pkg_pallet.desalocar_pallet(6); end;");
+  }
+}
+
+// A refused address leaves no address in force and ends the list of the one before it.
+TEST_F(EnderecamentoTest, RefusedAddressClearsTheAddressInForce) {
+  Estacao("T");
+  auto w = Abre();
+  Endereco(*w, "4001");
+  w->ProcessaCodigo("P6");
+  ASSERT_EQ(EnderecoDe(6), 106);
+  ASSERT_EQ(w->ClausulaIn(), "6");
+  // Refused for its type, then for being blocked.
+  Endereco(*w, "1002");
+  EXPECT_EQ(TakePopups(), std::vector<std::string>{kUnico});
+  EXPECT_EQ(w->IdEndereco(), 0);
+  EXPECT_EQ(w->ClausulaIn(), "");
+  Endereco(*w, "4001");
+  ASSERT_EQ(w->IdEndereco(), 106);
+  w->ProcessaCodigo("P7");
+  EXPECT_EQ(w->ClausulaIn(), "7");
+  EXPECT_EQ(CamaraDe(7), 50) << "placed after a refused address, in its address's chamber";
+  dialogs_.Expect({.type = forms::mtError,
+                   .text = "Endereço não pode ser utilizado porque ele está bloqueado pelo Motivo: \"AVARIA\" !",
+                   .answer = forms::mrOk});
+  Endereco(*w, "3001");
+  EXPECT_TRUE(dialogs_.VerifyAllShown());
+  EXPECT_EQ(w->IdEndereco(), 0);
+  EXPECT_EQ(w->nEdtEndereco->text(), "");
+  EXPECT_EQ(w->ClausulaIn(), "");
+  w->ProcessaCodigo("P4");
+  EXPECT_EQ(TakePopups(), std::vector<std::string>{kSemEndereco});
+  EXPECT_EQ(EnderecoDe(4), 0);
+  EXPECT_EQ(EnderecoDe(7), 106);
+}
+
+// An address picked from the lookup starts a new list, as a typed one does: the pallets placed at
+// the one before stay there.
+TEST_F(EnderecamentoTest, AddressFromTheLookupStartsANewList) {
+  Estacao("T");
+  auto w = Abre();
+  Escolhe(*w, "4001");
+  w->ProcessaCodigo("P6");
+  ASSERT_EQ(EnderecoDe(6), 106);
+  Escolhe(*w, "5001");
+  EXPECT_EQ(w->IdEndereco(), 107);
+  EXPECT_EQ(w->ClausulaIn(), "");
+  w->ProcessaCodigo("P7");
+  EXPECT_EQ(EnderecoDe(7), 107);
+  EXPECT_EQ(EnderecoDe(6), 106);
+  EXPECT_EQ(w->ClausulaIn(), "7");
+  EXPECT_TRUE(TakePopups().empty());
+}
+
+// Each confirm checks the whole list again: a listed pallet whose market another station changed
+// undoes the confirm and empties the list; what earlier confirms placed stays.
+TEST_F(EnderecamentoTest, ConfirmRefusesAListedPalletOfAnotherMarket) {
+  Estacao("T");
+  auto w = Abre();
+  Endereco(*w, "7001");
+  w->ProcessaCodigo("P11");
+  ASSERT_EQ(EnderecoDe(11), 109);
+  Exec("UPDATE VESKA_PCP.PALLET SET ID_DESTINO_ABATE = 2 WHERE ID_PALLET = 11");
+  w->ProcessaCodigo("P1");
+  EXPECT_EQ(TakePopups(),
+            std::vector<std::string>{"P:Mercado de Destino do Pallet: 11 difere do Mercado de Destino do Endereço."});
+  EXPECT_EQ(EnderecoDe(1), 0);
+  EXPECT_EQ(EnderecoDe(11), 109);
+  EXPECT_EQ(w->ClausulaIn(), "");
+  EXPECT_FALSE(EmTransacao());
+}
+
 TEST_F(EnderecamentoTest, HostUnitOfWorkIsJoinedAndNeverEndedByTheWindow) {
   Estacao("T");
   auto w = Abre();
@@ -249,20 +379,20 @@ TEST_F(EnderecamentoTest, SerialReaderScansInAndOut) {
     EXPECT_TRUE(w->B_CodBarManual->isVisible());
     ASSERT_TRUE(w->ComPort3.Connected());
     envia("E107\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->IdEndereco() == 107; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->IdEndereco() == 107; }, 30000));
     envia("P1\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(1) == 107; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(1) == 107; }, 30000));
     envia("P2\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(2) == 107; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(2) == 107; }, 30000));
     EXPECT_EQ(w->ClausulaIn(), "1, 2");
     int tecla = Qt::Key_F7;
     w->FormKeyDown(tecla, Qt::NoModifier);
     EXPECT_EQ(w->Operacao(), "S");
     envia("P2\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(2) == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(2) == 0; }, 30000));
     EXPECT_EQ(EnderecoDe(1), 107);
     envia("P1\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(1) == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnderecoDe(1) == 0; }, 30000));
     EXPECT_TRUE(TakePopups().empty());
     w->Close();
   }

@@ -232,6 +232,12 @@ TEST_F(EtiquetaTest, LabelsThatSendNothingFailWithTheirMessage) {
        "VALUES (21, 'Sem linhas', 'SELECT 1 X FROM DUAL WHERE 1 = 0', 1, 1, '^XA<<X>>^XZ')");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
        "VALUES (22, 'Parametro', 'SELECT :LOTE X FROM DUAL', 1, 1, '^XA<<X>>^XZ')");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+       "VALUES (23, 'Em branco', 'SELECT ''  '' X FROM DUAL', 1, 1, '<<X>> ')");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+       "VALUES (31, 'Unicode em branco', 'SELECT ''20'' NOME FROM DUAL', 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (311, 31, 1, 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (35, 311, 1, 'U', NULL, NULL, 'NOME', 'nome', 0)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
        "VALUES (11, 'Sem linhas', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL WHERE 1 = 0', 1)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
@@ -260,6 +266,10 @@ TEST_F(EtiquetaTest, LabelsThatSendNothingFailWithTheirMessage) {
        {"Etiqueta não impressa, faça a pesagem novamente.Layout (11) ! Parametros: NUMERO_CAIXA = 12345678\r"
         "Total parametros: 1"}},
       {"empty label file", 12, "COM1", "1", 0, {"<empty>"}},
+      {"printer-command label filled blank", 23, "COM1", "1", 0,
+       {"Layout Etiqueta (23) gerou uma etiqueta vazia, nada foi enviado à impressora. Por favor verifique."}},
+      {"blank wide-text label", 31, "COM1", "1", 0,
+       {"Etiqueta vazia do Layout (31), nada foi enviado à impressora !"}},
       {"inactive field layout", 13, "COM1", "1", 0,
        {"O Layout Informado(13) encontra-se inativo! Por favor, verifique!",
         "Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r13 - Inativo!\r\rOperation aborted"}},
@@ -327,6 +337,7 @@ TEST_F(EtiquetaTest, SubstitutionIsOnePassAndStripsCommandPrefixes) {
        "1/2"},
       {"unicode placeholder", "<<UNICODE N>>", {{"N", "5E005800"}}, "X"},
       {"unknown placeholders stay", "<<<<A>>>> <<Z>>", {{"A", "v"}}, "<<v>> <<Z>>"},
+      {"a '<' before a placeholder", "^FD<<<A>>^FS", {{"A", "v"}}, "^FD<v^FS"},
   };
   for (const auto& c : cases) EXPECT_EQ(PreencherLayoutZPL(c.model, c.columns), c.expected) << c.what;
 }
@@ -337,6 +348,93 @@ TEST_F(EtiquetaTest, HostileValuesReachThePrinterAsData) {
   Run(e);
   const std::string r = zebra_.Received(0);
   EXPECT_EQ(r.substr(0, 40), "^XA^FO10,10^FD1XZXAFO0,0FD<<PESO>>JR^FS^") << r;
+}
+
+// Values of the data query in field and wide-text layouts are data at the printer too: their
+// command prefixes and line breaks do not reach it; the layouts' own texts do.
+TEST_F(EtiquetaTest, FieldAndWideTextValuesReachThePrinterAsData) {
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+       "VALUES (14, 'Caixa comandos', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (141, 14, 1, 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (41, 141, 1, 'C', NULL, NULL, '^XA^FD', 'ini', 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (42, 141, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (43, 141, 3, 'C', NULL, NULL, '^FS^XZ', 'fim', 0)");
+  const std::string hostil = "1^XZ^XA^FO0,0\r\n~JR2";
+  struct Case {
+    double layout;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {14, "^XA^FD1XZXAFO0,0JR2^FS^XZ\r\n"},
+      {30, "^XA^FD1XZXAFO0,0JR2\xC3\xA7" "A^FS^XZ\r\n"},
+  };
+  size_t n = 0;
+  for (const auto& c : cases) {
+    Run(Label(c.layout, "COM1", 1, hostil));
+    EXPECT_EQ(zebra_.Received(n++), c.expected) << c.layout;
+  }
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// A printer that stops taking data (COM3's far end stops reading) ends the batch with one
+// message and releases the label lock, on every route that writes to the port.
+TEST_F(EtiquetaTest, APrinterThatStopsTakingDataEndsTheBatch) {
+  settings_ = "WriteTimeout=1\n";
+  WriteConfig();
+  const std::string grande(1 << 20, 'X');  // more than the pseudo-terminals hold
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+       "VALUES (24, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
+       {{"t", db::Variant("^XA^FD" + grande + "^FS^XZ")}});
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+       "VALUES (15, 'Grande campos', 'SELECT 1 X FROM DUAL', 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (151, 15, 1, 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (51, 151, 1, 'C', NULL, NULL, :t, 'tudo', 0)",
+       {{"t", db::Variant(grande)}});
+  const std::string mensagem =
+      "Impressão de etiquetas interrompida!\rProblemas ao enviar dados para a impressora ! A impressora da porta "
+      "COM3 não recebeu dados em 1 segundo(s).";
+  for (double layout : {24.0, 15.0}) {
+    SCOPED_TRACE(layout);
+    messages_.clear();
+    auto lote = TGeraEtiquetaTesteira::NovoLocal(Label(layout, "COM3", 3));
+    lote->Execute();
+    EXPECT_TRUE(lote->terminouComErro);
+    EXPECT_FALSE(lote->etiquetaImpressa);
+    EXPECT_EQ(lote->etiqueta.iteracaoEtiquetas, 1) << "the other labels are not tried";
+    EXPECT_EQ(messages_, std::vector<std::string>{mensagem});
+    EXPECT_TRUE(SecaoCriticaEtiqueta.TryEnter()) << "the lock was released";
+    SecaoCriticaEtiqueta.Release();
+    EXPECT_TRUE(NoLabelFilesLeft());
+  }
+  // The far end reads again: what is still on the way arrives, then the next label.
+  settings_.clear();
+  WriteConfig();
+  messages_.clear();
+  CriarEtq(Label(30, "COM3", 1, "9"), false);
+  const std::string expected = "^XA^FD9\xC3\xA7" "A^FS^XZ\r\n";
+  const std::string lido = DrainPtyUntil([&](const std::string& d) {
+    return d.size() >= expected.size() && d.compare(d.size() - expected.size(), expected.size(), expected) == 0;
+  });
+  ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+  ASSERT_GE(lido.size(), expected.size());
+  EXPECT_EQ(lido.substr(lido.size() - expected.size()), expected);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// A symbolic link planted as the label folder is not followed: the field-layout label fails
+// with its message and nothing is written where the link leads.
+TEST_F(EtiquetaTest, APlantedLinkAsTheLabelFolderIsRefused) {
+  const std::string alvo = Folder() + "/alvo";
+  ASSERT_TRUE(std::filesystem::create_directory(alvo));
+  std::filesystem::remove_all(forms::SystemTempFolder() + "VESKA");
+  std::filesystem::create_directory_symlink(alvo, forms::SystemTempFolder() + "VESKA");
+  auto lote = TGeraEtiquetaTesteira::NovoLocal(Label(10, "COM1", 1));
+  lote->Execute();
+  EXPECT_FALSE(lote->etiquetaImpressa);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r10 - "
+                                                "Caixa campos!\r\rPasta temporária das etiquetas não disponível"});
+  EXPECT_TRUE(std::filesystem::is_empty(alvo));
+  EXPECT_EQ(zebra_.Connections(), 0u);
 }
 
 TEST_F(EtiquetaTest, OnlyKnownPortsAreOpened) {
@@ -447,6 +545,37 @@ TEST_F(LabelsTest, LibraryExitWaitsForLiveBatches) {
   kb::LibraryExit();
   EXPECT_EQ(LotesEtiquetaAtivos(), 0);
   EXPECT_EQ(zebra_.Connections(), 3u) << "every label of the batch was printed before the exit";
+}
+
+// A batch stuck on a printer that takes no data does not hold the library's exit: the exit waits
+// its time, says which batches it leaves, and those stop before their next label.
+TEST_F(LabelsTest, LibraryExitAbandonsABatchStuckOnAPrinterAndSaysWhich) {
+  settings_ = "WriteTimeout=600\n";
+  WriteConfig();
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+       "VALUES (41, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
+       {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
+  SetEsperaSaidaLotes(std::chrono::milliseconds(200));
+  TEtiqueta e;
+  e.idLayoutImpressao = 41;
+  e.imprimeTesteira = true;
+  e.portaImpressora = "COM3";
+  e.qtdEtiquetas = 3;
+  e.numeroCaixa = "1";
+  CriarEtq(e, false);
+  dialogs_.Expect({.type = forms::mtWarning,
+                   .text = "Impressão de etiquetas abandonada ao sair: 1 lote(s) ainda em andamento.\r"
+                           "Porta COM3, layout 41, caixa 1, 3 etiqueta(s)",
+                   .answer = forms::mrOk});
+  kb::LibraryExit();
+  SetEsperaSaidaLotes(std::chrono::minutes(2));
+  EXPECT_TRUE(dialogs_.VerifyAllShown());
+  const std::string lido = DrainPtyUntil([](const std::string&) { return LotesEtiquetaAtivos() == 0; });
+  EXPECT_EQ(LotesEtiquetaAtivos(), 0);
+  size_t etiquetas = 0;
+  for (size_t p = lido.find("^XZ"); p != std::string::npos; p = lido.find("^XZ", p + 1)) ++etiquetas;
+  EXPECT_LE(etiquetas, 1u) << "the batch stopped before its next label";
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
 TEST_F(LabelsTest, RawSpoolerPicksItsPrinterPerCallAndSpooledBatchesTakeNoLock) {

@@ -134,6 +134,14 @@ TEST_F(FrameTest, ClosingAskConfirmsAndNeedsBoxesAndAUsableLayout) {
                    .text = "Atenção! Não é possível encerrar um pallet que ainda não começou a ser produzido!",
                    .answer = forms::mrOk});
   EXPECT_THROW(frame_->EncerrarPallet(40, 1, "COM1"), forms::EAbort);
+  // A pallet that is not open (closed, or unknown) is neither closed again nor labelled.
+  for (double fechado : {42.0, 999.0}) {
+    dialogs_.Expect({.type = forms::mtError,
+                     .text = "Atenção! O Pallet " + forms::FloatToStr(fechado) + " não está aberto e não pode ser encerrado!",
+                     .answer = forms::mrOk});
+    EXPECT_THROW(frame_->EncerrarPallet(fechado, 1, "COM1"), forms::EAbort);
+  }
+  EXPECT_EQ(Situacao(42), "C");
   // No: nothing changes.
   dialogs_.Expect({.type = forms::mtConfirmation,
                    .text = "Deseja encerrar o Pallet: 41 e emitir a etiqueta do mesmo?",
@@ -201,6 +209,10 @@ class ConsultaTest : public PalletsTest {};
 
 TEST_F(ConsultaTest, FiltersByPalletAndProduct) {
   Exec("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (3, '300', 'Maminha')");
+  // A code kept with leading zeros is found by its number.
+  Exec("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (4, '00400', 'Fraldinha')");
+  Pallet(40, 4, "C");
+  Exec("begin veska_pcp.pkg_pallet.alocar_pallet(40, 106, 50); end;");
   Exec("begin veska_pcp.pkg_pallet.alocar_pallet(1, 107, 50); end;");
   Exec("UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 107 WHERE ID_PALLET IN (3, 9)");  // open, mixed
   Exec("UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 109 WHERE ID_PALLET = 4");  // address not allocated
@@ -212,6 +224,7 @@ TEST_F(ConsultaTest, FiltersByPalletAndProduct) {
   };
   const std::vector<std::string> todos2 = {"RUA 1002", "RUA 2004", "RUA 2004", "RUA 2004", "RUA 2004"};
   std::vector<std::string> todos = todos2;
+  todos.push_back("RUA 4001");
   todos.push_back("RUA 5001");
   for (const Caso& c : std::vector<Caso>{{0, 0, todos, "<Todos>"},
                                          {1, 0, {"RUA 5001"}, "<Todos>"},
@@ -223,6 +236,9 @@ TEST_F(ConsultaTest, FiltersByPalletAndProduct) {
                                          {21, 200, {"RUA 2004"}, "Alcatra"},
                                          {1, 200, {}, "Alcatra"},
                                          {0, 300, {}, "Maminha"},
+                                         {0, 400, {"RUA 4001"}, "Fraldinha"},
+                                         {40, 400, {"RUA 4001"}, "Fraldinha"},
+                                         {0, 4, {}, ""},
                                          {0, 0, todos, "<Todos>"}}) {
     SCOPED_TRACE(std::to_string(c.pallet) + " / " + std::to_string(c.produto));
     w.NumEdit1->SetValue(c.pallet);

@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <string>
@@ -51,7 +52,7 @@ class LabelsTest : public PeripheralsTest {
   }
   void WriteConfig() {
     std::ofstream out(Folder() + "/printers.ini");
-    out << "[Settings]\nCupsServer=" << (cups_ ? cups_->Socket() : Folder() + "/no-cups.sock") << "\n"
+    out << "[Settings]\n" << settings_ << "CupsServer=" << (cups_ ? cups_->Socket() : Folder() + "/no-cups.sock") << "\n"
         << "[Ports]\nCOM1=tcp:127.0.0.1:" << zebra_.Port() << "\nCOM3=device:" << pty_->A() << "\n";
     out.close();
     printers::SetConfigPath(Folder() + "/printers.ini");
@@ -70,7 +71,7 @@ class LabelsTest : public PeripheralsTest {
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
   }
   // The bytes that reached the pseudo-terminal within the time given.
-  std::string ReadPty(size_t expected, int timeoutMs = 5000) {
+  std::string ReadPty(size_t expected, int timeoutMs = 30000) {
     std::string data;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (data.size() < expected && std::chrono::steady_clock::now() < end) {
@@ -84,6 +85,20 @@ class LabelsTest : public PeripheralsTest {
     return data;
   }
   int64_t Count(const std::string& sql) { return Scalar(sql).AsInteger(); }
+  // Reads the pseudo-terminal until the condition holds (or the time is up); what was read.
+  std::string DrainPtyUntil(const std::function<bool(const std::string&)>& done, int timeoutMs = 60000) {
+    std::string data;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done(data) && std::chrono::steady_clock::now() < end) {
+      char buf[4096];
+      const ssize_t n = read(ptyFd_, buf, sizeof buf);
+      if (n > 0)
+        data.append(buf, static_cast<size_t>(n));
+      else
+        QTest::qWait(5);
+    }
+    return data;
+  }
 
   sim::LabelPrinterSim zebra_, spoolPrinter_;
   std::unique_ptr<sim::PtyPair> pty_;
@@ -91,4 +106,5 @@ class LabelsTest : public PeripheralsTest {
   std::unique_ptr<testsupport::PrivateCups> cups_;
   std::vector<std::string> messages_;
   std::unique_ptr<forms::ScopedModalHook<TF_MensagemPadrao>> hook_;
+  std::string settings_;  // more lines of the printers' [Settings]
 };

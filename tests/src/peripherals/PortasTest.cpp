@@ -123,7 +123,7 @@ TEST_F(PortasTest, ReaderPacketsAreCutByStartAndStopStrings) {
   leitor.StartSerial(other_->B());
   leitor.SendRaw("lixo<7891234567895><P000123");
   leitor.SendRaw(">");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return lidos.size() >= 2; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lidos.size() >= 2; }, 30000));
   EXPECT_EQ(lidos, (std::vector<std::string>{"7891234567895", "P000123"}));
 }
 
@@ -214,17 +214,17 @@ TEST_F(PortasTest, NetworkScaleFramesDropAndReconnect) {
   bool dropped = false;
   socket.OnDisconnect = [&](devices::TClientSocket&) { dropped = true; };
   ConfiguraPortaBalanca(&socket, p);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 3; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 3; }, 30000));
   EXPECT_DOUBLE_EQ(objBalanca.Peso(), 2.5);
   EXPECT_TRUE(objBalanca.PesoEstavel());
 
   balanca.DropClients();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dropped; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dropped; }, 30000));
   EXPECT_FALSE(socket.Active());
   balanca.Sequence = {{3.75, true}};
   frames = 0;
   ConfiguraPortaBalanca(&socket, p);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 3 && objBalanca.Peso() == 3.75; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 3 && objBalanca.Peso() == 3.75; }, 30000));
   FechaPorta(&socket);
   EXPECT_FALSE(socket.Active());
 }

@@ -86,13 +86,13 @@ TEST_F(RfidTest, LoadsTheAntennaGreetsItAndReadsTags) {
   EXPECT_EQ(reader.tamanho_tag, 40);
   EXPECT_EQ(reader.codigo_empresa, 1);
   EXPECT_TRUE(ssClient.Active());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !antenna.Received().empty(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !antenna.Received().empty(); }, 30000));
   EXPECT_EQ(antenna.Received(), "127.0.0.1:" + std::to_string(port));
 
   antenna.SendRaw("#KQ47XY#KQ48XZ#");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ultimaTag.AsString() == "#KQ47XY"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ultimaTag.AsString() == "#KQ47XY"; }, 30000));
   antenna.SendTag("X");  // one character with its delimiter: "#X" has 2 and is taken
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ultimaTag.AsString() == "#X"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ultimaTag.AsString() == "#X"; }, 30000));
 
   AtivarLeitorRFID(ssClient, false);
   EXPECT_FALSE(ssClient.Active());

@@ -36,6 +36,10 @@ TEST(KolbriteSlipBrCode, StaticAndDynamicPayloadsAndRefusals) {
   EXPECT_EQ(pix::CampoBRCode(p, "54"), "10.50");
   EXPECT_EQ(pix::CampoBRCode(p, "60"), "Goiania");
   EXPECT_EQ(pix::CampoBRCode(p, "62.05"), "PED42");
+  // "***", the manual's value for no identifier, is taken as it is.
+  s = RunSlip({"brcode", "--key", "12345678909", "--name", "A", "--city", "B", "--txid", "***"});
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(pix::CampoBRCode(s.out.substr(0, s.out.size() - 1), "62.05"), "***");
   s = RunSlip({"brcode", "--location", "psp.example/qr/v2/abc", "--name", "Loja", "--city", "Recife"});
   ASSERT_EQ(s.status, 0) << s.err;
   EXPECT_EQ(pix::CampoBRCode(s.out.substr(0, s.out.size() - 1), "26.25"), "psp.example/qr/v2/abc");
@@ -49,6 +53,8 @@ TEST(KolbriteSlipBrCode, StaticAndDynamicPayloadsAndRefusals) {
       {"brcode", "--location", "https://psp.example/qr", "--name", "A", "--city", "B"},
       {"brcode", "--name", "A", "--city", "B"},
       {"brcode", "--key", "12345678909", "--name", "A", "--city", "B", "--bogus", "1"},
+      {"brcode", "--key", "+14155550123", "--name", "A", "--city", "B"},
+      {"brcode", "--key", "12345678909", "--name", "A", "--city", "B", "--info", "linha\nnova"},
   };
   for (const auto& args : refused) {
     s = RunSlip(args);

@@ -68,6 +68,10 @@ class PixTest : public ::testing::Test {
   void SetUp() override {
     env->prod->ClearRequests();
     env->sandbox->ClearRequests();
+    // A reply scripted by an earlier test whose request never reached the provider (a time-out
+    // during the handshake on a slow machine) must not answer this test's request.
+    env->prod->ClearScript();
+    env->sandbox->ClearScript();
     env->prod->SetExpiresIn(3600);
     env->sandbox->SetExpiresIn(3600);
   }

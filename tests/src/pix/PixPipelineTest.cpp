@@ -6,6 +6,7 @@
 
 #include "PixFixture.h"
 #include "pix/BRCode.h"
+#include "pix/Decompress.h"
 
 namespace pixtest {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(PixPipeline, CreatesAndReadsALocationOverMutualTls) {
   EXPECT_EQ(reqs[1].path, "/pix_recebimentos/v2/loc");
   EXPECT_EQ(reqs[1].body, R"({"tipoCob" : "cob"})");
   EXPECT_EQ(reqs[1].Header("Content-Type"), "application/json");
-  EXPECT_EQ(reqs[1].Header("Accept-Encoding"), "gzip, compress, deflate");
+  EXPECT_EQ(reqs[1].Header("Accept-Encoding"), "gzip, deflate");  // only what is decoded
   EXPECT_EQ(reqs[1].Header("Authorization").substr(0, 11), "Bearer tok-");
   EXPECT_EQ(reqs[1].clientSubject, "/CN=kolbrite-client");
   EXPECT_FALSE(reqs[1].HasHeader("x-sandbox-token"));  // production
@@ -93,18 +94,74 @@ TEST_F(PixPipeline, WithoutClientCertificateTheProviderRefuses) {
   EXPECT_FALSE(c.psp.Autenticado());
 }
 
-TEST_F(PixPipeline, ServerCertificatesAreAlwaysVerified) {
-  // A provider whose certificate the trusted CA did not sign.
+// A started provider whose certificate the trusted CA did not sign.
+std::unique_ptr<sim::PixPspSimulator> ForeignProvider() {
   sim::PixPspSimulator::Options o;
   o.certFile = env->pki.otherServerCert;
   o.keyFile = env->pki.otherServerKey;
-  sim::PixPspSimulator other(o);
-  other.Start();
+  auto p = std::make_unique<sim::PixPspSimulator>(o);
+  p->Start();
+  return p;
+}
+
+TEST_F(PixPipeline, ServerCertificatesAreAlwaysVerified) {
+  auto foreign = ForeignProvider();
+  sim::PixPspSimulator& other = *foreign;
   Cliente c(ambProducao);
   c.psp.Hosts.PixProducao = c.psp.Hosts.STS = other.HostPort();
   EXPECT_THROW(c.psp.epLoc().CriarLocation(), EPixHttpException);
   EXPECT_TRUE(other.Requests().empty());
   EXPECT_NE(c.psp.Http().LastError.find("TLS"), std::string::npos) << c.psp.Http().LastError;
+}
+
+// A request that gets no reply says what failed (the server's certificate, the client's, the
+// connection) with the reason, in the error and in the log at its lowest level, never as an
+// HTTP status 0.
+TEST_F(PixPipeline, FailuresWithoutReplySayWhatFailed) {
+  auto foreign = ForeignProvider();
+  const std::string garbage = env->dir.path().toStdString() + "/garbage.key";
+  std::ofstream(garbage) << "not a key";
+  struct Case {
+    const char* name;
+    std::function<void(Cliente&)> setup;
+    std::string message;  // what the error starts with
+  } cases[] = {
+      {"server certificate of another CA",
+       [&](Cliente& c) { c.psp.Hosts.PixProducao = c.psp.Hosts.STS = foreign->HostPort(); },
+       "Certificado do servidor não confiável (TLS handshake failed: "},
+      {"client certificate of another CA",
+       [](Cliente& c) {
+         c.psp.SetArquivoCertificado(env->pki.otherClientCert);
+         c.psp.SetArquivoChavePrivada(env->pki.otherClientKey);
+       },
+       "Certificado do cliente recusado pelo servidor ("},
+      {"client key unreadable", [&](Cliente& c) { c.psp.SetArquivoChavePrivada(garbage); },
+       "Certificado ou chave do cliente ilegível ("},
+      {"no server", [](Cliente& c) { c.psp.Hosts.PixProducao = c.psp.Hosts.STS = "127.0.0.1:1"; },
+       "Sem conexão com o servidor (Socket Error # 10061"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string file = env->dir.path().toStdString() + "/falha.log";
+    std::remove(file.c_str());
+    std::string message;
+    {
+      Cliente c(ambProducao);
+      c.loc.ArqLOG = file;
+      c.loc.NivelLog = 1;
+      k.setup(c);
+      try {
+        c.psp.epLoc().CriarLocation();
+        ADD_FAILURE() << "no error";
+      } catch (const EPixHttpException& e) {
+        message = e.Message();
+      }
+    }
+    EXPECT_EQ(message.substr(0, k.message.size()), k.message) << message;
+    EXPECT_NE(message.find(", Metodo: POST, URL: https://"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Erro HTTP: 0"), std::string::npos) << message;
+    EXPECT_NE(ReadFile(file).find(k.message), std::string::npos) << ReadFile(file);
+  }
 }
 
 TEST_F(PixPipeline, A401LeavesTheProblemAndTheNextRequestAuthenticatesFirst) {
@@ -233,6 +290,52 @@ TEST_F(PixPipeline, CompressedBodiesAreReadByTheirMagicBytesAndCapped) {
   } catch (const EPixHttpException& e) {
     EXPECT_NE(e.Message().find("excede o limite"), std::string::npos);
   }
+}
+
+// A plain reply is capped as a decompressed one is: the request ends as the body passes the
+// limit. Only the encodings the client decodes are asked for.
+TEST_F(PixPipeline, PlainRepliesAreCappedAndOnlyDecodableEncodingsAsked) {
+  Cliente c(ambProducao);
+  c.psp.PrepararHTTP();
+  prod().ClearRequests();
+  // (A type the provider does not compress on its own.)
+  prod().Enqueue(ReplyFor("/loc", 201, std::string(pix::kMaxDescompactado + 1024, ' '), {}, "application/octet-stream"));
+  EXPECT_FALSE(c.psp.epLoc().CriarLocation());
+  EXPECT_EQ(c.psp.epLoc().Problema().status, 0);
+  EXPECT_EQ(c.psp.epLoc().Problema().title,
+            "Resposta do servidor longa demais (A resposta excede " + std::to_string(pix::kMaxDescompactado) + " bytes)");
+  ASSERT_FALSE(prod().Requests().empty());
+  EXPECT_EQ(prod().Requests().back().Header("Accept-Encoding"), "gzip, deflate");
+  // At the limit the reply is read.
+  prod().Enqueue(ReplyFor("/loc", 201, R"({"id":5,"location":"psp.example/qr/v2/5","tipoCob":"cob"})" +
+                                           std::string(1024 * 1024, ' '),
+                          {}, "application/octet-stream"));
+  ASSERT_TRUE(c.psp.epLoc().CriarLocation());
+  EXPECT_EQ(c.psp.epLoc().LocCompleta().id, 5);
+}
+
+// The time-out bounds the whole transmission: a chain of slow redirects ends when it is spent,
+// not after twelve time-outs.
+TEST_F(PixPipeline, TimeOutBoundsARedirectChain) {
+  Cliente c(ambProducao);
+  c.psp.PrepararHTTP();
+  prod().ClearRequests();
+  c.loc.TimeOut = 1500;
+  // The chain runs on a path of its own: a follow-up the client gave up on may reach the provider
+  // late, and must take no reply scripted for a later test.
+  for (int i = 0; i < 12; ++i) {
+    sim::PixScriptedReply r = ReplyFor(i == 0 ? "/loc" : "/cadeia", 307, "r", {{"Location", "/pix_recebimentos/v2/cadeia"}});
+    r.delayMs = 600;
+    prod().Enqueue(r);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(c.psp.epLoc().CriarLocation());
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(5000));  // twelve requests of 600 ms would take 7.2 s
+  EXPECT_LT(prod().Requests().size(), 6u);
+  EXPECT_EQ(c.psp.epLoc().Problema().status, 0);
+  EXPECT_NE(c.psp.epLoc().Problema().title.find("10060"), std::string::npos) << c.psp.epLoc().Problema().title;
+  prod().ClearScript();
 }
 
 TEST_F(PixPipeline, TimeOutEndsTheRequestWithAProblem) {

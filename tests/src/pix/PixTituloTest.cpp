@@ -71,10 +71,10 @@ TEST_F(PixTitulo, NotEnabledSendsNothing) {
 
 TEST_F(PixTitulo, ImmediateChargeIsCreatedReusedWhileItMatchesAndRenewedOtherwise) {
   auto t = Titulo();
-  TQrCodePIX first = GerarCobrancaImediataPix(*t);
-  ASSERT_EQ(first.IdTX.size(), 32u);
-  ExpectValidDynamicQr(first);
-  EXPECT_EQ(Calls(), std::vector<std::string>{"PUT /cob/" + first.IdTX});
+  const TQrCodePIX created = GerarCobrancaImediataPix(*t);
+  ASSERT_EQ(created.IdTX.size(), 32u);
+  ExpectValidDynamicQr(created);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"PUT /cob/" + created.IdTX});
   net::JsonValue body = net::JsonValue::Parse(prod().Requests().back().body);
   EXPECT_EQ(body.Find("valor")->Find("original")->AsString(), "150.00");
   EXPECT_EQ(body.Find("valor")->Find("modalidadeAlteracao")->AsInteger(), 0);
@@ -82,6 +82,7 @@ TEST_F(PixTitulo, ImmediateChargeIsCreatedReusedWhileItMatchesAndRenewedOtherwis
   EXPECT_EQ(body.Find("calendario")->Find("expiracao")->AsInteger(), 3600);
   EXPECT_EQ(t->EmissaoQrCode().TXID, "");  // the new ids travel in QRCodePix only
 
+  TQrCodePIX first;
   struct Case {
     const char* what;
     std::function<void(TcbTitulo&)> change;
@@ -93,6 +94,8 @@ TEST_F(PixTitulo, ImmediateChargeIsCreatedReusedWhileItMatchesAndRenewedOtherwis
       {"concluded", [&](TcbTitulo&) { prod().ConcluirCobranca(first.IdTX, "150.00", "E1", "2030-01-01T10:00:00Z"); }, false},
   };
   for (const auto& k : cases) {
+    auto base = Titulo();
+    first = GerarCobrancaImediataPix(*base);  // an active charge of its own for each case
     auto again = Titulo();
     again->EmissaoQrCode().TXID = first.IdTX;
     again->EmissaoQrCode().idLocation = first.idLocation;
@@ -108,9 +111,73 @@ TEST_F(PixTitulo, ImmediateChargeIsCreatedReusedWhileItMatchesAndRenewedOtherwis
     } else {
       EXPECT_NE(q.IdTX, first.IdTX) << k.what;
       EXPECT_EQ(q.IdTX.size(), 32u);
-      EXPECT_EQ(Calls(), (std::vector<std::string>{"GET /cob/" + first.IdTX, "PUT /cob/" + q.IdTX})) << k.what;
+      // A charge still active is removed before the new one; a concluded one is left.
+      std::vector<std::string> calls = {"GET /cob/" + first.IdTX, "PATCH /cob/" + first.IdTX, "PUT /cob/" + q.IdTX};
+      if (std::string(k.what) == "concluded") calls.erase(calls.begin() + 1);
+      EXPECT_EQ(Calls(), calls) << k.what;
     }
   }
+}
+
+// A charge superseded by a new value or debtor is removed at the PSP before the new one is
+// made (its QR is on the earlier slip); the old id stays with the title until the removal is
+// confirmed, and a failed consultation or removal stops with the PSP's problem, creating nothing.
+TEST_F(PixTitulo, SupersededImmediateChargeIsRemovedFirst) {
+  auto t = Titulo();
+  const TQrCodePIX first = GerarCobrancaImediataPix(*t);
+  auto again = [&] {
+    auto x = Titulo();
+    x->EmissaoQrCode().TXID = first.IdTX;
+    x->EmissaoQrCode().idLocation = first.idLocation;
+    x->EmissaoQrCode().Location = first.Location;
+    x->EmissaoQrCode().ValorOriginal = 151;
+    return x;
+  };
+  const std::string problem =
+      R"({"type":"https://pix.bcb.gov.br/api/v2/error/CobOperacaoInvalida","title":"Cobrança inválida",)"
+      R"("status":400,"detail":"recusada"})";
+  struct Failure {
+    const char* what;
+    sim::PixScriptedReply reply;
+    const char* method;
+    std::vector<std::string> calls;
+    const char* message;
+  } failures[] = {
+      {"consultation fails", {"/cob/", 503, "", "", {}, 0}, "GET", {"GET /cob/" + first.IdTX},
+       "Consulta da cobrança anterior "},
+      {"removal refused", {"/cob/", 400, problem, "application/problem+json", {}, 0}, "PATCH",
+       {"GET /cob/" + first.IdTX, "PATCH /cob/" + first.IdTX}, "Remoção da cobrança anterior "},
+  };
+  for (auto& f : failures) {
+    auto x = again();
+    prod().ClearRequests();
+    prod().Enqueue(f.reply, f.method);
+    try {
+      GerarCobrancaImediataPix(*x);
+      ADD_FAILURE() << f.what;
+    } catch (const EPixProblemaException& e) {
+      EXPECT_NE(e.Message().find(f.message + first.IdTX), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Calls(), f.calls) << f.what;
+    EXPECT_EQ(x->EmissaoQrCode().TXID, first.IdTX) << f.what;
+    EXPECT_EQ(x->QRCodePix().QrCode, "") << f.what;
+  }
+
+  auto x = again();
+  prod().ClearRequests();
+  const TQrCodePIX q = GerarCobrancaImediataPix(*x);
+  EXPECT_NE(q.IdTX, first.IdTX);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"GET /cob/" + first.IdTX, "PATCH /cob/" + first.IdTX, "PUT /cob/" + q.IdTX}));
+  const net::JsonValue patch = net::JsonValue::Parse(prod().Requests()[prod().Requests().size() - 2].body);
+  EXPECT_EQ(patch.Find("status")->AsString(), "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+  EXPECT_EQ(x->EmissaoQrCode().TXID, "");
+  // At the PSP the old charge is removed, the new one active.
+  auto old = Titulo();
+  old->QRCodePix().IdTX = first.IdTX;
+  EXPECT_EQ(ConsultarCobrancaImediataTXId(*old)->DadosPagamento.Status, stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
+  auto now = Titulo();
+  now->QRCodePix().IdTX = q.IdTX;
+  EXPECT_EQ(ConsultarCobrancaImediataTXId(*now)->DadosPagamento.Status, stcATIVA);
 }
 
 TEST_F(PixTitulo, ARejectedChargeReachesTheCallerWithTheProblem) {

@@ -3,6 +3,7 @@
 // report.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "ReceptionFixture.h"
 #include "forms/core/Folders.h"
@@ -41,9 +42,10 @@ class CaixaAteRelatorio : public ReceptionFixture {
     };
     for (const char* sql : script) (*erp)->Execute(sql);
     (*erp)->Execute(
-        "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
-        "VALUES (1, 'KOLBRITEWEBHOOKS', :url, 'kolbrite', :senha)",
-        {{"url", endpoint.BaseUrl() + "/"}, {"senha", kSenhaEndpoint}});
+        "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO) "
+        "VALUES (1, 'KOLBRITEWEBHOOKS', :url, 'kolbrite')",
+        {{"url", endpoint.BaseUrl() + "/"}});
+    SenhasDosEndpoints(std::string("KOLBRITEWEBHOOKS=") + kSenhaEndpoint + "\n");
     Recepcao(1, "C", 0, 0, "B");
     (*erp)->Execute(
         "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30, "
@@ -56,23 +58,30 @@ class CaixaAteRelatorio : public ReceptionFixture {
     unsetenv("ClientName");
   }
 
-  // Weighs the boxes into reception 1 through the detail window's insert.
-  void Pesa(const std::vector<std::pair<double, double>>& caixas) {
+  // Opens reception 1 for change in the detail window and runs `fn` on it while it is up.
+  void NaJanela(const std::function<void(TF_Recepcao_Produto_Detalhe&)>& fn) {
     auto lista = Lista();
     lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
     ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
     forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
-      int n = 0;
-      for (const auto& [peso, pecas] : caixas)
-        d.GravaItemRecepcao(1, 8, "0000050" + std::to_string(++n), peso, 10, pecas, 0, 0, 0,
-                            forms::EncodeDate(2026, 12, 1), db::Variant(int64_t{30}), db::Variant(int64_t{0}), false,
-                            false);
+      fn(d);
       d.Cancela();
       d.MainTable->Cancel();
       d.SetModalResult(forms::mrCancel);
     });
     lista->B_AlteraClick();
     ASSERT_EQ(hook.Count(), 1);
+  }
+
+  // Weighs the boxes into reception 1 through the detail window's insert.
+  void Pesa(const std::vector<std::pair<double, double>>& caixas) {
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      int n = 0;
+      for (const auto& [peso, pecas] : caixas)
+        d.GravaItemRecepcao(1, 8, "0000050" + std::to_string(++n), peso, 10, pecas, 0, 0, 0,
+                            forms::EncodeDate(2026, 12, 1), db::Variant(int64_t{30}), db::Variant(int64_t{0}), false,
+                            false);
+    });
   }
 
   // Closes reception 1 from the list, justifying every difference in the review; gives the
@@ -114,7 +123,7 @@ TEST_F(CaixaAteRelatorio, WeighedBoxesReachTheReviewTheNotificationAndTheReport)
   const auto pedidos = endpoint.Requests();
   ASSERT_EQ(pedidos.size(), 1u);
   const std::string& corpo = pedidos[0].body;
-  EXPECT_NE(corpo.find("\"itens\":[{\"codigo_produto\":\"1010\",\"quantidade\":5,\"peso\":22.75}]"), std::string::npos)
+  EXPECT_NE(corpo.find("\"itens\":[{\"codigo_produto\":1010,\"quantidade\":5,\"peso\":22.75}]"), std::string::npos)
       << corpo;
 
   recepcao::TRelatorioRecepcao relatorio(1);
@@ -125,6 +134,50 @@ TEST_F(CaixaAteRelatorio, WeighedBoxesReachTheReviewTheNotificationAndTheReport)
   for (const char* e : {"12,500", "10,250", "2 Cx   5 Peças   22,750 Kg"})
     EXPECT_NE(std::find(textos.begin(), textos.end(), e), textos.end()) << e;
   relatorio.Fecha();
+}
+
+}  // namespace
+
+namespace {
+
+// The invoice typed in the header links the reception to it, so the divergence report compares
+// that invoice with the boxes weighed.
+TEST_F(CaixaAteRelatorio, TheInvoiceTypedInTheHeaderReachesTheDivergenceReport) {
+  static const char* const script[] = {
+      "UPDATE VESKA_VEN.PRODUTO SET CODIGO_MATERIAL = 5001 WHERE SEQUENCIAL_PRODUTO = 10",
+      "INSERT INTO VESKA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE) VALUES (50, 500)",
+      "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
+      "CODIGO_FORNECEDOR) VALUES (900, 1, 1234, '7', 50)",
+      // The same number from another supplier is another invoice.
+      "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
+      "CODIGO_FORNECEDOR) VALUES (901, 1, 1234, '7', 51)",
+      "INSERT INTO VESKA_MAT.ITEM_ENTRADA (ID_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+      "CODIGO_ALMOXARIFADO, QUANTIDADE, PESO) VALUES (1, 900, 5001, 7, 5, 30)",
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'N', NUMERO_ROMANEIO = NULL, SERIE = NULL "
+      "WHERE ID_RECEPCAO_PRODUTO = 1",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  Pesa({{12.5, 3}, {10.25, 2}});
+  NaJanela([](TF_Recepcao_Produto_Detalhe& d) {
+    if (d.MainTable->State() == db::TDataSetState::dsBrowse) d.MainTable->Edit();
+    d.MainTable->FieldByName("Número Nota Entrada").SetAsInteger(1234);
+    d.DBEdit3Exit();
+    d.Grava();
+  });
+  EXPECT_EQ(Scalar("SELECT SEQUENCIAL_NOTA_ENTRADA || '/' || SERIE FROM VESKA_VEN.RECEPCAO_PRODUTO "
+                   "WHERE ID_RECEPCAO_PRODUTO = 1")
+                .AsString(),
+            "900/7");
+  auto st = (*erp)->Prepare(
+      "SELECT NOTA_ENTRADA, QTDE_NOTA, PESO_NOTA, QTDE_RECEPCAO, PESO_RECEPCAO FROM "
+      "TABLE(VESKA_VEN.PKG_RECEPCAO_PRODUTO.PPL_DIVERGENCIA_RECEPCAO(1, 1, TRUNC(SYSDATE), TRUNC(SYSDATE)))");
+  ASSERT_TRUE(st->Step());
+  EXPECT_EQ(st->Column(0).AsInteger(), 1234);
+  EXPECT_DOUBLE_EQ(st->Column(1).AsFloat(), 5);
+  EXPECT_DOUBLE_EQ(st->Column(2).AsFloat(), 30);
+  EXPECT_DOUBLE_EQ(st->Column(3).AsFloat(), 5);
+  EXPECT_DOUBLE_EQ(st->Column(4).AsFloat(), 22.75);
+  EXPECT_FALSE(st->Step());
 }
 
 }  // namespace

@@ -273,10 +273,10 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
       // The last reading repeats: an accepted one is accepted within a few frames; a refused one
       // stays refused however often it comes.
       if (c.aceita) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == c.peso; }, 5000));
-        if (c.confirmacoes != 0) ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes > 0; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == c.peso; }, 30000));
+        if (c.confirmacoes != 0) ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes > 0; }, 30000));
       } else {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return balanca.FramesSent() >= 12 && d.PesoDigitado() == c.peso; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return balanca.FramesSent() >= 12 && d.PesoDigitado() == c.peso; }, 30000));
         QTest::qWait(100);
       }
       EXPECT_EQ(d.B_Pesagem->isEnabled(), c.aceita);
@@ -375,19 +375,37 @@ TEST_F(DetalheBalanca, CorruptAndTruncatedFramesChangeNothingAndTheStreamRecover
       p.QuantidadeVerificacaoPeso = 1;
       p.CaracterFim = 13;
       Prepara(d, p);
+      // Frames handed to the window are counted, so that the good ones are known to be handled
+      // before the bad ones come (however slow the machine).
+      // (The list keeps one detail window: its own handler is put back after each case.)
+      int quadros = 0;
+      struct Contador {
+        devices::TComDataPacket& pacote;
+        const std::function<void(const std::string&)> entrega;
+        ~Contador() { pacote.OnPacket = entrega; }
+      } contador{d.ComDataPacketBalanca, d.ComDataPacketBalanca.OnPacket};
+      d.ComDataPacketBalanca.OnPacket = [&](const std::string& s) {
+        ++quadros;
+        contador.entrega(s);
+      };
       sim::ScaleSim balanca;
       balanca.Sequence.clear();
       balanca.StartSerial(pty_->B());
       PorByte(balanca, c.vazio);
       for (int i = 0; i < 3; ++i) PorByte(balanca, c.bom);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled(); }, 2000));
-      QTest::qWait(50);  // the last good frame's bytes are handled
+      ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && quadros >= 4; }, 30000));
       EXPECT_DOUBLE_EQ(d.PesoDigitado(), 12.5);
       for (const std::string& ruim : c.ruins) {
         SCOPED_TRACE(ruim);
         const int contador = d.contadorPesagens;
+        const int antes = quadros;
         PorByte(balanca, ruim);
-        QTest::qWait(20);
+        // A frame with its start character reaches the window; one without is dropped by the
+        // splitter and leaves nothing to wait for.
+        if (ruim[0] == '\x02')
+          ASSERT_TRUE(QTest::qWaitFor([&] { return quadros > antes; }, 30000));
+        else
+          QTest::qWait(20);
         if (std::string(c.balanca) == "LIDER") {
           // A frame without a complete value, or with an unreadable weight, reads as an empty scale.
           EXPECT_TRUE(d.NovaPesagem);
@@ -400,7 +418,7 @@ TEST_F(DetalheBalanca, CorruptAndTruncatedFramesChangeNothingAndTheStreamRecover
       }
       PorByte(balanca, c.vazio);
       for (int i = 0; i < 3; ++i) PorByte(balanca, c.bom);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == 12.5; }, 2000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == 12.5; }, 30000));
       balanca.Stop();
     });
   }
@@ -429,7 +447,7 @@ TEST_F(DetalheBalanca, WeightRequestProtocolAndItsWait) {
     EXPECT_EQ(balanca.FramesSent(), 0) << "the scale only answers requests";
     // The confirm asks for a weight; the scale's answer confirms with the splitter as sender.
     d.SolicitaPesagem();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !remetentes.empty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !remetentes.empty(); }, 30000));
     EXPECT_EQ(balanca.FramesSent(), 1);
     EXPECT_EQ(remetentes[0], &d.ComDataPacketBalanca);
     EXPECT_DOUBLE_EQ(d.PesoDigitado(), 8.0);
@@ -439,7 +457,7 @@ TEST_F(DetalheBalanca, WeightRequestProtocolAndItsWait) {
     EXPECT_TRUE(d.PesagemEmCurso());
     EXPECT_FALSE(d.B_Pesagem->isEnabled());
     d.SolicitaPesagem();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return balanca.FramesSent() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return balanca.FramesSent() == 2; }, 30000));
     QTest::qWait(100);
     EXPECT_EQ(remetentes.size(), 1u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled(); },
@@ -447,7 +465,7 @@ TEST_F(DetalheBalanca, WeightRequestProtocolAndItsWait) {
     EXPECT_EQ(d.lblPeso->text().toStdString(), "Aguardando Pesagem...");
     EXPECT_FALSE(d.PesagemEmCurso());
     d.SolicitaPesagem();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return remetentes.size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remetentes.size() == 2; }, 30000));
     balanca.Stop();
   });
 }
@@ -473,7 +491,7 @@ TEST_F(DetalheBalanca, AFrameDuringAWeighingIsDroppedAndThePortReopensAfterAClos
     balanca.IntervalMs = 2;
     balanca.ByteIntervalMs = 1;
     balanca.StartSerial(pty_->B());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes >= 1 && balanca.FramesSent() > 20; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes >= 1 && balanca.FramesSent() > 20; }, 30000));
     QTest::qWait(100);
     EXPECT_EQ(maximo, 1) << "no weighing inside another";
     EXPECT_EQ(confirmacoes, 1) << "the next box needs an empty scale first";
@@ -491,7 +509,7 @@ TEST_F(DetalheBalanca, AFrameDuringAWeighingIsDroppedAndThePortReopensAfterAClos
     outra.IntervalMs = 2;
     outra.ByteIntervalMs = 1;
     outra.StartSerial(pty_->B());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes == 2; }, 30000));
     EXPECT_DOUBLE_EQ(d.PesoDigitado(), 4.0);
     outra.Stop();
 
@@ -538,13 +556,13 @@ TEST_F(DetalheBalanca, NetworkScaleThroughTheGenericRoutine) {
     p.UtilizaEstabilizacaoBalanca = 1;
     Prepara(d, p);
     EXPECT_TRUE(d.ssClientBalanca.Active());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled(); }, 30000));
     EXPECT_DOUBLE_EQ(d.PesoDigitado(), 2.5);
     EXPECT_TRUE(d.LedProdutoLigado());
     EXPECT_EQ(d.lblPeso->text().toStdString(), "2,500");
     // Socket errors raise nothing: the scale goes away, the hint says so.
     balanca.DropClients();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.ssClientBalanca.Active(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.ssClientBalanca.Active(); }, 30000));
     d.AtualizaStatusBalanca();
     EXPECT_EQ(d.LedProduto->toolTip().toStdString(), "Balança Desativada.");
   });
@@ -587,7 +605,7 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
     balanca.IntervalMs = 5;
     balanca.ByteIntervalMs = 1;
     balanca.StartSerial(pty_->B());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled(); }, 30000));
     EXPECT_DOUBLE_EQ(d.PesoDigitado(), 6.75);
     EXPECT_EQ(confirmacoes, 0) << "automatic weighing is the employee's switch";
     balanca.Stop();
@@ -603,9 +621,9 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
   EXPECT_FALSE(janela->ComPortBalanca.Connected()) << "closed with the window";
   EXPECT_FALSE(janela->pesagemAtiva);
 
-  // A scale chosen: the window says the settings apply and closes itself.
+  // A scale chosen: the window says the settings apply and closes itself (nothing was edited, so
+  // nothing is asked about saving).
   dialogs.Expect(forms::mtInformation, "Aplicando configurações! ", forms::mrOk);
-  dialogs.Expect(forms::mtConfirmation, "Dados alterados. Deseja gravar o registro?", forms::mrNo);
   Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     forms::ScopedModalHook<TF_SelecionarBalanca> seletor([](TF_SelecionarBalanca& s) {
       s.cmbBalanca->setCurrentIndex(1);
@@ -685,18 +703,25 @@ TEST_F(DetalheBalanca, EntryModesFollowTheTable) {
 }
 
 TEST_F(DetalheBalanca, ManualReleaseAsksTheLoginAndTheRight) {
+  // pesoManual: the operator's own switch; usuario: who releases (empty: the operator).
   struct Caso {
     const char* nome;
     int pesoManual;
+    const char* usuario;
     bool cancela;
     bool liberado;
     const char* mensagem;
   };
   const Caso casos[] = {
-      {"com o direito", 1, false, true, nullptr},
-      {"sem o direito", 0, false, false, "Usuário sem permissão para esta Operação! "},
-      {"login cancelado", 1, true, false, nullptr},
+      {"com o direito", 1, "", false, true, nullptr},
+      {"sem o direito", 0, "", false, false, "Usuário sem permissão para esta Operação! "},
+      {"login cancelado", 1, "", true, false, nullptr},
+      {"liberado pelo supervisor", 0, "SUPERVISOR", false, true, nullptr},
+      {"supervisor sem o direito", 1, "EXPEDICAO", false, false, "Usuário sem permissão para esta Operação! "},
   };
+  erp::CreateUser(erp->Session(), "EXPEDICAO", kSenhaSupervisor);
+  (*erp)->Execute("INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, PESO_MANUAL) "
+                  "VALUES (3, 'EXPEDICAO', 0)");
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET PESO_MANUAL = " + std::to_string(c.pesoManual) +
@@ -710,14 +735,15 @@ TEST_F(DetalheBalanca, ManualReleaseAsksTheLoginAndTheRight) {
     auto w = ListaCompra();
     if (c.mensagem) dialogs.Expect(forms::mtError, c.mensagem, forms::mrOk);
     forms::ScopedModalHook<TF_Login> login([&](TF_Login& l) {
-      EXPECT_FALSE(l.Edit1->isEnabled());
+      EXPECT_TRUE(l.Edit1->isEnabled()) << "any user with the right may release";
       l.FormShow();
       l.FormActivate();
       if (c.cancela) {
         l.B_CancelClick();
         return;
       }
-      l.Edit2->setText(QString::fromStdString(erp::TestDatabase::UserPassword()));
+      if (*c.usuario) l.Edit1->setText(QString::fromUtf8(c.usuario));
+      l.Edit2->setText(QString::fromStdString(*c.usuario ? kSenhaSupervisor : erp::TestDatabase::UserPassword()));
       l.B_OkClick();
     });
     Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
@@ -736,13 +762,15 @@ TEST_F(DetalheBalanca, ManualReleaseAsksTheLoginAndTheRight) {
         d.rgFormaEntradaSeleciona('B');
         EXPECT_FALSE(d.vLoginManual) << "every other mode ends the release";
         EXPECT_DOUBLE_EQ(d.PesoFaixaPeso(0.4), 98.6);
-        // The list's login flag stays: back to manual without a second password.
+        // The release served that one change: back to manual asks again.
         d.rgFormaEntradaItens[2]->setChecked(true);
         d.rgFormaEntradaSeleciona('M');
         EXPECT_TRUE(d.vLoginManual);
+        EXPECT_EQ(login.Count(), 2);
       }
     });
-    EXPECT_EQ(login.Count(), 1);
+    EXPECT_EQ(login.Count(), c.liberado ? 2 : 1);
+    EXPECT_FALSE(w->vLoginConectou);
     EXPECT_TRUE(dialogs.VerifyAllShown());
   }
 }

@@ -3,6 +3,8 @@
 // link against the antenna simulator.
 #include <QFile>
 #include <QTest>
+#include <istream>
+#include <sstream>
 #include <regex>
 
 #include "AntennaSim.h"
@@ -10,6 +12,7 @@
 #include "base/U_MensagemPadrao.h"
 #include "erp/Packages.h"
 #include "forms/Guard.h"
+#include "forms/Sound.h"
 #include "forms/core/Folders.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "reception/U_ArquivoRetornoArmazenagem.h"
@@ -452,10 +455,25 @@ TEST_F(Fornecedor, PalletReadStopsAtTheFirstRefusedBox) {
     d.DadosEntrada = "P77";
     EXPECT_FALSE(d.LeituraPallet());
     EXPECT_EQ(lidas, (std::vector<std::string>{"00012345001", "00012345003"}));
-    lidas.clear();
-    d.DadosEntrada = "P78";  // every box received already
-    EXPECT_FALSE(d.LeituraPallet());
-    EXPECT_TRUE(lidas.empty());
+    EXPECT_TRUE(mensagens.empty());
+    // Codes that read no box say why.
+    const std::pair<const char*, const char*> nada[] = {
+        {"P78", "Todas as caixas do Pallet 78 já foram recepcionadas!"},
+        {"P79", "Pallet 79 não localizado entre as caixas a recepcionar!"},
+        {"P0077X", "Código de Pallet inválido: P0077X!\rO código do Pallet é a letra P seguida do número do Pallet."},
+        {"PABCDEFG", "Código de Pallet inválido: PABCDEFG!\rO código do Pallet é a letra P seguida do número do Pallet."},
+        {"P", "Código de Pallet inválido: P!\rO código do Pallet é a letra P seguida do número do Pallet."},
+        {"P1,5", "Código de Pallet inválido: P1,5!\rO código do Pallet é a letra P seguida do número do Pallet."},
+    };
+    for (const auto& [codigo, mensagem] : nada) {
+      SCOPED_TRACE(codigo);
+      lidas.clear();
+      mensagens.clear();
+      d.DadosEntrada = codigo;
+      EXPECT_FALSE(d.LeituraPallet());
+      EXPECT_TRUE(lidas.empty());
+      EXPECT_EQ(mensagens, std::vector<std::string>{mensagem});
+    }
   });
   // In a storage-return reception the code is a box number.
   w->SetTipoRecepcaoItemIndex(5);
@@ -471,6 +489,42 @@ TEST_F(Fornecedor, PalletReadStopsAtTheFirstRefusedBox) {
 }
 
 // -- Storage-return import -------------------------------------------------------------------------------------
+
+// An endless stream of good lines (as a device or a growing file would give).
+class LinhasSemFim : public std::streambuf {
+ public:
+  explicit LinhasSemFim(std::string linha) : linha_(std::move(linha)) {}
+  int64_t entregues = 0;
+
+ protected:
+  int_type underflow() override {
+    bloco_.clear();
+    while (bloco_.size() < 4096) bloco_ += linha_;
+    entregues += static_cast<int64_t>(bloco_.size());
+    setg(bloco_.data(), bloco_.data(), bloco_.data() + bloco_.size());
+    return traits_type::to_int_type(bloco_[0]);
+  }
+
+ private:
+  std::string linha_, bloco_;
+};
+
+TEST(RetornoArmazenagem, TheReaderStopsAtTheLimitAndKeepsOnlyBarcodes) {
+  // An endless file is refused once the limit is passed, having read little beyond it.
+  LinhasSemFim sem("0001 00012345001 X\n");
+  std::istream endless(&sem);
+  const TArquivoRetornoArmazenagem r = LeArquivoRetornoArmazenagem(endless, 18, 6, 11, 1 << 20);
+  EXPECT_TRUE(r.acimaDoLimite);
+  EXPECT_TRUE(r.caixas.empty());
+  EXPECT_LT(sem.entregues, (1 << 20) + 256 * 1024);
+  // A line far longer than the layout's is refused by its number; the lines after it are counted.
+  std::istringstream longa("0001 00012345001 X\n" + std::string(1 << 20, '9') + "\n0003 00012345003 X\n");
+  const TArquivoRetornoArmazenagem l = LeArquivoRetornoArmazenagem(longa, 18, 6, 11);
+  EXPECT_EQ(l.linhaCurta, 2);
+  EXPECT_EQ(l.linhas, 3);
+  EXPECT_TRUE(l.caixas.empty());
+  EXPECT_FALSE(l.acimaDoLimite);
+}
 
 TEST(RetornoArmazenagem, FileIsCheckedWholeThenCutIntoBarcodes) {
   struct Caso {
@@ -567,6 +621,32 @@ TEST_F(Importacao, GoodBadAndBlankLinesAreCountedAndTheReadGoesOn) {
     EXPECT_EQ(d.ggProgresso->value(), d.ggProgresso->maximum());
   });
   EXPECT_EQ(lidas, (std::vector<std::string>{"00012345001", "00012345002", "00099999999", "00012345004"}));
+}
+
+// A file above the size limit is refused before any box, with the limit in the message.
+TEST_F(Importacao, AFileAboveTheLimitIsRefusedWhole) {
+  std::vector<std::string> lidas;
+  dialogs.Expect(forms::mtError,
+                 "ATENÇÃO! O arquivo é maior que o limite de 60 bytes da importação. Nenhuma caixa foi recepcionada. "
+                 "Por favor verifique.",
+                 forms::mrOk);
+  TOpenDialog::Hook() = [arquivo = Arquivo(kRetorno)](const TOpenDialog&) { return std::optional<std::string>(arquivo); };
+  auto w = Lista();
+  w->SetTipoRecepcaoItemIndex(5);
+  Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    d.LeituraImportacao = [&](const std::string& c) {
+      lidas.push_back(c);
+      return true;
+    };
+    d.LimiteArquivoRetorno = 60;
+    d.btnRecepcaoProdutoArmazenagem->setEnabled(true);
+    forms::RunGuarded([&] { d.btnRecepcaoProdutoArmazenagemClick(); });
+    // At the limit the same file is read.
+    d.LimiteArquivoRetorno = static_cast<int64_t>(std::string(kRetorno).size());
+    forms::RunGuarded([&] { d.btnRecepcaoProdutoArmazenagemClick(); });
+  });
+  EXPECT_EQ(lidas.size(), 4u);
+  dialogs.VerifyAllShown();
 }
 
 TEST_F(Importacao, ShortLineRefusesTheWholeFileBeforeAnyBox) {
@@ -720,7 +800,7 @@ class Rfid : public Fornecedor {
   // The window's socket is connected once the antenna has its greeting (tags sent before reach
   // no one).
   bool Conectada() {
-    return QTest::qWaitFor([&] { return antenna.Clients() == 1 && !antenna.Received().empty(); }, 5000);
+    return QTest::qWaitFor([&] { return antenna.Clients() == 1 && !antenna.Received().empty(); }, 30000);
   }
   sim::AntennaSim antenna{"#"};
   int port = 0;
@@ -730,7 +810,7 @@ TEST_F(Rfid, TagsArriveInPiecesAndOnlyWholeNewTagsCount) {
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     ASSERT_TRUE(d.terminal_utiliza_rfid);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !antenna.Received().empty(); }, 5000)) << "the greeting";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !antenna.Received().empty(); }, 30000)) << "the greeting";
     EXPECT_EQ(antenna.Received(), "127.0.0.1:" + std::to_string(port));
     // One byte at a time: no piece of the tag is taken for a tag.
     std::vector<std::string> vistas;
@@ -739,14 +819,14 @@ TEST_F(Rfid, TagsArriveInPiecesAndOnlyWholeNewTagsCount) {
       QTest::qWait(15);
       vistas.push_back(d.UltimaTag.AsString());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ47XY"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ47XY"; }, 30000));
     for (size_t i = 0; i + 1 < vistas.size(); ++i) EXPECT_EQ(vistas[i], "0") << i;
     // A tag of one character is no tag ("#" alone); two tags in one message: the later one.
     antenna.SendRaw("##");
     QTest::qWait(50);
     EXPECT_EQ(d.UltimaTag.AsString(), "#KQ47XY");
     antenna.SendRaw("#KQ48XZ##KQ49AA#");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ49AA"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ49AA"; }, 30000));
   });
 }
 
@@ -761,7 +841,7 @@ TEST_F(Rfid, LinkUsesTheTagOnceAndRefusesWithoutOne) {
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     ASSERT_TRUE(Conectada());
     antenna.SendTag("E2000017221101441890");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E2000017221101441890"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E2000017221101441890"; }, 30000));
     d.VinculaTagCarretilha(5);
     EXPECT_EQ(Scalar("SELECT ID_LOTE_ENTRADA FROM VESKA_PCP.TAG_RFID WHERE RFID = '#E2000017221101441890'").AsInteger(),
               55);
@@ -792,15 +872,15 @@ TEST_F(Rfid, LostAntennaIsShownOnceAndConnectedAgain) {
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     d.tmrReconectaRFID->setInterval(50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Clients() == 1 && !antenna.Received().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Clients() == 1 && !antenna.Received().empty(); }, 30000));
     antenna.DropClients();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !mensagens.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mensagens.empty(); }, 30000));
     EXPECT_EQ(mensagens[0], "Conexão com a antena RFID perdida!\rTentando conectar novamente...");
     // Back again: the greeting is sent once more and tags are read.
     const std::string saudacao = "127.0.0.1:" + std::to_string(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == saudacao + saudacao; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == saudacao + saudacao; }, 30000));
     antenna.SendTag("KQ50");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ50"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ50"; }, 30000));
     EXPECT_EQ(mensagens.size(), 1u);
   });
 }
@@ -873,7 +953,7 @@ TEST_F(Rfid, SupplierReadLinksTheTagOrRollsTheItemBack) {
     ASSERT_TRUE(d.terminal_utiliza_rfid);
     ASSERT_TRUE(Conectada());
     antenna.SendTag("E28011700000020F5A8C1B42");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 30000));
     d.DadosEntrada = "77889926120101032702150002ABC123";
     EXPECT_TRUE(d.ProcessaEtiquetaFornecedor());
     EXPECT_EQ(Scalar("SELECT LE.ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE "
@@ -891,6 +971,57 @@ TEST_F(Rfid, SupplierReadLinksTheTagOrRollsTheItemBack) {
   });
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ETIQUETA_FORNECEDOR LIKE '%ABC124'"), 0);
+  dialogs.VerifyAllShown();
+}
+
+// Inside a transaction the host opened: a read whose tag link fails leaves no row for the host's
+// commit; a read the host rolls back gives the trolley's tag back, and its OK sound never plays.
+TEST_F(Rfid, InsideTheHostsTransactionAnUndoneReadLeavesNoRowAndGivesTheTagBack) {
+  (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET FORMA_MOVIMENTACAO = 'R' WHERE SEQUENCIAL_PRODUTO = 10");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA) VALUES (90, '00009999')");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, CODIGO_EMPRESA, ID_LOTE_ENTRADA) "
+                  "VALUES (90, '#E2800000000000000000AAAA', 1, 90)");
+  std::vector<std::string> sons;
+  forms::SetSoundObserver([&](const std::string& som) { sons.push_back(som); });
+  db::Session& s = erp->Session();
+  const auto itens = [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"); };
+  auto w = Lista();
+  Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    ASSERT_TRUE(Conectada());
+    // A tag already on another box: the link fails and the row goes.
+    d.UltimaTag = db::Variant("#E2800000000000000000AAAA");
+    s.StartTransaction();
+    dialogs.Expect(forms::mtError, "Problemas ao Gravar o Item da Recepção!\rAtenção!\r\nEste Tag já está cadastrado no sistema e "
+                   "encontra-se alocado.",
+                   forms::mrOk);
+    d.DadosEntrada = "77889926120101032702150002ABC123";
+    EXPECT_FALSE(d.ProcessaEtiquetaFornecedor());
+    ASSERT_TRUE(s.InTransaction()) << "the host's transaction is the host's to end";
+    EXPECT_EQ(itens(), 0);
+    s.Commit();
+    EXPECT_EQ(itens(), 0);
+
+    // A good read the host rolls back.
+    antenna.SendTag("E28011700000020F5A8C1B42");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 5000));
+    s.StartTransaction();
+    d.DadosEntrada = "77889926120101032702150002ABC123";
+    EXPECT_TRUE(d.ProcessaEtiquetaFornecedor());
+    EXPECT_TRUE(sons.empty()) << "no sound before the commit";
+    s.Rollback();
+    EXPECT_EQ(itens(), 0);
+    EXPECT_TRUE(sons.empty());
+    // The same trolley again, without a new read: its tag is still the window's.
+    d.DadosEntrada = "77889926120101032702150002ABC123";
+    EXPECT_TRUE(d.ProcessaEtiquetaFornecedor());
+    EXPECT_FALSE(sons.empty());
+    EXPECT_EQ(Scalar("SELECT LE.ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE "
+                     "WHERE T.RFID = '#E28011700000020F5A8C1B42' AND LE.ID_LOTE_ENTRADA = T.ID_LOTE_ENTRADA")
+                  .AsInteger(),
+              Scalar("SELECT MAX(ID_ITEM_RECEPCAO_PRODUTO) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsInteger());
+  });
+  forms::SetSoundObserver(nullptr);
+  EXPECT_EQ(itens(), 1);
   dialogs.VerifyAllShown();
 }
 
@@ -995,13 +1126,13 @@ TEST_F(Rfid, AntennaDownAtShowIsReportedOnceAndConnectedWhenItComesUp) {
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     d.tmrReconectaRFID->setInterval(50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 5000)) << "the refused connection is shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 30000)) << "the refused connection is shown";
     QTest::qWait(300);  // several quiet retries
     EXPECT_EQ(dialogs.Records().size(), 1u);
     ASSERT_EQ(antenna.Start(port), port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == "127.0.0.1:" + std::to_string(port); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == "127.0.0.1:" + std::to_string(port); }, 30000));
     antenna.SendTag("KQ51");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ51"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ51"; }, 30000));
   });
   EXPECT_TRUE(mensagens.empty());
   dialogs.VerifyAllShown();

@@ -3,9 +3,17 @@
 // after the commit, hook racks, palletizing at the window and the automatic pallet with its
 // refusals, and the layout choice of the box label.
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "LabelPrinterSim.h"
 #include "ReceptionFixture.h"
@@ -238,7 +246,7 @@ TEST_F(Gravacao, InsideTheCallersUnitLabelsWaitForItsCommit) {
       Grava(d, 1, "00000002", 6);
       EXPECT_TRUE(d.retornoFuncaoLDE);
       EXPECT_TRUE(s.InTransaction()) << "a joined call leaves the outcome to its opener";
-      EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(5)));
+      EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
       EXPECT_EQ(impressora.Connections(), 0u) << "no label before the commit";
       EXPECT_TRUE(sons.empty());
       pesagem.Commit();
@@ -263,6 +271,137 @@ TEST_F(Gravacao, CallersRollbackDropsTheLabelsOfItsRows) {
   });
   EXPECT_EQ(Itens(), 0);
   EXPECT_TRUE(Etiquetas(0).empty());
+}
+
+// -- Labels owed ----------------------------------------------------------------------------------
+
+int Devidas(erp::TestDatabase& erp) {
+  auto st = erp->Prepare("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO");
+  return st->Step() ? static_cast<int>(st->Column(0).AsInteger()) : -1;
+}
+
+// A box's label is owed from the box's commit until its batch has sent it; a batch that fails
+// leaves it owed, and the station prints what it owes again.
+TEST_F(Gravacao, ALabelIsOwedUntilItsBatchSendsItAndWhatIsOwedPrintsAgain) {
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    ASSERT_TRUE(d.DefineLayoutEtiqueta(10));
+    SecaoCriticaEtiqueta.Acquire();  // port batches wait for the lock: the label is not sent yet
+    Grava(d, 1, "00012345", 12.5);
+    EXPECT_FALSE(erp->Session().InTransaction());
+    EXPECT_EQ(Devidas(*erp), 1);
+    ASSERT_EQ(d.EtiquetasDevidas().size(), 1u);
+    SecaoCriticaEtiqueta.Release();
+    EXPECT_EQ(Etiquetas(1), std::vector<std::string>{"^XA^FDCX00012345^FS^XZ\r\n"});
+    EXPECT_EQ(Devidas(*erp), 0);
+    EXPECT_TRUE(d.EtiquetasDevidas().empty());
+
+    // The printer is gone: the label stays owed, and prints once it is back.
+    const int porta = impressora.Port();
+    impressora.Stop();
+    Grava(d, 1, "00012346", 7);
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+    ASSERT_EQ(d.EtiquetasDevidas().size(), 1u);
+    mensagens.clear();
+    impressora.Start(porta);
+    EXPECT_EQ(d.ReimprimeEtiquetasDevidas(), 1);
+    EXPECT_EQ(Etiquetas(1), std::vector<std::string>{"^XA^FDCX00012346^FS^XZ\r\n"});
+    EXPECT_EQ(Devidas(*erp), 0);
+  });
+}
+
+// What a crash leaves: the box committed and its label owed. The child process receives a box
+// whose batch cannot send before it is killed (kill -9); the database file it leaves holds both.
+TEST_F(Gravacao, ChildOfTheCrashTestReceivesABoxAndWaitsToBeKilled) {
+  if (!std::getenv("KB_TESTE_FILHO_ETIQUETA")) GTEST_SKIP() << "run as a child by LabelOwed.SurvivesAKill";
+  folder.setAutoRemove(false);
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    ASSERT_TRUE(d.DefineLayoutEtiqueta(10));
+    SecaoCriticaEtiqueta.Acquire();
+    Grava(d, 1, "00012345", 12.5);
+    std::cout << "BANCO " << erp->Path() << std::endl;
+    for (;;) pause();
+  });
+}
+
+}  // namespace
+
+TEST(LabelOwed, SurvivesAKill) {
+  QProcess filho;
+  QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+  ambiente.insert("KB_TESTE_FILHO_ETIQUETA", "1");
+  filho.setProcessEnvironment(ambiente);
+  filho.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=Gravacao.ChildOfTheCrashTestReceivesABoxAndWaitsToBeKilled"});
+  ASSERT_TRUE(filho.waitForStarted(60000));
+  std::string saida, banco;
+  QElapsedTimer relogio;
+  relogio.start();
+  while (banco.empty() && relogio.elapsed() < 120000 && filho.state() == QProcess::Running) {
+    filho.waitForReadyRead(1000);
+    saida += filho.readAllStandardOutput().toStdString();
+    const size_t p = saida.find("BANCO ");
+    const size_t fim = p == std::string::npos ? p : saida.find('\n', p);
+    if (fim != std::string::npos) banco = saida.substr(p + 6, fim - p - 6);
+  }
+  ASSERT_FALSE(banco.empty()) << saida;
+  ::kill(static_cast<pid_t>(filho.processId()), SIGKILL);
+  filho.waitForFinished(60000);
+  {
+    auto s = db::Session::Open(banco);
+    auto conta = [&](const std::string& sql) {
+      auto st = s->Prepare(sql);
+      return st->Step() ? st->Column(0).AsInteger() : -1;
+    };
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM \"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" WHERE NUMERO_CAIXA = '00012345'"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM \"VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO\" D, \"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" I "
+                    "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO AND I.NUMERO_CAIXA = '00012345' "
+                    "AND D.NOME_TERMINAL = 'ESTACAO01'"),
+              1);
+  }
+  QDir(QFileInfo(QString::fromStdString(banco)).absolutePath()).removeRecursively();
+}
+
+namespace {
+
+// A kit weighed inside the host's transaction whose second part is refused: the first part's
+// row goes, and the host's commit sends no label for it.
+TEST_F(Gravacao, AKitRefusedAtItsSecondPartInsideTheHostsTransactionPrintsNothing) {
+  static const char* const script[] = {
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+      "ROMANEIO_COMPOSICAO) VALUES (30, '3030', 'Kit', 300, 0)",
+      "UPDATE VESKA_VEN.PRODUTO SET TIPO_PECA = 'P' || SEQUENCIAL_PRODUTO WHERE SEQUENCIAL_PRODUTO IN (10, 11)",
+      "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) "
+      "VALUES (30, 10, 60)",
+      "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) "
+      "VALUES (30, 11, 40)",
+      "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+      "VALUES (10, '7891234567895', '7891234567895', 1)",
+      "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+      "VALUES (11, '7890000000111', '7890000000111', 1)",
+      "INSERT INTO VESKA_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (300, 7, 1)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    ASSERT_TRUE(d.DefineLayoutEtiqueta(10));
+    int partes = 0;
+    d.DespachoCodigo = [&](const std::string&, bool) {
+      if (++partes > 1) return false;
+      Grava(d, 1, "00000001", 6);  // the first part is received with its label
+      return d.retornoFuncaoLDE;
+    };
+    db::Session& s = erp->Session();
+    s.StartTransaction();
+    d.edProduto->setText("3030");
+    d.edPeso->setText("10");
+    EXPECT_FALSE(d.ExecutaPesagemProduto());
+    EXPECT_EQ(partes, 2);
+    ASSERT_TRUE(s.InTransaction()) << "the host's transaction is the host's to end";
+    EXPECT_EQ(Itens(), 0);
+    s.Commit();
+  });
+  EXPECT_EQ(Itens(), 0);
+  EXPECT_TRUE(Etiquetas(0).empty());
+  EXPECT_EQ(Devidas(*erp), 0);
 }
 
 // -- Rolled back whole at every failure point -----------------------------------------------------
@@ -543,6 +682,9 @@ TEST_F(Gravacao, AutomaticPalletRefusalsAndAcceptance) {
       {"configured pallet addressed",
        {"UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 900"},
        "Pallet 80 não localizado ou já endereçado!" + nao},
+      {"configured pallet closed",
+       {"UPDATE VESKA_PCP.PALLET SET SITUACAO = 'C'"},
+       "O Pallet 80 está encerrado!" + nao},
       {"pallet of another product",
        {"UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 11"},
        "Não é possível inserir este produto no pallet 80!\rPallet permite somente o Produto 1011!" + nao},
@@ -663,6 +805,21 @@ TEST_F(Gravacao, LayoutChoiceFollowsTheProductLine) {
   });
 }
 
+// Every read and product entry chooses the layout again: without a printer port the operator is
+// told once per opening of the window, not at every box.
+TEST_F(Gravacao, TheNoPortWarningComesOncePerOpening) {
+  const std::vector<std::string> aviso{"Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!"};
+  for (int abertura = 0; abertura < 2; ++abertura) {
+    SCOPED_TRACE(abertura);
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      d.cbPortaImpressora->setCurrentIndex(-1);
+      for (int vez = 0; vez < 3; ++vez) EXPECT_FALSE(d.DefineLayoutEtiqueta(10));
+      EXPECT_EQ(mensagens, aviso);
+      mensagens.clear();
+    });
+  }
+}
+
 TEST_F(Gravacao, LabelSettingsFieldsShowTheirDescriptions) {
   NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     struct Campo {
@@ -745,7 +902,7 @@ TEST_F(Gravacao, TheFramesPalletCloseLabelWaitsForTheHostsCommit) {
       {
         db::UnitOfWork host(erp->Session());
         d.F_FramePaletizar1->EncerrarPallet(90, 1, "COM1");
-        EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(5)));
+        EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
         EXPECT_EQ(impressora.Connections(), vistas) << "no label inside the host's transaction";
         if (confirma) host.Commit();
       }

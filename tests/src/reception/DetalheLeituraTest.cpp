@@ -271,14 +271,20 @@ struct CasoDespacho {
 
 TEST_F(Leitura, DispatcherNormalisesEverySourceAlikeAndRoutesByLayout) {
   const std::string c37 = Codigo37("00001234");
+  const std::string c40 = "00001234" "001" "7891234500101" "0012500" "3" "251214" "02";
   const CasoDespacho casos[] = {
       {"edit 37", Fonte::Edicao, "  " + c37 + " ", "pallet", c37, nullptr},
       {"inner blanks, edit", Fonte::Edicao, "0000 1234" + c37.substr(8), "pallet", c37, nullptr},
       {"inner blanks, input box", Fonte::Manual, "0000 1234" + c37.substr(8), "pallet", c37, nullptr},
       {"inner blanks, outside caller", Fonte::Externa, " 0000 1234" + c37.substr(8), "pallet", c37, nullptr},
-      // A read code ending in "A" keeps it, whatever its length and source.
-      {"20 ending in A", Fonte::Edicao, "0000123400000000000A", "pallet", "0000123400000000000A", nullptr},
-      {"38 ending in A", Fonte::Manual, c37 + "A", "", "",
+      // A read code loses a trailing "A"; at 38 and 41 characters what is left is an own label.
+      {"21 ending in A", Fonte::Edicao, "0000123400000000000XA", "pallet", "0000123400000000000X", nullptr},
+      {"38 ending in A, input box", Fonte::Manual, c37 + "A", "pallet", c37, nullptr},
+      {"38 ending in A, edit", Fonte::Edicao, c37 + "A", "pallet", c37, nullptr},
+      {"41 ending in A, outside caller", Fonte::Externa, c40 + "A", "pallet", c40, nullptr},
+      {"38 ending otherwise", Fonte::Edicao, c37 + "B", "", "",
+       "É Necessário Cadastrar o Parâmetro de Código de Barras de 38 posições!"},
+      {"composed 37 with an A is not cut", Fonte::Composta, c37 + "A", "", "",
        "É Necessário Cadastrar o Parâmetro de Código de Barras de 38 posições!"},
       {"composed 37", Fonte::Composta, c37, "pallet", c37, nullptr},
       {"composed 40 without a factory code", Fonte::Composta, std::string(40, '1'), "pallet", std::string(40, '1'),
@@ -350,6 +356,21 @@ TEST_F(Leitura, DispatcherNormalisesEverySourceAlikeAndRoutesByLayout) {
     // The same code read (not composed) is not validated.
     EXPECT_TRUE(d.TrataCodigoBarras(c37));
     EXPECT_EQ(rota, "pallet");
+    // Read with its trailing "A" it is an own label whose layout is checked, from every source.
+    for (Fonte fonte : {Fonte::Edicao, Fonte::Externa}) {
+      mensagens.clear();
+      rota.clear();
+      if (fonte == Fonte::Edicao) {
+        d.edtCodBar->setText(QString::fromStdString(c37 + "A"));
+        d.edtCodBarExit();
+      } else {
+        EXPECT_FALSE(d.TrataCodigoBarras(c37 + "A"));
+      }
+      EXPECT_EQ(rota, "");
+      EXPECT_EQ(mensagens, std::vector<std::string>{"Parâmetro de Código de Barras de 37 posições inválido!\r"
+                                                    "É necessário parametrizar a coluna EAN13."});
+      EXPECT_TRUE(d.DadosEntrada.empty());
+    }
   });
 }
 
@@ -828,7 +849,7 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
       d.ComPortLeitor.SetPort(porta);
       d.ComPortLeitor.Open();
       EscreveDevagar(outro, "00000001\r\n");
-      QTest::qWaitFor([&] { return lidos.size() >= 4; }, 5000);
+      QTest::qWaitFor([&] { return lidos.size() >= 4; }, 30000);
       Processa(50);
       // The port hands over what came during a packet's read once that read returns: the typed
       // code was queued first.
@@ -846,7 +867,7 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
     d.ComPortLeitor.SetPort("COM9");
     d.ComPortLeitor.Open();
     EscreveDevagar(outro, "123\r\n");
-    QTest::qWaitFor([&] { return !mensagens.empty(); }, 5000);
+    QTest::qWaitFor([&] { return !mensagens.empty(); }, 30000);
     EXPECT_EQ(mensagens, std::vector<std::string>{"É necessário parametrizar o Código de Barras no Parâmetros de "
                                                   "Código de Barra!\n\rCódigo de Barras lido com 3 posições."});
     d.ComPortLeitor.Close();

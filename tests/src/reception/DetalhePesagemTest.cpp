@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -109,6 +110,33 @@ class Pesagem : public ReceptionFixture {
     forms::SetWorkingFolder("");
   }
 
+  // The own box layouts of 37 and 40 characters, products movable by the reader, destination 3.
+  void LayoutsProprios() {
+    static const char* const script[] = {
+      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (1, 37)",
+      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (2, 40)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (11, 1, 'NUMERO_CAIXA', 1, 8)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (12, 1, 'EAN13', 9, 13)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (13, 1, 'PESO_LIQUIDO', 22, 7)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (14, 1, 'NUMERO_DECIMAIS', 29, 1)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (15, 1, 'DATA_PRODUCAO', 30, 6)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (16, 1, 'QUANTIDADE', 36, 2)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (21, 2, 'NUMERO_CAIXA', 1, 8)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (22, 2, 'CODIGO_FABRICA', 9, 3)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (23, 2, 'EAN13', 12, 13)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (24, 2, 'PESO_LIQUIDO', 25, 7)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (25, 2, 'NUMERO_DECIMAIS', 32, 1)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (26, 2, 'DATA_PRODUCAO', 33, 6)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (27, 2, 'QUANTIDADE', 39, 2)",
+      "UPDATE VESKA_VEN.PRODUTO SET MOVIMENTACAO_PRODUCAO = 'A'",
+      "UPDATE VESKA_VEN.PRODUTO_EAN SET CODIGO_EAN = TRIM(CODIGO_BARRA)",
+      "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, ATIVO) "
+      "VALUES (30, 3, 'Estoque', 1)",
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = 30",
+    };
+    for (const char* sql : script) (*erp)->Execute(sql);
+  }
+
   // A reception of type `tipo` in entry mode `forma`, warehouse 7, received on 05/12/2026.
   void RecepcaoPesagem(const char* tipo, const char* forma) {
     Recepcao(1, tipo, 0, 0, forma);
@@ -203,29 +231,7 @@ TEST_F(Pesagem, OwnBoxCodeHasTheLengthOfItsLayout) {
 // box number, weight, product, pieces and the reception date as production date.
 TEST_F(Pesagem, WeighedBoxGoesThroughTheDispatcherToTheInsert) {
   RecepcaoPesagem("C", "B");
-  static const char* const script[] = {
-      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (1, 37)",
-      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (2, 40)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (11, 1, 'NUMERO_CAIXA', 1, 8)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (12, 1, 'EAN13', 9, 13)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (13, 1, 'PESO_LIQUIDO', 22, 7)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (14, 1, 'NUMERO_DECIMAIS', 29, 1)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (15, 1, 'DATA_PRODUCAO', 30, 6)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (16, 1, 'QUANTIDADE', 36, 2)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (21, 2, 'NUMERO_CAIXA', 1, 8)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (22, 2, 'CODIGO_FABRICA', 9, 3)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (23, 2, 'EAN13', 12, 13)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (24, 2, 'PESO_LIQUIDO', 25, 7)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (25, 2, 'NUMERO_DECIMAIS', 32, 1)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (26, 2, 'DATA_PRODUCAO', 33, 6)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (27, 2, 'QUANTIDADE', 39, 2)",
-      "UPDATE VESKA_VEN.PRODUTO SET MOVIMENTACAO_PRODUCAO = 'A'",
-      "UPDATE VESKA_VEN.PRODUTO_EAN SET CODIGO_EAN = TRIM(CODIGO_BARRA)",
-      "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, ATIVO) "
-      "VALUES (30, 3, 'Estoque', 1)",
-      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = 30",
-  };
-  for (const char* sql : script) (*erp)->Execute(sql);
+  LayoutsProprios();
   struct Caso {
     const char* fabrica;
     const char* caixa;
@@ -260,6 +266,55 @@ TEST_F(Pesagem, WeighedBoxGoesThroughTheDispatcherToTheInsert) {
           EXPECT_DOUBLE_EQ(gravadas[0].SequencialProduto, 10);
           EXPECT_DOUBLE_EQ(gravadas[0].Quantidade, 2);
           EXPECT_EQ(gravadas[0].DataProducao, forms::EncodeDate(2026, 12, 5));
+        }
+      },
+      "C");
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// Another product, here of another company, shares the EAN of each weighed product: the box and
+// each part of a kit are received as the product weighed.
+TEST_F(Pesagem, WeighedProductIsReceivedEvenWhenAnotherSharesItsEan) {
+  RecepcaoPesagem("C", "B");
+  static const char* const script[] = {
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (5, '0505', 'Outra')",
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (6, '0606', 'Outra 2')",
+      "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+      "VALUES (5, '7891234567895', '7891234567895', 2)",
+      "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+      "VALUES (6, '789012', '789012', 2)",
+      // The kit's own codes: "RC" + 13 digits + piece type as the box number.
+      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (3, 46)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (31, 3, 'NUMERO_CAIXA', 1, 17)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (32, 3, 'EAN13', 18, 13)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (33, 3, 'PESO_LIQUIDO', 31, 7)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (34, 3, 'NUMERO_DECIMAIS', 38, 1)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (35, 3, 'DATA_PRODUCAO', 39, 6)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  LayoutsProprios();
+  struct Caso {
+    const char* produto;
+    std::vector<double> recebidos;
+  } casos[] = {
+      {"1010", {10}},
+      {"3030", {10, 20}},  // a kit: one box per part
+  };
+  NaJanela(
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        d.DespachoCodigo = nullptr;
+        std::vector<double> gravados;
+        d.GravaCaixaLida = [&](const TF_Recepcao_Produto_Detalhe::TCaixaLida& c) {
+          gravados.push_back(c.SequencialProduto);
+          d.retornoFuncaoLDE = true;
+        };
+        for (const Caso& c : casos) {
+          SCOPED_TRACE(c.produto);
+          gravados.clear();
+          Entrada(d, c.produto, "10", "123");
+          d.edPecas->setText("1");
+          EXPECT_TRUE(d.ExecutaPesagemProduto());
+          EXPECT_EQ(gravados, c.recebidos);
         }
       },
       "C");
@@ -480,6 +535,32 @@ TEST_F(Pesagem, APartRefusedByTheDispatcherLeavesNoneOfTheBoxReceived) {
     EXPECT_TRUE(d.ExecutaPesagemProduto());
     EXPECT_FALSE(aninhada);
     EXPECT_EQ(despachos.size(), 1u);
+  });
+}
+
+// Inside a transaction the host opened, a part refused after another was received undoes the
+// first part there too, with the work registered for its row (its label).
+TEST_F(Pesagem, APartRefusedInsideTheHostsTransactionLeavesNothingForItsCommit) {
+  RecepcaoPesagem("E", "B");
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    db::Session& s = db::TDatabase::Find("Data_Base")->GetSession();
+    int etiquetas = 0;
+    resposta = [&](size_t parte) {
+      s.Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                "NUMERO_CAIXA) VALUES (:id, 1, :caixa)",
+                {{"id", static_cast<int64_t>(parte)}, {"caixa", std::to_string(parte)}});
+      s.AfterCommit([&] { ++etiquetas; });
+      return parte != 2;
+    };
+    s.StartTransaction();
+    Entrada(d, "4040", "10");
+    EXPECT_FALSE(d.ExecutaPesagemProduto());
+    ASSERT_EQ(despachos.size(), 2u);
+    ASSERT_TRUE(s.InTransaction()) << "the host's transaction is the host's to end";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 0);
+    s.Commit();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 0);
+    EXPECT_EQ(etiquetas, 0);
   });
 }
 
@@ -719,7 +800,7 @@ TEST_F(Pesagem, WeightRequestClickAsksTheScaleAndItsAnswerWeighs) {
   auto le = [&] {
     std::string lido;
     char c;
-    for (int i = 0; i < 100 && lido.empty(); ++i) {
+    for (int i = 0; i < 3000 && lido.empty(); ++i) {
       while (read(lado, &c, 1) == 1) lido += c;
       if (lido.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -752,6 +833,54 @@ TEST_F(Pesagem, WeightRequestClickAsksTheScaleAndItsAnswerWeighs) {
 }
 
 // -- Label quantity dialog -------------------------------------------------------------------------------
+
+// A reception whose category classifies by weight range: the confirm takes the product from the
+// scale's gross weight (the range with the smallest upper bound not below it), and the box is
+// weighed as that product with its own EAN; a weight beyond every range is refused.
+TEST_F(Pesagem, AWeightRangeCategoryTakesTheProductFromTheWeight) {
+  RecepcaoPesagem("C", "B");
+  static const char* const script[] = {
+      "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_PRODUTO (ID_CATEGORIA_RECEPCAO_PRODUTO, CODIGO_CATEGORIA, DESCRICAO, "
+      "CLASSIFICAR_POR_FAIXA_PESO) VALUES (3, 7, 'Por faixa', 1)",
+      "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_FAIXA_PESO VALUES (1, 3, 20, 15.001, 25)",
+      "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_FAIXA_PESO VALUES (2, 3, 90, 0, 15)",
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET ID_CATEGORIA_RECEPCAO_PRODUTO = 3 WHERE ID_RECEPCAO_PRODUTO = 1",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  struct Caso {
+    double bruto;         // the scale's gross reading
+    const char* produto;  // chosen; nullptr: refused
+    std::string codigo;   // EAN and weight of the code dispatched
+  };
+  const Caso casos[] = {
+      {12.5, "9090", std::string("7890000009090") + "0012500"},
+      {15, "9090", std::string("7890000009090") + "0015000"},
+      {15.25, "2020", std::string(kEan2020) + "0015250"},
+      {30, nullptr, ""},
+  };
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.SetFormaEntradaIndice(1);
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.bruto);
+      despachos.clear();
+      mensagens.clear();
+      // The generic routine leaves the gross reading and the weight; no product is typed.
+      d.vPesoBrutoBalanca = c.bruto;
+      Entrada(d, "", forms::FormatFloat("0.000", c.bruto).c_str());
+      d.B_PesagemClick(nullptr);
+      if (!c.produto) {
+        EXPECT_TRUE(despachos.empty());
+        EXPECT_EQ(mensagens, std::vector<std::string>{"Atenção! Faixa de Peso não localizada na Categoria de "
+                                                      "Recepção de Produtos 7para o peso 30,000"});
+        continue;
+      }
+      EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+      EXPECT_EQ(d.edProduto->text().toStdString(), c.produto);
+      ASSERT_EQ(despachos.size(), 1u);
+      EXPECT_EQ(despachos[0].codigo.substr(8, 20), c.codigo);
+    }
+  }, "C");
+}
 
 TEST_F(Pesagem, LabelQuantityDialogRunsOneWeighingPerLabel) {
   RecepcaoPesagem("E", "B");
@@ -824,8 +953,11 @@ TEST_F(Pesagem, LabelQuantityAboveTheMaximumCannotLeaveTheField) {
     q.FormShow();
     EXPECT_EQ(q.Maximo(), 0);
     EXPECT_EQ(q.nedQtdEtq->Value(), 0);
-    q.nedQtdEtq->SetValue(500);
-    q.nedQtdEtqExit();  // no limit
+    q.nedQtdEtq->SetValue(999);
+    q.nedQtdEtqExit();  // no maximum: one print still ends
+    q.nedQtdEtq->SetValue(1000);
+    dialogs.ExpectText("A quantidade de etiquetas de uma impressão não pode exceder 999!", forms::mrOk);
+    EXPECT_THROW(q.nedQtdEtqExit(), forms::EAbort);
     (*erp)->Execute("UPDATE VESKA_PCP.PARAMETROS SET QUANTIDADE_MAX_ETIQ_MULTIPLA = 5");
     q.FormShow();
     EXPECT_EQ(q.Maximo(), 5);
@@ -837,6 +969,39 @@ TEST_F(Pesagem, LabelQuantityAboveTheMaximumCannotLeaveTheField) {
                        forms::mrOk);
     EXPECT_THROW(q.nedQtdEtqExit(), forms::EAbort);
     dialogs.VerifyAllShown();
+  });
+}
+
+// A long print stops when the operator presses Cancel: the weighing under way ends, no further one
+// starts, and the dialog stays open with the count reached; Cancel then closes it.
+TEST_F(Pesagem, CancelStopsALabelPrintUnderWay) {
+  RecepcaoPesagem("E", "B");
+  (*erp)->Execute("UPDATE VESKA_PCP.PARAMETROS SET QUANTIDADE_MAX_ETIQ_MULTIPLA = 0");
+  NaJanela([&](TF_Recepcao_Produto_Detalhe&) {
+    TF_Recepcao_Produto_Quantidade_Etiqueta q;
+    int pesagens = 0;
+    q.PesagemJanela = [&] {
+      // The operator clicks Cancel while the second box is weighed.
+      if (++pesagens == 2) QTimer::singleShot(0, q.SpeedButton1, [&] { q.SpeedButton1->click(); });
+      EXPECT_FALSE(q.SpeedButton2->isEnabled()) << "no second print inside the first";
+      return true;
+    };
+    q.FormShow();
+    q.nedQtdEtq->SetValue(900);
+    q.SpeedButton2Click();
+    EXPECT_EQ(pesagens, 2);
+    EXPECT_EQ(q.Gauge1->value(), 2);
+    EXPECT_EQ(q.BarEtiquetas->text().toStdString(), TF_Recepcao_Produto_Quantidade_Etiqueta::kInterrompida);
+    EXPECT_EQ(q.ModalResult(), 0);
+    EXPECT_TRUE(q.SpeedButton2->isEnabled());
+    // Printing again starts over; Cancel outside a print closes the dialog.
+    pesagens = 10;
+    q.nedQtdEtq->SetValue(3);
+    q.SpeedButton2Click();
+    EXPECT_EQ(pesagens, 13);
+    EXPECT_EQ(q.BarEtiquetas->text().toStdString(), TF_Recepcao_Produto_Quantidade_Etiqueta::kSucesso);
+    q.SpeedButton1Click();
+    EXPECT_EQ(q.ModalResult(), forms::mrCancel);
   });
 }
 

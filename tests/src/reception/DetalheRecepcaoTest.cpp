@@ -1,6 +1,7 @@
 // The reception detail window: set-up by type, header exit checks, the received-item dialog's
 // delete, the traceability prompt, the invoice-warehouse check and the window opened from the list.
 #include <QApplication>
+#include <map>
 #include <QFile>
 
 #include "forms/core/Folders.h"
@@ -12,6 +13,7 @@
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
+#include "forms/Guard.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
 
 namespace {
@@ -381,6 +383,155 @@ TEST_F(Detalhe, FailedBoxRemovalLeavesThePalletClosed) {
   dlg.B_ExcluiClick();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 1);
   dialogs.VerifyAllShown();
+}
+
+// The box list shows a box without a destination too; the destination editor refuses a code
+// that names no destination (the box keeps its own) and writes one that does.
+TEST_F(Detalhe, BoxDestinationIsChangedOnlyToADestinationThatExists) {
+  Recepcao(1, "E", 0);
+  Item(1, 1, "00000001", 10.5, 2);
+  Item(2, 1, "00000002", 11.5, 3);
+  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = NULL "
+                  "WHERE ID_ITEM_RECEPCAO_PRODUTO = 2");
+  auto w = Lista();
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  TF_Recepcao_Produto_Detalhe_Item dlg(nullptr, w.get());
+  dlg.Abre(db::Variant(int64_t{1}), db::Variant(int64_t{10}));
+  ASSERT_EQ(dlg.Q_Item_Recepcao.RecordCount(), 2);
+  EXPECT_NEAR(dlg.Q_Item_Recepcao.FieldByName("PESO_TOTAL").AsFloat(), 22.0, 1e-9);
+  const auto destino = [&](int item) {
+    return Scalar("SELECT ID_DESTINO_RECEPCAO_PRODUTO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+                  "WHERE ID_ITEM_RECEPCAO_PRODUTO = " + std::to_string(item));
+  };
+  const struct {
+    const char* codigo;
+    const char* aviso;  // empty: saved
+    db::Variant gravado;
+  } casos[] = {
+      {"99", "\"Destino recepção\" não encontrado!", db::Variant()},
+      {"4", "", db::Variant(int64_t{31})},
+      {"3", "", db::Variant(int64_t{30})},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    ASSERT_TRUE(dlg.Q_Item_Recepcao.Locate("ID_ITEM_RECEPCAO_PRODUTO", db::Variant(int64_t{2})));
+    if (*c.aviso) dialogs.Expect(forms::mtWarning, c.aviso, forms::mrOk);
+    int abertos = 0;
+    forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe_Item_Altera> editor([&](TF_Recepcao_Produto_Detalhe_Item_Altera& e) {
+      ++abertos;
+      e.DBEdit5->setText(QString::fromUtf8(c.codigo));
+      e.DBEdit5->Field()->SetValue(db::Variant(std::string(c.codigo)));
+      forms::RunGuarded([&] { e.B_GravaClick(); });
+      if (*c.aviso) {
+        EXPECT_NE(dlg.Q_Item_Recepcao.State(), db::TDataSetState::dsBrowse) << "the row stays in editing";
+        e.Cancela();
+        dlg.Q_Item_Recepcao.Cancel();
+        e.SetModalResult(forms::mrCancel);
+      }
+    });
+    dlg.B_AlteraClick();
+    EXPECT_EQ(abertos, 1);
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    EXPECT_EQ(destino(2), c.gravado);
+    EXPECT_EQ(destino(1), db::Variant(int64_t{30}));
+    dlg.Abre(db::Variant(int64_t{1}), db::Variant(int64_t{10}));
+    EXPECT_EQ(dlg.Q_Item_Recepcao.RecordCount(), 2);
+  }
+}
+
+// Saving the window writes back only what it edits: for every reception type, a reception whose
+// columns all hold values (those of the documents the window does not show among them) is
+// opened, saved and read again, column by column.
+TEST_F(Detalhe, SavingKeepsEveryColumnTheWindowDidNotEdit) {
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (555)");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
+                  "VALUES (1, 50, 'M')");
+  (*erp)->Execute("INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
+                  "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_EMISSAO, DATA_ENTRADA) "
+                  "VALUES (902, 1, 125, '3', 50, 1, 'A', TRUNC(SYSDATE), TRUNC(SYSDATE))");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NUMERO_PEDIDO) VALUES (62, 1, 620)");
+  int id = 0;
+  for (const char* tipo : {"E", "X", "C", "R", "A"}) {
+    for (const char* documento : {"P", "R", "N"}) {
+      SCOPED_TRACE(std::string(tipo) + " " + documento);
+      Recepcao(++id, tipo, 0);
+      (*erp)->Execute(
+          "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = :doc, SERIE = '3', NUMERO_NOTA_ENTRADA = 125, "
+          "SEQUENCIAL_NOTA_ENTRADA = 902, NUMERO_ROMANEIO = 555, ANO_ORDEM_COMPRA = 2026, NUMERO_ORDEM_COMPRA = 17, "
+          "SEQUENCIAL_PEDIDO_EXPORTACAO = 61, SEQUENCIAL_PEDIDO_EXPORT_LOCAL = 62, SEQUENCIAL_PEDIDO_VENDA = 63, "
+          "ID_ORDEM_VENDA = 40, CODIGO_MOTIVO_DEVOLUCAO_VENDA = 3, CODIGO_ALMOXARIFADO = 8, "
+          "ID_DESTINO_RECEPCAO_PRODUTO = 30, SEQUENCIAL_TRANSPORTADORA = 1, PLACA_VEICULO = 'ABC1D23', ID_PESAGEM = 1, "
+          "ID_PECUARISTA = 9, ID_DESTINO_ABATE = 5, CERTIFICADO_SANITARIO = 'CS-9', SEQUENCIAL_NOTA_SAIDA = 71, "
+          "ID_CATEGORIA_RECEPCAO_PRODUTO = 4, OBSERVACAO = 'Primeira linha' || CHR(13) || CHR(10) || 'segunda', "
+          "HORA_INICIO = SYSDATE - 1, USUARIO_INICIO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = SYSDATE - 0.5, "
+          "USUARIO_DESFAZ_ENCERRAMENTO = 'SUPERVISOR' WHERE ID_RECEPCAO_PRODUTO = :id",
+          {{"doc", documento}, {"id", id}});
+      const auto antes = ColunasDaRecepcao(id);
+      auto w = Lista();
+      w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo(tipo)->posicao);
+      w->AtualizaGrid();
+      ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
+      forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
+        forms::RunGuarded([&] { d.B_GravaClick(); });
+        if (d.MainTable->State() != db::TDataSetState::dsBrowse) {
+          ADD_FAILURE() << "not saved";
+          d.Cancela();
+          d.MainTable->Cancel();
+          d.SetModalResult(forms::mrCancel);
+        }
+      });
+      w->B_AlteraClick();
+      EXPECT_EQ(hook.Count(), 1);
+      EXPECT_TRUE(dialogs.VerifyAllShown());
+      const auto depois = ColunasDaRecepcao(id);
+      for (const auto& [coluna, valor] : antes) EXPECT_EQ(depois.at(coluna), valor) << coluna;
+    }
+  }
+}
+
+// For every reception type the window fits a 1366 x 768 station screen, its weighing edits are
+// wide enough for their longest values, and ticking "Paletizar" (the palletizing panel appears)
+// moves no control. Renders of both states are left in the build folder.
+TEST_F(Detalhe, TheWindowFitsTheStationScreenAndThePalletPanelMovesNothing) {
+  // A station with a label printer (palletizing needs one); the storage-return entity's warehouse.
+  setenv("ClientName", "ESTACAO01", 1);
+  struct Limpa {
+    ~Limpa() { unsetenv("ClientName"); }
+  } limpa;
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+                  "PORTA_IMPRESSORA_1) VALUES (1, 'ESTACAO01', 1, 'COM1')");
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
+                  "VALUES (1, 50, 'M')");
+  int id = 0;
+  for (const char* tipo : {"E", "X", "C", "R", "A"}) {
+    SCOPED_TRACE(tipo);
+    Recepcao(++id, tipo, 0, 0, "B");
+    auto w = Lista();
+    w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo(tipo)->posicao);
+    w->AtualizaGrid();
+    Altera(*w, id, [&](TF_Recepcao_Produto_Detalhe& d) {
+      EsperaCaberNaTela(d, {{d.edPeso, "9.999,999"},
+                            {d.edtTara, "999,999"},
+                            {d.edtNumeroCaixa, "00000000000"},
+                            {d.edProduto, "9999999999999"},
+                            {d.dbRomaneio, "9999999999"}});
+      const std::string base = std::string(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_" + tipo;
+      EXPECT_TRUE(d.grab().save(QString::fromStdString(base + ".png")));
+      std::vector<QWidget*> controles = {d.edProduto, d.edPeso, d.edPecas, d.edtTara, d.B_Pesagem, d.lblPeso,
+                                         d.GroupBoxPesagem, d.GroupBoxProdutos, d.cbPaletizar, d.cbImprimeEtq,
+                                         d.Panel1};
+      std::vector<QRect> antes;
+      for (QWidget* c : controles) antes.push_back(NaJanela(&d, c));
+      ASSERT_FALSE(d.pnlPaletizar->isVisibleTo(&d));
+      d.cbPaletizar->click();
+      Assenta();
+      if (d.pnlPaletizar->isVisibleTo(&d)) {
+        for (size_t i = 0; i < controles.size(); ++i)
+          EXPECT_EQ(NaJanela(&d, controles[i]), antes[i]) << controles[i]->objectName().toStdString();
+        EXPECT_TRUE(d.grab().save(QString::fromStdString(base + "_paletizar.png")));
+      }
+    });
+  }
 }
 
 TEST_F(Detalhe, ExportBoxesAreNeverDeletedHere) {

@@ -232,6 +232,7 @@ TEST_F(DivergenciaRecepcaoTest, ThePreviewShowsTheGroupsSumsAndTotalAndTheReport
     }
   }
   EXPECT_TRUE(pagina.landscape);
+  EXPECT_EQ(TextosCortados(pagina), std::vector<std::string>{});
 
   QFile f(QString::fromStdString(pdf));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -2,18 +2,26 @@
 // recording webhook endpoint on loopback: every road that fails leaves the database as it was.
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include "ReceptionFixture.h"
+#include "base/U_VESKA.h"
 #include "db/oracle/Packages.h"
 #include "forms/Form.h"
 #include "forms/core/SysUtils.h"
+#include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Encerrar.h"
 #include "reception/U_Recepcao_Produto_Inconsistencias.h"
 #include "reception/Webhooks.API.RecebimentoProdutos.h"
@@ -47,9 +55,10 @@ class EncerramentoTest : public ReceptionFixture {
         "WHERE ID_RECEPCAO_PRODUTO = 10");
     for (int i = 1; i <= 3; ++i) Esperada(i, "C" + std::to_string(i));
     (*erp)->Execute(
-        "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
-        "VALUES (1, 'KOLBRITEWEBHOOKS', :url, 'kolbrite', :senha)",
-        {{"url", endpoint.BaseUrl() + "/"}, {"senha", kSenhaEndpoint}});
+        "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO) "
+        "VALUES (1, 'KOLBRITEWEBHOOKS', :url, 'kolbrite')",
+        {{"url", endpoint.BaseUrl() + "/"}});
+    SenhasDosEndpoints(std::string("KOLBRITEWEBHOOKS=") + kSenhaEndpoint + "\n");
     (*erp)->Execute(
         "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
         "STORED_PROCEDURE) VALUES (7, 1, 'RecebimentoProdutos', 'v1/recebimentos')");
@@ -71,6 +80,7 @@ class EncerramentoTest : public ReceptionFixture {
   // A fresh database for the next case of a table.
   void Reinicia() {
     TearDown();
+    etiquetasPallet = 0;
     dialogs.Clear();
     endpoint.ClearRequests();
     erp.reset();
@@ -133,8 +143,8 @@ class EncerramentoTest : public ReceptionFixture {
            "\",\"id_integracao\":10,\"dados\":{\"codigo_empresa\":1,\"id_recebimento\":10,\"tipo_recepcao\":\"E\","
            "\"tipo_documento\":\"R\",\"documento\":\"77\",\"serie\":\"1\",\"cnpj\":\"22.222.222/0001-22\",\"data\":\"" +
            forms::FormatDateTime("yyyy-mm-dd", forms::Date()) +
-           " 00:00:00\",\"itens\":[{\"codigo_produto\":\"100\",\"quantidade\":4,\"peso\":25.5},"
-           "{\"codigo_produto\":\"200\",\"quantidade\":1,\"peso\":10}]}}";
+           " 00:00:00\",\"itens\":[{\"codigo_produto\":100,\"quantidade\":4,\"peso\":25.5},"
+           "{\"codigo_produto\":200,\"quantidade\":1,\"peso\":10}]}}";
   }
 
   // The outside ERP is active and its procedure writes a product row inside the close's unit.
@@ -199,8 +209,9 @@ TEST_F(EncerramentoTest, CloseNotifiesThenCommitsAndUndoReopens) {
   EXPECT_EQ(w->B_Encerra->text().toStdString(), "En&cerrar");
 }
 
-// Each road that stops: the reception, the pallets, the outside ERP's write and the call log
-// stay as they were.
+// Each road that stops: the reception stays as it was. Before the notification nothing is
+// written; a refused or failed notification puts the reception back, while the pallets it closed
+// (with their labels) and the outside ERP's call stay, as after any failure past them.
 TEST_F(EncerramentoTest, EveryFailingRoadLeavesTheDatabaseAsItWas) {
   struct Caso {
     const char* nome;
@@ -210,6 +221,7 @@ TEST_F(EncerramentoTest, EveryFailingRoadLeavesTheDatabaseAsItWas) {
     std::string erro;  // what leaves the handler
     size_t pedidos;
     int logs;
+    bool notificou = false;  // the road got as far as the notification
   };
   const std::string recusado = "Erro ao comunicar com o WebHooks \rrecusado pelo destino";
   const std::vector<Caso> casos = {
@@ -239,11 +251,11 @@ TEST_F(EncerramentoTest, EveryFailingRoadLeavesTheDatabaseAsItWas) {
          t.endpoint.Enqueue({200, "{\"status\":\"ERRO\",\"message\":\"recusado pelo destino\"}", 0});
          t.ProtheusAceita();
        },
-       // The client logs the refusal's reply and the failure it raises.
-       {{forms::mtError, recusado}}, true, "", 1, 2},
+       // The client logs the refusal once, as a refusal.
+       {{forms::mtError, recusado}}, true, "", 1, 1, true},
       {"endpoint down",
        [](EncerramentoTest& t) { t.endpoint.Stop(); },
-       {{forms::mtError, ""}}, true, "", 0, 1},
+       {{forms::mtError, ""}}, true, "", 0, 1, true},
       {"second station closed it first",
        [](EncerramentoTest& t) {
          t.ProtheusAceita();
@@ -283,9 +295,11 @@ TEST_F(EncerramentoTest, EveryFailingRoadLeavesTheDatabaseAsItWas) {
       antes.usuario = "OUTRA";
     }
     antes.logs = c.logs;
+    if (c.notificou) antes.marcaPallet = 6;
     EXPECT_EQ(depois, antes);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.PRODUTO WHERE DESCRICAO = 'ERP'"), 0);
-    EXPECT_EQ(etiquetasPallet, 0);
+    const bool erpFica = std::string(c.nome) == "notification refused";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.PRODUTO WHERE DESCRICAO = 'ERP'"), erpFica ? 1 : 0);
+    EXPECT_EQ(etiquetasPallet, c.notificou ? 1 : 0);
     EXPECT_EQ(endpoint.Requests().size(), c.pedidos);
     EXPECT_FALSE(erp->Session().InTransaction());
   }
@@ -428,8 +442,8 @@ TEST_F(EncerramentoTest, NotificationOfAReturnBatchOfTheBulletin) {
             "{\"documento\":\"RecebimentoProdutos\",\"operacao\":\"insert\",\"id_integracao\":40,\"dados\":{"
             "\"codigo_empresa\":1,\"id_recebimento\":40,\"tipo_recepcao\":\"T\",\"tipo_documento\":\"N\","
             "\"documento\":\"3344\",\"serie\":\"1\",\"cnpj\":\"22.222.222/0001-22\",\"data\":\"2026-12-14 00:00:00\","
-            "\"itens\":[{\"codigo_produto\":\"100\",\"quantidade\":2,\"peso\":7.5},"
-            "{\"codigo_produto\":\"200\",\"quantidade\":1,\"peso\":3}]}}");
+            "\"itens\":[{\"codigo_produto\":100,\"quantidade\":2,\"peso\":7.5},"
+            "{\"codigo_produto\":200,\"quantidade\":1,\"peso\":3}]}}");
 }
 
 }  // namespace
@@ -486,8 +500,21 @@ TEST_F(InconsistenciasTest, SearchComparisonsAndFields) {
       {5, 2, "9", {"FALTOU"}},             // expected box ending in 9
       {6, 3, "12", {"FALTOU"}},            // expected weight = 12
       {3, 6, "4", {"SOBROU"}},             // received weight > 4
+      // The product code is text holding a number: compared as the number.
+      {0, 3, "200", {"SOBROU"}},
+      {0, 4, "150", {"FALTOU"}},
+      {0, 6, "150", {"SOBROU"}},
+      {0, 0, "20", {"SOBROU"}},
+      // The received box's production date (09/12/2026): as a date, or as the text shown.
+      {1, 3, "09/12/2026", {"SOBROU"}},
+      {1, 4, "10/12/2026", {"SOBROU"}},
+      {1, 6, "08/12/2026", {"SOBROU"}},
+      {1, 6, "09/12/2026", {}},
+      {1, 0, "09/12", {"SOBROU"}},
       {2, 0, "", {"FALTOU", "SOBROU"}},    // no text: every row
   };
+  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET DATA_PRODUCAO = TO_DATE('09/12/2026 14:30', "
+                  "'DD/MM/YYYY HH24:MI') WHERE ID_ITEM_RECEPCAO_PRODUTO = 4");
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.texto);
     janela->cmbCampo->setCurrentIndex(c.campo);
@@ -505,6 +532,13 @@ TEST_F(InconsistenciasTest, SearchComparisonsAndFields) {
   EXPECT_THROW(janela->B_PesquisaClick(), forms::Exception);
   EXPECT_TRUE(janela->Q_HistoricoRecepcaoProduto.Active());
   EXPECT_EQ(Situacoes().size(), 2u);
+  janela->cmbCampo->setCurrentIndex(1);
+  janela->edtPesquisa->setText("31/02/2026");
+  EXPECT_THROW(janela->B_PesquisaClick(), forms::Exception);
+  EXPECT_EQ(Situacoes().size(), 2u);
+  // The three selection buttons say what they do.
+  for (QToolButton* b : {janela->b_SelecionarTodos, janela->b_DesmarcarTodos, janela->b_InverterSelecao})
+    EXPECT_TRUE(!b->text().isEmpty() || !b->icon().isNull()) << b->objectName().toStdString();
 }
 
 TEST_F(InconsistenciasTest, JustifyAndTheUndoThatAsksFirst) {
@@ -704,7 +738,7 @@ TEST_F(EncerramentoTest, CloseJoinsTheCallersUnitOfWork) {
 namespace {
 
 // The reception's open pallets from the pallet table: one row per pallet and product, closed in
-// the close's unit (and not at all when the notification is refused).
+// the close's unit; a refused notification leaves them closed, and the next close has none to ask about.
 TEST_F(EncerramentoTest, OpenPalletsOfTheReceptionAreClosedWithIt) {
   recepcao::PalletsEncerramento() = recepcao::PalletsPadrao();
   (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SITUACAO) VALUES (500, 'I')");
@@ -719,13 +753,216 @@ TEST_F(EncerramentoTest, OpenPalletsOfTheReceptionAreClosedWithIt) {
   dialogs.Expect(forms::mtConfirmation, pergunta, forms::mrYes);
   dialogs.Expect(forms::mtError, "Erro ao comunicar com o WebHooks \rfora do ar", forms::mrOk);
   EXPECT_EQ(Clica(*w), "");
-  EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 500").AsString(), "I");
+  EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 500").AsString(), "C");
+  EXPECT_FALSE(Atual().encerrada);
   dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
-  dialogs.Expect(forms::mtConfirmation, pergunta, forms::mrYes);
   EXPECT_EQ(Clica(*w), "");
   EXPECT_TRUE(dialogs.VerifyAllShown());
   EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 500").AsString(), "C");
   EXPECT_TRUE(Atual().encerrada);
+}
+
+}  // namespace
+
+namespace {
+
+// An undo from a list read before the reception's process was finalized elsewhere: refused, the
+// reception stays closed and nothing is notified.
+TEST_F(EncerramentoTest, UndoFromAnOutOfDateListCannotReopenAFinalizedReception) {
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE, USUARIO_ENCERRAMENTO = 'OPERADOR' "
+                  "WHERE ID_RECEPCAO_PRODUTO = 10");
+  auto w = ListaNa10();
+  ASSERT_TRUE(w->B_Encerra->isEnabled());
+  erp::OpenSession(erp->Path(), "OPERADOR")
+      ->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_FIM_PROCESSO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 10");
+  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento ?", forms::mrYes);
+  EXPECT_EQ(Clica(*w), "O processo desta recepção já foi finalizado: não é possível desfazer o encerramento.");
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  EXPECT_EQ(Atual(), (Estado{true, "OPERADOR", 0, 0, 0}));
+  EXPECT_TRUE(endpoint.Requests().empty());
+}
+
+// The items' sums go in the columns' decimals, the product code as a number; an endpoint whose
+// name merely contains the notification's endpoint name is another endpoint.
+TEST_F(EncerramentoTest, NotificationNumbersAndTheEndpointName) {
+  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = 10.1 WHERE ID_ITEM_RECEPCAO_PRODUTO = 2");
+  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = 20.2 WHERE ID_ITEM_RECEPCAO_PRODUTO = 3");
+  TRecebimentoProdutos m;
+  EXPECT_EQ(m.Post_RecebimentoProdutos("10", "N", "I", "N"), "OK");
+  ASSERT_EQ(endpoint.Requests().size(), 1u);
+  const std::string corpo = endpoint.Requests()[0].body;
+  EXPECT_NE(corpo.find("\"itens\":[{\"codigo_produto\":100,\"quantidade\":4,\"peso\":30.3},"), std::string::npos)
+      << corpo;
+
+  (*erp)->Execute("UPDATE VESKA_MAT.INTEGRACAO_API SET NOME = 'KOLBRITEWEBHOOKS HOMOLOGACAO'");
+  EXPECT_FALSE(RecursoIntegracaoConfigurado(TRecebimentoProdutos::kNomeApi, TRecebimentoProdutos::kRecurso));
+  EXPECT_EQ(m.Post_RecebimentoProdutos("10", "N", "I", "N"), "OK");
+  EXPECT_EQ(endpoint.Requests().size(), 1u);
+}
+
+// Two stations on one database file: while the endpoint takes its time over the close's
+// notification, the other station's box goes in; the close then ends as the endpoint says.
+TEST_F(EncerramentoTest, AnotherStationWritesWhileTheEndpointIsSlow) {
+  struct Caso {
+    const char* nome;
+    sim::ScriptedReply resposta;
+    bool encerrada;
+  };
+  const Caso casos[] = {
+      {"accepted", {200, R"({"status":"OK","message":"gravado"})", 500}, true},
+      {"refused", {200, R"({"status":"ERRO","message":"recusado"})", 500}, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Reinicia();
+    Recepcao(11, "E", 0);
+    std::mutex mutex;
+    std::string falhaB;
+    std::atomic<bool> gravouB{false};
+    endpoint.SetRecorder([&](const sim::RecordedRequest&) {
+      try {
+        auto b = erp::OpenSession(erp->Path(), "OPERADOR");
+        b->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                   "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (50, 11, 1, 'B1', 9.5, 1)");
+        gravouB = true;
+      } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> l(mutex);
+        falhaB = e.what();
+      }
+    });
+    endpoint.Enqueue(c.resposta);
+    auto w = ListaNa10();
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+    if (!c.encerrada) dialogs.Expect(forms::mtError, "Erro ao comunicar com o WebHooks \rrecusado", forms::mrOk);
+    EXPECT_EQ(Clica(*w), "");
+    endpoint.SetRecorder(nullptr);
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    {
+      std::lock_guard<std::mutex> l(mutex);
+      EXPECT_TRUE(gravouB) << falhaB;
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 50"), 1);
+    const Estado e = Atual();
+    EXPECT_EQ(e.encerrada, c.encerrada);
+    EXPECT_EQ(e.usuario, c.encerrada ? "OPERADOR" : "-");
+    EXPECT_EQ(w->B_Encerra->text().toStdString(), c.encerrada ? "Desfaz En&cerrar" : "En&cerrar");
+  }
+}
+
+// Run only as the child process of the next test: posts reception 10's notification to the
+// endpoint of the parent's database and waits for its reply.
+TEST(NotificacaoInterrompida, DISABLED_Filho) {
+  const char* banco = getenv("KB_BANCO_NOTIFICACAO");
+  if (!banco || !getenv("KB_SENHA_NOTIFICACAO")) GTEST_SKIP();
+  QTemporaryDir dir;
+  erp::InstallSessionFactory();
+  auto s = erp::OpenSession(banco, "OPERADOR");
+  kb::LibraryLoad(dir.path().toStdString());
+  kb::DBSync(s.get());
+  DataModule_Library->Database1.Params.SetText("SERVER NAME=" + std::string(banco) + "\nUSER NAME=OPERADOR\nPASSWORD=" +
+                                               getenv("KB_SENHA_NOTIFICACAO"));
+  TRecebimentoProdutos m;
+  EXPECT_EQ(m.Post_RecebimentoProdutos("10", "N", "I", "N"), "OK");
+}
+
+// The process dies (kill -9) while the endpoint has the notification: the reopened database
+// holds the call as a pending row with the document sent.
+TEST_F(EncerramentoTest, ACallCutShortByTheProcessDyingStaysOnRecord) {
+  std::mutex mutex;
+  std::condition_variable chegou;
+  bool recebido = false;
+  endpoint.SetRecorder([&](const sim::RecordedRequest&) {
+    std::lock_guard<std::mutex> l(mutex);
+    recebido = true;
+    chegou.notify_all();
+  });
+  endpoint.Enqueue({200, R"({"status":"OK","message":"tarde"})", 600000});
+  QProcess filho;
+  QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+  ambiente.insert("KB_BANCO_NOTIFICACAO", QString::fromStdString(erp->Path()));
+  ambiente.insert("KB_SENHA_NOTIFICACAO", QString::fromStdString(erp::TestDatabase::UserPassword()));
+  filho.setProcessEnvironment(ambiente);
+  filho.setProcessChannelMode(QProcess::MergedChannels);
+  filho.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=NotificacaoInterrompida.DISABLED_Filho"});
+  ASSERT_TRUE(filho.waitForStarted(120000));
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> l(mutex);
+      if (chegou.wait_for(l, std::chrono::milliseconds(100), [&] { return recebido; })) break;
+    }
+    ASSERT_FALSE(filho.waitForFinished(100)) << filho.readAll().toStdString();
+    ASSERT_LT(std::chrono::steady_clock::now(), limite);
+  }
+  filho.kill();
+  ASSERT_TRUE(filho.waitForFinished(120000));
+  EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+  endpoint.SetRecorder(nullptr);
+
+  auto reaberto = erp::OpenSession(erp->Path(), "OPERADOR");
+  auto st = reaberto->Prepare(
+      "SELECT CHAVE, IDENTIFICADOR, SITUACAO, RESOLVE_INTEGRACAO, JSON_ENVIO FROM VESKA_MAT.INTEGRACAO_LOG");
+  ASSERT_TRUE(st->Step());
+  EXPECT_EQ(st->Column(0).AsString(), "10");
+  EXPECT_EQ(st->Column(1).AsString(), "INCLUSÃO");
+  EXPECT_EQ(st->Column(2).AsString(), "Integração em Andamento");
+  EXPECT_EQ(st->Column(3).AsInteger(), 1);
+  EXPECT_EQ(st->Column(4).AsString(), DocumentoEsperado("insert"));
+  EXPECT_FALSE(st->Step());
+}
+
+}  // namespace
+
+namespace {
+
+// A return to stock is checked against the boxes its invoice shipped: a box back with the weight
+// it left with is no difference; a box missing, one back with another weight and one the invoice
+// never shipped are.
+TEST_F(EncerramentoTest, AReturnToStockIsCheckedAgainstTheBoxesItsInvoiceShipped) {
+  (*erp)->Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE) VALUES (90, 1, 500)");
+  struct Expedida {
+    int id;
+    const char* caixa;
+    double peso;
+  };
+  for (const Expedida& e : {Expedida{101, "R1", 10}, Expedida{102, "R2", 11}, Expedida{103, "R3", 12}}) {
+    const db::ParamValues v = {{"id", e.id}, {"caixa", e.caixa}, {"peso", e.peso}};
+    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+                    "QUANTIDADE, PESO) VALUES (:id, 90, 1, 1, :peso)",
+                    v);
+    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
+                    "PESO, SEQUENCIAL_NOTA_SAIDA) VALUES (:id, :id, 1, :peso, 5090)",
+                    v);
+    (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA, "
+                    "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, CANCELADO) VALUES (:id, :id, :caixa, 1, :peso, 1, 0)",
+                    v);
+  }
+  Recepcao(20, "N", 0);
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'N', SEQUENCIAL_NOTA_SAIDA = 5090 "
+                  "WHERE ID_RECEPCAO_PRODUTO = 20");
+  int item = 20;
+  for (const auto& [caixa, peso] : {std::pair<const char*, double>{"R1", 10}, {"R2", 11.5}, {"X9", 5}})
+    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (:i, 20, 1, :c, :p, 1)",
+                    {{"i", ++item}, {"c", caixa}, {"p", peso}});
+  auto w = Lista();
+  w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("N")->posicao);
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{20})));
+  EXPECT_FALSE(recepcao::VerificaSeExisteJustificativa(*w, 20));
+  TF_Recepcao_Produto_Inconsistencias revisao(*w, w.get());
+  revisao.FormShow();
+  std::vector<std::vector<std::string>> linhas;
+  db::TQuery& q = revisao.Q_HistoricoRecepcaoProduto;
+  for (q.First(); !q.Eof(); q.Next())
+    linhas.push_back({q.FieldByName("NUMERO_CAIXA_TRANSFERIDO").AsString(), q.FieldByName("NUMERO_CAIXA_LIDO").AsString(),
+                      q.FieldByName("SITUACAO").AsString()});
+  std::sort(linhas.begin(), linhas.end());
+  EXPECT_EQ(linhas, (std::vector<std::vector<std::string>>{
+                        {"", "R3", "FALTOU"}, {"R2", "R2", "DIFERENÇA PESO"}, {"X9", "", "SOBROU"}}));
+  // Generating again keeps one row per difference.
+  EXPECT_FALSE(recepcao::VerificaSeExisteJustificativa(*w, 20));
+  EXPECT_EQ(recepcao::HistoricoPendente(20), 3);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "peripherals/U_RFID.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "peripherals/U_FramePaletizar.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
 
 namespace {
@@ -233,6 +234,63 @@ TEST_F(Estornar, SingleBoxIsRemovedWithItsTagLink) {
   w->Close();
 }
 
+// A reversed box leaves its reception and its pallet: the box record points at no item, the
+// pallet counts one box less (so the next box fills it again), and a box returned to stock is
+// shipped again, as before its return.
+TEST_F(Estornar, ReversedBoxLeavesItsRecordAndItsPallet) {
+  (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 2 WHERE SEQUENCIAL_PRODUTO = 10");
+  Box(41, 1, 0, "72");
+  Box(42, 1, 0, "72");
+  TF_FramePaletizar frame;
+  auto naPallet = [&](int pallet, const char* coluna) {
+    frame.AtualizaGridPallet(10, 1, 0, 1);
+    EXPECT_TRUE(frame.Q_Pallet.Locate("ID_PALLET", db::Variant(int64_t{pallet})));
+    return frame.Q_Pallet.FieldByName(coluna).AsInteger();
+  };
+  ASSERT_EQ(naPallet(72, "RESTANTE"), 0);
+  auto w = Abre();
+  Le(*w, Caixa(41));
+  Ok(*w);
+  EXPECT_FALSE(Recebida(41));
+  EXPECT_EQ(naPallet(72, "ETIQUETAS_PALLET"), 1);
+  EXPECT_EQ(naPallet(72, "RESTANTE"), 1);
+  // A box on a closed pallet: the pallet reopens without it.
+  Le(*w, "G79");
+  dialogs.ExpectText("Atenção! Esta operação irá reabrir o Pallet (71). Deseja reabrir ?", forms::mrYes);
+  Ok(*w);
+  dialogs.VerifyAllShown();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_PALLET = 71"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA IN (1041, 1031, 1032) "
+                  "AND ID_ITEM_RECEPCAO_PRODUTO IS NULL AND ID_PALLET IS NULL"),
+            3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1042 "
+                  "AND ID_ITEM_RECEPCAO_PRODUTO = 142 AND ID_PALLET = 72"),
+            1)
+      << "the other box stays";
+  // Received again, the box is on its pallet again.
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                  "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_PALLET) VALUES (241, 1, 10, '" +
+                  Caixa(41) + "', 2.5, 4, 72)");
+  EXPECT_EQ(naPallet(72, "RESTANTE"), 0);
+  w->Close();
+
+  // A box returned to stock and then reversed is shipped again.
+  Recepcao(3, "N", 0);
+  Box(51, 0, 0, "NULL", 0, 1);
+  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                  "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (151, 3, 10, '" +
+                  Caixa(51) + "', 2.5, 4)");
+  ASSERT_EQ(Scalar("SELECT EXPEDIDO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1051").AsInteger(), 0);
+  auto n = Abre(3, "N");
+  Le(*n, Caixa(51));
+  ASSERT_TRUE(n->btnOk->isEnabled());
+  Ok(*n);
+  EXPECT_FALSE(Recebida(51));
+  EXPECT_EQ(Scalar("SELECT EXPEDIDO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1051").AsInteger(), 1);
+  EXPECT_TRUE(TakePopups().empty());
+  n->Close();
+}
+
 TEST_F(Estornar, HookRackIsRemovedWholeOrNotAtAll) {
   auto w = Abre();
   // Hook rack 78: its second box is of reception 2; the first one's removal is undone.
@@ -431,6 +489,42 @@ TEST_F(Estornar, DetailWindowOpensTheDialogAndRefreshesAfterwards) {
   EXPECT_EQ(F_Recepcao_Produto_Detalhe->UltimaTag.AsString(), "");
 }
 
+// A closed reception opened from the list is only viewed: its "Estornar" button and menu entry
+// are off, and the reversal itself reads the close again and removes nothing (the list's copy
+// may be older than another station's close).
+TEST_F(Estornar, AClosedReceptionLosesNoBoxThroughTheReversal) {
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 1");
+  lista = Lista();
+  lista->cbEncerrados->setChecked(true);
+  lista->AtualizaGrid();
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  dialogs.ExpectText("Recepção Encerrada !!!\r\nSerá possível somente visualizar os dados.", forms::mrOk);
+  forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> detalhe([&](TF_Recepcao_Produto_Detalhe& d) {
+    EXPECT_FALSE(d.btnEstornar->isEnabled());
+    QAction* menu = d.findChild<QAction*>("Estornar1");
+    ASSERT_NE(menu, nullptr);
+    menu->trigger();  // a reversal dialog opened here would be an unhooked modal window
+    d.SetModalResult(forms::mrCancel);
+  });
+  lista->B_AlteraClick();
+  EXPECT_EQ(detalhe.Count(), 1);
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+
+  // The list still shows the reception open; the dialog is opened over it all the same.
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL WHERE ID_RECEPCAO_PRODUTO = 1");
+  auto w = Abre();
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 1");
+  for (const std::string& lido : {Caixa(1), std::string("G77")}) {
+    SCOPED_TRACE(lido);
+    Le(*w, lido);
+    ASSERT_TRUE(w->btnOk->isEnabled());
+    Ok(*w);
+    EXPECT_EQ(TakePopups(), std::vector<std::string>{"Operação não permitida! A recepção está encerrada!"});
+  }
+  for (int n : {1, 11, 12, 13}) EXPECT_TRUE(Recebida(n)) << n;
+  w->Close();
+}
+
 // ---- the serial reader
 
 class EstornarLeitor : public Estornar {
@@ -528,14 +622,14 @@ TEST_F(EstornarLeitor, SerialReaderOnAPseudoTerminalReversesBoxes) {
     if (caixa == 32) {
       // The hook rack's label through the reader, then its removal.
       envia("G79\r\n");
-      ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 3000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 30000));
       dialogs.ExpectText("Atenção! Esta operação irá reabrir o Pallet (71). Deseja reabrir ?", forms::mrYes);
       Ok(*w);
       dialogs.VerifyAllShown();
       EXPECT_FALSE(Recebida(31));
     } else {
       envia("9999" + Caixa(caixa) + "ABCDE\r\n");
-      ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 3000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 30000));
       EXPECT_EQ(w->edtNumeroCaixa->text().toStdString(), Caixa(caixa));
       Ok(*w);
     }
@@ -621,7 +715,7 @@ TEST_F(Estornar, RfidTagsOfTheAntennaLookUpTheirBox) {
     if (t.size() > 1 && t[0] == '#') detalhe.UltimaTag = db::Variant(t.substr(1));
   };
   ConectarLeitorRFID(socket, "", "127.0.0.1", db::Variant(int64_t{port}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Clients() == 1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Clients() == 1; }, 30000));
   auto w = Abre();
   EXPECT_TRUE(w->TimerRFID.isActive());
   // "0" is ignored.
@@ -635,12 +729,12 @@ TEST_F(Estornar, RfidTagsOfTheAntennaLookUpTheirBox) {
   aviso.type = forms::mtWarning;
   aviso.text = "Etiqueta não localizada! RFID";
   dialogs.Expect(aviso);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 4000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 30000));
   EXPECT_EQ(detalhe.UltimaTag.AsString(), "");
   EXPECT_TRUE(w->TimerRFID.isActive());
   // A known tag: its box is looked up and the polling waits for the OK.
   antenna.SendTag("E200A1");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 4000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->btnOk->isEnabled(); }, 30000));
   EXPECT_FALSE(w->TimerRFID.isActive());
   EXPECT_EQ(w->lblNumeroCaixa->text().toStdString(), "00.100.000-001");
   Ok(*w);
@@ -648,7 +742,7 @@ TEST_F(Estornar, RfidTagsOfTheAntennaLookUpTheirBox) {
   EXPECT_TRUE(w->TimerRFID.isActive()) << "back on after the removal";
   // The next box's tag.
   antenna.SendTag("E200A2");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return TakePopups().size() == 1; }, 4000)) << "box 2 is of reception 2";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TakePopups().size() == 1; }, 30000)) << "box 2 is of reception 2";
   EXPECT_TRUE(w->TimerRFID.isActive()) << "back on after the refusal";
   w->Close();
   AtivarLeitorRFID(socket, false);

@@ -144,12 +144,7 @@ TEST_F(PesagemSessao, BoxesWeighedOnTheScaleAreReceivedPalletizedAndLabelled) {
     d.cbPesoAutomatico->setChecked(true);
     d.SetActiveControl(d.edPeso);
     primeiraCaixa = d.BuscaProximaSequenceCaixa() + 1;
-    // Every automatic confirm is counted on its way to the window's confirm.
-    d.ConfirmacaoPesagem = [&](QObject* s) {
-      ++confirmacoes;
-      d.B_PesagemClick(s);
-    };
-    // Each box: the scale empties, the box's weight settles, the next one follows.
+    // Each box: the scale empties, the box's weight settles and stays until the box is taken.
     sim::FrameSpec formato;
     formato.Start = "\x02";
     formato.Stop = "\r";
@@ -162,20 +157,30 @@ TEST_F(PesagemSessao, BoxesWeighedOnTheScaleAreReceivedPalletizedAndLabelled) {
     for (double peso : pesos) {
       for (int i = 0; i < 3; ++i) balanca.Sequence.push_back({0.0, true});
       balanca.Sequence.push_back({peso, false});
-      for (int i = 0; i < 6; ++i) balanca.Sequence.push_back({peso, true});
+      balanca.Sequence.push_back({peso, true, false, /*Hold=*/true});
     }
     balanca.Sequence.push_back({0.0, true});
     balanca.IntervalMs = 15;
     balanca.ByteIntervalMs = 1;
+    // Every automatic confirm is counted on its way to the window's confirm; after it the
+    // operator takes the box off the scale.
+    d.ConfirmacaoPesagem = [&](QObject* s) {
+      ++confirmacoes;
+      d.B_PesagemClick(s);
+      balanca.Take();
+    };
     balanca.StartSerial(pty->B());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1") >= 3; },
-        20000));
-    // The scale stays empty at the end: no box is confirmed twice.
-    QTest::qWait(200);
+        120000));
+    // The scale stays empty at the end: no box is confirmed twice while many more frames come in.
+    const int enviados = balanca.FramesSent();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return balanca.FramesSent() >= enviados + 20; }, 60000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(confirmacoes, 3);
     EXPECT_EQ(d.edPeso->text(), "0,000");
     balanca.Stop();
+    d.ConfirmacaoPesagem = nullptr;
     d.Cancela();
     d.MainTable->Cancel();
     d.SetModalResult(forms::mrCancel);
@@ -292,6 +297,77 @@ TEST_F(PesagemSessao, AKitIsReceivedWholeOrNotAtAll) {
   ASSERT_TRUE(impressora.WaitConnections(2));
   QTest::qWait(100);
   EXPECT_EQ(impressora.Connections(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two stations on one database file: this one weighs into reception 1 from the copy of the
+// header it read when it opened the reception, the other closes the reception meanwhile. The
+// weighing station neither reopens the reception nor adds a box to it, whether its header copy
+// is being edited (its save finds the row changed) or not (the insert reads the close).
+TEST_F(PesagemSessao, AReceptionClosedByAnotherStationTakesNoBoxAndStaysClosed) {
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  auto outraEstacao = erp::OpenSession(erp->Path(), "SUPERVISOR");
+  const auto fechaNaOutraEstacao = [&] {
+    outraEstacao->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE, "
+                          "USUARIO_ENCERRAMENTO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = NULL "
+                          "WHERE ID_RECEPCAO_PRODUTO = 1");
+  };
+  const auto reabreNaOutraEstacao = [&] {
+    outraEstacao->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL, "
+                          "USUARIO_ENCERRAMENTO = NULL WHERE ID_RECEPCAO_PRODUTO = 1");
+  };
+  const auto caixas = [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"); };
+  const auto fechada = [&] {
+    return Count("SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
+                 "AND DATA_ENCERRAMENTO IS NOT NULL AND USUARIO_ENCERRAMENTO = 'SUPERVISOR'") == 1;
+  };
+  forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.SetFormaEntradaIndice(1);
+    const auto pesa = [&d] {
+      d.edProduto->setText(QStringLiteral("1010"));
+      d.edPeso->setText(QStringLiteral("10"));
+      d.edPecas->setText(QStringLiteral("1"));
+      return d.ExecutaPesagemProduto();
+    };
+    ASSERT_EQ(lista->MainTable.State(), db::TDataSetState::dsEdit);
+    ASSERT_TRUE(pesa());
+    ASSERT_EQ(caixas(), 1);
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+
+    // The header is in editing: its save before the box finds the row closed elsewhere.
+    ASSERT_EQ(lista->MainTable.State(), db::TDataSetState::dsEdit);
+    fechaNaOutraEstacao();
+    try {
+      pesa();
+      ADD_FAILURE() << "the stale header was saved";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("alterado por outro usuário"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fechada());
+    EXPECT_EQ(caixas(), 1);
+
+    // Not in editing: the insert reads the close inside its unit and refuses the box.
+    d.Cancela();
+    d.MainTable->Cancel();
+    lista->MainTable.Close();
+    reabreNaOutraEstacao();
+    lista->MainTable.Open();
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    fechaNaOutraEstacao();
+    ASSERT_EQ(lista->MainTable.State(), db::TDataSetState::dsBrowse);
+    EXPECT_FALSE(pesa());
+    EXPECT_TRUE(fechada());
+    EXPECT_EQ(caixas(), 1);
+    EXPECT_EQ(mensagens, std::vector<std::string>{"Recepção encerrada!\rImpossível adicionar algum item."});
+    d.SetModalResult(forms::mrCancel);
+  });
+  lista->B_AlteraClick();
+  ASSERT_EQ(hook.Count(), 1);
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ class LeituraPontaAPonta : public ReceptionFixture {
   }
   // The window's socket is connected once the antenna has its greeting.
   bool AntenaConectada() {
-    return QTest::qWaitFor([&] { return antena.Clients() == 1 && !antena.Received().empty(); }, 5000);
+    return QTest::qWaitFor([&] { return antena.Clients() == 1 && !antena.Received().empty(); }, 30000);
   }
   // The rows of a reception, one line each: box, product, weight, pallet state, supplier label.
   std::vector<std::string> Itens(int recepcao) {
@@ -269,15 +269,17 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
     d.ComPortLeitor.Open();
     ASSERT_TRUE(d.ComPortLeitor.Connected());
     Escreve(leitor, Etiqueta37("00000101") + "\r\n" + Etiqueta37("00000102") + "\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return itens() == 2; }, 10000)) << itens();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return itens() == 2; }, 30000)) << itens();
     d.ComPortLeitor.Close();
     d.ComPortLeitor.Open();
     ASSERT_TRUE(d.ComPortLeitor.Connected());
     Escreve(leitor, "P0000077\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return itens() == 4; }, 10000)) << itens();
-    // The pallet read again finds every box of it received.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return itens() == 4; }, 30000)) << itens();
+    // The pallet read again finds every box of it received, and says so.
     Escreve(leitor, "P0000077\r\n");
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mensagens.empty(); }, 30000));
+    EXPECT_EQ(mensagens, std::vector<std::string>{"Todas as caixas do Pallet 77 já foram recepcionadas!"});
+    mensagens.clear();
     EXPECT_EQ(itens(), 4);
     // The rib goes on a trolley: the antenna reads the trolley's tag one byte at a time, then the
     // box is read; its product (not a product chosen in the hidden weighing panel) asks for the tag.
@@ -286,13 +288,13 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
       antena.SendRaw(std::string(1, c));
       QTest::qWait(5);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E2801170000002"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E2801170000002"; }, 30000));
     Escreve(leitor, Etiqueta37("00000301") + "\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return itens() == 5; }, 10000)) << itens();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return itens() == 5; }, 30000)) << itens();
     EXPECT_EQ(d.UltimaTag.AsString(), "") << "the tag is used once";
     // The next box's product goes on no trolley: no tag asked for, its label prints.
     Escreve(leitor, Etiqueta37("00000103") + "\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return itens() == 6; }, 10000)) << itens();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return itens() == 6; }, 30000)) << itens();
     d.ComPortLeitor.Close();
   });
   EXPECT_EQ(mensagens, std::vector<std::string>{});

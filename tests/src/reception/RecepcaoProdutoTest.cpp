@@ -355,7 +355,7 @@ TEST_F(Fixture, ChangeBehindTheLoginGate) {
     for (const std::string& m : c.mensagens) dialogs.Expect(forms::mtError, m, forms::mrOk);
     size_t tentativa = 0;
     forms::ScopedModalHook<TF_Login> login([&](TF_Login& l) {
-      EXPECT_FALSE(l.Edit1->isEnabled());
+      EXPECT_TRUE(l.Edit1->isEnabled()) << "any user with the right may release";
       l.FormShow();
       l.FormActivate();
       EXPECT_EQ(l.Edit1->text().toStdString(), "OPERADOR");

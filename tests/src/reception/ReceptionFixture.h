@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <initializer_list>
+#include <utility>
 #include <QTemporaryDir>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -21,6 +26,41 @@
 #include "forms/Form.h"
 #include "host/Library.h"
 #include "reception/U_Recepcao_Produto.h"
+#include "report/Page.h"
+
+// Lets a window's layouts settle (they run on posted events).
+inline void Assenta() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  }
+}
+
+// Where a control is drawn in its window.
+inline QRect NaJanela(QWidget* janela, QWidget* w) { return QRect(w->mapTo(janela, QPoint(0, 0)), w->size()); }
+
+// The window fits a 1366 x 768 station screen (the title bar and the task bar take 40 pixels)
+// and each edit is wide enough for its longest value.
+inline void EsperaCaberNaTela(QWidget& janela, std::initializer_list<std::pair<QLineEdit*, const char*>> maisLongos) {
+  Assenta();
+  EXPECT_LE(janela.width(), 1366);
+  EXPECT_LE(janela.height(), 768 - 40);
+  EXPECT_LE(janela.minimumSizeHint().width(), 1366);
+  EXPECT_LE(janela.minimumSizeHint().height(), 768 - 40);
+  for (const auto& [e, texto] : maisLongos)
+    EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QString::fromUtf8(texto)) + 8)
+        << e->objectName().toStdString();
+}
+
+// The texts of a prepared page wider than the box they are drawn in (cut when printed).
+inline std::vector<std::string> TextosCortados(const report::PreparedPage& pagina) {
+  std::vector<std::string> cortados;
+  for (const report::Command& c : pagina.commands)
+    if (c.kind == report::Command::Kind::Text && c.font >= 0 && pagina.fonts &&
+        report::TextWidth((*pagina.fonts)[static_cast<size_t>(c.font)], c.text) > c.rect.width() + 0.5)
+      cortados.push_back(c.text.toStdString());
+  return cortados;
+}
 
 // The detail window stand-in: a plain record editor that remembers how the list prepared it
 // and answers the checks' questions from its fields.
@@ -99,6 +139,15 @@ class ReceptionFixture : public ::testing::Test {
     db::TDatabase::SetSessionFactory(nullptr);
     forms::ModalHooks::SetUnhooked(nullptr);
     unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
+    unsetenv("KOLBRITE_ENDPOINT_PASSWORDS_FILE");
+  }
+
+  // The endpoints' passwords in their owner-only setting file, one "NAME=password" a line.
+  void SenhasDosEndpoints(const std::string& linhas) {
+    const std::string arquivo = folder.filePath("endpoint-passwords").toStdString();
+    std::ofstream(arquivo) << linhas;
+    chmod(arquivo.c_str(), 0600);
+    setenv("KOLBRITE_ENDPOINT_PASSWORDS_FILE", arquivo.c_str(), 1);
   }
 
   // The role password in an owner-only file and the user's password among the shared
@@ -138,6 +187,16 @@ class ReceptionFixture : public ::testing::Test {
     return st->Column(0);
   }
   int Count(const std::string& sql) { return static_cast<int>(Scalar(sql).AsInteger()); }
+  // Every column of a reception row, as text ("(null)" for NULL).
+  std::map<std::string, std::string> ColunasDaRecepcao(int id) {
+    auto st = (*erp)->Prepare("SELECT * FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
+                              std::to_string(id));
+    std::map<std::string, std::string> colunas;
+    if (st->Step())
+      for (int i = 0; i < st->ColumnCount(); ++i)
+        colunas[st->ColumnName(i)] = st->Column(i).IsNull() ? "(null)" : st->Column(i).AsString();
+    return colunas;
+  }
 
   static constexpr const char* kSenhaSupervisor = "Senha-Forte9";
   QTemporaryDir folder;

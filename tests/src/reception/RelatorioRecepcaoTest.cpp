@@ -27,6 +27,9 @@ class RelatorioRecepcaoTest : public ReceptionFixture {
     for (const char* sql : script) (*erp)->Execute(sql);
     Recepcao(10, "E", 1);
     Recepcao(11, "E", 1);
+    (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET OBSERVACAO = 'Carga recebida com atraso de duas horas por "
+                    "causa da chuva na estrada; lacre 4471 conferido' || CHR(13) || CHR(10) || 'Motorista: Jair' "
+                    "WHERE ID_RECEPCAO_PRODUTO = 10");
   }
   std::unique_ptr<TF_Recepcao_Produto> ListaEm(int id) {
     auto w = Lista();
@@ -50,6 +53,7 @@ TEST_F(RelatorioRecepcaoTest, PreviewShowsTheProductsAndOnlyAnExportMarksItPrint
     report::Report& r = *p.ppViewer1->GetReport();
     ASSERT_EQ(r.PageCount(), 1);
     textos = r.Page(1).Texts();
+    EXPECT_EQ(TextosCortados(r.Page(1)), std::vector<std::string>{});
     if (vezes == 2) r.ExportPdf(pdf);
     p.SetModalResult(forms::mrCancel);
   });
@@ -60,9 +64,16 @@ TEST_F(RelatorioRecepcaoTest, PreviewShowsTheProductsAndOnlyAnExportMarksItPrint
       "Produto :", "100 - Picanha", "11,500", "13,000", "Total do Produto:", "2 Cx   5 Peças   24,500 Kg",
       "Média Cx:", "12,250", "Acima Peso Líquido:", "3 Peças   13,000 Kg", "Abaixo Peso Líquido",
       "2 Peças   11,500 Kg", "200 - Cupim", "10,000", "1 Cx   1 Peças   10,000 Kg", "Total Geral:",
-      "3 Cx   6 Peças   34,500 Kg", "11,500", "OPERADOR"};
+      "3 Cx   6 Peças   34,500 Kg", "11,500", "OPERADOR", "Código :", "Usuário:", "Observações :",
+      "Motorista: Jair"};
   for (const std::string& t : esperados)
     EXPECT_NE(std::find(textos.begin(), textos.end(), t), textos.end()) << t;
+  // The whole observation, on as many lines as it takes.
+  std::string observacao;
+  for (const std::string& t : textos)
+    if (t.find("Carga") != std::string::npos || (!observacao.empty() && observacao.find("4471") == std::string::npos))
+      observacao += (observacao.empty() ? "" : " ") + t;
+  EXPECT_NE(observacao.find("lacre 4471 conferido"), std::string::npos) << observacao;
   // No plate: neither the plate nor its label.
   EXPECT_EQ(std::find(textos.begin(), textos.end(), "Placa Veículo :"), textos.end());
   // Picanha before Cupim: groups by product in name order.

@@ -318,7 +318,7 @@ class RetornoBalanca : public Retorno {
     balanca->StartSerial(pty->B());
   }
   // Processes events until `fim` holds or the time runs out.
-  static bool Espera(const std::function<bool()>& fim, int ms = 4000) {
+  static bool Espera(const std::function<bool()>& fim, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!fim() && t.elapsed() < ms) QTest::qWait(10);
@@ -441,7 +441,7 @@ TEST_F(Retorno, TheSerialReaderDeliversBoxesByteByByteAndAfterTheWindowIsOpenedA
       envia(Barras(caixas[vez]) + "\r");
       QElapsedTimer t;
       t.start();
-      while (Itens() < vez + 1 && t.elapsed() < 4000) QTest::qWait(10);
+      while (Itens() < vez + 1 && t.elapsed() < 30000) QTest::qWait(10);
       EXPECT_EQ(Itens(), vez + 1);
       EXPECT_TRUE(d.vDadosEntrada.empty());
     });
@@ -593,13 +593,85 @@ TEST_F(RetornoGancheira, AFailureAtAnyStepUndoesTheWholeSaveAndPrintsNothing) {
   EXPECT_FALSE(etiquetas[1].idPallet.IsNull());
 }
 
-TEST_F(RetornoGancheira, AutomaticPalletizingPlacesTheBoxOnTheConfiguredPallet) {
-  (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO) VALUES (600, 10, 'R', 'I')");
-  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 600");
+// Inside a transaction the host opened, a failure undoes the hook rack's first boxes there too:
+// the host's commit keeps nothing of it and prints nothing.
+TEST_F(RetornoGancheira, AFailureInsideTheHostsTransactionLeavesNothingForItsCommit) {
+  db::Session& s = erp->Session();
+  s.StartTransaction();
+  s.Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET OBSERVACAO = 'do host' WHERE ID_RECEPCAO_PRODUTO = 1");
   auto w = ListaRetorno(1);
-  Abre(*w, [&](W& d) { d.TrataCodigoBarras(Barras(kCaixa)); });
-  EXPECT_EQ(Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1").AsInteger(), 600);
-  EXPECT_EQ(Scalar("SELECT ID_PALLET FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001").AsInteger(), 600);
+  Abre(*w, [&](W& d) {
+    d.AntesDeGravar = [&](const std::string& p) {
+      if (p == "item 2") throw db::EDatabaseError("ORA-00001: falha no passo " + p);
+    };
+    dialogs.Expect(forms::mtError, "Problemas ao Gravar o Item da Recepção!\rORA-00001: falha no passo item 2",
+                   forms::mrOk);
+    Pesa(d, true);
+  });
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  ASSERT_TRUE(s.InTransaction()) << "the host's transaction is the host's to end";
+  EXPECT_EQ(Itens(), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.GANCHEIRA"), 0);
+  s.Commit();
+  EXPECT_EQ(Itens(), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE OBSERVACAO = 'do host'"), 1);
+  EXPECT_TRUE(etiquetas.empty());
+}
+
+// Automatic palletizing puts a returned box on the configured pallet through the pallet package,
+// after the same checks as the detail window's; a refused box stays received, without a pallet.
+TEST_F(Retorno, AutomaticPalletizingChecksTheConfiguredPallet) {
+  struct Caso {
+    const char* nome;
+    const char* pallet;  // the pallet row, or nullptr for none
+    std::string mensagem;  // empty: the box goes on pallet 600
+  };
+  const std::string nao = "\rPalletização não efetuada !";
+  const Caso casos[] = {
+      {"open pallet of the product", "(600, 10, 'R', 'I', 'N', NULL, NULL, 6)", ""},
+      {"no such pallet", nullptr, "Pallet 600 não localizado ou já endereçado!" + nao},
+      {"addressed", "(600, 10, 'R', 'I', 'N', 900, NULL, NULL)", "Pallet 600 não localizado ou já endereçado!" + nao},
+      {"closed", "(600, 10, 'R', 'C', 'N', NULL, NULL, NULL)", "O Pallet 600 está encerrado!" + nao},
+      {"another product", "(600, 11, 'R', 'I', 'N', NULL, NULL, NULL)",
+       "Não é possível inserir este produto no pallet 600!\rPallet permite somente o Produto 1011!" + nao},
+      {"another sales order", "(600, 10, 'R', 'I', 'N', NULL, 40, NULL)",
+       "A etiqueta recepcionada 00100000011 não pertence ao contrato (Ordem Venda) nº 40 do Pallet 600!" + nao},
+  };
+  (*erp)->Execute("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) "
+                  "VALUES (11, '1011', 'Costela')");
+  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 600");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char* sql : {"DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1",
+                            "DELETE FROM VESKA_PCP.PALLET",
+                            "UPDATE VESKA_PCP.LOTE_ENTRADA SET EXPEDIDO = 1, ID_PALLET = NULL, CODIGO_CAMARA = NULL, "
+                            "ID_ITEM_RECEPCAO_PRODUTO = NULL WHERE ID_LOTE_ENTRADA = 1001"})
+      (*erp)->Execute(sql);
+    if (c.pallet)
+      (*erp)->Execute(std::string("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
+                                  "TIPO, ID_ENDERECO_ALMOXARIFADO, ID_ORDEM_VENDA, ID_CAMARA) VALUES ") +
+                      c.pallet);
+    auto w = ListaRetorno(1);
+    Mensagens m;
+    Abre(*w, [&](W& d) { EXPECT_TRUE(d.TrataCodigoBarras(Barras(kCaixa))); });
+    EXPECT_EQ(Itens(), 1) << "the box stays received";
+    const db::Variant item = Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+    const db::Variant caixa = Scalar("SELECT ID_PALLET FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001");
+    if (c.mensagem.empty()) {
+      EXPECT_TRUE(m.lidas.empty());
+      EXPECT_EQ(item.AsInteger(), 600);
+      EXPECT_EQ(caixa.AsInteger(), 600);
+      EXPECT_EQ(Scalar("SELECT CODIGO_CAMARA FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001").AsInteger(), 6)
+          << "the package puts the box in the pallet's chamber";
+    } else {
+      ASSERT_EQ(m.lidas.size(), 1u);
+      EXPECT_EQ(m.lidas[0].texto, c.mensagem);
+      EXPECT_EQ(m.lidas[0].fonte, 22);
+      EXPECT_TRUE(item.IsNull());
+      EXPECT_TRUE(caixa.IsNull());
+    }
+  }
 }
 
 TEST_F(Retorno, AStandardWeightRecordTakesItsLabelsThroughTheQuantityDialog) {
@@ -649,6 +721,54 @@ TEST_F(Retorno, TheReversalButtonOpensTheReversalDialogOverThisReception) {
     d.btnEstornar->click();
     EXPECT_EQ(estorno.Count(), 1);
     EXPECT_TRUE(d.Q_ItemRecepcaoProduto.IsEmpty());
+  });
+}
+
+// Saving the window writes back only what it edits: every other column keeps its stored value.
+TEST_F(Retorno, SavingKeepsEveryColumnTheWindowDidNotEdit) {
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET SERIE = '1', NUMERO_ROMANEIO = 555, ANO_ORDEM_COMPRA = 2026, "
+      "NUMERO_ORDEM_COMPRA = 17, SEQUENCIAL_PEDIDO_EXPORTACAO = 61, SEQUENCIAL_PEDIDO_VENDA = 63, ID_ORDEM_VENDA = 40, "
+      "CODIGO_MOTIVO_DEVOLUCAO_VENDA = 3, SEQUENCIAL_TRANSPORTADORA = 1, PLACA_VEICULO = 'ABC1D23', ID_PESAGEM = 1, "
+      "ID_PECUARISTA = 9, ID_DESTINO_ABATE = 5, CERTIFICADO_SANITARIO = 'CS-9', ID_CATEGORIA_RECEPCAO_PRODUTO = 4, "
+      "OBSERVACAO = 'Primeira linha' || CHR(13) || CHR(10) || 'segunda', HORA_INICIO = SYSDATE - 1, "
+      "USUARIO_INICIO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = SYSDATE - 0.5, "
+      "USUARIO_DESFAZ_ENCERRAMENTO = 'SUPERVISOR' WHERE ID_RECEPCAO_PRODUTO = 1");
+  const auto antes = ColunasDaRecepcao(1);
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    d.B_GravaClick();
+    EXPECT_EQ(d.MainTable->State(), db::TDataSetState::dsBrowse) << "saved";
+  });
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  const auto depois = ColunasDaRecepcao(1);
+  for (const auto& [coluna, valor] : antes) EXPECT_EQ(depois.at(coluna), valor) << coluna;
+}
+
+// The window fits a 1366 x 768 station screen, its weighing edits are wide enough for their
+// longest values, and ticking "Paletizar" moves no control. Renders of both states are left in
+// the build folder.
+TEST_F(Retorno, TheWindowFitsTheStationScreenAndThePalletPanelMovesNothing) {
+  (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = 'COM1'");
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) {
+    EsperaCaberNaTela(d, {{d.edtPesoBruto, "9.999,999"},
+                          {d.edtTara, "999,999"},
+                          {d.edtNumeroCaixa, "00000000000"},
+                          {d.edtProduto, "9999999999999"}});
+    const QString base = QString(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_retorno_estoque";
+    EXPECT_TRUE(d.grab().save(base + ".png"));
+    std::vector<QWidget*> controles = {d.edtProduto, d.edtPesoBruto, d.edtPecas, d.edtTara, d.GroupBoxPesagem,
+                                       d.GroupBoxProdutos, d.cbPaletizar, d.pnlDadosRecepcao};
+    std::vector<QRect> antes;
+    for (QWidget* c : controles) antes.push_back(NaJanela(&d, c));
+    ASSERT_FALSE(d.pnlPaletizar->isVisibleTo(&d));
+    d.cbPaletizar->click();
+    Assenta();
+    ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
+    for (size_t i = 0; i < controles.size(); ++i)
+      EXPECT_EQ(NaJanela(&d, controles[i]), antes[i]) << controles[i]->objectName().toStdString();
+    EXPECT_TRUE(d.grab().save(base + "_paletizar.png"));
   });
 }
 

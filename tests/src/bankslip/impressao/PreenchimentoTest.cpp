@@ -269,7 +269,7 @@ TEST(PreenchimentoTest, OtherFormsFillTheirOwnFields) {
   t399->CobrancaRegistrada = 0;
   t399->Parcela = "2/5";
   t399->Cedente().Endereco().Rua = "Av. Central, 100";
-  t399->Cedente().Endereco().CEP = "79000000";
+  t399->Cedente().Endereco().CEP = "79000-000";
   t399->Cedente().Endereco().Estado = "MS";
   TBoletoSemRegistro s;
   PreencherBoletoSemRegistro(*t399, s);

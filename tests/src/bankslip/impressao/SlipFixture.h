@@ -63,11 +63,12 @@ inline std::unique_ptr<TcbTitulo> Titulo(const std::string& banco, const std::st
   s.NumeroCPFCGC = "12345678909";
   s.Endereco().Rua = "Rua das Flores";
   s.Endereco().Numero = "10";
-  s.Endereco().CEP = "01310100";
+  s.Endereco().CEP = "01310-100";  // written the usual way; printed through the mask
   s.Endereco().Bairro = "Centro";
   s.Endereco().Cidade = "São Paulo";
   s.Endereco().Estado = "SP";
-  t->Carteira = "110";
+  // A portfolio of the bank's width (two digits at 001 and 237, the kind of collection at 021).
+  t->Carteira = banco == "001" || banco == "237" ? "18" : banco == "021" ? "2" : "110";
   t->NossoNumero = "12345678";
   t->NumeroDocumento = "NF1001";
   t->DataDocumento = forms::EncodeDate(2025, 2, 10);
