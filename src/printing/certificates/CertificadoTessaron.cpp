@@ -6,10 +6,10 @@
 #include "forms/NumEdit.h"
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
-#include "printing/certificates/PassosCertificado.h"
-#include "printing/certificates/PassosCertificadoPlantas.h"
-#include "printing/certificates/U_CertificadoInspecao.h"
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosCertificado.h"
+#include "printing/common/PassosCertificadoPlantas.h"
+#include "printing/common/U_CertificadoInspecao.h"
+#include "printing/common/PassosGuia.h"
 
 namespace tessaron {
 

@@ -8,8 +8,8 @@
 #include "forms/core/SysUtils.h"
 #include "hostwindows/TF_CertificadoInspecaoAvulsa.h"
 #include "peripherals/Rotinas.h"
-#include "printing/certificates/PassosCertificado.h"
-#include "printing/certificates/PassosCertificadoPlantas.h"
+#include "printing/common/PassosCertificado.h"
+#include "printing/common/PassosCertificadoPlantas.h"
 #include "printing/certificates/U_CertificadoInspecaoAvulsa.h"
 
 namespace avulso {

@@ -1,6 +1,6 @@
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioMarqueloKelvora.h"
 
-#include "printing/certificates/PassosFaixa.h"
+#include "printing/common/PassosFaixa.h"
 
 namespace {
 

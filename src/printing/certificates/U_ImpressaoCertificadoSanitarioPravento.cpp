@@ -6,9 +6,9 @@
 
 #include "base/U_VESKA.h"
 #include "peripherals/Rotinas.h"
-#include "printing/certificates/PassosCertificado.h"
-#include "printing/certificates/PassosCertificadoPlantas.h"
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosCertificado.h"
+#include "printing/common/PassosCertificadoPlantas.h"
+#include "printing/common/PassosGuia.h"
 
 namespace {
 

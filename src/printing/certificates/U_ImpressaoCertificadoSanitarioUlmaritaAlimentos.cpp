@@ -1,7 +1,7 @@
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioUlmaritaAlimentos.h"
 
 #include "peripherals/Rotinas.h"
-#include "printing/certificates/PassosCertificado.h"
+#include "printing/common/PassosCertificado.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioZorlinde.h"
 
-#include "printing/certificates/PassosCertificado.h"
-#include "printing/certificates/PassosCertificadoPlantas.h"
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosCertificado.h"
+#include "printing/common/PassosCertificadoPlantas.h"
+#include "printing/common/PassosGuia.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
 #include "peripherals/Rotinas.h"
-#include "printing/certificates/PassosCertificado.h"
-#include "printing/certificates/PassosCertificadoPlantas.h"
-#include "printing/certificates/U_CertificadoInspecao.h"
+#include "printing/common/PassosCertificado.h"
+#include "printing/common/PassosCertificadoPlantas.h"
+#include "printing/common/U_CertificadoInspecao.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Corvasto.h"
 
 #include "hostwindows/TF_CertificadoInspecao.h"
-#include "printing/certificates/PassosFaixa.h"
+#include "printing/common/PassosFaixa.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Henwarro.h"
 
 #include "peripherals/Rotinas.h"
-#include "printing/certificates/PassosCertificado.h"
-#include "printing/certificates/PassosCertificadoPlantas.h"
-#include "printing/certificates/U_CertificadoInspecao.h"
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosCertificado.h"
+#include "printing/common/PassosCertificadoPlantas.h"
+#include "printing/common/U_CertificadoInspecao.h"
+#include "printing/common/PassosGuia.h"
 
 namespace {
 

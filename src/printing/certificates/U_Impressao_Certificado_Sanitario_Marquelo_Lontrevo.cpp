@@ -1,6 +1,6 @@
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Marquelo_Lontrevo.h"
 
-#include "printing/certificates/PassosFaixa.h"
+#include "printing/common/PassosFaixa.h"
 
 namespace {
 

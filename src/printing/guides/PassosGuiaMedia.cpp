@@ -8,8 +8,8 @@
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
 #include "peripherals/Rotinas.h"
-#include "printing/certificates/U_CertificadoInspecao.h"
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/U_CertificadoInspecao.h"
+#include "printing/common/PassosGuia.h"
 
 namespace guia {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db/Variant.h"
-#include "printing/certificates/PassosCertificado.h"
+#include "printing/common/PassosCertificado.h"
 
 namespace db {
 class TQuery;

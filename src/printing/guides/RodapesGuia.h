@@ -5,7 +5,7 @@
 // ImprimeRodapeGuiaPadrao itself.
 #include <string>
 
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosGuia.h"
 
 namespace guia {
 

@@ -2,7 +2,7 @@
 // The footer block of the large transit guides (Marquelo, MarqueloPardimo, MarqueloKelvora): the
 // same twenty texts as the band certificates' footer, at positions per member and layout, with the
 // few that move in the page, continuation or closing footer.
-#include "printing/certificates/PassosFaixa.h"
+#include "printing/common/PassosFaixa.h"
 
 namespace guia {
 

@@ -1,7 +1,7 @@
 #include "printing/guides/U_ImpressaoGuiaTransitoTessaronPara.h"
 
 #include "db/TQuery.h"
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosGuia.h"
 #include "printing/guides/PassosGuiaMedia.h"
 
 using guia::J;

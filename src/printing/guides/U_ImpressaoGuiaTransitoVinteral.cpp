@@ -3,7 +3,7 @@
 #include "forms/NumEdit.h"
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosGuia.h"
 #include "printing/guides/PassosGuiaMedia.h"
 
 using guia::J;

@@ -1,7 +1,7 @@
 #pragma once
 // ImprimeGuiaTransitoKelvora: the transit guide of its client's form (two-level, line style).
 #include "hostwindows/TF_CertificadoInspecao.h"
-#include "printing/certificates/PassosCertificado.h"
+#include "printing/common/PassosCertificado.h"
 
 void ImprimeGuiaTransitoKelvora(TF_CertificadoInspecao** janela);
 // The form's footer at fixed lines, shifted by the window's DeslocamentoColuna.

@@ -1,7 +1,7 @@
 #include "printing/guides/U_Impressao_Guia_Transito_Oskarelo.h"
 
 #include "hostwindows/TF_CertificadoInspecao.h"
-#include "printing/certificates/PassosFaixa.h"
+#include "printing/common/PassosFaixa.h"
 
 namespace {
 

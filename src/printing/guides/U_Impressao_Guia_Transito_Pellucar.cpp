@@ -5,9 +5,9 @@
 
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
-#include "printing/certificates/U_CertificadoInspecao.h"
+#include "printing/common/U_CertificadoInspecao.h"
 #include "printing/guides/ConsultasGuiasMedias.h"
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosGuia.h"
 #include "printing/guides/PassosGuiaMedia.h"
 
 using guia::J;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "hostwindows/TF_CertificadoInspecao.h"
-#include "printing/certificates/PassosCertificado.h"
+#include "printing/common/PassosCertificado.h"
 
 void ImprimeGuiaTransitoPellucar(TF_CertificadoInspecao** janela);
 // Closes the report query, puts the Pellucar guide query in its SQL as one line and opens it.

@@ -1,7 +1,7 @@
 #include "printing/guides/U_Impressao_Guia_Transito_UlmaritaAlimentos.h"
 
 #include "forms/core/SysUtils.h"
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosGuia.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "CertificadosPlantasFixture.h"
 #include "forms/core/Exception.h"
-#include "printing/certificates/PassosCertificadoPlantas.h"
+#include "printing/common/PassosCertificadoPlantas.h"
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioPravento.h"
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioQuenmora.h"
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Brascoli.h"

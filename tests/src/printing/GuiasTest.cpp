@@ -13,7 +13,7 @@
 #include "PaginasEsperadas.h"
 #include "forms/Dialogs.h"
 #include "host/PrintingRoutines.h"
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosGuia.h"
 #include "printing/guides/RodapesGuia.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "CertificadoFixture.h"
 #include "forms/Dialogs.h"
-#include "printing/certificates/PassosCertificado.h"
+#include "printing/common/PassosCertificado.h"
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioUlmaritaAlimentos.h"
 
 namespace {

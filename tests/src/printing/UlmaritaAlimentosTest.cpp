@@ -7,8 +7,8 @@
 
 #include "CertificadoFixture.h"
 #include "forms/Dialogs.h"
-#include "printing/certificates/PassosCertificado.h"
-#include "printing/certificates/U_CertificadoInspecao.h"
+#include "printing/common/PassosCertificado.h"
+#include "printing/common/U_CertificadoInspecao.h"
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioUlmaritaAlimentos.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "printing/certificates/PassosFaixa.h"
+#include "printing/common/PassosFaixa.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -7,7 +7,7 @@
 #include "forms/NumEdit.h"
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
-#include "printing/certificates/U_CertificadoInspecao.h"
+#include "printing/common/U_CertificadoInspecao.h"
 
 namespace faixa {
 

@@ -1,11 +1,11 @@
-#include "printing/certificates/PassosCertificadoPlantas.h"
+#include "printing/common/PassosCertificadoPlantas.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
 
 #include "forms/core/SysUtils.h"
-#include "printing/certificates/U_CertificadoInspecao.h"
+#include "printing/common/U_CertificadoInspecao.h"
 
 namespace cert {
 

@@ -1,12 +1,12 @@
-#include "printing/certificates/U_CertificadoInspecao.h"
+#include "printing/common/U_CertificadoInspecao.h"
 
 #include <QString>
 
 #include "base/U_VESKA.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
-#include "printing/certificates/PassosCertificado.h"
-#include "printing/certificates/PassosCertificadoPlantas.h"
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosCertificado.h"
+#include "printing/common/PassosCertificadoPlantas.h"
+#include "printing/common/PassosGuia.h"
 #include "peripherals/Rotinas.h"
 #include "forms/core/SysUtils.h"
 

@@ -1,4 +1,4 @@
-#include "printing/certificates/PassosCertificado.h"
+#include "printing/common/PassosCertificado.h"
 
 #include <QLineEdit>
 #include <QString>
@@ -9,7 +9,7 @@
 #include "forms/Dialogs.h"
 #include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
-#include "printing/certificates/U_CertificadoInspecao.h"
+#include "printing/common/U_CertificadoInspecao.h"
 
 namespace cert {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/certificates/PassosCertificado.h"
+#include "printing/common/PassosCertificado.h"
 
 namespace guia {
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "printing/certificates/PassosCertificado.h"
+#include "printing/common/PassosCertificado.h"
 
 namespace faixa {
 

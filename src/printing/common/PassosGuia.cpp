@@ -1,4 +1,4 @@
-#include "printing/guides/PassosGuia.h"
+#include "printing/common/PassosGuia.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,7 +9,7 @@
 #include "db/TQuery.h"
 #include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
-#include "printing/certificates/U_CertificadoInspecao.h"
+#include "printing/common/U_CertificadoInspecao.h"
 
 namespace guia {
 

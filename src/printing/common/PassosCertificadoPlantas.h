@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/certificates/PassosCertificado.h"
+#include "printing/common/PassosCertificado.h"
 
 namespace cert {
 
