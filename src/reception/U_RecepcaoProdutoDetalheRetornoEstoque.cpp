@@ -20,6 +20,7 @@
 #include "forms/core/IniFile.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "peripherals/U_RotinaBalanca.h"
+#include "reception/U_EtiquetaDevida.h"
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_PalletRecepcao.h"
 #include "reception/U_Recepcao_Comum.h"
@@ -559,12 +560,16 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::Passo(const std::string& nome) {
   if (AntesDeGravar) AntesDeGravar(nome);
 }
 
-void TF_RecepcaoProdutoDetalheRetornoEstoque::IniciaEtiqueta(const TEtiqueta& e) {
-  if (IniciaLoteEtiqueta) {
-    IniciaLoteEtiqueta(e);
-    return;
-  }
-  CriarEtq(e, false);
+std::vector<recepcao::TEtiquetaDevida> TF_RecepcaoProdutoDetalheRetornoEstoque::EtiquetasDevidas() {
+  return recepcao::EtiquetasDevidas(Campo("ID_RECEPCAO_PRODUTO").Value(), NomeTerminal());
+}
+
+int TF_RecepcaoProdutoDetalheRetornoEstoque::ReimprimeEtiquetasDevidas() {
+  return recepcao::ReimprimeEtiquetasDevidas(
+      Campo("ID_RECEPCAO_PRODUTO").Value(), NomeTerminal(),
+      [this](const recepcao::TEtiquetaDevida& e, double produto) {
+        return DefineLayoutEtiqueta(produto) && ImprimeEtiquetaCaixa(e.IdGancheira, e.IdItemRecepcao);
+      });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1623,7 +1628,7 @@ double TF_RecepcaoProdutoDetalheRetornoEstoque::GravaGancheira(double sequencial
   return id;
 }
 
-void TF_RecepcaoProdutoDetalheRetornoEstoque::ImprimeEtiquetaCaixa(double idGancheira, double idItem) {
+bool TF_RecepcaoProdutoDetalheRetornoEstoque::ImprimeEtiquetaCaixa(double idGancheira, double idItem) {
   TEtiqueta e;
   if (idGancheira != 0) {
     const double layout = Q_ParametrosProducao.Active() && !Q_ParametrosProducao.IsEmpty()
@@ -1632,7 +1637,7 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::ImprimeEtiquetaCaixa(double idGanc
     if (layout == 0) {
       ExibirMensagemExpedicao(
           "É necessário configurar o Layout de Gancheira no Cadastro de \"Parâmetros da Produção\"!", 19);
-      return;
+      return false;
     }
     e.idLayoutImpressao = layout;
     e.idGancheira = db::Variant(idGancheira);
@@ -1645,11 +1650,11 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::ImprimeEtiquetaCaixa(double idGanc
     q.Open();
     if (q.IsEmpty()) {
       ExibirMensagemExpedicao("Etiqueta recém criada não localizada !!!", 23);
-      return;
+      return false;
     }
     if (vIdLayoutEtiqueta == 0) {
       ExibirMensagemExpedicao("É necessário configurar o Layout de Etiqueta no Cadastro de \"Parâmetros de Vendas\"!!!", 19);
-      return;
+      return false;
     }
     e.idLoteEntrada = q.Fields(0).Value();
     e.numeroCaixa = q.Fields(1).AsString();
@@ -1661,7 +1666,15 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::ImprimeEtiquetaCaixa(double idGanc
   e.portaImpressora = forms::Trim(cmbPortaImpressora->currentText().toStdString());
   e.usaSpoolImpressora = parametroPeriferico.UsaSpoolImpressaoEtiqueta;
   e.qtdEtiquetas = 1;
-  IniciaEtiqueta(e);
+  // The batch starts through the seam as it is now: the host may commit after the window is gone.
+  recepcao::IniciaEtiquetaDevida(e, {idItem, idGancheira}, Campo("ID_RECEPCAO_PRODUTO").Value(),
+                                 NomeTerminal(), [inicia = IniciaLoteEtiqueta](const TEtiqueta& lote) {
+                                   if (inicia)
+                                     inicia(lote);
+                                   else
+                                     CriarEtq(lote, false);
+                                 });
+  return true;
 }
 
 bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
@@ -1980,7 +1993,8 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
     }
     Passo("confirmacao");
     // Labels for the rows of this unit start once it has committed (a label refused after its
-    // message leaves the rows as they are).
+    // message leaves the rows as they are): each box label (or the hook rack's) is recorded as
+    // owed here, with the rows.
     auto depois = [&unidade](std::function<void()> f) {
       unidade.AfterCommit([f = std::move(f)] {
         try {
@@ -1990,8 +2004,8 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
       });
     };
     if (etiqueta && idGancheira == 0)
-      for (double id : itens) depois([this, id] { ImprimeEtiquetaCaixa(0, id); });
-    if (idGancheira != 0) depois([this, idGancheira, ultimoItem] { ImprimeEtiquetaCaixa(idGancheira, ultimoItem); });
+      for (double id : itens) ImprimeEtiquetaCaixa(0, id);
+    if (idGancheira != 0) ImprimeEtiquetaCaixa(idGancheira, ultimoItem);
     const std::string porta = cmbPortaImpressora->currentText().toStdString();
     const double empresaRecepcao = Campo("Código Empresa").AsFloat();
     for (double idPallet : palletsFechados)

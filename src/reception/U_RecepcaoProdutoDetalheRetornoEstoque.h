@@ -30,6 +30,7 @@
 #include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
 #include "peripherals/U_FramePaletizar.h"
+#include "reception/U_EtiquetaDevida.h"
 #include "reception/U_LayoutCodigoBarras.h"
 #include "reception/U_Recepcao_Produto.h"
 
@@ -212,7 +213,13 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   bool DefineLayoutEtiqueta(double sequencialProduto);
   double BuscaProximaSequenceCaixa();
   double GravaGancheira(double sequencialProduto);
-  void ImprimeEtiquetaCaixa(double idGancheira, double idItem);
+  // Checks and fills the label now and records it as owed; its batch starts after the open unit
+  // commits. False when refused (its message shown).
+  bool ImprimeEtiquetaCaixa(double idGancheira, double idItem);
+  // Labels this station owes for the reception in the window, and their reprint (the number of
+  // labels started; each owed again until sent).
+  std::vector<recepcao::TEtiquetaDevida> EtiquetasDevidas();
+  int ReimprimeEtiquetasDevidas();
   void ReiniciaPesagem();
   void TocaSomOK();
   // The weights of the boxes of a hook rack: equal shares of the load rounded to the weight's
@@ -270,7 +277,6 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   // The outgoing invoices the entity may return (conditions with binds :entidade).
   std::string CondicaoNotas() const;
   void Passo(const std::string& nome);
-  void IniciaEtiqueta(const TEtiqueta& e);
   TF_Recepcao_Produto& lista_;
   bool pesando_ = false;
 };

@@ -35,6 +35,7 @@
 #include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_RFID.h"
 #include "reception/U_ArquivoRetornoArmazenagem.h"
+#include "reception/U_EtiquetaDevida.h"
 #include "reception/U_LayoutCodigoBarras.h"
 #include "reception/U_Recepcao_Produto.h"
 
@@ -486,10 +487,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void ImprimeEtiquetaCaixa(double IdItemRecepcao, double IdGancheira);
   // Box labels this station owes for the reception in the window (recorded with their boxes, not
   // yet sent by a batch: a crash or a failed batch left them): item and hook rack (0: a box).
-  struct TEtiquetaDevida {
-    double IdItemRecepcao = 0;
-    double IdGancheira = 0;
-  };
+  using TEtiquetaDevida = recepcao::TEtiquetaDevida;
   std::vector<TEtiquetaDevida> EtiquetasDevidas();
   // Starts the batches of what EtiquetasDevidas lists, each owed again until sent; the number of
   // labels started.

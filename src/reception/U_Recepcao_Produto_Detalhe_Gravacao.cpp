@@ -25,6 +25,7 @@
 #include "forms/core/SysUtils.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "peripherals/U_ImpressaoEtiquetaInternaGRF.h"
+#include "reception/U_EtiquetaDevida.h"
 #include "reception/U_PalletRecepcao.h"
 #include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
@@ -459,64 +460,21 @@ void TF_Recepcao_Produto_Detalhe::ImprimeEtiquetaCaixa(double IdItemRecepcao, do
     AvisaSemPortaImpressora();
     return;
   }
-  // The label is owed from the unit that receives the box until its batch has sent it.
-  if (etq.imprimeTesteira) {
-    const db::ParamValues devida = {{"item", IdItemRecepcao}, {"gancheira", IdGancheira}};
-    Sessao().Execute("INSERT INTO VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO (ID_ITEM_RECEPCAO_PRODUTO, ID_GANCHEIRA, "
-                     "ID_RECEPCAO_PRODUTO, NOME_TERMINAL, DATA_REGISTRO) VALUES (:item, :gancheira, :recepcao, "
-                     ":terminal, SYSDATE)",
-                     {{"item", IdItemRecepcao},
-                      {"gancheira", IdGancheira},
-                      {"recepcao", Campo("ID_RECEPCAO_PRODUTO").Value()},
-                      {"terminal", nomeTerminal}});
-    etq.aoEnviar = [devida] {
-      try {
-        Sessao().Execute("DELETE FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_ITEM_RECEPCAO_PRODUTO = :item "
-                         "AND ID_GANCHEIRA = :gancheira",
-                         devida);
-      } catch (const std::exception&) {
-        // Still owed: a reprint offers it again.
-      }
-    };
-  }
-  // The batch reads the box's rows: it starts once they are committed.
-  Sessao().AfterCommit(Isolado([etq] { CriarEtq(etq, false); }));
+  recepcao::IniciaEtiquetaDevida(etq, {IdItemRecepcao, IdGancheira}, Campo("ID_RECEPCAO_PRODUTO").Value(),
+                                 nomeTerminal, [](const TEtiqueta& e) { CriarEtq(e, false); });
 }
 
 std::vector<TF_Recepcao_Produto_Detalhe::TEtiquetaDevida> TF_Recepcao_Produto_Detalhe::EtiquetasDevidas() {
-  db::TQuery q;
-  q.DatabaseName = "Data_Base";
-  q.SQL.SetText(
-      "SELECT ID_ITEM_RECEPCAO_PRODUTO, ID_GANCHEIRA FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO "
-      "WHERE ID_RECEPCAO_PRODUTO = :recepcao AND NOME_TERMINAL = :terminal "
-      "GROUP BY ID_ITEM_RECEPCAO_PRODUTO, ID_GANCHEIRA ORDER BY ID_ITEM_RECEPCAO_PRODUTO, ID_GANCHEIRA");
-  q.ParamByName("recepcao").SetValue(Campo("ID_RECEPCAO_PRODUTO").Value());
-  q.ParamByName("terminal").SetAsString(nomeTerminal);
-  q.Open();
-  std::vector<TEtiquetaDevida> devidas;
-  for (q.First(); !q.Eof(); q.Next())
-    devidas.push_back({q.Fields(0).AsFloat(), q.Fields(1).AsFloat()});
-  return devidas;
+  return recepcao::EtiquetasDevidas(Campo("ID_RECEPCAO_PRODUTO").Value(), nomeTerminal);
 }
 
 int TF_Recepcao_Produto_Detalhe::ReimprimeEtiquetasDevidas() {
-  int iniciadas = 0;
-  for (const TEtiquetaDevida& e : EtiquetasDevidas()) {
-    const db::Variant produto = recepcao::ValorConsulta(
-        "SELECT SEQUENCIAL_PRODUTO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = :item",
-        {{"item", e.IdItemRecepcao}});
-    db::UnitOfWork unidade(Sessao());
-    // The old record goes with the new batch's: the label is owed once.
-    Sessao().Execute("DELETE FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_ITEM_RECEPCAO_PRODUTO = :item "
-                     "AND ID_GANCHEIRA = :gancheira",
-                     {{"item", e.IdItemRecepcao}, {"gancheira", e.IdGancheira}});
-    if (!produto.IsNull() && DefineLayoutEtiqueta(produto.AsFloat())) {
-      ImprimeEtiquetaCaixa(e.IdItemRecepcao, e.IdGancheira);
-      ++iniciadas;
-    }
-    unidade.Commit();
-  }
-  return iniciadas;
+  return recepcao::ReimprimeEtiquetasDevidas(Campo("ID_RECEPCAO_PRODUTO").Value(), nomeTerminal,
+                                             [this](const TEtiquetaDevida& e, double produto) {
+                                               if (!DefineLayoutEtiqueta(produto)) return false;
+                                               ImprimeEtiquetaCaixa(e.IdItemRecepcao, e.IdGancheira);
+                                               return true;
+                                             });
 }
 
 void TF_Recepcao_Produto_Detalhe::AbreLinhaProduto(double sequencialProduto) {

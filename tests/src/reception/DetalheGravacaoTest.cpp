@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include "FilhoMorto.h"
+#include "ImpressoraEtiquetas.h"
 #include "LabelPrinterSim.h"
 #include "ReceptionFixture.h"
 #include "base/U_MensagemPadrao.h"
@@ -43,14 +45,7 @@ class Gravacao : public ReceptionFixture {
     forms::SetSoundFolder(folder.path().toStdString() + "/sons/");
     forms::SetSoundObserver([this](const std::string& som) { sons.push_back(som); });
     ServicosRecepcao().Detalhe = DetalheRecepcaoPadrao;
-    SetPausaEtiqueta(std::chrono::milliseconds(1));
-    impressora.Start(0);
-    {
-      std::ofstream out(folder.filePath("printers.ini").toStdString());
-      out << "[Settings]\nCupsServer=" << folder.filePath("no-cups.sock").toStdString() << "\n"
-          << "[Ports]\nCOM1=tcp:127.0.0.1:" << impressora.Port() << "\n";
-    }
-    printers::SetConfigPath(folder.filePath("printers.ini").toStdString());
+    rede.Liga(folder);
     mensagens_ = std::make_unique<forms::ScopedModalHook<TF_MensagemPadrao>>([this](TF_MensagemPadrao& w) {
       mensagens.push_back(w.lblMsg->text().toStdString());
       w.btnOk->click();
@@ -121,10 +116,8 @@ class Gravacao : public ReceptionFixture {
         "WHERE ID_RECEPCAO_PRODUTO = 1");
   }
   void TearDown() override {
-    AguardarLotesEtiqueta(std::chrono::seconds(30));
+    rede.Desliga();
     mensagens_.reset();
-    printers::SetConfigPath("");
-    SetPausaEtiqueta(std::chrono::milliseconds(800));
     forms::SetSoundObserver(nullptr);
     forms::SetSoundFolder("");
     ReceptionFixture::TearDown();
@@ -156,13 +149,7 @@ class Gravacao : public ReceptionFixture {
                         db::Variant(int64_t{30}), db::Variant(int64_t{0}), etiqueta, automatico);
   }
   // Waits for every batch and gives the labels that reached the printer.
-  std::vector<std::string> Etiquetas(size_t esperadas) {
-    EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
-    if (esperadas > 0) EXPECT_TRUE(impressora.WaitConnections(vistas + esperadas));
-    std::vector<std::string> out;
-    for (; vistas < impressora.Connections(); ++vistas) out.push_back(impressora.Received(vistas));
-    return out;
-  }
+  std::vector<std::string> Etiquetas(size_t esperadas) { return rede.Recebidas(esperadas); }
   int Itens() {
     return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
   }
@@ -172,8 +159,9 @@ class Gravacao : public ReceptionFixture {
     d.vUtilizaGancheira = true;
   }
 
-  sim::LabelPrinterSim impressora;
-  size_t vistas = 0;  // labels already looked at
+  ImpressoraEtiquetas rede;
+  sim::LabelPrinterSim& impressora = rede.sim;
+  size_t& vistas = rede.vistas;  // labels already looked at
   std::vector<std::string> mensagens;
   std::vector<std::string> sons;
   std::unique_ptr<forms::ScopedModalHook<TF_MensagemPadrao>> mensagens_;
@@ -326,26 +314,10 @@ TEST_F(Gravacao, ChildOfTheCrashTestReceivesABoxAndWaitsToBeKilled) {
 }  // namespace
 
 TEST(LabelOwed, SurvivesAKill) {
-  QProcess filho;
-  QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-  ambiente.insert("KB_TESTE_FILHO_ETIQUETA", "1");
-  filho.setProcessEnvironment(ambiente);
-  filho.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=Gravacao.ChildOfTheCrashTestReceivesABoxAndWaitsToBeKilled"});
-  ASSERT_TRUE(filho.waitForStarted(60000));
-  std::string saida, banco;
-  QElapsedTimer relogio;
-  relogio.start();
-  while (banco.empty() && relogio.elapsed() < 120000 && filho.state() == QProcess::Running) {
-    filho.waitForReadyRead(1000);
-    saida += filho.readAllStandardOutput().toStdString();
-    const size_t p = saida.find("BANCO ");
-    const size_t fim = p == std::string::npos ? p : saida.find('\n', p);
-    if (fim != std::string::npos) banco = saida.substr(p + 6, fim - p - 6);
-  }
+  std::string saida;
+  const std::string banco = BancoDoFilhoMorto("Gravacao.ChildOfTheCrashTestReceivesABoxAndWaitsToBeKilled",
+                                              "KB_TESTE_FILHO_ETIQUETA", saida);
   ASSERT_FALSE(banco.empty()) << saida;
-  ::kill(static_cast<pid_t>(filho.processId()), SIGKILL);
-  filho.waitForFinished(60000);
   {
     auto s = db::Session::Open(banco);
     auto conta = [&](const std::string& sql) {
@@ -925,15 +897,9 @@ TEST(GravacaoDemo, ABoxOfAnOpenDemoReceptionGetsTheDemoBoxLabel) {
       [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
   forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
   QTemporaryDir dir;
-  sim::LabelPrinterSim impressora;
-  impressora.Start(0);
-  {
-    std::ofstream out(dir.filePath("printers.ini").toStdString());
-    out << "[Settings]\nCupsServer=" << dir.filePath("no-cups.sock").toStdString() << "\n"
-        << "[Ports]\nCOM1=tcp:127.0.0.1:" << impressora.Port() << "\n";
-  }
-  printers::SetConfigPath(dir.filePath("printers.ini").toStdString());
-  SetPausaEtiqueta(std::chrono::milliseconds(1));
+  ImpressoraEtiquetas rede;
+  rede.Liga(dir);
+  sim::LabelPrinterSim& impressora = rede.sim;
   const std::string path = dir.filePath("demo.db").toStdString();
   erp::DemoDatabase::Create(path, {"demo-role", ""});
   auto demo = erp::OpenSession(path, "OPERADOR");
@@ -980,8 +946,7 @@ TEST(GravacaoDemo, ABoxOfAnOpenDemoReceptionGetsTheDemoBoxLabel) {
   ASSERT_TRUE(impressora.WaitConnections(1));
   EXPECT_NE(impressora.Received(0).find("^FD77700001^FS"), std::string::npos) << impressora.Received(0);
   kb::LibraryExit();
-  printers::SetConfigPath("");
-  SetPausaEtiqueta(std::chrono::milliseconds(800));
+  rede.Desliga();
   forms::SetWorkingFolder("");
   unsetenv("ClientName");
   forms::ModalHooks::SetUnhooked(nullptr);

@@ -2,15 +2,21 @@
 // the scale simulator on a pseudo-terminal with its range rule, hook racks sharing the load, the
 // save undone whole on a failure at each of its steps, and the window opened from the list.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTest>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <unistd.h>
 
 #include "PtyPair.h"
+#include "FilhoMorto.h"
+#include "ImpressoraEtiquetas.h"
 #include "ReceptionFixture.h"
+#include "base/U_MensagemPadrao.h"
 #include "ScaleSim.h"
 #include "devices/SerialPorts.h"
 #include "forms/core/Folders.h"
@@ -618,6 +624,157 @@ TEST_F(RetornoGancheira, AFailureInsideTheHostsTransactionLeavesNothingForItsCom
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE OBSERVACAO = 'do host'"), 1);
   EXPECT_TRUE(etiquetas.empty());
 }
+
+// -- Labels owed ----------------------------------------------------------------------------------
+
+// The window's label batches print on the label printer simulator behind COM1.
+class RetornoEtiquetas : public RetornoGancheira {
+ public:
+  void SetUp() override {
+    RetornoGancheira::SetUp();
+    rede.Liga(folder);
+    static const char* const script[] = {
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (66, 'Caixa', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, "
+        "'^XA^FDRE<<CAIXA>>^FS^XZ', 1)",
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (55, 'Gancheira', 'SELECT :id_gancheira G FROM DUAL', 1, 1, "
+        "'^XA^FDGA<<G>>^FS^XZ', 1)",
+        "UPDATE VESKA_PCP.PARAMETRO_BALANCA SET RESOLUCAO_IMPRESSORA_ZEBRA = '1' WHERE ESTACAO = 'RETORNO01'",
+    };
+    for (const char* sql : script) (*erp)->Execute(sql);
+  }
+  void TearDown() override {
+    rede.Desliga();
+    RetornoGancheira::TearDown();
+  }
+  // Opens the window with the real label batches.
+  void AbreImprimindo(const std::function<void(W&)>& fn) {
+    auto w = ListaRetorno(1);
+    Abre(*w, [&](W& d) {
+      d.IniciaLoteEtiqueta = nullptr;
+      d.cmbPortaImpressora->setCurrentIndex(d.cmbPortaImpressora->findText(QStringLiteral("COM1")));
+      fn(d);
+    });
+  }
+  // Reads a box of the invoice with its label on.
+  static void Le(W& d, const char* caixa) {
+    d.ckbImprimeEtiqueta->setChecked(true);
+    d.ckbImprimeEtiquetaClick();
+    d.edtIdioma->setText(QStringLiteral("1"));
+    d.TrataCodigoBarras(Barras(caixa));
+  }
+  int Devidas() {
+    return Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_RECEPCAO_PRODUTO = 1 "
+                 "AND NOME_TERMINAL = 'RETORNO01'");
+  }
+  ImpressoraEtiquetas rede;
+  std::vector<std::string> mensagens;  // of the label batches
+  forms::ScopedModalHook<TF_MensagemPadrao> mensagens_{[this](TF_MensagemPadrao& m) {
+    mensagens.push_back(m.lblMsg->text().toStdString());
+    m.btnOk->click();
+  }};
+};
+
+// A returned box's label, and a hook rack's, is owed from the box's commit until its batch has
+// sent it.
+TEST_F(RetornoEtiquetas, ALabelIsOwedUntilThePrinterHasIt) {
+  AbreImprimindo([&](W& d) {
+    SecaoCriticaEtiqueta.Acquire();  // port batches wait for the lock: the label is not sent yet
+    Le(d, kCaixa);
+    EXPECT_EQ(Itens(), 1);
+    EXPECT_FALSE(erp->Session().InTransaction());
+    EXPECT_EQ(Devidas(), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO D, VESKA_VEN.ITEM_RECEPCAO_PRODUTO I "
+                    "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO AND D.ID_GANCHEIRA = 0 "
+                    "AND I.NUMERO_CAIXA = '00100000011'"),
+              1);
+    SecaoCriticaEtiqueta.Release();
+    EXPECT_EQ(rede.Recebidas(1), std::vector<std::string>{"^XA^FDRE00100000011^FS^XZ\r\n"});
+    EXPECT_EQ(Devidas(), 0);
+    EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+  });
+  (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+  AbreImprimindo([&](W& d) {
+    SecaoCriticaEtiqueta.Acquire();
+    Pesa(d, false);
+    EXPECT_EQ(Itens(), 3);
+    EXPECT_EQ(Devidas(), 1) << "one label for the hook rack";
+    const int gancheira = Count("SELECT MAX(ID_GANCHEIRA) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
+    EXPECT_EQ(Count("SELECT ID_GANCHEIRA FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"), gancheira);
+    SecaoCriticaEtiqueta.Release();
+    EXPECT_EQ(rede.Recebidas(1), std::vector<std::string>{"^XA^FDGA" + std::to_string(gancheira) + "^FS^XZ\r\n"});
+    EXPECT_EQ(Devidas(), 0);
+  });
+}
+
+// A batch that cannot send leaves the label owed; the station prints it again once the printer is
+// back, and then it is owed no more.
+TEST_F(RetornoEtiquetas, WhatIsOwedPrintsAgain) {
+  AbreImprimindo([&](W& d) {
+    const int porta = rede.sim.Port();
+    rede.sim.Stop();
+    Le(d, kCaixa);
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+    ASSERT_EQ(d.EtiquetasDevidas().size(), 1u);
+    mensagens.clear();
+    rede.sim.Start(porta);
+    EXPECT_EQ(d.ReimprimeEtiquetasDevidas(), 1);
+    EXPECT_EQ(rede.Recebidas(1), std::vector<std::string>{"^XA^FDRE00100000011^FS^XZ\r\n"});
+    EXPECT_EQ(Devidas(), 0);
+    EXPECT_TRUE(d.EtiquetasDevidas().empty());
+  });
+}
+
+// A box received inside the host's transaction owes its label there; when the host rolls back,
+// neither the box nor its label stays, and nothing prints.
+TEST_F(RetornoEtiquetas, ALabelOfABoxWhoseUnitRollsBackIsNotOwed) {
+  db::Session& s = erp->Session();
+  AbreImprimindo([&](W& d) {
+    s.StartTransaction();
+    Le(d, kCaixa);
+    EXPECT_EQ(Itens(), 1);
+    EXPECT_EQ(Devidas(), 1) << "owed with its box";
+    s.Rollback();
+  });
+  EXPECT_EQ(Itens(), 0);
+  EXPECT_EQ(Devidas(), 0);
+  EXPECT_TRUE(rede.Recebidas(0).empty());
+}
+
+// What a crash leaves: the returned box committed and its label owed. The child receives a box
+// whose batch cannot send before it is killed.
+TEST_F(RetornoEtiquetas, ChildOfTheCrashTestReturnsABoxAndWaitsToBeKilled) {
+  if (!std::getenv("KB_TESTE_FILHO_RETORNO")) GTEST_SKIP() << "run as a child by LabelOwed.AReturnedBoxSurvivesAKill";
+  folder.setAutoRemove(false);
+  AbreImprimindo([&](W& d) {
+    SecaoCriticaEtiqueta.Acquire();
+    Le(d, kCaixa);
+    std::cout << "BANCO " << erp->Path() << std::endl;
+    for (;;) pause();
+  });
+}
+
+}  // namespace
+
+TEST(LabelOwed, AReturnedBoxSurvivesAKill) {
+  std::string saida;
+  const std::string banco = BancoDoFilhoMorto("RetornoEtiquetas.ChildOfTheCrashTestReturnsABoxAndWaitsToBeKilled",
+                                              "KB_TESTE_FILHO_RETORNO", saida);
+  ASSERT_FALSE(banco.empty()) << saida;
+  {
+    auto s = db::Session::Open(banco);
+    auto st = s->Prepare(
+        "SELECT COUNT(*) FROM \"VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO\" D, \"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" I "
+        "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO AND I.NUMERO_CAIXA = '00100000011' "
+        "AND I.ID_RECEPCAO_PRODUTO = 1 AND D.NOME_TERMINAL = 'RETORNO01'");
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->Column(0).AsInteger(), 1);
+  }
+  QDir(QFileInfo(QString::fromStdString(banco)).absolutePath()).removeRecursively();
+}
+
+namespace {
 
 // Automatic palletizing puts a returned box on the configured pallet through the pallet package,
 // after the same checks as the detail window's; a refused box stays received, without a pallet.
