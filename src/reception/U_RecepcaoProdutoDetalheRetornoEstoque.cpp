@@ -25,6 +25,7 @@
 #include "reception/U_PalletRecepcao.h"
 #include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
 #include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
@@ -372,7 +373,8 @@ TF_RecepcaoProdutoDetalheRetornoEstoque::TF_RecepcaoProdutoDetalheRetornoEstoque
       "       (SELECT COUNT(*) FROM veska_pcp.lote_entrada l2, veska_ven.item_recepcao_produto i2,",
       "               veska_ven.recepcao_produto r2",
       "         WHERE l2.numero_caixa = l.numero_caixa AND i2.id_item_recepcao_produto = l2.id_item_recepcao_produto",
-      "           AND r2.id_recepcao_produto = i2.id_recepcao_produto AND r2.tipo_recepcao = 'N'",
+      "           AND r2.id_recepcao_produto = i2.id_recepcao_produto AND r2.tipo_recepcao = " +
+          recepcao::CodigoSQL(recepcao::kTipoRetornoEstoque),
       "           AND NVL(l2.expedido, 0) = 0) DEVOLVIDO,",
       "       DECODE(NVL(l.expedido, 0), 1, 1, DECODE(l.id_item_pedido_lote, NULL, 0, 1)) EXPEDIDO,",
       "       (SELECT COUNT(*) FROM veska_pcp.lote_entrada l3",
