@@ -20,6 +20,16 @@ GuardaMemo::~GuardaMemo() {
   if ((*janela_)->Memo1->toPlainText() != texto_) (*janela_)->Memo1->setPlainText(texto_);
 }
 
+std::vector<std::string> LinhasComCauda(TF_CertificadoInspecao** janela, const std::string& cauda, size_t maximo) {
+  hw::TMemo* m = (*janela)->Memo1;
+  m->SetText(forms::Trim(m->Text()));
+  std::vector<std::string> linhas = m->Lines();
+  if (linhas.empty()) linhas.emplace_back();
+  linhas.back() += cauda;
+  if (linhas.size() > maximo) linhas.resize(maximo);
+  return linhas;
+}
+
 GuardaConsulta::GuardaConsulta(db::TQuery& consulta)
     : consulta_(consulta), sql_(consulta.SQL.Lines()), aberta_(consulta.Active()) {}
 

@@ -84,12 +84,13 @@ void ImprimeGuiaTransitoOrvelane(TF_CertificadoInspecao** janela) {
       e.L += 1;
     }
   }
-  hw::TMemo* m = e.Janela().Memo1;
-  if (!m->Text().empty()) m->SetText(forms::Trim(m->Text()) + RepeteTexto(" X", 2016));
-  m->DeleteLinesFrom(10);
-  const std::vector<std::string> linhas = m->Lines();
-  // The pieces come from the memo's whole text, its lines joined by their line breaks.
-  const QString texto = QString::fromStdString(m->Text());
+  // The observation as the memo shows it, the " X" tail closing its last line; the pieces come
+  // from that text, its lines joined by their line breaks.
+  std::vector<std::string> linhas;
+  if (!e.Janela().Memo1->Text().empty()) linhas = guia::LinhasComCauda(janela, RepeteTexto(" X", 2016), 10);
+  std::string inteiro;
+  for (size_t i = 0; i < linhas.size(); ++i) inteiro += (i ? "\r\n" : "") + linhas[i];
+  const QString texto = QString::fromStdString(inteiro);
   int posicao = 1;
   for (size_t i = 0; i < linhas.size(); ++i) {
     if (e.L == 27) cert::SaltaPaginaItens(e, 0);
