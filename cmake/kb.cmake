@@ -23,14 +23,14 @@ function(kb_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE KB_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                                                KB_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # Programs of several files share one compiled copy of the test framework and Qt's widgets.
+  # Programs of several files use the one compiled copy of the test framework (and of Qt's
+  # widgets) that their main library holds: one precompiled header per build, not one a program.
   list(LENGTH T_SOURCES n_sources)
   if(n_sources GREATER 2 AND NOT KB_FUZZ)
     if(T_GUI)
-      target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>
-                                <QWidget> <QLineEdit> <QLabel> <QString>)
+      target_precompile_headers(${T_NAME} REUSE_FROM kb_test_gui_main)
     else()
-      target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+      target_precompile_headers(${T_NAME} REUSE_FROM kb_test_main)
     endif()
   endif()
   if(NOT T_TIMEOUT)
