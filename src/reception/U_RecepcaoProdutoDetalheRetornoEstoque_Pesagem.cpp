@@ -161,35 +161,34 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::LeituraGenerica(const std::string&
         std::this_thread::sleep_for(std::chrono::milliseconds(parametroPeriferico.TempoEspera));
       objBalanca->processarString(pacote);
       const double peso = objBalanca->Peso();
-      if (objBalanca->PesoEstavel()) {
-        if (peso > vPesoMinimoProduto) {
-          if (!ckbPesoAutomatico->isChecked() && FormaEntradaIndice() == 1 && forms::CanFocus(edtPesoBruto)) {
-            SetActiveControl(edtPesoBruto);
-            edtPesoBruto->selectAll();
-          }
-        } else {
-          vNovaPesagem = true;
-        }
-        if (peso <= 0) {
-          mostra(liquido);
-        } else {
-          liquido = peso - tara;
-          vPesoGravar = TPesagemRetorno::PesoAGravar(liquido);
-          mostra(liquido);
-          if (!vNovaPesagem) {
-            btnPesagem->setEnabled(false);
-          } else {
-            SetLedProduto(NumeroDoEdit(edtPesoBruto) > 0);
-            btnPesagem->setEnabled(LedProdutoLigado());
-            if (ckbPesoAutomatico->isChecked() && peso > vPesoMinimoProduto) ConfirmaPesagemAutomatica();
-          }
-        }
-      } else {
-        mostra(peso);
-        if (peso == 0) vNovaPesagem = true;
-        SetLedProduto(false);
-        btnPesagem->setEnabled(false);
+      const bool estavel = objBalanca->PesoEstavel();
+      if (estavel && peso > vPesoMinimoProduto && !ckbPesoAutomatico->isChecked() &&
+          FormaEntradaIndice() == 1 && forms::CanFocus(edtPesoBruto)) {
+        SetActiveControl(edtPesoBruto);
+        edtPesoBruto->selectAll();
       }
+      using Confirmacao = TPesagemRetorno::TQuadro::Confirmacao;
+      const TPesagemRetorno::TQuadro quadro = TPesagemRetorno::LeQuadro(
+          peso, estavel, tara, codigo > 0, vPesoMinimoProduto, vNovaPesagem, ckbPesoAutomatico->isChecked());
+      vNovaPesagem = quadro.novaPesagem;
+      if (quadro.pesoGravar) vPesoGravar = *quadro.pesoGravar;
+      mostra(quadro.mostrado);
+      switch (quadro.confirmacao) {
+        case Confirmacao::Mantem:
+          break;
+        case Confirmacao::SemBotao:
+          btnPesagem->setEnabled(false);
+          break;
+        case Confirmacao::Apagada:
+          SetLedProduto(false);
+          btnPesagem->setEnabled(false);
+          break;
+        case Confirmacao::PeloPeso:
+          SetLedProduto(NumeroDoEdit(edtPesoBruto) > 0);
+          btnPesagem->setEnabled(LedProdutoLigado());
+          break;
+      }
+      if (quadro.confirmaSozinha) ConfirmaPesagemAutomatica();
     } else if (codigo > 0) {
       mostra(liquido);
     }

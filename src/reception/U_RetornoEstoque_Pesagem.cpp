@@ -12,6 +12,30 @@ double TPesagemRetorno::PesoAGravar(double liquido) {
   return NaFaixa(liquido) ? std::round(liquido * 10000) / 10000 : 0;
 }
 
+TPesagemRetorno::TQuadro TPesagemRetorno::LeQuadro(double peso, bool estavel, double tara, bool comProduto,
+                                                   double pesoMinimo, bool novaPesagem, bool automatica) {
+  using C = TQuadro::Confirmacao;
+  TQuadro q;
+  q.novaPesagem = novaPesagem;
+  if (!estavel) {
+    q.mostrado = peso;
+    if (peso == 0) q.novaPesagem = true;
+    q.confirmacao = C::Apagada;
+    return q;
+  }
+  if (peso <= pesoMinimo) q.novaPesagem = true;
+  if (peso <= 0) {
+    q.mostrado = comProduto ? -tara : 0;
+    return q;
+  }
+  const double liquido = peso - tara;
+  q.mostrado = liquido;
+  q.pesoGravar = PesoAGravar(liquido);
+  q.confirmacao = q.novaPesagem ? C::PeloPeso : C::SemBotao;
+  q.confirmaSozinha = q.novaPesagem && automatica && peso > pesoMinimo;
+  return q;
+}
+
 std::vector<double> TPesagemRetorno::DivideCarga(double carga, int caixas, int decimais) {
   if (caixas <= 1) return {carga};
   const double parte = ArredondaPar(carga / caixas, decimais);

@@ -347,4 +347,39 @@ TEST(RetornoPesagem, TheRangeAndTheKeptNet) {
   EXPECT_EQ(TPesagemRetorno::DecimaisDaDivisao(false, true, true), 3);
 }
 
+// A frame of the scale: the tare is 0.5 and the product's minimum 3.75.
+TEST(RetornoPesagem, WhatAFrameDoesToTheWeighing) {
+  using C = TPesagemRetorno::TQuadro::Confirmacao;
+  struct Caso {
+    const char* nome;
+    double peso;
+    bool estavel, pendente, automatica;
+    double mostrado;
+    std::optional<double> gravar;
+    bool pendenteDepois;
+    C confirmacao;
+    bool confirmaSozinha;
+  } casos[] = {
+      {"unstable load", 20, false, true, true, 20, std::nullopt, true, C::Apagada, false},
+      {"unstable empty scale", 0, false, false, false, 0, std::nullopt, true, C::Apagada, false},
+      {"stable empty scale", 0, true, false, false, -0.5, std::nullopt, true, C::Mantem, false},
+      {"stable at the minimum", 3.75, true, false, true, 3.25, 3.25, true, C::PeloPeso, false},
+      {"stable load, pending", 20.25, true, true, false, 19.75, 19.75, true, C::PeloPeso, false},
+      {"stable load, pending, automatic", 20.25, true, true, true, 19.75, 19.75, true, C::PeloPeso, true},
+      {"stable load already confirmed", 20.25, true, false, true, 19.75, 19.75, false, C::SemBotao, false},
+      {"stable load out of range", 1.4, true, true, true, 0.9, 0, true, C::PeloPeso, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto q = TPesagemRetorno::LeQuadro(c.peso, c.estavel, 0.5, true, 3.75, c.pendente, c.automatica);
+    EXPECT_DOUBLE_EQ(q.mostrado, c.mostrado);
+    EXPECT_EQ(q.pesoGravar, c.gravar);
+    EXPECT_EQ(q.novaPesagem, c.pendenteDepois);
+    EXPECT_EQ(q.confirmacao, c.confirmacao);
+    EXPECT_EQ(q.confirmaSozinha, c.confirmaSozinha);
+  }
+  // Without a product code above 0 a stable empty scale shows 0.
+  EXPECT_DOUBLE_EQ(TPesagemRetorno::LeQuadro(0, true, 0.5, false, 0, false, false).mostrado, 0);
+}
+
 }  // namespace
