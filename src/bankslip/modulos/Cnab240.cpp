@@ -188,10 +188,11 @@ size_t ConferirRetorno240(const std::vector<std::string>& lines) {
   return n;
 }
 
-// Santander's own headers (its CNAB 240 collection manual): the transmission code the bank
-// gives, which this system keeps as the agreement code, stands in 15 digits where the FEBRABAN
-// layout has the agreement and the account; the company's document takes 15 digits from
-// position 18 of the file header; layout versions 040 (file) and 030 (batch); no file time.
+// The file and batch headers: FEBRABAN's, or Santander's own (its CNAB 240 collection manual),
+// where the transmission code the bank gives, which this system keeps as the agreement code,
+// stands in 15 digits in place of the agreement and the account, the company's document takes
+// 15 digits from position 18 of the file header, the layout versions are 040 (file) and 030
+// (batch) and the file header has no time.
 std::string CodigoTransmissao(const TcbCedente& ced) {
   return Num(ced.CodigoConvenio, 15, "código de transmissão");
 }
