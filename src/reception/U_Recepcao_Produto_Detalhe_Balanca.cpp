@@ -19,6 +19,7 @@
 #include "reception/U_Login.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
+#include "reception/U_Recepcao_Valores.h"
 
 namespace {
 
@@ -63,10 +64,6 @@ void Pinta(QWidget* w, CorCampo c) {
   }
   w->setProperty("cor", static_cast<int>(c));
 }
-
-bool CampoVazio(const db::TField& f) { return f.IsNull() || forms::Trim(f.AsString()).empty(); }
-
-double Numero(const QLineEdit* e) { return forms::StrToFloatDef(forms::Trim(e->text().toStdString()), 0); }
 
 // The caption above an edit of the product panel's grid (the row above it, same column).
 QWidget* RotuloDe(QWidget* edit) {
@@ -166,12 +163,12 @@ void TF_Recepcao_Produto_Detalhe::ConectaBalanca() {
 // ---------------------------------------------------------------------------------------------
 // Small helpers.
 
-double TF_Recepcao_Produto_Detalhe::PesoDigitado() const { return Numero(edPeso); }
+double TF_Recepcao_Produto_Detalhe::PesoDigitado() const { return recepcao::NumeroDoEdit(edPeso); }
 void TF_Recepcao_Produto_Detalhe::SetPesoDigitado(double peso) {
   edPeso->setText(QString::fromStdString(forms::FormatFloat("0.000", peso)));
 }
-bool TF_Recepcao_Produto_Detalhe::ProdutoInformado() const { return Numero(edProduto) > 0; }
-double TF_Recepcao_Produto_Detalhe::TaraInformada() const { return Numero(edtTara); }
+bool TF_Recepcao_Produto_Detalhe::ProdutoInformado() const { return recepcao::NumeroDoEdit(edProduto) > 0; }
+double TF_Recepcao_Produto_Detalhe::TaraInformada() const { return recepcao::NumeroDoEdit(edtTara); }
 bool TF_Recepcao_Produto_Detalhe::PesoTemFoco() const { return ActiveControl() == edPeso; }
 bool TF_Recepcao_Produto_Detalhe::AguardandoPesagem() const {
   return tmrAguardaPesagem_ && tmrAguardaPesagem_->isActive();
@@ -296,7 +293,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraFormaEntrada() {
         lblPeso->setText(QString::fromUtf8(kAguardandoPesagem));
       }
       HabilitaCamposPesagem();
-      if (forma == 'M' && CampoVazio(Campo("Data Encerramento")) && !vLoginManual) {
+      if (forma == 'M' && recepcao::CampoVazio(Campo("Data Encerramento")) && !vLoginManual) {
         bool cancelado = false;
         // The release that opened this reception for change was given with the right already.
         bool liberado = lista_.vLoginConectou;
