@@ -36,6 +36,7 @@
 #include "peripherals/U_RFID.h"
 #include "reception/U_ArquivoRetornoArmazenagem.h"
 #include "reception/U_EtiquetaDevida.h"
+#include "reception/U_Recepcao_Estado_Balanca.h"
 #include "reception/U_LayoutCodigoBarras.h"
 #include "reception/U_Recepcao_Leitura_Caixa.h"
 #include "reception/U_Recepcao_Leitura_Fornecedor.h"
@@ -328,9 +329,12 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void DBEditCategoriaExit();
 
   // ---- Entry modes and scale input (U_Recepcao_Produto_Detalhe_Balanca.cpp).
-  bool NovaPesagem = false;
-  int contadorPesagens = 0;
-  double nPesoAnterior = 0;
+  // The scale's state between frames; the window's names of its fields.
+  recepcao::TEstadoBalanca EstadoBalanca;
+  bool& NovaPesagem = EstadoBalanca.NovaPesagem;
+  int& contadorPesagens = EstadoBalanca.contadorPesagens;
+  double& nPesoAnterior = EstadoBalanca.nPesoAnterior;
+  double& vPesoBrutoBalanca = EstadoBalanca.vPesoBrutoBalanca;  // the last gross reading of either routine
   bool pesagemAtiva = false;
   bool vLoginManual = false;
   double codigoPesagemAntigo = 0;
@@ -392,7 +396,6 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void SetPesoDigitado(double peso);
   bool ProdutoInformado() const;
   double TaraInformada() const;
-  double vPesoBrutoBalanca = 0;       // the last gross reading of either routine
   // What the confirms of this section call (the automatic confirm, a weight-request answer with
   // the packet splitter as sender, F5, Enter in standard weight); empty: B_PesagemClick. Tests
   // put an observer here.

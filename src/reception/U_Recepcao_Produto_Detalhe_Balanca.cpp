@@ -627,23 +627,13 @@ void TF_Recepcao_Produto_Detalhe::LeituraFixa(const std::string& Str) {
   const TLeituraFixaQuadro l = LeituraFixaQuadro(modelo, Str);
   if (!l.Valido || !PesoTemFoco()) return;
   const double r = l.Leitura;
-  vPesoBrutoBalanca = r;
-  if (r <= peso_minimo) {
-    NovaPesagem = true;
-    contadorPesagens = 0;
-    nPesoAnterior = 1;
-  } else if (!cbPesoAutomatico->isChecked() && FormaEntrada() == 'B') {
-    FocaPeso();
-  }
+  if (EstadoBalanca.Registra(r, peso_minimo) && !cbPesoAutomatico->isChecked() && FormaEntrada() == 'B') FocaPeso();
   if (r > 0) {
-    if (l.Estabilidade == p.CaracterEstab || (p.UtilizaEstabilizacaoBalanca == 0 && p.QuantidadeVerificacaoPeso > 0)) {
-      ++contadorPesagens;
-      if (r != nPesoAnterior) contadorPesagens = 0;
-      nPesoAnterior = r;
-    }
+    EstadoBalanca.Conta(r, l.Estabilidade == p.CaracterEstab ||
+                               (p.UtilizaEstabilizacaoBalanca == 0 && p.QuantidadeVerificacaoPeso > 0));
     N = r - tara;
     if (PesoTemFoco() && produto) SetPesoDigitado(N);
-    if (NovaPesagem && r == nPesoAnterior && contadorPesagens >= p.QuantidadeVerificacaoPeso) {
+    if (EstadoBalanca.Assentado(r, p.QuantidadeVerificacaoPeso)) {
       const bool led = PesoTemFoco() && produto && PesoDigitado() != 0;
       SetLedProduto(led);
       B_Pesagem->setEnabled(led);

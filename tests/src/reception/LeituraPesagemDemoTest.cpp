@@ -13,6 +13,7 @@
 #include "forms/core/SysUtils.h"
 #include "host/Library.h"
 #include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Estado_Balanca.h"
 #include "reception/U_Recepcao_Leitura_Caixa.h"
 #include "reception/U_Recepcao_Leitura_Fornecedor.h"
 #include "reception/U_Recepcao_Pesagem_Produto.h"
@@ -260,6 +261,32 @@ TEST(PesagemProduto, PieceWeightsRoundAsTheHookRackSays) {
   EXPECT_DOUBLE_EQ(recepcao::PesoPorPeca(12.34567, true), 12.3);
   EXPECT_DOUBLE_EQ(recepcao::PesoPorPeca(12.25, true), 12.3);
   EXPECT_DOUBLE_EQ(recepcao::TCodigosPesagem::PesoDoCodigo(1.0005), 1.001);
+}
+
+// The scale settles on a new weighing only after the scale was emptied and the count of equal
+// stable readings reached; another reading starts the count again, an unstable one is not counted.
+TEST(EstadoBalanca, ANewWeighingSettlesAfterEqualStableReadings) {
+  recepcao::TEstadoBalanca b;
+  auto le = [&](double bruto, bool estavel) {
+    if (!b.Registra(bruto, 0.5) || bruto <= 0) return false;
+    b.Conta(bruto, estavel);
+    return b.Assentado(bruto, 2);
+  };
+  EXPECT_FALSE(le(12, true));  // not a new weighing: the scale was not emptied
+  EXPECT_FALSE(le(12, true));
+  EXPECT_FALSE(le(12, true));
+  EXPECT_FALSE(b.NovaPesagem);
+  EXPECT_FALSE(le(0.2, true));
+  EXPECT_TRUE(b.NovaPesagem);
+  EXPECT_EQ(b.contadorPesagens, 0);
+  EXPECT_DOUBLE_EQ(b.vPesoBrutoBalanca, 0.2);
+  EXPECT_FALSE(le(10, true));   // the first reading of a weight
+  EXPECT_FALSE(le(10, true));   // one equal reading
+  EXPECT_FALSE(le(10.5, true)); // another weight: the count starts again
+  EXPECT_FALSE(le(10.5, false));
+  EXPECT_FALSE(le(10.5, true));
+  EXPECT_TRUE(le(10.5, true));
+  EXPECT_DOUBLE_EQ(b.vPesoBrutoBalanca, 10.5);
 }
 
 // The demo supplier's two layouts: one gives every value, the other leaves the net weight to
