@@ -47,7 +47,8 @@ class TLeituraCaixa {
 
   // The code against the layout of its length (loaded here): its box number and the number's
   // width. The factory code widens the number in layouts that carry one.
-  TRecusaLeitura Identifica(TLayoutCodigoBarras& layout, const std::string& codigo, const std::string& codigoFabrica);
+  TRecusaLeitura Identifica(TLayoutCodigoBarras& layout, const std::string& codigo,
+                            const std::string& codigoFabrica);
   // Opens the box query for the number identified; a transfer takes the expected box first.
   void Localiza(int empresa, bool transferencia);
   // The product: the box's (with the box's refusals by type), else the one of the code's EAN,
@@ -57,7 +58,8 @@ class TLeituraCaixa {
   TRecusaLeitura PesoQuantidade(const TValorPesado& valor);
   // The tares: the box's, else the code's slices, else the product's (`embalagem`, `caixa`,
   // `total`); a typed tare stands for a total the code has none of, divided over the labels.
-  TRecusaLeitura Tares(double embalagem, double caixa, double total, const TValorPesado& valor, int etiquetas);
+  TRecusaLeitura Tares(double embalagem, double caixa, double total, const TValorPesado& valor,
+                       int etiquetas);
   // The production date: the server's now for traced pieces, else the box's, else the code's,
   // else the server's now; the box's slaughter date with it.
   TRecusaLeitura DataProducao(bool rastreado);

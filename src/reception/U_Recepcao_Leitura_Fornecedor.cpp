@@ -18,21 +18,21 @@ std::string Fatia(const std::string& texto, int64_t posicao, int64_t tamanho) {
   return texto.substr(static_cast<size_t>(posicao - 1), static_cast<size_t>(tamanho));
 }
 
-std::string TipoCampo(const db::TQuery& q) { return forms::UpperCase(forms::Trim(q.FieldByName("TIPO").AsString())); }
-bool TipoLido(const std::string& tipo) { return tipo == "C" || tipo == "M"; }
+std::string TipoCampo(const db::TQuery& q) {
+  return forms::UpperCase(forms::Trim(q.FieldByName("TIPO").AsString()));
+}
+bool TipoLido(const std::string& tipo) {
+  return tipo == "C" || tipo == "M";
+}
 
 }  // namespace
 
 TLeituraEtiquetaFornecedor::TLeituraEtiquetaFornecedor() {
   qryParametrosCodigoBarraFornecedor.DatabaseName = "Data_Base";
   qryParametrosCodigoBarraFornecedor.SQL.Assign(std::vector<std::string>{
-      "select c.* ,",
-      "       cf.permite_leitura_etq_repetida",
-      "  from veska_mat.codbar_fornecedor_campo c,",
-      "       veska_mat.codbar_fornecedor cf,",
-      "       veska_ven.entidade e,",
-      "       veska_mat.fornecedor f",
-      " where c.id_codbar_fornecedor           = cf.id_codbar_fornecedor",
+      "select c.* ,", "       cf.permite_leitura_etq_repetida", "  from veska_mat.codbar_fornecedor_campo c,",
+      "       veska_mat.codbar_fornecedor cf,", "       veska_ven.entidade e,",
+      "       veska_mat.fornecedor f", " where c.id_codbar_fornecedor           = cf.id_codbar_fornecedor",
       "   and f.id_entidade                    = e.id_entidade",
       "   and cf.codigo_fornecedor             = f.codigo_fornecedor",
       "   and e.codigo_entidade                = :codigo_entidade",
@@ -40,21 +40,16 @@ TLeituraEtiquetaFornecedor::TLeituraEtiquetaFornecedor() {
       "   and c.campo                        = decode(:campo, '' , c.campo, :campo)"});
   qryLocalizaMaterialFornecedor.DatabaseName = "Data_Base";
   qryLocalizaMaterialFornecedor.SQL.Assign(std::vector<std::string>{
-      "SELECT PR.CODIGO_PRODUTO ,",
-      "       PR.SEQUENCIAL_PRODUTO,",
-      "       PR.DIAS_VALIDADE,",
-      "       PR.PESO_BRUTO",
-      "  FROM VESKA_MAT.V_MATERIAL_FORNECEDOR MF,",
-      "       VESKA_VEN.PRODUTO PR,",
-      "       VESKA_VEN.ENTIDADE E",
-      " WHERE PR.CODIGO_MATERIAL = MF.CODIGO_MATERIAL",
+      "SELECT PR.CODIGO_PRODUTO ,", "       PR.SEQUENCIAL_PRODUTO,", "       PR.DIAS_VALIDADE,",
+      "       PR.PESO_BRUTO", "  FROM VESKA_MAT.V_MATERIAL_FORNECEDOR MF,", "       VESKA_VEN.PRODUTO PR,",
+      "       VESKA_VEN.ENTIDADE E", " WHERE PR.CODIGO_MATERIAL = MF.CODIGO_MATERIAL",
       "   AND E.ID_ENTIDADE = MF.ID_ENTIDADE",
       "   AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR",
       "   AND E.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"});
   qryValidaEtqFornecedor.DatabaseName = "Data_Base";
-  qryValidaEtqFornecedor.SQL.Assign(std::vector<std::string>{
-      "select id_recepcao_produto", "  from veska_ven.item_recepcao_produto ir",
-      " where ir.etiqueta_fornecedor = :etiqueta_fornecedor"});
+  qryValidaEtqFornecedor.SQL.Assign(
+      std::vector<std::string>{"select id_recepcao_produto", "  from veska_ven.item_recepcao_produto ir",
+                               " where ir.etiqueta_fornecedor = :etiqueta_fornecedor"});
 }
 
 void TLeituraEtiquetaFornecedor::LocalizaParametrosFornecedores(const std::string& campo, double Tamanho,
@@ -79,12 +74,14 @@ void TLeituraEtiquetaFornecedor::MontaDataFornecedor(const std::string& value, c
 }
 
 std::optional<std::string> TLeituraEtiquetaFornecedor::RecepcaoDaEtiquetaLida(const std::string& codigo,
-                                                                             double tamanho, double entidade) {
+                                                                              double tamanho,
+                                                                              double entidade) {
   LocalizaParametrosFornecedores("", tamanho, entidade);
   const int permiteRepetida =
       qryParametrosCodigoBarraFornecedor.IsEmpty()
           ? 0
-          : static_cast<int>(qryParametrosCodigoBarraFornecedor.FieldByName("PERMITE_LEITURA_ETQ_REPETIDA").AsInteger());
+          : static_cast<int>(
+                qryParametrosCodigoBarraFornecedor.FieldByName("PERMITE_LEITURA_ETQ_REPETIDA").AsInteger());
   if (permiteRepetida != 0) return std::nullopt;
   qryValidaEtqFornecedor.Close();
   qryValidaEtqFornecedor.ParamByName("etiqueta_fornecedor").SetAsString(codigo);
@@ -93,7 +90,8 @@ std::optional<std::string> TLeituraEtiquetaFornecedor::RecepcaoDaEtiquetaLida(co
   return qryValidaEtqFornecedor.FieldByName("id_recepcao_produto").AsString();
 }
 
-TLeituraFornecedor TLeituraEtiquetaFornecedor::Le(const std::string& codigo, double tamanho, double entidade) {
+TLeituraFornecedor TLeituraEtiquetaFornecedor::Le(const std::string& codigo, double tamanho,
+                                                  double entidade) {
   TLeituraFornecedor l;
   db::TQuery& q = qryParametrosCodigoBarraFornecedor;
   auto campo = [&](const char* nome, bool& manual) {
@@ -145,7 +143,8 @@ TLeituraFornecedor TLeituraEtiquetaFornecedor::Le(const std::string& codigo, dou
     const std::string material = tipo == "C" ? forms::Trim(fatia()) : q.FieldByName("CASO_NULO").AsString();
     if (!material.empty()) {
       qryLocalizaMaterialFornecedor.Close();
-      qryLocalizaMaterialFornecedor.ParamByName("CODIGO_MATERIAL_FORNECEDOR").SetAsFloat(forms::StrToFloat(material));
+      qryLocalizaMaterialFornecedor.ParamByName("CODIGO_MATERIAL_FORNECEDOR")
+          .SetAsFloat(forms::StrToFloat(material));
       qryLocalizaMaterialFornecedor.ParamByName("CODIGO_ENTIDADE").SetAsFloat(entidade);
       qryLocalizaMaterialFornecedor.Open();
       if (!qryLocalizaMaterialFornecedor.IsEmpty()) {

@@ -18,7 +18,9 @@ struct TLeituraFornecedor {
   double pesoLiquido = 0, pesoBruto = 0, quantidade = 0, tara = 0;
   bool mProduto = false, mProducao = false, mValidade = false, mLiquido = false, mBruto = false,
        mQuantidade = false, mTara = false;
-  bool Manual() const { return mProduto || mProducao || mValidade || mLiquido || mBruto || mQuantidade || mTara; }
+  bool Manual() const {
+    return mProduto || mProducao || mValidade || mLiquido || mBruto || mQuantidade || mTara;
+  }
 };
 
 class TLeituraEtiquetaFornecedor {
@@ -38,7 +40,8 @@ class TLeituraEtiquetaFornecedor {
   static void MontaDataFornecedor(const std::string& value, const std::string& format, std::string& result);
   // The reception that read this label already; none when none did or the layout allows
   // labels read again.
-  std::optional<std::string> RecepcaoDaEtiquetaLida(const std::string& codigo, double tamanho, double entidade);
+  std::optional<std::string> RecepcaoDaEtiquetaLida(const std::string& codigo, double tamanho,
+                                                    double entidade);
   // The label's values by the layout; what the layout cannot give is marked for the operator.
   TLeituraFornecedor Le(const std::string& codigo, double tamanho, double entidade);
 };

@@ -18,14 +18,16 @@ std::string PreencheZeros(const std::string& s, size_t largura) {
   return s.size() >= largura ? s : std::string(largura - s.size(), '0') + s;
 }
 
-void PartesDaConsulta(const std::string& sql, const std::string& codigo, char tipo, std::vector<TParteProduto>& partes) {
+void PartesDaConsulta(const std::string& sql, const std::string& codigo, char tipo,
+                      std::vector<TParteProduto>& partes) {
   db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.SetText(sql);
   q.ParamByName("codigo_produto").SetAsString(codigo);
   q.Open();
   for (q.First(); !q.Eof(); q.Next())
-    partes.push_back({q.FieldByName("codigo_produto").AsString(), true, q.FieldByName("percentual_peso").AsFloat(),
+    partes.push_back({q.FieldByName("codigo_produto").AsString(), true,
+                      q.FieldByName("percentual_peso").AsFloat(),
                       q.FieldByName("sequencial_produto").AsFloat(), tipo});
 }
 
@@ -37,25 +39,29 @@ std::vector<TParteProduto> PartesDoProduto(const std::string& codigo, bool compo
       "SELECT 'V' tipo, 1 produto_composto, p.romaneio_composicao, c.codigo_almoxarifado, c.quantidade, "
       "c.baixa_estoque, c.percentual_peso, p.sequencial_produto, f.codigo_produto "
       "FROM veska_ven.produto p, veska_ven.composicao c, veska_ven.produto f "
-      "WHERE c.sequencial_produto = p.sequencial_produto AND f.sequencial_produto = c.sequencial_produto_composicao "
+      "WHERE c.sequencial_produto = p.sequencial_produto AND f.sequencial_produto = "
+      "c.sequencial_produto_composicao "
       "AND p.romaneio_composicao = 0 AND p.codigo_produto = :codigo_produto ORDER BY f.codigo_produto",
       codigo, 'V', partes);
   if (partes.empty() && composicaoPorProduto)
     PartesDaConsulta(
         "SELECT f.codigo_produto, c.percentual_peso, p.sequencial_produto "
         "FROM veska_ven.produto p, veska_ven.composicao c, veska_ven.produto f "
-        "WHERE c.sequencial_produto = p.sequencial_produto AND f.sequencial_produto = c.sequencial_produto_composicao "
+        "WHERE c.sequencial_produto = p.sequencial_produto AND f.sequencial_produto = "
+        "c.sequencial_produto_composicao "
         "AND p.codigo_produto = :codigo_produto ORDER BY f.codigo_produto",
         codigo, 'C', partes);
   if (partes.empty()) {
-    const db::Variant seq =
-        ValorConsulta("SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", codigo}});
+    const db::Variant seq = ValorConsulta(
+        "SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", codigo}});
     if (!seq.IsNull()) partes.push_back({codigo, false, 0, seq.AsFloat(), 'C'});
   }
   return partes;
 }
 
-double ArredondaPar(double v) { return std::nearbyint(v); }
+double ArredondaPar(double v) {
+  return std::nearbyint(v);
+}
 
 double Redonda(double valor) {
   const double f = valor - std::trunc(valor);
@@ -70,10 +76,13 @@ double PesoPorPeca(double peso, bool arredondaGancheira) {
 TCodigosPesagem::TCodigosPesagem(std::string codigoFabrica, forms::TDateTime dataRecepcao)
     : codigoFabrica_(std::move(codigoFabrica)), dataRecepcao_(dataRecepcao) {}
 
-double TCodigosPesagem::PesoDoCodigo(double peso) { return std::round(peso * 1000) / 1000.0; }
+double TCodigosPesagem::PesoDoCodigo(double peso) {
+  return std::round(peso * 1000) / 1000.0;
+}
 
-TRecusaLeitura TCodigosPesagem::Compoe(const std::string& produto, double sequencialComposto, const std::string& caixa,
-                                       const std::string& ean, double peso, std::string& codigo) {
+TRecusaLeitura TCodigosPesagem::Compoe(const std::string& produto, double sequencialComposto,
+                                       const std::string& caixa, const std::string& ean, double peso,
+                                       std::string& codigo) {
   std::string b = caixa;
   bool rc = false;
   if (sequencialComposto != 0 &&
@@ -85,9 +94,10 @@ TRecusaLeitura TCodigosPesagem::Compoe(const std::string& produto, double sequen
         ValorConsulta("SELECT tipo_peca FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", produto}});
     if (tipoPeca.IsNull() || forms::Trim(tipoPeca.AsString()).empty()) {
       const std::string descricao =
-          ValorConsulta("SELECT descricao FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", produto}}).AsString();
-      throw forms::Exception("Atenção! É necessário informar o Tipo Peça no Cadastro do Produto " + produto + " - " +
-                             descricao);
+          ValorConsulta("SELECT descricao FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", produto}})
+              .AsString();
+      throw forms::Exception("Atenção! É necessário informar o Tipo Peça no Cadastro do Produto " + produto +
+                             " - " + descricao);
     }
     if (baseComposicao_.empty()) {
       if (!SoDigitos(b) || b.size() > 13)
@@ -101,8 +111,8 @@ TRecusaLeitura TCodigosPesagem::Compoe(const std::string& produto, double sequen
   if (!rc) {
     const size_t largura = codigoFabrica_.empty() ? 8 : 11;
     if (!SoDigitos(b) || b.size() > largura)
-      return {"Número de caixa inválido: " + b + "!\rInforme somente números, com até " + std::to_string(largura) +
-                  " dígitos.",
+      return {"Número de caixa inválido: " + b + "!\rInforme somente números, com até " +
+                  std::to_string(largura) + " dígitos.",
               19};
     campoCaixa = PreencheZeros(b, largura);
   }

@@ -36,8 +36,8 @@
 #include "peripherals/U_RFID.h"
 #include "reception/U_ArquivoRetornoArmazenagem.h"
 #include "reception/U_EtiquetaDevida.h"
-#include "reception/U_Recepcao_Estado_Balanca.h"
 #include "reception/U_LayoutCodigoBarras.h"
+#include "reception/U_Recepcao_Estado_Balanca.h"
 #include "reception/U_Recepcao_Leitura_Caixa.h"
 #include "reception/U_Recepcao_Leitura_Fornecedor.h"
 #include "reception/U_Recepcao_Pesagem_Produto.h"
@@ -649,7 +649,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool AlmoxarifadoFornecedor(const std::string& produto);
   bool IdiomaFornecedor(db::Variant& idioma);
   bool GravaItemFornecedor(const recepcao::TLeituraFornecedor& leitura, const std::string& codigo,
-                           const db::Variant& destino, const db::Variant& idioma, bool paletiza, bool imprime);
+                           const db::Variant& destino, const db::Variant& idioma, bool paletiza,
+                           bool imprime);
   // The boxes of a pallet in the consistency list, and the storage-return file layout.
   db::TQuery Q_PALLET;
   db::TQuery Q_LayoutRetornoArmazenagem;

@@ -163,12 +163,18 @@ void TF_Recepcao_Produto_Detalhe::ConectaBalanca() {
 // ---------------------------------------------------------------------------------------------
 // Small helpers.
 
-double TF_Recepcao_Produto_Detalhe::PesoDigitado() const { return recepcao::NumeroDoEdit(edPeso); }
+double TF_Recepcao_Produto_Detalhe::PesoDigitado() const {
+  return recepcao::NumeroDoEdit(edPeso);
+}
 void TF_Recepcao_Produto_Detalhe::SetPesoDigitado(double peso) {
   edPeso->setText(QString::fromStdString(forms::FormatFloat("0.000", peso)));
 }
-bool TF_Recepcao_Produto_Detalhe::ProdutoInformado() const { return recepcao::NumeroDoEdit(edProduto) > 0; }
-double TF_Recepcao_Produto_Detalhe::TaraInformada() const { return recepcao::NumeroDoEdit(edtTara); }
+bool TF_Recepcao_Produto_Detalhe::ProdutoInformado() const {
+  return recepcao::NumeroDoEdit(edProduto) > 0;
+}
+double TF_Recepcao_Produto_Detalhe::TaraInformada() const {
+  return recepcao::NumeroDoEdit(edtTara);
+}
 bool TF_Recepcao_Produto_Detalhe::PesoTemFoco() const { return ActiveControl() == edPeso; }
 bool TF_Recepcao_Produto_Detalhe::AguardandoPesagem() const {
   return tmrAguardaPesagem_ && tmrAguardaPesagem_->isActive();
@@ -627,7 +633,8 @@ void TF_Recepcao_Produto_Detalhe::LeituraFixa(const std::string& Str) {
   const TLeituraFixaQuadro l = LeituraFixaQuadro(modelo, Str);
   if (!l.Valido || !PesoTemFoco()) return;
   const double r = l.Leitura;
-  if (EstadoBalanca.Registra(r, peso_minimo) && !cbPesoAutomatico->isChecked() && FormaEntrada() == 'B') FocaPeso();
+  if (EstadoBalanca.Registra(r, peso_minimo) && !cbPesoAutomatico->isChecked() && FormaEntrada() == 'B')
+    FocaPeso();
   if (r > 0) {
     EstadoBalanca.Conta(r, l.Estabilidade == p.CaracterEstab ||
                                (p.UtilizaEstabilizacaoBalanca == 0 && p.QuantidadeVerificacaoPeso > 0));

@@ -145,7 +145,8 @@ void TF_Recepcao_Produto_Detalhe::MontaDataFornecedor(const std::string& value, 
   recepcao::TLeituraEtiquetaFornecedor::MontaDataFornecedor(value, format, result);
 }
 
-bool TF_Recepcao_Produto_Detalhe::ConfirmaEtiquetaFornecedor(recepcao::TLeituraFornecedor& l, double entidade) {
+bool TF_Recepcao_Produto_Detalhe::ConfirmaEtiquetaFornecedor(recepcao::TLeituraFornecedor& l,
+                                                             double entidade) {
   auto dlg = std::make_unique<TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor>(this, entidade);
   F_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor = dlg.get();
   AoSair solta([] { F_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor = nullptr; });
@@ -223,7 +224,8 @@ bool TF_Recepcao_Produto_Detalhe::IdiomaFornecedor(db::Variant& idioma) {
 
 bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFornecedor& l,
                                                       const std::string& codigo, const db::Variant& destino,
-                                                      const db::Variant& idioma, bool paletiza, bool imprime) {
+                                                      const db::Variant& idioma, bool paletiza,
+                                                      bool imprime) {
   // The item, in one unit of work; its labels and its pallet's close start after the commit.
   db::Session& sessao = Sessao();
   const double idRecepcao = Campo("ID_RECEPCAO_PRODUTO").AsFloat();
@@ -242,8 +244,8 @@ bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFo
     const std::string caixa = forms::FloatToStr(sequencia) + CodigoFabrica;
     idItem = ProximoSequencial("VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO");
     if (cbPaletizar->isChecked() && pnlPaletizar->isVisibleTo(this))
-      idPallet = F_FramePaletizar1->RetornaPallet(l.sequencial, recepcao::NumeroDoTexto(dbAlmoxarifado->text().toStdString()),
-                                                  idRecepcao, 0);
+      idPallet = F_FramePaletizar1->RetornaPallet(
+          l.sequencial, recepcao::NumeroDoTexto(dbAlmoxarifado->text().toStdString()), idRecepcao, 0);
     const int indiceForma = FormaEntradaIndice();
     static const char* const formas[] = {"L", "B", "M", "P", "A"};
     const db::Variant forma = indiceForma >= 0 && indiceForma < 5 ? db::Variant(formas[indiceForma]) : db::Variant();
@@ -350,7 +352,8 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
   const double entidade = Campo("Código Entidade").AsFloat();
 
   // 4: repeated label.
-  if (const std::optional<std::string> lidaEm = LeituraFornecedor.RecepcaoDaEtiquetaLida(codigo, tamanho, entidade)) {
+  if (const std::optional<std::string> lidaEm =
+          LeituraFornecedor.RecepcaoDaEtiquetaLida(codigo, tamanho, entidade)) {
     ExibeMensagem("Etiqueta informada já foi lida na Recepção: " + *lidaEm + "!", 28, false);
     return false;
   }
@@ -371,10 +374,11 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
   // 9-11. The box read is the current product: its own movement form says whether it goes on an
   // RFID trolley (at a reader the product edit is hidden, so nothing else would set it).
   produto_utiliza_rfid =
-      forms::UpperCase(forms::Trim(recepcao::ValorConsulta(
-                                       "SELECT forma_movimentacao FROM veska_ven.produto WHERE sequencial_produto = :s",
-                                       {{"s", l.sequencial}})
-                                       .AsString())) == "R";
+      forms::UpperCase(
+          forms::Trim(recepcao::ValorConsulta(
+                          "SELECT forma_movimentacao FROM veska_ven.produto WHERE sequencial_produto = :s",
+                          {{"s", l.sequencial}})
+                          .AsString())) == "R";
   AbreLinhaProduto(l.sequencial);
   const bool paletiza = PaletizaAutomatico(l.sequencial);
   const bool imprime = DefineLayoutEtiqueta(l.sequencial);
@@ -448,8 +452,9 @@ bool TF_Recepcao_Produto_Detalhe::LeituraPallet() {
 void TF_Recepcao_Produto_Detalhe::btnRecepcionaExpClick() {
   const int empresaLista = lista_.Empresa();
   // 1-2
-  if (recepcao::ValorVazio(BuscaCampo("VESKA_MAT.V_ALMOXARIFADO", "CODIGO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO",
-                       "CODIGO_EMPRESA = " + std::to_string(empresaLista), Campo("Código Almoxarifado").Value()))) {
+  if (recepcao::ValorVazio(BuscaCampo(
+          "VESKA_MAT.V_ALMOXARIFADO", "CODIGO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO",
+          "CODIGO_EMPRESA = " + std::to_string(empresaLista), Campo("Código Almoxarifado").Value()))) {
     forms::Application::MessageBox("Almoxarifado não encontrado ou inativo!", kAdvertencia,
                                    forms::MB_OK | forms::MB_ICONWARNING);
     try {
@@ -458,9 +463,10 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcionaExpClick() {
     }
     forms::Abort();
   }
-  if (recepcao::ValorVazio(BuscaCampo("VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_DESTINO_RECEPCAO_PRODUTO", "CODIGO_DESTINO",
-                       permite_enderecar_camara == 1 ? " ID_CAMARA IS NOT NULL" : " ID_CAMARA IS NULL",
-                       Campo("CODIGO_DESTINO").Value()))) {
+  if (recepcao::ValorVazio(BuscaCampo(
+          "VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_DESTINO_RECEPCAO_PRODUTO", "CODIGO_DESTINO",
+          permite_enderecar_camara == 1 ? " ID_CAMARA IS NOT NULL" : " ID_CAMARA IS NULL",
+          Campo("CODIGO_DESTINO").Value()))) {
     forms::Application::MessageBox("\"Destino recepção\" não encontrado!", kAdvertencia,
                                    forms::MB_OK | forms::MB_ICONWARNING);
     if (forms::CanFocus(dbDestino)) dbDestino->setFocus();
@@ -526,19 +532,22 @@ void TF_Recepcao_Produto_Detalhe::AtualizaBotaoRecepcaoExportacao() {
   const db::Variant pedido = Campo("SEQUENCIAL_PEDIDO_EXPORT_LOCAL").Value();
   const bool pendentes =
       !pedido.IsNull() &&
-      recepcao::ValorConsulta("SELECT COUNT(*) FROM veska_ven.item_pedido_lote ipl, veska_ven.item_pedido ip, veska_pcp.lote_entrada le"
-            " WHERE ip.sequencial_item_pedido = ipl.sequencial_item_pedido"
-            "   AND ip.sequencial_pedido = :pedido"
-            "   AND le.id_item_pedido_lote = ipl.id_item_pedido_lote"
-            "   AND NOT EXISTS (SELECT 1 FROM veska_ven.item_recepcao_produto i, veska_ven.recepcao_produto r"
-            "                    WHERE i.numero_caixa = le.numero_caixa"
-            "                      AND r.id_recepcao_produto = i.id_recepcao_produto"
-            "                      AND r.sequencial_pedido_export_local = :pedido)",
-            {{"pedido", pedido}})
+      recepcao::ValorConsulta(
+          "SELECT COUNT(*) FROM veska_ven.item_pedido_lote ipl, veska_ven.item_pedido ip, "
+          "veska_pcp.lote_entrada le"
+          " WHERE ip.sequencial_item_pedido = ipl.sequencial_item_pedido"
+          "   AND ip.sequencial_pedido = :pedido"
+          "   AND le.id_item_pedido_lote = ipl.id_item_pedido_lote"
+          "   AND NOT EXISTS (SELECT 1 FROM veska_ven.item_recepcao_produto i, veska_ven.recepcao_produto r"
+          "                    WHERE i.numero_caixa = le.numero_caixa"
+          "                      AND r.id_recepcao_produto = i.id_recepcao_produto"
+          "                      AND r.sequencial_pedido_export_local = :pedido)",
+          {{"pedido", pedido}})
               .AsInteger() > 0;
   const bool itens =
-      recepcao::ValorConsulta("SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id",
-            {{"id", Campo("ID_RECEPCAO_PRODUTO").Value()}})
+      recepcao::ValorConsulta(
+          "SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id",
+          {{"id", Campo("ID_RECEPCAO_PRODUTO").Value()}})
           .AsInteger() > 0;
   if (itens) {
     btnRecepcionaExp->setText(QString::fromUtf8(kDesfazer));
@@ -735,8 +744,9 @@ void TF_Recepcao_Produto_Detalhe::VinculaTagCarretilha(double itemId) {
 void TF_Recepcao_Produto_Detalhe::DevolveTagDesfeita() {
   if (tagVinculada_.empty()) return;
   // Still linked: the box's unit is open yet.
-  if (recepcao::ValorConsulta("SELECT COUNT(*) FROM veska_pcp.tag_rfid WHERE rfid = :tag AND id_lote_entrada IS NOT NULL",
-            {{"tag", tagVinculada_}})
+  if (recepcao::ValorConsulta(
+          "SELECT COUNT(*) FROM veska_pcp.tag_rfid WHERE rfid = :tag AND id_lote_entrada IS NOT NULL",
+          {{"tag", tagVinculada_}})
           .AsInteger() > 0)
     return;
   const std::string ultima = UltimaTag.IsNull() ? std::string() : forms::Trim(UltimaTag.AsString());

@@ -471,7 +471,8 @@ bool TF_Recepcao_Produto_Detalhe::ConfereAntesDaLeitura() {
     return false;
   }
   forms::TDateTime validade = 0;
-  if (forms::CanFocus(cxDataValidade) && !forms::TryStrToDate(recepcao::TextoDoEdit(cxDataValidade), validade) &&
+  if (forms::CanFocus(cxDataValidade) &&
+      !forms::TryStrToDate(recepcao::TextoDoEdit(cxDataValidade), validade) &&
       ParametroLista("OBRIGA_DATA_VALIDADE_RECEPCAO") == 1) {
     Mensagem("Atenção! Informe a Data de Validade!", 22);
     SetActiveControl(cxDataValidade);
@@ -522,7 +523,8 @@ bool TF_Recepcao_Produto_Detalhe::AlmoxarifadoDaCaixa(const std::string& codigoP
       Campo("Código Almoxarifado").SetValue(almoxarifado);
       dbAlmoxarifadoExit();
     }
-    if (!recepcao::ValorVazio(almoxarifado) && !recepcao::CampoVazio(Campo("Código Almoxarifado"))) return true;
+    if (!recepcao::ValorVazio(almoxarifado) && !recepcao::CampoVazio(Campo("Código Almoxarifado")))
+      return true;
   } catch (...) {
   }
   Mensagem("Almoxarifado não encontrado ou inativo!", 28);
@@ -541,9 +543,14 @@ bool TF_Recepcao_Produto_Detalhe::PecaRastreadaDaCaixa(double sequencial) {
   const std::string digitada = F_Recepcao_Produto_Sequencia->cxDataAbate->text().toStdString();
   const double idRecepcao = Campo("ID_RECEPCAO_PRODUTO").AsFloat();
   const db::Variant rastreado = recepcao::ValorConsulta(
-      "SELECT id_recepcao_item_rastreado FROM veska_pcp.recepcao_item_rastreado WHERE id_recepcao_produto = :r "
+      "SELECT id_recepcao_item_rastreado FROM veska_pcp.recepcao_item_rastreado WHERE id_recepcao_produto = "
+      ":r "
       "AND sequencia_abate = :s AND banda = :b AND sequencial_produto = :p AND TRUNC(data_abate) = TRUNC(:d)",
-      {{"r", idRecepcao}, {"s", sequencia}, {"b", banda}, {"p", sequencial}, {"d", db::Variant::DateTime(abate)}});
+      {{"r", idRecepcao},
+       {"s", sequencia},
+       {"b", banda},
+       {"p", sequencial},
+       {"d", db::Variant::DateTime(abate)}});
   if (rastreado.IsNull()) {
     Mensagem("Sequencia " + N(sequencia) + " - " + N(banda) + " - " + digitada +
                  " da peça não foi encontrada no mapa de rastreabilidade!",
@@ -562,8 +569,7 @@ bool TF_Recepcao_Produto_Detalhe::PecaRastreadaDaCaixa(double sequencial) {
       "  FROM veska_ven.item_recepcao_produto i, veska_pcp.recepcao_item_rastreado r",
       " WHERE i.id_recepcao_produto = :r AND i.sequencia_rastreabilidade = :s AND i.banda = :b",
       "   AND i.sequencial_produto = :p AND r.id_recepcao_item_rastreado = i.id_recepcao_item_rastreado",
-      "   AND TRUNC(r.data_abate) = TRUNC(:d)",
-      " GROUP BY TRUNC(r.data_abate)"});
+      "   AND TRUNC(r.data_abate) = TRUNC(:d)", " GROUP BY TRUNC(r.data_abate)"});
   q.ParamByName("r").SetAsFloat(idRecepcao);
   q.ParamByName("s").SetAsInteger(sequencia);
   q.ParamByName("b").SetAsInteger(banda);
@@ -573,7 +579,8 @@ bool TF_Recepcao_Produto_Detalhe::PecaRastreadaDaCaixa(double sequencial) {
   if (q.IsEmpty() || q.FieldByName("QUANTIDADE").AsInteger() <= 0) return true;
   const db::TField& lida = q.FieldByName("DATA_ABATE");
   if (lida.IsNull() || static_cast<int64_t>(lida.AsDateTime()) == static_cast<int64_t>(abate))
-    Mensagem("A peça sequencia " + N(sequencia) + "-" + N(banda) + "-" + digitada + " já foi recepcionada! !", 14);
+    Mensagem("A peça sequencia " + N(sequencia) + "-" + N(banda) + "-" + digitada + " já foi recepcionada! !",
+             14);
   else
     Mensagem("A peça com a sequencia " + N(sequencia) + "-" + N(banda) + " não encontrada na data de abate " +
                  forms::DateToStr(abate) + "!",
@@ -600,7 +607,8 @@ bool TF_Recepcao_Produto_Detalhe::IdiomaDaCaixa(db::Variant& idioma) {
   return false;
 }
 
-void TF_Recepcao_Produto_Detalhe::SeguraCaixaTransferencia(const TCaixaLida& lida, const std::string& codigoProduto) {
+void TF_Recepcao_Produto_Detalhe::SeguraCaixaTransferencia(const TCaixaLida& lida,
+                                                           const std::string& codigoProduto) {
   // The box waits for its weight on the scale; the weighing inserts it.
   vconfirmou_peso_transferencia = false;
   GroupBoxPesagem->setEnabled(true);
@@ -686,9 +694,9 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
   if (const auto r = leitura.DataProducao(tipo.rastreado)) return recusa(r);
   if (!tipo.rastreado) {
     forms::TDateTime abate = 0;
-    data_abate = leitura.Achou()                                                      ? leitura.dataAbate
+    data_abate = leitura.Achou()                                                  ? leitura.dataAbate
                  : forms::TryStrToDate(recepcao::TextoDoEdit(cxDataAbate), abate) ? abate
-                                                                                      : 0;
+                                                                                  : 0;
   }
 
   const db::Variant destino = BuscaCampo("VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_DESTINO_RECEPCAO_PRODUTO",

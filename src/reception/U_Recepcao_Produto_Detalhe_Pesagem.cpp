@@ -62,9 +62,10 @@ double TF_Recepcao_Produto_Detalhe::BuscaProximaSequenceCaixa() {
 
 bool TF_Recepcao_Produto_Detalhe::ProdutoPesoPadraoAutomatico(const std::string& codigoProduto) {
   if (FormaEntrada() == 'P') return false;
-  return recepcao::ValorConsulta("SELECT COUNT(*) FROM veska_ven.produto WHERE codigo_produto = :codigo "
-               "AND permite_peso_padrao = 1 AND tipo_peso_padrao = 'A'",
-               {{"codigo", forms::Trim(codigoProduto)}})
+  return recepcao::ValorConsulta(
+             "SELECT COUNT(*) FROM veska_ven.produto WHERE codigo_produto = :codigo "
+             "AND permite_peso_padrao = 1 AND tipo_peso_padrao = 'A'",
+             {{"codigo", forms::Trim(codigoProduto)}})
              .AsInteger() > 0;
 }
 
@@ -72,7 +73,8 @@ bool TF_Recepcao_Produto_Detalhe::ProdutoInativoAlmoxarifado() {
   const std::string almoxarifado = forms::Trim(Campo("Código Almoxarifado").AsString());
   const std::string produto = recepcao::TextoDoEdit(edProduto);
   const db::Variant ativo = recepcao::ValorConsulta(
-      "SELECT e.ativo FROM veska_mat.estoque e, veska_ven.produto p WHERE e.codigo_material = p.codigo_material "
+      "SELECT e.ativo FROM veska_mat.estoque e, veska_ven.produto p WHERE e.codigo_material = "
+      "p.codigo_material "
       "AND p.codigo_produto = :produto AND e.codigo_almoxarifado = :almoxarifado",
       {{"produto", produto}, {"almoxarifado", recepcao::NumeroDigitado(almoxarifado)}});
   if (!ativo.IsNull() && ativo.AsInteger() != 0) return false;
@@ -82,7 +84,9 @@ bool TF_Recepcao_Produto_Detalhe::ProdutoInativoAlmoxarifado() {
   return true;
 }
 
-double TF_Recepcao_Produto_Detalhe::Redonda(double valor) { return recepcao::Redonda(valor); }
+double TF_Recepcao_Produto_Detalhe::Redonda(double valor) {
+  return recepcao::Redonda(valor);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Tares.
@@ -173,8 +177,9 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
     // 3
     db::Variant seq;
     if (!T.rastreado && M != 'P') {
-      seq = recepcao::ValorConsulta("SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :codigo",
-                  {{"codigo", codigo}});
+      seq = recepcao::ValorConsulta(
+          "SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :codigo",
+          {{"codigo", codigo}});
     } else if (!T.rastreado) {
       db::TQuery q;
       q.DatabaseName = "Data_Base";
@@ -200,7 +205,8 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
     } else {
       seq = recepcao::ValorConsulta(
           "SELECT p.sequencial_produto FROM veska_ven.produto p WHERE p.codigo_produto = :codigo AND EXISTS "
-          "(SELECT 1 FROM veska_pcp.recepcao_item_rastreado r WHERE r.sequencial_produto = p.sequencial_produto "
+          "(SELECT 1 FROM veska_pcp.recepcao_item_rastreado r WHERE r.sequencial_produto = "
+          "p.sequencial_produto "
           "AND r.id_recepcao_produto = :recepcao)",
           {{"codigo", codigo}, {"recepcao", Campo("ID_RECEPCAO_PRODUTO").AsFloat()}});
       if (seq.IsNull()) {
@@ -396,7 +402,8 @@ void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject* sender) {
         {{"codigo_categoria", codigoCategoria}, {"peso_balanca", digitado}});
     if (produto.IsNull()) {
       ExibeMensagem("Atenção! Faixa de Peso não localizada na Categoria de Recepção de Produtos " +
-                        forms::FormatFloat("0", codigoCategoria) + "para o peso " + recepcao::TextoDoEdit(edPeso),
+                        forms::FormatFloat("0", codigoCategoria) + "para o peso " +
+                        recepcao::TextoDoEdit(edPeso),
                     22, false);
       return;
     }
@@ -444,13 +451,14 @@ bool TF_Recepcao_Produto_Detalhe::ConfirmaCaixaTransferencia() {
   const double peso = PesoNaTela();
   if (peso <= 0) {
     // Never stored without a weight: the box stays held until a weight is confirmed.
-    ExibeMensagem("Peso inválido para a caixa em transferência!\rColoque a caixa na balança e confirme o peso.", 19,
-                  false);
+    ExibeMensagem(
+        "Peso inválido para a caixa em transferência!\rColoque a caixa na balança e confirme o peso.", 19,
+        false);
     return false;
   }
-  GravaItemRecepcao(v_qtdEtiquetasT, v_tmh_NumeroCaixaT, v_numero_caixaT, peso, v_sequencial_produtoT, v_quantidadeT,
-                    v_tara_totalT, v_tara_embalagemT, v_tara_caixaT, v_data_producaoT, v_DestinoRecepcaoT,
-                    v_Id_IdiomaT, v_ImprimirEtiquetaT, v_PalletizarAutomaticoT);
+  GravaItemRecepcao(v_qtdEtiquetasT, v_tmh_NumeroCaixaT, v_numero_caixaT, peso, v_sequencial_produtoT,
+                    v_quantidadeT, v_tara_totalT, v_tara_embalagemT, v_tara_caixaT, v_data_producaoT,
+                    v_DestinoRecepcaoT, v_Id_IdiomaT, v_ImprimirEtiquetaT, v_PalletizarAutomaticoT);
   vconfirmou_peso_transferencia = true;
   FocaCodigoBarras();
   for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas}) e->clear();
@@ -462,11 +470,12 @@ bool TF_Recepcao_Produto_Detalhe::ConfirmaCaixaTransferencia() {
 bool TF_Recepcao_Produto_Detalhe::ValidadeDepoisDoAbate() {
   if (!cxDataValidade->isVisibleTo(this) || recepcao::TextoDoEdit(cxDataValidade).empty()) return true;
   forms::TDateTime abate = 0, validade = 0;
-  if (recepcao::TextoDoEdit(cxDataAbate).empty() || !forms::TryStrToDate(recepcao::TextoDoEdit(cxDataAbate), abate))
+  if (recepcao::TextoDoEdit(cxDataAbate).empty() ||
+      !forms::TryStrToDate(recepcao::TextoDoEdit(cxDataAbate), abate))
     abate = forms::DateOf(DataHoraServidor());
   if (!forms::TryStrToDate(recepcao::TextoDoEdit(cxDataValidade), validade) || validade >= abate) return true;
-  forms::MessageDlg("Operação Não Permitida! A Data Validade deve ser maior ou igual a Data Abate.", forms::mtError,
-                    {forms::mbOK});
+  forms::MessageDlg("Operação Não Permitida! A Data Validade deve ser maior ou igual a Data Abate.",
+                    forms::mtError, {forms::mbOK});
   if (forms::CanFocus(cxDataValidade)) SetActiveControl(cxDataValidade);
   return false;
 }
@@ -507,8 +516,8 @@ bool TF_Recepcao_Produto_Detalhe::PecaRastreadaDaPesagem(const std::string& prod
     AtivaPesagem();
   };
   if (r.IsEmpty()) {
-    ExibeMensagem("Sequencia " + std::to_string(sequencia) + " - " + std::to_string(banda) + " - " + textoData +
-                      " da peça não foi encontrada no mapa de rastreabilidade!",
+    ExibeMensagem("Sequencia " + std::to_string(sequencia) + " - " + std::to_string(banda) + " - " +
+                      textoData + " da peça não foi encontrada no mapa de rastreabilidade!",
                   14, false);
     paraPeso();
     return false;
@@ -522,7 +531,8 @@ bool TF_Recepcao_Produto_Detalhe::PecaRastreadaDaPesagem(const std::string& prod
   ja.SQL.SetText(
       "SELECT COUNT(*) quantos, MAX(r.data_abate) data_abate FROM veska_ven.item_recepcao_produto i, "
       "veska_pcp.recepcao_item_rastreado r WHERE r.id_recepcao_item_rastreado = i.id_recepcao_item_rastreado "
-      "AND i.id_recepcao_produto = :recepcao AND i.sequencia_rastreabilidade = :sequencia AND i.banda = :banda "
+      "AND i.id_recepcao_produto = :recepcao AND i.sequencia_rastreabilidade = :sequencia AND i.banda = "
+      ":banda "
       "AND i.sequencial_produto = :produto AND TRUNC(r.data_abate) = TRUNC(:data_abate) "
       "GROUP BY r.data_abate");
   parametros(ja);
@@ -534,14 +544,15 @@ bool TF_Recepcao_Produto_Detalhe::PecaRastreadaDaPesagem(const std::string& prod
                       " não encontrada na data de abate " + forms::DateToStr(dataPrompt) + "!",
                   14, false);
   else
-    ExibeMensagem("A peça sequencia " + std::to_string(sequencia) + "-" + std::to_string(banda) + "-" + textoData +
-                      " já foi recepcionada! !",
+    ExibeMensagem("A peça sequencia " + std::to_string(sequencia) + "-" + std::to_string(banda) + "-" +
+                      textoData + " já foi recepcionada! !",
                   14, false);
   return false;
 }
 
-bool TF_Recepcao_Produto_Detalhe::DecideParte(const recepcao::TParteProduto& parte, const std::string& produtoDigitado,
-                                              char M, recepcao::TCodigosPesagem& codigos,
+bool TF_Recepcao_Produto_Detalhe::DecideParte(const recepcao::TParteProduto& parte,
+                                              const std::string& produtoDigitado, char M,
+                                              recepcao::TCodigosPesagem& codigos,
                                               recepcao::TParteDecidida& d) {
   const recepcao::TipoRecepcao& T = recepcao::RegrasTipo(Tipo());
   const std::string& c = parte.codigo;
@@ -564,25 +575,28 @@ bool TF_Recepcao_Produto_Detalhe::DecideParte(const recepcao::TParteProduto& par
   if (cbGancheira->isChecked()) peso_item = pesoTela;
   // 4.6
   d.produtoTerceiro =
-      recepcao::ValorConsulta("SELECT COUNT(*) FROM veska_ven.produto p, veska_ven.linha l "
-                              "WHERE l.codigo_linha = p.codigo_linha AND l.produto_terceiro = 1 AND p.codigo_produto = :c",
-                              {{"c", c}})
+      recepcao::ValorConsulta(
+          "SELECT COUNT(*) FROM veska_ven.produto p, veska_ven.linha l "
+          "WHERE l.codigo_linha = p.codigo_linha AND l.produto_terceiro = 1 AND p.codigo_produto = :c",
+          {{"c", c}})
           .AsInteger() > 0;
   vProdutoTerceiro = d.produtoTerceiro;
   // 4.7: the product's EAN for the list's company.
   const int empresa = lista_.Empresa();
   const db::Variant eanLido = recepcao::ValorConsulta(
       "SELECT e.codigo_ean FROM veska_ven.produto_ean e, veska_ven.produto p "
-      "WHERE e.sequencial_produto = p.sequencial_produto AND p.codigo_produto = :c AND e.codigo_empresa = :empresa",
+      "WHERE e.sequencial_produto = p.sequencial_produto AND p.codigo_produto = :c AND e.codigo_empresa = "
+      ":empresa",
       {{"c", c}, {"empresa", empresa}});
   if (eanLido.IsNull()) {
-    ExibeMensagem("Código EAN do produto " + c + " não cadastrado para a empresa " + std::to_string(empresa) + "!" +
-                      "\r" + "Acesse o cadastro de Produtos e cadastre para continuar!",
+    ExibeMensagem("Código EAN do produto " + c + " não cadastrado para a empresa " + std::to_string(empresa) +
+                      "!" + "\r" + "Acesse o cadastro de Produtos e cadastre para continuar!",
                   19, false);
     forms::Abort();
   }
   const std::string eanTexto = forms::Trim(eanLido.AsString());
-  const std::string ean = eanTexto.size() >= 13 ? eanTexto : std::string(13 - eanTexto.size(), '0') + eanTexto;
+  const std::string ean =
+      eanTexto.size() >= 13 ? eanTexto : std::string(13 - eanTexto.size(), '0') + eanTexto;
   // 4.8: the box number.
   std::string b = recepcao::TextoDoEdit(edtNumeroCaixa);
   if (!b.empty()) {
@@ -590,8 +604,8 @@ bool TF_Recepcao_Produto_Detalhe::DecideParte(const recepcao::TParteProduto& par
   } else {
     const double sequencia = BuscaProximaSequenceCaixa();
     if (sequencia == 0) {
-      forms::Application::MessageBox("Problemas ao gerar um número de caixa novo.\r\nProcesso abortado!", kAdvertencia,
-                                     forms::MB_OK | forms::MB_ICONERROR);
+      forms::Application::MessageBox("Problemas ao gerar um número de caixa novo.\r\nProcesso abortado!",
+                                     kAdvertencia, forms::MB_OK | forms::MB_ICONERROR);
       forms::Abort();
     }
     b = forms::FormatFloat("00000000", sequencia) + CodigoFabrica;
@@ -629,7 +643,8 @@ bool TF_Recepcao_Produto_Detalhe::DecideParte(const recepcao::TParteProduto& par
   return true;
 }
 
-bool TF_Recepcao_Produto_Detalhe::DespachaPartes(const std::vector<recepcao::TParteDecidida>& decididas, char M) {
+bool TF_Recepcao_Produto_Detalhe::DespachaPartes(const std::vector<recepcao::TParteDecidida>& decididas,
+                                                 char M) {
   // Every part in one unit of work; a part the dispatcher refuses undoes the whole box.
   // The read of a box saves a header being edited, and that save commits the session: the
   // header is saved here, before the box's unit, and is back in editing after it.
@@ -712,7 +727,8 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
   if (!ValidadeDepoisDoAbate()) return false;
   // 3: the parts of the product.
   const std::string produtoDigitado = recepcao::TextoDoEdit(edProduto);
-  const std::vector<recepcao::TParteProduto> partes = recepcao::PartesDoProduto(produtoDigitado, T.composicaoPorProduto);
+  const std::vector<recepcao::TParteProduto> partes =
+      recepcao::PartesDoProduto(produtoDigitado, T.composicaoPorProduto);
   if (partes.empty()) return false;
   // 4: every part is checked and its code composed before the first is dispatched, so that a
   // refusal leaves nothing of the box received.

@@ -287,7 +287,8 @@ TEST_F(Fornecedor, MaterialCodeMapsToTheProductOfTheReceptionsSupplierOnly) {
     } casos[] = {{778899, 50, "1010"}, {778900, 50, "1011"}, {778899, 54, "1011"}, {123456, 50, nullptr}};
     for (const auto& c : casos) {
       d.LeituraFornecedor.qryLocalizaMaterialFornecedor.Close();
-      d.LeituraFornecedor.qryLocalizaMaterialFornecedor.ParamByName("CODIGO_MATERIAL_FORNECEDOR").SetAsFloat(c.material);
+      d.LeituraFornecedor.qryLocalizaMaterialFornecedor.ParamByName("CODIGO_MATERIAL_FORNECEDOR")
+          .SetAsFloat(c.material);
       d.LeituraFornecedor.qryLocalizaMaterialFornecedor.ParamByName("CODIGO_ENTIDADE").SetAsFloat(c.entidade);
       d.LeituraFornecedor.qryLocalizaMaterialFornecedor.Open();
       if (!c.produto) {
@@ -295,7 +296,8 @@ TEST_F(Fornecedor, MaterialCodeMapsToTheProductOfTheReceptionsSupplierOnly) {
         continue;
       }
       ASSERT_FALSE(d.LeituraFornecedor.qryLocalizaMaterialFornecedor.IsEmpty());
-      EXPECT_EQ(d.LeituraFornecedor.qryLocalizaMaterialFornecedor.FieldByName("CODIGO_PRODUTO").AsString(), c.produto);
+      EXPECT_EQ(d.LeituraFornecedor.qryLocalizaMaterialFornecedor.FieldByName("CODIGO_PRODUTO").AsString(),
+                c.produto);
     }
     // A material code the supplier does not know: the operator names the product.
     Layout(4, 10, 0, {{"CODIGO_PRODUTO", 1, 6, "C", "", "", 0}});

@@ -43,7 +43,8 @@ class DemoSemJanela : public ::testing::Test {
     return recepcao::ValorConsulta(sql, params).AsString();
   }
   static std::string CodigoProduto(int sequencial) {
-    return Texto("SELECT codigo_produto FROM veska_ven.produto WHERE sequencial_produto = :s", {{"s", sequencial}});
+    return Texto("SELECT codigo_produto FROM veska_ven.produto WHERE sequencial_produto = :s",
+                 {{"s", sequencial}});
   }
 
   static QTemporaryDir* pasta;
@@ -56,7 +57,9 @@ using LeituraCaixaDemo = DemoSemJanela;
 using PesagemProdutoDemo = DemoSemJanela;
 using LeituraFornecedorDemo = DemoSemJanela;
 
-const recepcao::TipoRecepcao& Transferencia() { return recepcao::RegrasTipo(recepcao::kTipoTransferencia); }
+const recepcao::TipoRecepcao& Transferencia() {
+  return recepcao::RegrasTipo(recepcao::kTipoTransferencia);
+}
 
 // The produced box shipping list 7001 sends: read by its 11-digit number, everything comes
 // from the box row, the weighed value and the code's slices notwithstanding.
@@ -89,7 +92,13 @@ TEST_F(LeituraCaixaDemo, AProducedBoxGivesItsOwnValues) {
 // weighing when it hands one over, else from the code; the typed tare stands for the total the
 // own layout has none of.
 TEST_F(LeituraCaixaDemo, AnUnknownBoxTakesTheProductByEanAndTheWeighedValue) {
-  const std::string codigo = "00000077" "7891234500101" "0012500" "3" "261201" "02";
+  const std::string codigo =
+      "00000077"
+      "7891234500101"
+      "0012500"
+      "3"
+      "261201"
+      "02";
   recepcao::TLayoutCodigoBarras layout;
   struct Caso {
     std::optional<double> peso;
@@ -133,7 +142,14 @@ TEST_F(LeituraCaixaDemo, RefusalsOfTheReadNameTheirCause) {
   {
     // An EAN the plant does not have.
     recepcao::TLeituraCaixa leitura;
-    ASSERT_FALSE(leitura.Identifica(layout, "00000078" "7890000000000" "0012500" "3" "261201" "01", ""));
+    ASSERT_FALSE(leitura.Identifica(layout,
+                                    "00000078"
+                                    "7890000000000"
+                                    "0012500"
+                                    "3"
+                                    "261201"
+                                    "01",
+                                    ""));
     leitura.Localiza(1, false);
     const recepcao::TRecusaLeitura r = leitura.Produto("", Transferencia());
     ASSERT_TRUE(r);
@@ -143,7 +159,14 @@ TEST_F(LeituraCaixaDemo, RefusalsOfTheReadNameTheirCause) {
   {
     // The EAN of the weighed product only, while a weighing dispatches.
     recepcao::TLeituraCaixa leitura;
-    ASSERT_FALSE(leitura.Identifica(layout, "00000079" "7891234500101" "0012500" "3" "261201" "01", ""));
+    ASSERT_FALSE(leitura.Identifica(layout,
+                                    "00000079"
+                                    "7891234500101"
+                                    "0012500"
+                                    "3"
+                                    "261201"
+                                    "01",
+                                    ""));
     leitura.Localiza(1, false);
     EXPECT_TRUE(leitura.Produto(CodigoProduto(102), Transferencia()));
   }
@@ -152,7 +175,8 @@ TEST_F(LeituraCaixaDemo, RefusalsOfTheReadNameTheirCause) {
     const std::string recebida = Texto(
         "SELECT MIN(l.numero_caixa) FROM veska_pcp.lote_entrada l, veska_ven.item_recepcao_produto i, "
         "veska_ven.recepcao_produto r WHERE i.id_item_recepcao_produto = l.id_item_recepcao_produto "
-        "AND r.id_recepcao_produto = i.id_recepcao_produto AND r.tipo_recepcao = 'E' AND r.codigo_empresa = 1 "
+        "AND r.id_recepcao_produto = i.id_recepcao_produto AND r.tipo_recepcao = 'E' AND r.codigo_empresa = "
+        "1 "
         "AND l.id_item_pedido_lote IS NULL AND NVL(l.expedido, 0) = 0 AND LENGTH(l.numero_caixa) = 11");
     ASSERT_FALSE(recebida.empty());
     recepcao::TLeituraCaixa leitura;
@@ -166,7 +190,14 @@ TEST_F(LeituraCaixaDemo, RefusalsOfTheReadNameTheirCause) {
   {
     // A weightless code, and a typed tare that is not a number.
     recepcao::TLeituraCaixa leitura;
-    ASSERT_FALSE(leitura.Identifica(layout, "00000080" "7891234500101" "0000000" "3" "261201" "01", ""));
+    ASSERT_FALSE(leitura.Identifica(layout,
+                                    "00000080"
+                                    "7891234500101"
+                                    "0000000"
+                                    "3"
+                                    "261201"
+                                    "01",
+                                    ""));
     leitura.Localiza(1, false);
     ASSERT_FALSE(leitura.Produto("", Transferencia()));
     recepcao::TValorPesado valor;
@@ -214,7 +245,13 @@ TEST_F(PesagemProdutoDemo, AComposedCodeReadsBackWithTheWeighedValue) {
   std::string codigo;
   const double peso = 18.7654;
   ASSERT_FALSE(codigos.Compoe(CodigoProduto(101), 0, "4321", "7891234500101", peso, codigo));
-  EXPECT_EQ(codigo, "00004321" "7891234500101" "0018765" "3" "261216" "01");
+  EXPECT_EQ(codigo,
+            "00004321"
+            "7891234500101"
+            "0018765"
+            "3"
+            "261216"
+            "01");
   recepcao::TValorPesado valor;
   valor.peso = recepcao::TCodigosPesagem::PesoDoCodigo(peso);
   valor.tara = 0;
@@ -246,10 +283,12 @@ TEST_F(PesagemProdutoDemo, KitCutsShareABaseAndOversizedFieldsAreRefused) {
   recepcao::TCodigosPesagem outra("ABC", forms::EncodeDate(2026, 12, 16));
   std::string codigo;
   EXPECT_FALSE(outra.Compoe(CodigoProduto(101), 0, "12345678ABC", "7891234500101", 1, codigo).texto.empty());
-  const recepcao::TRecusaLeitura longa = outra.Compoe(CodigoProduto(101), 0, "123456789012", "7891234500101", 1, codigo);
+  const recepcao::TRecusaLeitura longa =
+      outra.Compoe(CodigoProduto(101), 0, "123456789012", "7891234500101", 1, codigo);
   EXPECT_EQ(longa.tamanho, 19);
   EXPECT_NE(longa.texto.find("até 11 dígitos"), std::string::npos);
-  const recepcao::TRecusaLeitura pesada = outra.Compoe(CodigoProduto(101), 0, "1", "7891234500101", 10000, codigo);
+  const recepcao::TRecusaLeitura pesada =
+      outra.Compoe(CodigoProduto(101), 0, "1", "7891234500101", 10000, codigo);
   EXPECT_NE(pesada.texto.find("não cabe no código de barras"), std::string::npos);
   ASSERT_FALSE(outra.Compoe(CodigoProduto(101), 0, "123", "7891234500101", 1, codigo));
   EXPECT_EQ(codigo.size(), 40u);
@@ -280,9 +319,9 @@ TEST(EstadoBalanca, ANewWeighingSettlesAfterEqualStableReadings) {
   EXPECT_TRUE(b.NovaPesagem);
   EXPECT_EQ(b.contadorPesagens, 0);
   EXPECT_DOUBLE_EQ(b.vPesoBrutoBalanca, 0.2);
-  EXPECT_FALSE(le(10, true));   // the first reading of a weight
-  EXPECT_FALSE(le(10, true));   // one equal reading
-  EXPECT_FALSE(le(10.5, true)); // another weight: the count starts again
+  EXPECT_FALSE(le(10, true));    // the first reading of a weight
+  EXPECT_FALSE(le(10, true));    // one equal reading
+  EXPECT_FALSE(le(10.5, true));  // another weight: the count starts again
   EXPECT_FALSE(le(10.5, false));
   EXPECT_FALSE(le(10.5, true));
   EXPECT_TRUE(le(10.5, true));
