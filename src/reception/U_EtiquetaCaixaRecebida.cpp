@@ -66,7 +66,9 @@ void TEtiquetaCaixaRecebida::Imprime(const TConfiguracaoEtiquetaCaixa& cfg, doub
   IniciaEtiquetaDevida(etq, {idItemRecepcao, idGancheira}, cfg.idRecepcao, cfg.terminal, IniciaLote);
 }
 
-void TEtiquetaCaixaRecebida::Anota(double idItemRecepcao) { caixas_.push_back(idItemRecepcao); }
+void TEtiquetaCaixaRecebida::Anota(double idItemRecepcao) {
+  caixas_.push_back(idItemRecepcao);
+}
 
 void TEtiquetaCaixaRecebida::AnotaGancheira(double idItemRecepcao, double idGancheira) {
   itemGancheira_ = idItemRecepcao;

@@ -15,11 +15,11 @@ namespace recepcao {
 
 // The label settings of the window when the label is made.
 struct TConfiguracaoEtiquetaCaixa {
-  double layoutCaixa = 0;       // the box label's layout (0: none configured)
-  double layoutGancheira = 0;   // the hook rack's layout (0: none configured)
+  double layoutCaixa = 0;      // the box label's layout (0: none configured)
+  double layoutGancheira = 0;  // the hook rack's layout (0: none configured)
   bool imprimeTesteira = false;
   int empresa = 0;
-  std::string porta;            // the printer port (empty: none chosen)
+  std::string porta;  // the printer port (empty: none chosen)
   db::Variant idRecepcao;
   std::string terminal;
 };

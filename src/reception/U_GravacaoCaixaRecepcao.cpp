@@ -57,10 +57,11 @@ std::vector<TLinhaGravada> TGravacaoCaixa::Grava(const TCaixaGravacao& caixa, co
       linha.numeroCaixa = NumeroCaixaSeguinte(caixa, dados, passos);
     }
     // The same box of the same product is received once per reception.
-    if (ValorConsulta("SELECT COUNT(*) FROM veska_ven.item_recepcao_produto "
-                      "WHERE id_recepcao_produto = :id AND sequencial_produto = :produto "
-                      "AND numero_caixa = :caixa",
-                      {{"id", dados.idRecepcao}, {"produto", caixa.SequencialProduto}, {"caixa", linha.numeroCaixa}})
+    if (ValorConsulta(
+            "SELECT COUNT(*) FROM veska_ven.item_recepcao_produto "
+            "WHERE id_recepcao_produto = :id AND sequencial_produto = :produto "
+            "AND numero_caixa = :caixa",
+            {{"id", dados.idRecepcao}, {"produto", caixa.SequencialProduto}, {"caixa", linha.numeroCaixa}})
             .AsInteger() > 0) {
       ExibeMensagem("Atenção!\rEsta etiqueta já foi recepcionada!", 28, false);
       forms::Abort();
@@ -87,7 +88,8 @@ std::string TGravacaoCaixa::NumeroCaixaSeguinte(const TCaixaGravacao& caixa, con
   std::string b;
   if (caixa.TamanhoNumeroCaixa > 0 &&
       forms::TryStrToFloat(forms::FloatToStr(sequencia) + dados.codigoFabrica, numero))
-    b = forms::Trim(forms::FormatFloat(std::string(static_cast<size_t>(caixa.TamanhoNumeroCaixa), '0'), numero));
+    b = forms::Trim(
+        forms::FormatFloat(std::string(static_cast<size_t>(caixa.TamanhoNumeroCaixa), '0'), numero));
   if (b.empty()) {
     forms::Application::MessageBox(
         "Problemas ao gerar um numero de caixa novo.\r\nProcesso não concluído na totalidade!",
@@ -97,7 +99,8 @@ std::string TGravacaoCaixa::NumeroCaixaSeguinte(const TCaixaGravacao& caixa, con
   return b;
 }
 
-void TGravacaoCaixa::Insere(const TDadosGravacao& dados, const TCaixaGravacao& caixa, const TLinhaGravada& linha) {
+void TGravacaoCaixa::Insere(const TDadosGravacao& dados, const TCaixaGravacao& caixa,
+                            const TLinhaGravada& linha) {
   db::TQuery& q = Q_AddItemRecepcao;
   const db::Variant nulo;
   q.ParamByName("ID_ITEM_RECEPCAO_PRODUTO").SetAsFloat(linha.item);
@@ -111,7 +114,8 @@ void TGravacaoCaixa::Insere(const TDadosGravacao& dados, const TCaixaGravacao& c
       .SetValue(dados.formaEntrada ? db::Variant(std::string(1, dados.formaEntrada)) : nulo);
   q.ParamByName("USUARIO").SetAsString(UsuarioBanco());
   q.ParamByName("DATA_PRODUCAO").SetAsDateTime(caixa.DataProducao);
-  q.ParamByName("ID_DESTINO_RECEPCAO_PRODUTO").SetValue(ValorOuNuloSeZero(NumeroDoValor(caixa.DestinoRecepcao)));
+  q.ParamByName("ID_DESTINO_RECEPCAO_PRODUTO")
+      .SetValue(ValorOuNuloSeZero(NumeroDoValor(caixa.DestinoRecepcao)));
   q.ParamByName("TARA_EMBALAGEM").SetAsFloat(caixa.TaraEmbalagem);
   q.ParamByName("TARA_CAIXA").SetAsFloat(caixa.TaraCaixa);
   q.ParamByName("TARA_TOTAL").SetAsFloat(caixa.TaraTotal);
@@ -155,9 +159,10 @@ double TGravacaoCaixa::GravaGancheira(const TGancheiraGravacao& g) {
                                         {{"empresa", g.empresa}}));
   const double h = ProximoSequencial("VESKA_PCP.SQ_GANCHEIRA");
   const db::Variant endereco =
-      ValorVazio(g.destino) ? db::Variant()
-                            : BuscaCampo("VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_ENDERECO_ALMOXARIFADO",
-                                         "ID_DESTINO_RECEPCAO_PRODUTO", "", g.destino);
+      ValorVazio(g.destino)
+          ? db::Variant()
+          : BuscaCampo("VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_ENDERECO_ALMOXARIFADO",
+                       "ID_DESTINO_RECEPCAO_PRODUTO", "", g.destino);
   if (ValorVazio(endereco)) {
     forms::MessageDlg("Endereço Almoxarifado não localizado para o Destino Informado!", forms::mtError,
                       {forms::mbOK});
@@ -171,7 +176,8 @@ double TGravacaoCaixa::GravaGancheira(const TGancheiraGravacao& g) {
   q.ParamByName("SEQUENCIAL_PRODUTO").SetValue(ValorOuNuloSeZero(produto));
   q.ParamByName("ID_ENDERECO_ALMOXARIFADO").SetAsFloat(endereco.AsFloat());
   q.ParamByName("ID_LINHA_PRODUCAO").SetValue(ValorOuNuloSeZero(linhaProducao));
-  q.ParamByName("DATA_CRIACAO").SetAsDateTime(static_cast<double>(static_cast<long long>(DataHoraServidor())));
+  q.ParamByName("DATA_CRIACAO")
+      .SetAsDateTime(static_cast<double>(static_cast<long long>(DataHoraServidor())));
   q.ParamByName("USUARIO_CRIACAO").SetAsString(UsuarioBanco());
   q.ExecSQL();
   return h;

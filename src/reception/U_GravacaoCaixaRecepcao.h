@@ -36,22 +36,22 @@ struct TDadosGravacao {
   char formaEntrada = 0;          // 0: none
   db::Variant numeroNotaEntrada;  // written in entry mode 'L' only
   std::string nomeTerminal;
-  bool rastreado = false;         // traceable pieces: the sequence, band and traced item go in
+  bool rastreado = false;  // traceable pieces: the sequence, band and traced item go in
   int rastrSequencia = 0;
   int rastrBanda = 0;
   double rastrId = 0;
   forms::TDateTime dataAbate = 0;  // 0: none
   bool temValidade = false;
   forms::TDateTime dataValidade = 0;
-  db::Variant numeroLote;        // null: none
-  double sif = 0;                // 0: none
-  double produtoOrigem = 0;      // the composed product; 0: a plain one
-  int quantidadeGancheira = 0;   // the pieces of the hook rack, written with its id
+  db::Variant numeroLote;       // null: none
+  double sif = 0;               // 0: none
+  double produtoOrigem = 0;     // the composed product; 0: a plain one
+  int quantidadeGancheira = 0;  // the pieces of the hook rack, written with its id
   // The weight of the whole hook rack: without rounding, its last piece takes what the others
   // left, so the pieces add up to it.
   double pesoGancheira = 0;
   bool arredondaGancheira = false;
-  std::string codigoFabrica;     // appended to the numbers of further boxes
+  std::string codigoFabrica;  // appended to the numbers of further boxes
 };
 
 // One written row.
@@ -74,9 +74,9 @@ struct TPassosGravacao {
 // The hook rack's own row.
 struct TGancheiraGravacao {
   int empresa = 0;
-  db::Variant destino;         // the reception's destination: the rack is stored at its address
-  std::string codigoProduto;   // the product code as typed
-  double linhaProducao = 0;    // 0: the company's first hook-rack line
+  db::Variant destino;        // the reception's destination: the rack is stored at its address
+  std::string codigoProduto;  // the product code as typed
+  double linhaProducao = 0;   // 0: the company's first hook-rack line
 };
 
 class TGravacaoCaixa {

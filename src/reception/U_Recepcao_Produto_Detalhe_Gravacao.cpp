@@ -171,7 +171,9 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
                                                idRecepcao);
         recepcao::TPassosGravacao passos;
         passos.gancheira = [this] { return UsaEtiquetaGancheira() ? GravaGancheira() : 0.0; };
-        passos.proximaSequencia = [this] { return SequenciaCaixa ? SequenciaCaixa() : BuscaProximaSequenceCaixa(); };
+        passos.proximaSequencia = [this] {
+          return SequenciaCaixa ? SequenciaCaixa() : BuscaProximaSequenceCaixa();
+        };
         passos.pallet = [&](double produto) {
           return pallets.PalletDaCaixa(produto, NumeroDoValor(dados.almoxarifado));
         };
@@ -233,8 +235,8 @@ recepcao::TDadosGravacao TF_Recepcao_Produto_Detalhe::DadosGravacao(double idRec
   d.temValidade = ParametroLista("UTILIZA_DATA_VALIDADE_RECEPCAO") == 1 &&
                   forms::TryStrToDate(TextoDoEdit(cxDataValidade), d.dataValidade);
   const std::string lote = TextoDoEdit(EdtNumeroLote);
-  d.numeroLote =
-      ParametroLista("UTILIZA_NUMERO_LOTE_RECEPCAO") == 1 && !lote.empty() ? db::Variant(lote) : db::Variant();
+  d.numeroLote = ParametroLista("UTILIZA_NUMERO_LOTE_RECEPCAO") == 1 && !lote.empty() ? db::Variant(lote)
+                                                                                      : db::Variant();
   d.sif = edtSif->Value();
   d.produtoOrigem = vSequencial_produto_composto;
   d.quantidadeGancheira = SpinGancheira->value();
@@ -245,8 +247,9 @@ recepcao::TDadosGravacao TF_Recepcao_Produto_Detalhe::DadosGravacao(double idRec
 }
 
 double TF_Recepcao_Produto_Detalhe::GravaGancheira() {
-  const double h = GravacaoCaixa.GravaGancheira({lista_.Empresa(), Campo("ID_DESTINO_RECEPCAO_PRODUTO").Value(),
-                                                 TextoDoEdit(edProduto), v_id_linha_producao});
+  const double h =
+      GravacaoCaixa.GravaGancheira({lista_.Empresa(), Campo("ID_DESTINO_RECEPCAO_PRODUTO").Value(),
+                                    TextoDoEdit(edProduto), v_id_linha_producao});
   v_id_linha_producao = 0;
   return h;
 }
@@ -274,7 +277,8 @@ void TF_Recepcao_Produto_Detalhe::SpinGancheiraExit() {
 // Box label and label settings.
 
 void TF_Recepcao_Produto_Detalhe::ImprimeEtiquetaCaixa(double IdItemRecepcao, double IdGancheira) {
-  EtiquetaCaixa.Imprime(ConfiguracaoEtiqueta(), IdItemRecepcao, IdGancheira, [this] { AvisaSemPortaImpressora(); });
+  EtiquetaCaixa.Imprime(ConfiguracaoEtiqueta(), IdItemRecepcao, IdGancheira,
+                        [this] { AvisaSemPortaImpressora(); });
 }
 
 recepcao::TConfiguracaoEtiquetaCaixa TF_Recepcao_Produto_Detalhe::ConfiguracaoEtiqueta() {
@@ -322,13 +326,14 @@ bool TF_Recepcao_Produto_Detalhe::DefineLayoutEtiqueta(double sequencialProduto)
   double layout = 0;
   if (origem == "T") {
     layout = NumeroDoValor(lista_.Q_Parametros.Active() && !lista_.Q_Parametros.IsEmpty()
-                        ? lista_.Q_Parametros.FieldByName("ID_LAYOUT_TENDAL_RECEPCAO").Value()
-                        : db::Variant());
+                               ? lista_.Q_Parametros.FieldByName("ID_LAYOUT_TENDAL_RECEPCAO").Value()
+                               : db::Variant());
     pnlLayoutIndustrializado->setVisible(false);
   } else if ((origem == "E" || origem == "I") && movimentacao == "L") {
     if (forms::Trim(edtLayoutEtiqueta->text().toStdString()).empty())
-      edtLayoutEtiqueta->setText(
-          ValorVazio(testeira) ? QString() : QString::fromStdString(forms::FloatToStr(NumeroDoValor(testeira))));
+      edtLayoutEtiqueta->setText(ValorVazio(testeira)
+                                     ? QString()
+                                     : QString::fromStdString(forms::FloatToStr(NumeroDoValor(testeira))));
     double digitado = 0;
     if (forms::TryStrToFloat(forms::Trim(edtLayoutEtiqueta->text().toStdString()), digitado))
       layout = digitado;
@@ -451,7 +456,8 @@ void TF_Recepcao_Produto_Detalhe::cbPaletizarClick() {
 }
 
 bool TF_Recepcao_Produto_Detalhe::PaletizaAutomatico(double sequencialProduto) {
-  if (!Q_LinhaProduto.Active() || NumeroDoValor(CampoDe(Q_LinhaProduto, "SEQUENCIAL_PRODUTO")) != sequencialProduto)
+  if (!Q_LinhaProduto.Active() ||
+      NumeroDoValor(CampoDe(Q_LinhaProduto, "SEQUENCIAL_PRODUTO")) != sequencialProduto)
     AbreLinhaProduto(sequencialProduto);
   return ParametroLista("PALLETIZA_AUTOMATICO_RECEPCAO") == 1 && lista_.Q_Parametros.Active() &&
          !lista_.Q_Parametros.IsEmpty() &&

@@ -32,7 +32,8 @@ namespace {
 class GravacaoCaixaDemo : public ::testing::Test {
  public:
   void SetUp() override {
-    forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+    forms::ModalHooks::SetUnhooked(
+        [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
     rede.Liga(dir);
     const std::string path = dir.filePath("demo.db").toStdString();
     erp::DemoDatabase::Create(path, {"demo-role", ""});
@@ -45,15 +46,18 @@ class GravacaoCaixaDemo : public ::testing::Test {
       mensagens.push_back(w.lblMsg->text().toStdString());
       w.btnOk->click();
     });
-    idRecepcao = Valor(
-                   "SELECT MIN(ID_RECEPCAO_PRODUTO) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE DATA_ENCERRAMENTO IS NULL "
-                   "AND CODIGO_EMPRESA = 1 AND TIPO_RECEPCAO IN ('C', 'E')")
-                   .AsFloat();
+    idRecepcao =
+        Valor(
+            "SELECT MIN(ID_RECEPCAO_PRODUTO) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE DATA_ENCERRAMENTO IS NULL "
+            "AND CODIGO_EMPRESA = 1 AND TIPO_RECEPCAO IN ('C', 'E')")
+            .AsFloat();
     ASSERT_NE(idRecepcao, 0);
     produto = Valor("SELECT MIN(SEQUENCIAL_PRODUTO) FROM VESKA_VEN.PRODUTO").AsFloat();
     dados.idRecepcao = idRecepcao;
-    dados.almoxarifado = Valor("SELECT CODIGO_ALMOXARIFADO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE "
-                               "ID_RECEPCAO_PRODUTO = " + Id());
+    dados.almoxarifado = Valor(
+        "SELECT CODIGO_ALMOXARIFADO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE "
+        "ID_RECEPCAO_PRODUTO = " +
+        Id());
     dados.formaEntrada = 'B';
     dados.nomeTerminal = "RECEPCAO02";
     caixa.NumeroCaixa = "77700011";
@@ -82,13 +86,16 @@ class GravacaoCaixaDemo : public ::testing::Test {
   }
   std::string Id() const { return std::to_string(static_cast<int64_t>(idRecepcao)); }
   double Total(const char* coluna) {
-    return Valor(std::string("SELECT NVL(SUM(") + coluna + "), 0) FROM VESKA_VEN.TOTAL_ITEM_RECEPCAO WHERE "
-                 "ID_RECEPCAO_PRODUTO = " + Id())
+    return Valor(std::string("SELECT NVL(SUM(") + coluna +
+                 "), 0) FROM VESKA_VEN.TOTAL_ITEM_RECEPCAO WHERE "
+                 "ID_RECEPCAO_PRODUTO = " +
+                 Id())
         .AsFloat();
   }
   int Linhas() {
     return static_cast<int>(
-        Valor("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + Id()).AsInteger());
+        Valor("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + Id())
+            .AsInteger());
   }
   // One save in a unit of its own, committed unless it refuses.
   std::vector<recepcao::TLinhaGravada> Grava(const recepcao::TPassosGravacao& passos = {}) {
@@ -117,8 +124,10 @@ TEST_F(GravacaoCaixaDemo, ABoxSavedThroughTheInsertReachesItsLotAndTheReceptionT
   ASSERT_EQ(linhas.size(), 1u);
   const std::string item = std::to_string(static_cast<int64_t>(linhas[0].item));
   auto st = demo->Prepare(
-      "SELECT NUMERO_CAIXA, PESO, QUANTIDADE, FORMA_ENTRADA, NOME_TERMINAL, ID_DESTINO_RECEPCAO_PRODUTO, ID_IDIOMA, "
-      "TARA_TOTAL, ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = " + item);
+      "SELECT NUMERO_CAIXA, PESO, QUANTIDADE, FORMA_ENTRADA, NOME_TERMINAL, ID_DESTINO_RECEPCAO_PRODUTO, "
+      "ID_IDIOMA, "
+      "TARA_TOTAL, ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = " +
+      item);
   ASSERT_TRUE(st->Step());
   EXPECT_EQ(st->Column(0).AsString(), "77700011");
   EXPECT_EQ(st->Column(1).AsFloat(), 20.5);
@@ -129,7 +138,9 @@ TEST_F(GravacaoCaixaDemo, ABoxSavedThroughTheInsertReachesItsLotAndTheReceptionT
   EXPECT_TRUE(st->Column(6).IsNull()) << "language 0 is none";
   EXPECT_EQ(st->Column(7).AsFloat(), 0.5);
   EXPECT_TRUE(st->Column(8).IsNull()) << "on no pallet";
-  EXPECT_EQ(Valor("SELECT PESO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_ITEM_RECEPCAO_PRODUTO = " + item).AsFloat(), 20.5);
+  EXPECT_EQ(
+      Valor("SELECT PESO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_ITEM_RECEPCAO_PRODUTO = " + item).AsFloat(),
+      20.5);
   EXPECT_DOUBLE_EQ(Total("PESO"), peso + 20.5);
   EXPECT_DOUBLE_EQ(Total("CAIXAS"), caixas + 1);
   EXPECT_DOUBLE_EQ(Total("QUANTIDADE"), pecas + 3);
@@ -145,22 +156,25 @@ TEST_F(GravacaoCaixaDemo, AHookRacksPiecesTakeTheirOwnBoxesAndAddUpToTheRacksWei
   double sequencia = 500;
   passos.proximaSequencia = [&] { return sequencia++; };
   passos.gancheira = [&] {
-    return gravacao.GravaGancheira({1, db::Variant(int64_t{1}),
-                                    Valor("SELECT CODIGO_PRODUTO FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = " +
-                                          std::to_string(static_cast<int64_t>(produto)))
-                                        .AsString(),
-                                    0});
+    return gravacao.GravaGancheira(
+        {1, db::Variant(int64_t{1}),
+         Valor("SELECT CODIGO_PRODUTO FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = " +
+               std::to_string(static_cast<int64_t>(produto)))
+             .AsString(),
+         0});
   };
   const auto linhas = Grava(passos);
   ASSERT_EQ(linhas.size(), 3u);
   const double gancheira = linhas[0].gancheira;
   ASSERT_NE(gancheira, 0);
   const std::string g = std::to_string(static_cast<int64_t>(gancheira));
-  EXPECT_EQ(Valor("SELECT ID_LINHA_PRODUCAO FROM VESKA_PCP.GANCHEIRA WHERE ID_GANCHEIRA = " + g).AsInteger(), 3)
+  EXPECT_EQ(Valor("SELECT ID_LINHA_PRODUCAO FROM VESKA_PCP.GANCHEIRA WHERE ID_GANCHEIRA = " + g).AsInteger(),
+            3)
       << "the company's hook-rack line";
   auto st = demo->Prepare(
-      "SELECT NUMERO_CAIXA, PESO, QUANTIDADE_GANCHEIRA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_GANCHEIRA = " + g +
-      " ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+      "SELECT NUMERO_CAIXA, PESO, QUANTIDADE_GANCHEIRA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE "
+      "ID_GANCHEIRA = " +
+      g + " ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
   std::vector<std::string> caixas;
   double soma = 0;
   while (st->Step()) {
@@ -193,8 +207,10 @@ TEST_F(GravacaoCaixaDemo, ARefusedSaveLeavesNothingOfItsUnit) {
       {"a reception another station closed",
        [&] {
          caixa.NumeroCaixa = "77700013";
-         demo->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE "
-                       "ID_RECEPCAO_PRODUTO = " + Id());
+         demo->Execute(
+             "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE "
+             "ID_RECEPCAO_PRODUTO = " +
+             Id());
        },
        "Recepção encerrada!\rImpossível adicionar algum item."},
   };
@@ -240,9 +256,10 @@ TEST_F(GravacaoCaixaDemo, TheBoxLabelPrintsOnlyAfterTheUnitCommits) {
     if (confirma) {
       EXPECT_NE(recebidas[0].find("^FD77700021^FS"), std::string::npos) << recebidas[0];
     }
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_RECEPCAO_PRODUTO = " + Id())
-                  .AsInteger(),
-              0)
+    EXPECT_EQ(
+        Valor("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_RECEPCAO_PRODUTO = " + Id())
+            .AsInteger(),
+        0)
         << "sent, or undone with its box";
   }
   // Without a port the operator is told instead, and nothing is owed.
@@ -267,7 +284,9 @@ TEST_F(GravacaoCaixaDemo, TheBoxThatFillsItsPalletClosesItAndItsLabelWaitsForThe
   db::UnitOfWork unidade(*demo);
   recepcao::TPalletCaixaRecebida pallets(frame, true, true, idRecepcao);
   recepcao::TPassosGravacao passos;
-  passos.pallet = [&](double p) { return pallets.PalletDaCaixa(p, recepcao::NumeroDoValor(dados.almoxarifado)); };
+  passos.pallet = [&](double p) {
+    return pallets.PalletDaCaixa(p, recepcao::NumeroDoValor(dados.almoxarifado));
+  };
   passos.depois = [&](const recepcao::TLinhaGravada& l) { pallets.DepoisDaCaixa(pallet101, l.pallet); };
   double pallet = 0;
   int caixas = 0;
