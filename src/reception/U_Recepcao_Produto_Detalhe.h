@@ -43,6 +43,9 @@
 
 class TF_Recepcao_Produto_Sequencia;
 class TBalanca;
+class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 
 class TF_Recepcao_Produto_Detalhe;
 
@@ -534,6 +537,26 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // What the rows of a save share, read from the window and the reception; the label settings.
   recepcao::TDadosGravacao DadosGravacao(double idRecepcao);
   recepcao::TConfiguracaoEtiquetaCaixa ConfiguracaoEtiqueta();
+  // The construction, panel by panel in the window's order (U_Recepcao_Produto_Detalhe.cpp).
+  dbc::TDBEdit* EditCabecalho(QWidget* dono, const char* nome, const char* campo);
+  dbc::TDBText* TextoCabecalho(QWidget* dono, const char* nome, const char* campo);
+  void MontaBarra();
+  void MontaCabecalho(QVBoxLayout* esquerda);
+  void MontaDocumentos(QGridLayout* g, int& l);
+  void MontaCamposCabecalho(QGridLayout* g, int& l);
+  void MontaCliente(QVBoxLayout* esquerda);
+  void MontaPesagem(QVBoxLayout* cl);
+  void MontaControles(QHBoxLayout* corpo);
+  void PreparaConsultas();
+  void ConectaCabecalho();
+  // Parts of FormShow and of the set-up by type.
+  void LeParametrosEstacao(int empresaLista);
+  void LeParametrosVenda(int empresaAtual);
+  void SelecionaPortaEstacao();
+  void GravaLayoutsRecepcao(int empresaLista);
+  void ConfiguraTipoDocumento(const recepcao::TipoRecepcao& tipo, bool inserindo);
+  void ConfiguraDatasItem(const recepcao::TipoRecepcao& tipo);
+  void ConfiguraProdutor(const recepcao::TipoRecepcao& tipo);
  public:
 
   // ---- Barcode dispatch and own box labels (U_Recepcao_Produto_Detalhe_Leitura.cpp).
