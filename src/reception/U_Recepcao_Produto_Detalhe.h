@@ -35,7 +35,9 @@
 #include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_RFID.h"
 #include "reception/U_ArquivoRetornoArmazenagem.h"
+#include "reception/U_EtiquetaCaixaRecebida.h"
 #include "reception/U_EtiquetaDevida.h"
+#include "reception/U_GravacaoCaixaRecepcao.h"
 #include "reception/U_LayoutCodigoBarras.h"
 #include "reception/U_Recepcao_Estado_Balanca.h"
 #include "reception/U_Recepcao_Leitura_Caixa.h"
@@ -45,6 +47,9 @@
 
 class TF_Recepcao_Produto_Sequencia;
 class TBalanca;
+class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 
 class TF_Recepcao_Produto_Detalhe;
 
@@ -517,19 +522,18 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool PaletizaAutomatico(double sequencialProduto);
   void AdicionaCaixaPallet(double IdItemRecepcao);
   void btnCarregarGRFClick();
-  // Fields of the insert: set when a call completed; the weight already written for the current
-  // hook rack; the production line of hook racks (0: look it up).
+  // Fields of the insert: set when a call completed; the production line of hook racks (0: look
+  // it up).
   bool retornoFuncaoLDE = false;
-  long double pesoGancheiraLancado = 0;
   double v_id_linha_producao = 0;
   // The OK sound: its file is a station setting (the design-time value by default); enabled when
   // the file exists (checked when the window is shown).
   std::string PlayerOK = "C:\\Work\\Ok.wav";
   bool PlayerOKEnabled = false;
   void AbrePlayerOK();
-  db::TQuery Q_AddItemRecepcao;
-  db::TQuery Q_InserirGancheira;
-  db::TQuery Q_CaixaRecepcionada;
+  // The box save (the item insert and the hook rack's row) and the box label step.
+  recepcao::TGravacaoCaixa GravacaoCaixa;
+  recepcao::TEtiquetaCaixaRecebida EtiquetaCaixa;
   // Label settings: the industrialized layout, the label language and the printer port.
   void edtLayoutEtiquetaExit();
   void edtLayoutEtiquetaKeyDown(int& key);
@@ -545,6 +549,31 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   std::function<double()> SequenciaCaixa;
   // Connects the switches, label settings and the GRF button (called once by the constructor).
   void ConectaGravacao();
+ private:
+  // What the rows of a save share, read from the window and the reception; the label settings.
+  recepcao::TDadosGravacao DadosGravacao(double idRecepcao);
+  recepcao::TConfiguracaoEtiquetaCaixa ConfiguracaoEtiqueta();
+  // The construction, panel by panel in the window's order (U_Recepcao_Produto_Detalhe.cpp).
+  dbc::TDBEdit* EditCabecalho(QWidget* dono, const char* nome, const char* campo);
+  dbc::TDBText* TextoCabecalho(QWidget* dono, const char* nome, const char* campo);
+  void MontaBarra();
+  void MontaCabecalho(QVBoxLayout* esquerda);
+  void MontaDocumentos(QGridLayout* g, int& l);
+  void MontaCamposCabecalho(QGridLayout* g, int& l);
+  void MontaCliente(QVBoxLayout* esquerda);
+  void MontaPesagem(QVBoxLayout* cl);
+  void MontaControles(QHBoxLayout* corpo);
+  void PreparaConsultas();
+  void ConectaCabecalho();
+  // Parts of FormShow and of the set-up by type.
+  void LeParametrosEstacao(int empresaLista);
+  void LeParametrosVenda(int empresaAtual);
+  void SelecionaPortaEstacao();
+  void GravaLayoutsRecepcao(int empresaLista);
+  void ConfiguraTipoDocumento(const recepcao::TipoRecepcao& tipo, bool inserindo);
+  void ConfiguraDatasItem(const recepcao::TipoRecepcao& tipo);
+  void ConfiguraProdutor(const recepcao::TipoRecepcao& tipo);
+ public:
 
   // ---- Barcode dispatch and own box labels (U_Recepcao_Produto_Detalhe_Leitura.cpp).
   // True while the code being dispatched was composed by the weighing (not read).
