@@ -6,6 +6,7 @@
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
 #include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Regras_Caixa.h"
 #include "reception/U_Recepcao_Valores.h"
 
 namespace recepcao {
@@ -30,12 +31,6 @@ TGravacaoCaixa::TGravacaoCaixa() {
       ":QUANTIDADE_GANCHEIRA,",
       "   :SIF, :ETIQUETA_FORNECEDOR, DECODE(:ID_PALLET, 0, NULL, :ID_PALLET), :NUMERO_NOTA_ENTRADA,",
       "   :NOME_TERMINAL, DECODE(:SEQUENCIAL_PRODUTO_ORIGEM, 0, NULL, :SEQUENCIAL_PRODUTO_ORIGEM))"});
-  Q_InserirGancheira.DatabaseName = "Data_Base";
-  Q_InserirGancheira.SQL.Assign(std::vector<std::string>{
-      "INSERT INTO veska_pcp.gancheira (id_gancheira, sequencial_produto, id_endereco_almoxarifado,",
-      "       id_linha_producao, data_criacao, usuario_criacao, data_desmontagem, usuario_desmontagem)",
-      "VALUES (:ID_GANCHEIRA, :SEQUENCIAL_PRODUTO, :ID_ENDERECO_ALMOXARIFADO, :ID_LINHA_PRODUCAO,",
-      "        :DATA_CRIACAO, :USUARIO_CRIACAO, NULL, NULL)"});
 }
 
 std::vector<TLinhaGravada> TGravacaoCaixa::Grava(const TCaixaGravacao& caixa, const TDadosGravacao& dados,
@@ -151,12 +146,7 @@ void TGravacaoCaixa::Insere(const TDadosGravacao& dados, const TCaixaGravacao& c
 }
 
 double TGravacaoCaixa::GravaGancheira(const TGancheiraGravacao& g) {
-  const double linhaProducao =
-      g.linhaProducao != 0
-          ? g.linhaProducao
-          : NumeroDoValor(ValorConsulta("SELECT MIN(id_linha_producao) FROM veska_pcp.linha_producao "
-                                        "WHERE codigo_empresa = :empresa AND tipo_processo = 'T'",
-                                        {{"empresa", g.empresa}}));
+  const double linhaProducao = g.linhaProducao != 0 ? g.linhaProducao : PrimeiraLinhaTendal(g.empresa);
   const double h = ProximoSequencial("VESKA_PCP.SQ_GANCHEIRA");
   const db::Variant endereco =
       ValorVazio(g.destino)
@@ -171,15 +161,7 @@ double TGravacaoCaixa::GravaGancheira(const TGancheiraGravacao& g) {
   const double produto = NumeroDoValor(
       ValorConsulta("SELECT MIN(sequencial_produto) FROM veska_ven.produto WHERE codigo_produto = :codigo",
                     {{"codigo", g.codigoProduto}}));
-  db::TQuery& q = Q_InserirGancheira;
-  q.ParamByName("ID_GANCHEIRA").SetAsFloat(h);
-  q.ParamByName("SEQUENCIAL_PRODUTO").SetValue(ValorOuNuloSeZero(produto));
-  q.ParamByName("ID_ENDERECO_ALMOXARIFADO").SetAsFloat(endereco.AsFloat());
-  q.ParamByName("ID_LINHA_PRODUCAO").SetValue(ValorOuNuloSeZero(linhaProducao));
-  q.ParamByName("DATA_CRIACAO")
-      .SetAsDateTime(static_cast<double>(static_cast<long long>(DataHoraServidor())));
-  q.ParamByName("USUARIO_CRIACAO").SetAsString(UsuarioBanco());
-  q.ExecSQL();
+  InsereGancheira(h, produto, db::Variant(endereco.AsFloat()), linhaProducao);
   return h;
 }
 

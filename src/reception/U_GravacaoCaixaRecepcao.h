@@ -95,7 +95,6 @@ class TGravacaoCaixa {
   double GravaGancheira(const TGancheiraGravacao& g);
 
   db::TQuery Q_AddItemRecepcao{"Q_AddItemRecepcao"};
-  db::TQuery Q_InserirGancheira{"Q_InserirGancheira"};
 
  private:
   std::string NumeroCaixaSeguinte(const TCaixaGravacao& caixa, const TDadosGravacao& dados,

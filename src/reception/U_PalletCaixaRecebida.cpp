@@ -1,7 +1,9 @@
 #include "reception/U_PalletCaixaRecebida.h"
 
+#include "db/TDatabase.h"
 #include "db/TQuery.h"
 #include "peripherals/U_FramePaletizar.h"
+#include "reception/U_Recepcao_Regras_Caixa.h"
 
 namespace recepcao {
 
@@ -20,12 +22,7 @@ void TPalletCaixaRecebida::DepoisDaCaixa(double produto, double pallet) {
   // A row on no pallet closes none.
   if (pallet != 0 && grade.Active() && !grade.IsEmpty() && !grade.FieldByName("RESTANTE").IsNull() &&
       grade.FieldByName("RESTANTE").AsFloat() == 0 && grade.FieldByName("SITUACAO").AsString() == "I") {
-    db::TQuery fecha;
-    fecha.DatabaseName = "Data_Base";
-    fecha.SQL.Assign({" begin  ", "    update veska_pcp.pallet  ", "       set situacao = 'C'  ",
-                      "     where id_pallet = :id_pallet; ", " end; "});
-    fecha.ParamByName("id_pallet").SetAsFloat(pallet);
-    fecha.ExecSQL();
+    FechaPallet(db::TDatabase::Find("Data_Base")->GetSession(), pallet);
     encerrados_.push_back(pallet);
     frame_.AtualizaGridPallet(produto, 1, 0, idRecepcao_);
   }

@@ -46,8 +46,8 @@ double TF_RecepcaoProdutoDetalheRetornoEstoque::GravaGancheira(double sequencial
 }
 
 bool TF_RecepcaoProdutoDetalheRetornoEstoque::RecusaCaixa(const recepcao::TRecusaCaixa& recusa) {
-  ExibirMensagemExpedicao(recusa.texto, recusa.fonte);
-  if (recusa.limpa) vDadosEntrada.clear();
+  ExibirMensagemExpedicao(recusa.texto, recusa.tamanho);
+  if (recusa.limpaEntrada) vDadosEntrada.clear();
   return false;
 }
 
@@ -126,17 +126,17 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
   SetarDadosMensagemExpedicao(barras, "0", 0, 0, 0, 0);
   recepcao::TLeituraCaixaRetorno leitura(Layout, Q_LocalizaCaixa, barras, CodigoFabrica);
   // 6
-  if (auto recusa = leitura.LeNumeroCaixa()) return RecusaCaixa(*recusa);
+  if (auto recusa = leitura.LeNumeroCaixa()) return RecusaCaixa(recusa);
   // 7-8
   leitura.AbreRegistro(Empresa());
   if (!validaCaixa(static_cast<int16_t>(FormaEntradaIndice()), leitura.Caixa)) return false;
   // 9
-  if (auto recusa = leitura.IdentificaProduto()) return RecusaCaixa(*recusa);
+  if (auto recusa = leitura.IdentificaProduto()) return RecusaCaixa(recusa);
   // 10
   const db::Variant almoxarifado = AlmoxarifadoDaCaixa(leitura.SequencialProduto);
   if (almoxarifado.IsNull()) return RecusaCaixa({"Almoxarifado não encontrado ou inativo!", 28, true});
   // 11-13
-  if (auto recusa = leitura.LePesoEQuantidade()) return RecusaCaixa(*recusa);
+  if (auto recusa = leitura.LePesoEQuantidade()) return RecusaCaixa(recusa);
   // 14
   double quantidade = leitura.Quantidade;
   int caixas = 1;
@@ -155,10 +155,10 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ProcessaLeituraCaixa() {
   }
   // 16-17
   CalculaTaraProduto(leitura.CodigoProduto);
-  if (auto recusa = leitura.LeTaraTotal(vTaraTotalUnd)) return RecusaCaixa(*recusa);
+  if (auto recusa = leitura.LeTaraTotal(vTaraTotalUnd)) return RecusaCaixa(recusa);
   if (leitura.Registro) vIdLinhaProducao = leitura.IdLinhaProducao;
   // 18
-  if (auto recusa = leitura.LeDataProducao()) return RecusaCaixa(*recusa);
+  if (auto recusa = leitura.LeDataProducao()) return RecusaCaixa(recusa);
   // 19
   vDataAbate = 0;
   if (const auto abate = leitura.DataAbateDoRegistro())

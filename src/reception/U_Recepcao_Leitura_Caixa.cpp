@@ -130,8 +130,8 @@ TLeituraCaixa::TLeituraCaixa() {
                                " ORDER BY P.SEQUENCIAL_PRODUTO"});
 }
 
-TRecusaLeitura TLeituraCaixa::Identifica(TLayoutCodigoBarras& layout, const std::string& lido,
-                                         const std::string& codigoFabrica) {
+TRecusaCaixa TLeituraCaixa::Identifica(TLayoutCodigoBarras& layout, const std::string& lido,
+                                       const std::string& codigoFabrica) {
   codigo = lido;
   const int64_t tamanhoCodigo = static_cast<int64_t>(codigo.size());
   layout.LocalizaParametros("", static_cast<double>(tamanhoCodigo));
@@ -160,7 +160,7 @@ void TLeituraCaixa::Localiza(int empresa, bool transferencia) {
   achou_ = !Q_LocalizaCaixa.IsEmpty();
 }
 
-TRecusaLeitura TLeituraCaixa::Produto(const std::string& produtoPesado, const TipoRecepcao& tipo) {
+TRecusaCaixa TLeituraCaixa::Produto(const std::string& produtoPesado, const TipoRecepcao& tipo) {
   if (!achou_) {
     bool encontrou = false;
     try {
@@ -207,7 +207,7 @@ TRecusaLeitura TLeituraCaixa::Produto(const std::string& produtoPesado, const Ti
   return {};
 }
 
-TRecusaLeitura TLeituraCaixa::PesoQuantidade(const TValorPesado& valor) {
+TRecusaCaixa TLeituraCaixa::PesoQuantidade(const TValorPesado& valor) {
   const int decimais = etiqueta_->Decimais();
   if (achou_) {
     peso = Q_LocalizaCaixa.FieldByName("PESO").AsFloat();
@@ -236,8 +236,8 @@ TRecusaLeitura TLeituraCaixa::PesoQuantidade(const TValorPesado& valor) {
   return {};
 }
 
-TRecusaLeitura TLeituraCaixa::Tares(double embalagem, double caixaTara, double total,
-                                    const TValorPesado& valor, int etiquetas) {
+TRecusaCaixa TLeituraCaixa::Tares(double embalagem, double caixaTara, double total, const TValorPesado& valor,
+                                  int etiquetas) {
   taraEmbalagem = embalagem;
   taraCaixa = caixaTara;
   taraTotal = total;
@@ -270,7 +270,7 @@ TRecusaLeitura TLeituraCaixa::Tares(double embalagem, double caixaTara, double t
   return {};
 }
 
-TRecusaLeitura TLeituraCaixa::DataProducao(bool rastreado) {
+TRecusaCaixa TLeituraCaixa::DataProducao(bool rastreado) {
   dataAbate = 0;
   if (rastreado) {
     dataProducao = DataHoraServidor();

@@ -10,6 +10,7 @@
 #include "reception/U_EtiquetaCaixa.h"
 #include "reception/U_LayoutCodigoBarras.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
+#include "reception/U_Recepcao_Regras_Caixa.h"
 
 namespace recepcao {
 
@@ -20,15 +21,6 @@ struct TValorPesado {
   std::optional<double> peso;   // to the gram; nullopt: the weight is the code's
   std::optional<double> pecas;  // nullopt: the pieces typed are not a number (or none)
   std::optional<double> tara;   // 0 when nothing is typed; nullopt: not a number
-};
-
-// A read refused: the message and its size on the floor message window; `limpaEntrada`: the
-// read code is dropped as well.
-struct TRecusaLeitura {
-  std::string texto;
-  int tamanho = 0;
-  bool limpaEntrada = true;
-  explicit operator bool() const { return !texto.empty(); }
 };
 
 // The pieces of the box typed in the weighing fields, as the read takes them.
@@ -47,22 +39,21 @@ class TLeituraCaixa {
 
   // The code against the layout of its length (loaded here): its box number and the number's
   // width. The factory code widens the number in layouts that carry one.
-  TRecusaLeitura Identifica(TLayoutCodigoBarras& layout, const std::string& codigo,
-                            const std::string& codigoFabrica);
+  TRecusaCaixa Identifica(TLayoutCodigoBarras& layout, const std::string& codigo,
+                          const std::string& codigoFabrica);
   // Opens the box query for the number identified; a transfer takes the expected box first.
   void Localiza(int empresa, bool transferencia);
   // The product: the box's (with the box's refusals by type), else the one of the code's EAN,
   // among the weighed product's only while a weighing dispatches (`produtoPesado`).
-  TRecusaLeitura Produto(const std::string& produtoPesado, const TipoRecepcao& tipo);
+  TRecusaCaixa Produto(const std::string& produtoPesado, const TipoRecepcao& tipo);
   // The net weight (the box's, the weighed, else the code's) and the quantity of the code.
-  TRecusaLeitura PesoQuantidade(const TValorPesado& valor);
+  TRecusaCaixa PesoQuantidade(const TValorPesado& valor);
   // The tares: the box's, else the code's slices, else the product's (`embalagem`, `caixa`,
   // `total`); a typed tare stands for a total the code has none of, divided over the labels.
-  TRecusaLeitura Tares(double embalagem, double caixa, double total, const TValorPesado& valor,
-                       int etiquetas);
+  TRecusaCaixa Tares(double embalagem, double caixa, double total, const TValorPesado& valor, int etiquetas);
   // The production date: the server's now for traced pieces, else the box's, else the code's,
   // else the server's now; the box's slaughter date with it.
-  TRecusaLeitura DataProducao(bool rastreado);
+  TRecusaCaixa DataProducao(bool rastreado);
 
   const TEtiquetaCaixa& Etiqueta() const { return *etiqueta_; }
   bool Achou() const { return achou_; }

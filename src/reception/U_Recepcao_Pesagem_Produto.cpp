@@ -80,9 +80,9 @@ double TCodigosPesagem::PesoDoCodigo(double peso) {
   return std::round(peso * 1000) / 1000.0;
 }
 
-TRecusaLeitura TCodigosPesagem::Compoe(const std::string& produto, double sequencialComposto,
-                                       const std::string& caixa, const std::string& ean, double peso,
-                                       std::string& codigo) {
+TRecusaCaixa TCodigosPesagem::Compoe(const std::string& produto, double sequencialComposto,
+                                     const std::string& caixa, const std::string& ean, double peso,
+                                     std::string& codigo) {
   std::string b = caixa;
   bool rc = false;
   if (sequencialComposto != 0 &&

@@ -52,8 +52,8 @@ class TCodigosPesagem {
   // factory code) with its product's EAN; a box number or weight that does not fit its field is
   // refused (it would give a code of another length). A part of a product composed for shipping
   // lists without a piece type raises.
-  TRecusaLeitura Compoe(const std::string& produto, double sequencialComposto, const std::string& caixa,
-                        const std::string& ean, double peso, std::string& codigo);
+  TRecusaCaixa Compoe(const std::string& produto, double sequencialComposto, const std::string& caixa,
+                      const std::string& ean, double peso, std::string& codigo);
   // The weight as the code carries it (to the gram).
   static double PesoDoCodigo(double peso);
 

@@ -25,6 +25,7 @@
 #include "reception/U_Recepcao_Leitura_Fornecedor.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor.h"
+#include "reception/U_Recepcao_Regras_Caixa.h"
 #include "reception/U_Recepcao_Valores.h"
 
 namespace {
@@ -316,9 +317,7 @@ bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFo
     if (fechaPallet)
       trabalho.AfterCommit([this, idPallet, empresa, porta, sequencial = l.sequencial, idRecepcao] {
         forms::RunGuarded([&] {
-          Sessao().Execute(" begin  \n    update veska_pcp.pallet  \n       set situacao = 'C'  \n"
-                           "     where id_pallet = :id_pallet; \n end; ",
-                           {{"id_pallet", idPallet}});
+          recepcao::FechaPallet(Sessao(), idPallet);
           F_FramePaletizar1->ImprimeEtiquetaPallet(idPallet, empresa, porta);
         });
         forms::RunGuarded([&] { F_FramePaletizar1->AtualizaGridPallet(sequencial, 1, 0, idRecepcao); });

@@ -643,7 +643,7 @@ void TF_Recepcao_Produto_Detalhe::SeguraCaixaTransferencia(const TCaixaLida& lid
 
 bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
   retornoFuncaoLDE = false;
-  const auto recusa = [this](const recepcao::TRecusaLeitura& r) {
+  const auto recusa = [this](const recepcao::TRecusaCaixa& r) {
     Mensagem(r.texto, r.tamanho);
     if (r.limpaEntrada) DadosEntrada.clear();
     return false;

@@ -19,6 +19,7 @@
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
+#include "reception/U_Recepcao_Regras_Caixa.h"
 #include "reception/U_Recepcao_Valores.h"
 
 namespace {
@@ -105,30 +106,14 @@ double TF_Recepcao_Produto_Detalhe::CalculaTaraProduto(const std::string& codigo
   p_pesoCarretilha = 0;
   p_pesoGancheira = 0;
   const double qtdCaixa = cbGancheira->isChecked() ? SpinGancheira->value() : 1;
-  db::TQuery q;
-  q.DatabaseName = "Data_Base";
-  q.SQL.Assign(std::vector<std::string>{
-      "SELECT p.tipo_classificacao, p.utiliza_gancheira, p.tara_gancheira, p.tara_carretilha,",
-      "       emb.plastico, nvl(emb.peso,0) peso_embalagem, emb.quantidade_embalagem,",
-      "       emb.embalagem_individual, emb.embalagem_coletiva,",
-      "       VESKA_VEN.PESO_BRUTO_PRODUTO(p.sequencial_produto, 0, :p_qtd_pc, :p_qtd_cx) tara_total,",
-      "       VESKA_VEN.PESO_BRUTO_PRODUTO(p.sequencial_produto, 0, :p_qtd_pc, :p_qtd_cx) - nvl(emb.peso,0) tara_embalagem",
-      "  FROM veska_ven.produto p, veska_ven.embalagem emb",
-      " WHERE emb.sequencial_embalagem(+) = p.sequencial_embalagem",
-      "   AND p.codigo_produto = :p_codigo_produto"});
-  q.ParamByName("p_codigo_produto").SetAsString(forms::Trim(codigoProduto));
-  q.ParamByName("p_qtd_pc").SetAsFloat(1);
-  q.ParamByName("p_qtd_cx").SetAsFloat(qtdCaixa);
-  q.Open();
-  if (q.IsEmpty()) {
-    p_tara_embalagem = p_tara_caixa = p_tara_total_und = 0;
-    return 0;
-  }
-  const double taraTotal = q.FieldByName("tara_total").AsFloat();
-  p_tara_embalagem = q.FieldByName("tara_embalagem").AsFloat() / qtdCaixa;
-  p_tara_caixa = q.FieldByName("peso_embalagem").AsFloat();
-  p_tara_total_und = taraTotal / qtdCaixa;
-  if (forms::UpperCase(forms::Trim(q.FieldByName("tipo_classificacao").AsString())) == "CCO") {
+  const recepcao::TTaraProduto tara = recepcao::TaraProduto(forms::Trim(codigoProduto), qtdCaixa);
+  p_tara_embalagem = tara.embalagem;
+  p_tara_caixa = tara.caixa;
+  p_tara_total_und = tara.totalPorCaixa;
+  if (!tara.achou) return 0;
+  // A "CCO" product weighs with its trolley and, when it uses one, its hook rack: the product's own
+  // tares, else the company's.
+  if (forms::UpperCase(forms::Trim(tara.tipoClassificacao)) == "CCO") {
     if (!Q_Parametros.Active()) {
       Q_Parametros.ParamByName("codigo_empresa").SetAsInteger(lista_.Empresa());
       Q_Parametros.Open();
@@ -136,14 +121,11 @@ double TF_Recepcao_Produto_Detalhe::CalculaTaraProduto(const std::string& codigo
     auto parametro = [this](const char* campo) {
       return Q_Parametros.IsEmpty() ? 0.0 : Q_Parametros.FieldByName(campo).AsFloat();
     };
-    const double carretilha = q.FieldByName("tara_carretilha").AsFloat();
-    p_pesoCarretilha = carretilha > 0 ? carretilha : parametro("tara_carretilha");
-    if (q.FieldByName("utiliza_gancheira").AsInteger() == 1) {
-      const double gancheira = q.FieldByName("tara_gancheira").AsFloat();
-      p_pesoGancheira = gancheira > 0 ? gancheira : parametro("tara_gancheira");
-    }
+    p_pesoCarretilha = tara.taraCarretilha > 0 ? tara.taraCarretilha : parametro("tara_carretilha");
+    if (tara.utilizaGancheira)
+      p_pesoGancheira = tara.taraGancheira > 0 ? tara.taraGancheira : parametro("tara_gancheira");
   }
-  return taraTotal + p_pesoCarretilha + p_pesoGancheira;
+  return tara.total + p_pesoCarretilha + p_pesoGancheira;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -635,7 +617,7 @@ bool TF_Recepcao_Produto_Detalhe::DecideParte(const recepcao::TParteProduto& par
     w = recepcao::PesoPorPeca(w, vArredondaPesoGancheira == 1);
   }
   // 4.11-4.12: the own box code, and its weight as a value.
-  if (const recepcao::TRecusaLeitura r = codigos.Compoe(c, d.sequencialComposto, b, ean, w, d.codigo)) {
+  if (const recepcao::TRecusaCaixa r = codigos.Compoe(c, d.sequencialComposto, b, ean, w, d.codigo)) {
     ExibeMensagem(r.texto, r.tamanho, false);
     return false;
   }

@@ -42,7 +42,7 @@ void InsereGancheira(double idGancheira, double sequencialProduto, const db::Var
       "id_linha_producao, "
       "data_criacao, usuario_criacao) VALUES (:id, :produto, :endereco, :linha, TRUNC(SYSDATE), :usuario)");
   q.ParamByName("id").SetAsFloat(idGancheira);
-  q.ParamByName("produto").SetAsFloat(sequencialProduto);
+  q.ParamByName("produto").SetValue(ValorOuNuloSeZero(sequencialProduto));
   q.ParamByName("endereco").SetValue(endereco);
   q.ParamByName("linha").SetValue(ValorOuNuloSeZero(idLinha));
   q.ParamByName("usuario").SetAsString(UsuarioBanco());
@@ -55,7 +55,9 @@ TTaraProduto TaraProduto(const std::string& codigoProduto, double caixas) {
   q.SQL.SetText(
       "SELECT /*PRG #315*/ VESKA_VEN.PESO_BRUTO_PRODUTO(p.sequencial_produto, 0, :p_qtd_pc, :p_qtd_cx) - "
       "NVL(e.peso, 0) TARA_EMBALAGEM, VESKA_VEN.PESO_BRUTO_PRODUTO(p.sequencial_produto, 0, :p_qtd_pc, "
-      ":p_qtd_cx) TARA_TOTAL, NVL(e.peso, 0) PESO_EMBALAGEM FROM veska_ven.produto p, veska_ven.embalagem e "
+      ":p_qtd_cx) TARA_TOTAL, NVL(e.peso, 0) PESO_EMBALAGEM, p.tipo_classificacao TIPO_CLASSIFICACAO, "
+      "p.utiliza_gancheira UTILIZA_GANCHEIRA, p.tara_gancheira TARA_GANCHEIRA, p.tara_carretilha "
+      "TARA_CARRETILHA FROM veska_ven.produto p, veska_ven.embalagem e "
       "WHERE e.sequencial_embalagem(+) = p.sequencial_embalagem AND p.codigo_produto = :p_codigo_produto");
   q.ParamByName("p_codigo_produto").SetAsString(codigoProduto);
   q.ParamByName("p_qtd_pc").SetAsFloat(1);
@@ -63,9 +65,15 @@ TTaraProduto TaraProduto(const std::string& codigoProduto, double caixas) {
   q.Open();
   TTaraProduto t;
   if (q.IsEmpty()) return t;
+  t.achou = true;
+  t.total = q.FieldByName("TARA_TOTAL").AsFloat();
   t.embalagem = q.FieldByName("TARA_EMBALAGEM").AsFloat() / caixas;
   t.caixa = q.FieldByName("PESO_EMBALAGEM").AsFloat();
-  t.totalPorCaixa = q.FieldByName("TARA_TOTAL").AsFloat() / caixas;
+  t.totalPorCaixa = t.total / caixas;
+  t.tipoClassificacao = q.FieldByName("TIPO_CLASSIFICACAO").AsString();
+  t.utilizaGancheira = q.FieldByName("UTILIZA_GANCHEIRA").AsInteger() == 1;
+  t.taraGancheira = q.FieldByName("TARA_GANCHEIRA").AsFloat();
+  t.taraCarretilha = q.FieldByName("TARA_CARRETILHA").AsFloat();
   return t;
 }
 

@@ -9,6 +9,15 @@
 
 namespace recepcao {
 
+// A box refused by a read or a weighing: the message and its size on the floor message window;
+// `limpaEntrada`: the barcode being processed is dropped as well. An empty text refuses nothing.
+struct TRecusaCaixa {
+  std::string texto;
+  int tamanho = 0;
+  bool limpaEntrada = true;
+  explicit operator bool() const { return !texto.empty(); }
+};
+
 // A box number in a zero mask of `digitos` digits.
 std::string FormataNumeroCaixa(double numero, size_t digitos);
 
@@ -22,16 +31,24 @@ double ArredondaPar(double valor, int decimais);
 // The company's first production line of the hook-rack process ('T'); 0 when it has none.
 double PrimeiraLinhaTendal(int empresa);
 
-// Writes a hook-rack row created today by the database user (a line of 0 is stored as none).
+// Writes a hook-rack row created today by the database user (a product or line of 0 is stored as
+// none).
 void InsereGancheira(double idGancheira, double sequencialProduto, const db::Variant& endereco,
                      double idLinha);
 
 // The product's tares per box when `caixas` boxes are weighed together: packaging tare, packaging
-// weight and tare total. All 0 when the product is unknown.
+// weight and tare total; with the product's classification and its own trolley and hook-rack tares
+// (a "CCO" product adds them on the detail window). All 0 when the product is unknown.
 struct TTaraProduto {
+  bool achou = false;
   double embalagem = 0;
   double caixa = 0;
   double totalPorCaixa = 0;
+  double total = 0;  // the tare total of the `caixas` boxes
+  std::string tipoClassificacao;
+  bool utilizaGancheira = false;
+  double taraGancheira = 0;
+  double taraCarretilha = 0;
 };
 TTaraProduto TaraProduto(const std::string& codigoProduto, double caixas);
 

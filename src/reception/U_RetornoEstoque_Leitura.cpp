@@ -11,8 +11,8 @@ namespace recepcao {
 
 namespace {
 
-std::optional<TRecusaCaixa> Recusa(const std::string& texto, int fonte, bool limpa) {
-  return TRecusaCaixa{texto, fonte, limpa};
+TRecusaCaixa Recusa(const std::string& texto, int tamanho, bool limpaEntrada) {
+  return TRecusaCaixa{texto, tamanho, limpaEntrada};
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ bool TLeituraCaixaRetorno::NoCodigo(const char* coluna) const {
   return item && item->posicao > 0 && item->digitos > 0;
 }
 
-std::optional<TRecusaCaixa> TLeituraCaixaRetorno::LeNumeroCaixa() {
+TRecusaCaixa TLeituraCaixaRetorno::LeNumeroCaixa() {
   const int L = static_cast<int>(barras_.size());
   int D = 0;
   try {
@@ -121,7 +121,7 @@ std::optional<TRecusaCaixa> TLeituraCaixaRetorno::LeNumeroCaixa() {
                       " posições exige caixa com " + std::to_string(D) + " dígitos.",
                   20, false);
   DigitosCaixa = layout_.Item("NUMERO_CAIXA")->digitos;
-  return std::nullopt;
+  return {};
 }
 
 void TLeituraCaixaRetorno::AbreRegistro(int empresa) {
@@ -131,7 +131,7 @@ void TLeituraCaixaRetorno::AbreRegistro(int empresa) {
   registro_.Open();
 }
 
-std::optional<TRecusaCaixa> TLeituraCaixaRetorno::IdentificaProduto() {
+TRecusaCaixa TLeituraCaixaRetorno::IdentificaProduto() {
   Registro = !registro_.IsEmpty();
   if (Registro) {
     SequencialProduto = Campo("SEQUENCIAL_PRODUTO").AsFloat();
@@ -144,7 +144,7 @@ std::optional<TRecusaCaixa> TLeituraCaixaRetorno::IdentificaProduto() {
     const int64_t itemLote = Campo("TEM_ITEM_LOTE").AsInteger();
     if (itemLote != 0 && (expedido == 0 || itemLote < Campo("TEM_RECEPCAO").AsInteger()))
       return Recusa("Tipo Recepção inválido! Este produto não foi expedido!", 18, true);
-    return std::nullopt;
+    return {};
   }
   const auto ean = DoCodigo("EAN13");
   db::TQuery p;
@@ -177,10 +177,10 @@ std::optional<TRecusaCaixa> TLeituraCaixaRetorno::IdentificaProduto() {
         19, true);
   SequencialProduto = p.Fields(0).AsFloat();
   CodigoProduto = p.Fields(1).AsString();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<TRecusaCaixa> TLeituraCaixaRetorno::LePesoEQuantidade() {
+TRecusaCaixa TLeituraCaixaRetorno::LePesoEQuantidade() {
   Decimais = 2;
   if (const ItemLayout* d = layout_.Item("NUMERO_DECIMAIS"); d && d->posicao != 0)
     Decimais = static_cast<int>(NumeroDoTexto(DoCodigo("NUMERO_DECIMAIS").value_or(""), 0));
@@ -193,10 +193,10 @@ std::optional<TRecusaCaixa> TLeituraCaixaRetorno::LePesoEQuantidade() {
   else if (NoCodigo("QUANTIDADE"))
     Quantidade = NumeroDoTexto(DoCodigo("QUANTIDADE").value_or(""), 1);
   if (Quantidade <= 0) Quantidade = 1;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<TRecusaCaixa> TLeituraCaixaRetorno::LeTaraTotal(double taraProduto) {
+TRecusaCaixa TLeituraCaixaRetorno::LeTaraTotal(double taraProduto) {
   TaraTotal = taraProduto;
   if (Registro) {
     TaraTotal = Campo("TARA_TOTAL").IsNull() ? taraProduto : Campo("TARA_TOTAL").AsFloat();
@@ -207,10 +207,10 @@ std::optional<TRecusaCaixa> TLeituraCaixaRetorno::LeTaraTotal(double taraProduto
       return Recusa("Problemas ao obter a \"Tara Total\" !", 26, true);
     TaraTotal = v / std::pow(10.0, Decimais);
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<TRecusaCaixa> TLeituraCaixaRetorno::LeDataProducao() {
+TRecusaCaixa TLeituraCaixaRetorno::LeDataProducao() {
   try {
     if (Registro) {
       Producao = Campo("DATA_PRODUCAO").AsFloat();
@@ -227,7 +227,7 @@ std::optional<TRecusaCaixa> TLeituraCaixaRetorno::LeDataProducao() {
   } catch (...) {
     return Recusa("Data inválida!", 28, true);
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<forms::TDateTime> TLeituraCaixaRetorno::DataAbateDoRegistro() const {

@@ -10,16 +10,9 @@
 #include "db/Variant.h"
 #include "forms/core/SysUtils.h"
 #include "reception/U_LayoutCodigoBarras.h"
+#include "reception/U_Recepcao_Regras_Caixa.h"
 
 namespace recepcao {
-
-// A box refused: the big message with its font size, and whether the barcode being processed is
-// dropped with it.
-struct TRecusaCaixa {
-  std::string texto;
-  int fonte = 0;
-  bool limpa = false;
-};
 
 // The box record of a returned box: the latest production row of the number in the company, with
 // how often it came back on a return-to-stock reception (DEVOLVIDO), whether it left (EXPEDIDO),
@@ -46,19 +39,19 @@ class TLeituraCaixaRetorno {
 
   // The box number: the layout's digits from its position, with the factory code's digits when the
   // plant prints it.
-  std::optional<TRecusaCaixa> LeNumeroCaixa();
+  TRecusaCaixa LeNumeroCaixa();
   // Opens the box record of the number in the company.
   void AbreRegistro(int empresa);
   // The product: from the box record, which must be neither cancelled, nor returned already, nor
   // unshipped; without a record, from the barcode's EAN.
-  std::optional<TRecusaCaixa> IdentificaProduto();
+  TRecusaCaixa IdentificaProduto();
   // The weight (not 0) and pieces (1 at least): the record's, or the barcode's by its decimals
   // (2 when the layout has none).
-  std::optional<TRecusaCaixa> LePesoEQuantidade();
+  TRecusaCaixa LePesoEQuantidade();
   // The box's tare total: the record's, or the barcode's, or `taraProduto` (the product's per box).
-  std::optional<TRecusaCaixa> LeTaraTotal(double taraProduto);
+  TRecusaCaixa LeTaraTotal(double taraProduto);
   // The production date: the record's, or the barcode's (YYMMDD), or the server's date and time.
-  std::optional<TRecusaCaixa> LeDataProducao();
+  TRecusaCaixa LeDataProducao();
   // The slaughter date of the record; nullopt without a record or a date there.
   std::optional<forms::TDateTime> DataAbateDoRegistro() const;
 

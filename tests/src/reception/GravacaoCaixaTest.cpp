@@ -13,6 +13,7 @@
 
 #include "ImpressoraEtiquetas.h"
 #include "base/U_MensagemPadrao.h"
+#include "base/U_VESKA.h"
 #include "db/Session.h"
 #include "erp/TestDatabase.h"
 #include "erp/Users.h"
@@ -25,6 +26,7 @@
 #include "reception/U_EtiquetaCaixaRecebida.h"
 #include "reception/U_GravacaoCaixaRecepcao.h"
 #include "reception/U_PalletCaixaRecebida.h"
+#include "reception/U_Recepcao_Regras_Caixa.h"
 #include "reception/U_Recepcao_Valores.h"
 
 namespace {
@@ -185,6 +187,53 @@ TEST_F(GravacaoCaixaDemo, AHookRacksPiecesTakeTheirOwnBoxesAndAddUpToTheRacksWei
   EXPECT_EQ(caixas, (std::vector<std::string>{"77700011", "00000500", "00000501"}));
   EXPECT_NEAR(soma, 10, 1e-9);
   EXPECT_NEAR(linhas[2].peso, 10 - 2 * 3.333, 1e-9) << "the last piece takes the rest";
+}
+
+// The detail window's hook rack and the return-to-stock window's write their row through the same
+// insert: the product (none for a code the plant does not have), the destination's address, the
+// company's hook-rack line unless one is given, created today by the database user.
+TEST_F(GravacaoCaixaDemo, BothWindowsHookRackRowsAreTheProductsOfTodayByTheDatabaseUser) {
+  const std::string codigo =
+      Valor("SELECT CODIGO_PRODUTO FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = " +
+            std::to_string(static_cast<int64_t>(produto)))
+          .AsString();
+  const db::Variant endereco = Valor(
+      "SELECT ID_ENDERECO_ALMOXARIFADO FROM VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT "
+      "WHERE ID_DESTINO_RECEPCAO_PRODUTO = 1");
+  ASSERT_FALSE(endereco.IsNull());
+  const double detalhe = gravacao.GravaGancheira({1, db::Variant(int64_t{1}), codigo, 0});
+  const double semProduto = gravacao.GravaGancheira({1, db::Variant(int64_t{1}), "no-such-code", 7});
+  const double retorno = ProximoSequencial("VESKA_PCP.SQ_GANCHEIRA");
+  recepcao::InsereGancheira(retorno, produto, endereco, recepcao::PrimeiraLinhaTendal(1));
+  const std::string hoje = Valor("SELECT TRUNC(SYSDATE) FROM DUAL").AsString();
+  const std::string usuario = Valor("SELECT USER FROM DUAL").AsString();
+  struct Caso {
+    const char* nome;
+    double id;
+    db::Variant produto;
+    int linha;
+  } casos[] = {
+      {"detail window", detalhe, db::Variant(produto), 3},
+      {"unknown product, line given", semProduto, db::Variant(), 7},
+      {"return-to-stock window", retorno, db::Variant(produto), 3},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto st = demo->Prepare(
+        "SELECT SEQUENCIAL_PRODUTO, ID_ENDERECO_ALMOXARIFADO, ID_LINHA_PRODUCAO, TRUNC(DATA_CRIACAO), "
+        "USUARIO_CRIACAO, DATA_DESMONTAGEM, USUARIO_DESMONTAGEM FROM VESKA_PCP.GANCHEIRA WHERE ID_GANCHEIRA "
+        "= " +
+        std::to_string(static_cast<int64_t>(c.id)));
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->Column(0).IsNull(), c.produto.IsNull());
+    if (!c.produto.IsNull()) EXPECT_DOUBLE_EQ(st->Column(0).AsFloat(), c.produto.AsFloat());
+    EXPECT_DOUBLE_EQ(st->Column(1).AsFloat(), endereco.AsFloat());
+    EXPECT_EQ(st->Column(2).AsInteger(), c.linha);
+    EXPECT_EQ(st->Column(3).AsString(), hoje);
+    EXPECT_EQ(st->Column(4).AsString(), usuario);
+    EXPECT_TRUE(st->Column(5).IsNull());
+    EXPECT_TRUE(st->Column(6).IsNull());
+  }
 }
 
 TEST_F(GravacaoCaixaDemo, ARefusedSaveLeavesNothingOfItsUnit) {

@@ -134,7 +134,7 @@ TEST_F(LeituraCaixaDemo, RefusalsOfTheReadNameTheirCause) {
   {
     // An 11-character code whose box number ends in a blank: the number is cut short.
     recepcao::TLeituraCaixa leitura;
-    const recepcao::TRecusaLeitura r = leitura.Identifica(layout, "1234567890 ", "");
+    const recepcao::TRecusaCaixa r = leitura.Identifica(layout, "1234567890 ", "");
     ASSERT_TRUE(r);
     EXPECT_EQ(r.tamanho, 20);
     EXPECT_FALSE(r.limpaEntrada);
@@ -151,7 +151,7 @@ TEST_F(LeituraCaixaDemo, RefusalsOfTheReadNameTheirCause) {
                                     "01",
                                     ""));
     leitura.Localiza(1, false);
-    const recepcao::TRecusaLeitura r = leitura.Produto("", Transferencia());
+    const recepcao::TRecusaCaixa r = leitura.Produto("", Transferencia());
     ASSERT_TRUE(r);
     EXPECT_EQ(r.tamanho, 19);
     EXPECT_NE(r.texto.find("Código EAN do produto não cadastrado"), std::string::npos);
@@ -183,7 +183,7 @@ TEST_F(LeituraCaixaDemo, RefusalsOfTheReadNameTheirCause) {
     ASSERT_FALSE(leitura.Identifica(layout, recebida, ""));
     leitura.Localiza(1, true);
     ASSERT_TRUE(leitura.Achou());
-    const recepcao::TRecusaLeitura r = leitura.Produto("", Transferencia());
+    const recepcao::TRecusaCaixa r = leitura.Produto("", Transferencia());
     EXPECT_EQ(r.texto, "Este produto já foi recebido!");
     EXPECT_EQ(r.tamanho, 28);
   }
@@ -283,11 +283,11 @@ TEST_F(PesagemProdutoDemo, KitCutsShareABaseAndOversizedFieldsAreRefused) {
   recepcao::TCodigosPesagem outra("ABC", forms::EncodeDate(2026, 12, 16));
   std::string codigo;
   EXPECT_FALSE(outra.Compoe(CodigoProduto(101), 0, "12345678ABC", "7891234500101", 1, codigo).texto.empty());
-  const recepcao::TRecusaLeitura longa =
+  const recepcao::TRecusaCaixa longa =
       outra.Compoe(CodigoProduto(101), 0, "123456789012", "7891234500101", 1, codigo);
   EXPECT_EQ(longa.tamanho, 19);
   EXPECT_NE(longa.texto.find("até 11 dígitos"), std::string::npos);
-  const recepcao::TRecusaLeitura pesada =
+  const recepcao::TRecusaCaixa pesada =
       outra.Compoe(CodigoProduto(101), 0, "1", "7891234500101", 10000, codigo);
   EXPECT_NE(pesada.texto.find("não cabe no código de barras"), std::string::npos);
   ASSERT_FALSE(outra.Compoe(CodigoProduto(101), 0, "123", "7891234500101", 1, codigo));

@@ -79,7 +79,7 @@ class RetornoCaixaDemo : public ::testing::Test {
     return TPesagemRetorno::ComporCodigoBarras(caixa, Ean(produto), peso, forms::Date(), true);
   }
   // Reads a box through every step the window takes; the first refusal, if any.
-  std::optional<recepcao::TRecusaCaixa> Le(TLeituraCaixaRetorno& l) {
+  recepcao::TRecusaCaixa Le(TLeituraCaixaRetorno& l) {
     for (auto passo : {&TLeituraCaixaRetorno::LeNumeroCaixa, &TLeituraCaixaRetorno::IdentificaProduto,
                        &TLeituraCaixaRetorno::LePesoEQuantidade}) {
       if (passo == &TLeituraCaixaRetorno::IdentificaProduto) l.AbreRegistro(1);
@@ -119,7 +119,7 @@ class RetornoCaixaDemo : public ::testing::Test {
 TEST_F(RetornoCaixaDemo, AnInvoiceBoxIsReadFromItsRecord) {
   TLeituraCaixaRetorno l(layout, registro, Etiqueta("00124519002", 102, 33.5), "001");
   const auto r = Le(l);
-  ASSERT_FALSE(r) << r->texto;
+  ASSERT_FALSE(r) << r.texto;
   EXPECT_EQ(l.Caixa, "00124519002");
   EXPECT_EQ(l.DigitosCaixa, 8);
   EXPECT_TRUE(l.Registro);
@@ -150,7 +150,7 @@ TEST_F(RetornoCaixaDemo, TheWeighingsLabelReadsBackWithoutARecord) {
   ASSERT_EQ(barras.size(), 40u);
   TLeituraCaixaRetorno l(layout, registro, barras, "001");
   const auto r = Le(l);
-  ASSERT_FALSE(r) << r->texto;
+  ASSERT_FALSE(r) << r.texto;
   EXPECT_EQ(l.Caixa, "00777777001");
   EXPECT_FALSE(l.Registro);
   EXPECT_EQ(l.SequencialProduto, 103);
@@ -199,9 +199,9 @@ TEST_F(RetornoCaixaDemo, RefusalsOfTheReading) {
     TLeituraCaixaRetorno l(layout, registro, c.barras, "001");
     const auto r = Le(l);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->texto, c.recusa.texto);
-    EXPECT_EQ(r->fonte, c.recusa.fonte);
-    EXPECT_EQ(r->limpa, c.recusa.limpa);
+    EXPECT_EQ(r.texto, c.recusa.texto);
+    EXPECT_EQ(r.tamanho, c.recusa.tamanho);
+    EXPECT_EQ(r.limpaEntrada, c.recusa.limpaEntrada);
   }
 }
 
@@ -267,8 +267,8 @@ TEST_F(RetornoCaixaDemo, AHookRackIsSavedWholeAndItsBoxComesBackOnce) {
   TLeituraCaixaRetorno l(layout, registro, Etiqueta("00124519001", 101, 19.25), "001");
   const auto r = Le(l);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->texto, "Este produto já Retornou ao Estoque!");
-  EXPECT_EQ(r->fonte, 28);
+  EXPECT_EQ(r.texto, "Este produto já Retornou ao Estoque!");
+  EXPECT_EQ(r.tamanho, 28);
 }
 
 // A failure at any write undoes the whole save: no item, no hook rack, no pallet row, no label.
