@@ -266,15 +266,8 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::b_DetalheClick() {
   const db::Variant produto = Q_ItemRecepcaoProduto.Active() && !Q_ItemRecepcaoProduto.IsEmpty()
                                   ? Q_ItemRecepcaoProduto.FieldByName("SEQUENCIAL_PRODUTO").Value()
                                   : db::Variant();
-  {
-    auto dialogo = std::make_unique<TF_Recepcao_Produto_Detalhe_Item>(nullptr, &lista_);
-    F_Recepcao_Produto_Detalhe_Item = dialogo.get();
-    dialogo->Abre(Campo("ID_RECEPCAO_PRODUTO").Value(), produto);
-    dialogo->B_Exclui->setEnabled(!fechada);
-    dialogo->B_Altera->setEnabled(!fechada);
-    dialogo->ShowModal();
-    F_Recepcao_Produto_Detalhe_Item = nullptr;
-  }
+  TF_Recepcao_Produto_Detalhe_Item::MostraItens(&lista_, Campo("ID_RECEPCAO_PRODUTO").Value(), produto,
+                                                fechada);
   AtualizaItensRecepcao();
   if (!produto.IsNull()) Q_ItemRecepcaoProduto.Locate("SEQUENCIAL_PRODUTO", produto);
 }

@@ -1939,14 +1939,8 @@ void TF_Recepcao_Produto_Detalhe::b_DetalheClick() {
   const db::Variant produto = Q_Item_Recepcao_Produto.Active() && !Q_Item_Recepcao_Produto.IsEmpty()
                                   ? Q_Item_Recepcao_Produto.FieldByName("SEQUENCIAL_PRODUTO").Value()
                                   : db::Variant();
-  {
-    auto dialogo = std::make_unique<TF_Recepcao_Produto_Detalhe_Item>(nullptr, &lista_);
-    F_Recepcao_Produto_Detalhe_Item = dialogo.get();
-    dialogo->Abre(Campo("ID_RECEPCAO_PRODUTO").Value(), produto);
-    dialogo->B_Exclui->setEnabled(!fechada);
-    dialogo->B_Altera->setEnabled(!fechada);
-    dialogo->ShowModal();
-  }
+  TF_Recepcao_Produto_Detalhe_Item::MostraItens(&lista_, Campo("ID_RECEPCAO_PRODUTO").Value(), produto,
+                                                fechada);
   AtualizaItensRecepcao();
   if (!produto.IsNull()) Q_Item_Recepcao_Produto.Locate("SEQUENCIAL_PRODUTO", produto);
   HabilitaNotaEntrada();

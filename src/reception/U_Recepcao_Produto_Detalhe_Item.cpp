@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <memory>
 
 #include "base/C_PesquisaGlobal5.h"
 #include "base/U_VESKA.h"
@@ -184,6 +185,16 @@ TF_Recepcao_Produto_Detalhe_Item::TF_Recepcao_Produto_Detalhe_Item(QWidget* owne
 
 TF_Recepcao_Produto_Detalhe_Item::~TF_Recepcao_Produto_Detalhe_Item() {
   if (F_Recepcao_Produto_Detalhe_Item == this) F_Recepcao_Produto_Detalhe_Item = nullptr;
+}
+
+void TF_Recepcao_Produto_Detalhe_Item::MostraItens(TF_Recepcao_Produto* lista, const db::Variant& idRecepcao,
+                                                   const db::Variant& sequencialProduto, bool encerrada) {
+  auto dialogo = std::make_unique<TF_Recepcao_Produto_Detalhe_Item>(nullptr, lista);
+  F_Recepcao_Produto_Detalhe_Item = dialogo.get();
+  dialogo->Abre(idRecepcao, sequencialProduto);
+  dialogo->B_Exclui->setEnabled(!encerrada);
+  dialogo->B_Altera->setEnabled(!encerrada);
+  dialogo->ShowModal();
 }
 
 void TF_Recepcao_Produto_Detalhe_Item::Abre(const db::Variant& idRecepcao, const db::Variant& sequencialProduto) {

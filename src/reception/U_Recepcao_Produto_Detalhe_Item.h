@@ -65,6 +65,11 @@ class TF_Recepcao_Produto_Detalhe_Item : public TCF_Recepcao_Produto_Detalhe_Ite
 
   // Sets the two parameters and opens the list.
   void Abre(const db::Variant& idRecepcao, const db::Variant& sequencialProduto);
+  // The boxes of a product of a reception, shown modal (as F_Recepcao_Produto_Detalhe_Item while
+  // open); on a closed reception the delete and change buttons start off (the show decides the
+  // delete button again).
+  static void MostraItens(TF_Recepcao_Produto* lista, const db::Variant& idRecepcao,
+                          const db::Variant& sequencialProduto, bool encerrada);
 
   void FormShow();
   void Q_Item_RecepcaoAfterOpen();

@@ -301,6 +301,31 @@ TEST_F(Detalhe, InvoiceWarehouseIsCheckedOnEveryItemOfTheProduct) {
 
 // -- Received-item dialog ---------------------------------------------------------------------------
 
+// Both reception windows show a product's boxes in this dialog; on a closed reception they cannot be
+// changed.
+TEST_F(Detalhe, TheBoxesOfAProductShowLockedOnAClosedReception) {
+  Recepcao(1, "E", 0);
+  Item(1, 1, "00000001", 10.5, 2, "NULL");
+  Item(2, 1, "00000002", 11.0, 3, "NULL");
+  auto w = Lista();
+  for (bool encerrada : {false, true}) {
+    SCOPED_TRACE(encerrada ? "closed" : "open");
+    int vistas = 0;
+    forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe_Item> hook([&](TF_Recepcao_Produto_Detalhe_Item& d) {
+      ++vistas;
+      EXPECT_EQ(F_Recepcao_Produto_Detalhe_Item, &d);
+      EXPECT_EQ(d.Q_Item_Recepcao.RecordCount(), 2);
+      // (the delete button is the dialog's own: the list's reception open and the operator's right)
+      EXPECT_EQ(d.B_Altera->isEnabled(), !encerrada);
+      d.SetModalResult(forms::mrCancel);
+    });
+    TF_Recepcao_Produto_Detalhe_Item::MostraItens(w.get(), db::Variant(int64_t{1}), db::Variant(int64_t{10}),
+                                                  encerrada);
+    EXPECT_EQ(vistas, 1);
+    EXPECT_EQ(F_Recepcao_Produto_Detalhe_Item, nullptr);
+  }
+}
+
 TEST_F(Detalhe, BoxDeleteReopensThePalletOnlyWhenAllowedAndRefusesOtherwise) {
   Recepcao(1, "E", 0);
   Pallet(70, "C", 1);
