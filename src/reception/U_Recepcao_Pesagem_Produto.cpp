@@ -6,6 +6,7 @@
 #include "forms/core/Exception.h"
 #include "peripherals/Rotinas.h"
 #include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Regras_Caixa.h"
 
 namespace recepcao {
 
@@ -59,18 +60,14 @@ std::vector<TParteProduto> PartesDoProduto(const std::string& codigo, bool compo
   return partes;
 }
 
-double ArredondaPar(double v) {
-  return std::nearbyint(v);
-}
-
 double Redonda(double valor) {
   const double f = valor - std::trunc(valor);
-  const double d = ArredondaPar(f * 10 + 0.0001);
+  const double d = ArredondaPar(f * 10 + 0.0001, 0);
   return valor - f + d / 10;
 }
 
 double PesoPorPeca(double peso, bool arredondaGancheira) {
-  return arredondaGancheira ? Redonda(peso) : ArredondaPar(peso * 1000) / 1000;
+  return arredondaGancheira ? Redonda(peso) : ArredondaPar(peso, 3);
 }
 
 TCodigosPesagem::TCodigosPesagem(std::string codigoFabrica, forms::TDateTime dataRecepcao)

@@ -35,8 +35,6 @@ struct TParteDecidida {
   bool informouCaixa = false;
 };
 
-// Rounding half to even to an integer, as the system's Round does.
-double ArredondaPar(double v);
 // The weight rounded to one decimal (hook racks that round their weight).
 double Redonda(double valor);
 // The weight of one piece: to one decimal when hook-rack weights are rounded, else to the gram.

@@ -25,7 +25,7 @@ std::string FormataNumeroCaixa(double numero, size_t digitos);
 // factory code, read as a number and written in the layout's digits.
 std::string ProximoNumeroCaixa(const std::string& codigoFabrica, size_t digitos);
 
-// Half to even at a number of decimals.
+// Half to even at a number of decimals, as the system's Round does.
 double ArredondaPar(double valor, int decimais);
 
 // The company's first production line of the hook-rack process ('T'); 0 when it has none.
