@@ -506,10 +506,7 @@ std::string TF_RecepcaoProdutoDetalheRetornoEstoque::CondicaoNotas() const {
 }
 
 bool TF_RecepcaoProdutoDetalheRetornoEstoque::RecepcaoEncerrada() const {
-  return !recepcao::ValorConsulta(
-              "SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
-              {{"id", Campo("ID_RECEPCAO_PRODUTO").Value()}})
-              .IsNull();
+  return recepcao::RecepcaoEncerradaNoBanco(Campo("ID_RECEPCAO_PRODUTO").Value());
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::Passo(const std::string& nome) {

@@ -5,6 +5,7 @@
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
 #include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Regras_Caixa.h"
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::FormShow() {
   const int empresa = Empresa();
@@ -69,13 +70,7 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::FormShow() {
   F_FramePaletizar1->PrepararFrame(empresa, ProdutoAtual(), 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat(),
                                    "R");
   // 13
-  const int atual = EmpresaAtual();
-  const db::Variant imprime = recepcao::ValorConsulta(
-      "SELECT imprime_empresa FROM veska_pcp.parametro_numero_etiqueta WHERE codigo_empresa = :e",
-      {{"e", atual}});
-  CodigoFabrica = !imprime.IsNull() && imprime.AsInteger() == 1
-                      ? forms::FormatFloat("000", atual).substr(0, 3)
-                      : std::string();
+  CodigoFabrica = recepcao::CodigoFabricaDaEmpresa(EmpresaAtual());
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::FormClose(forms::TCloseAction& Action) {

@@ -30,4 +30,11 @@ bool RecepcaoAbertaNoBanco(const db::Variant& id) {
              .AsInteger() == 1;
 }
 
+bool RecepcaoEncerradaNoBanco(const db::Variant& id) {
+  return !ValorConsulta(
+              "SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
+              {{"id", id}})
+              .IsNull();
+}
+
 }  // namespace recepcao

@@ -19,5 +19,7 @@ void PreparaConsultaFuncionario(db::TQuery& q);
 // and is neither closed nor finalized. Read inside the unit of work that adds them, so that a
 // close another station committed after this window read the row is seen.
 bool RecepcaoAbertaNoBanco(const db::Variant& id);
+// Whether the reception has its closing date set in the database (a reception not found is not).
+bool RecepcaoEncerradaNoBanco(const db::Variant& id);
 
 }  // namespace recepcao

@@ -9,15 +9,16 @@
 #include "base/U_VESKA.h"
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
-#include "reception/U_Recepcao_Comum.h"
-#include "reception/U_Recepcao_Consulta.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
 #include "forms/core/IniFile.h"
 #include "peripherals/U_RotinaBalanca.h"
+#include "reception/U_Recepcao_Comum.h"
+#include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
+#include "reception/U_Recepcao_Regras_Caixa.h"
 #include "reception/U_Recepcao_Valores.h"
 
 namespace {
@@ -945,12 +946,7 @@ void TF_Recepcao_Produto_Detalhe::LeParametrosEstacao(int empresaLista) {
 // The factory code and the sales parameters of the current company; the radios from the row.
 void TF_Recepcao_Produto_Detalhe::LeParametrosVenda(int empresaAtual) {
   // 13: factory code.
-  const db::Variant imprime = ValorConsulta(
-      "SELECT imprime_empresa FROM veska_pcp.parametro_numero_etiqueta WHERE codigo_empresa = :e",
-      {{"e", empresaAtual}});
-  CodigoFabrica = !imprime.IsNull() && imprime.AsInteger() == 1
-                      ? forms::FormatFloat("000", empresaAtual).substr(0, 3)
-                      : std::string();
+  CodigoFabrica = recepcao::CodigoFabricaDaEmpresa(empresaAtual);
   // 14: sales parameters of the current company, then the set-up by type.
   {
     db::TQuery q;
@@ -1346,10 +1342,7 @@ void TF_Recepcao_Produto_Detalhe::habilitaPesagemBalancao() {
 }
 
 bool TF_Recepcao_Produto_Detalhe::RecepcaoEncerrada(double id) {
-  return !ValorConsulta(
-              "SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
-              {{"id", id}})
-              .IsNull();
+  return recepcao::RecepcaoEncerradaNoBanco(db::Variant(id));
 }
 
 int TF_Recepcao_Produto_Detalhe::BuscaSifFornecedor(const std::string& codigoEntidade) {

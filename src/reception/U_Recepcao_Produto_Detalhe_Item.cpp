@@ -296,10 +296,7 @@ bool TF_Recepcao_Produto_Detalhe_Item::RemoveLinhaAtual() {
   }
   const db::Variant idItem = Q_Item_Recepcao.FieldByName("ID_ITEM_RECEPCAO_PRODUTO").Value();
   // The list may be stale: a reception closed meanwhile (another station) keeps its boxes.
-  const db::Variant encerrada = ValorConsulta(
-      "SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
-      {{"id", Q_Item_Recepcao.FieldByName("ID_RECEPCAO_PRODUTO").Value()}});
-  if (!encerrada.IsNull()) {
+  if (recepcao::RecepcaoEncerradaNoBanco(Q_Item_Recepcao.FieldByName("ID_RECEPCAO_PRODUTO").Value())) {
     forms::MessageDlg("Atenção! Recepção já encerrada. Não é possível excluir itens!", forms::mtError, {forms::mbOK});
     return false;
   }

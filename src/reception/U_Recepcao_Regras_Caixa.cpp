@@ -10,6 +10,14 @@
 
 namespace recepcao {
 
+std::string CodigoFabricaDaEmpresa(int empresa) {
+  const db::Variant imprime = ValorConsulta(
+      "SELECT imprime_empresa FROM veska_pcp.parametro_numero_etiqueta WHERE codigo_empresa = :e",
+      {{"e", empresa}});
+  return !imprime.IsNull() && imprime.AsInteger() == 1 ? forms::FormatFloat("000", empresa).substr(0, 3)
+                                                       : std::string();
+}
+
 std::string FormataNumeroCaixa(double numero, size_t digitos) {
   return forms::FormatFloat(std::string(digitos, '0'), numero);
 }

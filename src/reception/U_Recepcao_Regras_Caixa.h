@@ -18,6 +18,10 @@ struct TRecusaCaixa {
   explicit operator bool() const { return !texto.empty(); }
 };
 
+// The factory code a company's box numbers carry: the company in three digits when its label
+// numbering prints the company, else none.
+std::string CodigoFabricaDaEmpresa(int empresa);
+
 // A box number in a zero mask of `digitos` digits.
 std::string FormataNumeroCaixa(double numero, size_t digitos);
 
