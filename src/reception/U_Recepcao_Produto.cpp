@@ -8,12 +8,11 @@
 #include "base/U_VESKA.h"
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
-#include "reception/U_Recepcao_Consulta.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
 #include "reception/U_Login.h"
-#include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
 #include "reception/U_Mensagem_Expedicao.h"
+#include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Encerrar.h"
 #include "reception/U_Recepcao_Produto_Relatorios.h"
 
@@ -69,11 +68,6 @@ bool TDetalheRecepcao::RomaneioExiste(const std::string& chave) {
   return !Valor("SELECT sequencial_romaneio FROM veska_ven.romaneio WHERE sequencial_romaneio = :chave",
                 {{"chave", numero}})
               .IsNull();
-}
-
-std::unique_ptr<TDetalheRecepcao> DetalheRecepcaoDaLista(TF_Recepcao_Produto& lista, recepcao::JanelaDetalhe tipo) {
-  if (tipo == recepcao::JanelaDetalhe::RetornoEstoque) return DetalheRetornoEstoque(lista);
-  return DetalheRecepcaoPadrao(lista, tipo);
 }
 
 TServicosRecepcao& ServicosRecepcao() {
