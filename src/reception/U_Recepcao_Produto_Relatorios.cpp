@@ -36,8 +36,6 @@ report::DataText& Dado(report::Band& b, const std::string& nome, const std::stri
   return d;
 }
 
-std::string Numero(const std::string& formato, double v) { return forms::FormatFloat(formato, v); }
-
 }  // namespace
 
 TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
@@ -226,16 +224,17 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
     const double caixasProduto = t.FieldByName("CAIXAS").AsFloat();
     const double peso = t.FieldByName("PESO").AsFloat();
     dynamic_cast<report::Label*>(b.Find("txtTotalProduto"))->Caption =
-        Numero(kFormatoQuantidade, caixasProduto) + " Cx   " + Numero(kFormatoQuantidade, t.FieldByName("PECAS").AsFloat()) +
-        " Peças   " + Numero(kFormatoPeso, peso) + " Kg";
+        forms::FormatFloat(kFormatoQuantidade, caixasProduto) + " Cx   " +
+        forms::FormatFloat(kFormatoQuantidade, t.FieldByName("PECAS").AsFloat()) + " Peças   " +
+        forms::FormatFloat(kFormatoPeso, peso) + " Kg";
     dynamic_cast<report::Label*>(b.Find("txtMediaCx"))->Caption =
-        Numero(kFormatoMedia, caixasProduto > 0 ? peso / caixasProduto : 0);
+        forms::FormatFloat(kFormatoMedia, caixasProduto > 0 ? peso / caixasProduto : 0);
     dynamic_cast<report::Label*>(b.Find("txtAcima"))->Caption =
-        Numero(kFormatoQuantidade, t.FieldByName("QTDE_ACIMA").AsFloat()) + " Peças   " +
-        Numero(kFormatoPeso, t.FieldByName("PESO_ACIMA").AsFloat()) + " Kg";
+        forms::FormatFloat(kFormatoQuantidade, t.FieldByName("QTDE_ACIMA").AsFloat()) + " Peças   " +
+        forms::FormatFloat(kFormatoPeso, t.FieldByName("PESO_ACIMA").AsFloat()) + " Kg";
     dynamic_cast<report::Label*>(b.Find("txtAbaixo"))->Caption =
-        Numero(kFormatoQuantidade, t.FieldByName("QTDE_ABAIXO").AsFloat()) + " Peças   " +
-        Numero(kFormatoPeso, t.FieldByName("PESO_ABAIXO").AsFloat()) + " Kg";
+        forms::FormatFloat(kFormatoQuantidade, t.FieldByName("QTDE_ABAIXO").AsFloat()) + " Peças   " +
+        forms::FormatFloat(kFormatoPeso, t.FieldByName("PESO_ABAIXO").AsFloat()) + " Kg";
   };
 
   report::Band& resumo = r.AddBand("ppSummaryBand1", report::BandKind::Summary);
@@ -250,11 +249,11 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
     Q_TotalRecepcao.Open();
     db::TQuery& t = Q_TotalRecepcao;
     dynamic_cast<report::Label*>(b.Find("txtTotalGeral"))->Caption =
-        Numero(kFormatoQuantidade, t.FieldByName("t_quantidade_caixa").AsFloat()) + " Cx   " +
-        Numero(kFormatoQuantidade, t.FieldByName("t_quantidade_peca").AsFloat()) + " Peças   " +
-        Numero(kFormatoMedia, t.FieldByName("t_peso").AsFloat()) + " Kg";
+        forms::FormatFloat(kFormatoQuantidade, t.FieldByName("t_quantidade_caixa").AsFloat()) + " Cx   " +
+        forms::FormatFloat(kFormatoQuantidade, t.FieldByName("t_quantidade_peca").AsFloat()) + " Peças   " +
+        forms::FormatFloat(kFormatoMedia, t.FieldByName("t_peso").AsFloat()) + " Kg";
     dynamic_cast<report::Label*>(b.Find("txtMediaGeral"))->Caption =
-        Numero(kFormatoMedia, t.FieldByName("m_caixa").AsFloat());
+        forms::FormatFloat(kFormatoMedia, t.FieldByName("m_caixa").AsFloat());
   };
 
   report::Band& rodape = r.AddBand("ppFooterBand1", report::BandKind::PageFooter);
