@@ -119,6 +119,12 @@ class TF_Recepcao_Produto : public TCF_Recepcao_Produto {
                                           const db::Variant& impresso);
 
  private:
+  // Parts of the checks before post.
+  void ChecaDocumento(TDetalheRecepcao* janela, const recepcao::TipoRecepcao& regras);
+  void ChecaCaixasNotaSaida();
+  void ChecaPesagemETransportadora(bool pesagemNovaOuMudada);
+  void ChecaEntidadesAtivas();
+  void ChecaNotaNaConsistencia();
   void MontaSQL();
   void ReabreParametros();
   void AtualizaBotoesEncerra();
