@@ -45,6 +45,20 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
       Q_TotalProduto("Q_TotalProduto"),
       ppReport("ppReport"),
       id_(idRecepcao) {
+  MontaConsultas();
+  fonte_ = std::make_unique<report::DataSetSource>(Q_RRecepcao);
+  fonteItens_ = std::make_unique<report::DataSetSource>(Q_RItemRecepcao);
+  report::Report& r = ppReport;
+  r.Source = fonte_.get();
+  r.PrintIfEmpty = false;
+  MontaCabecalho(r);
+  MontaGrupoProduto(r);
+  MontaResumoERodape(r);
+}
+
+// The reception with its products and materials, the boxes of one, their totals and the
+// reception's.
+void TRelatorioRecepcao::MontaConsultas() {
   for (db::TQuery* q : {&Q_RRecepcao, &Q_RItemRecepcao, &Q_TotalRecepcao, &Q_TotalProduto}) q->DatabaseName = "Data_Base";
   Q_RRecepcao.SQL.Assign(std::vector<std::string>{
       "SELECT DISTINCT /*PRG #314*/",
@@ -123,13 +137,10 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
       "        UNION ALL",
       "        SELECT NVL(peso, 0) peso, NVL(quantidade, 0) pecas",
       "          FROM veska_ven.item_recepcao_material WHERE id_recepcao_produto = :id_recepcao_produto)"});
+}
 
-  fonte_ = std::make_unique<report::DataSetSource>(Q_RRecepcao);
-  fonteItens_ = std::make_unique<report::DataSetSource>(Q_RItemRecepcao);
-  report::Report& r = ppReport;
-  r.Source = fonte_.get();
-  r.PrintIfEmpty = false;
-
+// The page header: logo, title and the reception's fields in two columns.
+void TRelatorioRecepcao::MontaCabecalho(report::Report& r) {
   report::Band& cab = r.AddBand("ppHeaderBand1", report::BandKind::PageHeader);
   report::Image& logo = cab.Add<report::Image>("ppImage1");
   logo.SetBounds(0, 0, 120, 40);
@@ -179,7 +190,10 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
     b.Find("lbl_PLACA_VEICULO")->Visible = placa;
     b.Find("txt_PLACA_VEICULO")->Visible = placa;
   };
+}
 
+// One group per product or material: its name, its boxes' weights in columns and its totals.
+void TRelatorioRecepcao::MontaGrupoProduto(report::Report& r) {
   report::Group& grupo = r.AddGroup("ppGroup1", "SEQUENCIAL_PRODUTO");
   grupo.Expression = [this] {
     return Q_RRecepcao.FieldByName("TIPO_ITEM").AsString() + Q_RRecepcao.FieldByName("SEQUENCIAL_PRODUTO").AsString();
@@ -236,7 +250,10 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
         forms::FormatFloat(kFormatoQuantidade, t.FieldByName("QTDE_ABAIXO").AsFloat()) + " Peças   " +
         forms::FormatFloat(kFormatoPeso, t.FieldByName("PESO_ABAIXO").AsFloat()) + " Kg";
   };
+}
 
+// The reception's totals and the page footer.
+void TRelatorioRecepcao::MontaResumoERodape(report::Report& r) {
   report::Band& resumo = r.AddBand("ppSummaryBand1", report::BandKind::Summary);
   resumo.Height = 20;
   Rotulo(resumo, "lblTotalGeral", "Total Geral:", 0, 2, 80, true);
