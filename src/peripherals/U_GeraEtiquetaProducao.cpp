@@ -448,6 +448,81 @@ std::string LerArquivo(const std::string& caminho, bool& ok) {
   return s.str();
 }
 
+// The formatting query of a field layout: one select-list expression per field, the record each
+// column belongs to, and whether it holds a value of the data query.
+struct FormatacaoCampos {
+  std::string selecao;
+  std::vector<int> grupos;
+  std::vector<bool> deDados;  // the column holds a value of the data query, not the layout's text
+  bool impressaoDll = false;  // a field of kind "U": the label is one wide text
+};
+
+FormatacaoCampos MontarFormatacaoCampos(db::TQuery& campos, db::TQuery& dados) {
+  FormatacaoCampos f;
+  for (campos.First(); !campos.Eof(); campos.Next()) {
+    TCampoLayout c;
+    c.ordemRegistro = static_cast<int>(campos.FieldByName("ORDEM_REGISTRO").AsInteger());
+    c.tipo = campos.FieldByName("TIPO").AsString();
+    c.formato = campos.FieldByName("FORMATO").AsString();
+    c.tamanho = campos.FieldByName("TAMANHO").AsString();
+    c.conteudo = campos.FieldByName("CONTEUDO").AsString();
+    c.eliminaEspacoVazio = static_cast<int>(campos.FieldByName("ELIMINA_ESPACO_VAZIO").AsInteger());
+    c.fixo = static_cast<int>(campos.FieldByName("FIXO").AsInteger());
+    char tipoColuna = 0;
+    const std::string tipo = forms::UpperCase(c.tipo);
+    if (tipo == "V" || tipo == "U") {
+      const db::TField& coluna = dados.FieldByName(c.conteudo);  // a missing column fails the label
+      if (coluna.IsNumeric())
+        tipoColuna = 'N';
+      else if (coluna.DataType() == db::FieldType::DateTime || coluna.DataType() == db::FieldType::Date)
+        tipoColuna = 'D';
+      else if (coluna.DataType() == db::FieldType::String || coluna.DataType() == db::FieldType::FixedChar ||
+               coluna.DataType() == db::FieldType::Memo)
+        tipoColuna = 'T';
+      if (tipo == "U") f.impressaoDll = true;
+    }
+    const std::string expressao = MontarExpressaoCampoLayout(c, tipoColuna);
+    if (forms::Trim(expressao).empty()) continue;
+    f.selecao += f.selecao.empty() ? "SELECT " + expressao : ", \r" + expressao;
+    f.grupos.push_back(c.ordemRegistro);
+    f.deDados.push_back(tipo == "V" || tipo == "U");
+  }
+  return f;
+}
+
+// The wide text of a label: every column of every row, UNICODE columns decoded from hex.
+std::string TextoLargo(db::TQuery& linhas, const std::vector<bool>& deDados) {
+  std::string texto;
+  for (linhas.First(); !linhas.Eof(); linhas.Next())
+    for (int i = 0; i < linhas.FieldCount(); ++i) {
+      const db::TField& f = linhas.Fields(i);
+      const std::string valor = forms::UpperCase(f.FieldName()).find("UNICODE") != std::string::npos
+                                    ? HexParaWideString(f.AsString())
+                                    : f.AsString();
+      texto += ValorDaColuna(deDados, i, valor);
+    }
+  return texto;
+}
+
+// The label file's text: one line per layout record of every row.
+std::string ConteudoArquivoEtiqueta(db::TQuery& linhas, const std::vector<int>& grupos,
+                                    const std::vector<bool>& deDados) {
+  std::string conteudo;
+  for (linhas.First(); !linhas.Eof(); linhas.Next()) {
+    std::string linha;
+    for (int i = 0; i < linhas.FieldCount(); ++i) {
+      const int grupo = i < static_cast<int>(grupos.size()) ? grupos[static_cast<size_t>(i)] : 0;
+      if (i > 0 && grupo != grupos[static_cast<size_t>(i - 1)]) {
+        conteudo += forms::Trim(linha) + "\r\n";
+        linha.clear();
+      }
+      linha += ValorDaColuna(deDados, i, linhas.Fields(i).AsString());
+    }
+    conteudo += forms::Trim(linha) + "\r\n";
+  }
+  return conteudo;
+}
+
 }  // namespace
 
 bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
@@ -509,37 +584,11 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
     campos->ParamByName("ID_LAYOUT_EXP").SetAsFloat(idLayout);
     campos->Open();
     // 6. and 7. The formatting query; grupos holds each column's record.
-    std::string selecao;
-    std::vector<int> grupos;
-    std::vector<bool> deDados;  // the column holds a value of the data query, not the layout's text
-    for (campos->First(); !campos->Eof(); campos->Next()) {
-      TCampoLayout c;
-      c.ordemRegistro = static_cast<int>(campos->FieldByName("ORDEM_REGISTRO").AsInteger());
-      c.tipo = campos->FieldByName("TIPO").AsString();
-      c.formato = campos->FieldByName("FORMATO").AsString();
-      c.tamanho = campos->FieldByName("TAMANHO").AsString();
-      c.conteudo = campos->FieldByName("CONTEUDO").AsString();
-      c.eliminaEspacoVazio = static_cast<int>(campos->FieldByName("ELIMINA_ESPACO_VAZIO").AsInteger());
-      c.fixo = static_cast<int>(campos->FieldByName("FIXO").AsInteger());
-      char tipoColuna = 0;
-      const std::string tipo = forms::UpperCase(c.tipo);
-      if (tipo == "V" || tipo == "U") {
-        const db::TField& f = dados->FieldByName(c.conteudo);  // a missing column fails the label
-        if (f.IsNumeric())
-          tipoColuna = 'N';
-        else if (f.DataType() == db::FieldType::DateTime || f.DataType() == db::FieldType::Date)
-          tipoColuna = 'D';
-        else if (f.DataType() == db::FieldType::String || f.DataType() == db::FieldType::FixedChar ||
-                 f.DataType() == db::FieldType::Memo)
-          tipoColuna = 'T';
-        if (tipo == "U") Impressaodll = true;
-      }
-      const std::string expressao = MontarExpressaoCampoLayout(c, tipoColuna);
-      if (forms::Trim(expressao).empty()) continue;
-      selecao += selecao.empty() ? "SELECT " + expressao : ", \r" + expressao;
-      grupos.push_back(c.ordemRegistro);
-      deDados.push_back(tipo == "V" || tipo == "U");
-    }
+    const FormatacaoCampos formato = MontarFormatacaoCampos(*campos, *dados);
+    if (formato.impressaoDll) Impressaodll = true;
+    const std::string& selecao = formato.selecao;
+    const std::vector<int>& grupos = formato.grupos;
+    const std::vector<bool>& deDados = formato.deDados;
     const std::string formatacao =
         selecao.empty() ? "SELECT NULL LINHA FROM (" + sql + ")" : selecao + "   FROM (" + sql + ")";
     // 8. The formatting query, with the data query's values.
@@ -557,15 +606,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
       Mostrar(*this, texto, 20);
     } else if (Impressaodll) {
       // 10. One wide text, sent directly.
-      std::string texto;
-      for (linhas->First(); !linhas->Eof(); linhas->Next())
-        for (int i = 0; i < linhas->FieldCount(); ++i) {
-          const db::TField& f = linhas->Fields(i);
-          const std::string valor = forms::UpperCase(f.FieldName()).find("UNICODE") != std::string::npos
-                                        ? HexParaWideString(f.AsString())
-                                        : f.AsString();
-          texto += ValorDaColuna(deDados, i, valor);
-        }
+      const std::string texto = TextoLargo(*linhas, deDados);
       if (forms::Trim(texto).empty()) {
         // Nothing would reach the printer: the label is not printed.
         Mostrar(*this, "Etiqueta vazia do Layout (" + id + "), nada foi enviado à impressora !", 20);
@@ -584,19 +625,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
     } else {
       // 11. The label file: one line per layout record.
       arquivo = NovoArquivoEtiqueta(pasta, etiqueta.numeroCaixa);
-      std::string conteudo;
-      for (linhas->First(); !linhas->Eof(); linhas->Next()) {
-        std::string linha;
-        for (int i = 0; i < linhas->FieldCount(); ++i) {
-          const int grupo = i < static_cast<int>(grupos.size()) ? grupos[static_cast<size_t>(i)] : 0;
-          if (i > 0 && grupo != grupos[static_cast<size_t>(i - 1)]) {
-            conteudo += forms::Trim(linha) + "\r\n";
-            linha.clear();
-          }
-          linha += ValorDaColuna(deDados, i, linhas->Fields(i).AsString());
-        }
-        conteudo += forms::Trim(linha) + "\r\n";
-      }
+      const std::string conteudo = ConteudoArquivoEtiqueta(*linhas, grupos, deDados);
       std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
       out << forms::ToWin1252(conteudo);
       out.close();
