@@ -134,6 +134,24 @@ TF_EnderecamentoPallet::TF_EnderecamentoPallet(QWidget* owner)
   grdEndPallet->AddColumn("ORIGEM", "Origem", 80);
   ClientLayout->addWidget(grdEndPallet, 1);
 
+  MontaConsultas();
+
+  ConectaEventos();
+
+  // Create.
+  if (!F_ImpressaoEtiquetasMensagem) {
+    F_ImpressaoEtiquetasMensagem = new TF_ImpressaoEtiquetasMensagem(nullptr);
+    criouMensagem_ = true;
+  }
+  montando_pallet = false;
+  rbEntrada->setChecked(true);
+  ReiniciaListaPallets();
+  FormCreate();
+}
+
+// The window's queries: the pallets listed, the production parameters, one pallet and the
+// chamber's free addresses.
+void TF_EnderecamentoPallet::MontaConsultas() {
   for (db::TQuery* q : {&Q_EnderecamentoPallet, &Q_Parametros, &Q_BuscaPallet, &Q_Endereco}) q->DatabaseName = kBase;
   Q_EnderecamentoPallet.SQL.Assign({
       "SELECT /*PRG# 6304*/ *",
@@ -178,7 +196,10 @@ TF_EnderecamentoPallet::TF_EnderecamentoPallet(QWidget* owner)
   });
   sqlEnderecamentoPallet = Q_EnderecamentoPallet.SQL.Text();
   DS_EnderecamentoPallet.SetDataSet(&Q_EnderecamentoPallet);
+}
 
+// The buttons, edits, reader and window events.
+void TF_EnderecamentoPallet::ConectaEventos() {
   forms::Connect(b_consulta, &QToolButton::clicked, this, [this] { b_consultaClick(); });
   forms::Connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
   forms::Connect(B_CodBarManual, &QToolButton::clicked, this, [this] { B_CodBarManualClick(); });
@@ -219,16 +240,6 @@ TF_EnderecamentoPallet::TF_EnderecamentoPallet(QWidget* owner)
   OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { FormKeyDown(key, shift); };
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction&) { FormClose(); };
-
-  // Create.
-  if (!F_ImpressaoEtiquetasMensagem) {
-    F_ImpressaoEtiquetasMensagem = new TF_ImpressaoEtiquetasMensagem(nullptr);
-    criouMensagem_ = true;
-  }
-  montando_pallet = false;
-  rbEntrada->setChecked(true);
-  ReiniciaListaPallets();
-  FormCreate();
 }
 
 TF_EnderecamentoPallet::~TF_EnderecamentoPallet() {
