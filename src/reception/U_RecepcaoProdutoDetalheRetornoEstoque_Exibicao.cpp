@@ -4,6 +4,7 @@
 #include "forms/core/IniFile.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
+#include "reception/U_RecepcaoProdutoDetalheRetornoEstoque_EtiquetasDevidas.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Regras_Caixa.h"
 
@@ -71,6 +72,8 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::FormShow() {
                                    "R");
   // 13
   CodigoFabrica = recepcao::CodigoFabricaDaEmpresa(EmpresaAtual());
+  // Labels the station still owes for this reception.
+  recepcao::OfereceEtiquetasDevidas(*this);
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::FormClose(forms::TCloseAction& Action) {

@@ -9,12 +9,13 @@
 #include "base/U_VESKA.h"
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
+#include "reception/U_Recepcao_Comum.h"
+#include "reception/U_Recepcao_Consulta.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
 #include "forms/core/IniFile.h"
 #include "peripherals/U_RotinaBalanca.h"
-#include "reception/U_Recepcao_Comum.h"
-#include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Produto_Detalhe_EtiquetasDevidas.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
@@ -917,6 +918,8 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   localizaArmazenagem(false);
   // 28
   GravaLayoutsRecepcao(empresaLista);
+  // Labels the station still owes for this reception.
+  recepcao::OfereceEtiquetasDevidas(*this);
   // 29
   if (Editando() && forms::CanFocus(DBEditCategoria)) DBEditCategoriaExit();
 }
