@@ -259,23 +259,15 @@ int ColumnKind(ConnectionContext* ctx, sqlite3_value* tableArg, sqlite3_value* c
 }
 
 // Text bound into a NUMBER or DATE column converts as Oracle converts it; other values pass as
-// they are. The table and column arguments are constants of the statement: within one run the
-// column's kind is kept as SQLite's auxiliary data of the column argument, across runs it is
-// found in the connection's table of kinds.
+// they are. The column's kind is found in the connection's table of kinds (a hash look-up: SQLite's
+// auxiliary data would be set again, with an allocation, at every run of the statement).
 void Convert(sqlite3_context* c, int, sqlite3_value** v) {
   if (sqlite3_value_type(v[0]) != SQLITE_TEXT) {
     sqlite3_result_value(c, v[0]);
     return;
   }
   ConnectionContext* ctx = Ctx(c);
-  static const char kKinds[3] = {0, 1, 2};
-  int kind;
-  if (const void* kept = sqlite3_get_auxdata(c, 2)) {
-    kind = *static_cast<const char*>(kept);
-  } else {
-    kind = ColumnKind(ctx, v[1], v[2]);
-    sqlite3_set_auxdata(c, 2, const_cast<char*>(&kKinds[kind]), nullptr);
-  }
+  const int kind = ColumnKind(ctx, v[1], v[2]);
   if (kind == 1)
     ResultNumber(c, ParseNumber(Raw(v[0]), *ctx->nls));
   else if (kind == 2)
