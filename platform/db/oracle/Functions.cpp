@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QString>
 #include <cmath>
 #include <ctime>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include "db/EDatabaseError.h"
 #include "db/Session.h"
 #include "db/oracle/Packages.h"
+#include "forms/core/StrUtils.h"
 
 namespace db::oracle {
 
@@ -209,6 +209,20 @@ void Call(sqlite3_context* c, int n, sqlite3_value** v) {
   ResultValue(c, Packages::Instance().Call(*ctx->session, name, args));
 }
 
+}  // namespace
+
+int ConversionKind(const std::string& decl) {
+  const std::string d = forms::AnsiUpperCase(decl);
+  auto starts = [&d](const char* prefix) { return d.rfind(prefix, 0) == 0; };
+  if (starts("DATE") || starts("TIMESTAMP")) return 2;
+  if (starts("NUMBER") || starts("INT") || starts("NUMERIC") || starts("DECIMAL") || starts("FLOAT") ||
+      starts("REAL") || starts("SMALLINT"))
+    return 1;
+  return 0;
+}
+
+namespace {
+
 // The kind of a column for kb_cv: 0 other, 1 number, 2 date.
 int ColumnKind(ConnectionContext* ctx, sqlite3_value* tableArg, sqlite3_value* columnArg) {
   // The usual case, a named column already seen: found with the context's key buffer, no new text.
@@ -246,14 +260,8 @@ int ColumnKind(ConnectionContext* ctx, sqlite3_value* tableArg, sqlite3_value* c
   const char* decl = nullptr;
   if (sqlite3_table_column_metadata(ctx->db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
                                     nullptr, nullptr) == SQLITE_OK &&
-      decl) {
-    QString d = QString::fromUtf8(decl).toUpper();
-    if (d.startsWith("DATE") || d.startsWith("TIMESTAMP"))
-      kind = 2;
-    else if (d.startsWith("NUMBER") || d.startsWith("INT") || d.startsWith("NUMERIC") || d.startsWith("DECIMAL") ||
-             d.startsWith("FLOAT") || d.startsWith("REAL") || d.startsWith("SMALLINT"))
-      kind = 1;
-  }
+      decl)
+    kind = ConversionKind(decl);
   ctx->columnKinds[key] = kind;
   return kind;
 }
@@ -356,7 +364,7 @@ double RoundDigits(double x, int64_t digits) {
 double TruncDate(double d, const std::string& fmt) {
   int y, m, dd, hh, mi, ss;
   SplitDay(d, y, m, dd, hh, mi, ss);
-  std::string f = QString::fromStdString(fmt).toUpper().toStdString();
+  std::string f = forms::AnsiUpperCase(fmt);
   if (f == "MM" || f == "MON" || f == "MONTH" || f == "RM") return DayNumber(y, m, 1);
   if (f == "YYYY" || f == "YEAR" || f == "YY" || f == "Y" || f == "RRRR" || f == "RR" || f == "SYYYY")
     return DayNumber(y, 1, 1);
@@ -387,7 +395,7 @@ void Round(sqlite3_context* c, int n, sqlite3_value** v) {
   double x = ToNumber(c, v[0]);
   if (n > 1 && sqlite3_value_type(v[1]) == SQLITE_TEXT) {
     // Dates round to the nearest unit; days are the one the system uses.
-    std::string f = QString::fromStdString(Raw(v[1])).toUpper().toStdString();
+    std::string f = forms::AnsiUpperCase(Raw(v[1]));
     if (f == "DD" || f == "DDD" || f == "J") {
       sqlite3_result_double(c, std::floor(x + 0.5));
       return;
@@ -551,8 +559,7 @@ void CaseFn(sqlite3_context* c, sqlite3_value* v, bool upper) {
       if (!upper && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     }
   } else {
-    QString q = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-    s = (upper ? q.toUpper() : q.toLower()).toStdString();
+    s = upper ? forms::AnsiUpperCase(s) : forms::AnsiLowerCase(s);
   }
   ResultText(c, s);
 }
@@ -675,8 +682,19 @@ void Chr(sqlite3_context* c, int, sqlite3_value** v) {
     return;
   }
   int64_t code = ToInt(c, v[0]);
-  QString s(QChar(static_cast<char16_t>(code & 0xFFFF)));
-  std::string out = code == 0 ? std::string(1, '\0') : s.toStdString();
+  // The character of the low 16 bits in UTF-8; a lone surrogate has none and gives "?".
+  const unsigned u = static_cast<unsigned>(code & 0xFFFF);
+  std::string out;
+  if (code == 0 || u < 0x80) {
+    out = std::string(1, static_cast<char>(u));
+  } else if (u < 0x800) {
+    out = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+  } else if (u >= 0xD800 && u <= 0xDFFF) {
+    out = "?";
+  } else {
+    out = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (u & 0x3F))};
+  }
   sqlite3_result_text(c, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
@@ -686,8 +704,7 @@ void Ascii(sqlite3_context* c, int, sqlite3_value** v) {
     sqlite3_result_null(c);
     return;
   }
-  QString q = QString::fromStdString(s);
-  sqlite3_result_int64(c, q.isEmpty() ? 0 : q.at(0).unicode());
+  sqlite3_result_int64(c, forms::FirstCharCode(s));
 }
 
 void AddMonths(sqlite3_context* c, int, sqlite3_value** v) {

@@ -38,6 +38,10 @@ struct ConnectionContext {
   std::function<void(ConnectionContext*)> onClose;
 };
 
+// The kind of a column of the declared type `decl` for kb_cv: 0 other (values pass as they
+// are), 1 number, 2 date (text converts as Oracle converts it).
+int ConversionKind(const std::string& decl);
+
 // A value as a function's result (Oracle: the empty text is NULL), and an argument as a value.
 void ResultValue(sqlite3_context* c, const Variant& v);
 Variant ToVariant(sqlite3_value* v);

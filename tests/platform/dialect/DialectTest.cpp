@@ -338,6 +338,9 @@ TEST(DialectFormat, NumberAndDateModels) {
   EXPECT_EQ(FormatDate(d, "FMDD/MM/YY HH:MI PM"), "5/3/26 2:7 PM");
   EXPECT_EQ(FormatDate(d, "DD \"de\" Month"), "05 de Março    ");
   EXPECT_EQ(FormatDate(d, "DY MON DDD"), "QUI MAR 064");
+  const double saturday = DayNumber(2026, 3, 7);
+  EXPECT_EQ(FormatDate(saturday, "Dy|DY|dy|Day|DAY"), "Sáb|SÁB|sáb|Sábado|SÁBADO");
+  EXPECT_EQ(FormatDate(d, "MONTH|month|FMMonth|Mon"), "MARÇO    |março    |Março|Mar");
   EXPECT_EQ(ParseDate("5-3-2026", "DD/MM/YYYY", 0), DayNumber(2026, 3, 5));
   EXPECT_EQ(ParseDate("05/MAR/26", "DD/MON/RR", 0), DayNumber(2026, 3, 5));
   EXPECT_EQ(ParseDate("14:07", "HH24:MI", DayNumber(2026, 7, 20)), DayNumber(2026, 7, 1, 14, 7));
