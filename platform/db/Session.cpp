@@ -213,12 +213,25 @@ void Statement::BindAt(size_t index, const Variant& value) {
     if (Dialect* d = session_.GetDialect()) d->AdjustBind(blockParams_[index].second);
     return;
   }
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  BindLocked(index, value);
+}
+
+void Statement::BindEach(const Variant* const* values, size_t count) {
+  if (kind_ == Translation::Kind::Block) {
+    for (size_t k = 0; k < count; ++k) BindAt(k, *values[k]);
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  for (size_t k = 0; k < count; ++k) BindLocked(k, *values[k]);
+}
+
+void Statement::BindLocked(size_t index, const Variant& value) {
   if (!stmt_ || index >= paramSlots_.size()) return;
   const Variant* v = &value;
   Variant adjusted;
   // The dialect adjusts texts only (Oracle: the empty text is NULL); other values bind as they are.
   if (Dialect* d = session_.GetDialect(); d && value.Type() == VarType::String) v = &d->BindValue(value, adjusted);
-  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   for (int slot : paramSlots_[index]) {
     int rc = SQLITE_OK;
     switch (v->Type()) {

@@ -270,9 +270,18 @@ int ColumnKind(ConnectionContext* ctx, sqlite3_value* tableArg, sqlite3_value* c
 // they are. The column's kind is found in the connection's table of kinds (a hash look-up: SQLite's
 // auxiliary data would be set again, with an allocation, at every run of the statement).
 void Convert(sqlite3_context* c, int, sqlite3_value** v) {
-  if (sqlite3_value_type(v[0]) != SQLITE_TEXT) {
-    sqlite3_result_value(c, v[0]);
-    return;
+  switch (sqlite3_value_type(v[0])) {
+    case SQLITE_TEXT:
+      break;
+    case SQLITE_INTEGER:  // numbers, the usual values here, pass without a copy of the whole value
+      sqlite3_result_int64(c, sqlite3_value_int64(v[0]));
+      return;
+    case SQLITE_FLOAT:
+      sqlite3_result_double(c, sqlite3_value_double(v[0]));
+      return;
+    default:
+      sqlite3_result_value(c, v[0]);
+      return;
   }
   ConnectionContext* ctx = Ctx(c);
   const int kind = ColumnKind(ctx, v[1], v[2]);
