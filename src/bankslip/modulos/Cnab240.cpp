@@ -1,5 +1,6 @@
 // The FEBRABAN CNAB 240 collection layout: remittance (file header, batch header, segments P
-// and Q per title, batch trailer, file trailer) and return (segments T and U per title).
+// and Q per title, batch trailer, file trailer) and return (segments T and U per title), with
+// Santander's own file and batch headers.
 #include <cmath>
 
 #include "bankslip/cbCobranca.h"
@@ -187,6 +188,38 @@ size_t ConferirRetorno240(const std::vector<std::string>& lines) {
   return n;
 }
 
+// The file and batch headers: FEBRABAN's, or Santander's own (its CNAB 240 collection manual),
+// where the transmission code the bank gives, which this system keeps as the agreement code,
+// stands in 15 digits in place of the agreement and the account, the company's document takes
+// 15 digits from position 18 of the file header, the layout versions are 040 (file) and 030
+// (batch) and the file header has no time.
+std::string CodigoTransmissao(const TcbCedente& ced) {
+  return Num(ced.CodigoConvenio, 15, "código de transmissão");
+}
+
+std::string HeaderArquivo(const TcbCobranca& cob, const TcbCedente& ced, const std::string& banco) {
+  const TcbContaBancaria& conta = ced.ContaBancaria();
+  const std::string data = Data8(cob.DataArquivo);
+  const std::string sequencia = Num(cob.NumeroArquivo, 6, "número do arquivo");
+  if (banco == "033")
+    return banco + "0000" + "0" + Sp(8) + Inscricao(ced, 15) + CodigoTransmissao(ced) + Sp(25) +
+           Alfa(ced.Nome, 30) + Alfa("Banco Santander", 30) + Sp(10) + "1" + data + Sp(6) + sequencia + "040" +
+           Sp(74);
+  return banco + "0000" + "0" + Sp(9) + Inscricao(ced, 14) + Alfa(ced.CodigoConvenio, 20) + ContaCampos(conta) +
+         Alfa(ced.Nome, 30) + Alfa(conta.Banco().Nome(), 30) + Sp(10) + "1" + data +
+         forms::FormatDateTime("hhnnss", cob.DataArquivo) + sequencia + "103" + "00000" + Sp(20) + Sp(20) + Sp(29);
+}
+
+std::string HeaderLote(const TcbCobranca& cob, const TcbCedente& ced, const std::string& banco,
+                       const std::string& lote) {
+  const std::string remessa = Num(cob.NumeroArquivo, 8, "número do arquivo") + Data8(cob.DataArquivo);
+  if (banco == "033")
+    return banco + lote + "1" + "R" + "01" + Sp(2) + "030" + " " + Inscricao(ced, 15) + Sp(20) +
+           CodigoTransmissao(ced) + Sp(5) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) + remessa + Sp(41);
+  return banco + lote + "1" + "R" + "01" + Sp(2) + "060" + " " + Inscricao(ced, 15) + Alfa(ced.CodigoConvenio, 20) +
+         ContaCampos(ced.ContaBancaria()) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) + remessa + Zeros(8) + Sp(33);
+}
+
 }  // namespace
 
 namespace cnab {
@@ -200,10 +233,7 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbTitulo& first = cob.Titulos().Items(0);
   const TcbCedente& ced = first.Cedente();
-  const TcbContaBancaria& conta = ced.ContaBancaria();
-  const std::string banco = CodigoBanco3(conta.Banco().Codigo());
-  const std::string conv = Alfa(ced.CodigoConvenio, 20);
-  const std::string data = Data8(cob.DataArquivo);
+  const std::string banco = CodigoBanco3(ced.ContaBancaria().Banco().Codigo());
   const int n = cob.Titulos().Count();
 
   // The detail records of each title, from position 14 (segment) on; the bank, batch, record
@@ -260,17 +290,10 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
                            " registros, mais que os " + std::to_string(kRegistrosPorArquivo) +
                            " do layout; divida os " + std::to_string(n) + " títulos em mais arquivos");
 
-  out.push_back(Linha(banco + "0000" + "0" + Sp(9) + Inscricao(ced, 14) + conv + ContaCampos(conta) +
-                          Alfa(ced.Nome, 30) + Alfa(conta.Banco().Nome(), 30) + Sp(10) + "1" + data +
-                          forms::FormatDateTime("hhnnss", cob.DataArquivo) +
-                          Num(cob.NumeroArquivo, 6, "número do arquivo") + "103" + "00000" + Sp(20) + Sp(20) + Sp(29),
-                      240, "header de arquivo"));
+  out.push_back(Linha(HeaderArquivo(cob, ced, banco), 240, "header de arquivo"));
   for (size_t b = 0; b < lotes.size(); ++b) {
     const std::string lote = Num(static_cast<int64_t>(b + 1), 4, "número do lote");
-    out.push_back(Linha(banco + lote + "1" + "R" + "01" + Sp(2) + "060" + " " + Inscricao(ced, 15) + conv +
-                            ContaCampos(conta) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) +
-                            Num(cob.NumeroArquivo, 8, "número do arquivo") + data + Zeros(8) + Sp(33),
-                        240, "header de lote"));
+    out.push_back(Linha(HeaderLote(cob, ced, banco, lote), 240, "header de lote"));
     Currency total;
     int sequencia = 0;
     for (int i = lotes[b].first; i < lotes[b].second; ++i) {

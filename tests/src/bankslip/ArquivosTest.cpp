@@ -181,6 +181,39 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
   EXPECT_EQ(written, Join(expected));
 }
 
+// Santander's file and batch headers, field by field from the bank's CNAB 240 collection manual
+// (file header: type of document at 17, document 18-32, transmission code 33-47, bank name
+// 103-132, date 144-151, sequence 158-163, version "040" at 164-166; batch header: version "030"
+// at 14-16, document 18-33, transmission code 54-68, file number 184-191, date 192-199, blanks
+// to the end). The segments follow the FEBRABAN layout.
+TEST_F(ArquivosTest, Remessa240SantanderHeaders) {
+  TcbCobranca cob;
+  Fill(cob, "033");
+  cob.LayoutArquivo = laCNAB240;
+  cob.NomeArquivo = Path("santander.rem");
+  ASSERT_TRUE(cob.GerarRemessa());
+  const std::string written = ReadFile(cob.NomeArquivo);
+  ASSERT_GE(written.size(), 2u * 242);
+  EXPECT_EQ(written.substr(0, 240),
+            Rec(240, {{1, "033"}, {4, "0000"}, {8, "0"}, {17, "2"}, {18, "011222333000181"},
+                      {33, "000000000123456"}, {73, "FRIGORIFICO KOLBRITE LTDA"}, {103, "BANCO SANTANDER"},
+                      {143, "1"}, {144, "21022025"}, {158, "000007"}, {164, "040"}}));
+  EXPECT_EQ(written.substr(242, 240),
+            Rec(240, {{1, "033"}, {4, "0001"}, {8, "1"}, {9, "R"}, {10, "01"}, {14, "030"}, {18, "2"},
+                      {19, "011222333000181"}, {54, "000000000123456"}, {74, "FRIGORIFICO KOLBRITE LTDA"},
+                      {184, "00000007"}, {192, "21022025"}}));
+  EXPECT_EQ(written.substr(484 + 13, 1), "P");
+
+  TcbCobranca longo;
+  Fill(longo, "033");
+  longo.LayoutArquivo = laCNAB240;
+  longo.NomeArquivo = Path("santander2.rem");
+  for (int i = 0; i < longo.Titulos().Count(); ++i)
+    longo.Titulos().Items(i).Cedente().CodigoConvenio = "1234567890123456";
+  EXPECT_EQ(MessageOf([&] { longo.GerarRemessa(); }),
+            "O campo código de transmissão (1234567890123456) tem mais de 15 dígitos");
+}
+
 TEST_F(ArquivosTest, Remessa400ItauByteForByte) {
   TcbCobranca cob;
   Fill(cob, "341");
