@@ -309,6 +309,7 @@ TEST_F(GravacaoCaixaDemo, TheBoxThatFillsItsPalletClosesItAndItsLabelWaitsForThe
   const auto recebidas = rede.Recebidas(1);
   ASSERT_EQ(recebidas.size(), 1u);
   EXPECT_NE(recebidas[0].find("^FDP" + p + "^FS"), std::string::npos) << recebidas[0];
+  EXPECT_NE(recebidas[0].find("^FDPALLET " + p + "^FS"), std::string::npos) << "the number in words too";
 }
 
 }  // namespace
