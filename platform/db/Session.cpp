@@ -231,7 +231,8 @@ void Statement::BindLocked(size_t index, const Variant& value) {
   const Variant* v = &value;
   Variant adjusted;
   // The dialect adjusts texts only (Oracle: the empty text is NULL); other values bind as they are.
-  if (Dialect* d = session_.GetDialect(); d && value.Type() == VarType::String) v = &d->BindValue(value, adjusted);
+  if (Dialect* d = session_.GetDialect(); d && value.Type() == VarType::String)
+    v = &d->BindValue(value, adjusted);
   for (int slot : paramSlots_[index]) {
     int rc = SQLITE_OK;
     switch (v->Type()) {

@@ -13,9 +13,9 @@
 #include "db/Session.h"
 #include "db/TDatabase.h"
 #include "db/oracle/PlsqlLexer.h"
+#include "erp/OracleSession.h"
 #include "erp/Packages.h"
 #include "erp/Query.h"
-#include "erp/OracleSession.h"
 #include "forms/core/Folders.h"
 
 namespace erp {
@@ -64,22 +64,26 @@ const CryptoModule& Crypto() {
   static CryptoModule m;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* h = forms::OpenModuleBeside(reinterpret_cast<const void*>(&HashPassword), "libkb_password_crypto.so");
+    void* h =
+        forms::OpenModuleBeside(reinterpret_cast<const void*>(&HashPassword), "libkb_password_crypto.so");
     if (!h) return;
     m.pbkdf2 = reinterpret_cast<int (*)(const char*, int, const unsigned char*, int, int, unsigned char*)>(
         dlsym(h, "kb_pbkdf2_sha256"));
     m.randomBytes = reinterpret_cast<int (*)(unsigned char*, int)>(dlsym(h, "kb_random_bytes"));
-    m.compare = reinterpret_cast<int (*)(const void*, const void*, size_t)>(dlsym(h, "kb_constant_time_compare"));
+    m.compare =
+        reinterpret_cast<int (*)(const void*, const void*, size_t)>(dlsym(h, "kb_constant_time_compare"));
   });
   if (!m.pbkdf2 || !m.randomBytes || !m.compare)
-    throw db::EDatabaseError("ORA-00600: internal error: the password module libkb_password_crypto.so is missing");
+    throw db::EDatabaseError(
+        "ORA-00600: internal error: the password module libkb_password_crypto.so is missing");
   return m;
 }
 
 std::string Derive(const std::string& password, const std::string& salt, int iterations) {
   unsigned char key[32];
-  Crypto().pbkdf2(password.data(), static_cast<int>(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
-                  static_cast<int>(salt.size()), iterations, key);
+  Crypto().pbkdf2(password.data(), static_cast<int>(password.size()),
+                  reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                  iterations, key);
   return Hex(key, sizeof key);
 }
 

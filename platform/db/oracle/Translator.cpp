@@ -1251,7 +1251,9 @@ bool MayConvert(const std::string& table, const std::string& column, const Colum
   return decl.empty() || ConversionKind(decl) != 0;
 }
 
-std::string ColumnNameOf(const Node& c) { return UpperAscii(c.tok.type == Tok::QuotedIdent ? c.tok.upper : c.tok.text); }
+std::string ColumnNameOf(const Node& c) {
+  return UpperAscii(c.tok.type == Tok::QuotedIdent ? c.tok.upper : c.tok.text);
+}
 
 void ConvertDmlBinds(Nodes& list, const ColumnTypes& types) {
   if (list.empty()) return;

@@ -16,9 +16,13 @@ int kb_pbkdf2_sha256(const char* password, int passwordSize, const unsigned char
 }
 
 // Random bytes from the system's generator; 1 on success.
-int kb_random_bytes(unsigned char* out, int size) { return RAND_bytes(out, size); }
+int kb_random_bytes(unsigned char* out, int size) {
+  return RAND_bytes(out, size);
+}
 
 // Compares in a time that does not depend on where the texts differ; 0 when equal.
-int kb_constant_time_compare(const void* a, const void* b, size_t size) { return CRYPTO_memcmp(a, b, size); }
+int kb_constant_time_compare(const void* a, const void* b, size_t size) {
+  return CRYPTO_memcmp(a, b, size);
+}
 
 }  // extern "C"

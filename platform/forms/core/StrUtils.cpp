@@ -67,8 +67,12 @@ bool IsAscii(const std::string& s) {
   return true;
 }
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The Unicode module's entries (unicode/UnicodeCase.cpp), loaded once from this library's folder.
 struct UnicodeModule {
@@ -86,7 +90,8 @@ const UnicodeModule& Unicode() {
     if (!h) return;
     m.upper = reinterpret_cast<void (*)(const std::string*, std::string*)>(dlsym(h, "kb_unicode_upper"));
     m.lower = reinterpret_cast<void (*)(const std::string*, std::string*)>(dlsym(h, "kb_unicode_lower"));
-    m.sameText = reinterpret_cast<int (*)(const std::string*, const std::string*)>(dlsym(h, "kb_unicode_same_text"));
+    m.sameText =
+        reinterpret_cast<int (*)(const std::string*, const std::string*)>(dlsym(h, "kb_unicode_same_text"));
     m.firstUnit = reinterpret_cast<unsigned (*)(const std::string*)>(dlsym(h, "kb_unicode_first_unit"));
   });
   if (!m.upper || !m.lower || !m.sameText || !m.firstUnit)

@@ -510,7 +510,8 @@ TDateTime Now() {
   tm local{};
   localtime_r(&ts.tv_sec, &local);
   return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-         EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(ts.tv_nsec / 1000000));
+         EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+                    static_cast<int>(ts.tv_nsec / 1000000));
 }
 
 TDateTime Date() { return DateOf(Now()); }

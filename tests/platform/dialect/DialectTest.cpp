@@ -131,7 +131,8 @@ TEST_F(Dialect, TextBoundIntoAColumnConvertsByTheColumnsType) {
       "select id_lote_entrada + 1, codigo_sif, peso * 2, tipo_documento from veska_pcp.lote_entrada "
       "where id_lote_entrada = 77";
   EXPECT_EQ(Query(S(), check), (Rows{{"78", "0012", "3", "N"}}));
-  const std::string update = "UPDATE VESKA_PCP.LOTE_ENTRADA SET CODIGO_SIF = :SIF, PESO = :PESO WHERE ID_LOTE_ENTRADA = 77";
+  const std::string update =
+      "UPDATE VESKA_PCP.LOTE_ENTRADA SET CODIGO_SIF = :SIF, PESO = :PESO WHERE ID_LOTE_ENTRADA = 77";
   S().Execute(update, {{"SIF", "007"}, {"PESO", "2,25"}});
   EXPECT_EQ(Query(S(), check), (Rows{{"78", "007", "4.5", "N"}}));
   EXPECT_THROW(S().Execute(update, {{"SIF", "x"}, {"PESO", "2,2x"}}), db::EDatabaseError);
