@@ -1,5 +1,7 @@
 // The library's life cycle on a stand-in ERP: load, DBSync with the session rows, the
 // reception entry point's clock check, LibExit; and the plug-in loaded as a shared library.
+#include <dlfcn.h>
+
 #include <QLibrary>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -173,6 +175,16 @@ TEST(PluginTest, ExportsTheEntryPointsAndNothingOfTheSystem) {
             nullptr);
   auto libExit = reinterpret_cast<void (*)()>(plugin.resolve("LibExit"));
   libExit();
+  plugin.unload();
+}
+
+// What talks to the network loads Qt Network on first use: the plug-in's load does not.
+TEST(PluginTest, LoadingItLoadsNoNetworkLibrary) {
+  QLibrary plugin(QString(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so");
+  ASSERT_TRUE(plugin.load()) << plugin.errorString().toStdString();
+  for (const char* library : {"libQt6Network.so.6"})
+    EXPECT_EQ(dlopen(library, RTLD_LAZY | RTLD_NOLOAD), nullptr) << library;
+  reinterpret_cast<void (*)()>(plugin.resolve("LibExit"))();
   plugin.unload();
 }
 
