@@ -178,11 +178,12 @@ TEST(PluginTest, ExportsTheEntryPointsAndNothingOfTheSystem) {
   plugin.unload();
 }
 
-// What talks to the network loads Qt Network on first use: the plug-in's load does not.
-TEST(PluginTest, LoadingItLoadsNoNetworkLibrary) {
+// What talks to the network loads Qt Network on first use, the exports their spreadsheet writer:
+// the plug-in's load does neither.
+TEST(PluginTest, LoadingItLoadsNoNetworkNorSpreadsheetLibrary) {
   QLibrary plugin(QString(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so");
   ASSERT_TRUE(plugin.load()) << plugin.errorString().toStdString();
-  for (const char* library : {"libQt6Network.so.6"})
+  for (const char* library : {"libQt6Network.so.6", "libxlsxwriter.so.4"})
     EXPECT_EQ(dlopen(library, RTLD_LAZY | RTLD_NOLOAD), nullptr) << library;
   reinterpret_cast<void (*)()>(plugin.resolve("LibExit"))();
   plugin.unload();
