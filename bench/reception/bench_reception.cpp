@@ -215,8 +215,8 @@ void BM_InsertOneBoxRawStatements(benchmark::State& state) {
     Raw duplicada(s,
                   "SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id AND "
                   "sequencial_produto = :produto AND numero_caixa = :caixa");
-    Raw insere(s, d.Q_AddItemRecepcao.SQL.Text());
-    Raw caixa(s, d.Q_CaixaRecepcionada.SQL.Text());
+    Raw insere(s, d.GravacaoCaixa.Q_AddItemRecepcao.SQL.Text());
+    Raw caixa(s, d.EtiquetaCaixa.Q_CaixaRecepcionada.SQL.Text());
     Raw grade(s, d.Q_Item_Recepcao_Produto.SQL.Text());
     int64_t n = 0;
     for (auto _ : state) {

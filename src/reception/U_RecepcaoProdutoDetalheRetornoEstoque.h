@@ -34,8 +34,14 @@
 #include "reception/U_LayoutCodigoBarras.h"
 #include "reception/U_Recepcao_Produto.h"
 
+class QHBoxLayout;
+class QVBoxLayout;
 class TBalanca;
 struct TEtiqueta;
+namespace recepcao {
+struct TCaixaRetornoAGravar;
+struct TRecusaCaixa;
+}  // namespace recepcao
 
 class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TDetalheRecepcao {
   Q_OBJECT
@@ -277,6 +283,21 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   // The outgoing invoices the entity may return (conditions with binds :entidade).
   std::string CondicaoNotas() const;
   void Passo(const std::string& nome);
+  // Construction by area.
+  void MontaCabecalho(QVBoxLayout* esquerda);
+  void MontaPesagem(QVBoxLayout* esquerda);
+  void MontaItens(QVBoxLayout* esquerda);
+  void MontaOpcoes(QHBoxLayout* corpo);
+  void PreparaConsultas();
+  void LigaEventos();
+  // Steps of the save of a box: a refusal shown (false), the checks of the window's fields, the
+  // warehouse of the box (Null when none), the label language (false when refused), and the
+  // unit of work with the window's parts of it.
+  bool RecusaCaixa(const recepcao::TRecusaCaixa& recusa);
+  bool ConfereCamposDaCaixa();
+  db::Variant AlmoxarifadoDaCaixa(double sequencialProduto);
+  bool IdiomaDaEtiqueta(db::Variant& idioma);
+  bool GravaCaixas(recepcao::TCaixaRetornoAGravar caixa, double almoxarifado, bool automatico);
   TF_Recepcao_Produto& lista_;
   bool pesando_ = false;
 };

@@ -18,6 +18,7 @@
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
+#include "reception/U_Recepcao_Valores.h"
 
 namespace {
 
@@ -27,12 +28,10 @@ constexpr int kChaveFornecedorOrdemCompra = 34;
 constexpr int kChaveLayoutsRecepcao = 33;
 const char* const kPortasImpressao[] = {"TSPRN", "PRN", "LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3"};
 
-db::Variant Valor(const std::string& sql, const db::ParamValues& params = {}) {
-  return recepcao::ValorConsulta(sql, params);
-}
+using recepcao::CampoVazio;
+using recepcao::ValorConsulta;
 
-bool Vazio(const db::TField& f) { return f.IsNull() || forms::Trim(f.AsString()).empty(); }
-bool ZeroOuVazio(const db::TField& f) { return Vazio(f) || f.AsFloat() == 0; }
+bool ZeroOuVazio(const db::TField& f) { return CampoVazio(f) || f.AsFloat() == 0; }
 
 [[noreturn]] void Recusa(const std::string& texto, forms::TMsgDlgType tipo = forms::mtError) {
   forms::MessageDlg(texto, tipo, {forms::mbOK});
@@ -44,6 +43,7 @@ void Advertencia(const std::string& texto) {
 }
 
 using recepcao::Botao;
+using recepcao::Legenda;
 using recepcao::Painel;
 using recepcao::RegraDocumento;
 
@@ -107,17 +107,54 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   setObjectName(QStringLiteral("F_Recepcao_Produto_Detalhe"));
   SetCaption("Detalhe Recepção Produto");
   resize(recepcao::kLarguraMaximaJanela, recepcao::kAlturaMaximaJanela);
-  dbc::TDataSource* ds = &lista_.DS_MainTable;
-
-  auto edit = [&](QWidget* dono, const char* nome, const char* campo) {
-    return recepcao::EditCampo(dono, nome, ds, campo);
+  MontaBarra();
+  auto* corpo = new QHBoxLayout();
+  auto* esquerda = new QVBoxLayout();
+  corpo->addLayout(esquerda, 1);
+  ClientLayout->addLayout(corpo, 1);
+  MontaCabecalho(esquerda);
+  MontaCliente(esquerda);
+  MontaControles(corpo);
+  // The window fits a station screen and scrolls what does not fit. The palletizing panel, the
+  // weighing confirmation and the label panels of the controls column keep their place while
+  // hidden: nothing moves when they appear.
+  for (QWidget* painel : {static_cast<QWidget*>(pnlPaletizar), static_cast<QWidget*>(pnlPesagemConfirmada),
+                          static_cast<QWidget*>(pnlPortaImpressora), static_cast<QWidget*>(pnlLayoutIndustrializado),
+                          static_cast<QWidget*>(pnlSIF)})
+    recepcao::ReservaLugar(painel);
+  recepcao::RolaConteudo(this, ClientLayout, corpo);
+  const std::pair<QLineEdit*, const char*> larguras[] = {
+      {edPeso, "9.999,999"},          {edtTara, "999,999"},           {edPecas, "99999"},
+      {edtNumeroCaixa, "00000000000"}, {edProduto, "9999999999999"}, {dbRomaneio, "9999999999"},
+      {cxDataAbate, "99/99/9999"},    {cxDataValidade, "99/99/9999"},
   };
-  auto texto = [&](QWidget* dono, const char* nome, const char* campo) {
-    return recepcao::TextoCampo(dono, nome, ds, campo);
-  };
-  auto legenda = recepcao::Legenda;
+  for (const auto& [e, texto] : larguras) recepcao::LarguraPara(e, texto);
+  PreparaConsultas();
+  ConectaCabecalho();
+  forms::Connect(b_Detalhe, &QToolButton::clicked, this, [this] { b_DetalheClick(); });
+  forms::Connect(btnEstornar, &QToolButton::clicked, this, [this] { btnEstornarClick(); });
+  B_Novo->disconnect(this);
+  forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
+  ConectaGravacao();
+  OnShow = [this] { FormShow(); };
+  OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
+  ConectaPesagem();
+  ConectaFornecedor();
+  ConectaBalanca();
+  ConectaLeitura();
+  FormCreate();
+}
 
-  // Toolbar.
+// The edits and texts of the header and the client panel show the list's current row.
+dbc::TDBEdit* TF_Recepcao_Produto_Detalhe::EditCabecalho(QWidget* dono, const char* nome, const char* campo) {
+  return recepcao::EditCampo(dono, nome, &lista_.DS_MainTable, campo);
+}
+
+dbc::TDBText* TF_Recepcao_Produto_Detalhe::TextoCabecalho(QWidget* dono, const char* nome, const char* campo) {
+  return recepcao::TextoCampo(dono, nome, &lista_.DS_MainTable, campo);
+}
+
+void TF_Recepcao_Produto_Detalhe::MontaBarra() {
   auto botaoBarra = [&](const char* nome, const char* t) {
     QToolButton* b = Botao(this, nome, t);
     ToolBar1->addWidget(b);
@@ -128,43 +165,40 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   SpeedButton3 = botaoBarra("SpeedButton3", "S&canner");
   btnEstornar = botaoBarra("btnEstornar", "&Estornar");
   btnCarregarGRF = botaoBarra("btnCarregarGRF", "&Carregar GRF");
+}
 
-  auto* corpo = new QHBoxLayout();
-  auto* esquerda = new QVBoxLayout();
-  corpo->addLayout(esquerda, 1);
-  ClientLayout->addLayout(corpo, 1);
-
-  // Header panel.
+// Code, type, date, supplier, order and purchase order; then the documents and the fields.
+void TF_Recepcao_Produto_Detalhe::MontaCabecalho(QVBoxLayout* esquerda) {
   Panel1 = Painel(this, "Panel1");
   auto* g = new QGridLayout(Panel1);
   int l = 0;
-  g->addWidget(legenda(Panel1, "Código"), l, 0);
-  DBTextCodigo = texto(Panel1, "DBTextCodigo", "ID_RECEPCAO_PRODUTO");
+  g->addWidget(Legenda(Panel1, "Código"), l, 0);
+  DBTextCodigo = TextoCabecalho(Panel1, "DBTextCodigo", "ID_RECEPCAO_PRODUTO");
   g->addWidget(DBTextCodigo, l, 1);
-  DBTextTipo = texto(Panel1, "DBTextTipo", "Descrição Tipo Recepção");
+  DBTextTipo = TextoCabecalho(Panel1, "DBTextTipo", "Descrição Tipo Recepção");
   g->addWidget(DBTextTipo, l, 2, 1, 2);
-  g->addWidget(legenda(Panel1, "Data Recepção"), l, 4);
+  g->addWidget(Legenda(Panel1, "Data Recepção"), l, 4);
   cxDataRecepcao = new dbc::TDBDateEdit(Panel1);
   cxDataRecepcao->setObjectName(QStringLiteral("cxDataRecepcao"));
-  cxDataRecepcao->SetDataSource(ds);
+  cxDataRecepcao->SetDataSource(&lista_.DS_MainTable);
   cxDataRecepcao->SetDataField("Data Recepção");
   g->addWidget(cxDataRecepcao, l++, 5);
 
-  g->addWidget(legenda(Panel1, "Entidade"), l, 0);
-  DBEdit1 = edit(Panel1, "DBEdit1", "Código Entidade");
+  g->addWidget(Legenda(Panel1, "Entidade"), l, 0);
+  DBEdit1 = EditCabecalho(Panel1, "DBEdit1", "Código Entidade");
   B_Entidade = Botao(Panel1, "B_Entidade");
-  DBText1 = texto(Panel1, "DBText1", "Nome Entidade");
+  DBText1 = TextoCabecalho(Panel1, "DBText1", "Nome Entidade");
   g->addWidget(DBEdit1, l, 1);
   g->addWidget(B_Entidade, l, 2);
   g->addWidget(DBText1, l++, 3, 1, 3);
 
-  lblPedido = legenda(Panel1, "Pedido");
-  DBEdit2 = edit(Panel1, "DBEdit2", "Número Pedido");
+  lblPedido = Legenda(Panel1, "Pedido");
+  DBEdit2 = EditCabecalho(Panel1, "DBEdit2", "Número Pedido");
   B_Pedido = Botao(Panel1, "B_Pedido");
-  lblPecuarista = legenda(Panel1, "Pecuarista");
-  dbPecuarista = edit(Panel1, "dbPecuarista", "CODIGO_PECUARISTA");
+  lblPecuarista = Legenda(Panel1, "Pecuarista");
+  dbPecuarista = EditCabecalho(Panel1, "dbPecuarista", "CODIGO_PECUARISTA");
   btnPecuarista = Botao(Panel1, "btnPecuarista");
-  DBTextPecuarista = texto(Panel1, "DBTextPecuarista", "Nome Pecuarista");
+  DBTextPecuarista = TextoCabecalho(Panel1, "DBTextPecuarista", "Nome Pecuarista");
   g->addWidget(lblPedido, l, 0);
   g->addWidget(DBEdit2, l, 1);
   g->addWidget(B_Pedido, l, 2);
@@ -173,37 +207,44 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   g->addWidget(btnPecuarista, l, 5);
   g->addWidget(DBTextPecuarista, l++, 6);
 
-  lblOrdemCompra = legenda(Panel1, "Ordem Compra");
-  DBEdit6 = edit(Panel1, "DBEdit6", "Ano Ordem Compra");
-  DBEdit8 = edit(Panel1, "DBEdit8", "Número Ordem Compra");
+  lblOrdemCompra = Legenda(Panel1, "Ordem Compra");
+  DBEdit6 = EditCabecalho(Panel1, "DBEdit6", "Ano Ordem Compra");
+  DBEdit8 = EditCabecalho(Panel1, "DBEdit8", "Número Ordem Compra");
   B_OrdemCompra = Botao(Panel1, "B_OrdemCompra");
   g->addWidget(lblOrdemCompra, l, 0);
   g->addWidget(DBEdit6, l, 1);
   g->addWidget(DBEdit8, l, 2);
   g->addWidget(B_OrdemCompra, l++, 3);
 
-  lblDocumento = legenda(Panel1, "Documento");
+  MontaDocumentos(g, l);
+  MontaCamposCabecalho(g, l);
+  esquerda->addWidget(Panel1);
+}
+
+// The document panels (one shows, by document type), the local order and the entry mode.
+void TF_Recepcao_Produto_Detalhe::MontaDocumentos(QGridLayout* g, int& l) {
+  lblDocumento = Legenda(Panel1, "Documento");
   g->addWidget(lblDocumento, l, 0);
   pnlNota = Painel(Panel1, "pnlNota");
   {
     auto* h = new QHBoxLayout(pnlNota);
     h->setContentsMargins(0, 0, 0, 0);
-    DBEdit3 = edit(pnlNota, "DBEdit3", "Número Nota Entrada");
+    DBEdit3 = EditCabecalho(pnlNota, "DBEdit3", "Número Nota Entrada");
     btnNota = Botao(pnlNota, "btnNota");
     btnNota->setVisible(false);
-    DBEdit4 = edit(pnlNota, "DBEdit4", "Série");
+    DBEdit4 = EditCabecalho(pnlNota, "DBEdit4", "Série");
     h->addWidget(DBEdit3);
     h->addWidget(btnNota);
-    h->addWidget(legenda(pnlNota, "Série"));
+    h->addWidget(Legenda(pnlNota, "Série"));
     h->addWidget(DBEdit4);
   }
   pnlRomaneio = Painel(Panel1, "pnlRomaneio");
   {
     auto* h = new QHBoxLayout(pnlRomaneio);
     h->setContentsMargins(0, 0, 0, 0);
-    dbRomaneio = edit(pnlRomaneio, "dbRomaneio", "NUMERO_ROMANEIO");
+    dbRomaneio = EditCabecalho(pnlRomaneio, "dbRomaneio", "NUMERO_ROMANEIO");
     btnRomaneio = Botao(pnlRomaneio, "btnRomaneio");
-    h->addWidget(legenda(pnlRomaneio, "Romaneio"));
+    h->addWidget(Legenda(pnlRomaneio, "Romaneio"));
     h->addWidget(dbRomaneio);
     h->addWidget(btnRomaneio);
   }
@@ -211,17 +252,17 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   {
     auto* h = new QHBoxLayout(pnlPedExportacao);
     h->setContentsMargins(0, 0, 0, 0);
-    dbPedExportacao = edit(pnlPedExportacao, "dbPedExportacao", "SEQUENCIAL_PEDIDO_EXPORTACAO");
-    h->addWidget(legenda(pnlPedExportacao, "Pedido Exportação"));
+    dbPedExportacao = EditCabecalho(pnlPedExportacao, "dbPedExportacao", "SEQUENCIAL_PEDIDO_EXPORTACAO");
+    h->addWidget(Legenda(pnlPedExportacao, "Pedido Exportação"));
     h->addWidget(dbPedExportacao);
   }
   pnlOvExportacao = Painel(Panel1, "pnlOvExportacao");
   {
     auto* h = new QHBoxLayout(pnlOvExportacao);
     h->setContentsMargins(0, 0, 0, 0);
-    dbOvExportacao = edit(pnlOvExportacao, "dbOvExportacao", "ID_ORDEM_VENDA");
+    dbOvExportacao = EditCabecalho(pnlOvExportacao, "dbOvExportacao", "ID_ORDEM_VENDA");
     btnOvExportacao = Botao(pnlOvExportacao, "btnOvExportacao");
-    h->addWidget(legenda(pnlOvExportacao, "OV Exportação"));
+    h->addWidget(Legenda(pnlOvExportacao, "OV Exportação"));
     h->addWidget(dbOvExportacao);
     h->addWidget(btnOvExportacao);
   }
@@ -253,9 +294,9 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   {
     auto* h = new QHBoxLayout(pnlPedLocalExportacao);
     h->setContentsMargins(0, 0, 0, 0);
-    dbPedLocal = edit(pnlPedLocalExportacao, "dbPedLocal", "SEQUENCIAL_PEDIDO_EXPORT_LOCAL");
+    dbPedLocal = EditCabecalho(pnlPedLocalExportacao, "dbPedLocal", "SEQUENCIAL_PEDIDO_EXPORT_LOCAL");
     btnPedLocal = Botao(pnlPedLocalExportacao, "btnPedLocal");
-    h->addWidget(legenda(pnlPedLocalExportacao, "Pedido Local"));
+    h->addWidget(Legenda(pnlPedLocalExportacao, "Pedido Local"));
     h->addWidget(dbPedLocal);
     h->addWidget(btnPedLocal);
   }
@@ -274,13 +315,16 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   }
   g->addWidget(rgFormaEntrada, l++, 0, 1, 7);
 
+}
+
+void TF_Recepcao_Produto_Detalhe::MontaCamposCabecalho(QGridLayout* g, int& l) {
   auto linhaCampo = [&](const char* rotulo, dbc::TDBEdit*& e, const char* nomeEdit, const char* campo,
                         QToolButton*& b, const char* nomeBotao, dbc::TDBText*& t, const char* nomeTexto,
                         const char* campoTexto) {
-    g->addWidget(legenda(Panel1, rotulo), l, 0);
-    e = edit(Panel1, nomeEdit, campo);
+    g->addWidget(Legenda(Panel1, rotulo), l, 0);
+    e = EditCabecalho(Panel1, nomeEdit, campo);
     b = Botao(Panel1, nomeBotao);
-    t = texto(Panel1, nomeTexto, campoTexto);
+    t = TextoCabecalho(Panel1, nomeTexto, campoTexto);
     g->addWidget(e, l, 1);
     g->addWidget(b, l, 2);
     g->addWidget(t, l++, 3, 1, 4);
@@ -294,22 +338,22 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   linhaCampo("Categoria", DBEditCategoria, "DBEditCategoria", "CODIGO_CATEGORIA", SpeedButton4, "SpeedButton4",
              DBText5, "DBText5", "DESCRICAO_CATEGORIA");
 
-  g->addWidget(legenda(Panel1, "Placa"), l, 0);
-  DBEdit10 = edit(Panel1, "DBEdit10", "PLACA_VEICULO");
+  g->addWidget(Legenda(Panel1, "Placa"), l, 0);
+  DBEdit10 = EditCabecalho(Panel1, "DBEdit10", "PLACA_VEICULO");
   g->addWidget(DBEdit10, l, 1);
-  lblPesagem = legenda(Panel1, "Pesagem");
-  edtPesagem = edit(Panel1, "edtPesagem", "ID_PESAGEM");
+  lblPesagem = Legenda(Panel1, "Pesagem");
+  edtPesagem = EditCabecalho(Panel1, "edtPesagem", "ID_PESAGEM");
   btnPesagem = Botao(Panel1, "btnPesagem");
   g->addWidget(lblPesagem, l, 3);
   g->addWidget(edtPesagem, l, 4);
   g->addWidget(btnPesagem, l++, 5);
-  g->addWidget(legenda(Panel1, "Certificado Sanitário"), l, 0);
-  DBEdit7 = edit(Panel1, "DBEdit7", "CERTIFICADO_SANITARIO");
+  g->addWidget(Legenda(Panel1, "Certificado Sanitário"), l, 0);
+  DBEdit7 = EditCabecalho(Panel1, "DBEdit7", "CERTIFICADO_SANITARIO");
   g->addWidget(DBEdit7, l++, 1, 1, 2);
-  g->addWidget(legenda(Panel1, "Observação"), l, 0);
+  g->addWidget(Legenda(Panel1, "Observação"), l, 0);
   DBMemo1 = new dbc::TDBMemo(Panel1);
   DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-  DBMemo1->SetDataSource(ds);
+  DBMemo1->SetDataSource(&lista_.DS_MainTable);
   DBMemo1->SetDataField("OBSERVACAO");
   DBMemo1->setMaximumHeight(48);
   g->addWidget(DBMemo1, l++, 1, 1, 6);
@@ -317,18 +361,19 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   {
     auto* h = new QHBoxLayout(pnlProcedencia);
     h->setContentsMargins(0, 0, 0, 0);
-    dbProcedencia = edit(pnlProcedencia, "dbProcedencia", "ID_DESTINO_ABATE");
+    dbProcedencia = EditCabecalho(pnlProcedencia, "dbProcedencia", "ID_DESTINO_ABATE");
     btnProcedencia = Botao(pnlProcedencia, "btnProcedencia");
-    dbtProcedencia = texto(pnlProcedencia, "dbtProcedencia", "PROCEDENCIA");
-    h->addWidget(legenda(pnlProcedencia, "Habilitação"));
+    dbtProcedencia = TextoCabecalho(pnlProcedencia, "dbtProcedencia", "PROCEDENCIA");
+    h->addWidget(Legenda(pnlProcedencia, "Habilitação"));
     h->addWidget(dbProcedencia);
     h->addWidget(btnProcedencia);
     h->addWidget(dbtProcedencia, 1);
   }
   g->addWidget(pnlProcedencia, l++, 0, 1, 7);
-  esquerda->addWidget(Panel1);
+}
 
-  // Client panel.
+// The barcode bar, the sales order, the weighing group, the import, the confirmation and the grid.
+void TF_Recepcao_Produto_Detalhe::MontaCliente(QVBoxLayout* esquerda) {
   pnlClient = Painel(this, "pnlClient");
   auto* cl = new QVBoxLayout(pnlClient);
   pnlTopoProdutos = Painel(pnlClient, "pnlTopoProdutos");
@@ -343,7 +388,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   {
     auto* h = new QHBoxLayout(pnlTopoCodBar);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(legenda(pnlTopoCodBar, "CodBar"));
+    h->addWidget(Legenda(pnlTopoCodBar, "CodBar"));
     edtCodBar = new QLineEdit(pnlTopoCodBar);
     edtCodBar->setObjectName(QStringLiteral("edtCodBar"));
     h->addWidget(edtCodBar, 1);
@@ -353,9 +398,9 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   pnlPedidoLocalVenda = Painel(pnlClient, "pnlPedidoLocalVenda");
   {
     auto* h = new QHBoxLayout(pnlPedidoLocalVenda);
-    edtPedidoVenda = edit(pnlPedidoLocalVenda, "edtPedidoVenda", "SEQUENCIAL_PEDIDO_VENDA");
+    edtPedidoVenda = EditCabecalho(pnlPedidoLocalVenda, "edtPedidoVenda", "SEQUENCIAL_PEDIDO_VENDA");
     btnPedidoVenda = Botao(pnlPedidoLocalVenda, "btnPedidoVenda");
-    DBText2 = texto(pnlPedidoLocalVenda, "DBText2", "DESCRICAO_PEDIDO_VENDA");
+    DBText2 = TextoCabecalho(pnlPedidoLocalVenda, "DBText2", "DESCRICAO_PEDIDO_VENDA");
     ckbPedidoVenda = new QCheckBox(QStringLiteral("Expedir Caixas Recepcionadas contra o pedido"), pnlPedidoLocalVenda);
     ckbPedidoVenda->setObjectName(QStringLiteral("ckbPedidoVenda"));
     h->addWidget(ckbPedidoVenda);
@@ -365,61 +410,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
     forms::Connect(ckbPedidoVenda, &QCheckBox::clicked, this, [this] { ckbPedidoVendaClick(); });
   }
   cl->addWidget(pnlPedidoLocalVenda);
-  GroupBoxPesagem = new QGroupBox(QStringLiteral(" Pesagem "), pnlClient);
-  GroupBoxPesagem->setObjectName(QStringLiteral("GroupBoxPesagem"));
-  {
-    auto* v = new QVBoxLayout(GroupBoxPesagem);
-    pnlCategoriaRecepcao = Painel(GroupBoxPesagem, "pnlCategoriaRecepcao");
-    pnlProduto = Painel(GroupBoxPesagem, "pnlProduto");
-    auto* gp = new QGridLayout(pnlProduto);
-    auto linha = [&](int col, const char* rotulo, QLineEdit*& e, const char* nome, QLabel** rot = nullptr) {
-      QLabel* lb = legenda(pnlProduto, rotulo);
-      if (rot) *rot = lb;
-      e = new QLineEdit(pnlProduto);
-      e->setObjectName(QString::fromUtf8(nome));
-      gp->addWidget(lb, 0, col);
-      gp->addWidget(e, 1, col);
-    };
-    linha(0, "Número Caixa", edtNumeroCaixa, "edtNumeroCaixa");
-    btnNumeroCaixa = Botao(pnlProduto, "btnNumeroCaixa");
-    gp->addWidget(btnNumeroCaixa, 2, 0);
-    linha(1, "Produto", edProduto, "edProduto");
-    B_Produto = Botao(pnlProduto, "B_Produto");
-    gp->addWidget(B_Produto, 1, 2);
-    L_Produto = legenda(pnlProduto, "");
-    gp->addWidget(L_Produto, 2, 1, 1, 3);
-    linha(3, "Tara", edtTara, "edtTara");
-    linha(4, "Peso", edPeso, "edPeso");
-    linha(5, "Peças", edPecas, "edPecas");
-    linha(6, "Data Abate", cxDataAbate, "cxDataAbate", &lblDataAbate);
-    linha(7, "Data Validade", cxDataValidade, "cxDataValidade", &lblDataValidade);
-    linha(8, "Número Lote", EdtNumeroLote, "EdtNumeroLote", &lblNumeroLote);
-    lblGrupo = legenda(pnlProduto, "Grupo");
-    lblFamilia = legenda(pnlProduto, "Família");
-    gp->addWidget(lblGrupo, 3, 0);
-    gp->addWidget(lblFamilia, 3, 1);
-    LedProduto = legenda(pnlProduto, "");
-    LedProduto->setObjectName(QStringLiteral("LedProduto"));
-    LedProduto->setFixedSize(16, 16);
-    gp->addWidget(LedProduto, 1, 9);
-    B_Pesagem = Botao(pnlProduto, "B_Pesagem", "     F5 - Confirma");
-    B_Pesagem->setEnabled(false);
-    gp->addWidget(B_Pesagem, 1, 10);
-    lblPeso = legenda(pnlProduto, "0.00");
-    lblPeso->setObjectName(QStringLiteral("lblPeso"));
-    {
-      QFont f = lblPeso->font();
-      f.setPointSize(28);
-      f.setBold(true);
-      lblPeso->setFont(f);
-    }
-    gp->addWidget(lblPeso, 0, 11, 3, 1);
-    pnlMaterial = Painel(GroupBoxPesagem, "pnlMaterial");
-    v->addWidget(pnlCategoriaRecepcao);
-    v->addWidget(pnlProduto);
-    v->addWidget(pnlMaterial);
-  }
-  cl->addWidget(GroupBoxPesagem);
+  MontaPesagem(cl);
   pnlImportacaoProdutosArmazenagem = Painel(pnlClient, "pnlImportacaoProdutosArmazenagem");
   {
     auto* h = new QHBoxLayout(pnlImportacaoProdutosArmazenagem);
@@ -433,7 +424,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   pnlPesagemConfirmada = Painel(pnlClient, "pnlPesagemConfirmada");
   {
     auto* h = new QHBoxLayout(pnlPesagemConfirmada);
-    h->addWidget(legenda(pnlPesagemConfirmada, "Pesagem Realizada!"));
+    h->addWidget(Legenda(pnlPesagemConfirmada, "Pesagem Realizada!"));
   }
   cl->addWidget(pnlPesagemConfirmada);
   GroupBoxProdutos = new QGroupBox(QStringLiteral("Produtos"), pnlClient);
@@ -454,7 +445,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
     v->addWidget(cxGrid2DBTableView1, 1);
     pnlContador = Painel(GroupBoxProdutos, "pnlContador");
     auto* h = new QHBoxLayout(pnlContador);
-    txtContador = legenda(pnlContador, "000000");
+    txtContador = Legenda(pnlContador, "000000");
     txtContador->setObjectName(QStringLiteral("txtContador"));
     btnContador = Botao(pnlContador, "btnContador", "&Zerar Contador");
     h->addWidget(txtContador);
@@ -463,12 +454,72 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   }
   cl->addWidget(GroupBoxProdutos, 1);
   esquerda->addWidget(pnlClient, 1);
+}
 
+void TF_Recepcao_Produto_Detalhe::MontaPesagem(QVBoxLayout* cl) {
+  GroupBoxPesagem = new QGroupBox(QStringLiteral(" Pesagem "), pnlClient);
+  GroupBoxPesagem->setObjectName(QStringLiteral("GroupBoxPesagem"));
+  {
+    auto* v = new QVBoxLayout(GroupBoxPesagem);
+    pnlCategoriaRecepcao = Painel(GroupBoxPesagem, "pnlCategoriaRecepcao");
+    pnlProduto = Painel(GroupBoxPesagem, "pnlProduto");
+    auto* gp = new QGridLayout(pnlProduto);
+    auto linha = [&](int col, const char* rotulo, QLineEdit*& e, const char* nome, QLabel** rot = nullptr) {
+      QLabel* lb = Legenda(pnlProduto, rotulo);
+      if (rot) *rot = lb;
+      e = new QLineEdit(pnlProduto);
+      e->setObjectName(QString::fromUtf8(nome));
+      gp->addWidget(lb, 0, col);
+      gp->addWidget(e, 1, col);
+    };
+    linha(0, "Número Caixa", edtNumeroCaixa, "edtNumeroCaixa");
+    btnNumeroCaixa = Botao(pnlProduto, "btnNumeroCaixa");
+    gp->addWidget(btnNumeroCaixa, 2, 0);
+    linha(1, "Produto", edProduto, "edProduto");
+    B_Produto = Botao(pnlProduto, "B_Produto");
+    gp->addWidget(B_Produto, 1, 2);
+    L_Produto = Legenda(pnlProduto, "");
+    gp->addWidget(L_Produto, 2, 1, 1, 3);
+    linha(3, "Tara", edtTara, "edtTara");
+    linha(4, "Peso", edPeso, "edPeso");
+    linha(5, "Peças", edPecas, "edPecas");
+    linha(6, "Data Abate", cxDataAbate, "cxDataAbate", &lblDataAbate);
+    linha(7, "Data Validade", cxDataValidade, "cxDataValidade", &lblDataValidade);
+    linha(8, "Número Lote", EdtNumeroLote, "EdtNumeroLote", &lblNumeroLote);
+    lblGrupo = Legenda(pnlProduto, "Grupo");
+    lblFamilia = Legenda(pnlProduto, "Família");
+    gp->addWidget(lblGrupo, 3, 0);
+    gp->addWidget(lblFamilia, 3, 1);
+    LedProduto = Legenda(pnlProduto, "");
+    LedProduto->setObjectName(QStringLiteral("LedProduto"));
+    LedProduto->setFixedSize(16, 16);
+    gp->addWidget(LedProduto, 1, 9);
+    B_Pesagem = Botao(pnlProduto, "B_Pesagem", "     F5 - Confirma");
+    B_Pesagem->setEnabled(false);
+    gp->addWidget(B_Pesagem, 1, 10);
+    lblPeso = Legenda(pnlProduto, "0.00");
+    lblPeso->setObjectName(QStringLiteral("lblPeso"));
+    {
+      QFont f = lblPeso->font();
+      f.setPointSize(28);
+      f.setBold(true);
+      lblPeso->setFont(f);
+    }
+    gp->addWidget(lblPeso, 0, 11, 3, 1);
+    pnlMaterial = Painel(GroupBoxPesagem, "pnlMaterial");
+    v->addWidget(pnlCategoriaRecepcao);
+    v->addWidget(pnlProduto);
+    v->addWidget(pnlMaterial);
+  }
+  cl->addWidget(GroupBoxPesagem);
+}
+
+void TF_Recepcao_Produto_Detalhe::MontaControles(QHBoxLayout* corpo) {
   // Controls column and the palletizing frame's panel.
   pnlControles = Painel(this, "pnlControles");
   {
     auto* v = new QVBoxLayout(pnlControles);
-    lblBalancaSelecionada = legenda(pnlControles, "");
+    lblBalancaSelecionada = Legenda(pnlControles, "");
     lblBalancaSelecionada->setObjectName(QStringLiteral("lblBalancaSelecionada"));
     cbPesoAutomatico = new QCheckBox(QStringLiteral("Pesagem Automática"), pnlControles);
     cbPesoAutomatico->setObjectName(QStringLiteral("cbPesoAutomatico"));
@@ -483,7 +534,7 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
     cbPaletizar->setObjectName(QStringLiteral("cbPaletizar"));
     pnlSIF = Painel(pnlControles, "pnlSIF");
     auto* hs = new QHBoxLayout(pnlSIF);
-    hs->addWidget(legenda(pnlSIF, "S.I.F"));
+    hs->addWidget(Legenda(pnlSIF, "S.I.F"));
     edtSif = new TNumEdit(pnlSIF, QStringLiteral("edtSif"));
     edtSif->SetDecimals(0);
     hs->addWidget(edtSif);
@@ -492,14 +543,14 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
     cbPortaImpressora = new QComboBox(pnlPortaImpressora);
     cbPortaImpressora->setObjectName(QStringLiteral("cbPortaImpressora"));
     for (const char* p : kPortasImpressao) cbPortaImpressora->addItem(QString::fromUtf8(p));
-    hp->addWidget(legenda(pnlPortaImpressora, "Porta"));
+    hp->addWidget(Legenda(pnlPortaImpressora, "Porta"));
     hp->addWidget(cbPortaImpressora);
     pnlPortaImpressora->setVisible(false);
-    hp->addWidget(legenda(pnlPortaImpressora, "Idioma"));
+    hp->addWidget(Legenda(pnlPortaImpressora, "Idioma"));
     edtIdioma = new QLineEdit(pnlPortaImpressora);
     edtIdioma->setObjectName(QStringLiteral("edtIdioma"));
     b_Psqidioma = Botao(pnlPortaImpressora, "b_Psqidioma");
-    lblDescIdioma = legenda(pnlPortaImpressora, "");
+    lblDescIdioma = Legenda(pnlPortaImpressora, "");
     lblDescIdioma->setObjectName(QStringLiteral("lblDescIdioma"));
     hp->addWidget(edtIdioma);
     hp->addWidget(b_Psqidioma);
@@ -507,11 +558,11 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
     pnlLayoutIndustrializado = Painel(pnlControles, "pnlLayoutIndustrializado");
     {
       auto* hl = new QHBoxLayout(pnlLayoutIndustrializado);
-      hl->addWidget(legenda(pnlLayoutIndustrializado, "Layout"));
+      hl->addWidget(Legenda(pnlLayoutIndustrializado, "Layout"));
       edtLayoutEtiqueta = new QLineEdit(pnlLayoutIndustrializado);
       edtLayoutEtiqueta->setObjectName(QStringLiteral("edtLayoutEtiqueta"));
       btnLayoutEtiqueta = Botao(pnlLayoutIndustrializado, "btnLayoutEtiqueta");
-      txtEtiqueta = legenda(pnlLayoutIndustrializado, "");
+      txtEtiqueta = Legenda(pnlLayoutIndustrializado, "");
       txtEtiqueta->setObjectName(QStringLiteral("txtEtiqueta"));
       hl->addWidget(edtLayoutEtiqueta);
       hl->addWidget(btnLayoutEtiqueta);
@@ -528,22 +579,9 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   corpo->addWidget(pnlControles);
   pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
   corpo->addWidget(pnlPaletizar);
-  // The window fits a station screen and scrolls what does not fit. The palletizing panel, the
-  // weighing confirmation and the label panels of the controls column keep their place while
-  // hidden: nothing moves when they appear.
-  for (QWidget* painel : {static_cast<QWidget*>(pnlPaletizar), static_cast<QWidget*>(pnlPesagemConfirmada),
-                          static_cast<QWidget*>(pnlPortaImpressora), static_cast<QWidget*>(pnlLayoutIndustrializado),
-                          static_cast<QWidget*>(pnlSIF)})
-    recepcao::ReservaLugar(painel);
-  recepcao::RolaConteudo(this, ClientLayout, corpo);
-  const std::pair<QLineEdit*, const char*> larguras[] = {
-      {edPeso, "9.999,999"},          {edtTara, "999,999"},           {edPecas, "99999"},
-      {edtNumeroCaixa, "00000000000"}, {edProduto, "9999999999999"}, {dbRomaneio, "9999999999"},
-      {cxDataAbate, "99/99/9999"},    {cxDataValidade, "99/99/9999"},
-  };
-  for (const auto& [e, texto] : larguras) recepcao::LarguraPara(e, texto);
+}
 
-  // Queries.
+void TF_Recepcao_Produto_Detalhe::PreparaConsultas() {
   Q_Item_Recepcao_Produto.DatabaseName = "Data_Base";
   // The groups come from the reception's running totals (kept by the item triggers), so that
   // refreshing the grid after a box costs the number of groups, not of boxes.
@@ -615,7 +653,9 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   Q_Armazem.DatabaseName = "Data_Base";
   Q_Armazem.SQL.Assign(std::vector<std::string>{
       "SELECT a.* FROM veska_ven.armazem_exportacao a WHERE a.codigo_entidade = :codigo_entidade"});
+}
 
+void TF_Recepcao_Produto_Detalhe::ConectaCabecalho() {
   // Handlers of the header fields: lookup button, F3 and exit check, from the field table.
   for (const TCampoCabecalho& c : CamposCabecalho()) {
     auto* e = findChild<QWidget*>(QString::fromUtf8(c.edit));
@@ -640,19 +680,6 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
     if (key == Qt::Key_F3) SpeedButton1Click();
   };
   forms::Events(DBEdit7).OnExit = [this] { DBEdit5Exit(); };
-
-  forms::Connect(b_Detalhe, &QToolButton::clicked, this, [this] { b_DetalheClick(); });
-  forms::Connect(btnEstornar, &QToolButton::clicked, this, [this] { btnEstornarClick(); });
-  B_Novo->disconnect(this);
-  forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
-  ConectaGravacao();
-  OnShow = [this] { FormShow(); };
-  OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
-  ConectaPesagem();
-  ConectaFornecedor();
-  ConectaBalanca();
-  ConectaLeitura();
-  FormCreate();
 }
 
 TF_Recepcao_Produto_Detalhe::~TF_Recepcao_Produto_Detalhe() {
@@ -713,8 +740,9 @@ bool TF_Recepcao_Produto_Detalhe::ExisteRomaneio(const std::string& chave) {
   double numero = 0;
   if (!forms::TryStrToFloat(forms::Trim(chave), numero)) return false;
   if (RomaneioExiste(chave)) return true;
-  return Valor("SELECT COUNT(*) FROM veska_ven.consistencia_item_recepcao WHERE sequencial_romaneio = :chave",
-               {{"chave", numero}})
+  return ValorConsulta(
+             "SELECT COUNT(*) FROM veska_ven.consistencia_item_recepcao WHERE sequencial_romaneio = :chave",
+             {{"chave", numero}})
              .AsInteger() > 0;
 }
 
@@ -826,25 +854,7 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   if (Panel1->isEnabled() && DBEdit1->isEnabled()) FirstTabField = DBEdit1;
   TF_DetailGrid5::FormShow();
   // 8: station settings.
-  qryParametroBalancaLeitor.Close();
-  qryParametroBalancaLeitor.ParamByName("estacao").SetAsString(nomeTerminal);
-  qryParametroBalancaLeitor.ParamByName("codigo_empresa").SetAsInteger(empresaLista);
-  qryParametroBalancaLeitor.Open();
-  permite_enderecar_camara =
-      qryParametroBalancaLeitor.IsEmpty()
-          ? 0
-          : static_cast<int>(qryParametroBalancaLeitor.FieldByName("PERMITE_ENDERECAR_CAMARA_").AsInteger());
-  qryBalanca.Close();
-  qryBalanca.ParamByName("estacao").SetAsString(nomeTerminal);
-  qryBalanca.ParamByName("codigo_empresa").SetAsInteger(empresaLista);
-  qryBalanca.Open();
-  qryBalanca.First();
-  lblBalancaSelecionada->setText(
-      qryBalanca.IsEmpty() ? QString() : QString::fromStdString(qryBalanca.FieldByName("descricao_balanca").AsString()));
-  LocalizaParametrizacaoPeriferico(
-      empresaLista, nomeTerminal,
-      qryBalanca.IsEmpty() ? 0 : static_cast<int>(qryBalanca.FieldByName("id_parametro_balanca_item").AsInteger()),
-      parametroPeriferico);
+  LeParametrosEstacao(empresaLista);
   // 9: the scale and the reader.
   if (parametroPeriferico.TipoRotinaBalanca == "G") ConfiguraObjetoBalanca();
   ConfiguraBalanca();
@@ -858,37 +868,8 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   DadosEntrada.clear();
   // 12
   cbGancheiraClick();
-  // 13: factory code.
-  const db::Variant imprime =
-      Valor("SELECT imprime_empresa FROM veska_pcp.parametro_numero_etiqueta WHERE codigo_empresa = :e",
-            {{"e", empresaAtual}});
-  CodigoFabrica = !imprime.IsNull() && imprime.AsInteger() == 1
-                      ? forms::FormatFloat("000", empresaAtual).substr(0, 3)
-                      : std::string();
-  // 14: sales parameters of the current company, then the set-up by type.
-  {
-    db::TQuery q;
-    q.DatabaseName = "Data_Base";
-    q.SQL.SetText(
-        "SELECT tara_recepcao, NVL(obrigatorio_ordem_compra, 0) obrigatorio_ordem_compra, "
-        "NVL(arredonda_peso_gancheira, 0) arredonda_peso_gancheira FROM veska_ven.parametros WHERE codigo_empresa = :e");
-    q.ParamByName("e").SetAsInteger(empresaAtual);
-    q.Open();
-    if (!q.IsEmpty()) {
-      v_tara_recepcao = q.FieldByName("tara_recepcao").AsString();
-      vObrigatorioOC = static_cast<int>(q.FieldByName("obrigatorio_ordem_compra").AsInteger());
-      vArredondaPesoGancheira = static_cast<int>(q.FieldByName("arredonda_peso_gancheira").AsInteger());
-    }
-  }
-  {
-    const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
-    const auto& formas = recepcao::FormasEntrada();
-    for (size_t i = 0; i < formas.size(); ++i)
-      rgFormaEntradaItens[i]->setChecked(!forma.empty() && formas[i].codigo == forma[0]);
-    const std::string doc = forms::UpperCase(Campo("TIPO_DOCUMENTO").AsString());
-    const char docs[] = {'R', 'N', 'P'};
-    for (size_t i = 0; i < 3; ++i) rgTipoDocumentoItens[i]->setChecked(!doc.empty() && doc[0] == docs[i]);
-  }
+  // 13-14: factory code, sales parameters of the current company, then the set-up by type.
+  LeParametrosVenda(empresaAtual);
   ConfiguraTelaTipoRecepcao();
   // 15-17
   AtualizaItensRecepcao();
@@ -917,8 +898,8 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
                              ParametroLista("UTILIZA_TRANSF_PROD_RASTREADO") == 1);
   Panel1->setMinimumHeight(pnlProcedencia->isVisibleTo(this) ? 340 : 316);
   // 23
-  if (forms::UpperCase(Campo("Forma Entrada").AsString()) == "B" && Vazio(Campo("Usuário Encerramento")) &&
-      Vazio(Campo("Data Encerramento"))) {
+  if (forms::UpperCase(Campo("Forma Entrada").AsString()) == "B" &&
+      CampoVazio(Campo("Usuário Encerramento")) && CampoVazio(Campo("Data Encerramento"))) {
     pnlNota->setEnabled(true);
     Editavel(DBEdit3, true);
     Editavel(DBEdit4, true);
@@ -928,25 +909,92 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   cbPaletizarClick();
   F_FramePaletizar1->PrepararFrame(empresaLista, ProdutoAtual(), 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat(), "R");
   AtualizaBotaoRecepcaoExportacao();
-  // 26: printer port of the station.
-  {
-    const std::string porta = qryParametroBalancaLeitor.IsEmpty()
-                                  ? std::string()
-                                  : forms::UpperCase(forms::Trim(
-                                        qryParametroBalancaLeitor.FieldByName("PORTA_IMPRESSORA_1").AsString()));
-    const int indice = cbPortaImpressora->findText(QString::fromStdString(porta), Qt::MatchFixedString);
-    cbPortaImpressora->setCurrentIndex(indice);
-    // A port the combo does not offer would print nothing, silently: the operator is told.
-    if (indice < 0 && !porta.empty())
-      forms::MessageDlg("Atenção! A porta de impressão \"" + porta +
-                            "\" configurada para a estação não é uma das portas disponíveis. Selecione a porta de "
-                            "impressão.",
-                        forms::mtWarning, {forms::mbOK});
-  }
+  // 26
+  SelecionaPortaEstacao();
   // 27
   edtSif->SetValue(BuscaSifFornecedor(Campo("Código Entidade").AsString()));
   localizaArmazenagem(false);
-  // 28: label layouts of the reception under key 33 (a missing layout is left out).
+  // 28
+  GravaLayoutsRecepcao(empresaLista);
+  // 29
+  if (Editando() && forms::CanFocus(DBEditCategoria)) DBEditCategoriaExit();
+}
+
+void TF_Recepcao_Produto_Detalhe::LeParametrosEstacao(int empresaLista) {
+  qryParametroBalancaLeitor.Close();
+  qryParametroBalancaLeitor.ParamByName("estacao").SetAsString(nomeTerminal);
+  qryParametroBalancaLeitor.ParamByName("codigo_empresa").SetAsInteger(empresaLista);
+  qryParametroBalancaLeitor.Open();
+  permite_enderecar_camara =
+      qryParametroBalancaLeitor.IsEmpty()
+          ? 0
+          : static_cast<int>(qryParametroBalancaLeitor.FieldByName("PERMITE_ENDERECAR_CAMARA_").AsInteger());
+  qryBalanca.Close();
+  qryBalanca.ParamByName("estacao").SetAsString(nomeTerminal);
+  qryBalanca.ParamByName("codigo_empresa").SetAsInteger(empresaLista);
+  qryBalanca.Open();
+  qryBalanca.First();
+  lblBalancaSelecionada->setText(
+      qryBalanca.IsEmpty() ? QString() : QString::fromStdString(qryBalanca.FieldByName("descricao_balanca").AsString()));
+  LocalizaParametrizacaoPeriferico(
+      empresaLista, nomeTerminal,
+      qryBalanca.IsEmpty() ? 0 : static_cast<int>(qryBalanca.FieldByName("id_parametro_balanca_item").AsInteger()),
+      parametroPeriferico);
+}
+
+// The factory code and the sales parameters of the current company; the radios from the row.
+void TF_Recepcao_Produto_Detalhe::LeParametrosVenda(int empresaAtual) {
+  // 13: factory code.
+  const db::Variant imprime = ValorConsulta(
+      "SELECT imprime_empresa FROM veska_pcp.parametro_numero_etiqueta WHERE codigo_empresa = :e",
+      {{"e", empresaAtual}});
+  CodigoFabrica = !imprime.IsNull() && imprime.AsInteger() == 1
+                      ? forms::FormatFloat("000", empresaAtual).substr(0, 3)
+                      : std::string();
+  // 14: sales parameters of the current company, then the set-up by type.
+  {
+    db::TQuery q;
+    q.DatabaseName = "Data_Base";
+    q.SQL.SetText(
+        "SELECT tara_recepcao, NVL(obrigatorio_ordem_compra, 0) obrigatorio_ordem_compra, "
+        "NVL(arredonda_peso_gancheira, 0) arredonda_peso_gancheira FROM veska_ven.parametros WHERE codigo_empresa = :e");
+    q.ParamByName("e").SetAsInteger(empresaAtual);
+    q.Open();
+    if (!q.IsEmpty()) {
+      v_tara_recepcao = q.FieldByName("tara_recepcao").AsString();
+      vObrigatorioOC = static_cast<int>(q.FieldByName("obrigatorio_ordem_compra").AsInteger());
+      vArredondaPesoGancheira = static_cast<int>(q.FieldByName("arredonda_peso_gancheira").AsInteger());
+    }
+  }
+  {
+    const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
+    const auto& formas = recepcao::FormasEntrada();
+    for (size_t i = 0; i < formas.size(); ++i)
+      rgFormaEntradaItens[i]->setChecked(!forma.empty() && formas[i].codigo == forma[0]);
+    const std::string doc = forms::UpperCase(Campo("TIPO_DOCUMENTO").AsString());
+    const char docs[] = {'R', 'N', 'P'};
+    for (size_t i = 0; i < 3; ++i) rgTipoDocumentoItens[i]->setChecked(!doc.empty() && doc[0] == docs[i]);
+  }
+}
+
+// The printer port of the station.
+void TF_Recepcao_Produto_Detalhe::SelecionaPortaEstacao() {
+  const std::string porta = qryParametroBalancaLeitor.IsEmpty()
+                                ? std::string()
+                                : forms::UpperCase(forms::Trim(
+                                      qryParametroBalancaLeitor.FieldByName("PORTA_IMPRESSORA_1").AsString()));
+  const int indice = cbPortaImpressora->findText(QString::fromStdString(porta), Qt::MatchFixedString);
+  cbPortaImpressora->setCurrentIndex(indice);
+  // A port the combo does not offer would print nothing, silently: the operator is told.
+  if (indice < 0 && !porta.empty())
+    forms::MessageDlg("Atenção! A porta de impressão \"" + porta +
+                          "\" configurada para a estação não é uma das portas disponíveis. Selecione a porta de "
+                          "impressão.",
+                      forms::mtWarning, {forms::mbOK});
+}
+
+// The label layouts of the reception under key 33 (a missing layout is left out).
+void TF_Recepcao_Produto_Detalhe::GravaLayoutsRecepcao(int empresaLista) {
   Q_PalletGRF.Close();
   Q_PalletGRF.ParamByName("codigo_empresa").SetAsInteger(empresaLista);
   Q_PalletGRF.Open();
@@ -960,8 +1008,6 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
     if (!v.IsNull()) GravaClausulaIn(kChaveLayoutsRecepcao, db::Variant(v.AsFloat()));
   Q_GRF.Close();
   Q_GRF.Open();
-  // 29
-  if (Editando() && forms::CanFocus(DBEditCategoria)) DBEditCategoriaExit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1011,7 +1057,70 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
     RegraAlmoxarifado();
   else
     forms::SetControlsEnabled({dbAlmoxarifado, B_Almoxarifado}, false);
-  // Document-type panel.
+  ConfiguraTipoDocumento(*c, inserindo);
+  forms::SetControlsEnabled({DBEdit3, btnNota, DBEdit4}, c->notaHabilitada);
+  DBEdit4->setVisible(true);
+  forms::SetControlsEnabled({dbRomaneio, btnRomaneio}, c->romaneioHabilitado);
+  if (c->romaneioHabilitado) {
+    Cor(dbRomaneio, true);
+  } else {
+    for (QWidget* w : {pnlRomaneio, pnlPedExportacao, pnlOvExportacao}) w->setVisible(false);
+  }
+  forms::SetControlsEnabled({dbDestino, b_Destino}, c->destinoHabilitado);
+  if (c->destinoHabilitado) Editavel(dbDestino, true);
+  if (c->cabecalhoTravado) {
+    forms::SetControlsEnabled({DBEdit1, B_Entidade, cxDataRecepcao, DBEdit5, SpeedButton1, DBEdit10, DBMemo1}, false);
+    Panel1->setEnabled(true);
+    b_Detalhe->setEnabled(true);
+    rgFormaEntrada->setEnabled(false);
+    habilitaPesagemBalancao();
+  }
+  GroupBoxProdutos->setVisible(true);
+  pnlContador->setVisible(FormaEntrada() == 'L');
+  pnlSIF->setVisible(c->sifPorParametro && ParametroLista("SOLICITA_SIF_COMPRA_PRODUTOS") == 1);
+  if (c->rastreado) {
+    lblGrupo->setVisible(false);
+    lblFamilia->setVisible(false);
+    pnlTopoProdutos->setVisible(false);
+    pnlMaterial->setVisible(false);
+    cbGancheira->setEnabled(true);
+    SpinGancheira->setEnabled(cbGancheira->isChecked());
+    edPeso->setReadOnly(true);
+    cbPesoAutomatico->setChecked(true);
+    cbImprimeEtq->setChecked(true);
+    cbImprimeEtq->setEnabled(false);
+    cbPortaImpressora->setCurrentText(QStringLiteral("TSPRN"));
+  }
+  // 7
+  pnlPedLocalExportacao->setVisible(c->pedidoLocalExportacao);
+  pnlPedidoLocalVenda->setVisible(c->pedidoLocalVenda);
+  ckbPedidoVenda->setChecked(!CampoVazio(Campo("SEQUENCIAL_PEDIDO_VENDA")));
+  ckbPedidoVendaClick();
+  // 8
+  const bool porta = c->portaImpressora && cbImprimeEtq->isChecked();
+  pnlPortaImpressora->setVisible(porta);
+  pnlLayoutIndustrializado->setVisible(porta);
+  // 9
+  if (V != 2) {
+    rgTipoDocumentoItens[1]->setEnabled(!c->entradaPeloPedido);
+    if (Editando()) rgTipoDocumentoClick(false);
+  }
+  // 10
+  HabilitaCamposPesagem();
+  // 11
+  AtualizaItensRecepcao();
+  // 12
+  ConfiguraDatasItem(*c);
+  // 13
+  HabilitaNotaEntrada();
+  // 14: producer.
+  ConfiguraProdutor(*c);
+}
+
+// The document-type panel by the type's rule; a new reception takes the rule's document.
+void TF_Recepcao_Produto_Detalhe::ConfiguraTipoDocumento(const recepcao::TipoRecepcao& tipo, bool inserindo) {
+  const recepcao::TipoRecepcao* c = &tipo;
+  const int V = Versao();
   auto novo = [&](char d) {
     if (!inserindo) return;
     Campo("TIPO_DOCUMENTO").SetAsString(std::string(1, d));
@@ -1050,58 +1159,11 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
       novo('N');
       break;
   }
-  forms::SetControlsEnabled({DBEdit3, btnNota, DBEdit4}, c->notaHabilitada);
-  DBEdit4->setVisible(true);
-  forms::SetControlsEnabled({dbRomaneio, btnRomaneio}, c->romaneioHabilitado);
-  if (c->romaneioHabilitado) {
-    Cor(dbRomaneio, true);
-  } else {
-    for (QWidget* w : {pnlRomaneio, pnlPedExportacao, pnlOvExportacao}) w->setVisible(false);
-  }
-  forms::SetControlsEnabled({dbDestino, b_Destino}, c->destinoHabilitado);
-  if (c->destinoHabilitado) Editavel(dbDestino, true);
-  if (c->cabecalhoTravado) {
-    forms::SetControlsEnabled({DBEdit1, B_Entidade, cxDataRecepcao, DBEdit5, SpeedButton1, DBEdit10, DBMemo1}, false);
-    Panel1->setEnabled(true);
-    b_Detalhe->setEnabled(true);
-    rgFormaEntrada->setEnabled(false);
-    habilitaPesagemBalancao();
-  }
-  GroupBoxProdutos->setVisible(true);
-  pnlContador->setVisible(FormaEntrada() == 'L');
-  pnlSIF->setVisible(c->sifPorParametro && ParametroLista("SOLICITA_SIF_COMPRA_PRODUTOS") == 1);
-  if (c->rastreado) {
-    lblGrupo->setVisible(false);
-    lblFamilia->setVisible(false);
-    pnlTopoProdutos->setVisible(false);
-    pnlMaterial->setVisible(false);
-    cbGancheira->setEnabled(true);
-    SpinGancheira->setEnabled(cbGancheira->isChecked());
-    edPeso->setReadOnly(true);
-    cbPesoAutomatico->setChecked(true);
-    cbImprimeEtq->setChecked(true);
-    cbImprimeEtq->setEnabled(false);
-    cbPortaImpressora->setCurrentText(QStringLiteral("TSPRN"));
-  }
-  // 7
-  pnlPedLocalExportacao->setVisible(c->pedidoLocalExportacao);
-  pnlPedidoLocalVenda->setVisible(c->pedidoLocalVenda);
-  ckbPedidoVenda->setChecked(!Vazio(Campo("SEQUENCIAL_PEDIDO_VENDA")));
-  ckbPedidoVendaClick();
-  // 8
-  const bool porta = c->portaImpressora && cbImprimeEtq->isChecked();
-  pnlPortaImpressora->setVisible(porta);
-  pnlLayoutIndustrializado->setVisible(porta);
-  // 9
-  if (V != 2) {
-    rgTipoDocumentoItens[1]->setEnabled(!c->entradaPeloPedido);
-    if (Editando()) rgTipoDocumentoClick(false);
-  }
-  // 10
-  HabilitaCamposPesagem();
-  // 11
-  AtualizaItensRecepcao();
-  // 12
+}
+
+// The slaughter date, expiry date and lot of the items, each by its list parameter.
+void TF_Recepcao_Produto_Detalhe::ConfiguraDatasItem(const recepcao::TipoRecepcao& tipo) {
+  const recepcao::TipoRecepcao* c = &tipo;
   const std::tuple<QLabel*, QLineEdit*, const char*> datas[] = {
       {lblDataAbate, cxDataAbate, "UTILIZA_DATA_ABATE_RECEPCAO"},
       {lblDataValidade, cxDataValidade, "UTILIZA_DATA_VALIDADE_RECEPCAO"},
@@ -1113,11 +1175,13 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
     e->setVisible(visivel);
     if (!visivel) e->clear();
   }
-  // 13
-  HabilitaNotaEntrada();
-  // 14: producer.
-  const db::Variant pecuarista = Valor(
-      "SELECT solicita_pecuarista_recepcao FROM veska_ven.parametros WHERE codigo_empresa = :e", {{"e", EmpresaAtual()}});
+}
+
+void TF_Recepcao_Produto_Detalhe::ConfiguraProdutor(const recepcao::TipoRecepcao& tipo) {
+  const recepcao::TipoRecepcao* c = &tipo;
+  const db::Variant pecuarista =
+      ValorConsulta("SELECT solicita_pecuarista_recepcao FROM veska_ven.parametros WHERE codigo_empresa = :e",
+                    {{"e", EmpresaAtual()}});
   const bool produtor = !pecuarista.IsNull() && pecuarista.AsInteger() == 1 && c->produtor;
   for (QWidget* w : {static_cast<QWidget*>(lblPecuarista), static_cast<QWidget*>(dbPecuarista),
                      static_cast<QWidget*>(btnPecuarista), static_cast<QWidget*>(DBTextPecuarista)})
@@ -1163,7 +1227,7 @@ void TF_Recepcao_Produto_Detalhe::rgTipoDocumentoClick(bool peloOperador) {
 
 void TF_Recepcao_Produto_Detalhe::HabilitaNotaEntrada() {
   if (!recepcao::RegrasTipo(Tipo()).notaPorItens) return;
-  const bool aberta = Vazio(Campo("Usuário Encerramento")) && Vazio(Campo("Data Encerramento"));
+  const bool aberta = CampoVazio(Campo("Usuário Encerramento")) && CampoVazio(Campo("Data Encerramento"));
   const bool vazia = !Q_Item_Recepcao_Produto.Active() || Q_Item_Recepcao_Produto.IsEmpty();
   const char forma = forms::UpperCase(Campo("Forma Entrada").AsString()).c_str()[0];
   if (vazia || (forma == 'B' && aberta)) {
@@ -1250,9 +1314,10 @@ void TF_Recepcao_Produto_Detalhe::Q_Item_Recepcao_ProdutoAfterScroll() {
 
 void TF_Recepcao_Produto_Detalhe::VerificarOrdemTransferencia(double id) {
   v_gerada_automatico_ordem_transferencia =
-      Valor("SELECT COUNT(*) FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id "
-            "AND id_ordem_transferencia IS NOT NULL",
-            {{"id", id}})
+      ValorConsulta(
+          "SELECT COUNT(*) FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id "
+          "AND id_ordem_transferencia IS NOT NULL",
+          {{"id", id}})
           .AsInteger() > 0;
 }
 
@@ -1281,15 +1346,16 @@ void TF_Recepcao_Produto_Detalhe::habilitaPesagemBalancao() {
 }
 
 bool TF_Recepcao_Produto_Detalhe::RecepcaoEncerrada(double id) {
-  return !Valor("SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
-                {{"id", id}})
+  return !ValorConsulta(
+              "SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
+              {{"id", id}})
               .IsNull();
 }
 
 int TF_Recepcao_Produto_Detalhe::BuscaSifFornecedor(const std::string& codigoEntidade) {
   double codigo = 0;
   if (!forms::TryStrToFloat(forms::Trim(codigoEntidade), codigo)) return 0;
-  const db::Variant sif = Valor(
+  const db::Variant sif = ValorConsulta(
       "SELECT f.sif FROM veska_mat.fornecedor f, veska_ven.entidade e "
       "WHERE f.id_entidade = e.id_entidade AND e.codigo_entidade = :codigo",
       {{"codigo", codigo}});
@@ -1349,7 +1415,7 @@ void TF_Recepcao_Produto_Detalhe::localizaArmazenagem(bool abortar_processo) {
     if (FormaEntradaIndice() == 4) SetFormaEntradaIndice(0);
   };
   const db::TField& entidade = Campo("Código Entidade");
-  if (Vazio(entidade) || entidade.AsFloat() <= 0) {
+  if (CampoVazio(entidade) || entidade.AsFloat() <= 0) {
     semArquivo();
     return;
   }
@@ -1429,7 +1495,7 @@ void TF_Recepcao_Produto_Detalhe::btnPecuaristaClick() {
 void TF_Recepcao_Produto_Detalhe::B_OrdemCompraClick() {
   if (forms::CanFocus(DBEdit8)) SetActiveControl(DBEdit8);
   LimpaClausulaIn(kChaveFornecedorOrdemCompra);
-  if (!Vazio(Campo("Código Entidade")))
+  if (!CampoVazio(Campo("Código Entidade")))
     GravaClausulaIn(kChaveFornecedorOrdemCompra, db::Variant(Campo("Código Entidade").AsFloat()));
   const db::Variant v = F_PesquisaGlobal5->Open(
       "SELECT o.ano_ordem_compra || '-' || o.numero_ordem_compra \"Ordem Compra\", o.ano_ordem_compra \"Ano\", "
@@ -1460,7 +1526,7 @@ const char* const kNotasDaEntidade =
 }
 
 void TF_Recepcao_Produto_Detalhe::btnNotaClick() {
-  if (Vazio(Campo("Código Entidade"))) return;
+  if (CampoVazio(Campo("Código Entidade"))) return;
   if (forms::CanFocus(DBEdit3)) SetActiveControl(DBEdit3);
   const db::Variant v = F_PesquisaGlobal5->Open(
       std::string("SELECT n.nota_entrada \"Nota\", n.serie \"Série\", n.data_entrada \"Data Entrada\", "
@@ -1497,9 +1563,11 @@ void TF_Recepcao_Produto_Detalhe::btnPedLocalClick() {
   const db::Variant v = F_PesquisaGlobal5->Open(std::string(kPedidoLocal) + " ORDER BY p.data_pedido DESC, p.sequencial_pedido DESC",
                                                 1, 1, 1, pgWordSearch, "", {{"empresa", lista_.Empresa()}});
   if (v.IsNull()) return;
-  Escolhe("SEQUENCIAL_PEDIDO_EXPORT_LOCAL",
-          Valor("SELECT sequencial_pedido FROM veska_ven.pedido WHERE codigo_empresa = :e AND numero_pedido = :n",
-                {{"e", lista_.Empresa()}, {"n", v}}));
+  Escolhe(
+      "SEQUENCIAL_PEDIDO_EXPORT_LOCAL",
+      ValorConsulta(
+          "SELECT sequencial_pedido FROM veska_ven.pedido WHERE codigo_empresa = :e AND numero_pedido = :n",
+          {{"e", lista_.Empresa()}, {"n", v}}));
   Campo("Número Pedido").SetValue(v);
   dbPedLocalExit();
 }
@@ -1514,9 +1582,11 @@ void TF_Recepcao_Produto_Detalhe::btnPedidoVendaClick() {
       std::string(kPedidoLocal) + kCondicaoPedidoVenda + " ORDER BY p.data_pedido DESC, p.sequencial_pedido DESC", 1,
       1, 1, pgWordSearch, "", {{"empresa", lista_.Empresa()}});
   if (v.IsNull()) return;
-  Escolhe("SEQUENCIAL_PEDIDO_VENDA",
-          Valor("SELECT sequencial_pedido FROM veska_ven.pedido WHERE codigo_empresa = :e AND numero_pedido = :n",
-                {{"e", lista_.Empresa()}, {"n", v}}));
+  Escolhe(
+      "SEQUENCIAL_PEDIDO_VENDA",
+      ValorConsulta(
+          "SELECT sequencial_pedido FROM veska_ven.pedido WHERE codigo_empresa = :e AND numero_pedido = :n",
+          {{"e", lista_.Empresa()}, {"n", v}}));
   Campo("Número Pedido").SetValue(v);
   edtPedidoVendaExit();
 }
@@ -1604,7 +1674,7 @@ void TF_Recepcao_Produto_Detalhe::DBEdit1Exit() {
                                         Campo("Código Entidade").Value());
     Campo("Nome Entidade").SetValue(nome.IsNull() ? db::Variant(std::string()) : nome);
   }
-  if (!Vazio(Campo("Nome Entidade"))) {
+  if (!CampoVazio(Campo("Nome Entidade"))) {
     const db::Variant id =
         BuscaCampo("VESKA_VEN.ENTIDADE", "ID_ENTIDADE", "CODIGO_ENTIDADE", "", Campo("Código Entidade").Value());
     if (!id.IsNull() && EntidadeAtiva(id.AsFloat()) == 0)
@@ -1615,7 +1685,7 @@ void TF_Recepcao_Produto_Detalhe::DBEdit1Exit() {
 }
 
 void TF_Recepcao_Produto_Detalhe::dbPecuaristaExit() {
-  if (Vazio(Campo("CODIGO_PECUARISTA"))) return;
+  if (CampoVazio(Campo("CODIGO_PECUARISTA"))) return;
   db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.SetText(
@@ -1633,7 +1703,7 @@ void TF_Recepcao_Produto_Detalhe::dbPecuaristaExit() {
 }
 
 void TF_Recepcao_Produto_Detalhe::DBEdit3Exit() {
-  if (Vazio(Campo("Número Nota Entrada"))) return;
+  if (CampoVazio(Campo("Número Nota Entrada"))) return;
   double entidade = 0;
   forms::TryStrToFloat(forms::Trim(Campo("Código Entidade").AsString()), entidade);
   db::TQuery q;
@@ -1664,22 +1734,25 @@ void TF_Recepcao_Produto_Detalhe::DBEdit3Exit() {
 
 void TF_Recepcao_Produto_Detalhe::dbRomaneioExit() {
   const db::TField& f = Campo("NUMERO_ROMANEIO");
-  if (Vazio(f) || ExisteRomaneio(f.AsString())) return;
+  if (CampoVazio(f) || ExisteRomaneio(f.AsString())) return;
   Advertencia("O documento(Romaneio " + f.AsString() + ") informado não existe!");
 }
 
 void TF_Recepcao_Produto_Detalhe::dbOvExportacaoExit() {
   const db::TField& f = Campo("ID_ORDEM_VENDA");
-  if (Vazio(f)) return;
-  if (Valor("SELECT COUNT(*) FROM veska_ven.ordem_venda WHERE id_ordem_venda = :id", {{"id", f.Value()}}).AsInteger() ==
-      0)
+  if (CampoVazio(f)) return;
+  if (ValorConsulta("SELECT COUNT(*) FROM veska_ven.ordem_venda WHERE id_ordem_venda = :id",
+                    {{"id", f.Value()}})
+          .AsInteger() == 0)
     Advertencia("Ordem Venda de Exportação não encontrada!");
 }
 
 void TF_Recepcao_Produto_Detalhe::dbPedLocalExit() {
   const db::TField& f = Campo("SEQUENCIAL_PEDIDO_EXPORT_LOCAL");
-  if (Vazio(f)) return;
-  if (Valor("SELECT COUNT(*) FROM veska_ven.pedido WHERE sequencial_pedido = :id", {{"id", f.Value()}}).AsInteger() == 0)
+  if (CampoVazio(f)) return;
+  if (ValorConsulta("SELECT COUNT(*) FROM veska_ven.pedido WHERE sequencial_pedido = :id",
+                    {{"id", f.Value()}})
+          .AsInteger() == 0)
     Advertencia("Pedido Exportação Local não encontrado!");
 }
 
@@ -1700,7 +1773,7 @@ void TF_Recepcao_Produto_Detalhe::edtPedidoVendaExit() {
     Campo("DESCRICAO_PEDIDO_VENDA").SetValue(q.Fields(0).Value());
     return;
   }
-  if (!Vazio(f)) {
+  if (!CampoVazio(f)) {
     Advertencia("Pedido Venda não encontrado!");
     return;
   }
@@ -1709,7 +1782,7 @@ void TF_Recepcao_Produto_Detalhe::edtPedidoVendaExit() {
 
 void TF_Recepcao_Produto_Detalhe::dbAlmoxarifadoExit() {
   if (!Editando()) return;
-  if (Vazio(Campo("Código Almoxarifado"))) {
+  if (CampoVazio(Campo("Código Almoxarifado"))) {
     Campo("Descrição Almoxarifado").Clear();
     return;
   }
@@ -1767,7 +1840,7 @@ void TF_Recepcao_Produto_Detalhe::DBEdit5Exit() {
                                         Campo("SEQUENCIAL_TRANSPORTADORA").Value());
     Campo("RAZAO_SOCIAL_TRANSPORTADORA").SetValue(nome.IsNull() ? db::Variant(std::string()) : nome);
   }
-  if (Vazio(Campo("RAZAO_SOCIAL_TRANSPORTADORA"))) return;
+  if (CampoVazio(Campo("RAZAO_SOCIAL_TRANSPORTADORA"))) return;
   const db::Variant id = BuscaCampo("VESKA_VEN.Transportadora", "id_entidade", "Sequencial_Transportadora", "",
                                     Campo("SEQUENCIAL_TRANSPORTADORA").Value());
   if (!id.IsNull() && EntidadeAtiva(id.AsFloat()) == 0)
@@ -1814,7 +1887,7 @@ void TF_Recepcao_Produto_Detalhe::dbProcedenciaExit() {
     }
     return;
   }
-  const db::Variant d = Valor(
+  const db::Variant d = ValorConsulta(
       "SELECT descricao FROM veska_pec.destino_abate WHERE id_destino_abate = :id AND NVL(ativo, 1) = 1",
       {{"id", id.AsFloat()}});
   PoeEmEdicao();

@@ -35,12 +35,21 @@
 #include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_RFID.h"
 #include "reception/U_ArquivoRetornoArmazenagem.h"
+#include "reception/U_EtiquetaCaixaRecebida.h"
 #include "reception/U_EtiquetaDevida.h"
+#include "reception/U_GravacaoCaixaRecepcao.h"
 #include "reception/U_LayoutCodigoBarras.h"
+#include "reception/U_Recepcao_Estado_Balanca.h"
+#include "reception/U_Recepcao_Leitura_Caixa.h"
+#include "reception/U_Recepcao_Leitura_Fornecedor.h"
+#include "reception/U_Recepcao_Pesagem_Produto.h"
 #include "reception/U_Recepcao_Produto.h"
 
 class TF_Recepcao_Produto_Sequencia;
 class TBalanca;
+class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 
 class TF_Recepcao_Produto_Detalhe;
 
@@ -325,9 +334,12 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void DBEditCategoriaExit();
 
   // ---- Entry modes and scale input (U_Recepcao_Produto_Detalhe_Balanca.cpp).
-  bool NovaPesagem = false;
-  int contadorPesagens = 0;
-  double nPesoAnterior = 0;
+  // The scale's state between frames; the window's names of its fields.
+  recepcao::TEstadoBalanca EstadoBalanca;
+  bool& NovaPesagem = EstadoBalanca.NovaPesagem;
+  int& contadorPesagens = EstadoBalanca.contadorPesagens;
+  double& nPesoAnterior = EstadoBalanca.nPesoAnterior;
+  double& vPesoBrutoBalanca = EstadoBalanca.vPesoBrutoBalanca;  // the last gross reading of either routine
   bool pesagemAtiva = false;
   bool vLoginManual = false;
   double codigoPesagemAntigo = 0;
@@ -389,7 +401,6 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void SetPesoDigitado(double peso);
   bool ProdutoInformado() const;
   double TaraInformada() const;
-  double vPesoBrutoBalanca = 0;       // the last gross reading of either routine
   // What the confirms of this section call (the automatic confirm, a weight-request answer with
   // the packet splitter as sender, F5, Enter in standard weight); empty: B_PesagemClick. Tests
   // put an observer here.
@@ -431,6 +442,16 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // The sender is the scale's packet splitter when a weight-request answer confirms.
   void B_PesagemClick(QObject* sender = nullptr);
   bool ExecutaPesagemProduto();
+  // The steps of ExecutaPesagemProduto: the held transfer box weighed, the validity against the
+  // slaughter date, the weight the weight field shows, the traced piece, one part checked and
+  // its code composed, and the parts dispatched in one unit of work (M: the entry mode's code).
+  bool ConfirmaCaixaTransferencia();
+  bool ValidadeDepoisDoAbate();
+  double PesoNaTela() const;
+  bool PecaRastreadaDaPesagem(const std::string& produtoDigitado);
+  bool DecideParte(const recepcao::TParteProduto& parte, const std::string& produtoDigitado, char M,
+                   recepcao::TCodigosPesagem& codigos, recepcao::TParteDecidida& decidida);
+  bool DespachaPartes(const std::vector<recepcao::TParteDecidida>& decididas, char M);
   double BuscaProximaSequenceCaixa();
   double CalculaTaraProduto(const std::string& codigoProduto);
   double BuscaTaraCarretilha();
@@ -501,19 +522,18 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool PaletizaAutomatico(double sequencialProduto);
   void AdicionaCaixaPallet(double IdItemRecepcao);
   void btnCarregarGRFClick();
-  // Fields of the insert: set when a call completed; the weight already written for the current
-  // hook rack; the production line of hook racks (0: look it up).
+  // Fields of the insert: set when a call completed; the production line of hook racks (0: look
+  // it up).
   bool retornoFuncaoLDE = false;
-  long double pesoGancheiraLancado = 0;
   double v_id_linha_producao = 0;
   // The OK sound: its file is a station setting (the design-time value by default); enabled when
   // the file exists (checked when the window is shown).
   std::string PlayerOK = "C:\\Work\\Ok.wav";
   bool PlayerOKEnabled = false;
   void AbrePlayerOK();
-  db::TQuery Q_AddItemRecepcao;
-  db::TQuery Q_InserirGancheira;
-  db::TQuery Q_CaixaRecepcionada;
+  // The box save (the item insert and the hook rack's row) and the box label step.
+  recepcao::TGravacaoCaixa GravacaoCaixa;
+  recepcao::TEtiquetaCaixaRecebida EtiquetaCaixa;
   // Label settings: the industrialized layout, the label language and the printer port.
   void edtLayoutEtiquetaExit();
   void edtLayoutEtiquetaKeyDown(int& key);
@@ -529,6 +549,31 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   std::function<double()> SequenciaCaixa;
   // Connects the switches, label settings and the GRF button (called once by the constructor).
   void ConectaGravacao();
+ private:
+  // What the rows of a save share, read from the window and the reception; the label settings.
+  recepcao::TDadosGravacao DadosGravacao(double idRecepcao);
+  recepcao::TConfiguracaoEtiquetaCaixa ConfiguracaoEtiqueta();
+  // The construction, panel by panel in the window's order (U_Recepcao_Produto_Detalhe.cpp).
+  dbc::TDBEdit* EditCabecalho(QWidget* dono, const char* nome, const char* campo);
+  dbc::TDBText* TextoCabecalho(QWidget* dono, const char* nome, const char* campo);
+  void MontaBarra();
+  void MontaCabecalho(QVBoxLayout* esquerda);
+  void MontaDocumentos(QGridLayout* g, int& l);
+  void MontaCamposCabecalho(QGridLayout* g, int& l);
+  void MontaCliente(QVBoxLayout* esquerda);
+  void MontaPesagem(QVBoxLayout* cl);
+  void MontaControles(QHBoxLayout* corpo);
+  void PreparaConsultas();
+  void ConectaCabecalho();
+  // Parts of FormShow and of the set-up by type.
+  void LeParametrosEstacao(int empresaLista);
+  void LeParametrosVenda(int empresaAtual);
+  void SelecionaPortaEstacao();
+  void GravaLayoutsRecepcao(int empresaLista);
+  void ConfiguraTipoDocumento(const recepcao::TipoRecepcao& tipo, bool inserindo);
+  void ConfiguraDatasItem(const recepcao::TipoRecepcao& tipo);
+  void ConfiguraProdutor(const recepcao::TipoRecepcao& tipo);
+ public:
 
   // ---- Barcode dispatch and own box labels (U_Recepcao_Produto_Detalhe_Leitura.cpp).
   // True while the code being dispatched was composed by the weighing (not read).
@@ -546,11 +591,14 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void btnContadorClick();
   // The item insert's retornoFuncaoLDE and v_id_linha_producao, and the weighing's informouCaixa,
   // data_abate, RastrSequencia, RastrBanda and RastrID, carry the box read.
-  // The box barcode layouts (Q_ParametoCodigoBarras), the box lookup over produced boxes and the
-  // reception's expected boxes, and the product by EAN.
+  // The box barcode layouts (Q_ParametoCodigoBarras) and the read of an own box code: the box
+  // lookup over produced boxes and the reception's expected boxes (Q_LocalizaCaixa), the product
+  // by EAN (Q_LocalizaProduto) and the box's values.
   recepcao::TLayoutCodigoBarras LayoutCodigoBarras;
-  db::TQuery Q_LocalizaCaixa{"Q_LocalizaCaixa"};
-  db::TQuery Q_LocalizaProduto{"Q_LocalizaProduto"};
+  recepcao::TLeituraCaixa LeituraCaixa;
+  // The weight of the part the weighing dispatches (null outside a weighing's dispatch): the
+  // read takes it instead of the weight slice of the composed code.
+  const recepcao::TValorPesado* valorPesado_ = nullptr;
   void VerificaCaixaRastreada(const std::string& caixa);
   void ValidaNumeroNotaTransferencia();
   double NumeroDocumentoNota(const std::string& texto);
@@ -598,6 +646,15 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool CaixaTransferenciaPendente();
   void FocoFinalLeitura();
   void GravaCaixa(const TCaixaLida& caixa);
+  // The steps of ProcessaLeituraCaixa that need the window: the checks before a read, the pieces
+  // and tare typed, the warehouse, the traced piece, the label language and the transfer box held
+  // until its weight is confirmed.
+  bool ConfereAntesDaLeitura();
+  recepcao::TValorPesado ValorDigitado() const;
+  bool AlmoxarifadoDaCaixa(const std::string& codigoProduto);
+  bool PecaRastreadaDaCaixa(double sequencial);
+  bool IdiomaDaCaixa(db::Variant& idioma);
+  void SeguraCaixaTransferencia(const TCaixaLida& lida, const std::string& codigoProduto);
   void MostraContador();
 
   // ---- Supplier labels, pallet barcodes, export reception, storage-return import and RFID
@@ -611,11 +668,18 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // A tag linked to a box whose unit was then undone is the trolley's again (UltimaTag).
   void DevolveTagDesfeita();
   std::string tagVinculada_;  // linked to a box whose unit has not committed yet
-  // Supplier label layouts (fields of one supplier's labels of one length), the product of a
-  // supplier's material and the repeated-label check.
-  db::TQuery qryParametrosCodigoBarraFornecedor;
-  db::TQuery qryLocalizaMaterialFornecedor;
-  db::TQuery qryValidaEtqFornecedor;
+  // The read of a supplier label: its layouts (qryParametrosCodigoBarraFornecedor), the product
+  // of a supplier's material (qryLocalizaMaterialFornecedor) and the repeated-label check
+  // (qryValidaEtqFornecedor).
+  recepcao::TLeituraEtiquetaFornecedor LeituraFornecedor;
+  // The steps of ProcessaEtiquetaFornecedor that need the window: the operator's dialog for what
+  // the layout cannot give, the warehouse, the label language and the item's insert.
+  bool ConfirmaEtiquetaFornecedor(recepcao::TLeituraFornecedor& leitura, double entidade);
+  bool AlmoxarifadoFornecedor(const std::string& produto);
+  bool IdiomaFornecedor(db::Variant& idioma);
+  bool GravaItemFornecedor(const recepcao::TLeituraFornecedor& leitura, const std::string& codigo,
+                           const db::Variant& destino, const db::Variant& idioma, bool paletiza,
+                           bool imprime);
   // The boxes of a pallet in the consistency list, and the storage-return file layout.
   db::TQuery Q_PALLET;
   db::TQuery Q_LayoutRetornoArmazenagem;

@@ -19,6 +19,7 @@
 #include "reception/U_Login.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
+#include "reception/U_Recepcao_Valores.h"
 
 namespace {
 
@@ -63,10 +64,6 @@ void Pinta(QWidget* w, CorCampo c) {
   }
   w->setProperty("cor", static_cast<int>(c));
 }
-
-bool CampoVazio(const db::TField& f) { return f.IsNull() || forms::Trim(f.AsString()).empty(); }
-
-double Numero(const QLineEdit* e) { return forms::StrToFloatDef(forms::Trim(e->text().toStdString()), 0); }
 
 // The caption above an edit of the product panel's grid (the row above it, same column).
 QWidget* RotuloDe(QWidget* edit) {
@@ -166,12 +163,18 @@ void TF_Recepcao_Produto_Detalhe::ConectaBalanca() {
 // ---------------------------------------------------------------------------------------------
 // Small helpers.
 
-double TF_Recepcao_Produto_Detalhe::PesoDigitado() const { return Numero(edPeso); }
+double TF_Recepcao_Produto_Detalhe::PesoDigitado() const {
+  return recepcao::NumeroDoEdit(edPeso);
+}
 void TF_Recepcao_Produto_Detalhe::SetPesoDigitado(double peso) {
   edPeso->setText(QString::fromStdString(forms::FormatFloat("0.000", peso)));
 }
-bool TF_Recepcao_Produto_Detalhe::ProdutoInformado() const { return Numero(edProduto) > 0; }
-double TF_Recepcao_Produto_Detalhe::TaraInformada() const { return Numero(edtTara); }
+bool TF_Recepcao_Produto_Detalhe::ProdutoInformado() const {
+  return recepcao::NumeroDoEdit(edProduto) > 0;
+}
+double TF_Recepcao_Produto_Detalhe::TaraInformada() const {
+  return recepcao::NumeroDoEdit(edtTara);
+}
 bool TF_Recepcao_Produto_Detalhe::PesoTemFoco() const { return ActiveControl() == edPeso; }
 bool TF_Recepcao_Produto_Detalhe::AguardandoPesagem() const {
   return tmrAguardaPesagem_ && tmrAguardaPesagem_->isActive();
@@ -296,7 +299,7 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraFormaEntrada() {
         lblPeso->setText(QString::fromUtf8(kAguardandoPesagem));
       }
       HabilitaCamposPesagem();
-      if (forma == 'M' && CampoVazio(Campo("Data Encerramento")) && !vLoginManual) {
+      if (forma == 'M' && recepcao::CampoVazio(Campo("Data Encerramento")) && !vLoginManual) {
         bool cancelado = false;
         // The release that opened this reception for change was given with the right already.
         bool liberado = lista_.vLoginConectou;
@@ -630,23 +633,14 @@ void TF_Recepcao_Produto_Detalhe::LeituraFixa(const std::string& Str) {
   const TLeituraFixaQuadro l = LeituraFixaQuadro(modelo, Str);
   if (!l.Valido || !PesoTemFoco()) return;
   const double r = l.Leitura;
-  vPesoBrutoBalanca = r;
-  if (r <= peso_minimo) {
-    NovaPesagem = true;
-    contadorPesagens = 0;
-    nPesoAnterior = 1;
-  } else if (!cbPesoAutomatico->isChecked() && FormaEntrada() == 'B') {
+  if (EstadoBalanca.Registra(r, peso_minimo) && !cbPesoAutomatico->isChecked() && FormaEntrada() == 'B')
     FocaPeso();
-  }
   if (r > 0) {
-    if (l.Estabilidade == p.CaracterEstab || (p.UtilizaEstabilizacaoBalanca == 0 && p.QuantidadeVerificacaoPeso > 0)) {
-      ++contadorPesagens;
-      if (r != nPesoAnterior) contadorPesagens = 0;
-      nPesoAnterior = r;
-    }
+    EstadoBalanca.Conta(r, l.Estabilidade == p.CaracterEstab ||
+                               (p.UtilizaEstabilizacaoBalanca == 0 && p.QuantidadeVerificacaoPeso > 0));
     N = r - tara;
     if (PesoTemFoco() && produto) SetPesoDigitado(N);
-    if (NovaPesagem && r == nPesoAnterior && contadorPesagens >= p.QuantidadeVerificacaoPeso) {
+    if (EstadoBalanca.Assentado(r, p.QuantidadeVerificacaoPeso)) {
       const bool led = PesoTemFoco() && produto && PesoDigitado() != 0;
       SetLedProduto(led);
       B_Pesagem->setEnabled(led);

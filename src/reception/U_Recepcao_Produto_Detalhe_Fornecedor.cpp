@@ -22,8 +22,10 @@
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
 #include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Leitura_Fornecedor.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor.h"
+#include "reception/U_Recepcao_Valores.h"
 
 namespace {
 
@@ -43,29 +45,6 @@ constexpr int kReconexaoRFIDMs = 5000;
 
 db::Session& Sessao() { return db::TDatabase::Find("Data_Base")->GetSession(); }
 
-db::Variant Valor(const std::string& sql, const db::ParamValues& params = {}) {
-  return recepcao::ValorConsulta(sql, params);
-}
-
-bool Vazio(const db::Variant& v) { return v.IsNull() || forms::Trim(v.AsString()).empty(); }
-
-// Copy(texto, posicao, tamanho) of a 1-based start.
-std::string Fatia(const std::string& texto, int64_t posicao, int64_t tamanho) {
-  if (posicao < 1) posicao = 1;
-  if (tamanho <= 0 || posicao > static_cast<int64_t>(texto.size())) return std::string();
-  return texto.substr(static_cast<size_t>(posicao - 1), static_cast<size_t>(tamanho));
-}
-
-// An empty fixed value is no value; any other text must be a number (or a date).
-double Numero(const std::string& texto) {
-  const std::string t = forms::Trim(texto);
-  return t.empty() ? 0 : forms::StrToFloat(t);
-}
-forms::TDateTime DataDe(const std::string& texto) {
-  const std::string t = forms::Trim(texto);
-  return t.empty() ? 0 : forms::StrToDate(t);
-}
-
 // Runs its work when the scope ends, however it ends.
 class AoSair {
  public:
@@ -80,46 +59,12 @@ class AoSair {
   std::function<void()> f_;
 };
 
-std::string TipoCampo(const db::TQuery& q) { return forms::UpperCase(forms::Trim(q.FieldByName("TIPO").AsString())); }
-bool TipoLido(const std::string& tipo) { return tipo == "C" || tipo == "M"; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Set-up: queries, the export and import controls, the antenna socket's events.
 
 void TF_Recepcao_Produto_Detalhe::ConectaFornecedor() {
-  qryParametrosCodigoBarraFornecedor.DatabaseName = "Data_Base";
-  qryParametrosCodigoBarraFornecedor.SQL.Assign(std::vector<std::string>{
-      "select c.* ,",
-      "       cf.permite_leitura_etq_repetida",
-      "  from veska_mat.codbar_fornecedor_campo c,",
-      "       veska_mat.codbar_fornecedor cf,",
-      "       veska_ven.entidade e,",
-      "       veska_mat.fornecedor f",
-      " where c.id_codbar_fornecedor           = cf.id_codbar_fornecedor",
-      "   and f.id_entidade                    = e.id_entidade",
-      "   and cf.codigo_fornecedor             = f.codigo_fornecedor",
-      "   and e.codigo_entidade                = :codigo_entidade",
-      "   and cf.tamanho_codbar                = :tamanho",
-      "   and c.campo                        = decode(:campo, '' , c.campo, :campo)"});
-  qryLocalizaMaterialFornecedor.DatabaseName = "Data_Base";
-  qryLocalizaMaterialFornecedor.SQL.Assign(std::vector<std::string>{
-      "SELECT PR.CODIGO_PRODUTO ,",
-      "       PR.SEQUENCIAL_PRODUTO,",
-      "       PR.DIAS_VALIDADE,",
-      "       PR.PESO_BRUTO",
-      "  FROM VESKA_MAT.V_MATERIAL_FORNECEDOR MF,",
-      "       VESKA_VEN.PRODUTO PR,",
-      "       VESKA_VEN.ENTIDADE E",
-      " WHERE PR.CODIGO_MATERIAL = MF.CODIGO_MATERIAL",
-      "   AND E.ID_ENTIDADE = MF.ID_ENTIDADE",
-      "   AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR",
-      "   AND E.CODIGO_ENTIDADE = :CODIGO_ENTIDADE"});
-  qryValidaEtqFornecedor.DatabaseName = "Data_Base";
-  qryValidaEtqFornecedor.SQL.Assign(std::vector<std::string>{
-      "select id_recepcao_produto", "  from veska_ven.item_recepcao_produto ir",
-      " where ir.etiqueta_fornecedor = :etiqueta_fornecedor"});
   Q_PALLET.DatabaseName = "Data_Base";
   Q_PALLET.SQL.Assign(std::vector<std::string>{
       "select c.numero_caixa,", "       c.id_item_recepcao_produto", "  from veska_ven.consistencia_item_recepcao c",
@@ -192,268 +137,96 @@ void TF_Recepcao_Produto_Detalhe::ConectaFornecedor() {
 
 void TF_Recepcao_Produto_Detalhe::LocalizaParametrosFornecedores(const std::string& campo, double Tamanho,
                                                                  double codEntidade) {
-  qryParametrosCodigoBarraFornecedor.Close();
-  qryParametrosCodigoBarraFornecedor.ParamByName("codigo_entidade").SetAsFloat(codEntidade);
-  qryParametrosCodigoBarraFornecedor.ParamByName("tamanho").SetAsFloat(Tamanho);
-  qryParametrosCodigoBarraFornecedor.ParamByName("campo").SetAsString(forms::Trim(campo));
-  qryParametrosCodigoBarraFornecedor.Open();
+  LeituraFornecedor.LocalizaParametrosFornecedores(campo, Tamanho, codEntidade);
 }
 
 void TF_Recepcao_Produto_Detalhe::MontaDataFornecedor(const std::string& value, const std::string& format,
                                                       std::string& result) {
-  std::string dia, mes, ano;
-  for (size_t i = 0; i < format.size(); ++i) {
-    const char c = i < value.size() ? value[i] : '\0';
-    if (c == '\0') continue;
-    const char f = static_cast<char>(std::toupper(static_cast<unsigned char>(format[i])));
-    (f == 'D' ? dia : f == 'M' ? mes : ano) += c;
-  }
-  result = dia + "/" + mes + "/" + ano;
+  recepcao::TLeituraEtiquetaFornecedor::MontaDataFornecedor(value, format, result);
 }
 
-namespace {
-
-// The values of one supplier label and which of them the operator must give or confirm.
-struct TLeituraFornecedor {
-  std::string produto;
-  double sequencial = 0, diasValidade = 0, pesoBrutoProduto = 0;
-  forms::TDateTime producao = 0, validade = 0;
-  double pesoLiquido = 0, pesoBruto = 0, quantidade = 0, tara = 0;
-  bool mProduto = false, mProducao = false, mValidade = false, mLiquido = false, mBruto = false,
-       mQuantidade = false, mTara = false;
-  bool Manual() const { return mProduto || mProducao || mValidade || mLiquido || mBruto || mQuantidade || mTara; }
-};
-
-}  // namespace
-
-bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
-  // 1-3
-  if (!Vazio(Campo("Data Encerramento").Value())) {
-    ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
-    return false;
+bool TF_Recepcao_Produto_Detalhe::ConfirmaEtiquetaFornecedor(recepcao::TLeituraFornecedor& l,
+                                                             double entidade) {
+  auto dlg = std::make_unique<TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor>(this, entidade);
+  F_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor = dlg.get();
+  AoSair solta([] { F_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor = nullptr; });
+  dlg->edtProduto->setText(QString::fromStdString(l.produto));
+  TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::SetData(dlg->edtDataProducao, l.producao);
+  TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::SetData(dlg->edtDataValidade, l.validade);
+  dlg->edtPesoLiquido->SetValue(l.pesoLiquido);
+  dlg->edtPesoBruto->SetValue(l.pesoBruto);
+  dlg->edtQuantidade->SetValue(l.quantidade);
+  dlg->edtTaraTotal->SetValue(l.tara);
+  dlg->habilitaEdts(l.mProduto, l.mProducao, l.mValidade, l.mLiquido, l.mBruto, l.mQuantidade, l.mTara);
+  dlg->ShowModal();
+  if (!dlg->Confirmado) return false;
+  l.produto = recepcao::TextoDoEdit(dlg->edtProduto);
+  l.producao = TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::Data(dlg->edtDataProducao);
+  l.validade = TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::Data(dlg->edtDataValidade);
+  l.pesoLiquido = dlg->edtPesoLiquido->Value();
+  l.pesoBruto = dlg->edtPesoBruto->Value();
+  l.quantidade = dlg->edtQuantidade->Value();
+  l.tara = dlg->edtTaraTotal->Value();
+  if (!l.produto.empty()) {
+    const db::Variant s =
+        BuscaCampo("VESKA_VEN.PRODUTO", "SEQUENCIAL_PRODUTO", "CODIGO_PRODUTO", "", db::Variant(l.produto));
+    l.sequencial = s.IsNull() ? 0 : s.AsFloat();
   }
-  if (Editando()) {
-    Grava();
-    PoeEmEdicao();
-  }
-  if (DadosEntrada.empty()) return true;
-  const std::string codigo = forms::Trim(DadosEntrada);
-  const double tamanho = static_cast<double>(DadosEntrada.size());
-  const double entidade = Campo("Código Entidade").AsFloat();
+  return true;
+}
 
-  // 4: repeated label.
-  LocalizaParametrosFornecedores("", tamanho, entidade);
-  const int permiteRepetida =
-      qryParametrosCodigoBarraFornecedor.IsEmpty()
-          ? 0
-          : static_cast<int>(qryParametrosCodigoBarraFornecedor.FieldByName("PERMITE_LEITURA_ETQ_REPETIDA").AsInteger());
-  if (permiteRepetida == 0) {
-    qryValidaEtqFornecedor.Close();
-    qryValidaEtqFornecedor.ParamByName("etiqueta_fornecedor").SetAsString(codigo);
-    qryValidaEtqFornecedor.Open();
-    if (!qryValidaEtqFornecedor.IsEmpty()) {
-      ExibeMensagem("Etiqueta informada já foi lida na Recepção: " +
-                        qryValidaEtqFornecedor.FieldByName("id_recepcao_produto").AsString() + "!",
-                    28, false);
-      return false;
-    }
-  }
-
-  // 5: the fields by the layout.
-  TLeituraFornecedor l;
-  db::TQuery& q = qryParametrosCodigoBarraFornecedor;
-  auto campo = [&](const char* nome, bool& manual) {
-    LocalizaParametrosFornecedores(nome, tamanho, entidade);
-    if (q.IsEmpty()) manual = true;
-    return !q.IsEmpty();
-  };
-  auto fatia = [&] {
-    return Fatia(codigo, q.FieldByName("POSICAO").AsInteger(), q.FieldByName("TAMANHO").AsInteger());
-  };
-  auto calcula = [&] { return q.FieldByName("CALCULA_CAMPO").AsInteger() == 1; };
-  auto data = [&](forms::TDateTime& valor, bool& manual) {
-    const std::string tipo = TipoCampo(q);
-    const std::string s = fatia();
-    std::string texto;
-    if (!s.empty()) MontaDataFornecedor(s, q.FieldByName("FORMATO").AsString(), texto);
-    if (TipoLido(tipo)) {
-      if (s.empty())
-        manual = true;
-      else
-        valor = forms::StrToDate(texto);
-    } else if (tipo == "D") {
-      valor = DataDe(q.FieldByName("CASO_NULO").AsString());
-    }
-    if (tipo == "M" || valor == 0) manual = true;
-  };
-  auto numero = [&](double& valor, bool& manual, const std::function<bool()>& calculado) {
-    const std::string tipo = TipoCampo(q);
-    const std::string formato = forms::Trim(q.FieldByName("FORMATO").AsString());
-    const int decimais = formato.empty() ? 0 : static_cast<int>(forms::StrToInt(formato));
-    if (calculado && calculado()) {
-    } else {
-      if (TipoLido(tipo)) {
-        const std::string s = fatia();
-        if (s.empty())
-          manual = true;
-        else
-          valor = Numero(s);
-      } else if (tipo == "D") {
-        valor = Numero(q.FieldByName("CASO_NULO").AsString());
-      }
-      if (valor != 0) valor /= std::pow(10.0, decimais);
-    }
-    if (tipo == "M" || valor == 0) manual = true;
-  };
-
-  if (campo("CODIGO_PRODUTO", l.mProduto)) {
-    const std::string tipo = TipoCampo(q);
-    const std::string material = tipo == "C" ? forms::Trim(fatia()) : q.FieldByName("CASO_NULO").AsString();
-    if (!material.empty()) {
-      qryLocalizaMaterialFornecedor.Close();
-      qryLocalizaMaterialFornecedor.ParamByName("CODIGO_MATERIAL_FORNECEDOR").SetAsFloat(forms::StrToFloat(material));
-      qryLocalizaMaterialFornecedor.ParamByName("CODIGO_ENTIDADE").SetAsFloat(entidade);
-      qryLocalizaMaterialFornecedor.Open();
-      if (!qryLocalizaMaterialFornecedor.IsEmpty()) {
-        l.produto = qryLocalizaMaterialFornecedor.FieldByName("CODIGO_PRODUTO").AsString();
-        l.sequencial = qryLocalizaMaterialFornecedor.FieldByName("SEQUENCIAL_PRODUTO").AsFloat();
-        l.diasValidade = qryLocalizaMaterialFornecedor.FieldByName("DIAS_VALIDADE").AsFloat();
-        l.pesoBrutoProduto = qryLocalizaMaterialFornecedor.FieldByName("PESO_BRUTO").AsFloat();
-      }
-    }
-    if (l.produto.empty() || tipo == "M") l.mProduto = true;
-  }
-  if (campo("DATA_PRODUCAO", l.mProducao)) data(l.producao, l.mProducao);
-  if (campo("DATA_VALIDADE", l.mValidade)) {
-    if (calcula()) {
-      // Computed from the production date (none yet: no validity either).
-      l.validade = l.producao > 0 ? l.producao + l.diasValidade : 0;
-      if (TipoCampo(q) == "M" || l.validade == 0) l.mValidade = true;
-    } else {
-      data(l.validade, l.mValidade);
-    }
-  }
-  if (campo("PESO_LIQUIDO", l.mLiquido)) numero(l.pesoLiquido, l.mLiquido, nullptr);
-  if (campo("PESO_BRUTO", l.mBruto))
-    numero(l.pesoBruto, l.mBruto, [&] {
-      if (!calcula()) return false;
-      l.pesoBruto = l.pesoBrutoProduto;
-      return true;
-    });
-  if (campo("QUANTIDADE", l.mQuantidade)) numero(l.quantidade, l.mQuantidade, nullptr);
-  if (campo("TARA_TOTAL", l.mTara))
-    numero(l.tara, l.mTara, [&] {
-      if (!calcula() || l.pesoLiquido == 0 || l.pesoBruto == 0) return false;
-      l.tara = l.pesoBruto - l.pesoLiquido;
-      return true;
-    });
-  if (l.quantidade == 0) l.quantidade = 1;
-
-  // 6: what the layout cannot give comes from the operator.
-  if (l.Manual()) {
-    auto dlg = std::make_unique<TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor>(this, entidade);
-    F_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor = dlg.get();
-    AoSair solta([] { F_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor = nullptr; });
-    dlg->edtProduto->setText(QString::fromStdString(l.produto));
-    TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::SetData(dlg->edtDataProducao, l.producao);
-    TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::SetData(dlg->edtDataValidade, l.validade);
-    dlg->edtPesoLiquido->SetValue(l.pesoLiquido);
-    dlg->edtPesoBruto->SetValue(l.pesoBruto);
-    dlg->edtQuantidade->SetValue(l.quantidade);
-    dlg->edtTaraTotal->SetValue(l.tara);
-    dlg->habilitaEdts(l.mProduto, l.mProducao, l.mValidade, l.mLiquido, l.mBruto, l.mQuantidade, l.mTara);
-    dlg->ShowModal();
-    if (!dlg->Confirmado) return false;
-    l.produto = forms::Trim(dlg->edtProduto->text().toStdString());
-    l.producao = TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::Data(dlg->edtDataProducao);
-    l.validade = TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::Data(dlg->edtDataValidade);
-    l.pesoLiquido = dlg->edtPesoLiquido->Value();
-    l.pesoBruto = dlg->edtPesoBruto->Value();
-    l.quantidade = dlg->edtQuantidade->Value();
-    l.tara = dlg->edtTaraTotal->Value();
-    if (!l.produto.empty()) {
-      const db::Variant s =
-          BuscaCampo("VESKA_VEN.PRODUTO", "SEQUENCIAL_PRODUTO", "CODIGO_PRODUTO", "", db::Variant(l.produto));
-      l.sequencial = s.IsNull() ? 0 : s.AsFloat();
-    }
-  }
-
-  // 7: warehouse.
+bool TF_Recepcao_Produto_Detalhe::AlmoxarifadoFornecedor(const std::string& produto) {
   const int empresaLista = lista_.Empresa();
-  {
-    bool achou = false;
-    try {
-      db::Variant a = BuscaCampo("VESKA_MAT.V_ALMOXARIFADO", "CODIGO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO",
-                                 "CODIGO_EMPRESA = " + std::to_string(empresaLista),
-                                 Campo("Código Almoxarifado").Value());
-      if (Vazio(a)) {
-        const db::Variant doProduto = Valor(
-            "SELECT p.codigo_almoxarifado FROM veska_ven.produto p, veska_mat.v_almoxarifado a "
-            "WHERE a.codigo_almoxarifado = p.codigo_almoxarifado AND a.codigo_empresa = :empresa "
-            "AND p.codigo_produto = :produto",
-            {{"empresa", empresaLista}, {"produto", l.produto}});
-        if (!Vazio(doProduto)) {
-          PoeEmEdicao();
-          Campo("Código Almoxarifado").SetValue(doProduto);
-          dbAlmoxarifadoExit();
-          a = doProduto;
-        }
+  bool achou = false;
+  try {
+    db::Variant a =
+        BuscaCampo("VESKA_MAT.V_ALMOXARIFADO", "CODIGO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO",
+                   "CODIGO_EMPRESA = " + std::to_string(empresaLista), Campo("Código Almoxarifado").Value());
+    if (recepcao::ValorVazio(a)) {
+      const db::Variant doProduto = recepcao::ValorConsulta(
+          "SELECT p.codigo_almoxarifado FROM veska_ven.produto p, veska_mat.v_almoxarifado a "
+          "WHERE a.codigo_almoxarifado = p.codigo_almoxarifado AND a.codigo_empresa = :empresa "
+          "AND p.codigo_produto = :produto",
+          {{"empresa", empresaLista}, {"produto", produto}});
+      if (!recepcao::ValorVazio(doProduto)) {
+        PoeEmEdicao();
+        Campo("Código Almoxarifado").SetValue(doProduto);
+        dbAlmoxarifadoExit();
+        a = doProduto;
       }
-      achou = !Vazio(a);
-    } catch (const forms::EAbort&) {
-      throw;
-    } catch (const std::exception&) {
-      achou = false;
     }
-    if (!achou) {
-      ExibeMensagem("Almoxarifado não encontrado ou inativo !", 28, false);
-      return false;
-    }
+    achou = !recepcao::ValorVazio(a);
+  } catch (const forms::EAbort&) {
+    throw;
+  } catch (const std::exception&) {
+    achou = false;
   }
-  // 8: destination.
-  const db::Variant destino =
-      BuscaCampo("VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_DESTINO_RECEPCAO_PRODUTO", "CODIGO_DESTINO",
-                 permite_enderecar_camara == 1 ? "ID_CAMARA IS NOT NULL" : "ID_CAMARA IS NULL",
-                 db::Variant(dbDestino->text().toStdString()));
-  if (Vazio(destino)) {
-    ExibeMensagem("Destino da Recepção inválido!", 18, false);
-    return false;
-  }
-  // 9-11. The box read is the current product: its own movement form says whether it goes on an
-  // RFID trolley (at a reader the product edit is hidden, so nothing else would set it).
-  produto_utiliza_rfid = forms::UpperCase(forms::Trim(
-                             Valor("SELECT forma_movimentacao FROM veska_ven.produto WHERE sequencial_produto = :s",
-                                   {{"s", l.sequencial}})
-                                 .AsString())) == "R";
-  AbreLinhaProduto(l.sequencial);
-  const bool paletiza = PaletizaAutomatico(l.sequencial);
-  const bool imprime = DefineLayoutEtiqueta(l.sequencial);
-  db::Variant idioma;
-  if (imprime) {
-    auto recusaIdioma = [this](const char* texto) {
-      ExibeMensagem(texto, 23, false);
-      if (edtIdioma->isVisibleTo(this) && edtIdioma->isEnabled()) edtIdioma->setFocus();
-    };
-    try {
-      idioma = BuscaCampo("VESKA_PCP.IDIOMA", "ID_IDIOMA", "ID_IDIOMA", "",
-                          db::Variant(forms::StrToFloatDef(forms::Trim(edtIdioma->text().toStdString()), 0)));
-    } catch (const std::exception&) {
-      recusaIdioma("Problemas ao localizar o Idioma da Etiqueta a ser Impressa!");
-      return false;
-    }
-    if (Vazio(idioma)) {
-      recusaIdioma("Idioma da Etiqueta a ser Impressa não localizado!");
-      return false;
-    }
-  }
-  if (recepcao::RegrasTipo(Tipo()).sifPorParametro && ParametroLista("OBRIGA_SIF_COMPRA_PRODUTOS") == 1 &&
-      ParametroLista("SOLICITA_SIF_COMPRA_PRODUTOS") == 1 && edtSif->Value() == 0) {
-    forms::MessageDlg("É Necessário Informar o S.I.F", forms::mtWarning, {forms::mbOK});
-    if (forms::CanFocus(edtSif)) edtSif->setFocus();
-    return false;
-  }
+  if (!achou) ExibeMensagem("Almoxarifado não encontrado ou inativo !", 28, false);
+  return achou;
+}
 
-  // 12: the item, in one unit of work; its labels and its pallet's close start after the commit.
+bool TF_Recepcao_Produto_Detalhe::IdiomaFornecedor(db::Variant& idioma) {
+  auto recusaIdioma = [this](const char* texto) {
+    ExibeMensagem(texto, 23, false);
+    if (edtIdioma->isVisibleTo(this) && edtIdioma->isEnabled()) edtIdioma->setFocus();
+  };
+  try {
+    idioma = BuscaCampo("VESKA_PCP.IDIOMA", "ID_IDIOMA", "ID_IDIOMA", "",
+                        db::Variant(recepcao::NumeroDoTexto(edtIdioma->text().toStdString())));
+  } catch (const std::exception&) {
+    recusaIdioma("Problemas ao localizar o Idioma da Etiqueta a ser Impressa!");
+    return false;
+  }
+  if (!recepcao::ValorVazio(idioma)) return true;
+  recusaIdioma("Idioma da Etiqueta a ser Impressa não localizado!");
+  return false;
+}
+
+bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFornecedor& l,
+                                                      const std::string& codigo, const db::Variant& destino,
+                                                      const db::Variant& idioma, bool paletiza,
+                                                      bool imprime) {
+  // The item, in one unit of work; its labels and its pallet's close start after the commit.
   db::Session& sessao = Sessao();
   const double idRecepcao = Campo("ID_RECEPCAO_PRODUTO").AsFloat();
   double idItem = 0;
@@ -472,11 +245,11 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
     idItem = ProximoSequencial("VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO");
     if (cbPaletizar->isChecked() && pnlPaletizar->isVisibleTo(this))
       idPallet = F_FramePaletizar1->RetornaPallet(
-          l.sequencial, forms::StrToFloatDef(forms::Trim(dbAlmoxarifado->text().toStdString()), 0), idRecepcao, 0);
+          l.sequencial, recepcao::NumeroDoTexto(dbAlmoxarifado->text().toStdString()), idRecepcao, 0);
     const int indiceForma = FormaEntradaIndice();
     static const char* const formas[] = {"L", "B", "M", "P", "A"};
     const db::Variant forma = indiceForma >= 0 && indiceForma < 5 ? db::Variant(formas[indiceForma]) : db::Variant();
-    const std::string lote = forms::Trim(EdtNumeroLote->text().toStdString());
+    const std::string lote = recepcao::TextoDoEdit(EdtNumeroLote);
     const db::Variant numeroLote =
         ParametroLista("UTILIZA_NUMERO_LOTE_RECEPCAO") == 1 && !lote.empty() ? db::Variant(lote) : db::Variant();
     const db::ParamValues valores = {
@@ -560,8 +333,67 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
     forms::MessageDlg(std::string(kErroGravar) + "\r" + e.what(), forms::mtError, {forms::mbOK});
     return false;
   }
+  return true;
+}
+
+bool TF_Recepcao_Produto_Detalhe::ProcessaEtiquetaFornecedor() {
+  // 1-3
+  if (!recepcao::ValorVazio(Campo("Data Encerramento").Value())) {
+    ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
+    return false;
+  }
+  if (Editando()) {
+    Grava();
+    PoeEmEdicao();
+  }
+  if (DadosEntrada.empty()) return true;
+  const std::string codigo = forms::Trim(DadosEntrada);
+  const double tamanho = static_cast<double>(DadosEntrada.size());
+  const double entidade = Campo("Código Entidade").AsFloat();
+
+  // 4: repeated label.
+  if (const std::optional<std::string> lidaEm =
+          LeituraFornecedor.RecepcaoDaEtiquetaLida(codigo, tamanho, entidade)) {
+    ExibeMensagem("Etiqueta informada já foi lida na Recepção: " + *lidaEm + "!", 28, false);
+    return false;
+  }
+  // 5: the fields by the layout; 6: what the layout cannot give comes from the operator.
+  recepcao::TLeituraFornecedor l = LeituraFornecedor.Le(codigo, tamanho, entidade);
+  if (l.Manual() && !ConfirmaEtiquetaFornecedor(l, entidade)) return false;
+  // 7: warehouse.
+  if (!AlmoxarifadoFornecedor(l.produto)) return false;
+  // 8: destination.
+  const db::Variant destino =
+      BuscaCampo("VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_DESTINO_RECEPCAO_PRODUTO", "CODIGO_DESTINO",
+                 permite_enderecar_camara == 1 ? "ID_CAMARA IS NOT NULL" : "ID_CAMARA IS NULL",
+                 db::Variant(dbDestino->text().toStdString()));
+  if (recepcao::ValorVazio(destino)) {
+    ExibeMensagem("Destino da Recepção inválido!", 18, false);
+    return false;
+  }
+  // 9-11. The box read is the current product: its own movement form says whether it goes on an
+  // RFID trolley (at a reader the product edit is hidden, so nothing else would set it).
+  produto_utiliza_rfid =
+      forms::UpperCase(
+          forms::Trim(recepcao::ValorConsulta(
+                          "SELECT forma_movimentacao FROM veska_ven.produto WHERE sequencial_produto = :s",
+                          {{"s", l.sequencial}})
+                          .AsString())) == "R";
+  AbreLinhaProduto(l.sequencial);
+  const bool paletiza = PaletizaAutomatico(l.sequencial);
+  const bool imprime = DefineLayoutEtiqueta(l.sequencial);
+  db::Variant idioma;
+  if (imprime && !IdiomaFornecedor(idioma)) return false;
+  if (recepcao::RegrasTipo(Tipo()).sifPorParametro && ParametroLista("OBRIGA_SIF_COMPRA_PRODUTOS") == 1 &&
+      ParametroLista("SOLICITA_SIF_COMPRA_PRODUTOS") == 1 && edtSif->Value() == 0) {
+    forms::MessageDlg("É Necessário Informar o S.I.F", forms::mtWarning, {forms::mbOK});
+    if (forms::CanFocus(edtSif)) edtSif->setFocus();
+    return false;
+  }
+  // 12
+  if (!GravaItemFornecedor(l, codigo, destino, idioma, paletiza, imprime)) return false;
   // Inside a transaction of the host the sound waits for its commit.
-  sessao.AfterCommit([janela = QPointer<TF_Recepcao_Produto_Detalhe>(this)] {
+  Sessao().AfterCommit([janela = QPointer<TF_Recepcao_Produto_Detalhe>(this)] {
     if (janela) forms::RunGuarded([&] { janela->TocaSomOK(); });
   });
   Q_Item_Recepcao_Produto.Close();
@@ -595,7 +427,7 @@ bool TF_Recepcao_Produto_Detalhe::LeituraPallet() {
   // The boxes are collected first: each read reopens queries the loop must not depend on.
   std::vector<std::string> pendentes;
   for (Q_PALLET.First(); !Q_PALLET.Eof(); Q_PALLET.Next())
-    if (Vazio(Q_PALLET.FieldByName("id_item_recepcao_produto").Value()))
+    if (recepcao::ValorVazio(Q_PALLET.FieldByName("id_item_recepcao_produto").Value()))
       pendentes.push_back(Q_PALLET.FieldByName("numero_caixa").AsString());
   const std::string nome = forms::FormatFloat("0", pallet);
   if (Q_PALLET.IsEmpty()) {
@@ -620,8 +452,9 @@ bool TF_Recepcao_Produto_Detalhe::LeituraPallet() {
 void TF_Recepcao_Produto_Detalhe::btnRecepcionaExpClick() {
   const int empresaLista = lista_.Empresa();
   // 1-2
-  if (Vazio(BuscaCampo("VESKA_MAT.V_ALMOXARIFADO", "CODIGO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO",
-                       "CODIGO_EMPRESA = " + std::to_string(empresaLista), Campo("Código Almoxarifado").Value()))) {
+  if (recepcao::ValorVazio(BuscaCampo(
+          "VESKA_MAT.V_ALMOXARIFADO", "CODIGO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO",
+          "CODIGO_EMPRESA = " + std::to_string(empresaLista), Campo("Código Almoxarifado").Value()))) {
     forms::Application::MessageBox("Almoxarifado não encontrado ou inativo!", kAdvertencia,
                                    forms::MB_OK | forms::MB_ICONWARNING);
     try {
@@ -630,9 +463,10 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcionaExpClick() {
     }
     forms::Abort();
   }
-  if (Vazio(BuscaCampo("VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_DESTINO_RECEPCAO_PRODUTO", "CODIGO_DESTINO",
-                       permite_enderecar_camara == 1 ? " ID_CAMARA IS NOT NULL" : " ID_CAMARA IS NULL",
-                       Campo("CODIGO_DESTINO").Value()))) {
+  if (recepcao::ValorVazio(BuscaCampo(
+          "VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_DESTINO_RECEPCAO_PRODUTO", "CODIGO_DESTINO",
+          permite_enderecar_camara == 1 ? " ID_CAMARA IS NOT NULL" : " ID_CAMARA IS NULL",
+          Campo("CODIGO_DESTINO").Value()))) {
     forms::Application::MessageBox("\"Destino recepção\" não encontrado!", kAdvertencia,
                                    forms::MB_OK | forms::MB_ICONWARNING);
     if (forms::CanFocus(dbDestino)) dbDestino->setFocus();
@@ -698,19 +532,22 @@ void TF_Recepcao_Produto_Detalhe::AtualizaBotaoRecepcaoExportacao() {
   const db::Variant pedido = Campo("SEQUENCIAL_PEDIDO_EXPORT_LOCAL").Value();
   const bool pendentes =
       !pedido.IsNull() &&
-      Valor("SELECT COUNT(*) FROM veska_ven.item_pedido_lote ipl, veska_ven.item_pedido ip, veska_pcp.lote_entrada le"
-            " WHERE ip.sequencial_item_pedido = ipl.sequencial_item_pedido"
-            "   AND ip.sequencial_pedido = :pedido"
-            "   AND le.id_item_pedido_lote = ipl.id_item_pedido_lote"
-            "   AND NOT EXISTS (SELECT 1 FROM veska_ven.item_recepcao_produto i, veska_ven.recepcao_produto r"
-            "                    WHERE i.numero_caixa = le.numero_caixa"
-            "                      AND r.id_recepcao_produto = i.id_recepcao_produto"
-            "                      AND r.sequencial_pedido_export_local = :pedido)",
-            {{"pedido", pedido}})
+      recepcao::ValorConsulta(
+          "SELECT COUNT(*) FROM veska_ven.item_pedido_lote ipl, veska_ven.item_pedido ip, "
+          "veska_pcp.lote_entrada le"
+          " WHERE ip.sequencial_item_pedido = ipl.sequencial_item_pedido"
+          "   AND ip.sequencial_pedido = :pedido"
+          "   AND le.id_item_pedido_lote = ipl.id_item_pedido_lote"
+          "   AND NOT EXISTS (SELECT 1 FROM veska_ven.item_recepcao_produto i, veska_ven.recepcao_produto r"
+          "                    WHERE i.numero_caixa = le.numero_caixa"
+          "                      AND r.id_recepcao_produto = i.id_recepcao_produto"
+          "                      AND r.sequencial_pedido_export_local = :pedido)",
+          {{"pedido", pedido}})
               .AsInteger() > 0;
   const bool itens =
-      Valor("SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id",
-            {{"id", Campo("ID_RECEPCAO_PRODUTO").Value()}})
+      recepcao::ValorConsulta(
+          "SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id",
+          {{"id", Campo("ID_RECEPCAO_PRODUTO").Value()}})
           .AsInteger() > 0;
   if (itens) {
     btnRecepcionaExp->setText(QString::fromUtf8(kDesfazer));
@@ -736,7 +573,7 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
   // 1-4
   if (Campo("Código Entidade").AsFloat() == 0)
     aviso("ATENÇÃO! É obrigatório informar a Entidade . Por favor verifique.");
-  if (Vazio(Campo("Número Nota Entrada").Value()))
+  if (recepcao::ValorVazio(Campo("Número Nota Entrada").Value()))
     aviso("ATENÇÃO! É obrigatório informar a Nota de Entrada . Por favor verifique.");
   localizaArmazenagem(true);
   Q_LayoutRetornoArmazenagem.Close();
@@ -883,7 +720,7 @@ void TF_Recepcao_Produto_Detalhe::ssClientError(int& ErrorCode) {
 
 void TF_Recepcao_Produto_Detalhe::VinculaTagCarretilha(double itemId) {
   DevolveTagDesfeita();
-  const db::Variant caixa = Valor(
+  const db::Variant caixa = recepcao::ValorConsulta(
       "SELECT LE.ID_LOTE_ENTRADA FROM VESKA_PCP.LOTE_ENTRADA LE WHERE LE.ID_ITEM_RECEPCAO_PRODUTO = "
       ":ID_ITEM_RECEPCAO_PRODUTO",
       {{"ID_ITEM_RECEPCAO_PRODUTO", itemId}});
@@ -907,8 +744,9 @@ void TF_Recepcao_Produto_Detalhe::VinculaTagCarretilha(double itemId) {
 void TF_Recepcao_Produto_Detalhe::DevolveTagDesfeita() {
   if (tagVinculada_.empty()) return;
   // Still linked: the box's unit is open yet.
-  if (Valor("SELECT COUNT(*) FROM veska_pcp.tag_rfid WHERE rfid = :tag AND id_lote_entrada IS NOT NULL",
-            {{"tag", tagVinculada_}})
+  if (recepcao::ValorConsulta(
+          "SELECT COUNT(*) FROM veska_pcp.tag_rfid WHERE rfid = :tag AND id_lote_entrada IS NOT NULL",
+          {{"tag", tagVinculada_}})
           .AsInteger() > 0)
     return;
   const std::string ultima = UltimaTag.IsNull() ? std::string() : forms::Trim(UltimaTag.AsString());

@@ -21,9 +21,7 @@ namespace {
 
 const char* const kLinha = "\r\n";
 
-db::Variant Valor(const std::string& sql, const db::ParamValues& params = {}) {
-  return recepcao::ValorConsulta(sql, params);
-}
+using recepcao::ValorConsulta;
 
 QToolButton* BotaoBarra(QToolBar* barra, QWidget* dono, const char* nome, const char* texto, const char* dica) {
   auto* b = new QToolButton(dono);
@@ -242,10 +240,10 @@ void TF_Recepcao_Produto_Detalhe_Item::AtualizaTotais() {
 }
 
 void TF_Recepcao_Produto_Detalhe_Item::Q_Item_RecepcaoBeforePost() {
-  const db::Variant destino =
-      Valor("SELECT id_destino_recepcao_produto FROM veska_ven.v_destino_recepcao_produto_mat "
-            "WHERE codigo_destino = :codigo",
-            {{"codigo", Q_Item_Recepcao.FieldByName("CODIGO_DESTINO").Value()}});
+  const db::Variant destino = ValorConsulta(
+      "SELECT id_destino_recepcao_produto FROM veska_ven.v_destino_recepcao_produto_mat "
+      "WHERE codigo_destino = :codigo",
+      {{"codigo", Q_Item_Recepcao.FieldByName("CODIGO_DESTINO").Value()}});
   // A code that names no destination would leave the box without one: refused, the row stays in
   // editing.
   if (destino.IsNull()) {
@@ -287,9 +285,9 @@ bool TF_Recepcao_Produto_Detalhe_Item::RemoveLinhaAtual() {
   }
   const db::Variant idItem = Q_Item_Recepcao.FieldByName("ID_ITEM_RECEPCAO_PRODUTO").Value();
   // The list may be stale: a reception closed meanwhile (another station) keeps its boxes.
-  const db::Variant encerrada =
-      Valor("SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
-            {{"id", Q_Item_Recepcao.FieldByName("ID_RECEPCAO_PRODUTO").Value()}});
+  const db::Variant encerrada = ValorConsulta(
+      "SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
+      {{"id", Q_Item_Recepcao.FieldByName("ID_RECEPCAO_PRODUTO").Value()}});
   if (!encerrada.IsNull()) {
     forms::MessageDlg("Atenção! Recepção já encerrada. Não é possível excluir itens!", forms::mtError, {forms::mbOK});
     return false;

@@ -9,8 +9,10 @@
 #include "forms/core/Exception.h"
 #include "reception/U_EtiquetaCaixa.h"
 #include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Leitura_Caixa.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
+#include "reception/U_Recepcao_Valores.h"
 
 namespace {
 
@@ -30,28 +32,9 @@ void Mensagem(const std::string& texto, int tamanho) { ExibeMensagem(texto, tama
 
 std::string N(int64_t n) { return std::to_string(n); }
 
-bool Vazio(const db::TField& f) { return f.IsNull() || forms::Trim(f.AsString()).empty(); }
-bool Vazio(const db::Variant& v) { return v.IsNull() || forms::Trim(v.AsString()).empty(); }
-
-// A LIKE pattern that matches the text itself: its wildcards are escaped with "\".
-std::string EscapaLike(const std::string& texto) {
-  std::string s;
-  for (char c : texto) {
-    if (c == '%' || c == '_' || c == '\\') s += '\\';
-    s += c;
-  }
-  return s;
-}
-
 void Foca(forms::TForm& janela, QWidget* w) {
   if (forms::CanFocus(w)) janela.SetActiveControl(w);
 }
-
-const char* const kMensagemEan =
-    "Código EAN do produto não cadastrado ou parametrizado com quantidade de dígitos diferente no cadastro de "
-    "\"Parâmetros de Código de Barras\"!";
-const char* const kMensagemManual =
-    "Atenção! Produto informado está parametrizado como movimentação manual, verifique o cadastro do Produto.";
 
 }  // namespace
 
@@ -59,71 +42,6 @@ const char* const kMensagemManual =
 // Set-up.
 
 void TF_Recepcao_Produto_Detalhe::ConectaLeitura() {
-  Q_LocalizaCaixa.DatabaseName = "Data_Base";
-  // The produced boxes of the number (in receptions of the company or in none) and the boxes
-  // the company expects; a transfer takes the expected box first.
-  Q_LocalizaCaixa.SQL.Assign(std::vector<std::string>{
-      "SELECT /*PRG#315*/ t.TIPO, t.PRIORIDADE, t.ID_LOTE_ENTRADA, t.PESO, t.DATA_VALIDADE, t.QUANTIDADE,",
-      "       t.DATA_IMPRESSAO, t.DATA_PRODUCAO, t.DATA_ABATE, t.SEQUENCIAL_PRODUTO, t.TARA_EMBALAGEM, t.TARA_CAIXA,",
-      "       t.TARA_TOTAL, t.CANCELADO, t.ID_LINHA_PRODUCAO, t.BANDA,",
-      "       SUM(t.RECEBIDO) OVER (PARTITION BY t.TIPO) RECEBIDO,",
-      "       SUM(t.RECEBIDO_EXPORTACAO) OVER (PARTITION BY t.TIPO) RECEBIDO_EXPORTACAO,",
-      "       SUM(t.DEVOLVIDO) OVER (PARTITION BY t.TIPO) DEVOLVIDO,",
-      "       SUM(t.EXPEDIDO) OVER (PARTITION BY t.TIPO) EXPEDIDO,",
-      "       COUNT(*) OVER (PARTITION BY t.TIPO) TEM_RECEPCAO, t.TEM_ITEM_LOTE, t.FATURADO,",
-      "       p.DIAS_VALIDADE, p.CODIGO_PRODUTO, p.TIPO_CLASSIFICACAO, p.MOVIMENTACAO_PRODUCAO",
-      "  FROM (SELECT 'LOTE_ENTRADA' TIPO, DECODE(:TRANSFERENCIA, 1, 1, 0) PRIORIDADE, l.ID_LOTE_ENTRADA, l.PESO,",
-      "               l.DATA_VALIDADE, l.QUANTIDADE, NVL(l.DATA_IMPRESSAO, l.DATA_PRODUCAO) DATA_IMPRESSAO,",
-      "               l.DATA_PRODUCAO, l.DATA_ABATE, l.SEQUENCIAL_PRODUTO, l.TARA_EMBALAGEM, l.TARA_CAIXA, l.TARA_TOTAL,",
-      "               NVL(l.CANCELADO, 0) CANCELADO, l.ID_LINHA_PRODUCAO,",
-      "               CASE WHEN r.TIPO_RECEPCAO = " + recepcao::CodigoSQL(recepcao::kTipoTransferencia) +
-          " AND l.ID_ITEM_PEDIDO_LOTE IS NULL AND NVL(l.EXPEDIDO, 0) = 0",
-      "                    THEN 1 ELSE 0 END RECEBIDO,",
-      "               CASE WHEN r.TIPO_RECEPCAO = " + recepcao::CodigoSQL(recepcao::kTipoTriangular) +
-          " THEN 1 ELSE 0 END RECEBIDO_EXPORTACAO,",
-      "               CASE WHEN r.TIPO_RECEPCAO = " + recepcao::CodigoSQL(recepcao::kTipoDevolucao) +
-          " AND NVL(l.EXPEDIDO, 0) = 0 THEN 1 ELSE 0 END DEVOLVIDO,",
-      "               CASE WHEN NVL(l.EXPEDIDO, 0) <> 0 OR l.ID_ITEM_PEDIDO_LOTE IS NOT NULL THEN 1 ELSE 0 END EXPEDIDO,",
-      "               (SELECT COUNT(*) FROM VESKA_VEN.ITEM_PEDIDO_LOTE ipl, VESKA_PCP.LOTE_ENTRADA l2",
-      "                 WHERE l2.NUMERO_CAIXA = :NUMERO_CAIXA AND ipl.ID_ITEM_PEDIDO_LOTE = l2.ID_ITEM_PEDIDO_LOTE)",
-      "                 TEM_ITEM_LOTE,",
-      "               (SELECT COUNT(*) FROM VESKA_VEN.ITEM_PEDIDO_LOTE ipl, VESKA_PCP.LOTE_ENTRADA l2,",
-      "                       VESKA_VEN.ITEM_PEDIDO ip, VESKA_VEN.PEDIDO pe",
-      "                 WHERE l2.NUMERO_CAIXA = :NUMERO_CAIXA AND ipl.ID_ITEM_PEDIDO_LOTE = l2.ID_ITEM_PEDIDO_LOTE",
-      "                   AND ip.SEQUENCIAL_ITEM_PEDIDO = ipl.SEQUENCIAL_ITEM_PEDIDO",
-      "                   AND pe.SEQUENCIAL_PEDIDO = ip.SEQUENCIAL_PEDIDO",
-      "                   AND (pe.SITUACAO = 'F' OR (pe.SITUACAO = 'C' AND EXISTS (SELECT 1 FROM VESKA_MAT.NOTA_SAIDA ns",
-      "                        WHERE ns.SEQUENCIAL_PEDIDO = pe.SEQUENCIAL_PEDIDO)))) FATURADO,",
-      "               CASE WHEN LENGTH(l.NUMERO_CAIXA) = 16 AND SUBSTR(l.NUMERO_CAIXA, 15, 1) = 'A' THEN '1'",
-      "                    WHEN LENGTH(l.NUMERO_CAIXA) = 16 AND SUBSTR(l.NUMERO_CAIXA, 15, 1) = 'B' THEN '2' END BANDA",
-      "          FROM VESKA_PCP.LOTE_ENTRADA l, VESKA_VEN.ITEM_RECEPCAO_PRODUTO i, VESKA_VEN.RECEPCAO_PRODUTO r",
-      "         WHERE l.NUMERO_CAIXA = :NUMERO_CAIXA",
-      "           AND i.ID_ITEM_RECEPCAO_PRODUTO(+) = l.ID_ITEM_RECEPCAO_PRODUTO",
-      "           AND r.ID_RECEPCAO_PRODUTO(+) = i.ID_RECEPCAO_PRODUTO",
-      "           AND (r.CODIGO_EMPRESA = :CODIGO_EMPRESA OR r.ID_RECEPCAO_PRODUTO IS NULL)",
-      "        UNION ALL",
-      "        SELECT 'CONSISTENCIA' TIPO, DECODE(:TRANSFERENCIA, 1, 0, 1) PRIORIDADE, NULL ID_LOTE_ENTRADA, c.PESO,",
-      "               c.DATA_VALIDADE, c.QUANTIDADE, NVL(c.DATA_IMPRESSAO, c.DATA_PRODUCAO) DATA_IMPRESSAO,",
-      "               c.DATA_PRODUCAO, c.DATA_ABATE, c.SEQUENCIAL_PRODUTO, c.TARA_EMBALAGEM, c.TARA_CAIXA, c.TARA_TOTAL,",
-      "               0 CANCELADO, c.ID_LINHA_PRODUCAO, 0 RECEBIDO, 0 RECEBIDO_EXPORTACAO, 0 DEVOLVIDO, 0 EXPEDIDO,",
-      "               0 TEM_ITEM_LOTE, 0 FATURADO,",
-      "               CASE WHEN LENGTH(c.NUMERO_CAIXA) = 16 AND SUBSTR(c.NUMERO_CAIXA, 15, 1) = 'A' THEN '1'",
-      "                    WHEN LENGTH(c.NUMERO_CAIXA) = 16 AND SUBSTR(c.NUMERO_CAIXA, 15, 1) = 'B' THEN '2' END BANDA",
-      "          FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO c",
-      "         WHERE c.NUMERO_CAIXA = :NUMERO_CAIXA AND c.CODIGO_EMPRESA_DESTINO = :CODIGO_EMPRESA) t,",
-      "       VESKA_VEN.PRODUTO p",
-      " WHERE p.SEQUENCIAL_PRODUTO = t.SEQUENCIAL_PRODUTO",
-      " ORDER BY t.PRIORIDADE, t.ID_LOTE_ENTRADA, t.DATA_PRODUCAO DESC"});
-  Q_LocalizaProduto.DatabaseName = "Data_Base";
-  // The EAN is compared as it is: its LIKE wildcards are escaped.
-  Q_LocalizaProduto.SQL.Assign(std::vector<std::string>{
-      "SELECT /*PRG#315*/ P.CODIGO_PRODUTO, P.SEQUENCIAL_PRODUTO, P.TIPO_CLASSIFICACAO , P.MOVIMENTACAO_PRODUCAO",
-      "  FROM VESKA_VEN.PRODUTO P, VESKA_VEN.PRODUTO_EAN E",
-      " WHERE E.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO",
-      "   AND LPAD(TRIM(E.CODIGO_EAN), 13, '0') LIKE :CODIGO_BARRA ESCAPE '\\'",
-      "   AND (:CODIGO_PRODUTO = '0' OR P.CODIGO_PRODUTO = :CODIGO_PRODUTO)",
-      " ORDER BY P.SEQUENCIAL_PRODUTO"});
-
   ComPortLeitor.OnBeforeOpen = [this] { ComPortLeitorBeforeOpen(); };
   ComDataPacket1.OnPacket = [this](const std::string& s) { ComDataPacket1Packet(s); };
   forms::Events(edtCodBar).OnExit = [this] { edtCodBarExit(); };
@@ -277,7 +195,7 @@ void TF_Recepcao_Produto_Detalhe::GeraConsistenciaArmazenagem(const std::string&
 
 bool TF_Recepcao_Produto_Detalhe::LocalizaCaixaConsistencia(int modo, const std::string& caixa) {
   if (modo == 1 || modo == 3) return true;
-  if (modo == 2 && forms::Trim(edtNumeroCaixa->text().toStdString()).empty()) return true;
+  if (modo == 2 && recepcao::TextoDoEdit(edtNumeroCaixa).empty()) return true;
   if (lista_.TipoSelecionado().armazenagem) GeraConsistenciaArmazenagem(caixa, Campo("ID_RECEPCAO_PRODUTO").AsFloat());
   db::TQuery q;
   q.DatabaseName = "Data_Base";
@@ -546,13 +464,7 @@ void TF_Recepcao_Produto_Detalhe::GravaCaixa(const TCaixaLida& c) {
                     c.IdIdioma, c.ImprimirEtiqueta, c.PalletizarAutomatico);
 }
 
-bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
-  retornoFuncaoLDE = false;
-  const auto recusa = [this](const std::string& texto, int tamanho) {
-    Mensagem(texto, tamanho);
-    DadosEntrada.clear();
-    return false;
-  };
+bool TF_Recepcao_Produto_Detalhe::ConfereAntesDaLeitura() {
   // A held transfer box is inserted when its weight comes; another box would take its place.
   if (CaixaTransferenciaPendente()) {
     DadosEntrada.clear();
@@ -560,24 +472,23 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
   }
   forms::TDateTime validade = 0;
   if (forms::CanFocus(cxDataValidade) &&
-      !forms::TryStrToDate(forms::Trim(cxDataValidade->text().toStdString()), validade) &&
+      !forms::TryStrToDate(recepcao::TextoDoEdit(cxDataValidade), validade) &&
       ParametroLista("OBRIGA_DATA_VALIDADE_RECEPCAO") == 1) {
     Mensagem("Atenção! Informe a Data de Validade!", 22);
     SetActiveControl(cxDataValidade);
     return false;
   }
-  if (EdtNumeroLote->isVisibleTo(this) && forms::Trim(EdtNumeroLote->text().toStdString()).empty() &&
+  if (EdtNumeroLote->isVisibleTo(this) && recepcao::TextoDoEdit(EdtNumeroLote).empty() &&
       ParametroLista("OBRIGA_NUMERO_LOTE_RECEPCAO") == 1) {
     Mensagem("Atenção! Informe o Número do Lote!", 22);
     Foca(*this, EdtNumeroLote);
     return false;
   }
-  if (!Vazio(Campo("Data Encerramento"))) {
+  if (!recepcao::CampoVazio(Campo("Data Encerramento"))) {
     Mensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20);
     return false;
   }
-  const recepcao::TipoRecepcao& tipo = recepcao::RegrasTipo(Tipo());
-  if (tipo.entradaPeloPedido) {
+  if (recepcao::RegrasTipo(Tipo()).entradaPeloPedido) {
     Mensagem("No tipo de recepção \"Exportação\" não é possível adicionar algum item.\rInforme o Pedido e Grave para "
              "recepcionar as etiquetas do pedido automaticamente.",
              16);
@@ -587,6 +498,158 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
     Grava();
     lista_.MainTable.Edit();
   }
+  return true;
+}
+
+recepcao::TValorPesado TF_Recepcao_Produto_Detalhe::ValorDigitado() const {
+  recepcao::TValorPesado valor;
+  valor.pecas = recepcao::PecasDigitadas(edPecas->text().toStdString());
+  valor.tara = recepcao::TaraDigitada(edtTara->text().toStdString());
+  return valor;
+}
+
+bool TF_Recepcao_Produto_Detalhe::AlmoxarifadoDaCaixa(const std::string& codigoProduto) {
+  // The header's, else the product's in the company.
+  try {
+    const std::string condicao = "CODIGO_EMPRESA = " + N(lista_.Empresa());
+    db::Variant almoxarifado = BuscaCampo("VESKA_MAT.V_ALMOXARIFADO", "CODIGO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO",
+                                          condicao, Campo("Código Almoxarifado").Value());
+    if (recepcao::ValorVazio(almoxarifado)) {
+      almoxarifado = recepcao::ValorConsulta(
+          "SELECT p.codigo_almoxarifado FROM veska_ven.produto p, veska_mat.v_almoxarifado a "
+          "WHERE a.codigo_almoxarifado = p.codigo_almoxarifado AND a.codigo_empresa = :e AND p.codigo_produto = :c",
+          {{"e", lista_.Empresa()}, {"c", codigoProduto}});
+      PoeEmEdicao();
+      Campo("Código Almoxarifado").SetValue(almoxarifado);
+      dbAlmoxarifadoExit();
+    }
+    if (!recepcao::ValorVazio(almoxarifado) && !recepcao::CampoVazio(Campo("Código Almoxarifado")))
+      return true;
+  } catch (...) {
+  }
+  Mensagem("Almoxarifado não encontrado ou inativo!", 28);
+  DadosEntrada.clear();
+  return false;
+}
+
+bool TF_Recepcao_Produto_Detalhe::PecaRastreadaDaCaixa(double sequencial) {
+  if (!F_Recepcao_Produto_Sequencia || F_Recepcao_Produto_Sequencia->ShowModal() != forms::mrOk) {
+    Foca(*this, edProduto);
+    return false;
+  }
+  const int sequencia = F_Recepcao_Produto_Sequencia->Sequencia();
+  const int banda = F_Recepcao_Produto_Sequencia->Banda();
+  const forms::TDateTime abate = F_Recepcao_Produto_Sequencia->DataAbate();
+  const std::string digitada = F_Recepcao_Produto_Sequencia->cxDataAbate->text().toStdString();
+  const double idRecepcao = Campo("ID_RECEPCAO_PRODUTO").AsFloat();
+  const db::Variant rastreado = recepcao::ValorConsulta(
+      "SELECT id_recepcao_item_rastreado FROM veska_pcp.recepcao_item_rastreado WHERE id_recepcao_produto = "
+      ":r "
+      "AND sequencia_abate = :s AND banda = :b AND sequencial_produto = :p AND TRUNC(data_abate) = TRUNC(:d)",
+      {{"r", idRecepcao},
+       {"s", sequencia},
+       {"b", banda},
+       {"p", sequencial},
+       {"d", db::Variant::DateTime(abate)}});
+  if (rastreado.IsNull()) {
+    Mensagem("Sequencia " + N(sequencia) + " - " + N(banda) + " - " + digitada +
+                 " da peça não foi encontrada no mapa de rastreabilidade!",
+             14);
+    Foca(*this, edtCodBar);
+    return false;
+  }
+  RastrSequencia = sequencia;
+  RastrBanda = banda;
+  RastrID = rastreado.AsFloat();
+  data_abate = abate;
+  db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.Assign(std::vector<std::string>{
+      "SELECT COUNT(*) QUANTIDADE, TRUNC(r.data_abate) DATA_ABATE",
+      "  FROM veska_ven.item_recepcao_produto i, veska_pcp.recepcao_item_rastreado r",
+      " WHERE i.id_recepcao_produto = :r AND i.sequencia_rastreabilidade = :s AND i.banda = :b",
+      "   AND i.sequencial_produto = :p AND r.id_recepcao_item_rastreado = i.id_recepcao_item_rastreado",
+      "   AND TRUNC(r.data_abate) = TRUNC(:d)", " GROUP BY TRUNC(r.data_abate)"});
+  q.ParamByName("r").SetAsFloat(idRecepcao);
+  q.ParamByName("s").SetAsInteger(sequencia);
+  q.ParamByName("b").SetAsInteger(banda);
+  q.ParamByName("p").SetAsFloat(sequencial);
+  q.ParamByName("d").SetAsDateTime(abate);
+  q.Open();
+  if (q.IsEmpty() || q.FieldByName("QUANTIDADE").AsInteger() <= 0) return true;
+  const db::TField& lida = q.FieldByName("DATA_ABATE");
+  if (lida.IsNull() || static_cast<int64_t>(lida.AsDateTime()) == static_cast<int64_t>(abate))
+    Mensagem("A peça sequencia " + N(sequencia) + "-" + N(banda) + "-" + digitada + " já foi recepcionada! !",
+             14);
+  else
+    Mensagem("A peça com a sequencia " + N(sequencia) + "-" + N(banda) + " não encontrada na data de abate " +
+                 forms::DateToStr(abate) + "!",
+             14);
+  Foca(*this, edtCodBar);
+  return false;
+}
+
+bool TF_Recepcao_Produto_Detalhe::IdiomaDaCaixa(db::Variant& idioma) {
+  const auto focaIdioma = [this] {
+    if (edtIdioma->isVisibleTo(this) && edtIdioma->isEnabled()) Foca(*this, edtIdioma);
+  };
+  try {
+    const double numero = forms::StrToFloat(recepcao::TextoDoEdit(edtIdioma));
+    idioma = BuscaCampo("VESKA_PCP.IDIOMA", "ID_IDIOMA", "ID_IDIOMA", "", db::Variant(numero));
+  } catch (...) {
+    Mensagem("Problemas ao localizar o Idioma da Etiqueta a ser Impressa!", 23);
+    focaIdioma();
+    return false;
+  }
+  if (!recepcao::ValorVazio(idioma)) return true;
+  Mensagem("Idioma da Etiqueta a ser Impressa não localizado!", 23);
+  focaIdioma();
+  return false;
+}
+
+void TF_Recepcao_Produto_Detalhe::SeguraCaixaTransferencia(const TCaixaLida& lida,
+                                                           const std::string& codigoProduto) {
+  // The box waits for its weight on the scale; the weighing inserts it.
+  vconfirmou_peso_transferencia = false;
+  GroupBoxPesagem->setEnabled(true);
+  pnlProduto->setEnabled(true);
+  for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas, edPeso}) e->setEnabled(true);
+  for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas})
+    e->setStyleSheet(QStringLiteral("background: #f0f0f0;"));
+  edPeso->setStyleSheet(QStringLiteral("background: #ffffe1;"));
+  edtNumeroCaixa->setText(QString::fromStdString(lida.NumeroCaixa));
+  edProduto->setText(QString::fromStdString(codigoProduto));
+  edProdutoExit();
+  edtTara->setText(QString::fromStdString(forms::FormatFloat("0.000", CalculaTaraProduto(codigoProduto))));
+  edPecas->setText(QString::fromStdString(forms::FormatFloat("0", lida.Quantidade)));
+  for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas}) e->setEnabled(false);
+  edPeso->setEnabled(true);
+  edPeso->setReadOnly(true);
+  Foca(*this, edPeso);
+  v_qtdEtiquetasT = lida.QuantidadeEtiquetas;
+  v_tmh_NumeroCaixaT = lida.TamanhoNumeroCaixa;
+  v_numero_caixaT = lida.NumeroCaixa;
+  v_sequencial_produtoT = lida.SequencialProduto;
+  v_quantidadeT = lida.Quantidade;
+  v_tara_totalT = lida.TaraTotal;
+  v_tara_embalagemT = lida.TaraEmbalagem;
+  v_tara_caixaT = lida.TaraCaixa;
+  v_data_producaoT = lida.DataProducao;
+  v_DestinoRecepcaoT = lida.DestinoRecepcao;
+  v_Id_IdiomaT = lida.IdIdioma;
+  v_ImprimirEtiquetaT = lida.ImprimirEtiqueta;
+  v_PalletizarAutomaticoT = lida.PalletizarAutomatico;
+}
+
+bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
+  retornoFuncaoLDE = false;
+  const auto recusa = [this](const recepcao::TRecusaLeitura& r) {
+    Mensagem(r.texto, r.tamanho);
+    if (r.limpaEntrada) DadosEntrada.clear();
+    return false;
+  };
+  if (!ConfereAntesDaLeitura()) return false;
+  const recepcao::TipoRecepcao& tipo = recepcao::RegrasTipo(Tipo());
   const auto conta = [this] {
     ++contador_caixas;
     MostraContador();
@@ -596,292 +659,65 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
     return retornoFuncaoLDE;
   }
 
-  const std::string codigo = DadosEntrada;
-  const int64_t tamanhoCodigo = static_cast<int64_t>(codigo.size());
-  LocalizaParametros("", static_cast<double>(tamanhoCodigo));
-  const recepcao::TEtiquetaCaixa etiqueta(LayoutCodigoBarras, codigo, CodigoFabrica);
-
-  // Box number.
-  const std::optional<int> tamanhoCaixa = etiqueta.TamanhoNumeroCaixa();
-  if (!tamanhoCaixa || *tamanhoCaixa <= 0)
-    return recusa("Problemas ao pegar o número da caixa do Código de barras de " + N(tamanhoCodigo) + " posições!", 22);
-  const std::string caixa = etiqueta.NumeroCaixa();
-  if (static_cast<int>(caixa.size()) < *tamanhoCaixa) {
-    Mensagem("Número da caixa (" + caixa + ") inválido!\rCódigo de Barras de " + N(tamanhoCodigo) +
-                 " posições exige caixa com " + N(*tamanhoCaixa) + " dígitos.",
-             20);
-    return false;
-  }
-
-  Q_LocalizaCaixa.Close();
-  Q_LocalizaCaixa.ParamByName("NUMERO_CAIXA").SetAsString(caixa);
-  Q_LocalizaCaixa.ParamByName("CODIGO_EMPRESA").SetAsInteger(lista_.Empresa());
-  Q_LocalizaCaixa.ParamByName("TRANSFERENCIA").SetAsInteger(tipo.localizaTransferencia ? 1 : 0);
-  Q_LocalizaCaixa.Open();
-  Q_LocalizaCaixa.First();
-
+  recepcao::TLeituraCaixa& leitura = LeituraCaixa;
+  if (const auto r = leitura.Identifica(LayoutCodigoBarras, DadosEntrada, CodigoFabrica)) return recusa(r);
+  leitura.Localiza(lista_.Empresa(), tipo.localizaTransferencia);
   const int modo = FormaEntradaIndice();
-  if (!LocalizaCaixaConsistencia(modo, caixa)) return false;
+  if (!LocalizaCaixaConsistencia(modo, leitura.caixa)) return false;
+  if (const auto r = leitura.Produto(vProdutoPesado, tipo)) return recusa(r);
+  if (!AlmoxarifadoDaCaixa(leitura.codigoProduto)) return false;
 
-  // Product: the box's, else by the EAN of the code.
-  const bool achou = !Q_LocalizaCaixa.IsEmpty();
-  double sequencial = 0;
-  std::string codigoProduto;
-  std::string classificacao;
-  if (!achou) {
-    bool encontrou = false;
-    try {
-      const std::string ean = EscapaLike(etiqueta.Ean());
-      for (const std::string& padrao : {ean + "%", "%" + ean}) {
-        Q_LocalizaProduto.Close();
-        Q_LocalizaProduto.ParamByName("CODIGO_BARRA").SetAsString(padrao);
-        Q_LocalizaProduto.ParamByName("CODIGO_PRODUTO").SetAsString(vProdutoPesado.empty() ? "0" : vProdutoPesado);
-        Q_LocalizaProduto.Open();
-        if (!Q_LocalizaProduto.IsEmpty()) {
-          encontrou = true;
-          break;
-        }
-      }
-    } catch (const std::exception&) {
-      encontrou = false;
-    }
-    if (!encontrou) return recusa(kMensagemEan, 19);
-    if (forms::UpperCase(forms::Trim(Q_LocalizaProduto.FieldByName("MOVIMENTACAO_PRODUCAO").AsString())) == "M")
-      return recusa(kMensagemManual, 19);
-    sequencial = Q_LocalizaProduto.FieldByName("SEQUENCIAL_PRODUTO").AsFloat();
-    codigoProduto = Q_LocalizaProduto.FieldByName("CODIGO_PRODUTO").AsString();
-    classificacao = Q_LocalizaProduto.FieldByName("TIPO_CLASSIFICACAO").AsString();
-  } else {
-    sequencial = Q_LocalizaCaixa.FieldByName("SEQUENCIAL_PRODUTO").AsFloat();
-    codigoProduto = Q_LocalizaCaixa.FieldByName("CODIGO_PRODUTO").AsString();
-    classificacao = Q_LocalizaCaixa.FieldByName("TIPO_CLASSIFICACAO").AsString();
-    if (forms::UpperCase(forms::Trim(Q_LocalizaCaixa.FieldByName("MOVIMENTACAO_PRODUCAO").AsString())) == "M")
-      return recusa(kMensagemManual, 19);
-    if (Q_LocalizaCaixa.FieldByName("CANCELADO").AsInteger() == 1)
-      return recusa("Esta caixa está cancelada. Não será possível recepcioná-la!", 18);
-    if (tipo.recusaCaixaRecebida) {
-      if (Q_LocalizaCaixa.FieldByName("RECEBIDO").AsInteger() != 0) return recusa("Este produto já foi recebido!", 28);
-      if (tipo.confereExpedicao) {
-        const int64_t til = Q_LocalizaCaixa.FieldByName("TEM_ITEM_LOTE").AsInteger();
-        const int64_t exp = Q_LocalizaCaixa.FieldByName("EXPEDIDO").AsInteger();
-        const int64_t tr = Q_LocalizaCaixa.FieldByName("TEM_RECEPCAO").AsInteger();
-        if (til != 0 && (exp == 0 || til < tr))
-          return recusa("Tipo Recepção inválido! Este produto não foi expedido!", 18);
-        if (til != 0 && exp != 0 && til >= tr)
-          return recusa("Tipo Recepção inválido! Este produto já foi expedido ou já foi recepcionado!", 18);
-      }
-    }
-  }
-
-  // Warehouse: the header's, else the product's in the company.
-  try {
-    const std::string condicao = "CODIGO_EMPRESA = " + N(lista_.Empresa());
-    db::Variant almoxarifado = BuscaCampo("VESKA_MAT.V_ALMOXARIFADO", "CODIGO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO",
-                                          condicao, Campo("Código Almoxarifado").Value());
-    if (Vazio(almoxarifado)) {
-      almoxarifado = recepcao::ValorConsulta(
-          "SELECT p.codigo_almoxarifado FROM veska_ven.produto p, veska_mat.v_almoxarifado a "
-          "WHERE a.codigo_almoxarifado = p.codigo_almoxarifado AND a.codigo_empresa = :e AND p.codigo_produto = :c",
-          {{"e", lista_.Empresa()}, {"c", codigoProduto}});
-      PoeEmEdicao();
-      Campo("Código Almoxarifado").SetValue(almoxarifado);
-      dbAlmoxarifadoExit();
-    }
-    if (Vazio(almoxarifado) || Vazio(Campo("Código Almoxarifado")))
-      return recusa("Almoxarifado não encontrado ou inativo!", 28);
-  } catch (...) {
-    return recusa("Almoxarifado não encontrado ou inativo!", 28);
-  }
-
-  const int decimais = etiqueta.Decimais();
-
-  // Net weight.
-  double peso = 0;
-  if (achou) {
-    peso = Q_LocalizaCaixa.FieldByName("PESO").AsFloat();
-  } else {
-    const recepcao::TValorCampo v = etiqueta.Numero("PESO_LIQUIDO", decimais, false);
-    if (v.estado != recepcao::EstadoCampo::Valido)
-      return recusa("Peso do produto(" + forms::FormatFloat("0.000", 0) + ") inválido !", 28);
-    peso = v.valor;
-  }
-  if (peso == 0) return recusa("Peso do produto deve ser maior que zero!", 26);
-
-  // Quantity: a quantity slice that is not a number refuses the code.
-  double quantidade = 1;
-  if (achou) {
-    quantidade = Q_LocalizaCaixa.FieldByName("QUANTIDADE").AsFloat();
-  } else {
-    const recepcao::TValorCampo q = etiqueta.Numero("QUANTIDADE", 0);
-    if (q.estado == recepcao::EstadoCampo::Invalido)
-      return recusa("Quantidade (" + LayoutCodigoBarras.Campo(codigo, "QUANTIDADE").value_or("") +
-                        ") do Código de Barras inválida!",
-                    26);
-    if (q.estado == recepcao::EstadoCampo::Valido) quantidade = q.valor;
-  }
-  if (quantidade <= 0) quantidade = 1;
-
+  // The weight the weighing handed over; the pieces and tare as the weighing fields show them now
+  // (the expected box of a typed number may have filled them).
+  recepcao::TValorPesado valor = ValorDigitado();
+  if (valorPesado_) valor.peso = valorPesado_->peso;
+  if (const auto r = leitura.PesoQuantidade(valor)) return recusa(r);
+  double quantidade = leitura.quantidade;
   int etiquetas = 1;
   if (cbGancheira->isChecked()) {
     etiquetas = SpinGancheira->value();
     quantidade = 1;
   }
-
   // Pieces typed in the manual and standard-weight modes (and the scale mode showing them).
   if (modo == 2 || modo == 3 || (modo == 1 && edPecas->isVisibleTo(this))) {
-    double pecas = 0;
-    if (!forms::TryStrToFloat(forms::Trim(edPecas->text().toStdString()), pecas))
-      return recusa("Problemas com o valor informado no campo \"Peças\" !", 26);
-    if (pecas <= 0) return recusa("O valor informado no campo Peças deve ser maior que zero!", 26);
-    quantidade = pecas;
+    if (!valor.pecas) return recusa({"Problemas com o valor informado no campo \"Peças\" !", 26});
+    if (*valor.pecas <= 0) return recusa({"O valor informado no campo Peças deve ser maior que zero!", 26});
+    quantidade = *valor.pecas;
   }
-
   if (tipo.rastreado)
     BuscaTaraCarretilha();
   else
-    CalculaTaraProduto(codigoProduto);
-
-  // Tares: the box's, else the code's slices, else the product's.
-  double taraEmbalagem = p_tara_embalagem, taraCaixa = p_tara_caixa, taraTotal = p_tara_total_und;
-  if (achou) {
-    taraEmbalagem = Q_LocalizaCaixa.FieldByName("TARA_EMBALAGEM").AsFloat();
-    taraCaixa = Q_LocalizaCaixa.FieldByName("TARA_CAIXA").AsFloat();
-    taraTotal = Q_LocalizaCaixa.FieldByName("TARA_TOTAL").AsFloat();
-    v_id_linha_producao = Q_LocalizaCaixa.FieldByName("ID_LINHA_PRODUCAO").AsFloat();
-  } else {
-    const struct {
-      const char* coluna;
-      const char* nome;
-      double* valor;
-    } tares[] = {{"TARA_EMBALAGEM", "Tara Embalagem", &taraEmbalagem},
-                 {"TARA_CAIXA", "Tara Caixa", &taraCaixa},
-                 {"TARA_TOTAL", "Tara Total", &taraTotal}};
-    for (const auto& t : tares) {
-      const recepcao::TValorCampo v = etiqueta.Numero(t.coluna, decimais);
-      if (v.estado == recepcao::EstadoCampo::Invalido)
-        return recusa(std::string("Problemas ao obter a \"") + t.nome + "\" !", 26);
-      if (v.estado == recepcao::EstadoCampo::Valido) {
-        *t.valor = v.valor;
-      } else if (t.valor == &taraTotal) {
-        const std::string texto = forms::Trim(edtTara->text().toStdString());
-        double tara = 0;
-        if (!texto.empty() && !forms::TryStrToFloat(texto, tara))
-          return recusa("Problemas ao obter a \"Tara Total\" !", 26);
-        if (tara != 0) taraTotal = tara / etiquetas;
-      }
-    }
-  }
-
-  // Dates.
-  double dataProducao = 0;
-  if (tipo.rastreado) {
-    dataProducao = DataHoraServidor();
-  } else if (achou) {
-    dataProducao = Q_LocalizaCaixa.FieldByName("DATA_PRODUCAO").AsDateTime();
-  } else {
-    const recepcao::TDataCampo d = etiqueta.DataProducao();
-    if (d.estado == recepcao::EstadoCampo::Invalido) return recusa("Data inválida!", 28);
-    dataProducao = d.estado == recepcao::EstadoCampo::Valido ? d.valor : DataHoraServidor();
-  }
+    CalculaTaraProduto(leitura.codigoProduto);
+  if (const auto r = leitura.Tares(p_tara_embalagem, p_tara_caixa, p_tara_total_und, valor, etiquetas))
+    return recusa(r);
+  if (leitura.Achou()) v_id_linha_producao = leitura.idLinhaProducao;
+  if (const auto r = leitura.DataProducao(tipo.rastreado)) return recusa(r);
   if (!tipo.rastreado) {
-    if (achou) {
-      data_abate = Q_LocalizaCaixa.FieldByName("DATA_ABATE").AsDateTime();
-    } else {
-      forms::TDateTime abate = 0;
-      data_abate = forms::TryStrToDate(forms::Trim(cxDataAbate->text().toStdString()), abate) ? abate : 0;
-    }
+    forms::TDateTime abate = 0;
+    data_abate = leitura.Achou()                                                  ? leitura.dataAbate
+                 : forms::TryStrToDate(recepcao::TextoDoEdit(cxDataAbate), abate) ? abate
+                                                                                  : 0;
   }
 
   const db::Variant destino = BuscaCampo("VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_DESTINO_RECEPCAO_PRODUTO",
                                          "CODIGO_DESTINO",
                                          permite_enderecar_camara == 1 ? "ID_CAMARA IS NOT NULL" : "ID_CAMARA IS NULL",
                                          Campo("CODIGO_DESTINO").Value());
-  if (Vazio(destino)) return recusa("Destino da Recepção inválido!", 18);
-
-  // Traced piece.
-  if (tipo.rastreado) {
-    if (!F_Recepcao_Produto_Sequencia || F_Recepcao_Produto_Sequencia->ShowModal() != forms::mrOk) {
-      Foca(*this, edProduto);
-      return false;
-    }
-    const int sequencia = F_Recepcao_Produto_Sequencia->Sequencia();
-    const int banda = F_Recepcao_Produto_Sequencia->Banda();
-    const forms::TDateTime abate = F_Recepcao_Produto_Sequencia->DataAbate();
-    const std::string digitada = F_Recepcao_Produto_Sequencia->cxDataAbate->text().toStdString();
-    const double idRecepcao = Campo("ID_RECEPCAO_PRODUTO").AsFloat();
-    const db::Variant rastreado = recepcao::ValorConsulta(
-        "SELECT id_recepcao_item_rastreado FROM veska_pcp.recepcao_item_rastreado WHERE id_recepcao_produto = :r "
-        "AND sequencia_abate = :s AND banda = :b AND sequencial_produto = :p AND TRUNC(data_abate) = TRUNC(:d)",
-        {{"r", idRecepcao}, {"s", sequencia}, {"b", banda}, {"p", sequencial}, {"d", db::Variant::DateTime(abate)}});
-    if (rastreado.IsNull()) {
-      Mensagem("Sequencia " + N(sequencia) + " - " + N(banda) + " - " + digitada +
-                   " da peça não foi encontrada no mapa de rastreabilidade!",
-               14);
-      Foca(*this, edtCodBar);
-      return false;
-    }
-    RastrSequencia = sequencia;
-    RastrBanda = banda;
-    RastrID = rastreado.AsFloat();
-    data_abate = abate;
-    db::TQuery q;
-    q.DatabaseName = "Data_Base";
-    q.SQL.Assign(std::vector<std::string>{
-        "SELECT COUNT(*) QUANTIDADE, TRUNC(r.data_abate) DATA_ABATE",
-        "  FROM veska_ven.item_recepcao_produto i, veska_pcp.recepcao_item_rastreado r",
-        " WHERE i.id_recepcao_produto = :r AND i.sequencia_rastreabilidade = :s AND i.banda = :b",
-        "   AND i.sequencial_produto = :p AND r.id_recepcao_item_rastreado = i.id_recepcao_item_rastreado",
-        "   AND TRUNC(r.data_abate) = TRUNC(:d)",
-        " GROUP BY TRUNC(r.data_abate)"});
-    q.ParamByName("r").SetAsFloat(idRecepcao);
-    q.ParamByName("s").SetAsInteger(sequencia);
-    q.ParamByName("b").SetAsInteger(banda);
-    q.ParamByName("p").SetAsFloat(sequencial);
-    q.ParamByName("d").SetAsDateTime(abate);
-    q.Open();
-    if (!q.IsEmpty() && q.FieldByName("QUANTIDADE").AsInteger() > 0) {
-      const db::TField& lida = q.FieldByName("DATA_ABATE");
-      if (lida.IsNull() || static_cast<int64_t>(lida.AsDateTime()) == static_cast<int64_t>(abate))
-        Mensagem("A peça sequencia " + N(sequencia) + "-" + N(banda) + "-" + digitada + " já foi recepcionada! !", 14);
-      else
-        Mensagem("A peça com a sequencia " + N(sequencia) + "-" + N(banda) + " não encontrada na data de abate " +
-                     forms::DateToStr(abate) + "!",
-                 14);
-      Foca(*this, edtCodBar);
-      return false;
-    }
-  }
+  if (recepcao::ValorVazio(destino)) return recusa({"Destino da Recepção inválido!", 18});
+  if (tipo.rastreado && !PecaRastreadaDaCaixa(leitura.sequencial)) return false;
 
   // The box read is the current product: its own movement form says whether it goes on an RFID
   // trolley (at a reader the product edit is hidden, so nothing else would set it).
   produto_utiliza_rfid =
       forms::UpperCase(forms::Trim(recepcao::ValorConsulta("SELECT forma_movimentacao FROM veska_ven.produto "
                                                            "WHERE sequencial_produto = :s",
-                                                           {{"s", sequencial}})
+                                                           {{"s", leitura.sequencial}})
                                        .AsString())) == "R";
-  AbreLinhaProduto(sequencial);
-  const bool paletiza = PaletizaAutomatico(sequencial);
-  const bool imprime = DefineLayoutEtiqueta(sequencial);
-
+  AbreLinhaProduto(leitura.sequencial);
+  const bool paletiza = PaletizaAutomatico(leitura.sequencial);
+  const bool imprime = DefineLayoutEtiqueta(leitura.sequencial);
   db::Variant idioma;
-  if (imprime) {
-    const auto focaIdioma = [this] {
-      if (edtIdioma->isVisibleTo(this) && edtIdioma->isEnabled()) Foca(*this, edtIdioma);
-    };
-    try {
-      const double numero = forms::StrToFloat(forms::Trim(edtIdioma->text().toStdString()));
-      idioma = BuscaCampo("VESKA_PCP.IDIOMA", "ID_IDIOMA", "ID_IDIOMA", "", db::Variant(numero));
-    } catch (...) {
-      Mensagem("Problemas ao localizar o Idioma da Etiqueta a ser Impressa!", 23);
-      focaIdioma();
-      return false;
-    }
-    if (Vazio(idioma)) {
-      Mensagem("Idioma da Etiqueta a ser Impressa não localizado!", 23);
-      focaIdioma();
-      return false;
-    }
-  }
+  if (imprime && !IdiomaDaCaixa(idioma)) return false;
 
   if (tipo.sifPorParametro && ParametroLista("OBRIGA_SIF_COMPRA_PRODUTOS") == 1 &&
       ParametroLista("SOLICITA_SIF_COMPRA_PRODUTOS") == 1 && edtSif->Value() == 0) {
@@ -893,52 +729,23 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
 
   TCaixaLida lida;
   lida.QuantidadeEtiquetas = etiquetas;
-  lida.TamanhoNumeroCaixa = *tamanhoCaixa;
-  lida.NumeroCaixa = caixa;
-  lida.Peso = peso;
-  lida.SequencialProduto = sequencial;
+  lida.TamanhoNumeroCaixa = leitura.tamanhoCaixa;
+  lida.NumeroCaixa = leitura.caixa;
+  lida.Peso = leitura.peso;
+  lida.SequencialProduto = leitura.sequencial;
   lida.Quantidade = quantidade;
-  lida.TaraTotal = taraTotal;
-  lida.TaraEmbalagem = taraEmbalagem;
-  lida.TaraCaixa = taraCaixa;
-  lida.DataProducao = dataProducao;
+  lida.TaraTotal = leitura.taraTotal;
+  lida.TaraEmbalagem = leitura.taraEmbalagem;
+  lida.TaraCaixa = leitura.taraCaixa;
+  lida.DataProducao = leitura.dataProducao;
   lida.DestinoRecepcao = destino;
   lida.IdIdioma = idioma;
   lida.ImprimirEtiqueta = imprime;
   lida.PalletizarAutomatico = paletiza;
 
-  if (tipo.confirmaPesoPorParametro && modo == 0 && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1 && achou &&
-      forms::UpperCase(forms::Trim(classificacao)) == "CCO") {
-    // The box waits for its weight on the scale; the weighing inserts it.
-    vconfirmou_peso_transferencia = false;
-    GroupBoxPesagem->setEnabled(true);
-    pnlProduto->setEnabled(true);
-    for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas, edPeso}) e->setEnabled(true);
-    for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas})
-      e->setStyleSheet(QStringLiteral("background: #f0f0f0;"));
-    edPeso->setStyleSheet(QStringLiteral("background: #ffffe1;"));
-    edtNumeroCaixa->setText(QString::fromStdString(caixa));
-    edProduto->setText(QString::fromStdString(codigoProduto));
-    edProdutoExit();
-    edtTara->setText(QString::fromStdString(forms::FormatFloat("0.000", CalculaTaraProduto(codigoProduto))));
-    edPecas->setText(QString::fromStdString(forms::FormatFloat("0", quantidade)));
-    for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas}) e->setEnabled(false);
-    edPeso->setEnabled(true);
-    edPeso->setReadOnly(true);
-    Foca(*this, edPeso);
-    v_qtdEtiquetasT = lida.QuantidadeEtiquetas;
-    v_tmh_NumeroCaixaT = lida.TamanhoNumeroCaixa;
-    v_numero_caixaT = lida.NumeroCaixa;
-    v_sequencial_produtoT = lida.SequencialProduto;
-    v_quantidadeT = lida.Quantidade;
-    v_tara_totalT = lida.TaraTotal;
-    v_tara_embalagemT = lida.TaraEmbalagem;
-    v_tara_caixaT = lida.TaraCaixa;
-    v_data_producaoT = lida.DataProducao;
-    v_DestinoRecepcaoT = lida.DestinoRecepcao;
-    v_Id_IdiomaT = lida.IdIdioma;
-    v_ImprimirEtiquetaT = lida.ImprimirEtiqueta;
-    v_PalletizarAutomaticoT = lida.PalletizarAutomatico;
+  if (tipo.confirmaPesoPorParametro && modo == 0 && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1 &&
+      leitura.Achou() && forms::UpperCase(forms::Trim(leitura.classificacao)) == "CCO") {
+    SeguraCaixaTransferencia(lida, leitura.codigoProduto);
   } else {
     if (modo == 0) GroupBoxPesagem->setEnabled(false);
     GravaCaixa(lida);

@@ -15,68 +15,15 @@
 #include "peripherals/Rotinas.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Pesagem_Produto.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
+#include "reception/U_Recepcao_Valores.h"
 
 namespace {
 
 const char* const kAdvertencia = ".:: Advertência ::.";
-// The largest weight in grams the 7-digit weight field of the box code holds.
-constexpr double kMaiorPesoGramas = 9999999;
-
-db::Variant Valor(const std::string& sql, const db::ParamValues& params = {}) {
-  return recepcao::ValorConsulta(sql, params);
-}
-
-std::string Texto(const QLineEdit* e) { return forms::Trim(e->text().toStdString()); }
-
-// A number typed or shown in a weighing field: the workstation's format first, then a decimal
-// point; an empty or unreadable text is 0.
-double Numero(const std::string& texto) {
-  const std::string t = forms::Trim(texto);
-  if (t.empty()) return 0;
-  double v = 0;
-  if (forms::TryStrToFloat(t, v)) return v;
-  forms::TFormatSettings ponto = forms::FormatSettings();
-  ponto.DecimalSeparator = '.';
-  ponto.ThousandSeparator = ',';
-  if (forms::TryStrToFloat(t, v, ponto)) return v;
-  return 0;
-}
-double Numero(const QLineEdit* e) { return Numero(e->text().toStdString()); }
-
-bool SoDigitos(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-std::string PreencheZeros(const std::string& s, size_t largura) {
-  return s.size() >= largura ? s : std::string(largura - s.size(), '0') + s;
-}
-
-// Rounding half to even to an integer, as the system's Round does.
-double ArredondaPar(double v) { return std::nearbyint(v); }
-
-// One part of a weighing, decided before anything is dispatched.
-struct ParteProduto {
-  std::string codigo;     // product code of the part
-  bool composto = false;  // a component of a composition
-  double percentual = 0;
-  double sequencialProduto = 0;  // the composed product (component) or the product itself
-  char tipo = 'C';               // 'V' composed for shipping lists, 'C' composition or plain
-};
-
-struct ParteDecidida {
-  std::string codigo;  // the own box code, without the trailing "A"
-  std::string produto;  // the part's product code, whose EAN the code carries
-  double pesoItem = 0;
-  double sequencialComposto = 0;
-  bool produtoTerceiro = false;
-  bool informouCaixa = false;
-};
 
 }  // namespace
 
@@ -115,19 +62,21 @@ double TF_Recepcao_Produto_Detalhe::BuscaProximaSequenceCaixa() {
 
 bool TF_Recepcao_Produto_Detalhe::ProdutoPesoPadraoAutomatico(const std::string& codigoProduto) {
   if (FormaEntrada() == 'P') return false;
-  return Valor("SELECT COUNT(*) FROM veska_ven.produto WHERE codigo_produto = :codigo "
-               "AND permite_peso_padrao = 1 AND tipo_peso_padrao = 'A'",
-               {{"codigo", forms::Trim(codigoProduto)}})
+  return recepcao::ValorConsulta(
+             "SELECT COUNT(*) FROM veska_ven.produto WHERE codigo_produto = :codigo "
+             "AND permite_peso_padrao = 1 AND tipo_peso_padrao = 'A'",
+             {{"codigo", forms::Trim(codigoProduto)}})
              .AsInteger() > 0;
 }
 
 bool TF_Recepcao_Produto_Detalhe::ProdutoInativoAlmoxarifado() {
   const std::string almoxarifado = forms::Trim(Campo("Código Almoxarifado").AsString());
-  const std::string produto = Texto(edProduto);
-  const db::Variant ativo = Valor(
-      "SELECT e.ativo FROM veska_mat.estoque e, veska_ven.produto p WHERE e.codigo_material = p.codigo_material "
+  const std::string produto = recepcao::TextoDoEdit(edProduto);
+  const db::Variant ativo = recepcao::ValorConsulta(
+      "SELECT e.ativo FROM veska_mat.estoque e, veska_ven.produto p WHERE e.codigo_material = "
+      "p.codigo_material "
       "AND p.codigo_produto = :produto AND e.codigo_almoxarifado = :almoxarifado",
-      {{"produto", produto}, {"almoxarifado", Numero(almoxarifado)}});
+      {{"produto", produto}, {"almoxarifado", recepcao::NumeroDigitado(almoxarifado)}});
   if (!ativo.IsNull() && ativo.AsInteger() != 0) return false;
   ExibeMensagem("O almoxarifado " + almoxarifado + " não está ativo para o Produto " + produto +
                     "! Verifique os dados no cadastro de Produto !",
@@ -136,9 +85,7 @@ bool TF_Recepcao_Produto_Detalhe::ProdutoInativoAlmoxarifado() {
 }
 
 double TF_Recepcao_Produto_Detalhe::Redonda(double valor) {
-  const double f = valor - std::trunc(valor);
-  const double d = ArredondaPar(f * 10 + 0.0001);
-  return valor - f + d / 10;
+  return recepcao::Redonda(valor);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,8 +150,8 @@ double TF_Recepcao_Produto_Detalhe::CalculaTaraProduto(const std::string& codigo
 // Product entry and lookup.
 
 void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
-  const std::string codigo = Texto(edProduto);
-  const double numero = Numero(codigo);
+  const std::string codigo = recepcao::TextoDoEdit(edProduto);
+  const double numero = recepcao::NumeroDigitado(codigo);
   const recepcao::TipoRecepcao& T = recepcao::RegrasTipo(Tipo());
   const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
   const char M = forma.empty() ? 0 : forma[0];
@@ -230,8 +177,9 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
     // 3
     db::Variant seq;
     if (!T.rastreado && M != 'P') {
-      seq = Valor("SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :codigo",
-                  {{"codigo", codigo}});
+      seq = recepcao::ValorConsulta(
+          "SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :codigo",
+          {{"codigo", codigo}});
     } else if (!T.rastreado) {
       db::TQuery q;
       q.DatabaseName = "Data_Base";
@@ -255,9 +203,10 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
       poePeso(edPeso, q.FieldByName("peso_liquido").AsFloat(), casasPeso);
       poePeso(edtTara, q.FieldByName("TARA_TOTAL").AsFloat(), 3);
     } else {
-      seq = Valor(
+      seq = recepcao::ValorConsulta(
           "SELECT p.sequencial_produto FROM veska_ven.produto p WHERE p.codigo_produto = :codigo AND EXISTS "
-          "(SELECT 1 FROM veska_pcp.recepcao_item_rastreado r WHERE r.sequencial_produto = p.sequencial_produto "
+          "(SELECT 1 FROM veska_pcp.recepcao_item_rastreado r WHERE r.sequencial_produto = "
+          "p.sequencial_produto "
           "AND r.id_recepcao_produto = :recepcao)",
           {{"codigo", codigo}, {"recepcao", Campo("ID_RECEPCAO_PRODUTO").AsFloat()}});
       if (seq.IsNull()) {
@@ -314,7 +263,7 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
       ExibeMensagem("Produto não encontrado!", 24, false);
     }
     // 7: a blocked material.
-    const db::Variant tipoBloqueio = Valor(
+    const db::Variant tipoBloqueio = recepcao::ValorConsulta(
         "SELECT h.tipo FROM veska_mat.historico_bloqueio_material h, veska_ven.produto p "
         "WHERE h.codigo_material = p.codigo_material AND p.codigo_produto = :codigo "
         "ORDER BY h.data DESC",
@@ -357,11 +306,11 @@ void TF_Recepcao_Produto_Detalhe::B_ProdutoClick() {
 // Box number field.
 
 void TF_Recepcao_Produto_Detalhe::edtNumeroCaixaExit() {
-  const std::string caixa = Texto(edtNumeroCaixa);
+  const std::string caixa = recepcao::TextoDoEdit(edtNumeroCaixa);
   if (!caixa.empty()) {
     if (ParametroLista("ATIVA_CONTROLE_LOG_ETIQUETA") == 1)
       GravaLogLeituraEtiqueta(Campo("ID_RECEPCAO_PRODUTO").AsString(), caixa, nomeTerminal, RECEPCAO);
-    if (LocalizaCaixaConsistencia(FormaEntradaIndice(), caixa) && !edPeso->isEnabled() && Numero(edPeso) != 0)
+    if (LocalizaCaixaConsistencia(FormaEntradaIndice(), caixa) && !edPeso->isEnabled() && PesoNaTela() != 0)
       B_PesagemClick(nullptr);
   } else {
     for (QLabel* l : {L_Produto, lblDescricaoGrupo, lblDescricaoFamilia}) l->clear();
@@ -385,7 +334,7 @@ void TF_Recepcao_Produto_Detalhe::btnNumeroCaixaClick() {
   // Document numbers go into the text as numbers, the series as a quoted literal.
   auto numeroCampo = [this](const char* campo, double& n) {
     const db::TField& f = Campo(campo);
-    n = f.IsNull() ? 0 : Numero(f.AsString());
+    n = f.IsNull() ? 0 : recepcao::NumeroDigitado(f.AsString());
     return !f.IsNull() && n != 0;
   };
   double n = 0;
@@ -443,8 +392,8 @@ void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject* sender) {
   const db::TField& categoria = Campo("CODIGO_CATEGORIA");
   const double codigoCategoria = categoria.IsNull() ? 0 : categoria.AsFloat();
   if (codigoCategoria != 0 && CategoriaPorFaixaPeso(codigoCategoria)) {
-    const double digitado = Numero(edPeso);
-    const db::Variant produto = Valor(
+    const double digitado = PesoNaTela();
+    const db::Variant produto = recepcao::ValorConsulta(
         "SELECT p.codigo_produto FROM veska_ven.categoria_recepcao_faixa_peso f, "
         "veska_ven.categoria_recepcao_produto c, veska_ven.produto p "
         "WHERE c.id_categoria_recepcao_produto = f.id_categoria_recepcao_produto "
@@ -453,7 +402,8 @@ void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject* sender) {
         {{"codigo_categoria", codigoCategoria}, {"peso_balanca", digitado}});
     if (produto.IsNull()) {
       ExibeMensagem("Atenção! Faixa de Peso não localizada na Categoria de Recepção de Produtos " +
-                        forms::FormatFloat("0", codigoCategoria) + "para o peso " + Texto(edPeso),
+                        forms::FormatFloat("0", codigoCategoria) + "para o peso " +
+                        recepcao::TextoDoEdit(edPeso),
                     22, false);
       return;
     }
@@ -496,297 +446,206 @@ void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject* sender) {
 // ---------------------------------------------------------------------------------------------
 // The weighing.
 
-bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
-  // A click or a frame handled while a weighing waits for a dialog does not start another one.
-  if (executandoPesagem) return false;
-  executandoPesagem = true;
-  struct Libera {
-    bool& b;
-    ~Libera() { b = false; }
-  } libera{executandoPesagem};
-
-  const recepcao::TipoRecepcao& T = recepcao::RegrasTipo(Tipo());
-  const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
-  const char M = forma.empty() ? 0 : forma[0];
-  const int I = FormaEntradaIndice();
-  auto zeraPeso = [this] { edPeso->setText(QString::fromStdString(forms::FormatFloat("0.000", 0))); };
-
-  // 1: the transfer box held until its weight is confirmed.
-  if (T.confirmaPesoPorParametro && I == 0 && ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1) {
-    if (!vconfirmou_peso_transferencia) {
-      const double peso = Numero(edPeso);
-      if (peso <= 0) {
-        // Never stored without a weight: the box stays held until a weight is confirmed.
-        ExibeMensagem("Peso inválido para a caixa em transferência!\rColoque a caixa na balança e confirme o peso.",
-                      19, false);
-        return false;
-      }
-      GravaItemRecepcao(v_qtdEtiquetasT, v_tmh_NumeroCaixaT, v_numero_caixaT, peso, v_sequencial_produtoT,
-                        v_quantidadeT, v_tara_totalT, v_tara_embalagemT, v_tara_caixaT, v_data_producaoT,
-                        v_DestinoRecepcaoT, v_Id_IdiomaT, v_ImprimirEtiquetaT, v_PalletizarAutomaticoT);
-      vconfirmou_peso_transferencia = true;
-      FocaCodigoBarras();
-      for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas}) e->clear();
-      zeraPeso();
-      B_Pesagem->setEnabled(false);
-    }
+bool TF_Recepcao_Produto_Detalhe::ConfirmaCaixaTransferencia() {
+  if (vconfirmou_peso_transferencia) return false;
+  const double peso = PesoNaTela();
+  if (peso <= 0) {
+    // Never stored without a weight: the box stays held until a weight is confirmed.
+    ExibeMensagem(
+        "Peso inválido para a caixa em transferência!\rColoque a caixa na balança e confirme o peso.", 19,
+        false);
     return false;
   }
+  GravaItemRecepcao(v_qtdEtiquetasT, v_tmh_NumeroCaixaT, v_numero_caixaT, peso, v_sequencial_produtoT,
+                    v_quantidadeT, v_tara_totalT, v_tara_embalagemT, v_tara_caixaT, v_data_producaoT,
+                    v_DestinoRecepcaoT, v_Id_IdiomaT, v_ImprimirEtiquetaT, v_PalletizarAutomaticoT);
+  vconfirmou_peso_transferencia = true;
+  FocaCodigoBarras();
+  for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas}) e->clear();
+  SetPesoDigitado(0);
+  B_Pesagem->setEnabled(false);
+  return false;
+}
 
-  // 2: validity against slaughter date.
-  if (cxDataValidade->isVisibleTo(this) && !Texto(cxDataValidade).empty()) {
-    forms::TDateTime abate = 0, validade = 0;
-    if (Texto(cxDataAbate).empty() || !forms::TryStrToDate(Texto(cxDataAbate), abate))
-      abate = forms::DateOf(DataHoraServidor());
-    if (forms::TryStrToDate(Texto(cxDataValidade), validade) && validade < abate) {
-      forms::MessageDlg("Operação Não Permitida! A Data Validade deve ser maior ou igual a Data Abate.",
-                        forms::mtError, {forms::mbOK});
-      if (forms::CanFocus(cxDataValidade)) SetActiveControl(cxDataValidade);
-      return false;
-    }
+bool TF_Recepcao_Produto_Detalhe::ValidadeDepoisDoAbate() {
+  if (!cxDataValidade->isVisibleTo(this) || recepcao::TextoDoEdit(cxDataValidade).empty()) return true;
+  forms::TDateTime abate = 0, validade = 0;
+  if (recepcao::TextoDoEdit(cxDataAbate).empty() ||
+      !forms::TryStrToDate(recepcao::TextoDoEdit(cxDataAbate), abate))
+    abate = forms::DateOf(DataHoraServidor());
+  if (!forms::TryStrToDate(recepcao::TextoDoEdit(cxDataValidade), validade) || validade >= abate) return true;
+  forms::MessageDlg("Operação Não Permitida! A Data Validade deve ser maior ou igual a Data Abate.",
+                    forms::mtError, {forms::mbOK});
+  if (forms::CanFocus(cxDataValidade)) SetActiveControl(cxDataValidade);
+  return false;
+}
+
+double TF_Recepcao_Produto_Detalhe::PesoNaTela() const {
+  return recepcao::NumeroDigitado(edPeso->text().toStdString());
+}
+
+bool TF_Recepcao_Produto_Detalhe::PecaRastreadaDaPesagem(const std::string& produtoDigitado) {
+  if (F_Recepcao_Produto_Sequencia->ShowModal() != forms::mrOk) {
+    if (forms::CanFocus(edProduto)) SetActiveControl(edProduto);
+    return false;
   }
-
-  // 3: the parts of the product.
-  const std::string produtoDigitado = Texto(edProduto);
-  std::vector<ParteProduto> partes;
-  {
-    db::TQuery q;
-    q.DatabaseName = "Data_Base";
-    q.SQL.SetText(
-        "SELECT 'V' tipo, 1 produto_composto, p.romaneio_composicao, c.codigo_almoxarifado, c.quantidade, "
-        "c.baixa_estoque, c.percentual_peso, p.sequencial_produto, f.codigo_produto "
-        "FROM veska_ven.produto p, veska_ven.composicao c, veska_ven.produto f "
-        "WHERE c.sequencial_produto = p.sequencial_produto AND f.sequencial_produto = c.sequencial_produto_composicao "
-        "AND p.romaneio_composicao = 0 AND p.codigo_produto = :codigo_produto ORDER BY f.codigo_produto");
-    q.ParamByName("codigo_produto").SetAsString(produtoDigitado);
+  const int sequencia = F_Recepcao_Produto_Sequencia->Sequencia();
+  const int banda = F_Recepcao_Produto_Sequencia->Banda();
+  const forms::TDateTime dataPrompt = F_Recepcao_Produto_Sequencia->DataAbate();
+  const double recepcao = Campo("ID_RECEPCAO_PRODUTO").AsFloat();
+  const db::Variant sequencialTipado = recepcao::ValorConsulta(
+      "SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", produtoDigitado}});
+  const auto parametros = [&](db::TQuery& q) {
+    q.ParamByName("recepcao").SetAsFloat(recepcao);
+    q.ParamByName("sequencia").SetAsInteger(sequencia);
+    q.ParamByName("banda").SetAsInteger(banda);
+    q.ParamByName("produto").SetValue(sequencialTipado);
+    q.ParamByName("data_abate").SetAsDateTime(dataPrompt);
     q.Open();
-    for (q.First(); !q.Eof(); q.Next())
-      partes.push_back({q.FieldByName("codigo_produto").AsString(), true, q.FieldByName("percentual_peso").AsFloat(),
-                        q.FieldByName("sequencial_produto").AsFloat(), 'V'});
+  };
+  db::TQuery r;
+  r.DatabaseName = "Data_Base";
+  r.SQL.SetText(
+      "SELECT id_recepcao_item_rastreado, data_abate FROM veska_pcp.recepcao_item_rastreado "
+      "WHERE id_recepcao_produto = :recepcao AND sequencia_abate = :sequencia AND banda = :banda "
+      "AND sequencial_produto = :produto AND TRUNC(data_abate) = TRUNC(:data_abate)");
+  parametros(r);
+  const std::string textoData = forms::DateToStr(dataPrompt);
+  auto paraPeso = [this] {
+    if (forms::CanFocus(edPeso)) SetActiveControl(edPeso);
+    AtivaPesagem();
+  };
+  if (r.IsEmpty()) {
+    ExibeMensagem("Sequencia " + std::to_string(sequencia) + " - " + std::to_string(banda) + " - " +
+                      textoData + " da peça não foi encontrada no mapa de rastreabilidade!",
+                  14, false);
+    paraPeso();
+    return false;
   }
-  if (partes.empty() && T.composicaoPorProduto) {
-    db::TQuery q;
-    q.DatabaseName = "Data_Base";
-    q.SQL.SetText(
-        "SELECT f.codigo_produto, c.percentual_peso, p.sequencial_produto "
-        "FROM veska_ven.produto p, veska_ven.composicao c, veska_ven.produto f "
-        "WHERE c.sequencial_produto = p.sequencial_produto AND f.sequencial_produto = c.sequencial_produto_composicao "
-        "AND p.codigo_produto = :codigo_produto ORDER BY f.codigo_produto");
-    q.ParamByName("codigo_produto").SetAsString(produtoDigitado);
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next())
-      partes.push_back({q.FieldByName("codigo_produto").AsString(), true, q.FieldByName("percentual_peso").AsFloat(),
-                        q.FieldByName("sequencial_produto").AsFloat(), 'C'});
-  }
-  if (partes.empty()) {
-    const db::Variant seq = Valor("SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :c",
-                                  {{"c", produtoDigitado}});
-    if (!seq.IsNull()) partes.push_back({produtoDigitado, false, 0, seq.AsFloat(), 'C'});
-  }
-  if (partes.empty()) return false;
+  RastrSequencia = sequencia;
+  RastrBanda = banda;
+  RastrID = r.FieldByName("id_recepcao_item_rastreado").AsFloat();
+  data_abate = r.FieldByName("data_abate").AsFloat();
+  db::TQuery ja;
+  ja.DatabaseName = "Data_Base";
+  ja.SQL.SetText(
+      "SELECT COUNT(*) quantos, MAX(r.data_abate) data_abate FROM veska_ven.item_recepcao_produto i, "
+      "veska_pcp.recepcao_item_rastreado r WHERE r.id_recepcao_item_rastreado = i.id_recepcao_item_rastreado "
+      "AND i.id_recepcao_produto = :recepcao AND i.sequencia_rastreabilidade = :sequencia AND i.banda = "
+      ":banda "
+      "AND i.sequencial_produto = :produto AND TRUNC(r.data_abate) = TRUNC(:data_abate) "
+      "GROUP BY r.data_abate");
+  parametros(ja);
+  if (ja.IsEmpty() || ja.FieldByName("quantos").AsInteger() <= 0) return true;
+  paraPeso();
+  const db::TField& dataAchada = r.FieldByName("data_abate");
+  if (!dataAchada.IsNull() && forms::DateOf(dataAchada.AsFloat()) != forms::DateOf(dataPrompt))
+    ExibeMensagem("A peça com a sequencia " + std::to_string(sequencia) + "-" + std::to_string(banda) +
+                      " não encontrada na data de abate " + forms::DateToStr(dataPrompt) + "!",
+                  14, false);
+  else
+    ExibeMensagem("A peça sequencia " + std::to_string(sequencia) + "-" + std::to_string(banda) + "-" +
+                      textoData + " já foi recepcionada! !",
+                  14, false);
+  return false;
+}
 
-  // 4: every part is checked and its code composed before the first is dispatched, so that a
-  // refusal leaves nothing of the box received.
-  const std::string almoxarifado = forms::Trim(Campo("Código Almoxarifado").AsString());
+bool TF_Recepcao_Produto_Detalhe::DecideParte(const recepcao::TParteProduto& parte,
+                                              const std::string& produtoDigitado, char M,
+                                              recepcao::TCodigosPesagem& codigos,
+                                              recepcao::TParteDecidida& d) {
+  const recepcao::TipoRecepcao& T = recepcao::RegrasTipo(Tipo());
+  const std::string& c = parte.codigo;
+  d.produto = c;
+  // 4.1
+  if (ProdutoInativoAlmoxarifado()) return false;
+  // 4.2
+  if (M != 'P') {
+    NovaPesagem = false;
+    SetLedProduto(false);
+    B_Pesagem->setEnabled(false);
+    vProdutoTerceiro = false;
+  }
+  // 4.3
+  const double pesoTela = PesoNaTela();
+  if (pesoTela <= 0) return false;
+  // 4.4: traced pieces.
+  if (T.rastreado && !PecaRastreadaDaPesagem(produtoDigitado)) return false;
+  // 4.5
+  if (cbGancheira->isChecked()) peso_item = pesoTela;
+  // 4.6
+  d.produtoTerceiro =
+      recepcao::ValorConsulta(
+          "SELECT COUNT(*) FROM veska_ven.produto p, veska_ven.linha l "
+          "WHERE l.codigo_linha = p.codigo_linha AND l.produto_terceiro = 1 AND p.codigo_produto = :c",
+          {{"c", c}})
+          .AsInteger() > 0;
+  vProdutoTerceiro = d.produtoTerceiro;
+  // 4.7: the product's EAN for the list's company.
   const int empresa = lista_.Empresa();
-  const forms::TDateTime dataRecepcao = Campo("Data Recepção").AsFloat();
-  std::string baseComposicao;  // the 13-digit number shared by the parts composed for shipping lists
-  std::vector<ParteDecidida> decididas;
-  for (const ParteProduto& parte : partes) {
-    const std::string& c = parte.codigo;
-    ParteDecidida d;
-    d.produto = c;
-    // 4.1
-    if (ProdutoInativoAlmoxarifado()) return false;
-    // 4.2
-    if (M != 'P') {
-      NovaPesagem = false;
-      SetLedProduto(false);
-      B_Pesagem->setEnabled(false);
-      vProdutoTerceiro = false;
-    }
-    // 4.3
-    const double pesoTela = Numero(edPeso);
-    if (pesoTela <= 0) return false;
-    // 4.4: traced pieces.
-    if (T.rastreado) {
-      if (F_Recepcao_Produto_Sequencia->ShowModal() != forms::mrOk) {
-        if (forms::CanFocus(edProduto)) SetActiveControl(edProduto);
-        return false;
-      }
-      const int sequencia = F_Recepcao_Produto_Sequencia->Sequencia();
-      const int banda = F_Recepcao_Produto_Sequencia->Banda();
-      const forms::TDateTime dataPrompt = F_Recepcao_Produto_Sequencia->DataAbate();
-      const double recepcao = Campo("ID_RECEPCAO_PRODUTO").AsFloat();
-      const db::Variant sequencialTipado =
-          Valor("SELECT sequencial_produto FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", produtoDigitado}});
-      db::TQuery r;
-      r.DatabaseName = "Data_Base";
-      r.SQL.SetText(
-          "SELECT id_recepcao_item_rastreado, data_abate FROM veska_pcp.recepcao_item_rastreado "
-          "WHERE id_recepcao_produto = :recepcao AND sequencia_abate = :sequencia AND banda = :banda "
-          "AND sequencial_produto = :produto AND TRUNC(data_abate) = TRUNC(:data_abate)");
-      r.ParamByName("recepcao").SetAsFloat(recepcao);
-      r.ParamByName("sequencia").SetAsInteger(sequencia);
-      r.ParamByName("banda").SetAsInteger(banda);
-      r.ParamByName("produto").SetValue(sequencialTipado);
-      r.ParamByName("data_abate").SetAsDateTime(dataPrompt);
-      r.Open();
-      const std::string textoData = forms::DateToStr(dataPrompt);
-      auto paraPeso = [this] {
-        if (forms::CanFocus(edPeso)) SetActiveControl(edPeso);
-        AtivaPesagem();
-      };
-      if (r.IsEmpty()) {
-        ExibeMensagem("Sequencia " + std::to_string(sequencia) + " - " + std::to_string(banda) + " - " + textoData +
-                          " da peça não foi encontrada no mapa de rastreabilidade!",
-                      14, false);
-        paraPeso();
-        return false;
-      }
-      RastrSequencia = sequencia;
-      RastrBanda = banda;
-      RastrID = r.FieldByName("id_recepcao_item_rastreado").AsFloat();
-      data_abate = r.FieldByName("data_abate").AsFloat();
-      db::TQuery ja;
-      ja.DatabaseName = "Data_Base";
-      ja.SQL.SetText(
-          "SELECT COUNT(*) quantos, MAX(r.data_abate) data_abate FROM veska_ven.item_recepcao_produto i, "
-          "veska_pcp.recepcao_item_rastreado r WHERE r.id_recepcao_item_rastreado = i.id_recepcao_item_rastreado "
-          "AND i.id_recepcao_produto = :recepcao AND i.sequencia_rastreabilidade = :sequencia AND i.banda = :banda "
-          "AND i.sequencial_produto = :produto AND TRUNC(r.data_abate) = TRUNC(:data_abate) "
-          "GROUP BY r.data_abate");
-      ja.ParamByName("recepcao").SetAsFloat(recepcao);
-      ja.ParamByName("sequencia").SetAsInteger(sequencia);
-      ja.ParamByName("banda").SetAsInteger(banda);
-      ja.ParamByName("produto").SetValue(sequencialTipado);
-      ja.ParamByName("data_abate").SetAsDateTime(dataPrompt);
-      ja.Open();
-      if (!ja.IsEmpty() && ja.FieldByName("quantos").AsInteger() > 0) {
-        paraPeso();
-        const db::TField& dataAchada = r.FieldByName("data_abate");
-        if (!dataAchada.IsNull() && forms::DateOf(dataAchada.AsFloat()) != forms::DateOf(dataPrompt))
-          ExibeMensagem("A peça com a sequencia " + std::to_string(sequencia) + "-" + std::to_string(banda) +
-                            " não encontrada na data de abate " + forms::DateToStr(dataPrompt) + "!",
-                        14, false);
-        else
-          ExibeMensagem("A peça sequencia " + std::to_string(sequencia) + "-" + std::to_string(banda) + "-" +
-                            textoData + " já foi recepcionada! !",
-                        14, false);
-        return false;
-      }
-    }
-    // 4.5
-    if (cbGancheira->isChecked()) peso_item = pesoTela;
-    // 4.6
-    d.produtoTerceiro =
-        Valor("SELECT COUNT(*) FROM veska_ven.produto p, veska_ven.linha l WHERE l.codigo_linha = p.codigo_linha "
-              "AND l.produto_terceiro = 1 AND p.codigo_produto = :c",
-              {{"c", c}})
-            .AsInteger() > 0;
-    vProdutoTerceiro = d.produtoTerceiro;
-    // 4.7: the product's EAN for the list's company.
-    const db::Variant eanLido = Valor(
-        "SELECT e.codigo_ean FROM veska_ven.produto_ean e, veska_ven.produto p "
-        "WHERE e.sequencial_produto = p.sequencial_produto AND p.codigo_produto = :c AND e.codigo_empresa = :empresa",
-        {{"c", c}, {"empresa", empresa}});
-    if (eanLido.IsNull()) {
-      ExibeMensagem("Código EAN do produto " + c + " não cadastrado para a empresa " + std::to_string(empresa) + "!" +
-                        "\r" + "Acesse o cadastro de Produtos e cadastre para continuar!",
-                    19, false);
+  const db::Variant eanLido = recepcao::ValorConsulta(
+      "SELECT e.codigo_ean FROM veska_ven.produto_ean e, veska_ven.produto p "
+      "WHERE e.sequencial_produto = p.sequencial_produto AND p.codigo_produto = :c AND e.codigo_empresa = "
+      ":empresa",
+      {{"c", c}, {"empresa", empresa}});
+  if (eanLido.IsNull()) {
+    ExibeMensagem("Código EAN do produto " + c + " não cadastrado para a empresa " + std::to_string(empresa) +
+                      "!" + "\r" + "Acesse o cadastro de Produtos e cadastre para continuar!",
+                  19, false);
+    forms::Abort();
+  }
+  const std::string eanTexto = forms::Trim(eanLido.AsString());
+  const std::string ean =
+      eanTexto.size() >= 13 ? eanTexto : std::string(13 - eanTexto.size(), '0') + eanTexto;
+  // 4.8: the box number.
+  std::string b = recepcao::TextoDoEdit(edtNumeroCaixa);
+  if (!b.empty()) {
+    d.informouCaixa = true;
+  } else {
+    const double sequencia = BuscaProximaSequenceCaixa();
+    if (sequencia == 0) {
+      forms::Application::MessageBox("Problemas ao gerar um número de caixa novo.\r\nProcesso abortado!",
+                                     kAdvertencia, forms::MB_OK | forms::MB_ICONERROR);
       forms::Abort();
     }
-    const std::string ean = PreencheZeros(forms::Trim(eanLido.AsString()), 13);
-    // 4.8: the box number.
-    std::string b = Texto(edtNumeroCaixa);
-    if (!b.empty()) {
-      d.informouCaixa = true;
-    } else {
-      const double sequencia = BuscaProximaSequenceCaixa();
-      if (sequencia == 0) {
-        forms::Application::MessageBox("Problemas ao gerar um número de caixa novo.\r\nProcesso abortado!",
-                                       kAdvertencia, forms::MB_OK | forms::MB_ICONERROR);
-        forms::Abort();
-      }
-      b = forms::FormatFloat("00000000", sequencia) + CodigoFabrica;
-    }
-    informouCaixa = d.informouCaixa;
-    // 4.9: the weight of the part.
-    double w = 0;
-    if (!parte.composto && parte.tipo == 'C') {
-      peso_item = pesoTela;
-      w = pesoTela;
-      d.sequencialComposto = 0;
-    } else {
-      peso_item = pesoTela * parte.percentual / 100;
-      w = peso_item;
-      d.sequencialComposto = parte.sequencialProduto;
-    }
-    vSequencial_produto_composto = d.sequencialComposto;
-    d.pesoItem = peso_item;
-    // 4.10: the piece weight.
-    auto porPeca = [this](double v) {
-      return vArredondaPesoGancheira == 1 ? Redonda(v) : ArredondaPar(v * 1000) / 1000;
-    };
-    if (cbGancheira->isChecked()) {
-      w = porPeca(peso_item / std::max(1, SpinGancheira->value()));
-    } else if (Valor("SELECT COUNT(*) FROM veska_ven.produto p, veska_ven.linha l WHERE l.codigo_linha = p.codigo_linha "
-                     "AND l.carne_com_osso = 1 AND p.codigo_produto = :c",
-                     {{"c", c}})
-                   .AsInteger() > 0) {
-      w = porPeca(w);
-    }
-    // 4.11: parts of a product composed for shipping lists share one base number.
-    bool rc = false;
-    if (d.sequencialComposto != 0 &&
-        !Valor("SELECT sequencial_produto FROM veska_ven.produto WHERE sequencial_produto = :s "
-               "AND romaneio_composicao = 0",
-               {{"s", d.sequencialComposto}})
-             .IsNull()) {
-      const db::Variant tipoPeca = Valor("SELECT tipo_peca FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", c}});
-      if (tipoPeca.IsNull() || forms::Trim(tipoPeca.AsString()).empty()) {
-        const std::string descricao =
-            Valor("SELECT descricao FROM veska_ven.produto WHERE codigo_produto = :c", {{"c", c}}).AsString();
-        throw forms::Exception("Atenção! É necessário informar o Tipo Peça no Cadastro do Produto " + c + " - " +
-                               descricao);
-      }
-      if (baseComposicao.empty()) {
-        if (!SoDigitos(b) || b.size() > 13) {
-          ExibeMensagem("Número de caixa inválido: " + b + "!\rInforme somente números, com até 13 dígitos.", 19,
-                        false);
-          return false;
-        }
-        baseComposicao = PreencheZeros(b, 13);
-      }
-      b = "RC" + baseComposicao + forms::Trim(tipoPeca.AsString());
-      rc = true;
-    }
-    // 4.12: the own box code. A box number or weight that does not fit its field is refused:
-    // it would give a code of another length.
-    std::string campoCaixa = b;
-    if (!rc) {
-      const size_t largura = CodigoFabrica.empty() ? 8 : 11;
-      if (!SoDigitos(b) || b.size() > largura) {
-        ExibeMensagem("Número de caixa inválido: " + b + "!\rInforme somente números, com até " +
-                          std::to_string(largura) + " dígitos.",
-                      19, false);
-        return false;
-      }
-      campoCaixa = PreencheZeros(b, largura);
-    }
-    const double gramas = std::round(w * 1000);
-    if (gramas < 0 || gramas > kMaiorPesoGramas) {
-      ExibeMensagem("Peso " + forms::FormatFloat("0.000", w) +
-                        " não cabe no código de barras da caixa!\rO peso deve estar entre 0,000 e 9.999,999 kg.",
-                    19, false);
-      return false;
-    }
-    d.codigo = campoCaixa + AlinhaDireita(ean, 13) + forms::FormatFloat("0000000", gramas) + "3" +
-               forms::FormatDateTime("yymmdd", dataRecepcao) + "01";
-    decididas.push_back(std::move(d));
+    b = forms::FormatFloat("00000000", sequencia) + CodigoFabrica;
   }
+  informouCaixa = d.informouCaixa;
+  // 4.9: the weight of the part.
+  double w = 0;
+  if (!parte.composto && parte.tipo == 'C') {
+    peso_item = pesoTela;
+    w = pesoTela;
+    d.sequencialComposto = 0;
+  } else {
+    peso_item = pesoTela * parte.percentual / 100;
+    w = peso_item;
+    d.sequencialComposto = parte.sequencialProduto;
+  }
+  vSequencial_produto_composto = d.sequencialComposto;
+  d.pesoItem = peso_item;
+  // 4.10: the piece weight.
+  if (cbGancheira->isChecked()) {
+    w = recepcao::PesoPorPeca(peso_item / std::max(1, SpinGancheira->value()), vArredondaPesoGancheira == 1);
+  } else if (recepcao::ValorConsulta("SELECT COUNT(*) FROM veska_ven.produto p, veska_ven.linha l "
+                                     "WHERE l.codigo_linha = p.codigo_linha AND l.carne_com_osso = 1 "
+                                     "AND p.codigo_produto = :c",
+                                     {{"c", c}})
+                 .AsInteger() > 0) {
+    w = recepcao::PesoPorPeca(w, vArredondaPesoGancheira == 1);
+  }
+  // 4.11-4.12: the own box code, and its weight as a value.
+  if (const recepcao::TRecusaLeitura r = codigos.Compoe(c, d.sequencialComposto, b, ean, w, d.codigo)) {
+    ExibeMensagem(r.texto, r.tamanho, false);
+    return false;
+  }
+  d.valor.peso = recepcao::TCodigosPesagem::PesoDoCodigo(w);
+  return true;
+}
 
-  // 13-14: every part in one unit of work; a part the dispatcher refuses undoes the whole box.
+bool TF_Recepcao_Produto_Detalhe::DespachaPartes(const std::vector<recepcao::TParteDecidida>& decididas,
+                                                 char M) {
+  // Every part in one unit of work; a part the dispatcher refuses undoes the whole box.
   // The read of a box saves a header being edited, and that save commits the session: the
   // header is saved here, before the box's unit, and is back in editing after it.
   const bool editando = Editando();
@@ -809,17 +668,22 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
     // refused part undoes the parts before it (and drops their labels) there too.
     std::optional<db::Savepoint> pontoSalvo(std::in_place, sessao);
     for (size_t k = 0; k < decididas.size(); ++k) {
-      const ParteDecidida& d = decididas[k];
-      if (k + 1 == decididas.size() && M != 'P') zeraPeso();
+      const recepcao::TParteDecidida& d = decididas[k];
+      if (k + 1 == decididas.size() && M != 'P') SetPesoDigitado(0);
       peso_item = d.pesoItem;
       vSequencial_produto_composto = d.sequencialComposto;
       vProdutoTerceiro = d.produtoTerceiro;
       informouCaixa = d.informouCaixa;
       vProdutoPesado = d.produto;
+      valorPesado_ = &d.valor;
+      // The part's product and weight belong to its dispatch only.
       struct SemProduto {
-        std::string& p;
-        ~SemProduto() { p.clear(); }
-      } semProduto{vProdutoPesado};
+        TF_Recepcao_Produto_Detalhe& w;
+        ~SemProduto() {
+          w.vProdutoPesado.clear();
+          w.valorPesado_ = nullptr;
+        }
+      } semProduto{*this};
       resultado = DespachoCodigo ? DespachoCodigo(d.codigo, true) : TrataCodigoBarras(d.codigo, true);
       informouCaixa = false;
       if (!resultado) break;
@@ -841,4 +705,40 @@ bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
     if (forms::CanFocus(edtNumeroCaixa)) SetActiveControl(edtNumeroCaixa);
   }
   return resultado;
+}
+
+bool TF_Recepcao_Produto_Detalhe::ExecutaPesagemProduto() {
+  // A click or a frame handled while a weighing waits for a dialog does not start another one.
+  if (executandoPesagem) return false;
+  executandoPesagem = true;
+  struct Libera {
+    bool& b;
+    ~Libera() { b = false; }
+  } libera{executandoPesagem};
+
+  const recepcao::TipoRecepcao& T = recepcao::RegrasTipo(Tipo());
+  const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
+  const char M = forma.empty() ? 0 : forma[0];
+  // 1: the transfer box held until its weight is confirmed.
+  if (T.confirmaPesoPorParametro && FormaEntradaIndice() == 0 &&
+      ParametroLista("CONFIRMAR_PESO_TRANSFERENCIA") == 1)
+    return ConfirmaCaixaTransferencia();
+  // 2: validity against slaughter date.
+  if (!ValidadeDepoisDoAbate()) return false;
+  // 3: the parts of the product.
+  const std::string produtoDigitado = recepcao::TextoDoEdit(edProduto);
+  const std::vector<recepcao::TParteProduto> partes =
+      recepcao::PartesDoProduto(produtoDigitado, T.composicaoPorProduto);
+  if (partes.empty()) return false;
+  // 4: every part is checked and its code composed before the first is dispatched, so that a
+  // refusal leaves nothing of the box received.
+  recepcao::TCodigosPesagem codigos(CodigoFabrica, Campo("Data Recepção").AsFloat());
+  std::vector<recepcao::TParteDecidida> decididas;
+  for (const recepcao::TParteProduto& parte : partes) {
+    recepcao::TParteDecidida d;
+    if (!DecideParte(parte, produtoDigitado, M, codigos, d)) return false;
+    decididas.push_back(std::move(d));
+  }
+  // 13-14
+  return DespachaPartes(decididas, M);
 }

@@ -38,6 +38,11 @@ double NumeroObrigatorio(const std::string& texto) {
   return t.empty() ? 0 : forms::StrToFloat(t);
 }
 
+double DataObrigatoria(const std::string& texto) {
+  const std::string t = forms::Trim(texto);
+  return t.empty() ? 0 : forms::StrToDate(t);
+}
+
 std::string TextoDoCampo(const db::TField& f) { return f.IsNull() ? std::string() : f.AsString(); }
 
 std::string TextoDoEdit(const QLineEdit* e) { return forms::Trim(e->text().toStdString()); }

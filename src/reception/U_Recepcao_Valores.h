@@ -31,6 +31,10 @@ double NumeroDigitado(const std::string& texto);
 // Text as a number that must be one: 0 when the text is empty, an error when it is unreadable.
 double NumeroObrigatorio(const std::string& texto);
 
+// Text as a date that must be one (a day number): 0 when the text is empty, an error when it is
+// unreadable.
+double DataObrigatoria(const std::string& texto);
+
 // A field as text: empty when it is null.
 std::string TextoDoCampo(const db::TField& f);
 

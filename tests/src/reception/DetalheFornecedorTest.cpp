@@ -280,22 +280,24 @@ TEST_F(Fornecedor, MaterialCodeMapsToTheProductOfTheReceptionsSupplierOnly) {
   RecepcaoFornecedor(1);
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
-    d.qryLocalizaMaterialFornecedor.Close();
+    d.LeituraFornecedor.qryLocalizaMaterialFornecedor.Close();
     struct {
       double material, entidade;
       const char* produto;
     } casos[] = {{778899, 50, "1010"}, {778900, 50, "1011"}, {778899, 54, "1011"}, {123456, 50, nullptr}};
     for (const auto& c : casos) {
-      d.qryLocalizaMaterialFornecedor.Close();
-      d.qryLocalizaMaterialFornecedor.ParamByName("CODIGO_MATERIAL_FORNECEDOR").SetAsFloat(c.material);
-      d.qryLocalizaMaterialFornecedor.ParamByName("CODIGO_ENTIDADE").SetAsFloat(c.entidade);
-      d.qryLocalizaMaterialFornecedor.Open();
+      d.LeituraFornecedor.qryLocalizaMaterialFornecedor.Close();
+      d.LeituraFornecedor.qryLocalizaMaterialFornecedor.ParamByName("CODIGO_MATERIAL_FORNECEDOR")
+          .SetAsFloat(c.material);
+      d.LeituraFornecedor.qryLocalizaMaterialFornecedor.ParamByName("CODIGO_ENTIDADE").SetAsFloat(c.entidade);
+      d.LeituraFornecedor.qryLocalizaMaterialFornecedor.Open();
       if (!c.produto) {
-        EXPECT_TRUE(d.qryLocalizaMaterialFornecedor.IsEmpty());
+        EXPECT_TRUE(d.LeituraFornecedor.qryLocalizaMaterialFornecedor.IsEmpty());
         continue;
       }
-      ASSERT_FALSE(d.qryLocalizaMaterialFornecedor.IsEmpty());
-      EXPECT_EQ(d.qryLocalizaMaterialFornecedor.FieldByName("CODIGO_PRODUTO").AsString(), c.produto);
+      ASSERT_FALSE(d.LeituraFornecedor.qryLocalizaMaterialFornecedor.IsEmpty());
+      EXPECT_EQ(d.LeituraFornecedor.qryLocalizaMaterialFornecedor.FieldByName("CODIGO_PRODUTO").AsString(),
+                c.produto);
     }
     // A material code the supplier does not know: the operator names the product.
     Layout(4, 10, 0, {{"CODIGO_PRODUTO", 1, 6, "C", "", "", 0}});

@@ -1,0 +1,44 @@
+#pragma once
+// Rules of a received box that do not depend on the window that receives it: the numbers of the
+// further boxes of a hook rack, the hook-rack row, the product's tares per box, the rounding of
+// shared weights and the pallet rows a box save writes.
+#include <string>
+
+#include "db/Session.h"
+#include "db/Variant.h"
+
+namespace recepcao {
+
+// A box number in a zero mask of `digitos` digits.
+std::string FormataNumeroCaixa(double numero, size_t digitos);
+
+// The number of a further box of a hook rack: the next value of the box sequence followed by the
+// factory code, read as a number and written in the layout's digits.
+std::string ProximoNumeroCaixa(const std::string& codigoFabrica, size_t digitos);
+
+// Half to even at a number of decimals.
+double ArredondaPar(double valor, int decimais);
+
+// The company's first production line of the hook-rack process ('T'); 0 when it has none.
+double PrimeiraLinhaTendal(int empresa);
+
+// Writes a hook-rack row created today by the database user (a line of 0 is stored as none).
+void InsereGancheira(double idGancheira, double sequencialProduto, const db::Variant& endereco,
+                     double idLinha);
+
+// The product's tares per box when `caixas` boxes are weighed together: packaging tare, packaging
+// weight and tare total. All 0 when the product is unknown.
+struct TTaraProduto {
+  double embalagem = 0;
+  double caixa = 0;
+  double totalPorCaixa = 0;
+};
+TTaraProduto TaraProduto(const std::string& codigoProduto, double caixas);
+
+// The pallet holds the box's production row too (the palletizing frame counts a pallet's boxes by it).
+void PoePalletNaCaixa(db::Session& sessao, const db::Variant& idPallet, double idItemRecepcao);
+
+// Closes a pallet (situation 'C').
+void FechaPallet(db::Session& sessao, double idPallet);
+
+}  // namespace recepcao
