@@ -8,7 +8,7 @@
 #include "devices/ComPort.h"
 #include "devices/TcpConnection.h"
 #include "forms/core/Encoding.h"
-#include "forms/core/Module.h"
+#include "forms/core/Folders.h"
 
 namespace devices {
 
@@ -16,7 +16,7 @@ TcpConnection* NewTcpConnection() {
   static TcpConnection* (*make)() = nullptr;
   static std::once_flag once;
   std::call_once(once, [] {
-    if (void* h = forms::LoadModuleBeside(reinterpret_cast<const void*>(&NewTcpConnection), "libkb_tcp.so"))
+    if (void* h = forms::OpenModuleBeside(reinterpret_cast<const void*>(&NewTcpConnection), "libkb_tcp.so"))
       make = reinterpret_cast<TcpConnection* (*)()>(dlsym(h, "kb_tcp_connection_new"));
   });
   if (!make) throw ESocketError("The TCP module libkb_tcp.so is missing", 10004);

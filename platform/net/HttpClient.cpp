@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <mutex>
 
-#include "forms/core/Module.h"
+#include "forms/core/Folders.h"
 
 namespace net {
 
@@ -31,13 +31,17 @@ const TransportModule& Transport() {
   static TransportModule m;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* h = forms::LoadModuleBeside(reinterpret_cast<const void*>(&MayCarryCredentials), "libkb_net_transport.so");
+    void* h = forms::OpenModuleBeside(reinterpret_cast<const void*>(&MayCarryCredentials),
+                                      "libkb_net_transport.so");
     if (!h) return;
     m.make = reinterpret_cast<void* (*)()>(dlsym(h, "kb_http_new"));
     m.free = reinterpret_cast<void (*)(void*)>(dlsym(h, "kb_http_free"));
-    m.addTrustedCas = reinterpret_cast<void (*)(void*, const std::string*)>(dlsym(h, "kb_http_add_trusted_cas"));
-    m.mayCarryCredentials = reinterpret_cast<bool (*)(const std::string*)>(dlsym(h, "kb_http_may_carry_credentials"));
-    m.exchange = reinterpret_cast<void (*)(void*, const HttpRequest*, int, HttpResponse*)>(dlsym(h, "kb_http_exchange"));
+    m.addTrustedCas =
+        reinterpret_cast<void (*)(void*, const std::string*)>(dlsym(h, "kb_http_add_trusted_cas"));
+    m.mayCarryCredentials =
+        reinterpret_cast<bool (*)(const std::string*)>(dlsym(h, "kb_http_may_carry_credentials"));
+    m.exchange = reinterpret_cast<void (*)(void*, const HttpRequest*, int, HttpResponse*)>(
+        dlsym(h, "kb_http_exchange"));
   });
   if (!m.make || !m.free || !m.addTrustedCas || !m.mayCarryCredentials || !m.exchange)
     throw ENetworkError("The HTTP transport module libkb_net_transport.so is missing", 0);
@@ -55,15 +59,19 @@ struct HttpClient::State {
 HttpClient::HttpClient() : state_(std::make_unique<State>()) {}
 HttpClient::~HttpClient() = default;
 
-void HttpClient::AddTrustedCaCertificates(const std::string& pem) { Transport().addTrustedCas(state_->transport, &pem); }
+void HttpClient::AddTrustedCaCertificates(const std::string& pem) {
+  Transport().addTrustedCas(state_->transport, &pem);
+}
 
-bool MayCarryCredentials(const std::string& url) { return Transport().mayCarryCredentials(&url); }
+bool MayCarryCredentials(const std::string& url) {
+  return Transport().mayCarryCredentials(&url);
+}
 
 HttpResponse HttpClient::Exchange(const HttpRequest& request) {
-  if (!QCoreApplication::instance())
-    throw ENetworkError("HTTP client used without an application object", 0);
+  if (!QCoreApplication::instance()) throw ENetworkError("HTTP client used without an application object", 0);
   if (request.basicAuth && !MayCarryCredentials(request.url))
-    throw ENetworkError("Basic authentication is sent only over HTTPS (or to this machine): " + request.url, 0);
+    throw ENetworkError("Basic authentication is sent only over HTTPS (or to this machine): " + request.url,
+                        0);
   HttpResponse response;
   Transport().exchange(state_->transport, &request, timeoutMs_, &response);
   return response;

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "forms/core/Module.h"
+#include "forms/core/Folders.h"
 #include "pix/PixUtil.h"
 
 namespace pix {
@@ -34,7 +34,7 @@ const OpenSSLModule& OpenSSL() {
   static OpenSSLModule m;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* h = forms::LoadModuleBeside(reinterpret_cast<const void*>(&IsPEM), "libkb_pix_openssl.so");
+    void* h = forms::OpenModuleBeside(reinterpret_cast<const void*>(&IsPEM), "libkb_pix_openssl.so");
     if (!h) return;
     Resolve(h, "kb_ossl_key_new", m.keyNew);
     Resolve(h, "kb_ossl_key_free", m.keyFree);
@@ -77,7 +77,9 @@ void TOpenSSLUtils::LoadCertificateBundle(const std::string& data, const std::st
   OpenSSL().loadBundle(key_->key, &data, &password);
 }
 
-bool TOpenSSLUtils::HasPrivateKey() const { return OpenSSL().hasPrivateKey(key_->key); }
+bool TOpenSSLUtils::HasPrivateKey() const {
+  return OpenSSL().hasPrivateKey(key_->key);
+}
 
 std::string TOpenSSLUtils::PrivateKeyAsString() const {
   std::string pem;
@@ -88,7 +90,8 @@ std::string TOpenSSLUtils::PrivateKeyAsString() const {
 std::string TOpenSSLUtils::CreateCertificateSignRequest(const std::string& cn, const std::string& o,
                                                         const std::string& ou, const std::string& l,
                                                         const std::string& st, const std::string& c,
-                                                        const std::string& email, const std::string& digest) const {
+                                                        const std::string& email,
+                                                        const std::string& digest) const {
   const std::string* fields[] = {&cn, &o, &ou, &l, &st, &c, &email};
   std::string csr;
   OpenSSL().createCsr(key_->key, fields, &digest, &csr);

@@ -31,7 +31,9 @@ class Connection : public QTcpSocket, public devices::TcpConnection {
   QAbstractSocket::SocketState State() const override { return state(); }
   std::string ReadAll() override { return readAll().toStdString(); }
   int64_t BytesAvailable() const override { return bytesAvailable(); }
-  int64_t Write(const std::string& bytes) override { return write(bytes.data(), static_cast<qint64>(bytes.size())); }
+  int64_t Write(const std::string& bytes) override {
+    return write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
   void Flush() override { flush(); }
   void Abort() override { abort(); }
   std::string ErrorString() const override { return errorString().toStdString(); }

@@ -1,5 +1,6 @@
 #include "forms/core/Folders.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,16 @@ std::string ExtractFileExt(const std::string& path) {
 std::string ChangeFileExt(const std::string& path, const std::string& ext) {
   const std::string ext0 = ExtractFileExt(path);
   return path.substr(0, path.size() - ext0.size()) + ext;
+}
+
+void* OpenModuleBeside(const void* symbol, const std::string& fileName) {
+  Dl_info info{};
+  std::string folder;
+  if (dladdr(symbol, &info) && info.dli_fname) {
+    const std::string own = info.dli_fname;
+    folder = own.substr(0, own.rfind('/') + 1);
+  }
+  return dlopen((folder + fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 }  // namespace forms

@@ -34,7 +34,9 @@ class XlsxWorkbook : public report::Workbook {
   void Date(int row, int col, double day, bool withTime) override {
     Check(worksheet_write_number(sheet_, Row(row), Col(col), day, withTime ? dateTime_ : date_));
   }
-  void Width(int col, double width) override { worksheet_set_column(sheet_, Col(col), Col(col), width, nullptr); }
+  void Width(int col, double width) override {
+    worksheet_set_column(sheet_, Col(col), Col(col), width, nullptr);
+  }
   void Save() override {
     lxw_workbook* book = book_;
     book_ = nullptr;
@@ -62,7 +64,7 @@ class XlsxWorkbook : public report::Workbook {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) report::Workbook* kb_workbook_new(const std::string* path,
-                                                                                    const std::string* sheetName) {
+extern "C" __attribute__((visibility("default"))) report::Workbook* kb_workbook_new(
+    const std::string* path, const std::string* sheetName) {
   return new XlsxWorkbook(*path, *sheetName);
 }
