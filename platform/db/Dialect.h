@@ -37,6 +37,13 @@ class Dialect {
   virtual std::shared_ptr<const Translation> Translate(const std::string& sql) = 0;
   // Adjusts a value before it is bound (Oracle: the empty string is NULL).
   virtual void AdjustBind(Variant& value) const { (void)value; }
+  // The value to bind for `value`: `value` itself when the dialect leaves it as it is, else
+  // `scratch` holding its adjusted form (no copy of a value that is not adjusted).
+  virtual const Variant& BindValue(const Variant& value, Variant& scratch) const {
+    scratch = value;
+    AdjustBind(scratch);
+    return scratch;
+  }
   // Runs a PL/SQL block (Translation::Kind::Block) with its bind values; returns the values of
   // the bind variables the block assigned (OUT parameters), by name.
   virtual ParamValues ExecuteBlock(Session& session, const Translation& block, const ParamValues& params) = 0;

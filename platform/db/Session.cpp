@@ -213,16 +213,26 @@ void Statement::BindAt(size_t index, const Variant& value) {
     if (Dialect* d = session_.GetDialect()) d->AdjustBind(blockParams_[index].second);
     return;
   }
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  BindLocked(index, value);
+}
+
+void Statement::BindEach(const Variant* const* values, size_t count) {
+  if (kind_ == Translation::Kind::Block) {
+    for (size_t k = 0; k < count; ++k) BindAt(k, *values[k]);
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  for (size_t k = 0; k < count; ++k) BindLocked(k, *values[k]);
+}
+
+void Statement::BindLocked(size_t index, const Variant& value) {
   if (!stmt_ || index >= paramSlots_.size()) return;
   const Variant* v = &value;
   Variant adjusted;
   // The dialect adjusts texts only (Oracle: the empty text is NULL); other values bind as they are.
-  if (Dialect* d = session_.GetDialect(); d && value.Type() == VarType::String) {
-    adjusted = value;
-    d->AdjustBind(adjusted);
-    v = &adjusted;
-  }
-  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  if (Dialect* d = session_.GetDialect(); d && value.Type() == VarType::String)
+    v = &d->BindValue(value, adjusted);
   for (int slot : paramSlots_[index]) {
     int rc = SQLITE_OK;
     switch (v->Type()) {
@@ -368,38 +378,41 @@ namespace {
 void ConvertValue(sqlite3_value* value, FieldType t, Variant& out) {
   switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
-      out = Variant();
+      out.SetNull();
       return;
     case SQLITE_INTEGER: {
       sqlite3_int64 v = sqlite3_value_int64(value);
       if (t == FieldType::DateTime || t == FieldType::Date)
-        out = Variant::DateTime(static_cast<double>(v));
+        out.SetDateTime(static_cast<double>(v));
       else if (t == FieldType::Float || t == FieldType::BCD)
-        out = Variant(static_cast<double>(v));
+        out.SetFloat(static_cast<double>(v));
       else if (t == FieldType::Boolean)
-        out = Variant(v != 0);
+        out.SetBoolean(v != 0);
       else
-        out = Variant(static_cast<int64_t>(v));
+        out.SetInteger(static_cast<int64_t>(v));
       return;
     }
     case SQLITE_FLOAT: {
       double v = sqlite3_value_double(value);
       if (t == FieldType::DateTime || t == FieldType::Date)
-        out = Variant::DateTime(v);
+        out.SetDateTime(v);
       else
-        out = Variant(v);
+        out.SetFloat(v);
       return;
     }
     case SQLITE_TEXT: {
       const char* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
-      std::string s(p, static_cast<size_t>(sqlite3_value_bytes(value)));
-      out = t == FieldType::Blob ? Variant::Blob(std::move(s)) : Variant(std::move(s));
+      const size_t n = static_cast<size_t>(sqlite3_value_bytes(value));
+      if (t == FieldType::Blob)
+        out.SetBlob(p, n);
+      else
+        out.SetText(p, n);
       return;
     }
     default: {
       const char* p = static_cast<const char*>(sqlite3_value_blob(value));
-      std::string s = p ? std::string(p, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string();
-      out = Variant::Blob(std::move(s));
+      const size_t n = p ? static_cast<size_t>(sqlite3_value_bytes(value)) : 0;
+      out.SetBlob(p ? p : "", n);
       return;
     }
   }

@@ -54,6 +54,8 @@ class Statement {
   void Bind(const ParamValues& values);
   // Binds the parameter ParamNames()[index].
   void BindAt(size_t index, const Variant& value);
+  // Binds ParamNames()[k] to *values[k] for every k < count, under one lock.
+  void BindEach(const Variant* const* values, size_t count);
   void ClearBindings();
 
   // Runs the statement one step: true when a row is ready. A block, commit or rollback runs at
@@ -96,6 +98,7 @@ class Statement {
   Statement(Session& session, std::string sql);
   void Describe();
   void EndStep(bool ok);
+  void BindLocked(size_t index, const Variant& value);  // the session lock held
 
   Session& session_;
   std::string sql_;

@@ -42,6 +42,31 @@ Variant Convert(const Variant& v, FieldType type) {
   return v;
 }
 
+// Whether Convert would give the value back unchanged (no conversion, no copy to make first).
+bool HoldsAs(const Variant& v, FieldType type) {
+  switch (type) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::Memo:
+      return v.IsNull() || v.Type() == VarType::String;
+    case FieldType::Integer:
+      return v.IsNull() || v.Type() == VarType::Integer;
+    case FieldType::Float:
+    case FieldType::BCD:
+      return v.IsNull() || v.Type() == VarType::Float;
+    case FieldType::DateTime:
+    case FieldType::Date:
+      return v.IsNull() || v.Type() == VarType::DateTime;
+    case FieldType::Blob:
+      return v.IsNull() || v.Type() == VarType::Blob;
+    case FieldType::Boolean:
+      return v.IsNull() || v.Type() == VarType::Boolean;
+    case FieldType::Unknown:
+      return true;
+  }
+  return false;
+}
+
 std::string UpperAscii(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -71,8 +96,7 @@ void TDataSet::Fire(const TDataSetNotifyEvent& event) {
   if (event) event(*this);
 }
 
-void TDataSet::Notify(TDataEvent event, TField* field) {
-  if (controlsDisabled_ > 0 || listeners_.empty()) return;
+void TDataSet::NotifyListeners(TDataEvent event, TField* field) {
   auto copy = listeners_;
   for (auto& [id, listener] : copy) listener(*this, event, field);
 }
@@ -375,8 +399,9 @@ void TDataSet::SetFieldValue(TField& field, const Variant& value) {
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) Fail("Not in edit or insert mode");
   if (field.ReadOnly) Fail("Field '" + field.name_ + "' cannot be modified");
   Variant& slot = buffer_[field.index_];
-  Variant converted = Convert(value, field.type_);
-  if (field.OnValidate) {
+  if (!field.OnValidate && HoldsAs(value, field.type_)) {
+    slot = value;
+  } else if (Variant converted = Convert(value, field.type_); field.OnValidate) {
     Variant before = slot;
     slot = std::move(converted);
     try {

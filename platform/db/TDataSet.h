@@ -173,11 +173,14 @@ class TDataSet {
   std::string Prefix() const { return Name.empty() ? std::string() : Name + ": "; }
   [[noreturn]] void Fail(const std::string& message) const;
   void CheckActive() const;
-  void Notify(TDataEvent event, TField* field = nullptr);
+  void Notify(TDataEvent event, TField* field = nullptr) {
+    if (controlsDisabled_ == 0 && !listeners_.empty()) NotifyListeners(event, field);
+  }
 
  private:
   friend class TUpdateSQL;
   void Fire(const TDataSetNotifyEvent& event);
+  void NotifyListeners(TDataEvent event, TField* field);
   void CheckEditable() const;
   void BeginInsert(bool append);
   void Scrolled(int newCurrent, bool toEnd);

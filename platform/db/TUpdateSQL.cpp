@@ -63,12 +63,14 @@ void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* o
   if (p.empty) return;
   Statement& st = *p.statement;
   static const Variant null;
+  p.values.resize(p.binds.size());
   for (size_t k = 0; k < p.binds.size(); ++k) {
     auto [index, isOld] = p.binds[k];
     const Variant* v = &null;
     if (index >= 0) v = isOld ? (old ? &old[index] : &null) : &values[index];
-    st.BindAt(k, *v);
+    p.values[k] = v;
   }
+  st.BindEach(p.values.data(), p.values.size());
   while (st.Step()) {
   }
   const int64_t changed = st.Changes();

@@ -44,6 +44,7 @@ class TUpdateSQL {
     std::unique_ptr<Statement> statement;
     bool empty = false;     // nothing to run (only comments)
     std::vector<std::pair<int, bool>> binds;  // per parameter: field index (-1 none), old value
+    std::vector<const Variant*> values;       // per parameter: the value of the row being applied
   };
   TDataSet* dataSet_ = nullptr;
   Prepared prepared_[3];

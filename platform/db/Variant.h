@@ -31,6 +31,15 @@ class Variant {
     return v;
   }
 
+  // The value becomes the one given, in place (no temporary value: a fetch fills its rows so).
+  void SetNull() { Set(VarType::Null); }
+  void SetInteger(int64_t v) { Set(VarType::Integer).i_ = v; }
+  void SetFloat(double v) { Set(VarType::Float).d_ = v; }
+  void SetDateTime(double dayNumber) { Set(VarType::DateTime).d_ = dayNumber; }
+  void SetBoolean(bool v) { Set(VarType::Boolean).i_ = v ? 1 : 0; }
+  void SetText(const char* p, size_t n) { SetBytes(VarType::String, p, n); }
+  void SetBlob(const char* p, size_t n) { SetBytes(VarType::Blob, p, n); }
+
   VarType Type() const { return type_; }
   bool IsNull() const { return type_ == VarType::Null; }
   bool IsNumeric() const { return type_ == VarType::Integer || type_ == VarType::Float; }
@@ -50,9 +59,23 @@ class Variant {
   bool operator!=(const Variant& o) const { return !(*this == o); }
 
  private:
+  Variant& Set(VarType t) {
+    type_ = t;
+    i_ = 0;
+    s_.clear();
+    return *this;
+  }
+  void SetBytes(VarType t, const char* p, size_t n) {
+    type_ = t;
+    i_ = 0;
+    s_.assign(p, n);
+  }
+
   VarType type_ = VarType::Null;
-  int64_t i_ = 0;
-  double d_ = 0;
+  union {  // integers and Booleans use i_, floats and dates d_
+    int64_t i_ = 0;
+    double d_;
+  };
   std::string s_;
 };
 

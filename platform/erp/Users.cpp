@@ -1,8 +1,6 @@
 #include "erp/Users.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +13,10 @@
 #include "db/Session.h"
 #include "db/TDatabase.h"
 #include "db/oracle/PlsqlLexer.h"
+#include "erp/OracleSession.h"
 #include "erp/Packages.h"
 #include "erp/Query.h"
-#include "erp/OracleSession.h"
+#include "forms/core/Folders.h"
 
 namespace erp {
 
@@ -53,17 +52,44 @@ std::string Hex(const unsigned char* p, size_t n) {
   return out;
 }
 
+// The password cryptography module beside this library (crypto/PasswordCrypto.cpp), loaded on
+// first use.
+struct CryptoModule {
+  int (*pbkdf2)(const char*, int, const unsigned char*, int, int, unsigned char*) = nullptr;
+  int (*randomBytes)(unsigned char*, int) = nullptr;
+  int (*compare)(const void*, const void*, size_t) = nullptr;
+};
+
+const CryptoModule& Crypto() {
+  static CryptoModule m;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* h =
+        forms::OpenModuleBeside(reinterpret_cast<const void*>(&HashPassword), "libkb_password_crypto.so");
+    if (!h) return;
+    m.pbkdf2 = reinterpret_cast<int (*)(const char*, int, const unsigned char*, int, int, unsigned char*)>(
+        dlsym(h, "kb_pbkdf2_sha256"));
+    m.randomBytes = reinterpret_cast<int (*)(unsigned char*, int)>(dlsym(h, "kb_random_bytes"));
+    m.compare =
+        reinterpret_cast<int (*)(const void*, const void*, size_t)>(dlsym(h, "kb_constant_time_compare"));
+  });
+  if (!m.pbkdf2 || !m.randomBytes || !m.compare)
+    throw db::EDatabaseError(
+        "ORA-00600: internal error: the password module libkb_password_crypto.so is missing");
+  return m;
+}
+
 std::string Derive(const std::string& password, const std::string& salt, int iterations) {
   unsigned char key[32];
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                    reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), iterations,
-                    EVP_sha256(), sizeof key, key);
+  Crypto().pbkdf2(password.data(), static_cast<int>(password.size()),
+                  reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                  iterations, key);
   return Hex(key, sizeof key);
 }
 
 std::string RandomHex(size_t bytes) {
   std::string buf(bytes, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(buf.data()), static_cast<int>(bytes)) != 1)
+  if (Crypto().randomBytes(reinterpret_cast<unsigned char*>(buf.data()), static_cast<int>(bytes)) != 1)
     throw db::EDatabaseError("ORA-00600: internal error: no random bytes");
   return Hex(reinterpret_cast<const unsigned char*>(buf.data()), bytes);
 }
@@ -93,7 +119,7 @@ bool VerifyPassword(const std::string& password, const std::string& stored) {
   if (iterations <= 0) return false;
   std::string expected = stored.substr(c + 1);
   std::string got = Derive(password, stored.substr(b + 1, c - b - 1), iterations);
-  return got.size() == expected.size() && CRYPTO_memcmp(got.data(), expected.data(), got.size()) == 0;
+  return got.size() == expected.size() && Crypto().compare(got.data(), expected.data(), got.size()) == 0;
 }
 
 std::unique_ptr<db::Session> OpenSession(const std::string& path, const std::string& user) {

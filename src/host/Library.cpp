@@ -18,6 +18,7 @@
 #include "host/PrintingRoutines.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "reception/U_Recepcao_Produto.h"
+#include "reception/U_Recepcao_Produto_Janelas.h"
 
 namespace kb {
 namespace {
@@ -90,6 +91,8 @@ void LibraryLoad(const std::string& hostFolder) {
   FreeAbandonedDataModule();
   HostFolder() = hostFolder;
   for (const auto& o : kLibraryObjects) o.create();
+  // The reception list's detail windows, which the list knows only through their factory.
+  InstalaJanelasRecepcao();
   forms::FormatSettings().ShortDateFormat = "dd/mm/yyyy";
   g_loaded = true;
 }
@@ -123,6 +126,7 @@ void LibraryExit() {
     DataModule_Library = nullptr;
   }
   for (const auto& o : kLibraryObjects) o.destroy();
+  ServicosRecepcao().Detalhe = nullptr;
   g_loaded = false;
 }
 

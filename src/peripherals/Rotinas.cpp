@@ -154,14 +154,9 @@ void AplicaQuadro(devices::TComPort& porta, int bitsDados, double bitsParada, TP
   porta.FlowControl = fluxos[fluxo];
 }
 
-}  // namespace
-
-void LocalizaParametrizacaoPeriferico(int codigoEmpresa, const std::string& nomeEstacao, int itemBalanca,
-                                      TParametrizacaoPeriferico& p) {
-  p = TParametrizacaoPeriferico{};
-  auto q = std::make_unique<db::TQuery>();
-  q->DatabaseName = kBaseDados;
-  auto& s = q->SQL;
+// The station's settings with one scale item: the item's value before the station's where both
+// have a column, the chosen item (porItem) or the station's default one.
+void MontaConsultaParametrizacao(db::TStrings& s, bool porItem) {
   s.Add("SELECT /*ROTINASBALANCA*/");
   static const char* const itemOuEstacao[] = {
       "ARMAZENA_BUFFER", "PORTA", "SLEEP", "CARACTER_ESTAB", "CARACTER_ZERADA", "MASCARA_STRING_PESO",
@@ -202,12 +197,22 @@ void LocalizaParametrizacaoPeriferico(int codigoEmpresa, const std::string& nome
   s.Add("   AND P.ID_PARAMETRO_BALANCA = PBI.ID_PARAMETRO_BALANCA(+)");
   s.Add("   AND P.ESTACAO = :NOME_ESTACAO");
   s.Add("   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
-  if (itemBalanca != 0) {
+  if (porItem) {
     s.Add("   AND PBI.ID_PARAMETRO_BALANCA_ITEM = :ITEM_BALANCA");
   } else {
     s.Add("   AND NVL(PBI.PADRAO,1) = 1");
     s.Add("   AND :ITEM_BALANCA = :ITEM_BALANCA");
   }
+}
+
+}  // namespace
+
+void LocalizaParametrizacaoPeriferico(int codigoEmpresa, const std::string& nomeEstacao, int itemBalanca,
+                                      TParametrizacaoPeriferico& p) {
+  p = TParametrizacaoPeriferico{};
+  auto q = std::make_unique<db::TQuery>();
+  q->DatabaseName = kBaseDados;
+  MontaConsultaParametrizacao(q->SQL, itemBalanca != 0);
   q->ParamByName("NOME_ESTACAO").SetAsString(nomeEstacao);
   q->ParamByName("CODIGO_EMPRESA").SetAsInteger(codigoEmpresa);
   q->ParamByName("ITEM_BALANCA").SetAsInteger(itemBalanca);

@@ -34,8 +34,9 @@ const char* const kEnderecoLivre =
     "        OR (E.TIPO_ENDERECO = 'C' AND (SELECT COUNT(*) FROM VESKA_PCP.PALLET X"
     "              WHERE X.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO) < NVL(E.NUMERO_POSICOES, 0)))";
 
-std::string Aspas(const std::string& t) { return "\"" + t + "\""; }
-std::string Numero(double v) { return forms::FloatToStr(v); }
+std::string Aspas(const std::string& t) {
+  return "\"" + t + "\"";
+}
 
 // The first character of a UTF-8 text.
 std::string PrimeiroCaractere(const std::string& t) {
@@ -133,6 +134,24 @@ TF_EnderecamentoPallet::TF_EnderecamentoPallet(QWidget* owner)
   grdEndPallet->AddColumn("ORIGEM", "Origem", 80);
   ClientLayout->addWidget(grdEndPallet, 1);
 
+  MontaConsultas();
+
+  ConectaEventos();
+
+  // Create.
+  if (!F_ImpressaoEtiquetasMensagem) {
+    F_ImpressaoEtiquetasMensagem = new TF_ImpressaoEtiquetasMensagem(nullptr);
+    criouMensagem_ = true;
+  }
+  montando_pallet = false;
+  rbEntrada->setChecked(true);
+  ReiniciaListaPallets();
+  FormCreate();
+}
+
+// The window's queries: the pallets listed, the production parameters, one pallet and the
+// chamber's free addresses.
+void TF_EnderecamentoPallet::MontaConsultas() {
   for (db::TQuery* q : {&Q_EnderecamentoPallet, &Q_Parametros, &Q_BuscaPallet, &Q_Endereco}) q->DatabaseName = kBase;
   Q_EnderecamentoPallet.SQL.Assign({
       "SELECT /*PRG# 6304*/ *",
@@ -177,7 +196,10 @@ TF_EnderecamentoPallet::TF_EnderecamentoPallet(QWidget* owner)
   });
   sqlEnderecamentoPallet = Q_EnderecamentoPallet.SQL.Text();
   DS_EnderecamentoPallet.SetDataSet(&Q_EnderecamentoPallet);
+}
 
+// The buttons, edits, reader and window events.
+void TF_EnderecamentoPallet::ConectaEventos() {
   forms::Connect(b_consulta, &QToolButton::clicked, this, [this] { b_consultaClick(); });
   forms::Connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
   forms::Connect(B_CodBarManual, &QToolButton::clicked, this, [this] { B_CodBarManualClick(); });
@@ -218,16 +240,6 @@ TF_EnderecamentoPallet::TF_EnderecamentoPallet(QWidget* owner)
   OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { FormKeyDown(key, shift); };
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction&) { FormClose(); };
-
-  // Create.
-  if (!F_ImpressaoEtiquetasMensagem) {
-    F_ImpressaoEtiquetasMensagem = new TF_ImpressaoEtiquetasMensagem(nullptr);
-    criouMensagem_ = true;
-  }
-  montando_pallet = false;
-  rbEntrada->setChecked(true);
-  ReiniciaListaPallets();
-  FormCreate();
 }
 
 TF_EnderecamentoPallet::~TF_EnderecamentoPallet() {
@@ -581,7 +593,7 @@ void TF_EnderecamentoPallet::ProcessaLeituraPallet() {
              false);
     return;
   }
-  const std::string numero = Numero(pallet);
+  const std::string numero = forms::FloatToStr(pallet);
   bool achou = false;
   try {
     Q_BuscaPallet.Close();
@@ -636,7 +648,8 @@ bool TF_EnderecamentoPallet::CapacidadeEndereco(double idPallet) {
   const std::string tipo = q.FieldByName("TIPO_ENDERECO").AsString();
   if (tipo != "U" && tipo != "C") return true;
   // Pallets of the list (and the scanned one) that are not at the address yet.
-  std::string lista = clausula_in.empty() ? Numero(idPallet) : clausula_in + ", " + Numero(idPallet);
+  std::string lista =
+      clausula_in.empty() ? forms::FloatToStr(idPallet) : clausula_in + ", " + forms::FloatToStr(idPallet);
   db::TQuery fora;
   fora.DatabaseName = kBase;
   fora.SQL.Assign({"SELECT COUNT(*) QTDE FROM VESKA_PCP.PALLET P",
@@ -760,7 +773,9 @@ void TF_EnderecamentoPallet::b_confirmaClick() {
         Q_BuscaPallet.Open();
         const db::Variant destino = Q_BuscaPallet.FieldByName("ID_DESTINO_ABATE").Value();
         if (!MercadoDestinoPermitido(destino.IsNull() ? 0 : destino.AsFloat())) {
-          Mensagem("Mercado de Destino do Pallet: " + Numero(p) + " difere do Mercado de Destino do Endereço.", true);
+          Mensagem("Mercado de Destino do Pallet: " + forms::FloatToStr(p) +
+                       " difere do Mercado de Destino do Endereço.",
+                   true);
           throw RecusaRegra{};
         }
         if (!ValidaMisturaProdutos(IdCamara(), IdEndereco(), p)) throw RecusaRegra{};

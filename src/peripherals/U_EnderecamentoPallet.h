@@ -90,6 +90,9 @@ class TF_EnderecamentoPallet : public TF_Single_Form5 {
   void b_confirmaClick();
 
  private:
+  // Parts of the constructor.
+  void MontaConsultas();
+  void ConectaEventos();
   void ReiniciaListaPallets();
   void AtualizaListaPallets();
   void PausaLeitor();

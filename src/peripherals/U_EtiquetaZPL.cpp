@@ -7,7 +7,7 @@
 #include "forms/core/Exception.h"
 #include "forms/core/StrUtils.h"
 #include "forms/core/SysUtils.h"
-#include "peripherals/U_GeraEtiquetaProducao.h"
+#include "peripherals/U_EnvioPortaImpressora.h"
 
 int TParametrosEtiquetaList::Add(std::unique_ptr<TParametrosEtiqueta> Value) {
   items_.push_back(std::move(Value));

@@ -21,6 +21,7 @@
 #include "forms/core/Exception.h"
 #include "forms/core/Folders.h"
 #include "forms/core/StrUtils.h"
+#include "peripherals/U_EnvioPortaImpressora.h"
 #include "peripherals/U_EtiquetaZPL.h"
 #include "printers/Printers.h"
 #include "printers/RawPrinter.h"
@@ -447,6 +448,81 @@ std::string LerArquivo(const std::string& caminho, bool& ok) {
   return s.str();
 }
 
+// The formatting query of a field layout: one select-list expression per field, the record each
+// column belongs to, and whether it holds a value of the data query.
+struct FormatacaoCampos {
+  std::string selecao;
+  std::vector<int> grupos;
+  std::vector<bool> deDados;  // the column holds a value of the data query, not the layout's text
+  bool impressaoDll = false;  // a field of kind "U": the label is one wide text
+};
+
+FormatacaoCampos MontarFormatacaoCampos(db::TQuery& campos, db::TQuery& dados) {
+  FormatacaoCampos f;
+  for (campos.First(); !campos.Eof(); campos.Next()) {
+    TCampoLayout c;
+    c.ordemRegistro = static_cast<int>(campos.FieldByName("ORDEM_REGISTRO").AsInteger());
+    c.tipo = campos.FieldByName("TIPO").AsString();
+    c.formato = campos.FieldByName("FORMATO").AsString();
+    c.tamanho = campos.FieldByName("TAMANHO").AsString();
+    c.conteudo = campos.FieldByName("CONTEUDO").AsString();
+    c.eliminaEspacoVazio = static_cast<int>(campos.FieldByName("ELIMINA_ESPACO_VAZIO").AsInteger());
+    c.fixo = static_cast<int>(campos.FieldByName("FIXO").AsInteger());
+    char tipoColuna = 0;
+    const std::string tipo = forms::UpperCase(c.tipo);
+    if (tipo == "V" || tipo == "U") {
+      const db::TField& coluna = dados.FieldByName(c.conteudo);  // a missing column fails the label
+      if (coluna.IsNumeric())
+        tipoColuna = 'N';
+      else if (coluna.DataType() == db::FieldType::DateTime || coluna.DataType() == db::FieldType::Date)
+        tipoColuna = 'D';
+      else if (coluna.DataType() == db::FieldType::String || coluna.DataType() == db::FieldType::FixedChar ||
+               coluna.DataType() == db::FieldType::Memo)
+        tipoColuna = 'T';
+      if (tipo == "U") f.impressaoDll = true;
+    }
+    const std::string expressao = MontarExpressaoCampoLayout(c, tipoColuna);
+    if (forms::Trim(expressao).empty()) continue;
+    f.selecao += f.selecao.empty() ? "SELECT " + expressao : ", \r" + expressao;
+    f.grupos.push_back(c.ordemRegistro);
+    f.deDados.push_back(tipo == "V" || tipo == "U");
+  }
+  return f;
+}
+
+// The wide text of a label: every column of every row, UNICODE columns decoded from hex.
+std::string TextoLargo(db::TQuery& linhas, const std::vector<bool>& deDados) {
+  std::string texto;
+  for (linhas.First(); !linhas.Eof(); linhas.Next())
+    for (int i = 0; i < linhas.FieldCount(); ++i) {
+      const db::TField& f = linhas.Fields(i);
+      const std::string valor = forms::UpperCase(f.FieldName()).find("UNICODE") != std::string::npos
+                                    ? HexParaWideString(f.AsString())
+                                    : f.AsString();
+      texto += ValorDaColuna(deDados, i, valor);
+    }
+  return texto;
+}
+
+// The label file's text: one line per layout record of every row.
+std::string ConteudoArquivoEtiqueta(db::TQuery& linhas, const std::vector<int>& grupos,
+                                    const std::vector<bool>& deDados) {
+  std::string conteudo;
+  for (linhas.First(); !linhas.Eof(); linhas.Next()) {
+    std::string linha;
+    for (int i = 0; i < linhas.FieldCount(); ++i) {
+      const int grupo = i < static_cast<int>(grupos.size()) ? grupos[static_cast<size_t>(i)] : 0;
+      if (i > 0 && grupo != grupos[static_cast<size_t>(i - 1)]) {
+        conteudo += forms::Trim(linha) + "\r\n";
+        linha.clear();
+      }
+      linha += ValorDaColuna(deDados, i, linhas.Fields(i).AsString());
+    }
+    conteudo += forms::Trim(linha) + "\r\n";
+  }
+  return conteudo;
+}
+
 }  // namespace
 
 bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
@@ -508,37 +584,11 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
     campos->ParamByName("ID_LAYOUT_EXP").SetAsFloat(idLayout);
     campos->Open();
     // 6. and 7. The formatting query; grupos holds each column's record.
-    std::string selecao;
-    std::vector<int> grupos;
-    std::vector<bool> deDados;  // the column holds a value of the data query, not the layout's text
-    for (campos->First(); !campos->Eof(); campos->Next()) {
-      TCampoLayout c;
-      c.ordemRegistro = static_cast<int>(campos->FieldByName("ORDEM_REGISTRO").AsInteger());
-      c.tipo = campos->FieldByName("TIPO").AsString();
-      c.formato = campos->FieldByName("FORMATO").AsString();
-      c.tamanho = campos->FieldByName("TAMANHO").AsString();
-      c.conteudo = campos->FieldByName("CONTEUDO").AsString();
-      c.eliminaEspacoVazio = static_cast<int>(campos->FieldByName("ELIMINA_ESPACO_VAZIO").AsInteger());
-      c.fixo = static_cast<int>(campos->FieldByName("FIXO").AsInteger());
-      char tipoColuna = 0;
-      const std::string tipo = forms::UpperCase(c.tipo);
-      if (tipo == "V" || tipo == "U") {
-        const db::TField& f = dados->FieldByName(c.conteudo);  // a missing column fails the label
-        if (f.IsNumeric())
-          tipoColuna = 'N';
-        else if (f.DataType() == db::FieldType::DateTime || f.DataType() == db::FieldType::Date)
-          tipoColuna = 'D';
-        else if (f.DataType() == db::FieldType::String || f.DataType() == db::FieldType::FixedChar ||
-                 f.DataType() == db::FieldType::Memo)
-          tipoColuna = 'T';
-        if (tipo == "U") Impressaodll = true;
-      }
-      const std::string expressao = MontarExpressaoCampoLayout(c, tipoColuna);
-      if (forms::Trim(expressao).empty()) continue;
-      selecao += selecao.empty() ? "SELECT " + expressao : ", \r" + expressao;
-      grupos.push_back(c.ordemRegistro);
-      deDados.push_back(tipo == "V" || tipo == "U");
-    }
+    const FormatacaoCampos formato = MontarFormatacaoCampos(*campos, *dados);
+    if (formato.impressaoDll) Impressaodll = true;
+    const std::string& selecao = formato.selecao;
+    const std::vector<int>& grupos = formato.grupos;
+    const std::vector<bool>& deDados = formato.deDados;
     const std::string formatacao =
         selecao.empty() ? "SELECT NULL LINHA FROM (" + sql + ")" : selecao + "   FROM (" + sql + ")";
     // 8. The formatting query, with the data query's values.
@@ -556,15 +606,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
       Mostrar(*this, texto, 20);
     } else if (Impressaodll) {
       // 10. One wide text, sent directly.
-      std::string texto;
-      for (linhas->First(); !linhas->Eof(); linhas->Next())
-        for (int i = 0; i < linhas->FieldCount(); ++i) {
-          const db::TField& f = linhas->Fields(i);
-          const std::string valor = forms::UpperCase(f.FieldName()).find("UNICODE") != std::string::npos
-                                        ? HexParaWideString(f.AsString())
-                                        : f.AsString();
-          texto += ValorDaColuna(deDados, i, valor);
-        }
+      const std::string texto = TextoLargo(*linhas, deDados);
       if (forms::Trim(texto).empty()) {
         // Nothing would reach the printer: the label is not printed.
         Mostrar(*this, "Etiqueta vazia do Layout (" + id + "), nada foi enviado à impressora !", 20);
@@ -583,19 +625,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
     } else {
       // 11. The label file: one line per layout record.
       arquivo = NovoArquivoEtiqueta(pasta, etiqueta.numeroCaixa);
-      std::string conteudo;
-      for (linhas->First(); !linhas->Eof(); linhas->Next()) {
-        std::string linha;
-        for (int i = 0; i < linhas->FieldCount(); ++i) {
-          const int grupo = i < static_cast<int>(grupos.size()) ? grupos[static_cast<size_t>(i)] : 0;
-          if (i > 0 && grupo != grupos[static_cast<size_t>(i - 1)]) {
-            conteudo += forms::Trim(linha) + "\r\n";
-            linha.clear();
-          }
-          linha += ValorDaColuna(deDados, i, linhas->Fields(i).AsString());
-        }
-        conteudo += forms::Trim(linha) + "\r\n";
-      }
+      const std::string conteudo = ConteudoArquivoEtiqueta(*linhas, grupos, deDados);
       std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
       out << forms::ToWin1252(conteudo);
       out.close();
@@ -637,65 +667,6 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
 // ---------------------------------------------------------------------------------------------
 // Outputs
 
-namespace {
-
-// The printer a text device or a spooled file goes to: the current printer of the process.
-std::string ImpressoraAtual() { return printers::CurrentPrinter(); }
-
-// The printer at the port took no data within the write time-out.
-[[noreturn]] void SemResposta(const std::string& porta) {
-  const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(printers::WriteTimeout()).count();
-  throw EImpressoraSemResposta("Problemas ao enviar dados para a impressora ! A impressora da porta " + porta +
-                               " não recebeu dados em " + std::to_string(segundos) + " segundo(s).");
-}
-
-}  // namespace
-
-bool ImprimirRawSpooler(const std::string& filtro, const std::string& texto) {
-  // The printer is picked for this call only; the process's current printer stays.
-  std::string impressora = ImpressoraAtual();
-  const std::string procurado = forms::AnsiUpperCase(filtro);
-  for (const auto& nome : printers::InstalledPrinters())
-    if (forms::AnsiUpperCase(nome).find(procurado) != std::string::npos) {
-      impressora = nome;
-      break;
-    }
-  if (impressora.empty()) return false;
-  printers::RawPrinter p;
-  if (!p.Open(impressora)) return false;
-  if (!p.StartDocument("Spooler Document Name", "RAW")) {
-    p.Close();
-    return false;
-  }
-  bool ok = p.StartPage() && p.Write(texto);
-  ok = p.EndPage() && ok;
-  ok = p.EndDocument() && ok;
-  p.Close();
-  return ok;
-}
-
-void EnviarTextoPortaImpressora(const std::string& texto, const std::string& porta) {
-  if (forms::Trim(texto).empty()) return;
-  const std::string falha = "Problemas ao abrir conexão com a porta " + porta + " da impressora !";
-  try {
-    if (forms::UpperCase(porta) == "GENERIC") {
-      if (!ImprimirRawSpooler("Generic", texto)) throw forms::Exception(falha);
-    } else if (porta == "TSPRN") {
-      const std::string impressora = ImpressoraAtual();
-      if (impressora.empty()) throw forms::Exception(falha);
-      printers::SendRaw(impressora, forms::ToWin1252(texto) + "\r\n");
-    } else {
-      // Only a mapped port, a configured printer or a printer queue can be reached.
-      printers::SendRaw(porta, texto + "\r\n");
-    }
-  } catch (const printers::Error& e) {
-    if (e.Code() == ETIMEDOUT) SemResposta(porta);
-    throw forms::Exception(falha);
-  } catch (const std::exception&) {
-    throw forms::Exception(falha);
-  }
-}
-
 int TGeraEtiquetaTesteira::ImprimirArquivoPorta(const std::string& arquivo, const std::string& porta) {
   disparaSomErro = false;
   bool falhou = false;
@@ -731,7 +702,7 @@ int TGeraEtiquetaTesteira::ImprimirArquivoPorta(const std::string& arquivo, cons
                        p.Write(forms::ToWin1252(texto) + "\r\n") && p.EndPage();
   if (!enviado && p.ErrorCode() == ETIMEDOUT) {
     p.Close();
-    SemResposta(porta);
+    SemRespostaImpressora(porta);
   }
   if (!enviado) mensagem("Problemas ao enviar dados para a impressora !");
   if (!p.EndDocument() || !p.Close()) {

@@ -25,6 +25,7 @@
 #include "db/Variant.h"
 #include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
+#include "peripherals/U_EnvioPortaImpressora.h"
 
 struct TEtiqueta {
   double idLayoutImpressao = 0;
@@ -143,23 +144,9 @@ void AbandonarLotesEtiqueta();
 std::chrono::milliseconds EsperaSaidaLotes();
 void SetEsperaSaidaLotes(std::chrono::milliseconds espera);
 
-// A printer that took no data within the printers' write time-out: the batch ends with this
-// message (the remaining labels are not printed).
-class EImpressoraSemResposta : public forms::Exception {
- public:
-  using forms::Exception::Exception;
-};
-
 // The pause after each label (800 ms); tests may shorten it.
 std::chrono::milliseconds PausaEtiqueta();
 void SetPausaEtiqueta(std::chrono::milliseconds pausa);
-
-// Text outputs (printer-command and wide-text labels). The target is passed per call.
-// Raises forms::Exception "Problemas ao abrir conexão com a porta <porta> da impressora !".
-void EnviarTextoPortaImpressora(const std::string& texto, const std::string& porta);
-// One raw document to the first installed printer whose name contains the filter (else the
-// current printer); reports nothing. Returns whether the bytes reached a printer.
-bool ImprimirRawSpooler(const std::string& filtro, const std::string& texto);
 
 // One select-list expression of a field-layout field (see EmitirEtiqueta). `tipoColuna` is the
 // kind of the source column: 'N' number, 'D' date, 'T' text, 0 another type (no expression).

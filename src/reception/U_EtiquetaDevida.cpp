@@ -18,6 +18,14 @@ db::Session& Sessao() {
   return db::TDatabase::Find("Data_Base")->GetSession();
 }
 
+bool Devida(const TEtiquetaDevida& devida) {
+  return !ValorConsulta(
+              "SELECT 1 FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_ITEM_RECEPCAO_PRODUTO = :item "
+              "AND ID_GANCHEIRA = :gancheira AND ROWNUM = 1",
+              {{"item", devida.IdItemRecepcao}, {"gancheira", devida.IdGancheira}})
+              .IsNull();
+}
+
 void Esquece(const TEtiquetaDevida& devida) {
   Sessao().Execute(
       "DELETE FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_ITEM_RECEPCAO_PRODUTO = :item "
@@ -82,13 +90,26 @@ int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& 
         "SELECT SEQUENCIAL_PRODUTO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = "
         ":item",
         {{"item", e.IdItemRecepcao}});
-    db::UnitOfWork unidade(Sessao());
-    // The old record goes with the new batch's: the label is owed once.
+    // The old record goes with the new batch's: the label is owed once. A label not started
+    // again keeps its old record (leaving the savepoint unreleased undoes its delete).
+    db::Savepoint unidade(Sessao());
     Esquece(e);
-    if (!produto.IsNull() && imprime(e, produto.AsFloat())) ++iniciadas;
-    unidade.Commit();
+    if (produto.IsNull() || !imprime(e, produto.AsFloat()) || !Devida(e)) continue;
+    unidade.Release();
+    ++iniciadas;
   }
   return iniciadas;
+}
+
+void OfereceEtiquetasDevidas(size_t devidas, const std::function<void()>& reimprime) {
+  if (devidas == 0) return;
+  const std::string texto =
+      devidas == 1 ? std::string("Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\n"
+                                 "Deseja imprimi-la agora?")
+                   : "Existem " + std::to_string(devidas) +
+                         " etiquetas desta recepção que não foram impressas nesta estação.\r\n"
+                         "Deseja imprimi-las agora?";
+  if (forms::MessageDlg(texto, forms::mtConfirmation, {forms::mbYes, forms::mbNo}) == forms::mrYes) reimprime();
 }
 
 }  // namespace recepcao

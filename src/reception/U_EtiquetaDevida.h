@@ -27,8 +27,13 @@ void IniciaEtiquetaDevida(TEtiqueta etiqueta, const TEtiquetaDevida& devida, con
 std::vector<TEtiquetaDevida> EtiquetasDevidas(const db::Variant& idRecepcao, const std::string& terminal);
 
 // Prints what is owed again: each record goes in a unit of its own with the new batch's record,
-// which `imprime` adds (the item's product given); the number of labels `imprime` started.
+// which `imprime` adds (the item's product given); the number of labels `imprime` started. A label
+// that `imprime` refuses or does not record again (no port, no layout) stays owed as it was.
 int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& terminal,
                               const std::function<bool(const TEtiquetaDevida&, double produto)>& imprime);
+
+// Tells the operator how many labels the station owes (nothing when none) and asks whether to
+// print them now: yes runs `reimprime`; no leaves them owed, to be offered again next time.
+void OfereceEtiquetasDevidas(size_t devidas, const std::function<void()>& reimprime);
 
 }  // namespace recepcao

@@ -3,19 +3,13 @@
 #include "db/TQuery.h"
 #include "forms/core/SysUtils.h"
 #include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Valores.h"
 
 namespace recepcao {
 
 namespace {
 
 const char* const kNaoEfetuada = "\rPalletização não efetuada !";
-
-bool Vazio(const db::Variant& v) {
-  return v.IsNull() || forms::Trim(v.AsString()).empty();
-}
-double Numero(const db::Variant& v) {
-  return Vazio(v) ? 0 : v.AsFloat();
-}
 
 void Prepara(db::TQuery& q, std::vector<std::string> sql) {
   q.DatabaseName = "Data_Base";
@@ -44,12 +38,12 @@ void AdicionaCaixaPalletConfigurado(double idItemRecepcao, double idPallet, bool
     return;
   }
   const std::string caixa = caixaQ.FieldByName("NUMERO_CAIXA").AsString();
-  if (Numero(caixaQ.FieldByName("EXPEDIDO").Value()) == 1 ||
-      (!retornoEstoque && !Vazio(caixaQ.FieldByName("ID_ITEM_PEDIDO_LOTE").Value()))) {
+  if (recepcao::NumeroDoValor(caixaQ.FieldByName("EXPEDIDO").Value()) == 1 ||
+      (!retornoEstoque && !recepcao::ValorVazio(caixaQ.FieldByName("ID_ITEM_PEDIDO_LOTE").Value()))) {
     recusa("A etiqueta recepcionada (" + caixa + ") está expedida no sistema!");
     return;
   }
-  if (Numero(caixaQ.FieldByName("CANCELADO").Value()) == 1) {
+  if (recepcao::NumeroDoValor(caixaQ.FieldByName("CANCELADO").Value()) == 1) {
     recusa("A etiqueta recepcionada (" + caixa + ") está cancelada no sistema!");
     return;
   }
@@ -74,8 +68,8 @@ void AdicionaCaixaPalletConfigurado(double idItemRecepcao, double idPallet, bool
     recusa("O Pallet " + id + " está encerrado!");
     return;
   }
-  const double produtoPallet = Numero(pallet.FieldByName("SEQUENCIAL_PRODUTO").Value());
-  const double produtoCaixa = Numero(caixaQ.FieldByName("SEQUENCIAL_PRODUTO").Value());
+  const double produtoPallet = recepcao::NumeroDoValor(pallet.FieldByName("SEQUENCIAL_PRODUTO").Value());
+  const double produtoCaixa = recepcao::NumeroDoValor(caixaQ.FieldByName("SEQUENCIAL_PRODUTO").Value());
   if (pallet.FieldByName("TIPO_PALLET").AsString() == "N" && produtoPallet != 0 && produtoCaixa != produtoPallet) {
     // Any of the box product's similar products may name the pallet's product.
     const db::Variant similar = ValorConsulta(
@@ -83,14 +77,15 @@ void AdicionaCaixaPalletConfigurado(double idItemRecepcao, double idPallet, bool
         "WHERE p.sequencial_produto = s.sequencial_produto AND s.sequencial_produto_filho = :filho "
         "AND s.sequencial_produto = :pallet",
         {{"filho", produtoCaixa}, {"pallet", produtoPallet}});
-    if (Numero(similar) == 0) {
+    if (recepcao::NumeroDoValor(similar) == 0) {
       recusa("Não é possível inserir este produto no pallet " + id + "!\rPallet permite somente o Produto " +
              pallet.FieldByName("CODIGO_PRODUTO").AsString() + "!");
       return;
     }
   }
   const db::Variant ordem = pallet.FieldByName("ID_ORDEM_VENDA").Value();
-  if (!Vazio(ordem) && Numero(caixaQ.FieldByName("ID_ORDEM_VENDA").Value()) != ordem.AsFloat()) {
+  if (!recepcao::ValorVazio(ordem) &&
+      recepcao::NumeroDoValor(caixaQ.FieldByName("ID_ORDEM_VENDA").Value()) != ordem.AsFloat()) {
     recusa("A etiqueta recepcionada " + caixa + " não pertence ao contrato (Ordem Venda) nº " + ordem.AsString() +
            " do Pallet " + id + "!");
     return;
@@ -99,7 +94,7 @@ void AdicionaCaixaPalletConfigurado(double idItemRecepcao, double idPallet, bool
   Prepara(q, {"BEGIN ", "   veska_pcp.pkg_pallet.adiciona_caixa_pallet(:id_pallet, :id_camara, :id_lote_entrada); ",
               "END;"});
   q.ParamByName("id_pallet").SetAsFloat(pallet.FieldByName("ID_PALLET").AsFloat());
-  const double camara = Numero(pallet.FieldByName("ID_CAMARA").Value());
+  const double camara = recepcao::NumeroDoValor(pallet.FieldByName("ID_CAMARA").Value());
   q.ParamByName("id_camara").SetValue(camara == 0 ? db::Variant() : db::Variant(camara));
   q.ParamByName("id_lote_entrada").SetAsFloat(caixaQ.FieldByName("ID_LOTE_ENTRADA").AsFloat());
   q.ExecSQL();

@@ -4,6 +4,7 @@
 #include "forms/core/IniFile.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
+#include "reception/U_RecepcaoProdutoDetalheRetornoEstoque_EtiquetasDevidas.h"
 #include "reception/U_Recepcao_Consulta.h"
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::FormShow() {
@@ -76,6 +77,8 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::FormShow() {
   CodigoFabrica = !imprime.IsNull() && imprime.AsInteger() == 1
                       ? forms::FormatFloat("000", atual).substr(0, 3)
                       : std::string();
+  // Labels the station still owes for this reception.
+  recepcao::OfereceEtiquetasDevidas(*this);
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::FormClose(forms::TCloseAction& Action) {

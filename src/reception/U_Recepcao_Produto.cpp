@@ -8,14 +8,14 @@
 #include "base/U_VESKA.h"
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
-#include "reception/U_Recepcao_Consulta.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
 #include "reception/U_Login.h"
-#include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
 #include "reception/U_Mensagem_Expedicao.h"
+#include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Encerrar.h"
 #include "reception/U_Recepcao_Produto_Relatorios.h"
+#include "reception/U_Recepcao_Valores.h"
 
 namespace {
 
@@ -39,11 +39,14 @@ class TF_Recepcao_Produto_Placa : public TFilter5 {
   QLineEdit* MaskEdit1;
 };
 
-bool Vazio(const db::TField& f) { return f.IsNull() || forms::Trim(f.AsString()).empty(); }
-bool AcimaDeZero(const db::TField& f) { return !f.IsNull() && f.AsFloat() > 0; }
-
-db::Variant Valor(const std::string& sql, const db::ParamValues& params = {}) {
-  return recepcao::ValorConsulta(sql, params);
+// Whether a field's value differs from the one read.
+bool Mudou(db::TField& f) {
+  const db::Variant antigo = f.OldValue();
+  if (antigo.IsNull() != f.IsNull()) return true;
+  return !f.IsNull() && antigo.AsString() != f.AsString();
+}
+bool AcimaDeZero(const db::TField& f) {
+  return !f.IsNull() && f.AsFloat() > 0;
 }
 
 [[noreturn]] void Recusa(const std::string& texto, forms::TMsgDlgType tipo) {
@@ -58,123 +61,17 @@ db::Variant Valor(const std::string& sql, const db::ParamValues& params = {}) {
 
 // The id of the entity with an entity code; Null when none.
 db::Variant IdEntidade(const db::Variant& codigo) {
-  return Valor("SELECT id_entidade FROM veska_ven.entidade WHERE codigo_entidade = :codigo", {{"codigo", codigo}});
+  return recepcao::ValorConsulta("SELECT id_entidade FROM veska_ven.entidade WHERE codigo_entidade = :codigo",
+                                 {{"codigo", codigo}});
 }
 
-}  // namespace
-
-bool TDetalheRecepcao::RomaneioExiste(const std::string& chave) {
-  double numero = 0;
-  if (!forms::TryStrToFloat(forms::Trim(chave), numero)) return false;
-  return !Valor("SELECT sequencial_romaneio FROM veska_ven.romaneio WHERE sequencial_romaneio = :chave",
-                {{"chave", numero}})
-              .IsNull();
-}
-
-std::unique_ptr<TDetalheRecepcao> DetalheRecepcaoDaLista(TF_Recepcao_Produto& lista, recepcao::JanelaDetalhe tipo) {
-  if (tipo == recepcao::JanelaDetalhe::RetornoEstoque) return DetalheRetornoEstoque(lista);
-  return DetalheRecepcaoPadrao(lista, tipo);
-}
-
-TServicosRecepcao& ServicosRecepcao() {
-  static TServicosRecepcao servicos;
-  return servicos;
-}
-
-TF_Recepcao_Produto::TF_Recepcao_Produto(QWidget* owner)
-    : TCF_Recepcao_Produto(owner), Q_Empresa("Q_Empresa"), DS_Empresa(this, "DS_Empresa"),
-      Q_Parametros("Q_Parametros"), Q_NotaEntradaParametro("Q_NotaEntradaParametro") {
-  setObjectName(QStringLiteral("F_Recepcao_Produto"));
-  SetCaption("Recepção de Produto");
-  resize(1100, 620);
-  MontaSQL();
-
-  Q_Empresa.DatabaseName = "Data_Base";
-  Q_Empresa.SQL.Add("SELECT empresa.codigo_empresa,");
-  Q_Empresa.SQL.Add("       '(' || TO_CHAR(empresa.codigo_empresa, 'FM09') || ') ' || empresa.razao_social razao_social");
-  Q_Empresa.SQL.Add("  FROM veska_fis.empresa empresa");
-  Q_Empresa.SQL.Add(" WHERE veska.permissao_empresa(empresa.codigo_empresa) = 1");
-  Q_Empresa.SQL.Add(" ORDER BY empresa.razao_social");
-  DS_Empresa.SetDataSet(&Q_Empresa);
-  Q_Parametros.DatabaseName = "Data_Base";
-  Q_Parametros.SQL.Add("SELECT p.* FROM veska_ven.parametros p WHERE p.codigo_empresa = :codigo_empresa");
-  Q_NotaEntradaParametro.DatabaseName = "Data_Base";
-  Q_NotaEntradaParametro.SQL.Add("SELECT mascara_numero_documento FROM veska_mat.nota_entrada_parametros");
-  Q_NotaEntradaParametro.SQL.Add(" WHERE codigo_empresa = :codigo_empresa");
-
-  MainTable.BeforeOpen = [this](db::TDataSet&) { MainTableBeforeOpen(); };
-  MainTable.AfterOpen = [this](db::TDataSet&) { MainTableAfterOpen(); };
-  MainTable.AfterInsert = [this](db::TDataSet&) { MainTableAfterInsert(); };
-  MainTable.AfterEdit = [this](db::TDataSet&) { MainTableAfterEdit(); };
-  MainTable.BeforeDelete = [this](db::TDataSet&) { MainTableBeforeDelete(); };
-  MainTable.AfterScroll = [this](db::TDataSet&) { MainTableAfterScroll(); };
-  MainTable.BeforePost = [this](db::TDataSet&) { MainTableBeforePost(); };
-  MainTable.AfterPost = [this](db::TDataSet&) {
-    TF_EntryGrid5::MainTableAfterPost();
-    MainTableAfterScroll();
-  };
-  MainTable.AfterDelete = [this](db::TDataSet&) {
-    TF_EntryGrid5::MainTableAfterDelete();
-    MainTableAfterScroll();
-  };
-
-  B_Localiza->disconnect(this);
-  forms::Connect(B_Localiza, &QToolButton::clicked, this, [this] { AtualizaGrid(); });
-  forms::Connect(Localiza1, &QAction::triggered, this, [this] { AtualizaGrid(); });
-  forms::Connect(DBLookupComboBox1, &QComboBox::activated, this, [this](int) { AtualizaGrid(); });
-  for (QCheckBox* c : {cbAbertos, cbEncerrados, CheckBox2})
-    forms::Connect(c, &QCheckBox::clicked, this, [this] { AtualizaGrid(); });
-  forms::Connect(cbPeriodo, &QCheckBox::clicked, this, [this] { cbPeriodoClick(); });
-  forms::Connect(rgTipoRecepcaoItens, &QButtonGroup::idClicked, this, [this](int) { rgTipoRecepcaoPropertiesChange(); });
-  forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
-  forms::Connect(B_Altera, &QToolButton::clicked, this, [this] { B_AlteraClick(); });
-  forms::Connect(B_Exclui, &QToolButton::clicked, this, [this] { B_ExcluiClick(); });
-  forms::Connect(B_Encerra, &QToolButton::clicked, this, [this] { B_EncerraClick(); });
-  forms::Connect(Encerrar1, &QAction::triggered, this, [this] { B_EncerraClick(); });
-  forms::Connect(B_Imprime, &QToolButton::clicked, this, [this] { B_ImprimeClick(); });
-  forms::Connect(B_RelDivergencias, &QToolButton::clicked, this, [this] { B_RelDivergenciasClick(); });
-  forms::Connect(RelDivergencias1, &QAction::triggered, this, [this] { B_RelDivergenciasClick(); });
-  forms::Connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { B_Altera->click(); });
-  static const std::pair<const char*, const char*> colunas[] = {
-      {"ID_RECEPCAO_PRODUTO", "Código"}, {"DESC_ORIGEM", "Origem"}, {"DOCUMENTO", "Documento"},
-      {"Série", "Série"}, {"Código Entidade", "Entidade"}, {"Nome Entidade", "Nome Entidade"},
-      {"Data Recepção", "Data"}, {"Descrição Tipo Recepção", "Tipo Recepção"},
-      {"Descrição Forma Entrada", "Forma Entrada"}, {"Ordem Compra", "Ordem Compra"}, {"Número Pedido", "Pedido"},
-      {"Código Empresa", "Empresa"}, {"Data Encerramento", "Data Encerramento"},
-      {"Usuário Encerramento", "Usuário Encerramento"}, {"RAZAO_SOCIAL_TRANSPORTADORA", "Transportadora"},
-      {"PLACA_VEICULO", "Placa Veículo"}};
-  for (const auto& [campo, titulo] : colunas) DBGrid1->AddColumn(campo, titulo);
-  DBGrid1->ColumnByField("Data Recepção")->DisplayFormat = "dd/mm/yyyy";
-  DBGrid1->ColumnByField("Data Recepção")->Width = 80;
-  DBGrid1->ColumnByField("Data Encerramento")->DisplayFormat = "dd/mm/yyyy hh:nn";
-  DBGrid1->ColumnByField("Data Encerramento")->Width = 120;
-  DBGrid1->ColumnByField("Descrição Tipo Recepção")->Width = 170;
-  DBGrid1->ColumnsChanged();
-  DBGrid1->OnTitleClick = [this](dbc::TColumn& c) { CliqueTitulo(c); };
-  DBGrid1->OnCellStyle = [](const dbc::RowView& row, const dbc::TColumn&, dbc::CellStyle& style) {
-    if (auto cor = CorDaLinha(row.Value("Data Encerramento"), row.Value("data_fim_processo"), row.Value("IMPRESSO")))
-      style.Foreground = *cor;
-  };
-  OnShow = [this] { FormShow(); };
-  OnClose = [this](forms::TCloseAction& action) { FormClose(action); };
-  FormCreate();
-}
-
-TF_Recepcao_Produto::~TF_Recepcao_Produto() {
-  MainTable.BeforeOpen = nullptr;
-  MainTable.AfterScroll = nullptr;
-  MainTable.BeforePost = nullptr;
-  MainTable.BeforeDelete = nullptr;
-  MainTable.Close();
-  detalhe_.reset();
-  retornoEstoque_.reset();
-}
-
-void TF_Recepcao_Produto::MontaSQL() {
+// The list's query: the receptions of a company and type by state and period, with the names
+// of what they refer to.
+std::vector<std::string> ConsultaRecepcoes() {
   const std::string tipo = recepcao::DecodeTipoRecepcaoSQL("recepcao_produto.tipo_recepcao");
   const std::string forma = recepcao::DecodeSQL("recepcao_produto.forma_entrada", recepcao::FormasEntrada());
   const std::string origem = recepcao::DecodeSQL("recepcao_produto.origem", recepcao::Origens());
-  MainTable.SQL.Assign(std::vector<std::string>{
+  return {
       "SELECT * FROM (",
       "SELECT /*PRG #314*/",
       "       recepcao_produto.id_recepcao_produto ID_RECEPCAO_PRODUTO,",
@@ -191,7 +88,8 @@ void TF_Recepcao_Produto::MontaSQL() {
       "       " + forma + " \"Descrição Forma Entrada\",",
       "       recepcao_produto.ano_ordem_compra \"Ano Ordem Compra\",",
       "       recepcao_produto.numero_ordem_compra \"Número Ordem Compra\",",
-      "       recepcao_produto.ano_ordem_compra || '-' || recepcao_produto.numero_ordem_compra \"Ordem Compra\",",
+      "       recepcao_produto.ano_ordem_compra || '-' || recepcao_produto.numero_ordem_compra \"Ordem "
+      "Compra\",",
       "       pedido.numero_pedido \"Número Pedido\",",
       "       recepcao_produto.codigo_empresa \"Código Empresa\",",
       "       recepcao_produto.data_encerramento \"Data Encerramento\",",
@@ -255,16 +153,19 @@ void TF_Recepcao_Produto::MontaSQL() {
       " WHERE entidade.id_entidade = recepcao_produto.id_entidade",
       "   AND pecuarista.id_pecuarista(+) = recepcao_produto.id_pecuarista",
       "   AND entidade_pecuarista.id_entidade(+) = pecuarista.id_entidade",
-      "   AND motivo_devolucao_venda.codigo_motivo_devolucao_venda(+) = recepcao_produto.codigo_motivo_devolucao_venda",
+      "   AND motivo_devolucao_venda.codigo_motivo_devolucao_venda(+) = "
+      "recepcao_produto.codigo_motivo_devolucao_venda",
       "   AND pedido.sequencial_pedido(+) = recepcao_produto.sequencial_pedido",
       "   AND pedido_venda.sequencial_pedido(+) = recepcao_produto.sequencial_pedido_venda",
       "   AND cliente_pedido_venda.id_entidade(+) = pedido_venda.id_entidade",
-      "   AND destino_recepcao_produto.id_destino_recepcao_produto(+) = recepcao_produto.id_destino_recepcao_produto",
+      "   AND destino_recepcao_produto.id_destino_recepcao_produto(+) = "
+      "recepcao_produto.id_destino_recepcao_produto",
       "   AND almoxarifado.codigo_almoxarifado(+) = recepcao_produto.codigo_almoxarifado",
       "   AND nota_saida.sequencial_nota_saida(+) = recepcao_produto.sequencial_nota_saida",
       "   AND transportadora.sequencial_transportadora(+) = recepcao_produto.sequencial_transportadora",
       "   AND destino_abate.id_destino_abate(+) = recepcao_produto.id_destino_abate",
-      "   AND categoria_recepcao_produto.id_categoria_recepcao_produto(+) = recepcao_produto.id_categoria_recepcao_produto",
+      "   AND categoria_recepcao_produto.id_categoria_recepcao_produto(+) = "
+      "recepcao_produto.id_categoria_recepcao_produto",
       "   AND recepcao_produto.codigo_empresa = :codigo_empresa",
       "   AND (((:abertos = 1) AND (recepcao_produto.data_encerramento IS NULL))",
       "    OR ((:encerrados = 1) AND (recepcao_produto.data_encerramento IS NOT NULL) AND "
@@ -273,23 +174,36 @@ void TF_Recepcao_Produto::MontaSQL() {
       "(recepcao_produto.data_encerramento IS NOT NULL)  ))",
       "   AND (((:periodo = 1) AND (recepcao_produto.data_recepcao BETWEEN :data_inicial AND :data_final))"
       " OR (:periodo = 0))",
-      "   AND recepcao_produto.ID_RECEPCAO_PRODUTO = DECODE(:CHAVE,0,recepcao_produto.ID_RECEPCAO_PRODUTO,:CHAVE)",
+      "   AND recepcao_produto.ID_RECEPCAO_PRODUTO = "
+      "DECODE(:CHAVE,0,recepcao_produto.ID_RECEPCAO_PRODUTO,:CHAVE)",
       "   AND recepcao_produto.tipo_recepcao = :TIPO_RECEPCAO",
       ")",
       "/* Clausula WHERE */",
       "/* Clausula ORDER BY */",
-      "ORDER BY ID_RECEPCAO_PRODUTO DESC"});
+      "ORDER BY ID_RECEPCAO_PRODUTO DESC"};
+}
 
+// The update object of the list's rows: insert, modify (only while the row holds what was read)
+// and delete.
+void MontaAtualizacao(db::TUpdateSQL& upd) {
   // Bind names of the update object for the quoted aliases.
-  UPD_MainTable.ParamFields = {
-      {"CODIGO_EMPRESA", "Código Empresa"},       {"SERIE", "Série"},
-      {"DATA_RECEPCAO", "Data Recepção"},         {"TIPO_RECEPCAO", "Tipo Recepção"},
-      {"FORMA_ENTRADA", "Forma Entrada"},         {"CODIGO_MOTIVO", "Código Motivo Devolução"},
-      {"ANO_ORDEM_COMPRA", "Ano Ordem Compra"},   {"NUMERO_ORDEM_COMPRA", "Número Ordem Compra"},
-      {"NUMERO_NOTA_ENTRADA", "Número Nota Entrada"}, {"DATA_ENCERRAMENTO", "Data Encerramento"},
-      {"USUARIO_ENCERRAMENTO", "Usuário Encerramento"}, {"DATA_DESFAZ", "Data Desfaz Encerramento"},
-      {"USUARIO_DESFAZ", "Usuario Desfaz Encerramento"}, {"CODIGO_ALMOXARIFADO", "Código Almoxarifado"},
-      {"CODIGO_ENTIDADE", "Código Entidade"},     {"NUMERO_PEDIDO", "Número Pedido"},
+  upd.ParamFields = {
+      {"CODIGO_EMPRESA", "Código Empresa"},
+      {"SERIE", "Série"},
+      {"DATA_RECEPCAO", "Data Recepção"},
+      {"TIPO_RECEPCAO", "Tipo Recepção"},
+      {"FORMA_ENTRADA", "Forma Entrada"},
+      {"CODIGO_MOTIVO", "Código Motivo Devolução"},
+      {"ANO_ORDEM_COMPRA", "Ano Ordem Compra"},
+      {"NUMERO_ORDEM_COMPRA", "Número Ordem Compra"},
+      {"NUMERO_NOTA_ENTRADA", "Número Nota Entrada"},
+      {"DATA_ENCERRAMENTO", "Data Encerramento"},
+      {"USUARIO_ENCERRAMENTO", "Usuário Encerramento"},
+      {"DATA_DESFAZ", "Data Desfaz Encerramento"},
+      {"USUARIO_DESFAZ", "Usuario Desfaz Encerramento"},
+      {"CODIGO_ALMOXARIFADO", "Código Almoxarifado"},
+      {"CODIGO_ENTIDADE", "Código Entidade"},
+      {"NUMERO_PEDIDO", "Número Pedido"},
   };
   const std::vector<std::string> colunas = {
       "codigo_empresa = :CODIGO_EMPRESA",
@@ -348,12 +262,139 @@ void TF_Recepcao_Produto::MontaSQL() {
     modify.push_back("   AND DECODE(" + coluna + ", :OLD_" + antigo.substr(1) + ", 1, 0) = 1");
   }
   modify.push_back("   AND DECODE(impresso, :OLD_IMPRESSO, 1, 0) = 1");
-  UPD_MainTable.ChangedElsewhereMessage = kAlteradoPorOutroUsuario;
-  UPD_MainTable.InsertSQL.Assign(std::vector<std::string>{
+  upd.ChangedElsewhereMessage = kAlteradoPorOutroUsuario;
+  upd.InsertSQL.Assign(std::vector<std::string>{
       "INSERT /*PRG #314*/ INTO veska_ven.recepcao_produto (" + nomes + ")", "VALUES (" + valores + ")"});
-  UPD_MainTable.ModifySQL.Assign(modify);
-  UPD_MainTable.DeleteSQL.Assign(std::vector<std::string>{
-      "DELETE /*PRG #314*/ FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :OLD_ID_RECEPCAO_PRODUTO"});
+  upd.ModifySQL.Assign(modify);
+  upd.DeleteSQL.Assign(
+      std::vector<std::string>{"DELETE /*PRG #314*/ FROM veska_ven.recepcao_produto WHERE "
+                               "id_recepcao_produto = :OLD_ID_RECEPCAO_PRODUTO"});
+}
+
+}  // namespace
+
+bool TDetalheRecepcao::RomaneioExiste(const std::string& chave) {
+  double numero = 0;
+  if (!forms::TryStrToFloat(forms::Trim(chave), numero)) return false;
+  return !recepcao::ValorConsulta(
+              "SELECT sequencial_romaneio FROM veska_ven.romaneio WHERE sequencial_romaneio = :chave",
+              {{"chave", numero}})
+              .IsNull();
+}
+
+TServicosRecepcao& ServicosRecepcao() {
+  static TServicosRecepcao servicos;
+  return servicos;
+}
+
+TF_Recepcao_Produto::TF_Recepcao_Produto(QWidget* owner)
+    : TCF_Recepcao_Produto(owner),
+      Q_Empresa("Q_Empresa"),
+      DS_Empresa(this, "DS_Empresa"),
+      Q_Parametros("Q_Parametros"),
+      Q_NotaEntradaParametro("Q_NotaEntradaParametro") {
+  setObjectName(QStringLiteral("F_Recepcao_Produto"));
+  SetCaption("Recepção de Produto");
+  resize(1100, 620);
+  MontaSQL();
+
+  Q_Empresa.DatabaseName = "Data_Base";
+  Q_Empresa.SQL.Add("SELECT empresa.codigo_empresa,");
+  Q_Empresa.SQL.Add(
+      "       '(' || TO_CHAR(empresa.codigo_empresa, 'FM09') || ') ' || empresa.razao_social razao_social");
+  Q_Empresa.SQL.Add("  FROM veska_fis.empresa empresa");
+  Q_Empresa.SQL.Add(" WHERE veska.permissao_empresa(empresa.codigo_empresa) = 1");
+  Q_Empresa.SQL.Add(" ORDER BY empresa.razao_social");
+  DS_Empresa.SetDataSet(&Q_Empresa);
+  Q_Parametros.DatabaseName = "Data_Base";
+  Q_Parametros.SQL.Add("SELECT p.* FROM veska_ven.parametros p WHERE p.codigo_empresa = :codigo_empresa");
+  Q_NotaEntradaParametro.DatabaseName = "Data_Base";
+  Q_NotaEntradaParametro.SQL.Add("SELECT mascara_numero_documento FROM veska_mat.nota_entrada_parametros");
+  Q_NotaEntradaParametro.SQL.Add(" WHERE codigo_empresa = :codigo_empresa");
+
+  MainTable.BeforeOpen = [this](db::TDataSet&) { MainTableBeforeOpen(); };
+  MainTable.AfterOpen = [this](db::TDataSet&) { MainTableAfterOpen(); };
+  MainTable.AfterInsert = [this](db::TDataSet&) { MainTableAfterInsert(); };
+  MainTable.AfterEdit = [this](db::TDataSet&) { MainTableAfterEdit(); };
+  MainTable.BeforeDelete = [this](db::TDataSet&) { MainTableBeforeDelete(); };
+  MainTable.AfterScroll = [this](db::TDataSet&) { MainTableAfterScroll(); };
+  MainTable.BeforePost = [this](db::TDataSet&) { MainTableBeforePost(); };
+  MainTable.AfterPost = [this](db::TDataSet&) {
+    TF_EntryGrid5::MainTableAfterPost();
+    MainTableAfterScroll();
+  };
+  MainTable.AfterDelete = [this](db::TDataSet&) {
+    TF_EntryGrid5::MainTableAfterDelete();
+    MainTableAfterScroll();
+  };
+
+  B_Localiza->disconnect(this);
+  forms::Connect(B_Localiza, &QToolButton::clicked, this, [this] { AtualizaGrid(); });
+  forms::Connect(Localiza1, &QAction::triggered, this, [this] { AtualizaGrid(); });
+  forms::Connect(DBLookupComboBox1, &QComboBox::activated, this, [this](int) { AtualizaGrid(); });
+  for (QCheckBox* c : {cbAbertos, cbEncerrados, CheckBox2})
+    forms::Connect(c, &QCheckBox::clicked, this, [this] { AtualizaGrid(); });
+  forms::Connect(cbPeriodo, &QCheckBox::clicked, this, [this] { cbPeriodoClick(); });
+  forms::Connect(rgTipoRecepcaoItens, &QButtonGroup::idClicked, this,
+                 [this](int) { rgTipoRecepcaoPropertiesChange(); });
+  forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
+  forms::Connect(B_Altera, &QToolButton::clicked, this, [this] { B_AlteraClick(); });
+  forms::Connect(B_Exclui, &QToolButton::clicked, this, [this] { B_ExcluiClick(); });
+  forms::Connect(B_Encerra, &QToolButton::clicked, this, [this] { B_EncerraClick(); });
+  forms::Connect(Encerrar1, &QAction::triggered, this, [this] { B_EncerraClick(); });
+  forms::Connect(B_Imprime, &QToolButton::clicked, this, [this] { B_ImprimeClick(); });
+  forms::Connect(B_RelDivergencias, &QToolButton::clicked, this, [this] { B_RelDivergenciasClick(); });
+  forms::Connect(RelDivergencias1, &QAction::triggered, this, [this] { B_RelDivergenciasClick(); });
+  forms::Connect(DBGrid1, &QAbstractItemView::doubleClicked, this,
+                 [this](const QModelIndex&) { B_Altera->click(); });
+  static const std::pair<const char*, const char*> colunas[] = {
+      {"ID_RECEPCAO_PRODUTO", "Código"},
+      {"DESC_ORIGEM", "Origem"},
+      {"DOCUMENTO", "Documento"},
+      {"Série", "Série"},
+      {"Código Entidade", "Entidade"},
+      {"Nome Entidade", "Nome Entidade"},
+      {"Data Recepção", "Data"},
+      {"Descrição Tipo Recepção", "Tipo Recepção"},
+      {"Descrição Forma Entrada", "Forma Entrada"},
+      {"Ordem Compra", "Ordem Compra"},
+      {"Número Pedido", "Pedido"},
+      {"Código Empresa", "Empresa"},
+      {"Data Encerramento", "Data Encerramento"},
+      {"Usuário Encerramento", "Usuário Encerramento"},
+      {"RAZAO_SOCIAL_TRANSPORTADORA", "Transportadora"},
+      {"PLACA_VEICULO", "Placa Veículo"}};
+  for (const auto& [campo, titulo] : colunas) DBGrid1->AddColumn(campo, titulo);
+  DBGrid1->ColumnByField("Data Recepção")->DisplayFormat = "dd/mm/yyyy";
+  DBGrid1->ColumnByField("Data Recepção")->Width = 80;
+  DBGrid1->ColumnByField("Data Encerramento")->DisplayFormat = "dd/mm/yyyy hh:nn";
+  DBGrid1->ColumnByField("Data Encerramento")->Width = 120;
+  DBGrid1->ColumnByField("Descrição Tipo Recepção")->Width = 170;
+  DBGrid1->ColumnsChanged();
+  DBGrid1->OnTitleClick = [this](dbc::TColumn& c) { CliqueTitulo(c); };
+  DBGrid1->OnCellStyle = [](const dbc::RowView& row, const dbc::TColumn&, dbc::CellStyle& style) {
+    if (auto cor =
+            CorDaLinha(row.Value("Data Encerramento"), row.Value("data_fim_processo"), row.Value("IMPRESSO")))
+      style.Foreground = *cor;
+  };
+  OnShow = [this] { FormShow(); };
+  OnClose = [this](forms::TCloseAction& action) { FormClose(action); };
+  FormCreate();
+}
+
+TF_Recepcao_Produto::~TF_Recepcao_Produto() {
+  MainTable.BeforeOpen = nullptr;
+  MainTable.AfterScroll = nullptr;
+  MainTable.BeforePost = nullptr;
+  MainTable.BeforeDelete = nullptr;
+  MainTable.Close();
+  detalhe_.reset();
+  retornoEstoque_.reset();
+}
+
+void TF_Recepcao_Produto::MontaSQL() {
+  MainTable.SQL.Assign(ConsultaRecepcoes());
+  MontaAtualizacao(UPD_MainTable);
 }
 
 void TF_Recepcao_Produto::FormCreate() {
@@ -410,7 +451,7 @@ void TF_Recepcao_Produto::FormShow() {
   MainTableAfterScroll();
   controle = 0;
   VERSAO_CONTROLE_ESTOQUE = static_cast<int>(LeConfiguracao("VERSAO_CONTROLE_ESTOQUE").AsInteger());
-  const db::Variant imprime = Valor(
+  const db::Variant imprime = recepcao::ValorConsulta(
       "SELECT NVL(imprime_recepcao_produto, 0) FROM veska_rh.funcionario WHERE UPPER(username) = USER", {});
   V_IMPRIME_RECEPCAO_PRODUTO = imprime.IsNull() ? 0 : imprime.AsFloat();
   if (V_IMPRIME_RECEPCAO_PRODUTO == 0) B_Imprime->setEnabled(false);
@@ -552,8 +593,9 @@ bool TF_Recepcao_Produto::Login(const std::string& direito) {
 void TF_Recepcao_Produto::B_AlteraClick() {
   TF_EntryGrid5::B_AlteraClick();
   if (!MainTable.Active() || MainTable.IsEmpty()) return;
-  Encerrou = !Valor("SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
-                    {{"id", Campo("ID_RECEPCAO_PRODUTO").Value()}})
+  Encerrou = !recepcao::ValorConsulta(
+                  "SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
+                  {{"id", Campo("ID_RECEPCAO_PRODUTO").Value()}})
                   .IsNull();
   const TipoRecepcao& tipo = TipoSelecionado();
   TDetalheRecepcao* janela = DetalheDoTipo(tipo);
@@ -601,10 +643,14 @@ void TF_Recepcao_Produto::MainTableBeforeDelete() {
     Recusa("Não é permitido excluir uma recepção já encerrada!", forms::mtError);
   // The list may be stale: the close state and the items are read again by id.
   const db::Variant id = Campo("ID_RECEPCAO_PRODUTO").Value();
-  if (!Valor("SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id", {{"id", id}})
+  if (!recepcao::ValorConsulta(
+           "SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
+           {{"id", id}})
            .IsNull())
     Recusa("Não é permitido excluir uma recepção já encerrada!", forms::mtError);
-  if (Valor("SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id", {{"id", id}})
+  if (recepcao::ValorConsulta(
+          "SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id",
+          {{"id", id}})
           .AsInteger() > 0)
     Recusa("Não é permitido excluir uma recepção que possui itens!", forms::mtError);
 }
@@ -648,18 +694,13 @@ void TF_Recepcao_Produto::MainTableBeforePost() { ChecagemAntesPost(salvando_); 
 
 void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
   const bool novo = MainTable.State() == db::TDataSetState::dsInsert;
-  const auto mudou = [&](const char* nome) {
-    db::TField& f = Campo(nome);
-    const db::Variant antigo = f.OldValue();
-    if (antigo.IsNull() != f.IsNull()) return true;
-    return !f.IsNull() && antigo.AsString() != f.AsString();
-  };
+  const auto mudou = [&](const char* nome) { return Mudou(Campo(nome)); };
   const std::string tipo = Campo("Tipo Recepção").AsString();
   const TipoRecepcao* infoTipo = recepcao::TipoPorCodigo(tipo);
   const TipoRecepcao& regras = recepcao::RegrasTipo(tipo);
 
   // 1. The category id from its code.
-  if (!Vazio(Campo("CODIGO_CATEGORIA"))) {
+  if (!recepcao::CampoVazio(Campo("CODIGO_CATEGORIA"))) {
     const db::Variant id = BuscaCampo("veska_ven.categoria_recepcao_produto", "id_categoria_recepcao_produto",
                                       "codigo_categoria", "", Campo("CODIGO_CATEGORIA").Value());
     if (!id.IsNull()) Campo("ID_CATEGORIA_RECEPCAO_PRODUTO").SetValue(id);
@@ -669,8 +710,8 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
   // an outgoing invoice there.
   if (!regras.notaDeSaida && (novo || mudou("Número Nota Entrada") || mudou("Série") || mudou("Código Entidade"))) {
     db::Variant chave;
-    if (!Vazio(Campo("Número Nota Entrada")))
-      chave = Valor(
+    if (!recepcao::CampoVazio(Campo("Número Nota Entrada")))
+      chave = recepcao::ValorConsulta(
           "SELECT MIN(n.sequencial_nota_entrada) FROM veska_mat.nota_entrada n"
           " WHERE n.nota_entrada = :nota AND NVL(n.serie, ' ') = NVL(:serie, ' ')"
           "   AND NVL(n.codigo_fornecedor, n.codigo_cliente) = :entidade"
@@ -700,19 +741,49 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
   if (!novo && !Campo("Data Encerramento").OldValue().IsNull() && !Campo("Data Encerramento").IsNull())
     Recusa("Não é permitido alterar uma recepção já encerrada!", forms::mtError);
   // 7. to 10. Required fields.
-  if (Vazio(Campo("Código Entidade"))) Recusa("O campo entidade é obrigatório. Verifique!", forms::mtError);
-  if (janela && janela->ObrigatorioOC() == 1 && !regras.semOrdemCompra && Vazio(Campo("Ano Ordem Compra")) &&
-      Vazio(Campo("Número Ordem Compra")))
+  if (recepcao::CampoVazio(Campo("Código Entidade")))
+    Recusa("O campo entidade é obrigatório. Verifique!", forms::mtError);
+  if (janela && janela->ObrigatorioOC() == 1 && !regras.semOrdemCompra &&
+      recepcao::CampoVazio(Campo("Ano Ordem Compra")) && recepcao::CampoVazio(Campo("Número Ordem Compra")))
     Recusa("A ordem de compra é campo obrigatório. Verifique!", forms::mtError);
   if (Campo("Data Recepção").IsNull()) Recusa("O campo Data Recepção é obrigatório. Verifique!", forms::mtError);
   std::optional<bool> temItens = janela ? janela->TemItens() : std::nullopt;
   if (!temItens)
-    temItens = Valor("SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id",
-                     {{"id", Campo("ID_RECEPCAO_PRODUTO").Value()}})
+    temItens = recepcao::ValorConsulta(
+                   "SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id",
+                   {{"id", Campo("ID_RECEPCAO_PRODUTO").Value()}})
                    .AsInteger() > 0;
-  if (*temItens && !regras.semAlmoxarifado && Vazio(Campo("Código Almoxarifado")))
+  if (*temItens && !regras.semAlmoxarifado && recepcao::CampoVazio(Campo("Código Almoxarifado")))
     Recusa("O campo Almoxarifado é obrigatório. Verifique!", forms::mtError);
-  // 11. A triangular transfer by another document needs its local export order.
+  // 11. and 12. The document.
+  const std::string documento = Campo("TIPO_DOCUMENTO").AsString();
+  ChecaDocumento(janela, regras);
+  // 13.
+  if (regras.notaDeSaida) ChecaCaixasNotaSaida();
+  // 14. and 15.
+  if (!regras.semPlacaTransportadora) ChecaPesagemETransportadora(novo || mudou("ID_PESAGEM"));
+  // 16. The transferred document in the expected-box lists.
+  if (regras.documentoNaConsistencia && Q_Parametros.Active() && !Q_Parametros.IsEmpty() &&
+      Q_Parametros.FieldByName("VALIDA_DOC_REC_TRANSF_PRODUTO").AsInteger() == 1)
+    consistencia(Campo("NUMERO_ROMANEIO").AsFloat(), Campo("Número Nota Entrada").AsFloat(),
+                 Campo("Código Empresa").AsFloat(), Campo("Código Entidade").AsFloat(),
+                 Campo("Série").AsString(), documento);
+  // 17.
+  ChecaEntidadesAtivas();
+  // 18. The warehouse of the saving window; the alert stops the save.
+  if (janela && janela->AlmoxarifadoPodeReceberFoco() && recepcao::CampoVazio(Campo("Código Almoxarifado"))) {
+    ExibirMensagemExpedicao("Atenção! Informe o Almoxarifado!", 22);
+    janela->FocaAlmoxarifado();
+    forms::Abort();
+  }
+  // 19.
+  if (regras.documentoNaConsistencia &&
+      (novo || mudou("Código Entidade") || mudou("Número Nota Entrada") || mudou("Série")))
+    ChecaNotaNaConsistencia();
+}
+
+// 11. A triangular transfer by another document needs its local export order; 12. the document.
+void TF_Recepcao_Produto::ChecaDocumento(TDetalheRecepcao* janela, const TipoRecepcao& regras) {
   bool verificaDocumento = true;
   const std::string documento = Campo("TIPO_DOCUMENTO").AsString();
   if (regras.pedidoLocalExportacao && documento != "N") {
@@ -724,56 +795,58 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     }
     verificaDocumento = false;
   }
-  // 12. The document.
   if (verificaDocumento) {
     if (documento == "R") {
-      if (Vazio(Campo("NUMERO_ROMANEIO"))) Recusa("É necessário informar o número do documento! ", forms::mtError);
+      if (recepcao::CampoVazio(Campo("NUMERO_ROMANEIO")))
+        Recusa("É necessário informar o número do documento! ", forms::mtError);
       const std::string chave = Campo("NUMERO_ROMANEIO").AsString();
       const bool existe = janela ? janela->ExisteRomaneio(chave) : TDetalheRecepcao::RomaneioExiste(chave);
       if (!existe)
         RecusaAdvertencia("O documento(Romaneio " + chave + ") informado não existe! " + kLinha +
                           "É obrigatório informar o documento!");
     } else if (documento == "N") {
-      if (Vazio(Campo("Número Nota Entrada"))) Recusa("É necessário informar o número do documento! ", forms::mtError);
+      if (recepcao::CampoVazio(Campo("Número Nota Entrada")))
+        Recusa("É necessário informar o número do documento! ", forms::mtError);
       validarNotaEntrada();
     }
   }
-  // 13. Return to stock: the boxes of the cancelled invoice must be free.
-  if (regras.notaDeSaida) {
-    db::TQuery q;
-    q.DatabaseName = "Data_Base";
-    q.SQL.Assign(std::vector<std::string>{
-        "SELECT l.id_tabela_pcp, r.numero_nota_entrada",
-        "  FROM veska_mat.nota_saida n, veska_ven.item_pedido ip, veska_ven.item_pedido_lote ipl,",
-        "       veska_pcp.lote_entrada l, veska_fin.cliente c, veska_ven.entidade e,",
-        "       veska_ven.item_recepcao_produto ir, veska_ven.recepcao_produto r",
-        " WHERE n.nota_saida = :nota_saida",
-        "   AND n.serie = :serie",
-        "   AND ip.sequencial_pedido = n.sequencial_pedido",
-        "   AND ipl.sequencial_item_pedido = ip.sequencial_item_pedido",
-        "   AND l.id_item_pedido_lote = ipl.id_item_pedido_lote",
-        "   AND l.liberado = 0",
-        "   AND c.codigo_cliente = n.codigo_cliente",
-        "   AND e.codigo_entidade = c.codigo_cliente",
-        "   AND e.codigo_entidade = :codigo_entidade",
-        "   AND ir.id_item_recepcao_produto(+) = l.id_item_recepcao_produto",
-        "   AND r.id_recepcao_produto(+) = ir.id_recepcao_produto"});
-    q.ParamByName("nota_saida").SetValue(Campo("Número Nota Entrada").Value());
-    q.ParamByName("serie").SetValue(Campo("Série").Value());
-    q.ParamByName("codigo_entidade").SetValue(Campo("Código Entidade").Value());
-    q.Open();
-    if (!q.IsEmpty()) {
-      if (q.Fields(0).IsNull())
-        RecusaAdvertencia("Operação não permitida! É necessário primeiro encerrar a Nota de Entrada " +
-                          q.Fields(1).AsString() + " Por favor, verifique!");
-      RecusaAdvertencia("Operação não permitida! É necessário primeiro encerrar a OP " + q.Fields(0).AsString() +
-                        " Por favor, verifique!");
-    }
+}
+
+// 13. Return to stock: the boxes of the cancelled invoice must be free.
+void TF_Recepcao_Produto::ChecaCaixasNotaSaida() {
+  db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.Assign(std::vector<std::string>{
+      "SELECT l.id_tabela_pcp, r.numero_nota_entrada",
+      "  FROM veska_mat.nota_saida n, veska_ven.item_pedido ip, veska_ven.item_pedido_lote ipl,",
+      "       veska_pcp.lote_entrada l, veska_fin.cliente c, veska_ven.entidade e,",
+      "       veska_ven.item_recepcao_produto ir, veska_ven.recepcao_produto r",
+      " WHERE n.nota_saida = :nota_saida", "   AND n.serie = :serie",
+      "   AND ip.sequencial_pedido = n.sequencial_pedido",
+      "   AND ipl.sequencial_item_pedido = ip.sequencial_item_pedido",
+      "   AND l.id_item_pedido_lote = ipl.id_item_pedido_lote", "   AND l.liberado = 0",
+      "   AND c.codigo_cliente = n.codigo_cliente", "   AND e.codigo_entidade = c.codigo_cliente",
+      "   AND e.codigo_entidade = :codigo_entidade",
+      "   AND ir.id_item_recepcao_produto(+) = l.id_item_recepcao_produto",
+      "   AND r.id_recepcao_produto(+) = ir.id_recepcao_produto"});
+  q.ParamByName("nota_saida").SetValue(Campo("Número Nota Entrada").Value());
+  q.ParamByName("serie").SetValue(Campo("Série").Value());
+  q.ParamByName("codigo_entidade").SetValue(Campo("Código Entidade").Value());
+  q.Open();
+  if (!q.IsEmpty()) {
+    if (q.Fields(0).IsNull())
+      RecusaAdvertencia("Operação não permitida! É necessário primeiro encerrar a Nota de Entrada " +
+                        q.Fields(1).AsString() + " Por favor, verifique!");
+    RecusaAdvertencia("Operação não permitida! É necessário primeiro encerrar a OP " +
+                      q.Fields(0).AsString() + " Por favor, verifique!");
   }
-  const bool semRastreadoRetorno = !regras.semPlacaTransportadora;
+}
+
+// 14. The truck weighing gives the plate; 15. the carrier.
+void TF_Recepcao_Produto::ChecaPesagemETransportadora(bool pesagemNovaOuMudada) {
   // 14. The truck weighing gives the plate.
   if (Q_Parametros.Active() && !Q_Parametros.IsEmpty() &&
-      Q_Parametros.FieldByName("SOLICITA_PLACA_RECEPCAO").AsInteger() == 1 && semRastreadoRetorno) {
+      Q_Parametros.FieldByName("SOLICITA_PLACA_RECEPCAO").AsInteger() == 1) {
     if (!AcimaDeZero(Campo("ID_PESAGEM"))) {
       Campo("PLACA_VEICULO").Clear();
       Recusa(std::string("ATENÇÃO! É necessário informar a Pesagem Balanção, pois o Parâmetro ") + "\"" +
@@ -784,7 +857,7 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     // reception keeps its weighing at a later close or undo.
     std::string sql =
         "SELECT P.PLACA FROM VESKA_PEC.PESAGEM P WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.ID_PESAGEM = :ID_PESAGEM";
-    if (novo || mudou("ID_PESAGEM"))
+    if (pesagemNovaOuMudada)
       sql += " AND P.DATA_CRIACAO >= TRUNC(SYSDATE) - 3 AND P.DATA_CRIACAO < TRUNC(SYSDATE) + 1";
     db::TQuery q;
     q.DatabaseName = "Data_Base";
@@ -797,7 +870,7 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
   }
   // 15. The carrier.
   if (Q_Parametros.Active() && !Q_Parametros.IsEmpty() &&
-      Q_Parametros.FieldByName("OBRIG_INF_TRANSP_RECEPCAO").AsInteger() == 1 && semRastreadoRetorno) {
+      Q_Parametros.FieldByName("OBRIG_INF_TRANSP_RECEPCAO").AsInteger() == 1) {
     if (!AcimaDeZero(Campo("SEQUENCIAL_TRANSPORTADORA")))
       Recusa("ATENÇÃO. É Obrigatório informar a Transportadora. Por favor verifique.", forms::mtWarning);
     const db::Variant razao = BuscaCampo("veska_ven.transportadora", "razao_social", "sequencial_transportadora", "",
@@ -805,13 +878,10 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     if (razao.IsNull() || forms::Trim(razao.AsString()).empty())
       Recusa("ATENÇÃO! Transportadora inválida. Por favor verifique.", forms::mtWarning);
   }
-  // 16. The transferred document in the expected-box lists.
-  if (regras.documentoNaConsistencia && Q_Parametros.Active() && !Q_Parametros.IsEmpty() &&
-      Q_Parametros.FieldByName("VALIDA_DOC_REC_TRANSF_PRODUTO").AsInteger() == 1)
-    consistencia(Campo("NUMERO_ROMANEIO").AsFloat(), Campo("Número Nota Entrada").AsFloat(),
-                 Campo("Código Empresa").AsFloat(), Campo("Código Entidade").AsFloat(), Campo("Série").AsString(),
-                 documento);
-  // 17. Active entities.
+}
+
+// 17. Active entities.
+void TF_Recepcao_Produto::ChecaEntidadesAtivas() {
   const auto ativa = [](const db::Variant& id) { return !id.IsNull() && EntidadeAtiva(id.AsFloat()) == 1; };
   if (!Campo("Código Entidade").IsNull() && Campo("Código Entidade").AsFloat() != 0 &&
       !ativa(IdEntidade(Campo("Código Entidade").Value())))
@@ -826,24 +896,21 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
       !ativa(IdEntidade(Campo("CODIGO_PECUARISTA").Value())))
     Recusa("Atenção! Esse Pecuarista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ",
            forms::mtError);
-  // 18. The warehouse of the saving window; the alert stops the save.
-  if (janela && janela->AlmoxarifadoPodeReceberFoco() && Vazio(Campo("Código Almoxarifado"))) {
-    ExibirMensagemExpedicao("Atenção! Informe o Almoxarifado!", 22);
-    janela->FocaAlmoxarifado();
-    forms::Abort();
-  }
-  // 19. The invoice of a transfer in the expected-box lists.
-  if (regras.documentoNaConsistencia && AcimaDeZero(Campo("Código Entidade")) &&
-      AcimaDeZero(Campo("Número Nota Entrada")) &&
-      forms::UpperCase(Campo("Forma Entrada").AsString()) != "B" && VERSAO_CONTROLE_ESTOQUE == 2 &&
-      (novo || mudou("Código Entidade") || mudou("Número Nota Entrada") || mudou("Série"))) {
-    const db::Variant achou = Valor(
+}
+
+// 19. The invoice of a transfer (new or changed) in the expected-box lists.
+void TF_Recepcao_Produto::ChecaNotaNaConsistencia() {
+  if (AcimaDeZero(Campo("Código Entidade")) && AcimaDeZero(Campo("Número Nota Entrada")) &&
+      forms::UpperCase(Campo("Forma Entrada").AsString()) != "B" && VERSAO_CONTROLE_ESTOQUE == 2) {
+    const db::Variant achou = recepcao::ValorConsulta(
         "SELECT COUNT(*) FROM ("
         " SELECT 1 FROM veska_ven.consistencia_item_recepcao c, veska_fis.empresa e, veska_fin.cliente cl"
         "  WHERE c.numero_documento = :numero AND c.serie = :serie AND c.id_item_recepcao_produto IS NULL"
-        "    AND e.codigo_empresa = c.codigo_empresa_origem AND cl.cgc = e.cgc AND cl.codigo_cliente = :entidade"
+        "    AND e.codigo_empresa = c.codigo_empresa_origem AND cl.cgc = e.cgc AND cl.codigo_cliente = "
+        ":entidade"
         " UNION ALL"
-        " SELECT 1 FROM veska_ven.importacao_produto_item i WHERE i.numero_documento = :numero AND i.serie = :serie)",
+        " SELECT 1 FROM veska_ven.importacao_produto_item i WHERE i.numero_documento = :numero AND i.serie = "
+        ":serie)",
         {{"numero", Campo("Número Nota Entrada").Value()},
          {"serie", Campo("Série").Value()},
          {"entidade", Campo("Código Entidade").Value()}});
@@ -893,17 +960,21 @@ void TF_Recepcao_Produto::consistencia(double p_sequencial_romaneio, double p_nu
                                        const std::string& p_tipo_documento) {
   db::Variant achou;
   if (p_tipo_documento != "N")
-    achou = Valor(
+    achou = recepcao::ValorConsulta(
         "SELECT COUNT(*) FROM veska_ven.consistencia_item_recepcao c"
         " WHERE c.id_item_recepcao_produto IS NULL AND c.sequencial_romaneio = :romaneio",
         {{"romaneio", p_sequencial_romaneio}});
   else
-    achou = Valor(
+    achou = recepcao::ValorConsulta(
         "SELECT COUNT(*) FROM veska_ven.consistencia_item_recepcao c"
         " WHERE c.numero_nota_saida = :nota AND c.serie = :serie AND c.codigo_empresa_destino = :empresa"
-        "   AND c.codigo_empresa_origem = (SELECT MIN(e.codigo_empresa) FROM veska_fis.empresa e, veska_ven.entidade en"
+        "   AND c.codigo_empresa_origem = (SELECT MIN(e.codigo_empresa) FROM veska_fis.empresa e, "
+        "veska_ven.entidade en"
         "                                   WHERE e.cgc = en.cpf_cnpj AND en.codigo_entidade = :entidade)",
-        {{"nota", p_numero_nota_saida}, {"serie", p_serie}, {"empresa", p_codigo_empresa}, {"entidade", p_entidade}});
+        {{"nota", p_numero_nota_saida},
+         {"serie", p_serie},
+         {"empresa", p_codigo_empresa},
+         {"entidade", p_entidade}});
   if (achou.AsInteger() == 0)
     Recusa("ATENÇÃO! Não foi encontrado Consistência Entrada na Trasnferência de Produtos para o Documento informado. "
            "Por favor Verifique.",

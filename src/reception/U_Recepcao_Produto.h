@@ -5,8 +5,8 @@
 // completes every reception row before it is posted (MainTableBeforePost). It owns the
 // reception record: the detail windows edit the row its MainTable holds.
 //
-// Seams to later work: the detail windows come from a factory (TServicosRecepcao::Detalhe);
-// the close and undo of a reception, the reception report and the divergence report are
+// Seams to later work: the detail windows come from a factory (TServicosRecepcao::Detalhe,
+// installed at load); the close and undo of a reception, the reception report and the divergence report are
 // installed there too. Label printing is reached only by the close (incomplete labels) and the
 // detail windows; the list itself prints no label.
 #include <QColor>
@@ -48,15 +48,10 @@ class TDetalheRecepcao {
   static bool RomaneioExiste(const std::string& chave);
 };
 
-// The detail windows built so far: the product detail window (null for the other kinds).
-std::unique_ptr<TDetalheRecepcao> DetalheRecepcaoPadrao(TF_Recepcao_Produto& lista, recepcao::JanelaDetalhe tipo);
-// The detail window of each kind: the return-to-stock window for type N, else the above.
-std::unique_ptr<TDetalheRecepcao> DetalheRecepcaoDaLista(TF_Recepcao_Produto& lista, recepcao::JanelaDetalhe tipo);
-
 struct TServicosRecepcao {
-  // Creates the detail window of a kind for a list window (owned by the list).
-  std::function<std::unique_ptr<TDetalheRecepcao>(TF_Recepcao_Produto&, recepcao::JanelaDetalhe)> Detalhe =
-      DetalheRecepcaoDaLista;
+  // Creates the detail window of a kind for a list window (owned by the list); the library's
+  // load installs its windows' factory (U_Recepcao_Produto_Janelas). Empty: no detail windows.
+  std::function<std::unique_ptr<TDetalheRecepcao>(TF_Recepcao_Produto&, recepcao::JanelaDetalhe)> Detalhe;
   // Close or undo the close of the current reception.
   std::function<void(TF_Recepcao_Produto&)> Encerrar;
   // The reception report and the divergence report.
@@ -124,6 +119,12 @@ class TF_Recepcao_Produto : public TCF_Recepcao_Produto {
                                           const db::Variant& impresso);
 
  private:
+  // Parts of the checks before post.
+  void ChecaDocumento(TDetalheRecepcao* janela, const recepcao::TipoRecepcao& regras);
+  void ChecaCaixasNotaSaida();
+  void ChecaPesagemETransportadora(bool pesagemNovaOuMudada);
+  void ChecaEntidadesAtivas();
+  void ChecaNotaNaConsistencia();
   void MontaSQL();
   void ReabreParametros();
   void AtualizaBotoesEncerra();

@@ -15,6 +15,7 @@
 #include "forms/core/Exception.h"
 #include "forms/core/IniFile.h"
 #include "peripherals/U_RotinaBalanca.h"
+#include "reception/U_Recepcao_Produto_Detalhe_EtiquetasDevidas.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
@@ -916,6 +917,8 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   localizaArmazenagem(false);
   // 28
   GravaLayoutsRecepcao(empresaLista);
+  // Labels the station still owes for this reception.
+  recepcao::OfereceEtiquetasDevidas(*this);
   // 29
   if (Editando() && forms::CanFocus(DBEditCategoria)) DBEditCategoriaExit();
 }

@@ -20,6 +20,7 @@
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
+#include "reception/U_Recepcao_Valores.h"
 
 const char* const TF_Recepcao_Produto_Estornar::kArquivoPorta = ".\\PORT.INI";
 
@@ -31,10 +32,6 @@ const char* const kFormatoPeso = "###,##0.000";
 // A box or the hook rack the OK walks was refused, declined or failed: its message is shown,
 // the unit of work is undone.
 struct EstornoDesfeito {};
-
-std::string Texto(const db::TField& f) { return f.IsNull() ? std::string() : f.AsString(); }
-
-std::string Numero(double v) { return forms::FloatToStr(v); }
 
 // Shows or hides a button placed on a toolbar (a toolbar shows its widgets through their actions).
 void VisivelNaBarra(QToolBar* bar, QWidget* botao, bool visivel) {
@@ -249,7 +246,7 @@ void TF_Recepcao_Produto_Estornar::MostraDetalhes(db::TQuery* consulta) {
   auto texto = [&](const char* campo) -> QString {
     if (!linha) return QString();
     const db::TField* f = consulta->FindField(campo);
-    return f ? QString::fromStdString(Texto(*f)) : QString();
+    return f ? QString::fromStdString(recepcao::TextoDoCampo(*f)) : QString();
   };
   auto peso = [&](const char* campo) -> QString {
     if (!linha) return QString();
@@ -307,7 +304,7 @@ void TF_Recepcao_Produto_Estornar::FormShow() {
   }
   const db::TField* id = lista_.MainTable.Active() ? lista_.MainTable.FindField("ID_RECEPCAO_PRODUTO") : nullptr;
   idRecepcaoProduto = id && !id->IsNull() ? id->AsFloat() : 0;
-  lblRecepcao->setText(QString::fromStdString(Numero(idRecepcaoProduto)));
+  lblRecepcao->setText(QString::fromStdString(forms::FloatToStr(idRecepcaoProduto)));
   PlayerOKEnabled = forms::SoundFileExists(PlayerOK);
   edtNumeroCaixa->selectAll();
   TF_Recepcao_Produto_Detalhe* d = F_Recepcao_Produto_Detalhe;
@@ -459,7 +456,8 @@ void TF_Recepcao_Produto_Estornar::ConsultaCaixaEstorno(const std::string& caixa
     } else if (const db::TField& recepcao = Q_LoteEntrada.FieldByName("ID_RECEPCAO_PRODUTO");
                (recepcao.IsNull() ? 0.0 : recepcao.AsFloat()) != idRecepcao) {
       recusada = limpa = true;
-      Mensagem("Operação não permitida! A caixa informada pertence a recepção \"" + Texto(recepcao) + "\"!");
+      Mensagem("Operação não permitida! A caixa informada pertence a recepção \"" +
+               recepcao::TextoDoCampo(recepcao) + "\"!");
     } else if (lendo_gancheira) {
       aceita();
       lendo_gancheira = false;
@@ -468,7 +466,8 @@ void TF_Recepcao_Produto_Estornar::ConsultaCaixaEstorno(const std::string& caixa
       Q_VerificaEtqGancheira.ParamByName("numero_caixa").SetAsString(caixa);
       Q_VerificaEtqGancheira.Open();
       const bool daGancheira = !Q_VerificaEtqGancheira.IsEmpty();
-      const std::string gancheira = daGancheira ? Texto(Q_VerificaEtqGancheira.FieldByName("ID_GANCHEIRA")) : "";
+      const std::string gancheira =
+          daGancheira ? recepcao::TextoDoCampo(Q_VerificaEtqGancheira.FieldByName("ID_GANCHEIRA")) : "";
       Q_VerificaEtqGancheira.Close();
       if (daGancheira) {
         recusada = limpa = true;
@@ -542,8 +541,8 @@ bool TF_Recepcao_Produto_Estornar::EstornaItemRecepcao() {
     switch (DecidePallet(pallet)) {
       case DecisaoPallet::Remove: break;
       case DecisaoPallet::PerguntaReabrir:
-        if (forms::MessageDlg("Atenção! Esta operação irá reabrir o Pallet (" + Numero(pallet.idPallet) +
-                                  "). Deseja reabrir ?",
+        if (forms::MessageDlg("Atenção! Esta operação irá reabrir o Pallet (" +
+                                  forms::FloatToStr(pallet.idPallet) + "). Deseja reabrir ?",
                               forms::mtConfirmation, {forms::mbYes, forms::mbNo}) != forms::mrYes)
           return false;
         Q_ReabrePallet.ParamByName("id_pallet").SetAsFloat(pallet.idPallet);
@@ -551,7 +550,7 @@ bool TF_Recepcao_Produto_Estornar::EstornaItemRecepcao() {
         break;
       case DecisaoPallet::Recusa:
         forms::MessageDlg("Atenção! Não é possível estornar esta etiqueta pois já existe o Pallet (" +
-                              Numero(pallet.existePalletPosterior) +
+                              forms::FloatToStr(pallet.existePalletPosterior) +
                               ") iniciado. Encerre ou Estorne o mesmo para prosseguir!",
                           forms::mtError, {forms::mbOK});
         return false;
@@ -608,7 +607,9 @@ void TF_Recepcao_Produto_Estornar::btnOkClick() {
         Q_EtiquetaGancheira.Open();
         for (Q_EtiquetaGancheira.First(); !Q_EtiquetaGancheira.Eof(); Q_EtiquetaGancheira.Next()) {
           lendo_gancheira = true;
-          ConsultaCaixaEstorno(forms::Trim(Texto(Q_EtiquetaGancheira.FieldByName("NUMERO_CAIXA"))), idRecepcaoProduto);
+          ConsultaCaixaEstorno(
+              forms::Trim(recepcao::TextoDoCampo(Q_EtiquetaGancheira.FieldByName("NUMERO_CAIXA"))),
+              idRecepcaoProduto);
           if (!consultou) throw EstornoDesfeito{};
           if (!EstornaItemRecepcao()) throw EstornoDesfeito{};
         }

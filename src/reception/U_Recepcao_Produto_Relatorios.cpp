@@ -36,8 +36,6 @@ report::DataText& Dado(report::Band& b, const std::string& nome, const std::stri
   return d;
 }
 
-std::string Numero(const std::string& formato, double v) { return forms::FormatFloat(formato, v); }
-
 }  // namespace
 
 TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
@@ -47,6 +45,20 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
       Q_TotalProduto("Q_TotalProduto"),
       ppReport("ppReport"),
       id_(idRecepcao) {
+  MontaConsultas();
+  fonte_ = std::make_unique<report::DataSetSource>(Q_RRecepcao);
+  fonteItens_ = std::make_unique<report::DataSetSource>(Q_RItemRecepcao);
+  report::Report& r = ppReport;
+  r.Source = fonte_.get();
+  r.PrintIfEmpty = false;
+  MontaCabecalho(r);
+  MontaGrupoProduto(r);
+  MontaResumoERodape(r);
+}
+
+// The reception with its products and materials, the boxes of one, their totals and the
+// reception's.
+void TRelatorioRecepcao::MontaConsultas() {
   for (db::TQuery* q : {&Q_RRecepcao, &Q_RItemRecepcao, &Q_TotalRecepcao, &Q_TotalProduto}) q->DatabaseName = "Data_Base";
   Q_RRecepcao.SQL.Assign(std::vector<std::string>{
       "SELECT DISTINCT /*PRG #314*/",
@@ -125,13 +137,10 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
       "        UNION ALL",
       "        SELECT NVL(peso, 0) peso, NVL(quantidade, 0) pecas",
       "          FROM veska_ven.item_recepcao_material WHERE id_recepcao_produto = :id_recepcao_produto)"});
+}
 
-  fonte_ = std::make_unique<report::DataSetSource>(Q_RRecepcao);
-  fonteItens_ = std::make_unique<report::DataSetSource>(Q_RItemRecepcao);
-  report::Report& r = ppReport;
-  r.Source = fonte_.get();
-  r.PrintIfEmpty = false;
-
+// The page header: logo, title and the reception's fields in two columns.
+void TRelatorioRecepcao::MontaCabecalho(report::Report& r) {
   report::Band& cab = r.AddBand("ppHeaderBand1", report::BandKind::PageHeader);
   report::Image& logo = cab.Add<report::Image>("ppImage1");
   logo.SetBounds(0, 0, 120, 40);
@@ -181,7 +190,10 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
     b.Find("lbl_PLACA_VEICULO")->Visible = placa;
     b.Find("txt_PLACA_VEICULO")->Visible = placa;
   };
+}
 
+// One group per product or material: its name, its boxes' weights in columns and its totals.
+void TRelatorioRecepcao::MontaGrupoProduto(report::Report& r) {
   report::Group& grupo = r.AddGroup("ppGroup1", "SEQUENCIAL_PRODUTO");
   grupo.Expression = [this] {
     return Q_RRecepcao.FieldByName("TIPO_ITEM").AsString() + Q_RRecepcao.FieldByName("SEQUENCIAL_PRODUTO").AsString();
@@ -226,18 +238,22 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
     const double caixasProduto = t.FieldByName("CAIXAS").AsFloat();
     const double peso = t.FieldByName("PESO").AsFloat();
     dynamic_cast<report::Label*>(b.Find("txtTotalProduto"))->Caption =
-        Numero(kFormatoQuantidade, caixasProduto) + " Cx   " + Numero(kFormatoQuantidade, t.FieldByName("PECAS").AsFloat()) +
-        " Peças   " + Numero(kFormatoPeso, peso) + " Kg";
+        forms::FormatFloat(kFormatoQuantidade, caixasProduto) + " Cx   " +
+        forms::FormatFloat(kFormatoQuantidade, t.FieldByName("PECAS").AsFloat()) + " Peças   " +
+        forms::FormatFloat(kFormatoPeso, peso) + " Kg";
     dynamic_cast<report::Label*>(b.Find("txtMediaCx"))->Caption =
-        Numero(kFormatoMedia, caixasProduto > 0 ? peso / caixasProduto : 0);
+        forms::FormatFloat(kFormatoMedia, caixasProduto > 0 ? peso / caixasProduto : 0);
     dynamic_cast<report::Label*>(b.Find("txtAcima"))->Caption =
-        Numero(kFormatoQuantidade, t.FieldByName("QTDE_ACIMA").AsFloat()) + " Peças   " +
-        Numero(kFormatoPeso, t.FieldByName("PESO_ACIMA").AsFloat()) + " Kg";
+        forms::FormatFloat(kFormatoQuantidade, t.FieldByName("QTDE_ACIMA").AsFloat()) + " Peças   " +
+        forms::FormatFloat(kFormatoPeso, t.FieldByName("PESO_ACIMA").AsFloat()) + " Kg";
     dynamic_cast<report::Label*>(b.Find("txtAbaixo"))->Caption =
-        Numero(kFormatoQuantidade, t.FieldByName("QTDE_ABAIXO").AsFloat()) + " Peças   " +
-        Numero(kFormatoPeso, t.FieldByName("PESO_ABAIXO").AsFloat()) + " Kg";
+        forms::FormatFloat(kFormatoQuantidade, t.FieldByName("QTDE_ABAIXO").AsFloat()) + " Peças   " +
+        forms::FormatFloat(kFormatoPeso, t.FieldByName("PESO_ABAIXO").AsFloat()) + " Kg";
   };
+}
 
+// The reception's totals and the page footer.
+void TRelatorioRecepcao::MontaResumoERodape(report::Report& r) {
   report::Band& resumo = r.AddBand("ppSummaryBand1", report::BandKind::Summary);
   resumo.Height = 20;
   Rotulo(resumo, "lblTotalGeral", "Total Geral:", 0, 2, 80, true);
@@ -250,11 +266,11 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
     Q_TotalRecepcao.Open();
     db::TQuery& t = Q_TotalRecepcao;
     dynamic_cast<report::Label*>(b.Find("txtTotalGeral"))->Caption =
-        Numero(kFormatoQuantidade, t.FieldByName("t_quantidade_caixa").AsFloat()) + " Cx   " +
-        Numero(kFormatoQuantidade, t.FieldByName("t_quantidade_peca").AsFloat()) + " Peças   " +
-        Numero(kFormatoMedia, t.FieldByName("t_peso").AsFloat()) + " Kg";
+        forms::FormatFloat(kFormatoQuantidade, t.FieldByName("t_quantidade_caixa").AsFloat()) + " Cx   " +
+        forms::FormatFloat(kFormatoQuantidade, t.FieldByName("t_quantidade_peca").AsFloat()) + " Peças   " +
+        forms::FormatFloat(kFormatoMedia, t.FieldByName("t_peso").AsFloat()) + " Kg";
     dynamic_cast<report::Label*>(b.Find("txtMediaGeral"))->Caption =
-        Numero(kFormatoMedia, t.FieldByName("m_caixa").AsFloat());
+        forms::FormatFloat(kFormatoMedia, t.FieldByName("m_caixa").AsFloat());
   };
 
   report::Band& rodape = r.AddBand("ppFooterBand1", report::BandKind::PageFooter);

@@ -28,6 +28,11 @@ class TRelatorioRecepcao {
   std::function<void()> AposImprimir;
 
  private:
+  // Parts of the constructor.
+  void MontaConsultas();
+  void MontaCabecalho(report::Report& r);
+  void MontaGrupoProduto(report::Report& r);
+  void MontaResumoERodape(report::Report& r);
   double id_;
   std::unique_ptr<report::DataSetSource> fonte_, fonteItens_;
 };

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QString>
 #include <cmath>
 #include <ctime>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include "db/EDatabaseError.h"
 #include "db/Session.h"
 #include "db/oracle/Packages.h"
+#include "forms/core/StrUtils.h"
 
 namespace db::oracle {
 
@@ -209,6 +209,20 @@ void Call(sqlite3_context* c, int n, sqlite3_value** v) {
   ResultValue(c, Packages::Instance().Call(*ctx->session, name, args));
 }
 
+}  // namespace
+
+int ConversionKind(const std::string& decl) {
+  const std::string d = forms::AnsiUpperCase(decl);
+  auto starts = [&d](const char* prefix) { return d.rfind(prefix, 0) == 0; };
+  if (starts("DATE") || starts("TIMESTAMP")) return 2;
+  if (starts("NUMBER") || starts("INT") || starts("NUMERIC") || starts("DECIMAL") || starts("FLOAT") ||
+      starts("REAL") || starts("SMALLINT"))
+    return 1;
+  return 0;
+}
+
+namespace {
+
 // The kind of a column for kb_cv: 0 other, 1 number, 2 date.
 int ColumnKind(ConnectionContext* ctx, sqlite3_value* tableArg, sqlite3_value* columnArg) {
   // The usual case, a named column already seen: found with the context's key buffer, no new text.
@@ -246,36 +260,31 @@ int ColumnKind(ConnectionContext* ctx, sqlite3_value* tableArg, sqlite3_value* c
   const char* decl = nullptr;
   if (sqlite3_table_column_metadata(ctx->db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
                                     nullptr, nullptr) == SQLITE_OK &&
-      decl) {
-    QString d = QString::fromUtf8(decl).toUpper();
-    if (d.startsWith("DATE") || d.startsWith("TIMESTAMP"))
-      kind = 2;
-    else if (d.startsWith("NUMBER") || d.startsWith("INT") || d.startsWith("NUMERIC") || d.startsWith("DECIMAL") ||
-             d.startsWith("FLOAT") || d.startsWith("REAL") || d.startsWith("SMALLINT"))
-      kind = 1;
-  }
+      decl)
+    kind = ConversionKind(decl);
   ctx->columnKinds[key] = kind;
   return kind;
 }
 
 // Text bound into a NUMBER or DATE column converts as Oracle converts it; other values pass as
-// they are. The table and column arguments are constants of the statement: within one run the
-// column's kind is kept as SQLite's auxiliary data of the column argument, across runs it is
-// found in the connection's table of kinds.
+// they are. The column's kind is found in the connection's table of kinds (a hash look-up: SQLite's
+// auxiliary data would be set again, with an allocation, at every run of the statement).
 void Convert(sqlite3_context* c, int, sqlite3_value** v) {
-  if (sqlite3_value_type(v[0]) != SQLITE_TEXT) {
-    sqlite3_result_value(c, v[0]);
-    return;
+  switch (sqlite3_value_type(v[0])) {
+    case SQLITE_TEXT:
+      break;
+    case SQLITE_INTEGER:  // numbers, the usual values here, pass without a copy of the whole value
+      sqlite3_result_int64(c, sqlite3_value_int64(v[0]));
+      return;
+    case SQLITE_FLOAT:
+      sqlite3_result_double(c, sqlite3_value_double(v[0]));
+      return;
+    default:
+      sqlite3_result_value(c, v[0]);
+      return;
   }
   ConnectionContext* ctx = Ctx(c);
-  static const char kKinds[3] = {0, 1, 2};
-  int kind;
-  if (const void* kept = sqlite3_get_auxdata(c, 2)) {
-    kind = *static_cast<const char*>(kept);
-  } else {
-    kind = ColumnKind(ctx, v[1], v[2]);
-    sqlite3_set_auxdata(c, 2, const_cast<char*>(&kKinds[kind]), nullptr);
-  }
+  const int kind = ColumnKind(ctx, v[1], v[2]);
   if (kind == 1)
     ResultNumber(c, ParseNumber(Raw(v[0]), *ctx->nls));
   else if (kind == 2)
@@ -364,7 +373,7 @@ double RoundDigits(double x, int64_t digits) {
 double TruncDate(double d, const std::string& fmt) {
   int y, m, dd, hh, mi, ss;
   SplitDay(d, y, m, dd, hh, mi, ss);
-  std::string f = QString::fromStdString(fmt).toUpper().toStdString();
+  std::string f = forms::AnsiUpperCase(fmt);
   if (f == "MM" || f == "MON" || f == "MONTH" || f == "RM") return DayNumber(y, m, 1);
   if (f == "YYYY" || f == "YEAR" || f == "YY" || f == "Y" || f == "RRRR" || f == "RR" || f == "SYYYY")
     return DayNumber(y, 1, 1);
@@ -395,7 +404,7 @@ void Round(sqlite3_context* c, int n, sqlite3_value** v) {
   double x = ToNumber(c, v[0]);
   if (n > 1 && sqlite3_value_type(v[1]) == SQLITE_TEXT) {
     // Dates round to the nearest unit; days are the one the system uses.
-    std::string f = QString::fromStdString(Raw(v[1])).toUpper().toStdString();
+    std::string f = forms::AnsiUpperCase(Raw(v[1]));
     if (f == "DD" || f == "DDD" || f == "J") {
       sqlite3_result_double(c, std::floor(x + 0.5));
       return;
@@ -559,8 +568,7 @@ void CaseFn(sqlite3_context* c, sqlite3_value* v, bool upper) {
       if (!upper && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     }
   } else {
-    QString q = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-    s = (upper ? q.toUpper() : q.toLower()).toStdString();
+    s = upper ? forms::AnsiUpperCase(s) : forms::AnsiLowerCase(s);
   }
   ResultText(c, s);
 }
@@ -683,8 +691,19 @@ void Chr(sqlite3_context* c, int, sqlite3_value** v) {
     return;
   }
   int64_t code = ToInt(c, v[0]);
-  QString s(QChar(static_cast<char16_t>(code & 0xFFFF)));
-  std::string out = code == 0 ? std::string(1, '\0') : s.toStdString();
+  // The character of the low 16 bits in UTF-8; a lone surrogate has none and gives "?".
+  const unsigned u = static_cast<unsigned>(code & 0xFFFF);
+  std::string out;
+  if (code == 0 || u < 0x80) {
+    out = std::string(1, static_cast<char>(u));
+  } else if (u < 0x800) {
+    out = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+  } else if (u >= 0xD800 && u <= 0xDFFF) {
+    out = "?";
+  } else {
+    out = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (u & 0x3F))};
+  }
   sqlite3_result_text(c, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
@@ -694,8 +713,7 @@ void Ascii(sqlite3_context* c, int, sqlite3_value** v) {
     sqlite3_result_null(c);
     return;
   }
-  QString q = QString::fromStdString(s);
-  sqlite3_result_int64(c, q.isEmpty() ? 0 : q.at(0).unicode());
+  sqlite3_result_int64(c, forms::FirstCharCode(s));
 }
 
 void AddMonths(sqlite3_context* c, int, sqlite3_value** v) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "db/oracle/OracleFormat.h"
 #include "db/oracle/Sequences.h"
@@ -32,10 +33,14 @@ struct ConnectionContext {
   const Nls* nls = nullptr;
   std::shared_ptr<SequenceStore> sequences;
   std::map<std::string, double> currval;         // CURRVAL: the last value this session drew
-  std::map<std::string, int> columnKinds;        // kb_cv: "TABLE\x1fCOLUMN" -> 0 other, 1 number, 2 date
+  std::unordered_map<std::string, int> columnKinds;  // kb_cv: "TABLE\x1fCOLUMN" -> 0 other, 1 number, 2 date
   std::string columnKey;                          // kb_cv: the key being looked up (reused, no allocation)
   std::function<void(ConnectionContext*)> onClose;
 };
+
+// The kind of a column of the declared type `decl` for kb_cv: 0 other (values pass as they
+// are), 1 number, 2 date (text converts as Oracle converts it).
+int ConversionKind(const std::string& decl);
 
 // A value as a function's result (Oracle: the empty text is NULL), and an argument as a value.
 void ResultValue(sqlite3_context* c, const Variant& v);

@@ -153,6 +153,12 @@ void OracleDialect::AdjustBind(Variant& value) const {
   if (value.Type() == VarType::String && value.Bytes().empty()) value = Variant();
 }
 
+const Variant& OracleDialect::BindValue(const Variant& value, Variant& scratch) const {
+  if (value.Type() != VarType::String || !value.Bytes().empty()) return value;
+  scratch = Variant();
+  return scratch;
+}
+
 ParamValues OracleDialect::ExecuteBlock(Session& session, const Translation& block, const ParamValues& params) {
   std::shared_ptr<const OracleTranslation> t;
   {

@@ -27,6 +27,7 @@ class OracleDialect : public Dialect {
   void Attach(Session& session) override;
   std::shared_ptr<const Translation> Translate(const std::string& sql) override;
   void AdjustBind(Variant& value) const override;
+  const Variant& BindValue(const Variant& value, Variant& scratch) const override;
   ParamValues ExecuteBlock(Session& session, const Translation& block, const ParamValues& params) override;
   std::string ErrorMessage(int sqliteCode, const std::string& sqliteMessage, const std::string& sql) const override;
 

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <QString>
-
 #include "db/EDatabaseError.h"
+#include "forms/core/StrUtils.h"
 
 namespace db::oracle {
 
@@ -56,13 +55,19 @@ const char* kDays[] = {"DOMINGO", "SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA-FEIRA
 const char* kDaysShort[] = {"DOM", "SEG", "TER", "QUA", "QUI", "SEX", "SÁB"};
 
 // Applies the letter case of the format element ("Mon", "MON", "mon") to a name.
+// The names are the tables' own (valid UTF-8); padding counts characters, as Oracle pads them.
 std::string CaseLike(const std::string& name, const std::string& element, size_t padTo = 0) {
   bool upper1 = std::isupper(static_cast<unsigned char>(element[0]));
   bool upper2 = element.size() > 1 && std::isupper(static_cast<unsigned char>(element[1]));
-  QString q = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-  QString out = (upper1 ? q.left(1).toUpper() : q.left(1).toLower()) + (upper2 ? q.mid(1).toUpper() : q.mid(1).toLower());
-  while (static_cast<size_t>(out.size()) < padTo) out += ' ';
-  return out.toStdString();
+  size_t first = name.empty() ? 0 : 1;  // the bytes of the first character
+  while (first < name.size() && (static_cast<unsigned char>(name[first]) & 0xC0) == 0x80) ++first;
+  const std::string head = name.substr(0, first), tail = name.substr(first);
+  std::string out = (upper1 ? forms::AnsiUpperCase(head) : forms::AnsiLowerCase(head)) +
+                    (upper2 ? forms::AnsiUpperCase(tail) : forms::AnsiLowerCase(tail));
+  size_t units = 0;  // UTF-16 units, as the padding always counted them
+  for (unsigned char ch : out) units += (ch & 0xC0) != 0x80 ? (ch >= 0xF0 ? 2 : 1) : 0;
+  for (; units < padTo; ++units) out += ' ';
+  return out;
 }
 
 std::string Pad2(int v, bool fm) {

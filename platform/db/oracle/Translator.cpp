@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "db/EDatabaseError.h"
+#include "db/oracle/Functions.h"
 #include "db/oracle/SqlLexer.h"
 
 namespace db::oracle {
@@ -1242,7 +1243,19 @@ Node Convert(Node bind, const std::string& table, const std::string& column) {
   return MakeSeq2(MakeLeaf("kb_cv", Tok::Synthetic, pre), MakeParen(std::move(kids)));
 }
 
-void ConvertDmlBinds(Nodes& list) {
+// Whether a bind into the column may need kb_cv: false only for a column the connection declares
+// with a type whose values pass as they are (texts and the like), where kb_cv changes nothing.
+bool MayConvert(const std::string& table, const std::string& column, const ColumnTypes& types) {
+  if (!types) return true;
+  const std::string decl = types(table, column);
+  return decl.empty() || ConversionKind(decl) != 0;
+}
+
+std::string ColumnNameOf(const Node& c) {
+  return UpperAscii(c.tok.type == Tok::QuotedIdent ? c.tok.upper : c.tok.text);
+}
+
+void ConvertDmlBinds(Nodes& list, const ColumnTypes& types) {
   if (list.empty()) return;
   if (IsWord(list[0], "INSERT") && list.size() > 3 && IsWord(list[1], "INTO")) {
     std::string table = TableName(list[2]);
@@ -1250,9 +1263,7 @@ void ConvertDmlBinds(Nodes& list) {
     std::vector<std::string> cols;
     if (k < list.size() && list[k].kind == Node::Paren) {
       for (auto [b, e] : SplitTop(list[k].kids, 0, list[k].kids.size(), ","))
-        if (e > b) cols.push_back(SqlString(UpperAscii(list[k].kids[e - 1].tok.type == Tok::QuotedIdent
-                                                             ? list[k].kids[e - 1].tok.upper
-                                                             : list[k].kids[e - 1].tok.text)));
+        if (e > b) cols.push_back(ColumnNameOf(list[k].kids[e - 1]));
       ++k;
     }
     if (k + 1 < list.size() && IsWord(list[k], "VALUES") && list[k + 1].kind == Node::Paren) {
@@ -1261,9 +1272,11 @@ void ConvertDmlBinds(Nodes& list) {
       for (size_t p = 0; p < parts.size(); ++p) {
         auto [b, e] = parts[p];
         if (e - b != 1 || vals[b].kind != Node::Leaf || vals[b].tok.type != Tok::Bind) continue;
-        std::string col = cols.empty() ? std::to_string(p) : (p < cols.size() ? cols[p] : "");
-        if (col.empty()) continue;
-        vals[b] = Convert(std::move(vals[b]), table, col);
+        if (cols.empty()) {
+          vals[b] = Convert(std::move(vals[b]), table, std::to_string(p));
+        } else if (p < cols.size() && MayConvert(table, cols[p], types)) {
+          vals[b] = Convert(std::move(vals[b]), table, SqlString(cols[p]));
+        }
       }
     }
     return;
@@ -1279,9 +1292,8 @@ void ConvertDmlBinds(Nodes& list) {
       if (e - b < 3 || !IsOp(list[e - 2], "=") || list[e - 1].kind != Node::Leaf ||
           list[e - 1].tok.type != Tok::Bind || !IsName(list[e - 3]))
         continue;
-      const Node& c = list[e - 3];
-      std::string col = SqlString(UpperAscii(c.tok.type == Tok::QuotedIdent ? c.tok.upper : c.tok.text));
-      list[e - 1] = Convert(std::move(list[e - 1]), table, col);
+      const std::string col = ColumnNameOf(list[e - 3]);
+      if (MayConvert(table, col, types)) list[e - 1] = Convert(std::move(list[e - 1]), table, SqlString(col));
     }
   }
 }
@@ -1440,7 +1452,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     size_t target = first == "UPDATE" ? 1 : (first == "DELETE" ? 2 : list.size());
     if (target + 1 < list.size() && IsName(list[target]) && IsName(list[target + 1]) && !IsKeyword(list[target + 1]))
       list.insert(list.begin() + static_cast<long>(target) + 1, MakeLeaf("AS", Tok::Ident));
-    ConvertDmlBinds(list);
+    ConvertDmlBinds(list, types);
     Rewrite(list);
     return Finish(t, list, toks.trailing);
   }

@@ -1,9 +1,14 @@
 #include "forms/core/StrUtils.h"
 
-#include <QString>
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <stdexcept>
 #include <vector>
+
+#include "forms/core/Folders.h"
 
 namespace forms {
 
@@ -54,10 +59,85 @@ std::string StringReplace(const std::string& s, const std::string& from, const s
   return out + s.substr(at);
 }
 
-std::string AnsiUpperCase(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
-std::string AnsiLowerCase(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
+namespace {
+
+bool IsAscii(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The Unicode module's entries (unicode/UnicodeCase.cpp), loaded once from this library's folder.
+struct UnicodeModule {
+  void (*upper)(const std::string*, std::string*) = nullptr;
+  void (*lower)(const std::string*, std::string*) = nullptr;
+  int (*sameText)(const std::string*, const std::string*) = nullptr;
+  unsigned (*firstUnit)(const std::string*) = nullptr;
+};
+
+const UnicodeModule& Unicode() {
+  static UnicodeModule m;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* h = OpenModuleBeside(reinterpret_cast<const void*>(&AnsiUpperCase), "libkb_unicode_case.so");
+    if (!h) return;
+    m.upper = reinterpret_cast<void (*)(const std::string*, std::string*)>(dlsym(h, "kb_unicode_upper"));
+    m.lower = reinterpret_cast<void (*)(const std::string*, std::string*)>(dlsym(h, "kb_unicode_lower"));
+    m.sameText =
+        reinterpret_cast<int (*)(const std::string*, const std::string*)>(dlsym(h, "kb_unicode_same_text"));
+    m.firstUnit = reinterpret_cast<unsigned (*)(const std::string*)>(dlsym(h, "kb_unicode_first_unit"));
+  });
+  if (!m.upper || !m.lower || !m.sameText || !m.firstUnit)
+    throw std::runtime_error("The Unicode module libkb_unicode_case.so could not be loaded");
+  return m;
+}
+
+}  // namespace
+
+std::string AnsiUpperCase(const std::string& s) {
+  if (IsAscii(s)) {
+    std::string out = s;
+    for (char& c : out) c = UpperAscii(c);
+    return out;
+  }
+  std::string out;
+  Unicode().upper(&s, &out);
+  return out;
+}
+
+std::string AnsiLowerCase(const std::string& s) {
+  if (IsAscii(s)) {
+    std::string out = s;
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+  }
+  std::string out;
+  Unicode().lower(&s, &out);
+  return out;
+}
+
 bool AnsiSameText(const std::string& a, const std::string& b) {
-  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+  // Only two ASCII texts compare here: a non-ASCII letter may fold onto an ASCII one (the Kelvin sign).
+  if (IsAscii(a) && IsAscii(b)) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+  }
+  return Unicode().sameText(&a, &b) != 0;
+}
+
+unsigned FirstCharCode(const std::string& s) {
+  if (s.empty()) return 0;
+  if (static_cast<unsigned char>(s[0]) < 0x80) return static_cast<unsigned char>(s[0]);
+  return Unicode().firstUnit(&s);
 }
 
 namespace {

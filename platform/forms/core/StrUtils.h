@@ -29,9 +29,13 @@ std::string QuotedStr(const std::string& s);
 enum : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
 std::string StringReplace(const std::string& s, const std::string& from, const std::string& to, unsigned flags);
 
+// Plain ASCII texts are handled here; others by the Unicode module beside this library
+// (libkb_unicode_case.so), loaded on the first such text.
 std::string AnsiUpperCase(const std::string& s);
 std::string AnsiLowerCase(const std::string& s);
 bool AnsiSameText(const std::string& a, const std::string& b);
+// The UTF-16 code of the text's first character (its first unit when it is beyond U+FFFF); 0 for "".
+unsigned FirstCharCode(const std::string& s);
 
 class FormatArg {
  public:

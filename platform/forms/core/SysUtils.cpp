@@ -1,6 +1,8 @@
 #include "forms/core/SysUtils.h"
 
-#include <QDateTime>
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -502,10 +504,14 @@ TDateTime Now() {
     std::lock_guard<std::mutex> lock(ClockMutex());
     if (ClockFn()) return ClockFn()();
   }
-  const QDateTime now = QDateTime::currentDateTime();
-  const QDate d = now.date();
-  const QTime t = now.time();
-  return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
+  // The local time of the system clock, to the millisecond.
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+         EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+                    static_cast<int>(ts.tv_nsec / 1000000));
 }
 
 TDateTime Date() { return DateOf(Now()); }

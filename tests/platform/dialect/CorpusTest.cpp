@@ -188,6 +188,10 @@ const std::vector<Case>& Cases() {
        "select length('ção'), upper('ção'), lower('AÇÃO'), replace('a-b-c', '-'), replace('aXb', 'X', 'YY') "
        "from dual",
        {}, {{"3", "ÇÃO", "ação", "abc", "aYYb"}}},
+      {"character codes", {},
+       "select chr(65), chr(233), chr(8364), chr(55296), ascii('A'), ascii('é'), ascii('€x'), ascii('😀') "
+       "from dual",
+       {}, {{"A", "é", "€", "?", "65", "233", "8364", "55357"}}},
       {"double-quoted alias with accents", {},
        "select nome \"Código Entidade\" from veska_ven.entidade where id_entidade = 10", {}, {{"Código Um"}}},
       {"URL without its trailing slash", {},

@@ -120,6 +120,31 @@ TEST_F(Dialect, ColumnsTakeDeclaredTypesAndTheHintsOfExpressions) {
                                               "id_entidade", "id_entidade", "ativa", "nome", "criada"}));
 }
 
+// Text bound into NUMBER and DATE columns converts as Oracle converts it; text columns keep it as
+// it is, and their binds go to SQLite without the conversion function.
+TEST_F(Dialect, TextBoundIntoAColumnConvertsByTheColumnsType) {
+  const std::string insert =
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF, PESO, TIPO_DOCUMENTO) "
+      "VALUES (:ID, :SIF, :PESO, :TIPO)";
+  S().Execute(insert, {{"ID", "77"}, {"SIF", "0012"}, {"PESO", "1,5"}, {"TIPO", "N"}});
+  const std::string check =
+      "select id_lote_entrada + 1, codigo_sif, peso * 2, tipo_documento from veska_pcp.lote_entrada "
+      "where id_lote_entrada = 77";
+  EXPECT_EQ(Query(S(), check), (Rows{{"78", "0012", "3", "N"}}));
+  const std::string update =
+      "UPDATE VESKA_PCP.LOTE_ENTRADA SET CODIGO_SIF = :SIF, PESO = :PESO WHERE ID_LOTE_ENTRADA = 77";
+  S().Execute(update, {{"SIF", "007"}, {"PESO", "2,25"}});
+  EXPECT_EQ(Query(S(), check), (Rows{{"78", "007", "4.5", "N"}}));
+  EXPECT_THROW(S().Execute(update, {{"SIF", "x"}, {"PESO", "2,2x"}}), db::EDatabaseError);
+  auto wrapped = [](const std::string& sql) {
+    size_t n = 0;
+    for (size_t at = sql.find("kb_cv("); at != std::string::npos; at = sql.find("kb_cv(", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(wrapped(dialect_->Translate(insert)->sql), 2u);
+  EXPECT_EQ(wrapped(dialect_->Translate(update)->sql), 1u);
+}
+
 TEST_F(Dialect, RowIdIsTextUsableInALaterStatement) {
   Rows r = Query(S(), "select rowid, e.rowid, razao_social from veska_fis.empresa e where codigo_empresa = 2");
   ASSERT_EQ(r.size(), 1u);
@@ -338,6 +363,9 @@ TEST(DialectFormat, NumberAndDateModels) {
   EXPECT_EQ(FormatDate(d, "FMDD/MM/YY HH:MI PM"), "5/3/26 2:7 PM");
   EXPECT_EQ(FormatDate(d, "DD \"de\" Month"), "05 de Março    ");
   EXPECT_EQ(FormatDate(d, "DY MON DDD"), "QUI MAR 064");
+  const double saturday = DayNumber(2026, 3, 7);
+  EXPECT_EQ(FormatDate(saturday, "Dy|DY|dy|Day|DAY"), "Sáb|SÁB|sáb|Sábado|SÁBADO");
+  EXPECT_EQ(FormatDate(d, "MONTH|month|FMMonth|Mon"), "MARÇO    |março    |Março|Mar");
   EXPECT_EQ(ParseDate("5-3-2026", "DD/MM/YYYY", 0), DayNumber(2026, 3, 5));
   EXPECT_EQ(ParseDate("05/MAR/26", "DD/MON/RR", 0), DayNumber(2026, 3, 5));
   EXPECT_EQ(ParseDate("14:07", "HH24:MI", DayNumber(2026, 7, 20)), DayNumber(2026, 7, 1, 14, 7));

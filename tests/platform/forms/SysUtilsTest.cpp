@@ -233,6 +233,24 @@ TEST(StrUtils, RunTimeLibraryRoutines) {
   EXPECT_TRUE(AnsiSameText("Situação", "SITUAÇÃO"));
 }
 
+// ASCII texts are cased here, others by the Unicode module: both give the same rules.
+TEST(StrUtils, CaseRulesOfAsciiAndOtherTexts) {
+  EXPECT_EQ(AnsiUpperCase("abc-XYZ_09 z"), "ABC-XYZ_09 Z");
+  EXPECT_EQ(AnsiLowerCase("ABC-xyz_09 Z"), "abc-xyz_09 z");
+  EXPECT_EQ(AnsiUpperCase(std::string("a\0b", 3)), std::string("A\0B", 3));
+  EXPECT_EQ(AnsiUpperCase("straße"), "STRASSE");
+  EXPECT_EQ(AnsiLowerCase("ÇÃO É"), "ção é");
+  EXPECT_TRUE(AnsiSameText("Abc", "aBC"));
+  EXPECT_FALSE(AnsiSameText("abc", "abd"));
+  EXPECT_FALSE(AnsiSameText("abc", "abcd"));
+  EXPECT_TRUE(AnsiSameText("k", "\u212A"));  // the Kelvin sign folds onto an ASCII letter
+  EXPECT_FALSE(AnsiSameText("ação", "acao"));
+  EXPECT_EQ(FirstCharCode(""), 0u);
+  EXPECT_EQ(FirstCharCode("Ab"), 65u);
+  EXPECT_EQ(FirstCharCode("éa"), 233u);
+  EXPECT_EQ(FirstCharCode("😀"), 0xD83Du);
+}
+
 TEST(StrUtils, FormatLikeThePlatform) {
   EXPECT_EQ(Format("Erro #09 - (POSIÇÃO INVÁLIDA) Linha %d, Coluna %d", {3, 120}),
             "Erro #09 - (POSIÇÃO INVÁLIDA) Linha 3, Coluna 120");

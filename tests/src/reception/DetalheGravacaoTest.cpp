@@ -297,6 +297,53 @@ TEST_F(Gravacao, ALabelIsOwedUntilItsBatchSendsItAndWhatIsOwedPrintsAgain) {
   });
 }
 
+// When the window opens on a reception whose label the station owes, it asks: no keeps the label
+// owed and asks again the next time, yes prints it at the station's printer; a yes that cannot
+// print (the station has no printer port now) keeps it owed.
+TEST_F(Gravacao, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
+  const std::string pergunta =
+      "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\nDeseja imprimi-la agora?";
+  const int porta = impressora.Port();
+  impressora.Stop();
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    ASSERT_TRUE(d.DefineLayoutEtiqueta(10));
+    Grava(d, 1, "00012346", 7);
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+  });
+  ASSERT_EQ(mensagens.size(), 1u) << "the failed batch tells the operator";
+  mensagens.clear();
+  impressora.Start(porta);
+  ASSERT_EQ(Devidas(*erp), 1);
+  struct Abertura {
+    int resposta;  // 0: no question
+    bool semPorta;
+    int devidas;   // after the opening
+    std::vector<std::string> etiquetas;
+  };
+  const Abertura aberturas[] = {
+      {forms::mrNo, false, 1, {}},
+      {forms::mrYes, true, 1, {}},
+      {forms::mrYes, false, 0, {"^XA^FDCX00012346^FS^XZ\r\n"}},
+      {0, false, 0, {}},
+  };
+  for (const Abertura& a : aberturas) {
+    SCOPED_TRACE(std::to_string(a.resposta) + (a.semPorta ? " without a port" : ""));
+    (*erp)->Execute(std::string("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = ") +
+                    (a.semPorta ? "NULL" : "'COM1'"));
+    forms::ScriptedDialogPresenter dialogos{[](const std::string& m) { ADD_FAILURE() << m; }};
+    if (a.resposta != 0) dialogos.Expect(forms::mtConfirmation, pergunta, a.resposta);
+    NaJanela([](TF_Recepcao_Produto_Detalhe&) {});
+    dialogos.VerifyAllShown();
+    EXPECT_EQ(Etiquetas(a.etiquetas.size()), a.etiquetas);
+    EXPECT_EQ(Devidas(*erp), a.devidas);
+    EXPECT_EQ(mensagens,
+              a.semPorta ? std::vector<std::string>{"Atenção! Nenhuma porta de impressora selecionada. A etiqueta "
+                                                    "não será impressa!"}
+                         : std::vector<std::string>{});
+    mensagens.clear();
+  }
+}
+
 // What a crash leaves: the box committed and its label owed. The child process receives a box
 // whose batch cannot send before it is killed (kill -9); the database file it leaves holds both.
 TEST_F(Gravacao, ChildOfTheCrashTestReceivesABoxAndWaitsToBeKilled) {

@@ -26,6 +26,7 @@
 #include "forms/Form.h"
 #include "host/Library.h"
 #include "reception/U_Recepcao_Produto.h"
+#include "reception/U_Recepcao_Produto_Janelas.h"
 #include "report/Page.h"
 
 // Lets a window's layouts settle (they run on posted events).

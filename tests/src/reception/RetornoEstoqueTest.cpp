@@ -726,6 +726,56 @@ TEST_F(RetornoEtiquetas, WhatIsOwedPrintsAgain) {
   });
 }
 
+// When the window opens on a reception whose label the station owes, it asks: no keeps the label
+// owed, a yes without the station's printer configured keeps it owed and says so, yes prints it at
+// the station's printer; once nothing is owed, it asks no more.
+TEST_F(RetornoEtiquetas, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
+  const std::string pergunta =
+      "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\nDeseja imprimi-la agora?";
+  const int porta = rede.sim.Port();
+  rede.sim.Stop();
+  AbreImprimindo([&](W& d) {
+    Le(d, kCaixa);
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+  });
+  ASSERT_EQ(Devidas(), 1);
+  rede.sim.Start(porta);
+  std::vector<std::string> avisos;  // of the window
+  forms::ScopedModalHook<TF_Mensagem_Expedicao> aviso([&](TF_Mensagem_Expedicao& m) {
+    avisos.push_back(m.lblMensagem->text().toStdString());
+    m.SetModalResult(forms::mrOk);
+  });
+  struct Abertura {
+    int resposta;  // 0: no question
+    bool semPorta;
+    int devidas;  // after the opening
+    std::vector<std::string> etiquetas;
+  };
+  const Abertura aberturas[] = {
+      {forms::mrNo, false, 1, {}},
+      {forms::mrYes, true, 1, {}},
+      {forms::mrYes, false, 0, {"^XA^FDRE00100000011^FS^XZ\r\n"}},
+      {0, false, 0, {}},
+  };
+  for (const Abertura& a : aberturas) {
+    SCOPED_TRACE(std::to_string(a.resposta) + (a.semPorta ? " without a port" : ""));
+    (*erp)->Execute(std::string("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = ") +
+                    (a.semPorta ? "NULL" : "'COM1'") + " WHERE ESTACAO = 'RETORNO01'");
+    avisos.clear();
+    if (a.resposta != 0) dialogs.Expect(forms::mtConfirmation, pergunta, a.resposta);
+    auto w = ListaRetorno(1);
+    Abre(*w, [&](W& d) {
+      EXPECT_FALSE(d.ckbImprimeEtiqueta->isChecked()) << "the switch stays as it was";
+    });
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    EXPECT_EQ(rede.Recebidas(a.etiquetas.size()), a.etiquetas);
+    EXPECT_EQ(Devidas(), a.devidas);
+    EXPECT_EQ(avisos, a.semPorta ? std::vector<std::string>{"Atenção! Nenhuma porta de impressora "
+                                                               "selecionada. A etiqueta não será impressa!"}
+                                    : std::vector<std::string>{});
+  }
+}
+
 // A box received inside the host's transaction owes its label there; when the host rolls back,
 // neither the box nor its label stays, and nothing prints.
 TEST_F(RetornoEtiquetas, ALabelOfABoxWhoseUnitRollsBackIsNotOwed) {

@@ -1,0 +1,64 @@
+#include "peripherals/U_EnvioPortaImpressora.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include "forms/core/Encoding.h"
+#include "forms/core/StrUtils.h"
+#include "printers/Printers.h"
+#include "printers/RawPrinter.h"
+
+std::string ImpressoraAtual() {
+  return printers::CurrentPrinter();
+}
+
+void SemRespostaImpressora(const std::string& porta) {
+  const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(printers::WriteTimeout()).count();
+  throw EImpressoraSemResposta("Problemas ao enviar dados para a impressora ! A impressora da porta " +
+                               porta + " não recebeu dados em " + std::to_string(segundos) + " segundo(s).");
+}
+
+bool ImprimirRawSpooler(const std::string& filtro, const std::string& texto) {
+  // The printer is picked for this call only; the process's current printer stays.
+  std::string impressora = ImpressoraAtual();
+  const std::string procurado = forms::AnsiUpperCase(filtro);
+  for (const auto& nome : printers::InstalledPrinters())
+    if (forms::AnsiUpperCase(nome).find(procurado) != std::string::npos) {
+      impressora = nome;
+      break;
+    }
+  if (impressora.empty()) return false;
+  printers::RawPrinter p;
+  if (!p.Open(impressora)) return false;
+  if (!p.StartDocument("Spooler Document Name", "RAW")) {
+    p.Close();
+    return false;
+  }
+  bool ok = p.StartPage() && p.Write(texto);
+  ok = p.EndPage() && ok;
+  ok = p.EndDocument() && ok;
+  p.Close();
+  return ok;
+}
+
+void EnviarTextoPortaImpressora(const std::string& texto, const std::string& porta) {
+  if (forms::Trim(texto).empty()) return;
+  const std::string falha = "Problemas ao abrir conexão com a porta " + porta + " da impressora !";
+  try {
+    if (forms::UpperCase(porta) == "GENERIC") {
+      if (!ImprimirRawSpooler("Generic", texto)) throw forms::Exception(falha);
+    } else if (porta == "TSPRN") {
+      const std::string impressora = ImpressoraAtual();
+      if (impressora.empty()) throw forms::Exception(falha);
+      printers::SendRaw(impressora, forms::ToWin1252(texto) + "\r\n");
+    } else {
+      // Only a mapped port, a configured printer or a printer queue can be reached.
+      printers::SendRaw(porta, texto + "\r\n");
+    }
+  } catch (const printers::Error& e) {
+    if (e.Code() == ETIMEDOUT) SemRespostaImpressora(porta);
+    throw forms::Exception(falha);
+  } catch (const std::exception&) {
+    throw forms::Exception(falha);
+  }
+}

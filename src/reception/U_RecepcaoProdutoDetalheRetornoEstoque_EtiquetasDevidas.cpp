@@ -1,0 +1,37 @@
+#include "reception/U_RecepcaoProdutoDetalheRetornoEstoque_EtiquetasDevidas.h"
+
+#include "forms/core/SysUtils.h"
+#include "reception/U_EtiquetaDevida.h"
+#include "reception/U_Mensagem_Expedicao.h"
+#include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
+
+namespace recepcao {
+
+void OfereceEtiquetasDevidas(TF_RecepcaoProdutoDetalheRetornoEstoque& janela) {
+  OfereceEtiquetasDevidas(janela.EtiquetasDevidas().size(), [&janela] {
+    const std::string porta =
+        janela.qryBalanca.Active() && !janela.qryBalanca.IsEmpty()
+            ? forms::Trim(janela.qryBalanca.FieldByName("PORTA_IMPRESSORA_1").AsString())
+            : std::string();
+    const int indice =
+        janela.cmbPortaImpressora->findText(QString::fromStdString(porta), Qt::MatchFixedString);
+    if (porta.empty() || indice < 0) {
+      ExibirMensagemExpedicao(
+          "Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19);
+      return;
+    }
+    // The station's printer stays chosen; the switch goes back to what the operator set.
+    janela.cmbPortaImpressora->setCurrentIndex(indice);
+    const bool imprime = janela.ckbImprimeEtiqueta->isChecked();
+    janela.ckbImprimeEtiqueta->setChecked(true);
+    try {
+      janela.ReimprimeEtiquetasDevidas();
+    } catch (...) {
+      janela.ckbImprimeEtiqueta->setChecked(imprime);
+      throw;
+    }
+    janela.ckbImprimeEtiqueta->setChecked(imprime);
+  });
+}
+
+}  // namespace recepcao
