@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "db/Session.h"
+#include "erp/Schema.h"
 #include "erp/TestDatabase.h"
 #include "erp/Users.h"
 #include "forms/core/Exception.h"
@@ -23,12 +26,39 @@ std::string Host::DefaultDatabasePath() {
   return (dir + "/demo.db").toStdString();
 }
 
+namespace {
+
+// Whether the file has every schema file of this build (read on the session itself: a file that
+// is up to date has its schema read by one connection only).
+bool SchemaUpToDate(db::Session& s) {
+  const std::vector<std::string> names = erp::AppliedSchemaFiles(s);
+  const std::set<std::string> applied(names.begin(), names.end());
+  for (const auto& file : erp::EmbeddedSchemaFiles())
+    if (!applied.count(file.name)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<db::Session> Host::Logon() const {
+  return options_.password.empty() ? erp::OpenSession(options_.database, options_.user)
+                                   : erp::Logon(options_.database, options_.user, options_.password);
+}
+
 void Host::OpenDatabase() {
   if (options_.database.empty()) options_.database = DefaultDatabasePath();
   if (!QFileInfo::exists(QString::fromStdString(options_.database))) erp::DemoDatabase::Create(options_.database);
-  erp::DemoDatabase::Upgrade(options_.database);
-  session_ = options_.password.empty() ? erp::OpenSession(options_.database, options_.user)
-                                       : erp::Logon(options_.database, options_.user, options_.password);
+  // An older file is upgraded first; a logon that the older schema refuses is tried again then.
+  try {
+    session_ = Logon();
+    if (!SchemaUpToDate(*session_)) session_.reset();
+  } catch (const std::exception&) {
+    session_.reset();
+  }
+  if (!session_) {
+    erp::DemoDatabase::Upgrade(options_.database);
+    session_ = Logon();
+  }
   // The library's own sessions (the login dialog's trial, the integration client) log on to the
   // same database file.
   erp::InstallSessionFactory();
@@ -45,25 +75,32 @@ void Host::LoadAndBind() {
       {"*BDE*LANGUAGE", std::to_string(options_.language)},
       {"*BDE*DEFAULT COMPANY", std::to_string(options_.company)},
   };
-  // One unit for the rows: one disk sync instead of one per statement.
+  // The rows, the library's pick-up (which deletes them) and the bind form one unit, which the
+  // host then rolls back: it holds nothing but the rows, so the bind leaves the file as it found
+  // it, the rows (the password among them) are never written to it, and it costs no disk sync.
   const bool own = !session_->InTransaction();
   if (own) session_->StartTransaction();
-  session_->Execute("delete veska.veska_session where name like '*BDE*%'");
-  int order = 0;
-  for (const auto& [name, value] : rows)
-    session_->Execute("insert into veska.veska_session (name, c_value, n_value) values (:name, :value, :n)",
-                      {{"name", name}, {"value", value}, {"n", ++order}});
-  if (own) session_->Commit();
+  try {
+    session_->Execute("delete veska.veska_session where name like '*BDE*%'");
+    int order = 0;
+    for (const auto& [name, value] : rows)
+      session_->Execute("insert into veska.veska_session (name, c_value, n_value) values (:name, :value, :n)",
+                        {{"name", name}, {"value", value}, {"n", ++order}});
 
-  QString path = QString::fromStdString(options_.plugin);
-  if (path.isEmpty()) path = QCoreApplication::applicationDirPath() + "/libkolbrite_plugin.so";
-  plugin_.setFileName(path);
-  if (!plugin_.load()) throw forms::Exception("Não foi possível carregar " + path.toStdString() + ": " +
-                                              plugin_.errorString().toStdString());
-  auto dbsync = reinterpret_cast<void (*)(void*, db::Session*, void*)>(Resolve("DBSync"));
-  if (!dbsync) throw forms::Exception("A biblioteca não exporta DBSync.");
-  dbsync(nullptr, session_.get(), nullptr);
-  session_->Commit();
+    QString path = QString::fromStdString(options_.plugin);
+    if (path.isEmpty()) path = QCoreApplication::applicationDirPath() + "/libkolbrite_plugin.so";
+    plugin_.setFileName(path);
+    if (!plugin_.load())
+      throw forms::Exception("Não foi possível carregar " + path.toStdString() + ": " +
+                             plugin_.errorString().toStdString());
+    auto dbsync = reinterpret_cast<void (*)(void*, db::Session*, void*)>(Resolve("DBSync"));
+    if (!dbsync) throw forms::Exception("A biblioteca não exporta DBSync.");
+    dbsync(nullptr, session_.get(), nullptr);
+  } catch (...) {
+    if (own && session_->InTransaction()) session_->Rollback();
+    throw;
+  }
+  if (own && session_->InTransaction()) session_->Rollback();
 }
 
 QFunctionPointer Host::Resolve(const char* name) { return plugin_.isLoaded() ? plugin_.resolve(name) : nullptr; }

@@ -27,7 +27,8 @@ class Host {
 
   // Opens (or creates) the database and logs in.
   void OpenDatabase();
-  // Leaves the "*BDE*" rows, loads the plug-in, calls DBSync and commits.
+  // Leaves the "*BDE*" rows, loads the plug-in and calls DBSync, in one unit that it rolls back
+  // (the library has read and deleted the rows).
   void LoadAndBind();
   // LibExit and unload.
   void Unload();
@@ -42,6 +43,7 @@ class Host {
   static std::string DefaultDatabasePath();
 
  private:
+  std::unique_ptr<db::Session> Logon() const;
   Options options_;
   std::unique_ptr<db::Session> session_;
   QLibrary plugin_;

@@ -1,12 +1,27 @@
 #include "devices/ClientSocket.h"
 
-#include <QTcpSocket>
+#include <dlfcn.h>
+
 #include <QTimer>
+#include <mutex>
 
 #include "devices/ComPort.h"
+#include "devices/TcpConnection.h"
 #include "forms/core/Encoding.h"
+#include "forms/core/Folders.h"
 
 namespace devices {
+
+TcpConnection* NewTcpConnection() {
+  static TcpConnection* (*make)() = nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (void* h = forms::OpenModuleBeside(reinterpret_cast<const void*>(&NewTcpConnection), "libkb_tcp.so"))
+      make = reinterpret_cast<TcpConnection* (*)()>(dlsym(h, "kb_tcp_connection_new"));
+  });
+  if (!make) throw ESocketError("The TCP module libkb_tcp.so is missing", 10004);
+  return make();
+}
 
 int SocketErrorCode(QAbstractSocket::SocketError error) {
   switch (error) {
@@ -44,13 +59,13 @@ TClientSocket::TClientSocket(const std::string& name, QObject* parent) : QObject
 
 TClientSocket::~TClientSocket() {
   if (socket_) {
-    socket_->disconnect(this);
-    socket_->abort();
+    socket_->Forget();
+    socket_->Abort();
   }
 }
 
 bool TClientSocket::Connected() const {
-  return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+  return socket_ && socket_->State() == QAbstractSocket::ConnectedState;
 }
 
 void TClientSocket::Open() {
@@ -58,9 +73,9 @@ void TClientSocket::Open() {
   const std::string host = Host.empty() ? Address : Host;
   if (host.empty()) throw ESocketError("Host name required", 10039);
   if (Port <= 0 || Port > 65535) throw ESocketError("Invalid port", 10043);
-  socket_ = std::make_unique<QTcpSocket>();
-  QTcpSocket* s = socket_.get();
-  connect(s, &QTcpSocket::connected, this, [this] {
+  socket_.reset(NewTcpConnection());
+  TcpConnection* s = socket_.get();
+  s->onConnected = [this] {
     RunHandler([this] {
       if (OnConnect) OnConnect(*this);
     });
@@ -69,25 +84,25 @@ void TClientSocket::Open() {
       RunHandler([this] {
         if (OnWrite) OnWrite(*this);
       });
-  });
-  connect(s, &QTcpSocket::readyRead, this, [this] {
+  };
+  s->onReadyRead = [this] {
     RunHandler([this] {
       if (OnRead) OnRead(*this);
     });
-  });
-  connect(s, &QTcpSocket::disconnected, this, [this] {
+  };
+  s->onDisconnected = [this] {
     active_ = false;
     RunHandler([this] {
       if (OnDisconnect) OnDisconnect(*this);
     });
-  });
-  connect(s, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) { HandleError(e); });
+  };
+  s->onError = [this](QAbstractSocket::SocketError e) { HandleError(e); };
   active_ = true;
-  s->connectToHost(QString::fromStdString(host), static_cast<quint16>(Port));
+  s->ConnectToHost(host, Port);
   if (ConnectTimeoutMs > 0) {
-    QTimer::singleShot(ConnectTimeoutMs, s, [this, s] {
-      if (socket_.get() == s && s->state() != QAbstractSocket::ConnectedState &&
-          s->state() != QAbstractSocket::UnconnectedState)
+    QTimer::singleShot(ConnectTimeoutMs, s->Object(), [this, s] {
+      if (socket_.get() == s && s->State() != QAbstractSocket::ConnectedState &&
+          s->State() != QAbstractSocket::UnconnectedState)
         HandleError(QAbstractSocket::SocketTimeoutError);
     });
   }
@@ -97,12 +112,12 @@ void TClientSocket::HandleError(QAbstractSocket::SocketError error) {
   if (!socket_) return;
   if (error == QAbstractSocket::RemoteHostClosedError) return;  // a disconnect follows
   int code = SocketErrorCode(error);
-  const std::string text = socket_->errorString().toStdString();
+  const std::string text = socket_->ErrorString();
   // Closing from inside a Qt socket signal must not destroy the socket under its own feet.
-  QTcpSocket* s = socket_.release();
-  s->disconnect(this);
-  s->abort();
-  s->deleteLater();
+  TcpConnection* s = socket_.release();
+  s->Forget();
+  s->Abort();
+  s->Object()->deleteLater();
   const bool wasActive = active_;
   active_ = false;
   RunHandler([&] {
@@ -120,11 +135,11 @@ void TClientSocket::Close() {
     active_ = false;
     return;
   }
-  QTcpSocket* s = socket_.release();
-  s->disconnect(this);
-  const bool wasConnected = s->state() == QAbstractSocket::ConnectedState;
-  s->abort();
-  s->deleteLater();
+  TcpConnection* s = socket_.release();
+  s->Forget();
+  const bool wasConnected = s->State() == QAbstractSocket::ConnectedState;
+  s->Abort();
+  s->Object()->deleteLater();
   active_ = false;
   if (wasConnected)
     RunHandler([this] {
@@ -134,30 +149,30 @@ void TClientSocket::Close() {
 
 std::string TClientSocket::ReceiveText() {
   if (!socket_) return std::string();
-  return forms::FromWin1252(socket_->readAll().toStdString());
+  return forms::FromWin1252(socket_->ReadAll());
 }
 
 int TClientSocket::ReceiveLength() const {
-  return socket_ ? static_cast<int>(socket_->bytesAvailable()) : 0;
+  return socket_ ? static_cast<int>(socket_->BytesAvailable()) : 0;
 }
 
 int TClientSocket::SendText(const std::string& text) {
   if (!Connected()) throw ESocketError("Socket is not connected", 10057);
   const std::string bytes = forms::ToWin1252(text);
-  const qint64 n = socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
-  if (n < 0) throw ESocketError(socket_->errorString().toStdString(), 10057);
-  socket_->flush();
+  const int64_t n = socket_->Write(bytes);
+  if (n < 0) throw ESocketError(socket_->ErrorString(), 10057);
+  socket_->Flush();
   return static_cast<int>(n);
 }
 
 std::string TClientSocket::LocalAddress() const {
-  return socket_ ? socket_->localAddress().toString().toStdString() : std::string();
+  return socket_ ? socket_->LocalAddress() : std::string();
 }
 
-int TClientSocket::LocalPort() const { return socket_ ? socket_->localPort() : 0; }
+int TClientSocket::LocalPort() const { return socket_ ? socket_->LocalPort() : 0; }
 
 std::string TClientSocket::RemoteAddress() const {
-  return socket_ ? socket_->peerAddress().toString().toStdString() : std::string();
+  return socket_ ? socket_->PeerAddress() : std::string();
 }
 
 }  // namespace devices

@@ -21,9 +21,9 @@
 
 #include "forms/core/Exception.h"
 
-class QTcpSocket;
-
 namespace devices {
+
+class TcpConnection;
 
 class ESocketError : public forms::Exception {
  public:
@@ -76,7 +76,7 @@ class TClientSocket : public QObject {
 
  private:
   void HandleError(QAbstractSocket::SocketError error);
-  std::unique_ptr<QTcpSocket> socket_;
+  std::unique_ptr<TcpConnection> socket_;
   bool active_ = false;
 };
 

@@ -1,27 +1,12 @@
 #include "net/HttpClient.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QBuffer>
-#include <QNetworkCookie>
-#include <QNetworkProxy>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslError>
-#include <QSslKey>
-#include <QThread>
-#include <QTimer>
-#include <QUrl>
-#include <openssl/provider.h>
+#include <dlfcn.h>
 #include <strings.h>
 
+#include <QCoreApplication>
 #include <mutex>
+
+#include "forms/core/Folders.h"
 
 namespace net {
 
@@ -33,269 +18,63 @@ std::string HttpResponse::Header(const std::string& name) const {
 
 namespace {
 
-// The jar of one call, loaded from and saved back to the client's cookies.
-class CookieJar : public QNetworkCookieJar {
- public:
-  using QNetworkCookieJar::allCookies;
-  using QNetworkCookieJar::setAllCookies;
+// The transport module beside this library (transport/HttpTransport.cpp), loaded on first use.
+struct TransportModule {
+  void* (*make)() = nullptr;
+  void (*free)(void*) = nullptr;
+  void (*addTrustedCas)(void*, const std::string*) = nullptr;
+  bool (*mayCarryCredentials)(const std::string*) = nullptr;
+  void (*exchange)(void*, const HttpRequest*, int, HttpResponse*) = nullptr;
 };
 
-QByteArray ToBytes(const std::string& s);
-
-// PKCS#12 bundles made by older tools use algorithms that OpenSSL 3 keeps in its legacy
-// provider; loading it (with the default one, which loading any provider would otherwise turn
-// off) lets such bundles be read.
-void LoadLegacyProvider() {
+const TransportModule& Transport() {
+  static TransportModule m;
   static std::once_flag once;
   std::call_once(once, [] {
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
+    void* h = forms::OpenModuleBeside(reinterpret_cast<const void*>(&MayCarryCredentials),
+                                      "libkb_net_transport.so");
+    if (!h) return;
+    m.make = reinterpret_cast<void* (*)()>(dlsym(h, "kb_http_new"));
+    m.free = reinterpret_cast<void (*)(void*)>(dlsym(h, "kb_http_free"));
+    m.addTrustedCas =
+        reinterpret_cast<void (*)(void*, const std::string*)>(dlsym(h, "kb_http_add_trusted_cas"));
+    m.mayCarryCredentials =
+        reinterpret_cast<bool (*)(const std::string*)>(dlsym(h, "kb_http_may_carry_credentials"));
+    m.exchange = reinterpret_cast<void (*)(void*, const HttpRequest*, int, HttpResponse*)>(
+        dlsym(h, "kb_http_exchange"));
   });
+  if (!m.make || !m.free || !m.addTrustedCas || !m.mayCarryCredentials || !m.exchange)
+    throw ENetworkError("The HTTP transport module libkb_net_transport.so is missing", 0);
+  return m;
 }
-
-QSslKey ReadKey(const QByteArray& data, const QByteArray& password) {
-  for (QSsl::EncodingFormat format : {QSsl::Pem, QSsl::Der})
-    for (QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
-      QSslKey key(data, algorithm, format, QSsl::PrivateKey, password);
-      if (!key.isNull()) return key;
-    }
-  return {};
-}
-
-// Sets the client certificate of tls from the credentials; raises when they cannot be read.
-void ApplyClientCredentials(const TlsClientCredentials& c, QSslConfiguration& tls) {
-  if (c.Empty()) return;
-  QSslKey key;
-  QSslCertificate cert;
-  QList<QSslCertificate> chain;
-  if (!c.pfx.empty()) {
-    LoadLegacyProvider();
-    QByteArray bytes = ToBytes(c.pfx);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    if (!QSslCertificate::importPkcs12(&buffer, &key, &cert, &chain, ToBytes(c.pfxPassword)))
-      throw forms::Exception("The PKCS#12 client certificate could not be read (wrong password or damaged file)");
-  } else {
-    if (!c.certificate.empty()) {
-      QByteArray bytes = ToBytes(c.certificate);
-      QList<QSslCertificate> certs = QSslCertificate::fromData(bytes, QSsl::Pem);
-      if (certs.isEmpty()) certs = QSslCertificate::fromData(bytes, QSsl::Der);
-      if (certs.isEmpty()) throw forms::Exception("The client certificate could not be read");
-      cert = certs.takeFirst();
-      chain = certs;
-    }
-    if (!c.privateKey.empty()) {
-      key = ReadKey(ToBytes(c.privateKey), ToBytes(c.keyPassword));
-      if (key.isNull()) throw forms::Exception("The private key of the client certificate could not be read");
-    }
-  }
-  if (!cert.isNull()) tls.setLocalCertificate(cert);
-  if (!chain.isEmpty()) tls.setLocalCertificateChain(QList<QSslCertificate>{cert} + chain);
-  if (!key.isNull()) tls.setPrivateKey(key);
-}
-
-// A TLS alert text of OpenSSL about the client's certificate ("alert bad certificate",
-// "alert certificate required", "alert unknown ca", ...).
-bool IsClientCertificateAlert(const QString& text) {
-  const QString t = text.toLower();
-  return t.contains("alert") && (t.contains("certificate") || t.contains("unknown ca"));
-}
-
-struct Outcome {
-  bool replied = false;
-  HttpResponse response;
-  std::string error;   // network error text when nothing was replied
-  int errorCode = 0;
-  NetworkFailure failure = NetworkFailure::Connection;
-  std::string credentialError;  // the client credentials could not be read; nothing was sent
-};
-
-QByteArray ToBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
-std::string ToStd(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
-std::string ToStd(const QString& s) { return s.toStdString(); }
-
-// Runs one request on its own thread; every Qt object of the call lives and dies there.
-class RequestThread : public QThread {
- public:
-  RequestThread(const HttpRequest& request, int timeoutMs, const QList<QSslCertificate>& extraCas,
-                QList<QNetworkCookie>& cookies)
-      : request_(request), deadline_(timeoutMs), extraCas_(extraCas), cookies_(cookies) {}
-
-  Outcome outcome;
-
- protected:
-  void run() override {
-    QNetworkAccessManager nam;
-    auto* jar = new CookieJar;
-    jar->setAllCookies(cookies_);
-    nam.setCookieJar(jar);  // the manager owns it
-
-    QNetworkRequest req(QUrl(QString::fromStdString(request_.url)));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    for (const auto& h : request_.headers) req.setRawHeader(ToBytes(h.name), ToBytes(h.value));
-    if (request_.basicAuth) {
-      QByteArray credentials = ToBytes(request_.user + ":" + request_.password);
-      req.setRawHeader("Authorization", "Basic " + credentials.toBase64());
-    }
-    if (!extraCas_.isEmpty() || !request_.tls.Empty()) {
-      // Server certificates are always verified; the extra roots only widen what is trusted.
-      QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-      tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-      if (!extraCas_.isEmpty()) tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCas_);
-      try {
-        ApplyClientCredentials(request_.tls, tls);
-      } catch (const forms::Exception& e) {
-        outcome.credentialError = e.Message();
-        return;
-      }
-      req.setSslConfiguration(tls);
-    }
-    // Without a configured proxy the request goes direct: the system's proxy lookup would start a
-    // resolver thread of its own that can outlive the call and race the process's exit.
-    if (request_.proxy.host.empty())
-      nam.setProxy(QNetworkProxy::NoProxy);
-    else
-      nam.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromStdString(request_.proxy.host),
-                                 static_cast<quint16>(request_.proxy.port), QString::fromStdString(request_.proxy.user),
-                                 QString::fromStdString(request_.proxy.password)));
-
-    QByteArray verb = ToBytes(request_.method).toUpper();
-    QNetworkReply* reply;
-    if (verb == "GET")
-      reply = nam.get(req);
-    else if (verb == "HEAD")
-      reply = nam.head(req);
-    else
-      reply = nam.sendCustomRequest(req, verb, ToBytes(request_.body));
-
-    QStringList tlsErrors;
-    QObject::connect(reply, &QNetworkReply::sslErrors, [&](const QList<QSslError>& errors) {
-      for (const auto& e : errors) tlsErrors << e.errorString();
-    });
-    // A body beyond the limit is not read on: the request ends as it arrives.
-    bool tooLong = false;
-    if (request_.maxResponseBytes > 0)
-      QObject::connect(reply, &QNetworkReply::downloadProgress, [&](qint64 received, qint64) {
-        if (!tooLong && static_cast<uint64_t>(received) > request_.maxResponseBytes) {
-          tooLong = true;
-          reply->abort();
-        }
-      });
-    bool timedOut = false;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      timedOut = true;
-      reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(static_cast<int>(deadline_.remainingTime()));
-    if (!reply->isFinished()) loop.exec();
-    timer.stop();
-    if (!reply->isFinished()) {
-      // The loop was quit from outside (the caller gave up waiting): the request timed out.
-      timedOut = true;
-      reply->abort();
-    }
-
-    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (tooLong) {
-      outcome.failure = NetworkFailure::ReplyTooLong;
-      outcome.error = "A resposta excede " + std::to_string(request_.maxResponseBytes) + " bytes";
-    } else if (!timedOut && status.isValid()) {
-      outcome.replied = true;
-      outcome.response.status = status.toInt();
-      outcome.response.reason = ToStd(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-      outcome.response.body = ToStd(reply->readAll());
-      for (const auto& pair : reply->rawHeaderPairs())
-        outcome.response.headers.push_back({ToStd(pair.first), ToStd(pair.second)});
-    } else if (timedOut) {
-      outcome.errorCode = 10060;
-      outcome.error = "Socket Error # 10060\r\nConnection timed out.";
-    } else {
-      switch (reply->error()) {
-        case QNetworkReply::ConnectionRefusedError:
-          outcome.errorCode = 10061;
-          outcome.error = "Socket Error # 10061\r\nConnection refused.";
-          break;
-        case QNetworkReply::HostNotFoundError:
-          outcome.errorCode = 11001;
-          outcome.error = "Socket Error # 11001\r\nHost not found.";
-          break;
-        case QNetworkReply::SslHandshakeFailedError:
-          // Errors of the verification of the server's chain come through sslErrors; a
-          // handshake that fails without them ended at the server: an alert about the
-          // certificate this client presented (or did not present).
-          outcome.failure = !tlsErrors.isEmpty() ? NetworkFailure::ServerCertificate
-                            : IsClientCertificateAlert(reply->errorString()) ? NetworkFailure::ClientCertificate
-                                                                             : NetworkFailure::Connection;
-          outcome.error = "TLS handshake failed: " +
-                          ToStd(tlsErrors.isEmpty() ? reply->errorString() : tlsErrors.join("; "));
-          break;
-        default:
-          outcome.error = ToStd(reply->errorString());
-          // With TLS 1.3 the server judges the client's certificate after the handshake: its
-          // alert closes the connection then.
-          if (IsClientCertificateAlert(reply->errorString())) outcome.failure = NetworkFailure::ClientCertificate;
-      }
-    }
-    cookies_ = jar->allCookies();
-    delete reply;
-  }
-
- private:
-  const HttpRequest& request_;
-  QDeadlineTimer deadline_;  // the whole call, from its start: setting up counts as well
-  const QList<QSslCertificate>& extraCas_;
-  QList<QNetworkCookie>& cookies_;
-};
 
 }  // namespace
 
-// How long past the request's time-out the caller waits for the request thread.
-constexpr int kThreadGraceMs = 5000;
-
 struct HttpClient::State {
-  QList<QSslCertificate> extraCas;
-  QList<QNetworkCookie> cookies;
+  void* transport;
+  State() : transport(Transport().make()) {}
+  ~State() { Transport().free(transport); }
 };
 
 HttpClient::HttpClient() : state_(std::make_unique<State>()) {}
 HttpClient::~HttpClient() = default;
 
 void HttpClient::AddTrustedCaCertificates(const std::string& pem) {
-  QList<QSslCertificate> certs = QSslCertificate::fromData(ToBytes(pem), QSsl::Pem);
-  if (certs.isEmpty()) throw forms::Exception("No certificate found in the trusted CA text");
-  state_->extraCas += certs;
+  Transport().addTrustedCas(state_->transport, &pem);
 }
 
 bool MayCarryCredentials(const std::string& url) {
-  const QUrl u(QString::fromStdString(url));
-  if (u.scheme().compare("https", Qt::CaseInsensitive) == 0) return true;
-  // Plain HTTP shows the credentials to anyone on the path: only a peer on this machine may get them.
-  const QHostAddress host(u.host());
-  return u.host().compare("localhost", Qt::CaseInsensitive) == 0 || (!host.isNull() && host.isLoopback());
+  return Transport().mayCarryCredentials(&url);
 }
 
 HttpResponse HttpClient::Exchange(const HttpRequest& request) {
-  if (!QCoreApplication::instance())
-    throw ENetworkError("HTTP client used without an application object", 0);
+  if (!QCoreApplication::instance()) throw ENetworkError("HTTP client used without an application object", 0);
   if (request.basicAuth && !MayCarryCredentials(request.url))
-    throw ENetworkError("Basic authentication is sent only over HTTPS (or to this machine): " + request.url, 0);
-  RequestThread thread(request, timeoutMs_, state_->extraCas, state_->cookies);
-  thread.start();
-  // The request's timer ends it; should the thread still run well past it, its event loop is
-  // quit, which ends the request as timed out.
-  if (!thread.wait(QDeadlineTimer(static_cast<qint64>(timeoutMs_) + kThreadGraceMs))) {
-    thread.exit();   // also keeps a loop not entered yet from starting
-    thread.wait();   // what follows the loop in the thread does not block
-  }
-  Outcome& o = thread.outcome;
-  if (!o.credentialError.empty()) throw forms::Exception(o.credentialError);
-  if (!o.replied) throw ENetworkError(o.error, o.errorCode, o.failure);
-  return std::move(o.response);
+    throw ENetworkError("Basic authentication is sent only over HTTPS (or to this machine): " + request.url,
+                        0);
+  HttpResponse response;
+  Transport().exchange(state_->transport, &request, timeoutMs_, &response);
+  return response;
 }
 
 HttpResponse HttpClient::Send(const HttpRequest& request) {

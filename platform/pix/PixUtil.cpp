@@ -1,6 +1,6 @@
 #include "pix/PixUtil.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <cctype>
 #include <cmath>
@@ -189,7 +189,7 @@ std::string Crc16Hex(const std::string& data) {
 namespace {
 std::string RandomGuidHex() {
   unsigned char b[16];
-  if (RAND_bytes(b, sizeof b) != 1) return {};
+  if (getrandom(b, sizeof b, 0) != static_cast<ssize_t>(sizeof b)) return {};
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
   std::string hex;

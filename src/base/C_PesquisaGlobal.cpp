@@ -8,7 +8,7 @@
 #include "forms/Guard.h"
 #include "forms/core/SysUtils.h"
 
-TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
+base::LibraryWindow<TF_PesquisaGlobal> F_PesquisaGlobal;
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : forms::TForm(owner) {
   setObjectName(QStringLiteral("F_PesquisaGlobal"));

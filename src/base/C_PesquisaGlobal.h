@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LibraryWindow.h"
 #include "db/TQuery.h"
 #include "dbcontrols/DBGrid.h"
 #include "dbcontrols/DataSource.h"
@@ -45,4 +46,4 @@ class TF_PesquisaGlobal : public forms::TForm {
   bool descending_ = false;
 };
 
-extern TF_PesquisaGlobal* F_PesquisaGlobal;
+extern base::LibraryWindow<TF_PesquisaGlobal> F_PesquisaGlobal;

@@ -1,6 +1,6 @@
 #include "base/C_PesquisaGlobal2.h"
 
-TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
+base::LibraryWindow<TF_PesquisaGlobal2> F_PesquisaGlobal2;
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TF_PesquisaGlobal5(owner) {
   setObjectName(QStringLiteral("F_PesquisaGlobal2"));

@@ -13,4 +13,4 @@ class TF_PesquisaGlobal2 : public TF_PesquisaGlobal5 {
                    const db::ParamValues& params = {});
 };
 
-extern TF_PesquisaGlobal2* F_PesquisaGlobal2;
+extern base::LibraryWindow<TF_PesquisaGlobal2> F_PesquisaGlobal2;

@@ -9,7 +9,7 @@
 #include "forms/Guard.h"
 #include "forms/core/SysUtils.h"
 
-TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
+base::LibraryWindow<TF_PesquisaGlobal5> F_PesquisaGlobal5;
 
 namespace {
 

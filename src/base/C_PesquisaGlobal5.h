@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LibraryWindow.h"
 #include "db/Dialect.h"
 #include "db/TQuery.h"
 #include "dbcontrols/DBGrid.h"
@@ -74,5 +75,5 @@ class TF_PesquisaGlobal5 : public forms::TForm {
                   const std::string& OrderField, const db::ParamValues& params);
 };
 
-// The shared lookup dialog, created at load and freed by LibExit.
-extern TF_PesquisaGlobal5* F_PesquisaGlobal5;
+// The shared lookup dialog, made on its first use after the load and freed by LibExit.
+extern base::LibraryWindow<TF_PesquisaGlobal5> F_PesquisaGlobal5;

@@ -1,6 +1,6 @@
 #include "base/C_PesquisaGlobalXE.h"
 
-TF_PesquisaGlobalXE* F_PesquisaGlobalXE = nullptr;
+base::LibraryWindow<TF_PesquisaGlobalXE> F_PesquisaGlobalXE;
 
 TF_PesquisaGlobalXE::TF_PesquisaGlobalXE(QWidget* owner) : TF_PesquisaGlobal5(owner) {
   setObjectName(QStringLiteral("F_PesquisaGlobalXE"));

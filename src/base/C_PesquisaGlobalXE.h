@@ -9,4 +9,4 @@ class TF_PesquisaGlobalXE : public TF_PesquisaGlobal5 {
   explicit TF_PesquisaGlobalXE(QWidget* owner = nullptr);
 };
 
-extern TF_PesquisaGlobalXE* F_PesquisaGlobalXE;
+extern base::LibraryWindow<TF_PesquisaGlobalXE> F_PesquisaGlobalXE;

@@ -1,7 +1,5 @@
 #include "base/C_Print_Form5.h"
 
-#include <xlsxwriter.h>
-
 #include <QDesktopServices>
 #include <QFile>
 #include <QJsonArray>
@@ -23,6 +21,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Guard.h"
 #include "forms/core/SysUtils.h"
+#include "report/Workbook.h"
 
 namespace {
 
@@ -41,58 +40,6 @@ bool IsInteger(db::FieldType t) { return t == db::FieldType::Integer || t == db:
 bool IsDate(db::FieldType t) { return t == db::FieldType::Date || t == db::FieldType::DateTime; }
 
 int TextLength(const std::string& s) { return static_cast<int>(QString::fromStdString(s).size()); }
-
-// An Excel 2007 workbook being written; closed (and checked) by Save.
-class Workbook {
- public:
-  explicit Workbook(const std::string& path) : book_(workbook_new(path.c_str())) {
-    if (!book_) throw forms::Exception("Cannot create file \"" + path + "\"");
-    sheet_ = workbook_add_worksheet(book_, "Relatório");
-    workbook_add_worksheet(book_, nullptr);
-    date_ = Format("dd/mm/yyyy");
-    dateTime_ = Format("dd/mm/yyyy hh:mm:ss");
-    integer_ = Format("0");
-  }
-  ~Workbook() {
-    if (book_) workbook_close(book_);
-  }
-  Workbook(const Workbook&) = delete;
-  Workbook& operator=(const Workbook&) = delete;
-
-  void Text(int row, int col, const std::string& text) {
-    if (!text.empty()) Check(worksheet_write_string(sheet_, Row(row), Col(col), text.c_str(), nullptr));
-  }
-  void Number(int row, int col, double value) { Check(worksheet_write_number(sheet_, Row(row), Col(col), value, nullptr)); }
-  void Integer(int row, int col, double value) { Check(worksheet_write_number(sheet_, Row(row), Col(col), value, integer_)); }
-  // A day number as a date cell (with the time when it has one).
-  void Date(int row, int col, double day, bool withTime) {
-    Check(worksheet_write_number(sheet_, Row(row), Col(col), day, withTime ? dateTime_ : date_));
-  }
-  void Width(int col, double width) { worksheet_set_column(sheet_, Col(col), Col(col), width, nullptr); }
-  void Save() {
-    lxw_workbook* book = book_;
-    book_ = nullptr;
-    const lxw_error error = workbook_close(book);
-    if (error != LXW_NO_ERROR) throw forms::Exception(lxw_strerror(error));
-  }
-
- private:
-  lxw_format* Format(const char* mask) {
-    lxw_format* f = workbook_add_format(book_);
-    format_set_num_format(f, mask);
-    return f;
-  }
-  static lxw_row_t Row(int r) { return static_cast<lxw_row_t>(r); }
-  static lxw_col_t Col(int c) { return static_cast<lxw_col_t>(c); }
-  static void Check(lxw_error error) {
-    if (error != LXW_NO_ERROR) throw forms::Exception(lxw_strerror(error));
-  }
-  lxw_workbook* book_;
-  lxw_worksheet* sheet_ = nullptr;
-  lxw_format* date_ = nullptr;
-  lxw_format* dateTime_ = nullptr;
-  lxw_format* integer_ = nullptr;
-};
 
 // Asks before replacing an existing file; false when the user said No.
 bool MayOverwrite(const std::string& path) {
@@ -200,9 +147,9 @@ void TF_Print_Form5::WriteWorkbook(db::TDataSet& data, const std::string& path, 
     db::TField& f = data.Fields(i);
     if (pFields.empty() || pFields.find("," + f.DisplayLabel() + ",") != std::string::npos) fields.push_back(&f);
   }
-  Workbook book(path);
+  const auto book = report::NewWorkbook(path, "Relatório");
   data.First();
-  for (size_t c = 0; c < fields.size(); ++c) book.Text(0, static_cast<int>(c), fields[c]->DisplayLabel());
+  for (size_t c = 0; c < fields.size(); ++c) book->Text(0, static_cast<int>(c), fields[c]->DisplayLabel());
   for (int row = 1; !data.Eof(); data.Next(), ++row) {
     for (size_t c = 0; c < fields.size(); ++c) {
       const db::TField& f = *fields[c];
@@ -210,16 +157,16 @@ void TF_Print_Form5::WriteWorkbook(db::TDataSet& data, const std::string& path, 
       // Empty values stay empty cells (a null date is no date, a null weight no zero).
       if (f.IsNull()) continue;
       if (IsFloat(f.DataType()))
-        book.Number(row, col, f.AsFloat());
+        book->Number(row, col, f.AsFloat());
       else if (IsInteger(f.DataType()))
-        book.Integer(row, col, static_cast<double>(f.AsInteger()));
+        book->Integer(row, col, static_cast<double>(f.AsInteger()));
       else if (IsDate(f.DataType()))
-        book.Date(row, col, f.AsDateTime(), forms::TimeOf(f.AsDateTime()) != 0);
+        book->Date(row, col, f.AsDateTime(), forms::TimeOf(f.AsDateTime()) != 0);
       else
-        book.Text(row, col, f.DisplayText());
+        book->Text(row, col, f.DisplayText());
     }
   }
-  book.Save();
+  book->Save();
 }
 
 void TF_Print_Form5::exportar_excel2(db::TDataSet& Q_Registro, const std::string& caminho) {
@@ -301,7 +248,7 @@ void TF_Print_Form5::exportar_excel(db::TDataSet& Q_Registro, const std::string&
   if (!MayOverwrite(caminho)) return;
   {
     forms::HourglassCursor wait;
-    Workbook book(caminho);
+    const auto book = report::NewWorkbook(caminho, "Relatório");
     std::vector<double> widths(static_cast<size_t>(std::max(columns, 0)), 8.43);
     Q_Registro.First();
     for (int r = 1; !Q_Registro.Eof(); Q_Registro.Next(), ++r) {
@@ -310,7 +257,7 @@ void TF_Print_Form5::exportar_excel(db::TDataSet& Q_Registro, const std::string&
         double& width = widths[static_cast<size_t>(c - 1)];
         if (r == 1) {
           width = std::max(width, TextLength(f.DisplayLabel()) + 3.0);
-          book.Text(0, c - 1, f.DisplayLabel());
+          book->Text(0, c - 1, f.DisplayLabel());
         }
         if (f.IsNull()) continue;
         const std::string text = f.AsString();
@@ -318,15 +265,15 @@ void TF_Print_Form5::exportar_excel(db::TDataSet& Q_Registro, const std::string&
         double number = 0;
         forms::TDateTime date = 0;
         if (forms::TryStrToFloat(text, number))
-          book.Number(r, c - 1, number);
+          book->Number(r, c - 1, number);
         else if (forms::TryStrToDateTime(text, date))
-          book.Date(r, c - 1, date, forms::TimeOf(date) != 0);
+          book->Date(r, c - 1, date, forms::TimeOf(date) != 0);
         else
-          book.Text(r, c - 1, text);
+          book->Text(r, c - 1, text);
       }
     }
-    for (int c = 0; c < columns; ++c) book.Width(c, widths[static_cast<size_t>(c)]);
-    book.Save();
+    for (int c = 0; c < columns; ++c) book->Width(c, widths[static_cast<size_t>(c)]);
+    book->Save();
   }
   forms::MessageDlg("Relatório exportado com sucesso", forms::mtInformation, {forms::mbOK});
 }

@@ -11,7 +11,7 @@
 #include "db/TQuery.h"
 #include "forms/Guard.h"
 
-TF_Erro* F_Erro = nullptr;
+base::LibraryWindow<TF_Erro> F_Erro;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "base/LibraryWindow.h"
 #include "forms/Form.h"
 
 class TF_Erro : public forms::TForm {
@@ -34,5 +35,5 @@ class TF_Erro : public forms::TForm {
   void MostraInconsistencias();
 };
 
-// The one error window, created at load and freed by LibExit.
-extern TF_Erro* F_Erro;
+// The one error window, made on its first use after the load and freed by LibExit.
+extern base::LibraryWindow<TF_Erro> F_Erro;

@@ -31,33 +31,21 @@ std::string& HostFolder() {
   return folder;
 }
 
-// The library-wide objects: created at load in this order, freed by LibExit in the same order
-// (each variable is cleared before its object is freed).
+// The library-wide objects in their load order, freed by LibExit in the same order (each
+// variable is cleared before its object is freed). The windows are made on the first use of
+// their names (base::LibraryWindow): the load only makes the names usable.
 struct LibraryObject {
   const char* name;
   void (*create)();
   void (*destroy)();
 };
 
-// A window owned by the application object, created hidden.
-template <class T>
-void CreateWindow(T*& variable) {
-  variable = new T(forms::Application::Instance().Owner());
-}
-
-template <class T>
-void FreeWindow(T*& variable) {
-  T* p = variable;
-  variable = nullptr;
-  delete p;
-}
-
 const LibraryObject kLibraryObjects[] = {
-    {"TF_PesquisaGlobal", [] { CreateWindow(F_PesquisaGlobal); }, [] { FreeWindow(F_PesquisaGlobal); }},
-    {"TF_PesquisaGlobal2", [] { CreateWindow(F_PesquisaGlobal2); }, [] { FreeWindow(F_PesquisaGlobal2); }},
-    {"TF_PesquisaGlobal5", [] { CreateWindow(F_PesquisaGlobal5); }, [] { FreeWindow(F_PesquisaGlobal5); }},
-    {"TF_PesquisaGlobalXE", [] { CreateWindow(F_PesquisaGlobalXE); }, [] { FreeWindow(F_PesquisaGlobalXE); }},
-    {"TF_Erro", [] { CreateWindow(F_Erro); }, [] { FreeWindow(F_Erro); }},
+    {"TF_PesquisaGlobal", [] { F_PesquisaGlobal.Enable(); }, [] { F_PesquisaGlobal.Free(); }},
+    {"TF_PesquisaGlobal2", [] { F_PesquisaGlobal2.Enable(); }, [] { F_PesquisaGlobal2.Free(); }},
+    {"TF_PesquisaGlobal5", [] { F_PesquisaGlobal5.Enable(); }, [] { F_PesquisaGlobal5.Free(); }},
+    {"TF_PesquisaGlobalXE", [] { F_PesquisaGlobalXE.Enable(); }, [] { F_PesquisaGlobalXE.Free(); }},
+    {"TF_Erro", [] { F_Erro.Enable(); }, [] { F_Erro.Free(); }},
     {"TDataModule_Library", [] { DataModule_Library = new TDataModule_Library(HostFolder()); },
      [] {
        TDataModule_Library* p = DataModule_Library;
@@ -151,10 +139,10 @@ std::vector<std::string> LibraryObjectNames() {
 void DBSync(db::Session* handle) {
   // 1. The application object's window handle.
   forms::Application::Instance().HandleNeeded();
-  if (!DataModule_Library || !F_Erro) throw forms::Exception("Biblioteca não carregada.");
+  if (!DataModule_Library || !F_Erro.Usable()) throw forms::Exception("Biblioteca não carregada.");
   // 2. The error window becomes the library's exception handler.
   forms::Application::Instance().SetOnException([](const std::exception& e) {
-    if (!F_Erro) throw forms::Exception(e.what());  // after LibExit: the plain error message
+    if (!F_Erro.Usable()) throw forms::Exception(e.what());  // after LibExit: the plain error message
     F_Erro->Translate(nullptr, e);
   });
   db::TDatabase& database = DataModule_Library->Database1;

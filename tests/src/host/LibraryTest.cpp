@@ -1,15 +1,22 @@
 // The library's life cycle on a stand-in ERP: load, DBSync with the session rows, the
 // reception entry point's clock check, LibExit; and the plug-in loaded as a shared library.
+#include <dlfcn.h>
+
 #include <QLibrary>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "base/C_PesquisaGlobal2.h"
+#include "base/C_PesquisaGlobal5.h"
 #include "base/U_Datamodule_Library.h"
+#include "base/U_Erro.h"
 #include "base/U_VESKA.h"
 #include "db/Session.h"
 #include "db/TQuery.h"
 #include "db/oracle/Functions.h"
 #include "erp/TestDatabase.h"
+#include "forms/Application.h"
 #include "forms/Dialogs.h"
 #include "forms/core/SysUtils.h"
 #include "host/Library.h"
@@ -47,6 +54,28 @@ TEST_F(LibraryTest, LoadCreatesTheObjectsInOrderAndSetsTheShortDateFormat) {
   EXPECT_EQ(kb::LibraryObjectNames().back(), "TDataModule_Library");
   kb::LibraryExit();
   EXPECT_EQ(DataModule_Library, nullptr);
+}
+
+// The windows are made on the first use of their names, owned by the application object, and
+// freed by LibExit; after it their names give nothing.
+TEST_F(LibraryTest, WindowsAreMadeOnFirstUseAndFreedByLibExit) {
+  EXPECT_EQ(F_PesquisaGlobal5.Existing(), nullptr);
+  EXPECT_EQ(F_Erro.Existing(), nullptr);
+  kb::DBSync(&erp.Session());
+  EXPECT_EQ(F_Erro.Existing(), nullptr);
+  EXPECT_EQ(F_PesquisaGlobal5->objectName(), "F_PesquisaGlobal5");
+  TF_PesquisaGlobal5* made = F_PesquisaGlobal5.Existing();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(F_PesquisaGlobal5.Get(), made);
+  EXPECT_EQ(made->parent(), forms::Application::Instance().Owner());
+  EXPECT_FALSE(made->isVisible());
+  EXPECT_EQ(F_PesquisaGlobal2.Existing(), nullptr);
+  QPointer<QObject> watch(made);
+  kb::LibraryExit();
+  EXPECT_TRUE(watch.isNull());
+  EXPECT_EQ(F_PesquisaGlobal5.Get(), nullptr);
+  EXPECT_EQ(F_Erro.Get(), nullptr);
+  kb::LibraryLoad(folder.path().toStdString());
 }
 
 TEST_F(LibraryTest, DBSyncReadsTheSessionRowsInOrderAndDeletesThem) {
@@ -146,6 +175,17 @@ TEST(PluginTest, ExportsTheEntryPointsAndNothingOfTheSystem) {
             nullptr);
   auto libExit = reinterpret_cast<void (*)()>(plugin.resolve("LibExit"));
   libExit();
+  plugin.unload();
+}
+
+// What talks to the network loads Qt Network on first use, the exports their spreadsheet writer:
+// the plug-in's load does neither.
+TEST(PluginTest, LoadingItLoadsNoNetworkNorSpreadsheetLibrary) {
+  QLibrary plugin(QString(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so");
+  ASSERT_TRUE(plugin.load()) << plugin.errorString().toStdString();
+  for (const char* library : {"libQt6Network.so.6", "libxlsxwriter.so.4"})
+    EXPECT_EQ(dlopen(library, RTLD_LAZY | RTLD_NOLOAD), nullptr) << library;
+  reinterpret_cast<void (*)()>(plugin.resolve("LibExit"))();
   plugin.unload();
 }
 
