@@ -4,9 +4,9 @@
 // With repetitions the median of each benchmark counts. bench/run collects these lines.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,7 +49,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   // Seconds per iteration (wall or processor time); negative when the benchmark did not run.
   double Seconds(const std::string& name, bool cpu = false) const {
-    if (auto it = medians_.find(name); it != medians_.end()) return cpu ? it->second.second : it->second.first;
+    if (auto it = medians_.find(name); it != medians_.end())
+      return cpu ? it->second.second : it->second.first;
     if (auto it = single_.find(name); it != single_.end()) return cpu ? it->second.second : it->second.first;
     return -1;
   }
@@ -64,20 +65,20 @@ inline void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>&
     const double a = reporter.Seconds(r.measured, r.cpu);
     if (a < 0) continue;
     if (r.baseline.empty()) {
-      std::printf("ratio %s: %s = %.3f ms (target at most %.3f ms) %s\n", r.what.c_str(), r.measured.c_str(), a * 1e3,
-                  r.target, a * 1e3 <= r.target ? "met" : "NOT MET");
+      std::printf("ratio %s: %s = %.3f ms (target at most %.3f ms) %s\n", r.what.c_str(), r.measured.c_str(),
+                  a * 1e3, r.target, a * 1e3 <= r.target ? "met" : "NOT MET");
       continue;
     }
     const double b = reporter.Seconds(r.baseline, r.cpu);
     if (b <= 0) continue;
     if (r.target <= 0) {
-      std::printf("ratio %s: %s %.4g ms / %s %.4g ms = %.2fx (no target)\n", r.what.c_str(), r.measured.c_str(),
-                  a * 1e3, r.baseline.c_str(), b * 1e3, a / b);
+      std::printf("ratio %s: %s %.4g ms / %s %.4g ms = %.2fx (no target)\n", r.what.c_str(),
+                  r.measured.c_str(), a * 1e3, r.baseline.c_str(), b * 1e3, a / b);
       continue;
     }
     std::printf("ratio %s: %s %.4g ms%s / %s %.4g ms = %.2fx (target at most %.2fx) %s\n", r.what.c_str(),
-                r.measured.c_str(), a * 1e3, r.cpu ? " CPU" : "", r.baseline.c_str(), b * 1e3, a / b, r.target,
-                a / b <= r.target ? "met" : "NOT MET");
+                r.measured.c_str(), a * 1e3, r.cpu ? " CPU" : "", r.baseline.c_str(), b * 1e3, a / b,
+                r.target, a / b <= r.target ? "met" : "NOT MET");
   }
   std::fflush(stdout);
 }

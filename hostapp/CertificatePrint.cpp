@@ -45,9 +45,9 @@ std::vector<int> CertificatePrint::Shipments() {
 }
 
 int CertificatePrint::ShipmentOf(int order) {
-  return static_cast<int>(ScalarInt(host_.Session(),
-                                    "SELECT SEQUENCIAL_ROMANEIO FROM VESKA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :p",
-                                    {{"p", order}}));
+  return static_cast<int>(ScalarInt(
+      host_.Session(), "SELECT SEQUENCIAL_ROMANEIO FROM VESKA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :p",
+      {{"p", order}}));
 }
 
 void CertificatePrint::ShowShipment(int shipment) {
@@ -55,9 +55,10 @@ void CertificatePrint::ShowShipment(int shipment) {
   w.Q_Pedidos.Close();
   w.Q_Pedidos.ParamByName("SEQUENCIAL_ROMANEIO").SetAsInteger(shipment);
   w.Q_Pedidos.Open();
-  const int64_t company = ScalarInt(
-      host_.Session(),
-      "SELECT NVL(MIN(CODIGO_EMPRESA), 0) FROM VESKA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = :r", {{"r", shipment}});
+  const int64_t company =
+      ScalarInt(host_.Session(),
+                "SELECT NVL(MIN(CODIGO_EMPRESA), 0) FROM VESKA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = :r",
+                {{"r", shipment}});
   for (db::TQuery* q : {&w.Q_Empresa, &w.Q_Verifica_Imprime_Dados}) {
     q->Close();
     q->ParamByName("CODIGO_EMPRESA").SetAsInteger(company);
@@ -98,7 +99,8 @@ void CertificatePrint::Prepare(const std::vector<int>& orders, int document) {
   w.Q_RelatorioFrig.First();
 }
 
-PrintResult CertificatePrint::Print(const std::string& entryPoint, const std::vector<int>& orders, int document) {
+PrintResult CertificatePrint::Print(const std::string& entryPoint, const std::vector<int>& orders,
+                                    int document) {
   PrintResult result;
   auto routine = reinterpret_cast<void (*)(TF_CertificadoInspecao**)>(host_.Resolve(entryPoint.c_str()));
   if (!routine) {

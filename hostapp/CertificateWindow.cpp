@@ -18,23 +18,23 @@ namespace host {
 
 const std::vector<std::string>& CertificateEntryPoints() {
   static const std::vector<std::string> list = {
-    "ex_impressao_certificado_sanitario_ulmarita_alimentos",
-    "ex_impressao_certificado_sanitario_quenmora",
-    "ex_impressao_certificado_sanitario_pravento",
-    "ex_impressao_certificado_sanitario_henwarro",
-    "ex_impressao_certificado_sanitario_zorlinde",
-    "ex_impressao_certificado_sanitario_brascoli",
-    "ex_impressao_certificado_sanitario_tessaron",
-    "ex_impressao_certificado_sanitario_tessaron_para",
-    "ex_impressao_certificado_sanitario_pellucar",
-    "ex_impressao_certificado_sanitario_pellucarnorte",
-    "ex_impressao_certificado_sanitario_orvelane",
-    "ex_impressao_certificado_sanitario_marquelo",
-    "ex_impressao_certificado_sanitario_marquelo_pardimo",
-    "ex_impressao_certificado_sanitario_marquelo_lontrevo",
-    "ex_ImpressaoCertificadoSanitarioMarqueloKelvora",
-    "ex_impressao_certificado_sanitario_corvasto",
-    "ex_impressao_certificado_sanitario_abrelso",
+      "ex_impressao_certificado_sanitario_ulmarita_alimentos",
+      "ex_impressao_certificado_sanitario_quenmora",
+      "ex_impressao_certificado_sanitario_pravento",
+      "ex_impressao_certificado_sanitario_henwarro",
+      "ex_impressao_certificado_sanitario_zorlinde",
+      "ex_impressao_certificado_sanitario_brascoli",
+      "ex_impressao_certificado_sanitario_tessaron",
+      "ex_impressao_certificado_sanitario_tessaron_para",
+      "ex_impressao_certificado_sanitario_pellucar",
+      "ex_impressao_certificado_sanitario_pellucarnorte",
+      "ex_impressao_certificado_sanitario_orvelane",
+      "ex_impressao_certificado_sanitario_marquelo",
+      "ex_impressao_certificado_sanitario_marquelo_pardimo",
+      "ex_impressao_certificado_sanitario_marquelo_lontrevo",
+      "ex_ImpressaoCertificadoSanitarioMarqueloKelvora",
+      "ex_impressao_certificado_sanitario_corvasto",
+      "ex_impressao_certificado_sanitario_abrelso",
   };
   return list;
 }
@@ -96,7 +96,8 @@ void CertificateWindow::PrintSelected() {
     orders.push_back(static_cast<int>(pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger()));
   }
   pedidos.GotoBookmark(here);
-  if (orders.empty()) orders.push_back(static_cast<int>(pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger()));
+  if (orders.empty())
+    orders.push_back(static_cast<int>(pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger()));
   const PrintResult r = print_->Print(entryPoints_->currentText().toStdString(), orders, document_->value());
   ShowPrintResult(this, r, print_->Pages());
 }

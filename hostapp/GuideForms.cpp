@@ -55,16 +55,25 @@ const JobSize kJobSizes[] = {
 
 const std::vector<std::string>& GuideEntryPoints() {
   static const std::vector<std::string> list = {
-      "ex_ImpressaoGuiaTransitoQuenmora",           "ex_ImpressaoGuiaTransitoSildoran",
-      "ex_impressao_guia_transito_sildoran_nuvessa", "ex_impressao_guia_transito_kelvora",
-      "ex_impressao_guia_transito_pravento",         "ex_impressao_guia_transito_henwarro",
-      "ex_impressao_guia_transito_zorlinde",         "ex_impressao_guia_transito_ulmarita_alimentos",
-      "ex_impressao_guia_transito_pellucar",         "ex_impressao_guia_transito_pellucarnorte",
-      "ex_impressao_guia_transito_orvelanebeef",     "ex_impressao_guia_transito_tessaron",
-      "ex_impressao_guia_transito_tessaron_para",    "ex_impressao_guia_transito_vinteral",
+      "ex_ImpressaoGuiaTransitoQuenmora",
+      "ex_ImpressaoGuiaTransitoSildoran",
+      "ex_impressao_guia_transito_sildoran_nuvessa",
+      "ex_impressao_guia_transito_kelvora",
+      "ex_impressao_guia_transito_pravento",
+      "ex_impressao_guia_transito_henwarro",
+      "ex_impressao_guia_transito_zorlinde",
+      "ex_impressao_guia_transito_ulmarita_alimentos",
+      "ex_impressao_guia_transito_pellucar",
+      "ex_impressao_guia_transito_pellucarnorte",
+      "ex_impressao_guia_transito_orvelanebeef",
+      "ex_impressao_guia_transito_tessaron",
+      "ex_impressao_guia_transito_tessaron_para",
+      "ex_impressao_guia_transito_vinteral",
       "ex_impressao_guia_transito_dalvessi",
-      "ex_impressao_guia_transito_marquelo",         "ex_impressao_guia_transito_marquelo_pardimo",
-      "ex_ImpressaoGuiaTransitoMarqueloKelvora",     "ex_impressao_guia_transito_oskarelo",
+      "ex_impressao_guia_transito_marquelo",
+      "ex_impressao_guia_transito_marquelo_pardimo",
+      "ex_ImpressaoGuiaTransitoMarqueloKelvora",
+      "ex_impressao_guia_transito_oskarelo",
   };
   return list;
 }

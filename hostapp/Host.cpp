@@ -18,7 +18,9 @@ namespace host {
 
 Host::Host(Options options) : options_(std::move(options)) {}
 
-Host::~Host() { Unload(); }
+Host::~Host() {
+  Unload();
+}
 
 std::string Host::DefaultDatabasePath() {
   const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/kolbrite";
@@ -47,7 +49,8 @@ std::unique_ptr<db::Session> Host::Logon() const {
 
 void Host::OpenDatabase() {
   if (options_.database.empty()) options_.database = DefaultDatabasePath();
-  if (!QFileInfo::exists(QString::fromStdString(options_.database))) erp::DemoDatabase::Create(options_.database);
+  if (!QFileInfo::exists(QString::fromStdString(options_.database)))
+    erp::DemoDatabase::Create(options_.database);
   // An older file is upgraded first; a logon that the older schema refuses is tried again then.
   try {
     session_ = Logon();
@@ -103,7 +106,9 @@ void Host::LoadAndBind() {
   if (own && session_->InTransaction()) session_->Rollback();
 }
 
-QFunctionPointer Host::Resolve(const char* name) { return plugin_.isLoaded() ? plugin_.resolve(name) : nullptr; }
+QFunctionPointer Host::Resolve(const char* name) {
+  return plugin_.isLoaded() ? plugin_.resolve(name) : nullptr;
+}
 
 void Host::Unload() {
   if (!plugin_.isLoaded()) return;

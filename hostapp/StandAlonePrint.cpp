@@ -50,7 +50,8 @@ void StandAlonePrint::Refresh() {
 void StandAlonePrint::AddItem(int product, double weight, double volume, const std::string& nature) {
   db::Session& s = host_.Session();
   s.Execute(
-      "INSERT INTO VESKA_VEN.TEMP_CERTIFICADO_AVULSA (SEQUENCIAL_ITEM, SEQUENCIAL_PRODUTO, PESO, VOLUME, NATUREZA) "
+      "INSERT INTO VESKA_VEN.TEMP_CERTIFICADO_AVULSA (SEQUENCIAL_ITEM, SEQUENCIAL_PRODUTO, PESO, VOLUME, "
+      "NATUREZA) "
       "SELECT NVL(MAX(SEQUENCIAL_ITEM), 0) + 1, :p, :w, :v, :n FROM VESKA_VEN.TEMP_CERTIFICADO_AVULSA",
       {{"p", product}, {"w", weight}, {"v", volume}, {"n", nature}});
   s.Commit();
@@ -65,7 +66,8 @@ void StandAlonePrint::ClearItems() {
 
 PrintResult StandAlonePrint::Print(const std::string& entryPoint) {
   PrintResult result;
-  auto routine = reinterpret_cast<void (*)(TF_CertificadoInspecaoAvulsa**)>(host_.Resolve(entryPoint.c_str()));
+  auto routine =
+      reinterpret_cast<void (*)(TF_CertificadoInspecaoAvulsa**)>(host_.Resolve(entryPoint.c_str()));
   if (!routine) {
     result.outcome = PrintResult::Failed;
     result.message = "A biblioteca não exporta " + entryPoint + ".";
@@ -90,8 +92,12 @@ PrintResult StandAlonePrint::Print(const std::string& entryPoint) {
   return result;
 }
 
-std::vector<mp::Page> StandAlonePrint::Pages() const { return window_->RDprint1.Pages(); }
+std::vector<mp::Page> StandAlonePrint::Pages() const {
+  return window_->RDprint1.Pages();
+}
 
-std::string StandAlonePrint::PagesText() const { return window_->RDprint1.DumpText(); }
+std::string StandAlonePrint::PagesText() const {
+  return window_->RDprint1.DumpText();
+}
 
 }  // namespace host

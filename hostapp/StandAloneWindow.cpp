@@ -30,7 +30,8 @@ StandAloneWindow::StandAloneWindow(Host& host, QWidget* parent)
   auto* grid = new hw::TDBGridMultiSelect(print_->Window().Q_Certificado_Avulsa, this);
   grid->setObjectName("DBGrid1");
   grid_ = grid;
-  grid->SetColumns({{"DESCRICAO", "Produto"}, {"PESO", "Peso"}, {"VOLUME", "Volume"}, {"NATUREZA", "Natureza"}});
+  grid->SetColumns(
+      {{"DESCRICAO", "Produto"}, {"PESO", "Peso"}, {"VOLUME", "Volume"}, {"NATUREZA", "Natureza"}});
   product_ = new QSpinBox(this);
   product_->setObjectName("edProduto");
   product_->setRange(1, 999999999);

@@ -3,10 +3,10 @@
 // windows from its menu. --headless runs one scripted task and exits.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +17,13 @@
 #include "CertificatePrint.h"
 #include "CertificateWindow.h"
 #include "GuideForms.h"
+#include "Host.h"
 #include "StandAlonePrint.h"
 #include "StandAloneWindow.h"
-#include "hostwindows/TF_CertificadoInspecao.h"
-#include "Host.h"
 #include "db/Session.h"
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
+#include "hostwindows/TF_CertificadoInspecao.h"
 #include "matrixprint/Render.h"
 
 namespace {
@@ -60,9 +60,8 @@ class HostWindow : public QMainWindow {
       CallEntryPoint([&] { recepcao(nullptr, true); }, this);
       host_.Session().Commit();
     });
-    connect(modeless, &QAction::triggered, this, [this, recepcao] {
-      CallEntryPoint([&] { recepcao(nullptr, false); }, this);
-    });
+    connect(modeless, &QAction::triggered, this,
+            [this, recepcao] { CallEntryPoint([&] { recepcao(nullptr, false); }, this); });
     QMenu* printing = menuBar()->addMenu("&Impressão");
     connect(printing->addAction("Certificados e Guias de Trânsito"), &QAction::triggered, this, [this] {
       host::CertificateWindow w(host_, this);
@@ -107,7 +106,8 @@ std::vector<int> ParseOrders(const QString& text) {
 }
 
 // Writes the printed pages to --out (text, "-" for standard output) and --pdf.
-void WritePages(const QCommandLineParser& parser, const std::string& text, const std::vector<mp::Page>& pages) {
+void WritePages(const QCommandLineParser& parser, const std::string& text,
+                const std::vector<mp::Page>& pages) {
   if (parser.isSet("out")) {
     const QString out = parser.value("out");
     if (out == "-") {
@@ -158,22 +158,24 @@ int HeadlessPrint(host::Host& h, const QCommandLineParser& parser) {
   if (args.isEmpty()) throw forms::Exception("Informe o ponto de entrada de impressão.");
   const std::string entryPoint = args.front().toStdString();
   if (host::IsStandAlone(entryPoint))
-    return RunHeadlessPrint(h, parser, [&](host::PrintResult& r, std::string& text, std::vector<mp::Page>& pages) {
-      host::StandAlonePrint print(h);
-      r = print.Print(entryPoint);
-      text = print.PagesText();
-      pages = print.Pages();
-    });
+    return RunHeadlessPrint(h, parser,
+                            [&](host::PrintResult& r, std::string& text, std::vector<mp::Page>& pages) {
+                              host::StandAlonePrint print(h);
+                              r = print.Print(entryPoint);
+                              text = print.PagesText();
+                              pages = print.Pages();
+                            });
   const std::vector<int> orders = ParseOrders(parser.value("orders"));
   const int document = parser.isSet("document") ? parser.value("document").toInt() : 1;
-  return RunHeadlessPrint(h, parser, [&](host::PrintResult& r, std::string& text, std::vector<mp::Page>& pages) {
-    host::CertificatePrint print(h);
-    print.ShowShipment(print.ShipmentOf(orders.front()));
-    if (host::IsGuide(entryPoint)) print.Window().VizuviRadioGroup1->SetItemIndex(0);
-    r = print.Print(entryPoint, orders, document);
-    text = print.PagesText();
-    pages = print.Pages();
-  });
+  return RunHeadlessPrint(h, parser,
+                          [&](host::PrintResult& r, std::string& text, std::vector<mp::Page>& pages) {
+                            host::CertificatePrint print(h);
+                            print.ShowShipment(print.ShipmentOf(orders.front()));
+                            if (host::IsGuide(entryPoint)) print.Window().VizuviRadioGroup1->SetItemIndex(0);
+                            r = print.Print(entryPoint, orders, document);
+                            text = print.PagesText();
+                            pages = print.Pages();
+                          });
 }
 
 }  // namespace
@@ -201,11 +203,13 @@ int main(int argc, char** argv) {
   const QCommandLineOption help = parser.addHelpOption();
   parser.addOption({"db", "ERP database file (created as a demo database when missing).", "file"});
   parser.addOption({"user", "Database user.", "name", kDemoUser});
-  parser.addOption({"password",
-                    "Password of the demo user only (others: KOLBRITE_PASSWORD or --password-stdin, so that no "
-                    "password shows in the process list).",
-                    "password"});
-  parser.addOption({"password-stdin", "Reads the database user's password from the first line of standard input."});
+  parser.addOption(
+      {"password",
+       "Password of the demo user only (others: KOLBRITE_PASSWORD or --password-stdin, so that no "
+       "password shows in the process list).",
+       "password"});
+  parser.addOption(
+      {"password-stdin", "Reads the database user's password from the first line of standard input."});
   parser.addOption({"language", "Language: 1 Portuguese, 2 Spanish, 3 English.", "n", "1"});
   parser.addOption({"company", "Default company.", "code", "1"});
   parser.addOption({"plugin", "The plug-in library (default: next to the program).", "file"});

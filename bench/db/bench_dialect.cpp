@@ -6,14 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
+#include <sqlite3.h>
+#include "Ratios.h"
 #include "db/Session.h"
 #include "db/oracle/OracleDialect.h"
 #include "db/oracle/Translator.h"
-#include <sqlite3.h>
-#include "Ratios.h"
 
 namespace {
 
@@ -66,20 +66,27 @@ struct Database {
 
   Database() {
     db::Session& s = *session;
-    s.Execute("CREATE TABLE VESKA_FIS.EMPRESA (CODIGO_EMPRESA NUMBER(4) PRIMARY KEY, RAZAO_SOCIAL VARCHAR2(60), "
-              "SIF NUMBER(6), CIDADE VARCHAR2(40), UF CHAR(2))");
-    s.Execute("CREATE TABLE VESKA_VEN.ENTIDADE (ID_ENTIDADE NUMBER(10) PRIMARY KEY, ATIVA NUMBER(1), NOME VARCHAR2(40))");
-    s.Execute("CREATE TABLE VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO NUMBER(10) PRIMARY KEY, CODIGO_EMPRESA NUMBER(4), "
-              "ID_ENTIDADE NUMBER(10), DATA_PEDIDO DATE)");
-    s.Execute("CREATE TABLE VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA NUMBER(10) PRIMARY KEY, CODIGO_SIF VARCHAR2(10), "
-              "PESO NUMBER(10,3), SEQUENCIAL_PEDIDO NUMBER(10))");
+    s.Execute(
+        "CREATE TABLE VESKA_FIS.EMPRESA (CODIGO_EMPRESA NUMBER(4) PRIMARY KEY, RAZAO_SOCIAL VARCHAR2(60), "
+        "SIF NUMBER(6), CIDADE VARCHAR2(40), UF CHAR(2))");
+    s.Execute(
+        "CREATE TABLE VESKA_VEN.ENTIDADE (ID_ENTIDADE NUMBER(10) PRIMARY KEY, ATIVA NUMBER(1), NOME "
+        "VARCHAR2(40))");
+    s.Execute(
+        "CREATE TABLE VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO NUMBER(10) PRIMARY KEY, CODIGO_EMPRESA NUMBER(4), "
+        "ID_ENTIDADE NUMBER(10), DATA_PEDIDO DATE)");
+    s.Execute(
+        "CREATE TABLE VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA NUMBER(10) PRIMARY KEY, CODIGO_SIF "
+        "VARCHAR2(10), "
+        "PESO NUMBER(10,3), SEQUENCIAL_PEDIDO NUMBER(10))");
     s.Execute("CREATE INDEX VESKA_PCP.IX_LOTE_PEDIDO ON VESKA_PCP.LOTE_ENTRADA (SEQUENCIAL_PEDIDO)");
     s.StartTransaction();
     for (int e = 1; e <= 3; ++e)
       s.Execute("INSERT INTO VESKA_FIS.EMPRESA VALUES (:C, :R, :S, 'CIDADE', 'MS')",
                 {{"C", e}, {"R", "EMPRESA " + std::to_string(e)}, {"S", 1000 + e}});
     for (int i = 1; i <= 50; ++i)
-      s.Execute("INSERT INTO VESKA_VEN.ENTIDADE VALUES (:I, :A, :N)", {{"I", i}, {"A", i % 2}, {"N", "CLIENTE " + std::to_string(i)}});
+      s.Execute("INSERT INTO VESKA_VEN.ENTIDADE VALUES (:I, :A, :N)",
+                {{"I", i}, {"A", i % 2}, {"N", "CLIENTE " + std::to_string(i)}});
     for (int p = 1; p <= 300; ++p)
       s.Execute("INSERT INTO VESKA_VEN.PEDIDO VALUES (:P, :C, :E, TRUNC(SYSDATE) - :D)",
                 {{"P", p}, {"C", p % 3 + 1}, {"E", p % 60 + 1}, {"D", p % 40}});
@@ -166,7 +173,8 @@ void BM_ColdTranslation(benchmark::State& state) {
   const std::string base = kStatement;
   const std::string bind = ":INICIO";
   const size_t at = base.find(bind);
-  for (int i = 0; i < kTexts; ++i) texts.push_back(base.substr(0, at) + std::to_string(i) + base.substr(at + bind.size()));
+  for (int i = 0; i < kTexts; ++i)
+    texts.push_back(base.substr(0, at) + std::to_string(i) + base.substr(at + bind.size()));
   // Fresh memory between passes: the texts of other passes fill the caches in between.
   std::vector<char> flush(8 << 20, 1);
   size_t i = 0;
@@ -205,20 +213,30 @@ void BM_TranslateWideSelect(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_TranslateWideSelect)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslateWideSelect)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 void BM_TranslateLongInList(benchmark::State& state) {
   const std::string sql = LongInList(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_TranslateLongInList)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslateLongInList)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 // A compound query of N branches joined by UNION ALL, each with an outer join and ROWNUM.
 std::string LongUnion(int64_t n) {
   std::string sql;
   for (int64_t i = 0; i < n; ++i)
-    sql += (i ? " UNION ALL " : "") + std::string("SELECT P.ID_PALLET, NVL(C.NUMERO_CAIXA, '-') FROM VESKA_PCP.PALLET P, "
-                                                  "VESKA_PCP.CAIXA C WHERE C.ID_PALLET(+) = P.ID_PALLET AND P.ID_PALLET = ") +
+    sql += (i ? " UNION ALL " : "") +
+           std::string(
+               "SELECT P.ID_PALLET, NVL(C.NUMERO_CAIXA, '-') FROM VESKA_PCP.PALLET P, "
+               "VESKA_PCP.CAIXA C WHERE C.ID_PALLET(+) = P.ID_PALLET AND P.ID_PALLET = ") +
            std::to_string(i) + " AND ROWNUM <= 1";
   return sql;
 }
@@ -227,7 +245,11 @@ void BM_TranslateLongUnion(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_TranslateLongUnion)->RangeMultiplier(10)->Range(100, 10000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslateLongUnion)
+    ->RangeMultiplier(10)
+    ->Range(100, 10000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -235,7 +257,8 @@ int main(int argc, char** argv) {
   return kbbench::RunWithRatios(
       argc, argv,
       {{"40-line statement through the dialect", "BM_ThroughDialect", "BM_PreparedOnce", 1.2},
-       {"40-line statement prepared once against its translation run raw", "BM_PreparedOnce", "BM_TranslatedRaw", 0},
+       {"40-line statement prepared once against its translation run raw", "BM_PreparedOnce",
+        "BM_TranslatedRaw", 0},
        {"cold translation of the 40-line statement", "BM_ColdTranslation", "", 0.3},
        {"translation, wide select 10k against 1k (linear: 10)", "BM_TranslateWideSelect/10000",
         "BM_TranslateWideSelect/1000", 12},

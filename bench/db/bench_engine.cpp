@@ -10,20 +10,20 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
+#include "Ratios.h"
 #include "db/Session.h"
 #include "db/TDatabase.h"
 #include "db/TQuery.h"
 #include "db/TUpdateSQL.h"
 #include "db/oracle/OracleDialect.h"
 #include "erp/Users.h"
-#include "Ratios.h"
 
 namespace {
 
@@ -156,7 +156,8 @@ void BM_RawInsert(benchmark::State& state) {
             sqlite3_bind_double(st, c + 1, v.AsFloat());
             break;
           default:
-            sqlite3_bind_text(st, c + 1, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, c + 1, v.Bytes().data(), static_cast<int>(v.Bytes().size()),
+                              SQLITE_TRANSIENT);
             break;
         }
       }
@@ -251,7 +252,9 @@ void BM_LookupThroughDialect(benchmark::State& state) {
 }
 
 // Lookups written with their key as a literal: every text is new to both caches.
-std::string LiteralLookup(int64_t key) { return "SELECT NOME, PESO FROM CAIXA WHERE ID = " + std::to_string(key); }
+std::string LiteralLookup(int64_t key) {
+  return "SELECT NOME, PESO FROM CAIXA WHERE ID = " + std::to_string(key);
+}
 
 void BM_LiteralLookupThroughDialect(benchmark::State& state) {
   static int64_t next = 0;
@@ -305,5 +308,6 @@ int main(int argc, char** argv) {
        {"cached-update apply 10k rows", "BM_CachedInsert/10000", "BM_RawInsert/10000", 1.6, true},
        {"short lookup through the caches", "BM_LookupThroughDialect", "BM_LookupPreparedOnce", 1.2},
        {"short lookup prepared once against raw", "BM_LookupPreparedOnce", "BM_RawLookup", 0},
-       {"literal-built lookups (cache misses)", "BM_LiteralLookupThroughDialect", "BM_LiteralLookupTranslatedRaw", 0}});
+       {"literal-built lookups (cache misses)", "BM_LiteralLookupThroughDialect",
+        "BM_LiteralLookupTranslatedRaw", 0}});
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Ratios.h"
 #include "peripherals/U_RFID.h"
 #include "peripherals/U_RotinaBalanca.h"
-#include "Ratios.h"
 
 namespace {
 
@@ -143,7 +143,10 @@ BENCHMARK(BM_BracketedFrames)->Unit(benchmark::kMillisecond);
 // A TCP stream cut into 64-byte pieces, assembled into 25-character frames.
 void BM_StreamAssembly(benchmark::State& state) {
   std::string stream;
-  while (stream.size() < kBytes) stream += "\x02" "ST,GS,+0012.50kg   001  ";
+  while (stream.size() < kBytes)
+    stream +=
+        "\x02"
+        "ST,GS,+0012.50kg   001  ";
   TBalanca b;
   b.CaracterInicioString = 2;
   for (auto _ : state) {
@@ -160,7 +163,8 @@ BENCHMARK(BM_StreamAssembly)->Unit(benchmark::kMillisecond);
 void BM_RfidMessageCutter(benchmark::State& state) {
   std::vector<db::Variant> messages;
   size_t bytes = 0;
-  const char* kinds[] = {"#E2003412AB01#E2003412AB02#\r\n", "\nE200341200FF\n", "E2003412 sem delimitador\r\n"};
+  const char* kinds[] = {"#E2003412AB01#E2003412AB02#\r\n", "\nE200341200FF\n",
+                         "E2003412 sem delimitador\r\n"};
   for (size_t i = 0; bytes < kBytes; ++i) {
     messages.emplace_back(std::string(kinds[i % 3]));
     bytes += messages.back().Bytes().size();

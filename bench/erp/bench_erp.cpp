@@ -23,15 +23,19 @@ static void BM_BatchStampBlock(benchmark::State& state) {
   s.Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA) VALUES (100, 1)");
   s.Execute("INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (0, 100)");
   for (int i = 1; i <= 20; ++i) {
-    s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
-              "VALUES (:i, 100, :i)",
-              {{"i", i}});
-    s.Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (:i, :i)",
-              {{"i", i}});
+    s.Execute(
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
+        "VALUES (:i, 100, :i)",
+        {{"i", i}});
+    s.Execute(
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (:i, "
+        ":i)",
+        {{"i", i}});
     for (int k = 0; k < 10; ++k)
-      s.Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) "
-                "VALUES (:id, :i, '2817')",
-                {{"id", i * 100 + k}, {"i", i}});
+      s.Execute(
+          "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) "
+          "VALUES (:id, :i, '2817')",
+          {{"id", i * 100 + k}, {"i", i}});
   }
   const std::string block =
       "BEGIN\n"

@@ -1,8 +1,8 @@
 // One life cycle of the plug-in as the host drives it: load, DBSync, LibExit, unload.
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QLibrary>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "Ratios.h"
 #include "db/Session.h"
@@ -28,7 +28,10 @@ void PluginCycle(benchmark::State& state) {
   }
 }
 // Google Benchmark reports the median of the repetitions.
-BENCHMARK(PluginCycle)->Unit(benchmark::kMillisecond)->Iterations(kbbench::Times(10))->Repetitions(kbbench::Times(10));
+BENCHMARK(PluginCycle)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kbbench::Times(10))
+    ->Repetitions(kbbench::Times(10));
 
 }  // namespace
 

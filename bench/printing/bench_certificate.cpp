@@ -2,8 +2,8 @@
 // flat), one page of eleven rows, and placing one page's texts on the job alone.
 // A small document's time is dominated by the C library giving the heap back between calls and
 // growing it again; MALLOC_TRIM_THRESHOLD_=268435456 shows the routine's own cost.
-#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <QApplication>
 
 #include <cstdlib>
 
@@ -25,9 +25,8 @@ void Certificado(benchmark::State& state) {
     ImprimeCertificadoSanitarioUlmaritaAlimentos(&w);
   }
   state.SetItemsProcessed(state.iterations() * linhas);
-  state.counters["per_row"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * linhas),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_row"] = benchmark::Counter(static_cast<double>(state.iterations() * linhas),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Certificado)->Arg(11)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -46,7 +45,8 @@ void TextosDeUmaPagina(benchmark::State& state) {
       job.EscreveTextoFormatado(l, 95, "    12,00", 64);
       job.EscreveTextoFormatado(l, 120, "CAIXAS", 64);
     }
-    for (int i = 0; i < 20; ++i) job.EscreveTextoFormatado(24 + i / 2, 25 + 30 * (i % 4), "Frigorífico Vale do Tarumã", 64);
+    for (int i = 0; i < 20; ++i)
+      job.EscreveTextoFormatado(24 + i / 2, 25 + 30 * (i % 4), "Frigorífico Vale do Tarumã", 64);
     job.EscreveTextoFormatado(34, 87, "07", 16);
     job.EscreveTextoFormatado(34, 95, "Março", 16);
     job.EscreveTextoFormatado(34, 132, "24", 16);

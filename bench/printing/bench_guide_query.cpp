@@ -2,8 +2,8 @@
 // rows: run through the Oracle dialect (its translation found in the dialect's cache) against the
 // same query pre-translated and given to the engine as it is. The ratio of the two is the
 // dialect's share of a print's query; it should stay at most 1.05.
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
@@ -56,30 +56,45 @@ Base& Banco() {
     auto* b = new Base;
     b->erp = std::make_unique<erp::TestDatabase>("OPERADOR", (b->pasta.path() + "/bench.db").toStdString());
     db::Session& s = b->erp->Session();
-    s.Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE, UF, SIF) "
-              "VALUES (1, 'Frigorífico Vale do Tarumã Ltda', 'Campo Verde', 'MT', 2817)");
-    s.Execute("INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, ENDERECO, NUMERO) VALUES (1, 'Serra Azul Ltda', 'Goiânia', 'GO', 'Av. Goiás', '55')");
-    s.Execute("INSERT INTO VESKA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO) VALUES (5, 'CAMINHAO BAU FRIGORIFICO')");
-    s.Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_VEICULO, PLACA_VEICULO, NUMERO_LACRE, "
-              "DATA_SAIDA) VALUES (70, 5, 'QAB-1234', '778899', SYSDATE)");
+    s.Execute(
+        "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE, UF, SIF) "
+        "VALUES (1, 'Frigorífico Vale do Tarumã Ltda', 'Campo Verde', 'MT', 2817)");
+    s.Execute(
+        "INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, ENDERECO, NUMERO) VALUES "
+        "(1, 'Serra Azul Ltda', 'Goiânia', 'GO', 'Av. Goiás', '55')");
+    s.Execute(
+        "INSERT INTO VESKA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO) VALUES (5, 'CAMINHAO BAU "
+        "FRIGORIFICO')");
+    s.Execute(
+        "INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_VEICULO, PLACA_VEICULO, NUMERO_LACRE, "
+        "DATA_SAIDA) VALUES (70, 5, 'QAB-1234', '778899', SYSDATE)");
     for (int p = 1; p <= 10; ++p)
-      s.Execute("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, DESCRICAO_FATURAMENTO, "
-                "ESPECIE_VOLUME) VALUES (:p, :c, 'X', :d, 'CAIXAS')",
-                {{"p", p}, {"c", std::to_string(100 + p)}, {"d", "CORTE BOVINO " + std::to_string(p)}});
-    s.Execute("INSERT INTO VESKA_VEN.COMPOSICAO_CERTIFICADO (SEQUENCIAL_PRODUTO, DESCRICAO, QUANTIDADE, PERCENTUAL) VALUES (1, 'DIANTEIRO', NULL, 45)");
+      s.Execute(
+          "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
+          "DESCRICAO_FATURAMENTO, "
+          "ESPECIE_VOLUME) VALUES (:p, :c, 'X', :d, 'CAIXAS')",
+          {{"p", p}, {"c", std::to_string(100 + p)}, {"d", "CORTE BOVINO " + std::to_string(p)}});
+    s.Execute(
+        "INSERT INTO VESKA_VEN.COMPOSICAO_CERTIFICADO (SEQUENCIAL_PRODUTO, DESCRICAO, QUANTIDADE, "
+        "PERCENTUAL) VALUES (1, 'DIANTEIRO', NULL, 45)");
     int item = 0;
     s.StartTransaction();
     for (int pedido = 1; pedido <= 200; ++pedido) {
-      s.Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO) VALUES (:p, 1, 70)",
-                {{"p", pedido}});
-      s.Execute("INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NOTA_SAIDA, "
-                "CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO, SITUACAO, DATA_EMISSAO) VALUES (:p, :p, 1, :n, 1, 70, 'G', "
-                "TRUNC(SYSDATE))",
-                {{"p", pedido}, {"n", 1000 + pedido}});
+      s.Execute(
+          "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO) VALUES (:p, "
+          "1, 70)",
+          {{"p", pedido}});
+      s.Execute(
+          "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
+          "NOTA_SAIDA, "
+          "CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO, SITUACAO, DATA_EMISSAO) VALUES (:p, :p, 1, :n, 1, 70, 'G', "
+          "TRUNC(SYSDATE))",
+          {{"p", pedido}, {"n", 1000 + pedido}});
       for (int p = 1; p <= 10; ++p)
-        s.Execute("INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, "
-                  "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (:i, :n, :p, :q, :w)",
-                  {{"i", ++item}, {"n", pedido}, {"p", p}, {"q", 10 + p}, {"w", 100.5 * p}});
+        s.Execute(
+            "INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, "
+            "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (:i, :n, :p, :q, :w)",
+            {{"i", ++item}, {"n", pedido}, {"p", p}, {"q", 10 + p}, {"w", 100.5 * p}});
     }
     s.Commit();
     b->dialeto = std::make_shared<PreTraduzida>(db::oracle::OracleDialect::Create());

@@ -64,13 +64,16 @@ void Emissao(benchmark::State& state, double layout) {
     lote->etiqueta.numeroCaixa = lote->GerarNumeroCaixa();
     if (!lote->EmitirEtiqueta(layout)) state.SkipWithError("label not printed");
   }
-  state.counters["us_per_label"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
-                                                                      benchmark::Counter::kInvert);
+  state.counters["us_per_label"] = benchmark::Counter(
+      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void EtiquetaCampos(benchmark::State& state) { Emissao(state, 8001); }
-void EtiquetaComandos(benchmark::State& state) { Emissao(state, 8002); }
+void EtiquetaCampos(benchmark::State& state) {
+  Emissao(state, 8001);
+}
+void EtiquetaComandos(benchmark::State& state) {
+  Emissao(state, 8002);
+}
 BENCHMARK(EtiquetaCampos)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(EtiquetaComandos)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -2,11 +2,12 @@
 // committed rows and the started label batch (the label goes to /dev/null and is waited for outside
 // the timing), against the statements it runs, translated beforehand and run with SQLite's own
 // calls on the same connection: the item number, the duplicate check, the insert, the box record
-// read for the label, the commit and the reopened item grid. Targets: at most 3 times the raw statements, under 5 ms.
+// read for the label, the commit and the reopened item grid. Targets: at most 3 times the raw statements,
+// under 5 ms.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <sqlite3.h>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
@@ -162,7 +163,8 @@ class Raw {
               sqlite3_bind_double(st_, i, v.AsFloat());
               break;
             default:
-              sqlite3_bind_text(st_, i, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
+              sqlite3_bind_text(st_, i, v.Bytes().data(), static_cast<int>(v.Bytes().size()),
+                                SQLITE_TRANSIENT);
               break;
           }
         }
@@ -200,7 +202,8 @@ class Raw {
 };
 
 void Exec(sqlite3* h, const char* sql) {
-  if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(h));
+  if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(h));
 }
 
 // The same box by the plainest means: the window's statements, translated beforehand, run with
@@ -211,7 +214,8 @@ void BM_InsertOneBoxRawStatements(benchmark::State& state) {
   r.NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     db::Session& s = r.erp->Session();
     sqlite3* h = s.Handle();
-    Raw sequencia(s, "SELECT NVL(MAX(ID_ITEM_RECEPCAO_PRODUTO), 0) + 1000000 FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
+    Raw sequencia(
+        s, "SELECT NVL(MAX(ID_ITEM_RECEPCAO_PRODUTO), 0) + 1000000 FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
     Raw duplicada(s,
                   "SELECT COUNT(*) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id AND "
                   "sequencial_produto = :produto AND numero_caixa = :caixa");
@@ -268,12 +272,14 @@ void Enche(Recepcao& r, int64_t caixas) {
   db::Session& s = r.erp->Session();
   s.StartTransaction();
   auto insere = s.Prepare(
-      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, SEQUENCIAL_PRODUTO, "
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIAL_PRODUTO, "
       "NUMERO_CAIXA, CODIGO_ALMOXARIFADO, QUANTIDADE, PESO, FORMA_ENTRADA, USUARIO, DATA_PRODUCAO, "
       "ID_DESTINO_RECEPCAO_PRODUTO, TARA_EMBALAGEM, TARA_CAIXA, TARA_TOTAL) "
       "VALUES (:id, 1, 10, :caixa, 7, 1, 12.5, 'B', 'OPERADOR', TRUNC(SYSDATE), 30, 0.2, 0.3, 0.5)");
   for (int64_t k = 1; k <= caixas; ++k)
-    insere->Execute({{"id", 50000000 + k}, {"caixa", forms::FormatFloat("G0000000", static_cast<double>(k))}});
+    insere->Execute(
+        {{"id", 50000000 + k}, {"caixa", forms::FormatFloat("G0000000", static_cast<double>(k))}});
   s.Commit();
 }
 
@@ -310,7 +316,8 @@ void BM_GrowthSelectAll(benchmark::State& state) {
     for (auto _ : state) {
       lista.b_selecionaClick();
       state.PauseTiming();
-      if (static_cast<int64_t>(lista.DBGrid1->SelectedCount()) != state.range(0)) state.SkipWithError("not all selected");
+      if (static_cast<int64_t>(lista.DBGrid1->SelectedCount()) != state.range(0))
+        state.SkipWithError("not all selected");
       lista.DBGrid1->ClearSelectedRows();
       state.ResumeTiming();
     }
@@ -318,8 +325,20 @@ void BM_GrowthSelectAll(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GrowthInsertBox)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrowthBoxListOpen)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GrowthSelectAll)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrowthBoxListOpen)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GrowthSelectAll)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The transfer close's history of a 2,000-box reception (1,950 boxes expected and received, 50
 // extra, 50 expected and missing) with 500,000 older expected boxes of other shipping lists.
@@ -328,19 +347,23 @@ void BM_CloseTransferHistory(benchmark::State& state) {
   erp::TestDatabase erp("OPERADOR", (pasta.path() + "/erp.db").toStdString());
   db::Session& s = erp.Session();
   s.Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Matriz')");
-  s.Execute("INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_DOCUMENTO, "
-            "NUMERO_ROMANEIO) VALUES (1, 1, 'R', 7)");
+  s.Execute(
+      "INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_DOCUMENTO, "
+      "NUMERO_ROMANEIO) VALUES (1, 1, 'R', 7)");
   s.StartTransaction();
   auto esperada = s.Prepare(
       "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
       "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA) VALUES (:id, :romaneio, 1, :caixa)");
   const int64_t antigas = state.range(0);
   for (int64_t k = 1; k <= antigas; ++k)
-    esperada->Execute({{"id", k}, {"romaneio", 1000 + k / 2000}, {"caixa", forms::FormatFloat("A00000000", static_cast<double>(k))}});
+    esperada->Execute({{"id", k},
+                       {"romaneio", 1000 + k / 2000},
+                       {"caixa", forms::FormatFloat("A00000000", static_cast<double>(k))}});
   for (int64_t k = 1; k <= 2000; ++k)
     esperada->Execute({{"id", antigas + k}, {"romaneio", 7}, {"caixa", Caixa(k)}});
   auto item = s.Prepare(
-      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, NUMERO_CAIXA, "
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "NUMERO_CAIXA, "
       "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) VALUES (:id, 1, :caixa, 10, 12.5, 1)");
   for (int64_t k = 1; k <= 2000; ++k) item->Execute({{"id", k}, {"caixa", Caixa(k <= 1950 ? k : 10000 + k)}});
   s.Commit();
@@ -363,17 +386,20 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"one box through the item insert", "BM_InsertOneBox", "BM_InsertOneBoxRawStatements", 3.0},
        {"one box through the item insert, per box", "BM_InsertOneBox", "", 5.0},
-       {"insert CPU per box, 1,000 against 10 boxes", "BM_GrowthInsertBox/1000", "BM_GrowthInsertBox/10", 0, true},
-       {"insert CPU per box, 10,000 against 100 boxes", "BM_GrowthInsertBox/10000", "BM_GrowthInsertBox/100", 1.5,
+       {"insert CPU per box, 1,000 against 10 boxes", "BM_GrowthInsertBox/1000", "BM_GrowthInsertBox/10", 0,
         true},
-       {"box list of 1,000 boxes against 100 (linear: 10)", "BM_GrowthBoxListOpen/1000", "BM_GrowthBoxListOpen/100", 0},
+       {"insert CPU per box, 10,000 against 100 boxes", "BM_GrowthInsertBox/10000", "BM_GrowthInsertBox/100",
+        1.5, true},
+       {"box list of 1,000 boxes against 100 (linear: 10)", "BM_GrowthBoxListOpen/1000",
+        "BM_GrowthBoxListOpen/100", 0},
        {"box list of 10,000 against 1,000 boxes (linear: 10)", "BM_GrowthBoxListOpen/10000",
         "BM_GrowthBoxListOpen/1000", 12},
        {"box list of 10,000 boxes opens", "BM_GrowthBoxListOpen/10000", "", 100},
-       {"select all of 10,000 against 1,000 boxes (linear: 10)", "BM_GrowthSelectAll/10000", "BM_GrowthSelectAll/1000",
-        12},
+       {"select all of 10,000 against 1,000 boxes (linear: 10)", "BM_GrowthSelectAll/10000",
+        "BM_GrowthSelectAll/1000", 12},
        {"select all of 10,000 boxes", "BM_GrowthSelectAll/10000", "", 50},
-       {"2,000-box transfer close history, 500,000 older expected boxes", "BM_CloseTransferHistory/500000", "", 1000},
+       {"2,000-box transfer close history, 500,000 older expected boxes", "BM_CloseTransferHistory/500000",
+        "", 1000},
        {"transfer close history, 500,000 older against none", "BM_CloseTransferHistory/500000",
         "BM_CloseTransferHistory/0", 0}});
 }

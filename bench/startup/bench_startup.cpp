@@ -71,9 +71,15 @@ void Process(benchmark::State& state, const std::vector<std::string>& args) {
     }
 }
 
-void BM_HostHeadlessBind(benchmark::State& state) { Process(state, {KB_HOST, "--headless", "bind", "--db", F().database}); }
-void BM_BareQtApplication(benchmark::State& state) { Process(state, {KB_BARE_QT}); }
-void BM_SqlClient(benchmark::State& state) { Process(state, {KB_SQL, "--db", F().database, F().script}); }
+void BM_HostHeadlessBind(benchmark::State& state) {
+  Process(state, {KB_HOST, "--headless", "bind", "--db", F().database});
+}
+void BM_BareQtApplication(benchmark::State& state) {
+  Process(state, {KB_BARE_QT});
+}
+void BM_SqlClient(benchmark::State& state) {
+  Process(state, {KB_SQL, "--db", F().database, F().script});
+}
 void BM_PlainCSqlite(benchmark::State& state) {
   Process(state, {KB_PLAIN_SQLITE, F().database, "SELECT COUNT(*) FROM \"VESKA_FIS.EMPRESA\""});
 }
@@ -87,7 +93,8 @@ BENCHMARK(BM_PlainCSqlite)->Unit(benchmark::kMillisecond)->Iterations(kbbench::T
 
 int main(int argc, char** argv) {
   F();
-  return kbbench::RunWithRatios(argc, argv,
-                                {{"host start-up (headless bind)", "BM_HostHeadlessBind", "BM_BareQtApplication", 1.5},
-                                 {"SQL client start-up", "BM_SqlClient", "BM_PlainCSqlite", 2.0}});
+  return kbbench::RunWithRatios(
+      argc, argv,
+      {{"host start-up (headless bind)", "BM_HostHeadlessBind", "BM_BareQtApplication", 1.5},
+       {"SQL client start-up", "BM_SqlClient", "BM_PlainCSqlite", 2.0}});
 }

@@ -11,7 +11,9 @@ bool WordAt(const std::string& s, size_t i, const char* word) {
   for (; word[k]; ++k)
     if (i + k >= s.size() || std::toupper(static_cast<unsigned char>(s[i + k])) != word[k]) return false;
   const size_t end = i + k;
-  const auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+  const auto isName = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+  };
   return (i == 0 || !isName(s[i - 1])) && (end >= s.size() || !isName(s[end]));
 }
 
@@ -34,7 +36,8 @@ std::string EDatabaseError::WithoutPasswords(std::string sql) {
       const size_t close = sql.find(sql[start], start + 1);
       end = close == std::string::npos ? sql.size() : close + 1;
     } else {
-      while (end < sql.size() && !std::isspace(static_cast<unsigned char>(sql[end])) && sql[end] != ';') ++end;
+      while (end < sql.size() && !std::isspace(static_cast<unsigned char>(sql[end])) && sql[end] != ';')
+        ++end;
     }
     sql.replace(start, end - start, "***");
     i = start + 3;

@@ -29,7 +29,8 @@ class EDatabaseError : public forms::Exception {
 class EFieldNotFound : public EDatabaseError {
  public:
   EFieldNotFound(const std::string& dataset, const std::string& field)
-      : EDatabaseError((dataset.empty() ? std::string() : dataset + ": ") + "Field '" + field + "' not found"),
+      : EDatabaseError((dataset.empty() ? std::string() : dataset + ": ") + "Field '" + field +
+                       "' not found"),
         field_(field) {}
   const std::string& FieldName() const { return field_; }
 

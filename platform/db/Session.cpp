@@ -14,7 +14,9 @@ namespace {
 
 constexpr size_t kMaxCachedStatements = 512;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Skips blanks, ";" and SQL comments; true when nothing else is left.
 bool OnlyTrailingNoise(const char* p) {
@@ -71,7 +73,8 @@ std::vector<std::string> ParamNamesOf(const std::string& s) {
     } else if (c == ':' && i + 1 < n &&
                (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_')) {
       size_t j = i + 1;
-      while (j < n && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_' || s[j] == '$' || s[j] == '#'))
+      while (j < n &&
+             (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_' || s[j] == '$' || s[j] == '#'))
         ++j;
       std::string name = s.substr(i + 1, j - i - 1);
       bool seen = false;
@@ -308,7 +311,9 @@ bool Statement::Step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) {
     // DDL leaves the counters alone (sqlite3_changes would still give the last DML's count).
-    changes_ = readOnly_ || sqlite3_total_changes64(session_.db_) == totalBefore_ ? 0 : sqlite3_changes64(session_.db_);
+    changes_ = readOnly_ || sqlite3_total_changes64(session_.db_) == totalBefore_
+                   ? 0
+                   : sqlite3_changes64(session_.db_);
     running_ = false;  // a further Step runs the statement again
     EndStep(true);
     return false;
@@ -641,8 +646,8 @@ sqlite3_stmt* Session::Acquire(const std::string& sqliteSql) {
   }
   sqlite3_stmt* st = nullptr;
   const char* tail = nullptr;
-  int rc = sqlite3_prepare_v3(db_, sqliteSql.c_str(), static_cast<int>(sqliteSql.size()), SQLITE_PREPARE_PERSISTENT,
-                              &st, &tail);
+  int rc = sqlite3_prepare_v3(db_, sqliteSql.c_str(), static_cast<int>(sqliteSql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &st, &tail);
   if (rc != SQLITE_OK) Fail(sqlite3_extended_errcode(db_), sqliteSql);
   if (tail && !OnlyTrailingNoise(tail)) {
     sqlite3_finalize(st);

@@ -33,7 +33,9 @@ Variant Convert(const Variant& v, FieldType type) {
       if (emptyText) return Variant();
       return v.Type() == VarType::DateTime ? v : Variant::DateTime(v.AsDateTime());
     case FieldType::Blob:
-      return v.Type() == VarType::Blob ? v : Variant::Blob(v.Type() == VarType::String ? v.Bytes() : v.AsString());
+      return v.Type() == VarType::Blob
+                 ? v
+                 : Variant::Blob(v.Type() == VarType::String ? v.Bytes() : v.AsString());
     case FieldType::Boolean:
       return Variant(v.AsBoolean());
     case FieldType::Unknown:
@@ -81,7 +83,9 @@ TDataSet::~TDataSet() {
   if (updateObject_ && updateObject_->dataSet_ == this) updateObject_->dataSet_ = nullptr;
 }
 
-void TDataSet::Fail(const std::string& message) const { throw EDatabaseError(Prefix() + message); }
+void TDataSet::Fail(const std::string& message) const {
+  throw EDatabaseError(Prefix() + message);
+}
 
 void TDataSet::CheckActive() const {
   if (state_ == TDataSetState::dsInactive) Fail("Cannot perform this operation on a closed dataset");
@@ -107,8 +111,9 @@ int TDataSet::AddListener(Listener listener) {
 }
 
 void TDataSet::RemoveListener(int id) {
-  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [id](auto& l) { return l.first == id; }),
-                   listeners_.end());
+  listeners_.erase(
+      std::remove_if(listeners_.begin(), listeners_.end(), [id](auto& l) { return l.first == id; }),
+      listeners_.end());
 }
 
 void TDataSet::EnableControls() {
@@ -249,8 +254,12 @@ void TDataSet::Last() {
   Notify(TDataEvent::Scroll);
 }
 
-void TDataSet::Next() { MoveBy(1); }
-void TDataSet::Prior() { MoveBy(-1); }
+void TDataSet::Next() {
+  MoveBy(1);
+}
+void TDataSet::Prior() {
+  MoveBy(-1);
+}
 
 int TDataSet::MoveBy(int distance) {
   CheckActive();
@@ -316,7 +325,8 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& 
   if (keys.empty() || keys.size() != keyValues.size()) Fail("Locate needs one value per key field");
   bool ci = options & loCaseInsensitive, partial = options & loPartialKey;
   std::vector<std::string> texts(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k) texts[k] = ci ? UpperAscii(keyValues[k].AsString()) : keyValues[k].AsString();
+  for (size_t k = 0; k < keys.size(); ++k)
+    texts[k] = ci ? UpperAscii(keyValues[k].AsString()) : keyValues[k].AsString();
   auto matches = [&](const Row& r) {
     for (size_t k = 0; k < keys.size(); ++k) {
       const Variant& v = Values(r)[keys[k]->Index()];
@@ -325,8 +335,9 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& 
         if (v.IsNull() != want.IsNull()) return false;
         continue;
       }
-      bool textual = ci || partial || !(keys[k]->IsNumeric() || keys[k]->DataType() == FieldType::DateTime ||
-                                        keys[k]->DataType() == FieldType::Date);
+      bool textual = ci || partial ||
+                     !(keys[k]->IsNumeric() || keys[k]->DataType() == FieldType::DateTime ||
+                       keys[k]->DataType() == FieldType::Date);
       if (textual) {
         std::string s = ci ? UpperAscii(v.AsString()) : v.AsString();
         if (partial ? s.compare(0, texts[k].size(), texts[k]) != 0 : s != texts[k]) return false;
@@ -396,7 +407,8 @@ Variant TDataSet::FieldOldValue(int index) const {
 
 void TDataSet::SetFieldValue(TField& field, const Variant& value) {
   CheckActive();
-  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) Fail("Not in edit or insert mode");
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    Fail("Not in edit or insert mode");
   if (field.ReadOnly) Fail("Field '" + field.name_ + "' cannot be modified");
   Variant& slot = buffer_[field.index_];
   if (!field.OnValidate && HoldsAs(value, field.type_)) {
@@ -453,8 +465,12 @@ void TDataSet::Edit() {
   Notify(TDataEvent::StateChange);
 }
 
-void TDataSet::Insert() { BeginInsert(false); }
-void TDataSet::Append() { BeginInsert(true); }
+void TDataSet::Insert() {
+  BeginInsert(false);
+}
+void TDataSet::Append() {
+  BeginInsert(true);
+}
 
 void TDataSet::BeginInsert(bool append) {
   CheckActive();

@@ -28,7 +28,8 @@ TDatabase::SessionFactory& Factory() {
 std::unique_ptr<Session> DefaultFactory(const TDatabase& db) {
   std::string server = db.Params.Values("SERVER NAME");
   if (server.empty())
-    throw EDatabaseError("Database '" + db.DatabaseName() + "': no SERVER NAME among the connection parameters");
+    throw EDatabaseError("Database '" + db.DatabaseName() +
+                         "': no SERVER NAME among the connection parameters");
   // A connection opens an existing database; it never creates one where a parameter points.
   bool memory = server == ":memory:" || server.rfind("file:", 0) == 0;
   std::error_code ec;
@@ -129,9 +130,15 @@ bool TDatabase::InTransaction() const {
   return s && s->InTransaction();
 }
 
-void TDatabase::StartTransaction() { GetSession().StartTransaction(); }
-void TDatabase::Commit() { GetSession().Commit(); }
-void TDatabase::Rollback() { GetSession().Rollback(); }
+void TDatabase::StartTransaction() {
+  GetSession().StartTransaction();
+}
+void TDatabase::Commit() {
+  GetSession().Commit();
+}
+void TDatabase::Rollback() {
+  GetSession().Rollback();
+}
 
 int TDatabase::DataSetCount() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);

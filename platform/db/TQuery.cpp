@@ -84,7 +84,9 @@ void TQuery::SqlChanged() {
   Params.Parse(SQL.Text());
 }
 
-TDatabase* TQuery::Database() const { return TDatabase::Find(DatabaseName); }
+TDatabase* TQuery::Database() const {
+  return TDatabase::Find(DatabaseName);
+}
 
 Session& TQuery::GetSession() const {
   TDatabase* db = Database();
@@ -189,6 +191,8 @@ void TQuery::ExecSQL() {
     if (TParam* p = Params.FindParam(name)) p->SetValue(value);
 }
 
-void TQuery::RunAtomically(const std::function<void()>& apply) { GetSession().Atomically(apply); }
+void TQuery::RunAtomically(const std::function<void()>& apply) {
+  GetSession().Atomically(apply);
+}
 
 }  // namespace db

@@ -80,12 +80,13 @@ void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* o
   // the change is not what the user saw, so the apply fails (and undoes itself) instead of
   // reporting a save that nothing holds.
   if (kind != TUpdateKind::ukInsert && st.Kind() == Translation::Kind::Dml && changed != 1) {
-    EDatabaseError error((Name.empty() ? std::string() : Name + ": ") +
-                         (changed == 0 ? (ChangedElsewhereMessage.empty()
-                                              ? "Update failed: the record was changed or deleted by another user"
-                                              : ChangedElsewhereMessage)
-                                       : "Update failed: " + std::to_string(changed) +
-                                             " records changed where the key names one"));
+    EDatabaseError error(
+        (Name.empty() ? std::string() : Name + ": ") +
+        (changed == 0
+             ? (ChangedElsewhereMessage.empty()
+                    ? "Update failed: the record was changed or deleted by another user"
+                    : ChangedElsewhereMessage)
+             : "Update failed: " + std::to_string(changed) + " records changed where the key names one"));
     error.SetStatement(lines.Text());
     throw error;
   }

@@ -42,7 +42,7 @@ class TUpdateSQL {
   struct Prepared {
     uint64_t version = UINT64_MAX;  // of the statement's lines when prepared
     std::unique_ptr<Statement> statement;
-    bool empty = false;     // nothing to run (only comments)
+    bool empty = false;                       // nothing to run (only comments)
     std::vector<std::pair<int, bool>> binds;  // per parameter: field index (-1 none), old value
     std::vector<const Variant*> values;       // per parameter: the value of the row being applied
   };

@@ -6,7 +6,6 @@
 
 namespace db {
 
-
 int64_t Variant::AsInteger() const {
   switch (type_) {
     case VarType::Null:

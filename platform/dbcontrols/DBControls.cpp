@@ -4,14 +4,16 @@
 #include <QKeyEvent>
 #include <cmath>
 
-#include "forms/Sound.h"
 #include "forms/Guard.h"
+#include "forms/Sound.h"
 #include "forms/core/SysUtils.h"
 
 namespace dbc {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 bool Same(const db::Variant& a, const db::Variant& b) {
   if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull();
   if (a.IsNumeric() && b.IsNumeric()) return a.AsFloat() == b.AsFloat();
@@ -19,8 +21,7 @@ bool Same(const db::Variant& a, const db::Variant& b) {
 }
 }  // namespace
 
-DataControl::DataControl()
-    : link_([this] { Load(); }, [this] { UpdateRecord(); }) {}
+DataControl::DataControl() : link_([this] { Load(); }, [this] { UpdateRecord(); }) {}
 
 bool DataControl::EffectiveReadOnly() const {
   db::TField* f = link_.Field();
@@ -64,8 +65,12 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
   });
 }
 
-std::string TDBEdit::EditText(db::TField& f) const { return f.Text(); }
-std::string TDBEdit::ShownText(db::TField& f) const { return f.DisplayText(); }
+std::string TDBEdit::EditText(db::TField& f) const {
+  return f.Text();
+}
+std::string TDBEdit::ShownText(db::TField& f) const {
+  return f.DisplayText();
+}
 
 void TDBEdit::Load() {
   loading_ = true;
@@ -74,10 +79,10 @@ void TDBEdit::Load() {
   if (!f) {
     setText(QString());
   } else {
-    const int maxLen = (f->DataType() == db::FieldType::String || f->DataType() == db::FieldType::FixedChar) &&
-                               f->Size() > 0
-                           ? f->Size()
-                           : 32767;
+    const int maxLen =
+        (f->DataType() == db::FieldType::String || f->DataType() == db::FieldType::FixedChar) && f->Size() > 0
+            ? f->Size()
+            : 32767;
     if (maxLength() != maxLen) setMaxLength(maxLen);  // setting it again would drop the selection
     const QString t = Q(hasFocus() ? EditText(*f) : ShownText(*f));
     if (t != text()) setText(t);  // the same text keeps the selection
@@ -327,7 +332,8 @@ void TDBLookupComboBox::SetListSource(TDataSource* source) {
   listLink_ = 0;
   if (source)
     listLink_ = source->AddLink([this](db::TDataEvent e, db::TField*) {
-      if (e == db::TDataEvent::Open || e == db::TDataEvent::Close || e == db::TDataEvent::DataSetChange) RefreshList();
+      if (e == db::TDataEvent::Open || e == db::TDataEvent::Close || e == db::TDataEvent::DataSetChange)
+        RefreshList();
     });
   RefreshList();
 }

@@ -99,13 +99,15 @@ class TDBMaskedDateTime : public TDBEdit {
 
 class TDBDateEdit : public TDBMaskedDateTime {
  public:
-  explicit TDBDateEdit(QWidget* parent = nullptr) : TDBMaskedDateTime(parent, "99/99/9999; ", "dd/mm/yyyy", false) {}
+  explicit TDBDateEdit(QWidget* parent = nullptr)
+      : TDBMaskedDateTime(parent, "99/99/9999; ", "dd/mm/yyyy", false) {}
 };
 
 class TDBTimeEdit : public TDBMaskedDateTime {
  public:
   explicit TDBTimeEdit(QWidget* parent = nullptr, bool showSeconds = false)
-      : TDBMaskedDateTime(parent, showSeconds ? "99:99:99; " : "99:99; ", showSeconds ? "hh:nn:ss" : "hh:nn", true) {}
+      : TDBMaskedDateTime(parent, showSeconds ? "99:99:99; " : "99:99; ", showSeconds ? "hh:nn:ss" : "hh:nn",
+                          true) {}
 };
 
 class TDBMemo : public QPlainTextEdit, public DataControl {

@@ -31,7 +31,9 @@ void TDBCtrlGrid::SetDataSource(TDataSource* source) {
   Relayout();
 }
 
-QSize TDBCtrlGrid::sizeHint() const { return QSize(400, RowCount * PanelHeight); }
+QSize TDBCtrlGrid::sizeHint() const {
+  return QSize(400, RowCount * PanelHeight);
+}
 
 void TDBCtrlGrid::Relayout() {
   db::TDataSet* ds = source_ ? source_->DataSet() : nullptr;
@@ -48,7 +50,9 @@ void TDBCtrlGrid::Relayout() {
   update();
 }
 
-void TDBCtrlGrid::resizeEvent(QResizeEvent*) { Relayout(); }
+void TDBCtrlGrid::resizeEvent(QResizeEvent*) {
+  Relayout();
+}
 
 void TDBCtrlGrid::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -74,7 +78,8 @@ void TDBCtrlGrid::paintEvent(QPaintEvent*) {
       p.drawRect(g.adjusted(0, 0, -1, -1));
       p.setPen(palette().color(QPalette::Text));
       const db::Variant& v = rows.Value(r, dc->Field()->Index());
-      p.drawText(g.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(v.AsString()));
+      p.drawText(g.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                 QString::fromStdString(v.AsString()));
     }
   }
 }
@@ -86,7 +91,8 @@ void TDBCtrlGrid::mousePressEvent(QMouseEvent* e) {
   DataSetRows rows(*ds);
   if (r < 0 || r >= rows.Count() || r == rows.Current()) return;
   const db::TBookmark bm = rows.Bookmark(r);
-  if (bm) forms::RunGuarded([&] {
+  if (bm)
+    forms::RunGuarded([&] {
       source_->UpdateRecord();
       ds->GotoBookmark(bm);
     });
@@ -111,11 +117,11 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent) {
     const char* name;
     const char* text;
     const char* hint;
-  } defs[] = {{nbFirst, "nbFirst", "|<", "Primeiro"},     {nbPrior, "nbPrior", "<", "Anterior"},
-              {nbNext, "nbNext", ">", "Próximo"},         {nbLast, "nbLast", ">|", "Último"},
-              {nbInsert, "nbInsert", "+", "Inserir"},     {nbDelete, "nbDelete", "-", "Excluir"},
-              {nbEdit, "nbEdit", "^", "Alterar"},         {nbPost, "nbPost", "\u2713", "Gravar"},
-              {nbCancel, "nbCancel", "x", "Cancelar"},    {nbRefresh, "nbRefresh", "\u21bb", "Atualizar"}};
+  } defs[] = {{nbFirst, "nbFirst", "|<", "Primeiro"},  {nbPrior, "nbPrior", "<", "Anterior"},
+              {nbNext, "nbNext", ">", "Próximo"},      {nbLast, "nbLast", ">|", "Último"},
+              {nbInsert, "nbInsert", "+", "Inserir"},  {nbDelete, "nbDelete", "-", "Excluir"},
+              {nbEdit, "nbEdit", "^", "Alterar"},      {nbPost, "nbPost", "\u2713", "Gravar"},
+              {nbCancel, "nbCancel", "x", "Cancelar"}, {nbRefresh, "nbRefresh", "\u21bb", "Atualizar"}};
   for (const auto& d : defs) {
     auto* b = new QToolButton(this);
     b->setObjectName(d.name);
@@ -170,22 +176,37 @@ void TDBNavigator::BtnClick(TNavigateBtn b) {
   // Controls write their pending text before the record is left or posted.
   if (b != nbCancel && b != nbDelete) source_->UpdateRecord();
   switch (b) {
-    case nbFirst: ds->First(); break;
-    case nbPrior: ds->Prior(); break;
-    case nbNext: ds->Next(); break;
-    case nbLast: ds->Last(); break;
-    case nbInsert: ds->Insert(); break;
+    case nbFirst:
+      ds->First();
+      break;
+    case nbPrior:
+      ds->Prior();
+      break;
+    case nbNext:
+      ds->Next();
+      break;
+    case nbLast:
+      ds->Last();
+      break;
+    case nbInsert:
+      ds->Insert();
+      break;
     case nbDelete:
       if (ds->IsEmpty()) break;
-      if (ConfirmDelete && forms::MessageDlg("Excluir registro?", forms::mtConfirmation, forms::mbOKCancel) != forms::mrOk)
+      if (ConfirmDelete &&
+          forms::MessageDlg("Excluir registro?", forms::mtConfirmation, forms::mbOKCancel) != forms::mrOk)
         break;
       ds->Delete();
       break;
-    case nbEdit: ds->Edit(); break;
+    case nbEdit:
+      ds->Edit();
+      break;
     case nbPost:
       ds->Post();
       break;
-    case nbCancel: ds->Cancel(); break;
+    case nbCancel:
+      ds->Cancel();
+      break;
     case nbRefresh:
       ds->Close();
       ds->Open();

@@ -17,9 +17,13 @@ namespace dbc {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
-bool IsDateType(db::FieldType t) { return t == db::FieldType::DateTime || t == db::FieldType::Date; }
+bool IsDateType(db::FieldType t) {
+  return t == db::FieldType::DateTime || t == db::FieldType::Date;
+}
 bool IsNumberType(db::FieldType t) {
   return t == db::FieldType::Integer || t == db::FieldType::Float || t == db::FieldType::BCD;
 }
@@ -40,7 +44,8 @@ std::string CellText(const db::Variant& v, const db::TField* f, const std::strin
 
 int CompareVariants(const db::Variant& a, const db::Variant& b) {
   if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : (a.IsNull() ? -1 : 1);
-  if ((a.IsNumeric() || a.Type() == db::VarType::DateTime) && (b.IsNumeric() || b.Type() == db::VarType::DateTime)) {
+  if ((a.IsNumeric() || a.Type() == db::VarType::DateTime) &&
+      (b.IsNumeric() || b.Type() == db::VarType::DateTime)) {
     const double x = a.AsFloat(), y = b.AsFloat();
     return x < y ? -1 : x > y ? 1 : 0;
   }
@@ -230,8 +235,7 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
   if (vr >= static_cast<int>(viewToData_.size())) return {};
   const int d = viewToData_[static_cast<size_t>(vr)];
   if (d < 0) {  // a group row
-    if (role == Qt::DisplayRole && index.column() == 0)
-      return Q(groupTitles_[static_cast<size_t>(-d - 1)]);
+    if (role == Qt::DisplayRole && index.column() == 0) return Q(groupTitles_[static_cast<size_t>(-d - 1)]);
     if (role == Qt::FontRole) {
       QFont f = grid_.font();
       f.setBold(true);
@@ -258,7 +262,8 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
       if (c.Alignment) return static_cast<int>(*c.Alignment);
       if (c.CheckBox) return static_cast<int>(Qt::AlignCenter);
-      return static_cast<int>((IsNumberType(f->DataType()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+      return static_cast<int>((IsNumberType(f->DataType()) ? Qt::AlignRight : Qt::AlignLeft) |
+                              Qt::AlignVCenter);
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
     case Qt::FontRole: {
@@ -334,7 +339,8 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
 
 // ---- Grid -----------------------------------------------------------------------------------------
 
-TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(*this)), footer_(new GridFooter(this)) {
+TDBGrid::TDBGrid(QWidget* parent)
+    : QTableView(parent), model_(new TDBGridModel(*this)), footer_(new GridFooter(this)) {
   setHorizontalHeader(new BandedHeader(this));
   setModel(model_);
   verticalHeader()->hide();
@@ -445,7 +451,9 @@ void TDBGrid::ApplyWidths() {
     if (w <= 0) {
       db::TField* f = FieldOf(c);
       int chars = static_cast<int>(c.Title.size());
-      if (f) chars = std::max(chars, f->DisplayWidth > 0 ? f->DisplayWidth : std::min(f->Size() > 0 ? f->Size() : 10, 30));
+      if (f)
+        chars = std::max(
+            chars, f->DisplayWidth > 0 ? f->DisplayWidth : std::min(f->Size() > 0 ? f->Size() : 10, 30));
       w = std::clamp(chars, 4, 40) * charW + 12;
     }
     setColumnWidth(c.Index, w);
@@ -467,8 +475,8 @@ void TDBGrid::ColumnsChanged() {
   for (const TColumn& c : columns_)
     if (c.Sort != TColumn::soNone) {
       horizontalHeader()->setSortIndicatorShown(true);
-      horizontalHeader()->setSortIndicator(c.Index, c.Sort == TColumn::soAscending ? Qt::AscendingOrder
-                                                                                   : Qt::DescendingOrder);
+      horizontalHeader()->setSortIndicator(
+          c.Index, c.Sort == TColumn::soAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
       break;
     }
   LayoutFooter();
@@ -500,11 +508,14 @@ void TDBGrid::Hear(db::TDataEvent event) {
         // Not under the view's feet while it writes a cell: right after.
         if (!rebuildPending_) {
           rebuildPending_ = true;
-          QMetaObject::invokeMethod(this, [this] {
-            rebuildPending_ = false;
-            DefaultColumns();
-            ColumnsChanged();
-          }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this,
+              [this] {
+                rebuildPending_ = false;
+                DefaultColumns();
+                ColumnsChanged();
+              },
+              Qt::QueuedConnection);
         }
         break;
       }
@@ -555,12 +566,14 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
   DataSetRows rows(*ds);
   if (rows.Current() == d) return;
   const db::TBookmark bm = rows.Bookmark(d);
-  if (bm) forms::RunGuarded([&] {
+  if (bm)
+    forms::RunGuarded([&] {
       source_->UpdateRecord();
       ds->GotoBookmark(bm);
     });
   // Refused or not, the grid shows where the dataset is.
-  QMetaObject::invokeMethod(this, [this] { FollowDataSet(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { FollowDataSet(); }, Qt::QueuedConnection);
   FollowDataSet();
 }
 
@@ -614,13 +627,16 @@ void TDBGrid::SetRowSelected(db::TBookmark bm, bool on) {
   SyncSelectionToView();
 }
 
-int TDBGrid::SelectedIndex() const { return currentIndex().isValid() ? currentIndex().column() : -1; }
+int TDBGrid::SelectedIndex() const {
+  return currentIndex().isValid() ? currentIndex().column() : -1;
+}
 
 void TDBGrid::SetSelectedIndex(int column) {
   const int row = currentIndex().isValid() ? currentIndex().row() : 0;
   ++following_;
-  selectionModel()->setCurrentIndex(model_->index(row, column),
-                                    MultiSelect ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
+  selectionModel()->setCurrentIndex(model_->index(row, column), MultiSelect
+                                                                    ? QItemSelectionModel::NoUpdate
+                                                                    : QItemSelectionModel::ClearAndSelect);
   --following_;
 }
 
@@ -663,12 +679,23 @@ std::string TDBGrid::FooterText(int column) const {
   }
   double value = 0;
   switch (c.Footer) {
-    case FooterKind::Count: value = count; break;
-    case FooterKind::Sum: value = total; break;
-    case FooterKind::Min: value = mn; break;
-    case FooterKind::Max: value = mx; break;
-    case FooterKind::Average: value = count ? total / count : 0; break;
-    case FooterKind::None: break;
+    case FooterKind::Count:
+      value = count;
+      break;
+    case FooterKind::Sum:
+      value = total;
+      break;
+    case FooterKind::Min:
+      value = mn;
+      break;
+    case FooterKind::Max:
+      value = mx;
+      break;
+    case FooterKind::Average:
+      value = count ? total / count : 0;
+      break;
+    case FooterKind::None:
+      break;
   }
   if (!c.FooterFormat.empty()) return forms::FormatFloat(c.FooterFormat, value);
   return forms::FloatToStr(value);

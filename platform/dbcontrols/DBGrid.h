@@ -112,7 +112,7 @@ class TDBGridModel : public QAbstractTableModel {
   int DataRow(int viewRow) const;  // dataset row of a view row; -1 for a group row
   int ViewRow(int dataRow) const;
   bool IsGroupRow(int viewRow) const { return DataRow(viewRow) < 0 && viewRow < rowCount(); }
-  void RowsChanged(int dataRow);   // repaint one row
+  void RowsChanged(int dataRow);  // repaint one row
   int DataRowCount() const { return static_cast<int>(dataToView_.size()); }
   bool InSetData() const { return inSetData_ > 0; }
 

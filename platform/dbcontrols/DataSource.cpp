@@ -38,7 +38,9 @@ int TDataSource::AddLink(LinkFn fn, std::function<void()> updateData) {
   return id;
 }
 
-void TDataSource::RemoveLink(int id) { links_.erase(id); }
+void TDataSource::RemoveLink(int id) {
+  links_.erase(id);
+}
 
 void TDataSource::UpdateRecord() {
   const auto links = links_;
@@ -61,7 +63,9 @@ bool TDataSource::Edit() {
 FieldLink::FieldLink(std::function<void()> onChange, std::function<void()> updateData)
     : onChange_(std::move(onChange)), updateData_(std::move(updateData)) {}
 
-FieldLink::~FieldLink() { Detach(); }
+FieldLink::~FieldLink() {
+  Detach();
+}
 
 void FieldLink::Detach() {
   if (source_ && link_) source_->RemoveLink(link_);
@@ -102,7 +106,9 @@ db::TField* FieldLink::Field() const {
   return ds->FindField(fieldName_);
 }
 
-bool FieldLink::Active() const { return Field() != nullptr; }
+bool FieldLink::Active() const {
+  return Field() != nullptr;
+}
 
 bool FieldLink::Editing() const {
   db::TDataSet* ds = DataSet();

@@ -29,9 +29,7 @@ class TDataSource : public QObject {
 
   db::TDataSet* DataSet() const { return dataSet_; }
   void SetDataSet(db::TDataSet* dataSet);
-  db::TDataSetState State() const {
-    return dataSet_ ? dataSet_->State() : db::TDataSetState::dsInactive;
-  }
+  db::TDataSetState State() const { return dataSet_ ? dataSet_->State() : db::TDataSetState::dsInactive; }
   bool Enabled = true;
   bool AutoEdit = true;
 

@@ -25,30 +25,47 @@ TcpConnection* NewTcpConnection() {
 
 int SocketErrorCode(QAbstractSocket::SocketError error) {
   switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return 10061;
-    case QAbstractSocket::RemoteHostClosedError: return 10054;
-    case QAbstractSocket::HostNotFoundError: return 11001;
-    case QAbstractSocket::SocketAccessError: return 10013;
-    case QAbstractSocket::SocketResourceError: return 10055;
-    case QAbstractSocket::SocketTimeoutError: return 10060;
-    case QAbstractSocket::DatagramTooLargeError: return 10040;
-    case QAbstractSocket::NetworkError: return 10050;
-    case QAbstractSocket::AddressInUseError: return 10048;
-    case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
-    case QAbstractSocket::UnsupportedSocketOperationError: return 10045;
-    case QAbstractSocket::UnfinishedSocketOperationError: return 10036;
+    case QAbstractSocket::ConnectionRefusedError:
+      return 10061;
+    case QAbstractSocket::RemoteHostClosedError:
+      return 10054;
+    case QAbstractSocket::HostNotFoundError:
+      return 11001;
+    case QAbstractSocket::SocketAccessError:
+      return 10013;
+    case QAbstractSocket::SocketResourceError:
+      return 10055;
+    case QAbstractSocket::SocketTimeoutError:
+      return 10060;
+    case QAbstractSocket::DatagramTooLargeError:
+      return 10040;
+    case QAbstractSocket::NetworkError:
+      return 10050;
+    case QAbstractSocket::AddressInUseError:
+      return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+      return 10049;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+      return 10045;
+    case QAbstractSocket::UnfinishedSocketOperationError:
+      return 10036;
     case QAbstractSocket::ProxyAuthenticationRequiredError:
     case QAbstractSocket::ProxyConnectionRefusedError:
     case QAbstractSocket::ProxyConnectionClosedError:
     case QAbstractSocket::ProxyConnectionTimeoutError:
     case QAbstractSocket::ProxyNotFoundError:
-    case QAbstractSocket::ProxyProtocolError: return 10061;
-    case QAbstractSocket::OperationError: return 10022;
-    case QAbstractSocket::TemporaryError: return 10035;
+    case QAbstractSocket::ProxyProtocolError:
+      return 10061;
+    case QAbstractSocket::OperationError:
+      return 10022;
+    case QAbstractSocket::TemporaryError:
+      return 10035;
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError: return 10053;
-    case QAbstractSocket::UnknownSocketError: return 10004;
+    case QAbstractSocket::SslInvalidUserDataError:
+      return 10053;
+    case QAbstractSocket::UnknownSocketError:
+      return 10004;
   }
   return 10004;
 }
@@ -122,7 +139,8 @@ void TClientSocket::HandleError(QAbstractSocket::SocketError error) {
   active_ = false;
   RunHandler([&] {
     if (OnError) OnError(*this, code);
-    if (code != 0) throw ESocketError("Windows socket error: " + text + " (" + std::to_string(code) + ")", code);
+    if (code != 0)
+      throw ESocketError("Windows socket error: " + text + " (" + std::to_string(code) + ")", code);
   });
   if (wasActive)
     RunHandler([this] {
@@ -169,7 +187,9 @@ std::string TClientSocket::LocalAddress() const {
   return socket_ ? socket_->LocalAddress() : std::string();
 }
 
-int TClientSocket::LocalPort() const { return socket_ ? socket_->LocalPort() : 0; }
+int TClientSocket::LocalPort() const {
+  return socket_ ? socket_->LocalPort() : 0;
+}
 
 std::string TClientSocket::RemoteAddress() const {
   return socket_ ? socket_->PeerAddress() : std::string();

@@ -40,7 +40,9 @@ TComPort::~TComPort() {
   }
 }
 
-bool TComPort::Connected() const { return serial_ && serial_->isOpen(); }
+bool TComPort::Connected() const {
+  return serial_ && serial_->isOpen();
+}
 
 void TComPort::ApplySettings() {
   if (!serial_) return;
@@ -48,21 +50,43 @@ void TComPort::ApplySettings() {
   serial_->setBaudRate(BaudRate);
   serial_->setDataBits(static_cast<QSerialPort::DataBits>(std::clamp(DataBits, 5, 8)));
   switch (StopBits) {
-    case TStopBits::One: serial_->setStopBits(QSerialPort::OneStop); break;
-    case TStopBits::OneAndHalf: serial_->setStopBits(QSerialPort::OneAndHalfStop); break;
-    case TStopBits::Two: serial_->setStopBits(QSerialPort::TwoStop); break;
+    case TStopBits::One:
+      serial_->setStopBits(QSerialPort::OneStop);
+      break;
+    case TStopBits::OneAndHalf:
+      serial_->setStopBits(QSerialPort::OneAndHalfStop);
+      break;
+    case TStopBits::Two:
+      serial_->setStopBits(QSerialPort::TwoStop);
+      break;
   }
   switch (Parity) {
-    case TParity::None: serial_->setParity(QSerialPort::NoParity); break;
-    case TParity::Odd: serial_->setParity(QSerialPort::OddParity); break;
-    case TParity::Even: serial_->setParity(QSerialPort::EvenParity); break;
-    case TParity::Mark: serial_->setParity(QSerialPort::MarkParity); break;
-    case TParity::Space: serial_->setParity(QSerialPort::SpaceParity); break;
+    case TParity::None:
+      serial_->setParity(QSerialPort::NoParity);
+      break;
+    case TParity::Odd:
+      serial_->setParity(QSerialPort::OddParity);
+      break;
+    case TParity::Even:
+      serial_->setParity(QSerialPort::EvenParity);
+      break;
+    case TParity::Mark:
+      serial_->setParity(QSerialPort::MarkParity);
+      break;
+    case TParity::Space:
+      serial_->setParity(QSerialPort::SpaceParity);
+      break;
   }
   switch (FlowControl) {
-    case TFlowControl::None: serial_->setFlowControl(QSerialPort::NoFlowControl); break;
-    case TFlowControl::Hardware: serial_->setFlowControl(QSerialPort::HardwareControl); break;
-    case TFlowControl::Software: serial_->setFlowControl(QSerialPort::SoftwareControl); break;
+    case TFlowControl::None:
+      serial_->setFlowControl(QSerialPort::NoFlowControl);
+      break;
+    case TFlowControl::Hardware:
+      serial_->setFlowControl(QSerialPort::HardwareControl);
+      break;
+    case TFlowControl::Software:
+      serial_->setFlowControl(QSerialPort::SoftwareControl);
+      break;
   }
   serial_->clearError();
 }
@@ -181,29 +205,40 @@ void TComPort::Detach(TComDataPacket* packet) {
 
 std::string TComPort::StopBitsText(TStopBits s) {
   switch (s) {
-    case TStopBits::One: return "1";
-    case TStopBits::OneAndHalf: return "1.5";
-    case TStopBits::Two: return "2";
+    case TStopBits::One:
+      return "1";
+    case TStopBits::OneAndHalf:
+      return "1.5";
+    case TStopBits::Two:
+      return "2";
   }
   return "1";
 }
 
 std::string TComPort::ParityText(TParity p) {
   switch (p) {
-    case TParity::None: return "None";
-    case TParity::Odd: return "Odd";
-    case TParity::Even: return "Even";
-    case TParity::Mark: return "Mark";
-    case TParity::Space: return "Space";
+    case TParity::None:
+      return "None";
+    case TParity::Odd:
+      return "Odd";
+    case TParity::Even:
+      return "Even";
+    case TParity::Mark:
+      return "Mark";
+    case TParity::Space:
+      return "Space";
   }
   return "None";
 }
 
 std::string TComPort::FlowControlText(TFlowControl f) {
   switch (f) {
-    case TFlowControl::None: return "None";
-    case TFlowControl::Hardware: return "Hardware";
-    case TFlowControl::Software: return "Software";
+    case TFlowControl::None:
+      return "None";
+    case TFlowControl::Hardware:
+      return "Hardware";
+    case TFlowControl::Software:
+      return "Software";
   }
   return "None";
 }
@@ -214,8 +249,9 @@ template <typename E>
 bool ParseEnum(const std::string& text, std::initializer_list<E> values, std::string (*name)(E), E& out) {
   for (E v : values) {
     std::string n = name(v);
-    if (n.size() == text.size() &&
-        std::equal(n.begin(), n.end(), text.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+    if (n.size() == text.size() && std::equal(n.begin(), n.end(), text.begin(), [](char a, char b) {
+          return std::tolower(a) == std::tolower(b);
+        })) {
       out = v;
       return true;
     }
@@ -248,10 +284,11 @@ void TComPort::LoadSettings(const std::string& iniPath) {
   ParseEnum(ini.ReadString(s, "StopBits", ""), {TStopBits::One, TStopBits::OneAndHalf, TStopBits::Two},
             &TComPort::StopBitsText, StopBits);
   ParseEnum(ini.ReadString(s, "Parity", ""),
-            {TParity::None, TParity::Odd, TParity::Even, TParity::Mark, TParity::Space}, &TComPort::ParityText,
-            Parity);
-  ParseEnum(ini.ReadString(s, "FlowControl", ""), {TFlowControl::None, TFlowControl::Hardware, TFlowControl::Software},
-            &TComPort::FlowControlText, FlowControl);
+            {TParity::None, TParity::Odd, TParity::Even, TParity::Mark, TParity::Space},
+            &TComPort::ParityText, Parity);
+  ParseEnum(ini.ReadString(s, "FlowControl", ""),
+            {TFlowControl::None, TFlowControl::Hardware, TFlowControl::Software}, &TComPort::FlowControlText,
+            FlowControl);
 }
 
 bool TComPort::ShowSetupDialog(QWidget* parent) {
@@ -272,11 +309,12 @@ bool TComPort::ShowSetupDialog(QWidget* parent) {
   if (!ports.contains(QString::fromStdString(port_))) ports.prepend(QString::fromStdString(port_));
   auto* cbPort = combo("cbPorta", "Porta", ports, QString::fromStdString(port_));
   auto* cbBaud = combo("cbVelocidade", "Velocidade",
-                       {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000",
-                        "57600", "115200", "128000", "256000"},
+                       {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400",
+                        "56000", "57600", "115200", "128000", "256000"},
                        QString::number(BaudRate));
   auto* cbBits = combo("cbBitsDados", "Bits de dados", {"5", "6", "7", "8"}, QString::number(DataBits));
-  auto* cbStop = combo("cbBitsParada", "Bits de parada", {"1", "1.5", "2"}, QString::fromStdString(StopBitsText(StopBits)));
+  auto* cbStop = combo("cbBitsParada", "Bits de parada", {"1", "1.5", "2"},
+                       QString::fromStdString(StopBitsText(StopBits)));
   auto* cbParity = combo("cbParidade", "Paridade", {"None", "Odd", "Even", "Mark", "Space"},
                          QString::fromStdString(ParityText(Parity)));
   auto* cbFlow = combo("cbControleFluxo", "Controle de fluxo", {"None", "Hardware", "Software"},
@@ -293,10 +331,11 @@ bool TComPort::ShowSetupDialog(QWidget* parent) {
   ParseEnum(cbStop->currentText().toStdString(), {TStopBits::One, TStopBits::OneAndHalf, TStopBits::Two},
             &TComPort::StopBitsText, StopBits);
   ParseEnum(cbParity->currentText().toStdString(),
-            {TParity::None, TParity::Odd, TParity::Even, TParity::Mark, TParity::Space}, &TComPort::ParityText,
-            Parity);
-  ParseEnum(cbFlow->currentText().toStdString(), {TFlowControl::None, TFlowControl::Hardware, TFlowControl::Software},
-            &TComPort::FlowControlText, FlowControl);
+            {TParity::None, TParity::Odd, TParity::Even, TParity::Mark, TParity::Space},
+            &TComPort::ParityText, Parity);
+  ParseEnum(cbFlow->currentText().toStdString(),
+            {TFlowControl::None, TFlowControl::Hardware, TFlowControl::Software}, &TComPort::FlowControlText,
+            FlowControl);
   if (Connected()) ApplySettings();
   return true;
 }

@@ -106,7 +106,7 @@ class TComPort : public QObject {
   std::unique_ptr<QSerialPort> serial_;
   std::string device_;  // the device path marked in use while open (QSerialPort drops "/dev/")
   std::vector<TComDataPacket*> packets_;
-  std::string pending_;  // received by ReadStr's polling before anyone asked
+  std::string pending_;   // received by ReadStr's polling before anyone asked
   bool polling_ = false;  // ReadStr is waiting: what arrives is its own
 };
 

@@ -33,19 +33,22 @@ void PopulateBandShipments(db::Session& s) {
   int item = 53000;
   for (const Embarque& e : embarques) {
     const char* sif = e.empresa == 2 ? "4410" : "2817";
-    s.Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA_SAIDA, PLACA_VEICULO, MEIO_TRANSPORTE, "
-              "NUMERO_LACRE, HORA_LACRE) VALUES (:r, TRUNC(SYSDATE), :p, 'RODOVIARIO', :l, '08:15')",
-              {{"r", e.romaneio}, {"p", e.placa}, {"l", e.lacre}});
-    s.Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE, DATA_PEDIDO, "
-              "OBSERVACAO_CERTIFICADO, SEQUENCIAL_ROMANEIO) VALUES (:p, :c, :e, TRUNC(SYSDATE) - 1, :o, :r)",
-              {{"p", e.pedido},
-               {"c", e.empresa},
-               {"e", e.entidade},
-               {"o", e.observacao ? db::Variant(std::string(e.observacao)) : db::Variant()},
-               {"r", e.romaneio}});
-    s.Execute("INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
-              "NUMERO_NOTA, SERIE, DATA_EMISSAO) VALUES (:p, :p, :c, :n, '1', TRUNC(SYSDATE))",
-              {{"p", e.pedido}, {"c", e.empresa}, {"n", 253000 + e.pedido % 1000}});
+    s.Execute(
+        "INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA_SAIDA, PLACA_VEICULO, MEIO_TRANSPORTE, "
+        "NUMERO_LACRE, HORA_LACRE) VALUES (:r, TRUNC(SYSDATE), :p, 'RODOVIARIO', :l, '08:15')",
+        {{"r", e.romaneio}, {"p", e.placa}, {"l", e.lacre}});
+    s.Execute(
+        "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE, DATA_PEDIDO, "
+        "OBSERVACAO_CERTIFICADO, SEQUENCIAL_ROMANEIO) VALUES (:p, :c, :e, TRUNC(SYSDATE) - 1, :o, :r)",
+        {{"p", e.pedido},
+         {"c", e.empresa},
+         {"e", e.entidade},
+         {"o", e.observacao ? db::Variant(std::string(e.observacao)) : db::Variant()},
+         {"r", e.romaneio}});
+    s.Execute(
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
+        "NUMERO_NOTA, SERIE, DATA_EMISSAO) VALUES (:p, :p, :c, :n, '1', TRUNC(SYSDATE))",
+        {{"p", e.pedido}, {"c", e.empresa}, {"n", 253000 + e.pedido % 1000}});
     for (int i = 0; i < e.itens; ++i) {
       ++item;
       const int produto = e.primeiroProduto == 115 ? 115 : 101 + (e.primeiroProduto - 101 + i) % 14;

@@ -11,13 +11,15 @@ void PopulateCertificateShipments(db::Session& s) {
   static const char* const script[] = {
       "UPDATE VESKA_FIS.EMPRESA SET ENDERECO = 'Rodovia MT-140, Km 12', NUMERO = 'S/N', "
       "ESTABELECIMENTO_ORIGEM = 'S.I.F. ' || SIF",
-      "UPDATE VESKA_VEN.PRODUTO SET DESCRICAO_FATURAMENTO = DESCRICAO, ESPECIE_VOLUME = NATUREZA_VOLUME, SIF = '2817' "
+      "UPDATE VESKA_VEN.PRODUTO SET DESCRICAO_FATURAMENTO = DESCRICAO, ESPECIE_VOLUME = NATUREZA_VOLUME, SIF "
+      "= '2817' "
       "WHERE DESCRICAO_FATURAMENTO IS NULL",
       "INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, ENDERECO, NUMERO) "
       "VALUES (1001, 'Distribuidora de Carnes Serra Azul Ltda', 'Goiânia', 'GO', 'Av. Anhanguera', '1200')",
       "INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, ENDERECO, NUMERO) "
       "VALUES (1002, 'Supermercados Bom Preço S/A', 'Cuiabá', 'MT', 'Rua Barão de Melgaço', '455')",
-      "INSERT INTO VESKA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO) VALUES (31, 'CAMINHAO BAU FRIGORIFICO')",
+      "INSERT INTO VESKA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO) VALUES (31, 'CAMINHAO BAU "
+      "FRIGORIFICO')",
   };
   for (const char* sql : script) s.Execute(sql);
 
@@ -51,22 +53,26 @@ void PopulateCertificateShipments(db::Session& s) {
   for (const Embarque& e : embarques) {
     if (e.romaneio != romaneio) {
       romaneio = e.romaneio;
-      s.Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA_SAIDA, PLACA_VEICULO, MEIO_TRANSPORTE, "
-                "NUMERO_LACRE, HORA_LACRE, CODIGO_VEICULO) VALUES (:r, TRUNC(SYSDATE) + 8 / 24, :p, 'RODOVIARIO', :l, "
-                "'08:00', 31)",
-                {{"r", e.romaneio}, {"p", e.placa}, {"l", e.lacre}});
+      s.Execute(
+          "INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA_SAIDA, PLACA_VEICULO, MEIO_TRANSPORTE, "
+          "NUMERO_LACRE, HORA_LACRE, CODIGO_VEICULO) VALUES (:r, TRUNC(SYSDATE) + 8 / 24, :p, 'RODOVIARIO', "
+          ":l, "
+          "'08:00', 31)",
+          {{"r", e.romaneio}, {"p", e.placa}, {"l", e.lacre}});
     }
-    s.Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE, DATA_PEDIDO, "
-              "OBSERVACAO_CERTIFICADO, SEQUENCIAL_ROMANEIO) VALUES (:p, 1, :e, TRUNC(SYSDATE) - 1, :o, :r)",
-              {{"p", e.pedido},
-               {"e", e.entidade},
-               {"o", e.observacao ? db::Variant(std::string(e.observacao)) : db::Variant()},
-               {"r", e.romaneio}});
+    s.Execute(
+        "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE, DATA_PEDIDO, "
+        "OBSERVACAO_CERTIFICADO, SEQUENCIAL_ROMANEIO) VALUES (:p, 1, :e, TRUNC(SYSDATE) - 1, :o, :r)",
+        {{"p", e.pedido},
+         {"e", e.entidade},
+         {"o", e.observacao ? db::Variant(std::string(e.observacao)) : db::Variant()},
+         {"r", e.romaneio}});
     const int nota = 247000 + e.pedido % 1000;
-    s.Execute("INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
-              "NUMERO_NOTA, SERIE, DATA_EMISSAO, CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO, MARCA, NOTA_SAIDA, SITUACAO) "
-              "VALUES (:p, :p, 1, :n, '1', TRUNC(SYSDATE), :c, :r, 'VALE DO TARUMA', :t, 'G')",
-              {{"p", e.pedido}, {"n", nota}, {"c", e.entidade}, {"r", e.romaneio}, {"t", std::to_string(nota)}});
+    s.Execute(
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
+        "NUMERO_NOTA, SERIE, DATA_EMISSAO, CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO, MARCA, NOTA_SAIDA, SITUACAO) "
+        "VALUES (:p, :p, 1, :n, '1', TRUNC(SYSDATE), :c, :r, 'VALE DO TARUMA', :t, 'G')",
+        {{"p", e.pedido}, {"n", nota}, {"c", e.entidade}, {"r", e.romaneio}, {"t", std::to_string(nota)}});
     for (int i = 0; i < e.itens; ++i) {
       ++item;
       const int produto = 101 + (e.pedido + i) % 14;
@@ -77,9 +83,10 @@ void PopulateCertificateShipments(db::Session& s) {
   }
   // The stand-alone window's items.
   for (int i = 0; i < 5; ++i)
-    s.Execute("INSERT INTO VESKA_VEN.TEMP_CERTIFICADO_AVULSA (SEQUENCIAL_ITEM, SEQUENCIAL_PRODUTO, PESO, VOLUME, "
-              "NATUREZA) VALUES (:i, :p, :w, :v, 'CAIXAS')",
-              {{"i", i + 1}, {"p", 101 + i}, {"w", 480.25 + 37.5 * i}, {"v", 20 + i}});
+    s.Execute(
+        "INSERT INTO VESKA_VEN.TEMP_CERTIFICADO_AVULSA (SEQUENCIAL_ITEM, SEQUENCIAL_PRODUTO, PESO, VOLUME, "
+        "NATUREZA) VALUES (:i, :p, :w, :v, 'CAIXAS')",
+        {{"i", i + 1}, {"p", 101 + i}, {"w", 480.25 + 37.5 * i}, {"v", 20 + i}});
 }
 
 }  // namespace erp

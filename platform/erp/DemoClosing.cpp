@@ -24,9 +24,11 @@ void PopulateClosingDemo(db::Session& s) {
       {"00012345002", 101, 25.4, 1}, {"00012345011", 102, 23.9, 2}, {"00012345012", 102, 26.1, 2}};
   for (const Caixa& c : caixas)
     s.Execute(
-        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, SEQUENCIAL_PRODUTO, "
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, "
         "NUMERO_CAIXA, PESO, PESO_BRUTO, QUANTIDADE, DATA_PRODUCAO) "
-        "SELECT VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO.NEXTVAL, R.ID_RECEPCAO_PRODUTO, :produto, :caixa, :peso, :peso + 1.2, "
+        "SELECT VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO.NEXTVAL, R.ID_RECEPCAO_PRODUTO, :produto, :caixa, :peso, "
+        ":peso + 1.2, "
         ":pecas, TRUNC(SYSDATE) - 3 FROM VESKA_VEN.RECEPCAO_PRODUTO R "
         "WHERE R.TIPO_RECEPCAO = 'E' AND R.NUMERO_ROMANEIO = 7001 AND R.DATA_ENCERRAMENTO IS NULL",
         {{"produto", c.produto}, {"caixa", c.numero}, {"peso", c.peso}, {"pecas", c.pecas}});

@@ -32,18 +32,21 @@ void PopulateGuideShipments(db::Session& s) {
   };
   int item = 1000;
   for (const Embarque& e : embarques) {
-    s.Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA_SAIDA, PLACA_VEICULO, MEIO_TRANSPORTE, "
-              "NUMERO_LACRE, HORA_LACRE) VALUES (:r, TRUNC(SYSDATE), :p, 'RODOVIARIO', :l, '07:45')",
-              {{"r", e.romaneio}, {"p", e.placa}, {"l", e.lacre}});
-    s.Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE, DATA_PEDIDO, "
-              "OBSERVACAO_CERTIFICADO, SEQUENCIAL_ROMANEIO) VALUES (:p, 1, :e, TRUNC(SYSDATE) - 1, :o, :r)",
-              {{"p", e.pedido},
-               {"e", e.entidade},
-               {"o", e.observacao ? db::Variant(std::string(e.observacao)) : db::Variant()},
-               {"r", e.romaneio}});
-    s.Execute("INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
-              "NUMERO_NOTA, SERIE, DATA_EMISSAO) VALUES (:p, :p, 1, :n, '1', TRUNC(SYSDATE))",
-              {{"p", e.pedido}, {"n", 246000 + e.pedido % 1000}});
+    s.Execute(
+        "INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA_SAIDA, PLACA_VEICULO, MEIO_TRANSPORTE, "
+        "NUMERO_LACRE, HORA_LACRE) VALUES (:r, TRUNC(SYSDATE), :p, 'RODOVIARIO', :l, '07:45')",
+        {{"r", e.romaneio}, {"p", e.placa}, {"l", e.lacre}});
+    s.Execute(
+        "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE, DATA_PEDIDO, "
+        "OBSERVACAO_CERTIFICADO, SEQUENCIAL_ROMANEIO) VALUES (:p, 1, :e, TRUNC(SYSDATE) - 1, :o, :r)",
+        {{"p", e.pedido},
+         {"e", e.entidade},
+         {"o", e.observacao ? db::Variant(std::string(e.observacao)) : db::Variant()},
+         {"r", e.romaneio}});
+    s.Execute(
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
+        "NUMERO_NOTA, SERIE, DATA_EMISSAO) VALUES (:p, :p, 1, :n, '1', TRUNC(SYSDATE))",
+        {{"p", e.pedido}, {"n", 246000 + e.pedido % 1000}});
     for (int i = 0; i < e.itens; ++i) {
       ++item;
       const int produto = 101 + (e.pedido + i) % 14;

@@ -11,23 +11,32 @@ void PopulatePalletsDemo(db::Session& s) {
   static const char* const script[] = {
       "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, TIPO, ID_IDIOMA, SQL, ATIVO, NOVO_LAYOUT) "
       "VALUES (8101, 'Etiqueta pallet (campos)', 'E', 1, "
-      "'SELECT P.ID_PALLET PALLET, ''P'' || P.ID_PALLET CODBAR FROM VESKA_PCP.PALLET P WHERE P.ID_PALLET = :ID_PALLET', "
+      "'SELECT P.ID_PALLET PALLET, ''P'' || P.ID_PALLET CODBAR FROM VESKA_PCP.PALLET P WHERE P.ID_PALLET = "
+      ":ID_PALLET', "
       "1, 0)",
       "INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (81011, 8101, 1, 0)",
       "INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (81012, 8101, 2, 0)",
       "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (810111, 81011, 1, 'C', NULL, NULL, "
       "'^XA^FO40,30^A0N,60,60^FDPALLET ', 'inicio', 0)",
-      "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (810112, 81011, 2, 'V', 'FM9999999990', NULL, 'PALLET', 'pallet', 1)",
-      "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (810113, 81011, 3, 'C', NULL, NULL, '^FS^FO40,110^BCN,100,Y^FD', "
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (810112, 81011, 2, 'V', 'FM9999999990', NULL, 'PALLET', "
+      "'pallet', 1)",
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (810113, 81011, 3, 'C', NULL, NULL, "
+      "'^FS^FO40,110^BCN,100,Y^FD', "
       "'barras', 0)",
-      "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (810114, 81011, 4, 'V', NULL, NULL, 'CODBAR', 'codbar', 1)",
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (810114, 81011, 4, 'V', NULL, NULL, 'CODBAR', 'codbar', "
+      "1)",
       "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (810115, 81011, 5, 'C', NULL, NULL, '^FS', 'fim', 0)",
       "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (810121, 81012, 1, 'C', NULL, NULL, '^XZ', 'fim', 0)",
-      "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, DESMONTAR_PALLET_LER_ETQ_EXP, LAYOUT_PALLET_HOMOGENEO, "
-      "MENSAGEM_AUTOMATICA, IMP_ETIQUETA_MONTAGEM_PALLET, INFORMA_CAMARA_ENDERECAMENTO) VALUES (1, 0, 8101, 0, 0, 0)",
-      "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, DESMONTAR_PALLET_LER_ETQ_EXP, LAYOUT_PALLET_HOMOGENEO, "
-      "MENSAGEM_AUTOMATICA, IMP_ETIQUETA_MONTAGEM_PALLET, INFORMA_CAMARA_ENDERECAMENTO) VALUES (2, 0, 8101, 0, 0, 1)",
-      "UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 48 WHERE SEQUENCIAL_PRODUTO BETWEEN 101 AND 105",
+      "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, DESMONTAR_PALLET_LER_ETQ_EXP, "
+      "LAYOUT_PALLET_HOMOGENEO, "
+      "MENSAGEM_AUTOMATICA, IMP_ETIQUETA_MONTAGEM_PALLET, INFORMA_CAMARA_ENDERECAMENTO) VALUES (1, 0, 8101, "
+      "0, 0, 0)",
+      "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, DESMONTAR_PALLET_LER_ETQ_EXP, "
+      "LAYOUT_PALLET_HOMOGENEO, "
+      "MENSAGEM_AUTOMATICA, IMP_ETIQUETA_MONTAGEM_PALLET, INFORMA_CAMARA_ENDERECAMENTO) VALUES (2, 0, 8101, "
+      "0, 0, 1)",
+      "UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 48 WHERE SEQUENCIAL_PRODUTO BETWEEN 101 AND "
+      "105",
       "INSERT INTO VESKA_MAT.CAMARA (CODIGO_CAMARA, ID_CAMARA, DESCRICAO, ATIVO, NUMERO_CAMARA) "
       "VALUES (1, 1, 'Câmara de estocagem 01', 1, 1)",
       "INSERT INTO VESKA_MAT.CAMARA (CODIGO_CAMARA, ID_CAMARA, DESCRICAO, ATIVO, NUMERO_CAMARA) "
@@ -36,7 +45,8 @@ void PopulatePalletsDemo(db::Session& s) {
       "VALUES (3, 3, 'Câmara Araguaia', 1, 1)",
       "INSERT INTO VESKA_MAT.MOTIVO_BLOQUEIO_ENDERECO (ID_MOTIVO_BLOQUEIO_ENDERECO, DESCRICAO) "
       "VALUES (1, 'Estrutura avariada')",
-      "INSERT INTO VESKA_MAT.HISTORICO_BLOQUEIO_ENDERECO (ID_HISTORICO_BLOQUEIO_ENDERECO, ID_ENDERECO_ALMOXARIFADO, "
+      "INSERT INTO VESKA_MAT.HISTORICO_BLOQUEIO_ENDERECO (ID_HISTORICO_BLOQUEIO_ENDERECO, "
+      "ID_ENDERECO_ALMOXARIFADO, "
       "ID_MOTIVO_BLOQUEIO_ENDERECO, TIPO, DATA) VALUES (1, 1105, 1, 'B', TRUNC(SYSDATE) - 5)",
   };
   for (const char* sql : script) s.Execute(sql);
@@ -62,11 +72,19 @@ void PopulatePalletsDemo(db::Session& s) {
   for (const Endereco& e : enderecos)
     s.Execute(
         "INSERT INTO VESKA_MAT.ENDERECO_ALMOXARIFADO (ID_ENDERECO_ALMOXARIFADO, BUSCA, DESCRICAO, ID_CAMARA, "
-        "CODIGO_ALMOXARIFADO, ATIVO, SITUACAO, TIPO_ENDERECO, ALOCADO, NUMERO_POSICOES, PERMITE_MISTURAR_PRODUTOS) "
-        "VALUES (:id, :busca, :descricao, :camara, :almoxarifado, 1, :situacao, :tipo, 0, :posicoes, :mistura)",
-        {{"id", e.id}, {"busca", e.busca}, {"descricao", e.descricao}, {"camara", e.camara},
-         {"almoxarifado", e.almoxarifado}, {"situacao", e.situacao ? db::Variant(e.situacao) : db::Variant()},
-         {"tipo", e.tipo}, {"posicoes", e.posicoes}, {"mistura", e.mistura}});
+        "CODIGO_ALMOXARIFADO, ATIVO, SITUACAO, TIPO_ENDERECO, ALOCADO, NUMERO_POSICOES, "
+        "PERMITE_MISTURAR_PRODUTOS) "
+        "VALUES (:id, :busca, :descricao, :camara, :almoxarifado, 1, :situacao, :tipo, 0, :posicoes, "
+        ":mistura)",
+        {{"id", e.id},
+         {"busca", e.busca},
+         {"descricao", e.descricao},
+         {"camara", e.camara},
+         {"almoxarifado", e.almoxarifado},
+         {"situacao", e.situacao ? db::Variant(e.situacao) : db::Variant()},
+         {"tipo", e.tipo},
+         {"posicoes", e.posicoes},
+         {"mistura", e.mistura}});
   // Pallets: (product, state, origin, address, boxes).
   struct Pallet {
     int produto;
@@ -76,16 +94,19 @@ void PopulatePalletsDemo(db::Session& s) {
     int caixas;
   };
   static const Pallet pallets[] = {
-      {101, "C", "P", 1101, 48}, {103, "C", "P", 1201, 48}, {103, "C", "P", 1201, 48}, {102, "I", "P", 1104, 20},
-      {104, "C", "E", 0, 48},    {105, "I", "R", 0, 12},    {101, "A", "P", 0, 0},     {0, "C", "E", 1202, 30},
+      {101, "C", "P", 1101, 48}, {103, "C", "P", 1201, 48}, {103, "C", "P", 1201, 48},
+      {102, "I", "P", 1104, 20}, {104, "C", "E", 0, 48},    {105, "I", "R", 0, 12},
+      {101, "A", "P", 0, 0},     {0, "C", "E", 1202, 30},
   };
   int caixa = 0;
   for (const Pallet& p : pallets) {
     s.Execute(
-        "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, DATA_ABERTURA, USUARIO_ABERTURA, SITUACAO, "
+        "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, DATA_ABERTURA, USUARIO_ABERTURA, "
+        "SITUACAO, "
         "CODIGO_ALMOXARIFADO, TIPO, TARA_PALLET, TARA_RACK, TARA_STRECH, TARA_CANTONEIRA, ORIGEM, "
         "ID_ENDERECO_ALMOXARIFADO, ID_CAMARA, DESMONTAR_AUTOMATICO) "
-        "SELECT VESKA_PCP.SQ_PALLET.NEXTVAL, :produto, TRUNC(SYSDATE) - 1, 'OPERADOR', :situacao, 11, :tipo, 0, 0, 0, 0, "
+        "SELECT VESKA_PCP.SQ_PALLET.NEXTVAL, :produto, TRUNC(SYSDATE) - 1, 'OPERADOR', :situacao, 11, :tipo, "
+        "0, 0, 0, 0, "
         ":origem, :endereco, (SELECT E.ID_CAMARA FROM VESKA_MAT.ENDERECO_ALMOXARIFADO E "
         "WHERE E.ID_ENDERECO_ALMOXARIFADO = :endereco), 0 FROM DUAL",
         {{"produto", p.produto ? db::Variant(p.produto) : db::Variant()},
@@ -100,7 +121,8 @@ void PopulatePalletsDemo(db::Session& s) {
           {{"n", ++caixa}});
   }
   s.Execute(
-      "UPDATE VESKA_MAT.ENDERECO_ALMOXARIFADO E SET ALOCADO = 1 WHERE EXISTS (SELECT 1 FROM VESKA_PCP.PALLET P "
+      "UPDATE VESKA_MAT.ENDERECO_ALMOXARIFADO E SET ALOCADO = 1 WHERE EXISTS (SELECT 1 FROM VESKA_PCP.PALLET "
+      "P "
       "WHERE P.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO)");
 }
 

@@ -13,11 +13,14 @@ void PopulateSupplierDemo(db::Session& s) {
       // the supplier bills them.
       "UPDATE VESKA_MAT.MATERIAL SET DESCRICAO = 'PICANHA BOVINA CONGELADA' WHERE CODIGO_MATERIAL = 103",
       "UPDATE VESKA_MAT.MATERIAL SET DESCRICAO = 'FRALDINHA BOVINA CONGELADA' WHERE CODIGO_MATERIAL = 104",
-      "UPDATE VESKA_VEN.PRODUTO SET CODIGO_MATERIAL = SEQUENCIAL_PRODUTO, DIAS_VALIDADE = 365, PESO_BRUTO = 26.2 "
+      "UPDATE VESKA_VEN.PRODUTO SET CODIGO_MATERIAL = SEQUENCIAL_PRODUTO, DIAS_VALIDADE = 365, PESO_BRUTO = "
+      "26.2 "
       "WHERE SEQUENCIAL_PRODUTO IN (103, 104)",
-      "INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, CODIGO_MATERIAL_FORNECEDOR) "
+      "INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, "
+      "CODIGO_MATERIAL_FORNECEDOR) "
       "VALUES (103, 2002, 410352)",
-      "INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, CODIGO_MATERIAL_FORNECEDOR) "
+      "INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, "
+      "CODIGO_MATERIAL_FORNECEDOR) "
       "VALUES (104, 2002, 410360)",
       "INSERT INTO VESKA_MAT.ITEM_ENTRADA (ID_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
       "CODIGO_ALMOXARIFADO) VALUES (90011, 9001, 103, 11)",
@@ -26,11 +29,13 @@ void PopulateSupplierDemo(db::Session& s) {
       // 32 characters, e.g. 41035226112001112702495002L40213: material, production (YYMMDD),
       // validity (DDMMYY), net weight (3 decimals), boxes, the supplier's lot; gross weight from
       // the product and the tare computed.
-      "INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR (ID_CODBAR_FORNECEDOR, CODIGO_FORNECEDOR, DESCRICAO, TAMANHO_CODBAR, "
+      "INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR (ID_CODBAR_FORNECEDOR, CODIGO_FORNECEDOR, DESCRICAO, "
+      "TAMANHO_CODBAR, "
       "PERMITE_LEITURA_ETQ_REPETIDA) VALUES (1, 2002, 'Etiqueta caixa padrão', 32, 0)",
       // 28 characters, e.g. RC41036001122026002485026300: net weight to be confirmed by the
       // operator, validity from the product's shelf life, one box per label.
-      "INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR (ID_CODBAR_FORNECEDOR, CODIGO_FORNECEDOR, DESCRICAO, TAMANHO_CODBAR, "
+      "INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR (ID_CODBAR_FORNECEDOR, CODIGO_FORNECEDOR, DESCRICAO, "
+      "TAMANHO_CODBAR, "
       "PERMITE_LEITURA_ETQ_REPETIDA) VALUES (2, 2002, 'Etiqueta caixa peso variável', 28, 0)",
       // The storage warehouse returns its boxes by file.
       "INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO, "
@@ -66,28 +71,32 @@ void PopulateSupplierDemo(db::Session& s) {
   };
   int id = 0;
   for (const Campo& c : campos)
-    s.Execute("INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR_CAMPO (ID_CODBAR_FORNECEDOR_CAMPO, ID_CODBAR_FORNECEDOR, CAMPO, "
-              "POSICAO, TAMANHO, TIPO, CASO_NULO, FORMATO, CALCULA_CAMPO) VALUES (:id, :layout, :campo, :posicao, "
-              ":tamanho, :tipo, :nulo, :formato, :calcula)",
-              {{"id", ++id},
-               {"layout", c.layout},
-               {"campo", c.campo},
-               {"posicao", c.posicao},
-               {"tamanho", c.tamanho},
-               {"tipo", c.tipo},
-               {"nulo", c.casoNulo ? db::Variant(c.casoNulo) : db::Variant()},
-               {"formato", c.formato ? db::Variant(c.formato) : db::Variant()},
-               {"calcula", c.calcula}});
+    s.Execute(
+        "INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR_CAMPO (ID_CODBAR_FORNECEDOR_CAMPO, ID_CODBAR_FORNECEDOR, "
+        "CAMPO, "
+        "POSICAO, TAMANHO, TIPO, CASO_NULO, FORMATO, CALCULA_CAMPO) VALUES (:id, :layout, :campo, :posicao, "
+        ":tamanho, :tipo, :nulo, :formato, :calcula)",
+        {{"id", ++id},
+         {"layout", c.layout},
+         {"campo", c.campo},
+         {"posicao", c.posicao},
+         {"tamanho", c.tamanho},
+         {"tipo", c.tipo},
+         {"nulo", c.casoNulo ? db::Variant(c.casoNulo) : db::Variant()},
+         {"formato", c.formato ? db::Variant(c.formato) : db::Variant()},
+         {"calcula", c.calcula}});
   // The return file: sequence, box barcode, date of the return, situation (26 characters a line).
   static const struct {
     int id;
     const char* nome;
     int posicao, tamanho;
-  } retorno[] = {{1, "SEQUENCIA", 1, 5}, {2, "CODIGO_BARRA", 6, 11}, {3, "DATA_RETORNO", 17, 8}, {4, "SITUACAO", 25, 2}};
+  } retorno[] = {
+      {1, "SEQUENCIA", 1, 5}, {2, "CODIGO_BARRA", 6, 11}, {3, "DATA_RETORNO", 17, 8}, {4, "SITUACAO", 25, 2}};
   for (const auto& c : retorno)
-    s.Execute("INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, "
-              "POSICAO_INICIAL, TAMANHO) VALUES (:id, 51, :nome, :posicao, :tamanho)",
-              {{"id", c.id}, {"nome", c.nome}, {"posicao", c.posicao}, {"tamanho", c.tamanho}});
+    s.Execute(
+        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, "
+        "POSICAO_INICIAL, TAMANHO) VALUES (:id, 51, :nome, :posicao, :tamanho)",
+        {{"id", c.id}, {"nome", c.nome}, {"posicao", c.posicao}, {"tamanho", c.tamanho}});
 }
 
 }  // namespace erp

@@ -57,9 +57,15 @@ struct Linha {
   }
 };
 
-std::string Kg(double v) { return db::oracle::FormatNumber(v, "FM999G999G990D000", db::oracle::Nls{}); }
-std::string Pc(double v) { return db::oracle::FormatNumber(v, "FM999G999G990", db::oracle::Nls{}); }
-double Num(const Variant& v) { return v.IsNull() ? 0.0 : v.AsFloat(); }
+std::string Kg(double v) {
+  return db::oracle::FormatNumber(v, "FM999G999G990D000", db::oracle::Nls{});
+}
+std::string Pc(double v) {
+  return db::oracle::FormatNumber(v, "FM999G999G990", db::oracle::Nls{});
+}
+double Num(const Variant& v) {
+  return v.IsNull() ? 0.0 : v.AsFloat();
+}
 
 std::string ComoResolver(const Linha& l) {
   if (!l.Aberta()) return "Divergência resolvida.";
@@ -71,8 +77,9 @@ std::string ComoResolver(const Linha& l) {
     prefixo = "Produto da nota não recebido. ";
   if ((dp < 0 && dq > 0) || (dp > 0 && dq < 0))
     return prefixo + "Peso e peças divergem em sentidos opostos (" + Kg(dp) + " Kg, " + Pc(dq) +
-           " Pç). Solicitar o refaturamento da nota com " + Kg(l.pesoNota + l.pesoComplemento - l.pesoDevolucao + dp) +
-           " Kg e " + Pc(l.qtdeNota + l.qtdeComplemento - l.qtdeDevolucao + dq) + " Pç.";
+           " Pç). Solicitar o refaturamento da nota com " +
+           Kg(l.pesoNota + l.pesoComplemento - l.pesoDevolucao + dp) + " Kg e " +
+           Pc(l.qtdeNota + l.qtdeComplemento - l.qtdeDevolucao + dq) + " Pç.";
   // Only the measures still open are named; an adjustment settles weight only.
   std::string quanto;
   if (dp != 0) quanto = Kg(std::fabs(dp)) + " Kg";
@@ -131,24 +138,27 @@ db::oracle::TableRows Divergencias(Session& s, const db::oracle::PackageArgs& a)
              "   AND n.sequencial_nota_entrada = r.sequencial_nota_entrada"
              " ORDER BY r.id_recepcao_produto",
              filtro, [&](db::Statement& st) {
-               recepcoes.push_back({st.Column(0), st.Column(1), st.Column(2), st.Column(3), st.Column(4), st.Column(5)});
+               recepcoes.push_back(
+                   {st.Column(0), st.Column(1), st.Column(2), st.Column(3), st.Column(4), st.Column(5)});
              });
   for (const Recepcao& r : recepcoes) {
     std::map<std::string, Linha> linhas;
     const db::ParamValues chaves = {{"id", r.id}, {"nota", r.nota}};
     // The product of a material (its first), for the code and description of invoice lines.
     auto produtoDe = [&](Linha& l) {
-      ForEachRow(s,
-                 "SELECT p.sequencial_produto, p.codigo_produto, p.descricao, p.tolerancia_recepcao"
-                 "  FROM veska_ven.produto p WHERE p.codigo_material = :material ORDER BY p.sequencial_produto",
-                 {{"material", l.codigoMaterial}}, [&](db::Statement& st) {
-                   if (!l.sequencialProduto.IsNull()) return;
-                   l.sequencialProduto = st.Column(0), l.codigoProduto = st.Column(1), l.descricao = st.Column(2);
-                   l.tolerancia = Num(st.Column(3));
-                 });
+      ForEachRow(
+          s,
+          "SELECT p.sequencial_produto, p.codigo_produto, p.descricao, p.tolerancia_recepcao"
+          "  FROM veska_ven.produto p WHERE p.codigo_material = :material ORDER BY p.sequencial_produto",
+          {{"material", l.codigoMaterial}}, [&](db::Statement& st) {
+            if (!l.sequencialProduto.IsNull()) return;
+            l.sequencialProduto = st.Column(0), l.codigoProduto = st.Column(1), l.descricao = st.Column(2);
+            l.tolerancia = Num(st.Column(3));
+          });
     };
     ForEachRow(s,
-               "SELECT ie.codigo_material, MIN(ie.codigo_almoxarifado), SUM(NVL(ie.quantidade, 0)), SUM(NVL(ie.peso, 0))"
+               "SELECT ie.codigo_material, MIN(ie.codigo_almoxarifado), SUM(NVL(ie.quantidade, 0)), "
+               "SUM(NVL(ie.peso, 0))"
                "  FROM veska_mat.item_entrada ie WHERE ie.sequencial_nota_entrada = :nota"
                " GROUP BY ie.codigo_material",
                chaves, [&](db::Statement& st) {
@@ -159,16 +169,19 @@ db::oracle::TableRows Divergencias(Session& s, const db::oracle::PackageArgs& a)
                });
     for (auto& [chave, l] : linhas) produtoDe(l);
     ForEachRow(s,
-               "SELECT p.codigo_material, p.sequencial_produto, p.codigo_produto, p.descricao, p.tolerancia_recepcao,"
+               "SELECT p.codigo_material, p.sequencial_produto, p.codigo_produto, p.descricao, "
+               "p.tolerancia_recepcao,"
                "       SUM(NVL(i.quantidade, 0)), SUM(NVL(i.peso, 0))"
                "  FROM veska_ven.item_recepcao_produto i, veska_ven.produto p"
                " WHERE i.id_recepcao_produto = :id AND p.sequencial_produto = i.sequencial_produto"
-               " GROUP BY p.codigo_material, p.sequencial_produto, p.codigo_produto, p.descricao, p.tolerancia_recepcao"
+               " GROUP BY p.codigo_material, p.sequencial_produto, p.codigo_produto, p.descricao, "
+               "p.tolerancia_recepcao"
                " ORDER BY p.sequencial_produto",
                chaves, [&](db::Statement& st) {
                  Linha& l = linhas[Chave(st.Column(0), st.Column(1))];
                  if (l.sequencialProduto.IsNull()) {
-                   l.codigoMaterial = st.Column(0), l.sequencialProduto = st.Column(1), l.codigoProduto = st.Column(2);
+                   l.codigoMaterial = st.Column(0), l.sequencialProduto = st.Column(1),
+                   l.codigoProduto = st.Column(2);
                    l.descricao = st.Column(3), l.tolerancia = Num(st.Column(4));
                  }
                  l.qtdeRecepcao += Num(st.Column(5)), l.pesoRecepcao += Num(st.Column(6));
@@ -179,13 +192,15 @@ db::oracle::TableRows Divergencias(Session& s, const db::oracle::PackageArgs& a)
       auto it = linhas.find(Chave(material, Variant()));
       return it == linhas.end() ? nullptr : &it->second;
     };
-    ForEachRow(s,
-               "SELECT aj.codigo_material, SUM(DECODE(aj.tipo_ajuste, 'E', NVL(aj.quantidade, 0), 0)),"
-               "       SUM(DECODE(aj.tipo_ajuste, 'S', NVL(aj.quantidade, 0), 0))"
-               "  FROM veska_mat.ajuste_estoque aj WHERE aj.id_recepcao_produto = :id GROUP BY aj.codigo_material",
-               chaves, [&](db::Statement& st) {
-                 if (Linha* l = conhecida(st.Column(0))) l->ajusteEntrada += Num(st.Column(1)), l->ajusteSaida += Num(st.Column(2));
-               });
+    ForEachRow(
+        s,
+        "SELECT aj.codigo_material, SUM(DECODE(aj.tipo_ajuste, 'E', NVL(aj.quantidade, 0), 0)),"
+        "       SUM(DECODE(aj.tipo_ajuste, 'S', NVL(aj.quantidade, 0), 0))"
+        "  FROM veska_mat.ajuste_estoque aj WHERE aj.id_recepcao_produto = :id GROUP BY aj.codigo_material",
+        chaves, [&](db::Statement& st) {
+          if (Linha* l = conhecida(st.Column(0)))
+            l->ajusteEntrada += Num(st.Column(1)), l->ajusteSaida += Num(st.Column(2));
+        });
     ForEachRow(s,
                "SELECT ie.codigo_material, SUM(NVL(ie.quantidade, 0)), SUM(NVL(ie.peso, 0))"
                "  FROM veska_mat.nota_entrada c, veska_mat.item_entrada ie"
@@ -193,7 +208,8 @@ db::oracle::TableRows Divergencias(Session& s, const db::oracle::PackageArgs& a)
                "   AND ie.sequencial_nota_entrada = c.sequencial_nota_entrada"
                " GROUP BY ie.codigo_material",
                chaves, [&](db::Statement& st) {
-                 if (Linha* l = conhecida(st.Column(0))) l->qtdeComplemento += Num(st.Column(1)), l->pesoComplemento += Num(st.Column(2));
+                 if (Linha* l = conhecida(st.Column(0)))
+                   l->qtdeComplemento += Num(st.Column(1)), l->pesoComplemento += Num(st.Column(2));
                });
     ForEachRow(s,
                "SELECT p.codigo_material, SUM(NVL(it.quantidade, 0)), SUM(NVL(it.peso, 0))"
@@ -203,21 +219,44 @@ db::oracle::TableRows Divergencias(Session& s, const db::oracle::PackageArgs& a)
                "   AND p.sequencial_produto = it.sequencial_produto"
                " GROUP BY p.codigo_material",
                chaves, [&](db::Statement& st) {
-                 if (Linha* l = conhecida(st.Column(0))) l->qtdeDevolucao += Num(st.Column(1)), l->pesoDevolucao += Num(st.Column(2));
+                 if (Linha* l = conhecida(st.Column(0)))
+                   l->qtdeDevolucao += Num(st.Column(1)), l->pesoDevolucao += Num(st.Column(2));
                });
     const std::string divergencia = Divergencia(linhas);
     for (auto& [chave, l] : linhas) {
       if (!l.Divergiu() && !l.Aberta()) continue;
       const double dp = l.DiferencaPeso(), dq = l.DiferencaQtde();
       const bool aberta = l.Aberta();
-      const Variant descricao = l.descricao.IsNull() ? Variant("MATERIAL " + l.codigoMaterial.AsString()) : l.descricao;
-      out.push_back({r.nota, r.numero, r.serie, r.id, r.fornecedor, Variant(l.naNota ? "N" : "R"), l.codigoProduto,
-                     l.sequencialProduto, l.codigoProduto, l.codigoMaterial, l.codigoMaterial,
-                     l.almoxarifado.IsNull() ? r.almoxarifado : l.almoxarifado, descricao, Variant(l.tolerancia),
-                     Variant(l.qtdeNota), Variant(l.pesoNota), Variant(l.qtdeRecepcao), Variant(l.pesoRecepcao),
-                     Variant(l.ajusteEntrada), Variant(l.ajusteSaida), Variant(l.qtdeComplemento),
-                     Variant(l.pesoComplemento), Variant(l.qtdeDevolucao), Variant(l.pesoDevolucao), Variant(dp),
-                     Variant(dq), Variant(l.ajusteSaida - l.ajusteEntrada), Variant(ComoResolver(l)),
+      const Variant descricao =
+          l.descricao.IsNull() ? Variant("MATERIAL " + l.codigoMaterial.AsString()) : l.descricao;
+      out.push_back({r.nota,
+                     r.numero,
+                     r.serie,
+                     r.id,
+                     r.fornecedor,
+                     Variant(l.naNota ? "N" : "R"),
+                     l.codigoProduto,
+                     l.sequencialProduto,
+                     l.codigoProduto,
+                     l.codigoMaterial,
+                     l.codigoMaterial,
+                     l.almoxarifado.IsNull() ? r.almoxarifado : l.almoxarifado,
+                     descricao,
+                     Variant(l.tolerancia),
+                     Variant(l.qtdeNota),
+                     Variant(l.pesoNota),
+                     Variant(l.qtdeRecepcao),
+                     Variant(l.pesoRecepcao),
+                     Variant(l.ajusteEntrada),
+                     Variant(l.ajusteSaida),
+                     Variant(l.qtdeComplemento),
+                     Variant(l.pesoComplemento),
+                     Variant(l.qtdeDevolucao),
+                     Variant(l.pesoDevolucao),
+                     Variant(dp),
+                     Variant(dq),
+                     Variant(l.ajusteSaida - l.ajusteEntrada),
+                     Variant(ComoResolver(l)),
                      Variant(aberta ? l.qtdeNota + l.qtdeComplemento - l.qtdeDevolucao + dq : 0.0),
                      Variant(aberta ? l.pesoNota + l.pesoComplemento - l.pesoDevolucao + dp : 0.0),
                      Variant(divergencia)});
@@ -233,16 +272,37 @@ void RegisterDivergencePackages() {
   const char* const kMedida = "NUMBER(15,3)";
   db::oracle::Packages::Instance().RegisterTableFunction(
       "VESKA_VEN.PKG_RECEPCAO_PRODUTO.PPL_DIVERGENCIA_RECEPCAO",
-      {{"SEQUENCIAL_NOTA_ENTRADA", kNumero}, {"NOTA_ENTRADA", kNumero}, {"SERIE", "VARCHAR2(3)"},
-       {"ID_RECEPCAO_PRODUTO", "NUMBER(12)"}, {"CODIGO_FORN_CLI", kNumero}, {"TIPO", "VARCHAR2(1)"},
-       {"CODIGO_PRODUTO", "VARCHAR2(20)"}, {"SEQUENCIAL_PRODUTO", kNumero}, {"CODIGO_PRODUTO_FILHO", "VARCHAR2(20)"},
-       {"CODIGO_MATERIAL", kNumero}, {"CODIGO_MATERIAL_FILHO", kNumero}, {"CODIGO_ALMOXARIFADO", "NUMBER(5)"},
-       {"DESCRICAO_MATERIAL", "VARCHAR2(120)"}, {"TOLERANCIA", "NUMBER(7,3)"}, {"QTDE_NOTA", kMedida},
-       {"PESO_NOTA", kMedida}, {"QTDE_RECEPCAO", kMedida}, {"PESO_RECEPCAO", kMedida}, {"AJUSTE_ENTRADA", kMedida},
-       {"AJUSTE_SAIDA", kMedida}, {"QTDE_NF_COMPLEMENTO", kMedida}, {"PESO_NF_COMPLEMENTO", kMedida},
-       {"QTDE_NF_DEVOLUCAO", kMedida}, {"PESO_NF_DEVOLUCAO", kMedida}, {"DIFERENCA_PESO", kMedida},
-       {"DIFERENCA_QTDE", kMedida}, {"DIFERENCA_AJUSTE_MANUAL", kMedida}, {"COMO_RESOLVER", "VARCHAR2(4000)"},
-       {"QTDE_REFATURAMENTO", kMedida}, {"PESO_REFATURAMENTO", kMedida}, {"DIVERGENCIA", "VARCHAR2(4000)"}},
+      {{"SEQUENCIAL_NOTA_ENTRADA", kNumero},
+       {"NOTA_ENTRADA", kNumero},
+       {"SERIE", "VARCHAR2(3)"},
+       {"ID_RECEPCAO_PRODUTO", "NUMBER(12)"},
+       {"CODIGO_FORN_CLI", kNumero},
+       {"TIPO", "VARCHAR2(1)"},
+       {"CODIGO_PRODUTO", "VARCHAR2(20)"},
+       {"SEQUENCIAL_PRODUTO", kNumero},
+       {"CODIGO_PRODUTO_FILHO", "VARCHAR2(20)"},
+       {"CODIGO_MATERIAL", kNumero},
+       {"CODIGO_MATERIAL_FILHO", kNumero},
+       {"CODIGO_ALMOXARIFADO", "NUMBER(5)"},
+       {"DESCRICAO_MATERIAL", "VARCHAR2(120)"},
+       {"TOLERANCIA", "NUMBER(7,3)"},
+       {"QTDE_NOTA", kMedida},
+       {"PESO_NOTA", kMedida},
+       {"QTDE_RECEPCAO", kMedida},
+       {"PESO_RECEPCAO", kMedida},
+       {"AJUSTE_ENTRADA", kMedida},
+       {"AJUSTE_SAIDA", kMedida},
+       {"QTDE_NF_COMPLEMENTO", kMedida},
+       {"PESO_NF_COMPLEMENTO", kMedida},
+       {"QTDE_NF_DEVOLUCAO", kMedida},
+       {"PESO_NF_DEVOLUCAO", kMedida},
+       {"DIFERENCA_PESO", kMedida},
+       {"DIFERENCA_QTDE", kMedida},
+       {"DIFERENCA_AJUSTE_MANUAL", kMedida},
+       {"COMO_RESOLVER", "VARCHAR2(4000)"},
+       {"QTDE_REFATURAMENTO", kMedida},
+       {"PESO_REFATURAMENTO", kMedida},
+       {"DIVERGENCIA", "VARCHAR2(4000)"}},
       4, Divergencias);
 }
 

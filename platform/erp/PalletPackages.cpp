@@ -26,7 +26,9 @@ db::Variant Valor(db::Session& s, const std::string& sql, const db::ParamValues&
   return v;
 }
 
-int64_t Inteiro(const db::Variant& v) { return v.IsNull() ? 0 : v.AsInteger(); }
+int64_t Inteiro(const db::Variant& v) {
+  return v.IsNull() ? 0 : v.AsInteger();
+}
 
 // Clears ALOCADO of an address that no longer holds a pallet.
 void LiberaEndereco(db::Session& s, const db::Variant& idEndereco) {
@@ -50,12 +52,15 @@ void RegisterPalletPackages() {
       "VESKA_PCP.PKG_PALLET.ALOCAR_PALLET", {ParamMode::In, ParamMode::In, ParamMode::In},
       [](Session& s, PackageArgs& a) {
         const Variant pallet = a[0], endereco = a[1], camara = a[2];
-        const Variant situacao = Valor(s, "SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id", {{"id", pallet}});
-        if (situacao.IsNull() && Inteiro(Valor(s, "SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id",
-                                               {{"id", pallet}})) == 0)
+        const Variant situacao =
+            Valor(s, "SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id", {{"id", pallet}});
+        if (situacao.IsNull() &&
+            Inteiro(Valor(s, "SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id",
+                          {{"id", pallet}})) == 0)
           throw db::EDatabaseError("ORA-20101: Pallet " + pallet.AsString() + " não encontrado.");
         if (situacao.AsString() != "C" && situacao.AsString() != "I")
-          throw db::EDatabaseError("ORA-20102: Pallet " + pallet.AsString() + " não está completo nem incompleto.");
+          throw db::EDatabaseError("ORA-20102: Pallet " + pallet.AsString() +
+                                   " não está completo nem incompleto.");
         auto st = s.Prepare(
             "SELECT E.TIPO_ENDERECO, NVL(E.NUMERO_POSICOES, 0), NVL(E.SITUACAO, ' '), NVL(E.ATIVO, 0), "
             "       (SELECT COUNT(*) FROM VESKA_PCP.PALLET X WHERE X.ID_ENDERECO_ALMOXARIFADO = "
@@ -76,35 +81,44 @@ void RegisterPalletPackages() {
         const bool jaEsta = Inteiro(st->Column(5)) > 0;
         st->Reset();
         if (ativo != 1) throw db::EDatabaseError("ORA-20104: Endereço " + endereco.AsString() + " inativo.");
-        if (bloqueio == "B") throw db::EDatabaseError("ORA-20105: Endereço " + endereco.AsString() + " bloqueado.");
+        if (bloqueio == "B")
+          throw db::EDatabaseError("ORA-20105: Endereço " + endereco.AsString() + " bloqueado.");
         if (!jaEsta) {
           const int64_t capacidade = tipo == "U" ? 1 : tipo == "C" ? posicoes : -1;
           if (capacidade >= 0 && outros >= capacidade)
             throw db::EDatabaseError("ORA-20106: Endereço " + endereco.AsString() +
                                      " sem posição livre para o pallet " + pallet.AsString() + ".");
         }
-        const Variant anterior = Valor(s, "SELECT ID_ENDERECO_ALMOXARIFADO FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id",
-                                       {{"id", pallet}});
-        s.Execute("UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = :endereco, ID_CAMARA = :camara "
-                  "WHERE ID_PALLET = :id",
-                  {{"endereco", endereco}, {"camara", camara}, {"id", pallet}});
-        s.Execute("UPDATE VESKA_MAT.ENDERECO_ALMOXARIFADO SET ALOCADO = 1 WHERE ID_ENDERECO_ALMOXARIFADO = :id",
-                  {{"id", endereco}});
+        const Variant anterior =
+            Valor(s, "SELECT ID_ENDERECO_ALMOXARIFADO FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id",
+                  {{"id", pallet}});
+        s.Execute(
+            "UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = :endereco, ID_CAMARA = :camara "
+            "WHERE ID_PALLET = :id",
+            {{"endereco", endereco}, {"camara", camara}, {"id", pallet}});
+        s.Execute(
+            "UPDATE VESKA_MAT.ENDERECO_ALMOXARIFADO SET ALOCADO = 1 WHERE ID_ENDERECO_ALMOXARIFADO = :id",
+            {{"id", endereco}});
         if (!anterior.IsNull() && anterior.AsFloat() != endereco.AsFloat()) LiberaEndereco(s, anterior);
         return Variant();
       });
 
-  p.RegisterProcedure("VESKA_PCP.PKG_PALLET.DESALOCAR_PALLET", {ParamMode::In}, [](Session& s, PackageArgs& a) {
-    const Variant pallet = a[0];
-    if (Inteiro(Valor(s, "SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id", {{"id", pallet}})) == 0)
-      throw db::EDatabaseError("ORA-20101: Pallet " + pallet.AsString() + " não encontrado.");
-    const Variant anterior =
-        Valor(s, "SELECT ID_ENDERECO_ALMOXARIFADO FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id", {{"id", pallet}});
-    s.Execute("UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = NULL, ID_CAMARA = NULL WHERE ID_PALLET = :id",
-              {{"id", pallet}});
-    LiberaEndereco(s, anterior);
-    return Variant();
-  });
+  p.RegisterProcedure(
+      "VESKA_PCP.PKG_PALLET.DESALOCAR_PALLET", {ParamMode::In}, [](Session& s, PackageArgs& a) {
+        const Variant pallet = a[0];
+        if (Inteiro(Valor(s, "SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id",
+                          {{"id", pallet}})) == 0)
+          throw db::EDatabaseError("ORA-20101: Pallet " + pallet.AsString() + " não encontrado.");
+        const Variant anterior =
+            Valor(s, "SELECT ID_ENDERECO_ALMOXARIFADO FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id",
+                  {{"id", pallet}});
+        s.Execute(
+            "UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = NULL, ID_CAMARA = NULL WHERE ID_PALLET = "
+            ":id",
+            {{"id", pallet}});
+        LiberaEndereco(s, anterior);
+        return Variant();
+      });
 }
 
 }  // namespace erp

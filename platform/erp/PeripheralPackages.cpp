@@ -12,11 +12,12 @@ void RegisterPeripheralPackages() {
   using db::oracle::ParamMode;
   auto& p = db::oracle::Packages::Instance();
   // Stores the serial port a detection found for a scale item.
-  p.RegisterProcedure("VESKA_PCP.PKG_PARAMETRO_BALANCA_ITEM.SETAR_PORTA_SERIAL_BALANCA", {ParamMode::In, ParamMode::In},
-                      [](Session& s, PackageArgs& a) {
-                        s.Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA_ITEM SET PORTA = :porta "
-                                  "WHERE ID_PARAMETRO_BALANCA_ITEM = :id",
-                                  {{"porta", a[1]}, {"id", a[0]}});
+  p.RegisterProcedure("VESKA_PCP.PKG_PARAMETRO_BALANCA_ITEM.SETAR_PORTA_SERIAL_BALANCA",
+                      {ParamMode::In, ParamMode::In}, [](Session& s, PackageArgs& a) {
+                        s.Execute(
+                            "UPDATE VESKA_PCP.PARAMETRO_BALANCA_ITEM SET PORTA = :porta "
+                            "WHERE ID_PARAMETRO_BALANCA_ITEM = :id",
+                            {{"porta", a[1]}, {"id", a[0]}});
                         return Variant();
                       });
 }

@@ -46,24 +46,31 @@ void GeraHistoricoRetorno(db::Session& s, const db::Variant& id) {
       "INSERT INTO veska_ven.historico_recepcao_produto"
       " (id_historico_recepcao_produto, id_recepcao_produto, id_item_recepcao_produto, id_item_pedido_lote,"
       "  justificado)";
-  s.Execute(insere +
-                " SELECT veska_ven.sq_historico_recepcao_produto.NEXTVAL, :id, NULL, e.id_item_pedido_lote, 0"
-                "   FROM (" + esperadas + ") e"
-                "  WHERE NOT EXISTS (SELECT 1 FROM veska_ven.item_recepcao_produto i"
-                "                     WHERE i.id_recepcao_produto = :id AND i.numero_caixa = e.numero_caixa)" +
-                semLinhaPara("e.id_item_pedido_lote", "NULL"),
-            {{"id", id}});
-  s.Execute(insere +
-                " SELECT veska_ven.sq_historico_recepcao_produto.NEXTVAL, :id, i.id_item_recepcao_produto, NULL, 0"
-                "   FROM veska_ven.item_recepcao_produto i"
-                "  WHERE i.id_recepcao_produto = :id"
-                "    AND NOT EXISTS (SELECT 1 FROM (" + esperadas + ") e WHERE e.numero_caixa = i.numero_caixa)" +
-                semLinhaPara("NULL", "i.id_item_recepcao_produto"),
-            {{"id", id}});
+  s.Execute(
+      insere +
+          " SELECT veska_ven.sq_historico_recepcao_produto.NEXTVAL, :id, NULL, e.id_item_pedido_lote, 0"
+          "   FROM (" +
+          esperadas +
+          ") e"
+          "  WHERE NOT EXISTS (SELECT 1 FROM veska_ven.item_recepcao_produto i"
+          "                     WHERE i.id_recepcao_produto = :id AND i.numero_caixa = e.numero_caixa)" +
+          semLinhaPara("e.id_item_pedido_lote", "NULL"),
+      {{"id", id}});
+  s.Execute(
+      insere +
+          " SELECT veska_ven.sq_historico_recepcao_produto.NEXTVAL, :id, i.id_item_recepcao_produto, NULL, 0"
+          "   FROM veska_ven.item_recepcao_produto i"
+          "  WHERE i.id_recepcao_produto = :id"
+          "    AND NOT EXISTS (SELECT 1 FROM (" +
+          esperadas + ") e WHERE e.numero_caixa = i.numero_caixa)" +
+          semLinhaPara("NULL", "i.id_item_recepcao_produto"),
+      {{"id", id}});
   s.Execute(insere +
                 " SELECT veska_ven.sq_historico_recepcao_produto.NEXTVAL, :id, i.id_item_recepcao_produto,"
                 "        e.id_item_pedido_lote, 0"
-                "   FROM veska_ven.item_recepcao_produto i, (" + esperadas + ") e"
+                "   FROM veska_ven.item_recepcao_produto i, (" +
+                esperadas +
+                ") e"
                 "  WHERE i.id_recepcao_produto = :id AND e.numero_caixa = i.numero_caixa"
                 "    AND ROUND(NVL(i.peso, 0), 3) <> ROUND(NVL(e.peso, 0), 3)" +
                 semLinhaPara("e.id_item_pedido_lote", "i.id_item_recepcao_produto"),
@@ -84,10 +91,12 @@ void RegisterReceptionClosePackages() {
       "VESKA_VEN.PKG_HISTORICO_RECEPCAO_PRODUTO.GERA_HISTORICO_RECEPCAO", {ParamMode::In},
       [](Session& s, PackageArgs& a) {
         const Variant id = a[0];
-        s.Execute("DELETE FROM veska_ven.historico_recepcao_produto WHERE id_recepcao_produto = :id"
-                  "   AND NVL(justificado, 0) = 0",
-                  {{"id", id}});
-        auto tipo = s.Prepare("SELECT tipo_recepcao FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id");
+        s.Execute(
+            "DELETE FROM veska_ven.historico_recepcao_produto WHERE id_recepcao_produto = :id"
+            "   AND NVL(justificado, 0) = 0",
+            {{"id", id}});
+        auto tipo =
+            s.Prepare("SELECT tipo_recepcao FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id");
         tipo->Bind({{"id", id}});
         if (tipo->Step() && tipo->Column(0).AsString() == "N") {
           GeraHistoricoRetorno(s, id);
@@ -98,27 +107,33 @@ void RegisterReceptionClosePackages() {
             "INSERT INTO veska_ven.historico_recepcao_produto"
             " (id_historico_recepcao_produto, id_recepcao_produto, id_item_recepcao_produto,"
             "  id_consistencia_item_recepcao, justificado)"
-            " SELECT veska_ven.sq_historico_recepcao_produto.NEXTVAL, :id, NULL, e.id_consistencia_item_recepcao, 0"
-            "   FROM (" + std::string(kEsperadas) + ") e"
-            "  WHERE NOT EXISTS (SELECT 1 FROM veska_ven.item_recepcao_produto i"
-            "                     WHERE i.id_recepcao_produto = :id AND i.numero_caixa = e.numero_caixa)"
-            "    AND NOT EXISTS (SELECT 1 FROM veska_ven.historico_recepcao_produto h"
-            "                     WHERE h.id_recepcao_produto = :id"
-            "                       AND h.id_consistencia_item_recepcao = e.id_consistencia_item_recepcao"
-            "                       AND h.id_item_recepcao_produto IS NULL)",
+            " SELECT veska_ven.sq_historico_recepcao_produto.NEXTVAL, :id, NULL, "
+            "e.id_consistencia_item_recepcao, 0"
+            "   FROM (" +
+                std::string(kEsperadas) +
+                ") e"
+                "  WHERE NOT EXISTS (SELECT 1 FROM veska_ven.item_recepcao_produto i"
+                "                     WHERE i.id_recepcao_produto = :id AND i.numero_caixa = e.numero_caixa)"
+                "    AND NOT EXISTS (SELECT 1 FROM veska_ven.historico_recepcao_produto h"
+                "                     WHERE h.id_recepcao_produto = :id"
+                "                       AND h.id_consistencia_item_recepcao = e.id_consistencia_item_recepcao"
+                "                       AND h.id_item_recepcao_produto IS NULL)",
             {{"id", id}});
         // Extra: an item of the reception no expected box names.
         s.Execute(
             "INSERT INTO veska_ven.historico_recepcao_produto"
             " (id_historico_recepcao_produto, id_recepcao_produto, id_item_recepcao_produto,"
             "  id_consistencia_item_recepcao, justificado)"
-            " SELECT veska_ven.sq_historico_recepcao_produto.NEXTVAL, :id, i.id_item_recepcao_produto, NULL, 0"
+            " SELECT veska_ven.sq_historico_recepcao_produto.NEXTVAL, :id, i.id_item_recepcao_produto, NULL, "
+            "0"
             "   FROM veska_ven.item_recepcao_produto i"
             "  WHERE i.id_recepcao_produto = :id"
-            "    AND NOT EXISTS (SELECT 1 FROM (" + std::string(kEsperadas) + ") e WHERE e.numero_caixa = i.numero_caixa)"
-            "    AND NOT EXISTS (SELECT 1 FROM veska_ven.historico_recepcao_produto h"
-            "                     WHERE h.id_recepcao_produto = :id"
-            "                       AND h.id_item_recepcao_produto = i.id_item_recepcao_produto)",
+            "    AND NOT EXISTS (SELECT 1 FROM (" +
+                std::string(kEsperadas) +
+                ") e WHERE e.numero_caixa = i.numero_caixa)"
+                "    AND NOT EXISTS (SELECT 1 FROM veska_ven.historico_recepcao_produto h"
+                "                     WHERE h.id_recepcao_produto = :id"
+                "                       AND h.id_item_recepcao_produto = i.id_item_recepcao_produto)",
             {{"id", id}});
         return Variant();
       });

@@ -20,17 +20,17 @@ void RegisterReceptionPackages() {
     return Variant(int64_t{existe ? 1 : 0});
   });
   // The quantity and weight of an order item from the batches still linked to it.
-  p.RegisterProcedure("VESKA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO", {ParamMode::In},
-                      [](Session& s, PackageArgs& a) {
-                        s.Execute(
-                            "UPDATE VESKA_VEN.ITEM_PEDIDO SET "
-                            "QUANTIDADE = (SELECT NVL(SUM(l.QUANTIDADE), 0) FROM VESKA_VEN.ITEM_PEDIDO_LOTE l "
-                            "WHERE l.SEQUENCIAL_ITEM_PEDIDO = :s), "
-                            "PESO = (SELECT NVL(SUM(l.PESO), 0) FROM VESKA_VEN.ITEM_PEDIDO_LOTE l "
-                            "WHERE l.SEQUENCIAL_ITEM_PEDIDO = :s) WHERE SEQUENCIAL_ITEM_PEDIDO = :s",
-                            {{"s", a[0]}});
-                        return Variant();
-                      });
+  p.RegisterProcedure(
+      "VESKA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO", {ParamMode::In}, [](Session& s, PackageArgs& a) {
+        s.Execute(
+            "UPDATE VESKA_VEN.ITEM_PEDIDO SET "
+            "QUANTIDADE = (SELECT NVL(SUM(l.QUANTIDADE), 0) FROM VESKA_VEN.ITEM_PEDIDO_LOTE l "
+            "WHERE l.SEQUENCIAL_ITEM_PEDIDO = :s), "
+            "PESO = (SELECT NVL(SUM(l.PESO), 0) FROM VESKA_VEN.ITEM_PEDIDO_LOTE l "
+            "WHERE l.SEQUENCIAL_ITEM_PEDIDO = :s) WHERE SEQUENCIAL_ITEM_PEDIDO = :s",
+            {{"s", a[0]}});
+        return Variant();
+      });
 }
 
 }  // namespace erp

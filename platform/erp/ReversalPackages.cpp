@@ -19,7 +19,8 @@ void RegisterReversalPackages() {
   using db::oracle::ParamMode;
   auto& p = db::oracle::Packages::Instance();
   p.RegisterProcedure(
-      "VESKA_VEN.PKG_ESTORNO_RECEPCAO.ESTORNA_ITEM", {ParamMode::In, ParamMode::In}, [](Session& s, PackageArgs& a) {
+      "VESKA_VEN.PKG_ESTORNO_RECEPCAO.ESTORNA_ITEM", {ParamMode::In, ParamMode::In},
+      [](Session& s, PackageArgs& a) {
         const Variant item = a[0];
         const Variant gancheira = a[1].IsNull() ? Variant(int64_t{0}) : a[1];
         {
@@ -43,17 +44,21 @@ void RegisterReversalPackages() {
           }
           st->Reset();
           if (tipo == "X") {
-            s.Execute("DELETE FROM veska_ven.item_pedido_lote WHERE id_item_pedido_lote = :id", {{"id", lote}});
-            s.Execute("BEGIN VESKA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO(:s); END;", {{"s", itemPedido}});
+            s.Execute("DELETE FROM veska_ven.item_pedido_lote WHERE id_item_pedido_lote = :id",
+                      {{"id", lote}});
+            s.Execute("BEGIN VESKA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO(:s); END;",
+                      {{"s", itemPedido}});
           }
         }
         s.Execute(
-            "UPDATE veska_pcp.gancheira SET usuario_desmontagem = TRIM(USER), data_desmontagem = TRUNC(SYSDATE)"
+            "UPDATE veska_pcp.gancheira SET usuario_desmontagem = TRIM(USER), data_desmontagem = "
+            "TRUNC(SYSDATE)"
             " WHERE id_gancheira = :g",
             {{"g", gancheira}});
         s.Execute(
             "UPDATE veska_pcp.tag_rfid SET id_lote_entrada = NULL"
-            " WHERE id_tag_rfid = (SELECT MIN(t.id_tag_rfid) FROM veska_pcp.tag_rfid t, veska_pcp.lote_entrada le"
+            " WHERE id_tag_rfid = (SELECT MIN(t.id_tag_rfid) FROM veska_pcp.tag_rfid t, "
+            "veska_pcp.lote_entrada le"
             "                       WHERE t.id_lote_entrada = le.id_lote_entrada"
             "                         AND le.id_item_recepcao_produto = :item)",
             {{"item", item}});

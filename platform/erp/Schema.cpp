@@ -67,7 +67,8 @@ std::vector<std::string> Columns(db::Session& s, const std::string& table) {
   const std::string sql = "SELECT name FROM pragma_table_info(?1)";
   if (sqlite3_prepare_v2(s.Handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
   sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-  while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  while (sqlite3_step(st) == SQLITE_ROW)
+    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
   sqlite3_finalize(st);
   return out;
 }
@@ -85,17 +86,21 @@ void MergeTable(db::Session& s, const std::string& statement) {
   auto t = db::plsql::Tokenize(statement);
   size_t paren = 2;
   std::string name;
-  while (t[paren].type != db::plsql::TokType::End && !t[paren].Is("(")) name += statement.substr(t[paren].pos, t[paren].end - t[paren].pos), ++paren;
-  if (t[paren].type == db::plsql::TokType::End) throw db::EDatabaseError("ORA-00955: name is already used by an existing object");
+  while (t[paren].type != db::plsql::TokType::End && !t[paren].Is("("))
+    name += statement.substr(t[paren].pos, t[paren].end - t[paren].pos), ++paren;
+  if (t[paren].type == db::plsql::TokType::End)
+    throw db::EDatabaseError("ORA-00955: name is already used by an existing object");
   std::string upper = name;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const size_t dot = upper.find('.');
-  const std::string scratch = (dot == std::string::npos ? std::string() : upper.substr(0, dot + 1)) + "KB_MERGE_SCRATCH";
+  const std::string scratch =
+      (dot == std::string::npos ? std::string() : upper.substr(0, dot + 1)) + "KB_MERGE_SCRATCH";
   s.ExecuteRaw("DROP TABLE IF EXISTS " + Quoted(scratch));
   s.Execute(statement.substr(0, t[2].pos) + scratch + " " + statement.substr(t[paren].pos));
   std::vector<std::string> existing = Columns(s, upper);
   auto has = [&](const std::string& c) {
-    return std::any_of(existing.begin(), existing.end(), [&](const std::string& e) { return db::SameName(e, c); });
+    return std::any_of(existing.begin(), existing.end(),
+                       [&](const std::string& e) { return db::SameName(e, c); });
   };
   sqlite3_stmt* st = nullptr;
   const std::string sql = "SELECT name, type, dflt_value FROM pragma_table_info(?1)";
@@ -106,8 +111,10 @@ void MergeTable(db::Session& s, const std::string& statement) {
       std::string col = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       if (has(col)) continue;
       std::string add = "ALTER TABLE " + Quoted(upper) + " ADD COLUMN " + Quoted(col);
-      if (const unsigned char* type = sqlite3_column_text(st, 1)) add += " " + std::string(reinterpret_cast<const char*>(type));
-      if (const unsigned char* dflt = sqlite3_column_text(st, 2)) add += " DEFAULT " + std::string(reinterpret_cast<const char*>(dflt));
+      if (const unsigned char* type = sqlite3_column_text(st, 1))
+        add += " " + std::string(reinterpret_cast<const char*>(type));
+      if (const unsigned char* dflt = sqlite3_column_text(st, 2))
+        add += " DEFAULT " + std::string(reinterpret_cast<const char*>(dflt));
       adds.push_back(add);
     }
     sqlite3_finalize(st);
@@ -143,7 +150,8 @@ std::vector<std::string> SplitScript(const std::string& text) {
     }
     bool block = StartsBlock(t, k);
     size_t end = k;
-    while (t[end].type != db::plsql::TokType::End && !(block ? LoneSlash(text, t[end]) : t[end].Is(";"))) ++end;
+    while (t[end].type != db::plsql::TokType::End && !(block ? LoneSlash(text, t[end]) : t[end].Is(";")))
+      ++end;
     // A block keeps its final ";"; a plain statement ends before it.
     if (end > start) out.push_back(text.substr(t[start].pos, t[end - 1].end - t[start].pos));
     k = t[end].type == db::plsql::TokType::End ? end : end + 1;
@@ -161,7 +169,9 @@ std::vector<std::string> AppliedSchemaFiles(db::Session& s) {
   return names;
 }
 
-int ApplySchema(db::Session& s) { return ApplySchema(s, SchemaFiles()); }
+int ApplySchema(db::Session& s) {
+  return ApplySchema(s, SchemaFiles());
+}
 
 int ApplySchema(db::Session& s, const std::vector<SchemaFile>& files) {
   std::lock_guard<std::recursive_mutex> lock(s.Mutex());
@@ -197,7 +207,8 @@ int ApplySchema(db::Session& s, const std::vector<SchemaFile>& files) {
           throw db::EDatabaseError(file.name + ": " + e.Message(), e.SqliteCode());
         }
       }
-      s.Execute("INSERT INTO KB_SCHEMA_FILE (NAME, APPLIED_AT) VALUES (:name, SYSDATE)", {{"name", file.name}});
+      s.Execute("INSERT INTO KB_SCHEMA_FILE (NAME, APPLIED_AT) VALUES (:name, SYSDATE)",
+                {{"name", file.name}});
       s.Commit();
     } catch (...) {
       s.Rollback();

@@ -23,14 +23,18 @@ using db::oracle::ParamMode;
 const char* const kEmpresa = "VESKA.PKG_VESKA.EMPRESA";
 const char* const kInconsistencias = "VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.PENDENTES";
 
-
 Variant Permission(Session& s, const char* column) {
-  return QueryValue(s, std::string("SELECT ") + column + " FROM VESKA.USUARIO_PERMISSAO WHERE USUARIO = :usuario",
-             {{"usuario", s.UserName()}});
+  return QueryValue(
+      s, std::string("SELECT ") + column + " FROM VESKA.USUARIO_PERMISSAO WHERE USUARIO = :usuario",
+      {{"usuario", s.UserName()}});
 }
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+char ToUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // "ORA-nnnnn" at position p.
 bool OraCodeAt(const std::string& s, size_t p) {
@@ -95,7 +99,8 @@ Variant Unfield(const std::string& f) {
 
 void Register() {
   Packages& p = Packages::Instance();
-  p.RegisterFunction("VESKA.PKG_VESKA.GET_EMPRESA", {}, [](Session& s, PackageArgs&) { return s.State(kEmpresa); });
+  p.RegisterFunction("VESKA.PKG_VESKA.GET_EMPRESA", {},
+                     [](Session& s, PackageArgs&) { return s.State(kEmpresa); });
   p.RegisterProcedure("VESKA.PKG_VESKA.SET_EMPRESA", {ParamMode::In}, [](Session& s, PackageArgs& a) {
     s.SetState(kEmpresa, a[0].IsNull() ? Variant() : Variant(a[0].AsInteger()));
     return Variant();
@@ -111,50 +116,56 @@ void Register() {
     s.SetState("NLS_NUMERIC_CHARACTERS", Variant(",."));
     return Variant();
   });
-  p.RegisterFunction("VESKA.PKG_ERRO.MENSAGEM_ERRO", {ParamMode::In},
-                     [](Session& s, PackageArgs& a) {
-                       std::string m = MensagemErro(s, a[0].AsString());
-                       return m.empty() ? Variant() : Variant(m);
-                     });
-  p.RegisterProcedure("VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", {}, [](Session& s, PackageArgs&) {
-    std::string queue = s.State(kInconsistencias).AsString();
-    size_t b = 0;
-    while (b < queue.size()) {
-      size_t e = queue.find(kRS, b);
-      if (e == std::string::npos) e = queue.size();
-      std::vector<Variant> f;
-      size_t fb = b;
-      for (int i = 0; i < 6; ++i) {
-        size_t fe = queue.find(kUS, fb);
-        if (fe == std::string::npos || fe > e) fe = e;
-        f.push_back(Unfield(queue.substr(fb, fe - fb)));
-        fb = fe + 1;
-      }
-      s.Execute(
-          "INSERT INTO VESKA_FIS.INCONSISTENCIA_CONTABILIZACAO "
-          "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
-          "VALUES (:empresa, :data, :chave, :especie, :documento, :descricao)",
-          {{"empresa", f[0]}, {"data", f[1]}, {"chave", f[2]}, {"especie", f[3]}, {"documento", f[4]},
-           {"descricao", f[5]}});
-      b = e + 1;
-    }
-    s.SetState(kInconsistencias, Variant());
-    return Variant();
+  p.RegisterFunction("VESKA.PKG_ERRO.MENSAGEM_ERRO", {ParamMode::In}, [](Session& s, PackageArgs& a) {
+    std::string m = MensagemErro(s, a[0].AsString());
+    return m.empty() ? Variant() : Variant(m);
   });
-  p.RegisterProcedure("VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", {}, [](Session& s, PackageArgs&) {
-    s.SetState(kInconsistencias, Variant());
-    return Variant();
-  });
+  p.RegisterProcedure("VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", {},
+                      [](Session& s, PackageArgs&) {
+                        std::string queue = s.State(kInconsistencias).AsString();
+                        size_t b = 0;
+                        while (b < queue.size()) {
+                          size_t e = queue.find(kRS, b);
+                          if (e == std::string::npos) e = queue.size();
+                          std::vector<Variant> f;
+                          size_t fb = b;
+                          for (int i = 0; i < 6; ++i) {
+                            size_t fe = queue.find(kUS, fb);
+                            if (fe == std::string::npos || fe > e) fe = e;
+                            f.push_back(Unfield(queue.substr(fb, fe - fb)));
+                            fb = fe + 1;
+                          }
+                          s.Execute(
+                              "INSERT INTO VESKA_FIS.INCONSISTENCIA_CONTABILIZACAO "
+                              "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
+                              "VALUES (:empresa, :data, :chave, :especie, :documento, :descricao)",
+                              {{"empresa", f[0]},
+                               {"data", f[1]},
+                               {"chave", f[2]},
+                               {"especie", f[3]},
+                               {"documento", f[4]},
+                               {"descricao", f[5]}});
+                          b = e + 1;
+                        }
+                        s.SetState(kInconsistencias, Variant());
+                        return Variant();
+                      });
+  p.RegisterProcedure("VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", {},
+                      [](Session& s, PackageArgs&) {
+                        s.SetState(kInconsistencias, Variant());
+                        return Variant();
+                      });
   p.RegisterProcedure("VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.ADICIONA_INCONSISTENCIA",
                       std::vector<ParamMode>(6, ParamMode::In), [](Session& s, PackageArgs& a) {
                         AdicionaInconsistencia(s, {a[0], a[1], a[2], a[3], a[4], a[5]});
                         return Variant();
                       });
-  p.RegisterProcedure("VESKA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO", {ParamMode::In}, [](Session& s,
-                                                                                           PackageArgs& a) {
-    s.Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET DATA_UTILIZACAO = SYSDATE WHERE ID_LAYOUT_EXP = :id", {{"id", a[0]}});
-    return Variant();
-  });
+  p.RegisterProcedure(
+      "VESKA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO", {ParamMode::In}, [](Session& s, PackageArgs& a) {
+        s.Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET DATA_UTILIZACAO = SYSDATE WHERE ID_LAYOUT_EXP = :id",
+                  {{"id", a[0]}});
+        return Variant();
+      });
   for (const char* name : {"DBMS_SESSION.SET_ROLE", "SYS.DBMS_SESSION.SET_ROLE"})
     p.RegisterProcedure(name, {ParamMode::In}, [](Session& s, PackageArgs& a) {
       SetRole(s, a[0].AsString());
@@ -190,7 +201,8 @@ std::string MensagemErro(Session& s, const std::string& text) {
     }
   if (p == std::string::npos) return Trim(WithoutSchemas(text));
   std::string code = text.substr(p, 9);
-  Variant known = QueryValue(s, "SELECT MENSAGEM FROM VESKA.MENSAGEM_ERRO WHERE CODIGO_ERRO = :codigo", {{"codigo", code}});
+  Variant known = QueryValue(s, "SELECT MENSAGEM FROM VESKA.MENSAGEM_ERRO WHERE CODIGO_ERRO = :codigo",
+                             {{"codigo", code}});
   if (!known.IsNull()) return known.AsString();
   size_t b = p + 9;
   if (b < text.size() && text[b] == ':') ++b;
@@ -214,8 +226,8 @@ void AdicionaInconsistencia(Session& s, const InconsistenciaContabil& row) {
   std::lock_guard<std::recursive_mutex> lock(s.Mutex());
   std::string queue = s.State(kInconsistencias).AsString();
   if (!queue.empty()) queue += kRS;
-  queue += Field(row.codigoEmpresa) + kUS + Field(row.data) + kUS + Field(row.chave) + kUS + Field(row.especie) + kUS +
-           Field(row.documento) + kUS + Field(row.descricaoErro);
+  queue += Field(row.codigoEmpresa) + kUS + Field(row.data) + kUS + Field(row.chave) + kUS +
+           Field(row.especie) + kUS + Field(row.documento) + kUS + Field(row.descricaoErro);
   s.SetState(kInconsistencias, Variant(queue));
 }
 

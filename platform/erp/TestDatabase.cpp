@@ -1,7 +1,7 @@
 #include "erp/TestDatabase.h"
 
-#include "erp/DemoCertificates.h"
 #include "erp/DemoBands.h"
+#include "erp/DemoCertificates.h"
 #include "erp/DemoGuides.h"
 #include "erp/DemoMediumGuides.h"
 #include "erp/DemoShipments.h"
@@ -113,7 +113,8 @@ const std::string& TestDatabase::RolePassword() {
 TestDatabase::TestDatabase(const std::string& user) : TestDatabase(user, ":memory:") {}
 
 TestDatabase::TestDatabase(const std::string& user, const std::string& file) : path_(file) {
-  if (file != ":memory:" && std::filesystem::exists(file)) throw db::EDatabaseError("File already exists: " + file);
+  if (file != ":memory:" && std::filesystem::exists(file))
+    throw db::EDatabaseError("File already exists: " + file);
   Template& t = TheTemplate();
   session_ = OpenSession(file, user);
   {
@@ -178,29 +179,36 @@ namespace {
 void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
   s.StartTransaction();
   try {
-    SetRolePassword(s, "VESKA_USER", options.rolePassword.empty() ? ConfiguredRolePassword() : options.rolePassword);
+    SetRolePassword(s, "VESKA_USER",
+                    options.rolePassword.empty() ? ConfiguredRolePassword() : options.rolePassword);
     std::string userPassword = options.userPassword;
     if (userPassword.empty())
       if (const char* env = std::getenv("KOLBRITE_DEMO_PASSWORD")) userPassword = env;
     if (demoData) {
       static const char* const users[] = {"VESKA", "OPERADOR", "SUPERVISOR", "EXPEDICAO"};
       for (const char* u : users) {
-        if (!userPassword.empty()) CreateUser(s, u, userPassword);
+        if (!userPassword.empty())
+          CreateUser(s, u, userPassword);
         else
           s.Execute(
-              "INSERT INTO KB_USERS (USERNAME, USER_ID, CREATED) SELECT :u, NVL(MAX(USER_ID), 100) + 1, SYSDATE "
+              "INSERT INTO KB_USERS (USERNAME, USER_ID, CREATED) SELECT :u, NVL(MAX(USER_ID), 100) + 1, "
+              "SYSDATE "
               "FROM KB_USERS",
               {{"u", u}});
       }
       static const char* const script[] = {
-          "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CIDADE, UF, SIF) "
-          "VALUES (1, 'Frigorífico Vale do Tarumã Ltda', 'Vale do Tarumã', '12.345.678/0001-90', 'Campo Verde', "
+          "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CIDADE, UF, "
+          "SIF) "
+          "VALUES (1, 'Frigorífico Vale do Tarumã Ltda', 'Vale do Tarumã', '12.345.678/0001-90', 'Campo "
+          "Verde', "
           "'MT', 2817)",
-          "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CIDADE, UF, SIF) "
+          "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CIDADE, UF, "
+          "SIF) "
           "VALUES (2, 'Frigorífico Vale do Tarumã Ltda - Filial Araguaia', 'Tarumã Araguaia', "
           "'12.345.678/0002-71', 'Barra do Garças', 'MT', 4410)",
           "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, RAZAO_SOCIAL, CNPJ_CPF, CIDADE, UF, ATIVA) "
-          "VALUES (1001, 'Distribuidora de Carnes Serra Azul Ltda', '23.456.789/0001-01', 'Goiânia', 'GO', 1)",
+          "VALUES (1001, 'Distribuidora de Carnes Serra Azul Ltda', '23.456.789/0001-01', 'Goiânia', 'GO', "
+          "1)",
           "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, RAZAO_SOCIAL, CNPJ_CPF, CIDADE, UF, ATIVA) "
           "VALUES (1002, 'Supermercados Bom Preço S/A', '34.567.890/0001-12', 'Cuiabá', 'MT', 1)",
           "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, RAZAO_SOCIAL, CNPJ_CPF, CIDADE, UF, ATIVA) "
@@ -221,7 +229,8 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
           {{"usuario", webhookAuth ? db::Variant("kolbrite") : db::Variant()}});
       s.Execute(
           "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
-          "STORED_PROCEDURE, RESOLVE_AUTOMATICO) VALUES (1, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 0)");
+          "STORED_PROCEDURE, RESOLVE_AUTOMATICO) VALUES (1, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', "
+          "0)");
       PopulateShipments(s);
       PopulatePeripheralsDemo(s);
       PopulateLabelsDemo(s);

@@ -100,7 +100,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-
 const char* const kRoleState = "KB.ENABLED_ROLE";
 
 }  // namespace
@@ -108,7 +107,8 @@ const char* const kRoleState = "KB.ENABLED_ROLE";
 std::string HashPassword(const std::string& password) {
   std::string salt = RandomHex(16);
   int iterations = Iterations();
-  return "pbkdf2-sha256$" + std::to_string(iterations) + "$" + salt + "$" + Derive(password, salt, iterations);
+  return "pbkdf2-sha256$" + std::to_string(iterations) + "$" + salt + "$" +
+         Derive(password, salt, iterations);
 }
 
 bool VerifyPassword(const std::string& password, const std::string& stored) {
@@ -127,9 +127,11 @@ std::unique_ptr<db::Session> OpenSession(const std::string& path, const std::str
   return db::Session::Open(path, MakeOracleDialect(), Upper(user));
 }
 
-std::unique_ptr<db::Session> Logon(const std::string& path, const std::string& user, const std::string& password) {
+std::unique_ptr<db::Session> Logon(const std::string& path, const std::string& user,
+                                   const std::string& password) {
   auto s = OpenSession(path, user);
-  db::Variant stored = QueryValue(*s, "SELECT PASSWORD_HASH FROM KB_USERS WHERE USERNAME = :u", {{"u", Upper(user)}});
+  db::Variant stored =
+      QueryValue(*s, "SELECT PASSWORD_HASH FROM KB_USERS WHERE USERNAME = :u", {{"u", Upper(user)}});
   if (stored.IsNull() || !VerifyPassword(password, stored.AsString()))
     throw db::EDatabaseError("ORA-01017: invalid username/password; logon denied");
   // A hash made with fewer iterations than are configured now is made again from the password
@@ -156,7 +158,8 @@ void CreateUser(db::Session& s, const std::string& user, const std::string& pass
   std::lock_guard<std::recursive_mutex> lock(s.Mutex());
   std::string name = Upper(user);
   std::string hash = HashPassword(password);
-  if (s.Execute("UPDATE KB_USERS SET PASSWORD_HASH = :h WHERE USERNAME = :u", {{"h", hash}, {"u", name}}) == 0)
+  if (s.Execute("UPDATE KB_USERS SET PASSWORD_HASH = :h WHERE USERNAME = :u", {{"h", hash}, {"u", name}}) ==
+      0)
     s.Execute(
         "INSERT INTO KB_USERS (USERNAME, USER_ID, PASSWORD_HASH, CREATED) "
         "SELECT :u, NVL(MAX(USER_ID), 100) + 1, :h, SYSDATE FROM KB_USERS",
@@ -164,7 +167,8 @@ void CreateUser(db::Session& s, const std::string& user, const std::string& pass
 }
 
 bool CheckPassword(db::Session& s, const std::string& user, const std::string& password) {
-  db::Variant stored = QueryValue(s, "SELECT PASSWORD_HASH FROM KB_USERS WHERE USERNAME = :u", {{"u", Upper(user)}});
+  db::Variant stored =
+      QueryValue(s, "SELECT PASSWORD_HASH FROM KB_USERS WHERE USERNAME = :u", {{"u", Upper(user)}});
   return !stored.IsNull() && VerifyPassword(password, stored.AsString());
 }
 
@@ -213,9 +217,12 @@ std::string ConfiguredRolePassword() {
   if (const char* env = std::getenv("KOLBRITE_ROLE_PASSWORD"); env && *env) return env;
   namespace fs = std::filesystem;
   fs::path dir;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) dir = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) dir = fs::path(home) / ".config";
-  else throw db::EDatabaseError("No configuration folder for the role password (set KOLBRITE_ROLE_PASSWORD)");
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    dir = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    dir = fs::path(home) / ".config";
+  else
+    throw db::EDatabaseError("No configuration folder for the role password (set KOLBRITE_ROLE_PASSWORD)");
   fs::path file = dir / "kolbrite" / "role-password";
   static std::mutex m;
   std::lock_guard<std::mutex> lock(m);

@@ -15,7 +15,8 @@ namespace erp {
 std::unique_ptr<db::Session> OpenSession(const std::string& path, const std::string& user);
 // Opens a session after checking the user's password: a wrong or missing password raises
 // "ORA-01017: invalid username/password; logon denied".
-std::unique_ptr<db::Session> Logon(const std::string& path, const std::string& user, const std::string& password);
+std::unique_ptr<db::Session> Logon(const std::string& path, const std::string& user,
+                                   const std::string& password);
 
 // Makes database components (db::TDatabase) that open a session of their own log on to the
 // stand-in: "SERVER NAME" is the database file, "USER NAME" and "PASSWORD" are checked.

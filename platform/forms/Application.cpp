@@ -76,6 +76,8 @@ void Application::HandleException(std::exception_ptr error) {
   }
 }
 
-void Application::ProcessMessages() { QCoreApplication::processEvents(); }
+void Application::ProcessMessages() {
+  QCoreApplication::processEvents();
+}
 
 }  // namespace forms

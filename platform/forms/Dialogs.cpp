@@ -21,22 +21,35 @@ DialogPresenter*& Installed() {
 
 int ResultOf(TMsgDlgBtn b) {
   switch (b) {
-    case mbYes: return mrYes;
-    case mbNo: return mrNo;
-    case mbOK: return mrOk;
-    case mbCancel: return mrCancel;
-    case mbAbort: return mrAbort;
-    case mbRetry: return mrRetry;
-    case mbIgnore: return mrIgnore;
-    case mbAll: return mrAll;
-    case mbNoToAll: return mrNoToAll;
-    case mbYesToAll: return mrYesToAll;
-    case mbHelp: return 0;
+    case mbYes:
+      return mrYes;
+    case mbNo:
+      return mrNo;
+    case mbOK:
+      return mrOk;
+    case mbCancel:
+      return mrCancel;
+    case mbAbort:
+      return mrAbort;
+    case mbRetry:
+      return mrRetry;
+    case mbIgnore:
+      return mrIgnore;
+    case mbAll:
+      return mrAll;
+    case mbNoToAll:
+      return mrNoToAll;
+    case mbYesToAll:
+      return mrYesToAll;
+    case mbHelp:
+      return 0;
   }
   return 0;
 }
 
-bool Has(const std::vector<int>& v, int code) { return std::find(v.begin(), v.end(), code) != v.end(); }
+bool Has(const std::vector<int>& v, int code) {
+  return std::find(v.begin(), v.end(), code) != v.end();
+}
 
 int EscapeResult(const std::vector<int>& buttons) {
   if (Has(buttons, mrCancel)) return mrCancel;
@@ -45,42 +58,60 @@ int EscapeResult(const std::vector<int>& buttons) {
   return buttons.empty() ? mrCancel : buttons.front();
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 }  // namespace
 
 std::string DialogCaption(TMsgDlgType type) {
   switch (type) {
-    case mtWarning: return "Aviso";
-    case mtError: return "Erro";
-    case mtInformation: return "Informação";
-    case mtConfirmation: return "Confirmação";
-    case mtCustom: break;
+    case mtWarning:
+      return "Aviso";
+    case mtError:
+      return "Erro";
+    case mtInformation:
+      return "Informação";
+    case mtConfirmation:
+      return "Confirmação";
+    case mtCustom:
+      break;
   }
   return Application::Instance().Title;
 }
 
 std::string ButtonCaption(int result) {
   switch (result) {
-    case mrOk: return "OK";
-    case mrCancel: return "Cancelar";
-    case mrAbort: return "&Abortar";
-    case mrRetry: return "&Repetir";
-    case mrIgnore: return "&Ignorar";
-    case mrYes: return "&Sim";
-    case mrNo: return "&Não";
-    case mrAll: return "&Todos";
-    case mrNoToAll: return "N&ão para todos";
-    case mrYesToAll: return "Sim para &todos";
-    default: return "&Ajuda";
+    case mrOk:
+      return "OK";
+    case mrCancel:
+      return "Cancelar";
+    case mrAbort:
+      return "&Abortar";
+    case mrRetry:
+      return "&Repetir";
+    case mrIgnore:
+      return "&Ignorar";
+    case mrYes:
+      return "&Sim";
+    case mrNo:
+      return "&Não";
+    case mrAll:
+      return "&Todos";
+    case mrNoToAll:
+      return "N&ão para todos";
+    case mrYesToAll:
+      return "Sim para &todos";
+    default:
+      return "&Ajuda";
   }
 }
 
 std::string DescribeDialog(const DialogRequest& r) {
   static const char* kinds[] = {"MessageDlg", "ShowMessage", "MessageBox", "InputQuery"};
   static const char* types[] = {"mtWarning", "mtError", "mtInformation", "mtConfirmation", "mtCustom"};
-  std::string s = std::string(kinds[static_cast<int>(r.kind)]) + " " + types[r.type] + " caption \"" + r.caption +
-                  "\" text \"" + r.text + "\"";
+  std::string s = std::string(kinds[static_cast<int>(r.kind)]) + " " + types[r.type] + " caption \"" +
+                  r.caption + "\" text \"" + r.text + "\"";
   if (r.kind == DialogKind::InputQuery) s += " prompt \"" + r.prompt + "\"";
   return s;
 }
@@ -128,21 +159,43 @@ int Application::MessageBox(const std::string& text, const std::string& caption,
   DialogRequest r;
   r.kind = DialogKind::MessageBox;
   switch (flags & 0xF0) {
-    case MB_ICONERROR: r.type = mtError; break;
-    case MB_ICONQUESTION: r.type = mtConfirmation; break;
-    case MB_ICONWARNING: r.type = mtWarning; break;
-    case MB_ICONINFORMATION: r.type = mtInformation; break;
-    default: r.type = mtCustom; break;
+    case MB_ICONERROR:
+      r.type = mtError;
+      break;
+    case MB_ICONQUESTION:
+      r.type = mtConfirmation;
+      break;
+    case MB_ICONWARNING:
+      r.type = mtWarning;
+      break;
+    case MB_ICONINFORMATION:
+      r.type = mtInformation;
+      break;
+    default:
+      r.type = mtCustom;
+      break;
   }
   r.caption = caption.empty() ? Instance().Title : caption;
   r.text = text;
   switch (flags & 0xF) {
-    case MB_OKCANCEL: r.buttons = {IDOK, IDCANCEL}; break;
-    case MB_ABORTRETRYIGNORE: r.buttons = {IDABORT, IDRETRY, IDIGNORE}; break;
-    case MB_YESNOCANCEL: r.buttons = {IDYES, IDNO, IDCANCEL}; break;
-    case MB_YESNO: r.buttons = {IDYES, IDNO}; break;
-    case MB_RETRYCANCEL: r.buttons = {IDRETRY, IDCANCEL}; break;
-    default: r.buttons = {IDOK}; break;
+    case MB_OKCANCEL:
+      r.buttons = {IDOK, IDCANCEL};
+      break;
+    case MB_ABORTRETRYIGNORE:
+      r.buttons = {IDABORT, IDRETRY, IDIGNORE};
+      break;
+    case MB_YESNOCANCEL:
+      r.buttons = {IDYES, IDNO, IDCANCEL};
+      break;
+    case MB_YESNO:
+      r.buttons = {IDYES, IDNO};
+      break;
+    case MB_RETRYCANCEL:
+      r.buttons = {IDRETRY, IDCANCEL};
+      break;
+    default:
+      r.buttons = {IDOK};
+      break;
   }
   const size_t def = (flags >> 8) & 0xF;
   r.defaultButton = r.buttons[std::min(def, r.buttons.size() - 1)];
@@ -175,7 +228,8 @@ int QtDialogPresenter::Present(DialogRequest& r) {
   QWidget* parent = QApplication::activeWindow();
   if (r.kind == DialogKind::InputQuery) {
     bool ok = false;
-    const QString v = QInputDialog::getText(parent, Q(r.caption), Q(r.prompt), QLineEdit::Normal, Q(r.value), &ok);
+    const QString v =
+        QInputDialog::getText(parent, Q(r.caption), Q(r.prompt), QLineEdit::Normal, Q(r.value), &ok);
     if (!ok) return mrCancel;
     r.value = v.toStdString();
     return mrOk;
@@ -184,11 +238,20 @@ int QtDialogPresenter::Present(DialogRequest& r) {
   box.setWindowTitle(Q(r.caption));
   box.setText(Q(r.text));
   switch (r.type) {
-    case mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case mtError: box.setIcon(QMessageBox::Critical); break;
-    case mtInformation: box.setIcon(QMessageBox::Information); break;
-    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
-    case mtCustom: break;
+    case mtWarning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case mtError:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case mtInformation:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case mtConfirmation:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case mtCustom:
+      break;
   }
   std::vector<std::pair<QPushButton*, int>> map;
   for (int code : r.buttons) {
@@ -210,14 +273,17 @@ ScriptedDialogPresenter::ScriptedDialogPresenter(FailFn fail) : fail_(std::move(
   previous_ = SetDialogPresenter(this);
 }
 
-ScriptedDialogPresenter::~ScriptedDialogPresenter() { SetDialogPresenter(previous_); }
+ScriptedDialogPresenter::~ScriptedDialogPresenter() {
+  SetDialogPresenter(previous_);
+}
 
 ScriptedDialogPresenter& ScriptedDialogPresenter::Expect(Expectation e) {
   script_.push_back(std::move(e));
   return *this;
 }
 
-ScriptedDialogPresenter& ScriptedDialogPresenter::Expect(TMsgDlgType type, const std::string& text, int answer) {
+ScriptedDialogPresenter& ScriptedDialogPresenter::Expect(TMsgDlgType type, const std::string& text,
+                                                         int answer) {
   Expectation& e = script_.emplace_back();
   e.type = type;
   e.text = text;
@@ -291,7 +357,8 @@ std::vector<std::string> ScriptedDialogPresenter::Texts() const {
 bool ScriptedDialogPresenter::VerifyAllShown() {
   if (Pending() == 0) return true;
   const auto& e = script_[next_];
-  Fail(std::to_string(Pending()) + " expected dialog(s) not shown; next: \"" + e.text.value_or("<any text>") + "\"");
+  Fail(std::to_string(Pending()) + " expected dialog(s) not shown; next: \"" + e.text.value_or("<any text>") +
+       "\"");
   return false;
 }
 
@@ -317,6 +384,8 @@ HourglassCursor::~HourglassCursor() {
   if (qApp) QApplication::restoreOverrideCursor();
 }
 
-bool HourglassCursor::Active() { return cursorDepth > 0; }
+bool HourglassCursor::Active() {
+  return cursorDepth > 0;
+}
 
 }  // namespace forms

@@ -29,7 +29,19 @@
 namespace forms {
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+enum TMsgDlgBtn {
+  mbYes,
+  mbNo,
+  mbOK,
+  mbCancel,
+  mbAbort,
+  mbRetry,
+  mbIgnore,
+  mbAll,
+  mbNoToAll,
+  mbYesToAll,
+  mbHelp
+};
 using TMsgDlgButtons = std::vector<TMsgDlgBtn>;
 inline const TMsgDlgButtons mbYesNo = {mbYes, mbNo};
 inline const TMsgDlgButtons mbYesNoCancel = {mbYes, mbNo, mbCancel};
@@ -133,7 +145,7 @@ class ScriptedDialogPresenter : public DialogPresenter {
     std::optional<std::string> text;     // exact
     std::optional<std::string> caption;  // exact
     int answer = mrOk;
-    std::optional<std::string> input;            // InputQuery: the value typed
+    std::optional<std::string> input;                  // InputQuery: the value typed
     std::function<void(const DialogRequest&)> action;  // runs before the answer is given
   };
   // Appends an expectation; returns *this for chaining.

@@ -40,16 +40,22 @@ bool IsMemo(const QWidget* w) {
   return qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w);
 }
 
-ControlBehaviour* Behaviour(QWidget* w) { return dynamic_cast<ControlBehaviour*>(w); }
-
-bool Registered(QWidget* w) { return Behaviour(w) || FindHolder(w); }
-
-bool IsComposite(QWidget* w) {
-  return qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
-         IsMemo(w);
+ControlBehaviour* Behaviour(QWidget* w) {
+  return dynamic_cast<ControlBehaviour*>(w);
 }
 
-TForm* FormOf(QWidget* w) { return w ? dynamic_cast<TForm*>(w->window()) : nullptr; }
+bool Registered(QWidget* w) {
+  return Behaviour(w) || FindHolder(w);
+}
+
+bool IsComposite(QWidget* w) {
+  return qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+         qobject_cast<QAbstractItemView*>(w) || IsMemo(w);
+}
+
+TForm* FormOf(QWidget* w) {
+  return w ? dynamic_cast<TForm*>(w->window()) : nullptr;
+}
 
 }  // namespace
 
@@ -124,7 +130,8 @@ class FormsEventFilter : public QObject {
         auto* w = static_cast<QWidget*>(obj);
         auto* fe = static_cast<QFocusEvent*>(e);
         const auto r = fe->reason();
-        if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason || r == Qt::MenuBarFocusReason) return false;
+        if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason || r == Qt::MenuBarFocusReason)
+          return false;
         TForm* f = FormOf(w);
         if (!f || f->busy_ || w == f) return false;
         if (e->type() == QEvent::FocusIn)
@@ -148,8 +155,8 @@ class FormsEventFilter : public QObject {
 
     // Dialog keys: the focused button, the default and the cancel button.
     if (f && (key == Qt::Key_Return || key == Qt::Key_Escape) && !(mods & Qt::AltModifier)) {
-      const bool keepsEnter = IsMemo(control) || (Behaviour(control) &&
-                                                  Behaviour(control)->EnterAction() == EnterKeyAction::KeepEnter);
+      const bool keepsEnter = IsMemo(control) || (Behaviour(control) && Behaviour(control)->EnterAction() ==
+                                                                            EnterKeyAction::KeepEnter);
       if (key == Qt::Key_Return && !keepsEnter) {
         if (auto* b = qobject_cast<QAbstractButton*>(w); b && !qobject_cast<QCheckBox*>(w)) {
           b->click();
@@ -169,8 +176,9 @@ class FormsEventFilter : public QObject {
     }
 
     // Tab moves through our own focus step, so that exit checks run the same way everywhere.
-    if (f && (key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
-        !IsMemo(control) && !qobject_cast<QAbstractItemView*>(control)) {
+    if (f && (key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+        !(mods & (Qt::ControlModifier | Qt::AltModifier)) && !IsMemo(control) &&
+        !qobject_cast<QAbstractItemView*>(control)) {
       f->SelectNext(control, key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
       return true;
     }
@@ -180,7 +188,8 @@ class FormsEventFilter : public QObject {
     bool ok = true;
     if (f && f->KeyPreview && f->OnKeyDown) ok = RunGuarded([&] { f->OnKeyDown(key, mods); });
     if (!ok || key == 0 || !alive) return true;
-    if (auto* ev = FindEvents(control); ev && ev->OnKeyDown) ok = RunGuarded([&] { ev->OnKeyDown(key, mods); });
+    if (auto* ev = FindEvents(control); ev && ev->OnKeyDown)
+      ok = RunGuarded([&] { ev->OnKeyDown(key, mods); });
     if (!ok || key == 0 || !alive) return true;
     if (auto* b = Behaviour(control)) ok = RunGuarded([&] { b->ControlKeyDown(key, mods); });
     if (!ok || key == 0 || !alive) return true;
@@ -207,7 +216,9 @@ class FormsEventFilter : public QObject {
     if (!ok || ch.isNull() || !alive) return true;
     if (ch != original) {
       // Type the replacement character instead.
-      int code = ch.unicode() == 8 ? int(Qt::Key_Backspace) : ch.unicode() < 128 ? int(ch.toUpper().unicode()) : 0;
+      int code = ch.unicode() == 8    ? int(Qt::Key_Backspace)
+                 : ch.unicode() < 128 ? int(ch.toUpper().unicode())
+                                      : 0;
       QKeyEvent replaced(QEvent::KeyPress, code, mods & ~Qt::ControlModifier, QString(ch));
       resending_ = true;
       QCoreApplication::sendEvent(w, &replaced);
@@ -243,9 +254,15 @@ int ModalHooks::Add(Hook hook) {
   return id;
 }
 
-void ModalHooks::Remove(int id) { Hooks().hooks.erase(id); }
-void ModalHooks::SetUnhooked(std::function<void(TForm&)> fn) { Hooks().unhooked = std::move(fn); }
-void ModalHooks::SetFailure(std::function<void(const std::string&)> fn) { Hooks().failure = std::move(fn); }
+void ModalHooks::Remove(int id) {
+  Hooks().hooks.erase(id);
+}
+void ModalHooks::SetUnhooked(std::function<void(TForm&)> fn) {
+  Hooks().unhooked = std::move(fn);
+}
+void ModalHooks::SetFailure(std::function<void(const std::string&)> fn) {
+  Hooks().failure = std::move(fn);
+}
 
 bool ModalHooks::Run(TForm& form) {
   // Latest hook first, so that a test can narrow an outer hook.
@@ -278,8 +295,12 @@ TForm::TForm(QWidget* owner) : QDialog(owner ? owner : Application::Instance().O
 
 TForm::~TForm() = default;
 
-std::string TForm::Caption() const { return windowTitle().toStdString(); }
-void TForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+std::string TForm::Caption() const {
+  return windowTitle().toStdString();
+}
+void TForm::SetCaption(const std::string& caption) {
+  setWindowTitle(QString::fromStdString(caption));
+}
 
 QWidget* TForm::ControlOf(QWidget* widget) {
   if (!widget) return nullptr;
@@ -406,7 +427,8 @@ void TForm::FocusInitialControl() {
   if (target && (target == this || !CanFocus(target))) target = nullptr;
   if (!target) {
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-      if (w->window() == this && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+      if (w->window() == this && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+          w->isVisibleTo(this)) {
         target = w;
         break;
       }
@@ -460,7 +482,9 @@ void TForm::reject() {
     RunGuarded([&] { Close(); });
 }
 
-void TForm::accept() { SetModalResult(mrOk); }
+void TForm::accept() {
+  SetModalResult(mrOk);
+}
 
 void TForm::done(int r) {
   // Only the modal loop ends the dialog; other callers set the result.
@@ -654,7 +678,8 @@ bool IsReadOnly(const QWidget* c) {
   if (auto* p = qobject_cast<const QPlainTextEdit*>(c)) return p->isReadOnly();
   if (auto* t = qobject_cast<const QTextEdit*>(c)) return t->isReadOnly();
   if (auto* s = qobject_cast<const QAbstractSpinBox*>(c)) return s->isReadOnly();
-  if (auto* v = qobject_cast<const QAbstractItemView*>(c)) return v->editTriggers() == QAbstractItemView::NoEditTriggers;
+  if (auto* v = qobject_cast<const QAbstractItemView*>(c))
+    return v->editTriggers() == QAbstractItemView::NoEditTriggers;
   return c->property("forms_readOnly").toBool();
 }
 

@@ -33,8 +33,8 @@
 //                           may refuse (its message shown) and keep the focus. Returns whether
 //                           the focus moved.
 //
-// Controls: any widget gets the desktop events the windows use through ControlEvents& Events(widget): OnEnter,
-// OnExit (throw, usually the silent abort after a message, to refuse leaving: the focus stays),
+// Controls: any widget gets the desktop events the windows use through ControlEvents& Events(widget):
+// OnEnter, OnExit (throw, usually the silent abort after a message, to refuse leaving: the focus stays),
 // OnKeyDown, OnKeyPress. Custom controls derive from ControlBehaviour as well, for their own
 // enter/exit handling (posting to a field, range checks), key filters, Enter-key policy and
 // read-only switch. Enter and exit are tracked for TForm windows; a focus change to another

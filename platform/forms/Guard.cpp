@@ -14,7 +14,9 @@ thread_local std::vector<std::function<void()>> atExit;
 
 namespace detail {
 
-void EnterGuard() { ++depth; }
+void EnterGuard() {
+  ++depth;
+}
 
 void LeaveGuard() {
   if (--depth > 0) return;
@@ -26,11 +28,15 @@ void LeaveGuard() {
   }
 }
 
-void HandleCurrentException() { Application::HandleException(std::current_exception()); }
+void HandleCurrentException() {
+  Application::HandleException(std::current_exception());
+}
 
 }  // namespace detail
 
-int GuardDepth() { return depth; }
+int GuardDepth() {
+  return depth;
+}
 
 void AtGuardExit(std::function<void()> fn) {
   if (depth == 0) {

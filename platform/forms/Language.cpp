@@ -23,9 +23,12 @@ void LanguageDispatcher::SetActiveLanguage(int language) {
 
 const char* LanguageDispatcher::LanguageName(int language) {
   switch (language) {
-    case 2: return "Spanish";
-    case 3: return "English";
-    default: return "Portuguese";
+    case 2:
+      return "Spanish";
+    case 3:
+      return "English";
+    default:
+      return "Portuguese";
   }
 }
 
@@ -44,7 +47,9 @@ const std::string& TranslatedTexts::Pick(const LanguageTexts& texts, int languag
   return texts[static_cast<size_t>(i)].empty() ? texts[0] : texts[static_cast<size_t>(i)];
 }
 
-void TranslatedTexts::AddString(const std::string& id, const LanguageTexts& texts) { strings_[id] = texts; }
+void TranslatedTexts::AddString(const std::string& id, const LanguageTexts& texts) {
+  strings_[id] = texts;
+}
 
 std::string TranslatedTexts::GetText(const std::string& id) const {
   return GetText(id, LanguageDispatcher::Instance().ActiveLanguage());

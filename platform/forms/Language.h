@@ -4,8 +4,8 @@
 //
 //   LanguageDispatcher::Instance().SetActiveLanguage(3);   // every live TranslatedTexts re-applies
 //   TranslatedTexts siLang(this, "siLang_F_DetailGrid5");   // one per window, child of it
-//   siLang.AddString("IDS_0", {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"});
-//   siLang.GetText("IDS_0")                                 // in the active language
+//   siLang.AddString("IDS_0", {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete
+//   record?"}); siLang.GetText("IDS_0")                                 // in the active language
 //   siLang.AddCaption(B_Grava, {"&Grava", "&Graba", "&Save"});  // label/button/group/action/window
 //   siLang.AddHint(B_Grava, {...});                          // tool tips
 //   siLang.Add({pt, es, en}, [](const std::string& t) {...}); // any other property

@@ -18,9 +18,12 @@ std::function<void()> g_beep;
 
 Qt::Alignment ToQt(TAlignment a) {
   switch (a) {
-    case TAlignment::taLeftJustify: return Qt::AlignLeft | Qt::AlignVCenter;
-    case TAlignment::taCenter: return Qt::AlignHCenter | Qt::AlignVCenter;
-    case TAlignment::taRightJustify: break;
+    case TAlignment::taLeftJustify:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+    case TAlignment::taCenter:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case TAlignment::taRightJustify:
+      break;
   }
   return Qt::AlignRight | Qt::AlignVCenter;
 }
@@ -55,7 +58,9 @@ void TNumEdit::Beep() {
     QApplication::beep();
 }
 
-QChar TNumEdit::Separator() const { return QChar::fromLatin1(forms::FormatSettings().DecimalSeparator); }
+QChar TNumEdit::Separator() const {
+  return QChar::fromLatin1(forms::FormatSettings().DecimalSeparator);
+}
 
 double TNumEdit::TextoParaValor(const std::string& text) {
   const char separator = forms::FormatSettings().DecimalSeparator;
@@ -114,7 +119,9 @@ QString TNumEdit::DisplayText() const {
   return QString::fromStdString(forms::FormatFloat(DecimalMask(FDecimals, FShowSeparator), Value()));
 }
 
-bool TNumEdit::AllSelected() const { return hasSelectedText() && selectedText().size() == text().size(); }
+bool TNumEdit::AllSelected() const {
+  return hasSelectedText() && selectedText().size() == text().size();
+}
 
 void TNumEdit::TypeKey(QKeyEvent* event, const QString& text) {
   QKeyEvent typed(event->type(), event->key(), event->modifiers(), text, event->isAutoRepeat(),
@@ -177,10 +184,10 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
   QString typed = event->text();
   // Keys that type no character (navigation, Delete, function keys) and the keys the window
   // handles (Enter, Escape, Tab) keep the edit's usual handling.
-  const bool passThrough = !backspace && !clipboard &&
-                           (typed.isEmpty() || key == Qt::Key_Return || key == Qt::Key_Enter ||
-                            key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
-                            key == Qt::Key_Delete);
+  const bool passThrough =
+      !backspace && !clipboard &&
+      (typed.isEmpty() || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
+       key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete);
   if (passThrough) {
     QLineEdit::keyPressEvent(event);
     return;

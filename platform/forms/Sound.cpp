@@ -53,7 +53,9 @@ std::string SoundFolder() {
   return HostProgramFolder() + "sounds/";
 }
 
-std::string SoundFile(const std::string& originalName) { return SoundFolder() + ExtractFileName(originalName); }
+std::string SoundFile(const std::string& originalName) {
+  return SoundFolder() + ExtractFileName(originalName);
+}
 
 bool SoundFileExists(const std::string& originalName) {
   return !ExtractFileName(originalName).empty() && FileExists(SoundFile(originalName));
@@ -82,6 +84,8 @@ void PlaySound(const std::string& originalName) {
   }
 }
 
-void SetSoundObserver(std::function<void(const std::string&)> observer) { State().observer = std::move(observer); }
+void SetSoundObserver(std::function<void(const std::string&)> observer) {
+  State().observer = std::move(observer);
+}
 
 }  // namespace forms

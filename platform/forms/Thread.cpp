@@ -7,7 +7,9 @@
 
 namespace forms {
 
-bool IsGuiThread() { return !qApp || QThread::currentThread() == qApp->thread(); }
+bool IsGuiThread() {
+  return !qApp || QThread::currentThread() == qApp->thread();
+}
 
 void Synchronize(const std::function<void()>& fn) {
   if (IsGuiThread()) {

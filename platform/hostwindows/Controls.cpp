@@ -2,11 +2,11 @@
 
 #include <QButtonGroup>
 #include <QFontDatabase>
-#include <QScrollBar>
-#include <QTextDocument>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -36,7 +36,9 @@ TRadioGroup::TRadioGroup(const QString& caption, const std::vector<std::string>&
   }
 }
 
-int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
+int TRadioGroup::ItemIndex() const {
+  return group_->checkedId();
+}
 
 void TRadioGroup::SetItemIndex(int index) {
   if (QAbstractButton* b = group_->button(index)) {
@@ -172,7 +174,9 @@ TDBMemo::TDBMemo(db::TDataSet& dataSet, std::string field, QWidget* parent)
   listener_ = dataSet_.AddListener([this](db::TDataSet&, db::TDataEvent, db::TField*) { Refresh(); });
 }
 
-TDBMemo::~TDBMemo() { dataSet_.RemoveListener(listener_); }
+TDBMemo::~TDBMemo() {
+  dataSet_.RemoveListener(listener_);
+}
 
 std::string TDBMemo::Text() const {
   if (!dataSet_.Active() || dataSet_.IsEmpty()) return std::string();
@@ -180,7 +184,9 @@ std::string TDBMemo::Text() const {
   return f ? f->AsString() : std::string();
 }
 
-void TDBMemo::Refresh() { setPlainText(QString::fromStdString(Text())); }
+void TDBMemo::Refresh() {
+  setPlainText(QString::fromStdString(Text()));
+}
 
 // --- TDBGridMultiSelect
 
@@ -234,19 +240,24 @@ TDBGridMultiSelect::TDBGridMultiSelect(db::TDataSet& dataSet, QWidget* parent)
     if (syncing_) return;
     selected_.clear();
     for (const QModelIndex& i : selectionModel()->selectedRows())
-      if (i.row() < static_cast<int>(rowBookmarks_.size())) selected_.insert(rowBookmarks_[static_cast<size_t>(i.row())]);
+      if (i.row() < static_cast<int>(rowBookmarks_.size()))
+        selected_.insert(rowBookmarks_[static_cast<size_t>(i.row())]);
   });
-  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-    if (syncing_ || !current.isValid() || !dataSet_.Active()) return;
-    if (dataSet_.RecNo() != current.row() + 1) dataSet_.SetRecNo(current.row() + 1);
-  });
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (syncing_ || !current.isValid() || !dataSet_.Active()) return;
+            if (dataSet_.RecNo() != current.row() + 1) dataSet_.SetRecNo(current.row() + 1);
+          });
   listener_ = dataSet_.AddListener([this](db::TDataSet&, db::TDataEvent e, db::TField*) {
-    if (e == db::TDataEvent::Open || e == db::TDataEvent::Close || e == db::TDataEvent::DataSetChange) Reload();
+    if (e == db::TDataEvent::Open || e == db::TDataEvent::Close || e == db::TDataEvent::DataSetChange)
+      Reload();
   });
   Reload();
 }
 
-TDBGridMultiSelect::~TDBGridMultiSelect() { dataSet_.RemoveListener(listener_); }
+TDBGridMultiSelect::~TDBGridMultiSelect() {
+  dataSet_.RemoveListener(listener_);
+}
 
 void TDBGridMultiSelect::SetColumns(std::vector<std::pair<std::string, std::string>> columns) {
   columns_ = std::move(columns);
@@ -282,8 +293,10 @@ std::vector<db::TBookmark> TDBGridMultiSelect::SelectedRows() const {
 }
 
 void TDBGridMultiSelect::SetRowSelected(db::TBookmark bookmark, bool on) {
-  if (on) selected_.insert(bookmark);
-  else selected_.erase(bookmark);
+  if (on)
+    selected_.insert(bookmark);
+  else
+    selected_.erase(bookmark);
   SyncSelection();
 }
 

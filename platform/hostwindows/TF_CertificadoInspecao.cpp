@@ -38,7 +38,8 @@ const char* const kSQLRelatorioFrig =
     "       R.HORA_LACRE,\n"
     "       EMP.CIDADE,\n"
     "       P.OBSERVACAO_CERTIFICADO,\n"
-    "       CASE WHEN IP.DATA_PRODUCAO IS NOT NULL THEN 'PRODUCAO: ' || TO_CHAR(IP.DATA_PRODUCAO, 'DD/MM/YYYY') ||\n"
+    "       CASE WHEN IP.DATA_PRODUCAO IS NOT NULL THEN 'PRODUCAO: ' || TO_CHAR(IP.DATA_PRODUCAO, "
+    "'DD/MM/YYYY') ||\n"
     "            ' VALIDADE: ' || TO_CHAR(IP.DATA_VALIDADE, 'DD/MM/YYYY') END PRODUCAO_VALIDADE_PRODUTO\n"
     "  FROM VESKA_VEN.PEDIDO P,\n"
     "       VESKA_VEN.ITEM_PEDIDO IP,\n"
@@ -78,7 +79,8 @@ TF_CertificadoInspecao::TF_CertificadoInspecao(QWidget* parent) : QWidget(parent
   Q_Pedidos.SQL.Add(" WHERE ENT.ID_ENTIDADE(+) = P.ID_ENTIDADE");
   Q_Pedidos.SQL.Add("   AND P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO");
   Q_Pedidos.SQL.Add(" ORDER BY P.SEQUENCIAL_PEDIDO");
-  Q_Verifica_Imprime_Dados.SQL.Add("SELECT IMPRIME_DADOS_CERTIFICADO, SOMA_FRETE_NOTA FROM VESKA_VEN.PARAMETROS");
+  Q_Verifica_Imprime_Dados.SQL.Add(
+      "SELECT IMPRIME_DADOS_CERTIFICADO, SOMA_FRETE_NOTA FROM VESKA_VEN.PARAMETROS");
   Q_Verifica_Imprime_Dados.SQL.Add(" WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA");
   Q_SIF.SQL.Add("SELECT DISTINCT E.SIF");
   Q_SIF.SQL.Add("  FROM VESKA_FIS.EMPRESA E, VESKA_VEN.PEDIDO P");
@@ -175,7 +177,9 @@ TF_CertificadoInspecao::TF_CertificadoInspecao(QWidget* parent) : QWidget(parent
 }
 
 // The grid and the memo listen to Q_Pedidos: they go before the queries do.
-TF_CertificadoInspecao::~TF_CertificadoInspecao() { delete pages_; }
+TF_CertificadoInspecao::~TF_CertificadoInspecao() {
+  delete pages_;
+}
 
 void TF_CertificadoInspecao::SetDatabaseName(const std::string& name) {
   for (db::TQuery* q : {&Q_RelatorioFrig, &Q_Empresa, &Q_Pedidos, &Q_Verifica_Imprime_Dados, &Q_SIF}) {

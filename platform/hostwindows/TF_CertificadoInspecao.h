@@ -35,7 +35,8 @@ class TF_CertificadoInspecao : public QWidget {
 
   // --- components
   hw::TDBGridMultiSelect* DBGrid2;
-  hw::TRadioGroup* VizuviRadioGroup1;  // 0 "Guia de Trânsito", 1 "Certificado Sanitário", 2 "Certificado Adicional"
+  hw::TRadioGroup*
+      VizuviRadioGroup1;  // 0 "Guia de Trânsito", 1 "Certificado Sanitário", 2 "Certificado Adicional"
   QLineEdit* edSerie;
   QLineEdit* edGrau1;
   QLineEdit* edGrau2;
@@ -56,7 +57,7 @@ class TF_CertificadoInspecao : public QWidget {
   hw::TTimeEdit* VizuviDateTimeEdit3;  // "Hora Lacre"
   hw::TDateEdit* edit_data_emissao;
   QLineEdit* edObsGeral;  // upper case
-  hw::TMemo* Memo1;      // "Observações Corpo"
+  hw::TMemo* Memo1;       // "Observações Corpo"
   hw::TDBMemo* DBMemo1;   // OBSERVACAO_CERTIFICADO of Q_Pedidos
 
   mp::TRDprint RDprint1{"RDprint1"};

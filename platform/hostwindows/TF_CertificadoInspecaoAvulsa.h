@@ -36,7 +36,7 @@ class TF_CertificadoInspecaoAvulsa : public QWidget {
   QLineEdit* Edit13;  // sender
   QLineEdit* Edit14;  // establishment of origin
   QLineEdit* Edit15;  // shipper
-  hw::TMemo* Memo1;  // observation
+  hw::TMemo* Memo1;   // observation
   hw::TRadioGroup* VizuviRadioGroup1;
 
   mp::TRDprint RDprint1{"RDprint1"};

@@ -80,7 +80,8 @@ TPreviewDialog::TPreviewDialog(std::vector<Page> pages, QWidget* parent)
 void TPreviewDialog::ShowPage(int index) {
   current_ = std::clamp(index, 0, std::max(PageCount() - 1, 0));
   view_->SetPage(pages_.empty() ? nullptr : &pages_[static_cast<size_t>(current_)]);
-  pageLabel_->setText(QStringLiteral("Página %1 de %2").arg(pages_.empty() ? 0 : current_ + 1).arg(PageCount()));
+  pageLabel_->setText(
+      QStringLiteral("Página %1 de %2").arg(pages_.empty() ? 0 : current_ + 1).arg(PageCount()));
   first_->setEnabled(current_ > 0);
   prior_->setEnabled(current_ > 0);
   next_->setEnabled(current_ + 1 < PageCount());

@@ -57,10 +57,12 @@ QSizeF PageSizeInches(const Page& page) {
   const double linePitch = 1.0 / LinesPerInch(page.geometry.lpp);
   double right = page.geometry.columns * columnPitch;
   for (const auto& item : page.items)
-    right = std::max(right, (item.column - 1) * columnPitch +
-                                static_cast<double>(PrintableText(item.text).size()) / CharsPerInch(item.flags));
+    right =
+        std::max(right, (item.column - 1) * columnPitch +
+                            static_cast<double>(PrintableText(item.text).size()) / CharsPerInch(item.flags));
   const double bottom = std::max(page.geometry.lines, page.LastLine()) * linePitch;
-  return QSizeF(std::max(kA4Width, right + 2 * kMarginInches), std::max(kA4Height, bottom + 2 * kMarginInches));
+  return QSizeF(std::max(kA4Width, right + 2 * kMarginInches),
+                std::max(kA4Height, bottom + 2 * kMarginInches));
 }
 
 void PaintPage(QPainter& painter, const Page& page, double dpi) {
@@ -82,7 +84,8 @@ void PaintPage(QPainter& painter, const Page& page, double dpi) {
     const double top = margin + (item.line - 1) * linePitch;
     const double baseline = top + (linePitch - metrics.height()) / 2 + metrics.ascent();
     const double x = margin + (item.column - 1) * columnPitch;
-    painter.drawText(QPointF(x, baseline), QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())));
+    painter.drawText(QPointF(x, baseline),
+                     QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())));
   }
   painter.restore();
 }

@@ -38,22 +38,32 @@ std::string ToUtf8(const std::u32string& s) {
 
 double CharsPerInch(TFonteTamanho size) {
   switch (size) {
-    case TFonteTamanho::S05cpp: return 5;
-    case TFonteTamanho::S10cpp: return 10;
-    case TFonteTamanho::S12cpp: return 12;
-    case TFonteTamanho::S17cpp: return 17;
-    case TFonteTamanho::S20cpp: return 20;
+    case TFonteTamanho::S05cpp:
+      return 5;
+    case TFonteTamanho::S10cpp:
+      return 10;
+    case TFonteTamanho::S12cpp:
+      return 12;
+    case TFonteTamanho::S17cpp:
+      return 17;
+    case TFonteTamanho::S20cpp:
+      return 20;
   }
   return 10;
 }
 
 uint16_t SizeBit(TFonteTamanho size) {
   switch (size) {
-    case TFonteTamanho::S05cpp: return ffExpandido;
-    case TFonteTamanho::S10cpp: return ffNormal;
-    case TFonteTamanho::S12cpp: return ffComp12;
-    case TFonteTamanho::S17cpp: return ffComp17;
-    case TFonteTamanho::S20cpp: return ffComp20;
+    case TFonteTamanho::S05cpp:
+      return ffExpandido;
+    case TFonteTamanho::S10cpp:
+      return ffNormal;
+    case TFonteTamanho::S12cpp:
+      return ffComp12;
+    case TFonteTamanho::S17cpp:
+      return ffComp17;
+    case TFonteTamanho::S20cpp:
+      return ffComp20;
   }
   return ffNormal;
 }
@@ -67,7 +77,9 @@ double CharsPerInch(uint16_t flags) {
   return 10;
 }
 
-double LinesPerInch(TLinhasPorPolegada lpp) { return lpp == TLinhasPorPolegada::Oito ? 8 : 6; }
+double LinesPerInch(TLinhasPorPolegada lpp) {
+  return lpp == TLinhasPorPolegada::Oito ? 8 : 6;
+}
 
 std::u32string PrintableText(const std::string& utf8) {
   std::u32string out = QString::fromStdString(utf8).toStdU32String();
@@ -195,8 +207,8 @@ std::string TRDprint::DumpItems() const {
   std::string out;
   for (const auto& page : pages_)
     for (const auto& item : page.items)
-      out += std::to_string(page.number) + ";" + std::to_string(item.line) + ";" + std::to_string(item.column) +
-             ";" + std::to_string(item.flags) + ";" + item.text + "\n";
+      out += std::to_string(page.number) + ";" + std::to_string(item.line) + ";" +
+             std::to_string(item.column) + ";" + std::to_string(item.flags) + ";" + item.text + "\n";
   return out;
 }
 
@@ -209,6 +221,8 @@ std::string TRDprint::RawText() const {
   return forms::ToWin1252(utf8);
 }
 
-void TRDprint::PrintRaw(const std::string& printer) const { printers::SendRaw(printer, RawText(), Titulo); }
+void TRDprint::PrintRaw(const std::string& printer) const {
+  printers::SendRaw(printer, RawText(), Titulo);
+}
 
 }  // namespace mp

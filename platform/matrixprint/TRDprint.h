@@ -69,8 +69,8 @@ double LinesPerInch(TLinhasPorPolegada lpp);
 struct TextItem {
   int line = 0;
   int column = 0;
-  std::string text;  // UTF-8, as placed
-  uint16_t flags = 0;  // effective flags
+  std::string text;           // UTF-8, as placed
+  uint16_t flags = 0;         // effective flags
   uint32_t colour = clBlack;  // TColor (0x00BBGGRR), clNone already replaced
 };
 

@@ -39,7 +39,7 @@ struct HttpRequest {
   std::string method = "GET";  // GET, POST, PUT, DELETE or any other verb
   std::string url;
   std::vector<HttpHeader> headers;
-  std::string body;      // sent for every method but GET and HEAD, even when empty
+  std::string body;        // sent for every method but GET and HEAD, even when empty
   bool basicAuth = false;  // send "Authorization: Basic" with the first request (https, or a loopback peer)
   std::string user;
   std::string password;
@@ -61,7 +61,13 @@ struct HttpResponse {
 // What kept a request from its reply: no connection (refused, time-out, host not found, closed),
 // the server's certificate not trusted, the client's certificate refused by the server, or the
 // client's certificate or key unreadable, or a reply longer than the request allows.
-enum class NetworkFailure { Connection, ServerCertificate, ClientCertificate, ClientCredentials, ReplyTooLong };
+enum class NetworkFailure {
+  Connection,
+  ServerCertificate,
+  ClientCertificate,
+  ClientCredentials,
+  ReplyTooLong
+};
 
 // Failure to reach the server or to get its reply: refused connection, time-out, TLS failure...
 // A refused connection reads "Socket Error # 10061" followed by a line break and the reason,

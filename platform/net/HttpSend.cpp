@@ -38,8 +38,8 @@ void HttpSend::ClearTlsCredentials() {
 }
 
 bool HttpSend::HasTlsCredentials() const {
-  return !PFX.empty() || !PFXFile.empty() || !Certificate.empty() || !CertificateFile.empty() || !PrivateKey.empty() ||
-         !PrivateKeyFile.empty();
+  return !PFX.empty() || !PFXFile.empty() || !Certificate.empty() || !CertificateFile.empty() ||
+         !PrivateKey.empty() || !PrivateKeyFile.empty();
 }
 
 void HttpSend::Clear() {

@@ -16,12 +16,12 @@ class HttpSend {
 
   // Request header lines ("Name: value") before HTTPMethod; the response's lines after it.
   std::vector<std::string> Headers;
-  std::string Document;  // request body
-  std::string MimeType;  // sent as Content-Type when not empty
+  std::string Document;      // request body
+  std::string MimeType;      // sent as Content-Type when not empty
   std::string OutputStream;  // response body after HTTPMethod
 
   HttpProxy Proxy;
-  int Timeout = 0;  // milliseconds; 0 or less: kDefaultTimeoutMs (never an endless wait)
+  int Timeout = 0;              // milliseconds; 0 or less: kDefaultTimeoutMs (never an endless wait)
   size_t MaxResponseBytes = 0;  // a longer reply body ends the request; 0: no limit
 
   // TLS client credentials: contents, or files read at each send.
@@ -33,7 +33,7 @@ class HttpSend {
 
   int ResultCode = 0;
   std::string ResultString;
-  std::string LastError;  // why no reply arrived; empty after a reply
+  std::string LastError;                                    // why no reply arrived; empty after a reply
   NetworkFailure LastFailure = NetworkFailure::Connection;  // what failed, when no reply arrived
 
   // Headers, body, MIME type, response, result, credentials (contents and files) and user.

@@ -31,13 +31,27 @@ void WriteJsonString(std::string& out, const std::string& s) {
   out += '"';
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\u00";
@@ -62,11 +76,17 @@ int64_t JsonValue::AsInteger() const {
 
 void JsonValue::WriteTo(std::string& out) const {
   switch (kind_) {
-    case Kind::Null: out += "null"; break;
-    case Kind::Bool: out += int_ ? "true" : "false"; break;
+    case Kind::Null:
+      out += "null";
+      break;
+    case Kind::Bool:
+      out += int_ ? "true" : "false";
+      break;
     case Kind::Integer:
-      if (!string_.empty()) out += string_;
-      else out += std::to_string(int_);
+      if (!string_.empty())
+        out += string_;
+      else
+        out += std::to_string(int_);
       break;
     case Kind::Float: {
       if (!string_.empty()) {
@@ -82,7 +102,9 @@ void JsonValue::WriteTo(std::string& out) const {
       out.append(buf, r.ptr);
       break;
     }
-    case Kind::String: WriteJsonString(out, string_); break;
+    case Kind::String:
+      WriteJsonString(out, string_);
+      break;
     case Kind::Array: {
       out += '[';
       for (size_t i = 0; i < items_.size(); ++i) {
@@ -219,10 +241,14 @@ class Parser {
     for (int i = 0; i < 4; ++i) {
       char c = s_[pos_++];
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= c - '0';
-      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-      else Fail("bad \\u escape");
+      if (c >= '0' && c <= '9')
+        v |= c - '0';
+      else if (c >= 'a' && c <= 'f')
+        v |= c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        v |= c - 'A' + 10;
+      else
+        Fail("bad \\u escape");
     }
     return v;
   }
@@ -260,14 +286,30 @@ class Parser {
       if (pos_ >= s_.size()) Fail("unterminated string");
       char e = s_[pos_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           unsigned cp = Hex4();
           if (cp >= 0xd800 && cp < 0xdc00 && s_.compare(pos_, 2, "\\u") == 0) {
@@ -286,7 +328,8 @@ class Parser {
           AppendUtf8(out, cp);
           break;
         }
-        default: Fail("bad escape");
+        default:
+          Fail("bad escape");
       }
     }
   }
@@ -341,7 +384,9 @@ class Parser {
 
 }  // namespace
 
-JsonValue JsonValue::Parse(const std::string& text) { return Parser(text).Document(); }
+JsonValue JsonValue::Parse(const std::string& text) {
+  return Parser(text).Document();
+}
 
 JsonValue JsonValue::NumberText(const std::string& text) {
   // A number starts with a digit or '-' and ends with a digit, so no blanks can surround it.

@@ -38,7 +38,8 @@ std::string Close(std::string payload) {
 }
 
 // Fields 52 to 61 shared by both kinds.
-std::string Common(int mcc, Money valor, const std::string& nome, const std::string& cidade, const std::string& cep) {
+std::string Common(int mcc, Money valor, const std::string& nome, const std::string& cidade,
+                   const std::string& cep) {
   std::string n = LimparNomeRecebedor(nome), c = LimparCidadeRecebedor(cidade);
   if (n.empty()) throw EPixException("Nome do Recebedor não informado");
   if (c.empty()) throw EPixException("Cidade do Recebedor não informada");
@@ -57,15 +58,20 @@ std::string Common(int mcc, Money valor, const std::string& nome, const std::str
 
 }  // namespace
 
-std::string LimparNomeRecebedor(const std::string& nome) { return Clean(nome, 25); }
-std::string LimparCidadeRecebedor(const std::string& cidade) { return Clean(cidade, 15); }
+std::string LimparNomeRecebedor(const std::string& nome) {
+  return Clean(nome, 25);
+}
+std::string LimparCidadeRecebedor(const std::string& cidade) {
+  return Clean(cidade, 15);
+}
 
 std::string TPIXQRCodeEstatico::QRCode() const {
   std::string chave = Trim(ChavePix);
   if (DetectarTipoChave(chave) == tchNenhuma) throw EPixException("Chave Pix inválida");
   std::string txid = Trim(TxId);
   // "***" is the manual's own value for a code without identifier.
-  if (txid.empty()) txid = "***";
+  if (txid.empty())
+    txid = "***";
   else if (txid != "***") {
     if (txid.size() > 25) throw EPixException("TxId excede 25 caracteres: " + txid);
     for (char c : txid)
@@ -73,8 +79,10 @@ std::string TPIXQRCodeEstatico::QRCode() const {
   }
   std::string mai = Field("00", kGui) + Field("01", chave);
   if (!Trim(infoAdicional).empty()) mai += Field("02", Trim(infoAdicional));
-  if (mai.size() > 99) throw EPixException("Chave Pix e informação adicional excedem 99 caracteres no BR Code");
-  std::string p = Field("00", "01") + Field("26", mai) + Common(mcc, Valor, NomeRecebedor, CidadeRecebedor, CEPRecebedor) +
+  if (mai.size() > 99)
+    throw EPixException("Chave Pix e informação adicional excedem 99 caracteres no BR Code");
+  std::string p = Field("00", "01") + Field("26", mai) +
+                  Common(mcc, Valor, NomeRecebedor, CidadeRecebedor, CEPRecebedor) +
                   Field("62", Field("05", txid));
   return Close(p);
 }
@@ -85,7 +93,8 @@ std::string TPIXQRCodeDinamico::QRCode() const {
   std::string mai = Field("00", kGui) + Field("25", url);
   if (mai.size() > 99) throw EPixException("URL do Payload excede o tamanho do BR Code");
   std::string p = Field("00", "01") + Field("01", "12") + Field("26", mai) +
-                  Common(mcc, Valor, NomeRecebedor, CidadeRecebedor, CEPRecebedor) + Field("62", Field("05", "***"));
+                  Common(mcc, Valor, NomeRecebedor, CidadeRecebedor, CEPRecebedor) +
+                  Field("62", Field("05", "***"));
   return Close(p);
 }
 
@@ -96,7 +105,8 @@ std::vector<BRCodeCampo> ReadFields(const std::string& s, bool nested) {
   while (i < s.size()) {
     if (i + 4 > s.size()) throw EPixException("BR Code truncado");
     std::string id = s.substr(i, 2), len = s.substr(i + 2, 2);
-    if (OnlyNumbers(id).size() != 2 || OnlyNumbers(len).size() != 2) throw EPixException("BR Code mal formado");
+    if (OnlyNumbers(id).size() != 2 || OnlyNumbers(len).size() != 2)
+      throw EPixException("BR Code mal formado");
     size_t n = std::stoul(len);
     if (i + 4 + n > s.size()) throw EPixException("BR Code truncado no campo " + id);
     BRCodeCampo c{id, s.substr(i + 4, n), {}};
@@ -114,7 +124,9 @@ const BRCodeCampo* Find(const std::vector<BRCodeCampo>& fields, const std::strin
 }
 }  // namespace
 
-std::vector<BRCodeCampo> LerBRCode(const std::string& payload) { return ReadFields(payload, false); }
+std::vector<BRCodeCampo> LerBRCode(const std::string& payload) {
+  return ReadFields(payload, false);
+}
 
 std::string CampoBRCode(const std::string& payload, const std::string& path) {
   try {
@@ -135,7 +147,8 @@ std::string ValidarBRCode(const std::string& payload) {
   } catch (const EPixException& e) {
     return e.Message();
   }
-  if (fields.empty() || fields.front().id != "00" || fields.front().valor != "01") return "Campo 00 deve ser 01";
+  if (fields.empty() || fields.front().id != "00" || fields.front().valor != "01")
+    return "Campo 00 deve ser 01";
   if (fields.back().id != "63" || fields.back().valor.size() != 4) return "Campo 63 (CRC) ausente";
   std::string crc = Crc16Hex(payload.substr(0, payload.size() - 4));
   if (crc != fields.back().valor) return "CRC inválido: esperado " + crc;

@@ -38,7 +38,8 @@ bool Inflate(const unsigned char* data, size_t size, int windowBits, size_t limi
 
 uint32_t Le(const std::string& d, size_t at, int bytes) {
   uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(d[at + static_cast<size_t>(i)]);
+  for (int i = bytes - 1; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(d[at + static_cast<size_t>(i)]);
   return v;
 }
 

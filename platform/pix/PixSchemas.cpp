@@ -10,16 +10,22 @@ namespace pix {
 
 std::string StatusCobrancaToText(TPIXStatusCobranca s) {
   switch (s) {
-    case stcATIVA: return "ATIVA";
-    case stcCONCLUIDA: return "CONCLUIDA";
-    case stcREMOVIDA_PELO_USUARIO_RECEBEDOR: return "REMOVIDA_PELO_USUARIO_RECEBEDOR";
-    case stcREMOVIDA_PELO_PSP: return "REMOVIDA_PELO_PSP";
-    default: return {};
+    case stcATIVA:
+      return "ATIVA";
+    case stcCONCLUIDA:
+      return "CONCLUIDA";
+    case stcREMOVIDA_PELO_USUARIO_RECEBEDOR:
+      return "REMOVIDA_PELO_USUARIO_RECEBEDOR";
+    case stcREMOVIDA_PELO_PSP:
+      return "REMOVIDA_PELO_PSP";
+    default:
+      return {};
   }
 }
 
 TPIXStatusCobranca StatusCobrancaFromText(const std::string& s) {
-  for (TPIXStatusCobranca st : {stcATIVA, stcCONCLUIDA, stcREMOVIDA_PELO_USUARIO_RECEBEDOR, stcREMOVIDA_PELO_PSP})
+  for (TPIXStatusCobranca st :
+       {stcATIVA, stcCONCLUIDA, stcREMOVIDA_PELO_USUARIO_RECEBEDOR, stcREMOVIDA_PELO_PSP})
     if (StatusCobrancaToText(st) == s) return st;
   return stcNENHUM;
 }
@@ -32,7 +38,8 @@ forms::TDateTime DataHoraFromRFC3339(const std::string& s) {
   QDateTime local = dt.toLocalTime();
   QDate d = local.date();
   QTime t = local.time();
-  return forms::EncodeDate(d.year(), d.month(), d.day()) + forms::EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
+  return forms::EncodeDate(d.year(), d.month(), d.day()) +
+         forms::EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
 }
 
 std::string DateToISO(forms::TDateTime d) {
@@ -123,7 +130,8 @@ void TPIXProblema::SetAsJSON(const std::string& json) {
   correlationId = JsonText(v, "correlationId");
   const JsonValue& a = Member(v, "violacoes");
   if (a.IsArray())
-    for (const auto& e : a.Items()) violacoes.push_back({JsonText(e, "razao"), JsonText(e, "propriedade"), JsonText(e, "valor")});
+    for (const auto& e : a.Items())
+      violacoes.push_back({JsonText(e, "razao"), JsonText(e, "propriedade"), JsonText(e, "valor")});
 }
 
 std::string TPIXProblema::Resumo() const {
@@ -161,8 +169,12 @@ JsonValue TPIXLocationCompleta::ToJson() const {
   return o;
 }
 
-std::string TPIXLocationCompleta::AsJSON() const { return ToJson().ToString(); }
-void TPIXLocationCompleta::SetAsJSON(const std::string& json) { ReadFrom(JsonValue::Parse(json)); }
+std::string TPIXLocationCompleta::AsJSON() const {
+  return ToJson().ToString();
+}
+void TPIXLocationCompleta::SetAsJSON(const std::string& json) {
+  ReadFrom(JsonValue::Parse(json));
+}
 
 // Charge parts ------------------------------------------------------------------------------
 
@@ -297,8 +309,8 @@ void TPIXCobCompletaBase<Valor>::SetAsJSON(const std::string& json) {
   const JsonValue& list = Member(v, "pix");
   if (list.IsArray())
     for (const auto& e : list.Items())
-      pix.push_back({JsonText(e, "endToEndId"), JsonText(e, "txid"), JsonText(e, "horario"), JsonText(e, "infoPagador"),
-                     JsonMoney(e, "valor")});
+      pix.push_back({JsonText(e, "endToEndId"), JsonText(e, "txid"), JsonText(e, "horario"),
+                     JsonText(e, "infoPagador"), JsonMoney(e, "valor")});
 }
 
 template <class Valor>

@@ -14,12 +14,23 @@
 
 enum TPIXValoresModalidade { pvmNenhum, pvmValorFixo, pvmPercentual };
 enum TPIXJurosModalidade {
-  pjmNenhum, pjmValorDiasCorridos, pjmPercentualDiaDiasCorridos, pjmPercentualMesDiasCorridos,
-  pjmPercentualAnoDiasCorridos, pjmValorDiasUteis, pjmPercentualDiaDiasUteis, pjmPercentualMesDiasUteis,
+  pjmNenhum,
+  pjmValorDiasCorridos,
+  pjmPercentualDiaDiasCorridos,
+  pjmPercentualMesDiasCorridos,
+  pjmPercentualAnoDiasCorridos,
+  pjmValorDiasUteis,
+  pjmPercentualDiaDiasUteis,
+  pjmPercentualMesDiasUteis,
   pjmPercentualAnoDiasUteis
 };
 enum TPIXDescontoModalidade {
-  pdmNenhum, pdmValorFixo, pdmPercentual, pdmValorDiaCorrido, pdmValorDiaUtil, pdmPercentualDiaCorrido,
+  pdmNenhum,
+  pdmValorFixo,
+  pdmPercentual,
+  pdmValorDiaCorrido,
+  pdmValorDiaUtil,
+  pdmPercentualDiaCorrido,
   pdmPercentualDiaUtil
 };
 
@@ -45,7 +56,9 @@ class TPIXProblema {
   int status = 0;
   std::vector<TPIXViolacao> violacoes;
   void Clear() { *this = TPIXProblema(); }
-  bool IsEmpty() const { return type.empty() && title.empty() && detail.empty() && status == 0 && violacoes.empty(); }
+  bool IsEmpty() const {
+    return type.empty() && title.empty() && detail.empty() && status == 0 && violacoes.empty();
+  }
   std::string AsJSON() const;
   void SetAsJSON(const std::string& json);  // raises net::EJsonError on invalid JSON
   // "status - title: detail" and the violations, for messages.
@@ -81,8 +94,8 @@ class TPIXDevedor {
 
 class TPIXCalendario {
  public:
-  std::string criacao;           // read only
-  int expiracao = 0;             // cob: seconds; 0 not sent
+  std::string criacao;                    // read only
+  int expiracao = 0;                      // cob: seconds; 0 not sent
   forms::TDateTime dataDeVencimento = 0;  // cobv
   int validadeAposVencimento = 0;         // cobv; sent when a due date is
   void Clear() { *this = TPIXCalendario(); }
@@ -91,7 +104,7 @@ class TPIXCalendario {
 };
 
 struct TPIXModalidadeValor {
-  int modalidade = 0;   // 0: the member is left out
+  int modalidade = 0;  // 0: the member is left out
   pix::Money valorPerc = 0;
 };
 

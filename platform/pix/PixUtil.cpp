@@ -17,7 +17,9 @@ Money MoneyFromDouble(double value) {
   if (scaled < -9223372036854775808.0) return INT64_MIN;
   return static_cast<Money>(std::llround(scaled));
 }
-double MoneyToDouble(Money value) { return static_cast<double>(value) / 10000.0; }
+double MoneyToDouble(Money value) {
+  return static_cast<double>(value) / 10000.0;
+}
 
 // The magnitude of a value, also of the most negative one.
 static uint64_t Magnitude(Money value) {
@@ -34,7 +36,9 @@ std::string MoneyToText(Money value) {
   return buf;
 }
 
-std::string AmountText(double value) { return MoneyToText(MoneyFromDouble(value)); }
+std::string AmountText(double value) {
+  return MoneyToText(MoneyFromDouble(value));
+}
 
 std::string MoneyToLogText(Money value) {
   bool negative = value < 0;
@@ -73,7 +77,9 @@ bool AllDigits(const std::string& s) {
   return !s.empty();
 }
 
-bool AllSame(const std::string& s) { return s.find_first_not_of(s[0]) == std::string::npos; }
+bool AllSame(const std::string& s) {
+  return s.find_first_not_of(s[0]) == std::string::npos;
+}
 
 int Mod11Digit(const std::string& digits, const int* weights, size_t n) {
   int sum = 0;
@@ -105,7 +111,8 @@ TPIXTipoChave DetectarTipoChave(const std::string& chaveIn) {
       R"(^[A-Za-z0-9.!#$&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$)");
   // A phone key is a Brazilian mobile number: "+55", the two-digit area code and the nine digits.
   static const std::regex celular(R"(^\+55[1-9]{2}9[0-9]{8}$)");
-  static const std::regex aleatoria(R"(^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$)");
+  static const std::regex aleatoria(
+      R"(^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$)");
   if (chave.find('@') != std::string::npos)
     return chave.size() <= 77 && std::regex_match(chave, email) ? tchEmail : tchNenhuma;
   if (chave.size() == 11 && ValidarCPF(chave)) return tchCPF;
@@ -117,18 +124,25 @@ TPIXTipoChave DetectarTipoChave(const std::string& chaveIn) {
 
 std::string TipoChaveToText(TPIXTipoChave tipo) {
   switch (tipo) {
-    case tchEmail: return "Email";
-    case tchCPF: return "CPF";
-    case tchCNPJ: return "CNPJ";
-    case tchCelular: return "Celular";
-    case tchAleatoria: return "Aleatoria";
-    default: return "Nenhuma";
+    case tchEmail:
+      return "Email";
+    case tchCPF:
+      return "CPF";
+    case tchCNPJ:
+      return "CNPJ";
+    case tchCelular:
+      return "Celular";
+    case tchAleatoria:
+      return "Aleatoria";
+    default:
+      return "Nenhuma";
   }
 }
 
 std::string ValidarUF(const std::string& uf) {
-  static const char* const states[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
-                                       "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+  static const char* const states[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
+                                       "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
+                                       "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
   std::string u;
   for (char c : uf) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const char* s : states)
@@ -140,9 +154,9 @@ std::string RemoverAcentos(const std::string& s) {
   // Plain letters of U+00C0 to U+00FF, "" where there is none.
   static const char* const latin1[64] = {
       "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",   // C0-CF
-      "D", "N", "O", "O", "O", "O", "O", "",  "O", "U", "U", "U", "U", "Y", "",  "ss",  // D0-DF
+      "D", "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "",  "ss",  // D0-DF
       "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",   // E0-EF
-      "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "",  "y"};  // F0-FF
+      "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "",  "y"};  // F0-FF
   std::string out;
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -175,7 +189,8 @@ uint16_t Crc16CcittFalse(const std::string& data) {
   uint16_t crc = 0xFFFF;
   for (unsigned char byte : data) {
     crc ^= static_cast<uint16_t>(byte << 8);
-    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+    for (int i = 0; i < 8; ++i)
+      crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
   }
   return crc;
 }
@@ -202,12 +217,15 @@ std::string RandomGuidHex() {
 }
 }  // namespace
 
-std::string GerarTxId() { return RandomGuidHex(); }
+std::string GerarTxId() {
+  return RandomGuidHex();
+}
 
 std::string NovoGuid() {
   std::string h = RandomGuidHex();
   if (h.empty()) return {};
-  return "{" + h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20) + "}";
+  return "{" + h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+         h.substr(20) + "}";
 }
 
 }  // namespace pix

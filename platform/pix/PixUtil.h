@@ -7,7 +7,22 @@
 #include "forms/core/Exception.h"
 
 enum TPIXTipoChave { tchNenhuma, tchEmail, tchCPF, tchCNPJ, tchCelular, tchAleatoria };
-enum TPIXAPIVersion { verNenhuma, verPropria, ver200, ver210, ver211, ver212, ver220, ver221, ver222, ver230, ver250, ver260, ver261, ver262 };
+enum TPIXAPIVersion {
+  verNenhuma,
+  verPropria,
+  ver200,
+  ver210,
+  ver211,
+  ver212,
+  ver220,
+  ver221,
+  ver222,
+  ver230,
+  ver250,
+  ver260,
+  ver261,
+  ver262
+};
 
 class EPixException : public forms::Exception {
  public:

@@ -16,14 +16,17 @@ CupsLibrary LoadCups() {
   CupsLibrary c;
   void* h = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!h) return c;
-  c.loaded = Resolve(h, "cupsLastError", c.cupsLastError) && Resolve(h, "cupsLastErrorString", c.cupsLastErrorString) &&
-             Resolve(h, "cupsAddOption", c.cupsAddOption) && Resolve(h, "cupsFreeOptions", c.cupsFreeOptions) &&
-             Resolve(h, "cupsCreateJob", c.cupsCreateJob) && Resolve(h, "cupsStartDocument", c.cupsStartDocument) &&
-             Resolve(h, "cupsWriteRequestData", c.cupsWriteRequestData) &&
-             Resolve(h, "cupsFinishDocument", c.cupsFinishDocument) && Resolve(h, "cupsCancelJob2", c.cupsCancelJob2) &&
-             Resolve(h, "cupsGetDests2", c.cupsGetDests2) && Resolve(h, "cupsFreeDests", c.cupsFreeDests) &&
-             Resolve(h, "cupsServer", c.cupsServer) && Resolve(h, "httpConnect2", c.httpConnect2) &&
-             Resolve(h, "httpClose", c.httpClose) && Resolve(h, "ippPort", c.ippPort);
+  c.loaded =
+      Resolve(h, "cupsLastError", c.cupsLastError) &&
+      Resolve(h, "cupsLastErrorString", c.cupsLastErrorString) &&
+      Resolve(h, "cupsAddOption", c.cupsAddOption) && Resolve(h, "cupsFreeOptions", c.cupsFreeOptions) &&
+      Resolve(h, "cupsCreateJob", c.cupsCreateJob) && Resolve(h, "cupsStartDocument", c.cupsStartDocument) &&
+      Resolve(h, "cupsWriteRequestData", c.cupsWriteRequestData) &&
+      Resolve(h, "cupsFinishDocument", c.cupsFinishDocument) &&
+      Resolve(h, "cupsCancelJob2", c.cupsCancelJob2) && Resolve(h, "cupsGetDests2", c.cupsGetDests2) &&
+      Resolve(h, "cupsFreeDests", c.cupsFreeDests) && Resolve(h, "cupsServer", c.cupsServer) &&
+      Resolve(h, "httpConnect2", c.httpConnect2) && Resolve(h, "httpClose", c.httpClose) &&
+      Resolve(h, "ippPort", c.ippPort);
   // The library stays loaded for the life of the process (its threads and state outlive calls).
   return c;
 }

@@ -1,6 +1,5 @@
 #include "printers/Printers.h"
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -64,7 +63,9 @@ bool SplitHostPort(const std::string& text, std::string& host, int& port) {
   return !host.empty();
 }
 
-Ini Config() { return Ini{forms::TIniFile(ConfigPath())}; }
+Ini Config() {
+  return Ini{forms::TIniFile(ConfigPath())};
+}
 
 bool ValidFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -125,8 +126,8 @@ http_t* ConnectCups(std::string* error) {
     std::string host;
     if (SplitHostPort(server, host, port)) server = host;
   }
-  http_t* http = Cups().httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000,
-                              nullptr);
+  http_t* http = Cups().httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
+                                     1, 10000, nullptr);
   if (!http && error) *error = "cannot reach the print server " + server;
   return http;
 }
@@ -139,7 +140,8 @@ std::string ConfigPath() {
     if (!g_configPath.empty()) return g_configPath;
   }
   if (const char* env = std::getenv("KB_PRINTERS_INI"); env && *env) return env;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/kolbrite/printers.ini";
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    return std::string(xdg) + "/kolbrite/printers.ini";
   const char* home = std::getenv("HOME");
   return std::string(home ? home : "") + "/.config/kolbrite/printers.ini";
 }
@@ -149,7 +151,9 @@ void SetConfigPath(const std::string& path) {
   g_configPath = path;
 }
 
-std::string CupsServer() { return Config().Value("Settings", "CupsServer").value_or(""); }
+std::string CupsServer() {
+  return Config().Value("Settings", "CupsServer").value_or("");
+}
 
 std::chrono::milliseconds WriteTimeout() {
   constexpr long kDefault = 30;
@@ -185,7 +189,8 @@ std::vector<std::string> InstalledPrinters() {
   const CupsDests cups;
   for (int i = 0; i < cups.count; ++i) {
     std::string name = cups.dests[i].name;
-    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return forms::SameText(n, name); }))
+    if (std::none_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return forms::SameText(n, name); }))
       names.push_back(name);
   }
   return names;

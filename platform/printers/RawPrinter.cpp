@@ -116,7 +116,9 @@ bool WriteAll(int fd, const std::string& bytes, bool socket, int timeoutMs) {
 
 }  // namespace
 
-RawPrinter::~RawPrinter() { Close(); }
+RawPrinter::~RawPrinter() {
+  Close();
+}
 
 bool RawPrinter::Fail(int code, const std::string& text) {
   errorCode_ = code != 0 ? code : -1;
@@ -130,7 +132,8 @@ bool RawPrinter::FailErrno(const std::string& what) {
 }
 
 bool RawPrinter::FailCups(const std::string& what) {
-  return Fail(static_cast<int>(internal::Cups().cupsLastError()), what + ": " + internal::Cups().cupsLastErrorString());
+  return Fail(static_cast<int>(internal::Cups().cupsLastError()),
+              what + ": " + internal::Cups().cupsLastErrorString());
 }
 
 bool RawPrinter::Open(const std::string& name) {
@@ -177,8 +180,9 @@ bool RawPrinter::StartDocument(const std::string& title, const std::string& data
     jobId_ = internal::Cups().cupsCreateJob(http_, target_.queue.c_str(), title.c_str(), count, options);
     internal::Cups().cupsFreeOptions(count, options);
     if (jobId_ == 0) return FailCups("cannot create the job on " + target_.queue);
-    if (internal::Cups().cupsStartDocument(http_, target_.queue.c_str(), jobId_, title.c_str(), raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT,
-                          1) != HTTP_STATUS_CONTINUE) {
+    if (internal::Cups().cupsStartDocument(http_, target_.queue.c_str(), jobId_, title.c_str(),
+                                           raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT,
+                                           1) != HTTP_STATUS_CONTINUE) {
       FailCups("cannot start the document on " + target_.queue);
       internal::Cups().cupsCancelJob2(http_, target_.queue.c_str(), jobId_, 0);
       jobId_ = 0;
@@ -189,8 +193,12 @@ bool RawPrinter::StartDocument(const std::string& title, const std::string& data
   return true;
 }
 
-bool RawPrinter::StartPage() { return inDocument_ ? true : Fail(EBADF, "no document started"); }
-bool RawPrinter::EndPage() { return inDocument_ ? true : Fail(EBADF, "no document started"); }
+bool RawPrinter::StartPage() {
+  return inDocument_ ? true : Fail(EBADF, "no document started");
+}
+bool RawPrinter::EndPage() {
+  return inDocument_ ? true : Fail(EBADF, "no document started");
+}
 
 bool RawPrinter::Write(const std::string& bytes) {
   if (!open_) return Fail(EBADF, "printer not open");
@@ -206,9 +214,9 @@ bool RawPrinter::Write(const std::string& bytes) {
   if (errno != ETIMEDOUT) return FailErrno("cannot send to " + name_);
   // What is still queued for the device is dropped, so that closing it does not wait for it.
   if (isatty(fd_)) tcflush(fd_, TCOFLUSH);
-  return Fail(ETIMEDOUT, "the printer " + name_ + " took no data for " +
-                             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) +
-                             " s");
+  return Fail(ETIMEDOUT,
+              "the printer " + name_ + " took no data for " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) + " s");
 }
 
 bool RawPrinter::EndDocument() {

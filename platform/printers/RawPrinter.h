@@ -53,8 +53,10 @@ class RawPrinter {
 };
 
 // One raw document to a name; Error with the failing step's text and code.
-void SendRaw(const std::string& name, const std::string& bytes, const std::string& title = "Spooler Document Name");
+void SendRaw(const std::string& name, const std::string& bytes,
+             const std::string& title = "Spooler Document Name");
 // A file's bytes as one raw job: 0 when scheduled, else the error code (errno or IPP status).
-int SpoolFile(const std::string& name, const std::string& path, const std::string& title = "Spooler Document Name");
+int SpoolFile(const std::string& name, const std::string& path,
+              const std::string& title = "Spooler Document Name");
 
 }  // namespace printers

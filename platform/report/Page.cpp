@@ -40,7 +40,8 @@ const QFontMetricsF& Metrics(const Font& font) {
   for (const auto& c : cache)
     if (c->font == font) return c->metrics;
   if (cache.size() > 64) cache.erase(cache.begin());
-  cache.push_back(std::make_unique<CachedMetrics>(CachedMetrics{font, QFontMetricsF(ToQFont(font), &MeasureSurface())}));
+  cache.push_back(
+      std::make_unique<CachedMetrics>(CachedMetrics{font, QFontMetricsF(ToQFont(font), &MeasureSurface())}));
   return cache.back()->metrics;
 }
 
@@ -81,7 +82,8 @@ bool Font::operator==(const Font& o) const {
 QString FontFamily(const std::string& name) {
   const QString n = QString::fromStdString(name).trimmed();
   const QString lower = n.toLower();
-  if (lower == "arial" || lower == "ms sans serif" || lower == "tahoma" || lower == "verdana" || lower == "helvetica")
+  if (lower == "arial" || lower == "ms sans serif" || lower == "tahoma" || lower == "verdana" ||
+      lower == "helvetica")
     return QStringLiteral("Liberation Sans");
   if (lower == "times new roman" || lower == "times") return QStringLiteral("Liberation Serif");
   if (lower == "courier new" || lower == "courier") return QStringLiteral("Liberation Mono");
@@ -105,7 +107,9 @@ double TextWidth(const Font& font, const QString& text) {
   return Metrics(font).horizontalAdvance(text) * kDesignDpi / kMeasureDpi;
 }
 
-double LineHeight(const Font& font) { return Metrics(font).height() * kDesignDpi / kMeasureDpi; }
+double LineHeight(const Font& font) {
+  return Metrics(font).height() * kDesignDpi / kMeasureDpi;
+}
 
 std::vector<QString> WrapText(const Font& font, const QString& text, double width) {
   std::vector<QString> lines;
@@ -193,7 +197,9 @@ void PreparedPage::Render(QPainter& painter, double scale) const {
           DrawJustified(painter, c.rect, c.text);
         } else {
           int flags = Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
-          flags |= c.align == Align::Right ? Qt::AlignRight : c.align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+          flags |= c.align == Align::Right    ? Qt::AlignRight
+                   : c.align == Align::Center ? Qt::AlignHCenter
+                                              : Qt::AlignLeft;
           painter.drawText(c.rect, flags, c.text);
         }
         if (clipped) painter.restore();

@@ -44,9 +44,9 @@ struct Command {
   bool justify = false;
   // The text holds "\x01" where the number of pages goes, filled in when the report is done.
   bool pageCount = false;
-  int font = -1;          // index into the page set's font table
-  QRectF rect;            // a line runs from rect.topLeft() to rect.bottomRight()
-  QRectF clip;            // text: empty for none
+  int font = -1;  // index into the page set's font table
+  QRectF rect;    // a line runs from rect.topLeft() to rect.bottomRight()
+  QRectF clip;    // text: empty for none
   QString text;
   QColor color = Qt::black;  // text and pen
   QColor brush;              // fill; invalid for none

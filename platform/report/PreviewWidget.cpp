@@ -20,7 +20,9 @@ namespace report {
 
 class PageCanvas : public QWidget {
  public:
-  explicit PageCanvas(PreviewWidget& viewer) : QWidget(&viewer), viewer_(viewer) { setAutoFillBackground(false); }
+  explicit PageCanvas(PreviewWidget& viewer) : QWidget(&viewer), viewer_(viewer) {
+    setAutoFillBackground(false);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -60,7 +62,9 @@ void PreviewWidget::SetReport(Report* report) {
   Refresh();
 }
 
-int PreviewWidget::PageCount() const { return report_ ? report_->PageCount() : 0; }
+int PreviewWidget::PageCount() const {
+  return report_ ? report_->PageCount() : 0;
+}
 
 void PreviewWidget::Refresh() {
   const int count = PageCount();
@@ -98,9 +102,15 @@ void PreviewWidget::UpdateScale() {
   const double availW = std::max(50, viewport()->width() - 2 * DeadSpace);
   const double availH = std::max(50, viewport()->height() - 2 * DeadSpace);
   switch (zoomMode_) {
-    case ZoomMode::PageWidth: scale_ = availW / pageW; break;
-    case ZoomMode::WholePage: scale_ = std::min(availW / pageW, availH / pageH); break;
-    case ZoomMode::Percent: scale_ = percent_ / 100.0 * logicalDpiX() / 96.0; break;
+    case ZoomMode::PageWidth:
+      scale_ = availW / pageW;
+      break;
+    case ZoomMode::WholePage:
+      scale_ = std::min(availW / pageW, availH / pageH);
+      break;
+    case ZoomMode::Percent:
+      scale_ = percent_ / 100.0 * logicalDpiX() / 96.0;
+      break;
   }
   canvas_->resize(static_cast<int>(std::ceil(pageW * scale_)) + 2 * DeadSpace,
                   static_cast<int>(std::ceil(pageH * scale_)) + 2 * DeadSpace);
@@ -117,10 +127,18 @@ void PreviewWidget::ScrollSteps(int dx, int dy) {
   verticalScrollBar()->setValue(verticalScrollBar()->value() + dy * verticalScrollBar()->singleStep());
 }
 
-void PreviewWidget::ScrollToTop() { verticalScrollBar()->setValue(verticalScrollBar()->minimum()); }
-void PreviewWidget::ScrollToBottom() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
-bool PreviewWidget::AtTop() const { return verticalScrollBar()->value() <= verticalScrollBar()->minimum(); }
-bool PreviewWidget::AtBottom() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum(); }
+void PreviewWidget::ScrollToTop() {
+  verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
+void PreviewWidget::ScrollToBottom() {
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+bool PreviewWidget::AtTop() const {
+  return verticalScrollBar()->value() <= verticalScrollBar()->minimum();
+}
+bool PreviewWidget::AtBottom() const {
+  return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
 
 void PreviewWidget::SetStatus(const QString& status) {
   if (status == status_) return;
@@ -131,10 +149,14 @@ void PreviewWidget::SetStatus(const QString& status) {
 // ---- the engine's preview window -----------------------------------------------------------
 
 PreviewWindow::PreviewWindow(Report& report, QWidget* parent)
-    : QDialog(parent), report_(report), viewer_(new PreviewWidget(this)), zoom_(new QComboBox(this)),
+    : QDialog(parent),
+      report_(report),
+      viewer_(new PreviewWidget(this)),
+      zoom_(new QComboBox(this)),
       status_(new QLabel(this)) {
   setObjectName(QStringLiteral("PreviewWindow"));
-  setWindowTitle(report.Title.empty() ? QStringLiteral("Visualização") : QString::fromStdString(report.Title));
+  setWindowTitle(report.Title.empty() ? QStringLiteral("Visualização")
+                                      : QString::fromStdString(report.Title));
   setWindowState(Qt::WindowMaximized);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -150,7 +172,8 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent)
   button("Next", QStringLiteral(">"), [this] { viewer_->NextPage(); });
   button("Last", QStringLiteral(">|"), [this] { viewer_->LastPage(); });
   zoom_->setObjectName(QStringLiteral("Zoom"));
-  zoom_->addItems({QStringLiteral("Página Inteira"), QStringLiteral("Largura da Página"), QStringLiteral("100%")});
+  zoom_->addItems(
+      {QStringLiteral("Página Inteira"), QStringLiteral("Largura da Página"), QStringLiteral("100%")});
   bar->addWidget(zoom_);
   connect(zoom_, &QComboBox::currentIndexChanged, this, [this](int i) {
     viewer_->SetZoom(i == 0 ? ZoomMode::WholePage : i == 1 ? ZoomMode::PageWidth : ZoomMode::Percent, 100);
@@ -161,7 +184,8 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent)
     if (dialog.exec() == QDialog::Accepted) report_.PrintTo(printer);
   });
   button("SavePdf", QStringLiteral("Salvar PDF"), [this] {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar"), QString(), QStringLiteral("PDF (*.pdf)"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar"), QString(),
+                                                      QStringLiteral("PDF (*.pdf)"));
     if (!path.isEmpty()) SavePdf(path);
   });
   button("Close", QStringLiteral("Fechar"), [this] { reject(); });

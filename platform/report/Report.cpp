@@ -59,7 +59,8 @@ std::string Memo::Text() const {
   return out;
 }
 
-Band::Band(Report& report, std::string name, BandKind kind) : Name(std::move(name)), Kind(kind), report_(report) {}
+Band::Band(Report& report, std::string name, BandKind kind)
+    : Name(std::move(name)), Kind(kind), report_(report) {}
 Band::~Band() = default;
 
 void Band::Adopt(std::unique_ptr<Item> item) {
@@ -72,12 +73,14 @@ void Band::Remove(Item& item) {
 }
 
 void Band::BringToFront(Item& item) {
-  auto it = std::find_if(items_.begin(), items_.end(), [&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
+  auto it = std::find_if(items_.begin(), items_.end(),
+                         [&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
   if (it != items_.end()) std::rotate(it, it + 1, items_.end());
 }
 
 void Band::SendToBack(Item& item) {
-  auto it = std::find_if(items_.begin(), items_.end(), [&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
+  auto it = std::find_if(items_.begin(), items_.end(),
+                         [&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
   if (it != items_.end()) std::rotate(items_.begin(), it, it + 1);
 }
 
@@ -99,14 +102,16 @@ SubReport& Band::AddSubReport(std::string name) {
 }
 
 Group::Group(Report& report, std::string name)
-    : Name(name), Header(report.NewBand(name + "Header", BandKind::GroupHeader)),
+    : Name(name),
+      Header(report.NewBand(name + "Header", BandKind::GroupHeader)),
       Footer(report.NewBand(name + "Footer", BandKind::GroupFooter)) {
   Header.Enabled = false;
   Footer.Enabled = false;
 }
 
 SubReport::SubReport(Report& report, std::string name)
-    : Name(name), Header(report.NewBand(name + "Header", BandKind::ColumnHeader)),
+    : Name(name),
+      Header(report.NewBand(name + "Header", BandKind::ColumnHeader)),
       Detail(report.NewBand(name + "Detail", BandKind::Detail)),
       Footer(report.NewBand(name + "Footer", BandKind::Summary)) {
   Header.Enabled = false;
@@ -128,7 +133,9 @@ double Report::PageHeight() const {
   return (Orientation == QPageLayout::Landscape ? mm.width() : mm.height()) * kPixelsPerMm;
 }
 
-double Report::PrintableWidth() const { return PageWidth() - (LeftMargin + RightMargin) * kPixelsPerMm; }
+double Report::PrintableWidth() const {
+  return PageWidth() - (LeftMargin + RightMargin) * kPixelsPerMm;
+}
 
 Band& Report::NewBand(std::string name, BandKind kind) {
   ownedBands_.push_back(std::make_unique<Band>(*this, std::move(name), kind));
@@ -165,7 +172,8 @@ void Report::MissingItem(const std::string& name) const {
 }
 
 const PreparedPage& Report::Page(int number) const {
-  if (number < 1 || number > PageCount()) throw forms::Exception("Page " + std::to_string(number) + " does not exist");
+  if (number < 1 || number > PageCount())
+    throw forms::Exception("Page " + std::to_string(number) + " does not exist");
   return pages_[static_cast<size_t>(number - 1)];
 }
 
@@ -177,8 +185,8 @@ void Report::ClearPages() {
 QImage Report::PageImage(int number, double dpi, bool monochrome) const {
   const PreparedPage& page = Page(number);
   const double scale = dpi / 96.0;
-  QImage image(static_cast<int>(std::lround(page.width * scale)), static_cast<int>(std::lround(page.height * scale)),
-               QImage::Format_RGB32);
+  QImage image(static_cast<int>(std::lround(page.width * scale)),
+               static_cast<int>(std::lround(page.height * scale)), QImage::Format_RGB32);
   const int dpm = static_cast<int>(dpi / 0.0254 + 0.5);
   image.setDotsPerMeterX(dpm);
   image.setDotsPerMeterY(dpm);
@@ -191,7 +199,9 @@ QImage Report::PageImage(int number, double dpi, bool monochrome) const {
   return image;
 }
 
-void Report::SetPreviewHook(std::function<void(QWidget&)> hook) { PreviewHook() = std::move(hook); }
+void Report::SetPreviewHook(std::function<void(QWidget&)> hook) {
+  PreviewHook() = std::move(hook);
+}
 
 // Outputs prepare the pages when the caller did not; pages an output prepared itself are
 // dropped at its end, so that the next output reads the data again.
@@ -258,7 +268,8 @@ void Report::PrintTo(QPrinter& printer) {
   printer.setCopyCount(std::max(1, Copies));
   if (!Title.empty()) printer.setDocName(QString::fromStdString(Title));
   const bool landscape = !pages_.empty() && pages_.front().landscape;
-  printer.setPageLayout(QPageLayout(PageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+  printer.setPageLayout(
+      QPageLayout(PageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
   QPainter painter;
   if (!painter.begin(&printer)) throw forms::Exception("Printer selected is not valid");
   const double scale = printer.resolution() / 96.0;
@@ -287,7 +298,8 @@ void Report::WritePdf(QPdfWriter& writer, const std::string& path) {
   writer.setCreator(QStringLiteral("Kolbrite"));
   if (!Title.empty()) writer.setTitle(QString::fromStdString(Title));
   const bool landscape = !pages_.empty() && pages_.front().landscape;
-  writer.setPageLayout(QPageLayout(PageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+  writer.setPageLayout(
+      QPageLayout(PageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
   QPainter painter;
   if (!painter.begin(&writer)) throw forms::Exception("Cannot create file \"" + path + "\"");
   const double scale = writer.resolution() / 96.0;
@@ -484,7 +496,8 @@ double Engine::StretchedHeight(const Band& band, DataSource* source) const {
       content = label->Caption;
     else
       continue;
-    const size_t lines = std::max<size_t>(1, WrapText(text->Font, QString::fromStdString(content), text->Width).size());
+    const size_t lines =
+        std::max<size_t>(1, WrapText(text->Font, QString::fromStdString(content), text->Width).size());
     height = std::max(height, text->Top + static_cast<double>(lines) * LineHeight(text->Font));
   }
   return height;
@@ -496,10 +509,12 @@ void Engine::PrintBand(Band& band, DataSource* source, double atY) {
   if (band.BeforePrint) band.BeforePrint(band, print);
   if (!print || !band.Enabled) return;
 
-  const bool columned = band.Columns > 1 && (band.Kind == BandKind::Detail || band.Kind == BandKind::SubDetail);
+  const bool columned =
+      band.Columns > 1 && (band.Kind == BandKind::Detail || band.Kind == BandKind::SubDetail);
   if (!columned || columnBand_ != &band) FlushColumns();
   const double height = StretchedHeight(band, source);
-  const double bandWidth = band.Width > 0 ? band.Width : (columned ? r_.PrintableWidth() / band.Columns : r_.PrintableWidth());
+  const double bandWidth =
+      band.Width > 0 ? band.Width : (columned ? r_.PrintableWidth() / band.Columns : r_.PrintableWidth());
   double x = r_.LeftMargin * kPixelsPerMm;
 
   if (atY < 0 && !inPageBand_) {
@@ -644,21 +659,38 @@ void Engine::Emit(Item& item, double x, double y, DataSource* source) {
   } else if (auto* memo = dynamic_cast<Memo*>(&item)) {
     EmitText(*memo, QString::fromStdString(memo->Text()), x, y);
   } else if (auto* data = dynamic_cast<DataText*>(&item)) {
-    EmitText(*data, QString::fromStdString(FieldText(data->Name, data->Source ? data->Source : source, data->Field, data->DisplayFormat)), x, y);
+    EmitText(*data,
+             QString::fromStdString(FieldText(data->Name, data->Source ? data->Source : source, data->Field,
+                                              data->DisplayFormat)),
+             x, y);
   } else if (auto* sum = dynamic_cast<Sum*>(&item)) {
-    const std::string text = sum->DisplayFormat.empty() ? forms::FloatToStr(sum->value_) : forms::FormatFloat(sum->DisplayFormat, sum->value_);
+    const std::string text = sum->DisplayFormat.empty() ? forms::FloatToStr(sum->value_)
+                                                        : forms::FormatFloat(sum->DisplayFormat, sum->value_);
     EmitText(*sum, QString::fromStdString(text), x, y);
     if (sum->ResetAfterPrint) sum->value_ = 0;
   } else if (auto* sys = dynamic_cast<SysData*>(&item)) {
     std::string value;
     bool pageCount = false;
     switch (sys->Data) {
-      case SysDataKind::Date: value = forms::DateToStr(now_); break;
-      case SysDataKind::Time: value = forms::TimeToStr(now_); break;
-      case SysDataKind::DateTime: value = forms::DateToStr(now_) + " " + forms::TimeToStr(now_); break;
-      case SysDataKind::PageNumber: value = std::to_string(pageNumber_); break;
-      case SysDataKind::PageCount: value = "\x01"; pageCount = true; break;
-      case SysDataKind::ReportTitle: value = r_.Title; break;
+      case SysDataKind::Date:
+        value = forms::DateToStr(now_);
+        break;
+      case SysDataKind::Time:
+        value = forms::TimeToStr(now_);
+        break;
+      case SysDataKind::DateTime:
+        value = forms::DateToStr(now_) + " " + forms::TimeToStr(now_);
+        break;
+      case SysDataKind::PageNumber:
+        value = std::to_string(pageNumber_);
+        break;
+      case SysDataKind::PageCount:
+        value = "\x01";
+        pageCount = true;
+        break;
+      case SysDataKind::ReportTitle:
+        value = r_.Title;
+        break;
     }
     EmitText(*sys, QString::fromStdString(sys->Text + value), x, y, pageCount);
   } else if (auto* image = dynamic_cast<Image*>(&item)) {
@@ -669,7 +701,8 @@ void Engine::Emit(Item& item, double x, double y, DataSource* source) {
                                     ? std::string()
                                     : src->Bytes(src->FieldIndex(image->Field));
       QImage loaded;
-      if (!bytes.empty() && loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
+      if (!bytes.empty() &&
+          loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
         picture = std::make_shared<const QImage>(std::move(loaded));
     } else if (!image->Picture.isNull()) {
       picture = std::make_shared<const QImage>(image->Picture);
@@ -691,7 +724,8 @@ void Engine::Emit(Item& item, double x, double y, DataSource* source) {
       if (!image->Stretch && !image->Proportional && (pw > rect.width() || ph > rect.height())) {
         // Shown at its size: the part outside the item is cut off.
         const double sx = picture->width() / pw, sy = picture->height() / ph;
-        picture = std::make_shared<const QImage>(picture->copy(0, 0, static_cast<int>(target.width() * sx), static_cast<int>(target.height() * sy)));
+        picture = std::make_shared<const QImage>(picture->copy(0, 0, static_cast<int>(target.width() * sx),
+                                                               static_cast<int>(target.height() * sy)));
       }
       c.image = std::move(picture);
       page_->commands.push_back(std::move(c));
@@ -709,11 +743,21 @@ void Engine::Emit(Item& item, double x, double y, DataSource* source) {
       page_->commands.push_back(std::move(l));
     };
     switch (shape->Kind) {
-      case ShapeKind::Rectangle: c.kind = Command::Kind::Rect; break;
-      case ShapeKind::RoundRect: c.kind = Command::Kind::RoundRect; break;
-      case ShapeKind::Ellipse: c.kind = Command::Kind::Ellipse; break;
-      case ShapeKind::HorizontalLine: line({left, rect.center().y()}, {rect.right(), rect.center().y()}); break;
-      case ShapeKind::VerticalLine: line({rect.center().x(), top}, {rect.center().x(), rect.bottom()}); break;
+      case ShapeKind::Rectangle:
+        c.kind = Command::Kind::Rect;
+        break;
+      case ShapeKind::RoundRect:
+        c.kind = Command::Kind::RoundRect;
+        break;
+      case ShapeKind::Ellipse:
+        c.kind = Command::Kind::Ellipse;
+        break;
+      case ShapeKind::HorizontalLine:
+        line({left, rect.center().y()}, {rect.right(), rect.center().y()});
+        break;
+      case ShapeKind::VerticalLine:
+        line({rect.center().x(), top}, {rect.center().x(), rect.bottom()});
+        break;
       case ShapeKind::TopAndBottom:
         line(rect.topLeft(), rect.topRight());
         line(rect.bottomLeft(), rect.bottomRight());
@@ -810,7 +854,8 @@ void Engine::EmitText(TextItem& item, const QString& text, double x, double y, b
     l.rect = QRectF(left, ly, width, lineHeight);
     l.text = lines[i];
     l.justify = item.Alignment == Align::Justify && !paragraphEnd[i];
-    if (!l.justify && TextWidth(item.Font, lines[i]) > width + 0.01) l.clip = QRectF(left, ly - lineHeight, width, lineHeight * 3);
+    if (!l.justify && TextWidth(item.Font, lines[i]) > width + 0.01)
+      l.clip = QRectF(left, ly - lineHeight, width, lineHeight * 3);
     page_->commands.push_back(std::move(l));
   }
 }

@@ -42,7 +42,15 @@ struct Frame {
 
 enum class SumKind { Sum, Count };
 enum class SysDataKind { Date, Time, DateTime, PageNumber, PageCount, ReportTitle };
-enum class ShapeKind { Rectangle, RoundRect, Ellipse, HorizontalLine, VerticalLine, TopAndBottom, LeftAndRight };
+enum class ShapeKind {
+  Rectangle,
+  RoundRect,
+  Ellipse,
+  HorizontalLine,
+  VerticalLine,
+  TopAndBottom,
+  LeftAndRight
+};
 
 class Item {
  public:
@@ -159,7 +167,17 @@ class Shape : public Item {
 
 // ---- bands -------------------------------------------------------------------------------
 
-enum class BandKind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, SubDetail, GroupFooter, Summary, PageFooter };
+enum class BandKind {
+  Title,
+  PageHeader,
+  ColumnHeader,
+  GroupHeader,
+  Detail,
+  SubDetail,
+  GroupFooter,
+  Summary,
+  PageFooter
+};
 
 class Band {
  public:

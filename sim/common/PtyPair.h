@@ -5,14 +5,15 @@
 //   sim::PtyPair pair(folder);   // links folder/ttyA and folder/ttyB; throws when socat fails
 //   pair.A(), pair.B()           // the link paths
 // The socat process ends with the object.
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace sim {
 
 class PtyPair {
  public:
-  explicit PtyPair(const std::string& folder, const std::string& nameA = "ttyA", const std::string& nameB = "ttyB");
+  explicit PtyPair(const std::string& folder, const std::string& nameA = "ttyA",
+                   const std::string& nameB = "ttyB");
   ~PtyPair();
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;

@@ -16,7 +16,9 @@
 
 namespace {
 volatile sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+  g_stop = 1;
+}
 
 // A TCP port of 0 to 65535, written in decimal digits only; -1 otherwise.
 int ParsePort(const std::string& text) {

@@ -61,7 +61,8 @@ std::string Problem(int status, const std::string& type, const std::string& titl
   return o.ToString();
 }
 
-void Reply(httplib::Response& res, int status, const std::string& body, const std::string& type = "application/json") {
+void Reply(httplib::Response& res, int status, const std::string& body,
+           const std::string& type = "application/json") {
   res.status = status;
   res.set_content(body, type.c_str());
 }
@@ -84,7 +85,9 @@ std::string FormValue(const std::string& body, const std::string& name) {
   return {};
 }
 
-const JsonValue* Get(const JsonValue& o, const char* name) { return o.IsObject() ? o.Find(name) : nullptr; }
+const JsonValue* Get(const JsonValue& o, const char* name) {
+  return o.IsObject() ? o.Find(name) : nullptr;
+}
 std::string Text(const JsonValue& o, const char* name) {
   const JsonValue* v = Get(o, name);
   return v && v->IsString() ? v->AsString() : std::string();
@@ -111,9 +114,11 @@ std::vector<std::pair<std::string, std::string>> CheckCharge(const JsonValue& b,
     for (const char* part : {"multa", "juros", "abatimento", "desconto"})
       if (const JsonValue* p = Get(*valor, part)) {
         const JsonValue* m = Get(*p, "modalidade");
-        if (!m || m->AsInteger() < 1) v.push_back({std::string("cobv.valor.") + part + ".modalidade", "modalidade inválida"});
+        if (!m || m->AsInteger() < 1)
+          v.push_back({std::string("cobv.valor.") + part + ".modalidade", "modalidade inválida"});
         const JsonValue* perc = Get(*p, "valorPerc");
-        if (perc && !IsAmount(perc)) v.push_back({std::string("cobv.valor.") + part + ".valorPerc", "valorPerc inválido"});
+        if (perc && !IsAmount(perc))
+          v.push_back({std::string("cobv.valor.") + part + ".valorPerc", "valorPerc inválido"});
         if (const JsonValue* list = Get(*p, "descontoDataFixa"))
           for (const auto& e : list->Items())
             if (!IsAmount(Get(e, "valorPerc")) || Text(e, "data").size() != 10)
@@ -173,10 +178,16 @@ JsonValue With(const JsonValue& o, const std::string& name, JsonValue value) {
 
 PixPspSimulator::PixPspSimulator(Options options)
     : options_(std::move(options)), thread_(std::make_unique<HttpServerThread>()) {}
-PixPspSimulator::~PixPspSimulator() { Stop(); }
+PixPspSimulator::~PixPspSimulator() {
+  Stop();
+}
 
-std::string PixPspSimulator::HostPort() const { return options_.host + ":" + std::to_string(port_); }
-std::string PixPspSimulator::BaseUrl() const { return "https://" + HostPort(); }
+std::string PixPspSimulator::HostPort() const {
+  return options_.host + ":" + std::to_string(port_);
+}
+std::string PixPspSimulator::BaseUrl() const {
+  return "https://" + HostPort();
+}
 
 int PixPspSimulator::Start() {
   std::unique_ptr<httplib::SSLServer> server;
@@ -217,7 +228,9 @@ void PixPspSimulator::Stop() {
   server_.reset();
 }
 
-void PixPspSimulator::Enqueue(PixScriptedReply reply) { Enqueue(std::move(reply), {}); }
+void PixPspSimulator::Enqueue(PixScriptedReply reply) {
+  Enqueue(std::move(reply), {});
+}
 
 void PixPspSimulator::ClearScript() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -266,8 +279,8 @@ std::string PixPspSimulator::CobrancaVJson(const std::string& txid) const {
   return it == cobvs_.end() ? std::string() : it->second;
 }
 
-void PixPspSimulator::ConcluirCobranca(const std::string& txid, const std::string& valor, const std::string& e2e,
-                                       const std::string& horario) {
+void PixPspSimulator::ConcluirCobranca(const std::string& txid, const std::string& valor,
+                                       const std::string& e2e, const std::string& horario) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = cobs_.find(txid);
   if (it == cobs_.end()) return;
@@ -324,7 +337,8 @@ void PixPspSimulator::Handle(const httplib::Request& req, httplib::Response& res
     if (scripted.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(scripted.delayMs));
     res.status = scripted.status;
     for (const auto& [n, v] : scripted.headers) res.set_header(n, v);
-    if (!scripted.body.empty() || !scripted.contentType.empty()) res.set_content(scripted.body, scripted.contentType.c_str());
+    if (!scripted.body.empty() || !scripted.contentType.empty())
+      res.set_content(scripted.body, scripted.contentType.c_str());
     return;
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -338,13 +352,16 @@ void PixPspSimulator::Route(const PixRecordedRequest& r, httplib::Response& res)
   static const std::regex cob(R"(^(.*)/(cob|cobv)/([^/]+)$)");
   std::smatch m;
 
-  if (!options_.clientCaFile.empty() && r.clientSubject.empty() && r.path.find("/solicitacao") == std::string::npos)
+  if (!options_.clientCaFile.empty() && r.clientSubject.empty() &&
+      r.path.find("/solicitacao") == std::string::npos)
     return ReplyProblem(res, 403, "AcessoNegado", "Acesso Negado", "Certificado do cliente exigido");
 
   if (std::regex_search(r.path, token)) {
-    if (r.method != "POST") return ReplyProblem(res, 405, "MetodoNaoPermitido", "Método não permitido", r.method);
+    if (r.method != "POST")
+      return ReplyProblem(res, 405, "MetodoNaoPermitido", "Método não permitido", r.method);
     if (FormValue(r.body, "grant_type") != "client_credentials" ||
-        FormValue(r.body, "client_id") != options_.clientId || FormValue(r.body, "client_secret") != options_.clientSecret)
+        FormValue(r.body, "client_id") != options_.clientId ||
+        FormValue(r.body, "client_secret") != options_.clientSecret)
       return ReplyProblem(res, 401, "AcessoNegado", "Acesso Negado", "Credenciais inválidas");
     std::string t = "tok-" + std::to_string(++tokensIssued_) + "-" + std::to_string(std::rand());
     tokens_.push_back(t);
@@ -380,7 +397,8 @@ void PixPspSimulator::Route(const PixRecordedRequest& r, httplib::Response& res)
       if (!ok) subject.clear();
     }
     BIO_free(bio);
-    if (subject.empty()) return ReplyProblem(res, 400, "CsrInvalido", "CSR inválido", "CSR ausente ou não assinado");
+    if (subject.empty())
+      return ReplyProblem(res, 400, "CsrInvalido", "CSR inválido", "CSR ausente ou não assinado");
     return Reply(res, 200, "Certificado " + std::string(m[1]) + "\nSubject: " + subject + "\n", "text/plain");
   }
 
@@ -406,7 +424,8 @@ void PixPspSimulator::Route(const PixRecordedRequest& r, httplib::Response& res)
   auto newLoc = [&](const std::string& tipo) {
     int64_t id = nextLoc_++;
     char uuid[40];
-    std::snprintf(uuid, sizeof uuid, "%08x-0000-4000-8000-%012llx", static_cast<unsigned>(port_), static_cast<long long>(id));
+    std::snprintf(uuid, sizeof uuid, "%08x-0000-4000-8000-%012llx", static_cast<unsigned>(port_),
+                  static_cast<long long>(id));
     locs_[id] = Loc{HostPort() + "/qr/v2/" + uuid, tipo, Now3339(), ""};
     return id;
   };
@@ -419,11 +438,12 @@ void PixPspSimulator::Route(const PixRecordedRequest& r, httplib::Response& res)
         JsonValue b = JsonValue::Parse(r.body);
         if (!Text(b, "tipoCob").empty()) tipo = Text(b, "tipoCob");
       } catch (const std::exception&) {
-        return ReplyProblem(res, 400, "PayloadLocationOperacaoInvalida", "Requisição inválida", "JSON inválido");
+        return ReplyProblem(res, 400, "PayloadLocationOperacaoInvalida", "Requisição inválida",
+                            "JSON inválido");
       }
       if (tipo != "cob" && tipo != "cobv")
-        return ReplyProblem(res, 400, "PayloadLocationOperacaoInvalida", "Requisição inválida", "tipoCob inválido",
-                            {{"tipoCob", "deve ser cob ou cobv"}});
+        return ReplyProblem(res, 400, "PayloadLocationOperacaoInvalida", "Requisição inválida",
+                            "tipoCob inválido", {{"tipoCob", "deve ser cob ou cobv"}});
       int64_t id = newLoc(tipo);
       return Reply(res, 201, locJson(id, locs_[id]).ToString());
     }
@@ -432,7 +452,8 @@ void PixPspSimulator::Route(const PixRecordedRequest& r, httplib::Response& res)
       int64_t id = std::atoll(decoded.c_str());
       auto it = locs_.find(id);
       if (it == locs_.end() || std::to_string(id) != decoded)
-        return ReplyProblem(res, 404, "PayloadLocationNaoEncontrado", "Location não encontrada", "Location " + decoded + " não encontrada");
+        return ReplyProblem(res, 404, "PayloadLocationNaoEncontrado", "Location não encontrada",
+                            "Location " + decoded + " não encontrada");
       return Reply(res, 200, locJson(id, it->second).ToString());
     }
     return ReplyProblem(res, 405, "MetodoNaoPermitido", "Método não permitido", r.method);
@@ -445,8 +466,10 @@ void PixPspSimulator::Route(const PixRecordedRequest& r, httplib::Response& res)
     static const std::regex txidRule(R"(^[a-zA-Z0-9]{26,35}$)");
     if (r.method == "PUT") {
       if (!std::regex_match(txid, txidRule))
-        return ReplyProblem(res, 400, "CobOperacaoInvalida", "Cobrança inválida", "txid inválido", {{"txid", "26 a 35 letras e dígitos"}});
-      if (store.count(txid)) return ReplyProblem(res, 400, "CobOperacaoInvalida", "Cobrança inválida", "txid em uso");
+        return ReplyProblem(res, 400, "CobOperacaoInvalida", "Cobrança inválida", "txid inválido",
+                            {{"txid", "26 a 35 letras e dígitos"}});
+      if (store.count(txid))
+        return ReplyProblem(res, 400, "CobOperacaoInvalida", "Cobrança inválida", "txid em uso");
       JsonValue b;
       try {
         b = JsonValue::Parse(r.body);
@@ -456,7 +479,8 @@ void PixPspSimulator::Route(const PixRecordedRequest& r, httplib::Response& res)
       auto violacoes = CheckCharge(b, cobv);
       if (!violacoes.empty())
         return ReplyProblem(res, 400, "CobOperacaoInvalida", "Cobrança inválida",
-                            "A requisição que busca alterar ou criar uma cobrança não respeita o schema", violacoes);
+                            "A requisição que busca alterar ou criar uma cobrança não respeita o schema",
+                            violacoes);
       int64_t id = newLoc(cobv ? "cobv" : "cob");
       locs_[id].txid = txid;
       JsonValue cal = JsonValue::Object();
@@ -481,8 +505,8 @@ void PixPspSimulator::Route(const PixRecordedRequest& r, httplib::Response& res)
     }
     auto it = store.find(txid);
     if (it == store.end())
-      return ReplyProblem(res, 404, cobv ? "CobVNaoEncontrado" : "CobNaoEncontrado", "Cobrança não encontrada",
-                          "Nenhuma cobrança encontrada para o txid " + txid);
+      return ReplyProblem(res, 404, cobv ? "CobVNaoEncontrado" : "CobNaoEncontrado",
+                          "Cobrança não encontrada", "Nenhuma cobrança encontrada para o txid " + txid);
     if (r.method == "GET") return Reply(res, 200, it->second);
     if (r.method == "PATCH") {
       const std::string invalida = cobv ? "CobVOperacaoInvalida" : "CobOperacaoInvalida";

@@ -1,8 +1,8 @@
 #pragma once
 // A PIX payment service provider on loopback: HTTPS that requires a client certificate signed
-// by a given CA (the certificate request service excepted), OAuth client-credentials tokens, and the Central Bank PIX API's payload
-// locations (POST/GET /loc), immediate charges (PUT/GET /cob/{txid}) and charges with due date
-// (PUT/GET/PATCH /cobv/{txid}) with problem details on errors, plus the certificate request and
+// by a given CA (the certificate request service excepted), OAuth client-credentials tokens, and the Central
+// Bank PIX API's payload locations (POST/GET /loc), immediate charges (PUT/GET /cob/{txid}) and charges with
+// due date (PUT/GET/PATCH /cobv/{txid}) with problem details on errors, plus the certificate request and
 // renewal services. Any path prefix is accepted before "/loc", "/cob" and "/cobv", so both the
 // production and the sandbox base URLs reach it. Scripted replies stand in for 401s, redirects,
 // odd encodings and errors.
@@ -31,7 +31,7 @@ struct PixRecordedRequest {
   std::string query;  // as sent, without "?"
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  std::string clientSubject;  // subject of the client certificate presented, or empty
+  std::string clientSubject;                          // subject of the client certificate presented, or empty
   std::string Header(const std::string& name) const;  // case-insensitive; empty when absent
   bool HasHeader(const std::string& name) const;
 };
@@ -56,7 +56,7 @@ class PixPspSimulator {
     std::string clientCaFile;
     std::string clientId = "kolbrite-client";
     std::string clientSecret = "segredo-de-teste";
-    int expiresIn = 3600;  // -1: the token answer has no "expires_in"
+    int expiresIn = 3600;    // -1: the token answer has no "expires_in"
     std::string copiaECola;  // "pixCopiaECola" of created charges; empty: left out
   };
 

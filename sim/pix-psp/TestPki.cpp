@@ -9,7 +9,8 @@ namespace sim {
 
 namespace {
 void Run(const std::string& command) {
-  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) throw std::runtime_error("openssl failed: " + command);
+  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
+    throw std::runtime_error("openssl failed: " + command);
 }
 
 void Write(const std::string& file, const std::string& text) {
@@ -28,8 +29,9 @@ void Issue(const std::string& d, const std::string& name, const std::string& cn,
 }
 
 void MakeCa(const std::string& d, const std::string& name, const std::string& cn) {
-  Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + d + "/" + name + ".key' -out '" + d + "/" + name +
-      ".pem' -days 2 -subj '/CN=" + cn + "' -addext 'basicConstraints=critical,CA:TRUE' -addext "
+  Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + d + "/" + name + ".key' -out '" + d + "/" +
+      name + ".pem' -days 2 -subj '/CN=" + cn +
+      "' -addext 'basicConstraints=critical,CA:TRUE' -addext "
       "'keyUsage=critical,keyCertSign,cRLSign'");
 }
 }  // namespace

@@ -20,7 +20,9 @@
 
 namespace {
 volatile sig_atomic_t stop = 0;
-void OnSignal(int) { stop = 1; }
+void OnSignal(int) {
+  stop = 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,18 +34,29 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) throw std::runtime_error("missing value after " + a);
         return argv[++i];
       };
-      if (a == "--cert") options.certFile = next();
-      else if (a == "--key") options.keyFile = next();
-      else if (a == "--client-ca") options.clientCaFile = next();
-      else if (a == "--host") options.host = next();
-      else if (a == "--port") options.port = std::stoi(next());
-      else if (a == "--client-id") options.clientId = next();
-      else if (a == "--expires-in") options.expiresIn = std::stoi(next());
-      else if (a == "--copia-e-cola") options.copiaECola = next();
-      else throw std::runtime_error("unknown option " + a);
+      if (a == "--cert")
+        options.certFile = next();
+      else if (a == "--key")
+        options.keyFile = next();
+      else if (a == "--client-ca")
+        options.clientCaFile = next();
+      else if (a == "--host")
+        options.host = next();
+      else if (a == "--port")
+        options.port = std::stoi(next());
+      else if (a == "--client-id")
+        options.clientId = next();
+      else if (a == "--expires-in")
+        options.expiresIn = std::stoi(next());
+      else if (a == "--copia-e-cola")
+        options.copiaECola = next();
+      else
+        throw std::runtime_error("unknown option " + a);
     }
-    if (options.certFile.empty() || options.keyFile.empty()) throw std::runtime_error("--cert and --key are required");
-    if (const char* secret = std::getenv("PIX_PSP_CLIENT_SECRET"); secret && *secret) options.clientSecret = secret;
+    if (options.certFile.empty() || options.keyFile.empty())
+      throw std::runtime_error("--cert and --key are required");
+    if (const char* secret = std::getenv("PIX_PSP_CLIENT_SECRET"); secret && *secret)
+      options.clientSecret = secret;
     sim::PixPspSimulator psp(options);
     int port = psp.Start();
     std::cout << port << std::endl;

@@ -4,7 +4,9 @@ namespace sim {
 
 AntennaSim::AntennaSim(std::string delimiter) : delimiter_(std::move(delimiter)) {}
 
-AntennaSim::~AntennaSim() { Stop(); }
+AntennaSim::~AntennaSim() {
+  Stop();
+}
 
 int AntennaSim::Start(int port) {
   const int listening = server_.Listen(port);
@@ -19,13 +21,21 @@ void AntennaSim::Stop() {
   server_.Close();
 }
 
-void AntennaSim::SendTag(const std::string& tag) { SendRaw(delimiter_ + tag + delimiter_); }
+void AntennaSim::SendTag(const std::string& tag) {
+  SendRaw(delimiter_ + tag + delimiter_);
+}
 
-void AntennaSim::SendRaw(const std::string& text) { server_.Send(text); }
+void AntennaSim::SendRaw(const std::string& text) {
+  server_.Send(text);
+}
 
-void AntennaSim::DropClients() { server_.DropClients(); }
+void AntennaSim::DropClients() {
+  server_.DropClients();
+}
 
-int AntennaSim::Clients() const { return server_.Clients(); }
+int AntennaSim::Clients() const {
+  return server_.Clients();
+}
 
 std::string AntennaSim::Received() const {
   std::lock_guard<std::mutex> lock(mutex_);

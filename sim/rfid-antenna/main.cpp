@@ -14,8 +14,10 @@ int main(int argc, char** argv) {
   std::string delimiter = "#";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--port" && i + 1 < argc) port = std::atoi(argv[++i]);
-    else if (a == "--delimiter" && i + 1 < argc) delimiter = argv[++i];
+    if (a == "--port" && i + 1 < argc)
+      port = std::atoi(argv[++i]);
+    else if (a == "--delimiter" && i + 1 < argc)
+      delimiter = argv[++i];
     else {
       std::fprintf(stderr, "usage: kb-sim-rfid-antenna [--port PORT] [--delimiter TEXT]\n");
       return 2;

@@ -34,12 +34,14 @@ std::string MakeFrame(const FrameSpec& spec, const Reading& r) {
 
 ScaleSim::ScaleSim(FrameSpec spec) : spec_(std::move(spec)) {}
 
-ScaleSim::~ScaleSim() { Stop(); }
+ScaleSim::~ScaleSim() {
+  Stop();
+}
 
 void ScaleSim::StartSerial(const std::string& device) {
   serialFd_ = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (serialFd_ < 0) throw std::runtime_error("cannot open " + device);
-  termios t {};
+  termios t{};
   if (tcgetattr(serialFd_, &t) == 0) {
     cfmakeraw(&t);
     tcsetattr(serialFd_, TCSANOW, &t);
@@ -64,11 +66,17 @@ void ScaleSim::Stop() {
   serialFd_ = -1;
 }
 
-void ScaleSim::DropClients() { server_.DropClients(); }
+void ScaleSim::DropClients() {
+  server_.DropClients();
+}
 
-int ScaleSim::Clients() const { return server_.Clients(); }
+int ScaleSim::Clients() const {
+  return server_.Clients();
+}
 
-void ScaleSim::SendRaw(const std::string& text) { WriteAll(text); }
+void ScaleSim::SendRaw(const std::string& text) {
+  WriteAll(text);
+}
 
 void ScaleSim::WriteAll(const std::string& bytes) {
   {

@@ -57,11 +57,11 @@ class ScaleSim {
   ~ScaleSim();
 
   std::vector<Reading> Sequence{{0.0, true}};
-  bool Repeat = false;       // start the sequence again after its end (else repeat the last)
-  int IntervalMs = 20;       // between frames
-  char RequestChar = 0;      // answer mode
-  int CorruptEvery = 0;      // every n-th frame corrupt (0: none)
-  int ByteIntervalMs = 0;    // > 0: each frame goes out one byte at a time, this far apart
+  bool Repeat = false;     // start the sequence again after its end (else repeat the last)
+  int IntervalMs = 20;     // between frames
+  char RequestChar = 0;    // answer mode
+  int CorruptEvery = 0;    // every n-th frame corrupt (0: none)
+  int ByteIntervalMs = 0;  // > 0: each frame goes out one byte at a time, this far apart
 
   void StartSerial(const std::string& device);
   int StartTcp(int port = 0);  // returns the port listened on

@@ -20,7 +20,9 @@
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+  g_stop = 1;
+}
 
 int Usage() {
   std::fprintf(stderr,
@@ -43,18 +45,30 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) std::exit(Usage());
       return argv[++i];
     };
-    if (a == "--pty") pty = value();
-    else if (a == "--serial") serial = value();
-    else if (a == "--tcp") tcp = std::atoi(value().c_str());
-    else if (a == "--format") spec.Format = value() == "bracketed" ? sim::FrameFormat::Bracketed : sim::FrameFormat::Fixed;
-    else if (a == "--weights") weights = value();
-    else if (a == "--interval") interval = std::atoi(value().c_str());
-    else if (a == "--repeat") repeat = true;
-    else if (a == "--corrupt") corrupt = std::atoi(value().c_str());
-    else if (a == "--request") request = value()[0];
-    else if (a == "--decimals") spec.Decimals = std::atoi(value().c_str());
-    else if (a == "--width") spec.Width = std::atoi(value().c_str());
-    else return Usage();
+    if (a == "--pty")
+      pty = value();
+    else if (a == "--serial")
+      serial = value();
+    else if (a == "--tcp")
+      tcp = std::atoi(value().c_str());
+    else if (a == "--format")
+      spec.Format = value() == "bracketed" ? sim::FrameFormat::Bracketed : sim::FrameFormat::Fixed;
+    else if (a == "--weights")
+      weights = value();
+    else if (a == "--interval")
+      interval = std::atoi(value().c_str());
+    else if (a == "--repeat")
+      repeat = true;
+    else if (a == "--corrupt")
+      corrupt = std::atoi(value().c_str());
+    else if (a == "--request")
+      request = value()[0];
+    else if (a == "--decimals")
+      spec.Decimals = std::atoi(value().c_str());
+    else if (a == "--width")
+      spec.Width = std::atoi(value().c_str());
+    else
+      return Usage();
   }
   if (pty.empty() == serial.empty() ? tcp < 0 : tcp >= 0) return Usage();
   if (spec.Format == sim::FrameFormat::Bracketed) spec.Start.clear();

@@ -99,7 +99,9 @@ WebhookEndpoint::WebhookEndpoint(Options options)
 
 WebhookEndpoint::WebhookEndpoint() : WebhookEndpoint(Options()) {}
 
-WebhookEndpoint::~WebhookEndpoint() { Stop(); }
+WebhookEndpoint::~WebhookEndpoint() {
+  Stop();
+}
 
 std::string WebhookEndpoint::BaseUrl() const {
   bool tls = !options_.certFile.empty();
@@ -188,7 +190,8 @@ void WebhookEndpoint::Handle(const httplib::Request& req, httplib::Response& res
       auth = value;
       size_t blank = value.find(' ');
       rec.headers.emplace_back(name, (blank == std::string::npos ? value : value.substr(0, blank)) + " ***");
-    } else if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
+    } else if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" &&
+               name != "LOCAL_PORT") {
       rec.headers.emplace_back(name, value);
     }
   }
@@ -199,7 +202,8 @@ void WebhookEndpoint::Handle(const httplib::Request& req, httplib::Response& res
     rec.user = credentials.substr(0, colon);
     if (colon != std::string::npos) password = credentials.substr(colon + 1);
   }
-  rec.authorized = options_.user.empty() || (!auth.empty() && rec.user == options_.user && password == options_.password);
+  rec.authorized =
+      options_.user.empty() || (!auth.empty() && rec.user == options_.user && password == options_.password);
 
   ScriptedReply reply;
   std::function<void(const RecordedRequest&)> recorder;
@@ -232,10 +236,24 @@ void WebhookEndpoint::Handle(const httplib::Request& req, httplib::Response& res
 
 TestCertificate MakeTestCertificate(const std::string& dir) {
   TestCertificate t{dir + "/cert.pem", dir + "/key.pem"};
-  std::vector<std::string> args = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                   "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", t.keyFile,
-                                   "-out", t.certFile, "-days", "2", "-subj", "/CN=127.0.0.1",
-                                   "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"};
+  std::vector<std::string> args = {"openssl",
+                                   "req",
+                                   "-x509",
+                                   "-newkey",
+                                   "ec",
+                                   "-pkeyopt",
+                                   "ec_paramgen_curve:prime256v1",
+                                   "-nodes",
+                                   "-keyout",
+                                   t.keyFile,
+                                   "-out",
+                                   t.certFile,
+                                   "-days",
+                                   "2",
+                                   "-subj",
+                                   "/CN=127.0.0.1",
+                                   "-addext",
+                                   "subjectAltName=IP:127.0.0.1,DNS:localhost"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

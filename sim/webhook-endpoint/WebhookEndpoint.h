@@ -24,13 +24,13 @@ class HttpServerThread;
 
 struct RecordedRequest {
   std::string method;
-  std::string path;  // with the query string, as sent
+  std::string path;                                          // with the query string, as sent
   std::vector<std::pair<std::string, std::string>> headers;  // "Authorization" shown without its secret
   std::string body;
-  std::string user;         // the user of a basic "Authorization" header, when sent
-  bool authorized = false;  // the credentials matched (always true without a check)
+  std::string user;                                   // the user of a basic "Authorization" header, when sent
+  bool authorized = false;                            // the credentials matched (always true without a check)
   std::string Header(const std::string& name) const;  // case-insensitive; empty when absent
-  std::string ToJsonLine() const;  // one line of JSON, no line break
+  std::string ToJsonLine() const;                     // one line of JSON, no line break
 };
 
 struct ScriptedReply {
@@ -45,7 +45,7 @@ class WebhookEndpoint {
  public:
   struct Options {
     std::string host = "127.0.0.1";
-    int port = 0;  // 0: a free port
+    int port = 0;      // 0: a free port
     std::string user;  // empty: no authentication check
     std::string password;
     std::string certFile;  // both set: HTTPS

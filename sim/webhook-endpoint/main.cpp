@@ -27,8 +27,9 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: webhook-endpoint [--host H] [--port N] [--auth USER[:PASSWORD]] [--tls CERT KEY]\n"
-               "                        [--script FILE] [--reply \"STATUS DELAY_MS BODY\"]... [--record FILE]\n";
+  std::cerr
+      << "usage: webhook-endpoint [--host H] [--port N] [--auth USER[:PASSWORD]] [--tls CERT KEY]\n"
+         "                        [--script FILE] [--reply \"STATUS DELAY_MS BODY\"]... [--record FILE]\n";
   return 2;
 }
 
@@ -104,8 +105,10 @@ int main(int argc, char** argv) {
 
   sim::WebhookEndpoint endpoint(options);
   for (size_t i = 0; i < replies.size(); ++i) {
-    if (i + 1 == replies.size()) endpoint.SetDefaultReply(replies[i]);
-    else endpoint.Enqueue(replies[i]);
+    if (i + 1 == replies.size())
+      endpoint.SetDefaultReply(replies[i]);
+    else
+      endpoint.Enqueue(replies[i]);
   }
   std::mutex outMutex;
   endpoint.SetRecorder([&](const sim::RecordedRequest& r) {

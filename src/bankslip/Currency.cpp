@@ -9,9 +9,7 @@ Currency Currency::FromDouble(double value) {
 }
 
 Currency Currency::Parse(const std::string& text) {
-  auto fail = [&]() -> Currency {
-    throw forms::EConvertError("'" + text + "' is not a valid money value");
-  };
+  auto fail = [&]() -> Currency { throw forms::EConvertError("'" + text + "' is not a valid money value"); };
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';

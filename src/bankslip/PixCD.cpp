@@ -5,8 +5,9 @@ namespace {
 // One request of an endpoint: path parameter, optional body, expected status; the response
 // goes to read on success, else the problem is filled.
 template <class Read>
-bool Requisitar(TPixCDPSP& psp, TPIXProblema& problema, const std::string& method, const std::string& endPoint,
-                const std::string& txid, const std::string* body, int revisao, int esperado, Read read) {
+bool Requisitar(TPixCDPSP& psp, TPIXProblema& problema, const std::string& method,
+                const std::string& endPoint, const std::string& txid, const std::string* body, int revisao,
+                int esperado, Read read) {
   psp.PrepararHTTP();
   psp.URLPathParams().push_back(txid);
   if (revisao > 0) psp.URLQueryParams().Values("revisao", std::to_string(revisao));
@@ -35,7 +36,9 @@ bool Requisitar(TPixCDPSP& psp, TPIXProblema& problema, const std::string& metho
 
 }  // namespace
 
-TPixEndPointCob::TPixEndPointCob(TPixCDPSP* owner) : TPixEndPoint(owner) { fpEndPoint = "/cob"; }
+TPixEndPointCob::TPixEndPointCob(TPixCDPSP* owner) : TPixEndPoint(owner) {
+  fpEndPoint = "/cob";
+}
 
 void TPixEndPointCob::Clear() {
   TPixEndPoint::Clear();
@@ -60,13 +63,16 @@ bool TPixEndPointCob::RevisarCobrancaImediata(const std::string& TxId) {
 }
 
 bool TPixEndPointCob::ConsultarCobrancaImediata(const std::string& TxId, int Revisao) {
-  if (NivelLog() > 1) RegistrarLog("ConsultarCobrancaImediata( " + TxId + ", " + std::to_string(Revisao) + " )");
+  if (NivelLog() > 1)
+    RegistrarLog("ConsultarCobrancaImediata( " + TxId + ", " + std::to_string(Revisao) + " )");
   Clear();
   return Requisitar(*fPSP, problema_, "GET", fpEndPoint, TxId, nullptr, Revisao, 200,
                     [&](const std::string& r) { CobCompleta.SetAsJSON(r); });
 }
 
-TPixEndPointCobV::TPixEndPointCobV(TPixCDPSP* owner) : TPixEndPoint(owner) { fpEndPoint = "/cobv"; }
+TPixEndPointCobV::TPixEndPointCobV(TPixCDPSP* owner) : TPixEndPoint(owner) {
+  fpEndPoint = "/cobv";
+}
 
 void TPixEndPointCobV::Clear() {
   TPixEndPoint::Clear();

@@ -21,8 +21,8 @@ class TPixEndPointCob : public TPixEndPoint {
   TPIXCobCompleta CobCompleta;
   TPIXCobRevisada CobRevisada;
   void Clear() override;
-  bool CriarCobrancaImediata(const std::string& TxId);                     // PUT /cob/{txid}: 201
-  bool RevisarCobrancaImediata(const std::string& TxId);                   // PATCH /cob/{txid}: 200
+  bool CriarCobrancaImediata(const std::string& TxId);                       // PUT /cob/{txid}: 201
+  bool RevisarCobrancaImediata(const std::string& TxId);                     // PATCH /cob/{txid}: 200
   bool ConsultarCobrancaImediata(const std::string& TxId, int Revisao = 0);  // GET /cob/{txid}: 200
 };
 
@@ -34,8 +34,8 @@ class TPixEndPointCobV : public TPixEndPoint {
   TPIXCobVRevisada CobVRevisada;
   TPIXCobVCompleta CobVCompleta;
   void Clear() override;
-  bool CriarCobranca(const std::string& TxId);                     // PUT /cobv/{txid}: 201
-  bool RevisarCobranca(const std::string& TxId);                   // PATCH /cobv/{txid}: 200
+  bool CriarCobranca(const std::string& TxId);                       // PUT /cobv/{txid}: 201
+  bool RevisarCobranca(const std::string& TxId);                     // PATCH /cobv/{txid}: 200
   bool ConsultarCobranca(const std::string& TxId, int Revisao = 0);  // GET /cobv/{txid}: 200
 };
 

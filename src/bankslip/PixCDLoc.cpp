@@ -34,7 +34,9 @@ void TPixRecebedor::SetUF(const std::string& v) {
   uf_ = s;
 }
 
-void TPixRecebedor::SetCEP(const std::string& v) { cep_ = pix::OnlyNumbers(v); }
+void TPixRecebedor::SetCEP(const std::string& v) {
+  cep_ = pix::OnlyNumbers(v);
+}
 
 void TPixRecebedor::SetCodCategoriaComerciante(int v) {
   if (v == mcc_) return;
@@ -62,7 +64,8 @@ std::string EncodeURLElement(const std::string& s) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') out += static_cast<char>(c);
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+      out += static_cast<char>(c);
     else {
       out += '%';
       out += hex[c >> 4];
@@ -172,7 +175,8 @@ void TPixCDLoc::ExigirPSP() {
   if (!psp_) RegistrarEDispararExcecao(EPixException("Componente PSP não atribuido"));
 }
 
-std::string TPixCDLoc::GerarQRCodeEstatico(pix::Money Valor, const std::string& infoAdicional, const std::string& TxId) {
+std::string TPixCDLoc::GerarQRCodeEstatico(pix::Money Valor, const std::string& infoAdicional,
+                                           const std::string& TxId) {
   ExigirPSP();
   return GerarQRCodeEstatico(psp_->ChavePIX(), Valor, infoAdicional, TxId);
 }
@@ -181,8 +185,7 @@ std::string TPixCDLoc::GerarQRCodeEstatico(const std::string& ChavePix, pix::Mon
                                            const std::string& infoAdicional, const std::string& TxId) {
   // The key and the payload are personal data: at the lowest level only the call is logged.
   RegistrarLog("GerarQRCodeEstatico( " + pix::MoneyToLogText(Valor) + ", " + TxId + " )");
-  if (NivelLog > 2)
-    RegistrarLog("  ChavePix: " + ChavePix + ", infoAdicional: " + infoAdicional, 3);
+  if (NivelLog > 2) RegistrarLog("  ChavePix: " + ChavePix + ", infoAdicional: " + infoAdicional, 3);
   std::string erros;
   if (recebedor_.Nome().empty()) erros += "Nome do Recebedor não informado\r\n";
   if (recebedor_.Cidade().empty()) erros += "Cidade do Recebedor não informada\r\n";
@@ -203,7 +206,8 @@ std::string TPixCDLoc::GerarQRCodeEstatico(const std::string& ChavePix, pix::Mon
   return payload;
 }
 
-std::string TPixCDLoc::GerarQRCodeDinamico(const std::string& Location, const std::string& TxID, pix::Money Valor) {
+std::string TPixCDLoc::GerarQRCodeDinamico(const std::string& Location, const std::string& TxID,
+                                           pix::Money Valor) {
   std::string line = "GerarQRCodeDinamico( " + Location;
   if (!TxID.empty()) line += ", " + TxID;
   if (Valor > 0) line += ", " + pix::MoneyToLogText(Valor);
@@ -228,12 +232,18 @@ std::string TPixCDLoc::GerarQRCodeDinamico(const std::string& Location, const st
 // Endpoint base ------------------------------------------------------------------------------
 
 TPixEndPoint::TPixEndPoint(TPixCDPSP* owner) : fPSP(owner), fHTTP(owner ? &owner->Http() : nullptr) {}
-void TPixEndPoint::RegistrarLog(const std::string& linha) { fPSP->RegistrarLog(linha); }
-int TPixEndPoint::NivelLog() const { return fPSP->NivelLogEfetivo(); }
+void TPixEndPoint::RegistrarLog(const std::string& linha) {
+  fPSP->RegistrarLog(linha);
+}
+int TPixEndPoint::NivelLog() const {
+  return fPSP->NivelLogEfetivo();
+}
 
 // PSP ----------------------------------------------------------------------------------------
 
-TPixCDPSP::TPixCDPSP(std::string name) : Name(std::move(name)) { fepLoc = std::make_unique<TPixEndPointLoc>(this); }
+TPixCDPSP::TPixCDPSP(std::string name) : Name(std::move(name)) {
+  fepLoc = std::make_unique<TPixEndPointLoc>(this);
+}
 
 TPixCDPSP::~TPixCDPSP() {
   if (fPixCD) fPixCD->PSPDestruido(this);
@@ -256,7 +266,9 @@ void TPixCDPSP::SetChavePIX(const std::string& chave) {
   fTipoChave = tipo;
 }
 
-int TPixCDPSP::NivelLogEfetivo() const { return fPixCD ? fPixCD->NivelLog : 1; }
+int TPixCDPSP::NivelLogEfetivo() const {
+  return fPixCD ? fPixCD->NivelLog : 1;
+}
 
 void TPixCDPSP::RegistrarLog(const std::string& linha, int nivel) {
   if (fPixCD) fPixCD->RegistrarLog(linha, nivel);
@@ -267,7 +279,8 @@ void TPixCDPSP::ExigirComponentePix() {
 }
 
 std::string TPixCDPSP::OcultarCredenciais(const std::string& texto) {
-  static const std::regex json(R"re(("(?:access_token|refresh_token|client_secret)"\s*:\s*)"(?:[^"\\]|\\.)*")re");
+  static const std::regex json(
+      R"re(("(?:access_token|refresh_token|client_secret)"\s*:\s*)"(?:[^"\\]|\\.)*")re");
   static const std::regex form(R"re((^|&)(client_secret=)[^&]*)re");
   std::string s = std::regex_replace(texto, json, "$1\"***\"");
   return std::regex_replace(s, form, "$1$2***");
@@ -316,7 +329,8 @@ void TPixCDPSP::ConfigurarTimeOut() {
   // followed) the limit bounds the whole: each request gets what is left of it.
   fHttpSend.Timeout = fPixCD->TimeOut > 0 ? fPixCD->TimeOut : 0;
   if (fPrazo) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*fPrazo - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*fPrazo - std::chrono::steady_clock::now());
     fHttpSend.Timeout = static_cast<int>(std::max<int64_t>(1, left.count()));
   }
   // A reply is capped as a decompressed one is.
@@ -330,7 +344,8 @@ void TPixCDPSP::ConfigurarHeaders(const std::string& method, const std::string& 
 
 void TPixCDPSP::ConfigurarAutenticacao(const std::string& method, const std::string& endPoint) {
   if (NivelLogEfetivo() > 2) RegistrarLog("ConfigurarAutenticacao( " + method + ", " + endPoint + " )");
-  if (!fpToken.empty()) fHttpSend.Headers.insert(fHttpSend.Headers.begin(), "Authorization:Bearer " + fpToken);
+  if (!fpToken.empty())
+    fHttpSend.Headers.insert(fHttpSend.Headers.begin(), "Authorization:Bearer " + fpToken);
 }
 
 void TPixCDPSP::LimparHTTP() {
@@ -383,12 +398,22 @@ std::string TPixCDPSP::CalcularURLEndPoint(const std::string& method, const std:
   return url;
 }
 
-std::string TPixCDPSP::CalcularCaminhoEndPoint(const std::string&, const std::string& endPoint) { return Trim(endPoint); }
+std::string TPixCDPSP::CalcularCaminhoEndPoint(const std::string&, const std::string& endPoint) {
+  return Trim(endPoint);
+}
 
 std::string TPixCDPSP::EscopoParaTexto(TPSPScope scope) {
-  static const char* const names[] = {"cob.write",      "cob.read",      "cobv.write",    "cobv.read",
-                                      "lotecobv.write", "lotecobv.read", "pix.write",     "pix.read",
-                                      "webhook.write",  "webhook.read",  "payloadlocation.write",
+  static const char* const names[] = {"cob.write",
+                                      "cob.read",
+                                      "cobv.write",
+                                      "cobv.read",
+                                      "lotecobv.write",
+                                      "lotecobv.read",
+                                      "pix.write",
+                                      "pix.read",
+                                      "webhook.write",
+                                      "webhook.read",
+                                      "payloadlocation.write",
                                       "payloadlocation.read"};
   return names[scope];
 }
@@ -408,12 +433,14 @@ std::string ResolverReferencia(const std::string& base, const std::string& ref) 
   return b.resolved(r).toString(QUrl::FullyEncoded).toStdString();
 }
 
-bool IsRedirect(int code) { return code == 301 || code == 302 || code == 303 || code == 307; }
+bool IsRedirect(int code) {
+  return code == 301 || code == 302 || code == 303 || code == 307;
+}
 
 }  // namespace
 
-bool TPixCDPSP::TransmitirHttp(const std::string& methodIn, const std::string& urlIn, std::string& respostaHttp,
-                               int& resultCode) {
+bool TPixCDPSP::TransmitirHttp(const std::string& methodIn, const std::string& urlIn,
+                               std::string& respostaHttp, int& resultCode) {
   respostaHttp.clear();
   ExigirComponentePix();
   std::string method = methodIn, url = urlIn;
@@ -504,8 +531,10 @@ bool TPixCDPSP::EnviarRequisicao(std::string& method, std::string& url, int& res
     std::string entry = "\r\n";
     if (!fHttpSend.PFX.empty()) entry += "Http.Sock.SSL.PFX: \r\n";
     if (!fHttpSend.PrivateKey.empty()) entry += "Http.Sock.SSL.PrivateKey: \r\n";
-    if (!fHttpSend.Certificate.empty()) entry += "Http.Sock.SSL.Certificate: " + fHttpSend.Certificate + "\r\n";
-    if (!fHttpSend.PrivateKeyFile.empty()) entry += "Http.Sock.SSL.PrivateKeyFile: " + fHttpSend.PrivateKeyFile + "\r\n";
+    if (!fHttpSend.Certificate.empty())
+      entry += "Http.Sock.SSL.Certificate: " + fHttpSend.Certificate + "\r\n";
+    if (!fHttpSend.PrivateKeyFile.empty())
+      entry += "Http.Sock.SSL.PrivateKeyFile: " + fHttpSend.PrivateKeyFile + "\r\n";
     if (!fHttpSend.CertificateFile.empty())
       entry += "Http.Sock.SSL.CertificateFile: " + fHttpSend.CertificateFile + "\r\n";
     RegistrarLog(entry, 4);
@@ -524,7 +553,8 @@ bool TPixCDPSP::EnviarRequisicao(std::string& method, std::string& url, int& res
   return ok;
 }
 
-void TPixCDPSP::ChamarEventoQuandoAcessarEndPoint(const std::string& endPoint, std::string& url, std::string& method) {
+void TPixCDPSP::ChamarEventoQuandoAcessarEndPoint(const std::string& endPoint, std::string& url,
+                                                  std::string& method) {
   if (!fpQuandoAcessarEndPoint) return;
   if (NivelLogEfetivo() > 2)
     RegistrarLog("ChamarEventoQuandoAcessarEndPoint( " + endPoint + ", " + url + ", " + method + " )");
@@ -553,7 +583,8 @@ void TPixCDPSP::ChamarEventoQuandoTransmitirHttp(std::string& url, std::string& 
 }
 
 void TPixCDPSP::ChamarEventoQuandoReceberRespostaEndPoint(const std::string& endPoint, const std::string& url,
-                                                          const std::string& method, int& code, std::string& resposta) {
+                                                          const std::string& method, int& code,
+                                                          std::string& resposta) {
   if (!fpQuandoReceberRespostaEndPoint) return;
   if (NivelLogEfetivo() > 2)
     RegistrarLog("ChamarEventoQuandoReceberRespostaEndPoint( " + endPoint + ", " + method + " )");
@@ -568,10 +599,11 @@ void TPixCDPSP::ChamarEventoQuandoReceberRespostaEndPoint(const std::string& end
   }
 }
 
-void TPixCDPSP::ChamarEventoQuandoReceberRespostaHttp(const std::string& url, const std::string& method, int& code,
-                                                      std::string& resposta) {
+void TPixCDPSP::ChamarEventoQuandoReceberRespostaHttp(const std::string& url, const std::string& method,
+                                                      int& code, std::string& resposta) {
   if (!QuandoReceberRespostaHttp) return;
-  if (NivelLogEfetivo() > 2) RegistrarLog("ChamarEventoQuandoReceberRespostaHttp( " + url + ", " + method + " )");
+  if (NivelLogEfetivo() > 2)
+    RegistrarLog("ChamarEventoQuandoReceberRespostaHttp( " + url + ", " + method + " )");
   int oldCode = code;
   std::string old = resposta;
   QuandoReceberRespostaHttp(url, method, fHttpSend.Headers, code, resposta);
@@ -583,7 +615,8 @@ void TPixCDPSP::ChamarEventoQuandoReceberRespostaHttp(const std::string& url, co
   }
 }
 
-void TPixCDPSP::TratarRetornoComErro(int resultCode, const std::string& respostaHttp, TPIXProblema& problema) {
+void TPixCDPSP::TratarRetornoComErro(int resultCode, const std::string& respostaHttp,
+                                     TPIXProblema& problema) {
   if (NivelLogEfetivo() > 2) RegistrarLog("TratarRetornoComErro( " + std::to_string(resultCode) + " )");
   if (resultCode == 401) fpAutenticado = false;
   problema.Clear();
@@ -603,11 +636,20 @@ std::string TPixCDPSP::FalhaDaConexao() const {
   if (fHttpSend.ResultCode != 0 || fHttpSend.LastError.empty()) return {};
   const char* what = "Sem conexão com o servidor";
   switch (fHttpSend.LastFailure) {
-    case net::NetworkFailure::ServerCertificate: what = "Certificado do servidor não confiável"; break;
-    case net::NetworkFailure::ClientCertificate: what = "Certificado do cliente recusado pelo servidor"; break;
-    case net::NetworkFailure::ClientCredentials: what = "Certificado ou chave do cliente ilegível"; break;
-    case net::NetworkFailure::ReplyTooLong: what = "Resposta do servidor longa demais"; break;
-    case net::NetworkFailure::Connection: break;
+    case net::NetworkFailure::ServerCertificate:
+      what = "Certificado do servidor não confiável";
+      break;
+    case net::NetworkFailure::ClientCertificate:
+      what = "Certificado do cliente recusado pelo servidor";
+      break;
+    case net::NetworkFailure::ClientCredentials:
+      what = "Certificado ou chave do cliente ilegível";
+      break;
+    case net::NetworkFailure::ReplyTooLong:
+      what = "Resposta do servidor longa demais";
+      break;
+    case net::NetworkFailure::Connection:
+      break;
   }
   return std::string(what) + " (" + fHttpSend.LastError + ")";
 }
@@ -621,9 +663,9 @@ EPixHttpException TPixCDPSP::ErroHttp(const std::string& method, const std::stri
 
 void TPixCDPSP::PreencherProblemaHttp(TPIXProblema& problema) {
   if (problema.status == 0) problema.status = fHttpSend.ResultCode;
-  if (problema.title.empty()) problema.title = fHttpSend.ResultCode == 0 && !fHttpSend.LastError.empty()
-                                                   ? FalhaDaConexao()
-                                                   : fHttpSend.ResultString;
+  if (problema.title.empty())
+    problema.title =
+        fHttpSend.ResultCode == 0 && !fHttpSend.LastError.empty() ? FalhaDaConexao() : fHttpSend.ResultString;
   if (problema.detail.empty()) problema.detail = fHttpSend.OutputStream;
 }
 
@@ -633,7 +675,9 @@ void TPixCDPSP::Clear() {
   fepLoc->Clear();
 }
 
-void TPixCDPSP::Autenticar() { fpAutenticado = true; }
+void TPixCDPSP::Autenticar() {
+  fpAutenticado = true;
+}
 
 bool TPixCDPSP::AutenticarPorEvento() {
   if (!OnAntesAutenticar) return false;
@@ -730,18 +774,24 @@ void TPSPCertificate::ConfigurarHeaders(const std::string& method, const std::st
   // Every send decides anew: credentials of an earlier send never travel to another URL.
   fHttpSend.ClearTlsCredentials();
   if (TemCredencialPFX(method, url)) {
-    if (!fPFX.empty()) fHttpSend.PFX = fPFX;
-    else fHttpSend.PFXFile = fArquivoPFX;
+    if (!fPFX.empty())
+      fHttpSend.PFX = fPFX;
+    else
+      fHttpSend.PFXFile = fArquivoPFX;
     if (!fSenhaPFX.empty()) fHttpSend.KeyPassword = fSenhaPFX;
     return;
   }
   if (TemCertificado(method, url)) {
-    if (!fCertificado.empty()) fHttpSend.Certificate = fCertificado;  // PEM or DER, as given
-    else fHttpSend.CertificateFile = fArquivoCertificado;
+    if (!fCertificado.empty())
+      fHttpSend.Certificate = fCertificado;  // PEM or DER, as given
+    else
+      fHttpSend.CertificateFile = fArquivoCertificado;
   }
   if (TemChavePrivada(method, url)) {
-    if (!fChavePrivada.empty()) fHttpSend.PrivateKey = fChavePrivada;
-    else fHttpSend.PrivateKeyFile = fArquivoChavePrivada;
+    if (!fChavePrivada.empty())
+      fHttpSend.PrivateKey = fChavePrivada;
+    else
+      fHttpSend.PrivateKeyFile = fArquivoChavePrivada;
     if (!fSenhaPFX.empty()) fHttpSend.KeyPassword = fSenhaPFX;
   }
 }
@@ -791,8 +841,8 @@ bool TPixEndPointLoc::CriarLocation(const std::string& TxId) {
 void TPixEndPointLoc::GerarCopiaECola() {
   try {
     TPixCDLoc* pixCD = fPSP->PixCD();
-    if (Trim(fCopiaECola).empty() && pixCD && !fLocCompleta.location.empty() && !pixCD->Recebedor().Nome().empty() &&
-        !pixCD->Recebedor().Cidade().empty())
+    if (Trim(fCopiaECola).empty() && pixCD && !fLocCompleta.location.empty() &&
+        !pixCD->Recebedor().Nome().empty() && !pixCD->Recebedor().Cidade().empty())
       fCopiaECola = pixCD->GerarQRCodeDinamico(fLocCompleta.location);
   } catch (const std::exception&) {
   }

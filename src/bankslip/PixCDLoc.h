@@ -18,8 +18,18 @@
 
 enum TPixCDAmbienteLoc { ambTeste, ambProducao, ambPreProducao };
 enum TPSPScope {
-  scCobWrite, scCobRead, scCobVWrite, scCobVRead, scLoteCobVWrite, scLoteCobVRead, scPixWrite, scPixRead,
-  scWebhookWrite, scWebhookRead, scPayloadLocationWrite, scPayloadLocationRead
+  scCobWrite,
+  scCobRead,
+  scCobVWrite,
+  scCobVRead,
+  scLoteCobVWrite,
+  scLoteCobVRead,
+  scPixWrite,
+  scPixRead,
+  scWebhookWrite,
+  scWebhookRead,
+  scPayloadLocationWrite,
+  scPayloadLocationRead
 };
 using TPSPScopes = std::set<TPSPScope>;
 
@@ -42,10 +52,10 @@ class TPixRecebedor {
   const std::string& UF() const { return uf_; }
   const std::string& CEP() const { return cep_; }
   int CodCategoriaComerciante() const { return mcc_; }
-  void SetNome(const std::string& v);    // trimmed, first 25 characters, accents removed
-  void SetCidade(const std::string& v);  // trimmed, first 15 characters, accents removed
-  void SetUF(const std::string& v);      // a state code or empty; EPixException otherwise
-  void SetCEP(const std::string& v);     // its digits
+  void SetNome(const std::string& v);      // trimmed, first 25 characters, accents removed
+  void SetCidade(const std::string& v);    // trimmed, first 15 characters, accents removed
+  void SetUF(const std::string& v);        // a state code or empty; EPixException otherwise
+  void SetCEP(const std::string& v);       // its digits
   void SetCodCategoriaComerciante(int v);  // 0 or 100 to 9999
   void Clear();
   void Assign(const TPixRecebedor& source);
@@ -102,7 +112,7 @@ class TPixCDLoc {
   THttpProxy Proxy;
   int TimeOut = 90000;  // milliseconds; 0: the HTTP client's own finite time-out
   TPixCDAmbienteLoc Ambiente = ambTeste;
-  std::string ArqLOG;   // created owner-only
+  std::string ArqLOG;  // created owner-only
   int NivelLog = 1;
   std::function<void(const std::string& linha, bool& tratado)> QuandoGravarLog;
 
@@ -111,10 +121,12 @@ class TPixCDLoc {
 
   void RegistrarLog(const std::string& linha, int nivel = 1);
 
-  std::string GerarQRCodeEstatico(pix::Money Valor, const std::string& infoAdicional = {}, const std::string& TxId = {});
-  std::string GerarQRCodeEstatico(const std::string& ChavePix, pix::Money Valor, const std::string& infoAdicional,
-                                  const std::string& TxId);
-  std::string GerarQRCodeDinamico(const std::string& Location, const std::string& TxID = {}, pix::Money Valor = 0);
+  std::string GerarQRCodeEstatico(pix::Money Valor, const std::string& infoAdicional = {},
+                                  const std::string& TxId = {});
+  std::string GerarQRCodeEstatico(const std::string& ChavePix, pix::Money Valor,
+                                  const std::string& infoAdicional, const std::string& TxId);
+  std::string GerarQRCodeDinamico(const std::string& Location, const std::string& TxID = {},
+                                  pix::Money Valor = 0);
 
  private:
   friend class TPixCDPSP;
@@ -149,14 +161,16 @@ class TPixEndPoint {
 
 class TPixCDPSP {
  public:
-  using TQuandoTransmitirHttp = std::function<void(std::string& url, std::string& method,
-                                                   std::vector<std::string>& headers, const std::string& body)>;
-  using TQuandoReceberRespostaHttp = std::function<void(const std::string& url, const std::string& method,
-                                                        const std::vector<std::string>& headers, int& code,
-                                                        std::string& resposta)>;
-  using TQuandoAcessarEndPoint = std::function<void(const std::string& endPoint, std::string& url, std::string& method)>;
-  using TQuandoReceberRespostaEndPoint = std::function<void(const std::string& endPoint, const std::string& url,
-                                                            const std::string& method, int& code, std::string& resposta)>;
+  using TQuandoTransmitirHttp = std::function<void(
+      std::string& url, std::string& method, std::vector<std::string>& headers, const std::string& body)>;
+  using TQuandoReceberRespostaHttp =
+      std::function<void(const std::string& url, const std::string& method,
+                         const std::vector<std::string>& headers, int& code, std::string& resposta)>;
+  using TQuandoAcessarEndPoint =
+      std::function<void(const std::string& endPoint, std::string& url, std::string& method)>;
+  using TQuandoReceberRespostaEndPoint =
+      std::function<void(const std::string& endPoint, const std::string& url, const std::string& method,
+                         int& code, std::string& resposta)>;
   using TOnAntesAutenticar = std::function<void(std::string& token, forms::TDateTime& validade)>;
   using TOnDepoisAutenticar = std::function<void(const std::string& token, forms::TDateTime validade)>;
 
@@ -279,7 +293,9 @@ class TPixCDPSP {
 // in plain memory, and never logged.
 class TPSPCertificate : public TPixCDPSP {
  public:
-  explicit TPSPCertificate(std::string name = {}) : TPixCDPSP(std::move(name)) { fNomeClasse = "TPSPCertificate"; }
+  explicit TPSPCertificate(std::string name = {}) : TPixCDPSP(std::move(name)) {
+    fNomeClasse = "TPSPCertificate";
+  }
   std::string ClassName() const override { return "TPSPCertificate"; }
 
   const std::string& ClientID() const { return fClientID; }

@@ -13,8 +13,10 @@ using pix::Trim;
 
 std::string TPSPItauHosts::SettingsFile() {
   if (const char* env = std::getenv("KB_PIX_INI"); env && *env) return env;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/kolbrite/pix.ini";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/kolbrite/pix.ini";
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    return std::string(xdg) + "/kolbrite/pix.ini";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::string(home) + "/.config/kolbrite/pix.ini";
   return {};
 }
 
@@ -42,7 +44,8 @@ TPSPItauHosts TPSPItauHosts::Load() {
   return h;
 }
 
-TPixCDPSPItau::TPixCDPSPItau(std::string name) : TPSPCertificate(std::move(name)), Hosts(TPSPItauHosts::Load()) {
+TPixCDPSPItau::TPixCDPSPItau(std::string name)
+    : TPSPCertificate(std::move(name)), Hosts(TPSPItauHosts::Load()) {
   fNomeClasse = "TPixCDPSPItau";
 }
 
@@ -181,8 +184,8 @@ std::string TPixCDPSPItau::GerarCertificadoCSR() {
       {fPixCD->DadosAutomacao.NomeAplicacao, "PixCD.DadosAutomacao.NomeAplicacao"}};
   for (const auto& [value, name] : required)
     if (Trim(value).empty()) throw EPSPException("Propriedade " + name + " não atribuida");
-  return fSSLUtils.CreateCertificateSignRequest(ClientID(), r.Nome(), fPixCD->DadosAutomacao.NomeAplicacao, r.Cidade(),
-                                                r.UF(), "BR", "", "sha512");
+  return fSSLUtils.CreateCertificateSignRequest(ClientID(), r.Nome(), fPixCD->DadosAutomacao.NomeAplicacao,
+                                                r.Cidade(), r.UF(), "BR", "", "sha512");
 }
 
 std::string TPixCDPSPItau::SolicitarCertificado(const std::string& TokenTemporario) {
@@ -198,8 +201,7 @@ std::string TPixCDPSPItau::SolicitarCertificado(const std::string& TokenTemporar
   std::string resposta;
   int code = 0;
   TransmitirHttp("POST", url, resposta, code);
-  if (code != 200)
-    RegistrarEDispararExcecao(ErroHttp("POST", url));
+  if (code != 200) RegistrarEDispararExcecao(ErroHttp("POST", url));
   return resposta;
 }
 
@@ -216,7 +218,6 @@ std::string TPixCDPSPItau::RenovarCertificado() {
   std::string resposta;
   int code = 0;
   TransmitirHttp("POST", url, resposta, code);
-  if (code != 200)
-    RegistrarEDispararExcecao(ErroHttp("POST", url));
+  if (code != 200) RegistrarEDispararExcecao(ErroHttp("POST", url));
   return resposta;
 }

@@ -7,7 +7,9 @@ TListaMapa* MapaCamposCedente = nullptr;
 TListaMapa* MapaCamposConta = nullptr;
 TListaMapa* MapaCamposConvenio = nullptr;
 
-TListaMapa::~TListaMapa() { LiberarEntradas(); }
+TListaMapa::~TListaMapa() {
+  LiberarEntradas();
+}
 
 int TListaMapa::IndexOf(const std::string& chave) const {
   for (size_t i = 0; i < itens_.size(); ++i)
@@ -95,30 +97,42 @@ const Linha kTitulo[] = {
 };
 
 const Linha kCedente[] = {
-    {"", "CedenteRazaoSocial", tpString},        {"", "CedenteNomeFantasia", tpString},
-    {"", "CedenteCPFCNPJ", tpString},            {"", "CedenteEnderecoLogradouro", tpString},
-    {"", "CedenteEnderecoNumero", tpString},     {"", "CedenteEnderecoComplemento", tpString},
-    {"", "CedenteEnderecoBairro", tpString},     {"", "CedenteEnderecoCEP", tpString},
-    {"", "CedenteEnderecoCidadeIBGE", tpString}, {"", "CedenteTelefone", tpString},
+    {"", "CedenteRazaoSocial", tpString},
+    {"", "CedenteNomeFantasia", tpString},
+    {"", "CedenteCPFCNPJ", tpString},
+    {"", "CedenteEnderecoLogradouro", tpString},
+    {"", "CedenteEnderecoNumero", tpString},
+    {"", "CedenteEnderecoComplemento", tpString},
+    {"", "CedenteEnderecoBairro", tpString},
+    {"", "CedenteEnderecoCEP", tpString},
+    {"", "CedenteEnderecoCidadeIBGE", tpString},
+    {"", "CedenteTelefone", tpString},
     {"", "CedenteEmail", tpString},
 };
 
 const Linha kConta[] = {
-    {"", "ContaCodigoBanco", tpString},         {"", "ContaAgencia", tpString},
-    {"", "ContaAgenciaDV", tpString},           {"", "ContaNumero", tpString},
-    {"", "ContaNumeroDV", tpString},            {"", "ContaTipo", tpString},
-    {"", "ContaCodigoBeneficiario", tpString},  {"", "ContaCodigoEmpresa", tpString},
-    {"", "ContaValidacaoAtiva", tpBoolean},     {"", "ContaImpressaoAtualizada", tpBoolean},
+    {"", "ContaCodigoBanco", tpString},        {"", "ContaAgencia", tpString},
+    {"", "ContaAgenciaDV", tpString},          {"", "ContaNumero", tpString},
+    {"", "ContaNumeroDV", tpString},           {"", "ContaTipo", tpString},
+    {"", "ContaCodigoBeneficiario", tpString}, {"", "ContaCodigoEmpresa", tpString},
+    {"", "ContaValidacaoAtiva", tpBoolean},    {"", "ContaImpressaoAtualizada", tpBoolean},
 };
 
 const Linha kConvenio[] = {
-    {"", "ConvenioNumero", tpString},          {"", "ConvenioDescricao", tpString},
-    {"", "ConvenioCarteira", tpString},        {"", "ConvenioEspecie", tpString},
-    {"", "ConvenioPadraoCNAB", tpString},      {"", "ConvenioReiniciarDiariamente", tpBoolean},
-    {"", "ConvenioNumeroRemessa", tpString},   {"", "ConvenioUtilizaVan", tpBoolean},
-    {"", "Conta", tpInteger},                  {"", "ConvenioDensidaDeRemessa", tpInteger},
-    {"", "ConvenioApiId", tpString},           {"", "ConvenioApiKey", tpString},
-    {"", "ConvenioApiSecret", tpString},       {"", "ConvenioEstacao", tpString},
+    {"", "ConvenioNumero", tpString},
+    {"", "ConvenioDescricao", tpString},
+    {"", "ConvenioCarteira", tpString},
+    {"", "ConvenioEspecie", tpString},
+    {"", "ConvenioPadraoCNAB", tpString},
+    {"", "ConvenioReiniciarDiariamente", tpBoolean},
+    {"", "ConvenioNumeroRemessa", tpString},
+    {"", "ConvenioUtilizaVan", tpBoolean},
+    {"", "Conta", tpInteger},
+    {"", "ConvenioDensidaDeRemessa", tpInteger},
+    {"", "ConvenioApiId", tpString},
+    {"", "ConvenioApiKey", tpString},
+    {"", "ConvenioApiSecret", tpString},
+    {"", "ConvenioEstacao", tpString},
     {"", "ConvenioNossoNumeroBanco", tpBoolean},
 };
 

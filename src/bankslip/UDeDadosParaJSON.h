@@ -9,8 +9,11 @@ enum TJSONTipoCampo { tpString, tpNumeric, tpInteger, tpBoolean, tpDate, tpDateT
 
 class TDeDadosParaJSON {
  public:
-  TDeDadosParaJSON(std::string ANomeColunaDataSet, std::string ANomeColunaAPI, TJSONTipoCampo ATipoDoCampoJSon)
-      : NomeColunaDataSet_(std::move(ANomeColunaDataSet)), NomeColunaAPI_(std::move(ANomeColunaAPI)), Tipo_(ATipoDoCampoJSon) {}
+  TDeDadosParaJSON(std::string ANomeColunaDataSet, std::string ANomeColunaAPI,
+                   TJSONTipoCampo ATipoDoCampoJSon)
+      : NomeColunaDataSet_(std::move(ANomeColunaDataSet)),
+        NomeColunaAPI_(std::move(ANomeColunaAPI)),
+        Tipo_(ATipoDoCampoJSon) {}
   const std::string& NomeColunaDataSet() const { return NomeColunaDataSet_; }
   void SetNomeColunaDataSet(const std::string& v) { NomeColunaDataSet_ = v; }
   const std::string& NomeColunaAPI() const { return NomeColunaAPI_; }

@@ -8,11 +8,14 @@ namespace {
 const std::string kVazio;
 
 TPixCDAmbienteLoc AmbienteDe(int32_t a) {
-  if (a < ambTeste || a > ambPreProducao) throw forms::Exception("Ambiente PIX inválido: " + std::to_string(a));
+  if (a < ambTeste || a > ambPreProducao)
+    throw forms::Exception("Ambiente PIX inválido: " + std::to_string(a));
   return static_cast<TPixCDAmbienteLoc>(a);
 }
 
-bool BancoComPSP(const TConfiguracaoPix& cfg) { return cfg.CodigoBanco == 341; }
+bool BancoComPSP(const TConfiguracaoPix& cfg) {
+  return cfg.CodigoBanco == 341;
+}
 
 template <class Cliente, class PSP>
 bool Configurar(const TConfiguracaoPix& cfg, Cliente& pixCD, PSP& psp) {
@@ -45,8 +48,8 @@ std::string QrDaCobranca(const Cob& cob, TPixCD& pixCD) {
 }
 
 bool MesmoDevedor(const TPIXDevedor& a, const TPIXDevedor& b) {
-  return pix::OnlyNumbers(a.cpf) == pix::OnlyNumbers(b.cpf) && pix::OnlyNumbers(a.cnpj) == pix::OnlyNumbers(b.cnpj) &&
-         Trim(a.nome) == Trim(b.nome);
+  return pix::OnlyNumbers(a.cpf) == pix::OnlyNumbers(b.cpf) &&
+         pix::OnlyNumbers(a.cnpj) == pix::OnlyNumbers(b.cnpj) && Trim(a.nome) == Trim(b.nome);
 }
 
 void CopiarResultado(const TDadosQrCode& d, TQrCodePIX& q) {
@@ -107,10 +110,16 @@ double NumeroLocation(const std::string& id) {
 
 }  // namespace
 
-const std::string& TConfiguracaoPix::ClientID() const { return Credenciais ? Credenciais->ClientID : kVazio; }
-const std::string& TConfiguracaoPix::ClientSecret() const { return Credenciais ? Credenciais->ClientSecret : kVazio; }
+const std::string& TConfiguracaoPix::ClientID() const {
+  return Credenciais ? Credenciais->ClientID : kVazio;
+}
+const std::string& TConfiguracaoPix::ClientSecret() const {
+  return Credenciais ? Credenciais->ClientSecret : kVazio;
+}
 
-bool ConfigurarPixCD(const TConfiguracaoPix& cfg, TPixCD& pixCD, TPSPItau& psp) { return Configurar(cfg, pixCD, psp); }
+bool ConfigurarPixCD(const TConfiguracaoPix& cfg, TPixCD& pixCD, TPSPItau& psp) {
+  return Configurar(cfg, pixCD, psp);
+}
 bool ConfigurarPixCDLoc(const TConfiguracaoPix& cfg, TPixCDLoc& pixCD, TPixCDPSPItau& psp) {
   return Configurar(cfg, pixCD, psp);
 }
@@ -121,9 +130,12 @@ TPIXDevedor DevedorDaCobranca(const TCobranca& cob) {
   if (nome.empty()) return d;
   d.nome = nome;
   std::string doc = pix::OnlyNumbers(cob.CompradorDocumento);
-  if (doc.empty()) throw forms::Exception("Caso o Nome do Devedor seja Informado, é necessário informar CPF ou CNPJ");
-  if (doc.size() < 12) d.cpf = doc;
-  else d.cnpj = doc;
+  if (doc.empty())
+    throw forms::Exception("Caso o Nome do Devedor seja Informado, é necessário informar CPF ou CNPJ");
+  if (doc.size() < 12)
+    d.cpf = doc;
+  else
+    d.cnpj = doc;
   return d;
 }
 
@@ -132,7 +144,8 @@ namespace {
 TPIXDevedor DevedorObrigatorio(const TCobranca& cob) {
   TPIXDevedor d = DevedorDaCobranca(cob);
   if (d.nome.empty())
-    throw forms::Exception("Cobrança com vencimento exige o Devedor: informe o Nome e o CPF ou CNPJ do comprador");
+    throw forms::Exception(
+        "Cobrança com vencimento exige o Devedor: informe o Nome e o CPF ou CNPJ do comprador");
   return d;
 }
 }  // namespace
@@ -154,7 +167,8 @@ TDadosQrCode CriarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobr
   s.valor.juros = {cob.JurosModaliade, pix::MoneyFromDouble(cob.JurosValorPerc)};
   s.valor.desconto.modalidade = cob.DescontoModaliade;
   if (cob.DescontoModaliade == pdmValorFixo || cob.DescontoModaliade == pdmPercentual)
-    s.valor.desconto.descontosDataFixa.push_back({cob.Vencimento, pix::MoneyFromDouble(cob.DescontoValorPerc)});
+    s.valor.desconto.descontosDataFixa.push_back(
+        {cob.Vencimento, pix::MoneyFromDouble(cob.DescontoValorPerc)});
   else
     s.valor.desconto.valorPerc = pix::MoneyFromDouble(cob.DescontoValorPerc);
   std::string txid = pix::GerarTxId();
@@ -169,7 +183,8 @@ TDadosQrCode CriarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobr
   return out;
 }
 
-bool CancelarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobranca& cob, TPIXProblema* problema) {
+bool CancelarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobranca& cob,
+                                   TPIXProblema* problema) {
   if (cob.QR_TXID.empty()) return true;
   TPixCD pixCD;
   TPSPItau psp;
@@ -252,8 +267,9 @@ TDadosQrCode ObterCobrancaImediata(const TConfiguracaoPix& cfg, const TCobranca&
   return out;
 }
 
-bool ConsultarCobrancaImediataPix(const TConfiguracaoPix& cfg, const TCobranca& cob, TDadosPagamento& pagamento,
-                                  TPIXCobCompleta& cobranca, TPIXProblema* problema) {
+bool ConsultarCobrancaImediataPix(const TConfiguracaoPix& cfg, const TCobranca& cob,
+                                  TDadosPagamento& pagamento, TPIXCobCompleta& cobranca,
+                                  TPIXProblema* problema) {
   if (cob.QR_TXID.empty()) return true;
   TPixCD pixCD;
   TPSPItau psp;
@@ -450,7 +466,8 @@ std::unique_ptr<TConsultaImediata> ConsultarCobrancaImediataTXId(TcbTitulo& titu
     e.TXID = q.IdTX;
     TDadosPagamento pagamento;
     TPIXProblema problema;
-    if (!ConsultarCobrancaImediataPix(cfg, cob, pagamento, result->CobCompleta, &problema) && BancoComPSP(cfg))
+    if (!ConsultarCobrancaImediataPix(cfg, cob, pagamento, result->CobCompleta, &problema) &&
+        BancoComPSP(cfg))
       throw EPixProblemaException("Consulta da cobrança imediata", problema);
     result->RetornoJson = result->CobCompleta.AsJSON();
     result->DadosPagamento.endToEndId = pagamento.endToEndId;

@@ -55,7 +55,8 @@ struct TDadosPagamento {
 class EPixProblemaException : public EPixHttpException {
  public:
   EPixProblemaException(const std::string& operacao, TPIXProblema problema)
-      : EPixHttpException(operacao + " recusada pelo PSP: " + problema.Resumo()), problema_(std::move(problema)) {}
+      : EPixHttpException(operacao + " recusada pelo PSP: " + problema.Resumo()),
+        problema_(std::move(problema)) {}
   const TPIXProblema& Problema() const { return problema_; }
   std::string ClassName() const override { return "EPixProblemaException"; }
 
@@ -77,11 +78,13 @@ bool ConfigurarPixCD(const TConfiguracaoPix& cfg, TPixCD& pixCD, TPSPItau& psp);
 bool ConfigurarPixCDLoc(const TConfiguracaoPix& cfg, TPixCDLoc& pixCD, TPixCDPSPItau& psp);
 TDadosQrCode CriarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobranca& cob);
 // True when the previous charge is removed (or there is none); problema tells why not.
-bool CancelarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobranca& cob, TPIXProblema* problema = nullptr);
+bool CancelarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobranca& cob,
+                                   TPIXProblema* problema = nullptr);
 TDadosQrCode ObterCobrancaImediata(const TConfiguracaoPix& cfg, const TCobranca& cob);
 TDadosQrCode RemontarQrCodeCobrancaAtiva(const TConfiguracaoPix& cfg, const TCobranca& cob, TPixCD& pixCD);
-bool ConsultarCobrancaImediataPix(const TConfiguracaoPix& cfg, const TCobranca& cob, TDadosPagamento& pagamento,
-                                  TPIXCobCompleta& cobranca, TPIXProblema* problema = nullptr);
+bool ConsultarCobrancaImediataPix(const TConfiguracaoPix& cfg, const TCobranca& cob,
+                                  TDadosPagamento& pagamento, TPIXCobCompleta& cobranca,
+                                  TPIXProblema* problema = nullptr);
 TDadosQrCode CriarLocationPix(const TConfiguracaoPix& cfg, const TCobranca& cob);
 TDadosQrCode ConsultarLocationPix(const TConfiguracaoPix& cfg, const TCobranca& cob);
 TDadosQrCode MontarQrCodeLocation(const TConfiguracaoPix& cfg, const TCobranca& cob);

@@ -25,7 +25,9 @@ size_t Length(const std::string& utf8) {
 // Bytes of a text file as UTF-8: a byte-order mark selects UTF-8 or UTF-16, otherwise the
 // bytes are the ANSI code page (Windows-1252).
 std::string DecodeFile(const std::string& bytes) {
-  auto starts = [&](const char* bom, size_t n) { return bytes.size() >= n && bytes.compare(0, n, bom, n) == 0; };
+  auto starts = [&](const char* bom, size_t n) {
+    return bytes.size() >= n && bytes.compare(0, n, bom, n) == 0;
+  };
   if (starts("\xEF\xBB\xBF", 3)) return bytes.substr(3);
   if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
     const bool le = static_cast<unsigned char>(bytes[0]) == 0xFF;
@@ -61,9 +63,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string Money(Currency v) { return forms::FormatFloat("#,##0.00", v.ToDouble()); }
+std::string Money(Currency v) {
+  return forms::FormatFloat("#,##0.00", v.ToDouble());
+}
 
-std::string Date(forms::TDateTime d) { return forms::DateToStr(d); }
+std::string Date(forms::TDateTime d) {
+  return forms::DateToStr(d);
+}
 
 std::string PersonLine(const TcbPessoa& p) {
   switch (p.TipoInscricao) {
@@ -80,12 +86,11 @@ std::string PersonLine(const TcbPessoa& p) {
 }
 
 void AddressLine(std::vector<std::string>& out, const TcbEndereco& e) {
-  const std::string joined = e.Rua + e.Numero + e.Complemento + e.Bairro + e.Cidade +
-                             e.Estado.str() + e.CEP.str();
+  const std::string joined =
+      e.Rua + e.Numero + e.Complemento + e.Bairro + e.Cidade + e.Estado.str() + e.CEP.str();
   if (forms::Trim(joined).empty()) return;
-  out.push_back(" Endereço        : " + e.Rua + " " + e.Numero + " " + e.Complemento + " - " +
-                e.Bairro + " - " + e.Cidade + " - " + e.Estado.str() + " - " +
-                AplicarMascara("#####\\-##;0; ", e.CEP));
+  out.push_back(" Endereço        : " + e.Rua + " " + e.Numero + " " + e.Complemento + " - " + e.Bairro +
+                " - " + e.Cidade + " - " + e.Estado.str() + " - " + AplicarMascara("#####\\-##;0; ", e.CEP));
 }
 
 void BankLine(std::vector<std::string>& out, const TcbContaBancaria& c) {
@@ -100,77 +105,122 @@ void BankLine(std::vector<std::string>& out, const TcbContaBancaria& c) {
 
 std::string TextoTipoOcorrencia(TTipoOcorrencia tipo) {
   switch (tipo) {
-    case toRemessaRegistrar: return "Registrar o título no banco";
-    case toRemessaBaixar: return "Baixar o título no banco";
-    case toRemessaDebitarEmConta: return "Debitar em conta";
-    case toRemessaConcederAbatimento: return "Conceder abatimento";
-    case toRemessaCancelarAbatimento: return "Cancelar abatimento";
-    case toRemessaConcederDesconto: return "Conceder desconto";
-    case toRemessaCancelarDesconto: return "Cancelar desconto";
-    case toRemessaAlterarVencimento: return "Alterar vencimento";
-    case toRemessaProtestar: return "Protestar o título";
-    case toRemessaCancelarInstrucaoProtesto: return "Cancelar instrução de protesto";
-    case toRemessaDispensarJuros: return "Dispensar juros";
-    case toRemessaAlterarNomeEnderecoSacado: return "Alterar nome e endereço do sacado";
-    case toRemessaOutrasOcorrencias: return "Outras ocorrências de remessa";
-    case toRetornoRegistroConfirmado: return "Registro do título foi confirmado";
-    case toRetornoRegistroRecusado: return "Registro do título foi recusado";
-    case toRetornoComandoRecusado: return "Comando recusado";
-    case toRetornoLiquidado: return "O título foi liquidado";
-    case toRetornoBaixado: return "O título foi baixado";
-    case toRetornoRecebimentoInstrucaoBaixar: return "Recebimento de instrução para baixar título";
-    case toRetornoBaixaOuLiquidacaoEstornada: return "Baixa / liquidação estornada";
-    case toRetornoTituloEmSer: return "Título em ser";
+    case toRemessaRegistrar:
+      return "Registrar o título no banco";
+    case toRemessaBaixar:
+      return "Baixar o título no banco";
+    case toRemessaDebitarEmConta:
+      return "Debitar em conta";
+    case toRemessaConcederAbatimento:
+      return "Conceder abatimento";
+    case toRemessaCancelarAbatimento:
+      return "Cancelar abatimento";
+    case toRemessaConcederDesconto:
+      return "Conceder desconto";
+    case toRemessaCancelarDesconto:
+      return "Cancelar desconto";
+    case toRemessaAlterarVencimento:
+      return "Alterar vencimento";
+    case toRemessaProtestar:
+      return "Protestar o título";
+    case toRemessaCancelarInstrucaoProtesto:
+      return "Cancelar instrução de protesto";
+    case toRemessaDispensarJuros:
+      return "Dispensar juros";
+    case toRemessaAlterarNomeEnderecoSacado:
+      return "Alterar nome e endereço do sacado";
+    case toRemessaOutrasOcorrencias:
+      return "Outras ocorrências de remessa";
+    case toRetornoRegistroConfirmado:
+      return "Registro do título foi confirmado";
+    case toRetornoRegistroRecusado:
+      return "Registro do título foi recusado";
+    case toRetornoComandoRecusado:
+      return "Comando recusado";
+    case toRetornoLiquidado:
+      return "O título foi liquidado";
+    case toRetornoBaixado:
+      return "O título foi baixado";
+    case toRetornoRecebimentoInstrucaoBaixar:
+      return "Recebimento de instrução para baixar título";
+    case toRetornoBaixaOuLiquidacaoEstornada:
+      return "Baixa / liquidação estornada";
+    case toRetornoTituloEmSer:
+      return "Título em ser";
     case toRetornoRecebimentoInstrucaoConcederAbatimento:
       return "Recebimento de instrução para conceder abatimento";
-    case toRetornoAbatimentoConcedido: return "Abatimento concedido";
+    case toRetornoAbatimentoConcedido:
+      return "Abatimento concedido";
     case toRetornoRecebimentoInstrucaoCancelarAbatimento:
       return "Recebimento de instrução para cancelar abatimento";
-    case toRetornoAbatimentoCancelado: return "Abatimento cancelado";
+    case toRetornoAbatimentoCancelado:
+      return "Abatimento cancelado";
     case toRetornoRecebimentoInstrucaoConcederDesconto:
       return "Recebimento de instrução para conceder desconto";
-    case toRetornoDescontoConcedido: return "Desconto concedido";
+    case toRetornoDescontoConcedido:
+      return "Desconto concedido";
     case toRetornoRecebimentoInstrucaoCancelarDesconto:
       return "Recebimento de instrução para cancelar desconto";
-    case toRetornoDescontoCancelado: return "Desconto cancelado";
-    case toRetornoRecebimentoInstrucaoAlterarDados: return "Recebimento de instrução para alterar dados";
-    case toRetornoDadosAlterados: return "Dados alterados";
+    case toRetornoDescontoCancelado:
+      return "Desconto cancelado";
+    case toRetornoRecebimentoInstrucaoAlterarDados:
+      return "Recebimento de instrução para alterar dados";
+    case toRetornoDadosAlterados:
+      return "Dados alterados";
     case toRetornoRecebimentoInstrucaoAlterarVencimento:
       return "Recebimento de instrução para alterar vencimento";
-    case toRetornoVencimentoAlterado: return "Vencimento alterado";
-    case toRetornoRecebimentoInstrucaoProtestar: return "Recebimento de instrução para protestar título";
-    case toRetornoProtestado: return "Título protestado";
+    case toRetornoVencimentoAlterado:
+      return "Vencimento alterado";
+    case toRetornoRecebimentoInstrucaoProtestar:
+      return "Recebimento de instrução para protestar título";
+    case toRetornoProtestado:
+      return "Título protestado";
     case toRetornoRecebimentoInstrucaoSustarProtesto:
       return "Recebimento de instrução para sustar protesto";
-    case toRetornoProtestoSustado: return "Protesto sustado";
-    case toRetornoDebitoEmConta: return "Debitado em conta";
+    case toRetornoProtestoSustado:
+      return "Protesto sustado";
+    case toRetornoDebitoEmConta:
+      return "Debitado em conta";
     case toRetornoRecebimentoInstrucaoAlterarNomeSacado:
       return "Recebimento de instrução para alterar nome do sacado";
-    case toRetornoNomeSacadoAlterado: return "Nome do sacado alterado";
+    case toRetornoNomeSacadoAlterado:
+      return "Nome do sacado alterado";
     case toRetornoRecebimentoInstrucaoAlterarEnderecoSacado:
       return "Recebimento instrução para alterar endereço do sacado";
-    case toRetornoEnderecoSacadoAlterado: return "Endereço do sacado alterado";
-    case toRetornoEncaminhadoACartorio: return "Título encaminhado para cartório";
-    case toRetornoRetiradoDeCartorio: return "Título retirado do cartório";
-    case toRetornoRecebimentoInstrucaoDispensarJuros: return "Recebimento de instrucão para dispensar juros";
-    case toRetornoJurosDispensados: return "Juros dispensados";
-    case toRetornoManutencaoTituloVencido: return "Manutenção de título vencido";
+    case toRetornoEnderecoSacadoAlterado:
+      return "Endereço do sacado alterado";
+    case toRetornoEncaminhadoACartorio:
+      return "Título encaminhado para cartório";
+    case toRetornoRetiradoDeCartorio:
+      return "Título retirado do cartório";
+    case toRetornoRecebimentoInstrucaoDispensarJuros:
+      return "Recebimento de instrucão para dispensar juros";
+    case toRetornoJurosDispensados:
+      return "Juros dispensados";
+    case toRetornoManutencaoTituloVencido:
+      return "Manutenção de título vencido";
     case toRetornoRecebimentoInstrucaoAlterarTipoCobranca:
       return "Recebimento de instrução para alterar tipo de cobrança";
-    case toRetornoTipoCobrancaAlterado: return "Tipo de cobrança alterado";
-    case toRetornoDespesasProtesto: return "Despesas com protesto";
-    case toRetornoDespesasSustacaoProtesto: return "Despesas com sustação de protesto";
-    case toRetornoProtestoOuSustacaoEstornado: return "Protesto ou sustação estornado";
-    case toRetornoDebitoTarifas: return "Débito de tarifas";
-    case toRetornoOutrasOcorrencias: return "Outra ocorrência de retorno";
-    default: return "Outra ocorrência não identificada";
+    case toRetornoTipoCobrancaAlterado:
+      return "Tipo de cobrança alterado";
+    case toRetornoDespesasProtesto:
+      return "Despesas com protesto";
+    case toRetornoDespesasSustacaoProtesto:
+      return "Despesas com sustação de protesto";
+    case toRetornoProtestoOuSustacaoEstornado:
+      return "Protesto ou sustação estornado";
+    case toRetornoDebitoTarifas:
+      return "Débito de tarifas";
+    case toRetornoOutrasOcorrencias:
+      return "Outra ocorrência de retorno";
+    default:
+      return "Outra ocorrência não identificada";
   }
 }
 
 bool TcbCobranca::GerarRemessa() {
   if (titulos_.Count() == 0)
-    throw forms::Exception(
-        "Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
+    throw forms::Exception("Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
   std::vector<std::string> lines;
   if (TipoMovimento != tmRemessa && TipoMovimento != tmRemessaTeste) TipoMovimento = tmRemessa;
 
@@ -183,7 +233,8 @@ bool TcbCobranca::GerarRemessa() {
         c.NumeroConta != first.NumeroConta || c.DigitoConta != first.DigitoConta)
       throw forms::Exception("O título " + std::to_string(i + 1) +
                              " é de outro banco ou de outra conta que o primeiro; um arquivo "
-                             "remessa leva os títulos de uma só conta do banco " + code);
+                             "remessa leva os títulos de uma só conta do banco " +
+                             code);
   }
 
   std::unique_ptr<TcbModuloBanco> m = ProcurarModuloBanco(code);
@@ -222,19 +273,17 @@ bool TcbCobranca::LerRetorno() {
   if (len == 240) {
     LayoutArquivo = laCNAB240;
     if (forms::Copy(header, 143, 1) != "2")
-      throw forms::Exception(NomeArquivo +
-                             " não é um arquivo de retorno de cobrança com layout CNAB240");
+      throw forms::Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
     code = forms::FromWin1252(forms::Copy(header, 1, 3));
   } else if (len == 400) {
     LayoutArquivo = laCNAB400;
     if (forms::Copy(header, 1, 19) != "02RETORNO01COBRANCA")
-      throw forms::Exception(NomeArquivo +
-                             " não é um arquivo de retorno de cobrança com layout CNAB400");
+      throw forms::Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400");
     code = forms::FromWin1252(forms::Copy(header, 77, 3));
   } else {
     LayoutArquivo = laOutro;
-    throw forms::Exception(
-        NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
+    throw forms::Exception(NomeArquivo +
+                           " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
   }
   TipoMovimento = tmRetorno;
 
@@ -276,15 +325,25 @@ std::vector<std::string> TcbCobranca::Relatorio() const {
       l += " " + forms::FormatDateTime(forms::FormatSettings().LongTimeFormat, DataArquivo);
     r.push_back(l);
   }
-  r.push_back(std::string("Layout do arquivo: ") +
-              (LayoutArquivo == laCNAB240 ? "CNAB240" : LayoutArquivo == laCNAB400 ? "CNAB400" : "Outro"));
+  r.push_back(std::string("Layout do arquivo: ") + (LayoutArquivo == laCNAB240   ? "CNAB240"
+                                                    : LayoutArquivo == laCNAB400 ? "CNAB400"
+                                                                                 : "Outro"));
   const char* mov = "Outro";
   switch (TipoMovimento) {
-    case tmRemessa: mov = "Remessa"; break;
-    case tmRetorno: mov = "Retorno"; break;
-    case tmRemessaTeste: mov = "Remessa - Teste"; break;
-    case tmRetornoTeste: mov = "Retorno - Teste"; break;
-    default: break;
+    case tmRemessa:
+      mov = "Remessa";
+      break;
+    case tmRetorno:
+      mov = "Retorno";
+      break;
+    case tmRemessaTeste:
+      mov = "Remessa - Teste";
+      break;
+    case tmRetornoTeste:
+      mov = "Retorno - Teste";
+      break;
+    default:
+      break;
   }
   r.push_back(std::string("Tipo de movimento: ") + mov);
   r.push_back("");

@@ -67,7 +67,8 @@ const Campo kRecibo[] = {
     {"txtQuantidadeMoeda", 230, 120, 153, 15, 8, false, Align::Center, "", ALL},
     {"txtValorMoeda", 381, 120, 128, 15, 8, false, Align::Center, "", ALL},
     {"lblInstrucoes", 2, 132, 510, 11, 6, false, Align::Left,
-     "Instruções (Todas as informações deste bloqueto são de exclusiva responsabilidade do beneficiário.)", ALL},
+     "Instruções (Todas as informações deste bloqueto são de exclusiva responsabilidade do beneficiário.)",
+     ALL},
     {"lblValorDescontoAbatimento", 516, 133, 190, 11, 6, false, Align::Left, "(-) Desconto/Abatimento", ALL},
     {"txtInstrucoes", 7, 144, 502, 105, 7, false, Align::Justify, "", ALL},
     {"txtValorDescontoAbatimento", 510, 144, 179, 15, 8, false, Align::Right, "", ALL},
@@ -104,7 +105,8 @@ const Campo kEntrega[] = {
     {"QRLabel7", 229, 14, 481, 19, 11, false, Align::Right, "Comprovante de Entrega", 0},
     {"QRLabel8", 3, 39, 294, 11, 6, false, Align::Left, "Beneficiário", 0},
     {"QRLabel9", 304, 39, 135, 18, 6, false, Align::Left, "Agência/Código Beneficiário", 0},
-    {"QRLabel30", 443, 39, 270, 11, 6, false, Align::Center, "Motivos de não entrega(para uso da empresa entregadora)", 0},
+    {"QRLabel30", 443, 39, 270, 11, 6, false, Align::Center,
+     "Motivos de não entrega(para uso da empresa entregadora)", 0},
     {"txtNomeCedenteEntrega", 3, 49, 294, 13, 7, false, Align::Left, "", 0},
     {"txtAgenciaCodigoCedenteEntrega", 304, 49, 135, 14, 7, false, Align::Left, "", 0},
     {"QRLabel10", 3, 63, 291, 11, 6, false, Align::Left, "Pagador", 0},
@@ -171,7 +173,8 @@ void CutLine(Band& band, const std::string& name, double top) {
   s.SetBounds(0, top - 4, 718, 9);
 }
 
-void AddLogo(Band& band, const std::string& name, const std::string& code, double left, double top, int w, int h) {
+void AddLogo(Band& band, const std::string& name, const std::string& code, double left, double top, int w,
+             int h) {
   Image& i = band.Add<Image>(name);
   i.SetBounds(left, top, w, h);
   i.Stretch = true;
@@ -225,9 +228,12 @@ const char* Legenda(TVarianteBoleto v, const std::string& base, int band) {
 bool Omitido(TVarianteBoleto v, const std::string& base) {
   const bool cip = base == "QRLabel1" || base == "txtCIP";
   switch (v) {
-    case TVarianteBoleto::Geral: return false;
-    case TVarianteBoleto::Caixa104: return cip || base == "lblReciboPagador" || base == "txtLinhaDigitavel";
-    case TVarianteBoleto::Banestes021: return base == "txtNomeBanco";
+    case TVarianteBoleto::Geral:
+      return false;
+    case TVarianteBoleto::Caixa104:
+      return cip || base == "lblReciboPagador" || base == "txtLinhaDigitavel";
+    case TVarianteBoleto::Banestes021:
+      return base == "txtNomeBanco";
     case TVarianteBoleto::SemRegistro399:
       return cip || base == "txtEnderecoCedente" || base == "lblReciboPagador" || base == "txtLinhaDigitavel";
   }
@@ -293,17 +299,21 @@ TLayoutBoleto::TLayoutBoleto(TVarianteBoleto variante)
     Band* band;
     int index;
     double left, top;
-  } bandas[] = {{&QRBandComprovanteEntrega, 0, 3, 7}, {&QRSubDetail1, 1, 5, 4}, {&QRFichaRegistro, 2, 5, 2}, {&bandDetalhe, 3, 5, 4}};
+  } bandas[] = {{&QRBandComprovanteEntrega, 0, 3, 7},
+                {&QRSubDetail1, 1, 5, 4},
+                {&QRFichaRegistro, 2, 5, 2},
+                {&bandDetalhe, 3, 5, 4}};
   for (const BandaLogo& bl : bandas) {
     if (variante == TVarianteBoleto::Geral) {
       for (const TLogoBanco& logo : LogosBanco())
-        if (*logo.imagens[bl.index]) AddLogo(*bl.band, logo.imagens[bl.index], logo.codigo, bl.left, bl.top, 128, 31);
+        if (*logo.imagens[bl.index])
+          AddLogo(*bl.band, logo.imagens[bl.index], logo.codigo, bl.left, bl.top, 128, 31);
     } else if (v104) {
       static const char* const names[] = {"imgNomeBancoEntrega", "imgNomeBanco", "", "imgNomeBanco3"};
       if (*names[bl.index]) AddLogo(*bl.band, names[bl.index], "104", bl.left, bl.top, 128, 31);
     } else if (v021) {
-      static const char* const names[] = {"imgNomeBancoEntregaBanestes", "imgNomeBancoBanestes1", "imgNomeBancoBanestes2",
-                                          "imgNomeBancoBanestes3"};
+      static const char* const names[] = {"imgNomeBancoEntregaBanestes", "imgNomeBancoBanestes1",
+                                          "imgNomeBancoBanestes2", "imgNomeBancoBanestes3"};
       AddLogo(*bl.band, names[bl.index], "021", bl.left, bl.top, 128, 31);
     } else {
       for (int k = 0; k < 2; ++k) {
@@ -357,8 +367,10 @@ TLayoutBoleto::TLayoutBoleto(TVarianteBoleto variante)
       std::string base = c.name;
       Label& l = AddLabel(b, Sufixo(base, s.kind), c, s.kind == R ? 0 : s.dy);
       if (const char* cap = Legenda(variante, base, s.kind)) l.Caption = cap;
-      if (semReg && base == "lblOutrasDeducoes") l.Name = s.kind == R ? "QRLabel1" : s.kind == G ? "QRLabel11" : "QRLabel3";
-      if (semReg && base == "lblOutrosAcrescimos") l.Name = s.kind == R ? "QRLabel2" : s.kind == G ? "QRLabel13" : "QRLabel4";
+      if (semReg && base == "lblOutrasDeducoes")
+        l.Name = s.kind == R ? "QRLabel1" : s.kind == G ? "QRLabel11" : "QRLabel3";
+      if (semReg && base == "lblOutrosAcrescimos")
+        l.Name = s.kind == R ? "QRLabel2" : s.kind == G ? "QRLabel13" : "QRLabel4";
       if (base == "lblAutenticacaoMecanica" && s.kind == G) l.Top = 307;
       // Bank 104's receipt shows its digitable line where the others show the title: the title
       // goes up to the top line.
@@ -404,7 +416,9 @@ TLayoutBoleto::TLayoutBoleto(TVarianteBoleto variante)
     }
     if (v021) {
       const int top = s.kind == R ? 240 : s.kind == G ? 236 : 239;
-      const std::string n = s.kind == R ? "txtChaveASBACE1" : s.kind == G ? "txtChaveASBACE2" : "txtChaveASBACE3";
+      const std::string n = s.kind == R   ? "txtChaveASBACE1"
+                            : s.kind == G ? "txtChaveASBACE2"
+                                          : "txtChaveASBACE3";
       Campo chave{"", 5, top, 504, 12, 6, true, Align::Left, "", 0};
       AddLabel(b, n, chave, 0);
     }

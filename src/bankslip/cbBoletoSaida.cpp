@@ -19,7 +19,8 @@ namespace {
 std::string SoSeguros(const std::string& s) {
   std::string out;
   for (unsigned char c : s)
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_') out += static_cast<char>(c);
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_')
+      out += static_cast<char>(c);
   return out;
 }
 
@@ -27,7 +28,8 @@ std::string SoSeguros(const std::string& s) {
 
 std::string PastaTemporariaPrivada() {
   const std::string dir = forms::SystemTempFolder();
-  if (dir.empty()) throw forms::Exception("A pasta temporária do usuário não está disponível ou não é privada");
+  if (dir.empty())
+    throw forms::Exception("A pasta temporária do usuário não está disponível ou não é privada");
   return dir;
 }
 
@@ -45,7 +47,8 @@ int CriarArquivoExclusivo(const std::string& pasta, const std::string& nome, std
     caminho = pasta + (n == 0 ? nome : stem + "-" + std::to_string(n) + ".pdf");
     const int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
-    if (errno != EEXIST) throw forms::Exception("Não foi possível criar o arquivo " + caminho + ": " + std::strerror(errno));
+    if (errno != EEXIST)
+      throw forms::Exception("Não foi possível criar o arquivo " + caminho + ": " + std::strerror(errno));
   }
   throw forms::Exception("Não foi possível criar o arquivo " + pasta + nome);
 }
@@ -89,8 +92,10 @@ std::string TcbTitulo::GerarPDF(const std::string& Operacao, const std::string& 
   const int fd = CriarArquivoExclusivo(pasta, NomeArquivoPDF(*this), caminho);
   try {
     SalvarPDF(*layout, fd, caminho);
-    if (!Operacao.empty() && Operacao[0] == 'I') layout->PrintToPrinter(layout->PrinterName);
-    else if (!Operacao.empty() && Operacao[0] == 'V') layout->Preview();
+    if (!Operacao.empty() && Operacao[0] == 'I')
+      layout->PrintToPrinter(layout->PrinterName);
+    else if (!Operacao.empty() && Operacao[0] == 'V')
+      layout->Preview();
   } catch (...) {
     ::unlink(caminho.c_str());
     throw;
@@ -116,7 +121,8 @@ QImage TcbTitulo::ImagemFichaCompensacao() {
   const report::PlacedBand* band = layout.Page(1).FindBand("bandDetalhe");
   if (!band)
     throw forms::Exception(
-        "A ficha de compensação não cabe na primeira página do boleto (comprovante de entrega e ficha de registro juntos)");
+        "A ficha de compensação não cabe na primeira página do boleto (comprovante de entrega e ficha de "
+        "registro juntos)");
   const QImage page = layout.PageImage(1, kDpiImagem, true);
   const int top = static_cast<int>(band->top * kDpiImagem / 96);
   // The page's whole width from the band's top down, unscaled: stretching the strip between the
@@ -124,6 +130,7 @@ QImage TcbTitulo::ImagemFichaCompensacao() {
   return page.copy(0, top, page.width(), page.height() - top);
 }
 
-std::string TcbTitulo::ModuloHsbc(const std::string& Valor1, const std::string& Valor2, const std::string& Valor3) {
+std::string TcbTitulo::ModuloHsbc(const std::string& Valor1, const std::string& Valor2,
+                                  const std::string& Valor3) {
   return forms::FloatToStr(forms::StrToFloat(Valor1) + forms::StrToFloat(Valor2) + forms::StrToFloat(Valor3));
 }

@@ -33,8 +33,7 @@ std::string CortarTexto(const std::string& s, int n) {
 // ---------------------------------------------------------------------------------------------
 // Text routines.
 
-std::string AjustarTexto(const std::string& Texto, int Width, bool AlinharEsquerda,
-                         char Preenchimento) {
+std::string AjustarTexto(const std::string& Texto, int Width, bool AlinharEsquerda, char Preenchimento) {
   const bool fillOk = (Preenchimento >= '0' && Preenchimento <= '9') ||
                       (Preenchimento >= 'A' && Preenchimento <= 'Z') ||
                       (Preenchimento >= 'a' && Preenchimento <= 'z');
@@ -54,14 +53,46 @@ std::string AjustarTexto(const std::string& Texto, int Width, bool AlinharEsquer
       continue;
     }
     switch (c) {
-      case U'À': case U'Á': case U'Â': case U'Ã': case U'Ä': text += 'A'; break;
-      case U'Ç': text += 'C'; break;
-      case U'È': case U'É': case U'Ê': case U'Ë': text += 'E'; break;
-      case U'Ì': case U'Í': case U'Î': case U'Ï': text += 'I'; break;
-      case U'Ñ': text += 'N'; break;
-      case U'Ò': case U'Ó': case U'Ô': case U'Õ': case U'Ö': text += 'O'; break;
-      case U'Ù': case U'Ú': case U'Û': case U'Ü': text += 'U'; break;
-      default: text += ' ';
+      case U'À':
+      case U'Á':
+      case U'Â':
+      case U'Ã':
+      case U'Ä':
+        text += 'A';
+        break;
+      case U'Ç':
+        text += 'C';
+        break;
+      case U'È':
+      case U'É':
+      case U'Ê':
+      case U'Ë':
+        text += 'E';
+        break;
+      case U'Ì':
+      case U'Í':
+      case U'Î':
+      case U'Ï':
+        text += 'I';
+        break;
+      case U'Ñ':
+        text += 'N';
+        break;
+      case U'Ò':
+      case U'Ó':
+      case U'Ô':
+      case U'Õ':
+      case U'Ö':
+        text += 'O';
+        break;
+      case U'Ù':
+      case U'Ú':
+      case U'Û':
+      case U'Ü':
+        text += 'U';
+        break;
+      default:
+        text += ' ';
     }
   }
   const int width = Width < 0 ? 0 : Width;
@@ -122,8 +153,8 @@ std::string AplicarMascara(const std::string& Mascara, const std::string& Valor)
     char c = pattern[i];
     if (c == '\\' && i + 1 < pattern.size()) {
       elements.push_back({false, pattern[++i]});
-    } else if (c == '#' || c == '0' || c == '9' || c == 'L' || c == 'l' || c == 'A' ||
-               c == 'a' || c == 'C' || c == 'c') {
+    } else if (c == '#' || c == '0' || c == '9' || c == 'L' || c == 'l' || c == 'A' || c == 'a' || c == 'C' ||
+               c == 'c') {
       elements.push_back({true, 0});
     } else {
       elements.push_back({false, c});
@@ -202,7 +233,9 @@ std::string TcbBanco::Nome() const {
   return m->GetNomeBanco();
 }
 
-void TcbBanco::Assign(const TcbBanco& a) { SetCodigo(a.Codigo()); }
+void TcbBanco::Assign(const TcbBanco& a) {
+  SetCodigo(a.Codigo());
+}
 
 TcbContaBancaria::TcbContaBancaria() : banco_(std::make_unique<TcbBanco>()) {}
 TcbContaBancaria::~TcbContaBancaria() = default;
@@ -278,7 +311,9 @@ TCredenciaisPix& TEmissaoQrCode::OwnCredentials() {
     credenciais_ = std::make_shared<TCredenciaisPix>(*credenciais_);
   return *credenciais_;
 }
-void TEmissaoQrCode::SetClientID(const std::string& value) { OwnCredentials().ClientID = value; }
+void TEmissaoQrCode::SetClientID(const std::string& value) {
+  OwnCredentials().ClientID = value;
+}
 void TEmissaoQrCode::SetClientSecret(const std::string& value) {
   OwnCredentials().ClientSecret = value;
 }

@@ -33,45 +33,111 @@ enum TLayoutArquivo { laCNAB240, laCNAB400, laOutro };
 enum TTipoMovimento { tmRemessa, tmRetorno, tmRemessaTeste, tmRetornoTeste, tmOutro };
 
 enum TEspecieDocumento {
-  edAluguel, edApoliceSeguro, edCheque, edContrato, edContribuicaoConfederativa, edCosseguros,
-  edDividaAtivaEstado, edDividaAtivaMunicipio, edDividaAtivaUniao, edDuplicataMercantil,
-  edDuplicataMercantialIndicacao, edDuplicataRural, edDuplicataServico,
-  edDuplicataServicoIndicacao, edFatura, edLetraCambio, edMensalidadeEscolar,
-  edNotaCreditoComercial, edNotaCreditoExportacao, edNotaCreditoIndustrial, edNotaCreditoRural,
-  edNotaDebito, edNotaPromissoria, edNotaPromissoriaRural, edNotaSeguro, edOutros,
-  edParcelaConsorcio, edRecibo, edTriplicataMercantil, edTriplicataServico, edWarrant
+  edAluguel,
+  edApoliceSeguro,
+  edCheque,
+  edContrato,
+  edContribuicaoConfederativa,
+  edCosseguros,
+  edDividaAtivaEstado,
+  edDividaAtivaMunicipio,
+  edDividaAtivaUniao,
+  edDuplicataMercantil,
+  edDuplicataMercantialIndicacao,
+  edDuplicataRural,
+  edDuplicataServico,
+  edDuplicataServicoIndicacao,
+  edFatura,
+  edLetraCambio,
+  edMensalidadeEscolar,
+  edNotaCreditoComercial,
+  edNotaCreditoExportacao,
+  edNotaCreditoIndustrial,
+  edNotaCreditoRural,
+  edNotaDebito,
+  edNotaPromissoria,
+  edNotaPromissoriaRural,
+  edNotaSeguro,
+  edOutros,
+  edParcelaConsorcio,
+  edRecibo,
+  edTriplicataMercantil,
+  edTriplicataServico,
+  edWarrant
 };
 
 // Positions 0 to 13 are remittance commands, 14 to 70 return events.
 enum TTipoOcorrencia {
-  toRemessaRegistrar, toRemessaBaixar, toRemessaDebitarEmConta, toRemessaConcederAbatimento,
-  toRemessaCancelarAbatimento, toRemessaConcederDesconto, toRemessaCancelarDesconto,
-  toRemessaAlterarVencimento, toRemessaProtestar, toRemessaCancelarInstrucaoProtesto,
-  toRemessaDispensarJuros, toRemessaAlterarNomeEnderecoSacado, toRemessaAlterarNumeroControle,
-  toRemessaOutrasOcorrencias, toRetornoRegistroConfirmado, toRetornoRegistroRecusado,
-  toRetornoComandoRecusado, toRetornoLiquidado, toRetornoLiquidadoEmCartorio,
-  toRetornoLiquidadoParcialmente, toRetornoLiquidadoSaldoRestante, toRetornoLiquidadoSemRegistro,
-  toRetornoLiquidadoPorConta, toRetornoBaixaSolicitada, toRetornoBaixado,
-  toRetornoBaixadoPorDevolucao, toRetornoBaixadoFrancoPagamento, toRetornoBaixaPorProtesto,
-  toRetornoRecebimentoInstrucaoBaixar, toRetornoBaixaOuLiquidacaoEstornada, toRetornoTituloEmSer,
-  toRetornoRecebimentoInstrucaoConcederAbatimento, toRetornoAbatimentoConcedido,
-  toRetornoRecebimentoInstrucaoCancelarAbatimento, toRetornoAbatimentoCancelado,
-  toRetornoRecebimentoInstrucaoConcederDesconto, toRetornoDescontoConcedido,
-  toRetornoRecebimentoInstrucaoCancelarDesconto, toRetornoDescontoCancelado,
-  toRetornoRecebimentoInstrucaoAlterarDados, toRetornoDadosAlterados,
-  toRetornoRecebimentoInstrucaoAlterarVencimento, toRetornoVencimentoAlterado,
-  toRetornoAlteracaoDadosNovaEntrada, toRetornoAlteracaoDadosBaixa,
-  toRetornoRecebimentoInstrucaoProtestar, toRetornoProtestado,
-  toRetornoRecebimentoInstrucaoSustarProtesto, toRetornoProtestoSustado,
-  toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente, toRetornoDebitoEmConta,
-  toRetornoRecebimentoInstrucaoAlterarNomeSacado, toRetornoNomeSacadoAlterado,
-  toRetornoRecebimentoInstrucaoAlterarEnderecoSacado, toRetornoEnderecoSacadoAlterado,
-  toRetornoEncaminhadoACartorio, toRetornoRetiradoDeCartorio,
-  toRetornoRecebimentoInstrucaoDispensarJuros, toRetornoJurosDispensados,
-  toRetornoManutencaoTituloVencido, toRetornoRecebimentoInstrucaoAlterarTipoCobranca,
-  toRetornoTipoCobrancaAlterado, toRetornoDespesasProtesto, toRetornoDespesasSustacaoProtesto,
-  toRetornoDebitoCustasAntecipadas, toRetornoCustasCartorioDistribuidor, toRetornoCustasEdital,
-  toRetornoProtestoOuSustacaoEstornado, toRetornoDebitoTarifas, toRetornoAcertoDepositaria,
+  toRemessaRegistrar,
+  toRemessaBaixar,
+  toRemessaDebitarEmConta,
+  toRemessaConcederAbatimento,
+  toRemessaCancelarAbatimento,
+  toRemessaConcederDesconto,
+  toRemessaCancelarDesconto,
+  toRemessaAlterarVencimento,
+  toRemessaProtestar,
+  toRemessaCancelarInstrucaoProtesto,
+  toRemessaDispensarJuros,
+  toRemessaAlterarNomeEnderecoSacado,
+  toRemessaAlterarNumeroControle,
+  toRemessaOutrasOcorrencias,
+  toRetornoRegistroConfirmado,
+  toRetornoRegistroRecusado,
+  toRetornoComandoRecusado,
+  toRetornoLiquidado,
+  toRetornoLiquidadoEmCartorio,
+  toRetornoLiquidadoParcialmente,
+  toRetornoLiquidadoSaldoRestante,
+  toRetornoLiquidadoSemRegistro,
+  toRetornoLiquidadoPorConta,
+  toRetornoBaixaSolicitada,
+  toRetornoBaixado,
+  toRetornoBaixadoPorDevolucao,
+  toRetornoBaixadoFrancoPagamento,
+  toRetornoBaixaPorProtesto,
+  toRetornoRecebimentoInstrucaoBaixar,
+  toRetornoBaixaOuLiquidacaoEstornada,
+  toRetornoTituloEmSer,
+  toRetornoRecebimentoInstrucaoConcederAbatimento,
+  toRetornoAbatimentoConcedido,
+  toRetornoRecebimentoInstrucaoCancelarAbatimento,
+  toRetornoAbatimentoCancelado,
+  toRetornoRecebimentoInstrucaoConcederDesconto,
+  toRetornoDescontoConcedido,
+  toRetornoRecebimentoInstrucaoCancelarDesconto,
+  toRetornoDescontoCancelado,
+  toRetornoRecebimentoInstrucaoAlterarDados,
+  toRetornoDadosAlterados,
+  toRetornoRecebimentoInstrucaoAlterarVencimento,
+  toRetornoVencimentoAlterado,
+  toRetornoAlteracaoDadosNovaEntrada,
+  toRetornoAlteracaoDadosBaixa,
+  toRetornoRecebimentoInstrucaoProtestar,
+  toRetornoProtestado,
+  toRetornoRecebimentoInstrucaoSustarProtesto,
+  toRetornoProtestoSustado,
+  toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente,
+  toRetornoDebitoEmConta,
+  toRetornoRecebimentoInstrucaoAlterarNomeSacado,
+  toRetornoNomeSacadoAlterado,
+  toRetornoRecebimentoInstrucaoAlterarEnderecoSacado,
+  toRetornoEnderecoSacadoAlterado,
+  toRetornoEncaminhadoACartorio,
+  toRetornoRetiradoDeCartorio,
+  toRetornoRecebimentoInstrucaoDispensarJuros,
+  toRetornoJurosDispensados,
+  toRetornoManutencaoTituloVencido,
+  toRetornoRecebimentoInstrucaoAlterarTipoCobranca,
+  toRetornoTipoCobrancaAlterado,
+  toRetornoDespesasProtesto,
+  toRetornoDespesasSustacaoProtesto,
+  toRetornoDebitoCustasAntecipadas,
+  toRetornoCustasCartorioDistribuidor,
+  toRetornoCustasEdital,
+  toRetornoProtestoOuSustacaoEstornado,
+  toRetornoDebitoTarifas,
+  toRetornoAcertoDepositaria,
   toRetornoOutrasOcorrencias
 };
 
@@ -279,9 +345,7 @@ class TEmissaoQrCode {
 
   // The shared credentials object (may be null: no credentials given).
   const std::shared_ptr<TCredenciaisPix>& Credenciais() const { return credenciais_; }
-  void SetCredenciais(std::shared_ptr<TCredenciaisPix> credenciais) {
-    credenciais_ = std::move(credenciais);
-  }
+  void SetCredenciais(std::shared_ptr<TCredenciaisPix> credenciais) { credenciais_ = std::move(credenciais); }
 
  private:
   TCredenciaisPix& OwnCredentials();
@@ -409,7 +473,8 @@ class TcbTitulo : public QObject {
   // compensation slip did not fit on the first page.
   QImage ImagemFichaCompensacao();
   // The sum of three numbers given as texts, in the general number format.
-  static std::string ModuloHsbc(const std::string& Valor1, const std::string& Valor2, const std::string& Valor3);
+  static std::string ModuloHsbc(const std::string& Valor1, const std::string& Valor2,
+                                const std::string& Valor3);
 
   // Copies the properties of the table of copies; keeps the target's DataJuliana, ChaveASBACE,
   // EmissaoQrCode, QRCodePix and TipoImpressaoBoleto.
@@ -525,5 +590,4 @@ std::string DigitoModulo11Base9(const std::string& Digitos);
 // Weights "019731973197319731973" from the left, sum modulo 10; refuses more than 21 digits.
 std::string DigitoPesos1973(const std::string& Digitos);
 // Like DigitoModulo11, but r = 0 gives 1 and r = 1 gives 0.
-std::string DigitoModulo11Alternativo(const std::string& Digitos, int PesoMaximo = 9,
-                                      bool Resto = false);
+std::string DigitoModulo11Alternativo(const std::string& Digitos, int PesoMaximo = 9, bool Resto = false);

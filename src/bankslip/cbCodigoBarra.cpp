@@ -82,8 +82,8 @@ std::string DigitoModulo11Base9(const std::string& Digitos) {
 std::string DigitoPesos1973(const std::string& Digitos) {
   static const std::string kWeights = "019731973197319731973";
   if (Digitos.size() > kWeights.size())
-    throw forms::Exception("O número " + Digitos + " tem mais de " +
-                           std::to_string(kWeights.size()) + " dígitos para os pesos 1973");
+    throw forms::Exception("O número " + Digitos + " tem mais de " + std::to_string(kWeights.size()) +
+                           " dígitos para os pesos 1973");
   int sum = 0;
   for (size_t i = 0; i < Digitos.size(); ++i) sum += DigitValue(Digitos[i]) * (kWeights[i] - '0');
   return std::to_string(sum % 10);
@@ -116,19 +116,16 @@ std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
   value.insert(0, 10 - value.size(), '0');
 
   std::unique_ptr<TcbModuloBanco> m = ProcurarModuloBanco(accountCode);
-  if (!m)
-    throw forms::Exception(Fmt("Os boletos para o banco %s não estão disponíveis", accountCode));
+  if (!m) throw forms::Exception(Fmt("Os boletos para o banco %s não estão disponíveis", accountCode));
   if (!m->GetCampoLivreCodigoBarra)
     throw forms::Exception(
-        Fmt("A geração de código de barras para títulos do banco %s não está disponível",
-            accountCode));
+        Fmt("A geração de código de barras para títulos do banco %s não está disponível", accountCode));
   const std::string free = m->GetCampoLivreCodigoBarra(*this);
   bool digits = free.size() == 25;
   for (char c : free) digits = digits && c >= '0' && c <= '9';
   if (!digits)
     throw forms::Exception(
-        Fmt("O campo livre do código de barras do banco %s não tem 25 dígitos: ", accountCode) +
-        free);
+        Fmt("O campo livre do código de barras do banco %s não tem 25 dígitos: ", accountCode) + free);
 
   const std::string joined = bankText + "9" + factor + value + free;
   ChaveASBACE = accountCode == "021" ? free : std::string();

@@ -20,11 +20,21 @@ namespace {
 
 using V = TVarianteBoleto;
 
-std::string Up(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
-std::string Dt(forms::TDateTime d) { return d != 0 ? forms::FormatDateTime("dd/mm/yyyy", d) : ""; }
-std::string Money(Currency c) { return forms::FormatFloat("#,##0.00", c.ToDouble()); }
-std::string MoneyIf(Currency c) { return c > Currency() ? Money(c) : ""; }
-std::string RS(Currency c) { return "R$ " + Money(c); }
+std::string Up(const std::string& s) {
+  return QString::fromStdString(s).toUpper().toStdString();
+}
+std::string Dt(forms::TDateTime d) {
+  return d != 0 ? forms::FormatDateTime("dd/mm/yyyy", d) : "";
+}
+std::string Money(Currency c) {
+  return forms::FormatFloat("#,##0.00", c.ToDouble());
+}
+std::string MoneyIf(Currency c) {
+  return c > Currency() ? Money(c) : "";
+}
+std::string RS(Currency c) {
+  return "R$ " + Money(c);
+}
 
 const char* const kCpf = "!000\\.000\\.000\\-00;0; ";
 const char* const kCnpj = "!00\\.000\\.000\\/0000\\-00;0; ";
@@ -32,9 +42,12 @@ const char* const kCep = "00000-000;0; ";
 
 std::string Inscricao(const TcbPessoa& p) {
   switch (p.TipoInscricao) {
-    case tiPessoaFisica: return "CPF: " + AplicarMascara(kCpf, p.NumeroCPFCGC);
-    case tiPessoaJuridica: return "CNPJ: " + AplicarMascara(kCnpj, p.NumeroCPFCGC);
-    case tiOutro: break;
+    case tiPessoaFisica:
+      return "CPF: " + AplicarMascara(kCpf, p.NumeroCPFCGC);
+    case tiPessoaJuridica:
+      return "CNPJ: " + AplicarMascara(kCnpj, p.NumeroCPFCGC);
+    case tiOutro:
+      break;
   }
   return p.NumeroCPFCGC;
 }
@@ -55,7 +68,9 @@ struct Textos {
   std::vector<std::string> instrucoes;
 };
 
-std::string Codigo(const TcbTitulo& t) { return t.Cedente().ContaBancaria().Banco().Codigo(); }
+std::string Codigo(const TcbTitulo& t) {
+  return t.Cedente().ContaBancaria().Banco().Codigo();
+}
 
 Textos CalcularTextos(TcbTitulo& t, V v) {
   const TcbContaBancaria& conta = t.Cedente().ContaBancaria();
@@ -85,14 +100,15 @@ Textos CalcularTextos(TcbTitulo& t, V v) {
                       Dt(t.DataAbatimento != 0 ? t.DataAbatimento : t.DataVencimento));
     if (t.ValorDesconto != Currency()) {
       if (t.DataDesconto != 0)
-        lines.push_back("Conceder desconto de " + RS(t.ValorDesconto) + " para pagamento até " + Dt(t.DataDesconto));
+        lines.push_back("Conceder desconto de " + RS(t.ValorDesconto) + " para pagamento até " +
+                        Dt(t.DataDesconto));
       else
         lines.push_back("Conceder desconto de " + RS(t.ValorDesconto));
     }
     if (t.ValorMoraJuros != Currency()) {
       if (t.DataMoraJuros != 0)
-        lines.push_back("Cobrar juros de " + RS(t.ValorMoraJuros) + " por dia de atraso para pagamento a partir de " +
-                        Dt(t.DataMoraJuros));
+        lines.push_back("Cobrar juros de " + RS(t.ValorMoraJuros) +
+                        " por dia de atraso para pagamento a partir de " + Dt(t.DataMoraJuros));
       else
         lines.push_back("Cobrar juros de " + RS(t.ValorMoraJuros) + " por dia de atraso");
     }
@@ -101,17 +117,22 @@ Textos CalcularTextos(TcbTitulo& t, V v) {
   if (conta.BancoCorrespondente == "320" && v != V::Banestes021) {
     const TcbCedente& c = t.Cedente();
     const TcbEndereco& e = c.Endereco();
-    if (v != V::SemRegistro399) lines.push_back("Titulo cedido fiduciariamente, não pagar diretamente a " + c.RazaoSocial);
+    if (v != V::SemRegistro399)
+      lines.push_back("Titulo cedido fiduciariamente, não pagar diretamente a " + c.RazaoSocial);
     lines.push_back(c.RazaoSocial + " CNPJ: " + c.NumeroCPFCGC);
-    lines.push_back(e.Rua + ", " + e.Numero + " - " + e.CEP.str() + " " + e.Bairro + " " + e.Cidade + " " + e.Estado.str());
+    lines.push_back(e.Rua + ", " + e.Numero + " - " + e.CEP.str() + " " + e.Bairro + " " + e.Cidade + " " +
+                    e.Estado.str());
   }
   return x;
 }
 
 const char* const kNomesLabel[] = {"txtNomeBancoEntrega", "txtNomeBanco", "txtNomeBanco2", "txtNomeBanco3"};
-const char* const kCodigoLabel[] = {"txtCodigoBancoEntrega", "txtCodigoBanco", "txtCodigoBanco2", "txtCodigoBanco3"};
-const char* const kLocalLbl[] = {"lblLocalPagamentoEntrega", "lblLocalPagamento", "lblLocalPagamento2", "lblLocalPagamento3"};
-const char* const kLocalTxt[] = {"txtLocalPagamentoEntrega", "txtLocalPagamento", "txtLocalPagamento2", "txtLocalPagamento3"};
+const char* const kCodigoLabel[] = {"txtCodigoBancoEntrega", "txtCodigoBanco", "txtCodigoBanco2",
+                                    "txtCodigoBanco3"};
+const char* const kLocalLbl[] = {"lblLocalPagamentoEntrega", "lblLocalPagamento", "lblLocalPagamento2",
+                                 "lblLocalPagamento3"};
+const char* const kLocalTxt[] = {"txtLocalPagamentoEntrega", "txtLocalPagamento", "txtLocalPagamento2",
+                                 "txtLocalPagamento3"};
 
 bool Em(const std::string& code, std::initializer_list<const char*> codes) {
   return std::any_of(codes.begin(), codes.end(), [&](const char* c) { return code == c; });
@@ -133,7 +154,9 @@ void Logos(TLayoutBoleto& l, const std::vector<std::string>& names, const std::s
     }
 }
 
-std::string Cor(const TcbTitulo& t) { return t.Cedente().ContaBancaria().BancoCorrespondente; }
+std::string Cor(const TcbTitulo& t) {
+  return t.Cedente().ContaBancaria().BancoCorrespondente;
+}
 
 }  // namespace
 
@@ -155,8 +178,8 @@ void PreencherCabecalho(const TcbTitulo& t, TLayoutBoleto& l, int f) {
       const std::string own = logo ? logo->imagens[f] : "";
       if (Em(code, {"399", "356"})) {
         Logos(l, names, own, false);
-      } else if (Em(code, {"748", "341", "653", "033", "246", "756", "212", "643", "329", "604", "457", "094", "274",
-                           "133", "336", "208", "637", "707", "224"})) {
+      } else if (Em(code, {"748", "341", "653", "033", "246", "756", "212", "643", "329", "604", "457", "094",
+                           "274", "133", "336", "208", "637", "707", "224"})) {
         // 707 and 224 have no logo on the delivery receipt: that band shows no bank name either.
         Logos(l, names, own, true);
         nomeLbl.Caption.clear();
@@ -172,16 +195,26 @@ void PreencherCabecalho(const TcbTitulo& t, TLayoutBoleto& l, int f) {
         }
       }
       const std::string cor = Cor(t);
-      if (code == "237" && cor == "229") codigo.Caption = "237-2";
-      else if (code == "094") codigo.Caption = f == 0 ? "094-9" : "094-1";
-      else if (code == "748") codigo.Caption = "748-X";
-      else if (code == "237" && cor == "707") codigo.Caption = "237-4";
-      else if (code == "329") codigo.Caption = "329-8";
-      else if (code == "208") codigo.Caption = "208-1";
-      else codigo.Caption = digitoPadrao;
-      if (code == "341") caption.Caption = "Local de Pagamento (ATÉ O VENCIMENTO PAGUE PREFERENCIALMENTE NO ITAU)";
-      else if (code == "399") caption.Caption = "Local de Pagamento (Pagar preferencialmente em agência do HSBC)";
-      else if (code == "409") caption.Caption = "Local de Pagamento:   Até o vencimento pagável em qualquer Banco.";
+      if (code == "237" && cor == "229")
+        codigo.Caption = "237-2";
+      else if (code == "094")
+        codigo.Caption = f == 0 ? "094-9" : "094-1";
+      else if (code == "748")
+        codigo.Caption = "748-X";
+      else if (code == "237" && cor == "707")
+        codigo.Caption = "237-4";
+      else if (code == "329")
+        codigo.Caption = "329-8";
+      else if (code == "208")
+        codigo.Caption = "208-1";
+      else
+        codigo.Caption = digitoPadrao;
+      if (code == "341")
+        caption.Caption = "Local de Pagamento (ATÉ O VENCIMENTO PAGUE PREFERENCIALMENTE NO ITAU)";
+      else if (code == "399")
+        caption.Caption = "Local de Pagamento (Pagar preferencialmente em agência do HSBC)";
+      else if (code == "409")
+        caption.Caption = "Local de Pagamento:   Até o vencimento pagável em qualquer Banco.";
       else if (Em(code, {"001", "329"}) || (code == "237" && (cor == "229" || cor == "707")))
         caption.Caption = "Local de Pagamento";
       else  // from the bank's name: the label may have been cleared for the logo
@@ -201,8 +234,8 @@ void PreencherCabecalho(const TcbTitulo& t, TLayoutBoleto& l, int f) {
       return;
     }
     case V::Banestes021: {
-      static const char* const logos[] = {"imgNomeBancoEntregaBanestes", "imgNomeBancoBanestes1", "imgNomeBancoBanestes2",
-                                          "imgNomeBancoBanestes3"};
+      static const char* const logos[] = {"imgNomeBancoEntregaBanestes", "imgNomeBancoBanestes1",
+                                          "imgNomeBancoBanestes2", "imgNomeBancoBanestes3"};
       Logos(l, {logos[f]}, logos[f], false);
       codigo.Caption = digitoPadrao;
       local.Caption = Up(t.LocalPagamento);
@@ -211,8 +244,10 @@ void PreencherCabecalho(const TcbTitulo& t, TLayoutBoleto& l, int f) {
     }
     case V::SemRegistro399: {
       l.L(kNomesLabel[f]).Caption = nome;
-      static const char* const l399[] = {"imgNomeBancoEntrega", "imgNomeBanco", "imgNomeBanco2", "imgNomeBanco03"};
-      static const char* const l356[] = {"imgNomeBancoEntregaReal", "imgNomeBancoReal", "imgNomeBancoReal2", "imgNomeBancoReal3"};
+      static const char* const l399[] = {"imgNomeBancoEntrega", "imgNomeBanco", "imgNomeBanco2",
+                                         "imgNomeBanco03"};
+      static const char* const l356[] = {"imgNomeBancoEntregaReal", "imgNomeBancoReal", "imgNomeBancoReal2",
+                                         "imgNomeBancoReal3"};
       Logos(l, {l399[f], l356[f]}, l399[f], false);
       codigo.Caption = "399-" + t.Cedente().ContaBancaria().Banco().Digito();
       caption.Caption = "Local de Pagamento (Pagar preferencialmente em agência do HSBC)";
@@ -223,8 +258,8 @@ void PreencherCabecalho(const TcbTitulo& t, TLayoutBoleto& l, int f) {
 }
 
 QImage ImagemQrCode(const std::string& texto, int modulo) {
-  QRcode* qr = QRcode_encodeData(static_cast<int>(texto.size()), reinterpret_cast<const unsigned char*>(texto.data()), 0,
-                                 QR_ECLEVEL_M);
+  QRcode* qr = QRcode_encodeData(static_cast<int>(texto.size()),
+                                 reinterpret_cast<const unsigned char*>(texto.data()), 0, QR_ECLEVEL_M);
   if (!qr) throw forms::Exception("Não foi possível gerar o QR Code do PIX");
   const int quiet = 4, n = qr->width, size = (n + 2 * quiet) * modulo;
   QImage img(size, size, QImage::Format_RGB32);
@@ -233,7 +268,8 @@ QImage ImagemQrCode(const std::string& texto, int modulo) {
     QPainter p(&img);
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x)
-        if (qr->data[y * n + x] & 1) p.fillRect((x + quiet) * modulo, (y + quiet) * modulo, modulo, modulo, Qt::black);
+        if (qr->data[y * n + x] & 1)
+          p.fillRect((x + quiet) * modulo, (y + quiet) * modulo, modulo, modulo, Qt::black);
   }
   QRcode_free(qr);
   return img;
@@ -243,7 +279,8 @@ namespace {
 
 void Preencher(TcbTitulo& t, TLayoutBoleto& l) {
   const V v = l.Variante();
-  const bool geral = v == V::Geral, semReg = v == V::SemRegistro399, b021 = v == V::Banestes021, b104 = v == V::Caixa104;
+  const bool geral = v == V::Geral, semReg = v == V::SemRegistro399, b021 = v == V::Banestes021,
+             b104 = v == V::Caixa104;
   Textos x = CalcularTextos(t, v);
   // One barcode for the whole fill: reading it also sets the title's ASBACE key, which bank
   // 021's slip shows on every band before the compensation slip.
@@ -368,8 +405,10 @@ void Preencher(TcbTitulo& t, TLayoutBoleto& l) {
                                            : "Instruções (Texto de Responsabilidade do Sacador/Avalista)")
                                  : "Instruções (Texto de Responsabilidade do Beneficiário)");
     else
-      S("lblInstrucoes", sacAval ? "Instruções (Todas as informações deste bloqueto são de exclusiva responsabilidade do Sacador/Avalista.)"
-                                 : "Instruções (Todas as informações deste bloqueto são de exclusiva responsabilidade do beneficiário.)");
+      S("lblInstrucoes", sacAval ? "Instruções (Todas as informações deste bloqueto são de exclusiva "
+                                   "responsabilidade do Sacador/Avalista.)"
+                                 : "Instruções (Todas as informações deste bloqueto são de exclusiva "
+                                   "responsabilidade do beneficiário.)");
     S("txtDataDocumento", Dt(t.DataDocumento));
     S("txtNumeroDocumento", t.NumeroDocumento);
     if (geral || b021) S("txtCIP", x.cip);
@@ -400,10 +439,11 @@ void Preencher(TcbTitulo& t, TLayoutBoleto& l) {
     S("txtValorMoraMulta", "");
     S("txtSacadoNome", Up(sac.Nome));
     S("txtSacadoCPFCGC", Inscricao(sac));
-    S("txtSacadoRuaNumeroComplemento", Up(sac.Endereco().Rua + ", " + sac.Endereco().Numero + "   " + sac.Endereco().Complemento));
+    S("txtSacadoRuaNumeroComplemento",
+      Up(sac.Endereco().Rua + ", " + sac.Endereco().Numero + "   " + sac.Endereco().Complemento));
     const TcbEndereco& e = sac.Endereco();
-    S("txtSacadoCEPBairroCidadeEstado",
-      Up(AplicarMascara(kCep, e.CEP.str()) + "    " + e.Bairro + "    " + e.Cidade + "    " + e.Estado.str()));
+    S("txtSacadoCEPBairroCidadeEstado", Up(AplicarMascara(kCep, e.CEP.str()) + "    " + e.Bairro + "    " +
+                                           e.Cidade + "    " + e.Estado.str()));
     S("txtCodigoBaixa", semReg || (geral && code == "399" && t.CobrancaRegistrada == 0) ? "" : x.nosso);
     if (f != 2) {
       if (!aval.Nome.empty()) {
@@ -422,7 +462,8 @@ void Preencher(TcbTitulo& t, TLayoutBoleto& l) {
       if (f == 1) {
         l.L("txtCedenteRuaNumeroComplementoBairro").Caption = ced.Endereco().Rua;
         // The postal code and state of the beneficiary, as the field's name says.
-        l.L("txtCedenteCEPEstado").Caption = AplicarMascara(kCep, ced.Endereco().CEP.str()) + "    " + ced.Endereco().Estado.str();
+        l.L("txtCedenteCEPEstado").Caption =
+            AplicarMascara(kCep, ced.Endereco().CEP.str()) + "    " + ced.Endereco().Estado.str();
       }
     }
     if (f == 3) {
@@ -434,10 +475,18 @@ void Preencher(TcbTitulo& t, TLayoutBoleto& l) {
 
 }  // namespace
 
-void PreencherBoleto(TcbTitulo& t, TBoleto& l) { Preencher(t, l); }
-void PreencherBoleto104(TcbTitulo& t, TBoleto104& l) { Preencher(t, l); }
-void PreencherBoleto021(TcbTitulo& t, TBoleto021& l) { Preencher(t, l); }
-void PreencherBoletoSemRegistro(TcbTitulo& t, TBoletoSemRegistro& l) { Preencher(t, l); }
+void PreencherBoleto(TcbTitulo& t, TBoleto& l) {
+  Preencher(t, l);
+}
+void PreencherBoleto104(TcbTitulo& t, TBoleto104& l) {
+  Preencher(t, l);
+}
+void PreencherBoleto021(TcbTitulo& t, TBoleto021& l) {
+  Preencher(t, l);
+}
+void PreencherBoletoSemRegistro(TcbTitulo& t, TBoletoSemRegistro& l) {
+  Preencher(t, l);
+}
 
 std::unique_ptr<TLayoutBoleto> CriarBoletoPreenchido(TcbTitulo& t) {
   const std::string code = Codigo(t);

@@ -19,7 +19,9 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* owner) : TF_Single_Form5(owner) {
   forms::Connect(B_Localiza, &QToolButton::clicked, this, [this] { B_LocalizaClick(); });
 }
 
-void TF_Consult_Form5::B_LocalizaClick() { SetActiveControl(nullptr); }
+void TF_Consult_Form5::B_LocalizaClick() {
+  SetActiveControl(nullptr);
+}
 
 void TF_Consult_Form5::CliqueTitulo(dbc::TColumn& Column, dbc::TDBGrid& grid) {
   base::OrdenaPorTitulo(grid.DataSet(), Column.FieldName);

@@ -16,7 +16,8 @@
 
 TF_DetailGrid5::TF_DetailGrid5(QWidget* owner) : forms::TForm(owner) {
   setObjectName(QStringLiteral("F_DetailGrid5"));
-  setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   KeyPreview = true;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -44,15 +45,17 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* owner) : forms::TForm(owner) {
   PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
   Adiciona1 = base::AddMenuItem(PopupMenu2, nullptr, "Adiciona1", "&Adiciona", QKeySequence(Qt::Key_Insert));
   Modifica1 = base::AddMenuItem(PopupMenu2, nullptr, "Modifica1", "&Modifica", QKeySequence(Qt::Key_Return));
-  Exclui1 = base::AddMenuItem(PopupMenu2, nullptr, "Exclui1", "&Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  Exclui1 =
+      base::AddMenuItem(PopupMenu2, nullptr, "Exclui1", "&Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete));
   setContextMenuPolicy(Qt::CustomContextMenu);
   forms::Connect(this, &QWidget::customContextMenuRequested, this,
                  [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
 
   siLang_F_DetailGrid5 = new forms::TranslatedTexts(this, "siLang_F_DetailGrid5");
-  siLang_F_DetailGrid5->AddString("IDS_0", {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"});
   siLang_F_DetailGrid5->AddString(
-      "IDS_1", {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?", "Do you save record?"});
+      "IDS_0", {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"});
+  siLang_F_DetailGrid5->AddString("IDS_1", {"Dados alterados. Deseja gravar o registro?",
+                                            "Desea gravar el registro?", "Do you save record?"});
 
   SetCancelButton(B_Sair);
   forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
@@ -74,7 +77,8 @@ void TF_DetailGrid5::LePermissoes() {
   db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.Add(
-      "SELECT NVL(veska.pkg_veska.get_NO_INSERT,0) NO_INSERT, NVL(veska.pkg_veska.get_NO_UPDATE,0) NO_UPDATE, "
+      "SELECT NVL(veska.pkg_veska.get_NO_INSERT,0) NO_INSERT, NVL(veska.pkg_veska.get_NO_UPDATE,0) "
+      "NO_UPDATE, "
       "NVL(veska.pkg_veska.get_NO_DELETE,0) NO_DELETE from DUAL");
   q.Open();
   NO_Insert = q.FieldByName("NO_INSERT").AsInteger() == 1;
@@ -135,7 +139,13 @@ void TF_DetailGrid5::ConsultaRegistro(db::TQuery& MTable) {
       grava1->setEnabled(g1);
       novo1->setEnabled(n1);
     }
-  } saved{B_Grava, B_Novo, Grava1, Novo1, B_Grava->isEnabled(), B_Novo->isEnabled(), Grava1->isEnabled(),
+  } saved{B_Grava,
+          B_Novo,
+          Grava1,
+          Novo1,
+          B_Grava->isEnabled(),
+          B_Novo->isEnabled(),
+          Grava1->isEnabled(),
           Novo1->isEnabled()};
   B_Grava->setEnabled(false);
   B_Novo->setEnabled(false);
@@ -146,7 +156,8 @@ void TF_DetailGrid5::ConsultaRegistro(db::TQuery& MTable) {
 
 void TF_DetailGrid5::ExcluiRegistro(db::TQuery& MTable, bool Pergunta, int Retorno) {
   if (Pergunta)
-    Retorno = forms::MessageDlg(siLang_F_DetailGrid5->GetText("IDS_0"), forms::mtConfirmation, forms::mbYesNo);
+    Retorno =
+        forms::MessageDlg(siLang_F_DetailGrid5->GetText("IDS_0"), forms::mtConfirmation, forms::mbYesNo);
   if (Retorno != forms::mrYes) return;
   MainTable = &MTable;
   try {
@@ -188,9 +199,15 @@ void TF_DetailGrid5::Grava() {
   MainTable->CommitUpdates();
 }
 
-void TF_DetailGrid5::Novo() { MainTable->Insert(); }
-void TF_DetailGrid5::Altera() { MainTable->Edit(); }
-void TF_DetailGrid5::Cancela() { MainTable->CancelUpdates(); }
+void TF_DetailGrid5::Novo() {
+  MainTable->Insert();
+}
+void TF_DetailGrid5::Altera() {
+  MainTable->Edit();
+}
+void TF_DetailGrid5::Cancela() {
+  MainTable->CancelUpdates();
+}
 
 void TF_DetailGrid5::ExecutaOnExit() {
   QWidget* control = ActiveControl();
@@ -225,10 +242,18 @@ void TF_DetailGrid5::B_GravaClick() {
   Close();
 }
 
-void TF_DetailGrid5::B_SairClick() { Close(); }
-void TF_DetailGrid5::Novo1Click() { B_Novo->click(); }
-void TF_DetailGrid5::Grava1Click() { B_Grava->click(); }
-void TF_DetailGrid5::Sair1Click() { B_Sair->click(); }
+void TF_DetailGrid5::B_SairClick() {
+  Close();
+}
+void TF_DetailGrid5::Novo1Click() {
+  B_Novo->click();
+}
+void TF_DetailGrid5::Grava1Click() {
+  B_Grava->click();
+}
+void TF_DetailGrid5::Sair1Click() {
+  B_Sair->click();
+}
 
 void TF_DetailGrid5::FormCreate() {
   OnCommit = [](int) {};
@@ -268,7 +293,8 @@ void TF_DetailGrid5::FormActivate() {
       b->setEnabled(false);
     } else if (typeid(*o) == typeid(QAction)) {
       // Toolbar dividers are not menu items.
-      if (o == Sair1 || qobject_cast<QToolBar*>(o->parent()) || SavedObjectsCount >= static_cast<int>(SavedObjects.size()))
+      if (o == Sair1 || qobject_cast<QToolBar*>(o->parent()) ||
+          SavedObjectsCount >= static_cast<int>(SavedObjects.size()))
         continue;
       auto* a = static_cast<QAction*>(o);
       Remember(a, a->isEnabled(), false);
@@ -288,7 +314,8 @@ void TF_DetailGrid5::FormClose(forms::TCloseAction& Action) {
   if (MainTable->State() == db::TDataSetState::dsInsert || MainTable->State() == db::TDataSetState::dsEdit)
     ExecutaOnExit();
   if (MainTable->CachedUpdates() && (MainTable->UpdatesPending() || RegistroAlterado(MainTable))) {
-    switch (forms::MessageDlg(siLang_F_DetailGrid5->GetText("IDS_1"), forms::mtConfirmation, forms::mbYesNoCancel)) {
+    switch (forms::MessageDlg(siLang_F_DetailGrid5->GetText("IDS_1"), forms::mtConfirmation,
+                              forms::mbYesNoCancel)) {
       case forms::mrCancel:
         Action = forms::caNone;
         break;
@@ -304,7 +331,9 @@ void TF_DetailGrid5::FormClose(forms::TCloseAction& Action) {
   }
 }
 
-void TF_DetailGrid5::FormKeyPress(QChar& Key) { forms::EnterAsTab(*this, Key); }
+void TF_DetailGrid5::FormKeyPress(QChar& Key) {
+  forms::EnterAsTab(*this, Key);
+}
 
 void TF_DetailGrid5::CliqueTitulo(dbc::TColumn& Column, dbc::TDBGrid& grid) {
   base::OrdenaPorTitulo(grid.DataSet(), Column.FieldName);

@@ -43,8 +43,12 @@ void TrocaOrdem(db::TQuery& query, const std::string& ordem) {
 }  // namespace
 
 TF_EntryGrid5::TF_EntryGrid5(QWidget* owner)
-    : forms::TForm(owner), MainTable("MainTable"), UPD_MainTable("UPD_MainTable"), DS_MainTable(this, "DS_MainTable"),
-      Q_Criterio_Filtro2("Q_Criterio_Filtro2"), Upd_Criterio("Upd_Criterio") {
+    : forms::TForm(owner),
+      MainTable("MainTable"),
+      UPD_MainTable("UPD_MainTable"),
+      DS_MainTable(this, "DS_MainTable"),
+      Q_Criterio_Filtro2("Q_Criterio_Filtro2"),
+      Upd_Criterio("Upd_Criterio") {
   setObjectName(QStringLiteral("F_EntryGrid5"));
   SetCaption("EntryGrid5");
   auto* layout = new QVBoxLayout(this);
@@ -137,7 +141,8 @@ void TF_EntryGrid5::FormShow() {
   db::TQuery q("Q_Permissao");
   q.DatabaseName = "Data_Base";
   q.SQL.Add(
-      "SELECT NVL(veska.pkg_veska.get_NO_INSERT,0) NO_INSERT, NVL(veska.pkg_veska.get_NO_UPDATE,0) NO_UPDATE, "
+      "SELECT NVL(veska.pkg_veska.get_NO_INSERT,0) NO_INSERT, NVL(veska.pkg_veska.get_NO_UPDATE,0) "
+      "NO_UPDATE, "
       "NVL(veska.pkg_veska.get_NO_DELETE,0) NO_DELETE from DUAL");
   q.Open();
   NO_Insert = q.FieldByName("NO_INSERT").AsInteger() == 1;
@@ -148,22 +153,50 @@ void TF_EntryGrid5::FormShow() {
   Ativa_Desativa_Botoes();
 }
 
-void TF_EntryGrid5::FormClose() { Q_Criterio_Filtro2.Close(); }
-void TF_EntryGrid5::FormDestroy() { MainTable.Close(); }
-void TF_EntryGrid5::FormKeyPress(QChar& Key) { forms::EnterAsTab(*this, Key); }
-void TF_EntryGrid5::B_SairClick() { Close(); }
-void TF_EntryGrid5::B_LocalizaClick() { SetActiveControl(nullptr); }
+void TF_EntryGrid5::FormClose() {
+  Q_Criterio_Filtro2.Close();
+}
+void TF_EntryGrid5::FormDestroy() {
+  MainTable.Close();
+}
+void TF_EntryGrid5::FormKeyPress(QChar& Key) {
+  forms::EnterAsTab(*this, Key);
+}
+void TF_EntryGrid5::B_SairClick() {
+  Close();
+}
+void TF_EntryGrid5::B_LocalizaClick() {
+  SetActiveControl(nullptr);
+}
 void TF_EntryGrid5::B_AlteraClick() {}
 void TF_EntryGrid5::B_ExcluiClick() {}
-void TF_EntryGrid5::Novo1Click() { B_Novo->click(); }
-void TF_EntryGrid5::Altera1Click() { B_Altera->click(); }
-void TF_EntryGrid5::Exclui1Click() { B_Exclui->click(); }
-void TF_EntryGrid5::Filtro1Click() { B_Filtro->click(); }
-void TF_EntryGrid5::Imprime1Click() { B_Print->click(); }
-void TF_EntryGrid5::Sair1Click() { B_Sair->click(); }
-void TF_EntryGrid5::MainTableAfterOpen() { Ativa_Desativa_Botoes(); }
-void TF_EntryGrid5::MainTableAfterPost() { Ativa_Desativa_Botoes(); }
-void TF_EntryGrid5::MainTableAfterDelete() { Ativa_Desativa_Botoes(); }
+void TF_EntryGrid5::Novo1Click() {
+  B_Novo->click();
+}
+void TF_EntryGrid5::Altera1Click() {
+  B_Altera->click();
+}
+void TF_EntryGrid5::Exclui1Click() {
+  B_Exclui->click();
+}
+void TF_EntryGrid5::Filtro1Click() {
+  B_Filtro->click();
+}
+void TF_EntryGrid5::Imprime1Click() {
+  B_Print->click();
+}
+void TF_EntryGrid5::Sair1Click() {
+  B_Sair->click();
+}
+void TF_EntryGrid5::MainTableAfterOpen() {
+  Ativa_Desativa_Botoes();
+}
+void TF_EntryGrid5::MainTableAfterPost() {
+  Ativa_Desativa_Botoes();
+}
+void TF_EntryGrid5::MainTableAfterDelete() {
+  Ativa_Desativa_Botoes();
+}
 
 void TF_EntryGrid5::Ativa_Desativa_Botoes() {
   B_Novo->setEnabled(!NO_Insert);
@@ -210,7 +243,7 @@ void TF_EntryGrid5::B_PrintClick() {
   dbc::TDBGrid* grid = Grid ? Grid : cxGridTV ? cxGridTV : cxGridBandTV;
   if (!grid) return;
   auto listagem = std::make_unique<TF_Listagem5>();
-  listagem->CriaRelatorio(*grid, grid == Grid        ? TF_Listagem5::TipoGrade::Grade
+  listagem->CriaRelatorio(*grid, grid == Grid       ? TF_Listagem5::TipoGrade::Grade
                                  : grid == cxGridTV ? TF_Listagem5::TipoGrade::Visao
                                                     : TF_Listagem5::TipoGrade::VisaoBandas);
   listagem->QRLabel1.Caption = siLang_F_EntryGrid5->GetText("IDS_0") + Caption();

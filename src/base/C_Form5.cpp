@@ -26,8 +26,12 @@ std::string Quoted(const std::string& text, char quote) {
 }
 }  // namespace
 
-std::string QuotedName(const std::string& name) { return Quoted(name, '"'); }
-std::string QuotedLiteral(const std::string& text) { return Quoted(text, '\''); }
+std::string QuotedName(const std::string& name) {
+  return Quoted(name, '"');
+}
+std::string QuotedLiteral(const std::string& text) {
+  return Quoted(text, '\'');
+}
 
 void OrdenaPorTitulo(db::TQuery& query, const std::string& fieldName) {
   forms::HourglassCursor wait;
@@ -72,7 +76,8 @@ void BuildToolbarPanel(QWidget* form, QVBoxLayout* layout, QFrame*& panel, QFram
   layout->addWidget(panel);
 }
 
-QAction* AddMenuItem(QMenu* menu, QWidget* window, const char* name, const char* caption, const QKeySequence& key) {
+QAction* AddMenuItem(QMenu* menu, QWidget* window, const char* name, const char* caption,
+                     const QKeySequence& key) {
   auto* a = new QAction(QString::fromUtf8(caption), menu);
   a->setObjectName(QString::fromLatin1(name));
   if (!key.isEmpty()) {
@@ -108,7 +113,8 @@ TF_Global_Form5::TF_Global_Form5(QWidget* owner) : forms::TForm(owner) {
 
 TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
   setObjectName(QStringLiteral("F_Single_Form5"));
-  setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   KeyPreview = true;
   B_Sair = base::AddToolButton(ToolBar1, "B_Sair", "&Sair", "Fechar a tela");
   PopupMenu3 = new QMenu(this);
@@ -125,11 +131,21 @@ TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
   FormCreate();
 }
 
-TF_Single_Form5::~TF_Single_Form5() { FormDestroy(); }
+TF_Single_Form5::~TF_Single_Form5() {
+  FormDestroy();
+}
 
-void TF_Single_Form5::B_SairClick() { Close(); }
-void TF_Single_Form5::Sair1Click() { B_Sair->click(); }
-void TF_Single_Form5::FormCreate() { forms::Application::ProcessMessages(); }
+void TF_Single_Form5::B_SairClick() {
+  Close();
+}
+void TF_Single_Form5::Sair1Click() {
+  B_Sair->click();
+}
+void TF_Single_Form5::FormCreate() {
+  forms::Application::ProcessMessages();
+}
 void TF_Single_Form5::FormShow() {}
 void TF_Single_Form5::FormDestroy() {}
-void TF_Single_Form5::FormKeyPress(QChar& Key) { forms::EnterAsTab(*this, Key); }
+void TF_Single_Form5::FormKeyPress(QChar& Key) {
+  forms::EnterAsTab(*this, Key);
+}

@@ -68,6 +68,7 @@ void BuildToolbarPanel(QWidget* form, QVBoxLayout* layout, QFrame*& panel, QFram
                        QFrame*& bevel);
 // A pop-up menu item with its name, caption and shortcut, added to `menu` and to `window` so that
 // its shortcut works there.
-QAction* AddMenuItem(QMenu* menu, QWidget* window, const char* name, const char* caption, const QKeySequence& key);
+QAction* AddMenuItem(QMenu* menu, QWidget* window, const char* name, const char* caption,
+                     const QKeySequence& key);
 
 }  // namespace base

@@ -25,7 +25,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : forms::TForm(owner) {
   Edit_WordSearch->setObjectName(QStringLiteral("Edit_WordSearch"));
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  for (const char* m : {"Conteúdo", "Iniciado por", "Finalizado por"}) ComboBox1->addItem(QString::fromUtf8(m));
+  for (const char* m : {"Conteúdo", "Iniciado por", "Finalizado por"})
+    ComboBox1->addItem(QString::fromUtf8(m));
   layout->addWidget(Edit_WordSearch);
   layout->addWidget(ComboBox1);
   Query.DatabaseName = "Data_Base";

@@ -12,8 +12,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TF_PesquisaGlobal5(owne
   B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
 }
 
-db::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                                     pgStyle Style, const db::ParamValues& params) {
+db::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField,
+                                     int DefaultOperator, pgStyle Style, const db::ParamValues& params) {
   return Run(SQL, ResultField, DefaultField, DefaultOperator, Style, "", params);
 }
-

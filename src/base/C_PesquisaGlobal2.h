@@ -9,8 +9,8 @@ class TF_PesquisaGlobal2 : public TF_PesquisaGlobal5 {
  public:
   explicit TF_PesquisaGlobal2(QWidget* owner = nullptr);
   QToolButton* B_Pesquisa;  // the search button under this sibling's name
-  db::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                   const db::ParamValues& params = {});
+  db::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                   pgStyle Style, const db::ParamValues& params = {});
 };
 
 extern base::LibraryWindow<TF_PesquisaGlobal2> F_PesquisaGlobal2;

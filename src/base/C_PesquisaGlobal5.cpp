@@ -94,7 +94,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : forms::TForm(owner) {
   Cancela1 = base::AddMenuItem(PopupMenu1, nullptr, "Cancela1", "Cancela", QKeySequence(Qt::Key_Escape));
   PopupMenu2 = new QMenu(this);
   PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-  Localizar1 = base::AddMenuItem(PopupMenu2, nullptr, "Localizar1", "Localizar", QKeySequence(Qt::Key_Return));
+  Localizar1 =
+      base::AddMenuItem(PopupMenu2, nullptr, "Localizar1", "Localizar", QKeySequence(Qt::Key_Return));
   setContextMenuPolicy(Qt::CustomContextMenu);
   forms::Connect(this, &QWidget::customContextMenuRequested, this,
                  [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
@@ -138,13 +139,15 @@ void TF_PesquisaGlobal5::QueryAfterOpen() {
     if (AsciiUpper(Query.Fields(i).FieldName()) == "ROWID") Query.Fields(i).Visible = false;
 }
 
-db::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                                     pgStyle Style, const std::string& OrderField, const db::ParamValues& params) {
+db::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField,
+                                     int DefaultOperator, pgStyle Style, const std::string& OrderField,
+                                     const db::ParamValues& params) {
   return Run(SQL, ResultField, DefaultField, DefaultOperator, Style, OrderField, params);
 }
 
-db::Variant TF_PesquisaGlobal5::Run(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                                    pgStyle Style, const std::string& OrderField, const db::ParamValues& params) {
+db::Variant TF_PesquisaGlobal5::Run(const std::string& SQL, int ResultField, int DefaultField,
+                                    int DefaultOperator, pgStyle Style, const std::string& OrderField,
+                                    const db::ParamValues& params) {
   Query.Close();
   std::vector<std::string> lines = {"SELECT * FROM (", SQL, ")", kWhere, kOrderBy};
   if (!OrderField.empty()) lines.push_back("ORDER BY " + base::QuotedName(forms::Trim(OrderField)));
@@ -242,6 +245,12 @@ void TF_PesquisaGlobal5::DBGrid1TitleClick(dbc::TColumn& Column) {
   base::OrdenaPorTitulo(Query, Column.FieldName);
 }
 
-void TF_PesquisaGlobal5::B_OKClick() { SetModalResult(forms::mrOk); }
-void TF_PesquisaGlobal5::B_CancelaClick() { SetModalResult(forms::mrCancel); }
-void TF_PesquisaGlobal5::Word_SearchChange() { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }
+void TF_PesquisaGlobal5::B_OKClick() {
+  SetModalResult(forms::mrOk);
+}
+void TF_PesquisaGlobal5::B_CancelaClick() {
+  SetModalResult(forms::mrCancel);
+}
+void TF_PesquisaGlobal5::Word_SearchChange() {
+  B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+}

@@ -53,8 +53,8 @@ class TF_PesquisaGlobal5 : public forms::TForm {
   QAction* Localizar1;
   int Tag = 0;
 
-  db::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                   const std::string& OrderField, const db::ParamValues& params = {});
+  db::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                   pgStyle Style, const std::string& OrderField, const db::ParamValues& params = {});
   std::string Predicado(const std::string& Operador, const std::string& Valor) const;
 
   void FormShow();
@@ -71,8 +71,8 @@ class TF_PesquisaGlobal5 : public forms::TForm {
   bool handlesRowId_ = true;
   bool acceptsSingleMatch_ = true;
   void SetOperators(const std::vector<const char*>& operators);
-  db::Variant Run(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                  const std::string& OrderField, const db::ParamValues& params);
+  db::Variant Run(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                  pgStyle Style, const std::string& OrderField, const db::ParamValues& params);
 };
 
 // The shared lookup dialog, made on its first use after the load and freed by LibExit.

@@ -35,11 +35,19 @@ bool OpenWithDesktop(const std::string& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-bool IsFloat(db::FieldType t) { return t == db::FieldType::Float || t == db::FieldType::BCD; }
-bool IsInteger(db::FieldType t) { return t == db::FieldType::Integer || t == db::FieldType::Boolean; }
-bool IsDate(db::FieldType t) { return t == db::FieldType::Date || t == db::FieldType::DateTime; }
+bool IsFloat(db::FieldType t) {
+  return t == db::FieldType::Float || t == db::FieldType::BCD;
+}
+bool IsInteger(db::FieldType t) {
+  return t == db::FieldType::Integer || t == db::FieldType::Boolean;
+}
+bool IsDate(db::FieldType t) {
+  return t == db::FieldType::Date || t == db::FieldType::DateTime;
+}
 
-int TextLength(const std::string& s) { return static_cast<int>(QString::fromStdString(s).size()); }
+int TextLength(const std::string& s) {
+  return static_cast<int>(QString::fromStdString(s).size());
+}
 
 // Asks before replacing an existing file; false when the user said No.
 bool MayOverwrite(const std::string& path) {
@@ -51,7 +59,9 @@ bool MayOverwrite(const std::string& path) {
 
 }  // namespace
 
-void TF_Print_Form5::SetFileOpener(FileOpener opener) { Opener() = std::move(opener); }
+void TF_Print_Form5::SetFileOpener(FileOpener opener) {
+  Opener() = std::move(opener);
+}
 
 TF_Print_Form5::TF_Print_Form5(QWidget* owner) : forms::TForm(owner) {
   setObjectName(QStringLiteral("F_Print_Form5"));
@@ -100,8 +110,12 @@ void TF_Print_Form5::FormCreate() {
 void TF_Print_Form5::FormShow() {}
 void TF_Print_Form5::B_VisualizaClick() {}
 void TF_Print_Form5::B_ImprimeClick() {}
-void TF_Print_Form5::B_SairClick() { Close(); }
-void TF_Print_Form5::ToolButton6Click() { Close(); }
+void TF_Print_Form5::B_SairClick() {
+  Close();
+}
+void TF_Print_Form5::ToolButton6Click() {
+  Close();
+}
 
 void TF_Print_Form5::B_ConfiguraClick() {
   QPrinter printer;
@@ -110,7 +124,9 @@ void TF_Print_Form5::B_ConfiguraClick() {
   PrintDialog1.exec();
 }
 
-void TF_Print_Form5::FormKeyPress(QChar& Key) { forms::EnterAsTab(*this, Key); }
+void TF_Print_Form5::FormKeyPress(QChar& Key) {
+  forms::EnterAsTab(*this, Key);
+}
 
 void TF_Print_Form5::Guarded(const std::function<void()>& handler) {
   SetActiveControl(nullptr);
@@ -125,15 +141,20 @@ void TF_Print_Form5::Guarded(const std::function<void()>& handler) {
   BotaoClicado = false;
 }
 
-void TF_Print_Form5::VisualizaProtegido() { Guarded(EventoVisualizaFilho); }
-void TF_Print_Form5::ImprimeProtegido() { Guarded(EventoImprimeFilho); }
+void TF_Print_Form5::VisualizaProtegido() {
+  Guarded(EventoVisualizaFilho);
+}
+void TF_Print_Form5::ImprimeProtegido() {
+  Guarded(EventoImprimeFilho);
+}
 
 void TF_Print_Form5::Preview(QObject*, report::Report& Report) {
   auto preview = std::make_unique<TF_Preview>(this);
   preview->Execute(Report);
 }
 
-void TF_Print_Form5::exportar_relatorio(db::TDataSet& Q_Registro, report::Report& ppRelatorio, int NumeroTotalColunas) {
+void TF_Print_Form5::exportar_relatorio(db::TDataSet& Q_Registro, report::Report& ppRelatorio,
+                                        int NumeroTotalColunas) {
   auto dialog = std::make_unique<TF_RelatorioExportar>(forms::Application::Instance().Owner());
   dialog->Q_Registro = &Q_Registro;
   dialog->ppRelatorio = &ppRelatorio;
@@ -145,7 +166,8 @@ void TF_Print_Form5::WriteWorkbook(db::TDataSet& data, const std::string& path, 
   std::vector<db::TField*> fields;
   for (int i = 0; i < data.FieldCount(); ++i) {
     db::TField& f = data.Fields(i);
-    if (pFields.empty() || pFields.find("," + f.DisplayLabel() + ",") != std::string::npos) fields.push_back(&f);
+    if (pFields.empty() || pFields.find("," + f.DisplayLabel() + ",") != std::string::npos)
+      fields.push_back(&f);
   }
   const auto book = report::NewWorkbook(path, "Relatório");
   data.First();
@@ -178,14 +200,15 @@ void TF_Print_Form5::exportar_excel_filtro_fields(db::TDataSet& Q_Registro, cons
   try {
     WriteWorkbook(Q_Registro, caminho, pFields);
     if (forms::Application::MessageBox("Exportação concluída! \r\nDeseja visualizar a planilha?",
-                                       ".:: Processo Concluído ::.", forms::MB_YESNO | forms::MB_ICONQUESTION) ==
-        forms::IDYES)
+                                       ".:: Processo Concluído ::.",
+                                       forms::MB_YESNO | forms::MB_ICONQUESTION) == forms::IDYES)
       AbreArquivoPlanilha(caminho);
   } catch (const forms::EAbort&) {
     throw;
   } catch (const std::exception&) {
-    forms::MessageDlg("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.",
-                      forms::mtInformation, {forms::mbOK});
+    forms::MessageDlg(
+        "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.",
+        forms::mtInformation, {forms::mbOK});
   }
 }
 
@@ -195,8 +218,9 @@ void TF_Print_Form5::exportar_csv_filtro_fields(db::TDataSet& DataSet, const std
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(pJsonArrayStr), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isArray())
-      throw forms::Exception(parseError.error != QJsonParseError::NoError ? parseError.errorString().toStdString()
-                                                                          : "JSON array expected");
+      throw forms::Exception(parseError.error != QJsonParseError::NoError
+                                 ? parseError.errorString().toStdString()
+                                 : "JSON array expected");
     // The columns: the elements whose "campo" names a field of the dataset exactly.
     std::vector<std::pair<db::TField*, std::string>> columns;
     for (const QJsonValue& v : doc.array()) {
@@ -222,7 +246,8 @@ void TF_Print_Form5::exportar_csv_filtro_fields(db::TDataSet& DataSet, const std
     QFile file(QString::fromStdString(caminho));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
       throw forms::Exception("Cannot create file \"" + caminho + "\". " + file.errorString().toStdString());
-    if (file.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()) || !file.flush())
+    if (file.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()) ||
+        !file.flush())
       throw forms::Exception(file.errorString().toStdString());
   } catch (const std::exception& e) {
     throw forms::Exception("Erro ao Gerar Arquivo!\r" + std::string(e.what()));
@@ -238,13 +263,14 @@ void TF_Print_Form5::exportar_pdf(report::Report& ppRelatorio, const std::string
   forms::MessageDlg("Relatório exportado com sucesso", forms::mtInformation, {forms::mbOK});
 }
 
-void TF_Print_Form5::exportar_excel(db::TDataSet& Q_Registro, const std::string& caminho, int NumeroTotalColunas) {
+void TF_Print_Form5::exportar_excel(db::TDataSet& Q_Registro, const std::string& caminho,
+                                    int NumeroTotalColunas) {
   const int columns = NumeroTotalColunas == 0 ? Q_Registro.FieldCount() : NumeroTotalColunas;
   // Each column is one field of the query: more columns than fields is the caller's error.
   if (columns > Q_Registro.FieldCount())
     throw forms::Exception("Erro ao Gerar Arquivo!\rNúmero de colunas (" + std::to_string(columns) +
-                           ") maior que o número de campos da consulta (" + std::to_string(Q_Registro.FieldCount()) +
-                           ").");
+                           ") maior que o número de campos da consulta (" +
+                           std::to_string(Q_Registro.FieldCount()) + ").");
   if (!MayOverwrite(caminho)) return;
   {
     forms::HourglassCursor wait;
@@ -281,7 +307,8 @@ void TF_Print_Form5::exportar_excel(db::TDataSet& Q_Registro, const std::string&
 void TF_Print_Form5::AbreArquivoPlanilha(const std::string& FileName) {
   if (OpenWithDesktop(FileName)) return;
   forms::Application::MessageBox(
-      "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes softwares estão "
+      "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes softwares "
+      "estão "
       "instalado!",
       ".:: Advertência ::.", forms::MB_ICONWARNING);
 }

@@ -57,8 +57,10 @@ class TF_Print_Form5 : public forms::TForm {
   void Preview(QObject* Sender, report::Report& Report);
   void exportar_relatorio(db::TDataSet& Q_Registro, report::Report& ppRelatorio, int NumeroTotalColunas);
   void exportar_excel2(db::TDataSet& Q_Registro, const std::string& caminho);
-  void exportar_excel_filtro_fields(db::TDataSet& Q_Registro, const std::string& pFields, const std::string& caminho);
-  void exportar_csv_filtro_fields(db::TDataSet& DataSet, const std::string& caminho, const std::string& pJsonArrayStr);
+  void exportar_excel_filtro_fields(db::TDataSet& Q_Registro, const std::string& pFields,
+                                    const std::string& caminho);
+  void exportar_csv_filtro_fields(db::TDataSet& DataSet, const std::string& caminho,
+                                  const std::string& pJsonArrayStr);
   void exportar_pdf(report::Report& ppRelatorio, const std::string& caminho);
   void exportar_excel(db::TDataSet& Q_Registro, const std::string& caminho, int NumeroTotalColunas);
   void AbreArquivoPlanilha(const std::string& FileName);

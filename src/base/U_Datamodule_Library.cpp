@@ -18,7 +18,9 @@
 TDataModule_Library* DataModule_Library = nullptr;
 
 TDataModule_Library::TDataModule_Library(const std::string& hostFolder)
-    : siLangDispatcher_Main(forms::LanguageDispatcher::Instance()), Database1("Database1"), hostFolder_(hostFolder) {
+    : siLangDispatcher_Main(forms::LanguageDispatcher::Instance()),
+      Database1("Database1"),
+      hostFolder_(hostFolder) {
   siLangDispatcher_Main.SetActiveLanguage(1);
   Database1.SetDatabaseName("Data_Base");
   Database1.DriverName = "ORACLE";
@@ -58,7 +60,8 @@ void TDataModule_Library::Database1AfterConnect(db::TDatabase& database) {
     } catch (forms::Exception& e) {
       if (!senha.empty()) {
         std::string m = e.Message();
-        for (size_t p = m.find(senha); p != std::string::npos; p = m.find(senha, p)) m.replace(p, senha.size(), "***");
+        for (size_t p = m.find(senha); p != std::string::npos; p = m.find(senha, p))
+          m.replace(p, senha.size(), "***");
         e.SetMessage(m);
       }
       throw;
@@ -88,7 +91,9 @@ void TDataModule_Library::SetEmpresa(double codigo) {
   q.ExecSQL();
 }
 
-int TDataModule_Library::ActiveLanguage() const { return siLangDispatcher_Main.ActiveLanguage(); }
+int TDataModule_Library::ActiveLanguage() const {
+  return siLangDispatcher_Main.ActiveLanguage();
+}
 
 void TDataModule_Library::SetActiveLanguage(int language) {
   siLangDispatcher_Main.SetActiveLanguage(language);
@@ -118,16 +123,19 @@ std::string CaminhoConfiguracao(const char* variavel, const char* arquivo) {
 }
 
 std::string SemFimDeLinha(std::string texto) {
-  while (!texto.empty() && (texto.back() == '\r' || texto.back() == '\n' || texto.back() == ' ')) texto.pop_back();
+  while (!texto.empty() && (texto.back() == '\r' || texto.back() == '\n' || texto.back() == ' '))
+    texto.pop_back();
   return texto;
 }
 
 // The lines of a secrets file, which must be its owner's alone; false when it does not exist.
-bool LinhasSecretas(const std::string& caminho, const std::string& descricao, std::vector<std::string>& linhas) {
+bool LinhasSecretas(const std::string& caminho, const std::string& descricao,
+                    std::vector<std::string>& linhas) {
   struct stat st {};
   if (::stat(caminho.c_str(), &st) != 0) return false;
   if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-    throw forms::Exception("O arquivo " + descricao + " (" + caminho + ") não pode ser legível por outros usuários.");
+    throw forms::Exception("O arquivo " + descricao + " (" + caminho +
+                           ") não pode ser legível por outros usuários.");
   std::ifstream in(caminho);
   for (std::string linha; std::getline(in, linha);) linhas.push_back(SemFimDeLinha(linha));
   return true;

@@ -56,8 +56,8 @@ TF_Erro::TF_Erro(QWidget* owner) : forms::TForm(owner) {
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  Copiarinformaestcnicas1 =
-      base::AddMenuItem(PopupMenu1, nullptr, "Copiarinformaestcnicas1", "Copiar informações técnicas", QKeySequence());
+  Copiarinformaestcnicas1 = base::AddMenuItem(PopupMenu1, nullptr, "Copiarinformaestcnicas1",
+                                              "Copiar informações técnicas", QKeySequence());
   Fechar1 = base::AddMenuItem(PopupMenu1, nullptr, "Fechar1", "Fechar", QKeySequence(Qt::Key_Return));
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
   forms::Connect(Memo1, &QWidget::customContextMenuRequested, this,
@@ -65,7 +65,8 @@ TF_Erro::TF_Erro(QWidget* owner) : forms::TForm(owner) {
   SetDefaultButton(SpeedButton1);
   forms::Connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   forms::Connect(Fechar1, &QAction::triggered, this, [this] { SpeedButton1Click(); });
-  forms::Connect(Copiarinformaestcnicas1, &QAction::triggered, this, [this] { Copiarinformaestcnicas1Click(); });
+  forms::Connect(Copiarinformaestcnicas1, &QAction::triggered, this,
+                 [this] { Copiarinformaestcnicas1Click(); });
 }
 
 void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E) {
@@ -95,7 +96,8 @@ void TF_Erro::MostraInconsistencias() {
   // The clean-up block runs however this ends, the recording of the inconsistencies included.
   std::exception_ptr falha;
   try {
-    ExecutaBloco(std::string("BEGIN") + "  VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" + "END;");
+    ExecutaBloco(std::string("BEGIN") + "  VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" +
+                 "END;");
     auto janela = std::make_unique<TF_ProcessarContabilizacaoInconsistencia>(parentWidget());
     janela->Q_Inconsistencia.Close();
     janela->Q_Inconsistencia.Open();
@@ -108,7 +110,9 @@ void TF_Erro::MostraInconsistencias() {
   if (falha) std::rethrow_exception(falha);
 }
 
-void TF_Erro::SpeedButton1Click() { SetModalResult(forms::mrOk); }
+void TF_Erro::SpeedButton1Click() {
+  SetModalResult(forms::mrOk);
+}
 
 void TF_Erro::Copiarinformaestcnicas1Click() {
   const QString texto = QStringLiteral("****** Mensagem Exibida ******\n") + Memo1->toPlainText() +

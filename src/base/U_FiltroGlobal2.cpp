@@ -34,7 +34,9 @@ bool CampoTexto(db::FieldType t) {
   }
 }
 
-bool CampoData(db::FieldType t) { return t == db::FieldType::DateTime || t == db::FieldType::Date; }
+bool CampoData(db::FieldType t) {
+  return t == db::FieldType::DateTime || t == db::FieldType::Date;
+}
 
 // An optional sign, digits and at most one decimal separator; written with a point for SQL.
 bool Numero(const std::string& v, std::string& out) {
@@ -77,7 +79,9 @@ bool Literal(const db::TField& field, const std::string& v, std::string& out) {
   return Numero(v, out);
 }
 
-std::string Campo(const db::TDataSet& d, const char* name) { return forms::Trim(d.FieldByName(name).AsString()); }
+std::string Campo(const db::TDataSet& d, const char* name) {
+  return forms::Trim(d.FieldByName(name).AsString());
+}
 
 }  // namespace
 
@@ -145,8 +149,8 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner)
   DBComboBox3->addItems({QStringLiteral("E"), QStringLiteral("OU")});
   DBComboBox1 = combo("DBComboBox1", "CAMPO", 56, 170);
   DBComboBox2 = combo("DBComboBox2", "OPERADOR", 230, 120);
-  DBComboBox2->addItems({"CONTENDO", "DENTRO", "DIFERENTE", "ENTRE", "FINALIZADO", "IGUAL", "INICIADO", "MAIOR",
-                         "MAIOR IGUAL", "MENOR", "MENOR IGUAL", "NULO"});
+  DBComboBox2->addItems({"CONTENDO", "DENTRO", "DIFERENTE", "ENTRE", "FINALIZADO", "IGUAL", "INICIADO",
+                         "MAIOR", "MAIOR IGUAL", "MENOR", "MENOR IGUAL", "NULO"});
   DBEdit1 = edit("DBEdit1", "VALOR1", 354, 150);
   DBEdit2 = edit("DBEdit2", "VALOR2", 508, 150);
   DBCtrlGrid1->setMinimumSize(670, 8 * DBCtrlGrid1->PanelHeight);
@@ -167,7 +171,9 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner)
   OnKeyPress = [this](QChar& key) { forms::EnterAsTab(*this, key, true); };
 }
 
-TF_FiltroGlobal2::~TF_FiltroGlobal2() { DS_Criterio.SetDataSet(nullptr); }
+TF_FiltroGlobal2::~TF_FiltroGlobal2() {
+  DS_Criterio.SetDataSet(nullptr);
+}
 
 void TF_FiltroGlobal2::Q_CriterioAfterInsert() {
   Q_Criterio.FieldByName("CONECTOR").SetAsString("E");
@@ -220,17 +226,28 @@ bool TF_FiltroGlobal2::MontaCriterios(db::TQuery& MTable, std::vector<std::strin
     std::string con;
     if (!first) con = conector == "E" ? "AND" : conector == "OU" ? "OR" : "";
     std::string op;
-    if (operador == "ENTRE") op = "BETWEEN";
-    else if (operador == "INICIADO" || operador == "FINALIZADO" || operador == "CONTENDO") op = "LIKE";
-    else if (operador == "IGUAL") op = "=";
-    else if (operador == "MAIOR") op = ">";
-    else if (operador == "MAIOR IGUAL") op = ">=";
-    else if (operador == "MENOR") op = "<";
-    else if (operador == "MENOR IGUAL") op = "<=";
-    else if (operador == "DIFERENTE") op = "<>";
-    else if (operador == "NULO") op = "IS NULL";
-    else if (operador == "DENTRO") op = "IN";
-    else valid = false;
+    if (operador == "ENTRE")
+      op = "BETWEEN";
+    else if (operador == "INICIADO" || operador == "FINALIZADO" || operador == "CONTENDO")
+      op = "LIKE";
+    else if (operador == "IGUAL")
+      op = "=";
+    else if (operador == "MAIOR")
+      op = ">";
+    else if (operador == "MAIOR IGUAL")
+      op = ">=";
+    else if (operador == "MENOR")
+      op = "<";
+    else if (operador == "MENOR IGUAL")
+      op = "<=";
+    else if (operador == "DIFERENTE")
+      op = "<>";
+    else if (operador == "NULO")
+      op = "IS NULL";
+    else if (operador == "DENTRO")
+      op = "IN";
+    else
+      valid = false;
 
     // Only a column of the list's query may be named; its kind decides the literal.
     const db::TField* field = MTable.FindField(campo);
@@ -244,7 +261,10 @@ bool TF_FiltroGlobal2::MontaCriterios(db::TQuery& MTable, std::vector<std::strin
       while (true) {
         const size_t comma = v.find(',', start);
         std::string literal;
-        if (!Literal(*field, forms::Trim(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start)), literal))
+        if (!Literal(
+                *field,
+                forms::Trim(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start)),
+                literal))
           valid = false;
         lista += (lista.empty() ? "" : ",") + literal;
         if (comma == std::string::npos) break;
@@ -259,7 +279,8 @@ bool TF_FiltroGlobal2::MontaCriterios(db::TQuery& MTable, std::vector<std::strin
       if (!Literal(*field, v, valor)) valid = false;
       if (operador == "ENTRE") {
         std::string segundo;
-        if (!Literal(*field, forms::Trim(Q_Criterio.FieldByName("VALOR2").AsString()), segundo)) valid = false;
+        if (!Literal(*field, forms::Trim(Q_Criterio.FieldByName("VALOR2").AsString()), segundo))
+          valid = false;
         valor += " AND " + segundo;
       }
     }
@@ -293,7 +314,8 @@ bool TF_FiltroGlobal2::TestaCriterio(const std::vector<std::string>& S, bool com
 
 void TF_FiltroGlobal2::Filtro(db::TQuery& MTable) {
   DBComboBox1->clear();
-  for (int i = 0; i < MTable.FieldCount(); ++i) DBComboBox1->addItem(QString::fromStdString(MTable.Fields(i).FieldName()));
+  for (int i = 0; i < MTable.FieldCount(); ++i)
+    DBComboBox1->addItem(QString::fromStdString(MTable.Fields(i).FieldName()));
   CampoDefault = MTable.FieldCount() > 0 ? MTable.Fields(0).FieldName() : "";
   ParametersValues.clear();
   for (int i = 0; i < MTable.Params.Count(); ++i) ParametersValues.push_back(MTable.Params[i].Value());

@@ -11,7 +11,8 @@
 
 namespace {
 
-QAction* MenuItem(QMenu* menu, QWidget* owner, const char* name, const char* caption, const QKeySequence& key) {
+QAction* MenuItem(QMenu* menu, QWidget* owner, const char* name, const char* caption,
+                  const QKeySequence& key) {
   QAction* a = menu->addAction(QString::fromUtf8(caption));
   a->setObjectName(QString::fromLatin1(name));
   a->setShortcut(key);
@@ -49,9 +50,10 @@ TF_Preview::TF_Preview(QWidget* owner) : forms::TForm(owner) {
   ToolBar1->addWidget(new QLabel(QStringLiteral(" Zoom "), ToolBar1));
   cbZoom = new QComboBox(ToolBar1);
   cbZoom->setObjectName(QStringLiteral("cbZoom"));
-  cbZoom->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"), QStringLiteral("Tamanho Normal"),
-                    QStringLiteral("10%"), QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"),
-                    QStringLiteral("100%"), QStringLiteral("150%")});
+  cbZoom->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
+                    QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
+                    QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
+                    QStringLiteral("150%")});
   ToolBar1->addWidget(cbZoom);
   layout->addWidget(ToolBar1);
 
@@ -71,11 +73,13 @@ TF_Preview::TF_Preview(QWidget* owner) : forms::TForm(owner) {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   Imprime1 = MenuItem(PopupMenu1, this, "Imprime1", "Imprime", QKeySequence(Qt::CTRL | Qt::Key_P));
-  Irparapgina1 = MenuItem(PopupMenu1, this, "Irparapgina1", "Ir para página ...", QKeySequence(Qt::CTRL | Qt::Key_G));
+  Irparapgina1 =
+      MenuItem(PopupMenu1, this, "Irparapgina1", "Ir para página ...", QKeySequence(Qt::CTRL | Qt::Key_G));
   Zoom1 = MenuItem(PopupMenu1, this, "Zoom1", "Zoom", QKeySequence(Qt::CTRL | Qt::Key_Z));
   Sair1 = MenuItem(PopupMenu1, this, "Sair1", "Sair", QKeySequence(Qt::Key_Escape));
   setContextMenuPolicy(Qt::CustomContextMenu);
-  forms::Connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+  forms::Connect(this, &QWidget::customContextMenuRequested, this,
+                 [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
 
   forms::Connect(B_Sair, &QToolButton::clicked, this, [this] { Close(); });
   forms::Connect(Sair1, &QAction::triggered, this, [this] { Close(); });
@@ -88,7 +92,8 @@ TF_Preview::TF_Preview(QWidget* owner) : forms::TForm(owner) {
   forms::Connect(Irparapgina1, &QAction::triggered, this, [this] { SetActiveControl(NumEdit1); });
   forms::Connect(Zoom1, &QAction::triggered, this, [this] { SetActiveControl(cbZoom); });
   forms::Connect(cbZoom, &QComboBox::activated, this, [this] { cbZoomChange(); });
-  forms::Connect(ppViewer1, &report::PreviewWidget::PageChanged, this, [this](int page) { ppViewer1PageChange(page); });
+  forms::Connect(ppViewer1, &report::PreviewWidget::PageChanged, this,
+                 [this](int page) { ppViewer1PageChange(page); });
   forms::Connect(ppViewer1, &report::PreviewWidget::StatusChanged, this,
                  [this](const QString& status) { ppViewer1StatusChange(status); });
   forms::ControlEvents& events = forms::Events(NumEdit1);
@@ -133,9 +138,13 @@ void TF_Preview::NumEdit1Enter() {
   Gerado = true;
 }
 
-void TF_Preview::IrParaPagina() { ppViewer1->GotoPage(static_cast<int>(std::lround(NumEdit1->Value()))); }
+void TF_Preview::IrParaPagina() {
+  ppViewer1->GotoPage(static_cast<int>(std::lround(NumEdit1->Value())));
+}
 
-void TF_Preview::NumEdit1Exit() { IrParaPagina(); }
+void TF_Preview::NumEdit1Exit() {
+  IrParaPagina();
+}
 
 void TF_Preview::NumEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
   const bool ctrl = Shift & Qt::ControlModifier;
@@ -170,10 +179,18 @@ void TF_Preview::NumEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
       else
         ppViewer1->ScrollToTop();
       break;
-    case Qt::Key_Left: ppViewer1->ScrollSteps(-1, 0); break;
-    case Qt::Key_Right: ppViewer1->ScrollSteps(1, 0); break;
-    case Qt::Key_Up: ppViewer1->ScrollSteps(0, -1); break;
-    case Qt::Key_Down: ppViewer1->ScrollSteps(0, 1); break;
+    case Qt::Key_Left:
+      ppViewer1->ScrollSteps(-1, 0);
+      break;
+    case Qt::Key_Right:
+      ppViewer1->ScrollSteps(1, 0);
+      break;
+    case Qt::Key_Up:
+      ppViewer1->ScrollSteps(0, -1);
+      break;
+    case Qt::Key_Down:
+      ppViewer1->ScrollSteps(0, 1);
+      break;
     default:
       return;
   }
@@ -201,6 +218,10 @@ void TF_Preview::B_ImprimeClick() {
   if (dialog.exec() == QDialog::Accepted) report_->PrintTo(printer);
 }
 
-void TF_Preview::ppViewer1PageChange(int page) { NumEdit1->SetValue(page); }
+void TF_Preview::ppViewer1PageChange(int page) {
+  NumEdit1->SetValue(page);
+}
 
-void TF_Preview::ppViewer1StatusChange(const QString& status) { L_Status->setText(status); }
+void TF_Preview::ppViewer1StatusChange(const QString& status) {
+  L_Status->setText(status);
+}

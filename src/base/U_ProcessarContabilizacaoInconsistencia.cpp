@@ -69,9 +69,12 @@ void TF_ProcessarContabilizacaoInconsistencia::BuildReport() {
     const char* field;
     double left, width;
   };
-  const Col cols[] = {{"Empresa", "CODIGO_EMPRESA", 0, 50},  {"Espécie", "ESPECIE", 52, 70},
-                      {"Data", "DATA", 124, 70},             {"Chave", "CHAVE", 196, 90},
-                      {"Documento", "DOCUMENTO", 288, 90},   {"Descrição", "DESCRICAO_ERRO", 380, 330}};
+  const Col cols[] = {{"Empresa", "CODIGO_EMPRESA", 0, 50},
+                      {"Espécie", "ESPECIE", 52, 70},
+                      {"Data", "DATA", 124, 70},
+                      {"Chave", "CHAVE", 196, 90},
+                      {"Documento", "DOCUMENTO", 288, 90},
+                      {"Descrição", "DESCRICAO_ERRO", 380, 330}};
   report::Band& detail = Relatorio.AddBand("ppDetailBand1", report::BandKind::Detail);
   detail.Height = 18;
   int n = 0;

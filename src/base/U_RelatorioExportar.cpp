@@ -52,9 +52,13 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner)
   OnKeyPress = [this](QChar& key) { forms::EnterAsTab(*this, key); };
 }
 
-TF_RelatorioExportar::~TF_RelatorioExportar() { delete exportador_; }
+TF_RelatorioExportar::~TF_RelatorioExportar() {
+  delete exportador_;
+}
 
-void TF_RelatorioExportar::FormShow() { cxComboFormaExportar->setCurrentIndex(0); }
+void TF_RelatorioExportar::FormShow() {
+  cxComboFormaExportar->setCurrentIndex(0);
+}
 
 void TF_RelatorioExportar::b_arquivoClick() {
   const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar"), caminho->text());
@@ -65,8 +69,8 @@ void TF_RelatorioExportar::B_LocalizaClick() {
   SetActiveControl(nullptr);
   const std::string path = caminho->text().toStdString();
   if (path.empty()) {
-    forms::MessageDlg("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!", forms::mtInformation,
-                      {forms::mbOK});
+    forms::MessageDlg("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!",
+                      forms::mtInformation, {forms::mbOK});
     SetActiveControl(caminho);
     return;
   }

@@ -56,9 +56,10 @@ TF_Relatorio_Default5::TF_Relatorio_Default5()
   QRLabel6.SetBounds(620, 7, 46, 14);
   QRSysData2.Data = report::SysDataKind::PageNumber;
   QRSysData2.SetBounds(668, 7, 50, 14);
-  for (report::TextItem* t : {static_cast<report::TextItem*>(&QRLabel4), static_cast<report::TextItem*>(&QRLabel5),
-                              static_cast<report::TextItem*>(&QRSysData1), static_cast<report::TextItem*>(&QRLabel6),
-                              static_cast<report::TextItem*>(&QRSysData2)})
+  for (report::TextItem* t :
+       {static_cast<report::TextItem*>(&QRLabel4), static_cast<report::TextItem*>(&QRLabel5),
+        static_cast<report::TextItem*>(&QRSysData1), static_cast<report::TextItem*>(&QRLabel6),
+        static_cast<report::TextItem*>(&QRSysData2)})
     t->Font.Size = 8;
 
   BeforePrint = [this](report::Report&) {
@@ -114,8 +115,8 @@ void TF_Listagem5::CriaRelatorio(dbc::TDBGrid& Grid, TipoGrade tipo) {
   CriaRelatorio(dataSet, colunas, tipo != TipoGrade::Grade, tipo == TipoGrade::VisaoBandas);
 }
 
-void TF_Listagem5::CriaRelatorio(db::TDataSet* dataSet, const std::vector<Coluna>& colunas, bool textoADireita,
-                                 bool somenteVisiveis) {
+void TF_Listagem5::CriaRelatorio(db::TDataSet* dataSet, const std::vector<Coluna>& colunas,
+                                 bool textoADireita, bool somenteVisiveis) {
   SetDataSet(dataSet);
   if (!dataSet) return;
   int n = 0;
@@ -134,16 +135,17 @@ void TF_Listagem5::CriaRelatorio(db::TDataSet* dataSet, const std::vector<Coluna
 
     const db::TField* field = dataSet->FindField(c.Campo);
     const db::FieldType type = field ? field->DataType() : db::FieldType::Unknown;
-    const bool direita = Numerico(type) || (textoADireita && (type == db::FieldType::String ||
-                                                              type == db::FieldType::FixedChar ||
-                                                              type == db::FieldType::DateTime ||
-                                                              type == db::FieldType::Date));
+    const bool direita =
+        Numerico(type) ||
+        (textoADireita && (type == db::FieldType::String || type == db::FieldType::FixedChar ||
+                           type == db::FieldType::DateTime || type == db::FieldType::Date));
     label.Alignment = text.Alignment = direita ? report::Align::Right : report::Align::Left;
 
     if (text.Right() > PrintableWidth() && Orientation == QPageLayout::Portrait) {
       Orientation = QPageLayout::Landscape;
-      for (report::Item* item : {static_cast<report::Item*>(&QRLabel5), static_cast<report::Item*>(&QRSysData1),
-                                 static_cast<report::Item*>(&QRLabel6), static_cast<report::Item*>(&QRSysData2)})
+      for (report::Item* item :
+           {static_cast<report::Item*>(&QRLabel5), static_cast<report::Item*>(&QRSysData1),
+            static_cast<report::Item*>(&QRLabel6), static_cast<report::Item*>(&QRSysData2)})
         item->Left += kDeslocamentoPaisagem;
     }
     if (text.Right() > PrintableWidth()) {

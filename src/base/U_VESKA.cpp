@@ -46,19 +46,31 @@ std::string QuotedStr(const std::string& s) {
 }  // namespace
 
 std::string NomeRecursoIntegracao(TRecursoIntegracaoProtheus recurso) {
-  static const char* const kNomes[] = {"riGRUPO",        "riFAMILIA",          "riPRODUTO",
-                                       "riRECEBIMENTOANIMAIS", "riACERTOPECUARISTA", "riABATE",
-                                       "riQUARTEIO",     "riDESOSSA",          "riRECLASSIFICACAO",
-                                       "riREPROCESSO",   "riINVENTARIO",       "riROMANEIOEXPEDICAO",
-                                       "riDEVOLUCAOFISICA", "riRECEPCAOPRODUTO"};
+  static const char* const kNomes[] = {"riGRUPO",
+                                       "riFAMILIA",
+                                       "riPRODUTO",
+                                       "riRECEBIMENTOANIMAIS",
+                                       "riACERTOPECUARISTA",
+                                       "riABATE",
+                                       "riQUARTEIO",
+                                       "riDESOSSA",
+                                       "riRECLASSIFICACAO",
+                                       "riREPROCESSO",
+                                       "riINVENTARIO",
+                                       "riROMANEIOEXPEDICAO",
+                                       "riDEVOLUCAOFISICA",
+                                       "riRECEPCAOPRODUTO"};
   return std::string(kNomes[static_cast<int>(recurso)]).substr(2);
 }
 
 std::string NomeProcessoLog(TLogEtiquetaProcesso processo) {
   switch (processo) {
-    case EXPEDICAO: return "EXPEDICAO";
-    case RECEPCAO: return "RECEPCAO";
-    case DEVOLUCAO: return "DEVOLUCAO";
+    case EXPEDICAO:
+      return "EXPEDICAO";
+    case RECEPCAO:
+      return "RECEPCAO";
+    case DEVOLUCAO:
+      return "DEVOLUCAO";
   }
   return "";
 }
@@ -98,7 +110,8 @@ std::string NomeEmpresa(double codigo) {
 QImage LogotipoEmpresa() {
   try {
     auto q = NovaQuery();
-    q->SQL.Add(std::string("SELECT LOGOTIPO FROM VESKA_FIS.EMPRESA") + " WHERE CODIGO_EMPRESA = VESKA.PKG_VESKA.GET_EMPRESA");
+    q->SQL.Add(std::string("SELECT LOGOTIPO FROM VESKA_FIS.EMPRESA") +
+               " WHERE CODIGO_EMPRESA = VESKA.PKG_VESKA.GET_EMPRESA");
     q->Open();
     if (q->IsEmpty() || q->Fields(0).IsNull()) return QImage();
     const std::string& bytes = q->Fields(0).Value().Bytes();
@@ -145,10 +158,17 @@ void GravaClausulaIn(int chave, const db::Variant& valor) {
   std::string coluna;
   switch (valor.Type()) {
     case db::VarType::Integer:
-    case db::VarType::Float: coluna = "NUMERO"; break;
-    case db::VarType::DateTime: coluna = "DATA"; break;
-    case db::VarType::String: coluna = "CARACTER"; break;
-    default: throw forms::Exception("Tipo de dado inválido!");
+    case db::VarType::Float:
+      coluna = "NUMERO";
+      break;
+    case db::VarType::DateTime:
+      coluna = "DATA";
+      break;
+    case db::VarType::String:
+      coluna = "CARACTER";
+      break;
+    default:
+      throw forms::Exception("Tipo de dado inválido!");
   }
   auto q = NovaQuery();
   q->SQL.Add("INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , " + coluna + ")" + "VALUES ( :CHAVE , :DADOS )");
@@ -236,8 +256,9 @@ bool ExecutaIntegracaoProtheus(TRecursoIntegracaoProtheus recurso, const std::st
   q->ParamByName("NOME_RECURSO").SetAsString(nomeRecurso);
   q->Open();
   if (q->IsEmpty()) {
-    forms::MessageDlg("Recurso (" + nomeRecurso + ") não lozalizado no Console de Integração. Por favor verifique.",
-                      forms::mtInformation, {forms::mbOK});
+    forms::MessageDlg(
+        "Recurso (" + nomeRecurso + ") não lozalizado no Console de Integração. Por favor verifique.",
+        forms::mtInformation, {forms::mbOK});
     return false;
   }
   const std::string procedimento = forms::Trim(q->Fields(0).AsString());
@@ -275,7 +296,9 @@ void GravaLogLeituraEtiqueta(const std::string& chave, const std::string& codbar
   q->SQL.Add("  INSERT INTO veska.log_leitura_etiqueta");
   q->SQL.Add("    (id_log_leitura_etiqueta, usuario, data, terminal, codbar, chave, processo)");
   q->SQL.Add("  VALUES");
-  q->SQL.Add("    (veska.sq_log_leitura_etiqueta.nextval, TRIM(USER), sysdate, :terminal, :codbar, :chave, :processo);");
+  q->SQL.Add(
+      "    (veska.sq_log_leitura_etiqueta.nextval, TRIM(USER), sysdate, :terminal, :codbar, :chave, "
+      ":processo);");
   q->SQL.Add("  commit ;");
   q->SQL.Add("END;");
   q->ParamByName("terminal").SetAsString(terminal);
@@ -372,14 +395,15 @@ void HabilitaControles(QWidget* container, bool habilita) {
   const auto filhos = container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (QWidget* w : filhos) {
     if (!w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty() &&
-        !qobject_cast<QAbstractItemView*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QDateTimeEdit*>(w) &&
-        !qobject_cast<QAbstractButton*>(w))
+        !qobject_cast<QAbstractItemView*>(w) && !qobject_cast<QComboBox*>(w) &&
+        !qobject_cast<QDateTimeEdit*>(w) && !qobject_cast<QAbstractButton*>(w))
       HabilitaControles(w, habilita);
     const QString classe = QString::fromLatin1(w->metaObject()->className());
     if (classe == "QLineEdit" || classe.endsWith("TDBEdit")) {
       static_cast<QLineEdit*>(w)->setReadOnly(!habilita);
-    } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
-               qobject_cast<QAbstractButton*>(w) || qobject_cast<QDateTimeEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+    } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+               qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractButton*>(w) ||
+               qobject_cast<QDateTimeEdit*>(w) || qobject_cast<QComboBox*>(w) ||
                qobject_cast<QAbstractItemView*>(w) || classe.endsWith("RadioGroup")) {
       w->setEnabled(habilita);
     }

@@ -17,7 +17,8 @@ const char* const kEmAndamento = "Integração em Andamento";
 const char* const kRecusada = "Integração Recusada";
 const char* const kFalhaLog = "Falha ao gravar o log de integração: ";
 const char* const kForaDoPadrao =
-    "Atenção Json fora do padrão esperado pelo Kolbrite ERP! Campos esperados: status e message, por favor verifique!";
+    "Atenção Json fora do padrão esperado pelo Kolbrite ERP! Campos esperados: status e message, por favor "
+    "verifique!";
 
 // Each instance's own component needs a database name of its own.
 std::string NovoNomeConexao() {
@@ -73,37 +74,23 @@ TConexao::TConexao()
   Conexao.AfterConnect = [this](db::TDatabase& database) { ConexaoAfterConnect(database); };
 
   TDadosAPI.DatabaseName = nome;
-  TDadosAPI.SQL.Assign(std::vector<std::string>{
-      "SELECT api.id_integracao_api,",
-      "       api.nome,",
-      "       CASE",
-      "         WHEN substr(api.url, length(api.url), 1) = '/' THEN",
-      "          substr(api.url, 1, length(api.url) - 1)",
-      "         ELSE",
-      "          api.url",
-      "       END url,",
-      "       trim(api.usuario) usuario",
-      "  FROM veska_mat.integracao_api api",
-      " WHERE UPPER(nome) = :nome_api"});
+  TDadosAPI.SQL.Assign(
+      std::vector<std::string>{"SELECT api.id_integracao_api,", "       api.nome,", "       CASE",
+                               "         WHEN substr(api.url, length(api.url), 1) = '/' THEN",
+                               "          substr(api.url, 1, length(api.url) - 1)", "         ELSE",
+                               "          api.url", "       END url,", "       trim(api.usuario) usuario",
+                               "  FROM veska_mat.integracao_api api", " WHERE UPPER(nome) = :nome_api"});
 
   TIntegracaoRecurso.DatabaseName = nome;
   TIntegracaoRecurso.SQL.Assign(std::vector<std::string>{
-      "select id_integracao_recurso,",
-      "       id_integracao_api,",
-      "       nome_recurso,",
-      "       stored_procedure,",
-      "       frequencia,",
-      "       id_job,",
-      "       ponteiro_integracao,",
-      "       ultima_mensagem,",
-      "       resolve_automatico",
-      "  from veska_mat.integracao_recurso r",
+      "select id_integracao_recurso,", "       id_integracao_api,", "       nome_recurso,",
+      "       stored_procedure,", "       frequencia,", "       id_job,", "       ponteiro_integracao,",
+      "       ultima_mensagem,", "       resolve_automatico", "  from veska_mat.integracao_recurso r",
       " where upper(r.nome_recurso) = upper( :nome_recurso )",
       "   and upper(r.stored_procedure) like '%' || upper( :stored_procedure ) || '%'",
       "   and rownum <= 1"});
   updRecurso_.ModifySQL.Assign(std::vector<std::string>{
-      "update veska_mat.integracao_recurso",
-      "   set ponteiro_integracao = :ponteiro_integracao,",
+      "update veska_mat.integracao_recurso", "   set ponteiro_integracao = :ponteiro_integracao,",
       "       ultima_mensagem = :ultima_mensagem",
       " where id_integracao_recurso = :OLD_id_integracao_recurso"});
   TIntegracaoRecurso.SetCachedUpdates(true);
@@ -111,33 +98,21 @@ TConexao::TConexao()
 
   TIntegracaoLog.DatabaseName = nome;
   TIntegracaoLog.SQL.Assign(std::vector<std::string>{
-      "select il.id_integracao_log,",
-      "       il.id_integracao_recurso,",
-      "       il.timestamp_log,",
-      "       il.identificador,",
-      "       il.chave,",
-      "       il.situacao,",
-      "       il.json_envio,",
-      "       il.json_retorno,",
-      "       il.mensagem_retorno,",
-      "       il.resolve_integracao,",
-      "       il.id_resolve_integracao",
-      "  from veska_mat.integracao_log il",
+      "select il.id_integracao_log,", "       il.id_integracao_recurso,", "       il.timestamp_log,",
+      "       il.identificador,", "       il.chave,", "       il.situacao,", "       il.json_envio,",
+      "       il.json_retorno,", "       il.mensagem_retorno,", "       il.resolve_integracao,",
+      "       il.id_resolve_integracao", "  from veska_mat.integracao_log il",
       " where il.id_integracao_recurso = :id_integracao_recurso",
-      "   and il.id_integracao_log < :id_integracao_log",
-      "   and il.identificador = :identificador",
-      "   and il.resolve_integracao = 1",
-      "   and il.chave = :chave"});
-  updLog_.ModifySQL.Assign(std::vector<std::string>{
-      "update veska_mat.integracao_log",
-      "   set resolve_integracao = :resolve_integracao,",
-      "       id_resolve_integracao = :id_resolve_integracao",
-      " where id_integracao_log = :OLD_id_integracao_log"});
+      "   and il.id_integracao_log < :id_integracao_log", "   and il.identificador = :identificador",
+      "   and il.resolve_integracao = 1", "   and il.chave = :chave"});
+  updLog_.ModifySQL.Assign(std::vector<std::string>{"update veska_mat.integracao_log",
+                                                    "   set resolve_integracao = :resolve_integracao,",
+                                                    "       id_resolve_integracao = :id_resolve_integracao",
+                                                    " where id_integracao_log = :OLD_id_integracao_log"});
   updLog_.InsertSQL.Assign(std::vector<std::string>{
       "insert into veska_mat.integracao_log",
       "  (id_integracao_log, id_integracao_recurso, timestamp_log, identificador, chave, situacao,",
-      "   json_envio, json_retorno, mensagem_retorno, resolve_integracao, id_resolve_integracao)",
-      "values",
+      "   json_envio, json_retorno, mensagem_retorno, resolve_integracao, id_resolve_integracao)", "values",
       "  (:id_integracao_log, :id_integracao_recurso, :timestamp_log, :identificador, :chave, :situacao,",
       "   :json_envio, :json_retorno, :mensagem_retorno, :resolve_integracao, :id_resolve_integracao)"});
   TIntegracaoLog.SetCachedUpdates(true);
@@ -190,11 +165,16 @@ std::string TConexao::RetornaOperacao(const std::string& AOperacao) {
 
 TTipoOperacao TConexao::RetornaTipoOperacao(const std::string& AOperacao) {
   switch (AOperacao.empty() ? '\0' : AOperacao[0]) {
-    case 'I': return TTipoOperacao::Insert;
-    case 'U': return TTipoOperacao::Update;
-    case 'G': return TTipoOperacao::Query;
-    case 'D': return TTipoOperacao::Delete;
-    default: return TTipoOperacao::Patch;
+    case 'I':
+      return TTipoOperacao::Insert;
+    case 'U':
+      return TTipoOperacao::Update;
+    case 'G':
+      return TTipoOperacao::Query;
+    case 'D':
+      return TTipoOperacao::Delete;
+    default:
+      return TTipoOperacao::Patch;
   }
 }
 
@@ -216,24 +196,28 @@ std::string TConexao::RetornaNomeServico(const std::string& ANomeApi, const std:
 }
 
 std::string TConexao::RetornaNomeRecurso(const std::string& ANomeApi, const std::string& AServico) {
-  return CampoDoRecurso("r.nome_recurso", "UPPER(r.stored_procedure) = UPPER(:valor)", AServico, ANomeApi, AServico);
+  return CampoDoRecurso("r.nome_recurso", "UPPER(r.stored_procedure) = UPPER(:valor)", AServico, ANomeApi,
+                        AServico);
 }
 
-double TConexao::ProximoSequencialLog(const std::string& ASequencia) { return ProximoSequencial(ASequencia); }
+double TConexao::ProximoSequencialLog(const std::string& ASequencia) {
+  return ProximoSequencial(ASequencia);
+}
 
 TConexao::TSituacaoLog TConexao::SituacaoPorStatus(int AStatusCode) {
   if (AStatusCode >= 200 && AStatusCode <= 299) return {"Integração Concluida", "Integração OK", 0};
-  if (AStatusCode >= 300 && AStatusCode <= 414) return {"Integração Pendente (Cliente)", "Integração com pendências", 1};
+  if (AStatusCode >= 300 && AStatusCode <= 414)
+    return {"Integração Pendente (Cliente)", "Integração com pendências", 1};
   if (AStatusCode >= 500 && AStatusCode <= 511)
     return {"Integração Pendente (Servidor)", "Integração com pendências", 1};
   if (AStatusCode == 10061) return {"Conexão Recusada (Servidor não está online)", "Não Houve Integração", 1};
   return {"ERRO DESCONHECIDO", "Integração com pendências", 1};
 }
 
-void TConexao::GravaLogIntegracao(const std::string& AServico, TTipoOperacao ATipo, const std::string& AMensagem,
-                                  const std::string& ANomeApi, const std::string& APrefixo,
-                                  const std::string& AJsonRetorno, const std::string& AJsonEnvio,
-                                  const std::string& AChave, int AStatusCode) {
+void TConexao::GravaLogIntegracao(const std::string& AServico, TTipoOperacao ATipo,
+                                  const std::string& AMensagem, const std::string& ANomeApi,
+                                  const std::string& APrefixo, const std::string& AJsonRetorno,
+                                  const std::string& AJsonEnvio, const std::string& AChave, int AStatusCode) {
   const double id = RegistraChamada(AServico, ATipo, ANomeApi, APrefixo, AJsonEnvio, AChave);
   if (id != 0) RegistraResultado(id, SituacaoPorStatus(AStatusCode), AMensagem, AJsonRetorno);
 }
@@ -248,16 +232,26 @@ void TConexao::AbrePendentes(double AIdLog) {
   TIntegracaoLog.Open();
 }
 
-double TConexao::RegistraChamada(const std::string& AServico, TTipoOperacao ATipo, const std::string& ANomeApi,
-                                 const std::string& APrefixo, const std::string& AJsonEnvio,
-                                 const std::string& AChave) {
+double TConexao::RegistraChamada(const std::string& AServico, TTipoOperacao ATipo,
+                                 const std::string& ANomeApi, const std::string& APrefixo,
+                                 const std::string& AJsonEnvio, const std::string& AChave) {
   std::string identificador;
   switch (ATipo) {
-    case TTipoOperacao::Insert: identificador = "INCLUSÃO"; break;
-    case TTipoOperacao::Update: identificador = "ALTERAÇÃO"; break;
-    case TTipoOperacao::Query: identificador = "CONSULTA"; break;
-    case TTipoOperacao::Delete: identificador = "EXCLUSÃO"; break;
-    case TTipoOperacao::Patch: identificador = "PATCH"; break;
+    case TTipoOperacao::Insert:
+      identificador = "INCLUSÃO";
+      break;
+    case TTipoOperacao::Update:
+      identificador = "ALTERAÇÃO";
+      break;
+    case TTipoOperacao::Query:
+      identificador = "CONSULTA";
+      break;
+    case TTipoOperacao::Delete:
+      identificador = "EXCLUSÃO";
+      break;
+    case TTipoOperacao::Patch:
+      identificador = "PATCH";
+      break;
   }
   if (!APrefixo.empty()) identificador = APrefixo + " " + identificador;
 
@@ -319,8 +313,7 @@ void TConexao::RegistraResultado(double AIdLog, const TSituacaoLog& ASituacao, c
     desfecho.SQL.Assign(std::vector<std::string>{
         "update veska_mat.integracao_log",
         "   set situacao = :situacao, json_retorno = :json_retorno, mensagem_retorno = :mensagem_retorno,",
-        "       resolve_integracao = :resolve_integracao",
-        " where id_integracao_log = :id_integracao_log"});
+        "       resolve_integracao = :resolve_integracao", " where id_integracao_log = :id_integracao_log"});
     desfecho.ParamByName("situacao").SetAsString(ASituacao.situacao);
     desfecho.ParamByName("json_retorno").SetAsString(AJsonRetorno);
     desfecho.ParamByName("mensagem_retorno").SetAsString(mensagemRetorno);
@@ -347,8 +340,8 @@ void TConexao::RegistraResultado(double AIdLog, const TSituacaoLog& ASituacao, c
 
 std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string& AOperacao,
                                   const std::string& AServico, const std::string& Aid_integracao,
-                                  const net::JsonValue& AJson, int& AStatusCode, const std::string& AMetodoLog,
-                                  const std::string& AJsonRetorno) {
+                                  const net::JsonValue& AJson, int& AStatusCode,
+                                  const std::string& AMetodoLog, const std::string& AJsonRetorno) {
   const std::string envio = AJson.ToString();  // UTF-8 already
   const TTipoOperacao tipoEnvio = RetornaTipoOperacao(AOperacao);
   const TTipoOperacao tipoLog = RetornaTipoOperacao(AMetodoLog);
@@ -370,7 +363,8 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
   // The outcome completes that row; a failure to write it is the call's failure (the row stays
   // pending, as after a crash).
   bool desfechoGravado = false;
-  auto gravaDesfecho = [&](const TSituacaoLog& situacao, const std::string& mensagem, const std::string& retorno) {
+  auto gravaDesfecho = [&](const TSituacaoLog& situacao, const std::string& mensagem,
+                           const std::string& retorno) {
     desfechoGravado = true;
     if (idLog == 0) return;
     try {
@@ -400,11 +394,18 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
       req.method.clear();
       int status = 0;
       switch (tipoEnvio) {
-        case TTipoOperacao::Insert: req.method = "POST"; break;
-        case TTipoOperacao::Update: req.method = "PUT"; break;
-        case TTipoOperacao::Delete: req.method = "DELETE"; break;
+        case TTipoOperacao::Insert:
+          req.method = "POST";
+          break;
+        case TTipoOperacao::Update:
+          req.method = "PUT";
+          break;
+        case TTipoOperacao::Delete:
+          req.method = "DELETE";
+          break;
         case TTipoOperacao::Query:
-        case TTipoOperacao::Patch: break;  // nothing is sent
+        case TTipoOperacao::Patch:
+          break;  // nothing is sent
       }
       if (!req.method.empty()) {
         net::HttpResponse resposta = idHTTP.Send(req);

@@ -29,9 +29,10 @@ class TConexao {
   db::TQuery TIntegracaoRecurso;
   db::TQuery TIntegracaoLog;
 
-  std::string RequestJson(const std::string& ANomeApi, const std::string& AOperacao, const std::string& AServico,
-                          const std::string& Aid_integracao, const net::JsonValue& AJson, int& AStatusCode,
-                          const std::string& AMetodoLog, const std::string& AJsonRetorno);
+  std::string RequestJson(const std::string& ANomeApi, const std::string& AOperacao,
+                          const std::string& AServico, const std::string& Aid_integracao,
+                          const net::JsonValue& AJson, int& AStatusCode, const std::string& AMetodoLog,
+                          const std::string& AJsonRetorno);
   bool RecursoHabilitado(const std::string& ANomeApi, const std::string& ANomeRecurso);
   std::string RetornaNomeServico(const std::string& ANomeApi, const std::string& ANomeRecurso);
   std::string RetornaNomeRecurso(const std::string& ANomeApi, const std::string& AServico);
@@ -40,8 +41,9 @@ class TConexao {
   static net::JsonValue RetornaJsonErro(const std::string& AMensagem);
   double ProximoSequencialLog(const std::string& ASequencia);
   void GravaLogIntegracao(const std::string& AServico, TTipoOperacao ATipo, const std::string& AMensagem,
-                          const std::string& ANomeApi, const std::string& APrefixo, const std::string& AJsonRetorno,
-                          const std::string& AJsonEnvio, const std::string& AChave, int AStatusCode);
+                          const std::string& ANomeApi, const std::string& APrefixo,
+                          const std::string& AJsonRetorno, const std::string& AJsonEnvio,
+                          const std::string& AChave, int AStatusCode);
 
   // How long a write of the own session waits while another connection holds the database's
   // write lock, before it fails with the database's error (never endlessly).
@@ -56,7 +58,8 @@ class TConexao {
   };
   static TSituacaoLog SituacaoPorStatus(int AStatusCode);
   double RegistraChamada(const std::string& AServico, TTipoOperacao ATipo, const std::string& ANomeApi,
-                         const std::string& APrefixo, const std::string& AJsonEnvio, const std::string& AChave);
+                         const std::string& APrefixo, const std::string& AJsonEnvio,
+                         const std::string& AChave);
   void RegistraResultado(double AIdLog, const TSituacaoLog& ASituacao, const std::string& AMensagem,
                          const std::string& AJsonRetorno);
 

@@ -13,13 +13,21 @@ struct LibraryStartUp {
 } g_startUp;
 }  // namespace
 
-KB_EXPORT void DBSync(void* /*application*/, db::Session* handle, void* /*screen*/) { kb::DBSync(handle); }
+KB_EXPORT void DBSync(void* /*application*/, db::Session* handle, void* /*screen*/) {
+  kb::DBSync(handle);
+}
 
-KB_EXPORT void LibExit() { kb::LibraryExit(); }
+KB_EXPORT void LibExit() {
+  kb::LibraryExit();
+}
 
-KB_EXPORT void Ex_F_Recepcao_Produto(void* /*application*/, bool modal) { kb::Ex_F_Recepcao_Produto(modal); }
+KB_EXPORT void Ex_F_Recepcao_Produto(void* /*application*/, bool modal) {
+  kb::Ex_F_Recepcao_Produto(modal);
+}
 
 #define KB_PRINTING_ENTRY(exportName, routine, windowClass) \
-  KB_EXPORT void exportName(windowClass** window) { routine(window); }
+  KB_EXPORT void exportName(windowClass** window) {         \
+    routine(window);                                        \
+  }
 #include "host/PrintingEntryPoints.def"
 #undef KB_PRINTING_ENTRY

@@ -1,7 +1,7 @@
 #include "host/Library.h"
 
-#include <algorithm>
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 
 #include "base/C_PesquisaGlobal.h"
@@ -97,7 +97,9 @@ void LibraryLoad(const std::string& hostFolder) {
   g_loaded = true;
 }
 
-bool LibraryLoaded() { return g_loaded; }
+bool LibraryLoaded() {
+  return g_loaded;
+}
 
 void LibraryExit() {
   FreeAbandonedDataModule();
@@ -163,9 +165,13 @@ void DBSync(db::Session* handle) {
   DataModule_Library->SetActiveLanguage(static_cast<int>(idioma));
 }
 
-void SetReceptionWindowFactory(ReceptionWindowFactory factory) { g_receptionFactory = std::move(factory); }
+void SetReceptionWindowFactory(ReceptionWindowFactory factory) {
+  g_receptionFactory = std::move(factory);
+}
 
-int OpenReceptionWindows() { return static_cast<int>(g_modelessWindows.size()); }
+int OpenReceptionWindows() {
+  return static_cast<int>(g_modelessWindows.size());
+}
 
 void Ex_F_Recepcao_Produto(bool modal) {
   std::unique_ptr<ReceptionWindow> window(g_receptionFactory ? g_receptionFactory() : new JanelaRecepcao);
@@ -196,7 +202,8 @@ const std::vector<PrintingEntryPoint>& PrintingEntryPoints() {
 
 const PrintingEntryPoint* FindPrintingEntryPoint(const std::string& name) {
   const auto& entries = PrintingEntryPoints();
-  auto it = std::find_if(entries.begin(), entries.end(), [&](const PrintingEntryPoint& e) { return name == e.name; });
+  auto it = std::find_if(entries.begin(), entries.end(),
+                         [&](const PrintingEntryPoint& e) { return name == e.name; });
   return it == entries.end() ? nullptr : &*it;
 }
 

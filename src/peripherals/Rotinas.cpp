@@ -6,8 +6,12 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+std::string S(const QString& s) {
+  return s.toStdString();
+}
 
 }  // namespace
 
@@ -39,15 +43,18 @@ std::string TrimEsquerda(const std::string& texto) {
   return start == std::string::npos ? std::string() : texto.substr(start);
 }
 
-std::string TrimTexto(const std::string& texto) { return TrimEsquerda(TrimDireita(texto)); }
+std::string TrimTexto(const std::string& texto) {
+  return TrimEsquerda(TrimDireita(texto));
+}
 
 std::string AlinhaDireita(const std::string& texto, int largura) {
   return RepeteCaractere(u' ', largura - static_cast<int>(Q(texto).size())) + TrimTexto(texto);
 }
 
 std::string NomeMes(uint8_t mes) {
-  static const char* const kMeses[12] = {"Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
-                                         "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
+  static const char* const kMeses[12] = {"Janeiro",  "Fevereiro", "Março",    "Abril",
+                                         "Maio",     "Junho",     "Julho",    "Agosto",
+                                         "Setembro", "Outubro",   "Novembro", "Dezembro"};
   return mes >= 1 && mes <= 12 ? kMeses[mes - 1] : "";
 }
 
@@ -109,9 +116,13 @@ const char* const kBaseDados = "Data_Base";
 const char* const kAdvertencia = ".:: Advertência ::.";
 const char* const kArquivoPortas = "PORT.INI";
 
-std::string Maiusculas(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
+std::string Maiusculas(const std::string& s) {
+  return QString::fromStdString(s).toUpper().toStdString();
+}
 
-std::string Aspas(const std::string& s) { return "\"" + s + "\""; }
+std::string Aspas(const std::string& s) {
+  return "\"" + s + "\"";
+}
 
 TParidadePeriferico Paridade(const std::string& texto) {
   const std::string t = Maiusculas(texto);
@@ -131,9 +142,13 @@ TControleFluxo ControleFluxo(const std::string& texto) {
 }
 
 // A number column held as a whole number (rounded, ties to even).
-double Inteiro(const db::TField& f) { return std::nearbyint(f.AsFloat()); }
+double Inteiro(const db::TField& f) {
+  return std::nearbyint(f.AsFloat());
+}
 
-void Aviso(const std::string& texto) { forms::Application::MessageBox(texto, kAdvertencia, forms::MB_ICONWARNING); }
+void Aviso(const std::string& texto) {
+  forms::Application::MessageBox(texto, kAdvertencia, forms::MB_ICONWARNING);
+}
 
 void AplicaVelocidade(devices::TComPort& porta, int velocidade, std::initializer_list<int> validas) {
   for (int v : validas)
@@ -143,11 +158,12 @@ void AplicaVelocidade(devices::TComPort& porta, int velocidade, std::initializer
 void AplicaQuadro(devices::TComPort& porta, int bitsDados, double bitsParada, TParidadePeriferico paridade,
                   TControleFluxo fluxo) {
   if (bitsDados >= 5 && bitsDados <= 8) porta.DataBits = bitsDados;
-  porta.StopBits = bitsParada == 1 ? devices::TStopBits::One
+  porta.StopBits = bitsParada == 1     ? devices::TStopBits::One
                    : bitsParada == 1.5 ? devices::TStopBits::OneAndHalf
                                        : devices::TStopBits::Two;
-  static const devices::TParity paridades[] = {devices::TParity::None, devices::TParity::Even, devices::TParity::Odd,
-                                               devices::TParity::Mark, devices::TParity::Space};
+  static const devices::TParity paridades[] = {devices::TParity::None, devices::TParity::Even,
+                                               devices::TParity::Odd, devices::TParity::Mark,
+                                               devices::TParity::Space};
   porta.Parity = paridades[paridade];
   static const devices::TFlowControl fluxos[] = {devices::TFlowControl::None, devices::TFlowControl::Hardware,
                                                  devices::TFlowControl::Software};
@@ -158,34 +174,97 @@ void AplicaQuadro(devices::TComPort& porta, int bitsDados, double bitsParada, TP
 // have a column, the chosen item (porItem) or the station's default one.
 void MontaConsultaParametrizacao(db::TStrings& s, bool porItem) {
   s.Add("SELECT /*ROTINASBALANCA*/");
-  static const char* const itemOuEstacao[] = {
-      "ARMAZENA_BUFFER", "PORTA", "SLEEP", "CARACTER_ESTAB", "CARACTER_ZERADA", "MASCARA_STRING_PESO",
-      "UTILIZA_ESTABILIZACAO_BALANCA", "TAMANHO_STRING", "NUMERO_DECIMAIS", "INICIO_STRING", "FIM_STRING",
-      "POSICOES_PESO", "POSICOES_ESTAB", "QUANTIDADE_VERIFICACAO_PESO", "VARIACAO_VERIFICACAO_PESO",
-      "BITS_SEGUNDOS", "BITS_DADOS", "BITS_PARADA", "PARIDADE", "CONTROLE_FLUXO", "INTERVALO_PESO"};
+  static const char* const itemOuEstacao[] = {"ARMAZENA_BUFFER",
+                                              "PORTA",
+                                              "SLEEP",
+                                              "CARACTER_ESTAB",
+                                              "CARACTER_ZERADA",
+                                              "MASCARA_STRING_PESO",
+                                              "UTILIZA_ESTABILIZACAO_BALANCA",
+                                              "TAMANHO_STRING",
+                                              "NUMERO_DECIMAIS",
+                                              "INICIO_STRING",
+                                              "FIM_STRING",
+                                              "POSICOES_PESO",
+                                              "POSICOES_ESTAB",
+                                              "QUANTIDADE_VERIFICACAO_PESO",
+                                              "VARIACAO_VERIFICACAO_PESO",
+                                              "BITS_SEGUNDOS",
+                                              "BITS_DADOS",
+                                              "BITS_PARADA",
+                                              "PARIDADE",
+                                              "CONTROLE_FLUXO",
+                                              "INTERVALO_PESO"};
   for (const char* c : itemOuEstacao) s.Add("       NVL(PBI." + std::string(c) + ", P." + c + ") " + c + ",");
-  static const char* const estacao[] = {
-      "UTILIZA_ESTABILIZACAO_BALANCAO", "CASAS_DECIMAIS_ARREDONDA_PESO", "PORTA_LEITOR", "TIPO_LEITOR",
-      "STRING_INICIO_LEITOR", "STRING_FIM_LEITOR", "BITS_SEGUNDOS_LEITOR", "BITS_DADOS_LEITOR",
-      "BITS_PARADA_LEITOR", "PARIDADE_LEITOR", "CONTROLE_FLUXO_LEITOR", "ENVIAR_FEEDBACK_LEITOR_SERIAL",
-      "ATIVA_LEITOR_2", "PORTA_LEITOR_2", "TIPO_LEITOR_2", "STRING_INICIO_LEITOR_2", "STRING_FIM_LEITOR_2",
-      "BITS_SEGUNDOS_LEITOR_2", "BITS_DADOS_LEITOR_2", "BITS_PARADA_LEITOR_2", "PARIDADE_LEITOR_2",
-      "CONTROLE_FLUXO_LEITOR_2", "ENV_FEEDBACK_LEITOR_SERIAL_2", "TAMANHO_STRING_LEITOR_2", "PORTA_LEITOR_PH",
-      "TIPO_LEITOR_PH", "BITS_SEGUNDOS_LEITOR_PH", "BITS_DADOS_LEITOR_PH", "BITS_PARADA_LEITOR_PH",
-      "PARIDADE_LEITOR_PH", "CONTROLE_FLUXO_LEITOR_PH", "UTILIZA_LEITOR_PH", "STRING_INICIO_LEITOR_PH",
-      "STRING_FIM_LEITOR_PH", "TAMANHO_MEDICAO_PH", "POSICAO_INICIO_MEDICAO_PH", "NUMERO_DECIMAIS_MEDICAO_PH",
-      "TAMANHO_STRING_LEITOR_PH", "USA_SPOOL_IMPRESSAO_ETIQUETA", "TERMINAL_SEM_PORTA_SERIAL", "UTILIZA_RFID",
-      "EQUIP_CLAS_UTILIZA", "EQUIP_CLAS_CONFIRMACAO_AUTO", "EQUIP_CLAS_CARC_INI_STR", "EQUIP_CLAS_CARC_FIM_STR",
-      "EQUIP_CLAS_PORTA", "EQUIP_CLAS_BITS_SEGUNDOS", "EQUIP_CLAS_BITS_DADOS", "EQUIP_CLAS_BITS_PARADA",
-      "EQUIP_CLAS_PARIDADE", "EQUIP_CLAS_CONTROLE_FLUXO", "EQUIP_CLAS_INICIO_TOUCINHO",
-      "EQUIP_CLAS_TAMANHO_TOUCINHO", "EQUIP_CLAS_INICIO_LOMBO", "EQUIP_CLAS_TAMANHO_LOMBO", "EQUIP_CLAS_INICIO_PCM",
-      "EQUIP_CLAS_TAMANHO_PCM", "TROCAR_PROD_BALANCA_ZERADA", "PORTA_IMPRESSORA_1", "PORTA_IMPRESSORA_2",
-      "TERMINAL_DIF", "ID_PARAMETRO_BALANCA"};
+  static const char* const estacao[] = {"UTILIZA_ESTABILIZACAO_BALANCAO",
+                                        "CASAS_DECIMAIS_ARREDONDA_PESO",
+                                        "PORTA_LEITOR",
+                                        "TIPO_LEITOR",
+                                        "STRING_INICIO_LEITOR",
+                                        "STRING_FIM_LEITOR",
+                                        "BITS_SEGUNDOS_LEITOR",
+                                        "BITS_DADOS_LEITOR",
+                                        "BITS_PARADA_LEITOR",
+                                        "PARIDADE_LEITOR",
+                                        "CONTROLE_FLUXO_LEITOR",
+                                        "ENVIAR_FEEDBACK_LEITOR_SERIAL",
+                                        "ATIVA_LEITOR_2",
+                                        "PORTA_LEITOR_2",
+                                        "TIPO_LEITOR_2",
+                                        "STRING_INICIO_LEITOR_2",
+                                        "STRING_FIM_LEITOR_2",
+                                        "BITS_SEGUNDOS_LEITOR_2",
+                                        "BITS_DADOS_LEITOR_2",
+                                        "BITS_PARADA_LEITOR_2",
+                                        "PARIDADE_LEITOR_2",
+                                        "CONTROLE_FLUXO_LEITOR_2",
+                                        "ENV_FEEDBACK_LEITOR_SERIAL_2",
+                                        "TAMANHO_STRING_LEITOR_2",
+                                        "PORTA_LEITOR_PH",
+                                        "TIPO_LEITOR_PH",
+                                        "BITS_SEGUNDOS_LEITOR_PH",
+                                        "BITS_DADOS_LEITOR_PH",
+                                        "BITS_PARADA_LEITOR_PH",
+                                        "PARIDADE_LEITOR_PH",
+                                        "CONTROLE_FLUXO_LEITOR_PH",
+                                        "UTILIZA_LEITOR_PH",
+                                        "STRING_INICIO_LEITOR_PH",
+                                        "STRING_FIM_LEITOR_PH",
+                                        "TAMANHO_MEDICAO_PH",
+                                        "POSICAO_INICIO_MEDICAO_PH",
+                                        "NUMERO_DECIMAIS_MEDICAO_PH",
+                                        "TAMANHO_STRING_LEITOR_PH",
+                                        "USA_SPOOL_IMPRESSAO_ETIQUETA",
+                                        "TERMINAL_SEM_PORTA_SERIAL",
+                                        "UTILIZA_RFID",
+                                        "EQUIP_CLAS_UTILIZA",
+                                        "EQUIP_CLAS_CONFIRMACAO_AUTO",
+                                        "EQUIP_CLAS_CARC_INI_STR",
+                                        "EQUIP_CLAS_CARC_FIM_STR",
+                                        "EQUIP_CLAS_PORTA",
+                                        "EQUIP_CLAS_BITS_SEGUNDOS",
+                                        "EQUIP_CLAS_BITS_DADOS",
+                                        "EQUIP_CLAS_BITS_PARADA",
+                                        "EQUIP_CLAS_PARIDADE",
+                                        "EQUIP_CLAS_CONTROLE_FLUXO",
+                                        "EQUIP_CLAS_INICIO_TOUCINHO",
+                                        "EQUIP_CLAS_TAMANHO_TOUCINHO",
+                                        "EQUIP_CLAS_INICIO_LOMBO",
+                                        "EQUIP_CLAS_TAMANHO_LOMBO",
+                                        "EQUIP_CLAS_INICIO_PCM",
+                                        "EQUIP_CLAS_TAMANHO_PCM",
+                                        "TROCAR_PROD_BALANCA_ZERADA",
+                                        "PORTA_IMPRESSORA_1",
+                                        "PORTA_IMPRESSORA_2",
+                                        "TERMINAL_DIF",
+                                        "ID_PARAMETRO_BALANCA"};
   for (const char* c : estacao) s.Add("       P." + std::string(c) + ",");
-  static const char* const item[] = {"COMANDO_LEITURA_BALANCA", "PROTOCOLO_CAPTURA_PESO", "COMUNICACAO", "IP",
-                                     "IP_PORTA", "DETECTAR_PORTA_SERIAL", "ID_PARAMETRO_BALANCA_ITEM"};
+  static const char* const item[] = {
+      "COMANDO_LEITURA_BALANCA", "PROTOCOLO_CAPTURA_PESO",   "COMUNICACAO", "IP", "IP_PORTA",
+      "DETECTAR_PORTA_SERIAL",   "ID_PARAMETRO_BALANCA_ITEM"};
   for (const char* c : item) s.Add("       PBI." + std::string(c) + ",");
-  static const char* const itemOuModelo[] = {"FORMA_ENVIO_PESO", "POSICAO_INICIO_SEQ_PESAGEM", "TAMANHO_SEQ_PESAGEM"};
+  static const char* const itemOuModelo[] = {"FORMA_ENVIO_PESO", "POSICAO_INICIO_SEQ_PESAGEM",
+                                             "TAMANHO_SEQ_PESAGEM"};
   for (const char* c : itemOuModelo) s.Add("       NVL(PBI." + std::string(c) + ", B." + c + ") " + c + ",");
   s.Add("       NVL(PBI.TAMANHO_BUFFER,0) TAMANHO_BUFFER,");
   s.Add("       NVL(B.NOME_MODELO_BALANCA, P.BALANCA) NOME_MODELO_BALANCA,");
@@ -234,7 +313,8 @@ void LocalizaParametrizacaoPeriferico(int codigoEmpresa, const std::string& nome
   p.CaracterEstab = Primeiro("CARACTER_ESTAB");
   p.CaracterOsc = Primeiro("CARACTER_ZERADA");
   p.MascaraStringPeso = S("MASCARA_STRING_PESO");
-  if (!F("UTILIZA_ESTABILIZACAO_BALANCA").IsNull()) p.UtilizaEstabilizacaoBalanca = I("UTILIZA_ESTABILIZACAO_BALANCA");
+  if (!F("UTILIZA_ESTABILIZACAO_BALANCA").IsNull())
+    p.UtilizaEstabilizacaoBalanca = I("UTILIZA_ESTABILIZACAO_BALANCA");
   if (!F("UTILIZA_ESTABILIZACAO_BALANCAO").IsNull())
     p.UtilizaEstabilizacaoBalancao = I("UTILIZA_ESTABILIZACAO_BALANCAO");
   p.TamanhoBuffer = I("TAMANHO_BUFFER");
@@ -254,8 +334,8 @@ void LocalizaParametrizacaoPeriferico(int codigoEmpresa, const std::string& nome
   p.IntervaloPeso = I("INTERVALO_PESO");
   // The three serial readers share one set of columns, told apart by a suffix.
   auto Leitor = [&](const std::string& sufixo, std::string& porta, std::string& tipo, std::string& inicio,
-                    std::string& fim, int& velocidade, int& bits, double& parada, TParidadePeriferico& paridade,
-                    TControleFluxo& fluxo) {
+                    std::string& fim, int& velocidade, int& bits, double& parada,
+                    TParidadePeriferico& paridade, TControleFluxo& fluxo) {
     auto C = [&](const char* nome) { return std::string(nome) + sufixo; };
     porta = Maiusculas(S(C("PORTA_LEITOR")));
     tipo = S(C("TIPO_LEITOR"));
@@ -267,15 +347,17 @@ void LocalizaParametrizacaoPeriferico(int codigoEmpresa, const std::string& nome
     paridade = Paridade(S(C("PARIDADE_LEITOR")));
     fluxo = ControleFluxo(S(C("CONTROLE_FLUXO_LEITOR")));
   };
-  Leitor("", p.PortaComunicacaoLeitor, p.TipoLeitor, p.StringInicioLeitor, p.StringFimLeitor, p.BitsSegundosLeitor,
-         p.BitsDadosLeitor, p.BitsParadaLeitor, p.ParidadeLeitor, p.ControleFluxoLeitor);
+  Leitor("", p.PortaComunicacaoLeitor, p.TipoLeitor, p.StringInicioLeitor, p.StringFimLeitor,
+         p.BitsSegundosLeitor, p.BitsDadosLeitor, p.BitsParadaLeitor, p.ParidadeLeitor,
+         p.ControleFluxoLeitor);
   p.EnviarFeedBackLeitorSerial = I("ENVIAR_FEEDBACK_LEITOR_SERIAL");
   p.FormaEnvioPeso = I("FORMA_ENVIO_PESO");
   p.PosicaoInicioIndicadorPesagem = I("POSICAO_INICIO_SEQ_PESAGEM");
   p.TamanhoIndicadorPesagem = I("TAMANHO_SEQ_PESAGEM");
   p.AtivaLeitor2 = I("ATIVA_LEITOR_2");
   Leitor("_2", p.PortaComunicacaoLeitor2, p.TipoLeitor2, p.StringInicioLeitor2, p.StringFimLeitor2,
-         p.BitsSegundosLeitor2, p.BitsDadosLeitor2, p.BitsParadaLeitor2, p.ParidadeLeitor2, p.ControleFluxoLeitor2);
+         p.BitsSegundosLeitor2, p.BitsDadosLeitor2, p.BitsParadaLeitor2, p.ParidadeLeitor2,
+         p.ControleFluxoLeitor2);
   p.EnviarFeedBackLeitorSerial2 = I("ENV_FEEDBACK_LEITOR_SERIAL_2");
   Leitor("_PH", p.PortaComunicacaoLeitorPH, p.TipoLeitorPH, p.StringInicioLeitorPH, p.StringFimLeitorPH,
          p.BitsSegundosLeitorPH, p.BitsDadosLeitorPH, p.BitsParadaLeitorPH, p.ParidadeLeitorPH,
@@ -317,7 +399,8 @@ void LocalizaParametrizacaoPeriferico(int codigoEmpresa, const std::string& nome
   p.id_parametro_balanca = db::Variant(R("ID_PARAMETRO_BALANCA"));
 }
 
-void LeParametrizacaoPeriferico(int codigoEmpresa, const std::string& nomeEstacao, TParametrizacaoPeriferico& p) {
+void LeParametrizacaoPeriferico(int codigoEmpresa, const std::string& nomeEstacao,
+                                TParametrizacaoPeriferico& p) {
   LocalizaParametrizacaoPeriferico(codigoEmpresa, nomeEstacao, 0, p);
 }
 
@@ -328,7 +411,9 @@ std::string PastaTemporaria() {
   return forms::IncludeTrailingPathDelimiter(pasta);
 }
 
-bool PortaSerialExiste(const std::string& porta) { return devices::SerialPortAvailable(porta); }
+bool PortaSerialExiste(const std::string& porta) {
+  return devices::SerialPortAvailable(porta);
+}
 
 void GravaConfiguracaoPorta(QObject* porta, const std::string& pasta, const std::string& arquivo) {
   try {
@@ -364,9 +449,9 @@ bool ConfiguraPortaBalanca(QObject* porta, TParametrizacaoPeriferico p) {
     if (p.Parametrizado) {
       nome = p.PortaComunicacao;
       com->SetPort(nome);
-      AplicaVelocidade(*com, p.BitsSegundos,
-                       {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000,
-                        256000});
+      AplicaVelocidade(
+          *com, p.BitsSegundos,
+          {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000});
       AplicaQuadro(*com, p.BitsDados, p.BitsParada, p.Paridade, p.ControleFluxo);
     } else {
       com->LoadSettings(pasta + kArquivoPortas);
@@ -392,8 +477,8 @@ bool ConfiguraPortaBalanca(QObject* porta, TParametrizacaoPeriferico p) {
       socket->Port = p.balancaIpPorta;
       socket->Open();
     } catch (const std::exception& e) {
-      Aviso("Não foi possível abrir a porta de comunicação \"" + p.balancaIP + ":" + std::to_string(p.balancaIpPorta) +
-            "\r" + e.what());
+      Aviso("Não foi possível abrir a porta de comunicação \"" + p.balancaIP + ":" +
+            std::to_string(p.balancaIpPorta) + "\r" + e.what());
     }
     return false;
   }
@@ -414,7 +499,8 @@ bool ConfiguraPortaLeitor(QObject* porta, devices::TComDataPacket* pacote, TPara
     p.PortaComunicacaoLeitor = com->Port();
   }
   if (!PortaSerialExiste(p.PortaComunicacaoLeitor)) {
-    Aviso("Leitor Serial parametrizado " + Aspas(p.PortaComunicacaoLeitor) + " não existe ou está indisponível.");
+    Aviso("Leitor Serial parametrizado " + Aspas(p.PortaComunicacaoLeitor) +
+          " não existe ou está indisponível.");
     return false;
   }
   if (p.Parametrizado) {
@@ -465,7 +551,8 @@ void DetectaPortaBalanca(TParametrizacaoPeriferico p, devices::TComPort& porta) 
     }
   }
   forms::MessageDlg(
-      "Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na Estação de Trabalho!!",
+      "Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na Estação de "
+      "Trabalho!!",
       forms::mtWarning, {forms::mbOK});
 }
 
@@ -474,7 +561,9 @@ void GravaPortaSerialBalanca(TParametrizacaoPeriferico p, const std::string& por
   db::TQuery q;
   q.DatabaseName = kBaseDados;
   q.SQL.Add("BEGIN");
-  q.SQL.Add("  veska_pcp.pkg_parametro_balanca_item.setar_porta_serial_balanca(:p_id_parametro_balanca_item, :p_porta);");
+  q.SQL.Add(
+      "  veska_pcp.pkg_parametro_balanca_item.setar_porta_serial_balanca(:p_id_parametro_balanca_item, "
+      ":p_porta);");
   q.SQL.Add("END;");
   q.ParamByName("p_id_parametro_balanca_item").SetAsFloat(p.id_parametro_balanca_item.AsFloat());
   q.ParamByName("p_porta").SetAsString(porta);

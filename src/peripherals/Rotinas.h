@@ -161,7 +161,8 @@ void LeParametrizacaoPeriferico(int codigoEmpresa, const std::string& nomeEstaca
 std::string PastaTemporaria();
 // The port is a devices::TComPort or devices::TClientSocket; anything else is refused.
 bool ConfiguraPortaBalanca(QObject* porta, TParametrizacaoPeriferico parametros);
-bool ConfiguraPortaLeitor(QObject* porta, devices::TComDataPacket* pacote, TParametrizacaoPeriferico parametros);
+bool ConfiguraPortaLeitor(QObject* porta, devices::TComDataPacket* pacote,
+                          TParametrizacaoPeriferico parametros);
 void GravaConfiguracaoPorta(QObject* porta, const std::string& pasta, const std::string& arquivo);
 void FechaPorta(QObject* porta);
 bool PortaSerialExiste(const std::string& porta);

@@ -86,7 +86,9 @@ TF_ConsultaPallet::TF_ConsultaPallet(QWidget* owner) : TF_Single_Form5(owner), D
 namespace {
 
 // A product code as the product table's text holds it without its leading zeros ("0": any).
-std::string CodigoProduto(double produto) { return produto == 0 ? "0" : forms::FloatToStr(produto); }
+std::string CodigoProduto(double produto) {
+  return produto == 0 ? "0" : forms::FloatToStr(produto);
+}
 
 }  // namespace
 
@@ -102,7 +104,9 @@ void TF_ConsultaPallet::AbreConsulta() {
   Q_Pallet.Open();
 }
 
-void TF_ConsultaPallet::NumEdit1Exit() { AbreConsulta(); }
+void TF_ConsultaPallet::NumEdit1Exit() {
+  AbreConsulta();
+}
 
 void TF_ConsultaPallet::NumEdit2Exit() {
   const double produto = NumEdit2->Value();
@@ -119,15 +123,16 @@ void TF_ConsultaPallet::NumEdit2Exit() {
 void TF_ConsultaPallet::b_palletClick() {
   NumEdit1->setFocus();
   const db::Variant v = F_PesquisaGlobal5->Open(
-      "SELECT ID_PALLET \"Pallet\", SITUACAO \"Situação\" FROM VESKA_PCP.PALLET WHERE SITUACAO IN ('C', 'I')", 1, 1, 3,
-      pgSingle, "");
+      "SELECT ID_PALLET \"Pallet\", SITUACAO \"Situação\" FROM VESKA_PCP.PALLET WHERE SITUACAO IN ('C', 'I')",
+      1, 1, 3, pgSingle, "");
   if (!v.IsNull()) NumEdit1->SetValue(v.AsFloat());
 }
 
 void TF_ConsultaPallet::b_produtoClick() {
   NumEdit2->setFocus();
   const db::Variant v = F_PesquisaGlobal5->Open(
-      "SELECT CODIGO_PRODUTO \"Produto\", DESCRICAO \"descrição\" FROM VESKA_VEN.PRODUTO", 1, 2, 3, pgSingle, "");
+      "SELECT CODIGO_PRODUTO \"Produto\", DESCRICAO \"descrição\" FROM VESKA_VEN.PRODUTO", 1, 2, 3, pgSingle,
+      "");
   if (!v.IsNull()) NumEdit2->SetValue(forms::StrToFloatDef(v.AsString(), 0));
 }
 

@@ -30,9 +30,11 @@ const char* const kCamaraNaoEncontrada =
 const char* const kEnderecoLivre =
     "   AND (E.TIPO_ENDERECO = 'L'"
     "        OR (E.TIPO_ENDERECO = 'U' AND NVL(E.ALOCADO, 0) = 0 AND NOT EXISTS"
-    "              (SELECT 1 FROM VESKA_PCP.PALLET X WHERE X.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO))"
+    "              (SELECT 1 FROM VESKA_PCP.PALLET X WHERE X.ID_ENDERECO_ALMOXARIFADO = "
+    "E.ID_ENDERECO_ALMOXARIFADO))"
     "        OR (E.TIPO_ENDERECO = 'C' AND (SELECT COUNT(*) FROM VESKA_PCP.PALLET X"
-    "              WHERE X.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO) < NVL(E.NUMERO_POSICOES, 0)))";
+    "              WHERE X.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO) < NVL(E.NUMERO_POSICOES, "
+    "0)))";
 
 std::string Aspas(const std::string& t) {
   return "\"" + t + "\"";
@@ -113,10 +115,10 @@ TF_EnderecamentoPallet::TF_EnderecamentoPallet(QWidget* owner)
     ClientLayout->addWidget(pnl);
     return pnl;
   };
-  pnlCamara = painelCampo("pnlCamara", "Câmara", "F4", nEdtCamara, b_Camara, lblCamara, "nEdtCamara", "b_Camara",
-                          "lblCamara");
-  pnlEndereco = painelCampo("pnlEndereco", "Endereço", "F6", nEdtEndereco, b_endereco, lblEndereco, "nEdtEndereco",
-                            "b_endereco", "lblEndereco");
+  pnlCamara = painelCampo("pnlCamara", "Câmara", "F4", nEdtCamara, b_Camara, lblCamara, "nEdtCamara",
+                          "b_Camara", "lblCamara");
+  pnlEndereco = painelCampo("pnlEndereco", "Endereço", "F6", nEdtEndereco, b_endereco, lblEndereco,
+                            "nEdtEndereco", "b_endereco", "lblEndereco");
 
   grdEndPallet = new dbc::TDBGrid(this);
   grdEndPallet->setObjectName(QStringLiteral("grdEndPallet"));
@@ -152,18 +154,24 @@ TF_EnderecamentoPallet::TF_EnderecamentoPallet(QWidget* owner)
 // The window's queries: the pallets listed, the production parameters, one pallet and the
 // chamber's free addresses.
 void TF_EnderecamentoPallet::MontaConsultas() {
-  for (db::TQuery* q : {&Q_EnderecamentoPallet, &Q_Parametros, &Q_BuscaPallet, &Q_Endereco}) q->DatabaseName = kBase;
+  for (db::TQuery* q : {&Q_EnderecamentoPallet, &Q_Parametros, &Q_BuscaPallet, &Q_Endereco})
+    q->DatabaseName = kBase;
   Q_EnderecamentoPallet.SQL.Assign({
       "SELECT /*PRG# 6304*/ *",
       "  FROM (SELECT PA.ID_PALLET, PA.TIPO, DECODE(PA.TIPO, 'M', 'MISTO', 'N', 'NORMAL') TIPO_DESCRICAO,",
       "               PA.ID_CAMARA, PA.ID_CONTRATO, PA.SITUACAO,",
-      "               DECODE(PA.SITUACAO, 'C', 'COMPLETO', 'I', 'INCOMPLETO', 'A', 'ABERTO') SITUACAO_DESCRICAO,",
+      "               DECODE(PA.SITUACAO, 'C', 'COMPLETO', 'I', 'INCOMPLETO', 'A', 'ABERTO') "
+      "SITUACAO_DESCRICAO,",
       "               DECODE(PA.SEQUENCIAL_PRODUTO, NULL, 'MISTO',",
-      "                      SUBSTR(LPAD(P.CODIGO_PRODUTO, 8, '0') || ' - ' || P.DESCRICAO, 1, 100)) PRODUTO,",
+      "                      SUBSTR(LPAD(P.CODIGO_PRODUTO, 8, '0') || ' - ' || P.DESCRICAO, 1, 100)) "
+      "PRODUTO,",
       "               SUBSTR(CL.CODIGO_CLIENTE || ' - ' || CL.RAZAO_SOCIAL, 1, 100) CLIENTE,",
-      "               (SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA LE WHERE LE.ID_PALLET = PA.ID_PALLET) QUANTIDADE_CAIXA,",
-      "               PA.ID_ENDERECO_ALMOXARIFADO, E.BUSCA || ' - ' || E.DESCRICAO ENDERECO, C.CODIGO_CAMARA,",
-      "               C.CODIGO_CAMARA || ' - ' || C.DESCRICAO CAMARA, CT.ID_CONTRATO || ' - ' || CT.DESCRICAO CONTRATO,",
+      "               (SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA LE WHERE LE.ID_PALLET = PA.ID_PALLET) "
+      "QUANTIDADE_CAIXA,",
+      "               PA.ID_ENDERECO_ALMOXARIFADO, E.BUSCA || ' - ' || E.DESCRICAO ENDERECO, "
+      "C.CODIGO_CAMARA,",
+      "               C.CODIGO_CAMARA || ' - ' || C.DESCRICAO CAMARA, CT.ID_CONTRATO || ' - ' || "
+      "CT.DESCRICAO CONTRATO,",
       "               COUNT(*) OVER () QTDE_PALLET, PA.ID_DESTINO_ABATE,",
       "               DECODE(PA.ORIGEM, 'E', 'Estocagem', 'R', 'Recepção', 'P', 'Producao') ORIGEM",
       "          FROM VESKA_PCP.PALLET PA, VESKA_VEN.PRODUTO P, VESKA_FIN.CLIENTE CL,",
@@ -179,10 +187,10 @@ void TF_EnderecamentoPallet::MontaConsultas() {
   Q_Parametros.SQL.Assign({"SELECT /*PRG# 6312*/ mensagem_automatica, imp_etiqueta_montagem_pallet,",
                            "       informa_camara_enderecamento",
                            "  FROM veska_pcp.parametros WHERE codigo_empresa = :codigo_empresa"});
-  Q_BuscaPallet.SQL.Assign({"SELECT /*PRG# 6304*/ p.*,",
-                            "       DECODE(p.situacao, 'C', 'COMPLETO', 'I', 'INCOMPLETO', 'A', 'ABERTO', 'E', 'ENCERRADO')",
-                            "         situacao_descricao",
-                            "  FROM veska_pcp.pallet p WHERE p.id_pallet = :id_pallet"});
+  Q_BuscaPallet.SQL.Assign(
+      {"SELECT /*PRG# 6304*/ p.*,",
+       "       DECODE(p.situacao, 'C', 'COMPLETO', 'I', 'INCOMPLETO', 'A', 'ABERTO', 'E', 'ENCERRADO')",
+       "         situacao_descricao", "  FROM veska_pcp.pallet p WHERE p.id_pallet = :id_pallet"});
   // The chamber's free addresses of the company.
   Q_Endereco.SQL.Assign({
       "SELECT E.ID_ENDERECO_ALMOXARIFADO, E.BUSCA, E.DESCRICAO",
@@ -228,8 +236,9 @@ void TF_EnderecamentoPallet::ConectaEventos() {
       b_endereco->click();
     }
   };
-  connect(EdtCodBar, &QLineEdit::textEdited, this,
-          [this](const QString& t) { if (t != t.toUpper()) EdtCodBar->setText(t.toUpper()); });
+  connect(EdtCodBar, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (t != t.toUpper()) EdtCodBar->setText(t.toUpper());
+  });
   ComPort3.SetPort("COM1");
   ComPort3.BaudRate = 9600;
   ComDataPacketLeitor.SetComPort(&ComPort3);
@@ -255,17 +264,25 @@ TF_EnderecamentoPallet::~TF_EnderecamentoPallet() {
   }
 }
 
-int TF_EnderecamentoPallet::ItemIndexOperacao() const { return rbSaida->isChecked() ? 1 : 0; }
+int TF_EnderecamentoPallet::ItemIndexOperacao() const {
+  return rbSaida->isChecked() ? 1 : 0;
+}
 
 void TF_EnderecamentoPallet::SetItemIndexOperacao(int index) {
   (index == 1 ? rbSaida : rbEntrada)->setChecked(true);
   rgOperacaoClick();
 }
 
-std::string TF_EnderecamentoPallet::Operacao() const { return ItemIndexOperacao() == 1 ? "S" : "E"; }
+std::string TF_EnderecamentoPallet::Operacao() const {
+  return ItemIndexOperacao() == 1 ? "S" : "E";
+}
 
-double TF_EnderecamentoPallet::IdEndereco() const { return V_ID_ENDERECO.IsNull() ? 0 : V_ID_ENDERECO.AsFloat(); }
-double TF_EnderecamentoPallet::IdCamara() const { return V_ID_CAMARA.IsNull() ? 0 : V_ID_CAMARA.AsFloat(); }
+double TF_EnderecamentoPallet::IdEndereco() const {
+  return V_ID_ENDERECO.IsNull() ? 0 : V_ID_ENDERECO.AsFloat();
+}
+double TF_EnderecamentoPallet::IdCamara() const {
+  return V_ID_CAMARA.IsNull() ? 0 : V_ID_CAMARA.AsFloat();
+}
 
 int TF_EnderecamentoPallet::InformaCamara() const {
   if (!Q_Parametros.Active() || Q_Parametros.IsEmpty()) return 0;
@@ -358,8 +375,9 @@ void TF_EnderecamentoPallet::FormShow() {
   Q_Parametros.Open();
   if (parametroPeriferico.TipoLeitor != "S") {
     if (parametroPeriferico.TipoLeitor.empty())
-      Mensagem("Atenção!\rEstação de trabalho " + NomeTerminal() + " não configurada nos Parâmetros de Produção!",
-               false);
+      Mensagem(
+          "Atenção!\rEstação de trabalho " + NomeTerminal() + " não configurada nos Parâmetros de Produção!",
+          false);
     pnlCodBar->setEnabled(true);
     B_CodBarManual->setVisible(false);
     SpeedButton3->setVisible(false);
@@ -470,10 +488,11 @@ void TF_EnderecamentoPallet::ProcessaCodigo(const std::string& codigo) {
         // Chambers of the company only.
         db::TQuery q;
         q.DatabaseName = kBase;
-        q.SQL.Assign({"SELECT DISTINCT C.CODIGO_CAMARA",
-                      "  FROM VESKA_MAT.CAMARA C, VESKA_MAT.ENDERECO_ALMOXARIFADO EA, VESKA_MAT.V_ALMOXARIFADO A",
-                      " WHERE EA.ID_CAMARA = C.ID_CAMARA AND A.CODIGO_ALMOXARIFADO = EA.CODIGO_ALMOXARIFADO",
-                      "   AND A.CODIGO_EMPRESA = :codigo_empresa AND C.ID_CAMARA = :id_camara"});
+        q.SQL.Assign(
+            {"SELECT DISTINCT C.CODIGO_CAMARA",
+             "  FROM VESKA_MAT.CAMARA C, VESKA_MAT.ENDERECO_ALMOXARIFADO EA, VESKA_MAT.V_ALMOXARIFADO A",
+             " WHERE EA.ID_CAMARA = C.ID_CAMARA AND A.CODIGO_ALMOXARIFADO = EA.CODIGO_ALMOXARIFADO",
+             "   AND A.CODIGO_EMPRESA = :codigo_empresa AND C.ID_CAMARA = :id_camara"});
         q.ParamByName("codigo_empresa").SetAsInteger(EmpresaAtual());
         q.ParamByName("id_camara").SetAsFloat(id);
         q.Open();
@@ -493,16 +512,18 @@ void TF_EnderecamentoPallet::ProcessaCodigo(const std::string& codigo) {
       // The address of that id, of the company and (when the chamber is given) of that chamber.
       db::TQuery q;
       q.DatabaseName = kBase;
-      q.SQL.Assign({"SELECT E.BUSCA",
-                    "  FROM VESKA_MAT.ENDERECO_ALMOXARIFADO E, VESKA_MAT.V_ALMOXARIFADO A, VESKA_MAT.CAMARA C",
-                    " WHERE A.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO AND C.ID_CAMARA = E.ID_CAMARA",
-                    "   AND A.CODIGO_EMPRESA = :codigo_empresa AND E.ID_ENDERECO_ALMOXARIFADO = :id",
-                    "   AND (:camara = 0 OR C.CODIGO_CAMARA = :camara)"});
+      q.SQL.Assign(
+          {"SELECT E.BUSCA",
+           "  FROM VESKA_MAT.ENDERECO_ALMOXARIFADO E, VESKA_MAT.V_ALMOXARIFADO A, VESKA_MAT.CAMARA C",
+           " WHERE A.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO AND C.ID_CAMARA = E.ID_CAMARA",
+           "   AND A.CODIGO_EMPRESA = :codigo_empresa AND E.ID_ENDERECO_ALMOXARIFADO = :id",
+           "   AND (:camara = 0 OR C.CODIGO_CAMARA = :camara)"});
       q.ParamByName("codigo_empresa").SetAsInteger(EmpresaAtual());
       q.ParamByName("id").SetAsFloat(id);
       q.ParamByName("camara").SetAsFloat(InformaCamara() != 0 ? nEdtCamara->Value() : 0);
       q.Open();
-      nEdtEndereco->setText(q.IsEmpty() ? QString() : QString::fromStdString(q.FieldByName("BUSCA").AsString()));
+      nEdtEndereco->setText(q.IsEmpty() ? QString()
+                                        : QString::fromStdString(q.FieldByName("BUSCA").AsString()));
     }
     nEdtEnderecoExit();
     FocaCodigoBarras();
@@ -558,21 +579,23 @@ void TF_EnderecamentoPallet::EdtCodBarExit() {
 
 void TF_EnderecamentoPallet::B_CodBarManualClick() {
   std::string codigo;
-  if (forms::InputQuery("Código de Barras - Manual", "Código de Barras", codigo) && !forms::Trim(codigo).empty())
+  if (forms::InputQuery("Código de Barras - Manual", "Código de Barras", codigo) &&
+      !forms::Trim(codigo).empty())
     ProcessaCodigo(codigo);
 }
 
 bool TF_EnderecamentoPallet::MercadoDestinoPermitido(double idDestinoPallet) const {
   // Compared only when both the pallet and the address have a market.
-  return idDestinoPallet == 0 || V_ID_DESTINO_ABATE_ENDERECO == 0 || idDestinoPallet == V_ID_DESTINO_ABATE_ENDERECO;
+  return idDestinoPallet == 0 || V_ID_DESTINO_ABATE_ENDERECO == 0 ||
+         idDestinoPallet == V_ID_DESTINO_ABATE_ENDERECO;
 }
 
 void TF_EnderecamentoPallet::ProcessaLeituraPallet() {
   // The address's destination market, read afresh for every pallet.
   V_ID_DESTINO_ABATE_ENDERECO = 0;
   if (IdEndereco() != 0) {
-    const db::Variant m = BuscaCampo("VESKA_MAT.ENDERECO_ALMOXARIFADO", "ID_DESTINO_ABATE", "ID_ENDERECO_ALMOXARIFADO",
-                                     "", db::Variant(IdEndereco()));
+    const db::Variant m = BuscaCampo("VESKA_MAT.ENDERECO_ALMOXARIFADO", "ID_DESTINO_ABATE",
+                                     "ID_ENDERECO_ALMOXARIFADO", "", db::Variant(IdEndereco()));
     V_ID_DESTINO_ABATE_ENDERECO = m.IsNull() ? 0 : m.AsFloat();
   }
   const std::string codigo = forms::Trim(DadosEntrada);
@@ -589,7 +612,8 @@ void TF_EnderecamentoPallet::ProcessaLeituraPallet() {
   bool numerico = !numeroTexto.empty() && numeroTexto.find_first_not_of("0123456789") == std::string::npos &&
                   forms::TryStrToFloat(numeroTexto, pallet);
   if (!numerico) {
-    Mensagem("Etiqueta fora do Padrão de Pallet!\rO N° do Pallet lido " + Aspas(numeroTexto) + " deve ser numérico!",
+    Mensagem("Etiqueta fora do Padrão de Pallet!\rO N° do Pallet lido " + Aspas(numeroTexto) +
+                 " deve ser numérico!",
              false);
     return;
   }
@@ -638,10 +662,11 @@ bool TF_EnderecamentoPallet::CapacidadeEndereco(double idPallet) {
   // Pallets at the address once the list and this pallet are placed there.
   db::TQuery q;
   q.DatabaseName = kBase;
-  q.SQL.Assign({"SELECT E.TIPO_ENDERECO, NVL(E.ALOCADO, 0) ALOCADO, NVL(E.NUMERO_POSICOES, 0) NUMERO_POSICOES,",
-                "       (SELECT COUNT(*) FROM VESKA_PCP.PALLET X",
-                "         WHERE X.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO) NUMERO_PALLET_ENDERECADOS",
-                "  FROM VESKA_MAT.ENDERECO_ALMOXARIFADO E WHERE E.ID_ENDERECO_ALMOXARIFADO = :id"});
+  q.SQL.Assign(
+      {"SELECT E.TIPO_ENDERECO, NVL(E.ALOCADO, 0) ALOCADO, NVL(E.NUMERO_POSICOES, 0) NUMERO_POSICOES,",
+       "       (SELECT COUNT(*) FROM VESKA_PCP.PALLET X",
+       "         WHERE X.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO) NUMERO_PALLET_ENDERECADOS",
+       "  FROM VESKA_MAT.ENDERECO_ALMOXARIFADO E WHERE E.ID_ENDERECO_ALMOXARIFADO = :id"});
   q.ParamByName("id").SetAsFloat(IdEndereco());
   q.Open();
   if (q.IsEmpty()) return true;
@@ -652,23 +677,25 @@ bool TF_EnderecamentoPallet::CapacidadeEndereco(double idPallet) {
       clausula_in.empty() ? forms::FloatToStr(idPallet) : clausula_in + ", " + forms::FloatToStr(idPallet);
   db::TQuery fora;
   fora.DatabaseName = kBase;
-  fora.SQL.Assign({"SELECT COUNT(*) QTDE FROM VESKA_PCP.PALLET P",
-                   " WHERE P.ID_PALLET IN (" + lista + ")",
+  fora.SQL.Assign({"SELECT COUNT(*) QTDE FROM VESKA_PCP.PALLET P", " WHERE P.ID_PALLET IN (" + lista + ")",
                    "   AND NVL(P.ID_ENDERECO_ALMOXARIFADO, 0) <> :id"});
   fora.ParamByName("id").SetAsFloat(IdEndereco());
   fora.Open();
   const int64_t novos = fora.FieldByName("QTDE").AsInteger();
   const int64_t enderecados = q.FieldByName("NUMERO_PALLET_ENDERECADOS").AsInteger();
   if (novos == 0) return true;
-  if (tipo == "U" && (enderecados + novos > 1 || (enderecados == 0 && q.FieldByName("ALOCADO").AsInteger() == 1))) {
-    Mensagem("OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Único e já existe um pallet endereçado.", false);
+  if (tipo == "U" &&
+      (enderecados + novos > 1 || (enderecados == 0 && q.FieldByName("ALOCADO").AsInteger() == 1))) {
+    Mensagem(
+        "OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Único e já existe um pallet endereçado.",
+        false);
     return false;
   }
   const int64_t posicoes = q.FieldByName("NUMERO_POSICOES").AsInteger();
   if (tipo == "C" && enderecados + novos > posicoes) {
     Mensagem("OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Coletivo com Capacidade para " +
-                 std::to_string(posicoes) + " Pallets" + "\r" + "e já existe(m) " + std::to_string(enderecados) +
-                 " Pallets endereçados.",
+                 std::to_string(posicoes) + " Pallets" + "\r" + "e já existe(m) " +
+                 std::to_string(enderecados) + " Pallets endereçados.",
              false);
     return false;
   }
@@ -702,7 +729,8 @@ bool TF_EnderecamentoPallet::ValidaMisturaProdutos(double idCamara, double idEnd
   q.Open();
   if (!q.IsEmpty()) {
     Mensagem("Já existem " + q.FieldByName("QTDE_PALLETS").AsString() + " Pallets do Produto " +
-                 q.FieldByName("CODIGO_PRODUTO").AsString() + " - " + q.FieldByName("DESCRICAO_PRODUTO").AsString() +
+                 q.FieldByName("CODIGO_PRODUTO").AsString() + " - " +
+                 q.FieldByName("DESCRICAO_PRODUTO").AsString() +
                  " endereçadas neste endereço, e não é permitido misturar Produtos! Por favor, verifique!",
              false);
     return false;
@@ -717,9 +745,11 @@ bool TF_EnderecamentoPallet::ValidaMisturaProdutos(double idCamara, double idEnd
     n.ParamByName("id_endereco").SetAsFloat(idEndereco);
     n.Open();
     if (n.FieldByName("QTDE").AsInteger() > 0) {
-      Mensagem("Em endereços que não permitem misturar produtos, não é permitido endereçar pallets mistos! Por favor, "
-               "verifique",
-               false);
+      Mensagem(
+          "Em endereços que não permitem misturar produtos, não é permitido endereçar pallets mistos! Por "
+          "favor, "
+          "verifique",
+          false);
       return false;
     }
   }
@@ -781,9 +811,10 @@ void TF_EnderecamentoPallet::b_confirmaClick() {
         if (!ValidaMisturaProdutos(IdCamara(), IdEndereco(), p)) throw RecusaRegra{};
         db::TQuery q;
         q.DatabaseName = kBase;
-        q.SQL.Assign({"BEGIN",
-                      "  veska_pcp.pkg_pallet.alocar_pallet(:p_id_pallet, :p_id_endereco_almoxarifado, :p_id_camara);",
-                      "END;"});
+        q.SQL.Assign(
+            {"BEGIN",
+             "  veska_pcp.pkg_pallet.alocar_pallet(:p_id_pallet, :p_id_endereco_almoxarifado, :p_id_camara);",
+             "END;"});
         q.ParamByName("p_id_pallet").SetAsFloat(p);
         q.ParamByName("p_id_endereco_almoxarifado").SetAsFloat(IdEndereco());
         q.ParamByName("p_id_camara").SetAsFloat(IdCamara());
@@ -811,7 +842,9 @@ void TF_EnderecamentoPallet::b_confirmaClick() {
 
 // ---- chamber and address
 
-void TF_EnderecamentoPallet::nEdtCamaraEnter() { v_old_camara = nEdtCamara->Value(); }
+void TF_EnderecamentoPallet::nEdtCamaraEnter() {
+  v_old_camara = nEdtCamara->Value();
+}
 
 void TF_EnderecamentoPallet::nEdtCamaraExit() {
   v_new_camara = nEdtCamara->Value();
@@ -823,10 +856,8 @@ void TF_EnderecamentoPallet::nEdtCamaraExit() {
   q.DatabaseName = kBase;
   q.SQL.Assign({"SELECT /*PRG# 6886*/DISTINCT C.id_camara, C.descricao",
                 "  FROM VESKA_MAT.CAMARA C, VESKA_MAT.ENDERECO_ALMOXARIFADO EA, VESKA_MAT.V_ALMOXARIFADO A",
-                " WHERE EA.ID_CAMARA = C.ID_CAMARA",
-                "   AND A.CODIGO_ALMOXARIFADO = EA.CODIGO_ALMOXARIFADO",
-                "   AND A.CODIGO_EMPRESA = :codigo_empresa",
-                "   AND C.ATIVO = 1",
+                " WHERE EA.ID_CAMARA = C.ID_CAMARA", "   AND A.CODIGO_ALMOXARIFADO = EA.CODIGO_ALMOXARIFADO",
+                "   AND A.CODIGO_EMPRESA = :codigo_empresa", "   AND C.ATIVO = 1",
                 "   AND C.CODIGO_CAMARA = :codigo_camara"});
   q.ParamByName("codigo_empresa").SetAsInteger(EmpresaAtual());
   q.ParamByName("codigo_camara").SetAsFloat(v_new_camara);
@@ -859,7 +890,9 @@ void TF_EnderecamentoPallet::nEdtCamaraExit() {
   }
 }
 
-void TF_EnderecamentoPallet::nEdtEnderecoEnter() { v_old_endereco = nEdtEndereco->Value(); }
+void TF_EnderecamentoPallet::nEdtEnderecoEnter() {
+  v_old_endereco = nEdtEndereco->Value();
+}
 
 void TF_EnderecamentoPallet::MostraErroCampo(QLineEdit* edit, const std::string& mensagem,
                                              const std::string& formulario) {
@@ -895,7 +928,8 @@ void TF_EnderecamentoPallet::nEdtEnderecoExit() {
     db::TQuery q;
     q.DatabaseName = kBase;
     q.SQL.Assign({
-        "SELECT /*PRG# 6304*/ E.ID_ENDERECO_ALMOXARIFADO, E.BUSCA CODIGO_ENDERECO, E.DESCRICAO, C.CODIGO_CAMARA,",
+        "SELECT /*PRG# 6304*/ E.ID_ENDERECO_ALMOXARIFADO, E.BUSCA CODIGO_ENDERECO, E.DESCRICAO, "
+        "C.CODIGO_CAMARA,",
         "       C.ID_CAMARA, E.TIPO_ENDERECO, NVL(E.ALOCADO, 0) ALOCADO,",
         "       (SELECT COUNT(*) FROM VESKA_PCP.PALLET X",
         "         WHERE X.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO) NUMERO_PALLET_ENDERECADOS,",
@@ -918,17 +952,19 @@ void TF_EnderecamentoPallet::nEdtEnderecoExit() {
       const int64_t enderecados = q.FieldByName("NUMERO_PALLET_ENDERECADOS").AsInteger();
       const int64_t posicoes = q.FieldByName("NUMERO_POSICOES").AsInteger();
       if (tipo == "U" && enderecados > 0)
-        MostraErroCampo(
-            nEdtEndereco,
-            "OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Único e já existe um pallet endereçado.", "S");
+        MostraErroCampo(nEdtEndereco,
+                        "OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Único e já existe um "
+                        "pallet endereçado.",
+                        "S");
       if (tipo == "U" && q.FieldByName("ALOCADO").AsInteger() == 1)
         MostraErroCampo(nEdtEndereco, "OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado já alocado.", "S");
       if (tipo == "C" && enderecados >= posicoes)
-        MostraErroCampo(nEdtEndereco,
-                        "OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Coletivo com Capacidade para " +
-                            std::to_string(posicoes) + " Pallets" + "\r" + "e já existe(m) " +
-                            std::to_string(enderecados) + " Pallets endereçados.",
-                        "S");
+        MostraErroCampo(
+            nEdtEndereco,
+            "OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Coletivo com Capacidade para " +
+                std::to_string(posicoes) + " Pallets" + "\r" + "e já existe(m) " +
+                std::to_string(enderecados) + " Pallets endereçados.",
+            "S");
       const double id = q.FieldByName("ID_ENDERECO_ALMOXARIFADO").AsFloat();
       try {
         VerificaEnderecoBloqueado("N", id);
@@ -989,11 +1025,12 @@ void TF_EnderecamentoPallet::b_enderecoClick() {
       "SELECT E.BUSCA \"Código\", E.DESCRICAO \"Descrição\""
       "  FROM VESKA_MAT.ENDERECO_ALMOXARIFADO E, VESKA_MAT.V_ALMOXARIFADO A, VESKA_MAT.CAMARA C"
       " WHERE A.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO AND C.ID_CAMARA = E.ID_CAMARA"
-      "   AND A.CODIGO_EMPRESA = :codigo_empresa AND E.ATIVO = 1" + std::string(kEnderecoLivre) +
-      "   AND (:restringe = 0 OR C.CODIGO_CAMARA = :codigo_camara)";
-  const db::ParamValues params = {{"codigo_empresa", db::Variant(static_cast<int64_t>(EmpresaAtual()))},
-                                  {"restringe", db::Variant(static_cast<int64_t>(InformaCamara() == 1 ? 1 : 0))},
-                                  {"codigo_camara", db::Variant(nEdtCamara->Value())}};
+      "   AND A.CODIGO_EMPRESA = :codigo_empresa AND E.ATIVO = 1" +
+      std::string(kEnderecoLivre) + "   AND (:restringe = 0 OR C.CODIGO_CAMARA = :codigo_camara)";
+  const db::ParamValues params = {
+      {"codigo_empresa", db::Variant(static_cast<int64_t>(EmpresaAtual()))},
+      {"restringe", db::Variant(static_cast<int64_t>(InformaCamara() == 1 ? 1 : 0))},
+      {"codigo_camara", db::Variant(nEdtCamara->Value())}};
   const db::Variant escolhido = F_PesquisaGlobal5->Open(sql, 1, 2, 3, pgWordSearch, "", params);
   if (escolhido.IsNull()) return;
   nEdtEndereco->setText(QString::fromStdString(escolhido.AsString()));
@@ -1003,13 +1040,15 @@ void TF_EnderecamentoPallet::b_enderecoClick() {
 
 void TF_EnderecamentoPallet::b_CamaraClick() {
   const std::string sql =
-      "SELECT DISTINCT C.CODIGO_CAMARA \"Código\", C.DESCRICAO \"Descrição\", C.NUMERO_CAMARA \"Número Câmara\""
+      "SELECT DISTINCT C.CODIGO_CAMARA \"Código\", C.DESCRICAO \"Descrição\", C.NUMERO_CAMARA \"Número "
+      "Câmara\""
       "  FROM VESKA_MAT.CAMARA C, VESKA_MAT.ENDERECO_ALMOXARIFADO EA, VESKA_MAT.V_ALMOXARIFADO A"
       " WHERE EA.ID_CAMARA = C.ID_CAMARA AND A.CODIGO_ALMOXARIFADO = EA.CODIGO_ALMOXARIFADO"
       "   AND A.CODIGO_EMPRESA = :codigo_empresa AND C.ATIVO = 1"
       " ORDER BY C.DESCRICAO";
-  const db::Variant escolhido = F_PesquisaGlobal5->Open(
-      sql, 1, 2, 3, pgWordSearch, "", {{"codigo_empresa", db::Variant(static_cast<int64_t>(EmpresaAtual()))}});
+  const db::Variant escolhido =
+      F_PesquisaGlobal5->Open(sql, 1, 2, 3, pgWordSearch, "",
+                              {{"codigo_empresa", db::Variant(static_cast<int64_t>(EmpresaAtual()))}});
   if (escolhido.IsNull()) return;
   nEdtCamara->SetValue(escolhido.AsFloat());
   nEdtCamaraExit();

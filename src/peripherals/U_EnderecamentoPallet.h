@@ -36,9 +36,9 @@ class TF_EnderecamentoPallet : public TF_Single_Form5 {
   QToolButton* B_CodBarManual;  // "CodBar &Manual"
   QFrame* pnlCodBar;
   QLineEdit* EdtCodBar;
-  QGroupBox* rgOperacaoBox;     // "Operação - F7"
-  QRadioButton* rbEntrada;      // "Entrada" (E)
-  QRadioButton* rbSaida;        // "Saída" (S)
+  QGroupBox* rgOperacaoBox;  // "Operação - F7"
+  QRadioButton* rbEntrada;   // "Entrada" (E)
+  QRadioButton* rbSaida;     // "Saída" (S)
   QFrame* pnlCamara;
   TNumEdit* nEdtCamara;
   QToolButton* b_Camara;
@@ -102,7 +102,8 @@ class TF_EnderecamentoPallet : public TF_Single_Form5 {
   bool MercadoDestinoPermitido(double idDestinoPallet) const;
   void VerificaEnderecoBloqueado(const std::string& formulario, double idEndereco);
   void DescartaEndereco();
-  [[noreturn]] void MostraErroCampo(QLineEdit* edit, const std::string& mensagem, const std::string& formulario);
+  [[noreturn]] void MostraErroCampo(QLineEdit* edit, const std::string& mensagem,
+                                    const std::string& formulario);
   void Mensagem(const std::string& texto, bool noPainel);
   // Whether the address still takes the listed pallets that are not there yet.
   bool CapacidadeEndereco(double idEndereco);

@@ -38,8 +38,7 @@ std::string PreencherLayoutZPL(const std::string& modelo,
     if (modelo.find("<<" + nome + ">>") != std::string::npos)
       valores.emplace(forms::AnsiUpperCase(nome), LimparValorZPL(valor));
     if (modelo.find("<<UNICODE " + nome + ">>") != std::string::npos)
-      valores.emplace(forms::AnsiUpperCase("UNICODE " + nome),
-                      LimparValorZPL(HexParaWideString(valor)));
+      valores.emplace(forms::AnsiUpperCase("UNICODE " + nome), LimparValorZPL(HexParaWideString(valor)));
   }
   std::string out;
   out.reserve(modelo.size() + 64);
@@ -67,9 +66,13 @@ std::string PreencherLayoutZPL(const std::string& modelo,
 
 namespace {
 
-std::string Id(double id) { return forms::FloatToStr(id); }
+std::string Id(double id) {
+  return forms::FloatToStr(id);
+}
 
-void Falha(const std::string& texto) { throw forms::Exception(texto); }
+void Falha(const std::string& texto) {
+  throw forms::Exception(texto);
+}
 
 }  // namespace
 
@@ -132,16 +135,24 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const std::str
             ") não previsto na Rotina de Impressão");
     try {
       switch (item->tipoDados) {
-        case 1: p.SetAsString(item->valor.AsString()); break;
-        case 3: p.SetAsInteger(item->valor.AsInteger()); break;
-        case 6: p.SetAsFloat(item->valor.AsFloat()); break;
+        case 1:
+          p.SetAsString(item->valor.AsString());
+          break;
+        case 3:
+          p.SetAsInteger(item->valor.AsInteger());
+          break;
+        case 6:
+          p.SetAsFloat(item->valor.AsFloat());
+          break;
         case 11:
           if (item->valor.IsNull())
             p.SetValue(db::Variant());
           else
             p.SetAsDateTime(item->valor.AsDateTime());
           break;
-        default: p.SetValue(item->valor); break;
+        default:
+          p.SetValue(item->valor);
+          break;
       }
     } catch (const std::exception&) {
       Falha("Atenção Problemas no parâmetro " + p.Name() + " com valor " + item->valor.AsString() +
@@ -161,7 +172,8 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const std::str
     const std::string texto = PreencherLayoutZPL(modelo, colunas);
     // A blank label would send nothing: it is not printed.
     if (forms::Trim(texto).empty())
-      Falha("Layout Etiqueta (" + id + ") gerou uma etiqueta vazia, nada foi enviado à impressora. Por favor verifique.");
+      Falha("Layout Etiqueta (" + id +
+            ") gerou uma etiqueta vazia, nada foi enviado à impressora. Por favor verifique.");
     EnviarTextoPortaImpressora(texto, porta);
     SetarDataUtilizacaoLayout("Data_Base", idLayout);
   }

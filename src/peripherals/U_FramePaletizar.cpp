@@ -15,7 +15,9 @@
 
 namespace {
 
-void ErroOk(const std::string& texto) { forms::MessageDlg(texto, forms::mtError, {forms::mbOK}); }
+void ErroOk(const std::string& texto) {
+  forms::MessageDlg(texto, forms::mtError, {forms::mbOK});
+}
 
 // The reception and return restrictions of the pallet queries.
 void LigaOrigem(db::TQuery& q, double recepcao, double devolucao, double id_recepcao, double id_devolucao) {
@@ -71,14 +73,16 @@ TF_FramePaletizar::TF_FramePaletizar(QWidget* owner) : QFrame(owner), DS_Pallet(
   Q_Pallet.SQL.Assign({
       "SELECT p.id_pallet,",
       "       pr.quantidade_caixa_pallet capacidade,",
-      "       (SELECT COUNT(*) FROM veska_pcp.lote_entrada le WHERE le.id_pallet = p.id_pallet) etiquetas_pallet,",
+      "       (SELECT COUNT(*) FROM veska_pcp.lote_entrada le WHERE le.id_pallet = p.id_pallet) "
+      "etiquetas_pallet,",
       "       pr.quantidade_caixa_pallet -",
       "       (SELECT COUNT(*) FROM veska_pcp.lote_entrada le WHERE le.id_pallet = p.id_pallet) restante,",
       "       c.descricao camara,",
       "       e.descricao endereco,",
       "       DECODE(p.situacao, 'I', 0, 1) ordem,",
       "       p.situacao",
-      "  FROM veska_pcp.pallet p, veska_ven.produto pr, veska_mat.endereco_almoxarifado e, veska_mat.camara c",
+      "  FROM veska_pcp.pallet p, veska_ven.produto pr, veska_mat.endereco_almoxarifado e, veska_mat.camara "
+      "c",
       " WHERE pr.sequencial_produto = p.sequencial_produto",
       "   AND e.id_endereco_almoxarifado(+) = p.id_endereco_almoxarifado",
       "   AND c.id_camara(+) = e.id_camara",
@@ -170,8 +174,9 @@ double TF_FramePaletizar::RetornaPallet(double SequencialProduto, double CodigoA
   return NovoPallet(SequencialProduto, CodigoAlmoxarifado, id_recepcao_produto, id_lote_devolucao, "R");
 }
 
-double TF_FramePaletizar::NovoPallet(double SequencialProduto, double CodigoAlmoxarifado, double id_recepcao_produto,
-                                     double id_lote_devolucao, const std::string& Origem) {
+double TF_FramePaletizar::NovoPallet(double SequencialProduto, double CodigoAlmoxarifado,
+                                     double id_recepcao_produto, double id_lote_devolucao,
+                                     const std::string& Origem) {
   const double id = ProximoSequencial("VESKA_PCP.SQ_PALLET");
   // No commit here: inside the caller's unit of work the pallet is undone with it (the box it is
   // opened for); outside one the insert is written at once.
@@ -179,7 +184,8 @@ double TF_FramePaletizar::NovoPallet(double SequencialProduto, double CodigoAlmo
   q.DatabaseName = "Data_Base";
   q.SQL.Assign({
       "BEGIN",
-      "  INSERT INTO veska_pcp.pallet (id_pallet, sequencial_produto, data_abertura, usuario_abertura, situacao,",
+      "  INSERT INTO veska_pcp.pallet (id_pallet, sequencial_produto, data_abertura, usuario_abertura, "
+      "situacao,",
       "         codigo_almoxarifado, codigo_cliente, id_camara, id_ordem_venda, id_destino_abate,",
       "         desmontar_automatico, tipo, tara_pallet, tara_rack, tara_strech, tara_cantoneira,",
       "         id_recepcao_produto, id_lote_devolucao, origem, nome_terminal)",
@@ -226,12 +232,14 @@ double TF_FramePaletizar::LayoutPalletUtilizavel() {
   return layout.AsFloat();
 }
 
-void TF_FramePaletizar::EncerrarPallet(double id_pallet, double /*codigo_empresa*/, const std::string& porta) {
+void TF_FramePaletizar::EncerrarPallet(double id_pallet, double /*codigo_empresa*/,
+                                       const std::string& porta) {
   // Only an open pallet is closed (and labelled) here; a host may ask for any pallet.
   const db::Variant situacao =
       BuscaCampo("VESKA_PCP.PALLET", "SITUACAO", "ID_PALLET", "", db::Variant(forms::FloatToStr(id_pallet)));
   if (situacao.IsNull() || situacao.AsString() != "I") {
-    ErroOk("Atenção! O Pallet " + forms::FloatToStr(id_pallet) + " não está aberto e não pode ser encerrado!");
+    ErroOk("Atenção! O Pallet " + forms::FloatToStr(id_pallet) +
+           " não está aberto e não pode ser encerrado!");
     forms::Abort();
   }
   // The boxes of the pallet being closed (not of whatever row the grid shows).
@@ -244,15 +252,18 @@ void TF_FramePaletizar::EncerrarPallet(double id_pallet, double /*codigo_empresa
     ErroOk("Atenção! Não é possível encerrar um pallet que ainda não começou a ser produzido!");
     forms::Abort();
   }
-  if (forms::MessageDlg("Deseja encerrar o Pallet: " + forms::FloatToStr(id_pallet) + " e emitir a etiqueta do mesmo?",
-                        forms::mtConfirmation, {forms::mbYes, forms::mbNo}) != forms::mrYes)
+  if (forms::MessageDlg(
+          "Deseja encerrar o Pallet: " + forms::FloatToStr(id_pallet) + " e emitir a etiqueta do mesmo?",
+          forms::mtConfirmation, {forms::mbYes, forms::mbNo}) != forms::mrYes)
     return;
   // A pallet is closed only when its label can be printed.
   if (LayoutPalletUtilizavel() == 0) forms::Abort();
   db::TQuery q;
   q.DatabaseName = "Data_Base";
-  q.SQL.Assign({"BEGIN", "  UPDATE veska_pcp.pallet SET situacao = 'C' WHERE id_pallet = :id_pallet AND situacao = 'I';",
-                "END;"});
+  q.SQL.Assign(
+      {"BEGIN",
+       "  UPDATE veska_pcp.pallet SET situacao = 'C' WHERE id_pallet = :id_pallet AND situacao = 'I';",
+       "END;"});
   q.ParamByName("id_pallet").SetAsFloat(id_pallet);
   q.ExecSQL();
   ImprimeEtiquetaPallet(id_pallet, 0, porta);
@@ -284,8 +295,8 @@ void TF_FramePaletizar::ImprimeEtiquetaPallet(double id_pallet, double /*codigo_
 
 void TF_FramePaletizar::btnEncerrarPalletClick() {
   if (!Q_Pallet.Active() || Q_Pallet.IsEmpty()) return;
-  EncerrarPallet(Q_Pallet.FieldByName("ID_PALLET").AsFloat(), Q_Parametros.FieldByName("CODIGO_EMPRESA").AsFloat(),
-                 porta_impressora);
+  EncerrarPallet(Q_Pallet.FieldByName("ID_PALLET").AsFloat(),
+                 Q_Parametros.FieldByName("CODIGO_EMPRESA").AsFloat(), porta_impressora);
 }
 
 void TF_FramePaletizar::btnEnderecarPalletClick() {

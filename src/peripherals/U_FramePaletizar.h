@@ -47,8 +47,8 @@ class TF_FramePaletizar : public QFrame {
   std::string porta_impressora;  // the label printer port, set by the host window
   std::string origem;            // the origin given to PrepararFrame
 
-  void PrepararFrame(double codigo_empresa, double sequencial_produto, double recepcao, double devolucao, double vId,
-                     const std::string& vOrigem);
+  void PrepararFrame(double codigo_empresa, double sequencial_produto, double recepcao, double devolucao,
+                     double vId, const std::string& vOrigem);
   void AtualizaGridPallet(double sequencial_produto, double recepcao, double devolucao, double vId);
   // The product's open reception pallet; a new one when there is none.
   double RetornaPallet(double SequencialProduto, double CodigoAlmoxarifado, double id_recepcao_produto,

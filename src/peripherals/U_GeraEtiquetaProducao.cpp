@@ -41,9 +41,13 @@ void TFixCriticalSection::Acquire() {
   mutex_.lock();
 }
 
-void TFixCriticalSection::Release() { mutex_.unlock(); }
+void TFixCriticalSection::Release() {
+  mutex_.unlock();
+}
 
-bool TFixCriticalSection::TryEnter() { return mutex_.try_lock(); }
+bool TFixCriticalSection::TryEnter() {
+  return mutex_.try_lock();
+}
 
 namespace {
 
@@ -61,7 +65,9 @@ std::atomic<long long> g_pausaMs{800};
 
 const char* const kDataBase = "data_base";
 
-std::string Id(double id) { return forms::FloatToStr(id); }
+std::string Id(double id) {
+  return forms::FloatToStr(id);
+}
 
 std::unique_ptr<db::TQuery> Query(const std::string& database) {
   auto q = std::make_unique<db::TQuery>();
@@ -76,8 +82,12 @@ struct FalhaEtiqueta {};
 
 TFixCriticalSection& SecaoCriticaEtiqueta = g_secaoCritica;
 
-std::chrono::milliseconds PausaEtiqueta() { return std::chrono::milliseconds(g_pausaMs.load()); }
-void SetPausaEtiqueta(std::chrono::milliseconds pausa) { g_pausaMs = pausa.count(); }
+std::chrono::milliseconds PausaEtiqueta() {
+  return std::chrono::milliseconds(g_pausaMs.load());
+}
+void SetPausaEtiqueta(std::chrono::milliseconds pausa) {
+  g_pausaMs = pausa.count();
+}
 
 int LotesEtiquetaAtivos() {
   std::lock_guard lock(g_lotesMutex);
@@ -96,12 +106,17 @@ void AbandonarLotesEtiqueta() {
   for (const auto& [lote, descricao] : g_lotes) lote->abandonado = true;
 }
 
-std::chrono::milliseconds EsperaSaidaLotes() { return std::chrono::milliseconds(g_esperaSaidaMs.load()); }
-void SetEsperaSaidaLotes(std::chrono::milliseconds espera) { g_esperaSaidaMs = espera.count(); }
+std::chrono::milliseconds EsperaSaidaLotes() {
+  return std::chrono::milliseconds(g_esperaSaidaMs.load());
+}
+void SetEsperaSaidaLotes(std::chrono::milliseconds espera) {
+  g_esperaSaidaMs = espera.count();
+}
 
 bool AguardarLotesEtiqueta(std::chrono::milliseconds timeout) {
-  const auto limite = timeout == std::chrono::milliseconds::max() ? std::chrono::steady_clock::time_point::max()
-                                                                    : std::chrono::steady_clock::now() + timeout;
+  const auto limite = timeout == std::chrono::milliseconds::max()
+                          ? std::chrono::steady_clock::time_point::max()
+                          : std::chrono::steady_clock::now() + timeout;
   const bool gui = qApp && forms::IsGuiThread();
   std::unique_lock lock(g_lotesMutex);
   while (g_lotesAtivos > 0) {
@@ -134,8 +149,8 @@ std::unique_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::NovoLocal(const TE
 TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool /*etqInterna*/) {
   auto* lote = new TGeraEtiquetaTesteira(etq);
   const std::string descricao = "Porta " + etq.portaImpressora + ", layout " + Id(etq.idLayoutImpressao) +
-                                ", caixa " + etq.numeroCaixa + ", " + std::to_string(std::max(etq.qtdEtiquetas, 1)) +
-                                " etiqueta(s)";
+                                ", caixa " + etq.numeroCaixa + ", " +
+                                std::to_string(std::max(etq.qtdEtiquetas, 1)) + " etiqueta(s)";
   {
     std::lock_guard lock(g_lotesMutex);
     ++g_lotesAtivos;
@@ -314,17 +329,28 @@ std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColun
   return fixo ? " RPAD(" + c + ", " + t + ") AS " + a : " " + c + " AS " + a;
 }
 
-std::string PastaEtiquetas() { return forms::PrivateSubfolder(forms::SystemTempFolder(), "VESKA"); }
+std::string PastaEtiquetas() {
+  return forms::PrivateSubfolder(forms::SystemTempFolder(), "VESKA");
+}
 
 namespace {
 
-db::Variant Numero(const db::Variant& v) { return db::Variant(v.AsFloat()); }
-db::Variant Numero(long double v) { return db::Variant(static_cast<double>(v)); }
-db::Variant Data(double v) { return db::Variant::DateTime(v); }
-db::Variant Data(const db::Variant& v) { return v.IsNull() ? db::Variant() : db::Variant::DateTime(v.AsDateTime()); }
+db::Variant Numero(const db::Variant& v) {
+  return db::Variant(v.AsFloat());
+}
+db::Variant Numero(long double v) {
+  return db::Variant(static_cast<double>(v));
+}
+db::Variant Data(double v) {
+  return db::Variant::DateTime(v);
+}
+db::Variant Data(const db::Variant& v) {
+  return v.IsNull() ? db::Variant() : db::Variant::DateTime(v.AsDateTime());
+}
 
 // The values a batch offers a layout's query, in the order they are bound.
-TParametrosEtiquetaList ValoresOferecidos(const TEtiqueta& e, const std::string& sql, bool comandoImpressora) {
+TParametrosEtiquetaList ValoresOferecidos(const TEtiqueta& e, const std::string& sql,
+                                          bool comandoImpressora) {
   TParametrosEtiquetaList lista;
   const std::vector<std::string> declarados = db::ParamNamesOf(sql);
   auto declara = [&](const char* nome) {
@@ -362,7 +388,8 @@ TParametrosEtiquetaList ValoresOferecidos(const TEtiqueta& e, const std::string&
   oferece("PESO", 6, [&] { return Numero(e.pesoLiquido); });
   oferece("NUMERO_LOTE", 6, [&] { return db::Variant(e.numeroLote); });
   oferece("DATA_VALIDADE", 11, [&] {
-    return Data(comandoImpressora ? e.dataValidade : static_cast<double>(static_cast<long long>(e.dataValidade)));
+    return Data(comandoImpressora ? e.dataValidade
+                                  : static_cast<double>(static_cast<long long>(e.dataValidade)));
   });
   oferece("QUANTIDADE", 6, [&] { return db::Variant(static_cast<double>(e.qtdPC)); });
   oferece("CODIGO_PRODUTO", 1, [&] { return db::Variant(e.codigoProduto); });
@@ -398,8 +425,12 @@ void Vincular(db::TQuery& q, const TParametrosEtiquetaList& lista) {
     db::TParam* p = q.Params.FindParam(item->nome);
     if (!p) continue;
     switch (item->tipoDados) {
-      case 1: p->SetAsString(item->valor.AsString()); break;
-      case 3: p->SetAsInteger(item->valor.AsInteger()); break;
+      case 1:
+        p->SetAsString(item->valor.AsString());
+        break;
+      case 3:
+        p->SetAsInteger(item->valor.AsInteger());
+        break;
       case 6:
         if (item->valor.IsNull())
           p->SetValue(db::Variant());
@@ -529,7 +560,8 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
   const std::string id = Id(idLayout);
   // 1. The layout.
   auto layout = Query(dataBaseNameThread);
-  layout->SQL.Add("SELECT /*PRG #8214*/ ID_LAYOUT_EXP, DESCRICAO, PREFIXO, EXTENSAO, TIPO, ID_IDIOMA, SQL, ATIVO,");
+  layout->SQL.Add(
+      "SELECT /*PRG #8214*/ ID_LAYOUT_EXP, DESCRICAO, PREFIXO, EXTENSAO, TIPO, ID_IDIOMA, SQL, ATIVO,");
   layout->SQL.Add("       NVL(NOVO_LAYOUT, 0) NOVO_LAYOUT");
   layout->SQL.Add("  FROM VESKA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = :ID_LAYOUT_EXP");
   layout->ParamByName("ID_LAYOUT_EXP").SetAsFloat(idLayout);
@@ -576,10 +608,13 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
     dados->Open();
     // 5. The fields.
     auto campos = Query(dataBaseNameThread);
-    campos->SQL.Add("SELECT /*PRG #8214*/ r.ORDEM ORDEM_REGISTRO, l.ID_LAYOUT_EXP_CAMPO, l.ID_LAYOUT_EXP_REGISTRO,");
-    campos->SQL.Add("       l.ORDEM, l.TIPO, l.FORMATO, l.TAMANHO, l.CONTEUDO, l.NOME, l.ELIMINA_ESPACO_VAZIO, r.FIXO");
+    campos->SQL.Add(
+        "SELECT /*PRG #8214*/ r.ORDEM ORDEM_REGISTRO, l.ID_LAYOUT_EXP_CAMPO, l.ID_LAYOUT_EXP_REGISTRO,");
+    campos->SQL.Add(
+        "       l.ORDEM, l.TIPO, l.FORMATO, l.TAMANHO, l.CONTEUDO, l.NOME, l.ELIMINA_ESPACO_VAZIO, r.FIXO");
     campos->SQL.Add("  FROM VESKA_VEN.LAYOUT_EXP_CAMPO l, VESKA_VEN.LAYOUT_EXP_REGISTRO r");
-    campos->SQL.Add(" WHERE l.ID_LAYOUT_EXP_REGISTRO = r.ID_LAYOUT_EXP_REGISTRO AND r.ID_LAYOUT_EXP = :ID_LAYOUT_EXP");
+    campos->SQL.Add(
+        " WHERE l.ID_LAYOUT_EXP_REGISTRO = r.ID_LAYOUT_EXP_REGISTRO AND r.ID_LAYOUT_EXP = :ID_LAYOUT_EXP");
     campos->SQL.Add(" ORDER BY r.ORDEM, l.ORDEM");
     campos->ParamByName("ID_LAYOUT_EXP").SetAsFloat(idLayout);
     campos->Open();
@@ -598,7 +633,8 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
     linhas->Open();
     if (linhas->IsEmpty()) {
       // 9. Nothing to print.
-      std::string texto = "Etiqueta não impressa, faça a pesagem novamente.Layout (" + id + ") ! Parametros: ";
+      std::string texto =
+          "Etiqueta não impressa, faça a pesagem novamente.Layout (" + id + ") ! Parametros: ";
       for (int i = 0; i < dados->ParamCount(); ++i)
         texto += dados->Params[i].Name() + " = " + dados->Params[i].AsString() + "\r";
       texto += "Total parametros: " + std::to_string(dados->ParamCount());
@@ -640,7 +676,8 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
     Mostrar(*this,
             "Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r" +
                 layout->FieldByName("ID_LAYOUT_EXP").AsString() + " - " +
-                layout->FieldByName("DESCRICAO").AsString() + "!\r\r" + (abortado ? "Operation aborted" : e.what()),
+                layout->FieldByName("DESCRICAO").AsString() + "!\r\r" +
+                (abortado ? "Operation aborted" : e.what()),
             9);
     impresso = false;
     if (!arquivo.empty()) forms::DeleteFile(arquivo), arquivo.clear();
@@ -716,10 +753,11 @@ int TGeraEtiquetaTesteira::ImprimirArquivoSpool(const std::string& arquivo) {
   const std::string impressora = ImpressoraAtual();
   printers::RawPrinter p;
   if (impressora.empty() || !p.Open(impressora)) {
-    Mostrar(*this,
-            "Impressora Padrão não localizada !\rCaso não exista impressora Padrão Instale uma ou use impressão "
-            "diretamente para porta da Impressora selecionando por exemplo a porta \"LPT1\"!",
-            9);
+    Mostrar(
+        *this,
+        "Impressora Padrão não localizada !\rCaso não exista impressora Padrão Instale uma ou use impressão "
+        "diretamente para porta da Impressora selecionando por exemplo a porta \"LPT1\"!",
+        9);
     return p.ErrorCode() ? p.ErrorCode() : 1;
   }
   auto erro = [&](const std::string& texto) {

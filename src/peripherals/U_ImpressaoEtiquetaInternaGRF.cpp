@@ -47,18 +47,20 @@ TF_ImpressaoEtiquetaInternaGRF::TF_ImpressaoEtiquetaInternaGRF(QWidget* owner) :
   for (db::TQuery* q : {&Q_Grf, &Q_Layout, &Q_ExpGRF, &Q_GrfItem}) q->DatabaseName = "Data_Base";
   Q_Grf.SQL.Assign({"SELECT 0 SELECIONADO, P.* FROM VESKA_PCP.PACOTE_GRF P ORDER BY P.ID_PACOTE_GRF"});
   Q_Grf.SetCachedUpdates(true);
-  Q_Layout.SQL.Assign({"SELECT LE.ID_LAYOUT_EXP, LE.DESCRICAO FROM VESKA_VEN.LAYOUT_EXP LE",
-                       " WHERE LE.ID_LAYOUT_EXP IN (SELECT C.NUMERO FROM VESKA.CLAUSULA_IN C WHERE C.CHAVE = 99)",
-                       " ORDER BY LE.ID_LAYOUT_EXP"});
-  Q_ExpGRF.SQL.Assign({"SELECT EXG.ID_PACOTE_GRF FROM VESKA_VEN.LAYOUT_EXP_GRF EXG",
-                       " WHERE EXG.ID_LAYOUT_EXP IN (SELECT C.NUMERO FROM VESKA.CLAUSULA_IN C WHERE C.CHAVE = 99)",
-                       " ORDER BY EXG.ID_PACOTE_GRF"});
-  Q_GrfItem.SQL.Assign({"SELECT 1 SELECIONADO, G.ID_ARQUIVOS_GRF, g.nome_arquivo, lpad(' ', 254) status,",
-                        "       P.DESCRICAO DESCRICAO_PACOTE",
-                        "  FROM VESKA_PCP.ARQUIVOS_GRF G, VESKA_PCP.PACOTE_GRF P",
-                        " WHERE G.ID_PACOTE_GRF = P.ID_PACOTE_GRF",
-                        "   AND P.ID_PACOTE_GRF IN (SELECT C.NUMERO FROM VESKA.CLAUSULA_IN C WHERE C.CHAVE = 1)",
-                        " ORDER BY P.ID_PACOTE_GRF, G.ID_ARQUIVOS_GRF"});
+  Q_Layout.SQL.Assign(
+      {"SELECT LE.ID_LAYOUT_EXP, LE.DESCRICAO FROM VESKA_VEN.LAYOUT_EXP LE",
+       " WHERE LE.ID_LAYOUT_EXP IN (SELECT C.NUMERO FROM VESKA.CLAUSULA_IN C WHERE C.CHAVE = 99)",
+       " ORDER BY LE.ID_LAYOUT_EXP"});
+  Q_ExpGRF.SQL.Assign(
+      {"SELECT EXG.ID_PACOTE_GRF FROM VESKA_VEN.LAYOUT_EXP_GRF EXG",
+       " WHERE EXG.ID_LAYOUT_EXP IN (SELECT C.NUMERO FROM VESKA.CLAUSULA_IN C WHERE C.CHAVE = 99)",
+       " ORDER BY EXG.ID_PACOTE_GRF"});
+  Q_GrfItem.SQL.Assign(
+      {"SELECT 1 SELECIONADO, G.ID_ARQUIVOS_GRF, g.nome_arquivo, lpad(' ', 254) status,",
+       "       P.DESCRICAO DESCRICAO_PACOTE", "  FROM VESKA_PCP.ARQUIVOS_GRF G, VESKA_PCP.PACOTE_GRF P",
+       " WHERE G.ID_PACOTE_GRF = P.ID_PACOTE_GRF",
+       "   AND P.ID_PACOTE_GRF IN (SELECT C.NUMERO FROM VESKA.CLAUSULA_IN C WHERE C.CHAVE = 1)",
+       " ORDER BY P.ID_PACOTE_GRF, G.ID_ARQUIVOS_GRF"});
   Q_GrfItem.SetCachedUpdates(true);
   DS_Grf = new dbc::TDataSource(this, "DS_Grf");
   DS_Grf->SetDataSet(&Q_Grf);
@@ -187,7 +189,8 @@ void TF_ImpressaoEtiquetaInternaGRF::btnConfirmarClick() {
   Q_GrfItem.Close();
   Q_GrfItem.Open();
   if (Q_GrfItem.IsEmpty()) {
-    forms::MessageDlg("É Necessário selecionar ao menos um pacote com arquivo!", forms::mtWarning, {forms::mbOK});
+    forms::MessageDlg("É Necessário selecionar ao menos um pacote com arquivo!", forms::mtWarning,
+                      {forms::mbOK});
     forms::Abort();
   }
   auto janela = std::make_unique<TF_ImpressaoEtiquetaInternaGRF_Enviar>(this);
@@ -197,7 +200,8 @@ void TF_ImpressaoEtiquetaInternaGRF::btnConfirmarClick() {
 
 // ---------------------------------------------------------------------------------------------
 
-TF_ImpressaoEtiquetaInternaGRF_Enviar::TF_ImpressaoEtiquetaInternaGRF_Enviar(TF_ImpressaoEtiquetaInternaGRF* owner)
+TF_ImpressaoEtiquetaInternaGRF_Enviar::TF_ImpressaoEtiquetaInternaGRF_Enviar(
+    TF_ImpressaoEtiquetaInternaGRF* owner)
     : TF_Single_Form5(owner), pacotes_(owner) {
   setObjectName(QStringLiteral("F_ImpressaoEtiquetaInternaGRF_Enviar"));
   SetCaption("Selecionar Arquivos");
@@ -218,7 +222,8 @@ TF_ImpressaoEtiquetaInternaGRF_Enviar::TF_ImpressaoEtiquetaInternaGRF_Enviar(TF_
   Memo1->setMaximumHeight(110);
   ClientLayout->addWidget(Memo1);
   Q_ArqGRF.DatabaseName = "Data_Base";
-  Q_ArqGRF.SQL.Assign({"SELECT ARQUIVO FROM VESKA_PCP.ARQUIVOS_GRF WHERE ID_ARQUIVOS_GRF = :ID_ARQUIVOS_GRF"});
+  Q_ArqGRF.SQL.Assign(
+      {"SELECT ARQUIVO FROM VESKA_PCP.ARQUIVOS_GRF WHERE ID_ARQUIVOS_GRF = :ID_ARQUIVOS_GRF"});
   forms::Connect(btnConfirmar, &QToolButton::clicked, this, [this] { btnConfirmarClick(); });
   FormCreate();
 }
@@ -231,7 +236,8 @@ void TF_ImpressaoEtiquetaInternaGRF_Enviar::btnConfirmarClick() {
   db::TQuery& itens = pacotes_->Q_GrfItem;
   Memo1->clear();
   bool algum = false;
-  for (itens.First(); !itens.Eof(); itens.Next()) algum = algum || itens.FieldByName("SELECIONADO").AsInteger() == 1;
+  for (itens.First(); !itens.Eof(); itens.Next())
+    algum = algum || itens.FieldByName("SELECIONADO").AsInteger() == 1;
   if (!algum) {
     forms::MessageDlg("É Necessário selecionar ao menos um arquivo!", forms::mtWarning, {forms::mbOK});
     forms::Abort();
@@ -260,7 +266,8 @@ void TF_ImpressaoEtiquetaInternaGRF_Enviar::btnConfirmarClick() {
         forms::MessageDlg("Porta inválida! (" + sPorta + ")", forms::mtError, {forms::mbOK});
         forms::Abort();
       }
-      const std::string destino = (sPorta == "TSPRN" || sPorta == "PRN") ? printers::CurrentPrinter() : sPorta;
+      const std::string destino =
+          (sPorta == "TSPRN" || sPorta == "PRN") ? printers::CurrentPrinter() : sPorta;
       // The file's bytes go out as stored, one file at a time under the label lock, so that no
       // label batch writes to the printer in between.
       SecaoCriticaEtiqueta.Acquire();
@@ -288,13 +295,13 @@ void TF_ImpressaoEtiquetaInternaGRF_Enviar::btnConfirmarClick() {
       // to commit); otherwise it is committed at once.
       db::TQuery log;
       log.DatabaseName = "Data_Base";
-      log.SQL.Assign({"begin",
-                      "  insert into veska_pcp.arquivos_grf_impressao (id_arquivos_grf_impressao, id_arquivos_grf,",
-                      "         descricao_pacote, nome_arquivo, data_impressao, usuario_impressao, estacao_trabalho,",
-                      "         porta_impressao)",
-                      "  values (veska_pcp.sq_arquivos_grf_impressao.nextval, :id_arquivos_grf, :descricao_pacote,",
-                      "         :nome_arquivo, sysdate, trim(user), :estacao_trabalho, :porta_impressao);",
-                      "end;"});
+      log.SQL.Assign(
+          {"begin",
+           "  insert into veska_pcp.arquivos_grf_impressao (id_arquivos_grf_impressao, id_arquivos_grf,",
+           "         descricao_pacote, nome_arquivo, data_impressao, usuario_impressao, estacao_trabalho,",
+           "         porta_impressao)",
+           "  values (veska_pcp.sq_arquivos_grf_impressao.nextval, :id_arquivos_grf, :descricao_pacote,",
+           "         :nome_arquivo, sysdate, trim(user), :estacao_trabalho, :porta_impressao);", "end;"});
       log.ParamByName("id_arquivos_grf").SetAsFloat(itens.FieldByName("ID_ARQUIVOS_GRF").AsFloat());
       log.ParamByName("descricao_pacote").SetAsString(itens.FieldByName("DESCRICAO_PACOTE").AsString());
       log.ParamByName("nome_arquivo").SetAsString(nome);
@@ -308,8 +315,8 @@ void TF_ImpressaoEtiquetaInternaGRF_Enviar::btnConfirmarClick() {
   }
   itens.First();
   if (falhas > 0)
-    forms::MessageDlg("Procedimento de Envio concluído com falhas, verifique e tente novamente!", forms::mtWarning,
-                      {forms::mbOK});
+    forms::MessageDlg("Procedimento de Envio concluído com falhas, verifique e tente novamente!",
+                      forms::mtWarning, {forms::mbOK});
   else
     forms::MessageDlg("Procedimento de Envio concluído!", forms::mtInformation, {forms::mbOK});
 }

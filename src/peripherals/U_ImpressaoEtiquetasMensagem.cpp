@@ -90,9 +90,13 @@ void TF_ImpressaoEtiquetasMensagem::SetPanelCaption(const std::string& texto) {
   Panel1Caption->setText(QString::fromStdString(texto));
 }
 
-std::string TF_ImpressaoEtiquetasMensagem::PanelCaption() const { return Panel1Caption->text().toStdString(); }
+std::string TF_ImpressaoEtiquetasMensagem::PanelCaption() const {
+  return Panel1Caption->text().toStdString();
+}
 
-void TF_ImpressaoEtiquetasMensagem::FormShow() { SomErro(); }
+void TF_ImpressaoEtiquetasMensagem::FormShow() {
+  SomErro();
+}
 
 void TF_ImpressaoEtiquetasMensagem::SomErro() {
   try {

@@ -11,7 +11,9 @@
 
 const char* const kArquivoPortaImpressao = ".\\PORTA_IMPRESSAO_ETIQUETA.INI";
 
-std::optional<std::string> LePortaImpressao() { return forms::ReadPortFile(kArquivoPortaImpressao); }
+std::optional<std::string> LePortaImpressao() {
+  return forms::ReadPortFile(kArquivoPortaImpressao);
+}
 
 TF_PortaImpressao::TF_PortaImpressao(QWidget* owner) : TF_Single_Form5(owner) {
   setObjectName(QStringLiteral("F_PortaImpressao"));
@@ -24,7 +26,8 @@ TF_PortaImpressao::TF_PortaImpressao(QWidget* owner) : TF_Single_Form5(owner) {
   ComboBox1 = new QComboBox(GroupBox1);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setEditable(true);
-  for (const char* p : {"PRN", "TSPRN", "GENERIC", "LPT1", "LPT2", "LPT3", "LPT4", "COM1", "COM2", "COM3", "COM4"})
+  for (const char* p :
+       {"PRN", "TSPRN", "GENERIC", "LPT1", "LPT2", "LPT3", "LPT4", "COM1", "COM2", "COM3", "COM4"})
     ComboBox1->addItem(QString::fromUtf8(p));
   ComboBox1->setCurrentIndex(-1);
   ComboBox1->setEditText(QString());

@@ -21,14 +21,16 @@ struct TReaderRFID {
 // Loads the station's TCP antenna and connects the socket. filtro "1" also requires the
 // configuration's GERAR_ESTOQUE_ABATE = 'A'. modeloLeitor: 1 for MODELO_LEITOR 1, 2 for any
 // other model, 0 when no antenna is configured (then False).
-bool CarregarParametrosRFID(const std::string& estacao, devices::TClientSocket& socket, const std::string& filtro,
-                            double codigoEmpresa, TReaderRFID& reader, int& modeloLeitor);
+bool CarregarParametrosRFID(const std::string& estacao, devices::TClientSocket& socket,
+                            const std::string& filtro, double codigoEmpresa, TReaderRFID& reader,
+                            int& modeloLeitor);
 void ConectarLeitorRFID(devices::TClientSocket& socket, const std::string& endereco, const std::string& host,
                         const db::Variant& porta);
 void AtivarLeitorRFID(devices::TClientSocket& socket, bool ativar);
 // Sends "<local address>:<antenna port>" to the antenna, with no terminator.
 void EnviarEnderecoLocalRFID(devices::TClientSocket& socket);
-db::Variant ProcessarLeituraRFID(const db::Variant& mensagem, const db::Variant& ultimaTag, const TReaderRFID& reader);
+db::Variant ProcessarLeituraRFID(const db::Variant& mensagem, const db::Variant& ultimaTag,
+                                 const TReaderRFID& reader);
 db::Variant ExtrairTagRFID(const db::Variant& mensagem, const std::string& delimitador);
 // The Portuguese text of a Windows socket error code; nothing for a code not catalogued.
 std::optional<std::string> TextoErroSocket(int codigo);
@@ -40,8 +42,8 @@ std::string BuscarNumeroCaixaTagRFID(const std::string& tag);
 // Registers the tag (a new row when missing) and links the first non-zero of slaughter record,
 // box and carcass weighing; all three 0 clear the tag's links. Returns false when the link
 // changed nothing because the tag already holds a link of that kind (it is never overwritten).
-[[nodiscard]] bool VincularTagRFID(const std::string& tag, double empresa, double idRegistroAbate, double idLoteEntrada,
-                     double banda, double idCarcacaPesagem);
+[[nodiscard]] bool VincularTagRFID(const std::string& tag, double empresa, double idRegistroAbate,
+                                   double idLoteEntrada, double banda, double idCarcacaPesagem);
 // Writes one link of one register row unless that link is set already; returns whether the row
 // changed. coluna is one of id_registro_abate, id_lote_entrada, id_carcaca_pesagem.
 bool AtualizarVinculoTagRFID(const std::string& coluna, double idTag, double idLocal, double banda);

@@ -106,7 +106,8 @@ constexpr double kPowers10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  
 // an optional exponent. Up to 15 digits without exponent are read exactly by one division of
 // two exact doubles (the correctly rounded value strtod gives); other numbers go to strtod.
 bool ReadNumber(View s, double& out) {
-  const char16_t sep = static_cast<char16_t>(static_cast<unsigned char>(forms::FormatSettings().DecimalSeparator));
+  const char16_t sep =
+      static_cast<char16_t>(static_cast<unsigned char>(forms::FormatSettings().DecimalSeparator));
   size_t b = 0, e = s.size();
   while (b < e && s[b] == u' ') ++b;
   while (e > b && s[e - 1] == u' ') --e;
@@ -266,13 +267,15 @@ double TBalanca::ExtrairSequenciaPesagem(const Text& frame) {
   TamanhoIndicadorPesagem = static_cast<int16_t>(Pos(u' ', rest));
   PosicaoInicioPeso = static_cast<int16_t>(PosicaoInicioIndicadorPesagem + TamanhoIndicadorPesagem);
   double v;
-  if (!ReadField(Slice(clean_, PosicaoInicioIndicadorPesagem, TamanhoIndicadorPesagem), v)) return vSeqPesagemAnterior;
+  if (!ReadField(Slice(clean_, PosicaoInicioIndicadorPesagem, TamanhoIndicadorPesagem), v))
+    return vSeqPesagemAnterior;
   return v;
 }
 
 bool TBalanca::ExtrairPesoProtocolo2(const Text& frame, double& peso) {
   // The frame without line breaks, its first "[" and first "]", points as the separator.
-  const char16_t sep = static_cast<char16_t>(static_cast<unsigned char>(forms::FormatSettings().DecimalSeparator));
+  const char16_t sep =
+      static_cast<char16_t>(static_cast<unsigned char>(forms::FormatSettings().DecimalSeparator));
   char16_t stack[64];
   if (frame.size() > sizeof stack / sizeof stack[0]) clean_.resize(frame.size());
   char16_t* const first = frame.size() > sizeof stack / sizeof stack[0] ? clean_.data() : stack;

@@ -66,7 +66,7 @@ class TBalanca {
   int QuantidadeChecagemPeso = 0;
   double vSeqPesagemAnterior = 0;
   bool Reinicia = false;  // the last frame was unreadable: the next one is no repetition
-  Text frame_;  // the frame being parsed (kept to reuse its storage)
+  Text frame_;            // the frame being parsed (kept to reuse its storage)
   Text clean_;
   Text estavel_;
   std::string estavelFonte_;  // CaracterPesoEstavel as estavel_ was decoded from

@@ -85,18 +85,19 @@ void TF_SelecionarBalanca::spSelecionarClick() {
   if (!qryBalanca.Active() || qryBalanca.IsEmpty()) return;
   const int indice = static_cast<int>(qryBalanca.FieldByName("INDICE").AsInteger());
   TParametrizacaoPeriferico parametros;
-  LocalizaParametrizacaoPeriferico(icodigoEmpresa, snomeEstacao,
-                                   static_cast<int>(qryBalanca.FieldByName("ID_PARAMETRO_BALANCA_ITEM").AsInteger()),
-                                   parametros);
+  LocalizaParametrizacaoPeriferico(
+      icodigoEmpresa, snomeEstacao,
+      static_cast<int>(qryBalanca.FieldByName("ID_PARAMETRO_BALANCA_ITEM").AsInteger()), parametros);
   // The picked item becomes the station's only default, in one statement of the caller's
   // transaction; the choice counts only once that write is done.
   db::TQuery q;
   q.DatabaseName = "data_base";
-  q.SQL.Assign({" update veska_pcp.parametro_balanca_item",
-                "    set padrao = decode(id_parametro_balanca_item, :id_parametro_balanca_item, 1, 0)",
-                "  where id_parametro_balanca = (select i.id_parametro_balanca",
-                "                                  from veska_pcp.parametro_balanca_item i",
-                "                                 where i.id_parametro_balanca_item = :id_parametro_balanca_item)"});
+  q.SQL.Assign(
+      {" update veska_pcp.parametro_balanca_item",
+       "    set padrao = decode(id_parametro_balanca_item, :id_parametro_balanca_item, 1, 0)",
+       "  where id_parametro_balanca = (select i.id_parametro_balanca",
+       "                                  from veska_pcp.parametro_balanca_item i",
+       "                                 where i.id_parametro_balanca_item = :id_parametro_balanca_item)"});
   q.ParamByName("id_parametro_balanca_item").SetAsFloat(parametros.id_parametro_balanca_item.AsFloat());
   q.ExecSQL();
   iindiceBalancaSeleciona = indice;

@@ -36,7 +36,9 @@ TCF_Login::TCF_Login(QWidget* owner)
   Cancel1 = base::AddMenuItem(PopupMenu1, nullptr, "Cancel1", "&Cancel", QKeySequence(Qt::Key_Escape));
 }
 
-TCF_Login::~TCF_Login() { Database_Login.Close(); }
+TCF_Login::~TCF_Login() {
+  Database_Login.Close();
+}
 
 bool TCF_Login::FuncionarioTemDireito(const std::string& usuario, const std::string& coluna) {
   if (!IdentificadorValido(coluna) || coluna.find('.') != std::string::npos)
@@ -51,7 +53,9 @@ bool TCF_Login::FuncionarioTemDireito(const std::string& usuario, const std::str
   return !q.IsEmpty() && q.FieldByName("DIREITO").AsInteger() == 1;
 }
 
-bool TCF_Login::Usuario_Liberado() { return FuncionarioTemDireito(Edit1->text().toStdString(), "LIBERAR_EXPEDICAO"); }
+bool TCF_Login::Usuario_Liberado() {
+  return FuncionarioTemDireito(Edit1->text().toStdString(), "LIBERAR_EXPEDICAO");
+}
 
 bool TCF_Login::permiteClienteDevRomaneio() {
   return FuncionarioTemDireito(Edit1->text().toStdString(), "PERMITE_CLIENTE_DEV_ROMANEIO");

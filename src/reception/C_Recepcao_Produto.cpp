@@ -30,12 +30,13 @@ TCF_Recepcao_Produto::TCF_Recepcao_Produto(QWidget* owner) : TF_EntryGrid5(owner
 
   B_Encerra = base::AddToolButton(ToolBar1, "B_Encerra", "En&cerrar", "Encerra a recepção");
   B_Imprime = base::AddToolButton(ToolBar1, "B_Imprime", "&Imprime", "Imprime a recepção");
-  B_RelDivergencias =
-      base::AddToolButton(ToolBar1, "B_RelDivergencias", "&Relatório Divergência", "Relatório de divergências");
+  B_RelDivergencias = base::AddToolButton(ToolBar1, "B_RelDivergencias", "&Relatório Divergência",
+                                          "Relatório de divergências");
   Localiza1 = base::AddMenuItem(PopupMenu1, this, "Localiza1", "Localiza", QKeySequence(Qt::Key_F5));
   Encerrar1 = base::AddMenuItem(PopupMenu1, this, "Encerrar1", "Encerrar", QKeySequence());
   Imprime2 = base::AddMenuItem(PopupMenu1, this, "Imprime2", "Imprime", QKeySequence());
-  RelDivergencias1 = base::AddMenuItem(PopupMenu1, this, "RelDivergencias1", "&Relatório Divergência", QKeySequence());
+  RelDivergencias1 =
+      base::AddMenuItem(PopupMenu1, this, "RelDivergencias1", "&Relatório Divergência", QKeySequence());
 
   PanelFiltros = new QFrame(this);
   PanelFiltros->setObjectName(QStringLiteral("PanelFiltros"));
@@ -91,7 +92,9 @@ TCF_Recepcao_Produto::TCF_Recepcao_Produto(QWidget* owner) : TF_EntryGrid5(owner
   Grid = DBGrid1;
 }
 
-int TCF_Recepcao_Produto::TipoRecepcaoItemIndex() const { return rgTipoRecepcaoItens->checkedId(); }
+int TCF_Recepcao_Produto::TipoRecepcaoItemIndex() const {
+  return rgTipoRecepcaoItens->checkedId();
+}
 
 void TCF_Recepcao_Produto::SetTipoRecepcaoItemIndex(int index) {
   if (index >= 0 && index < static_cast<int>(rgTipoRecepcaoBotoes.size()))

@@ -97,12 +97,12 @@ TArquivoRetornoArmazenagem LeArquivoRetornoArmazenagem(std::istream& arquivo, in
   return r;
 }
 
-TArquivoRetornoArmazenagem LeArquivoRetornoArmazenagem(const std::string& texto, int tamanhoLinha, int posicao,
-                                                       int tamanho) {
+TArquivoRetornoArmazenagem LeArquivoRetornoArmazenagem(const std::string& texto, int tamanhoLinha,
+                                                       int posicao, int tamanho) {
   std::istringstream arquivo(texto);
-  return LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, tamanho,
-                                     std::max<int64_t>(kLimiteArquivoRetornoArmazenagem,
-                                                       static_cast<int64_t>(texto.size())));
+  return LeArquivoRetornoArmazenagem(
+      arquivo, tamanhoLinha, posicao, tamanho,
+      std::max<int64_t>(kLimiteArquivoRetornoArmazenagem, static_cast<int64_t>(texto.size())));
 }
 
 std::function<std::optional<std::string>(const TOpenDialog&)>& TOpenDialog::Hook() {

@@ -19,10 +19,10 @@ struct TCaixaRetornoArmazenagem {
 };
 
 struct TArquivoRetornoArmazenagem {
-  int linhas = 0;                  // lines of the file
-  std::optional<int> linhaCurta;   // first line whose length is not the layout's line length
+  int linhas = 0;                 // lines of the file
+  std::optional<int> linhaCurta;  // first line whose length is not the layout's line length
   std::vector<TCaixaRetornoArmazenagem> caixas;
-  bool acimaDoLimite = false;      // the file is longer than the limit: nothing was taken from it
+  bool acimaDoLimite = false;  // the file is longer than the limit: nothing was taken from it
 };
 
 // The largest return file the import reads (bytes): far above a truck's boxes, and small enough
@@ -37,8 +37,8 @@ TArquivoRetornoArmazenagem LeArquivoRetornoArmazenagem(std::istream& arquivo, in
                                                        int tamanho,
                                                        int64_t limite = kLimiteArquivoRetornoArmazenagem);
 // The same over a text in memory.
-TArquivoRetornoArmazenagem LeArquivoRetornoArmazenagem(const std::string& texto, int tamanhoLinha, int posicao,
-                                                       int tamanho);
+TArquivoRetornoArmazenagem LeArquivoRetornoArmazenagem(const std::string& texto, int tamanhoLinha,
+                                                       int posicao, int tamanho);
 
 // The file dialog of the import: Execute asks for a file to open (the test hook answers instead
 // when set) and leaves it in FileName; false when cancelled.

@@ -6,7 +6,9 @@ namespace recepcao {
 
 namespace {
 
-std::string N(int n) { return std::to_string(n); }
+std::string N(int n) {
+  return std::to_string(n);
+}
 
 }  // namespace
 
@@ -33,11 +35,12 @@ TCodigoLido SemFinalA(const std::string& texto) {
   return lido;
 }
 
-std::string ValidaLayoutEtiquetaPropria(const TLayoutCodigoBarras& layout, int L, const std::string& codigoFabrica) {
+std::string ValidaLayoutEtiquetaPropria(const TLayoutCodigoBarras& layout, int L,
+                                        const std::string& codigoFabrica) {
   if (!layout.Existe())
-    return "É necessário parametrizar o Código de Barras de " + N(L) + " posições no Parâmetros de Código de Barra!\n\r" +
-           "Código de Barras lido com " + N(L) + " posições.\n\r" +
-           "Verifique se o produto possui Código de Barras com 13 posições.";
+    return "É necessário parametrizar o Código de Barras de " + N(L) +
+           " posições no Parâmetros de Código de Barra!\n\r" + "Código de Barras lido com " + N(L) +
+           " posições.\n\r" + "Verifique se o produto possui Código de Barras com 13 posições.";
   const bool longo = L == 40;
   const bool fabrica = longo && !codigoFabrica.empty() && layout.Item("CODIGO_FABRICA") != nullptr;
   struct Regra {
@@ -84,7 +87,9 @@ std::string TEtiquetaCaixa::NumeroCaixa() const {
   return codigo_.substr(static_cast<size_t>(caixa->posicao - 1), static_cast<size_t>(*n));
 }
 
-std::string TEtiquetaCaixa::Ean() const { return layout_.Campo(codigo_, "EAN13").value_or(""); }
+std::string TEtiquetaCaixa::Ean() const {
+  return layout_.Campo(codigo_, "EAN13").value_or("");
+}
 
 int TEtiquetaCaixa::Decimais() const {
   const ItemLayout* item = layout_.Item("NUMERO_DECIMAIS");

@@ -18,8 +18,8 @@ std::string NormalizaCodigoBarras(const std::string& texto);
 // normalised: a trailing "A" is dropped; at 38 or 41 characters (blanks inside counted) what is
 // left is an own box label of 37 or 40 whose layout must hold the fixed slices.
 struct TCodigoLido {
-  std::string codigo;       // trimmed, without the trailing "A"
-  int validarLayout = 0;    // 37 or 40: the own box layout of that length is checked; 0: none
+  std::string codigo;     // trimmed, without the trailing "A"
+  int validarLayout = 0;  // 37 or 40: the own box layout of that length is checked; 0: none
 };
 TCodigoLido SemFinalA(const std::string& texto);
 
@@ -43,7 +43,8 @@ struct TDataCampo {
 // One box code read through the layout of its length (already loaded).
 class TEtiquetaCaixa {
  public:
-  TEtiquetaCaixa(const TLayoutCodigoBarras& layout, const std::string& codigo, const std::string& codigoFabrica);
+  TEtiquetaCaixa(const TLayoutCodigoBarras& layout, const std::string& codigo,
+                 const std::string& codigoFabrica);
 
   // The box number's width: its slice's digits, plus the factory code's slice when the factory
   // code is set and the layout has one; nullopt without a box-number slice.

@@ -104,12 +104,14 @@ int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& 
 void OfereceEtiquetasDevidas(size_t devidas, const std::function<void()>& reimprime) {
   if (devidas == 0) return;
   const std::string texto =
-      devidas == 1 ? std::string("Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\n"
-                                 "Deseja imprimi-la agora?")
+      devidas == 1 ? std::string(
+                         "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\n"
+                         "Deseja imprimi-la agora?")
                    : "Existem " + std::to_string(devidas) +
                          " etiquetas desta recepção que não foram impressas nesta estação.\r\n"
                          "Deseja imprimi-las agora?";
-  if (forms::MessageDlg(texto, forms::mtConfirmation, {forms::mbYes, forms::mbNo}) == forms::mrYes) reimprime();
+  if (forms::MessageDlg(texto, forms::mtConfirmation, {forms::mbYes, forms::mbNo}) == forms::mrYes)
+    reimprime();
 }
 
 }  // namespace recepcao

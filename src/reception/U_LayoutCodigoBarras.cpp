@@ -7,11 +7,13 @@ namespace recepcao {
 TLayoutCodigoBarras::TLayoutCodigoBarras() : Q_ParametoCodigoBarras("Q_ParametoCodigoBarras") {
   Q_ParametoCodigoBarras.DatabaseName = "Data_Base";
   Q_ParametoCodigoBarras.SQL.Add("SELECT /*PRG#315*/ i.*");
-  Q_ParametoCodigoBarras.SQL.Add("  FROM veska_pcp.item_parametro_codigo_barras i, veska_pcp.parametro_codigo_barras p");
+  Q_ParametoCodigoBarras.SQL.Add(
+      "  FROM veska_pcp.item_parametro_codigo_barras i, veska_pcp.parametro_codigo_barras p");
   Q_ParametoCodigoBarras.SQL.Add(" WHERE i.id_parametro_codigo_barras = p.id_parametro_codigo_barras");
   Q_ParametoCodigoBarras.SQL.Add("   AND p.campo_chave = :campo_chave");
   Q_ParametoCodigoBarras.SQL.Add(
-      "   AND i.coluna_relacionada = decode(:coluna_relacionada, '', i.coluna_relacionada, :coluna_relacionada)");
+      "   AND i.coluna_relacionada = decode(:coluna_relacionada, '', i.coluna_relacionada, "
+      ":coluna_relacionada)");
 }
 
 void TLayoutCodigoBarras::LocalizaParametros(const std::string& colunaRelacionada, double campoChave) {
@@ -22,7 +24,8 @@ void TLayoutCodigoBarras::LocalizaParametros(const std::string& colunaRelacionad
   itens_.clear();
   for (Q_ParametoCodigoBarras.First(); !Q_ParametoCodigoBarras.Eof(); Q_ParametoCodigoBarras.Next()) {
     ItemLayout item;
-    item.coluna = forms::UpperCase(forms::Trim(Q_ParametoCodigoBarras.FieldByName("COLUNA_RELACIONADA").AsString()));
+    item.coluna =
+        forms::UpperCase(forms::Trim(Q_ParametoCodigoBarras.FieldByName("COLUNA_RELACIONADA").AsString()));
     item.posicao = static_cast<int>(Q_ParametoCodigoBarras.FieldByName("POSICAO").AsInteger());
     item.digitos = static_cast<int>(Q_ParametoCodigoBarras.FieldByName("QTD_DIGITOS").AsInteger());
     itens_.push_back(item);
@@ -39,7 +42,8 @@ const ItemLayout* TLayoutCodigoBarras::Item(const std::string& coluna) const {
   return nullptr;
 }
 
-std::optional<std::string> TLayoutCodigoBarras::Campo(const std::string& codigoBarras, const std::string& coluna) const {
+std::optional<std::string> TLayoutCodigoBarras::Campo(const std::string& codigoBarras,
+                                                      const std::string& coluna) const {
   const ItemLayout* item = Item(coluna);
   if (!item) return std::nullopt;
   const std::string codigo = forms::Trim(codigoBarras);

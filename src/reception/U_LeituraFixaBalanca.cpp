@@ -8,7 +8,9 @@
 
 namespace {
 
-QString Caractere(int codigo) { return codigo == 0 ? QString() : QString(QChar(static_cast<char16_t>(codigo))); }
+QString Caractere(int codigo) {
+  return codigo == 0 ? QString() : QString(QChar(static_cast<char16_t>(codigo)));
+}
 
 // 1-based position of c in s; 0 when absent (or when c is empty).
 int Posicao(const QString& c, const QString& s) {
@@ -30,7 +32,9 @@ double Escala(const std::string& numero, int decimais) {
   return std::isfinite(r) ? r : 0;
 }
 
-std::string Texto(const QString& s) { return s.toStdString(); }
+std::string Texto(const QString& s) {
+  return s.toStdString();
+}
 
 }  // namespace
 

@@ -9,9 +9,9 @@
 #include <string>
 
 struct TModeloBalancaFixa {
-  std::string Balanca;          // model name as configured (upper case)
-  int CaracterInicio = 0;       // character code of the frame's start character (0: none)
-  int CaracterFim = 0;          // character code of the frame's end character (0: none)
+  std::string Balanca;     // model name as configured (upper case)
+  int CaracterInicio = 0;  // character code of the frame's start character (0: none)
+  int CaracterFim = 0;     // character code of the frame's end character (0: none)
   int NumeroDecimais = 0;
   int PosicoesInicioEstab = 0;  // DIGITRON: position of the stability character
   int PosicoesInicioPeso = 0;   // DIGITRON: first position of the weight

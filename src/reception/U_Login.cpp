@@ -23,7 +23,9 @@ TF_Login::TF_Login(QWidget* owner, TF_Recepcao_Produto* lista) : TCF_Login(owner
   OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { FormKeyDown(key, shift); };
 }
 
-void TF_Login::FormShow() { MrResult = 0; }
+void TF_Login::FormShow() {
+  MrResult = 0;
+}
 
 void TF_Login::FormActivate() {
   Edit1->setText(QString::fromStdString(UsuarioBanco()));

@@ -51,7 +51,9 @@ int NumeroOuUm(const std::string& s) {
 }  // namespace
 
 TF_Mensagem_Expedicao::TF_Mensagem_Expedicao(QWidget* owner)
-    : forms::TForm(owner), Q_ParametoCodigoBarras(Layout.Q_ParametoCodigoBarras), Q_LocalizaProduto("Q_LocalizaProduto") {
+    : forms::TForm(owner),
+      Q_ParametoCodigoBarras(Layout.Q_ParametoCodigoBarras),
+      Q_LocalizaProduto("Q_LocalizaProduto") {
   setObjectName(QStringLiteral("F_Mensagem_Expedicao"));
   SetCaption("Mensagem");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
@@ -78,21 +80,22 @@ TF_Mensagem_Expedicao::TF_Mensagem_Expedicao(QWidget* owner)
   msgLayout->addWidget(lblMensagem);
   layout->addWidget(PanelMsg, 1);
 
-  PanelMsgOpcao = PainelOpcoes("PanelMsgOpcao", "O peso desse produto ultrapassou o limite máximo! ", Label1, Label2,
-                               {{&B_Nao_Aceita_Continua, {"Não aceita o produto e Continua ?", 1}},
-                                {&B_Nao_Aceita_Encerra, {"Não aceita o produto e Encerra ?", 2}},
-                                {&B_Aceita_Encerra, {"Aceita o produto e Encerra ?", 3}}});
-  PanelMsgEncerrar = PainelOpcoes("PanelMsgEncerrar", "O peso desse produto atingiu o limite mínimo ! ", Label3, Label4,
-                                  {{&BitBtn1, {"Deseja Continuar ?", 0}}, {&BitBtn2, {"Deseja Encerrar ?", 1}}});
-  PanelMsgTroca = PainelOpcoes("PanelMsgTroca", "Este produto não pertence a este Pedido !", Label5, Label6,
-                               {{&BitBtn3, {"Deseja Cancelar ?", 0}},
-                                {&BitBtn4, {"Deseja substituir outro produto por este ?", 1}}});
-  PanelMsgLiberacao = PainelOpcoes("PanelMsgLiberacao", "A quantidade total desse produto já foi atingida !", Label7,
-                                   Label8,
-                                   {{&BitBtn5, {"Deseja Cancelar ?", 0}},
-                                    {&BitBtn6, {"Deseja liberar expedição deste produto ?", 1}}});
-  PanelOpcaoPeso = PainelOpcoes("PanelOpcaoPeso", "Peso menor que o mínimo ou maior que o máximo permitido! ", Label9,
-                                Label10,
+  PanelMsgOpcao =
+      PainelOpcoes("PanelMsgOpcao", "O peso desse produto ultrapassou o limite máximo! ", Label1, Label2,
+                   {{&B_Nao_Aceita_Continua, {"Não aceita o produto e Continua ?", 1}},
+                    {&B_Nao_Aceita_Encerra, {"Não aceita o produto e Encerra ?", 2}},
+                    {&B_Aceita_Encerra, {"Aceita o produto e Encerra ?", 3}}});
+  PanelMsgEncerrar =
+      PainelOpcoes("PanelMsgEncerrar", "O peso desse produto atingiu o limite mínimo ! ", Label3, Label4,
+                   {{&BitBtn1, {"Deseja Continuar ?", 0}}, {&BitBtn2, {"Deseja Encerrar ?", 1}}});
+  PanelMsgTroca = PainelOpcoes(
+      "PanelMsgTroca", "Este produto não pertence a este Pedido !", Label5, Label6,
+      {{&BitBtn3, {"Deseja Cancelar ?", 0}}, {&BitBtn4, {"Deseja substituir outro produto por este ?", 1}}});
+  PanelMsgLiberacao = PainelOpcoes(
+      "PanelMsgLiberacao", "A quantidade total desse produto já foi atingida !", Label7, Label8,
+      {{&BitBtn5, {"Deseja Cancelar ?", 0}}, {&BitBtn6, {"Deseja liberar expedição deste produto ?", 1}}});
+  PanelOpcaoPeso = PainelOpcoes("PanelOpcaoPeso", "Peso menor que o mínimo ou maior que o máximo permitido! ",
+                                Label9, Label10,
                                 {{&BitBtn7, {"Não aceita o produto e Continua ?", 1}},
                                  {&BitBtn8, {"Não aceita o produto e Encerra ?", 2}},
                                  {&BitBtn9, {"Aceita o produto e Continua ?", 3}}});
@@ -142,18 +145,30 @@ QFrame* TF_Mensagem_Expedicao::PainelOpcoes(
 void TF_Mensagem_Expedicao::FormShow() {
   QWidget* foco = PanelMsg;
   switch (ID) {
-    case 2: foco = B_Nao_Aceita_Continua; break;
-    case 3: foco = BitBtn1; break;
-    case 4: foco = BitBtn3; break;
-    case 5: foco = BitBtn5; break;
-    case 6: foco = BitBtn7; break;
-    default: break;
+    case 2:
+      foco = B_Nao_Aceita_Continua;
+      break;
+    case 3:
+      foco = BitBtn1;
+      break;
+    case 4:
+      foco = BitBtn3;
+      break;
+    case 5:
+      foco = BitBtn5;
+      break;
+    case 6:
+      foco = BitBtn7;
+      break;
+    default:
+      break;
   }
   if (forms::CanFocus(foco)) SetActiveControl(foco);
 }
 
 void TF_Mensagem_Expedicao::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
-  if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && (PanelMsg->isVisibleTo(this) || PanelMsgTroca->isVisibleTo(this)))
+  if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) &&
+      (PanelMsg->isVisibleTo(this) || PanelMsgTroca->isVisibleTo(this)))
     Close();
 }
 
@@ -162,7 +177,9 @@ void TF_Mensagem_Expedicao::CliqueOpcao(QPushButton* Sender) {
   Close();
 }
 
-void TF_Mensagem_Expedicao::Fechar1Click() { Close(); }
+void TF_Mensagem_Expedicao::Fechar1Click() {
+  Close();
+}
 
 void TF_Mensagem_Expedicao::LocalizaParametros(const std::string& coluna_relacionada, double campo_chave) {
   Layout.LocalizaParametros(coluna_relacionada, campo_chave);
@@ -227,8 +244,8 @@ void TF_Mensagem_Expedicao::ExibeDadosCodigoBarras(const std::string& codigoBarr
     PanelsProduto[3]->setText(QString::fromUtf8(" Data :   /  /    "));
   }
 
-  const char* const rotulos[] = {" Quantia Pedida : ", " Quantia Expedida : ", " Quantia Mínima : ",
-                                 " Quantia Máxima : "};
+  const char* const rotulos[] = {
+      " Quantia Pedida : ", " Quantia Expedida : ", " Quantia Mínima : ", " Quantia Máxima : "};
   const double valores[] = {g_dados.pedida, g_dados.expedida, g_dados.minima, g_dados.maxima};
   for (size_t i = 0; i < 4; ++i)
     PanelsQuantidade[i]->setText(
@@ -245,12 +262,14 @@ void TF_Mensagem_Expedicao::TocaSomErro() {
   }
 }
 
-void SetarDadosMensagemExpedicao(const std::string& codigoBarras, const std::string& formatoNumero, double pedida,
-                                 double expedida, double minima, double maxima) {
+void SetarDadosMensagemExpedicao(const std::string& codigoBarras, const std::string& formatoNumero,
+                                 double pedida, double expedida, double minima, double maxima) {
   g_dados = {codigoBarras, formatoNumero, pedida, expedida, minima, maxima};
 }
 
-const DadosMensagemExpedicao& DadosAtuaisMensagemExpedicao() { return g_dados; }
+const DadosMensagemExpedicao& DadosAtuaisMensagemExpedicao() {
+  return g_dados;
+}
 
 void ExibirMensagemExpedicao(const std::string& texto, int tamanhoFonte) {
   // The data belong to this one message.

@@ -78,8 +78,8 @@ class TF_Mensagem_Expedicao : public forms::TForm {
 };
 
 // Stores the shipping data the next message decodes.
-void SetarDadosMensagemExpedicao(const std::string& codigoBarras, const std::string& formatoNumero, double pedida,
-                                 double expedida, double minima, double maxima);
+void SetarDadosMensagemExpedicao(const std::string& codigoBarras, const std::string& formatoNumero,
+                                 double pedida, double expedida, double minima, double maxima);
 // Shows the message modally at the font size and returns when it is closed. The shipping data
 // are cleared afterwards, so that a later message never shows a box it was not given.
 void ExibirMensagemExpedicao(const std::string& texto, int tamanhoFonte);

@@ -52,8 +52,8 @@ void AdicionaCaixaPalletConfigurado(double idItemRecepcao, double idPallet, bool
                    "       TRIM(pr.codigo_produto) CODIGO_PRODUTO, p.id_ordem_venda ID_ORDEM_VENDA,",
                    "       p.situacao SITUACAO, p.id_camara ID_CAMARA, p.tipo TIPO_PALLET",
                    "  FROM veska_pcp.pallet p, veska_ven.produto pr",
-                   " WHERE pr.sequencial_produto(+) = p.sequencial_produto", "   AND p.id_pallet = :id_pallet",
-                   "   AND p.id_endereco_almoxarifado IS NULL"});
+                   " WHERE pr.sequencial_produto(+) = p.sequencial_produto",
+                   "   AND p.id_pallet = :id_pallet", "   AND p.id_endereco_almoxarifado IS NULL"});
   pallet.ParamByName("id_pallet").SetAsFloat(idPallet);
   pallet.Open();
   if (pallet.IsEmpty()) {
@@ -70,7 +70,8 @@ void AdicionaCaixaPalletConfigurado(double idItemRecepcao, double idPallet, bool
   }
   const double produtoPallet = recepcao::NumeroDoValor(pallet.FieldByName("SEQUENCIAL_PRODUTO").Value());
   const double produtoCaixa = recepcao::NumeroDoValor(caixaQ.FieldByName("SEQUENCIAL_PRODUTO").Value());
-  if (pallet.FieldByName("TIPO_PALLET").AsString() == "N" && produtoPallet != 0 && produtoCaixa != produtoPallet) {
+  if (pallet.FieldByName("TIPO_PALLET").AsString() == "N" && produtoPallet != 0 &&
+      produtoCaixa != produtoPallet) {
     // Any of the box product's similar products may name the pallet's product.
     const db::Variant similar = ValorConsulta(
         "SELECT COUNT(*) FROM veska_ven.produto_similar_pallet s, veska_ven.produto p "
@@ -86,12 +87,13 @@ void AdicionaCaixaPalletConfigurado(double idItemRecepcao, double idPallet, bool
   const db::Variant ordem = pallet.FieldByName("ID_ORDEM_VENDA").Value();
   if (!recepcao::ValorVazio(ordem) &&
       recepcao::NumeroDoValor(caixaQ.FieldByName("ID_ORDEM_VENDA").Value()) != ordem.AsFloat()) {
-    recusa("A etiqueta recepcionada " + caixa + " não pertence ao contrato (Ordem Venda) nº " + ordem.AsString() +
-           " do Pallet " + id + "!");
+    recusa("A etiqueta recepcionada " + caixa + " não pertence ao contrato (Ordem Venda) nº " +
+           ordem.AsString() + " do Pallet " + id + "!");
     return;
   }
   db::TQuery q;
-  Prepara(q, {"BEGIN ", "   veska_pcp.pkg_pallet.adiciona_caixa_pallet(:id_pallet, :id_camara, :id_lote_entrada); ",
+  Prepara(q, {"BEGIN ",
+              "   veska_pcp.pkg_pallet.adiciona_caixa_pallet(:id_pallet, :id_camara, :id_lote_entrada); ",
               "END;"});
   q.ParamByName("id_pallet").SetAsFloat(pallet.FieldByName("ID_PALLET").AsFloat());
   const double camara = recepcao::NumeroDoValor(pallet.FieldByName("ID_CAMARA").Value());

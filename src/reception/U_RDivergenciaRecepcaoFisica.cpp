@@ -18,8 +18,8 @@ namespace {
 const char* const kPeso = "#,0.000;-#,0.000";
 const char* const kPecas = "#,0;-#,0";
 
-report::Label& Titulo(report::Band& b, const std::string& nome, const std::string& texto, double x, double y, double w,
-                      report::Align alinhamento = report::Align::Left) {
+report::Label& Titulo(report::Band& b, const std::string& nome, const std::string& texto, double x, double y,
+                      double w, report::Align alinhamento = report::Align::Left) {
   report::Label& l = b.Add<report::Label>(nome);
   l.Caption = texto;
   l.SetBounds(x, y, w, 14);
@@ -55,12 +55,12 @@ struct Coluna {
   const char* formato;
 };
 const Coluna kColunas[] = {
-    {"QTDE_NOTA", 236, 40, kPecas},           {"PESO_NOTA", 278, 60, kPeso},
-    {"QTDE_RECEPCAO", 340, 40, kPecas},       {"PESO_RECEPCAO", 382, 60, kPeso},
-    {"AJUSTE_ENTRADA", 444, 55, kPeso},       {"AJUSTE_SAIDA", 501, 55, kPeso},
-    {"PESO_NF_COMPLEMENTO", 558, 55, kPeso},  {"QTDE_NF_COMPLEMENTO", 615, 35, kPecas},
-    {"PESO_NF_DEVOLUCAO", 652, 55, kPeso},    {"QTDE_NF_DEVOLUCAO", 709, 35, kPecas},
-    {"DIFERENCA_QTDE", 746, 40, kPecas},      {"DIFERENCA_PESO", 788, 60, kPeso},
+    {"QTDE_NOTA", 236, 40, kPecas},          {"PESO_NOTA", 278, 60, kPeso},
+    {"QTDE_RECEPCAO", 340, 40, kPecas},      {"PESO_RECEPCAO", 382, 60, kPeso},
+    {"AJUSTE_ENTRADA", 444, 55, kPeso},      {"AJUSTE_SAIDA", 501, 55, kPeso},
+    {"PESO_NF_COMPLEMENTO", 558, 55, kPeso}, {"QTDE_NF_COMPLEMENTO", 615, 35, kPecas},
+    {"PESO_NF_DEVOLUCAO", 652, 55, kPeso},   {"QTDE_NF_DEVOLUCAO", 709, 35, kPecas},
+    {"DIFERENCA_QTDE", 746, 40, kPecas},     {"DIFERENCA_PESO", 788, 60, kPeso},
 };
 
 void Somas(report::Band& b, const std::string& prefixo) {
@@ -82,15 +82,18 @@ TF_RDivergenciaRecepcaoFisica::TF_RDivergenciaRecepcaoFisica(QWidget* owner) : T
   Q_Relatorio.DatabaseName = "Data_Base";
   Q_Relatorio.SQL.Assign(std::vector<std::string>{
       "SELECT d.*,",
-      "       TO_CHAR(:P_DATA_INICIAL, 'DD/MM/YYYY') || ' à ' || TO_CHAR(:P_DATA_FINAL, 'DD/MM/YYYY') P_PERIODO",
+      "       TO_CHAR(:P_DATA_INICIAL, 'DD/MM/YYYY') || ' à ' || TO_CHAR(:P_DATA_FINAL, 'DD/MM/YYYY') "
+      "P_PERIODO",
       "  FROM TABLE(veska_ven.pkg_recepcao_produto.ppl_divergencia_recepcao(:P_CODIGO_EMPRESA,",
       "             :P_ID_RECEPCAO_PRODUTO, :P_DATA_INICIAL, :P_DATA_FINAL)) d",
       " ORDER BY d.nota_entrada, d.serie, d.id_recepcao_produto, d.codigo_material"});
   Q_Empresa.DatabaseName = "Data_Base";
   Q_Empresa.SQL.Assign(std::vector<std::string>{
-      "SELECT e.codigo_empresa CODIGO_EMPRESA,", "       e.codigo_empresa || ' - ' || e.razao_social RAZAO_SOCIAL,",
+      "SELECT e.codigo_empresa CODIGO_EMPRESA,",
+      "       e.codigo_empresa || ' - ' || e.razao_social RAZAO_SOCIAL,",
       "       '(' || TO_CHAR(e.codigo_empresa, 'FM09') || ') ' || e.razao_social EMPRESA",
-      "  FROM veska_fis.empresa e", " WHERE veska.permissao_empresa(e.codigo_empresa) = 1", " ORDER BY EMPRESA"});
+      "  FROM veska_fis.empresa e", " WHERE veska.permissao_empresa(e.codigo_empresa) = 1",
+      " ORDER BY EMPRESA"});
 
   // The selection controls (this system runs the report without showing them).
   auto* selecao = new QFrame(this);
@@ -128,7 +131,9 @@ TF_RDivergenciaRecepcaoFisica::TF_RDivergenciaRecepcaoFisica(QWidget* owner) : T
   layout()->addWidget(selecao);
   forms::Connect(btnRecepcao, &QToolButton::clicked, this, [this] { btnRecepcaoClick(); });
   forms::Events(edtRecepcao).OnExit = [this] { edtRecepcaoExit(); };
-  forms::Events(edtRecepcao).OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { edtRecepcaoKeyDown(key, shift); };
+  forms::Events(edtRecepcao).OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) {
+    edtRecepcaoKeyDown(key, shift);
+  };
 
   OnShow = [this] { FormShow(); };
   EventoVisualizaFilho = [this] { B_VisualizaClick(B_Visualiza); };
@@ -151,7 +156,8 @@ void TF_RDivergenciaRecepcaoFisica::MontaRelatorio() {
   report::Image& logo = cab.Add<report::Image>("ppImage1");
   logo.SetBounds(0, 0, 120, 40);
   logo.Proportional = true;
-  report::Label& titulo = Titulo(cab, "ppLabel1", "Relatório de Divergências da Recepção Física", 130, 0, 780, report::Align::Center);
+  report::Label& titulo = Titulo(cab, "ppLabel1", "Relatório de Divergências da Recepção Física", 130, 0, 780,
+                                 report::Align::Center);
   titulo.Font.Size = 12;
   titulo.Height = 22;
   Titulo(cab, "ppLabel2", "EST11", 960, 0, 87, report::Align::Right).Font.Size = 10;
@@ -182,8 +188,8 @@ void TF_RDivergenciaRecepcaoFisica::MontaRelatorio() {
   Titulo(cab, "ppLabel16", "Diferença", 746, y1, 102, report::Align::Center);
   Titulo(cab, "ppLabel17", "Resolução", 852, y2, 195);
   const std::pair<const char*, const Coluna*> unidades[] = {
-      {"Pç", &kColunas[0]}, {"Kg", &kColunas[1]},  {"Pç", &kColunas[2]},  {"Kg", &kColunas[3]},
-      {"Kg", &kColunas[6]}, {"Pç", &kColunas[7]},  {"Kg", &kColunas[8]},  {"Pç", &kColunas[9]},
+      {"Pç", &kColunas[0]},  {"Kg", &kColunas[1]}, {"Pç", &kColunas[2]}, {"Kg", &kColunas[3]},
+      {"Kg", &kColunas[6]},  {"Pç", &kColunas[7]}, {"Kg", &kColunas[8]}, {"Pç", &kColunas[9]},
       {"Pç", &kColunas[10]}, {"Kg", &kColunas[11]}};
   int n = 0;
   for (const auto& [unidade, coluna] : unidades)
@@ -256,7 +262,8 @@ void TF_RDivergenciaRecepcaoFisica::AbreEmpresas() {
 
 bool TF_RDivergenciaRecepcaoFisica::PosicionaEmpresa(double codigoEmpresa) {
   const bool achou = Q_Empresa.Active() && Q_Empresa.Locate("CODIGO_EMPRESA", db::Variant(codigoEmpresa));
-  cbEmpresa->setCurrentIndex(cbEmpresa->findData(QVariant::fromValue<qlonglong>(static_cast<qlonglong>(codigoEmpresa))));
+  cbEmpresa->setCurrentIndex(
+      cbEmpresa->findData(QVariant::fromValue<qlonglong>(static_cast<qlonglong>(codigoEmpresa))));
   return achou;
 }
 
@@ -270,8 +277,9 @@ void TF_RDivergenciaRecepcaoFisica::ppReport1BeforePrint() {
       logo.Picture = QImage();  // no logo: the header prints without it
     }
   }
-  ppReport1.Get<report::Label>("lblEmpresa").Caption =
-      Q_Empresa.Active() && !Q_Empresa.IsEmpty() ? Q_Empresa.FieldByName("RAZAO_SOCIAL").AsString() : std::string();
+  ppReport1.Get<report::Label>("lblEmpresa").Caption = Q_Empresa.Active() && !Q_Empresa.IsEmpty()
+                                                           ? Q_Empresa.FieldByName("RAZAO_SOCIAL").AsString()
+                                                           : std::string();
   ppReport1.Get<report::Label>("lblRecepcaoFisica").Caption =
       edtRecepcao->text().toStdString() + " - " + lblRecepcao->text().toStdString();
   ppReport1.Get<report::Label>("lblUsuario").Caption = "Usuário: " + UsuarioBanco();
@@ -296,12 +304,13 @@ void TF_RDivergenciaRecepcaoFisica::B_VisualizaClick(QObject* Sender) {
   if (!inicial) aviso(edtDataInicial, "ATENÇÃO! É necessário informar a Data inicial. Por favor verifique.");
   if (!final_) aviso(edtDataFinal, "ATENÇÃO! É necessário informar a Data final. Por favor verifique.");
   if (*inicial > *final_)
-    aviso(edtDataInicial, "ATENÇÃO! A Data Inicial deverá ser menor ou igual a Data Final. Por favor verifique.");
+    aviso(edtDataInicial,
+          "ATENÇÃO! A Data Inicial deverá ser menor ou igual a Data Final. Por favor verifique.");
   const QVariant empresa = cbEmpresa->currentData();
   if (empresa.isValid()) PosicionaEmpresa(static_cast<double>(empresa.toLongLong()));
   Q_Relatorio.Close();
-  Q_Relatorio.ParamByName("P_CODIGO_EMPRESA").SetValue(empresa.isValid() ? db::Variant(static_cast<int64_t>(empresa.toLongLong()))
-                                                                          : db::Variant());
+  Q_Relatorio.ParamByName("P_CODIGO_EMPRESA")
+      .SetValue(empresa.isValid() ? db::Variant(static_cast<int64_t>(empresa.toLongLong())) : db::Variant());
   Q_Relatorio.ParamByName("P_ID_RECEPCAO_PRODUTO").SetAsFloat(edtRecepcao->Value());
   Q_Relatorio.ParamByName("P_DATA_INICIAL").SetAsDateTime(*inicial);
   Q_Relatorio.ParamByName("P_DATA_FINAL").SetAsDateTime(*final_);
@@ -334,15 +343,19 @@ void TF_RDivergenciaRecepcaoFisica::btnRecepcaoClick() {
   std::vector<std::string> sql = {
       "SELECT r.id_recepcao_produto \"Recepção\", r.data_recepcao \"Data\", e.razao_social \"Entidade\"",
       "  FROM veska_ven.recepcao_produto r, veska_ven.entidade e",
-      " WHERE e.id_entidade = r.id_entidade AND r.codigo_empresa = :codigo_empresa" + noPeriodo("r.data_recepcao"),
+      " WHERE e.id_entidade = r.id_entidade AND r.codigo_empresa = :codigo_empresa" +
+          noPeriodo("r.data_recepcao"),
       "UNION ALL",
       "SELECT l.id_lote_devolucao, b.data_boletim, e.razao_social",
       "  FROM veska_ven.lote_devolucao l, veska_ven.boletim_ocorrencia_dev b, veska_ven.entidade e",
-      " WHERE b.id_boletim_ocorrencia_dev = l.id_boletim_ocorrencia_dev AND e.codigo_entidade(+) = b.codigo_cliente",
-      "   AND l.gera_recepcao_fisica = 1 AND b.codigo_empresa = :codigo_empresa" + noPeriodo("b.data_boletim"),
+      " WHERE b.id_boletim_ocorrencia_dev = l.id_boletim_ocorrencia_dev AND e.codigo_entidade(+) = "
+      "b.codigo_cliente",
+      "   AND l.gera_recepcao_fisica = 1 AND b.codigo_empresa = :codigo_empresa" +
+          noPeriodo("b.data_boletim"),
       " ORDER BY 2 DESC"};
-  db::ParamValues params = {
-      {"codigo_empresa", empresa.isValid() ? db::Variant(static_cast<int64_t>(empresa.toLongLong())) : db::Variant()}};
+  db::ParamValues params = {{"codigo_empresa", empresa.isValid()
+                                                   ? db::Variant(static_cast<int64_t>(empresa.toLongLong()))
+                                                   : db::Variant()}};
   if (inicial && final_) {
     params.push_back({"data_inicial", db::Variant::DateTime(*inicial)});
     params.push_back({"data_final", db::Variant::DateTime(*final_)});
@@ -367,7 +380,8 @@ void TF_RDivergenciaRecepcaoFisica::edtRecepcaoExit() {
   q.SQL.Assign(std::vector<std::string>{
       "SELECT e.razao_social FROM veska_ven.recepcao_produto r, veska_ven.entidade e",
       " WHERE r.id_recepcao_produto = :id AND e.id_entidade = r.id_entidade", "UNION ALL",
-      "SELECT e.razao_social FROM veska_ven.lote_devolucao l, veska_ven.boletim_ocorrencia_dev b, veska_ven.entidade e",
+      "SELECT e.razao_social FROM veska_ven.lote_devolucao l, veska_ven.boletim_ocorrencia_dev b, "
+      "veska_ven.entidade e",
       " WHERE l.id_lote_devolucao = :id AND b.id_boletim_ocorrencia_dev = l.id_boletim_ocorrencia_dev",
       "   AND e.codigo_entidade(+) = b.codigo_cliente"});
   q.ParamByName("id").SetAsFloat(id);

@@ -22,7 +22,9 @@ QFrame* Painel(QWidget* dono, const char* nome) {
   return f;
 }
 
-QLabel* Legenda(QWidget* dono, const char* texto) { return new QLabel(QString::fromUtf8(texto), dono); }
+QLabel* Legenda(QWidget* dono, const char* texto) {
+  return new QLabel(QString::fromUtf8(texto), dono);
+}
 
 dbc::TDBEdit* EditCampo(QWidget* dono, const char* nome, dbc::TDataSource* ds, const char* campo) {
   auto* e = new dbc::TDBEdit(dono);
@@ -89,7 +91,8 @@ void LarguraPara(QLineEdit* edit, const char* maisLongo) {
   QStyleOptionFrame opcao;
   opcao.initFrom(edit);
   opcao.rect = edit->rect();
-  opcao.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, edit) : 0;
+  opcao.lineWidth =
+      edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, edit) : 0;
   const QSize texto(edit->fontMetrics().horizontalAdvance(QString::fromUtf8(maisLongo)) + 12,
                     edit->fontMetrics().height());
   edit->setMinimumWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opcao, texto, edit).width());

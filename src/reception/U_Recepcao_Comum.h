@@ -1,11 +1,11 @@
 #pragma once
 // Small widget builders and the confirmation sound the reception windows share.
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QVBoxLayout>
-#include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <string>
 
 #include "dbcontrols/DBControls.h"

@@ -17,16 +17,18 @@ db::Variant ValorConsulta(const std::string& sql, const db::ParamValues& params)
 void PreparaConsultaFuncionario(db::TQuery& q) {
   q.DatabaseName = "Data_Base";
   // A pattern (LIKE) would let one user's name match another's row.
-  q.SQL.Assign(std::vector<std::string>{
-      "SELECT NVL(peso_manual, 0) peso_manual, NVL(permitir_pesagem_recepcao_aut, 0) permitir_pesagem_recepcao_aut,",
-      "       NVL(permite_estornar_recepcao, 0) permite_estornar_recepcao",
-      "  FROM veska_rh.funcionario WHERE username = USER"});
+  q.SQL.Assign(
+      std::vector<std::string>{"SELECT NVL(peso_manual, 0) peso_manual, NVL(permitir_pesagem_recepcao_aut, "
+                               "0) permitir_pesagem_recepcao_aut,",
+                               "       NVL(permite_estornar_recepcao, 0) permite_estornar_recepcao",
+                               "  FROM veska_rh.funcionario WHERE username = USER"});
 }
 
 bool RecepcaoAbertaNoBanco(const db::Variant& id) {
-  return ValorConsulta("SELECT COUNT(*) FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id "
-                       "AND data_encerramento IS NULL AND data_fim_processo IS NULL",
-                       {{"id", id}})
+  return ValorConsulta(
+             "SELECT COUNT(*) FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id "
+             "AND data_encerramento IS NULL AND data_fim_processo IS NULL",
+             {{"id", id}})
              .AsInteger() == 1;
 }
 

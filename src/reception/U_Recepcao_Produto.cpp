@@ -207,7 +207,8 @@ void MontaAtualizacao(db::TUpdateSQL& upd) {
   };
   const std::vector<std::string> colunas = {
       "codigo_empresa = :CODIGO_EMPRESA",
-      "id_entidade = (SELECT e.id_entidade FROM veska_ven.entidade e WHERE e.codigo_entidade = :CODIGO_ENTIDADE)",
+      "id_entidade = (SELECT e.id_entidade FROM veska_ven.entidade e WHERE e.codigo_entidade = "
+      ":CODIGO_ENTIDADE)",
       "serie = :SERIE",
       "data_recepcao = :DATA_RECEPCAO",
       "tipo_recepcao = :TIPO_RECEPCAO",
@@ -218,7 +219,8 @@ void MontaAtualizacao(db::TUpdateSQL& upd) {
       "numero_romaneio = :NUMERO_ROMANEIO",
       "ano_ordem_compra = :ANO_ORDEM_COMPRA",
       "numero_ordem_compra = :NUMERO_ORDEM_COMPRA",
-      "sequencial_pedido = (SELECT p.sequencial_pedido FROM veska_ven.pedido p WHERE p.numero_pedido = :NUMERO_PEDIDO)",
+      "sequencial_pedido = (SELECT p.sequencial_pedido FROM veska_ven.pedido p WHERE p.numero_pedido = "
+      ":NUMERO_PEDIDO)",
       "sequencial_pedido_exportacao = :SEQUENCIAL_PEDIDO_EXPORTACAO",
       "sequencial_pedido_export_local = :SEQUENCIAL_PEDIDO_EXPORT_LOCAL",
       "sequencial_pedido_venda = :SEQUENCIAL_PEDIDO_VENDA",
@@ -415,7 +417,8 @@ void TF_Recepcao_Produto::FormClose(forms::TCloseAction& Action) {
 }
 
 int TF_Recepcao_Produto::Empresa() const {
-  if (Q_Empresa.Active() && !Q_Empresa.IsEmpty()) return static_cast<int>(Q_Empresa.FieldByName("CODIGO_EMPRESA").AsInteger());
+  if (Q_Empresa.Active() && !Q_Empresa.IsEmpty())
+    return static_cast<int>(Q_Empresa.FieldByName("CODIGO_EMPRESA").AsInteger());
   return 0;
 }
 
@@ -436,8 +439,9 @@ void TF_Recepcao_Produto::FormShow() {
   Q_Empresa.Open();
   DBLookupComboBox1->clear();
   for (Q_Empresa.First(); !Q_Empresa.Eof(); Q_Empresa.Next())
-    DBLookupComboBox1->addItem(QString::fromStdString(Q_Empresa.FieldByName("RAZAO_SOCIAL").AsString()),
-                               QVariant::fromValue<qlonglong>(Q_Empresa.FieldByName("CODIGO_EMPRESA").AsInteger()));
+    DBLookupComboBox1->addItem(
+        QString::fromStdString(Q_Empresa.FieldByName("RAZAO_SOCIAL").AsString()),
+        QVariant::fromValue<qlonglong>(Q_Empresa.FieldByName("CODIGO_EMPRESA").AsInteger()));
   const int atual = EmpresaAtual();
   Q_Empresa.Locate("CODIGO_EMPRESA", db::Variant(int64_t{atual}));
   DBLookupComboBox1->setCurrentIndex(DBLookupComboBox1->findData(QVariant::fromValue<qlonglong>(atual)));
@@ -479,7 +483,9 @@ void TF_Recepcao_Produto::cbPeriodoClick() {
   SetData(cxDateEdit2, std::nullopt);
 }
 
-void TF_Recepcao_Produto::rgTipoRecepcaoPropertiesChange() { B_Localiza->click(); }
+void TF_Recepcao_Produto::rgTipoRecepcaoPropertiesChange() {
+  B_Localiza->click();
+}
 
 void TF_Recepcao_Produto::MainTableBeforeOpen() {
   db::TParam& inicial = MainTable.ParamByName("data_inicial");
@@ -532,7 +538,9 @@ void TF_Recepcao_Produto::AtualizaBotoesEncerra() {
   Imprime2->setEnabled(false);
 }
 
-void TF_Recepcao_Produto::MainTableAfterScroll() { AtualizaBotoesEncerra(); }
+void TF_Recepcao_Produto::MainTableAfterScroll() {
+  AtualizaBotoesEncerra();
+}
 
 void TF_Recepcao_Produto::MainTableAfterInsert() {
   const TipoRecepcao& tipo = TipoSelecionado();
@@ -567,10 +575,17 @@ void TF_Recepcao_Produto::Abre(TDetalheRecepcao* janela, ModoDetalhe modo) {
   salvando_ = janela;
   TF_DetailGrid5& editor = janela->Editor();
   switch (modo) {
-    case ModoDetalhe::Novo: editor.NovoRegistro(MainTable); break;
-    case ModoDetalhe::Altera: editor.AlteraRegistro(MainTable); break;
-    case ModoDetalhe::Consulta: editor.ConsultaRegistro(MainTable); break;
-    case ModoDetalhe::Exclui: break;
+    case ModoDetalhe::Novo:
+      editor.NovoRegistro(MainTable);
+      break;
+    case ModoDetalhe::Altera:
+      editor.AlteraRegistro(MainTable);
+      break;
+    case ModoDetalhe::Consulta:
+      editor.ConsultaRegistro(MainTable);
+      break;
+    case ModoDetalhe::Exclui:
+      break;
   }
 }
 
@@ -603,9 +618,9 @@ void TF_Recepcao_Produto::B_AlteraClick() {
   if (Encerrou) {
     janela->Prepara(ModoDetalhe::Consulta, false);
     SetActiveControl(nullptr);
-    forms::Application::MessageBox(std::string("Recepção Encerrada !!!") + kLinha +
-                                       "Será possível somente visualizar os dados.",
-                                   ".:: Informação ::.", forms::MB_OK | forms::MB_ICONINFORMATION);
+    forms::Application::MessageBox(
+        std::string("Recepção Encerrada !!!") + kLinha + "Será possível somente visualizar os dados.",
+        ".:: Informação ::.", forms::MB_OK | forms::MB_ICONINFORMATION);
     Abre(janela, ModoDetalhe::Consulta);
     return;
   }
@@ -678,10 +693,13 @@ void TF_Recepcao_Produto::B_RelDivergenciasClick() {
 }
 
 std::optional<QColor> TF_Recepcao_Produto::CorDaLinha(const db::Variant& dataEncerramento,
-                                                      const db::Variant& dataFimProcesso, const db::Variant& impresso) {
+                                                      const db::Variant& dataFimProcesso,
+                                                      const db::Variant& impresso) {
   switch (recepcao::EstadoDe(!dataEncerramento.IsNull(), !dataFimProcesso.IsNull())) {
-    case recepcao::EstadoRecepcao::Aberta: return QColor(Qt::blue);
-    case recepcao::EstadoRecepcao::Finalizada: return QColor(Qt::darkGreen);
+    case recepcao::EstadoRecepcao::Aberta:
+      return QColor(Qt::blue);
+    case recepcao::EstadoRecepcao::Finalizada:
+      return QColor(Qt::darkGreen);
     case recepcao::EstadoRecepcao::Encerrada:
       if (!impresso.IsNull() && impresso.AsInteger() == 0) return QColor(Qt::black);
       if (!impresso.IsNull() && impresso.AsInteger() == 1) return QColor(Qt::darkGreen);
@@ -690,7 +708,9 @@ std::optional<QColor> TF_Recepcao_Produto::CorDaLinha(const db::Variant& dataEnc
   return std::nullopt;
 }
 
-void TF_Recepcao_Produto::MainTableBeforePost() { ChecagemAntesPost(salvando_); }
+void TF_Recepcao_Produto::MainTableBeforePost() {
+  ChecagemAntesPost(salvando_);
+}
 
 void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
   const bool novo = MainTable.State() == db::TDataSetState::dsInsert;
@@ -708,7 +728,8 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
   // The invoice key of the invoice typed or looked up in the header (its number, series and the
   // entity's supplier or client), which the divergence report joins on; a return to stock names
   // an outgoing invoice there.
-  if (!regras.notaDeSaida && (novo || mudou("Número Nota Entrada") || mudou("Série") || mudou("Código Entidade"))) {
+  if (!regras.notaDeSaida &&
+      (novo || mudou("Número Nota Entrada") || mudou("Série") || mudou("Código Entidade"))) {
     db::Variant chave;
     if (!recepcao::CampoVazio(Campo("Número Nota Entrada")))
       chave = recepcao::ValorConsulta(
@@ -728,15 +749,18 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     Campo("Descrição Forma Entrada").SetAsString(*rotulo);
   // 3. Returns go through the return bulletin.
   if (regras.devolucaoPeloBoletim && vDevolucaoSaidaBoletim)
-    Recusa("Não é possível efetuar a Devolução por este programa. Utilize o Boletim de Ocorrência de Devoluções!",
-           forms::mtWarning);
+    Recusa(
+        "Não é possível efetuar a Devolução por este programa. Utilize o Boletim de Ocorrência de "
+        "Devoluções!",
+        forms::mtWarning);
   // 4. Traced-product receptions are not made here.
   if (regras.rastreado &&
       (novo || !recepcao::RegrasTipo(Campo("Tipo Recepção").OldValue().AsString()).rastreado))
     Recusa("Não é possível informar uma Recepção de Rastreados! Utilize o Cadastro de Recepção Produto.",
            forms::mtWarning);
   // 5.
-  Campo("Ordem Compra").SetAsString(Campo("Ano Ordem Compra").AsString() + "-" + Campo("Número Ordem Compra").AsString());
+  Campo("Ordem Compra")
+      .SetAsString(Campo("Ano Ordem Compra").AsString() + "-" + Campo("Número Ordem Compra").AsString());
   // 6. A closed reception changes only by its undo.
   if (!novo && !Campo("Data Encerramento").OldValue().IsNull() && !Campo("Data Encerramento").IsNull())
     Recusa("Não é permitido alterar uma recepção já encerrada!", forms::mtError);
@@ -746,7 +770,8 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
   if (janela && janela->ObrigatorioOC() == 1 && !regras.semOrdemCompra &&
       recepcao::CampoVazio(Campo("Ano Ordem Compra")) && recepcao::CampoVazio(Campo("Número Ordem Compra")))
     Recusa("A ordem de compra é campo obrigatório. Verifique!", forms::mtError);
-  if (Campo("Data Recepção").IsNull()) Recusa("O campo Data Recepção é obrigatório. Verifique!", forms::mtError);
+  if (Campo("Data Recepção").IsNull())
+    Recusa("O campo Data Recepção é obrigatório. Verifique!", forms::mtError);
   std::optional<bool> temItens = janela ? janela->TemItens() : std::nullopt;
   if (!temItens)
     temItens = recepcao::ValorConsulta(
@@ -856,7 +881,8 @@ void TF_Recepcao_Produto::ChecaPesagemETransportadora(bool pesagemNovaOuMudada) 
     // The three-day window (today included) applies when the weighing is set or changed; a
     // reception keeps its weighing at a later close or undo.
     std::string sql =
-        "SELECT P.PLACA FROM VESKA_PEC.PESAGEM P WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.ID_PESAGEM = :ID_PESAGEM";
+        "SELECT P.PLACA FROM VESKA_PEC.PESAGEM P WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.ID_PESAGEM = "
+        ":ID_PESAGEM";
     if (pesagemNovaOuMudada)
       sql += " AND P.DATA_CRIACAO >= TRUNC(SYSDATE) - 3 AND P.DATA_CRIACAO < TRUNC(SYSDATE) + 1";
     db::TQuery q;
@@ -873,8 +899,9 @@ void TF_Recepcao_Produto::ChecaPesagemETransportadora(bool pesagemNovaOuMudada) 
       Q_Parametros.FieldByName("OBRIG_INF_TRANSP_RECEPCAO").AsInteger() == 1) {
     if (!AcimaDeZero(Campo("SEQUENCIAL_TRANSPORTADORA")))
       Recusa("ATENÇÃO. É Obrigatório informar a Transportadora. Por favor verifique.", forms::mtWarning);
-    const db::Variant razao = BuscaCampo("veska_ven.transportadora", "razao_social", "sequencial_transportadora", "",
-                                         Campo("SEQUENCIAL_TRANSPORTADORA").Value());
+    const db::Variant razao =
+        BuscaCampo("veska_ven.transportadora", "razao_social", "sequencial_transportadora", "",
+                   Campo("SEQUENCIAL_TRANSPORTADORA").Value());
     if (razao.IsNull() || forms::Trim(razao.AsString()).empty())
       Recusa("ATENÇÃO! Transportadora inválida. Por favor verifique.", forms::mtWarning);
   }
@@ -890,8 +917,9 @@ void TF_Recepcao_Produto::ChecaEntidadesAtivas() {
   if (!Campo("SEQUENCIAL_TRANSPORTADORA").IsNull() && Campo("SEQUENCIAL_TRANSPORTADORA").AsFloat() != 0 &&
       !ativa(BuscaCampo("veska_ven.transportadora", "id_entidade", "sequencial_transportadora", "",
                         Campo("SEQUENCIAL_TRANSPORTADORA").Value())))
-    Recusa("Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ",
-           forms::mtError);
+    Recusa(
+        "Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ",
+        forms::mtError);
   if (!Campo("CODIGO_PECUARISTA").IsNull() && Campo("CODIGO_PECUARISTA").AsFloat() != 0 &&
       !ativa(IdEntidade(Campo("CODIGO_PECUARISTA").Value())))
     Recusa("Atenção! Esse Pecuarista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ",
@@ -915,9 +943,10 @@ void TF_Recepcao_Produto::ChecaNotaNaConsistencia() {
          {"serie", Campo("Série").Value()},
          {"entidade", Campo("Código Entidade").Value()}});
     if (achou.AsInteger() == 0)
-      Recusa("Documento Inválido! Nota de Entrada não localizada na Consistência de Entrada para a Entidade "
-             "Informada. Por favor verifique.",
-             forms::mtWarning);
+      Recusa(
+          "Documento Inválido! Nota de Entrada não localizada na Consistência de Entrada para a Entidade "
+          "Informada. Por favor verifique.",
+          forms::mtWarning);
   }
 }
 
@@ -927,13 +956,11 @@ void TF_Recepcao_Produto::validarNotaEntrada() {
   q.DatabaseName = "Data_Base";
   q.SQL.Assign(std::vector<std::string>{
       "SELECT n.situacao, n.data_entrada, n.nota_entrada",
-      "  FROM veska_mat.nota_entrada n, veska_mat.nota_entrada_parametros p, veska_mat.categoria_nota_entrada c",
-      " WHERE p.codigo_empresa = n.codigo_empresa",
-      "   AND p.recepcao_fisica = 'O'",
-      "   AND c.codigo_categoria = n.codigo_categoria",
-      "   AND c.possui_recepcao_fisica = 1",
-      "   AND n.nota_entrada = :nota_entrada",
-      "   AND n.serie = :serie",
+      "  FROM veska_mat.nota_entrada n, veska_mat.nota_entrada_parametros p, "
+      "veska_mat.categoria_nota_entrada c",
+      " WHERE p.codigo_empresa = n.codigo_empresa", "   AND p.recepcao_fisica = 'O'",
+      "   AND c.codigo_categoria = n.codigo_categoria", "   AND c.possui_recepcao_fisica = 1",
+      "   AND n.nota_entrada = :nota_entrada", "   AND n.serie = :serie",
       "   AND nvl(n.codigo_fornecedor,n.codigo_cliente) = :codigo_entidade"});
   q.ParamByName("nota_entrada").SetValue(Campo("Número Nota Entrada").Value());
   q.ParamByName("serie").SetValue(Campo("Série").Value());
@@ -945,14 +972,17 @@ void TF_Recepcao_Produto::validarNotaEntrada() {
   // Dates compare by day: the time of day of either stamp does not count.
   const db::TField& entrada = q.FieldByName("data_entrada");
   const db::TField& recepcao = Campo("Data Recepção");
-  const bool diferente = entrada.IsNull() != recepcao.IsNull() ||
-                         (!entrada.IsNull() && std::floor(entrada.AsDateTime()) != std::floor(recepcao.AsDateTime()));
+  const bool diferente =
+      entrada.IsNull() != recepcao.IsNull() ||
+      (!entrada.IsNull() && std::floor(entrada.AsDateTime()) != std::floor(recepcao.AsDateTime()));
   if (diferente)
-    Recusa("Atenção! A Data Entrada da Nota está diferente da Data da Recepção Física das mercadorias! Nota Entrada no. " +
-               q.FieldByName("nota_entrada").AsString() + " com data de entrada: " +
-               (entrada.IsNull() ? std::string() : forms::DateToStr(entrada.AsDateTime())) +
-               "! A data de entrada da nota e a data da recepção física precisam ser as mesmas!",
-           forms::mtError);
+    Recusa(
+        "Atenção! A Data Entrada da Nota está diferente da Data da Recepção Física das mercadorias! Nota "
+        "Entrada no. " +
+            q.FieldByName("nota_entrada").AsString() + " com data de entrada: " +
+            (entrada.IsNull() ? std::string() : forms::DateToStr(entrada.AsDateTime())) +
+            "! A data de entrada da nota e a data da recepção física precisam ser as mesmas!",
+        forms::mtError);
 }
 
 void TF_Recepcao_Produto::consistencia(double p_sequencial_romaneio, double p_numero_nota_saida,
@@ -976,7 +1006,9 @@ void TF_Recepcao_Produto::consistencia(double p_sequencial_romaneio, double p_nu
          {"empresa", p_codigo_empresa},
          {"entidade", p_entidade}});
   if (achou.AsInteger() == 0)
-    Recusa("ATENÇÃO! Não foi encontrado Consistência Entrada na Trasnferência de Produtos para o Documento informado. "
-           "Por favor Verifique.",
-           forms::mtWarning);
+    Recusa(
+        "ATENÇÃO! Não foi encontrado Consistência Entrada na Trasnferência de Produtos para o Documento "
+        "informado. "
+        "Por favor Verifique.",
+        forms::mtWarning);
 }

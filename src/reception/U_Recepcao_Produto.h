@@ -115,8 +115,8 @@ class TF_Recepcao_Produto : public TCF_Recepcao_Produto {
   // The reception type of the selected radio item.
   const recepcao::TipoRecepcao& TipoSelecionado() const;
   // Text colour of a row by its close stamps and printed flag; nullopt: the default colour.
-  static std::optional<QColor> CorDaLinha(const db::Variant& dataEncerramento, const db::Variant& dataFimProcesso,
-                                          const db::Variant& impresso);
+  static std::optional<QColor> CorDaLinha(const db::Variant& dataEncerramento,
+                                          const db::Variant& dataFimProcesso, const db::Variant& impresso);
 
  private:
   // Parts of the checks before post.

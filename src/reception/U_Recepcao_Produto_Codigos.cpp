@@ -180,7 +180,9 @@ std::string DecodeSQL(const std::string& coluna, const std::vector<Codigo>& codi
   return sql + ")";
 }
 
-std::string CodigoSQL(char codigo) { return "'" + std::string(1, codigo) + "'"; }
+std::string CodigoSQL(char codigo) {
+  return "'" + std::string(1, codigo) + "'";
+}
 
 std::string DecodeTipoRecepcaoSQL(const std::string& coluna) {
   std::vector<Codigo> codigos;

@@ -29,48 +29,48 @@ inline constexpr char kTipoMaterial = 'M';
 // A rule is true only for the types that have it; an unknown code has none.
 struct TipoRecepcao {
   char codigo = 0;
-  int posicao = -1;                 // position on the list's radio group; -1 not offered
-  const char* legenda = "";         // the radio item's caption (offered types)
-  const char* rotuloLista = "";     // label the list query gives
-  const char* rotuloAntesPost = ""; // label written into the row before it is posted
+  int posicao = -1;                       // position on the list's radio group; -1 not offered
+  const char* legenda = "";               // the radio item's caption (offered types)
+  const char* rotuloLista = "";           // label the list query gives
+  const char* rotuloAntesPost = "";       // label written into the row before it is posted
   const char* rotuloRelatorio = nullptr;  // label the reception report gives; nullptr: blank there
   JanelaDetalhe janela = JanelaDetalhe::Nenhuma;
 
   // Set-up of the product detail window.
   bool ordemCompraVisivel = false;  // purchase-order caption, edits and button
   bool ordemCompraHabilitada = false;
-  bool regraAlmoxarifado = false;   // the warehouse default rule; false: edit and button disabled
+  bool regraAlmoxarifado = false;  // the warehouse default rule; false: edit and button disabled
   RegraDocumento documento = RegraDocumento::Comum;
   bool notaHabilitada = false;      // invoice number, its button and series
   bool romaneioHabilitado = false;  // false: edit and button disabled, the three document panels hidden
   bool destinoHabilitado = false;
-  bool cabecalhoTravado = false;    // entity, date, carrier, plate, notes and entry mode disabled
-  bool sifPorParametro = false;     // SIF shown (panel, item column) and required by the SIF parameters
-  bool rastreado = false;           // traced pieces: hook rack, forced label printing, automatic weighing,
-                                    // TSPRN, piece sequence, reel tare, server dates, no date fields
+  bool cabecalhoTravado = false;  // entity, date, carrier, plate, notes and entry mode disabled
+  bool sifPorParametro = false;   // SIF shown (panel, item column) and required by the SIF parameters
+  bool rastreado = false;         // traced pieces: hook rack, forced label printing, automatic weighing,
+                                  // TSPRN, piece sequence, reel tare, server dates, no date fields
   bool procedenciaPorParametro = false;  // origin panel shown by UTILIZA_TRANSF_PROD_RASTREADO
   bool pedidoLocalExportacao = false;    // local export order panel; the save requires that order
                                          // unless the document is an invoice; products top panel
-  bool entradaPeloPedido = false;  // items come from the order: entry fixed on the reader, no item added or
-                                   // deleted by hand, invoice not a document choice, warehouse and
-                                   // destination locked while editing
-  bool armazenagem = false;        // storage looked up at set-up; read boxes fill the expected-box list
-  bool pedidoLocalVenda = false;   // local sales order panel
-  bool pesoPadrao = false;         // standard-weight entry offered; automatic standard weight applies
-  bool produtor = false;           // producer fields, by parameter
-  bool etiquetaGancheira = false;  // the hook-rack label is printed
-  bool confereExpedicao = false;   // a read box must have been shipped and not received since
-  bool recusaCaixaRecebida = false;      // a read box already received is refused
-  bool confirmaPesoPorParametro = false; // CONFIRMAR_PESO_TRANSFERENCIA applies
-  bool localizaTransferencia = false;    // the box look-up runs as a transfer
-  bool composicaoPorProduto = false;     // a plain product is split by its composition
-  bool notaPorItens = false;             // invoice edits open by the entry mode and the items
-  bool documentoNaConsistencia = false;  // the document is checked in the expected-box lists
-  bool portaImpressora = false;          // printer port and industrialised layout shown when printing
-  bool caixaOcultaNaBalanca = false;     // weighing on the scale hides the box unless by shipping list
-  bool notaDeSaida = false;        // the invoice is an outgoing one: no incoming-invoice key or check, its
-                                   // boxes must be free, the inconsistency bands name expedition
-  bool semOrdemCompra = false;     // the purchase order is never required
+  bool entradaPeloPedido = false;    // items come from the order: entry fixed on the reader, no item added or
+                                     // deleted by hand, invoice not a document choice, warehouse and
+                                     // destination locked while editing
+  bool armazenagem = false;          // storage looked up at set-up; read boxes fill the expected-box list
+  bool pedidoLocalVenda = false;     // local sales order panel
+  bool pesoPadrao = false;           // standard-weight entry offered; automatic standard weight applies
+  bool produtor = false;             // producer fields, by parameter
+  bool etiquetaGancheira = false;    // the hook-rack label is printed
+  bool confereExpedicao = false;     // a read box must have been shipped and not received since
+  bool recusaCaixaRecebida = false;  // a read box already received is refused
+  bool confirmaPesoPorParametro = false;  // CONFIRMAR_PESO_TRANSFERENCIA applies
+  bool localizaTransferencia = false;     // the box look-up runs as a transfer
+  bool composicaoPorProduto = false;      // a plain product is split by its composition
+  bool notaPorItens = false;              // invoice edits open by the entry mode and the items
+  bool documentoNaConsistencia = false;   // the document is checked in the expected-box lists
+  bool portaImpressora = false;           // printer port and industrialised layout shown when printing
+  bool caixaOcultaNaBalanca = false;      // weighing on the scale hides the box unless by shipping list
+  bool notaDeSaida = false;     // the invoice is an outgoing one: no incoming-invoice key or check, its
+                                // boxes must be free, the inconsistency bands name expedition
+  bool semOrdemCompra = false;  // the purchase order is never required
   bool semPlacaTransportadora = false;  // the truck weighing and the carrier are not required
   bool devolucaoPeloBoletim = false;    // made through the return bulletin only
   bool semAlmoxarifado = false;         // the warehouse is not required with items

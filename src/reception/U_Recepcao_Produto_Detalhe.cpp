@@ -9,12 +9,12 @@
 #include "base/U_VESKA.h"
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
-#include "reception/U_Recepcao_Comum.h"
-#include "reception/U_Recepcao_Consulta.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
 #include "forms/core/IniFile.h"
 #include "peripherals/U_RotinaBalanca.h"
+#include "reception/U_Recepcao_Comum.h"
+#include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe_EtiquetasDevidas.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
@@ -33,7 +33,9 @@ const char* const kPortasImpressao[] = {"TSPRN", "PRN", "LPT1", "LPT2", "LPT3", 
 using recepcao::CampoVazio;
 using recepcao::ValorConsulta;
 
-bool ZeroOuVazio(const db::TField& f) { return CampoVazio(f) || f.AsFloat() == 0; }
+bool ZeroOuVazio(const db::TField& f) {
+  return CampoVazio(f) || f.AsFloat() == 0;
+}
 
 [[noreturn]] void Recusa(const std::string& texto, forms::TMsgDlgType tipo = forms::mtError) {
   forms::MessageDlg(texto, tipo, {forms::mbOK});
@@ -70,21 +72,25 @@ const std::vector<TCampoCabecalho>& CamposCabecalho() {
   using W = TF_Recepcao_Produto_Detalhe;
   static const std::vector<TCampoCabecalho> tabela = {
       {"entidade", "DBEdit1", "B_Entidade", RegraF3::Sempre, &W::B_EntidadeClick, &W::DBEdit1Exit},
-      {"pecuarista", "dbPecuarista", "btnPecuarista", RegraF3::Clique, &W::btnPecuaristaClick, &W::dbPecuaristaExit},
-      {"ordem de compra", "DBEdit8", "B_OrdemCompra", RegraF3::BotaoHabilitado, &W::B_OrdemCompraClick, nullptr},
+      {"pecuarista", "dbPecuarista", "btnPecuarista", RegraF3::Clique, &W::btnPecuaristaClick,
+       &W::dbPecuaristaExit},
+      {"ordem de compra", "DBEdit8", "B_OrdemCompra", RegraF3::BotaoHabilitado, &W::B_OrdemCompraClick,
+       nullptr},
       {"nota de entrada", "DBEdit3", "btnNota", RegraF3::BotaoVisivel, &W::btnNotaClick, &W::DBEdit3Exit},
-      {"romaneio", "dbRomaneio", "btnRomaneio", RegraF3::BotaoHabilitado, &W::btnRoaneioClick, &W::dbRomaneioExit},
+      {"romaneio", "dbRomaneio", "btnRomaneio", RegraF3::BotaoHabilitado, &W::btnRoaneioClick,
+       &W::dbRomaneioExit},
       {"ordem de venda de exportação", "dbOvExportacao", "btnOvExportacao", RegraF3::BotaoHabilitado,
        &W::btnOvExportacaoClick, &W::dbOvExportacaoExit},
-      {"pedido local de exportação", "dbPedLocal", "btnPedLocal", RegraF3::BotaoHabilitado, &W::btnPedLocalClick,
-       &W::dbPedLocalExit},
-      {"pedido de venda", "edtPedidoVenda", "btnPedidoVenda", RegraF3::BotaoHabilitado, &W::btnPedidoVendaClick,
-       &W::edtPedidoVendaExit},
+      {"pedido local de exportação", "dbPedLocal", "btnPedLocal", RegraF3::BotaoHabilitado,
+       &W::btnPedLocalClick, &W::dbPedLocalExit},
+      {"pedido de venda", "edtPedidoVenda", "btnPedidoVenda", RegraF3::BotaoHabilitado,
+       &W::btnPedidoVendaClick, &W::edtPedidoVendaExit},
       {"almoxarifado", "dbAlmoxarifado", "B_Almoxarifado", RegraF3::BotaoHabilitado, &W::B_AlmoxarifadoClick,
        &W::dbAlmoxarifadoExit},
       {"destino", "dbDestino", "b_Destino", RegraF3::BotaoHabilitado, &W::b_DestinoClick, &W::dbDestinoExit},
       {"transportadora", "DBEdit5", "SpeedButton1", RegraF3::Sempre, &W::SpeedButton1Click, &W::DBEdit5Exit},
-      {"pesagem balanção", "edtPesagem", "btnPesagem", RegraF3::Sempre, &W::btnPesagemClick, &W::edtPesagemExit},
+      {"pesagem balanção", "edtPesagem", "btnPesagem", RegraF3::Sempre, &W::btnPesagemClick,
+       &W::edtPesagemExit},
       {"procedência", "dbProcedencia", "btnProcedencia", RegraF3::BotaoHabilitado, &W::btnProcedenciaClick,
        &W::dbProcedenciaExit},
       {"categoria", "DBEditCategoria", "SpeedButton4", RegraF3::Clique, &W::SpeedButton4Click,
@@ -97,14 +103,25 @@ const std::vector<TCampoCabecalho>& CamposCabecalho() {
 // Construction.
 
 TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& lista)
-    : TF_DetailGrid5(&lista), Q_Item_Recepcao_Produto("Q_Item_Recepcao_Produto"),
-      dsItem_Recepcao_Produto(this, "dsItem_Recepcao_Produto"), Q_Funcionario("Q_Funcionario"),
-      Q_Parametros("Q_Parametros"), qryParametroBalancaLeitor("qryParametroBalancaLeitor"), qryBalanca("qryBalanca"),
-      dsBalanca(this, "dsBalanca"), Q_PalletGRF("Q_PalletGRF"), Q_GRF("Q_GRF"),
-      Q_ValidaAlmoxarifadoNotaEntrada("Q_ValidaAlmoxarifadoNotaEntrada"), Q_Armazem("Q_Armazem"),
-      ssClient("ssClient", this), ComPortBalanca("ComPortBalanca", this),
-      ComDataPacketBalanca("ComDataPacketBalanca", this), ssClientBalanca("ssClientBalanca", this),
-      ComPortLeitor("ComPortLeitor", this), ComDataPacket1("ComDataPacket1", this), Q_LinhaProduto("Q_LinhaProduto"),
+    : TF_DetailGrid5(&lista),
+      Q_Item_Recepcao_Produto("Q_Item_Recepcao_Produto"),
+      dsItem_Recepcao_Produto(this, "dsItem_Recepcao_Produto"),
+      Q_Funcionario("Q_Funcionario"),
+      Q_Parametros("Q_Parametros"),
+      qryParametroBalancaLeitor("qryParametroBalancaLeitor"),
+      qryBalanca("qryBalanca"),
+      dsBalanca(this, "dsBalanca"),
+      Q_PalletGRF("Q_PalletGRF"),
+      Q_GRF("Q_GRF"),
+      Q_ValidaAlmoxarifadoNotaEntrada("Q_ValidaAlmoxarifadoNotaEntrada"),
+      Q_Armazem("Q_Armazem"),
+      ssClient("ssClient", this),
+      ComPortBalanca("ComPortBalanca", this),
+      ComDataPacketBalanca("ComDataPacketBalanca", this),
+      ssClientBalanca("ssClientBalanca", this),
+      ComPortLeitor("ComPortLeitor", this),
+      ComDataPacket1("ComDataPacket1", this),
+      Q_LinhaProduto("Q_LinhaProduto"),
       lista_(lista) {
   setObjectName(QStringLiteral("F_Recepcao_Produto_Detalhe"));
   SetCaption("Detalhe Recepção Produto");
@@ -121,14 +138,14 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   // weighing confirmation and the label panels of the controls column keep their place while
   // hidden: nothing moves when they appear.
   for (QWidget* painel : {static_cast<QWidget*>(pnlPaletizar), static_cast<QWidget*>(pnlPesagemConfirmada),
-                          static_cast<QWidget*>(pnlPortaImpressora), static_cast<QWidget*>(pnlLayoutIndustrializado),
-                          static_cast<QWidget*>(pnlSIF)})
+                          static_cast<QWidget*>(pnlPortaImpressora),
+                          static_cast<QWidget*>(pnlLayoutIndustrializado), static_cast<QWidget*>(pnlSIF)})
     recepcao::ReservaLugar(painel);
   recepcao::RolaConteudo(this, ClientLayout, corpo);
   const std::pair<QLineEdit*, const char*> larguras[] = {
-      {edPeso, "9.999,999"},          {edtTara, "999,999"},           {edPecas, "99999"},
-      {edtNumeroCaixa, "00000000000"}, {edProduto, "9999999999999"}, {dbRomaneio, "9999999999"},
-      {cxDataAbate, "99/99/9999"},    {cxDataValidade, "99/99/9999"},
+      {edPeso, "9.999,999"},           {edtTara, "999,999"},           {edPecas, "99999"},
+      {edtNumeroCaixa, "00000000000"}, {edProduto, "9999999999999"},   {dbRomaneio, "9999999999"},
+      {cxDataAbate, "99/99/9999"},     {cxDataValidade, "99/99/9999"},
   };
   for (const auto& [e, texto] : larguras) recepcao::LarguraPara(e, texto);
   PreparaConsultas();
@@ -152,7 +169,8 @@ dbc::TDBEdit* TF_Recepcao_Produto_Detalhe::EditCabecalho(QWidget* dono, const ch
   return recepcao::EditCampo(dono, nome, &lista_.DS_MainTable, campo);
 }
 
-dbc::TDBText* TF_Recepcao_Produto_Detalhe::TextoCabecalho(QWidget* dono, const char* nome, const char* campo) {
+dbc::TDBText* TF_Recepcao_Produto_Detalhe::TextoCabecalho(QWidget* dono, const char* nome,
+                                                          const char* campo) {
   return recepcao::TextoCampo(dono, nome, &lista_.DS_MainTable, campo);
 }
 
@@ -312,11 +330,11 @@ void TF_Recepcao_Produto_Detalhe::MontaDocumentos(QGridLayout* g, int& l) {
       auto* r = new QRadioButton(QString::fromUtf8(c.rotulo), rgFormaEntrada);
       h->addWidget(r);
       rgFormaEntradaItens.push_back(r);
-      forms::Connect(r, &QRadioButton::clicked, this, [this, codigo = c.codigo] { rgFormaEntradaSeleciona(codigo); });
+      forms::Connect(r, &QRadioButton::clicked, this,
+                     [this, codigo = c.codigo] { rgFormaEntradaSeleciona(codigo); });
     }
   }
   g->addWidget(rgFormaEntrada, l++, 0, 1, 7);
-
 }
 
 void TF_Recepcao_Produto_Detalhe::MontaCamposCabecalho(QGridLayout* g, int& l) {
@@ -337,8 +355,8 @@ void TF_Recepcao_Produto_Detalhe::MontaCamposCabecalho(QGridLayout* g, int& l) {
              "DESCRICAO_DESTINO_RECEPCAO");
   linhaCampo("Transportadora", DBEdit5, "DBEdit5", "SEQUENCIAL_TRANSPORTADORA", SpeedButton1, "SpeedButton1",
              DBText7, "DBText7", "RAZAO_SOCIAL_TRANSPORTADORA");
-  linhaCampo("Categoria", DBEditCategoria, "DBEditCategoria", "CODIGO_CATEGORIA", SpeedButton4, "SpeedButton4",
-             DBText5, "DBText5", "DESCRICAO_CATEGORIA");
+  linhaCampo("Categoria", DBEditCategoria, "DBEditCategoria", "CODIGO_CATEGORIA", SpeedButton4,
+             "SpeedButton4", DBText5, "DBText5", "DESCRICAO_CATEGORIA");
 
   g->addWidget(Legenda(Panel1, "Placa"), l, 0);
   DBEdit10 = EditCabecalho(Panel1, "DBEdit10", "PLACA_VEICULO");
@@ -403,7 +421,8 @@ void TF_Recepcao_Produto_Detalhe::MontaCliente(QVBoxLayout* esquerda) {
     edtPedidoVenda = EditCabecalho(pnlPedidoLocalVenda, "edtPedidoVenda", "SEQUENCIAL_PEDIDO_VENDA");
     btnPedidoVenda = Botao(pnlPedidoLocalVenda, "btnPedidoVenda");
     DBText2 = TextoCabecalho(pnlPedidoLocalVenda, "DBText2", "DESCRICAO_PEDIDO_VENDA");
-    ckbPedidoVenda = new QCheckBox(QStringLiteral("Expedir Caixas Recepcionadas contra o pedido"), pnlPedidoLocalVenda);
+    ckbPedidoVenda =
+        new QCheckBox(QStringLiteral("Expedir Caixas Recepcionadas contra o pedido"), pnlPedidoLocalVenda);
     ckbPedidoVenda->setObjectName(QStringLiteral("ckbPedidoVenda"));
     h->addWidget(ckbPedidoVenda);
     h->addWidget(edtPedidoVenda);
@@ -438,9 +457,12 @@ void TF_Recepcao_Produto_Detalhe::MontaCliente(QVBoxLayout* esquerda) {
     cxGrid2DBTableView1->ReadOnly = true;
     cxGrid2DBTableView1->SetDataSource(&dsItem_Recepcao_Produto);
     const std::pair<const char*, const char*> colunas[] = {
-        {"CODIGO_DESCRICAO_PRODUTO", "Produto"}, {"DESCRICAO_DESTINO", "Destino"},
-        {"NOME_ALMOXARIFADO", "Almoxarifado"},   {"PESO", "Peso"},
-        {"PESO_ITEM", "Peso Médio"},             {"QUANTIDADE_PC", "Qtd Pcs"},
+        {"CODIGO_DESCRICAO_PRODUTO", "Produto"},
+        {"DESCRICAO_DESTINO", "Destino"},
+        {"NOME_ALMOXARIFADO", "Almoxarifado"},
+        {"PESO", "Peso"},
+        {"PESO_ITEM", "Peso Médio"},
+        {"QUANTIDADE_PC", "Qtd Pcs"},
         {"QUANTIDADE_CAIXA", "Qtd Cx"},
     };
     for (const auto& [campo, titulo] : colunas) cxGrid2DBTableView1->AddColumn(campo, titulo);
@@ -596,12 +618,14 @@ void TF_Recepcao_Produto_Detalhe::PreparaConsultas() {
       "       (SELECT NVL(SUM(t.caixas), 0) FROM veska_ven.total_item_recepcao t",
       "         WHERE t.id_recepcao_produto = :id_recepcao_produto) QUANTIDADE_CAIXA_TOTAL",
       "  FROM (SELECT i.sequencial_produto SEQUENCIAL_PRODUTO, p.codigo_produto CODIGO_PRODUTO,",
-      "               p.codigo_produto || ' - ' || NVL(p.descricao_faturamento, p.descricao) CODIGO_DESCRICAO_PRODUTO,",
+      "               p.codigo_produto || ' - ' || NVL(p.descricao_faturamento, p.descricao) "
+      "CODIGO_DESCRICAO_PRODUTO,",
       "               p.descricao DESCRICAO,",
       "               d.descricao DESCRICAO_DESTINO, d.codigo_destino CODIGO_DESTINO,",
       "               i.codigo_almoxarifado CODIGO_ALMOXARIFADO, a.descricao NOME_ALMOXARIFADO,",
       "               NVL(SUM(i.peso), 0) PESO,",
-      "               DECODE(NVL(SUM(i.quantidade), 0), 0, NVL(SUM(i.peso), 0), SUM(i.peso) / SUM(i.quantidade)) PESO_ITEM,",
+      "               DECODE(NVL(SUM(i.quantidade), 0), 0, NVL(SUM(i.peso), 0), SUM(i.peso) / "
+      "SUM(i.quantidade)) PESO_ITEM,",
       "               NVL(SUM(i.quantidade), 0) QUANTIDADE_PC, SUM(i.caixas) QUANTIDADE_CAIXA",
       "          FROM veska_ven.total_item_recepcao i, veska_ven.produto p,",
       "               veska_ven.destino_recepcao_produto d, veska_mat.almoxarifado a",
@@ -609,7 +633,8 @@ void TF_Recepcao_Produto_Detalhe::PreparaConsultas() {
       "           AND d.id_destino_recepcao_produto(+) = i.id_destino_recepcao_produto",
       "           AND a.codigo_almoxarifado(+) = i.codigo_almoxarifado",
       "           AND i.id_recepcao_produto = :id_recepcao_produto",
-      "         GROUP BY i.sequencial_produto, p.codigo_produto, p.descricao, p.descricao_faturamento, d.descricao, d.codigo_destino,",
+      "         GROUP BY i.sequencial_produto, p.codigo_produto, p.descricao, p.descricao_faturamento, "
+      "d.descricao, d.codigo_destino,",
       "                  i.codigo_almoxarifado, a.descricao) g",
       " ORDER BY g.codigo_produto"});
   Q_Item_Recepcao_Produto.AfterOpen = [this](db::TDataSet&) { Q_Item_Recepcao_ProdutoAfterOpen(); };
@@ -621,9 +646,10 @@ void TF_Recepcao_Produto_Detalhe::PreparaConsultas() {
       "SELECT tara_carretilha, tara_gancheira, mensagem_automatica, layout_gancheira",
       "  FROM veska_pcp.parametros WHERE codigo_empresa = :codigo_empresa"});
   qryParametroBalancaLeitor.DatabaseName = "Data_Base";
-  qryParametroBalancaLeitor.SQL.Assign(std::vector<std::string>{
-      "SELECT pb.*, NVL(pb.permite_enderecar_camara, 0) PERMITE_ENDERECAR_CAMARA_",
-      "  FROM veska_pcp.parametro_balanca pb WHERE pb.estacao = :estacao AND pb.codigo_empresa = :codigo_empresa"});
+  qryParametroBalancaLeitor.SQL.Assign(
+      std::vector<std::string>{"SELECT pb.*, NVL(pb.permite_enderecar_camara, 0) PERMITE_ENDERECAR_CAMARA_",
+                               "  FROM veska_pcp.parametro_balanca pb WHERE pb.estacao = :estacao AND "
+                               "pb.codigo_empresa = :codigo_empresa"});
   qryBalanca.DatabaseName = "Data_Base";
   qryBalanca.SQL.Assign(std::vector<std::string>{
       "SELECT i.descricao_balanca, i.id_balanca, i.id_parametro_balanca_item",
@@ -643,8 +669,10 @@ void TF_Recepcao_Produto_Detalhe::PreparaConsultas() {
       " WHERE g.id_layout_exp IN (SELECT c.numero FROM veska.clausula_in c WHERE c.chave = 33)"});
   Q_ValidaAlmoxarifadoNotaEntrada.DatabaseName = "data_base";
   Q_ValidaAlmoxarifadoNotaEntrada.SQL.Assign(std::vector<std::string>{
-      "SELECT ie.codigo_almoxarifado CODIGO_ALMOXARIFADO, ie.sequencial_nota_entrada SEQUENCIAL_NOTA_ENTRADA,",
-      "       ie.codigo_material CODIGO_MATERIAL, ne.data_emissao DATA_EMISSAO, ne.nota_entrada NOTA_ENTRADA,",
+      "SELECT ie.codigo_almoxarifado CODIGO_ALMOXARIFADO, ie.sequencial_nota_entrada "
+      "SEQUENCIAL_NOTA_ENTRADA,",
+      "       ie.codigo_material CODIGO_MATERIAL, ne.data_emissao DATA_EMISSAO, ne.nota_entrada "
+      "NOTA_ENTRADA,",
       "       ne.serie SERIE, a.descricao NOME",
       "  FROM veska_mat.item_entrada ie, veska_mat.nota_entrada ne, veska_mat.almoxarifado a",
       " WHERE ne.sequencial_nota_entrada = ie.sequencial_nota_entrada",
@@ -692,8 +720,9 @@ TF_Recepcao_Produto_Detalhe::~TF_Recepcao_Produto_Detalhe() {
 void TF_Recepcao_Produto_Detalhe::FormCreate() {
   v_gerada_automatico_ordem_transferencia = false;
   UltimaTag = db::Variant(std::string("0"));
-  F_Recepcao_Produto_Sequencia = std::make_unique<TF_Recepcao_Produto_Sequencia>(
-      this, v_dataAbate, [this] { return lista_.MainTable.Active() ? Campo("ID_RECEPCAO_PRODUTO").Value() : db::Variant(); });
+  F_Recepcao_Produto_Sequencia = std::make_unique<TF_Recepcao_Produto_Sequencia>(this, v_dataAbate, [this] {
+    return lista_.MainTable.Active() ? Campo("ID_RECEPCAO_PRODUTO").Value() : db::Variant();
+  });
   ::F_Recepcao_Produto_Sequencia = F_Recepcao_Produto_Sequencia.get();
   objBalanca = std::make_unique<TBalanca>();
   // Design defaults of the devices; the station settings replace them when shown.
@@ -709,7 +738,8 @@ void TF_Recepcao_Produto_Detalhe::FormCreate() {
 
 void TF_Recepcao_Produto_Detalhe::FormDestroy() {
   objBalanca.reset();
-  if (::F_Recepcao_Produto_Sequencia == F_Recepcao_Produto_Sequencia.get()) ::F_Recepcao_Produto_Sequencia = nullptr;
+  if (::F_Recepcao_Produto_Sequencia == F_Recepcao_Produto_Sequencia.get())
+    ::F_Recepcao_Produto_Sequencia = nullptr;
   F_Recepcao_Produto_Sequencia.reset();
 }
 
@@ -726,17 +756,27 @@ void TF_Recepcao_Produto_Detalhe::Prepara(ModoDetalhe modo, bool habilitaEdicao)
   edicaoHabilitada_ = habilitaEdicao;
 }
 
-void TF_Recepcao_Produto_Detalhe::HabilitaDataRecepcao(bool habilita) { cxDataRecepcao->setEnabled(habilita); }
+void TF_Recepcao_Produto_Detalhe::HabilitaDataRecepcao(bool habilita) {
+  cxDataRecepcao->setEnabled(habilita);
+}
 
 std::optional<bool> TF_Recepcao_Produto_Detalhe::TemItens() const {
   if (!Q_Item_Recepcao_Produto.Active()) return std::nullopt;
   return !Q_Item_Recepcao_Produto.IsEmpty();
 }
 
-bool TF_Recepcao_Produto_Detalhe::AlmoxarifadoPodeReceberFoco() const { return forms::CanFocus(dbAlmoxarifado); }
-void TF_Recepcao_Produto_Detalhe::FocaAlmoxarifado() { SetActiveControl(dbAlmoxarifado); }
-bool TF_Recepcao_Produto_Detalhe::PedidoLocalPodeReceberFoco() const { return forms::CanFocus(dbPedLocal); }
-void TF_Recepcao_Produto_Detalhe::FocaPedidoLocal() { SetActiveControl(dbPedLocal); }
+bool TF_Recepcao_Produto_Detalhe::AlmoxarifadoPodeReceberFoco() const {
+  return forms::CanFocus(dbAlmoxarifado);
+}
+void TF_Recepcao_Produto_Detalhe::FocaAlmoxarifado() {
+  SetActiveControl(dbAlmoxarifado);
+}
+bool TF_Recepcao_Produto_Detalhe::PedidoLocalPodeReceberFoco() const {
+  return forms::CanFocus(dbPedLocal);
+}
+void TF_Recepcao_Produto_Detalhe::FocaPedidoLocal() {
+  SetActiveControl(dbPedLocal);
+}
 
 bool TF_Recepcao_Produto_Detalhe::ExisteRomaneio(const std::string& chave) {
   double numero = 0;
@@ -818,7 +858,9 @@ void TF_Recepcao_Produto_Detalhe::LimpaCamposPesagem() {
   for (QLabel* l : {L_Produto}) l->clear();
 }
 
-std::string TF_Recepcao_Produto_Detalhe::ArquivoPortaImpressora() { return ".\\PORTIMPRESSORA.INI"; }
+std::string TF_Recepcao_Produto_Detalhe::ArquivoPortaImpressora() {
+  return ".\\PORTIMPRESSORA.INI";
+}
 
 // ---------------------------------------------------------------------------------------------
 // Showing.
@@ -863,7 +905,8 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   ConfiguraLeitor();
   // 10: RFID antenna.
   int modelo = 0;
-  terminal_utiliza_rfid = CarregarParametrosRFID(nomeTerminal, ssClient, "0", empresaLista, ReaderRFID, modelo);
+  terminal_utiliza_rfid =
+      CarregarParametrosRFID(nomeTerminal, ssClient, "0", empresaLista, ReaderRFID, modelo);
   ModeloLeitorRFID = modelo;
   // 11
   AbrePlayerOK();
@@ -909,7 +952,8 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   // 24-25
   cbPaletizar->setChecked(false);
   cbPaletizarClick();
-  F_FramePaletizar1->PrepararFrame(empresaLista, ProdutoAtual(), 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat(), "R");
+  F_FramePaletizar1->PrepararFrame(empresaLista, ProdutoAtual(), 1, 0, Campo("ID_RECEPCAO_PRODUTO").AsFloat(),
+                                   "R");
   AtualizaBotaoRecepcaoExportacao();
   // 26
   SelecionaPortaEstacao();
@@ -939,10 +983,13 @@ void TF_Recepcao_Produto_Detalhe::LeParametrosEstacao(int empresaLista) {
   qryBalanca.Open();
   qryBalanca.First();
   lblBalancaSelecionada->setText(
-      qryBalanca.IsEmpty() ? QString() : QString::fromStdString(qryBalanca.FieldByName("descricao_balanca").AsString()));
+      qryBalanca.IsEmpty() ? QString()
+                           : QString::fromStdString(qryBalanca.FieldByName("descricao_balanca").AsString()));
   LocalizaParametrizacaoPeriferico(
       empresaLista, nomeTerminal,
-      qryBalanca.IsEmpty() ? 0 : static_cast<int>(qryBalanca.FieldByName("id_parametro_balanca_item").AsInteger()),
+      qryBalanca.IsEmpty()
+          ? 0
+          : static_cast<int>(qryBalanca.FieldByName("id_parametro_balanca_item").AsInteger()),
       parametroPeriferico);
 }
 
@@ -956,7 +1003,8 @@ void TF_Recepcao_Produto_Detalhe::LeParametrosVenda(int empresaAtual) {
     q.DatabaseName = "Data_Base";
     q.SQL.SetText(
         "SELECT tara_recepcao, NVL(obrigatorio_ordem_compra, 0) obrigatorio_ordem_compra, "
-        "NVL(arredonda_peso_gancheira, 0) arredonda_peso_gancheira FROM veska_ven.parametros WHERE codigo_empresa = :e");
+        "NVL(arredonda_peso_gancheira, 0) arredonda_peso_gancheira FROM veska_ven.parametros WHERE "
+        "codigo_empresa = :e");
     q.ParamByName("e").SetAsInteger(empresaAtual);
     q.Open();
     if (!q.IsEmpty()) {
@@ -978,18 +1026,20 @@ void TF_Recepcao_Produto_Detalhe::LeParametrosVenda(int empresaAtual) {
 
 // The printer port of the station.
 void TF_Recepcao_Produto_Detalhe::SelecionaPortaEstacao() {
-  const std::string porta = qryParametroBalancaLeitor.IsEmpty()
-                                ? std::string()
-                                : forms::UpperCase(forms::Trim(
-                                      qryParametroBalancaLeitor.FieldByName("PORTA_IMPRESSORA_1").AsString()));
+  const std::string porta =
+      qryParametroBalancaLeitor.IsEmpty()
+          ? std::string()
+          : forms::UpperCase(
+                forms::Trim(qryParametroBalancaLeitor.FieldByName("PORTA_IMPRESSORA_1").AsString()));
   const int indice = cbPortaImpressora->findText(QString::fromStdString(porta), Qt::MatchFixedString);
   cbPortaImpressora->setCurrentIndex(indice);
   // A port the combo does not offer would print nothing, silently: the operator is told.
   if (indice < 0 && !porta.empty())
-    forms::MessageDlg("Atenção! A porta de impressão \"" + porta +
-                          "\" configurada para a estação não é uma das portas disponíveis. Selecione a porta de "
-                          "impressão.",
-                      forms::mtWarning, {forms::mbOK});
+    forms::MessageDlg(
+        "Atenção! A porta de impressão \"" + porta +
+            "\" configurada para a estação não é uma das portas disponíveis. Selecione a porta de "
+            "impressão.",
+        forms::mtWarning, {forms::mbOK});
 }
 
 // The label layouts of the reception under key 33 (a missing layout is left out).
@@ -1035,8 +1085,8 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
     SetFormaEntradaIndice(0);
   }
   // 3
-  forms::SetControlsEnabled({DBEdit1, B_Entidade, DBEdit4, DBEdit6, DBEdit8, B_OrdemCompra, DBEdit5, SpeedButton1,
-                             DBEdit10, btnRomaneio, DBMemo1},
+  forms::SetControlsEnabled({DBEdit1, B_Entidade, DBEdit4, DBEdit6, DBEdit8, B_OrdemCompra, DBEdit5,
+                             SpeedButton1, DBEdit10, btnRomaneio, DBMemo1},
                             true);
   // 4
   ConfiguraPainelDocumento();
@@ -1046,7 +1096,8 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
   pnlSIF->setVisible(false);
   habilitaPesagemBalancao();
   // 6: the branch of the type.
-  for (QWidget* w : {static_cast<QWidget*>(lblPedido), static_cast<QWidget*>(DBEdit2), static_cast<QWidget*>(B_Pedido)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(lblPedido), static_cast<QWidget*>(DBEdit2), static_cast<QWidget*>(B_Pedido)})
     w->setVisible(false);
   for (QWidget* w : {static_cast<QWidget*>(lblOrdemCompra), static_cast<QWidget*>(DBEdit6),
                      static_cast<QWidget*>(DBEdit8), static_cast<QWidget*>(B_OrdemCompra)})
@@ -1068,7 +1119,8 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraTelaTipoRecepcao() {
   forms::SetControlsEnabled({dbDestino, b_Destino}, c->destinoHabilitado);
   if (c->destinoHabilitado) Editavel(dbDestino, true);
   if (c->cabecalhoTravado) {
-    forms::SetControlsEnabled({DBEdit1, B_Entidade, cxDataRecepcao, DBEdit5, SpeedButton1, DBEdit10, DBMemo1}, false);
+    forms::SetControlsEnabled({DBEdit1, B_Entidade, cxDataRecepcao, DBEdit5, SpeedButton1, DBEdit10, DBMemo1},
+                              false);
     Panel1->setEnabled(true);
     b_Detalhe->setEnabled(true);
     rgFormaEntrada->setEnabled(false);
@@ -1278,7 +1330,8 @@ void TF_Recepcao_Produto_Detalhe::RegraAlmoxarifado() {
     return;
   }
   if (Editando()) {
-    Campo("Código Almoxarifado").SetValue(lista_.Q_Parametros.FieldByName("ALMOXARIFADO_PADRAO_RECEPCAO").Value());
+    Campo("Código Almoxarifado")
+        .SetValue(lista_.Q_Parametros.FieldByName("ALMOXARIFADO_PADRAO_RECEPCAO").Value());
     dbAlmoxarifadoExit();
   }
   Editavel(dbAlmoxarifado, false);
@@ -1294,7 +1347,8 @@ void TF_Recepcao_Produto_Detalhe::AtualizaItensRecepcao() {
 }
 
 void TF_Recepcao_Produto_Detalhe::Q_Item_Recepcao_ProdutoAfterOpen() {
-  for (const char* f : {"PESO", "PESO_ITEM", "PESO_TOTAL"}) Q_Item_Recepcao_Produto.FieldByName(f).DisplayFormat = "0.000";
+  for (const char* f : {"PESO", "PESO_ITEM", "PESO_TOTAL"})
+    Q_Item_Recepcao_Produto.FieldByName(f).DisplayFormat = "0.000";
   for (const char* f : {"QUANTIDADE_PC", "QUANTIDADE_CAIXA", "QUANTIDADE_PC_TOTAL", "QUANTIDADE_CAIXA_TOTAL"})
     Q_Item_Recepcao_Produto.FieldByName(f).DisplayFormat = "0";
   // Once items exist the reception date cannot change.
@@ -1325,7 +1379,8 @@ void TF_Recepcao_Produto_Detalhe::BloqueiaRecepcaoOrdemTransferencia() {
   HabilitaControles(this, false);
   B_Sair->setEnabled(true);
   forms::MessageDlg(
-      "Recepção Gerada Automaticamente através do processo de Ordem de Transferência. Somente é permitido visualizar os "
+      "Recepção Gerada Automaticamente através do processo de Ordem de Transferência. Somente é permitido "
+      "visualizar os "
       "dados",
       forms::mtInformation, {forms::mbOK});
 }
@@ -1362,13 +1417,14 @@ bool TF_Recepcao_Produto_Detalhe::VerificaAlmoxarifadoNota() {
   double entidade = 0;
   if (!forms::TryStrToFloat(forms::Trim(DBEdit1->text().toStdString()), entidade)) {
     // The invoice is matched by its supplier's code: a code that is no number matches nothing.
-    forms::MessageDlg("Atenção! Código da Entidade inválido: informe o código numérico da Entidade.", forms::mtError,
-                      {forms::mbOK});
+    forms::MessageDlg("Atenção! Código da Entidade inválido: informe o código numérico da Entidade.",
+                      forms::mtError, {forms::mbOK});
     forms::Abort();
   }
   Q_ValidaAlmoxarifadoNotaEntrada.Close();
   Q_ValidaAlmoxarifadoNotaEntrada.ParamByName("CODIGO_EMPRESA").SetAsInteger(EmpresaAtual());
-  Q_ValidaAlmoxarifadoNotaEntrada.ParamByName("NOTA_ENTRADA").SetAsString(Campo("Número Nota Entrada").AsString());
+  Q_ValidaAlmoxarifadoNotaEntrada.ParamByName("NOTA_ENTRADA")
+      .SetAsString(Campo("Número Nota Entrada").AsString());
   Q_ValidaAlmoxarifadoNotaEntrada.ParamByName("SERIE").SetAsString(DBEdit4->text().toStdString());
   Q_ValidaAlmoxarifadoNotaEntrada.ParamByName("ENTIDADE").SetAsFloat(entidade);
   Q_ValidaAlmoxarifadoNotaEntrada.Open();
@@ -1384,16 +1440,16 @@ bool TF_Recepcao_Produto_Detalhe::VerificaAlmoxarifadoNota() {
     if (forms::Trim(q.FieldByName("CODIGO_MATERIAL").AsString()) != produto) continue;
     produtoNaNota = true;
     if (forms::Trim(q.FieldByName("CODIGO_ALMOXARIFADO").AsString()) == almoxarifado) continue;
-    const std::string nomeLinha =
-        Q_Item_Recepcao_Produto.Active() && !Q_Item_Recepcao_Produto.IsEmpty()
-            ? Q_Item_Recepcao_Produto.FieldByName("NOME_ALMOXARIFADO").AsString()
-            : Campo("Descrição Almoxarifado").AsString();
+    const std::string nomeLinha = Q_Item_Recepcao_Produto.Active() && !Q_Item_Recepcao_Produto.IsEmpty()
+                                      ? Q_Item_Recepcao_Produto.FieldByName("NOME_ALMOXARIFADO").AsString()
+                                      : Campo("Descrição Almoxarifado").AsString();
     const std::string texto =
         "O Almoxarifado: " + dbAlmoxarifado->text().toStdString() + " - " + nomeLinha +
         " está Divergente do Almoxarifado " + q.FieldByName("CODIGO_ALMOXARIFADO").AsString() + " - " +
-        q.FieldByName("NOME").AsString() + " Informado nos Itens da Nota: " + q.FieldByName("NOTA_ENTRADA").AsString() +
-        " Série: " + q.FieldByName("SERIE").AsString() + " Emitida Dia: " + q.FieldByName("DATA_EMISSAO").AsString() +
-        " Por Favor, Verifique o Almoxarifado!";
+        q.FieldByName("NOME").AsString() +
+        " Informado nos Itens da Nota: " + q.FieldByName("NOTA_ENTRADA").AsString() +
+        " Série: " + q.FieldByName("SERIE").AsString() +
+        " Emitida Dia: " + q.FieldByName("DATA_EMISSAO").AsString() + " Por Favor, Verifique o Almoxarifado!";
     forms::MessageDlg(texto, forms::mtError, {forms::mbOK});
     if (forms::CanFocus(dbAlmoxarifado)) SetActiveControl(dbAlmoxarifado);
     PoeEmEdicao();
@@ -1425,8 +1481,8 @@ void TF_Recepcao_Produto_Detalhe::localizaArmazenagem(bool abortar_processo) {
     if (!arquivo && FormaEntradaIndice() == 4) SetFormaEntradaIndice(0);
     return;
   }
-  forms::MessageDlg("ATENÇÃO! É necessário vincular a Entidade a um Armazém. Por favor verifique.", forms::mtError,
-                    {forms::mbOK});
+  forms::MessageDlg("ATENÇÃO! É necessário vincular a Entidade a um Armazém. Por favor verifique.",
+                    forms::mtError, {forms::mbOK});
   semArquivo();
   if (abortar_processo) forms::Abort();
 }
@@ -1463,13 +1519,16 @@ const char* const kPedidoLocal =
 void TF_Recepcao_Produto_Detalhe::B_EntidadeClick() {
   if (forms::CanFocus(DBEdit1)) SetActiveControl(DBEdit1);
   std::string sql =
-      "SELECT REPLACE(REPLACE(REPLACE(REPLACE(e.cpf_cnpj, '.', ''), '-', ''), '/', ''), '\\', '') \"CPF/CNPJ\", "
+      "SELECT REPLACE(REPLACE(REPLACE(REPLACE(e.cpf_cnpj, '.', ''), '-', ''), '/', ''), '\\', '') "
+      "\"CPF/CNPJ\", "
       "e.codigo_entidade \"Código\", e.razao_social \"Razão Social\", e.nome_fantasia \"Fantasia\", "
       "t.descricao \"Tipo\" FROM veska_ven.v_entidade e, veska_ven.relacionamento_entidade r, "
       "veska_ven.tipo_entidade t WHERE r.id_entidade = e.id_entidade "
       "AND t.codigo_tipo_entidade = r.codigo_tipo_entidade AND t.codigo_tipo_entidade IN (1, 3)";
   if (lista_.TipoRecepcaoItemIndex() == 5)
-    sql += " AND EXISTS (SELECT 1 FROM veska_ven.armazem_exportacao a WHERE a.codigo_entidade = e.codigo_entidade)";
+    sql +=
+        " AND EXISTS (SELECT 1 FROM veska_ven.armazem_exportacao a WHERE a.codigo_entidade = "
+        "e.codigo_entidade)";
   const db::Variant v = F_PesquisaGlobal5->Open(sql, 2, 1, 3, pgWordSearch, "");
   if (v.IsNull()) return;
   Escolhe("Código Entidade", v);
@@ -1494,7 +1553,8 @@ void TF_Recepcao_Produto_Detalhe::B_OrdemCompraClick() {
   if (!CampoVazio(Campo("Código Entidade")))
     GravaClausulaIn(kChaveFornecedorOrdemCompra, db::Variant(Campo("Código Entidade").AsFloat()));
   const db::Variant v = F_PesquisaGlobal5->Open(
-      "SELECT o.ano_ordem_compra || '-' || o.numero_ordem_compra \"Ordem Compra\", o.ano_ordem_compra \"Ano\", "
+      "SELECT o.ano_ordem_compra || '-' || o.numero_ordem_compra \"Ordem Compra\", o.ano_ordem_compra "
+      "\"Ano\", "
       "o.numero_ordem_compra \"Número\", o.data_emissao \"Data Emissão\", o.ROWID \"ROWID\" "
       "FROM veska_mat.ordem_compra o WHERE o.aprovado = 'S' AND o.data_baixa IS NULL "
       "AND o.codigo_fornecedor IN (SELECT c.numero FROM veska.clausula_in c WHERE c.chave = :chave)",
@@ -1515,11 +1575,13 @@ namespace {
 const char* const kNotasDaEntidade =
     "FROM veska_mat.nota_entrada n, veska_mat.categoria_nota_entrada c "
     "WHERE c.codigo_categoria(+) = n.codigo_categoria "
-    "AND (n.codigo_fornecedor IN (SELECT f.codigo_fornecedor FROM veska_mat.fornecedor f, veska_ven.entidade e "
+    "AND (n.codigo_fornecedor IN (SELECT f.codigo_fornecedor FROM veska_mat.fornecedor f, veska_ven.entidade "
+    "e "
     "WHERE f.id_entidade = e.id_entidade AND e.codigo_entidade = :entidade) "
-    "OR (n.codigo_fornecedor IS NULL AND n.codigo_cliente IN (SELECT cl.codigo_cliente FROM veska_fin.cliente cl, "
+    "OR (n.codigo_fornecedor IS NULL AND n.codigo_cliente IN (SELECT cl.codigo_cliente FROM "
+    "veska_fin.cliente cl, "
     "veska_ven.entidade e WHERE cl.codigo_cliente = e.codigo_entidade AND e.codigo_entidade = :entidade)))";
-}
+}  // namespace
 
 void TF_Recepcao_Produto_Detalhe::btnNotaClick() {
   if (CampoVazio(Campo("Código Entidade"))) return;
@@ -1537,9 +1599,12 @@ void TF_Recepcao_Produto_Detalhe::btnNotaClick() {
 void TF_Recepcao_Produto_Detalhe::btnRoaneioClick() {
   if (forms::CanFocus(dbRomaneio)) SetActiveControl(dbRomaneio);
   const db::Variant v = F_PesquisaGlobal5->Open(
-      "SELECT chave \"N° Romaneio\", data \"Data\", tipo \"Tipo\" FROM (SELECT DISTINCT c.sequencial_romaneio chave, "
-      "NULL data, 'Transferência' tipo FROM veska_ven.consistencia_item_recepcao c WHERE c.sequencial_romaneio IS NOT "
-      "NULL UNION SELECT r.sequencial_romaneio, r.data_saida, 'Local' FROM veska_ven.romaneio r) ORDER BY 2 DESC, 1 DESC",
+      "SELECT chave \"N° Romaneio\", data \"Data\", tipo \"Tipo\" FROM (SELECT DISTINCT "
+      "c.sequencial_romaneio chave, "
+      "NULL data, 'Transferência' tipo FROM veska_ven.consistencia_item_recepcao c WHERE "
+      "c.sequencial_romaneio IS NOT "
+      "NULL UNION SELECT r.sequencial_romaneio, r.data_saida, 'Local' FROM veska_ven.romaneio r) ORDER BY 2 "
+      "DESC, 1 DESC",
       1, 1, 1, pgWordSearch, "");
   if (v.IsNull()) return;
   Escolhe("NUMERO_ROMANEIO", v);
@@ -1547,17 +1612,20 @@ void TF_Recepcao_Produto_Detalhe::btnRoaneioClick() {
 
 void TF_Recepcao_Produto_Detalhe::btnOvExportacaoClick() {
   const db::Variant v = F_PesquisaGlobal5->Open(
-      "SELECT o.id_ordem_venda \"Código OV\", o.ref_frigorifico \"Nº Ref. Frigorifico\", o.ref_cliente \"Nº Ref. "
+      "SELECT o.id_ordem_venda \"Código OV\", o.ref_frigorifico \"Nº Ref. Frigorifico\", o.ref_cliente \"Nº "
+      "Ref. "
       "Cliente\", o.descricao \"Descrição OV\", d.sigla \"Sigla Destino\", d.descricao \"Descrição Destino\" "
-      "FROM veska_ven.ordem_venda o, veska_pec.destino_abate d WHERE d.id_destino_abate(+) = o.id_destino_abate",
+      "FROM veska_ven.ordem_venda o, veska_pec.destino_abate d WHERE d.id_destino_abate(+) = "
+      "o.id_destino_abate",
       1, 1, 1, pgWordSearch, "");
   if (v.IsNull()) return;
   Escolhe("ID_ORDEM_VENDA", v);
 }
 
 void TF_Recepcao_Produto_Detalhe::btnPedLocalClick() {
-  const db::Variant v = F_PesquisaGlobal5->Open(std::string(kPedidoLocal) + " ORDER BY p.data_pedido DESC, p.sequencial_pedido DESC",
-                                                1, 1, 1, pgWordSearch, "", {{"empresa", lista_.Empresa()}});
+  const db::Variant v = F_PesquisaGlobal5->Open(
+      std::string(kPedidoLocal) + " ORDER BY p.data_pedido DESC, p.sequencial_pedido DESC", 1, 1, 1,
+      pgWordSearch, "", {{"empresa", lista_.Empresa()}});
   if (v.IsNull()) return;
   Escolhe(
       "SEQUENCIAL_PEDIDO_EXPORT_LOCAL",
@@ -1574,9 +1642,9 @@ const char* const kCondicaoPedidoVenda =
 }
 
 void TF_Recepcao_Produto_Detalhe::btnPedidoVendaClick() {
-  const db::Variant v = F_PesquisaGlobal5->Open(
-      std::string(kPedidoLocal) + kCondicaoPedidoVenda + " ORDER BY p.data_pedido DESC, p.sequencial_pedido DESC", 1,
-      1, 1, pgWordSearch, "", {{"empresa", lista_.Empresa()}});
+  const db::Variant v = F_PesquisaGlobal5->Open(std::string(kPedidoLocal) + kCondicaoPedidoVenda +
+                                                    " ORDER BY p.data_pedido DESC, p.sequencial_pedido DESC",
+                                                1, 1, 1, pgWordSearch, "", {{"empresa", lista_.Empresa()}});
   if (v.IsNull()) return;
   Escolhe(
       "SEQUENCIAL_PEDIDO_VENDA",
@@ -1590,7 +1658,8 @@ void TF_Recepcao_Produto_Detalhe::btnPedidoVendaClick() {
 void TF_Recepcao_Produto_Detalhe::B_AlmoxarifadoClick() {
   if (forms::CanFocus(dbAlmoxarifado)) SetActiveControl(dbAlmoxarifado);
   const db::Variant v = F_PesquisaGlobal5->Open(
-      "SELECT nome \"Nome\", codigo_almoxarifado \"Código\" FROM veska_mat.v_almoxarifado WHERE codigo_empresa = :empresa",
+      "SELECT nome \"Nome\", codigo_almoxarifado \"Código\" FROM veska_mat.v_almoxarifado WHERE "
+      "codigo_empresa = :empresa",
       2, 1, 1, pgWordSearch, "", {{"empresa", lista_.Empresa()}});
   if (v.IsNull()) return;
   Escolhe("Código Almoxarifado", v);
@@ -1606,8 +1675,10 @@ std::string CondicaoCamara(int permite) {
 void TF_Recepcao_Produto_Detalhe::b_DestinoClick() {
   if (forms::CanFocus(dbDestino)) SetActiveControl(dbDestino);
   const db::Variant v = F_PesquisaGlobal5->Open(
-      "SELECT descricao \"Descrição\", codigo_destino \"Código\" FROM veska_ven.v_destino_recepcao_produto_mat "
-      "WHERE ativo = 1" + CondicaoCamara(permite_enderecar_camara),
+      "SELECT descricao \"Descrição\", codigo_destino \"Código\" FROM "
+      "veska_ven.v_destino_recepcao_produto_mat "
+      "WHERE ativo = 1" +
+          CondicaoCamara(permite_enderecar_camara),
       2, 1, 1, pgWordSearch, "");
   if (v.IsNull()) return;
   Escolhe("CODIGO_DESTINO", v);
@@ -1617,7 +1688,8 @@ void TF_Recepcao_Produto_Detalhe::b_DestinoClick() {
 void TF_Recepcao_Produto_Detalhe::SpeedButton1Click() {
   if (forms::CanFocus(DBEdit5)) SetActiveControl(DBEdit5);
   const db::Variant v = F_PesquisaGlobal5->Open(
-      "SELECT t.razao_social \"Razão Social\", t.sequencial_transportadora \"Código\" FROM veska_ven.transportadora t, "
+      "SELECT t.razao_social \"Razão Social\", t.sequencial_transportadora \"Código\" FROM "
+      "veska_ven.transportadora t, "
       "veska_ven.v_entidade e WHERE e.id_entidade = t.id_entidade",
       2, 1, 1, pgWordSearch, "");
   if (v.IsNull()) return;
@@ -1629,7 +1701,8 @@ void TF_Recepcao_Produto_Detalhe::btnPesagemClick() {
   if (forms::CanFocus(edtPesagem)) SetActiveControl(edtPesagem);
   // Today's weighings are listed too: the window reaches to the end of today.
   const db::Variant v = F_PesquisaGlobal5->Open(
-      "SELECT p.placa \"Placa\", p.uf \"UF\", p.id_pesagem \"Pesagem\", p.data_pesagem_tara \"Data Pesagem Tara\", "
+      "SELECT p.placa \"Placa\", p.uf \"UF\", p.id_pesagem \"Pesagem\", p.data_pesagem_tara \"Data Pesagem "
+      "Tara\", "
       "p.observacao \"Observação\" FROM veska_pec.pesagem p, veska_pec.categoria_pesagem c "
       "WHERE c.id_categoria_pesagem(+) = p.id_categoria_pesagem AND p.codigo_empresa = :empresa "
       "AND p.data_criacao >= TRUNC(SYSDATE) - 7 AND p.data_criacao < TRUNC(SYSDATE) + 1 "
@@ -1654,8 +1727,8 @@ void TF_Recepcao_Produto_Detalhe::btnProcedenciaClick() {
 void TF_Recepcao_Produto_Detalhe::SpeedButton4Click() {
   if (forms::CanFocus(DBEditCategoria)) SetActiveControl(DBEditCategoria);
   const db::Variant v = F_PesquisaGlobal5->Open(
-      "SELECT codigo_categoria \"Código\", descricao \"Descrição\" FROM veska_ven.categoria_recepcao_produto", 1, 2,
-      1, pgWordSearch, "");
+      "SELECT codigo_categoria \"Código\", descricao \"Descrição\" FROM veska_ven.categoria_recepcao_produto",
+      1, 2, 1, pgWordSearch, "");
   if (v.IsNull()) return;
   Escolhe("CODIGO_CATEGORIA", v);
   DBEditCategoriaExit();
@@ -1671,8 +1744,8 @@ void TF_Recepcao_Produto_Detalhe::DBEdit1Exit() {
     Campo("Nome Entidade").SetValue(nome.IsNull() ? db::Variant(std::string()) : nome);
   }
   if (!CampoVazio(Campo("Nome Entidade"))) {
-    const db::Variant id =
-        BuscaCampo("VESKA_VEN.ENTIDADE", "ID_ENTIDADE", "CODIGO_ENTIDADE", "", Campo("Código Entidade").Value());
+    const db::Variant id = BuscaCampo("VESKA_VEN.ENTIDADE", "ID_ENTIDADE", "CODIGO_ENTIDADE", "",
+                                      Campo("Código Entidade").Value());
     if (!id.IsNull() && EntidadeAtiva(id.AsFloat()) == 0)
       Recusa("Atenção! Essa Entidade encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ");
   }
@@ -1709,17 +1782,18 @@ void TF_Recepcao_Produto_Detalhe::DBEdit3Exit() {
   de = SubstituiTexto(de, "FROM veska_mat.nota_entrada n, veska_mat.categoria_nota_entrada c",
                       "FROM veska_mat.nota_entrada n, veska_mat.categoria_nota_entrada c, "
                       "veska_mat.nota_entrada_parametros p");
-  q.SQL.SetText("SELECT n.serie, n.situacao, NVL(c.possui_recepcao_fisica, 0) possui_recepcao_fisica, "
-                "p.recepcao_fisica " + de +
-                " AND p.codigo_empresa(+) = n.codigo_empresa AND n.nota_entrada = :nota ORDER BY n.situacao");
+  q.SQL.SetText(
+      "SELECT n.serie, n.situacao, NVL(c.possui_recepcao_fisica, 0) possui_recepcao_fisica, "
+      "p.recepcao_fisica " +
+      de + " AND p.codigo_empresa(+) = n.codigo_empresa AND n.nota_entrada = :nota ORDER BY n.situacao");
   q.ParamByName("entidade").SetAsFloat(entidade);
   q.ParamByName("nota").SetValue(Campo("Número Nota Entrada").Value());
   q.Open();
   if (q.IsEmpty() || !Editando()) return;
   if (q.FieldByName("situacao").AsString() == "F" && q.FieldByName("recepcao_fisica").AsString() == "O" &&
       q.FieldByName("possui_recepcao_fisica").AsInteger() == 1) {
-    forms::MessageDlg("Documento Inválido! Nota Entrada informada já está Fechada! Verifique!", forms::mtWarning,
-                      {forms::mbOK});
+    forms::MessageDlg("Documento Inválido! Nota Entrada informada já está Fechada! Verifique!",
+                      forms::mtWarning, {forms::mbOK});
     Campo("Número Nota Entrada").Clear();
     DBEdit3->clear();
     DBEdit4->clear();
@@ -1786,7 +1860,8 @@ void TF_Recepcao_Produto_Detalhe::dbAlmoxarifadoExit() {
                                       "CODIGO_EMPRESA = " + std::to_string(lista_.Empresa()),
                                       Campo("Código Almoxarifado").Value());
   if (nome.IsNull()) {
-    forms::MessageDlg("Atenção! Almoxarifado não cadastrado ou inativo no sistema! ", forms::mtError, {forms::mbOK});
+    forms::MessageDlg("Atenção! Almoxarifado não cadastrado ou inativo no sistema! ", forms::mtError,
+                      {forms::mbOK});
     Campo("Código Almoxarifado").Clear();
     Campo("Descrição Almoxarifado").Clear();
     forms::Abort();
@@ -1799,9 +1874,10 @@ void TF_Recepcao_Produto_Detalhe::dbDestinoExit() {
   if (!ZeroOuVazio(codigo)) {
     db::TQuery q;
     q.DatabaseName = "Data_Base";
-    q.SQL.SetText("SELECT id_destino_recepcao_produto, codigo_destino, descricao FROM "
-                  "veska_ven.v_destino_recepcao_produto_mat WHERE codigo_destino = :c AND ativo = 1" +
-                  CondicaoCamara(permite_enderecar_camara));
+    q.SQL.SetText(
+        "SELECT id_destino_recepcao_produto, codigo_destino, descricao FROM "
+        "veska_ven.v_destino_recepcao_produto_mat WHERE codigo_destino = :c AND ativo = 1" +
+        CondicaoCamara(permite_enderecar_camara));
     q.ParamByName("c").SetAsFloat(codigo.AsFloat());
     q.Open();
     PoeEmEdicao();
@@ -1832,15 +1908,17 @@ void TF_Recepcao_Produto_Detalhe::dbDestinoExit() {
 
 void TF_Recepcao_Produto_Detalhe::DBEdit5Exit() {
   if (Editando()) {
-    const db::Variant nome = BuscaCampo("VESKA_VEN.Transportadora", "Razao_Social", "Sequencial_Transportadora", "",
-                                        Campo("SEQUENCIAL_TRANSPORTADORA").Value());
+    const db::Variant nome =
+        BuscaCampo("VESKA_VEN.Transportadora", "Razao_Social", "Sequencial_Transportadora", "",
+                   Campo("SEQUENCIAL_TRANSPORTADORA").Value());
     Campo("RAZAO_SOCIAL_TRANSPORTADORA").SetValue(nome.IsNull() ? db::Variant(std::string()) : nome);
   }
   if (CampoVazio(Campo("RAZAO_SOCIAL_TRANSPORTADORA"))) return;
-  const db::Variant id = BuscaCampo("VESKA_VEN.Transportadora", "id_entidade", "Sequencial_Transportadora", "",
-                                    Campo("SEQUENCIAL_TRANSPORTADORA").Value());
+  const db::Variant id = BuscaCampo("VESKA_VEN.Transportadora", "id_entidade", "Sequencial_Transportadora",
+                                    "", Campo("SEQUENCIAL_TRANSPORTADORA").Value());
   if (!id.IsNull() && EntidadeAtiva(id.AsFloat()) == 0)
-    Recusa("Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ");
+    Recusa(
+        "Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ");
 }
 
 void TF_Recepcao_Produto_Detalhe::edtPesagemExit() {
@@ -1853,14 +1931,16 @@ void TF_Recepcao_Produto_Detalhe::edtPesagemExit() {
   db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.SetText(
-      "SELECT placa, id_pesagem, NVL(cancelado, 0) cancelado FROM veska_pec.pesagem WHERE codigo_empresa = :empresa "
+      "SELECT placa, id_pesagem, NVL(cancelado, 0) cancelado FROM veska_pec.pesagem WHERE codigo_empresa = "
+      ":empresa "
       "AND id_pesagem = :id AND data_criacao >= TRUNC(SYSDATE) - 7 AND data_criacao < TRUNC(SYSDATE) + 1");
   q.ParamByName("empresa").SetAsInteger(lista_.Empresa());
   q.ParamByName("id").SetAsFloat(id.AsFloat());
   q.Open();
   PoeEmEdicao();
   if (q.IsEmpty()) {
-    forms::MessageDlg("ATENÇÃO! Pesagem Balanção não localizada. Por favor verifique.", forms::mtError, {forms::mbOK});
+    forms::MessageDlg("ATENÇÃO! Pesagem Balanção não localizada. Por favor verifique.", forms::mtError,
+                      {forms::mbOK});
     Campo("PLACA_VEICULO").Clear();
     return;
   }
@@ -1910,8 +1990,9 @@ void TF_Recepcao_Produto_Detalhe::DBEditCategoriaExit() {
   } else {
     db::TQuery q;
     q.DatabaseName = "Data_Base";
-    q.SQL.SetText("SELECT id_categoria_recepcao_produto, descricao FROM veska_ven.categoria_recepcao_produto "
-                  "WHERE codigo_categoria = :c");
+    q.SQL.SetText(
+        "SELECT id_categoria_recepcao_produto, descricao FROM veska_ven.categoria_recepcao_produto "
+        "WHERE codigo_categoria = :c");
     q.ParamByName("c").SetAsFloat(codigo.AsFloat());
     q.Open();
     if (Editando()) {
@@ -1948,7 +2029,8 @@ void TF_Recepcao_Produto_Detalhe::btnEstornarClick() {
     TF_Recepcao_Produto_Detalhe* w;
     ~Limpeza() {
       w->UltimaTag = db::Variant(std::string());
-      if (w->Q_Item_Recepcao_Produto.Active()) forms::RunGuarded([this] {
+      if (w->Q_Item_Recepcao_Produto.Active())
+        forms::RunGuarded([this] {
           w->AtualizaItensRecepcao();
           w->HabilitaNotaEntrada();
         });
@@ -1994,7 +2076,8 @@ void TF_Recepcao_Produto_Detalhe::FormClose(forms::TCloseAction& Action) {
   }
 }
 
-std::unique_ptr<TDetalheRecepcao> DetalheRecepcaoPadrao(TF_Recepcao_Produto& lista, recepcao::JanelaDetalhe tipo) {
+std::unique_ptr<TDetalheRecepcao> DetalheRecepcaoPadrao(TF_Recepcao_Produto& lista,
+                                                        recepcao::JanelaDetalhe tipo) {
   if (tipo == recepcao::JanelaDetalhe::Produto) {
     auto janela = std::make_unique<TF_Recepcao_Produto_Detalhe>(lista);
     F_Recepcao_Produto_Detalhe = janela.get();

@@ -5,17 +5,16 @@
 // palletizing frame's panel. The window is set up per reception type from the type table
 // (recepcao::RegrasTipo); each header field is one row of the field table (CamposCabecalho):
 // its lookup, its F3 rule and its exit check.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QToolButton>
 #include <QTimer>
-#include <QAction>
+#include <QToolButton>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -57,9 +56,9 @@ class TF_Recepcao_Produto_Detalhe;
 // run when the focus leaves the edit.
 enum class RegraF3 { Sempre, BotaoHabilitado, BotaoVisivel, Clique };
 struct TCampoCabecalho {
-  const char* nome;    // field as the operator knows it
-  const char* edit;    // object name of the edit
-  const char* botao;   // object name of the lookup button
+  const char* nome;   // field as the operator knows it
+  const char* edit;   // object name of the edit
+  const char* botao;  // object name of the lookup button
   RegraF3 f3;
   void (TF_Recepcao_Produto_Detalhe::*lookup)();
   void (TF_Recepcao_Produto_Detalhe::*saida)();  // null: no exit check
@@ -217,7 +216,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // Weighing controls: the box-number lookup, the product LED, the confirm and the large
   // net-weight display.
   QToolButton* btnNumeroCaixa;
-  QLabel* LedProduto;  // on/off through SetLedProduto
+  QLabel* LedProduto;      // on/off through SetLedProduto
   QToolButton* B_Pesagem;  // "     F5 - Confirma"
   QLabel* lblPeso;
   // Barcode bar (keyboard reader).
@@ -372,7 +371,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void LeituraFixa(const std::string& Str);
   void LeituraGenerica(const std::string& Str);
   static bool TestaReal(const std::string& Texto);
-  static std::string RetornaValor(const std::string& Inicio, const std::string& Fim, const std::string& Texto);
+  static std::string RetornaValor(const std::string& Inicio, const std::string& Fim,
+                                  const std::string& Texto);
   // The weight and pieces fields, the pop-up menu's F2, F6 and F5.
   void edPesoEnter();
   void edPesoChange();
@@ -405,7 +405,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // the packet splitter as sender, F5, Enter in standard weight); empty: B_PesagemClick. Tests
   // put an observer here.
   std::function<void(QObject* sender)> ConfirmacaoPesagem;
-  void ConectaBalanca();             // signal connections of the controls above (constructor)
+  void ConectaBalanca();  // signal connections of the controls above (constructor)
  private:
   bool edicaoHabilitada_ = true;  // as the list prepared the window (false: view only)
   struct TNivelPesagem;
@@ -416,8 +416,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void FocaPeso();
   void CorPeso(int r, int g, int b);
   bool PesoTemFoco() const;
- public:
 
+ public:
   // ---- Product weighing (U_Recepcao_Produto_Detalhe_Pesagem.cpp).
   double p_pesoCarretilha = 0;
   double p_pesoGancheira = 0;
@@ -497,8 +497,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void GravaItemRecepcao(int QuantidadeEtiquetas, int TamanhoNumeroCaixa, const std::string& NumeroCaixa,
                          double Peso, double SequencialProduto, double Quantidade, double TaraTotal,
                          double TaraEmbalagem, double TaraCaixa, double DataProducao,
-                         const db::Variant& DestinoRecepcao, const db::Variant& IdIdioma, bool ImprimirEtiqueta,
-                         bool PalletizarAutomatico);
+                         const db::Variant& DestinoRecepcao, const db::Variant& IdIdioma,
+                         bool ImprimirEtiqueta, bool PalletizarAutomatico);
   double GravaGancheira();
   bool UsaEtiquetaGancheira();
   void exibirMensagemPesagemRealizada();
@@ -549,6 +549,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   std::function<double()> SequenciaCaixa;
   // Connects the switches, label settings and the GRF button (called once by the constructor).
   void ConectaGravacao();
+
  private:
   // What the rows of a save share, read from the window and the reception; the label settings.
   recepcao::TDadosGravacao DadosGravacao(double idRecepcao);
@@ -573,8 +574,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void ConfiguraTipoDocumento(const recepcao::TipoRecepcao& tipo, bool inserindo);
   void ConfiguraDatasItem(const recepcao::TipoRecepcao& tipo);
   void ConfiguraProdutor(const recepcao::TipoRecepcao& tipo);
- public:
 
+ public:
   // ---- Barcode dispatch and own box labels (U_Recepcao_Produto_Detalhe_Leitura.cpp).
   // True while the code being dispatched was composed by the weighing (not read).
   bool CodigoComposto = false;

@@ -36,8 +36,8 @@ struct TRegraFormaEntrada {
   bool limpaProduto;    // edProduto cleared
   bool importacao;      // the storage-return import panel shown
   PainelProduto painel;
-  bool taraOculta;      // tare hidden and cleared
-  bool caixaOculta;     // box number hidden
+  bool taraOculta;   // tare hidden and cleared
+  bool caixaOculta;  // box number hidden
 };
 const TRegraFormaEntrada kRegras[] = {
     // forma leitor auto   ganch  edita  limpa  import painel                       tara   caixa
@@ -57,10 +57,18 @@ const TRegraFormaEntrada* RegraDaForma(char forma) {
 enum class CorCampo { Janela, Menu, Info, FaceBotao };
 void Pinta(QWidget* w, CorCampo c) {
   switch (c) {
-    case CorCampo::Janela: w->setStyleSheet(QString()); break;
-    case CorCampo::Menu: w->setStyleSheet(QStringLiteral("background: palette(alternate-base);")); break;
-    case CorCampo::Info: w->setStyleSheet(QStringLiteral("background: palette(tooltip-base);")); break;
-    case CorCampo::FaceBotao: w->setStyleSheet(QStringLiteral("background: palette(button);")); break;
+    case CorCampo::Janela:
+      w->setStyleSheet(QString());
+      break;
+    case CorCampo::Menu:
+      w->setStyleSheet(QStringLiteral("background: palette(alternate-base);"));
+      break;
+    case CorCampo::Info:
+      w->setStyleSheet(QStringLiteral("background: palette(tooltip-base);"));
+      break;
+    case CorCampo::FaceBotao:
+      w->setStyleSheet(QStringLiteral("background: palette(button);"));
+      break;
   }
   w->setProperty("cor", static_cast<int>(c));
 }
@@ -105,7 +113,9 @@ void TF_Recepcao_Produto_Detalhe::SetLedProduto(bool on) {
                                : QStringLiteral("background: #404040; border-radius: 8px;"));
 }
 
-bool TF_Recepcao_Produto_Detalhe::LedProdutoLigado() const { return LedProduto->property("aceso").toBool(); }
+bool TF_Recepcao_Produto_Detalhe::LedProdutoLigado() const {
+  return LedProduto->property("aceso").toBool();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Wiring.
@@ -123,7 +133,8 @@ void TF_Recepcao_Produto_Detalhe::ConectaBalanca() {
   for (QRadioButton* r : rgFormaEntradaItens) forms::Events(r).OnExit = [this] { rgFormaEntradaExit(); };
   forms::Connect(cbGancheira, &QCheckBox::clicked, this, [this] { cbGancheiraClick(); });
   forms::Connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-  auto acao = [this](const char* nome, const char* texto, Qt::Key tecla, void (TF_Recepcao_Produto_Detalhe::*fn)()) {
+  auto acao = [this](const char* nome, const char* texto, Qt::Key tecla,
+                     void (TF_Recepcao_Produto_Detalhe::*fn)()) {
     auto* a = new QAction(QString::fromUtf8(texto), this);
     a->setObjectName(QString::fromUtf8(nome));
     a->setShortcut(QKeySequence(tecla));
@@ -141,8 +152,9 @@ void TF_Recepcao_Produto_Detalhe::ConectaBalanca() {
     const char* texto;
     QToolButton* botao;
   };
-  for (const ItemMenu& i : {ItemMenu{"Detalhes1", "Detalhes", b_Detalhe}, ItemMenu{"Balanca1", "Balança", SpeedButton2},
-                            ItemMenu{"Scanner1", "Scanner", SpeedButton3}, ItemMenu{"Estornar1", "Estornar", btnEstornar}}) {
+  for (const ItemMenu& i :
+       {ItemMenu{"Detalhes1", "Detalhes", b_Detalhe}, ItemMenu{"Balanca1", "Balança", SpeedButton2},
+        ItemMenu{"Scanner1", "Scanner", SpeedButton3}, ItemMenu{"Estornar1", "Estornar", btnEstornar}}) {
     auto* a = new QAction(QString::fromUtf8(i.texto), this);
     a->setObjectName(QString::fromUtf8(i.nome));
     forms::Connect(a, &QAction::triggered, this, [b = i.botao] {
@@ -175,11 +187,15 @@ bool TF_Recepcao_Produto_Detalhe::ProdutoInformado() const {
 double TF_Recepcao_Produto_Detalhe::TaraInformada() const {
   return recepcao::NumeroDoEdit(edtTara);
 }
-bool TF_Recepcao_Produto_Detalhe::PesoTemFoco() const { return ActiveControl() == edPeso; }
+bool TF_Recepcao_Produto_Detalhe::PesoTemFoco() const {
+  return ActiveControl() == edPeso;
+}
 bool TF_Recepcao_Produto_Detalhe::AguardandoPesagem() const {
   return tmrAguardaPesagem_ && tmrAguardaPesagem_->isActive();
 }
-bool TF_Recepcao_Produto_Detalhe::PesagemEmCurso() const { return nivelPesagem_ > 0 || AguardandoPesagem(); }
+bool TF_Recepcao_Produto_Detalhe::PesagemEmCurso() const {
+  return nivelPesagem_ > 0 || AguardandoPesagem();
+}
 
 void TF_Recepcao_Produto_Detalhe::FocaPeso() {
   if (!forms::CanFocus(edPeso)) return;
@@ -196,10 +212,12 @@ double TF_Recepcao_Produto_Detalhe::PesoFaixaPeso(double tara) const {
   return vPesoBrutoBalanca - tara;
 }
 
-bool TF_Recepcao_Produto_Detalhe::TestaReal(const std::string& Texto) { return TestaRealTexto(Texto); }
+bool TF_Recepcao_Produto_Detalhe::TestaReal(const std::string& Texto) {
+  return TestaRealTexto(Texto);
+}
 
 std::string TF_Recepcao_Produto_Detalhe::RetornaValor(const std::string& Inicio, const std::string& Fim,
-                                                       const std::string& Texto) {
+                                                      const std::string& Texto) {
   return RetornaValorQuadro(Inicio, Fim, Texto);
 }
 
@@ -246,7 +264,9 @@ void TF_Recepcao_Produto_Detalhe::rgFormaEntradaPropertiesChange() {
   VerificaObrigaNumeroCaixa();
 }
 
-void TF_Recepcao_Produto_Detalhe::rgFormaEntradaExit() { VerificaObrigaNumeroCaixa(); }
+void TF_Recepcao_Produto_Detalhe::rgFormaEntradaExit() {
+  VerificaObrigaNumeroCaixa();
+}
 
 void TF_Recepcao_Produto_Detalhe::ConfiguraFormaEntrada() {
   if (!ativo) return;
@@ -342,10 +362,11 @@ void TF_Recepcao_Produto_Detalhe::HabilitaCamposPesagem() {
   const recepcao::TipoRecepcao& T = recepcao::RegrasTipo(Tipo());
   // The full layout first: every weighing field shown (the dates and the batch number as the
   // company uses them), the group and family captions below.
-  for (QWidget* w : {static_cast<QWidget*>(edtTara), static_cast<QWidget*>(edPecas),
-                     static_cast<QWidget*>(edtNumeroCaixa), static_cast<QWidget*>(btnNumeroCaixa),
-                     static_cast<QWidget*>(edProduto), static_cast<QWidget*>(B_Produto), static_cast<QWidget*>(edPeso),
-                     static_cast<QWidget*>(lblGrupo), static_cast<QWidget*>(lblFamilia)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(edtTara), static_cast<QWidget*>(edPecas), static_cast<QWidget*>(edtNumeroCaixa),
+        static_cast<QWidget*>(btnNumeroCaixa), static_cast<QWidget*>(edProduto),
+        static_cast<QWidget*>(B_Produto), static_cast<QWidget*>(edPeso), static_cast<QWidget*>(lblGrupo),
+        static_cast<QWidget*>(lblFamilia)})
     Mostra(w, true);
   const std::tuple<QLabel*, QLineEdit*, const char*> datas[] = {
       {lblDataAbate, cxDataAbate, "UTILIZA_DATA_ABATE_RECEPCAO"},
@@ -361,7 +382,8 @@ void TF_Recepcao_Produto_Detalhe::HabilitaCamposPesagem() {
 
   const TRegraFormaEntrada* regra = RegraDaForma(forma);
   auto campos = [&](bool habilitado, CorCampo corChave, CorCampo corPeso) {
-    forms::SetControlsEnabled({edtNumeroCaixa, btnNumeroCaixa, edProduto, B_Produto, edtTara, edPecas}, habilitado);
+    forms::SetControlsEnabled({edtNumeroCaixa, btnNumeroCaixa, edProduto, B_Produto, edtTara, edPecas},
+                              habilitado);
     for (QWidget* w : {static_cast<QWidget*>(edtNumeroCaixa), static_cast<QWidget*>(edProduto),
                        static_cast<QWidget*>(edtTara)})
       Pinta(w, corChave);
@@ -444,7 +466,9 @@ bool TF_Recepcao_Produto_Detalhe::CategoriaPorFaixaPeso(double categoria) {
   return !q.IsEmpty() && q.FieldByName("faixa").AsInteger() == 1;
 }
 
-void TF_Recepcao_Produto_Detalhe::cbGancheiraClick() { SpinGancheira->setEnabled(cbGancheira->isChecked()); }
+void TF_Recepcao_Produto_Detalhe::cbGancheiraClick() {
+  SpinGancheira->setEnabled(cbGancheira->isChecked());
+}
 
 void TF_Recepcao_Produto_Detalhe::SpeedButton2Click() {
   auto seletor = std::make_unique<TF_SelecionarBalanca>(this);
@@ -478,7 +502,8 @@ void TF_Recepcao_Produto_Detalhe::ConfiguraBalanca() {
 
 void TF_Recepcao_Produto_Detalhe::ConfiguraLeitor() {
   pnlTopoCodBar->setVisible(FormaEntrada() == 'L' && parametroPeriferico.TipoLeitor == "L");
-  if (parametroPeriferico.TipoLeitor == "S") ConfiguraPortaLeitor(&ComPortLeitor, &ComDataPacket1, parametroPeriferico);
+  if (parametroPeriferico.TipoLeitor == "S")
+    ConfiguraPortaLeitor(&ComPortLeitor, &ComDataPacket1, parametroPeriferico);
 }
 
 void TF_Recepcao_Produto_Detalhe::ConfiguraObjetoBalanca() {
@@ -610,7 +635,9 @@ void TF_Recepcao_Produto_Detalhe::ssClientBalancaRead() {
   LeituraGenerica(quadro);
 }
 
-void TF_Recepcao_Produto_Detalhe::ssClientBalancaError(int& ErrorCode) { ErrorCode = 0; }
+void TF_Recepcao_Produto_Detalhe::ssClientBalancaError(int& ErrorCode) {
+  ErrorCode = 0;
+}
 
 void TF_Recepcao_Produto_Detalhe::LeituraFixa(const std::string& Str) {
   const TParametrizacaoPeriferico& p = parametroPeriferico;
@@ -736,7 +763,9 @@ void TF_Recepcao_Produto_Detalhe::AguardaPesagem() {
 // ---------------------------------------------------------------------------------------------
 // Manual weight fields and the menu.
 
-void TF_Recepcao_Produto_Detalhe::edPesoEnter() { AtivaPesagem(); }
+void TF_Recepcao_Produto_Detalhe::edPesoEnter() {
+  AtivaPesagem();
+}
 
 void TF_Recepcao_Produto_Detalhe::edPesoChange() {
   const char forma = FormaEntrada();
@@ -760,12 +789,14 @@ void TF_Recepcao_Produto_Detalhe::edPesoExit() {
   if (peso > 0 && recepcao::RegrasTipo(Tipo()).pesoPadrao &&
       ProdutoPesoPadraoAutomatico(forms::Trim(edProduto->text().toStdString()))) {
     ExibeMensagem(
-        "Esse produto está configurado como Peso Padrão Automático. Não é permitido fazer a entrada com uma forma "
+        "Esse produto está configurado como Peso Padrão Automático. Não é permitido fazer a entrada com uma "
+        "forma "
         "diferente de Peso Padrão! Verifique as Informações Complementares do Produto",
         16, false);
     return;
   }
-  if (peso > 0 && forms::UpperCase(Campo("Forma Entrada").AsString()) != "P" && !cbPesoAutomatico->isChecked())
+  if (peso > 0 && forms::UpperCase(Campo("Forma Entrada").AsString()) != "P" &&
+      !cbPesoAutomatico->isChecked())
     ConfirmaPesagemAutomatica();
   vNovoProdMaterial = 1;
 }
@@ -773,7 +804,8 @@ void TF_Recepcao_Produto_Detalhe::edPesoExit() {
 void TF_Recepcao_Produto_Detalhe::edPesoKeyDown(int& Key, Qt::KeyboardModifiers) {
   const bool enter = Key == Qt::Key_Return || Key == Qt::Key_Enter;
   vNovoProdMaterial = enter ? 0 : 1;
-  if (enter && PesoDigitado() > 0 && forms::UpperCase(Campo("Forma Entrada").AsString()) == "P" && !PesagemEmCurso())
+  if (enter && PesoDigitado() > 0 && forms::UpperCase(Campo("Forma Entrada").AsString()) == "P" &&
+      !PesagemEmCurso())
     ConfirmaPesagem(nullptr);
 }
 
@@ -784,7 +816,9 @@ void TF_Recepcao_Produto_Detalhe::Produto1Click() {
   edProduto->selectAll();
 }
 
-void TF_Recepcao_Produto_Detalhe::Peso1Click() { FocaPeso(); }
+void TF_Recepcao_Produto_Detalhe::Peso1Click() {
+  FocaPeso();
+}
 
 void TF_Recepcao_Produto_Detalhe::Confirma1Click() {
   if (PesoTemFoco() && B_Pesagem->isEnabled() && !PesagemEmCurso()) ConfirmaPesagem(nullptr);

@@ -32,8 +32,8 @@ void Foca(QWidget* w) {
 
 }  // namespace
 
-TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor(QWidget* owner,
-                                                                                                 double codigoEntidade)
+TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor(
+    QWidget* owner, double codigoEntidade)
     : TF_Single_Form5(owner), codigoEntidade_(codigoEntidade) {
   setObjectName(QStringLiteral("F_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor"));
   SetCaption("Etiqueta do Fornecedor");
@@ -54,8 +54,8 @@ TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::TF_Recepcao_Produto_Detalhe_Eti
   QFont grande = font();
   grande.setPointSize(16);
   int linha = 0;
-  auto campo = [&](const char* rotulo, QWidget* edit, const char* nomeEdit, QToolButton*& botao, const char* nomeBotao,
-                   const char* tecla) {
+  auto campo = [&](const char* rotulo, QWidget* edit, const char* nomeEdit, QToolButton*& botao,
+                   const char* nomeBotao, const char* tecla) {
     auto* l = new QLabel(QString::fromUtf8(rotulo), this);
     l->setFont(grande);
     edit->setObjectName(QString::fromUtf8(nomeEdit));
@@ -136,15 +136,15 @@ void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::SetData(QDateEdit* edit, f
 }
 
 void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::habilitaEdts(bool pEdtProduto, bool pEdtDataProducao,
-                                                                   bool pEdtDataValidade, bool pEdtPesoLiquido,
-                                                                   bool pEdtPesoBruto, bool pEdtQuantidade,
-                                                                   bool pEdtTara) {
+                                                                   bool pEdtDataValidade,
+                                                                   bool pEdtPesoLiquido, bool pEdtPesoBruto,
+                                                                   bool pEdtQuantidade, bool pEdtTara) {
   const std::pair<QWidget*, QToolButton*> campos[] = {
       {edtProduto, B_Produto},         {edtDataProducao, B_DataProducao}, {edtDataValidade, B_DataValidade},
       {edtPesoLiquido, B_PesoLiquido}, {edtPesoBruto, B_PesoBruto},       {edtQuantidade, B_Quantidade},
       {edtTaraTotal, B_TaraTotal}};
-  const bool flags[] = {pEdtProduto, pEdtDataProducao, pEdtDataValidade, pEdtPesoLiquido,
-                        pEdtPesoBruto, pEdtQuantidade, pEdtTara};
+  const bool flags[] = {pEdtProduto,   pEdtDataProducao, pEdtDataValidade, pEdtPesoLiquido,
+                        pEdtPesoBruto, pEdtQuantidade,   pEdtTara};
   for (size_t i = 0; i < std::size(flags); ++i) {
     campos[i].first->setEnabled(flags[i]);
     campos[i].second->setEnabled(flags[i]);
@@ -161,16 +161,35 @@ void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::FormShow() {
 void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
   QToolButton* botao = nullptr;
   switch (Key) {
-    case Qt::Key_F2: botao = B_Produto; break;
-    case Qt::Key_F3: botao = B_DataProducao; break;
-    case Qt::Key_F4: botao = B_DataValidade; break;
-    case Qt::Key_F5: botao = B_PesoLiquido; break;
-    case Qt::Key_F6: botao = B_PesoBruto; break;
-    case Qt::Key_F7: botao = B_Quantidade; break;
-    case Qt::Key_F8: botao = B_TaraTotal; break;
-    case Qt::Key_F9: botao = B_Ok; break;
-    case Qt::Key_F10: botao = B_Sair; break;
-    default: return;
+    case Qt::Key_F2:
+      botao = B_Produto;
+      break;
+    case Qt::Key_F3:
+      botao = B_DataProducao;
+      break;
+    case Qt::Key_F4:
+      botao = B_DataValidade;
+      break;
+    case Qt::Key_F5:
+      botao = B_PesoLiquido;
+      break;
+    case Qt::Key_F6:
+      botao = B_PesoBruto;
+      break;
+    case Qt::Key_F7:
+      botao = B_Quantidade;
+      break;
+    case Qt::Key_F8:
+      botao = B_TaraTotal;
+      break;
+    case Qt::Key_F9:
+      botao = B_Ok;
+      break;
+    case Qt::Key_F10:
+      botao = B_Sair;
+      break;
+    default:
+      return;
   }
   if (!botao->isEnabled()) return;
   Key = 0;
@@ -183,7 +202,8 @@ void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::edtProdutoExit() {
     lblProduto->clear();
     return;
   }
-  const db::Variant descricao = BuscaCampo("VESKA_VEN.PRODUTO", "DESCRICAO", "CODIGO_PRODUTO", "", db::Variant(codigo));
+  const db::Variant descricao =
+      BuscaCampo("VESKA_VEN.PRODUTO", "DESCRICAO", "CODIGO_PRODUTO", "", db::Variant(codigo));
   if (descricao.IsNull() || descricao.AsString().empty()) Aviso("Produto Inválido!", edtProduto);
   lblProduto->setText(QString::fromStdString(descricao.AsString()));
 }
@@ -191,23 +211,37 @@ void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::edtProdutoExit() {
 void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_ProdutoClick() {
   Foca(edtProduto);
   const std::string sql =
-      "SELECT P.CODIGO_PRODUTO \"Código\", P.DESCRICAO \"Descrição\", MF.CODIGO_MATERIAL_FORNECEDOR \"Material "
+      "SELECT P.CODIGO_PRODUTO \"Código\", P.DESCRICAO \"Descrição\", MF.CODIGO_MATERIAL_FORNECEDOR "
+      "\"Material "
       "Fornecedor\" FROM VESKA_VEN.PRODUTO P, VESKA_MAT.MATERIAL M, VESKA_MAT.V_MATERIAL_FORNECEDOR MF, "
       "VESKA_VEN.ENTIDADE E WHERE M.CODIGO_MATERIAL = P.CODIGO_MATERIAL "
       "AND MF.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL AND E.ID_ENTIDADE(+) = MF.ID_ENTIDADE "
-      "AND E.CODIGO_ENTIDADE = " + forms::FloatToStr(codigoEntidade_);
+      "AND E.CODIGO_ENTIDADE = " +
+      forms::FloatToStr(codigoEntidade_);
   const db::Variant v = F_PesquisaGlobal5->Open(sql, 1, 2, 3, pgWordSearch, "");
   if (v.IsNull() || v.AsString().empty()) return;
   edtProduto->setText(QString::fromStdString(v.AsString()));
   edtProdutoExit();
 }
 
-void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_DataProducaoClick() { Foca(edtDataProducao); }
-void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_DataValidadeClick() { Foca(edtDataValidade); }
-void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_PesoLiquidoClick() { Foca(edtPesoLiquido); }
-void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_PesoBrutoClick() { Foca(edtPesoBruto); }
-void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_QuantidadeClick() { Foca(edtQuantidade); }
-void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_TaraTotalClick() { Foca(edtTaraTotal); }
+void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_DataProducaoClick() {
+  Foca(edtDataProducao);
+}
+void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_DataValidadeClick() {
+  Foca(edtDataValidade);
+}
+void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_PesoLiquidoClick() {
+  Foca(edtPesoLiquido);
+}
+void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_PesoBrutoClick() {
+  Foca(edtPesoBruto);
+}
+void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_QuantidadeClick() {
+  Foca(edtQuantidade);
+}
+void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_TaraTotalClick() {
+  Foca(edtTaraTotal);
+}
 
 void TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::B_OkClick() {
   const std::string produto = forms::Trim(edtProduto->text().toStdString());

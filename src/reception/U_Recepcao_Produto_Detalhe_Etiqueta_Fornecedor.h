@@ -18,7 +18,8 @@ class TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor : public TF_Single_Form5 {
 
  public:
   // codigoEntidade: the reception's entity, whose products the product lookup offers.
-  explicit TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor(QWidget* owner = nullptr, double codigoEntidade = 0);
+  explicit TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor(QWidget* owner = nullptr,
+                                                           double codigoEntidade = 0);
 
   QLineEdit* edtProduto;
   QToolButton* B_Produto;

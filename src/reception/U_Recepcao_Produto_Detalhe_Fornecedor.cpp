@@ -39,12 +39,15 @@ const char* const kDicaDesfazer =
     "Desfaz a Expedição contra o pedido informado e a Recepção Física das etiquetas transferidas.";
 const char* const kErroGravar = "Problemas ao Gravar o Item da Recepção!";
 const char* const kSemTag =
-    "ATENÇÃO!  Não foi possível fazer a leitura da Tag. Verifique se a carretilha está próximo ao leitor  ou se a "
+    "ATENÇÃO!  Não foi possível fazer a leitura da Tag. Verifique se a carretilha está próximo ao leitor  ou "
+    "se a "
     "Tag não está danificada!";
 // How long the window waits before it connects to a lost antenna again.
 constexpr int kReconexaoRFIDMs = 5000;
 
-db::Session& Sessao() { return db::TDatabase::Find("Data_Base")->GetSession(); }
+db::Session& Sessao() {
+  return db::TDatabase::Find("Data_Base")->GetSession();
+}
 
 // Runs its work when the scope ends, however it ends.
 class AoSair {
@@ -67,20 +70,17 @@ class AoSair {
 
 void TF_Recepcao_Produto_Detalhe::ConectaFornecedor() {
   Q_PALLET.DatabaseName = "Data_Base";
-  Q_PALLET.SQL.Assign(std::vector<std::string>{
-      "select c.numero_caixa,", "       c.id_item_recepcao_produto", "  from veska_ven.consistencia_item_recepcao c",
-      " where c.codigo_empresa_destino = :codigo_empresa", "   and c.id_pallet = :id_pallet"});
+  Q_PALLET.SQL.Assign(std::vector<std::string>{"select c.numero_caixa,", "       c.id_item_recepcao_produto",
+                                               "  from veska_ven.consistencia_item_recepcao c",
+                                               " where c.codigo_empresa_destino = :codigo_empresa",
+                                               "   and c.id_pallet = :id_pallet"});
   Q_LayoutRetornoArmazenagem.DatabaseName = "Data_Base";
   Q_LayoutRetornoArmazenagem.SQL.Assign(std::vector<std::string>{
-      "SELECT C.*,",
-      "       SUM(C.TAMANHO) OVER() TAMANHO_LINHA",
-      "  FROM VESKA_VEN.ARMAZEM_EXPORTACAO AE,",
-      "       VESKA_VEN.LAYOUT_IMP_REGISTRO R,",
-      "       VESKA_VEN.LAYOUT_IMP_CAMPO C",
+      "SELECT C.*,", "       SUM(C.TAMANHO) OVER() TAMANHO_LINHA", "  FROM VESKA_VEN.ARMAZEM_EXPORTACAO AE,",
+      "       VESKA_VEN.LAYOUT_IMP_REGISTRO R,", "       VESKA_VEN.LAYOUT_IMP_CAMPO C",
       " WHERE C.ID_LAYOUT_IMP_REGISTRO = R.ID_LAYOUT_IMP_REGISTRO",
       "   AND R.ID_LAYOUT_INTEGRACAO = AE.ID_LAYOUT_INTEGRACAO_RET_RF",
-      "   AND AE.ID_ARMAZEM_EXPORTACAO = :ID_ARMAZEM_EXPORTACAO",
-      " ORDER BY C.POSICAO_INICIAL ASC"});
+      "   AND AE.ID_ARMAZEM_EXPORTACAO = :ID_ARMAZEM_EXPORTACAO", " ORDER BY C.POSICAO_INICIAL ASC"});
 
   btnRecepcionaExp->setText(QString::fromUtf8(kRecepcionar));
   btnRecepcionaExp->setToolTip(QString::fromUtf8(kDicaRecepcionar));
@@ -249,10 +249,12 @@ bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFo
           l.sequencial, recepcao::NumeroDoTexto(dbAlmoxarifado->text().toStdString()), idRecepcao, 0);
     const int indiceForma = FormaEntradaIndice();
     static const char* const formas[] = {"L", "B", "M", "P", "A"};
-    const db::Variant forma = indiceForma >= 0 && indiceForma < 5 ? db::Variant(formas[indiceForma]) : db::Variant();
+    const db::Variant forma =
+        indiceForma >= 0 && indiceForma < 5 ? db::Variant(formas[indiceForma]) : db::Variant();
     const std::string lote = recepcao::TextoDoEdit(EdtNumeroLote);
-    const db::Variant numeroLote =
-        ParametroLista("UTILIZA_NUMERO_LOTE_RECEPCAO") == 1 && !lote.empty() ? db::Variant(lote) : db::Variant();
+    const db::Variant numeroLote = ParametroLista("UTILIZA_NUMERO_LOTE_RECEPCAO") == 1 && !lote.empty()
+                                       ? db::Variant(lote)
+                                       : db::Variant();
     const db::ParamValues valores = {
         {"NOME_TERMINAL", nomeTerminal},
         {"ID_ITEM_RECEPCAO_PRODUTO", idItem},
@@ -289,15 +291,23 @@ bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFo
       throw forms::Exception("O produto " + l.produto +
                              " não consta nos itens da Nota de Entrada da Recepção: o item não foi gravado.");
     sessao.Execute(
-        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (NOME_TERMINAL, ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, CODIGO_ALMOXARIFADO, PESO, QUANTIDADE, NUMERO_NOTA_ENTRADA, ID_PALLET, "
-        "DATA_ABATE, DATA_VALIDADE, NUMERO_LOTE, FORMA_ENTRADA, USUARIO, DATA_PRODUCAO, ID_DESTINO_RECEPCAO_PRODUTO, "
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (NOME_TERMINAL, ID_ITEM_RECEPCAO_PRODUTO, "
+        "ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, CODIGO_ALMOXARIFADO, PESO, QUANTIDADE, NUMERO_NOTA_ENTRADA, "
+        "ID_PALLET, "
+        "DATA_ABATE, DATA_VALIDADE, NUMERO_LOTE, FORMA_ENTRADA, USUARIO, DATA_PRODUCAO, "
+        "ID_DESTINO_RECEPCAO_PRODUTO, "
         "TARA_EMBALAGEM, TARA_CAIXA, TARA_TOTAL, ID_IDIOMA, SIF, SEQUENCIAL_PRODUTO_ORIGEM, ID_GANCHEIRA, "
-        "SEQUENCIA_RASTREABILIDADE, BANDA, ID_RECEPCAO_ITEM_RASTREADO, QUANTIDADE_GANCHEIRA, ETIQUETA_FORNECEDOR) "
-        "VALUES (:NOME_TERMINAL, :ID_ITEM_RECEPCAO_PRODUTO, :ID_RECEPCAO_PRODUTO, :SEQUENCIAL_PRODUTO, :NUMERO_CAIXA, "
-        ":CODIGO_ALMOXARIFADO, :PESO, :QUANTIDADE, :NUMERO_NOTA_ENTRADA, DECODE(:ID_PALLET, 0, NULL, :ID_PALLET), "
-        "NULL, :DATA_VALIDADE, :NUMERO_LOTE, :FORMA_ENTRADA, :USUARIO, :DATA_PRODUCAO, :ID_DESTINO_RECEPCAO_PRODUTO, "
-        "0, 0, :TARA_TOTAL, DECODE(:ID_IDIOMA, 0, NULL, :ID_IDIOMA), :SIF, NULL, NULL, NULL, NULL, NULL, NULL, "
+        "SEQUENCIA_RASTREABILIDADE, BANDA, ID_RECEPCAO_ITEM_RASTREADO, QUANTIDADE_GANCHEIRA, "
+        "ETIQUETA_FORNECEDOR) "
+        "VALUES (:NOME_TERMINAL, :ID_ITEM_RECEPCAO_PRODUTO, :ID_RECEPCAO_PRODUTO, :SEQUENCIAL_PRODUTO, "
+        ":NUMERO_CAIXA, "
+        ":CODIGO_ALMOXARIFADO, :PESO, :QUANTIDADE, :NUMERO_NOTA_ENTRADA, DECODE(:ID_PALLET, 0, NULL, "
+        ":ID_PALLET), "
+        "NULL, :DATA_VALIDADE, :NUMERO_LOTE, :FORMA_ENTRADA, :USUARIO, :DATA_PRODUCAO, "
+        ":ID_DESTINO_RECEPCAO_PRODUTO, "
+        "0, 0, :TARA_TOTAL, DECODE(:ID_IDIOMA, 0, NULL, :ID_IDIOMA), :SIF, NULL, NULL, NULL, NULL, NULL, "
+        "NULL, "
         ":ETIQUETA_FORNECEDOR)",
         valores);
     exibirMensagemPesagemRealizada();
@@ -410,8 +420,7 @@ bool TF_Recepcao_Produto_Detalhe::LeituraPallet() {
   if (DadosEntrada.empty() || DadosEntrada[0] != 'P' || (tipo != 0 && tipo != 3)) return leCaixa();
   // The pallet number: digits only (at most 18, so that it is exact as a number).
   const std::string numero = DadosEntrada.substr(1);
-  if (numero.empty() || numero.size() > 18 ||
-      numero.find_first_not_of("0123456789") != std::string::npos) {
+  if (numero.empty() || numero.size() > 18 || numero.find_first_not_of("0123456789") != std::string::npos) {
     ExibeMensagem("Código de Pallet inválido: " + DadosEntrada +
                       "!\rO código do Pallet é a letra P seguida do número do Pallet.",
                   22, false);
@@ -577,12 +586,16 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
   localizaArmazenagem(true);
   Q_LayoutRetornoArmazenagem.Close();
   Q_LayoutRetornoArmazenagem.ParamByName("ID_ARMAZEM_EXPORTACAO")
-      .SetAsFloat(Q_Armazem.Active() && !Q_Armazem.IsEmpty() ? Q_Armazem.FieldByName("ID_ARMAZEM_EXPORTACAO").AsFloat()
-                                                             : 0);
+      .SetAsFloat(Q_Armazem.Active() && !Q_Armazem.IsEmpty()
+                      ? Q_Armazem.FieldByName("ID_ARMAZEM_EXPORTACAO").AsFloat()
+                      : 0);
   Q_LayoutRetornoArmazenagem.Open();
   if (!Q_LayoutRetornoArmazenagem.Locate("NOME", db::Variant("CODIGO_BARRA")))
-    aviso("ATENÇÃO! É obrigatório possuir o registro CODIGO_BARRA no Layout Arquivo Retorno . Por favor verifique.");
-  const int tamanhoLinha = static_cast<int>(Q_LayoutRetornoArmazenagem.FieldByName("TAMANHO_LINHA").AsInteger());
+    aviso(
+        "ATENÇÃO! É obrigatório possuir o registro CODIGO_BARRA no Layout Arquivo Retorno . Por favor "
+        "verifique.");
+  const int tamanhoLinha =
+      static_cast<int>(Q_LayoutRetornoArmazenagem.FieldByName("TAMANHO_LINHA").AsInteger());
   const int posicao = static_cast<int>(Q_LayoutRetornoArmazenagem.FieldByName("POSICAO_INICIAL").AsInteger());
   const int largura = static_cast<int>(Q_LayoutRetornoArmazenagem.FieldByName("TAMANHO").AsInteger());
   // 5
@@ -598,8 +611,9 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
   // 6-7: the whole file is checked before any box is read; it is read as a stream and only its
   // barcodes are kept.
   const TArquivoRetornoArmazenagem conteudo =
-      LimiteArquivoRetorno ? LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, largura, LimiteArquivoRetorno)
-                           : LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, largura);
+      LimiteArquivoRetorno
+          ? LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, largura, LimiteArquivoRetorno)
+          : LeArquivoRetornoArmazenagem(arquivo, tamanhoLinha, posicao, largura);
   if (conteudo.acimaDoLimite) {
     const int64_t limite = LimiteArquivoRetorno ? LimiteArquivoRetorno : kLimiteArquivoRetornoArmazenagem;
     forms::MessageDlg("ATENÇÃO! O arquivo é maior que o limite de " + std::to_string(limite) +
@@ -625,10 +639,13 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
   repaint();
   auto situacao = [this](const std::string& como) {
     const TResultadoImportacao& r = ResultadoImportacao;
-    return como + " Linhas lidas: " + std::to_string(r.lidas) + ", recebidas: " + std::to_string(r.recebidas) +
-           ", recusadas: " + std::to_string(r.recusadas) + ".";
+    return como + " Linhas lidas: " + std::to_string(r.lidas) +
+           ", recebidas: " + std::to_string(r.recebidas) + ", recusadas: " + std::to_string(r.recusadas) +
+           ".";
   };
-  auto interrompida = [&](int linha) { return situacao("Importação interrompida na linha " + std::to_string(linha) + "."); };
+  auto interrompida = [&](int linha) {
+    return situacao("Importação interrompida na linha " + std::to_string(linha) + ".");
+  };
   size_t proxima = 0;
   int linha = 0;
   try {
@@ -704,7 +721,9 @@ void TF_Recepcao_Produto_Detalhe::ssClientRead() {
   }
 }
 
-void TF_Recepcao_Produto_Detalhe::ssClientWrite() { EnviarEnderecoLocalRFID(ssClient); }
+void TF_Recepcao_Produto_Detalhe::ssClientWrite() {
+  EnviarEnderecoLocalRFID(ssClient);
+}
 
 void TF_Recepcao_Produto_Detalhe::ssClientError(int& ErrorCode) {
   const int codigo = ErrorCode;

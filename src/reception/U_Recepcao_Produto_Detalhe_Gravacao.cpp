@@ -26,10 +26,10 @@
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "peripherals/U_ImpressaoEtiquetaInternaGRF.h"
 #include "reception/U_EtiquetaDevida.h"
+#include "reception/U_PalletCaixaRecebida.h"
 #include "reception/U_PalletRecepcao.h"
 #include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
-#include "reception/U_PalletCaixaRecebida.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Valores.h"
 

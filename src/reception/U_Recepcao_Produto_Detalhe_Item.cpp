@@ -8,10 +8,10 @@
 #include "base/U_VESKA.h"
 #include "db/TDatabase.h"
 #include "forms/Dialogs.h"
-#include "reception/U_Recepcao_Consulta.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
 #include "reception/U_Mensagem_Expedicao.h"
+#include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
 
@@ -24,7 +24,8 @@ const char* const kLinha = "\r\n";
 
 using recepcao::ValorConsulta;
 
-QToolButton* BotaoBarra(QToolBar* barra, QWidget* dono, const char* nome, const char* texto, const char* dica) {
+QToolButton* BotaoBarra(QToolBar* barra, QWidget* dono, const char* nome, const char* texto,
+                        const char* dica) {
   auto* b = new QToolButton(dono);
   b->setObjectName(QString::fromUtf8(nome));
   b->setText(QString::fromUtf8(texto));
@@ -36,7 +37,8 @@ QToolButton* BotaoBarra(QToolBar* barra, QWidget* dono, const char* nome, const 
 
 }  // namespace
 
-TCF_Recepcao_Produto_Detalhe_Item::TCF_Recepcao_Produto_Detalhe_Item(QWidget* owner) : TF_Single_Form5(owner) {
+TCF_Recepcao_Produto_Detalhe_Item::TCF_Recepcao_Produto_Detalhe_Item(QWidget* owner)
+    : TF_Single_Form5(owner) {
   setObjectName(QStringLiteral("CF_Recepcao_Produto_Detalhe_Item"));
   SetCaption("Produtos Recepcionados");
   resize(900, 480);
@@ -64,12 +66,17 @@ DecisaoPallet DecidePallet(const TPalletCaixa& pallet) {
 }
 
 TF_Recepcao_Produto_Detalhe_Item::TF_Recepcao_Produto_Detalhe_Item(QWidget* owner, TF_Recepcao_Produto* lista)
-    : TCF_Recepcao_Produto_Detalhe_Item(owner), Q_Item_Recepcao("Q_Item_Recepcao"),
-      Upd_Item_Recepcao("Upd_Item_Recepcao"), DataSource1(this, "DataSource1"), Q_Exclui_Item("Q_Exclui_Item"),
-      Q_Funcionario("Q_Funcionario"), lista_(lista) {
+    : TCF_Recepcao_Produto_Detalhe_Item(owner),
+      Q_Item_Recepcao("Q_Item_Recepcao"),
+      Upd_Item_Recepcao("Upd_Item_Recepcao"),
+      DataSource1(this, "DataSource1"),
+      Q_Exclui_Item("Q_Exclui_Item"),
+      Q_Funcionario("Q_Funcionario"),
+      lista_(lista) {
   setObjectName(QStringLiteral("F_Recepcao_Produto_Detalhe_Item"));
   B_Altera = BotaoBarra(ToolBar1, this, "B_Altera", "&Altera", "Altera o registro corrente");
-  b_seleciona = BotaoBarra(ToolBar1, this, "b_seleciona", "Seleciona &Todos ", "Seleciona todos os registros do grid");
+  b_seleciona =
+      BotaoBarra(ToolBar1, this, "b_seleciona", "Seleciona &Todos ", "Seleciona todos os registros do grid");
 
   Q_Item_Recepcao.DatabaseName = "Data_Base";
   // The product's totals name the parameters, not the row: each is computed once per opening
@@ -77,10 +84,13 @@ TF_Recepcao_Produto_Detalhe_Item::TF_Recepcao_Produto_Detalhe_Item(QWidget* owne
   Q_Item_Recepcao.SQL.Assign(std::vector<std::string>{
       "SELECT /*PRG #316*/ ROWNUM SEQUENCIA, x.*,",
       "       DECODE(x.quantidade_pc_total, 0, 0, x.peso_total / x.quantidade_pc_total) PESO_MEDIO_PECA,",
-      "       DECODE(x.quantidade_caixa_total, 0, 0, x.peso_total / x.quantidade_caixa_total) PESO_MEDIO_CAIXA",
-      "  FROM (SELECT i.ROWID ID, i.peso PESO, i.quantidade QUANTIDADE_PC, 1 QUANTIDADE_CAIXA, i.numero_caixa NUMERO_CAIXA,",
+      "       DECODE(x.quantidade_caixa_total, 0, 0, x.peso_total / x.quantidade_caixa_total) "
+      "PESO_MEDIO_CAIXA",
+      "  FROM (SELECT i.ROWID ID, i.peso PESO, i.quantidade QUANTIDADE_PC, 1 QUANTIDADE_CAIXA, "
+      "i.numero_caixa NUMERO_CAIXA,",
       "               i.sequencial_produto SEQUENCIAL_PRODUTO, i.id_recepcao_produto ID_RECEPCAO_PRODUTO,",
-      "               i.id_item_recepcao_produto ID_ITEM_RECEPCAO_PRODUTO, i.codigo_almoxarifado CODIGO_ALMOXARIFADO,",
+      "               i.id_item_recepcao_produto ID_ITEM_RECEPCAO_PRODUTO, i.codigo_almoxarifado "
+      "CODIGO_ALMOXARIFADO,",
       "               r.sequencial_pedido_exportacao SEQUENCIAL_PEDIDO_EXPORTACAO,",
       "               (SELECT NVL(SUM(t.peso), 0) FROM veska_ven.item_recepcao_produto t",
       "                 WHERE t.id_recepcao_produto = :ID_RECEPCAO_PRODUTO",
@@ -91,8 +101,10 @@ TF_Recepcao_Produto_Detalhe_Item::TF_Recepcao_Produto_Detalhe_Item(QWidget* owne
       "               (SELECT COUNT(*) FROM veska_ven.item_recepcao_produto t",
       "                 WHERE t.id_recepcao_produto = :ID_RECEPCAO_PRODUTO",
       "                   AND t.sequencial_produto = :SEQUENCIAL_PRODUTO) QUANTIDADE_CAIXA_TOTAL,",
-      "               i.data_validade DATA_VALIDADE, i.numero_lote NUMERO_LOTE, i.data_producao DATA_PRODUCAO,",
-      "               d.id_destino_recepcao_produto ID_DESTINO_RECEPCAO_PRODUTO, d.codigo_destino CODIGO_DESTINO,",
+      "               i.data_validade DATA_VALIDADE, i.numero_lote NUMERO_LOTE, i.data_producao "
+      "DATA_PRODUCAO,",
+      "               d.id_destino_recepcao_produto ID_DESTINO_RECEPCAO_PRODUTO, d.codigo_destino "
+      "CODIGO_DESTINO,",
       "               d.descricao DESCRICAO_DESTINO, NVL(i.id_gancheira, 0) ID_GANCHEIRA, i.sif SIF,",
       "               i.etiqueta_fornecedor ETIQUETA_FORNECEDOR, i.id_pallet ID_PALLET,",
       "               DECODE(pl.situacao, 'I', 0, 1) ORDEM,",
@@ -110,8 +122,8 @@ TF_Recepcao_Produto_Detalhe_Item::TF_Recepcao_Produto_Detalhe_Item(QWidget* owne
   Upd_Item_Recepcao.ModifySQL.Assign(std::vector<std::string>{
       "UPDATE veska_ven.item_recepcao_produto SET id_destino_recepcao_produto = :ID_DESTINO_RECEPCAO_PRODUTO",
       " WHERE id_item_recepcao_produto = :OLD_ID_ITEM_RECEPCAO_PRODUTO"});
-  Upd_Item_Recepcao.DeleteSQL.Assign(std::vector<std::string>{
-      "DELETE FROM veska_ven.item_recepcao_produto WHERE ROWID = :OLD_ID"});
+  Upd_Item_Recepcao.DeleteSQL.Assign(
+      std::vector<std::string>{"DELETE FROM veska_ven.item_recepcao_produto WHERE ROWID = :OLD_ID"});
   Q_Item_Recepcao.SetUpdateObject(&Upd_Item_Recepcao);
   Q_Item_Recepcao.AfterOpen = [this](db::TDataSet&) { Q_Item_RecepcaoAfterOpen(); };
   Q_Item_Recepcao.BeforePost = [this](db::TDataSet&) { Q_Item_RecepcaoBeforePost(); };
@@ -169,17 +181,20 @@ TF_Recepcao_Produto_Detalhe_Item::TF_Recepcao_Produto_Detalhe_Item(QWidget* owne
       "    VESKA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO(r.sequencial_item_pedido);",
       "  END LOOP;",
       "  UPDATE veska_pcp.tag_rfid SET id_lote_entrada = NULL",
-      "   WHERE id_tag_rfid = (SELECT MIN(t.id_tag_rfid) FROM veska_pcp.tag_rfid t, veska_pcp.lote_entrada le",
+      "   WHERE id_tag_rfid = (SELECT MIN(t.id_tag_rfid) FROM veska_pcp.tag_rfid t, veska_pcp.lote_entrada "
+      "le",
       "                         WHERE t.id_lote_entrada = le.id_lote_entrada",
       "                           AND le.id_item_recepcao_produto = :ID_ITEM_RECEPCAO_PRODUTO);",
-      "  DELETE FROM veska_ven.item_recepcao_produto WHERE id_item_recepcao_produto = :ID_ITEM_RECEPCAO_PRODUTO;",
+      "  DELETE FROM veska_ven.item_recepcao_produto WHERE id_item_recepcao_produto = "
+      ":ID_ITEM_RECEPCAO_PRODUTO;",
       "END;"});
   recepcao::PreparaConsultaFuncionario(Q_Funcionario);
 
   forms::Connect(B_Exclui, &QToolButton::clicked, this, [this] { B_ExcluiClick(); });
   forms::Connect(B_Altera, &QToolButton::clicked, this, [this] { B_AlteraClick(); });
   forms::Connect(b_seleciona, &QToolButton::clicked, this, [this] { b_selecionaClick(); });
-  forms::Connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { DBGrid1DblClick(); });
+  forms::Connect(DBGrid1, &QAbstractItemView::doubleClicked, this,
+                 [this](const QModelIndex&) { DBGrid1DblClick(); });
   OnShow = [this] { FormShow(); };
 }
 
@@ -197,7 +212,8 @@ void TF_Recepcao_Produto_Detalhe_Item::MostraItens(TF_Recepcao_Produto* lista, c
   dialogo->ShowModal();
 }
 
-void TF_Recepcao_Produto_Detalhe_Item::Abre(const db::Variant& idRecepcao, const db::Variant& sequencialProduto) {
+void TF_Recepcao_Produto_Detalhe_Item::Abre(const db::Variant& idRecepcao,
+                                            const db::Variant& sequencialProduto) {
   Q_Item_Recepcao.Close();
   Q_Item_Recepcao.ParamByName("ID_RECEPCAO_PRODUTO").SetValue(idRecepcao);
   Q_Item_Recepcao.ParamByName("SEQUENCIAL_PRODUTO").SetValue(sequencialProduto);
@@ -210,7 +226,8 @@ void TF_Recepcao_Produto_Detalhe_Item::FormShow() {
   Q_Funcionario.Open();
   db::TQuery& rec = lista_->MainTable;
   const bool aberta = rec.FieldByName("Data Encerramento").IsNull();
-  const bool estorna = !Q_Funcionario.IsEmpty() && Q_Funcionario.FieldByName("permite_estornar_recepcao").AsInteger() != 0;
+  const bool estorna =
+      !Q_Funcionario.IsEmpty() && Q_Funcionario.FieldByName("permite_estornar_recepcao").AsInteger() != 0;
   B_Exclui->setEnabled(aberta && estorna);
   Excluir1->setEnabled(aberta && estorna);
   auto parametro = [&](const char* nome) {
@@ -273,7 +290,8 @@ TPalletCaixa TF_Recepcao_Produto_Detalhe_Item::PalletDoItem(const db::Variant& i
       "             WHERE o.id_pallet <> p.id_pallet AND o.sequencial_produto = p.sequencial_produto",
       "               AND o.origem = 'R' AND o.situacao = 'I'",
       "               AND NVL(o.id_lote_devolucao, 0) = NVL(p.id_lote_devolucao, 0)",
-      "               AND NVL(o.id_recepcao_produto, 0) = NVL(p.id_recepcao_produto, 0)), 0) EXISTE_PALLET_POSTERIOR",
+      "               AND NVL(o.id_recepcao_produto, 0) = NVL(p.id_recepcao_produto, 0)), 0) "
+      "EXISTE_PALLET_POSTERIOR",
       "  FROM veska_ven.item_recepcao_produto i, veska_pcp.pallet p",
       " WHERE p.id_pallet = i.id_pallet AND i.id_item_recepcao_produto = :id"});
   q.ParamByName("id").SetValue(idItem);
@@ -297,16 +315,18 @@ bool TF_Recepcao_Produto_Detalhe_Item::RemoveLinhaAtual() {
   const db::Variant idItem = Q_Item_Recepcao.FieldByName("ID_ITEM_RECEPCAO_PRODUTO").Value();
   // The list may be stale: a reception closed meanwhile (another station) keeps its boxes.
   if (recepcao::RecepcaoEncerradaNoBanco(Q_Item_Recepcao.FieldByName("ID_RECEPCAO_PRODUTO").Value())) {
-    forms::MessageDlg("Atenção! Recepção já encerrada. Não é possível excluir itens!", forms::mtError, {forms::mbOK});
+    forms::MessageDlg("Atenção! Recepção já encerrada. Não é possível excluir itens!", forms::mtError,
+                      {forms::mbOK});
     return false;
   }
   const TPalletCaixa pallet = PalletDoItem(idItem);
   double reabrir = 0;
   switch (DecidePallet(pallet)) {
-    case DecisaoPallet::Remove: break;
+    case DecisaoPallet::Remove:
+      break;
     case DecisaoPallet::PerguntaReabrir:
-      if (forms::MessageDlg("Atenção! Esta operação irá reabrir o Pallet (" + forms::FloatToStr(pallet.idPallet) +
-                                "). Deseja reabrir ?",
+      if (forms::MessageDlg("Atenção! Esta operação irá reabrir o Pallet (" +
+                                forms::FloatToStr(pallet.idPallet) + "). Deseja reabrir ?",
                             forms::mtConfirmation, {forms::mbYes, forms::mbNo}) != forms::mrYes)
         return false;
       reabrir = pallet.idPallet;
@@ -389,7 +409,9 @@ void TF_Recepcao_Produto_Detalhe_Item::DBGrid1DblClick() {
   if (B_Altera->isEnabled()) B_AlteraClick();
 }
 
-void TF_Recepcao_Produto_Detalhe_Item::b_selecionaClick() { SelecionaTodos(*DBGrid1); }
+void TF_Recepcao_Produto_Detalhe_Item::b_selecionaClick() {
+  SelecionaTodos(*DBGrid1);
+}
 
 // Every row in one pass over the fetched rows; the current row stays where it is.
 void TF_Recepcao_Produto_Detalhe_Item::SelecionaTodos(dbc::TDBGrid& grid) {
@@ -448,7 +470,8 @@ void TF_Recepcao_Produto_Detalhe_Item_Altera::DBEdit5KeyDown(int& Key, Qt::Keybo
 void TF_Recepcao_Produto_Detalhe_Item_Altera::b_DestinoClick() {
   SetActiveControl(DBEdit5);
   const db::Variant codigo = F_PesquisaGlobal5->Open(
-      "SELECT descricao \"Descrição\", codigo_destino \"Código\" FROM veska_ven.v_destino_recepcao_produto_mat "
+      "SELECT descricao \"Descrição\", codigo_destino \"Código\" FROM "
+      "veska_ven.v_destino_recepcao_produto_mat "
       "WHERE ativo = 1",
       2, 1, 1, pgWordSearch, "");
   if (codigo.IsNull()) return;

@@ -28,9 +28,13 @@ struct Restaura {
 using Origem = TF_Recepcao_Produto_Detalhe::OrigemLeitura;
 
 // Floor messages: the message window without the error sound.
-void Mensagem(const std::string& texto, int tamanho) { ExibeMensagem(texto, tamanho, false); }
+void Mensagem(const std::string& texto, int tamanho) {
+  ExibeMensagem(texto, tamanho, false);
+}
 
-std::string N(int64_t n) { return std::to_string(n); }
+std::string N(int64_t n) {
+  return std::to_string(n);
+}
 
 void Foca(forms::TForm& janela, QWidget* w) {
   if (forms::CanFocus(w)) janela.SetActiveControl(w);
@@ -58,7 +62,8 @@ void TF_Recepcao_Produto_Detalhe::ConectaLeitura() {
   forms::Connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
 }
 
-void TF_Recepcao_Produto_Detalhe::LocalizaParametros(const std::string& ColunaRelacionada, double CampoChave) {
+void TF_Recepcao_Produto_Detalhe::LocalizaParametros(const std::string& ColunaRelacionada,
+                                                     double CampoChave) {
   LayoutCodigoBarras.LocalizaParametros(ColunaRelacionada, CampoChave);
 }
 
@@ -67,8 +72,8 @@ void TF_Recepcao_Produto_Detalhe::LocalizaParametros(const std::string& ColunaRe
 
 void TF_Recepcao_Produto_Detalhe::FocaCodigoBarras() {
   try {
-    if (FormaEntradaIndice() == 0 && parametroPeriferico.TipoLeitor == "L" && pnlTopoCodBar->isVisibleTo(this) &&
-        edtCodBar->isEnabled())
+    if (FormaEntradaIndice() == 0 && parametroPeriferico.TipoLeitor == "L" &&
+        pnlTopoCodBar->isVisibleTo(this) && edtCodBar->isEnabled())
       SetActiveControl(edtCodBar);
   } catch (...) {
   }
@@ -95,7 +100,9 @@ void TF_Recepcao_Produto_Detalhe::RetomaLeitor() {
   }
 }
 
-void TF_Recepcao_Produto_Detalhe::ComPortLeitorBeforeOpen() { ComDataPacket1.StopString = "\r\n"; }
+void TF_Recepcao_Produto_Detalhe::ComPortLeitorBeforeOpen() {
+  ComDataPacket1.StopString = "\r\n";
+}
 
 void TF_Recepcao_Produto_Detalhe::MostraContador() {
   txtContador->setText(QString::fromStdString(forms::FormatFloat("000000", contador_caixas)));
@@ -127,9 +134,9 @@ void TF_Recepcao_Produto_Detalhe::VerificaCaixaRastreada(const std::string& caix
   db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.Assign(std::vector<std::string>{
-      "SELECT numero_documento, serie, codigo_empresa_origem, codigo_empresa_destino, id_item_recepcao_produto,",
-      "       numero_caixa",
-      "  FROM veska_ven.consistencia_item_recepcao",
+      "SELECT numero_documento, serie, codigo_empresa_origem, codigo_empresa_destino, "
+      "id_item_recepcao_produto,",
+      "       numero_caixa", "  FROM veska_ven.consistencia_item_recepcao",
       " WHERE sequencia_abate IS NOT NULL AND data_abate IS NOT NULL AND id_especie IS NOT NULL",
       "   AND sexo IS NOT NULL AND id_idade IS NOT NULL AND dia IS NOT NULL AND banda IS NOT NULL",
       "   AND id_item_recepcao_produto IS NULL AND numero_caixa = :numero_caixa"});
@@ -137,16 +144,18 @@ void TF_Recepcao_Produto_Detalhe::VerificaCaixaRastreada(const std::string& caix
   q.Open();
   if (q.IsEmpty()) return;
   if (ParametroLista("UTILIZA_TRANSF_PROD_RASTREADO") != 1) {
-    forms::MessageDlg("Operação não permitida! Para realizar a recepção de produtos rastreados é necessário selecionar "
-                      "o parâmetro comercial \"Utiliza Transferência de Produtos Rastreados\"",
-                      forms::mtInformation, {forms::mbOK});
+    forms::MessageDlg(
+        "Operação não permitida! Para realizar a recepção de produtos rastreados é necessário selecionar "
+        "o parâmetro comercial \"Utiliza Transferência de Produtos Rastreados\"",
+        forms::mtInformation, {forms::mbOK});
     Foca(*this, edtCodBar);
     forms::Abort();
   }
   if (pnlProcedencia->isVisibleTo(this) && Campo("ID_DESTINO_ABATE").AsFloat() <= 0) {
-    forms::MessageDlg("Operação não permitida! Para realizar Recepção de Produtos Rastreados é necessário informar a "
-                      "Habilitação.",
-                      forms::mtInformation, {forms::mbOK});
+    forms::MessageDlg(
+        "Operação não permitida! Para realizar Recepção de Produtos Rastreados é necessário informar a "
+        "Habilitação.",
+        forms::mtInformation, {forms::mbOK});
     edtCodBar->clear();
     Foca(*this, dbProcedencia);
     forms::Abort();
@@ -157,7 +166,8 @@ void TF_Recepcao_Produto_Detalhe::ValidaNumeroNotaTransferencia() {
   if (forms::UpperCase(Campo("Forma Entrada").AsString()) != "L") return;
   const db::Variant numero = recepcao::ValorConsulta(
       "SELECT numero_nota_entrada FROM veska_ven.item_recepcao_produto WHERE id_item_recepcao_produto = "
-      "(SELECT MIN(id_item_recepcao_produto) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id "
+      "(SELECT MIN(id_item_recepcao_produto) FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto "
+      "= :id "
       "AND numero_nota_entrada IS NOT NULL)",
       {{"id", Campo("ID_RECEPCAO_PRODUTO").AsFloat()}});
   if (numero.IsNull() || numero.AsString() == Campo("Número Nota Entrada").AsString()) return;
@@ -184,7 +194,8 @@ void TF_Recepcao_Produto_Detalhe::GeraConsistenciaArmazenagem(const std::string&
     q.DatabaseName = "Data_Base";
     q.SQL.Assign(std::vector<std::string>{
         "BEGIN",
-        "  veska_ven.pkg_recepcao_produto.gerar_consistencia_armazenagem(:p_id_recepcao_produto, :p_numero_caixa);",
+        "  veska_ven.pkg_recepcao_produto.gerar_consistencia_armazenagem(:p_id_recepcao_produto, "
+        ":p_numero_caixa);",
         "END;"});
     q.ParamByName("p_id_recepcao_produto").SetAsFloat(idRecepcao);
     q.ParamByName("p_numero_caixa").SetAsString(caixa);
@@ -196,7 +207,8 @@ void TF_Recepcao_Produto_Detalhe::GeraConsistenciaArmazenagem(const std::string&
 bool TF_Recepcao_Produto_Detalhe::LocalizaCaixaConsistencia(int modo, const std::string& caixa) {
   if (modo == 1 || modo == 3) return true;
   if (modo == 2 && recepcao::TextoDoEdit(edtNumeroCaixa).empty()) return true;
-  if (lista_.TipoSelecionado().armazenagem) GeraConsistenciaArmazenagem(caixa, Campo("ID_RECEPCAO_PRODUTO").AsFloat());
+  if (lista_.TipoSelecionado().armazenagem)
+    GeraConsistenciaArmazenagem(caixa, Campo("ID_RECEPCAO_PRODUTO").AsFloat());
   db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.Assign(std::vector<std::string>{
@@ -236,7 +248,8 @@ bool TF_Recepcao_Produto_Detalhe::LocalizaCaixaConsistencia(int modo, const std:
       edProduto->setText(QString::fromStdString(q.FieldByName("codigo_produto").AsString()));
       edProdutoExit();
       edPeso->setText(QString::fromStdString(forms::FormatFloat("0.000", q.FieldByName("peso").AsFloat())));
-      edPecas->setText(QString::fromStdString(forms::FormatFloat("0", q.FieldByName("quantidade").AsFloat())));
+      edPecas->setText(
+          QString::fromStdString(forms::FormatFloat("0", q.FieldByName("quantidade").AsFloat())));
     }
     for (QWidget* w : {static_cast<QWidget*>(edProduto), static_cast<QWidget*>(edPeso),
                        static_cast<QWidget*>(edPecas), static_cast<QWidget*>(B_Produto)})
@@ -260,7 +273,9 @@ void TF_Recepcao_Produto_Detalhe::edtCodBarExit() {
   if (!preRecusada_) edtCodBar->clear();
 }
 
-void TF_Recepcao_Produto_Detalhe::ComDataPacket1Packet(const std::string& Str) { Le(Str, OrigemLeitura::Serial); }
+void TF_Recepcao_Produto_Detalhe::ComDataPacket1Packet(const std::string& Str) {
+  Le(Str, OrigemLeitura::Serial);
+}
 
 void TF_Recepcao_Produto_Detalhe::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
   if (FormaEntradaIndice() == 0 && (Shift & Qt::ShiftModifier) && (Shift & Qt::ControlModifier) &&
@@ -338,7 +353,8 @@ bool TF_Recepcao_Produto_Detalhe::LeAgora(const std::string& texto, OrigemLeitur
   int validar = 0;
   if (origem == OrigemLeitura::Composta) {
     DadosEntrada = recepcao::NormalizaCodigoBarras(texto);
-    if (DadosEntrada.size() == 37 || DadosEntrada.size() == 40) validar = static_cast<int>(DadosEntrada.size());
+    if (DadosEntrada.size() == 37 || DadosEntrada.size() == 40)
+      validar = static_cast<int>(DadosEntrada.size());
   } else {
     const recepcao::TCodigoLido lido = recepcao::SemFinalA(texto);
     DadosEntrada = recepcao::NormalizaCodigoBarras(lido.codigo);
@@ -352,8 +368,9 @@ bool TF_Recepcao_Produto_Detalhe::LeAgora(const std::string& texto, OrigemLeitur
 
 bool TF_Recepcao_Produto_Detalhe::CaixaTransferenciaPendente() {
   if (vconfirmou_peso_transferencia) return false;
-  Mensagem("Atenção! A caixa " + v_numero_caixaT + " aguarda a confirmação do peso.\rConfirme o peso antes de ler "
-           "outra etiqueta.",
+  Mensagem("Atenção! A caixa " + v_numero_caixaT +
+               " aguarda a confirmação do peso.\rConfirme o peso antes de ler "
+               "outra etiqueta.",
            20);
   return true;
 }
@@ -402,8 +419,8 @@ bool TF_Recepcao_Produto_Detalhe::DespachaLeitura() {
   if (LayoutCodigoBarras.Existe()) {
     resultado = LeitorPallet ? LeitorPallet() : LeituraPallet();
   } else {
-    Mensagem("É Necessário Cadastrar o Parâmetro de Código de Barras de " + N(static_cast<int64_t>(DadosEntrada.size())) +
-                 " posições!\r",
+    Mensagem("É Necessário Cadastrar o Parâmetro de Código de Barras de " +
+                 N(static_cast<int64_t>(DadosEntrada.size())) + " posições!\r",
              19);
   }
   DadosEntrada.clear();
@@ -424,10 +441,12 @@ bool TF_Recepcao_Produto_Detalhe::LeituraSerial() {
   if (!fornecedor) {
     LocalizaParametros("", static_cast<double>(DadosEntrada.size()));
     if (!LayoutCodigoBarras.Existe()) {
-      Mensagem("É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra!\n\rCódigo de Barras lido "
-               "com " +
-                   N(static_cast<int64_t>(DadosEntrada.size())) + " posições.",
-               14);
+      Mensagem(
+          "É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra!\n\rCódigo de "
+          "Barras lido "
+          "com " +
+              N(static_cast<int64_t>(DadosEntrada.size())) + " posições.",
+          14);
       DadosEntrada.clear();
       return false;
     }
@@ -460,8 +479,8 @@ void TF_Recepcao_Produto_Detalhe::GravaCaixa(const TCaixaLida& c) {
     return;
   }
   GravaItemRecepcao(c.QuantidadeEtiquetas, c.TamanhoNumeroCaixa, c.NumeroCaixa, c.Peso, c.SequencialProduto,
-                    c.Quantidade, c.TaraTotal, c.TaraEmbalagem, c.TaraCaixa, c.DataProducao, c.DestinoRecepcao,
-                    c.IdIdioma, c.ImprimirEtiqueta, c.PalletizarAutomatico);
+                    c.Quantidade, c.TaraTotal, c.TaraEmbalagem, c.TaraCaixa, c.DataProducao,
+                    c.DestinoRecepcao, c.IdIdioma, c.ImprimirEtiqueta, c.PalletizarAutomatico);
 }
 
 bool TF_Recepcao_Produto_Detalhe::ConfereAntesDaLeitura() {
@@ -489,9 +508,11 @@ bool TF_Recepcao_Produto_Detalhe::ConfereAntesDaLeitura() {
     return false;
   }
   if (recepcao::RegrasTipo(Tipo()).entradaPeloPedido) {
-    Mensagem("No tipo de recepção \"Exportação\" não é possível adicionar algum item.\rInforme o Pedido e Grave para "
-             "recepcionar as etiquetas do pedido automaticamente.",
-             16);
+    Mensagem(
+        "No tipo de recepção \"Exportação\" não é possível adicionar algum item.\rInforme o Pedido e Grave "
+        "para "
+        "recepcionar as etiquetas do pedido automaticamente.",
+        16);
     return false;
   }
   if (Editando()) {
@@ -512,12 +533,14 @@ bool TF_Recepcao_Produto_Detalhe::AlmoxarifadoDaCaixa(const std::string& codigoP
   // The header's, else the product's in the company.
   try {
     const std::string condicao = "CODIGO_EMPRESA = " + N(lista_.Empresa());
-    db::Variant almoxarifado = BuscaCampo("VESKA_MAT.V_ALMOXARIFADO", "CODIGO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO",
-                                          condicao, Campo("Código Almoxarifado").Value());
+    db::Variant almoxarifado =
+        BuscaCampo("VESKA_MAT.V_ALMOXARIFADO", "CODIGO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO", condicao,
+                   Campo("Código Almoxarifado").Value());
     if (recepcao::ValorVazio(almoxarifado)) {
       almoxarifado = recepcao::ValorConsulta(
           "SELECT p.codigo_almoxarifado FROM veska_ven.produto p, veska_mat.v_almoxarifado a "
-          "WHERE a.codigo_almoxarifado = p.codigo_almoxarifado AND a.codigo_empresa = :e AND p.codigo_produto = :c",
+          "WHERE a.codigo_almoxarifado = p.codigo_almoxarifado AND a.codigo_empresa = :e AND "
+          "p.codigo_produto = :c",
           {{"e", lista_.Empresa()}, {"c", codigoProduto}});
       PoeEmEdicao();
       Campo("Código Almoxarifado").SetValue(almoxarifado);
@@ -699,10 +722,10 @@ bool TF_Recepcao_Produto_Detalhe::ProcessaLeituraCaixa() {
                                                                                   : 0;
   }
 
-  const db::Variant destino = BuscaCampo("VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_DESTINO_RECEPCAO_PRODUTO",
-                                         "CODIGO_DESTINO",
-                                         permite_enderecar_camara == 1 ? "ID_CAMARA IS NOT NULL" : "ID_CAMARA IS NULL",
-                                         Campo("CODIGO_DESTINO").Value());
+  const db::Variant destino =
+      BuscaCampo("VESKA_VEN.V_DESTINO_RECEPCAO_PRODUTO_MAT", "ID_DESTINO_RECEPCAO_PRODUTO", "CODIGO_DESTINO",
+                 permite_enderecar_camara == 1 ? "ID_CAMARA IS NOT NULL" : "ID_CAMARA IS NULL",
+                 Campo("CODIGO_DESTINO").Value());
   if (recepcao::ValorVazio(destino)) return recusa({"Destino da Recepção inválido!", 18});
   if (tipo.rastreado && !PecaRastreadaDaCaixa(leitura.sequencial)) return false;
 

@@ -38,7 +38,9 @@ void TF_Recepcao_Produto_Detalhe::ConectaPesagem() {
   forms::Events(edProduto).OnExit = [this] { edProdutoExit(); };
   forms::Events(edProduto).OnKeyDown = [this](int& key, Qt::KeyboardModifiers) { edProdutoKeyDown(key); };
   forms::Events(edtNumeroCaixa).OnExit = [this] { edtNumeroCaixaExit(); };
-  forms::Events(edtNumeroCaixa).OnKeyDown = [this](int& key, Qt::KeyboardModifiers) { edtNumeroCaixaKeyDown(key); };
+  forms::Events(edtNumeroCaixa).OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+    edtNumeroCaixaKeyDown(key);
+  };
   // The group and family of the product, beneath their captions.
   lblDescricaoGrupo = new QLabel(pnlProduto);
   lblDescricaoGrupo->setObjectName(QStringLiteral("lblDescricaoGrupo"));
@@ -137,7 +139,8 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
   const recepcao::TipoRecepcao& T = recepcao::RegrasTipo(Tipo());
   const std::string forma = forms::UpperCase(Campo("Forma Entrada").AsString());
   const char M = forma.empty() ? 0 : forma[0];
-  const int casasPeso = edPeso->property("casasDecimais").isValid() ? edPeso->property("casasDecimais").toInt() : 3;
+  const int casasPeso =
+      edPeso->property("casasDecimais").isValid() ? edPeso->property("casasDecimais").toInt() : 3;
   auto poePeso = [&](QLineEdit* e, double v, int casas) {
     e->setText(QString::fromStdString(forms::FormatFloat(casas == 1 ? "0.0" : "0.000", v)));
   };
@@ -151,9 +154,10 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
   } else {
     // 2
     if (T.pesoPadrao && ProdutoPesoPadraoAutomatico(codigo)) {
-      ExibeMensagem("Esse produto está configurado como Peso Padrão Automático. Não é permitido fazer a entrada com "
-                    "uma forma diferente de Peso Padrão! Verifique as Informações Complementares do Produto",
-                    16, false);
+      ExibeMensagem(
+          "Esse produto está configurado como Peso Padrão Automático. Não é permitido fazer a entrada com "
+          "uma forma diferente de Peso Padrão! Verifique as Informações Complementares do Produto",
+          16, false);
       return;
     }
     // 3
@@ -173,9 +177,10 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
       q.ParamByName("codigo").SetAsString(codigo);
       q.Open();
       if (q.IsEmpty()) {
-        forms::MessageDlg("Este Produto não está marcado como Peso Padrão Automático! Verifique as Informações "
-                          "Complementares no Cadastro do Produto!",
-                          forms::mtWarning, {forms::mbOK});
+        forms::MessageDlg(
+            "Este Produto não está marcado como Peso Padrão Automático! Verifique as Informações "
+            "Complementares no Cadastro do Produto!",
+            forms::mtWarning, {forms::mbOK});
         poePeso(edPeso, 0, casasPeso);
         poePeso(edtTara, 0, 3);
         volta();
@@ -192,9 +197,10 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
           "AND r.id_recepcao_produto = :recepcao)",
           {{"codigo", codigo}, {"recepcao", Campo("ID_RECEPCAO_PRODUTO").AsFloat()}});
       if (seq.IsNull()) {
-        ExibeMensagem("Produto não existe no mapeamento de rastreabilidade!\r\rPressione <F3> para consultar os "
-                      "produtos válidos.",
-                      12, false);
+        ExibeMensagem(
+            "Produto não existe no mapeamento de rastreabilidade!\r\rPressione <F3> para consultar os "
+            "produtos válidos.",
+            12, false);
         volta();
         return;
       }
@@ -205,10 +211,13 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
       p.DatabaseName = "Data_Base";
       p.SQL.SetText(
           "SELECT p.descricao, p.sequencial_produto, NVL(p.PESO_BRUTO * 0.15,0) peso_minimo, "
-          "p.apuracao_quantidade_expedida, p.forma_movimentacao, NVL(p.utiliza_gancheira, 0) utiliza_gancheira, "
-          "NVL(p.quantidade_caixa_pallet, 0) quantidade_caixa_pallet, g.descricao grupo, f.descricao familia, "
+          "p.apuracao_quantidade_expedida, p.forma_movimentacao, NVL(p.utiliza_gancheira, 0) "
+          "utiliza_gancheira, "
+          "NVL(p.quantidade_caixa_pallet, 0) quantidade_caixa_pallet, g.descricao grupo, f.descricao "
+          "familia, "
           "NVL(l.carne_com_osso, 0) carne_com_osso "
-          "FROM veska_ven.produto p, veska_mat.material m, veska_mat.grupo g, veska_mat.familia f, veska_ven.linha l "
+          "FROM veska_ven.produto p, veska_mat.material m, veska_mat.grupo g, veska_mat.familia f, "
+          "veska_ven.linha l "
           "WHERE m.codigo_material(+) = p.codigo_material AND g.codigo_grupo(+) = m.codigo_grupo "
           "AND f.codigo_familia(+) = m.codigo_familia AND l.codigo_linha(+) = p.codigo_linha "
           "AND p.sequencial_produto = :seq");
@@ -220,9 +229,10 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
       v_apuracao_estoque = p.FieldByName("apuracao_quantidade_expedida").AsFloat();
       produto_utiliza_rfid = forms::UpperCase(p.FieldByName("forma_movimentacao").AsString()) == "R";
       if (produto_utiliza_rfid && !terminal_utiliza_rfid) {
-        forms::MessageDlg("Este produto tem a forma de movimentação configurada para utilizar RFID, \r\nporém o "
-                          "terminal não está parametrizado para uso de Leitor RFID. Verifique!",
-                          forms::mtWarning, {forms::mbOK});
+        forms::MessageDlg(
+            "Este produto tem a forma de movimentação configurada para utilizar RFID, \r\nporém o "
+            "terminal não está parametrizado para uso de Leitor RFID. Verifique!",
+            forms::mtWarning, {forms::mbOK});
         poePeso(edPeso, 0, casasPeso);
         poePeso(edtTara, 0, 3);
         volta();
@@ -230,7 +240,8 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
       }
       // 5
       if (numero != codigoPesagemAntigo) {
-        poePeso(edtTara, forms::UpperCase(forms::Trim(v_tara_recepcao)) == "P" ? CalculaTaraProduto(codigo) : 0, 3);
+        poePeso(edtTara,
+                forms::UpperCase(forms::Trim(v_tara_recepcao)) == "P" ? CalculaTaraProduto(codigo) : 0, 3);
         codigoPesagemAntigo = numero;
       }
       lblDescricaoGrupo->setText(QString::fromStdString(p.FieldByName("grupo").AsString()));
@@ -275,9 +286,10 @@ void TF_Recepcao_Produto_Detalhe::B_ProdutoClick() {
   std::string sql =
       "SELECT p.descricao_faturamento \"Produto\", p.codigo_produto \"Código\" FROM veska_ven.produto p";
   if (recepcao::RegrasTipo(Tipo()).rastreado)
-    sql += " WHERE EXISTS (SELECT 1 FROM veska_pcp.recepcao_item_rastreado r WHERE r.sequencial_produto = "
-           "p.sequencial_produto AND r.id_recepcao_produto = " +
-           forms::FormatFloat("0", Campo("ID_RECEPCAO_PRODUTO").AsFloat()) + ")";
+    sql +=
+        " WHERE EXISTS (SELECT 1 FROM veska_pcp.recepcao_item_rastreado r WHERE r.sequencial_produto = "
+        "p.sequencial_produto AND r.id_recepcao_produto = " +
+        forms::FormatFloat("0", Campo("ID_RECEPCAO_PRODUTO").AsFloat()) + ")";
   const db::Variant v = F_PesquisaGlobal5->Open(sql, 2, 1, 1, pgWordSearch, "");
   if (v.IsNull()) return;
   edProduto->setText(QString::fromStdString(v.AsString()));
@@ -310,7 +322,8 @@ void TF_Recepcao_Produto_Detalhe::edtNumeroCaixaKeyDown(int& key) {
 void TF_Recepcao_Produto_Detalhe::btnNumeroCaixaClick() {
   if (forms::CanFocus(edtNumeroCaixa)) SetActiveControl(edtNumeroCaixa);
   std::string sql =
-      "SELECT c.numero_caixa \"Caixa\", p.codigo_produto \"Produto\", p.descricao \"Descrição\", c.peso \"Peso\" "
+      "SELECT c.numero_caixa \"Caixa\", p.codigo_produto \"Produto\", p.descricao \"Descrição\", c.peso "
+      "\"Peso\" "
       "FROM veska_ven.consistencia_item_recepcao c, veska_ven.produto p "
       "WHERE p.sequencial_produto = c.sequencial_produto AND c.id_item_recepcao_produto IS NULL";
   // Document numbers go into the text as numbers, the series as a quoted literal.

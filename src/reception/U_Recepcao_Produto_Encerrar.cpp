@@ -31,7 +31,9 @@ bool Confirma(const std::string& texto) {
   return forms::MessageDlg(texto, forms::mtConfirmation, forms::mbYesNo) == forms::mrYes;
 }
 
-db::TField& Campo(TF_Recepcao_Produto& w, const char* nome) { return w.MainTable.FieldByName(nome); }
+db::TField& Campo(TF_Recepcao_Produto& w, const char* nome) {
+  return w.MainTable.FieldByName(nome);
+}
 
 // Remembers the row, closes and reopens the list, goes back to the row when it still exists;
 // errors of this step are ignored.
@@ -46,7 +48,8 @@ void Reabre(TF_Recepcao_Produto& w, const db::Variant& id) {
 
 // Whether the stored reception has reached the end of its process.
 bool Finalizada(const db::Variant& id) {
-  auto q = Consulta({"SELECT data_fim_processo FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id"});
+  auto q =
+      Consulta({"SELECT data_fim_processo FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id"});
   q->ParamByName("id").SetValue(id);
   q->Open();
   return !q->IsEmpty() && !q->Fields(0).IsNull();
@@ -75,9 +78,11 @@ void AplicaComGuarda(TF_Recepcao_Produto& w, bool encerrando) {
         (!w.UPD_MainTable.ChangedElsewhereMessage.empty() &&
          texto.find(w.UPD_MainTable.ChangedElsewhereMessage) != std::string::npos)) {
       if (!encerrando && Finalizada(Campo(w, "ID_RECEPCAO_PRODUTO").Value()))
-        throw forms::Exception("O processo desta recepção já foi finalizado: não é possível desfazer o encerramento.");
-      throw forms::Exception(encerrando ? "A recepção já foi encerrada por outro usuário. Verifique!"
-                                        : "O encerramento da recepção já foi desfeito por outro usuário. Verifique!");
+        throw forms::Exception(
+            "O processo desta recepção já foi finalizado: não é possível desfazer o encerramento.");
+      throw forms::Exception(
+          encerrando ? "A recepção já foi encerrada por outro usuário. Verifique!"
+                     : "O encerramento da recepção já foi desfeito por outro usuário. Verifique!");
     }
     throw;
   }
@@ -109,12 +114,12 @@ Carimbos LeCarimbos(const db::Variant& id) {
 // unless another station has changed the state since.
 void RestauraCarimbos(const db::Variant& id, const Carimbos& c, bool encerrando) {
   UnidadeDeTrabalho([&] {
-    auto q = Consulta({"UPDATE veska_ven.recepcao_produto",
-                       "   SET data_encerramento = :encerramento, usuario_encerramento = :usuario_encerramento,",
-                       "       data_desfaz_encerramento = :desfaz, usuario_desfaz_encerramento = :usuario_desfaz,",
-                       "       impresso = :impresso",
-                       " WHERE id_recepcao_produto = :id",
-                       encerrando ? "   AND data_encerramento IS NOT NULL" : "   AND data_encerramento IS NULL"});
+    auto q =
+        Consulta({"UPDATE veska_ven.recepcao_produto",
+                  "   SET data_encerramento = :encerramento, usuario_encerramento = :usuario_encerramento,",
+                  "       data_desfaz_encerramento = :desfaz, usuario_desfaz_encerramento = :usuario_desfaz,",
+                  "       impresso = :impresso", " WHERE id_recepcao_produto = :id",
+                  encerrando ? "   AND data_encerramento IS NOT NULL" : "   AND data_encerramento IS NULL"});
     q->ParamByName("encerramento").SetValue(c.encerramento);
     q->ParamByName("usuario_encerramento").SetValue(c.usuarioEncerramento);
     q->ParamByName("desfaz").SetValue(c.desfaz);
@@ -218,16 +223,13 @@ void Desfaz(TF_Recepcao_Produto& w) {
   if (!Confirma("Confirma desfazer encerramento ?")) return;
   const double id = Campo(w, "ID_RECEPCAO_PRODUTO").AsFloat();
   if (Campo(w, "TIPO_DOCUMENTO").AsString() == "N") {
-    auto q = Consulta({
-        "SELECT n.situacao, p.recepcao_fisica",
-        "  FROM veska_ven.recepcao_produto r, veska_ven.entidade e, veska_mat.nota_entrada n,",
-        "       veska_mat.nota_entrada_parametros p",
-        " WHERE r.id_recepcao_produto = :id",
-        "   AND e.id_entidade = r.id_entidade",
-        "   AND n.nota_entrada = r.numero_nota_entrada",
-        "   AND n.serie = r.serie",
-        "   AND NVL(n.codigo_fornecedor, n.codigo_cliente) = e.codigo_entidade",
-        "   AND p.codigo_empresa(+) = r.codigo_empresa"});
+    auto q = Consulta({"SELECT n.situacao, p.recepcao_fisica",
+                       "  FROM veska_ven.recepcao_produto r, veska_ven.entidade e, veska_mat.nota_entrada n,",
+                       "       veska_mat.nota_entrada_parametros p", " WHERE r.id_recepcao_produto = :id",
+                       "   AND e.id_entidade = r.id_entidade",
+                       "   AND n.nota_entrada = r.numero_nota_entrada", "   AND n.serie = r.serie",
+                       "   AND NVL(n.codigo_fornecedor, n.codigo_cliente) = e.codigo_entidade",
+                       "   AND p.codigo_empresa(+) = r.codigo_empresa"});
     q->ParamByName("id").SetAsFloat(id);
     q->Open();
     if (!q->IsEmpty() && q->Fields(0).AsString() == "F" && q->Fields(1).AsString() == "O")
@@ -249,11 +251,12 @@ void Desfaz(TF_Recepcao_Produto& w) {
 TPalletsEncerramento PalletsPadrao() {
   TPalletsEncerramento p;
   p.Abertos = [](double idRecepcao) {
-    auto q = Consulta({"SELECT DISTINCT p.id_pallet, it.id_recepcao_produto, prod.codigo_produto, prod.descricao",
-                       "  FROM veska_pcp.pallet p, veska_ven.item_recepcao_produto it, veska_ven.produto prod",
-                       " WHERE it.id_recepcao_produto = :id", "   AND p.id_pallet = it.id_pallet",
-                       "   AND p.situacao = 'I'", "   AND prod.sequencial_produto = it.sequencial_produto",
-                       " ORDER BY p.id_pallet, prod.codigo_produto"});
+    auto q =
+        Consulta({"SELECT DISTINCT p.id_pallet, it.id_recepcao_produto, prod.codigo_produto, prod.descricao",
+                  "  FROM veska_pcp.pallet p, veska_ven.item_recepcao_produto it, veska_ven.produto prod",
+                  " WHERE it.id_recepcao_produto = :id", "   AND p.id_pallet = it.id_pallet",
+                  "   AND p.situacao = 'I'", "   AND prod.sequencial_produto = it.sequencial_produto",
+                  " ORDER BY p.id_pallet, prod.codigo_produto"});
     q->ParamByName("id").SetAsFloat(idRecepcao);
     q->Open();
     std::vector<double> ids;
@@ -294,7 +297,8 @@ int HistoricoPendente(double idRecepcao) {
 
 bool PermiteEncerrar(TF_Recepcao_Produto& lista, double v_id_recepcao, const std::string& v_operacao) {
   const std::string documento = Campo(lista, "TIPO_DOCUMENTO").AsString();
-  if ((documento == "N" || documento == "R") && v_operacao != "DESFAZER") return HistoricoPendente(v_id_recepcao) == 0;
+  if ((documento == "N" || documento == "R") && v_operacao != "DESFAZER")
+    return HistoricoPendente(v_id_recepcao) == 0;
   return true;
 }
 
@@ -303,29 +307,32 @@ bool VerificaSeExisteJustificativa(TF_Recepcao_Produto& lista, double v_id_recep
   if (documento != "N" && documento != "R") return true;
   // Outside a transaction the generation is stored at once; inside one the caller opened it
   // joins that unit, which this routine neither commits nor rolls back.
-  auto bloco = Consulta({" BEGIN /*PRG #314*/ ",
-                         "veska_ven.pkg_historico_recepcao_produto.gera_historico_recepcao(:id_recepcao_produto);",
-                         " END; "});
+  auto bloco = Consulta(
+      {" BEGIN /*PRG #314*/ ",
+       "veska_ven.pkg_historico_recepcao_produto.gera_historico_recepcao(:id_recepcao_produto);", " END; "});
   bloco->ParamByName("id_recepcao_produto").SetAsFloat(v_id_recepcao);
   bloco->ExecSQL();
   return HistoricoPendente(v_id_recepcao) <= 0;
 }
 
 void VerificaEtiquetasIncompletas(double idRecepcao) {
-  auto q = Consulta({"SELECT COUNT(*)", "  FROM veska_ven.item_recepcao_produto it, veska_ven.produto prod",
-                     " WHERE it.id_recepcao_produto = :id", "   AND prod.sequencial_produto = it.sequencial_produto",
-                     "   AND nvl(it.incompleta, 0) = 1", "   AND nvl(prod.utiliza_atualizacao_etq_recp, 0) = 1"});
+  auto q = Consulta(
+      {"SELECT COUNT(*)", "  FROM veska_ven.item_recepcao_produto it, veska_ven.produto prod",
+       " WHERE it.id_recepcao_produto = :id", "   AND prod.sequencial_produto = it.sequencial_produto",
+       "   AND nvl(it.incompleta, 0) = 1", "   AND nvl(prod.utiliza_atualizacao_etq_recp, 0) = 1"});
   q->ParamByName("id").SetAsFloat(idRecepcao);
   q->Open();
   if (q->Fields(0).AsInteger() > 0)
-    Advertencia("Operação não permitida! Existem existe(m) etiqueta(s) incompleta(s) para esta Recepção. Verifique!");
+    Advertencia(
+        "Operação não permitida! Existem existe(m) etiqueta(s) incompleta(s) para esta Recepção. Verifique!");
 }
 
 void VerificaDivergenciaNota(double sequencialNotaEntrada) {
-  auto q = Consulta({"SELECT d.diferenca_peso, d.diferenca_qtde",
-                     "  FROM TABLE(veska_mat.pkg_nota_entrada.ppl_divergencia_nota(:sequencial_nota_entrada)) d,",
-                     "       veska_mat.material m",
-                     " WHERE m.codigo_material = d.codigo_material", "   AND m.aplicacao_direta = 0"});
+  auto q =
+      Consulta({"SELECT d.diferenca_peso, d.diferenca_qtde",
+                "  FROM TABLE(veska_mat.pkg_nota_entrada.ppl_divergencia_nota(:sequencial_nota_entrada)) d,",
+                "       veska_mat.material m", " WHERE m.codigo_material = d.codigo_material",
+                "   AND m.aplicacao_direta = 0"});
   q->ParamByName("sequencial_nota_entrada").SetAsFloat(sequencialNotaEntrada);
   q->Open();
   for (q->First(); !q->Eof(); q->Next())

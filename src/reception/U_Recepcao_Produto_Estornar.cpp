@@ -49,7 +49,8 @@ std::string FormataNumeroCaixaEstorno(const std::string& numero) {
   static const char* const separadores[] = {"", ".", ".", "-"};
   std::string r;
   for (size_t i = 0; i < 4; ++i) {
-    std::string parte = grupos[i].inicio < numero.size() ? numero.substr(grupos[i].inicio, grupos[i].tamanho) : "";
+    std::string parte =
+        grupos[i].inicio < numero.size() ? numero.substr(grupos[i].inicio, grupos[i].tamanho) : "";
     if (parte.size() < grupos[i].tamanho) parte.insert(0, grupos[i].tamanho - parte.size(), '0');
     r += separadores[i] + parte;
   }
@@ -136,54 +137,47 @@ TF_Recepcao_Produto_Estornar::TF_Recepcao_Produto_Estornar(QWidget* owner, TF_Re
   Timer2.setInterval(3000);
   forms::Connect(&TimerRFID, &QTimer::timeout, this, [this] { TimerRFIDTimer(); });
 
-  for (db::TQuery* q : {&Q_LoteEntrada, &Q_Gancheira, &Q_EtiquetaGancheira, &Q_VerificaEtqGancheira, &Q_ExcluiItem,
-                        &Q_ReabrePallet, &Q_ImprimeEmpresa})
+  for (db::TQuery* q : {&Q_LoteEntrada, &Q_Gancheira, &Q_EtiquetaGancheira, &Q_VerificaEtqGancheira,
+                        &Q_ExcluiItem, &Q_ReabrePallet, &Q_ImprimeEmpresa})
     q->DatabaseName = kBase;
   Q_LoteEntrada.SQL.Assign(std::vector<std::string>{
       "SELECT le.id_lote_entrada ID_LOTE_ENTRADA, le.numero_caixa NUMERO_CAIXA,",
       "       NVL(le.cancelado, 0) CANCELADO, NVL(le.expedido, 0) EXPEDIDO,",
-      "       i.id_item_recepcao_produto ID_ITEM_RECEPCAO_PRODUTO, i.id_recepcao_produto ID_RECEPCAO_PRODUTO,",
+      "       i.id_item_recepcao_produto ID_ITEM_RECEPCAO_PRODUTO, i.id_recepcao_produto "
+      "ID_RECEPCAO_PRODUTO,",
       "       p.descricao DESCRICAO, i.numero_lote NUMERO_LOTE, le.data_producao DATA_PRODUCAO,",
       "       le.quantidade QUANTIDADE, NVL(le.peso, 0) + NVL(le.tara_total, 0) PESO_BRUTO,",
       "       NVL(le.tara_total, 0) TARA_TOTAL, NVL(le.peso, 0) PESO_LIQUIDO",
       "  FROM veska_pcp.lote_entrada le, veska_ven.produto p, veska_ven.item_recepcao_produto i",
-      " WHERE le.numero_caixa = :numero_caixa",
-      "   AND p.sequencial_produto(+) = le.sequencial_produto",
+      " WHERE le.numero_caixa = :numero_caixa", "   AND p.sequencial_produto(+) = le.sequencial_produto",
       "   AND i.id_item_recepcao_produto(+) = le.id_item_recepcao_produto",
       " ORDER BY le.id_lote_entrada DESC"});
   // Only the boxes still in stock count towards the hook rack (not shipped, not in an order batch).
   Q_Gancheira.SQL.Assign(std::vector<std::string>{
       "SELECT g.id_gancheira ID_GANCHEIRA, p.descricao DESCRICAO, g.data_criacao DATA_PRODUCAO,",
-      "       SUM(NVL(le.quantidade, 0)) QUANTIDADE, SUM(NVL(le.peso, 0) + NVL(le.tara_total, 0)) PESO_BRUTO,",
+      "       SUM(NVL(le.quantidade, 0)) QUANTIDADE, SUM(NVL(le.peso, 0) + NVL(le.tara_total, 0)) "
+      "PESO_BRUTO,",
       "       SUM(NVL(le.tara_total, 0)) TARA_TOTAL, SUM(NVL(le.peso, 0)) PESO_LIQUIDO",
       "  FROM veska_pcp.gancheira g, veska_ven.produto p, veska_pcp.lote_entrada le",
-      " WHERE g.id_gancheira = :etiqueta_gancheira",
-      "   AND p.sequencial_produto(+) = g.sequencial_produto",
-      "   AND le.id_gancheira = g.id_gancheira",
-      "   AND NVL(le.expedido, 0) = 0",
-      "   AND le.id_item_pedido_lote IS NULL",
-      " GROUP BY g.id_gancheira, p.descricao, g.data_criacao"});
+      " WHERE g.id_gancheira = :etiqueta_gancheira", "   AND p.sequencial_produto(+) = g.sequencial_produto",
+      "   AND le.id_gancheira = g.id_gancheira", "   AND NVL(le.expedido, 0) = 0",
+      "   AND le.id_item_pedido_lote IS NULL", " GROUP BY g.id_gancheira, p.descricao, g.data_criacao"});
   Q_EtiquetaGancheira.SQL.Assign(std::vector<std::string>{
-      "SELECT le.numero_caixa NUMERO_CAIXA, le.id_gancheira ID_GANCHEIRA",
-      "  FROM veska_pcp.lote_entrada le",
-      " WHERE le.id_gancheira = :id_gancheira",
-      " ORDER BY le.id_lote_entrada"});
-  Q_VerificaEtqGancheira.SQL.Assign(std::vector<std::string>{
-      "SELECT le.id_gancheira ID_GANCHEIRA",
-      "  FROM veska_pcp.lote_entrada le",
-      " WHERE le.numero_caixa = :numero_caixa",
-      "   AND NVL(le.id_gancheira, 0) <> 0",
-      " ORDER BY le.id_lote_entrada DESC"});
+      "SELECT le.numero_caixa NUMERO_CAIXA, le.id_gancheira ID_GANCHEIRA", "  FROM veska_pcp.lote_entrada le",
+      " WHERE le.id_gancheira = :id_gancheira", " ORDER BY le.id_lote_entrada"});
+  Q_VerificaEtqGancheira.SQL.Assign(
+      std::vector<std::string>{"SELECT le.id_gancheira ID_GANCHEIRA", "  FROM veska_pcp.lote_entrada le",
+                               " WHERE le.numero_caixa = :numero_caixa",
+                               "   AND NVL(le.id_gancheira, 0) <> 0", " ORDER BY le.id_lote_entrada DESC"});
   Q_ExcluiItem.SQL.Assign(std::vector<std::string>{
       "BEGIN /*PRG #316*/",
-      "  VESKA_VEN.PKG_ESTORNO_RECEPCAO.ESTORNA_ITEM(:ID_ITEM_RECEPCAO_PRODUTO, :id_gancheira);",
-      "END;"});
-  Q_ReabrePallet.SQL.Assign(std::vector<std::string>{
-      " begin  ", "update veska_pcp.pallet", "set situacao = 'I'", "where id_pallet = :id_pallet;", " end; "});
+      "  VESKA_VEN.PKG_ESTORNO_RECEPCAO.ESTORNA_ITEM(:ID_ITEM_RECEPCAO_PRODUTO, :id_gancheira);", "END;"});
+  Q_ReabrePallet.SQL.Assign(std::vector<std::string>{" begin  ", "update veska_pcp.pallet",
+                                                     "set situacao = 'I'", "where id_pallet = :id_pallet;",
+                                                     " end; "});
   Q_ImprimeEmpresa.SQL.Assign(std::vector<std::string>{
       "SELECT /*PRG# 6626*/ NVL(imprime_empresa, 0) IMPRIME_EMPRESA",
-      "  FROM veska_pcp.parametro_numero_etiqueta",
-      " WHERE codigo_empresa = :codigo_empresa"});
+      "  FROM veska_pcp.parametro_numero_etiqueta", " WHERE codigo_empresa = :codigo_empresa"});
   recepcao::PreparaConsultaFuncionario(Q_Funcionario);
 
   forms::Connect(btnExecutar, &QToolButton::clicked, this, [this] { btnExecutarClick(); });
@@ -251,7 +245,8 @@ void TF_Recepcao_Produto_Estornar::MostraDetalhes(db::TQuery* consulta) {
   auto peso = [&](const char* campo) -> QString {
     if (!linha) return QString();
     const db::TField* f = consulta->FindField(campo);
-    return f && !f->IsNull() ? QString::fromStdString(forms::FormatFloat(kFormatoPeso, f->AsFloat())) : QString();
+    return f && !f->IsNull() ? QString::fromStdString(forms::FormatFloat(kFormatoPeso, f->AsFloat()))
+                             : QString();
   };
   lblProduto->setText(texto("DESCRICAO"));
   lblLote->setText(texto("NUMERO_LOTE"));
@@ -302,7 +297,8 @@ void TF_Recepcao_Produto_Estornar::FormShow() {
     btnConfigurar->setEnabled(true);
     VisivelNaBarra(ToolBar1, btnConfigurar, true);
   }
-  const db::TField* id = lista_.MainTable.Active() ? lista_.MainTable.FindField("ID_RECEPCAO_PRODUTO") : nullptr;
+  const db::TField* id =
+      lista_.MainTable.Active() ? lista_.MainTable.FindField("ID_RECEPCAO_PRODUTO") : nullptr;
   idRecepcaoProduto = id && !id->IsNull() ? id->AsFloat() : 0;
   lblRecepcao->setText(QString::fromStdString(forms::FloatToStr(idRecepcaoProduto)));
   PlayerOKEnabled = forms::SoundFileExists(PlayerOK);
@@ -320,7 +316,9 @@ void TF_Recepcao_Produto_Estornar::FormClose() {
   if (ComPortLeitor.Connected()) ComPortLeitor.Close();
 }
 
-void TF_Recepcao_Produto_Estornar::ComPortLeitorAfterOpen() { LimpaBufferLeitor(); }
+void TF_Recepcao_Produto_Estornar::ComPortLeitorAfterOpen() {
+  LimpaBufferLeitor();
+}
 
 void TF_Recepcao_Produto_Estornar::cbLeituraManualClick() {
   if (cbLeituraManual->isChecked()) {
@@ -353,7 +351,9 @@ void TF_Recepcao_Produto_Estornar::btnConfigurarClick() {
   LimpaBufferLeitor();
 }
 
-void TF_Recepcao_Produto_Estornar::AtivaDescarteNulos() { ComPortLeitor.DiscardNull = true; }
+void TF_Recepcao_Produto_Estornar::AtivaDescarteNulos() {
+  ComPortLeitor.DiscardNull = true;
+}
 
 void TF_Recepcao_Produto_Estornar::LimpaBufferLeitor() {
   try {
@@ -403,7 +403,8 @@ void TF_Recepcao_Produto_Estornar::TrataLeituraEstorno() {
       return;
     }
     const size_t inicio = static_cast<size_t>(posicao - 1);
-    numero_caixa = inicio < codigo.size() ? codigo.substr(inicio, static_cast<size_t>(digitos)) : std::string();
+    numero_caixa =
+        inicio < codigo.size() ? codigo.substr(inicio, static_cast<size_t>(digitos)) : std::string();
     if (numero_caixa.size() < static_cast<size_t>(digitos)) return;
     edtNumeroCaixa->setText(QString::fromStdString(numero_caixa));
   }
@@ -521,7 +522,9 @@ void TF_Recepcao_Produto_Estornar::LimpaConsultaEstorno() {
   btnOk->setEnabled(false);
 }
 
-void TF_Recepcao_Produto_Estornar::btnCancelClick() { LimpaConsultaEstorno(); }
+void TF_Recepcao_Produto_Estornar::btnCancelClick() {
+  LimpaConsultaEstorno();
+}
 
 // ---- the OK
 
@@ -539,7 +542,8 @@ bool TF_Recepcao_Produto_Estornar::EstornaItemRecepcao() {
     const db::Variant idItem = Q_LoteEntrada.FieldByName("ID_ITEM_RECEPCAO_PRODUTO").Value();
     const TPalletCaixa pallet = TF_Recepcao_Produto_Detalhe_Item::PalletDoItem(idItem);
     switch (DecidePallet(pallet)) {
-      case DecisaoPallet::Remove: break;
+      case DecisaoPallet::Remove:
+        break;
       case DecisaoPallet::PerguntaReabrir:
         if (forms::MessageDlg("Atenção! Esta operação irá reabrir o Pallet (" +
                                   forms::FloatToStr(pallet.idPallet) + "). Deseja reabrir ?",
@@ -557,7 +561,8 @@ bool TF_Recepcao_Produto_Estornar::EstornaItemRecepcao() {
     }
     Q_ExcluiItem.ParamByName("ID_ITEM_RECEPCAO_PRODUTO").SetValue(idItem);
     if (Q_EtiquetaGancheira.Active() && !Q_EtiquetaGancheira.IsEmpty()) {
-      Q_ExcluiItem.ParamByName("id_gancheira").SetAsFloat(Q_EtiquetaGancheira.FieldByName("ID_GANCHEIRA").AsFloat());
+      Q_ExcluiItem.ParamByName("id_gancheira")
+          .SetAsFloat(Q_EtiquetaGancheira.FieldByName("ID_GANCHEIRA").AsFloat());
     } else {
       Q_ExcluiItem.ParamByName("id_gancheira").SetAsFloat(0);
       ++contadorPendente_;
@@ -603,7 +608,8 @@ void TF_Recepcao_Produto_Estornar::btnOkClick() {
       }
       if (lendo_gancheira) {
         Q_EtiquetaGancheira.Close();
-        Q_EtiquetaGancheira.ParamByName("id_gancheira").SetValue(Q_Gancheira.FieldByName("ID_GANCHEIRA").Value());
+        Q_EtiquetaGancheira.ParamByName("id_gancheira")
+            .SetValue(Q_Gancheira.FieldByName("ID_GANCHEIRA").Value());
         Q_EtiquetaGancheira.Open();
         for (Q_EtiquetaGancheira.First(); !Q_EtiquetaGancheira.Eof(); Q_EtiquetaGancheira.Next()) {
           lendo_gancheira = true;
@@ -624,8 +630,9 @@ void TF_Recepcao_Produto_Estornar::btnOkClick() {
     return;
   } catch (const std::exception& e) {
     contadorPendente_ = 0;
-    forms::Application::MessageBox(std::string(e.what()) + "\rProblemas ao confirmar processo. Processo cancelado!",
-                                   ".:: Erro ::.", forms::MB_ICONERROR);
+    forms::Application::MessageBox(
+        std::string(e.what()) + "\rProblemas ao confirmar processo. Processo cancelado!", ".:: Erro ::.",
+        forms::MB_ICONERROR);
     RfidDeVolta();
     return;
   }
@@ -670,21 +677,32 @@ void TF_Recepcao_Produto_Estornar::TimerRFIDTimer() {
 void TF_Recepcao_Produto_Estornar::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
   QToolButton* botao = nullptr;
   switch (Key) {
-    case Qt::Key_F5: botao = btnOk; break;
-    case Qt::Key_F4: botao = btnCancel; break;
+    case Qt::Key_F5:
+      botao = btnOk;
+      break;
+    case Qt::Key_F4:
+      botao = btnCancel;
+      break;
     case Qt::Key_F9:
     case Qt::Key_Return:
-    case Qt::Key_Enter: botao = btnExecutar; break;
-    case Qt::Key_F8: botao = btnConfigurar; break;
-    case Qt::Key_F10: botao = B_Sair; break;
-    default: return;
+    case Qt::Key_Enter:
+      botao = btnExecutar;
+      break;
+    case Qt::Key_F8:
+      botao = btnConfigurar;
+      break;
+    case Qt::Key_F10:
+      botao = B_Sair;
+      break;
+    default:
+      return;
   }
   Key = 0;
   if (botao->isEnabled()) botao->click();
 }
 
 void EstornarRecepcaoProduto(TF_Recepcao_Produto& lista, QWidget* owner) {
-  auto dialogo =
-      std::make_unique<TF_Recepcao_Produto_Estornar>(owner ? owner : forms::Application::Instance().Owner(), lista);
+  auto dialogo = std::make_unique<TF_Recepcao_Produto_Estornar>(
+      owner ? owner : forms::Application::Instance().Owner(), lista);
   dialogo->ShowModal();
 }

@@ -39,9 +39,13 @@ TF_Recepcao_Produto_Justificar::TF_Recepcao_Produto_Justificar(QWidget* owner) :
   OnShow = [this] { FormShow(); };
 }
 
-std::string TF_Recepcao_Produto_Justificar::Texto() const { return Memo1->toPlainText().left(kMaximo).toStdString(); }
+std::string TF_Recepcao_Produto_Justificar::Texto() const {
+  return Memo1->toPlainText().left(kMaximo).toStdString();
+}
 
-void TF_Recepcao_Produto_Justificar::FormShow() { Memo1->clear(); }
+void TF_Recepcao_Produto_Justificar::FormShow() {
+  Memo1->clear();
+}
 
 const std::vector<TF_Recepcao_Produto_Inconsistencias::CampoPesquisa>&
 TF_Recepcao_Produto_Inconsistencias::CamposPesquisa() {
@@ -59,11 +63,13 @@ TF_Recepcao_Produto_Inconsistencias::CamposPesquisa() {
 }
 
 const std::vector<std::string>& TF_Recepcao_Produto_Inconsistencias::Operadores() {
-  static const std::vector<std::string> ops = {"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"};
+  static const std::vector<std::string> ops = {"Contendo", "Iniciado", "Finalizado", "=", "<",
+                                               "<=",       ">",        ">=",         "<>"};
   return ops;
 }
 
-TF_Recepcao_Produto_Inconsistencias::TF_Recepcao_Produto_Inconsistencias(TF_Recepcao_Produto& lista, QWidget* owner)
+TF_Recepcao_Produto_Inconsistencias::TF_Recepcao_Produto_Inconsistencias(TF_Recepcao_Produto& lista,
+                                                                         QWidget* owner)
     : TF_Single_Form5(owner),
       Q_HistoricoRecepcaoProduto("Q_HistoricoRecepcaoProduto"),
       DS_HistoricoRecepcaoProduto(this, "DS_HistoricoRecepcaoProduto"),
@@ -73,67 +79,51 @@ TF_Recepcao_Produto_Inconsistencias::TF_Recepcao_Produto_Inconsistencias(TF_Rece
   resize(1000, 560);
   Q_HistoricoRecepcaoProduto.DatabaseName = "Data_Base";
   Q_HistoricoRecepcaoProduto.SQL.Assign(std::vector<std::string>{
-      "SELECT /*PRG# 7789*/ x.*,",
-      "       (SELECT COUNT(*) FROM veska_ven.historico_recepcao_produto hj",
+      "SELECT /*PRG# 7789*/ x.*,", "       (SELECT COUNT(*) FROM veska_ven.historico_recepcao_produto hj",
       "         WHERE hj.id_recepcao_produto = :id_recepcao_produto",
-      "           AND hj.data_justificativa IS NOT NULL) QUANTIDADE_JUSTIFICADO",
-      "  FROM (",
-      "SELECT 0 SELECIONADO,",
-      "       h.id_historico_recepcao_produto ID_HISTORICO_RECEPCAO_PRODUTO,",
+      "           AND hj.data_justificativa IS NOT NULL) QUANTIDADE_JUSTIFICADO", "  FROM (",
+      "SELECT 0 SELECIONADO,", "       h.id_historico_recepcao_produto ID_HISTORICO_RECEPCAO_PRODUTO,",
       "       h.justificado JUSTIFICADO,",
       "       NVL2(pi.sequencial_produto, pi.codigo_produto || ' - ' || pi.descricao,",
       "            pc.codigo_produto || ' - ' || pc.descricao) PRODUTO_DESC,",
       "       NVL(pi.codigo_produto, pc.codigo_produto) CODIGO_PRODUTO,",
-      "       i.data_producao DATA_PRODUCAO_TRANSFERIDO,",
-      "       i.numero_caixa NUMERO_CAIXA_TRANSFERIDO,",
-      "       i.peso PESO_TRANSFERIDO,",
-      "       c.data_producao DATA_PRODUCAO_LIDO,",
-      "       c.numero_caixa NUMERO_CAIXA_LIDO,",
-      "       c.peso PESO_LIDO,",
-      "       CASE WHEN c.id_consistencia_item_recepcao IS NOT NULL AND i.id_item_recepcao_produto IS NULL THEN 'FALTOU'",
-      "            WHEN i.id_item_recepcao_produto IS NOT NULL AND c.id_consistencia_item_recepcao IS NULL THEN 'SOBROU'",
-      "            ELSE 'DIFERENÇA PESO' END SITUACAO,",
-      "       h.justificativa JUSTIFICATIVA,",
-      "       h.data_justificativa DATA_JUSTIFICATIVA",
-      "  FROM veska_ven.historico_recepcao_produto h,",
-      "       veska_ven.recepcao_produto r,",
-      "       veska_ven.item_recepcao_produto i,",
-      "       veska_ven.consistencia_item_recepcao c,",
-      "       veska_ven.produto pi,",
-      "       veska_ven.produto pc",
-      " WHERE h.id_recepcao_produto = :id_recepcao_produto",
+      "       i.data_producao DATA_PRODUCAO_TRANSFERIDO,", "       i.numero_caixa NUMERO_CAIXA_TRANSFERIDO,",
+      "       i.peso PESO_TRANSFERIDO,", "       c.data_producao DATA_PRODUCAO_LIDO,",
+      "       c.numero_caixa NUMERO_CAIXA_LIDO,", "       c.peso PESO_LIDO,",
+      "       CASE WHEN c.id_consistencia_item_recepcao IS NOT NULL AND i.id_item_recepcao_produto IS NULL "
+      "THEN 'FALTOU'",
+      "            WHEN i.id_item_recepcao_produto IS NOT NULL AND c.id_consistencia_item_recepcao IS NULL "
+      "THEN 'SOBROU'",
+      "            ELSE 'DIFERENÇA PESO' END SITUACAO,", "       h.justificativa JUSTIFICATIVA,",
+      "       h.data_justificativa DATA_JUSTIFICATIVA", "  FROM veska_ven.historico_recepcao_produto h,",
+      "       veska_ven.recepcao_produto r,", "       veska_ven.item_recepcao_produto i,",
+      "       veska_ven.consistencia_item_recepcao c,", "       veska_ven.produto pi,",
+      "       veska_ven.produto pc", " WHERE h.id_recepcao_produto = :id_recepcao_produto",
       "   AND r.id_recepcao_produto = h.id_recepcao_produto",
       "   AND r.tipo_recepcao <> " + recepcao::CodigoSQL(recepcao::kTipoRetornoEstoque),
       "   AND i.id_item_recepcao_produto(+) = h.id_item_recepcao_produto",
       "   AND c.id_consistencia_item_recepcao(+) = h.id_consistencia_item_recepcao",
       "   AND pi.sequencial_produto(+) = i.sequencial_produto",
-      "   AND pc.sequencial_produto(+) = c.sequencial_produto",
-      "UNION",
-      "SELECT 0 SELECIONADO,",
+      "   AND pc.sequencial_produto(+) = c.sequencial_produto", "UNION", "SELECT 0 SELECIONADO,",
       "       h.id_historico_recepcao_produto ID_HISTORICO_RECEPCAO_PRODUTO,",
       "       h.justificado JUSTIFICADO,",
       "       NVL2(pi.sequencial_produto, pi.codigo_produto || ' - ' || pi.descricao,",
       "            pl.codigo_produto || ' - ' || pl.descricao) PRODUTO_DESC,",
       "       NVL(pi.codigo_produto, pl.codigo_produto) CODIGO_PRODUTO,",
-      "       i.data_producao DATA_PRODUCAO_TRANSFERIDO,",
-      "       i.numero_caixa NUMERO_CAIXA_TRANSFERIDO,",
-      "       i.peso PESO_TRANSFERIDO,",
-      "       ip.data_producao DATA_PRODUCAO_LIDO,",
+      "       i.data_producao DATA_PRODUCAO_TRANSFERIDO,", "       i.numero_caixa NUMERO_CAIXA_TRANSFERIDO,",
+      "       i.peso PESO_TRANSFERIDO,", "       ip.data_producao DATA_PRODUCAO_LIDO,",
       "       (SELECT MIN(le.numero_caixa) FROM veska_pcp.lote_entrada le",
       "         WHERE le.id_item_pedido_lote = l.id_item_pedido_lote) NUMERO_CAIXA_LIDO,",
       "       l.peso PESO_LIDO,",
-      "       CASE WHEN l.id_item_pedido_lote IS NOT NULL AND i.id_item_recepcao_produto IS NULL THEN 'FALTOU'",
-      "            WHEN i.id_item_recepcao_produto IS NOT NULL AND l.id_item_pedido_lote IS NULL THEN 'SOBROU'",
-      "            ELSE 'DIFERENÇA PESO' END SITUACAO,",
-      "       h.justificativa JUSTIFICATIVA,",
-      "       h.data_justificativa DATA_JUSTIFICATIVA",
-      "  FROM veska_ven.historico_recepcao_produto h,",
-      "       veska_ven.recepcao_produto r,",
-      "       veska_ven.item_recepcao_produto i,",
-      "       veska_ven.item_pedido_lote l,",
-      "       veska_ven.item_pedido ip,",
-      "       veska_ven.produto pi,",
-      "       veska_ven.produto pl",
+      "       CASE WHEN l.id_item_pedido_lote IS NOT NULL AND i.id_item_recepcao_produto IS NULL THEN "
+      "'FALTOU'",
+      "            WHEN i.id_item_recepcao_produto IS NOT NULL AND l.id_item_pedido_lote IS NULL THEN "
+      "'SOBROU'",
+      "            ELSE 'DIFERENÇA PESO' END SITUACAO,", "       h.justificativa JUSTIFICATIVA,",
+      "       h.data_justificativa DATA_JUSTIFICATIVA", "  FROM veska_ven.historico_recepcao_produto h,",
+      "       veska_ven.recepcao_produto r,", "       veska_ven.item_recepcao_produto i,",
+      "       veska_ven.item_pedido_lote l,", "       veska_ven.item_pedido ip,",
+      "       veska_ven.produto pi,", "       veska_ven.produto pl",
       " WHERE h.id_recepcao_produto = :id_recepcao_produto",
       "   AND r.id_recepcao_produto = h.id_recepcao_produto",
       "   AND r.tipo_recepcao = " + recepcao::CodigoSQL(recepcao::kTipoRetornoEstoque),
@@ -145,19 +135,18 @@ TF_Recepcao_Produto_Inconsistencias::TF_Recepcao_Produto_Inconsistencias(TF_Rece
       "         WHERE le.id_item_pedido_lote = l.id_item_pedido_lote))",
       "   AND ip.sequencial_item_pedido(+) = l.sequencial_item_pedido",
       "   AND pi.sequencial_produto(+) = i.sequencial_produto",
-      "   AND pl.sequencial_produto(+) = ip.sequencial_produto",
-      ") x",
-      kMarcaInicio,
-      kMarcaFim,
+      "   AND pl.sequencial_produto(+) = ip.sequencial_produto", ") x", kMarcaInicio, kMarcaFim,
       " ORDER BY PRODUTO_DESC"});
   Q_HistoricoRecepcaoProduto.SetCachedUpdates(true);
   DS_HistoricoRecepcaoProduto.SetDataSet(&Q_HistoricoRecepcaoProduto);
   sqlInconsistencias = Q_HistoricoRecepcaoProduto.SQL.Lines();
 
   auto* barra = new QHBoxLayout;
-  b_SelecionarTodos = base::AddToolButton(ToolBar1, "b_SelecionarTodos", "Selecionar Todos", "Selecionar Todos");
+  b_SelecionarTodos =
+      base::AddToolButton(ToolBar1, "b_SelecionarTodos", "Selecionar Todos", "Selecionar Todos");
   b_DesmarcarTodos = base::AddToolButton(ToolBar1, "b_DesmarcarTodos", "Desmarcar Todos", "Desmarcar Todos");
-  b_InverterSelecao = base::AddToolButton(ToolBar1, "b_InverterSelecao", "Inverter Seleção", "Inverter Seleção");
+  b_InverterSelecao =
+      base::AddToolButton(ToolBar1, "b_InverterSelecao", "Inverter Seleção", "Inverter Seleção");
   SpeedButton4 = base::AddToolButton(ToolBar1, "SpeedButton4", "&Justificar");
   B_Desfazer = base::AddToolButton(ToolBar1, "B_Desfazer", "&Desfazer");
   cmbCampo = new QComboBox(this);
@@ -231,7 +220,8 @@ void TF_Recepcao_Produto_Inconsistencias::FormShow() {
   dbc::TDBGrid& grade = *cxGrid1DBBandedTableView1;
   grade.ClearColumns();
   grade.Bands.clear();
-  for (const std::string& b : {std::string(), BandaRecebidas(), BandaEsperadas(), std::string()}) grade.AddBand(b);
+  for (const std::string& b : {std::string(), BandaRecebidas(), BandaEsperadas(), std::string()})
+    grade.AddBand(b);
   auto coluna = [&](const char* campo, const char* titulo, int banda) -> dbc::TColumn& {
     dbc::TColumn& c = grade.AddColumn(campo, titulo);
     c.Band = banda;
@@ -262,7 +252,8 @@ void TF_Recepcao_Produto_Inconsistencias::FormShow() {
 
 void TF_Recepcao_Produto_Inconsistencias::AtualizaDesfazer() {
   db::TQuery& q = Q_HistoricoRecepcaoProduto;
-  B_Desfazer->setEnabled(q.Active() && !q.IsEmpty() && q.FieldByName("QUANTIDADE_JUSTIFICADO").AsInteger() > 0);
+  B_Desfazer->setEnabled(q.Active() && !q.IsEmpty() &&
+                         q.FieldByName("QUANTIDADE_JUSTIFICADO").AsInteger() > 0);
 }
 
 void TF_Recepcao_Produto_Inconsistencias::Marca(const std::function<int(int)>& novo) {
@@ -322,7 +313,8 @@ void TF_Recepcao_Produto_Inconsistencias::SpeedButton4Click() {
   db::TQuery bloco;
   bloco.DatabaseName = "Data_Base";
   bloco.SQL.Assign(std::vector<std::string>{
-      " BEGIN   ", "veska_ven.pkg_historico_recepcao_produto.justificar(:p_justificativa);", "COMMIT;", " END; "});
+      " BEGIN   ", "veska_ven.pkg_historico_recepcao_produto.justificar(:p_justificativa);", "COMMIT;",
+      " END; "});
   bloco.ParamByName("p_justificativa").SetAsString(F_Justificar->Texto());
   bloco.ExecSQL();
   ReabreLista();
@@ -337,15 +329,16 @@ void TF_Recepcao_Produto_Inconsistencias::B_DesfazerClick() {
   db::TQuery bloco;
   bloco.DatabaseName = "Data_Base";
   bloco.SQL.Assign(std::vector<std::string>{
-      "BEGIN ", "veska_ven.pkg_historico_recepcao_produto.desfazer_justificar(:p_id_recepcao_produto);", "COMMIT;",
-      "END; "});
-  bloco.ParamByName("p_id_recepcao_produto").SetValue(lista_.MainTable.FieldByName("ID_RECEPCAO_PRODUTO").Value());
+      "BEGIN ", "veska_ven.pkg_historico_recepcao_produto.desfazer_justificar(:p_id_recepcao_produto);",
+      "COMMIT;", "END; "});
+  bloco.ParamByName("p_id_recepcao_produto")
+      .SetValue(lista_.MainTable.FieldByName("ID_RECEPCAO_PRODUTO").Value());
   bloco.ExecSQL();
   ReabreLista();
 }
 
 std::string TF_Recepcao_Produto_Inconsistencias::MontaCondicaoPesquisa(const std::string& operador,
-                                                                      const std::string& parametro) {
+                                                                       const std::string& parametro) {
   const std::string pct = "'%'";
   if (operador == "Contendo") return "LIKE (" + pct + "|| " + parametro + " ||" + pct + ")";
   if (operador == "Iniciado") return "LIKE ( " + parametro + " ||" + pct + ")";
@@ -382,8 +375,7 @@ void TF_Recepcao_Produto_Inconsistencias::B_PesquisaClick() {
       valor = db::Variant::DateTime(std::trunc(data));
     } else {
       // A date is searched as the text the grid shows.
-      const std::string campo =
-          c.tipo == TipoCampo::Data ? "TO_CHAR(" + coluna + ", 'DD/MM/YYYY')" : coluna;
+      const std::string campo = c.tipo == TipoCampo::Data ? "TO_CHAR(" + coluna + ", 'DD/MM/YYYY')" : coluna;
       condicao = "WHERE NVL(" + campo + ",'')" + MontaCondicaoPesquisa(op, ":pParametro");
       valor = db::Variant(forms::UpperCase(texto));
     }

@@ -69,7 +69,8 @@ TF_Recepcao_Produto_Quantidade_Etiqueta::TF_Recepcao_Produto_Quantidade_Etiqueta
 
   Q_Parametros.DatabaseName = "Data_Base";
   Q_Parametros.SQL.SetText(
-      "SELECT /* 6447 */ QUANTIDADE_MAX_ETIQ_MULTIPLA FROM VESKA_PCP.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA");
+      "SELECT /* 6447 */ QUANTIDADE_MAX_ETIQ_MULTIPLA FROM VESKA_PCP.PARAMETROS WHERE CODIGO_EMPRESA = "
+      ":CODIGO_EMPRESA");
   Q_Parametros.BeforeOpen = [this](db::TDataSet&) { Q_ParametrosBeforeOpen(); };
   Q_Parametros.AfterOpen = [this](db::TDataSet&) { Q_ParametrosAfterOpen(); };
   OnShow = [this] { FormShow(); };
@@ -83,7 +84,7 @@ void TF_Recepcao_Produto_Quantidade_Etiqueta::FormShow() {
 }
 
 void TF_Recepcao_Produto_Quantidade_Etiqueta::Q_ParametrosBeforeOpen() {
-  const int empresa = EmpresaJanela ? EmpresaJanela()
+  const int empresa = EmpresaJanela                ? EmpresaJanela()
                       : F_Recepcao_Produto_Detalhe ? F_Recepcao_Produto_Detalhe->Lista().Empresa()
                                                    : 0;
   Q_Parametros.ParamByName("CODIGO_EMPRESA").SetAsInteger(empresa);
@@ -110,8 +111,8 @@ bool TF_Recepcao_Produto_Quantidade_Etiqueta::DentroDoMaximo(double quantidade) 
     return false;
   }
   if (quantidade <= maximo) return true;
-  forms::MessageDlg("A quantidade máxima de etiquetas múltiplas não pode exceder o valor de " + std::to_string(maximo) +
-                        "!\rEste parâmetro está definido na guia Etiquetas.",
+  forms::MessageDlg("A quantidade máxima de etiquetas múltiplas não pode exceder o valor de " +
+                        std::to_string(maximo) + "!\rEste parâmetro está definido na guia Etiquetas.",
                     forms::mtWarning, {forms::mbOK});
   return false;
 }

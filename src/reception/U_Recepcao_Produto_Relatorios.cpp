@@ -59,59 +59,52 @@ TRelatorioRecepcao::TRelatorioRecepcao(double idRecepcao)
 // The reception with its products and materials, the boxes of one, their totals and the
 // reception's.
 void TRelatorioRecepcao::MontaConsultas() {
-  for (db::TQuery* q : {&Q_RRecepcao, &Q_RItemRecepcao, &Q_TotalRecepcao, &Q_TotalProduto}) q->DatabaseName = "Data_Base";
+  for (db::TQuery* q : {&Q_RRecepcao, &Q_RItemRecepcao, &Q_TotalRecepcao, &Q_TotalProduto})
+    q->DatabaseName = "Data_Base";
   Q_RRecepcao.SQL.Assign(std::vector<std::string>{
-      "SELECT DISTINCT /*PRG #314*/",
-      "       '(' || r.codigo_empresa || ') ' || emp.razao_social EMPRESA,",
+      "SELECT DISTINCT /*PRG #314*/", "       '(' || r.codigo_empresa || ') ' || emp.razao_social EMPRESA,",
       "       " + recepcao::DecodeTipoRecepcaoRelatorioSQL("r.tipo_recepcao") + " TIPO_RECEPCAO,",
       "       e.codigo_entidade || ' - ' || e.razao_social ENTIDADE,",
-      "       ped.numero_pedido NUMERO_PEDIDO,",
-      "       r.placa_veiculo PLACA_VEICULO,",
-      "       DECODE(t.sequencial_transportadora, NULL, NULL, t.sequencial_transportadora || ' - ' || t.razao_social) TRANSPORTADORA,",
-      "       SUBSTR(r.observacao, 1, 500) OBSERVACAO,",
-      "       r.numero_nota_entrada NUMERO_NOTA_ENTRADA,",
+      "       ped.numero_pedido NUMERO_PEDIDO,", "       r.placa_veiculo PLACA_VEICULO,",
+      "       DECODE(t.sequencial_transportadora, NULL, NULL, t.sequencial_transportadora || ' - ' || "
+      "t.razao_social) TRANSPORTADORA,",
+      "       SUBSTR(r.observacao, 1, 500) OBSERVACAO,", "       r.numero_nota_entrada NUMERO_NOTA_ENTRADA,",
       "       r.serie SERIE,",
-      "       DECODE(r.numero_ordem_compra, NULL, NULL, r.ano_ordem_compra || '-' || r.numero_ordem_compra) ORDEM_COMPRA,",
-      "       r.data_recepcao DATA_RECEPCAO,",
-      "       mot.descricao MOTIVO_DEVOLUCAO,",
-      "       DECODE(a.codigo_almoxarifado, NULL, NULL, a.codigo_almoxarifado || ' - ' || SUBSTR(a.descricao, 1, 40)) ALMOXARIFADO,",
-      "       x.sequencial_produto SEQUENCIAL_PRODUTO,",
-      "       x.tipo_item TIPO_ITEM,",
-      "       x.produto PRODUTO,",
-      "       x.especie_volume ESPECIE_VOLUME,",
-      "       x.codigo_unidade_medida CODIGO_UNIDADE_MEDIDA,",
-      "       USER USUARIO",
-      "  FROM veska_ven.recepcao_produto r, veska_fis.empresa emp, veska_ven.entidade e, veska_ven.pedido ped,",
+      "       DECODE(r.numero_ordem_compra, NULL, NULL, r.ano_ordem_compra || '-' || r.numero_ordem_compra) "
+      "ORDEM_COMPRA,",
+      "       r.data_recepcao DATA_RECEPCAO,", "       mot.descricao MOTIVO_DEVOLUCAO,",
+      "       DECODE(a.codigo_almoxarifado, NULL, NULL, a.codigo_almoxarifado || ' - ' || "
+      "SUBSTR(a.descricao, 1, 40)) ALMOXARIFADO,",
+      "       x.sequencial_produto SEQUENCIAL_PRODUTO,", "       x.tipo_item TIPO_ITEM,",
+      "       x.produto PRODUTO,", "       x.especie_volume ESPECIE_VOLUME,",
+      "       x.codigo_unidade_medida CODIGO_UNIDADE_MEDIDA,", "       USER USUARIO",
+      "  FROM veska_ven.recepcao_produto r, veska_fis.empresa emp, veska_ven.entidade e, veska_ven.pedido "
+      "ped,",
       "       veska_ven.transportadora t, veska_ven.motivo_devolucao_venda mot, veska_mat.almoxarifado a,",
       // Products and materials received; a material's code stands where a product's key does.
       "       (SELECT i.id_recepcao_produto, 'P' tipo_item, p.sequencial_produto,",
       "               p.codigo_produto || ' - ' || p.descricao produto, p.natureza_volume especie_volume,",
       "               'KG' codigo_unidade_medida",
       "          FROM veska_ven.item_recepcao_produto i, veska_ven.produto p",
-      "         WHERE p.sequencial_produto = i.sequencial_produto",
-      "        UNION",
+      "         WHERE p.sequencial_produto = i.sequencial_produto", "        UNION",
       "        SELECT im.id_recepcao_produto, 'M' tipo_item, im.codigo_material sequencial_produto,",
       "               im.codigo_material || ' - ' || m.descricao produto, ' ' especie_volume,",
       "               im.codigo_unidade_medida",
       "          FROM veska_ven.item_recepcao_material im, veska_mat.material m",
       "         WHERE m.codigo_material(+) = im.codigo_material) x",
-      " WHERE r.id_recepcao_produto = :id_recepcao_produto",
-      "   AND emp.codigo_empresa = r.codigo_empresa",
-      "   AND e.id_entidade = r.id_entidade",
-      "   AND ped.sequencial_pedido(+) = r.sequencial_pedido",
+      " WHERE r.id_recepcao_produto = :id_recepcao_produto", "   AND emp.codigo_empresa = r.codigo_empresa",
+      "   AND e.id_entidade = r.id_entidade", "   AND ped.sequencial_pedido(+) = r.sequencial_pedido",
       "   AND t.sequencial_transportadora(+) = r.sequencial_transportadora",
       "   AND mot.codigo_motivo_devolucao_venda(+) = r.codigo_motivo_devolucao_venda",
       "   AND a.codigo_almoxarifado(+) = r.codigo_almoxarifado",
-      "   AND x.id_recepcao_produto = r.id_recepcao_produto",
-      " ORDER BY PRODUTO"});
+      "   AND x.id_recepcao_produto = r.id_recepcao_produto", " ORDER BY PRODUTO"});
   // The boxes of one product or material (TIPO_ITEM tells which: their keys may coincide).
   Q_RItemRecepcao.SQL.Assign(std::vector<std::string>{
       "SELECT i.id_item_recepcao_produto ID, NVL(i.peso, 0) PESO", "  FROM veska_ven.item_recepcao_produto i",
       " WHERE i.id_recepcao_produto = :id_recepcao_produto", "   AND i.sequencial_produto = :chave_materia",
-      "   AND :tipo_item = 'P'", "UNION ALL",
-      "SELECT im.id_item_recepcao_material ID, NVL(im.peso, 0) PESO", "  FROM veska_ven.item_recepcao_material im",
-      " WHERE im.id_recepcao_produto = :id_recepcao_produto", "   AND im.codigo_material = :chave_materia",
-      "   AND :tipo_item = 'M'", " ORDER BY 1"});
+      "   AND :tipo_item = 'P'", "UNION ALL", "SELECT im.id_item_recepcao_material ID, NVL(im.peso, 0) PESO",
+      "  FROM veska_ven.item_recepcao_material im", " WHERE im.id_recepcao_produto = :id_recepcao_produto",
+      "   AND im.codigo_material = :chave_materia", "   AND :tipo_item = 'M'", " ORDER BY 1"});
   // A material has no net weight of reference: its boxes count as at or above it.
   Q_TotalProduto.SQL.Assign(std::vector<std::string>{
       "SELECT COUNT(*) CAIXAS, SUM(peso) PESO, SUM(pecas) PECAS,",
@@ -122,20 +115,17 @@ void TRelatorioRecepcao::MontaConsultas() {
       "  FROM (SELECT NVL(i.peso, 0) peso, NVL(i.quantidade, 0) pecas, NVL(p.peso_liquido, 0) referencia",
       "          FROM veska_ven.item_recepcao_produto i, veska_ven.produto p",
       "         WHERE i.id_recepcao_produto = :id_recepcao_produto AND i.sequencial_produto = :chave_materia",
-      "           AND p.sequencial_produto = i.sequencial_produto AND :tipo_item = 'P'",
-      "        UNION ALL",
+      "           AND p.sequencial_produto = i.sequencial_produto AND :tipo_item = 'P'", "        UNION ALL",
       "        SELECT NVL(im.peso, 0) peso, NVL(im.quantidade, 0) pecas, 0 referencia",
       "          FROM veska_ven.item_recepcao_material im",
       "         WHERE im.id_recepcao_produto = :id_recepcao_produto AND im.codigo_material = :chave_materia",
       "           AND :tipo_item = 'M')"});
   Q_TotalRecepcao.SQL.Assign(std::vector<std::string>{
-      "SELECT COUNT(*) t_quantidade_caixa, SUM(peso) t_peso,",
-      "       SUM(pecas) t_quantidade_peca,",
+      "SELECT COUNT(*) t_quantidade_caixa, SUM(peso) t_peso,", "       SUM(pecas) t_quantidade_peca,",
       "       DECODE(COUNT(*), 0, 0, SUM(peso) / COUNT(*)) m_caixa",
       "  FROM (SELECT NVL(peso, 0) peso, NVL(quantidade, 0) pecas",
       "          FROM veska_ven.item_recepcao_produto WHERE id_recepcao_produto = :id_recepcao_produto",
-      "        UNION ALL",
-      "        SELECT NVL(peso, 0) peso, NVL(quantidade, 0) pecas",
+      "        UNION ALL", "        SELECT NVL(peso, 0) peso, NVL(quantidade, 0) pecas",
       "          FROM veska_ven.item_recepcao_material WHERE id_recepcao_produto = :id_recepcao_produto)"});
 }
 
@@ -149,13 +139,19 @@ void TRelatorioRecepcao::MontaCabecalho(report::Report& r) {
   titulo.Font.Size = 12;
   titulo.Height = 22;
   // Two columns of fields; the reception's code first (its value is set before the band prints).
-  const std::pair<const char*, const char*> campos[] = {
-      {"Código :", nullptr},                  {"Tipo Recepção :", "TIPO_RECEPCAO"},
-      {"Entidade :", "ENTIDADE"},             {"Pedido :", "NUMERO_PEDIDO"},
-      {"Documento Entrada :", "NUMERO_NOTA_ENTRADA"}, {"Série :", "SERIE"},  {"Ordem Compra :", "ORDEM_COMPRA"},
-      {"Data Recepção :", "DATA_RECEPCAO"},   {"Motivo Devolução :", "MOTIVO_DEVOLUCAO"},
-      {"Almoxarifado :", "ALMOXARIFADO"},     {"Transportadora :", "TRANSPORTADORA"}, {"Empresa :", "EMPRESA"},
-      {"Placa Veículo :", "PLACA_VEICULO"}};
+  const std::pair<const char*, const char*> campos[] = {{"Código :", nullptr},
+                                                        {"Tipo Recepção :", "TIPO_RECEPCAO"},
+                                                        {"Entidade :", "ENTIDADE"},
+                                                        {"Pedido :", "NUMERO_PEDIDO"},
+                                                        {"Documento Entrada :", "NUMERO_NOTA_ENTRADA"},
+                                                        {"Série :", "SERIE"},
+                                                        {"Ordem Compra :", "ORDEM_COMPRA"},
+                                                        {"Data Recepção :", "DATA_RECEPCAO"},
+                                                        {"Motivo Devolução :", "MOTIVO_DEVOLUCAO"},
+                                                        {"Almoxarifado :", "ALMOXARIFADO"},
+                                                        {"Transportadora :", "TRANSPORTADORA"},
+                                                        {"Empresa :", "EMPRESA"},
+                                                        {"Placa Veículo :", "PLACA_VEICULO"}};
   double y = 44;
   int n = 0;
   for (const auto& [rotulo, campo] : campos) {
@@ -196,7 +192,8 @@ void TRelatorioRecepcao::MontaCabecalho(report::Report& r) {
 void TRelatorioRecepcao::MontaGrupoProduto(report::Report& r) {
   report::Group& grupo = r.AddGroup("ppGroup1", "SEQUENCIAL_PRODUTO");
   grupo.Expression = [this] {
-    return Q_RRecepcao.FieldByName("TIPO_ITEM").AsString() + Q_RRecepcao.FieldByName("SEQUENCIAL_PRODUTO").AsString();
+    return Q_RRecepcao.FieldByName("TIPO_ITEM").AsString() +
+           Q_RRecepcao.FieldByName("SEQUENCIAL_PRODUTO").AsString();
   };
   grupo.Header.Enabled = true;
   grupo.Header.Height = 18;
@@ -319,7 +316,8 @@ void ImprimeRecepcao(TF_Recepcao_Produto& lista) {
     impresso = true;
     db::TQuery q;
     q.DatabaseName = "Data_Base";
-    q.SQL.Add("UPDATE /*PRG #314*/ veska_ven.recepcao_produto SET impresso = 1 WHERE id_recepcao_produto = :id");
+    q.SQL.Add(
+        "UPDATE /*PRG #314*/ veska_ven.recepcao_produto SET impresso = 1 WHERE id_recepcao_produto = :id");
     q.ParamByName("id").SetAsFloat(id);
     q.ExecSQL();
   };

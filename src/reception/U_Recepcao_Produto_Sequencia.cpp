@@ -65,7 +65,9 @@ void TF_Recepcao_Produto_Sequencia::FormShow() {
   cxDataAbate->setDate(ParaQDate(proposta));
 }
 
-void TF_Recepcao_Produto_Sequencia::FormClose(forms::TCloseAction&) { dataAbate_ = DataAbate(); }
+void TF_Recepcao_Produto_Sequencia::FormClose(forms::TCloseAction&) {
+  dataAbate_ = DataAbate();
+}
 
 std::optional<std::string> TF_Recepcao_Produto_Sequencia::Recusa(const std::string& sequencia,
                                                                  const std::string& banda) {

@@ -19,7 +19,8 @@ class TF_Recepcao_Produto_Sequencia : public forms::TForm {
  public:
   // `dataAbate`: the detail window's `v_dataAbate` (0 when none); `idRecepcao`: the reception
   // being edited.
-  TF_Recepcao_Produto_Sequencia(QWidget* owner, forms::TDateTime& dataAbate, std::function<db::Variant()> idRecepcao);
+  TF_Recepcao_Produto_Sequencia(QWidget* owner, forms::TDateTime& dataAbate,
+                                std::function<db::Variant()> idRecepcao);
 
   QLineEdit* Edit_Sequencia;
   QLineEdit* Edit_Banda;

@@ -6,20 +6,30 @@
 
 namespace recepcao {
 
-bool CampoVazio(const db::TField& f) { return f.IsNull() || forms::Trim(f.AsString()).empty(); }
+bool CampoVazio(const db::TField& f) {
+  return f.IsNull() || forms::Trim(f.AsString()).empty();
+}
 
-bool ValorVazio(const db::Variant& v) { return v.IsNull() || forms::Trim(v.AsString()).empty(); }
+bool ValorVazio(const db::Variant& v) {
+  return v.IsNull() || forms::Trim(v.AsString()).empty();
+}
 
-double NumeroDoValor(const db::Variant& v) { return ValorVazio(v) ? 0 : v.AsFloat(); }
+double NumeroDoValor(const db::Variant& v) {
+  return ValorVazio(v) ? 0 : v.AsFloat();
+}
 
-db::Variant ValorOuNuloSeZero(double v) { return v == 0 ? db::Variant() : db::Variant(v); }
+db::Variant ValorOuNuloSeZero(double v) {
+  return v == 0 ? db::Variant() : db::Variant(v);
+}
 
 double NumeroDoTexto(const std::string& texto, double padrao) {
   double v = 0;
   return forms::TryStrToFloat(forms::Trim(texto), v) ? v : padrao;
 }
 
-double NumeroDoEdit(const QLineEdit* e, double padrao) { return NumeroDoTexto(e->text().toStdString(), padrao); }
+double NumeroDoEdit(const QLineEdit* e, double padrao) {
+  return NumeroDoTexto(e->text().toStdString(), padrao);
+}
 
 double NumeroDigitado(const std::string& texto) {
   const std::string t = forms::Trim(texto);
@@ -43,8 +53,12 @@ double DataObrigatoria(const std::string& texto) {
   return t.empty() ? 0 : forms::StrToDate(t);
 }
 
-std::string TextoDoCampo(const db::TField& f) { return f.IsNull() ? std::string() : f.AsString(); }
+std::string TextoDoCampo(const db::TField& f) {
+  return f.IsNull() ? std::string() : f.AsString();
+}
 
-std::string TextoDoEdit(const QLineEdit* e) { return forms::Trim(e->text().toStdString()); }
+std::string TextoDoEdit(const QLineEdit* e) {
+  return forms::Trim(e->text().toStdString());
+}
 
 }  // namespace recepcao

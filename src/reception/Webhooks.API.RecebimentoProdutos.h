@@ -20,8 +20,9 @@ class TRecebimentoProdutos {
 
   // "OK" when the endpoint accepted it or has no such resource; otherwise the failure's text.
   // Failures never leave as exceptions.
-  std::string Post_RecebimentoProdutos(const std::string& AId_Recebimento_Fisico, const std::string& ADevolucao,
-                                       const std::string& AOperacao, const std::string& AJsonRetorno);
+  std::string Post_RecebimentoProdutos(const std::string& AId_Recebimento_Fisico,
+                                       const std::string& ADevolucao, const std::string& AOperacao,
+                                       const std::string& AJsonRetorno);
 
   // The document of a reception (the queries must be open on it).
   net::JsonValue Documento(const std::string& AId_Recebimento_Fisico, const std::string& AOperacao);
@@ -30,5 +31,4 @@ class TRecebimentoProdutos {
 
   static constexpr const char* kNomeApi = "KolbriteWebhooks";
   static constexpr const char* kRecurso = "RecebimentoProdutos";
-
 };

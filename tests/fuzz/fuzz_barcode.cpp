@@ -15,9 +15,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1024) return -1;
   fuzz::Input in(data, size);
-  static const char* const colunas[] = {"EAN13", "PESO_LIQUIDO", "NUMERO_DECIMAIS", "DATA_PRODUCAO",
-                                        "NUMERO_CAIXA", "QUANTIDADE", "CODIGO_FABRICA", "TARA_TOTAL",
-                                        "ean13 ", ""};
+  static const char* const colunas[] = {
+      "EAN13",      "PESO_LIQUIDO",   "NUMERO_DECIMAIS", "DATA_PRODUCAO", "NUMERO_CAIXA",
+      "QUANTIDADE", "CODIGO_FABRICA", "TARA_TOTAL",      "ean13 ",        ""};
   constexpr int kColunas = sizeof colunas / sizeof *colunas;
   // One database for the process, emptied of layouts before each input.
   static erp::TestDatabase database;
@@ -29,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   database->Execute("DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS");
   database->Execute("DELETE FROM VESKA_PCP.PARAMETRO_CODIGO_BARRAS");
   const int length = in.Byte();
-  database->Execute("INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) "
-                    "VALUES (1, :n)",
-                    {{"n", length}});
+  database->Execute(
+      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) "
+      "VALUES (1, :n)",
+      {{"n", length}});
   const int items = in.Byte() % 8;
   for (int i = 0; i < items; ++i) {
     const int coluna = in.Byte() % kColunas;

@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!pix::ValidarBRCode(code).empty()) std::abort();
     return 0;
   }
-  static const char* const paths[] = {"00", "01", "26", "26.00", "26.01", "26.25", "52", "53", "54",
-                                      "58", "59", "60", "61", "62", "62.05", "63", "26.99", "x", ""};
+  static const char* const paths[] = {"00", "01", "26", "26.00", "26.01", "26.25", "52",    "53", "54", "58",
+                                      "59", "60", "61", "62",    "62.05", "63",    "26.99", "x",  ""};
   const std::string path = paths[mode % (sizeof paths / sizeof *paths)];
   const std::string payload = in.Rest();
   pix::ValidarBRCode(payload);

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scale.TamanhoIndicadorPesagem = static_cast<int16_t>(in.Byte() % 10);
   TModeloBalancaFixa modelo;
   modelo.CaracterInicio = scale.CaracterInicioString;
-  modelo.CaracterFim = scale.CaracterPesoEstavel.empty() ? 0 : static_cast<unsigned char>(scale.CaracterPesoEstavel[0]);
+  modelo.CaracterFim =
+      scale.CaracterPesoEstavel.empty() ? 0 : static_cast<unsigned char>(scale.CaracterPesoEstavel[0]);
   modelo.NumeroDecimais = scale.CasasDecimaisPeso;
   modelo.PosicoesInicioEstab = scale.PosicaoCaracterEstabilizacao;
   modelo.PosicoesInicioPeso = scale.PosicaoInicioPeso;

@@ -57,45 +57,74 @@ void LerEmissao(const QJsonObject& o, TEmissaoQrCode& e) {
       if (!v.isDouble()) throw forms::Exception("EmissaoQrCode." + k + ": esperado número");
       return v.toDouble();
     };
-    if (k == "Gerar") e.Gerar = static_cast<int32_t>(number());
-    else if (k == "ChavePIX") e.ChavePIX = text();
-    else if (k == "RecebedorNome") e.RecebedorNome = text();
-    else if (k == "RecebedorCEP") e.RecebedorCEP = text();
-    else if (k == "RecebedorCidade") e.RecebedorCidade = text();
-    else if (k == "RecebedorUF") e.RecebedorUF = text();
-    else if (k == "Ambiente") e.Ambiente = static_cast<int32_t>(number());
-    else if (k == "TimeOut") e.TimeOut = static_cast<int32_t>(number());
-    else if (k == "CodigoBanco") e.CodigoBanco = number();
-    else if (k == "ClientID") e.SetClientID(text());
-    else if (k == "ArqChavePrivada") e.ArqChavePrivada = text();
-    else if (k == "ArqCertificado") e.ArqCertificado = text();
-    else if (k == "CompradorDocumento") e.CompradorDocumento = text();
-    else if (k == "CompradorNome") e.CompradorNome = text();
+    if (k == "Gerar")
+      e.Gerar = static_cast<int32_t>(number());
+    else if (k == "ChavePIX")
+      e.ChavePIX = text();
+    else if (k == "RecebedorNome")
+      e.RecebedorNome = text();
+    else if (k == "RecebedorCEP")
+      e.RecebedorCEP = text();
+    else if (k == "RecebedorCidade")
+      e.RecebedorCidade = text();
+    else if (k == "RecebedorUF")
+      e.RecebedorUF = text();
+    else if (k == "Ambiente")
+      e.Ambiente = static_cast<int32_t>(number());
+    else if (k == "TimeOut")
+      e.TimeOut = static_cast<int32_t>(number());
+    else if (k == "CodigoBanco")
+      e.CodigoBanco = number();
+    else if (k == "ClientID")
+      e.SetClientID(text());
+    else if (k == "ArqChavePrivada")
+      e.ArqChavePrivada = text();
+    else if (k == "ArqCertificado")
+      e.ArqCertificado = text();
+    else if (k == "CompradorDocumento")
+      e.CompradorDocumento = text();
+    else if (k == "CompradorNome")
+      e.CompradorNome = text();
     else if (k == "Vencimento") {
       std::string d = text();
       forms::TDateTime out = 0;
-      if (d.size() != 10 || !forms::TryEncodeDate(std::atoi(d.substr(0, 4).c_str()), std::atoi(d.substr(5, 2).c_str()),
-                                                  std::atoi(d.substr(8, 2).c_str()), out))
+      if (d.size() != 10 ||
+          !forms::TryEncodeDate(std::atoi(d.substr(0, 4).c_str()), std::atoi(d.substr(5, 2).c_str()),
+                                std::atoi(d.substr(8, 2).c_str()), out))
         throw forms::Exception("EmissaoQrCode.Vencimento: data inválida (YYYY-MM-DD): " + d);
       e.Vencimento = out;
-    } else if (k == "DiasPagarAposVenc") e.DiasPagarAposVenc = static_cast<int32_t>(number());
-    else if (k == "ValorOriginal") e.ValorOriginal = pix::MoneyToDouble(Amount(text()));
-    else if (k == "MultaModaliade") e.MultaModaliade = static_cast<int32_t>(number());
-    else if (k == "MultaValorPerc") e.MultaValorPerc = pix::MoneyToDouble(Amount(text()));
-    else if (k == "JurosModaliade") e.JurosModaliade = static_cast<int32_t>(number());
-    else if (k == "JurosValorPerc") e.JurosValorPerc = pix::MoneyToDouble(Amount(text()));
-    else if (k == "DescontoModaliade") e.DescontoModaliade = static_cast<int32_t>(number());
-    else if (k == "DescontoValorPerc") e.DescontoValorPerc = pix::MoneyToDouble(Amount(text()));
-    else if (k == "TempoExpiracao") e.TempoExpiracao = static_cast<int32_t>(number());
+    } else if (k == "DiasPagarAposVenc")
+      e.DiasPagarAposVenc = static_cast<int32_t>(number());
+    else if (k == "ValorOriginal")
+      e.ValorOriginal = pix::MoneyToDouble(Amount(text()));
+    else if (k == "MultaModaliade")
+      e.MultaModaliade = static_cast<int32_t>(number());
+    else if (k == "MultaValorPerc")
+      e.MultaValorPerc = pix::MoneyToDouble(Amount(text()));
+    else if (k == "JurosModaliade")
+      e.JurosModaliade = static_cast<int32_t>(number());
+    else if (k == "JurosValorPerc")
+      e.JurosValorPerc = pix::MoneyToDouble(Amount(text()));
+    else if (k == "DescontoModaliade")
+      e.DescontoModaliade = static_cast<int32_t>(number());
+    else if (k == "DescontoValorPerc")
+      e.DescontoValorPerc = pix::MoneyToDouble(Amount(text()));
+    else if (k == "TempoExpiracao")
+      e.TempoExpiracao = static_cast<int32_t>(number());
     else if (k == "AlterarValor") {
       if (!v.isBool()) throw forms::Exception("EmissaoQrCode.AlterarValor: esperado true ou false");
       e.AlterarValor = v.toBool();
-    } else if (k == "TXID") e.TXID = text();
-    else if (k == "idLocation") e.idLocation = text();
-    else if (k == "Location") e.Location = text();
+    } else if (k == "TXID")
+      e.TXID = text();
+    else if (k == "idLocation")
+      e.idLocation = text();
+    else if (k == "Location")
+      e.Location = text();
     else if (k == "ClientSecret")
-      throw forms::Exception("EmissaoQrCode.ClientSecret: o segredo vem da variável KOLBRITE_PIX_CLIENT_SECRET");
-    else throw forms::Exception("EmissaoQrCode." + k + ": membro desconhecido");
+      throw forms::Exception(
+          "EmissaoQrCode.ClientSecret: o segredo vem da variável KOLBRITE_PIX_CLIENT_SECRET");
+    else
+      throw forms::Exception("EmissaoQrCode." + k + ": membro desconhecido");
   }
 }
 
@@ -107,7 +136,8 @@ void Mostrar(const TQrCodePIX& q) {
 }  // namespace
 
 int BrCode(const std::vector<std::string>& args) {
-  auto o = Options(args, 1, {"--key", "--name", "--city", "--amount", "--txid", "--cep", "--info", "--location"});
+  auto o =
+      Options(args, 1, {"--key", "--name", "--city", "--amount", "--txid", "--cep", "--info", "--location"});
   TPixCDLoc pix;
   pix.Recebedor().SetNome(Get(o, "--name"));
   pix.Recebedor().SetCidade(Get(o, "--city"));
@@ -157,15 +187,20 @@ int Pix(const std::vector<std::string>& args) {
   TPSPItauHosts::SetOverride(&hosts);
 
   std::string op = o.count("--op") ? Get(o, "--op") : "imediata";
-  if (op == "imediata") Mostrar(GerarCobrancaImediataPix(titulo));
-  else if (op == "vencimento") Mostrar(GerarCobrancaPix(titulo));
-  else if (op == "location") Mostrar(GerarLocationPix(titulo));
-  else if (op == "consultar-location") Mostrar(ConsultarLocation(titulo));
+  if (op == "imediata")
+    Mostrar(GerarCobrancaImediataPix(titulo));
+  else if (op == "vencimento")
+    Mostrar(GerarCobrancaPix(titulo));
+  else if (op == "location")
+    Mostrar(GerarLocationPix(titulo));
+  else if (op == "consultar-location")
+    Mostrar(ConsultarLocation(titulo));
   else if (op == "consultar-cobranca") {
     auto c = ConsultarCobrancaImediataTXId(titulo);
     Mostrar(c->QrCodePIX);
-    std::cout << "Status: " << pix::StatusCobrancaToText(c->DadosPagamento.Status) << "\nValor: "
-              << pix::AmountText(c->DadosPagamento.Valor) << "\nendToEndId: " << c->DadosPagamento.endToEndId << "\n";
+    std::cout << "Status: " << pix::StatusCobrancaToText(c->DadosPagamento.Status)
+              << "\nValor: " << pix::AmountText(c->DadosPagamento.Valor)
+              << "\nendToEndId: " << c->DadosPagamento.endToEndId << "\n";
   } else {
     throw forms::Exception("--op desconhecida: " + op);
   }

@@ -100,17 +100,24 @@ Setter D(forms::TDateTime& field) {
 }
 
 void ReadEndereco(const QJsonObject& o, const std::string& path, TcbEndereco& e) {
-  Apply(o, path, {{"Rua", T(e.Rua)}, {"Numero", T(e.Numero)}, {"Complemento", T(e.Complemento)},
-                  {"Bairro", T(e.Bairro)}, {"Cidade", T(e.Cidade)}, {"Estado", T(e.Estado)},
-                  {"CEP", T(e.CEP)}, {"EMail", T(e.EMail)}});
+  Apply(o, path,
+        {{"Rua", T(e.Rua)},
+         {"Numero", T(e.Numero)},
+         {"Complemento", T(e.Complemento)},
+         {"Bairro", T(e.Bairro)},
+         {"Cidade", T(e.Cidade)},
+         {"Estado", T(e.Estado)},
+         {"CEP", T(e.CEP)},
+         {"EMail", T(e.EMail)}});
 }
 
 void ReadConta(const QJsonObject& o, const std::string& path, TcbContaBancaria& c) {
   Apply(o, path,
         {{"Banco",
           [&c](const QJsonValue& v, const std::string& p) {
-            Apply(Object(v, p), p,
-                  {{"Codigo", [&c](const QJsonValue& x, const std::string& q) { c.Banco().SetCodigo(Text(x, q)); }}});
+            Apply(Object(v, p), p, {{"Codigo", [&c](const QJsonValue& x, const std::string& q) {
+                                       c.Banco().SetCodigo(Text(x, q));
+                                     }}});
           }},
          {"CodigoAgencia", T(c.CodigoAgencia)},
          {"DigitoAgencia", T(c.DigitoAgencia)},
@@ -143,31 +150,66 @@ std::map<std::string, Setter> PessoaSetters(TcbPessoa& p) {
           {"Nome", T(p.Nome)},
           {"EnderecoCedente", T(p.EnderecoCedente)},
           {"RazaoSocial", T(p.RazaoSocial)},
-          {"Endereco", [&p](const QJsonValue& v, const std::string& q) { ReadEndereco(Object(v, q), q, p.Endereco()); }},
-          {"ContaBancaria",
-           [&p](const QJsonValue& v, const std::string& q) { ReadConta(Object(v, q), q, p.ContaBancaria()); }}};
+          {"Endereco",
+           [&p](const QJsonValue& v, const std::string& q) { ReadEndereco(Object(v, q), q, p.Endereco()); }},
+          {"ContaBancaria", [&p](const QJsonValue& v, const std::string& q) {
+             ReadConta(Object(v, q), q, p.ContaBancaria());
+           }}};
 }
 
-const std::initializer_list<const char*> kOcorrencias = {
-    "toRemessaRegistrar", "toRemessaBaixar", "toRemessaDebitarEmConta", "toRemessaConcederAbatimento",
-    "toRemessaCancelarAbatimento", "toRemessaConcederDesconto", "toRemessaCancelarDesconto",
-    "toRemessaAlterarVencimento", "toRemessaProtestar", "toRemessaCancelarInstrucaoProtesto",
-    "toRemessaDispensarJuros", "toRemessaAlterarNomeEnderecoSacado", "toRemessaAlterarNumeroControle",
-    "toRemessaOutrasOcorrencias"};
+const std::initializer_list<const char*> kOcorrencias = {"toRemessaRegistrar",
+                                                         "toRemessaBaixar",
+                                                         "toRemessaDebitarEmConta",
+                                                         "toRemessaConcederAbatimento",
+                                                         "toRemessaCancelarAbatimento",
+                                                         "toRemessaConcederDesconto",
+                                                         "toRemessaCancelarDesconto",
+                                                         "toRemessaAlterarVencimento",
+                                                         "toRemessaProtestar",
+                                                         "toRemessaCancelarInstrucaoProtesto",
+                                                         "toRemessaDispensarJuros",
+                                                         "toRemessaAlterarNomeEnderecoSacado",
+                                                         "toRemessaAlterarNumeroControle",
+                                                         "toRemessaOutrasOcorrencias"};
 
-const std::initializer_list<const char*> kEspecies = {
-    "edAluguel", "edApoliceSeguro", "edCheque", "edContrato", "edContribuicaoConfederativa", "edCosseguros",
-    "edDividaAtivaEstado", "edDividaAtivaMunicipio", "edDividaAtivaUniao", "edDuplicataMercantil",
-    "edDuplicataMercantialIndicacao", "edDuplicataRural", "edDuplicataServico", "edDuplicataServicoIndicacao",
-    "edFatura", "edLetraCambio", "edMensalidadeEscolar", "edNotaCreditoComercial", "edNotaCreditoExportacao",
-    "edNotaCreditoIndustrial", "edNotaCreditoRural", "edNotaDebito", "edNotaPromissoria",
-    "edNotaPromissoriaRural", "edNotaSeguro", "edOutros", "edParcelaConsorcio", "edRecibo",
-    "edTriplicataMercantil", "edTriplicataServico", "edWarrant"};
+const std::initializer_list<const char*> kEspecies = {"edAluguel",
+                                                      "edApoliceSeguro",
+                                                      "edCheque",
+                                                      "edContrato",
+                                                      "edContribuicaoConfederativa",
+                                                      "edCosseguros",
+                                                      "edDividaAtivaEstado",
+                                                      "edDividaAtivaMunicipio",
+                                                      "edDividaAtivaUniao",
+                                                      "edDuplicataMercantil",
+                                                      "edDuplicataMercantialIndicacao",
+                                                      "edDuplicataRural",
+                                                      "edDuplicataServico",
+                                                      "edDuplicataServicoIndicacao",
+                                                      "edFatura",
+                                                      "edLetraCambio",
+                                                      "edMensalidadeEscolar",
+                                                      "edNotaCreditoComercial",
+                                                      "edNotaCreditoExportacao",
+                                                      "edNotaCreditoIndustrial",
+                                                      "edNotaCreditoRural",
+                                                      "edNotaDebito",
+                                                      "edNotaPromissoria",
+                                                      "edNotaPromissoriaRural",
+                                                      "edNotaSeguro",
+                                                      "edOutros",
+                                                      "edParcelaConsorcio",
+                                                      "edRecibo",
+                                                      "edTriplicataMercantil",
+                                                      "edTriplicataServico",
+                                                      "edWarrant"};
 
 void ReadTitulo(const QJsonObject& o, const std::string& path, TcbTitulo& t) {
   std::map<std::string, Setter> s = {
       {"TipoOcorrencia",
-       [&t](const QJsonValue& v, const std::string& p) { t.TipoOcorrencia = Enum<TTipoOcorrencia>(v, p, kOcorrencias); }},
+       [&t](const QJsonValue& v, const std::string& p) {
+         t.TipoOcorrencia = Enum<TTipoOcorrencia>(v, p, kOcorrencias);
+       }},
       {"OcorrenciaOriginal", T(t.OcorrenciaOriginal)},
       {"MotivoRejeicaoComando", T(t.MotivoRejeicaoComando)},
       {"LocalPagamento", T(t.LocalPagamento)},
@@ -181,26 +223,37 @@ void ReadTitulo(const QJsonObject& o, const std::string& path, TcbTitulo& t) {
                          {"CodigoCedente", T(c.CodigoCedente)},
                          {"DigitoCodigoCedente", T(c.DigitoCodigoCedente)},
                          {"LinhaDigitavelRecibPagador", T(c.LinhaDigitavelRecibPagador)},
-                         {"Cedente7posicoes", [&c](const QJsonValue& x, const std::string& q) { c.Cedente7posicoes = Bool(x, q); }}});
+                         {"Cedente7posicoes", [&c](const QJsonValue& x, const std::string& q) {
+                            c.Cedente7posicoes = Bool(x, q);
+                          }}});
          Apply(Object(v, p), p, setters);
        }},
-      {"Sacado", [&t](const QJsonValue& v, const std::string& p) { Apply(Object(v, p), p, PessoaSetters(t.Sacado())); }},
+      {"Sacado", [&t](const QJsonValue& v,
+                      const std::string& p) { Apply(Object(v, p), p, PessoaSetters(t.Sacado())); }},
       {"SacadoAvalista",
-       [&t](const QJsonValue& v, const std::string& p) { Apply(Object(v, p), p, PessoaSetters(t.SacadoAvalista())); }},
+       [&t](const QJsonValue& v, const std::string& p) {
+         Apply(Object(v, p), p, PessoaSetters(t.SacadoAvalista()));
+       }},
       {"SeuNumero", T(t.SeuNumero)},
       {"NossoNumero", T(t.NossoNumero)},
       {"NumeroDocumento", T(t.NumeroDocumento)},
       {"Carteira", T(t.Carteira)},
       {"AceiteDocumento",
-       [&t](const QJsonValue& v, const std::string& p) { t.AceiteDocumento = Enum<TAceiteDocumento>(v, p, {"adSim", "adNao"}); }},
+       [&t](const QJsonValue& v, const std::string& p) {
+         t.AceiteDocumento = Enum<TAceiteDocumento>(v, p, {"adSim", "adNao"});
+       }},
       {"ImprimeComprovanteEntrega",
        [&t](const QJsonValue& v, const std::string& p) {
          t.ImprimeComprovanteEntrega = Enum<TImprimeComprovanteEntrega>(v, p, {"aSim", "aNao"});
        }},
       {"ImprimeFichaRegistro",
-       [&t](const QJsonValue& v, const std::string& p) { t.ImprimeFichaRegistro = Enum<TImprimeFichaRegistro>(v, p, {"tSim", "tNao"}); }},
+       [&t](const QJsonValue& v, const std::string& p) {
+         t.ImprimeFichaRegistro = Enum<TImprimeFichaRegistro>(v, p, {"tSim", "tNao"});
+       }},
       {"EspecieDocumento",
-       [&t](const QJsonValue& v, const std::string& p) { t.EspecieDocumento = Enum<TEspecieDocumento>(v, p, kEspecies); }},
+       [&t](const QJsonValue& v, const std::string& p) {
+         t.EspecieDocumento = Enum<TEspecieDocumento>(v, p, kEspecies);
+       }},
       {"DataProcessamento", D(t.DataProcessamento)},
       {"DataDocumento", D(t.DataDocumento)},
       {"DataVencimento", D(t.DataVencimento)},
@@ -224,12 +277,14 @@ void ReadTitulo(const QJsonObject& o, const std::string& path, TcbTitulo& t) {
          if (!v.isArray()) Fail(p, "a list of texts is expected");
          std::vector<std::string> lines;
          int i = 0;
-         for (const QJsonValue& x : v.toArray()) lines.push_back(Text(x, p + "[" + std::to_string(i++) + "]"));
+         for (const QJsonValue& x : v.toArray())
+           lines.push_back(Text(x, p + "[" + std::to_string(i++) + "]"));
          t.SetInstrucoes(lines);
        }},
       {"EmissaoBoleto",
        [&t](const QJsonValue& v, const std::string& p) {
-         t.EmissaoBoleto = Enum<TEmissaoBoleto>(v, p, {"ebBancoEmite", "ebClienteEmite", "ebBancoReemite", "ebBancoNaoReemite"});
+         t.EmissaoBoleto = Enum<TEmissaoBoleto>(
+             v, p, {"ebBancoEmite", "ebClienteEmite", "ebBancoReemite", "ebBancoNaoReemite"});
        }},
       {"DescontoAbatimento", M(t.DescontoAbatimento)},
       {"ValorCobrado", M(t.ValorCobrado)},
@@ -245,7 +300,9 @@ void ReadTitulo(const QJsonObject& o, const std::string& path, TcbTitulo& t) {
 
 }  // namespace
 
-void LerTitulo(const QJsonObject& json, TcbTitulo& titulo) { ReadTitulo(json, "", titulo); }
+void LerTitulo(const QJsonObject& json, TcbTitulo& titulo) {
+  ReadTitulo(json, "", titulo);
+}
 
 void LerCobranca(const QJsonObject& json, TcbCobranca& c) {
   if (!json.contains("Titulos")) Fail("Titulos", "missing");
@@ -268,7 +325,8 @@ void LerCobranca(const QJsonObject& json, TcbCobranca& c) {
             c.LayoutArquivo = Enum<TLayoutArquivo>(v, p, {"laCNAB240", "laCNAB400", "laOutro"});
           }},
          {"TipoMovimento", [&c](const QJsonValue& v, const std::string& p) {
-            c.TipoMovimento = Enum<TTipoMovimento>(v, p, {"tmRemessa", "tmRetorno", "tmRemessaTeste", "tmRetornoTeste", "tmOutro"});
+            c.TipoMovimento = Enum<TTipoMovimento>(
+                v, p, {"tmRemessa", "tmRetorno", "tmRemessaTeste", "tmRetornoTeste", "tmOutro"});
           }}});
 }
 

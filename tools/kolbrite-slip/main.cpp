@@ -36,7 +36,8 @@ const char* const kUsage =
     "       kolbrite-slip png TITLE.json OUT.png [--ficha] [--qrcode PAYLOAD]\n"
     "       kolbrite-slip remessa COLLECTION.json OUT\n"
     "       kolbrite-slip retorno FILE\n"
-    "       kolbrite-slip brcode --key KEY --name NAME --city CITY [--amount 0.00] [--txid ID] [--cep CEP] [--info TEXT]\n"
+    "       kolbrite-slip brcode --key KEY --name NAME --city CITY [--amount 0.00] [--txid ID] [--cep CEP] "
+    "[--info TEXT]\n"
     "       kolbrite-slip brcode --location URL --name NAME --city CITY\n"
     "       kolbrite-slip pix TITLE.json --psp URL [--ca FILE] [--op OPERATION]\n";
 

@@ -87,7 +87,8 @@ bool IsBlock(const std::string& text) {
     if (k + 1 < w.size() && w[k] == "OR" && w[k + 1] == "REPLACE") k += 2;
     while (k < w.size() && (w[k] == "TEMP" || w[k] == "TEMPORARY")) ++k;
     if (k < w.size())
-      return w[k] == "TRIGGER" || w[k] == "PROCEDURE" || w[k] == "FUNCTION" || w[k] == "PACKAGE" || w[k] == "TYPE";
+      return w[k] == "TRIGGER" || w[k] == "PROCEDURE" || w[k] == "FUNCTION" || w[k] == "PACKAGE" ||
+             w[k] == "TYPE";
   }
   return false;
 }
@@ -269,9 +270,12 @@ int main(int argc, char** argv) {
     else if ((a == "--new" || a == "--demo" || a == "--upgrade") && i + 1 < argc) {
       std::string file = argv[++i];
       try {
-        if (a == "--new") erp::DemoDatabase::CreateEmpty(file);
-        else if (a == "--demo") erp::DemoDatabase::Create(file);
-        else erp::DemoDatabase::Upgrade(file);
+        if (a == "--new")
+          erp::DemoDatabase::CreateEmpty(file);
+        else if (a == "--demo")
+          erp::DemoDatabase::Create(file);
+        else
+          erp::DemoDatabase::Upgrade(file);
       } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

@@ -25,14 +25,21 @@ std::function<double()>& Clock() {
   return c;
 }
 
-ConnectionContext* Ctx(sqlite3_context* c) { return static_cast<ConnectionContext*>(sqlite3_user_data(c)); }
-const Nls& NlsOf(sqlite3_context* c) { return *Ctx(c)->nls; }
+ConnectionContext* Ctx(sqlite3_context* c) {
+  return static_cast<ConnectionContext*>(sqlite3_user_data(c));
+}
+const Nls& NlsOf(sqlite3_context* c) {
+  return *Ctx(c)->nls;
+}
 
-bool IsNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+bool IsNull(sqlite3_value* v) {
+  return sqlite3_value_type(v) == SQLITE_NULL;
+}
 
 std::string Raw(sqlite3_value* v) {
   const unsigned char* p = sqlite3_value_text(v);
-  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
+  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v)))
+           : std::string();
 }
 
 // Oracle's text of a value (numbers as TO_CHAR writes them).
@@ -155,7 +162,9 @@ bool AnyNull(int n, sqlite3_value** v) {
 
 // --- helpers the translator emits
 
-void Sysdate(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_double(c, ServerNow()); }
+void Sysdate(sqlite3_context* c, int, sqlite3_value**) {
+  sqlite3_result_double(c, ServerNow());
+}
 
 void User(sqlite3_context* c, int, sqlite3_value**) {
   Session* s = Ctx(c)->session;
@@ -439,8 +448,9 @@ void Pad(sqlite3_context* c, int n, sqlite3_value** v, bool left) {
   const uint64_t fillChars = static_cast<uint64_t>(width - len);
   const uint64_t limit = inPlsqlExpression ? 32767 : 4000;
   if (fillChars > limit || s.size() + fillChars / plen * pad.size() + pc[fillChars % plen] > limit)
-    throw EDatabaseError(inPlsqlExpression ? "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"
-                                           : "ORA-01489: result of string concatenation is too long");
+    throw EDatabaseError(inPlsqlExpression
+                             ? "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"
+                             : "ORA-01489: result of string concatenation is too long");
   const uint64_t bytes = s.size() + fillChars / plen * pad.size() + pc[fillChars % plen];
   std::string fill;
   fill.reserve(static_cast<size_t>(bytes - s.size()));
@@ -450,8 +460,12 @@ void Pad(sqlite3_context* c, int n, sqlite3_value** v, bool left) {
   }
   ResultText(c, left ? fill + s : s + fill);
 }
-void Lpad(sqlite3_context* c, int n, sqlite3_value** v) { Pad(c, n, v, true); }
-void Rpad(sqlite3_context* c, int n, sqlite3_value** v) { Pad(c, n, v, false); }
+void Lpad(sqlite3_context* c, int n, sqlite3_value** v) {
+  Pad(c, n, v, true);
+}
+void Rpad(sqlite3_context* c, int n, sqlite3_value** v) {
+  Pad(c, n, v, false);
+}
 
 void TrimSet(sqlite3_context* c, int n, sqlite3_value** v, bool leading, bool trailing) {
   if (AnyNull(n, v)) {
@@ -475,9 +489,15 @@ void TrimSet(sqlite3_context* c, int n, sqlite3_value** v, bool leading, bool tr
     while (e > b && inSet(e - 1)) --e;
   ResultText(c, s.substr(sc[b], sc[e] - sc[b]));
 }
-void Trim(sqlite3_context* c, int n, sqlite3_value** v) { TrimSet(c, n, v, true, true); }
-void Ltrim(sqlite3_context* c, int n, sqlite3_value** v) { TrimSet(c, n, v, true, false); }
-void Rtrim(sqlite3_context* c, int n, sqlite3_value** v) { TrimSet(c, n, v, false, true); }
+void Trim(sqlite3_context* c, int n, sqlite3_value** v) {
+  TrimSet(c, n, v, true, true);
+}
+void Ltrim(sqlite3_context* c, int n, sqlite3_value** v) {
+  TrimSet(c, n, v, true, false);
+}
+void Rtrim(sqlite3_context* c, int n, sqlite3_value** v) {
+  TrimSet(c, n, v, false, true);
+}
 
 void Substr(sqlite3_context* c, int n, sqlite3_value** v) {
   if (AnyNull(n, v)) {
@@ -500,7 +520,8 @@ void Substr(sqlite3_context* c, int n, sqlite3_value** v) {
     return;
   }
   int64_t end = std::min(len, pos - 1 + count);
-  ResultText(c, s.substr(sc[static_cast<size_t>(pos - 1)], sc[static_cast<size_t>(end)] - sc[static_cast<size_t>(pos - 1)]));
+  ResultText(c, s.substr(sc[static_cast<size_t>(pos - 1)],
+                         sc[static_cast<size_t>(end)] - sc[static_cast<size_t>(pos - 1)]));
 }
 
 void Instr(sqlite3_context* c, int n, sqlite3_value** v) {
@@ -572,8 +593,12 @@ void CaseFn(sqlite3_context* c, sqlite3_value* v, bool upper) {
   }
   ResultText(c, s);
 }
-void Upper(sqlite3_context* c, int, sqlite3_value** v) { CaseFn(c, v[0], true); }
-void Lower(sqlite3_context* c, int, sqlite3_value** v) { CaseFn(c, v[0], false); }
+void Upper(sqlite3_context* c, int, sqlite3_value** v) {
+  CaseFn(c, v[0], true);
+}
+void Lower(sqlite3_context* c, int, sqlite3_value** v) {
+  CaseFn(c, v[0], false);
+}
 
 void Replace(sqlite3_context* c, int n, sqlite3_value** v) {
   if (IsNull(v[0])) {
@@ -589,7 +614,8 @@ void Replace(sqlite3_context* c, int n, sqlite3_value** v) {
   }
   std::string out;
   size_t p = 0;
-  for (size_t q; (q = s.find(from, p)) != std::string::npos; p = q + from.size()) out += s.substr(p, q - p) + to;
+  for (size_t q; (q = s.find(from, p)) != std::string::npos; p = q + from.size())
+    out += s.substr(p, q - p) + to;
   out += s.substr(p);
   ResultText(c, out);
 }
@@ -659,11 +685,19 @@ void Extreme(sqlite3_context* c, int n, sqlite3_value** v, int sign) {
   else
     ResultText(c, ToText(c, v[best]));
 }
-void Greatest(sqlite3_context* c, int n, sqlite3_value** v) { Extreme(c, n, v, 1); }
-void Least(sqlite3_context* c, int n, sqlite3_value** v) { Extreme(c, n, v, -1); }
+void Greatest(sqlite3_context* c, int n, sqlite3_value** v) {
+  Extreme(c, n, v, 1);
+}
+void Least(sqlite3_context* c, int n, sqlite3_value** v) {
+  Extreme(c, n, v, -1);
+}
 
-void Nvl(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_value(c, IsNull(v[0]) ? v[1] : v[0]); }
-void Nvl2(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_value(c, IsNull(v[0]) ? v[2] : v[1]); }
+void Nvl(sqlite3_context* c, int, sqlite3_value** v) {
+  sqlite3_result_value(c, IsNull(v[0]) ? v[1] : v[0]);
+}
+void Nvl2(sqlite3_context* c, int, sqlite3_value** v) {
+  sqlite3_result_value(c, IsNull(v[0]) ? v[2] : v[1]);
+}
 
 void Unary(sqlite3_context* c, sqlite3_value* v, double (*f)(double)) {
   if (IsNull(v)) {
@@ -672,11 +706,21 @@ void Unary(sqlite3_context* c, sqlite3_value* v, double (*f)(double)) {
   }
   ResultNumber(c, f(ToNumber(c, v)));
 }
-double SignOf(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
-void Floor(sqlite3_context* c, int, sqlite3_value** v) { Unary(c, v[0], [](double x) { return std::floor(x); }); }
-void Ceil(sqlite3_context* c, int, sqlite3_value** v) { Unary(c, v[0], [](double x) { return std::ceil(x); }); }
-void Sign(sqlite3_context* c, int, sqlite3_value** v) { Unary(c, v[0], SignOf); }
-void Abs(sqlite3_context* c, int, sqlite3_value** v) { Unary(c, v[0], [](double x) { return std::fabs(x); }); }
+double SignOf(double x) {
+  return x > 0 ? 1 : x < 0 ? -1 : 0;
+}
+void Floor(sqlite3_context* c, int, sqlite3_value** v) {
+  Unary(c, v[0], [](double x) { return std::floor(x); });
+}
+void Ceil(sqlite3_context* c, int, sqlite3_value** v) {
+  Unary(c, v[0], [](double x) { return std::ceil(x); });
+}
+void Sign(sqlite3_context* c, int, sqlite3_value** v) {
+  Unary(c, v[0], SignOf);
+}
+void Abs(sqlite3_context* c, int, sqlite3_value** v) {
+  Unary(c, v[0], [](double x) { return std::fabs(x); });
+}
 void Power(sqlite3_context* c, int, sqlite3_value** v) {
   if (AnyNull(2, v)) {
     sqlite3_result_null(c);
@@ -767,8 +811,12 @@ double ServerNow() {
   return DayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
-PlsqlExpressionScope::PlsqlExpressionScope() : saved_(inPlsqlExpression) { inPlsqlExpression = true; }
-PlsqlExpressionScope::~PlsqlExpressionScope() { inPlsqlExpression = saved_; }
+PlsqlExpressionScope::PlsqlExpressionScope() : saved_(inPlsqlExpression) {
+  inPlsqlExpression = true;
+}
+PlsqlExpressionScope::~PlsqlExpressionScope() {
+  inPlsqlExpression = saved_;
+}
 
 void SetServerClock(std::function<double()> clock) {
   std::lock_guard<std::mutex> lock(ClockMutex());
@@ -777,32 +825,58 @@ void SetServerClock(std::function<double()> clock) {
 
 void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
   static const Def defs[] = {
-      {"kb_sysdate", 0, Guarded<Sysdate>, false},   {"kb_user", 0, Guarded<User>, false},
-      {"kb_concat", -1, Guarded<Concat>, true},     {"kb_nextval", 1, Guarded<NextVal>, false},
-      {"kb_currval", 1, Guarded<CurrVal>, false},   {"kb_call", -1, Guarded<Call>, false},
-      {"kb_cv", 3, Guarded<Convert>, false},        {"to_char", 1, Guarded<ToChar>, true},
-      {"to_char", 2, Guarded<ToChar>, true},        {"to_char", 3, Guarded<ToChar>, true},
-      {"to_date", 1, Guarded<ToDate>, false},       {"to_date", 2, Guarded<ToDate>, false},
-      {"to_number", 1, Guarded<ToNumberFn>, true},  {"to_number", 2, Guarded<ToNumberFn>, true},
-      {"to_number", 3, Guarded<ToNumberFn>, true},  {"trunc", 1, Guarded<Trunc>, true},
-      {"trunc", 2, Guarded<Trunc>, true},           {"round", 1, Guarded<Round>, true},
-      {"round", 2, Guarded<Round>, true},           {"lpad", 2, Guarded<Lpad>, true},
-      {"lpad", 3, Guarded<Lpad>, true},             {"rpad", 2, Guarded<Rpad>, true},
-      {"rpad", 3, Guarded<Rpad>, true},             {"trim", 1, Guarded<Trim>, true},
-      {"ltrim", 1, Guarded<Ltrim>, true},           {"ltrim", 2, Guarded<Ltrim>, true},
-      {"rtrim", 1, Guarded<Rtrim>, true},           {"rtrim", 2, Guarded<Rtrim>, true},
-      {"substr", 2, Guarded<Substr>, true},         {"substr", 3, Guarded<Substr>, true},
-      {"instr", 2, Guarded<Instr>, true},           {"instr", 3, Guarded<Instr>, true},
-      {"instr", 4, Guarded<Instr>, true},           {"length", 1, Guarded<Length>, true},
-      {"upper", 1, Guarded<Upper>, true},           {"lower", 1, Guarded<Lower>, true},
-      {"replace", 2, Guarded<Replace>, true},       {"replace", 3, Guarded<Replace>, true},
-      {"mod", 2, Guarded<Mod>, true},               {"decode", -1, Guarded<Decode>, true},
-      {"greatest", -1, Guarded<Greatest>, true},    {"least", -1, Guarded<Least>, true},
-      {"nvl", 2, Guarded<Nvl>, true},               {"nvl2", 3, Guarded<Nvl2>, true},
-      {"floor", 1, Guarded<Floor>, true},           {"ceil", 1, Guarded<Ceil>, true},
-      {"sign", 1, Guarded<Sign>, true},             {"abs", 1, Guarded<Abs>, true},
-      {"power", 2, Guarded<Power>, true},           {"chr", 1, Guarded<Chr>, true},
-      {"ascii", 1, Guarded<Ascii>, true},           {"add_months", 2, Guarded<AddMonths>, true},
+      {"kb_sysdate", 0, Guarded<Sysdate>, false},
+      {"kb_user", 0, Guarded<User>, false},
+      {"kb_concat", -1, Guarded<Concat>, true},
+      {"kb_nextval", 1, Guarded<NextVal>, false},
+      {"kb_currval", 1, Guarded<CurrVal>, false},
+      {"kb_call", -1, Guarded<Call>, false},
+      {"kb_cv", 3, Guarded<Convert>, false},
+      {"to_char", 1, Guarded<ToChar>, true},
+      {"to_char", 2, Guarded<ToChar>, true},
+      {"to_char", 3, Guarded<ToChar>, true},
+      {"to_date", 1, Guarded<ToDate>, false},
+      {"to_date", 2, Guarded<ToDate>, false},
+      {"to_number", 1, Guarded<ToNumberFn>, true},
+      {"to_number", 2, Guarded<ToNumberFn>, true},
+      {"to_number", 3, Guarded<ToNumberFn>, true},
+      {"trunc", 1, Guarded<Trunc>, true},
+      {"trunc", 2, Guarded<Trunc>, true},
+      {"round", 1, Guarded<Round>, true},
+      {"round", 2, Guarded<Round>, true},
+      {"lpad", 2, Guarded<Lpad>, true},
+      {"lpad", 3, Guarded<Lpad>, true},
+      {"rpad", 2, Guarded<Rpad>, true},
+      {"rpad", 3, Guarded<Rpad>, true},
+      {"trim", 1, Guarded<Trim>, true},
+      {"ltrim", 1, Guarded<Ltrim>, true},
+      {"ltrim", 2, Guarded<Ltrim>, true},
+      {"rtrim", 1, Guarded<Rtrim>, true},
+      {"rtrim", 2, Guarded<Rtrim>, true},
+      {"substr", 2, Guarded<Substr>, true},
+      {"substr", 3, Guarded<Substr>, true},
+      {"instr", 2, Guarded<Instr>, true},
+      {"instr", 3, Guarded<Instr>, true},
+      {"instr", 4, Guarded<Instr>, true},
+      {"length", 1, Guarded<Length>, true},
+      {"upper", 1, Guarded<Upper>, true},
+      {"lower", 1, Guarded<Lower>, true},
+      {"replace", 2, Guarded<Replace>, true},
+      {"replace", 3, Guarded<Replace>, true},
+      {"mod", 2, Guarded<Mod>, true},
+      {"decode", -1, Guarded<Decode>, true},
+      {"greatest", -1, Guarded<Greatest>, true},
+      {"least", -1, Guarded<Least>, true},
+      {"nvl", 2, Guarded<Nvl>, true},
+      {"nvl2", 3, Guarded<Nvl2>, true},
+      {"floor", 1, Guarded<Floor>, true},
+      {"ceil", 1, Guarded<Ceil>, true},
+      {"sign", 1, Guarded<Sign>, true},
+      {"abs", 1, Guarded<Abs>, true},
+      {"power", 2, Guarded<Power>, true},
+      {"chr", 1, Guarded<Chr>, true},
+      {"ascii", 1, Guarded<Ascii>, true},
+      {"add_months", 2, Guarded<AddMonths>, true},
       {"last_day", 1, Guarded<LastDay>, true},
   };
   for (const Def& d : defs) {
@@ -811,8 +885,9 @@ void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
   }
   // The context lives as long as the connection: its destructor runs when the connection closes.
   sqlite3_create_function_v2(
-      db, "kb_connection", 0, SQLITE_UTF8, context, [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); },
-      nullptr, nullptr, [](void* p) {
+      db, "kb_connection", 0, SQLITE_UTF8, context,
+      [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }, nullptr, nullptr,
+      [](void* p) {
         auto* ctx = static_cast<ConnectionContext*>(p);
         if (ctx->onClose) ctx->onClose(ctx);
         delete ctx;

@@ -32,9 +32,9 @@ struct ConnectionContext {
   sqlite3* db = nullptr;
   const Nls* nls = nullptr;
   std::shared_ptr<SequenceStore> sequences;
-  std::map<std::string, double> currval;         // CURRVAL: the last value this session drew
+  std::map<std::string, double> currval;             // CURRVAL: the last value this session drew
   std::unordered_map<std::string, int> columnKinds;  // kb_cv: "TABLE\x1fCOLUMN" -> 0 other, 1 number, 2 date
-  std::string columnKey;                          // kb_cv: the key being looked up (reused, no allocation)
+  std::string columnKey;                             // kb_cv: the key being looked up (reused, no allocation)
   std::function<void(ConnectionContext*)> onClose;
 };
 

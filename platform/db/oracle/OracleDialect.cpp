@@ -19,9 +19,13 @@ namespace {
 
 constexpr size_t kMaxCachedTranslations = 4096;
 
-std::string Quoted(const std::string& s) { return QuoteText(s, '\''); }
+std::string Quoted(const std::string& s) {
+  return QuoteText(s, '\'');
+}
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 // "VESKA_VEN.ENTIDADE.ATIVA" -> "VESKA_VEN"."ENTIDADE"."ATIVA"
 std::string OracleName(const std::string& dotted) {
@@ -56,7 +60,9 @@ std::string FirstWord(const std::string& sql) {
 
 }  // namespace
 
-std::shared_ptr<OracleDialect> OracleDialect::Create() { return std::shared_ptr<OracleDialect>(new OracleDialect()); }
+std::shared_ptr<OracleDialect> OracleDialect::Create() {
+  return std::shared_ptr<OracleDialect>(new OracleDialect());
+}
 
 void OracleDialect::Attach(Session& session) {
   sqlite3* db = session.Handle();
@@ -66,7 +72,8 @@ void OracleDialect::Attach(Session& session) {
   ctx->nls = &nls_;
   const char* file = sqlite3_db_filename(db, "main");
   std::string path = file ? file : "";
-  std::string key = path.empty() && session.Path() != ":memory:" && !session.Path().empty() ? session.Path() : "";
+  std::string key =
+      path.empty() && session.Path() != ":memory:" && !session.Path().empty() ? session.Path() : "";
   ctx->sequences = SequenceStore::For(path, key);
   ctx->onClose = [this](ConnectionContext* c) {
     std::lock_guard<std::mutex> lock(contextsMutex_);
@@ -84,7 +91,8 @@ void OracleDialect::Attach(Session& session) {
   sqlite3_stmt* st = nullptr;
   std::vector<std::string> ddl;
   if (sqlite3_prepare_v2(db, "SELECT ddl FROM main.kb_temporary_tables", -1, &st, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(st) == SQLITE_ROW) ddl.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    while (sqlite3_step(st) == SQLITE_ROW)
+      ddl.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
   }
   sqlite3_finalize(st);
   for (const std::string& d : ddl) session.ExecuteRaw(d);
@@ -121,7 +129,8 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
     std::lock_guard<std::recursive_mutex> lock(owner->Mutex());
     const char* decl = nullptr;
     if (sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
-                                             nullptr, nullptr) != SQLITE_OK || !decl)
+                                      nullptr, nullptr) != SQLITE_OK ||
+        !decl)
       return std::string();
     return decl;
   };
@@ -138,7 +147,8 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
   lru_.emplace_front(sql, t);
   cache_.emplace(lru_.front().first, lru_.begin());
   if (ot->op.type != InternalOp::Type::None) {
-    for (auto i = internal_.begin(); i != internal_.end();) i = i->second.expired() ? internal_.erase(i) : std::next(i);
+    for (auto i = internal_.begin(); i != internal_.end();)
+      i = i->second.expired() ? internal_.erase(i) : std::next(i);
     internal_[ot.get()] = ot;
   }
   return t;
@@ -159,7 +169,8 @@ const Variant& OracleDialect::BindValue(const Variant& value, Variant& scratch) 
   return scratch;
 }
 
-ParamValues OracleDialect::ExecuteBlock(Session& session, const Translation& block, const ParamValues& params) {
+ParamValues OracleDialect::ExecuteBlock(Session& session, const Translation& block,
+                                        const ParamValues& params) {
   std::shared_ptr<const OracleTranslation> t;
   {
     std::shared_lock lock(cacheMutex_);
@@ -191,9 +202,10 @@ ParamValues OracleDialect::ExecuteBlock(Session& session, const Translation& blo
     }
     case InternalOp::Type::TemporaryTable:
       session.ExecuteRaw(op.text);
-      session.ExecuteRaw("CREATE TABLE IF NOT EXISTS main.kb_temporary_tables (name TEXT PRIMARY KEY, ddl TEXT)");
-      session.ExecuteRaw("INSERT OR REPLACE INTO main.kb_temporary_tables (name, ddl) VALUES (" + Quoted(op.name) +
-                         ", " + Quoted(op.text) + ")");
+      session.ExecuteRaw(
+          "CREATE TABLE IF NOT EXISTS main.kb_temporary_tables (name TEXT PRIMARY KEY, ddl TEXT)");
+      session.ExecuteRaw("INSERT OR REPLACE INTO main.kb_temporary_tables (name, ddl) VALUES (" +
+                         Quoted(op.name) + ", " + Quoted(op.text) + ")");
       break;
     case InternalOp::Type::None:
       break;
@@ -208,10 +220,12 @@ std::string OracleDialect::ErrorMessage(int sqliteCode, const std::string& m, co
   if (StartsWith(m, "no such table: ")) {
     // A three-part name in FROM is a table function that is not registered.
     const std::string name = after("no such table: ");
-    if (std::count(name.begin(), name.end(), '.') == 2) return "ORA-00904: " + OracleName(name) + ": invalid identifier";
+    if (std::count(name.begin(), name.end(), '.') == 2)
+      return "ORA-00904: " + OracleName(name) + ": invalid identifier";
     return "ORA-00942: table or view does not exist";
   }
-  if (StartsWith(m, "no such column: ")) return "ORA-00904: " + OracleName(after("no such column: ")) + ": invalid identifier";
+  if (StartsWith(m, "no such column: "))
+    return "ORA-00904: " + OracleName(after("no such column: ")) + ": invalid identifier";
   if (StartsWith(m, "no such function: "))
     return "ORA-00904: " + OracleName(after("no such function: ")) + ": invalid identifier";
   if (StartsWith(m, "wrong number of arguments to function "))
@@ -226,8 +240,10 @@ std::string OracleDialect::ErrorMessage(int sqliteCode, const std::string& m, co
   if (StartsWith(m, "CHECK constraint failed: "))
     return "ORA-02290: check constraint (" + after("CHECK constraint failed: ") + ") violated";
   if (StartsWith(m, "ambiguous column name: ")) return "ORA-00918: column ambiguously defined";
-  if (StartsWith(m, "duplicate column name: ")) return "ORA-01430: column being added already exists in table";
-  if (m.find("already exists") != std::string::npos) return "ORA-00955: name is already used by an existing object";
+  if (StartsWith(m, "duplicate column name: "))
+    return "ORA-01430: column being added already exists in table";
+  if (m.find("already exists") != std::string::npos)
+    return "ORA-00955: name is already used by an existing object";
   if (m.find("syntax error") != std::string::npos || StartsWith(m, "incomplete input") ||
       StartsWith(m, "unrecognized token"))
     return "ORA-00933: SQL command not properly ended";

@@ -29,7 +29,8 @@ class OracleDialect : public Dialect {
   void AdjustBind(Variant& value) const override;
   const Variant& BindValue(const Variant& value, Variant& scratch) const override;
   ParamValues ExecuteBlock(Session& session, const Translation& block, const ParamValues& params) override;
-  std::string ErrorMessage(int sqliteCode, const std::string& sqliteMessage, const std::string& sql) const override;
+  std::string ErrorMessage(int sqliteCode, const std::string& sqliteMessage,
+                           const std::string& sql) const override;
 
   // The session's NLS settings (decimal and group characters, date format); set them before
   // sessions attach.

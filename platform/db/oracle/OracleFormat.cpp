@@ -12,9 +12,13 @@ namespace db::oracle {
 
 namespace {
 
-[[noreturn]] void Fail(const char* message) { throw EDatabaseError(message); }
+[[noreturn]] void Fail(const char* message) {
+  throw EDatabaseError(message);
+}
 
-char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Up(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string Upper(const std::string& s) {
   std::string o = s;
@@ -47,11 +51,12 @@ void CivilFromDays(long z, int& y, int& m, int& d) {
 
 constexpr long kEpochOffset = 25569;  // day number of 1970-01-01
 
-const char* kMonths[] = {"JANEIRO", "FEVEREIRO", "MARÇO",    "ABRIL",    "MAIO",     "JUNHO",
-                         "JULHO",   "AGOSTO",    "SETEMBRO", "OUTUBRO",  "NOVEMBRO", "DEZEMBRO"};
-const char* kMonthsShort[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
-const char* kDays[] = {"DOMINGO", "SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA-FEIRA", "QUINTA-FEIRA", "SEXTA-FEIRA",
-                       "SÁBADO"};
+const char* kMonths[] = {"JANEIRO", "FEVEREIRO", "MARÇO",    "ABRIL",   "MAIO",     "JUNHO",
+                         "JULHO",   "AGOSTO",    "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};
+const char* kMonthsShort[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN",
+                              "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
+const char* kDays[] = {"DOMINGO",      "SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA-FEIRA",
+                       "QUINTA-FEIRA", "SEXTA-FEIRA",   "SÁBADO"};
 const char* kDaysShort[] = {"DOM", "SEG", "TER", "QUA", "QUI", "SEX", "SÁB"};
 
 // Applies the letter case of the format element ("Mon", "MON", "mon") to a name.
@@ -77,9 +82,9 @@ std::string Pad2(int v, bool fm) {
 }
 
 // Date format elements, longest first.
-const char* kDateElements[] = {"SSSSS", "MONTH", "RRRR", "YYYY", "HH24", "HH12", "A.M.", "P.M.", "YYY", "DDD",
-                               "DAY", "MON", "RR", "YY", "MM", "DD", "DY", "HH", "MI", "SS", "AM", "PM", "FM",
-                               "Y", "D", "J"};
+const char* kDateElements[] = {"SSSSS", "MONTH", "RRRR", "YYYY", "HH24", "HH12", "A.M.", "P.M.", "YYY",
+                               "DDD",   "DAY",   "MON",  "RR",   "YY",   "MM",   "DD",   "DY",   "HH",
+                               "MI",    "SS",    "AM",   "PM",   "FM",   "Y",    "D",    "J"};
 
 size_t MatchElement(const std::string& upper, size_t i, std::string& element) {
   for (const char* e : kDateElements) {
@@ -92,7 +97,9 @@ size_t MatchElement(const std::string& upper, size_t i, std::string& element) {
   return 0;
 }
 
-double Nudge(double v) { return v + (v >= 0 ? 1 : -1) * std::fabs(v) * 4e-16; }
+double Nudge(double v) {
+  return v + (v >= 0 ? 1 : -1) * std::fabs(v) * 4e-16;
+}
 
 }  // namespace
 
@@ -159,8 +166,8 @@ bool IsNumberFormat(const std::string& format) {
   if (u.empty()) return false;
   for (size_t i = 0; i < u.size(); ++i) {
     char c = u[i];
-    if (c == '9' || c == '0' || c == 'D' || c == 'G' || c == ',' || c == '.' || c == 'S' || c == '$' || c == 'L' ||
-        c == ' ')
+    if (c == '9' || c == '0' || c == 'D' || c == 'G' || c == ',' || c == '.' || c == 'S' || c == '$' ||
+        c == 'L' || c == ' ')
       continue;
     if (u.compare(i, 2, "FM") == 0 || u.compare(i, 2, "MI") == 0) {
       ++i;
@@ -287,7 +294,8 @@ std::string FormatNumber(double v, const std::string& format, const Nls& nls) {
           if (c == '0') lastZeroPos = digitIndex;
           ++digitIndex;
         }
-      while (static_cast<int>(frac.size()) > lastZeroPos + 1 && !frac.empty() && frac.back() == '0') frac.pop_back();
+      while (static_cast<int>(frac.size()) > lastZeroPos + 1 && !frac.empty() && frac.back() == '0')
+        frac.pop_back();
     }
     body += decimalChar;
     body += frac;
@@ -333,7 +341,8 @@ std::string FormatDate(double dayNumber, const std::string& format) {
     std::string el;
     size_t n = MatchElement(u, i, el);
     if (n == 0) {
-      if (std::isalnum(static_cast<unsigned char>(c))) throw EDatabaseError("ORA-01821: date format not recognized");
+      if (std::isalnum(static_cast<unsigned char>(c)))
+        throw EDatabaseError("ORA-01821: date format not recognized");
       out += c;
       ++i;
       continue;

@@ -32,16 +32,18 @@ void Packages::Register(PackageEntry entry) {
   entries_[key] = std::move(shared);
 }
 
-void Packages::RegisterFunction(const std::string& name, std::vector<ParamMode> params, PackageRoutine routine) {
+void Packages::RegisterFunction(const std::string& name, std::vector<ParamMode> params,
+                                PackageRoutine routine) {
   Register(PackageEntry{name, true, std::move(params), false, std::move(routine)});
 }
 
-void Packages::RegisterProcedure(const std::string& name, std::vector<ParamMode> params, PackageRoutine routine) {
+void Packages::RegisterProcedure(const std::string& name, std::vector<ParamMode> params,
+                                 PackageRoutine routine) {
   Register(PackageEntry{name, false, std::move(params), false, std::move(routine)});
 }
 
-void Packages::RegisterTableFunction(const std::string& name, std::vector<TableColumn> columns, size_t paramCount,
-                                     TableRoutine routine) {
+void Packages::RegisterTableFunction(const std::string& name, std::vector<TableColumn> columns,
+                                     size_t paramCount, TableRoutine routine) {
   auto entry = std::make_shared<const TableFunctionEntry>(
       TableFunctionEntry{name, std::move(columns), paramCount, std::move(routine)});
   std::unique_lock lock(mutex_);
@@ -75,7 +77,8 @@ Variant Packages::Call(Session& session, const std::string& name, PackageArgs& a
   if (!entry) throw EDatabaseError("PLS-00201: identifier '" + UpperName(name) + "' must be declared");
   if (!entry->variadic) {
     if (args.size() > entry->params.size())
-      throw EDatabaseError("PLS-00306: wrong number or types of arguments in call to '" + UpperName(name) + "'");
+      throw EDatabaseError("PLS-00306: wrong number or types of arguments in call to '" + UpperName(name) +
+                           "'");
     args.resize(entry->params.size());
   }
   return entry->routine(session, args);

@@ -87,7 +87,7 @@ class Packages {
  private:
   Packages() = default;
   mutable std::shared_mutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<const PackageEntry>> entries_;  // by upper-case name
+  std::unordered_map<std::string, std::shared_ptr<const PackageEntry>> entries_;       // by upper-case name
   std::unordered_map<std::string, std::shared_ptr<const TableFunctionEntry>> tables_;  // by upper-case name
 };
 

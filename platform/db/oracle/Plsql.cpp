@@ -86,20 +86,26 @@ Variant Convert(const Var& var, Variant v) {
     case VarKind::Number:
     case VarKind::Integer: {
       Variant n = v;
-      if (v.Type() == VarType::String) n = ParseNumber(v.AsString());
-      else if (v.Type() == VarType::Boolean) ValueError("");
-      else if (v.Type() == VarType::DateTime) n = Variant(v.AsFloat());
+      if (v.Type() == VarType::String)
+        n = ParseNumber(v.AsString());
+      else if (v.Type() == VarType::Boolean)
+        ValueError("");
+      else if (v.Type() == VarType::DateTime)
+        n = Variant(v.AsFloat());
       if (n.Type() == VarType::Float) {
         double d = n.AsFloat();
         // NUMBER knows no integer/float split: whole values stay whole.
-        if (var.kind == VarKind::Integer) n = Variant(static_cast<int64_t>(std::llround(d)));
-        else if (d == std::trunc(d) && std::fabs(d) < 9e15) n = Variant(static_cast<int64_t>(d));
+        if (var.kind == VarKind::Integer)
+          n = Variant(static_cast<int64_t>(std::llround(d)));
+        else if (d == std::trunc(d) && std::fabs(d) < 9e15)
+          n = Variant(static_cast<int64_t>(d));
       }
       return n;
     }
     case VarKind::String: {
       std::string s = v.Type() == VarType::Boolean ? (v.AsBoolean() ? "TRUE" : "FALSE") : v.AsString();
-      if (var.size > 0 && CharCount(s) > static_cast<size_t>(var.size)) ValueError("character string buffer too small");
+      if (var.size > 0 && CharCount(s) > static_cast<size_t>(var.size))
+        ValueError("character string buffer too small");
       return Variant(std::move(s));
     }
     case VarKind::Date:
@@ -116,7 +122,8 @@ Variant Convert(const Var& var, Variant v) {
 
 class Interpreter {
  public:
-  Interpreter(Session& session, const std::string& src, const std::vector<Token>& toks, const ParamValues& params)
+  Interpreter(Session& session, const std::string& src, const std::vector<Token>& toks,
+              const ParamValues& params)
       : s_(session), src_(src), t_(toks), binds_(params) {}
 
   ParamValues Run(const Block& block) {
@@ -161,8 +168,10 @@ class Interpreter {
     if (first.type == TokType::Bind) {
       Variant v = value;
       if (v.Type() == VarType::String && v.Bytes().empty()) v = Variant();
-      if (Variant* b = FindBind(first.text)) *b = v;
-      else binds_.emplace_back(first.text, v);
+      if (Variant* b = FindBind(first.text))
+        *b = v;
+      else
+        binds_.emplace_back(first.text, v);
       bool seen = false;
       for (const auto& n : assigned_) seen = seen || SameName(n, first.text);
       if (!seen) assigned_.push_back(first.text);
@@ -173,8 +182,10 @@ class Interpreter {
     if (target.e - target.b == 3) {
       if (var->kind != VarKind::Record) Undeclared(target.b, first.upper + "." + t_[target.b + 2].upper);
       const std::string& field = t_[target.b + 2].upper;
-      if (Variant* f = FindField(*var, field)) *f = value;
-      else var->fields.emplace_back(field, value);
+      if (Variant* f = FindField(*var, field))
+        *f = value;
+      else
+        var->fields.emplace_back(field, value);
       return;
     }
     if (var->constant || var->kind == VarKind::Cursor || var->kind == VarKind::Exception)
@@ -190,11 +201,13 @@ class Interpreter {
   // Whether the statement names `upper` as a table alias ("FROM T X", "UPDATE T X", ") X"):
   // in SQL an alias comes before a record of the block with the same name.
   bool IsAlias(const Range& r, const std::string& upper) const {
-    static const char* const keywords[] = {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "SET", "BY", "ON", "IN",
-                                           "IS", "NULL", "INTO", "VALUES", "THEN", "ELSE", "WHEN", "CASE", "END",
-                                           "UPDATE", "DELETE", "INSERT", "JOIN", "LIKE", "EXISTS", "DISTINCT"};
+    static const char* const keywords[] = {"SELECT", "FROM", "WHERE", "AND",    "OR",      "NOT",    "SET",
+                                           "BY",     "ON",   "IN",    "IS",     "NULL",    "INTO",   "VALUES",
+                                           "THEN",   "ELSE", "WHEN",  "CASE",   "END",     "UPDATE", "DELETE",
+                                           "INSERT", "JOIN", "LIKE",  "EXISTS", "DISTINCT"};
     for (size_t k = r.b + 1; k < r.e; ++k) {
-      if (t_[k].type != TokType::Ident || t_[k].upper != upper || t_[k + 1].Is(".") || t_[k - 1].Is(".")) continue;
+      if (t_[k].type != TokType::Ident || t_[k].upper != upper || t_[k + 1].Is(".") || t_[k - 1].Is("."))
+        continue;
       const Token& prev = t_[k - 1];
       if (prev.Is(")") || prev.type == TokType::QuotedIdent) return true;
       if (prev.type != TokType::Ident) continue;
@@ -241,10 +254,11 @@ class Interpreter {
             continue;
           }
           bool call = t_[k + 1].Is("(");
-          if (var->kind != VarKind::Record && var->kind != VarKind::Cursor && var->kind != VarKind::Exception &&
-              !dotNext && !call) {
+          if (var->kind != VarKind::Record && var->kind != VarKind::Cursor &&
+              var->kind != VarKind::Exception && !dotNext && !call) {
             if (plsql && var->kind == VarKind::Boolean)
-              out += "(" + bindValue(var->value.IsNull() ? Variant() : Variant(var->value.AsBoolean() ? 1 : 0)) +
+              out += "(" +
+                     bindValue(var->value.IsNull() ? Variant() : Variant(var->value.AsBoolean() ? 1 : 0)) +
                      " = 1)";
             else
               out += bindValue(var->value);
@@ -254,7 +268,8 @@ class Interpreter {
           out += x.upper == "TRUE" ? "(1 = 1)" : "(1 = 0)";
           continue;
         } else if (x.upper == "SQLERRM" || x.upper == "SQLCODE") {
-          out += bindValue(x.upper == "SQLERRM" ? Variant(sqlerrm_) : Variant(static_cast<int64_t>(sqlcode_)));
+          out +=
+              bindValue(x.upper == "SQLERRM" ? Variant(sqlerrm_) : Variant(static_cast<int64_t>(sqlcode_)));
           continue;
         }
       }
@@ -271,7 +286,8 @@ class Interpreter {
       return Variant((attr == "FOUND") == found ? 1 : 0);
     }
     if (attr == "ISOPEN") return Variant(0);
-    throw EDatabaseError(Position(t_, tok) + "PLS-00208: identifier '" + attr + "' is not a legal cursor attribute");
+    throw EDatabaseError(Position(t_, tok) + "PLS-00208: identifier '" + attr +
+                         "' is not a legal cursor attribute");
   }
 
   // The binds of the block plus the rendered variables.
@@ -300,7 +316,8 @@ class Interpreter {
           if (x.upper == "NULL") return Variant();
           if (x.upper == "TRUE" || x.upper == "FALSE") return Variant(x.upper == "TRUE");
           if (Var* var = FindVar(x.upper))
-            if (var->kind != VarKind::Record && var->kind != VarKind::Cursor && var->kind != VarKind::Exception)
+            if (var->kind != VarKind::Record && var->kind != VarKind::Cursor &&
+                var->kind != VarKind::Exception)
               return var->value;
           break;
         default:
@@ -350,7 +367,8 @@ class Interpreter {
       int depth = 0;
       size_t start = k + 1;
       for (size_t i = k; i < r.e; ++i) {
-        if (t_[i].Is("(")) ++depth;
+        if (t_[i].Is("("))
+          ++depth;
         else if (t_[i].Is(")")) {
           if (--depth == 0 && i != r.e - 1) return std::nullopt;
         } else if (t_[i].Is(",") && depth == 1) {
@@ -380,10 +398,14 @@ class Interpreter {
     int depth = 0, cases = 0;
     for (size_t k = r.b; k < r.e; ++k) {
       const Token& x = t_[k];
-      if (x.Is("(")) ++depth;
-      else if (x.Is(")")) --depth;
-      else if (x.Is("CASE")) ++cases;
-      else if (x.Is("END") && cases) --cases;
+      if (x.Is("("))
+        ++depth;
+      else if (x.Is(")"))
+        --depth;
+      else if (x.Is("CASE"))
+        ++cases;
+      else if (x.Is("END") && cases)
+        --cases;
       else if (depth == 0 && cases == 0 &&
                (x.Is("=") || x.Is("<") || x.Is(">") || x.Is("<=") || x.Is(">=") || x.Is("<>") || x.Is("!=") ||
                 x.Is("AND") || x.Is("OR") || x.Is("NOT") || x.Is("IS") || x.Is("LIKE") || x.Is("BETWEEN") ||
@@ -404,7 +426,8 @@ class Interpreter {
     }
     ParamValues params;
     std::string cond = Render(r, params, true);
-    std::string sql = "SELECT CASE WHEN (" + cond + ") THEN 1 WHEN NOT (" + cond + ") THEN 0 END" + FromDual();
+    std::string sql =
+        "SELECT CASE WHEN (" + cond + ") THEN 1 WHEN NOT (" + cond + ") THEN 0 END" + FromDual();
     auto st = s_.Prepare(sql);
     st->Bind(WithBinds(std::move(params)));
     Variant v;
@@ -433,10 +456,14 @@ class Interpreter {
       v.kind = d.kind;
       v.size = d.size;
       v.notNull = d.notNull;
-      if (d.kind == VarKind::Cursor) v.query = d.init;
-      else if (!d.init.Empty()) v.value = Convert(v, Eval(d.init));
-      else if (d.notNull) throw EDatabaseError(Position(t_, d.tok) + "PLS-00218: a variable declared NOT NULL must "
-                                                                     "have an initialization assignment");
+      if (d.kind == VarKind::Cursor)
+        v.query = d.init;
+      else if (!d.init.Empty())
+        v.value = Convert(v, Eval(d.init));
+      else if (d.notNull)
+        throw EDatabaseError(Position(t_, d.tok) +
+                             "PLS-00218: a variable declared NOT NULL must "
+                             "have an initialization assignment");
       v.constant = d.constant;
       scope.push_back(std::move(v));
     }
@@ -558,9 +585,10 @@ class Interpreter {
       case Stmt::Kind::Raise:
         if (st.name.empty()) {
           if (!current_)
-            throw EDatabaseError(Position(t_, st.tok) +
-                                 "PLS-00367: a RAISE statement with no exception name must be inside an exception "
-                                 "handler");
+            throw EDatabaseError(
+                Position(t_, st.tok) +
+                "PLS-00367: a RAISE statement with no exception name must be inside an exception "
+                "handler");
           std::rethrow_exception(current_);
         }
         Raise(st);
@@ -659,8 +687,9 @@ class Interpreter {
   void Call(const Stmt& st) {
     if (st.name == "RAISE_APPLICATION_ERROR") {
       if (st.args.size() < 2 || st.args.size() > 3)
-        throw EDatabaseError(Position(t_, st.tok) +
-                             "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");
+        throw EDatabaseError(
+            Position(t_, st.tok) +
+            "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");
       Variant number = Eval(st.args[0]);
       int64_t code = number.IsNull() ? 0 : std::llround(number.AsFloat());
       if (code > -20000 || code < -20999)
@@ -674,8 +703,8 @@ class Interpreter {
       throw EDatabaseError(Position(t_, st.tok) + "PLS-00221: '" + st.name +
                            "' is not a procedure or is undefined");
     if (!entry->variadic && st.args.size() > entry->params.size())
-      throw EDatabaseError(Position(t_, st.tok) + "PLS-00306: wrong number or types of arguments in call to '" +
-                           st.name + "'");
+      throw EDatabaseError(Position(t_, st.tok) +
+                           "PLS-00306: wrong number or types of arguments in call to '" + st.name + "'");
     oracle::PackageArgs args;
     for (size_t i = 0; i < st.args.size(); ++i) {
       oracle::ParamMode mode = i < entry->params.size() ? entry->params[i] : oracle::ParamMode::In;
@@ -693,7 +722,8 @@ class Interpreter {
     bool ok = (n == 1 && (x.type == TokType::Bind || x.type == TokType::Ident)) ||
               (n == 3 && x.type == TokType::Ident && t_[r.b + 1].Is("."));
     if (!ok)
-      throw EDatabaseError(Position(t_, r.b) + "PLS-00363: expression cannot be used as an assignment target");
+      throw EDatabaseError(Position(t_, r.b) +
+                           "PLS-00363: expression cannot be used as an assignment target");
   }
 
   Session& s_;

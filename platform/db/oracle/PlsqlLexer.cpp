@@ -8,8 +8,12 @@ namespace db::plsql {
 
 namespace {
 
-bool IdentStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
-bool IdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+bool IdentStart(unsigned char c) {
+  return std::isalpha(c) || c >= 0x80;
+}
+bool IdentChar(unsigned char c) {
+  return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+}
 
 std::string Upper(const std::string& s) {
   std::string out = s;
@@ -19,7 +23,8 @@ std::string Upper(const std::string& s) {
 }
 
 [[noreturn]] void Fail(int line, int col, const std::string& what) {
-  throw EDatabaseError("ORA-06550: line " + std::to_string(line) + ", column " + std::to_string(col) + ":\n" + what);
+  throw EDatabaseError("ORA-06550: line " + std::to_string(line) + ", column " + std::to_string(col) + ":\n" +
+                       what);
 }
 
 }  // namespace
@@ -49,7 +54,8 @@ std::vector<Token> Tokenize(const std::string& s) {
     }
     if (c == '/' && i + 1 < n && s[i + 1] == '*') {
       size_t e = s.find("*/", i + 2);
-      if (e == std::string::npos) Fail(line, static_cast<int>(i - lineStart + 1), "PLS-00110: unterminated comment");
+      if (e == std::string::npos)
+        Fail(line, static_cast<int>(i - lineStart + 1), "PLS-00110: unterminated comment");
       advanceTo(e + 2);
       continue;
     }
@@ -61,7 +67,8 @@ std::vector<Token> Tokenize(const std::string& s) {
       std::string value;
       size_t j = i + 1;
       for (;;) {
-        if (j >= n) Fail(t.line, t.col, "PLS-00103: Encountered the symbol \"end-of-file\" in a string literal");
+        if (j >= n)
+          Fail(t.line, t.col, "PLS-00103: Encountered the symbol \"end-of-file\" in a string literal");
         if (s[j] == '\'') {
           if (j + 1 < n && s[j + 1] == '\'') {
             value += '\'';
@@ -89,7 +96,8 @@ std::vector<Token> Tokenize(const std::string& s) {
       t.text = s.substr(i, j - i);
       t.upper = Upper(t.text);
       advanceTo(j);
-    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    } else if (std::isdigit(c) ||
+               (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
       size_t j = i;
       while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
       // "1..10" is a range: the dot belongs to the operator.
@@ -99,7 +107,8 @@ std::vector<Token> Tokenize(const std::string& s) {
       }
       if (j < n && (s[j] == 'e' || s[j] == 'E') && j + 1 < n &&
           (std::isdigit(static_cast<unsigned char>(s[j + 1])) ||
-           ((s[j + 1] == '+' || s[j + 1] == '-') && j + 2 < n && std::isdigit(static_cast<unsigned char>(s[j + 2]))))) {
+           ((s[j + 1] == '+' || s[j + 1] == '-') && j + 2 < n &&
+            std::isdigit(static_cast<unsigned char>(s[j + 2]))))) {
         j += 2;
         while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
       }

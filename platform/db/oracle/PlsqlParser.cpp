@@ -35,7 +35,9 @@ class Parser {
 
   [[noreturn]] void Unexpected(const std::string& expecting) const {
     const Token& c = Cur();
-    std::string sym = c.type == TokType::End ? "end-of-file" : c.type == TokType::String ? "'" + c.text + "'" : c.text;
+    std::string sym = c.type == TokType::End      ? "end-of-file"
+                      : c.type == TokType::String ? "'" + c.text + "'"
+                                                  : c.text;
     throw EDatabaseError(Position(t_, k_) + "PLS-00103: Encountered the symbol \"" + sym +
                          "\" when expecting one of the following:\n\n   " + expecting);
   }
@@ -65,10 +67,14 @@ class Parser {
       if (depth == 0 && cases == 0)
         for (const char* w : words)
           if (x.Is(w)) return i;
-      if (x.Is("(")) ++depth;
-      else if (x.Is(")")) --depth;
-      else if (x.Is("CASE")) ++cases;
-      else if (x.Is("END") && cases > 0) --cases;
+      if (x.Is("("))
+        ++depth;
+      else if (x.Is(")"))
+        --depth;
+      else if (x.Is("CASE"))
+        ++cases;
+      else if (x.Is("END") && cases > 0)
+        --cases;
     }
     return t_.size() - 1;
   }
@@ -156,7 +162,8 @@ class Parser {
         const std::string& n = Cur().text;
         if (n.empty() || n.size() > 5 || n.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(n) > 32767)
-          throw EDatabaseError(Position(t_, k_) + "PLS-00215: String length constraints must be in range (1 .. 32767)");
+          throw EDatabaseError(Position(t_, k_) +
+                               "PLS-00215: String length constraints must be in range (1 .. 32767)");
         d.size = std::stoi(n);
       }
       k_ = Find({")"});
@@ -165,19 +172,26 @@ class Parser {
     if (At("%")) {
       ++k_;
       std::string attr = Ident();
-      if (attr == "ROWTYPE") d.kind = VarKind::Record;
-      else if (attr == "TYPE") d.kind = VarKind::Any;
-      else Unexpected("type rowtype");
+      if (attr == "ROWTYPE")
+        d.kind = VarKind::Record;
+      else if (attr == "TYPE")
+        d.kind = VarKind::Any;
+      else
+        Unexpected("type rowtype");
     } else {
       static const std::pair<const char*, VarKind> kinds[] = {
-          {"NUMBER", VarKind::Number},        {"NUMERIC", VarKind::Number},    {"DECIMAL", VarKind::Number},
-          {"FLOAT", VarKind::Number},         {"REAL", VarKind::Number},       {"DOUBLE", VarKind::Number},
-          {"INTEGER", VarKind::Integer},      {"INT", VarKind::Integer},       {"PLS_INTEGER", VarKind::Integer},
-          {"BINARY_INTEGER", VarKind::Integer}, {"NATURAL", VarKind::Integer}, {"POSITIVE", VarKind::Integer},
-          {"SMALLINT", VarKind::Integer},     {"VARCHAR2", VarKind::String},   {"VARCHAR", VarKind::String},
-          {"CHAR", VarKind::String},          {"NVARCHAR2", VarKind::String},  {"NCHAR", VarKind::String},
-          {"STRING", VarKind::String},        {"LONG", VarKind::String},       {"CLOB", VarKind::String},
-          {"DATE", VarKind::Date},            {"TIMESTAMP", VarKind::Date},    {"BOOLEAN", VarKind::Boolean}};
+          {"NUMBER", VarKind::Number},       {"NUMERIC", VarKind::Number},
+          {"DECIMAL", VarKind::Number},      {"FLOAT", VarKind::Number},
+          {"REAL", VarKind::Number},         {"DOUBLE", VarKind::Number},
+          {"INTEGER", VarKind::Integer},     {"INT", VarKind::Integer},
+          {"PLS_INTEGER", VarKind::Integer}, {"BINARY_INTEGER", VarKind::Integer},
+          {"NATURAL", VarKind::Integer},     {"POSITIVE", VarKind::Integer},
+          {"SMALLINT", VarKind::Integer},    {"VARCHAR2", VarKind::String},
+          {"VARCHAR", VarKind::String},      {"CHAR", VarKind::String},
+          {"NVARCHAR2", VarKind::String},    {"NCHAR", VarKind::String},
+          {"STRING", VarKind::String},       {"LONG", VarKind::String},
+          {"CLOB", VarKind::String},         {"DATE", VarKind::Date},
+          {"TIMESTAMP", VarKind::Date},      {"BOOLEAN", VarKind::Boolean}};
       bool known = false;
       for (const auto& [name, kind] : kinds)
         if (type == name) {
@@ -218,8 +232,10 @@ class Parser {
       if (At("END") || At("EXCEPTION") || At("ELSIF") || At("ELSE") || At("WHEN") || AtEnd()) break;
       out.push_back(ParseStmt());
     }
-    if (out.empty()) Unexpected("begin case declare exit for goto if loop mod null pragma raise return select update "
-                                "while with <an identifier>");
+    if (out.empty())
+      Unexpected(
+          "begin case declare exit for goto if loop mod null pragma raise return select update "
+          "while with <an identifier>");
     return out;
   }
 
@@ -295,7 +311,8 @@ class Parser {
       s->kind = Stmt::Kind::SelectInto;
       size_t into = Find({"INTO", ";"});
       if (!t_[into].Is("INTO"))
-        throw EDatabaseError(Position(t_, s->tok) + "PLS-00428: an INTO clause is expected in this SELECT statement");
+        throw EDatabaseError(Position(t_, s->tok) +
+                             "PLS-00428: an INTO clause is expected in this SELECT statement");
       s->range = Range{k_, into};
       k_ = into + 1;
       for (;;) {
@@ -307,7 +324,8 @@ class Parser {
     } else if (At("INSERT") || At("UPDATE") || At("DELETE") || At("MERGE") || At("LOCK")) {
       s->kind = Stmt::Kind::Sql;
       s->range = UpTo({";"}, ";");
-    } else if (Cur().type == TokType::Bind || Cur().type == TokType::Ident || Cur().type == TokType::QuotedIdent) {
+    } else if (Cur().type == TokType::Bind || Cur().type == TokType::Ident ||
+               Cur().type == TokType::QuotedIdent) {
       size_t start = k_;
       std::string name = Cur().type == TokType::Bind ? ":" + t_[k_++].text : Ident();
       while (At(".")) {
@@ -334,8 +352,9 @@ class Parser {
         }
       }
     } else {
-      Unexpected("begin case declare end exception exit for goto if loop mod null pragma raise return select update "
-                 "while with <an identifier>");
+      Unexpected(
+          "begin case declare end exception exit for goto if loop mod null pragma raise return select update "
+          "while with <an identifier>");
     }
     Expect(";");
     return s;
@@ -362,6 +381,8 @@ class Parser {
 
 }  // namespace
 
-std::unique_ptr<Block> ParseBlock(const std::vector<Token>& tokens) { return Parser(tokens).Top(); }
+std::unique_ptr<Block> ParseBlock(const std::vector<Token>& tokens) {
+  return Parser(tokens).Top();
+}
 
 }  // namespace db::plsql

@@ -22,7 +22,7 @@ struct Decl {
   int size = 0;  // declared length of texts (0: none)
   bool constant = false;
   bool notNull = false;
-  Range init;   // initial value expression, or cursor query
+  Range init;  // initial value expression, or cursor query
   size_t tok = 0;
 };
 
@@ -41,8 +41,22 @@ struct Block {
 };
 
 struct Stmt {
-  enum class Kind { Null, Assign, If, ForQuery, ForCursor, ForRange, Sql, SelectInto, Commit, Rollback, Call, Raise,
-                    Return, Block };
+  enum class Kind {
+    Null,
+    Assign,
+    If,
+    ForQuery,
+    ForCursor,
+    ForRange,
+    Sql,
+    SelectInto,
+    Commit,
+    Rollback,
+    Call,
+    Raise,
+    Return,
+    Block
+  };
   Kind kind = Kind::Null;
   size_t tok = 0;  // first token, for error positions
   // Assign: target and expression. Sql: the statement. SelectInto: the SELECT list part (range)

@@ -24,7 +24,9 @@ std::map<std::string, std::weak_ptr<SequenceStore>>& Registry() {
   return r;
 }
 
-[[noreturn]] void NoSequence() { throw EDatabaseError("ORA-02289: sequence does not exist"); }
+[[noreturn]] void NoSequence() {
+  throw EDatabaseError("ORA-02289: sequence does not exist");
+}
 
 // One statement with its bindings, finalized on every path.
 class Stmt {
@@ -142,7 +144,8 @@ void SequenceStore::Create(const std::string& name, const SequenceDef& def) {
   Stmt find(db_, "SELECT 1 FROM sequences WHERE name = ?");
   if (find.Text(1, name).Step()) throw EDatabaseError(used);
   Stmt ins(db_,
-           "INSERT INTO sequences (name, last_value, started, start_value, increment, min_value, max_value, cycle) "
+           "INSERT INTO sequences (name, last_value, started, start_value, increment, min_value, max_value, "
+           "cycle) "
            "VALUES (?, 0, 0, ?, ?, ?, ?, ?)");
   ins.Text(1, name).Real(2, def.start).Real(3, def.increment).Real(4, def.minValue).Real(5, def.maxValue);
   ins.Real(6, def.cycle ? 1 : 0).Step();
@@ -187,9 +190,10 @@ double SequenceStore::Next(const std::string& name) {
   // processes wait for it, and go on after the block.
   Exec("BEGIN IMMEDIATE");
   try {
-    Stmt find(db_,
-              "SELECT last_value, started, start_value, increment, min_value, max_value, cycle FROM sequences "
-              "WHERE name = ?");
+    Stmt find(
+        db_,
+        "SELECT last_value, started, start_value, increment, min_value, max_value, cycle FROM sequences "
+        "WHERE name = ?");
     if (!find.Text(1, name).Step()) NoSequence();
     SequenceDef def{find.Col(2), find.Col(3), find.Col(4), find.Col(5), find.Col(6) != 0};
     const double next = Advance(def, find.Col(0), find.Col(1) != 0);

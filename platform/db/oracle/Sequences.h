@@ -56,9 +56,9 @@ class SequenceStore {
   void Exec(const char* sql);
 
   std::mutex mutex_;
-  std::string path_;                     // the side file, empty for memory
-  sqlite3* db_ = nullptr;                // the side file once opened
-  std::map<std::string, Entry> memory_;  // in-memory databases
+  std::string path_;                          // the side file, empty for memory
+  sqlite3* db_ = nullptr;                     // the side file once opened
+  std::map<std::string, Entry> memory_;       // in-memory databases
   std::map<std::string, Reserved> reserved_;  // file stores
   long pid_ = 0;                              // the process that opened db_ and reserved the values
 };

@@ -8,8 +8,12 @@ namespace db::oracle {
 
 namespace {
 
-bool IsIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool IsIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+bool IsIdentStart(unsigned char c) {
+  return std::isalpha(c) || c == '_' || c >= 0x80;
+}
+bool IsIdentChar(unsigned char c) {
+  return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+}
 
 }  // namespace
 
@@ -80,7 +84,8 @@ SqlTokens TokenizeSql(const std::string& s) {
       while (i < n && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
       t.text = s.substr(start, i - start);
       t.upper = UpperAscii(t.text);
-    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    } else if (std::isdigit(c) ||
+               (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
       t.type = Tok::Number;
       while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
       if (i < n && s[i] == '.' && !(i + 1 < n && s[i + 1] == '.')) {

@@ -188,7 +188,8 @@ void RegisterTableFunctions(sqlite3* db, ConnectionContext* context) {
     auto* data = new ModuleData{entry, context};
     std::string name = entry->name;
     for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
-    sqlite3_create_module_v2(db, name.c_str(), &kModule, data, [](void* p) { delete static_cast<ModuleData*>(p); });
+    sqlite3_create_module_v2(db, name.c_str(), &kModule, data,
+                             [](void* p) { delete static_cast<ModuleData*>(p); });
   }
 }
 

@@ -1,8 +1,8 @@
 #include "db/oracle/Translator.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <type_traits>
@@ -42,19 +42,25 @@ using Nodes = std::vector<Node>;
 
 const std::set<std::string>& Keywords() {
   static const std::set<std::string> k = {
-      "SELECT", "FROM",   "WHERE",  "AND",    "OR",       "NOT",     "ON",        "AS",     "WHEN",  "THEN",
-      "ELSE",   "END",    "IS",     "IN",     "LIKE",     "BETWEEN", "GROUP",     "BY",     "ORDER", "HAVING",
-      "SET",    "VALUES", "INTO",   "UNION",  "ALL",      "INTERSECT", "EXCEPT",  "MINUS",  "ASC",   "DESC",
-      "NULLS",  "FIRST",  "LAST",   "DISTINCT", "JOIN",   "LEFT",    "RIGHT",     "INNER",  "OUTER", "CROSS",
-      "FULL",   "USING",  "EXISTS", "ESCAPE", "LIMIT",    "OFFSET",  "ROWS",      "RANGE",  "PARTITION",
-      "CASE",   "WITH",   "UPDATE", "DELETE", "INSERT",   "CREATE",  "TABLE",     "VIEW",   "INDEX", "DEFAULT",
-      "CONSTRAINT", "PRIMARY", "KEY", "REFERENCES", "CHECK", "UNIQUE", "FOR", "CONNECT", "START", "PRIOR",
-      "RETURNING", "OVER", "UNBOUNDED", "PRECEDING", "FOLLOWING", "CURRENT", "ROW", "COLLATE"};
+      "SELECT",    "FROM",      "WHERE",   "AND",        "OR",      "NOT",       "ON",         "AS",
+      "WHEN",      "THEN",      "ELSE",    "END",        "IS",      "IN",        "LIKE",       "BETWEEN",
+      "GROUP",     "BY",        "ORDER",   "HAVING",     "SET",     "VALUES",    "INTO",       "UNION",
+      "ALL",       "INTERSECT", "EXCEPT",  "MINUS",      "ASC",     "DESC",      "NULLS",      "FIRST",
+      "LAST",      "DISTINCT",  "JOIN",    "LEFT",       "RIGHT",   "INNER",     "OUTER",      "CROSS",
+      "FULL",      "USING",     "EXISTS",  "ESCAPE",     "LIMIT",   "OFFSET",    "ROWS",       "RANGE",
+      "PARTITION", "CASE",      "WITH",    "UPDATE",     "DELETE",  "INSERT",    "CREATE",     "TABLE",
+      "VIEW",      "INDEX",     "DEFAULT", "CONSTRAINT", "PRIMARY", "KEY",       "REFERENCES", "CHECK",
+      "UNIQUE",    "FOR",       "CONNECT", "START",      "PRIOR",   "RETURNING", "OVER",       "UNBOUNDED",
+      "PRECEDING", "FOLLOWING", "CURRENT", "ROW",        "COLLATE"};
   return k;
 }
 
-bool IsWord(const Node& n, const char* w) { return n.kind == Node::Leaf && n.tok.Is(w) && n.tok.type != Tok::Op; }
-bool IsOp(const Node& n, const char* op) { return n.kind == Node::Leaf && n.tok.type == Tok::Op && n.tok.text == op; }
+bool IsWord(const Node& n, const char* w) {
+  return n.kind == Node::Leaf && n.tok.Is(w) && n.tok.type != Tok::Op;
+}
+bool IsOp(const Node& n, const char* op) {
+  return n.kind == Node::Leaf && n.tok.type == Tok::Op && n.tok.text == op;
+}
 bool IsName(const Node& n) {
   return n.kind == Node::Leaf && (n.tok.type == Tok::Ident || n.tok.type == Tok::QuotedIdent);
 }
@@ -63,7 +69,8 @@ bool IsKeyword(const Node& n) {
 }
 
 bool IsOuterMark(const Node& n) {
-  return n.kind == Node::Paren && n.kids.size() == 1 && n.kids[0].kind == Node::Leaf && n.kids[0].tok.text == "+";
+  return n.kind == Node::Paren && n.kids.size() == 1 && n.kids[0].kind == Node::Leaf &&
+         n.kids[0].tok.text == "+";
 }
 
 Node MakeLeaf(std::string text, Tok type = Tok::Synthetic, std::string pre = " ") {
@@ -134,7 +141,9 @@ std::string Text(const Nodes& nodes) {
   return s;
 }
 
-[[noreturn]] void Fail(const std::string& message) { throw EDatabaseError(message); }
+[[noreturn]] void Fail(const std::string& message) {
+  throw EDatabaseError(message);
+}
 
 // Groups parentheses and CASE ... END.
 // The tree is built on one scratch stack of nodes (sized once for the statement); a group's
@@ -162,7 +171,8 @@ Nodes BuildTree(std::vector<SqlToken>& tokens) {
       scratch.emplace_back().kind = Node::Case;
       scratch.back().tok = std::move(t);
     } else if ((t.type == Tok::Op && t.text == ")") ||
-               (t.type == Tok::Ident && t.upper == "END" && !open.empty() && scratch[open.back()].kind == Node::Case)) {
+               (t.type == Tok::Ident && t.upper == "END" && !open.empty() &&
+                scratch[open.back()].kind == Node::Case)) {
       bool paren = t.type == Tok::Op;
       if (open.empty() || (scratch[open.back()].kind == Node::Paren) != paren)
         Fail(paren ? "ORA-00933: SQL command not properly ended" : "ORA-00905: missing keyword");
@@ -172,7 +182,8 @@ Nodes BuildTree(std::vector<SqlToken>& tokens) {
     }
   }
   if (!open.empty())
-    Fail(scratch[open.back()].kind == Node::Paren ? "ORA-00907: missing right parenthesis" : "ORA-00905: missing keyword");
+    Fail(scratch[open.back()].kind == Node::Paren ? "ORA-00907: missing right parenthesis"
+                                                  : "ORA-00905: missing keyword");
   return scratch;
 }
 
@@ -187,10 +198,16 @@ void ForEachList(Nodes& list, F&& f) {
 // ---------------------------------------------------------------------------------------------
 // Names: schema tables, package calls, sequences, pseudo-columns.
 
-std::string QuoteName(const std::string& name) { return QuoteText(name, '"'); }
-std::string SqlString(const std::string& s) { return QuoteText(s, '\''); }
+std::string QuoteName(const std::string& name) {
+  return QuoteText(name, '"');
+}
+std::string SqlString(const std::string& s) {
+  return QuoteText(s, '\'');
+}
 
-std::string NamePart(const Node& n) { return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.upper; }
+std::string NamePart(const Node& n) {
+  return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.upper;
+}
 
 // A call of a registered routine: kb_call('NAME', args...). `args` is the call's group or null.
 Node MakeCall(const std::string& name, Node* args, const std::string& pre) {
@@ -281,10 +298,11 @@ void MapNames(Nodes& list, bool ddl) {
           repl.tok.upper = parts[2];
         } else {
           std::string dotted = parts[0] + "." + parts[1] + (parts.size() == 3 ? "." + parts[2] : "");
-          bool tablePos = parts.size() == 2 &&
-                          (prev == "FROM" || prev == "JOIN" || prev == "INTO" || prev == "UPDATE" ||
-                           prev == "TABLE" || prev == "VIEW" || prev == "INDEX" || prev == "REFERENCES" ||
-                           prev == "DELETE" || prev == "SEQUENCE" || (ddl && prev == "ON") || (inFrom && prev == ","));
+          bool tablePos =
+              parts.size() == 2 &&
+              (prev == "FROM" || prev == "JOIN" || prev == "INTO" || prev == "UPDATE" || prev == "TABLE" ||
+               prev == "VIEW" || prev == "INDEX" || prev == "REFERENCES" || prev == "DELETE" ||
+               prev == "SEQUENCE" || (ddl && prev == "ON") || (inFrom && prev == ","));
           if (tablePos) {
             repl = MakeLeaf(QuoteName(dotted), Tok::QuotedIdent, pre);
             repl.tok.upper = dotted;
@@ -295,7 +313,8 @@ void MapNames(Nodes& list, bool ddl) {
           } else {
             repl = MakeCall(dotted, nullptr, pre);
             if (parts.size() == 3) {
-              repl.info = std::make_shared<Node::Info>(Node::Info{"", "", parts[0] + "." + parts[1], lastWritten, ""});
+              repl.info = std::make_shared<Node::Info>(
+                  Node::Info{"", "", parts[0] + "." + parts[1], lastWritten, ""});
             }
           }
         }
@@ -308,7 +327,8 @@ void MapNames(Nodes& list, bool ddl) {
         continue;
       }
       // SEQ.NEXTVAL without a schema
-      if (at(i + 2) && IsOp(list[i + 1], ".") && (IsWord(list[i + 2], "NEXTVAL") || IsWord(list[i + 2], "CURRVAL"))) {
+      if (at(i + 2) && IsOp(list[i + 1], ".") &&
+          (IsWord(list[i + 2], "NEXTVAL") || IsWord(list[i + 2], "CURRVAL"))) {
         std::string fn = list[i + 2].tok.upper == "NEXTVAL" ? "kb_nextval(" : "kb_currval(";
         Node repl = MakeLeaf(fn + SqlString(u) + ")", Tok::Synthetic, n.tok.pre);
         repl.tok.upper = list[i + 2].tok.upper;
@@ -497,9 +517,11 @@ void OrderNulls(Nodes& list) {
       // k is one past the item's last node
       if (k <= j) return;
       const Node& last = list[k - 1];
-      if ((IsWord(last, "FIRST") || IsWord(last, "LAST")) && k - 1 > j && IsWord(list[k - 2], "NULLS")) return;
+      if ((IsWord(last, "FIRST") || IsWord(last, "LAST")) && k - 1 > j && IsWord(list[k - 2], "NULLS"))
+        return;
       bool desc = IsWord(last, "DESC");
-      list.insert(list.begin() + static_cast<long>(k), MakeLeaf(desc ? "NULLS FIRST" : "NULLS LAST", Tok::Ident));
+      list.insert(list.begin() + static_cast<long>(k),
+                  MakeLeaf(desc ? "NULLS FIRST" : "NULLS LAST", Tok::Ident));
       list[k].tok.upper = "NULLS";
     };
     size_t k = j;
@@ -689,7 +711,8 @@ Nodes RewriteBlock(Nodes list, bool compound) {
           ++shift;
         }
       } else if (!first.Get(&Node::Info::tableAlias).empty() && e - b == 1) {
-        list.insert(list.begin() + static_cast<long>(e), MakeLeaf(first.Get(&Node::Info::tableAlias), Tok::Ident));
+        list.insert(list.begin() + static_cast<long>(e),
+                    MakeLeaf(first.Get(&Node::Info::tableAlias), Tok::Ident));
         ++e;
         ++shift;
       }
@@ -697,8 +720,10 @@ Nodes RewriteBlock(Nodes list, bool compound) {
       if (e - b == 1 && IsName(list[b]))
         alias = UpperAscii(list[b].tok.type == Tok::QuotedIdent ? list[b].tok.upper : list[b].tok.text);
       if (e - b >= 2 && IsName(list[e - 1]))
-        alias = UpperAscii(list[e - 1].tok.type == Tok::QuotedIdent ? list[e - 1].tok.upper : list[e - 1].tok.text);
-      if (!alias.empty() && list[b].kind == Node::Leaf && !list[b].Get(&Node::Info::tableKey).empty() && e - b == 2)
+        alias = UpperAscii(list[e - 1].tok.type == Tok::QuotedIdent ? list[e - 1].tok.upper
+                                                                    : list[e - 1].tok.text);
+      if (!alias.empty() && list[b].kind == Node::Leaf && !list[b].Get(&Node::Info::tableKey).empty() &&
+          e - b == 2)
         tables[list[b].Get(&Node::Info::tableKey)] = alias;
       itemAlias.push_back(alias);
       if (!alias.empty()) aliases.insert(alias);
@@ -840,7 +865,8 @@ Nodes RewriteBlock(Nodes list, bool compound) {
           for (const std::string& d : deps[a])
             if (!placed.count(d)) ready = false;
           if (!ready) continue;
-          newFrom.push_back(MakeLeaf(firstItem ? "" : "LEFT JOIN", Tok::Ident, firstItem ? "" : SeparatorPre(k)));
+          newFrom.push_back(
+              MakeLeaf(firstItem ? "" : "LEFT JOIN", Tok::Ident, firstItem ? "" : SeparatorPre(k)));
           Append(newFrom, Slice(list, items[k].first, items[k].second));
           newFrom.push_back(MakeLeaf("ON", Tok::Ident));
           bool firstCond = true;
@@ -902,14 +928,18 @@ Nodes RewriteBlock(Nodes list, bool compound) {
       size_t used = plain ? 1 : qualified ? 3 : 0;
       if (!used) continue;
       std::string ref;
-      Nodes refNodes(selectPart.begin() + static_cast<long>(b), selectPart.begin() + static_cast<long>(b + used));
+      Nodes refNodes(selectPart.begin() + static_cast<long>(b),
+                     selectPart.begin() + static_cast<long>(b + used));
       std::string pre = FirstPre(refNodes.front());
       FirstPre(refNodes.front()).clear();
       Write(MakeSeq(refNodes), ref);
       Node cast = MakeLeaf("CAST(" + ref + " AS TEXT)", Tok::Synthetic, pre);
-      selectPart.erase(selectPart.begin() + static_cast<long>(b), selectPart.begin() + static_cast<long>(b + used));
+      selectPart.erase(selectPart.begin() + static_cast<long>(b),
+                       selectPart.begin() + static_cast<long>(b + used));
       selectPart.insert(selectPart.begin() + static_cast<long>(b), std::move(cast));
-      if (len == used) selectPart.insert(selectPart.begin() + static_cast<long>(b + 1), MakeLeaf("\"ROWID\"", Tok::QuotedIdent));
+      if (len == used)
+        selectPart.insert(selectPart.begin() + static_cast<long>(b + 1),
+                          MakeLeaf("\"ROWID\"", Tok::QuotedIdent));
     }
   }
   Append(out, std::move(selectPart));
@@ -927,7 +957,8 @@ Nodes RewriteBlock(Nodes list, bool compound) {
       if (!conjuncts.empty()) {
         out.push_back(std::move(list[where]));
         for (size_t c = 0; c < conjuncts.size(); ++c) {
-          if (c > 0) out.push_back(MakeLeaf("AND", Tok::Ident, conjPre[c - 1].empty() ? " " : conjPre[c - 1]));
+          if (c > 0)
+            out.push_back(MakeLeaf("AND", Tok::Ident, conjPre[c - 1].empty() ? " " : conjPre[c - 1]));
           Append(out, std::move(conjuncts[c]));
         }
       }
@@ -959,7 +990,8 @@ Nodes RewriteBlock(Nodes list, bool compound) {
         Nodes orderBy = Slice(list, order, end);
         Nodes plain;
         for (size_t k = 0; k < orderBy.size(); ++k) {
-          if (k + 2 < orderBy.size() && IsName(orderBy[k]) && IsOp(orderBy[k + 1], ".") && IsName(orderBy[k + 2])) {
+          if (k + 2 < orderBy.size() && IsName(orderBy[k]) && IsOp(orderBy[k + 1], ".") &&
+              IsName(orderBy[k + 2])) {
             orderBy[k + 2].tok.pre = orderBy[k].tok.pre;
             ++k;
             continue;
@@ -1059,7 +1091,9 @@ Hint ClassifyArg(const Node& paren, size_t index, const HintContext& hc) {
   return Classify(a, hc);
 }
 
-std::string NameOf(const Node& n) { return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.text; }
+std::string NameOf(const Node& n) {
+  return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.text;
+}
 
 Hint Classify(const Nodes& e, const HintContext& hc) {
   if (e.empty()) return Hint::Unknown;
@@ -1096,7 +1130,7 @@ Hint Classify(const Nodes& e, const HintContext& hc) {
       return ClassifyArg(e[1], 0, hc) == Hint::Date ? Hint::Date : Hint::Unknown;
     if (fn == "NVL" || fn == "COALESCE" || fn == "GREATEST" || fn == "LEAST")
       return ClassifyArg(e[1], 0, hc) == Hint::Date || ClassifyArg(e[1], 1, hc) == Hint::Date ? Hint::Date
-                                                                                            : Hint::Unknown;
+                                                                                              : Hint::Unknown;
   }
   return Hint::Unknown;
 }
@@ -1125,7 +1159,9 @@ std::vector<std::pair<size_t, size_t>> SelectItems(const Nodes& list, size_t& li
   listEnd = s;
   if (s >= list.size()) return {};
   ++s;
-  while (s < list.size() && (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE"))) ++s;
+  while (s < list.size() &&
+         (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE")))
+    ++s;
   size_t e = s;
   while (e < list.size() && !IsWord(list[e], "FROM")) ++e;
   listEnd = e;
@@ -1166,15 +1202,18 @@ std::vector<std::string> ExpressionHeadings(const Nodes& list) {
   size_t end = 0;
   std::vector<std::string> out;
   for (auto [b, e] : SelectItems(list, end)) {
-    bool pseudo = e - b == 1 && (IsWord(list[b], "SYSDATE") || IsWord(list[b], "USER") || IsWord(list[b], "ROWNUM"));
+    bool pseudo =
+        e - b == 1 && (IsWord(list[b], "SYSDATE") || IsWord(list[b], "USER") || IsWord(list[b], "ROWNUM"));
     bool plain = e - b == 1 && !pseudo && (IsName(list[b]) || IsOp(list[b], "*"));
-    bool qualified = e - b == 3 && IsName(list[b]) && IsOp(list[b + 1], ".") && (IsName(list[b + 2]) || IsOp(list[b + 2], "*"));
+    bool qualified = e - b == 3 && IsName(list[b]) && IsOp(list[b + 1], ".") &&
+                     (IsName(list[b + 2]) || IsOp(list[b + 2], "*"));
     bool rowid = (e - b == 1 && IsWord(list[b], "ROWID")) || (qualified && IsWord(list[b + 2], "ROWID"));
     if (plain || qualified || rowid || HasAlias(list, b, e) || e == b) {
       out.emplace_back();
       continue;
     }
-    out.push_back(OracleHeading(Nodes(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(e))));
+    out.push_back(
+        OracleHeading(Nodes(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(e))));
   }
   return out;
 }
@@ -1188,7 +1227,9 @@ std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
   }
   if (s >= list.size()) return out;
   ++s;
-  while (s < list.size() && (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE"))) ++s;
+  while (s < list.size() &&
+         (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE")))
+    ++s;
   size_t e = s;
   while (e < list.size() && !IsWord(list[e], "FROM")) ++e;
   // Tables of the FROM list, by alias.
@@ -1196,8 +1237,9 @@ std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
   hc.types = &types;
   if (e < list.size()) {
     size_t fe = e + 1;
-    while (fe < list.size() && !IsWord(list[fe], "WHERE") && !IsWord(list[fe], "GROUP") && !IsWord(list[fe], "ORDER") &&
-           !IsWord(list[fe], "UNION") && !IsWord(list[fe], "MINUS") && !IsWord(list[fe], "HAVING"))
+    while (fe < list.size() && !IsWord(list[fe], "WHERE") && !IsWord(list[fe], "GROUP") &&
+           !IsWord(list[fe], "ORDER") && !IsWord(list[fe], "UNION") && !IsWord(list[fe], "MINUS") &&
+           !IsWord(list[fe], "HAVING"))
       ++fe;
     for (auto [b, x] : SplitTop(list, e + 1, fe, ",")) {
       if (x - b < 1 || x - b > 2 || !IsName(list[b])) continue;
@@ -1211,12 +1253,15 @@ std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
   bool any = false;
   for (auto [b, x] : SplitTop(list, s, e, ",")) {
     Nodes item(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(x));
-    if (item.size() >= 2 && IsName(item.back()) && !IsKeyword(item.back()) && !IsOp(item[item.size() - 2], ".")) {
+    if (item.size() >= 2 && IsName(item.back()) && !IsKeyword(item.back()) &&
+        !IsOp(item[item.size() - 2], ".")) {
       item.pop_back();
       if (!item.empty() && IsWord(item.back(), "AS")) item.pop_back();
     }
     Hint h = Classify(item, hc);
-    out.push_back(h == Hint::Date ? FieldType::DateTime : h == Hint::Text ? FieldType::String : FieldType::Unknown);
+    out.push_back(h == Hint::Date   ? FieldType::DateTime
+                  : h == Hint::Text ? FieldType::String
+                                    : FieldType::Unknown);
     any = any || h != Hint::Unknown;
   }
   if (!any) out.clear();
@@ -1311,8 +1356,8 @@ void FixColumnDefinitions(Nodes& list) {
     if (n.kind != Node::Leaf) FixColumnDefinitions(n.kids);
     if (IsWord(n, "DEFAULT") && i + 1 < list.size()) {
       Node& v = list[i + 1];
-      bool literal = v.kind == Node::Leaf && (v.tok.type == Tok::Number || v.tok.type == Tok::String ||
-                                              IsWord(v, "NULL"));
+      bool literal = v.kind == Node::Leaf &&
+                     (v.tok.type == Tok::Number || v.tok.type == Tok::String || IsWord(v, "NULL"));
       if (literal || v.kind == Node::Paren) continue;
       size_t e = SkipPrimary(list, i + 1);
       std::string pre = FirstPre(list[i + 1]);
@@ -1356,8 +1401,9 @@ std::shared_ptr<OracleTranslation> Finish(std::shared_ptr<OracleTranslation> t, 
 }  // namespace
 
 bool IsSchemaName(const std::string& u) {
-  static const std::set<std::string> schemas = {"VESKA",     "VESKA_VEN", "VESKA_PCP", "VESKA_MAT", "VESKA_FIS",
-                                                "VESKA_FIN", "VESKA_PEC", "VESKA_RH",  "VESKA_FRO", "VESKA_PDV"};
+  static const std::set<std::string> schemas = {"VESKA",     "VESKA_VEN", "VESKA_PCP", "VESKA_MAT",
+                                                "VESKA_FIS", "VESKA_FIN", "VESKA_PEC", "VESKA_RH",
+                                                "VESKA_FRO", "VESKA_PDV"};
   return schemas.count(u) > 0;
 }
 
@@ -1370,8 +1416,8 @@ void CheckNesting(const std::vector<SqlToken>& tokens) {
   for (const SqlToken& t : tokens) {
     if ((t.type == Tok::Op && t.text == "(") || (t.type == Tok::Ident && t.upper == "CASE")) {
       if (++depth > kMaxNesting)
-        throw EDatabaseError("ORA-00900: invalid SQL statement (nested more than " + std::to_string(kMaxNesting) +
-                             " levels deep)");
+        throw EDatabaseError("ORA-00900: invalid SQL statement (nested more than " +
+                             std::to_string(kMaxNesting) + " levels deep)");
     } else if ((t.type == Tok::Op && t.text == ")") || (t.type == Tok::Ident && t.upper == "END")) {
       if (depth > 0) --depth;
     }
@@ -1410,15 +1456,17 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     t->sql = sql;
     t->op.type = InternalOp::Type::SetRole;
     std::string rest;
-    for (size_t i = 2; i < toks.tokens.size(); ++i) rest += (i > 2 ? toks.tokens[i].pre : "") + toks.tokens[i].text;
+    for (size_t i = 2; i < toks.tokens.size(); ++i)
+      rest += (i > 2 ? toks.tokens[i].pre : "") + toks.tokens[i].text;
     t->op.text = rest;
     return t;
   }
   // Statements that mean nothing to the embedded engine.
   if ((first == "SET" && word(1) == "TRANSACTION") || (first == "ALTER" && word(1) == "SESSION") ||
       first == "COMMENT" || first == "GRANT" || first == "REVOKE" || first == "ANALYZE" ||
-      (first == "CREATE" && (word(1) == "SYNONYM" || word(1) == "PUBLIC" || word(1) == "USER" || word(1) == "ROLE" ||
-                             (word(1) == "OR" && (word(3) == "SYNONYM" || word(3) == "PUBLIC"))))) {
+      (first == "CREATE" &&
+       (word(1) == "SYNONYM" || word(1) == "PUBLIC" || word(1) == "USER" || word(1) == "ROLE" ||
+        (word(1) == "OR" && (word(3) == "SYNONYM" || word(3) == "PUBLIC"))))) {
     t->kind = Translation::Kind::Other;
     return t;
   }
@@ -1450,7 +1498,8 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     t->kind = Translation::Kind::Dml;
     // UPDATE t alias SET, DELETE FROM t alias WHERE: SQLite writes AS before the alias.
     size_t target = first == "UPDATE" ? 1 : (first == "DELETE" ? 2 : list.size());
-    if (target + 1 < list.size() && IsName(list[target]) && IsName(list[target + 1]) && !IsKeyword(list[target + 1]))
+    if (target + 1 < list.size() && IsName(list[target]) && IsName(list[target + 1]) &&
+        !IsKeyword(list[target + 1]))
       list.insert(list.begin() + static_cast<long>(target) + 1, MakeLeaf("AS", Tok::Ident));
     ConvertDmlBinds(list, types);
     Rewrite(list);
@@ -1516,11 +1565,12 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     if (first == "DROP" && (IsWord(At(list, 1), "TABLE") || IsWord(At(list, 1), "VIEW"))) {
       // CASCADE CONSTRAINTS, PURGE
       while (list.size() > 3 && list.back().kind == Node::Leaf && list.back().tok.type == Tok::Ident &&
-             (IsWord(list.back(), "PURGE") || IsWord(list.back(), "CONSTRAINTS") || IsWord(list.back(), "CASCADE")))
+             (IsWord(list.back(), "PURGE") || IsWord(list.back(), "CONSTRAINTS") ||
+              IsWord(list.back(), "CASCADE")))
         list.pop_back();
     }
-    if (first == "CREATE" && k + 2 < list.size() && IsWord(At(list, k), "GLOBAL") && IsWord(At(list, k + 1), "TEMPORARY") &&
-        IsWord(At(list, k + 2), "TABLE")) {
+    if (first == "CREATE" && k + 2 < list.size() && IsWord(At(list, k), "GLOBAL") &&
+        IsWord(At(list, k + 1), "TEMPORARY") && IsWord(At(list, k + 2), "TABLE")) {
       // A table whose rows belong to each session: a TEMP table on every connection.
       t->kind = Translation::Kind::Block;
       t->sql = sql;
@@ -1568,7 +1618,8 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
         }
         return t;
       }
-      if (!IsWord(At(list, 4), "COLUMN") && !IsWord(At(list, 4), "CONSTRAINT") && !IsWord(At(list, 4), "PRIMARY")) {
+      if (!IsWord(At(list, 4), "COLUMN") && !IsWord(At(list, 4), "CONSTRAINT") &&
+          !IsWord(At(list, 4), "PRIMARY")) {
         list.insert(list.begin() + 4, MakeLeaf("COLUMN", Tok::Ident));
       }
     }

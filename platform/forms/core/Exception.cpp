@@ -2,6 +2,8 @@
 
 namespace forms {
 
-void Abort() { throw EAbort(); }
+void Abort() {
+  throw EAbort();
+}
 
 }  // namespace forms

@@ -24,15 +24,20 @@ std::string& WorkingOverride() {
   return folder;
 }
 
-bool IsDelimiter(char c) { return c == '/' || c == '\\'; }
+bool IsDelimiter(char c) {
+  return c == '/' || c == '\\';
+}
 
-size_t LastDelimiter(const std::string& path) { return path.find_last_of("/\\"); }
+size_t LastDelimiter(const std::string& path) {
+  return path.find_last_of("/\\");
+}
 
 // A folder of the user's own: a real folder (not a symbolic link), owned by the user and closed
 // to everyone else.
 bool IsPrivateFolder(const std::string& folder) {
   struct stat st {};
-  return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+  return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+         (st.st_mode & 077) == 0;
 }
 
 // The private folder at that path, created 0700 when missing; empty when it is not private.

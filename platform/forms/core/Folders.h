@@ -32,7 +32,7 @@ bool DeleteFile(const std::string& path);
 std::string IncludeTrailingPathDelimiter(const std::string& path);
 std::string ExtractFilePath(const std::string& path);  // with its trailing delimiter
 std::string ExtractFileName(const std::string& path);
-std::string ExtractFileExt(const std::string& path);   // with the dot
+std::string ExtractFileExt(const std::string& path);  // with the dot
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // Opens the module `fileName` (a shared library loaded on first need) from the folder of the
 // library or program that holds `symbol`; null when it cannot be loaded.

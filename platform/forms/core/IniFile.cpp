@@ -53,7 +53,8 @@ Line Parse(const std::string& raw) {
 
 // Index range [begin, end) of the body of the first section named `section`; begin is the
 // header's index; false when absent.
-bool FindSection(const std::vector<std::string>& lines, const std::string& section, size_t& header, size_t& end) {
+bool FindSection(const std::vector<std::string>& lines, const std::string& section, size_t& header,
+                 size_t& end) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line l = Parse(lines[i]);
     if (l.kind == Line::Section && SameText(l.name, section)) {
@@ -116,7 +117,8 @@ void TIniFile::Save(const std::vector<std::string>& lines) const {
   WriteAtomically(path_, content, fileName_);
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& ident, const std::string& def) const {
+std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
+                                 const std::string& def) const {
   std::lock_guard<std::mutex> lock(IniMutex());
   const auto lines = Load();
   size_t header, end, at;
@@ -226,7 +228,8 @@ void TIniFile::EraseSection(const std::string& section) {
   auto lines = Load();
   size_t header, end;
   if (!FindSection(lines, section, header, end)) return;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header), lines.begin() + static_cast<std::ptrdiff_t>(end));
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
+              lines.begin() + static_cast<std::ptrdiff_t>(end));
   Save(lines);
 }
 

@@ -24,7 +24,9 @@ std::string Copy(const std::string& s, int index, int count) {
   return s.substr(static_cast<size_t>(index) - 1, static_cast<size_t>(count));
 }
 
-std::string LeftStr(const std::string& s, int count) { return count <= 0 ? std::string() : s.substr(0, static_cast<size_t>(count)); }
+std::string LeftStr(const std::string& s, int count) {
+  return count <= 0 ? std::string() : s.substr(0, static_cast<size_t>(count));
+}
 
 std::string RightStr(const std::string& s, int count) {
   if (count <= 0) return std::string();
@@ -32,7 +34,9 @@ std::string RightStr(const std::string& s, int count) {
   return s.substr(s.size() - n);
 }
 
-std::string StringOfChar(char c, int count) { return count <= 0 ? std::string() : std::string(static_cast<size_t>(count), c); }
+std::string StringOfChar(char c, int count) {
+  return count <= 0 ? std::string() : std::string(static_cast<size_t>(count), c);
+}
 
 std::string QuotedStr(const std::string& s) {
   std::string out = "'";
@@ -43,7 +47,8 @@ std::string QuotedStr(const std::string& s) {
   return out + "'";
 }
 
-std::string StringReplace(const std::string& s, const std::string& from, const std::string& to, unsigned flags) {
+std::string StringReplace(const std::string& s, const std::string& from, const std::string& to,
+                          unsigned flags) {
   if (from.empty()) return s;
   const std::string hay = (flags & rfIgnoreCase) ? UpperCase(s) : s;
   const std::string needle = (flags & rfIgnoreCase) ? UpperCase(from) : from;
@@ -161,7 +166,8 @@ std::string Thousands(const std::string& digits, char sep) {
 
 }  // namespace
 
-std::string Format(const std::string& format, std::initializer_list<FormatArg> args, const TFormatSettings& fs) {
+std::string Format(const std::string& format, std::initializer_list<FormatArg> args,
+                   const TFormatSettings& fs) {
   std::vector<FormatArg> list(args);
   size_t next = 0;
   std::string out;
@@ -182,12 +188,14 @@ std::string Format(const std::string& format, std::initializer_list<FormatArg> a
       ++i;
     }
     int width = 0;
-    while (i < format.size() && format[i] >= '0' && format[i] <= '9') width = width * 10 + (format[i++] - '0');
+    while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+      width = width * 10 + (format[i++] - '0');
     int prec = -1;
     if (i < format.size() && format[i] == '.') {
       prec = 0;
       ++i;
-      while (i < format.size() && format[i] >= '0' && format[i] <= '9') prec = prec * 10 + (format[i++] - '0');
+      while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+        prec = prec * 10 + (format[i++] - '0');
     }
     if (i >= format.size() || next >= list.size()) Invalid(format);
     const char conv = static_cast<char>(format[i] | 0x20);
@@ -200,7 +208,8 @@ std::string Format(const std::string& format, std::initializer_list<FormatArg> a
         if (!std::holds_alternative<int64_t>(v)) Invalid(format);
         int64_t x = std::get<int64_t>(v);
         std::string digits = std::to_string(x < 0 ? -x : x);
-        if (prec > 0 && static_cast<int>(digits.size()) < prec) digits.insert(0, static_cast<size_t>(prec) - digits.size(), '0');
+        if (prec > 0 && static_cast<int>(digits.size()) < prec)
+          digits.insert(0, static_cast<size_t>(prec) - digits.size(), '0');
         piece = (x < 0 ? "-" : "") + digits;
         break;
       }
@@ -208,7 +217,8 @@ std::string Format(const std::string& format, std::initializer_list<FormatArg> a
         if (!std::holds_alternative<int64_t>(v)) Invalid(format);
         std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(std::get<int64_t>(v)));
         piece = buf;
-        if (prec > 0 && static_cast<int>(piece.size()) < prec) piece.insert(0, static_cast<size_t>(prec) - piece.size(), '0');
+        if (prec > 0 && static_cast<int>(piece.size()) < prec)
+          piece.insert(0, static_cast<size_t>(prec) - piece.size(), '0');
         break;
       }
       case 's':

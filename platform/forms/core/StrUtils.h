@@ -27,7 +27,8 @@ std::string StringOfChar(char c, int count);
 std::string QuotedStr(const std::string& s);
 
 enum : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
-std::string StringReplace(const std::string& s, const std::string& from, const std::string& to, unsigned flags);
+std::string StringReplace(const std::string& s, const std::string& from, const std::string& to,
+                          unsigned flags);
 
 // Plain ASCII texts are handled here; others by the Unicode module beside this library
 // (libkb_unicode_case.so), loaded on the first such text.

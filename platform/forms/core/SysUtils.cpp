@@ -64,7 +64,9 @@ std::mutex& ClockMutex() {
   return m;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 std::string Pad(int64_t v, int width) {
   std::string s = std::to_string(v);
@@ -245,7 +247,8 @@ std::string Render(const std::string& sec, const SectionInfo& info, std::string 
           emitInt(slot, slot + 1);
         ++intSeen;
       } else {
-        if (fracSeen < static_cast<int>(fracDigits.size())) out.push_back(fracDigits[static_cast<size_t>(fracSeen)]);
+        if (fracSeen < static_cast<int>(fracDigits.size()))
+          out.push_back(fracDigits[static_cast<size_t>(fracSeen)]);
         ++fracSeen;
       }
     } else if (c == '.') {
@@ -416,7 +419,9 @@ bool ScanTime(Scanner& sc, const TFormatSettings& fs, TDateTime& out) {
   return true;
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
 
 }  // namespace
 
@@ -427,7 +432,9 @@ TFormatSettings& FormatSettings() {
 
 // ---- Dates ---------------------------------------------------------------------------------
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
   static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -514,8 +521,12 @@ TDateTime Now() {
                     static_cast<int>(ts.tv_nsec / 1000000));
 }
 
-TDateTime Date() { return DateOf(Now()); }
-TDateTime Time() { return TimeOf(Now()); }
+TDateTime Date() {
+  return DateOf(Now());
+}
+TDateTime Time() {
+  return TimeOf(Now());
+}
 
 void SetClock(std::function<TDateTime()> clock) {
   std::lock_guard<std::mutex> lock(ClockMutex());
@@ -524,7 +535,9 @@ void SetClock(std::function<TDateTime()> clock) {
 
 // ---- Formatting -------------------------------------------------------------------------
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value) {
+  return std::to_string(value);
+}
 
 std::string FloatToStr(double value, const TFormatSettings& fs) {
   if (std::isnan(value)) return "NAN";
@@ -607,7 +620,8 @@ std::string FormatDateTime(const std::string& format, TDateTime dt, const TForma
       }
       if (Upper(c) == 'A') {
         const std::string rest = UpperCase(format.substr(i, 5));
-        if (rest.rfind("AM/PM", 0) == 0 || rest.rfind("A/P", 0) == 0 || rest.rfind("AMPM", 0) == 0) twelve = true;
+        if (rest.rfind("AM/PM", 0) == 0 || rest.rfind("A/P", 0) == 0 || rest.rfind("AMPM", 0) == 0)
+          twelve = true;
       }
     }
   }
@@ -636,22 +650,32 @@ std::string FormatDateTime(const std::string& format, TDateTime dt, const TForma
       }
       switch (u) {
         case 'D':
-          if (n == 1) out += std::to_string(day);
-          else if (n == 2) out += Pad(day, 2);
-          else if (n == 3) out += fs.ShortDayNames[dow];
-          else if (n == 4) out += fs.LongDayNames[dow];
-          else if (n == 5) run(fs.ShortDateFormat);
-          else run(fs.LongDateFormat);
+          if (n == 1)
+            out += std::to_string(day);
+          else if (n == 2)
+            out += Pad(day, 2);
+          else if (n == 3)
+            out += fs.ShortDayNames[dow];
+          else if (n == 4)
+            out += fs.LongDayNames[dow];
+          else if (n == 5)
+            run(fs.ShortDateFormat);
+          else
+            run(fs.LongDateFormat);
           lastWasHour = false;
           i += n;
           continue;
         case 'M':
           if (lastWasHour && n <= 2) {
             out += n == 1 ? std::to_string(minute) : Pad(minute, 2);
-          } else if (n == 1) out += std::to_string(month);
-          else if (n == 2) out += Pad(month, 2);
-          else if (n == 3) out += fs.ShortMonthNames[month - 1];
-          else out += fs.LongMonthNames[month - 1];
+          } else if (n == 1)
+            out += std::to_string(month);
+          else if (n == 2)
+            out += Pad(month, 2);
+          else if (n == 3)
+            out += fs.ShortMonthNames[month - 1];
+          else
+            out += fs.LongMonthNames[month - 1];
           lastWasHour = false;
           i += n;
           continue;
@@ -733,9 +757,15 @@ std::string FormatDateTime(const std::string& format, TDateTime dt, const TForma
   return out;
 }
 
-std::string DateToStr(TDateTime dt, const TFormatSettings& fs) { return FormatDateTime(fs.ShortDateFormat, dt, fs); }
-std::string TimeToStr(TDateTime dt, const TFormatSettings& fs) { return FormatDateTime(fs.LongTimeFormat, dt, fs); }
-std::string DateTimeToStr(TDateTime dt, const TFormatSettings& fs) { return FormatDateTime("c", dt, fs); }
+std::string DateToStr(TDateTime dt, const TFormatSettings& fs) {
+  return FormatDateTime(fs.ShortDateFormat, dt, fs);
+}
+std::string TimeToStr(TDateTime dt, const TFormatSettings& fs) {
+  return FormatDateTime(fs.LongTimeFormat, dt, fs);
+}
+std::string DateTimeToStr(TDateTime dt, const TFormatSettings& fs) {
+  return FormatDateTime("c", dt, fs);
+}
 
 // ---- Parsing ---------------------------------------------------------------------------------
 
@@ -758,10 +788,14 @@ bool TryStrToInt(const std::string& s, int64_t& out) {
   for (; i < s.size(); ++i) {
     int digit;
     const char c = s[i];
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
     if (v > (limit - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) return false;
     v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
   }
@@ -897,7 +931,9 @@ std::string TrimRight(const std::string& s) {
   return s.substr(0, e);
 }
 
-std::string Trim(const std::string& s) { return TrimRight(TrimLeft(s)); }
+std::string Trim(const std::string& s) {
+  return TrimRight(TrimLeft(s));
+}
 
 std::string UpperCase(const std::string& s) {
   std::string out = s;

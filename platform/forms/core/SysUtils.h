@@ -26,12 +26,11 @@ struct TFormatSettings {
   // Names used by "mmm", "mmmm", "ddd" and "dddd" (index 0 = January / Sunday).
   std::string ShortMonthNames[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
                                      "jul", "ago", "set", "out", "nov", "dez"};
-  std::string LongMonthNames[12] = {"janeiro", "fevereiro", "março",    "abril",
-                                    "maio",    "junho",     "julho",    "agosto",
-                                    "setembro", "outubro",  "novembro", "dezembro"};
+  std::string LongMonthNames[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                    "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
   std::string ShortDayNames[7] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
-  std::string LongDayNames[7] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
-                                 "quinta-feira", "sexta-feira", "sábado"};
+  std::string LongDayNames[7] = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                                 "quinta-feira", "sexta-feira",   "sábado"};
   // Two-digit years are taken within this many years before the current year.
   int TwoDigitYearCenturyWindow = 50;
 };

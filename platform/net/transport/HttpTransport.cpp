@@ -3,15 +3,17 @@
 // made, so that a process that never talks HTTP never loads them.
 #include "net/HttpClient.h"
 
+#include <openssl/provider.h>
+#include <strings.h>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QBuffer>
 #include <QNetworkCookie>
-#include <QNetworkProxy>
 #include <QNetworkCookieJar>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -21,8 +23,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <openssl/provider.h>
-#include <strings.h>
 
 #include <mutex>
 
@@ -71,7 +71,8 @@ void ApplyClientCredentials(const TlsClientCredentials& c, QSslConfiguration& tl
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     if (!QSslCertificate::importPkcs12(&buffer, &key, &cert, &chain, ToBytes(c.pfxPassword)))
-      throw forms::Exception("The PKCS#12 client certificate could not be read (wrong password or damaged file)");
+      throw forms::Exception(
+          "The PKCS#12 client certificate could not be read (wrong password or damaged file)");
   } else {
     if (!c.certificate.empty()) {
       QByteArray bytes = ToBytes(c.certificate);
@@ -101,15 +102,21 @@ bool IsClientCertificateAlert(const QString& text) {
 struct Outcome {
   bool replied = false;
   HttpResponse response;
-  std::string error;   // network error text when nothing was replied
+  std::string error;  // network error text when nothing was replied
   int errorCode = 0;
   NetworkFailure failure = NetworkFailure::Connection;
   std::string credentialError;  // the client credentials could not be read; nothing was sent
 };
 
-QByteArray ToBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
-std::string ToStd(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
-std::string ToStd(const QString& s) { return s.toStdString(); }
+QByteArray ToBytes(const std::string& s) {
+  return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string ToStd(const QByteArray& b) {
+  return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+std::string ToStd(const QString& s) {
+  return s.toStdString();
+}
 
 // Runs one request on its own thread; every Qt object of the call lives and dies there.
 class RequestThread : public QThread {
@@ -154,7 +161,8 @@ class RequestThread : public QThread {
       nam.setProxy(QNetworkProxy::NoProxy);
     else
       nam.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromStdString(request_.proxy.host),
-                                 static_cast<quint16>(request_.proxy.port), QString::fromStdString(request_.proxy.user),
+                                 static_cast<quint16>(request_.proxy.port),
+                                 QString::fromStdString(request_.proxy.user),
                                  QString::fromStdString(request_.proxy.password)));
 
     QByteArray verb = ToBytes(request_.method).toUpper();
@@ -204,7 +212,8 @@ class RequestThread : public QThread {
     } else if (!timedOut && status.isValid()) {
       outcome.replied = true;
       outcome.response.status = status.toInt();
-      outcome.response.reason = ToStd(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+      outcome.response.reason =
+          ToStd(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
       outcome.response.body = ToStd(reply->readAll());
       for (const auto& pair : reply->rawHeaderPairs())
         outcome.response.headers.push_back({ToStd(pair.first), ToStd(pair.second)});
@@ -226,8 +235,9 @@ class RequestThread : public QThread {
           // handshake that fails without them ended at the server: an alert about the
           // certificate this client presented (or did not present).
           outcome.failure = !tlsErrors.isEmpty() ? NetworkFailure::ServerCertificate
-                            : IsClientCertificateAlert(reply->errorString()) ? NetworkFailure::ClientCertificate
-                                                                             : NetworkFailure::Connection;
+                            : IsClientCertificateAlert(reply->errorString())
+                                ? NetworkFailure::ClientCertificate
+                                : NetworkFailure::Connection;
           outcome.error = "TLS handshake failed: " +
                           ToStd(tlsErrors.isEmpty() ? reply->errorString() : tlsErrors.join("; "));
           break;
@@ -235,7 +245,8 @@ class RequestThread : public QThread {
           outcome.error = ToStd(reply->errorString());
           // With TLS 1.3 the server judges the client's certificate after the handshake: its
           // alert closes the connection then.
-          if (IsClientCertificateAlert(reply->errorString())) outcome.failure = NetworkFailure::ClientCertificate;
+          if (IsClientCertificateAlert(reply->errorString()))
+            outcome.failure = NetworkFailure::ClientCertificate;
       }
     }
     cookies_ = jar->allCookies();
@@ -264,9 +275,13 @@ struct Transport {
 
 #define KB_EXPORT extern "C" __attribute__((visibility("default")))
 
-KB_EXPORT void* kb_http_new() { return new net::Transport; }
+KB_EXPORT void* kb_http_new() {
+  return new net::Transport;
+}
 
-KB_EXPORT void kb_http_free(void* transport) { delete static_cast<net::Transport*>(transport); }
+KB_EXPORT void kb_http_free(void* transport) {
+  delete static_cast<net::Transport*>(transport);
+}
 
 KB_EXPORT void kb_http_add_trusted_cas(void* transport, const std::string* pem) {
   using namespace net;
@@ -292,8 +307,8 @@ KB_EXPORT void kb_http_exchange(void* transport, const net::HttpRequest* request
   // The request's timer ends it; should the thread still run well past it, its event loop is
   // quit, which ends the request as timed out.
   if (!thread.wait(QDeadlineTimer(static_cast<qint64>(timeoutMs) + kThreadGraceMs))) {
-    thread.exit();   // also keeps a loop not entered yet from starting
-    thread.wait();   // what follows the loop in the thread does not block
+    thread.exit();  // also keeps a loop not entered yet from starting
+    thread.wait();  // what follows the loop in the thread does not block
   }
   Outcome& o = thread.outcome;
   if (!o.credentialError.empty()) throw forms::Exception(o.credentialError);

@@ -30,7 +30,9 @@ struct BioDeleter {
 };
 using Bio = std::unique_ptr<BIO, BioDeleter>;
 
-Bio MemBio(const std::string& s) { return Bio(BIO_new_mem_buf(s.data(), static_cast<int>(s.size()))); }
+Bio MemBio(const std::string& s) {
+  return Bio(BIO_new_mem_buf(s.data(), static_cast<int>(s.size())));
+}
 
 std::string BioText(BIO* b) {
   char* data = nullptr;
@@ -65,9 +67,13 @@ void LoadLegacy() {
 
 #define KB_EXPORT extern "C" __attribute__((visibility("default")))
 
-KB_EXPORT void* kb_ossl_key_new() { return new Key; }
+KB_EXPORT void* kb_ossl_key_new() {
+  return new Key;
+}
 
-KB_EXPORT void kb_ossl_key_free(void* key) { delete static_cast<Key*>(key); }
+KB_EXPORT void kb_ossl_key_free(void* key) {
+  delete static_cast<Key*>(key);
+}
 
 KB_EXPORT void kb_ossl_load_private_key(void* key, const std::string* text, const std::string* password) {
   EVP_PKEY* k = ReadKey(*text, *password);
@@ -75,7 +81,8 @@ KB_EXPORT void kb_ossl_load_private_key(void* key, const std::string* text, cons
   static_cast<Key*>(key)->Set(k);
 }
 
-KB_EXPORT void kb_ossl_load_bundle(void* opaque, const std::string* dataText, const std::string* passwordText) {
+KB_EXPORT void kb_ossl_load_bundle(void* opaque, const std::string* dataText,
+                                   const std::string* passwordText) {
   Key* key = static_cast<Key*>(opaque);
   const std::string& data = *dataText;
   const std::string& password = *passwordText;
@@ -102,7 +109,9 @@ KB_EXPORT void kb_ossl_load_bundle(void* opaque, const std::string* dataText, co
   throw EPixException("Certificado sem chave privada ou senha incorreta");
 }
 
-KB_EXPORT bool kb_ossl_has_private_key(const void* key) { return static_cast<const Key*>(key)->pkey != nullptr; }
+KB_EXPORT bool kb_ossl_has_private_key(const void* key) {
+  return static_cast<const Key*>(key)->pkey != nullptr;
+}
 
 KB_EXPORT void kb_ossl_private_key_pem(const void* opaque, std::string* result) {
   const Key* key = static_cast<const Key*>(opaque);
@@ -114,8 +123,8 @@ KB_EXPORT void kb_ossl_private_key_pem(const void* opaque, std::string* result) 
 }
 
 // fields: CN, O, OU, L, ST, C, e-mail.
-KB_EXPORT void kb_ossl_create_csr(const void* opaque, const std::string* const* fields, const std::string* digest,
-                                  std::string* result) {
+KB_EXPORT void kb_ossl_create_csr(const void* opaque, const std::string* const* fields,
+                                  const std::string* digest, std::string* result) {
   const Key* key = static_cast<const Key*>(opaque);
   if (!key->pkey) throw EPixException("Chave privada não carregada");
   const EVP_MD* md = EVP_get_digestbyname(digest->c_str());
@@ -125,7 +134,8 @@ KB_EXPORT void kb_ossl_create_csr(const void* opaque, const std::string* const* 
   X509_NAME* name = X509_REQ_get_subject_name(req);
   auto add = [&](const char* field, const std::string& value) {
     if (!value.empty())
-      X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0);
+      X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
+                                 reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0);
   };
   enum { CN, O, OU, L, ST, C, Email };
   add("C", *fields[C]);

@@ -31,14 +31,17 @@ std::string Num(int64_t v, int width, const char* campo) {
 }
 
 std::string NossoNumero(const TcbTitulo& t, int width) {
-  if (Digitos(t.NossoNumero).empty())
-    throw forms::Exception("O nosso número do título está vazio");
+  if (Digitos(t.NossoNumero).empty()) throw forms::Exception("O nosso número do título está vazio");
   return Num(t.NossoNumero, width, "nosso número");
 }
 
-std::string Alfa(const std::string& s, int width) { return AjustarTexto(s, width, true, ' '); }
+std::string Alfa(const std::string& s, int width) {
+  return AjustarTexto(s, width, true, ' ');
+}
 
-std::string Valor(Currency v, int width) { return Num(v.Cents() < 0 ? 0 : v.Cents(), width, "valor"); }
+std::string Valor(Currency v, int width) {
+  return Num(v.Cents() < 0 ? 0 : v.Cents(), width, "valor");
+}
 
 std::string Data8(forms::TDateTime d) {
   if (d == 0) return "00000000";
@@ -107,8 +110,8 @@ std::string DiasAposVencimento(const TcbTitulo& t, forms::TDateTime data, int wi
 
 void RecusarComando(const TcbTitulo& t, int indice, const std::string& layout) {
   throw forms::Exception("Título " + std::to_string(indice + 1) + ": o comando \"" +
-                         TextoTipoOcorrencia(t.TipoOcorrencia) + "\" não tem código no arquivo remessa " + layout +
-                         " do banco " + CodigoBanco3(t.Cedente().ContaBancaria().Banco().Codigo()));
+                         TextoTipoOcorrencia(t.TipoOcorrencia) + "\" não tem código no arquivo remessa " +
+                         layout + " do banco " + CodigoBanco3(t.Cedente().ContaBancaria().Banco().Codigo()));
 }
 
 void ConferirTituloRemessa(const TcbTitulo& t, int indice) {
@@ -142,7 +145,8 @@ bool SoDigitos(const std::string& line, int pos, int len) {
 
 bool EmBranco(const std::string& line, int pos, int len) {
   if (pos < 1 || static_cast<size_t>(pos - 1 + len) > line.size()) return false;
-  return line.compare(static_cast<size_t>(pos - 1), static_cast<size_t>(len), std::string(static_cast<size_t>(len), ' ')) == 0;
+  return line.compare(static_cast<size_t>(pos - 1), static_cast<size_t>(len),
+                      std::string(static_cast<size_t>(len), ' ')) == 0;
 }
 
 void RecusarRetorno(size_t indice, const std::string& motivo) {
@@ -155,14 +159,16 @@ std::string Posicoes(int pos, int len) {
 }
 }  // namespace
 
-void ExigirDigitos(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos) {
+void ExigirDigitos(const std::string& line, size_t indice,
+                   std::initializer_list<std::pair<int, int>> campos) {
   for (const auto& [pos, len] : campos)
     if (!SoDigitos(line, pos, len))
       RecusarRetorno(indice, "as posições " + Posicoes(pos, len) + " deveriam ter só dígitos (\"" +
                                  Campo(line, pos, len) + "\")");
 }
 
-void ExigirNumeros(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos) {
+void ExigirNumeros(const std::string& line, size_t indice,
+                   std::initializer_list<std::pair<int, int>> campos) {
   for (const auto& [pos, len] : campos)
     if (!SoDigitos(line, pos, len) && !EmBranco(line, pos, len))
       RecusarRetorno(indice, "as posições " + Posicoes(pos, len) + " deveriam ter só dígitos (\"" +
@@ -176,17 +182,20 @@ std::string MotivoRejeicao(const std::string& line, int pos, int len) {
 
 std::string TipoInscricao1(const TcbPessoa& p) {
   switch (p.TipoInscricao) {
-    case tiPessoaFisica: return "1";
-    case tiPessoaJuridica: return "2";
-    default: return "9";
+    case tiPessoaFisica:
+      return "1";
+    case tiPessoaJuridica:
+      return "2";
+    default:
+      return "9";
   }
 }
 
 std::string CodigoEspecie(const TcbTitulo& t) {
   // Positions of TEspecieDocumento to the FEBRABAN kind codes; 99 = other.
-  static const char* const kCodes[] = {
-      "99", "20", "01", "99", "99", "99", "27", "28", "29", "02", "03", "06", "04", "05", "18", "07",
-      "21", "08", "09", "10", "11", "19", "12", "13", "16", "99", "22", "17", "14", "15", "26"};
+  static const char* const kCodes[] = {"99", "20", "01", "99", "99", "99", "27", "28", "29", "02", "03",
+                                       "06", "04", "05", "18", "07", "21", "08", "09", "10", "11", "19",
+                                       "12", "13", "16", "99", "22", "17", "14", "15", "26"};
   const int i = static_cast<int>(t.EspecieDocumento);
   return i >= 0 && i < 31 ? kCodes[i] : "99";
 }
@@ -194,9 +203,8 @@ std::string CodigoEspecie(const TcbTitulo& t) {
 std::string Linha(const std::string& joined, int width, const char* registro) {
   std::string line = forms::ToWin1252(joined);
   if (static_cast<int>(line.size()) != width)
-    throw forms::Exception(std::string("O registro ") + registro + " tem " +
-                           std::to_string(line.size()) + " posições em vez de " +
-                           std::to_string(width));
+    throw forms::Exception(std::string("O registro ") + registro + " tem " + std::to_string(line.size()) +
+                           " posições em vez de " + std::to_string(width));
   return forms::FromWin1252(line);
 }
 

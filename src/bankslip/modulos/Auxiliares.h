@@ -33,9 +33,9 @@ std::string Data6(forms::TDateTime d);
 // The characters pos..pos+len-1 (from 1) of a line given in Windows-1252, as UTF-8.
 std::string Campo(const std::string& linha1252, int pos, int len);
 std::string CampoLimpo(const std::string& linha1252, int pos, int len);  // trimmed
-Currency CampoValor(const std::string& linha1252, int pos, int len);      // cents
+Currency CampoValor(const std::string& linha1252, int pos, int len);     // cents
 int64_t CampoNumero(const std::string& linha1252, int pos, int len);     // digits only
-forms::TDateTime CampoData8(const std::string& linha1252, int pos);       // 0 when zeros
+forms::TDateTime CampoData8(const std::string& linha1252, int pos);      // 0 when zeros
 forms::TDateTime CampoData6(const std::string& linha1252, int pos);
 
 // The days from the title's due date to the date (protest, write-off) in width digits; a date

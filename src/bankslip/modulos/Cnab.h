@@ -1,8 +1,8 @@
 #pragma once
 // Collection files of the bank modules: the FEBRABAN CNAB 240 layout (file and batch headers,
 // segments P and Q in remittances, T and U in returns, trailers) shared by the banks that
-// follow it (Santander with its own file and batch headers), and the CNAB 400 layouts of banks 237 and 341. Each writer takes the titles of the
-// collection; the layout is the collection's LayoutArquivo.
+// follow it (Santander with its own file and batch headers), and the CNAB 400 layouts of banks 237 and 341.
+// Each writer takes the titles of the collection; the layout is the collection's LayoutArquivo.
 #include <string>
 #include <vector>
 

@@ -13,27 +13,45 @@ using namespace modulos;
 
 namespace {
 
-std::string Sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
-std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }
+std::string Sp(int n) {
+  return std::string(static_cast<size_t>(n), ' ');
+}
+std::string Zeros(int n) {
+  return std::string(static_cast<size_t>(n), '0');
+}
 
 // The FEBRABAN movement code of a remittance command; empty for one the layout has no code for
 // (debit in account, and the return events).
 std::string Movimento(TTipoOcorrencia t) {
   switch (t) {
-    case toRemessaRegistrar: return "01";
-    case toRemessaBaixar: return "02";
-    case toRemessaConcederAbatimento: return "04";
-    case toRemessaCancelarAbatimento: return "05";
-    case toRemessaAlterarVencimento: return "06";
-    case toRemessaConcederDesconto: return "07";
-    case toRemessaCancelarDesconto: return "08";
-    case toRemessaProtestar: return "09";
-    case toRemessaCancelarInstrucaoProtesto: return "10";
-    case toRemessaDispensarJuros: return "13";
-    case toRemessaAlterarNumeroControle: return "22";
-    case toRemessaAlterarNomeEnderecoSacado: return "23";
-    case toRemessaOutrasOcorrencias: return "31";
-    default: return {};
+    case toRemessaRegistrar:
+      return "01";
+    case toRemessaBaixar:
+      return "02";
+    case toRemessaConcederAbatimento:
+      return "04";
+    case toRemessaCancelarAbatimento:
+      return "05";
+    case toRemessaAlterarVencimento:
+      return "06";
+    case toRemessaConcederDesconto:
+      return "07";
+    case toRemessaCancelarDesconto:
+      return "08";
+    case toRemessaProtestar:
+      return "09";
+    case toRemessaCancelarInstrucaoProtesto:
+      return "10";
+    case toRemessaDispensarJuros:
+      return "13";
+    case toRemessaAlterarNumeroControle:
+      return "22";
+    case toRemessaAlterarNomeEnderecoSacado:
+      return "23";
+    case toRemessaOutrasOcorrencias:
+      return "31";
+    default:
+      return {};
   }
 }
 
@@ -70,10 +88,14 @@ TTipoOcorrencia OcorrenciaRetorno(const std::string& code) {
 
 std::string Emissao(TEmissaoBoleto e) {
   switch (e) {
-    case ebBancoEmite: return "1";
-    case ebClienteEmite: return "2";
-    case ebBancoReemite: return "4";
-    default: return "5";
+    case ebBancoEmite:
+      return "1";
+    case ebClienteEmite:
+      return "2";
+    case ebBancoReemite:
+      return "4";
+    default:
+      return "5";
   }
 }
 
@@ -92,7 +114,6 @@ std::string Endereco(const TcbEndereco& e) {
 std::string Inscricao(const TcbPessoa& p, int width) {
   return (p.TipoInscricao == tiOutro ? "0" : TipoInscricao1(p)) + Num(p.NumeroCPFCGC, width, "CPF/CNPJ");
 }
-
 
 // Agency, its digit, account, its digit and the blank agency/account digit (20 places).
 std::string ContaCampos(const TcbContaBancaria& c) {
@@ -133,19 +154,29 @@ size_t ConferirRetorno240(const std::vector<std::string>& lines) {
       if (l.compare(3, 4, lote) != 0) RecusarRetorno(i, "o registro não é do lote " + lote);
       ExigirDigitos(l, i, {{9, 5}});
       if (CampoNumero(l, 9, 5) != ++sequencia)
-        RecusarRetorno(i, "o registro " + Campo(l, 9, 5) + " não segue o registro " + std::to_string(sequencia - 1) +
-                              " do lote");
+        RecusarRetorno(i, "o registro " + Campo(l, 9, 5) + " não segue o registro " +
+                              std::to_string(sequencia - 1) + " do lote");
       const char seg = l[13];
       if (esperaU != (seg == 'U'))
-        RecusarRetorno(i, esperaU ? "o segmento T não é seguido do seu segmento U" : "segmento U sem o seu segmento T");
+        RecusarRetorno(
+            i, esperaU ? "o segmento T não é seguido do seu segmento U" : "segmento U sem o seu segmento T");
       esperaU = seg == 'T';
       if (seg == 'T') {
         ExigirNumeros(l, i, {{74, 8}, {82, 15}, {199, 15}});
         ++titulos;
         total += CampoValor(l, 82, 15);
       } else if (seg == 'U') {
-        ExigirNumeros(l, i, {{18, 15}, {33, 15}, {48, 15}, {63, 15}, {78, 15}, {93, 15}, {108, 15}, {123, 15},
-                             {138, 8}, {146, 8}});
+        ExigirNumeros(l, i,
+                      {{18, 15},
+                       {33, 15},
+                       {48, 15},
+                       {63, 15},
+                       {78, 15},
+                       {93, 15},
+                       {108, 15},
+                       {123, 15},
+                       {138, 8},
+                       {146, 8}});
       }
     }
     if (esperaU) RecusarRetorno(i, "o segmento T não é seguido do seu segmento U");
@@ -154,8 +185,8 @@ size_t ConferirRetorno240(const std::vector<std::string>& lines) {
     const std::string& t = lines[i];
     ExigirDigitos(t, i, {{18, 6}});
     if (CampoNumero(t, 18, 6) != static_cast<int64_t>(i - inicio + 1))
-      RecusarRetorno(i, "o trailer do lote conta " + std::to_string(CampoNumero(t, 18, 6)) + " registros e o lote tem " +
-                            std::to_string(i - inicio + 1));
+      RecusarRetorno(i, "o trailer do lote conta " + std::to_string(CampoNumero(t, 18, 6)) +
+                            " registros e o lote tem " + std::to_string(i - inicio + 1));
     // The titles by portfolio kind (simple, linked, pledged, discounted): counts and totals.
     static const int kQuantidade[] = {24, 47, 70, 93};
     if (!EmBranco(t, 24, 92) && t.substr(23, 92).find_first_not_of('0') != std::string::npos) {
@@ -170,8 +201,8 @@ size_t ConferirRetorno240(const std::vector<std::string>& lines) {
         RecusarRetorno(i, "o trailer do lote conta " + std::to_string(contados) + " títulos e o lote tem " +
                               std::to_string(titulos));
       if (somados != total)
-        RecusarRetorno(i, "o total do trailer do lote (" + somados.ToString(2) + ") difere da soma dos títulos (" +
-                              total.ToString(2) + ")");
+        RecusarRetorno(i, "o total do trailer do lote (" + somados.ToString(2) +
+                              ") difere da soma dos títulos (" + total.ToString(2) + ")");
     }
     ++i;
   }
@@ -180,8 +211,8 @@ size_t ConferirRetorno240(const std::vector<std::string>& lines) {
   const std::string& f = lines[i];
   ExigirDigitos(f, i, {{18, 6}, {24, 6}});
   if (CampoNumero(f, 18, 6) != lotes)
-    RecusarRetorno(i, "o trailer de arquivo conta " + std::to_string(CampoNumero(f, 18, 6)) + " lotes e o arquivo tem " +
-                          std::to_string(lotes));
+    RecusarRetorno(i, "o trailer de arquivo conta " + std::to_string(CampoNumero(f, 18, 6)) +
+                          " lotes e o arquivo tem " + std::to_string(lotes));
   if (CampoNumero(f, 24, 6) != static_cast<int64_t>(n))
     RecusarRetorno(i, "o trailer de arquivo conta " + std::to_string(CampoNumero(f, 24, 6)) +
                           " registros e o arquivo tem " + std::to_string(n));
@@ -203,11 +234,12 @@ std::string HeaderArquivo(const TcbCobranca& cob, const TcbCedente& ced, const s
   const std::string sequencia = Num(cob.NumeroArquivo, 6, "número do arquivo");
   if (banco == "033")
     return banco + "0000" + "0" + Sp(8) + Inscricao(ced, 15) + CodigoTransmissao(ced) + Sp(25) +
-           Alfa(ced.Nome, 30) + Alfa("Banco Santander", 30) + Sp(10) + "1" + data + Sp(6) + sequencia + "040" +
-           Sp(74);
-  return banco + "0000" + "0" + Sp(9) + Inscricao(ced, 14) + Alfa(ced.CodigoConvenio, 20) + ContaCampos(conta) +
-         Alfa(ced.Nome, 30) + Alfa(conta.Banco().Nome(), 30) + Sp(10) + "1" + data +
-         forms::FormatDateTime("hhnnss", cob.DataArquivo) + sequencia + "103" + "00000" + Sp(20) + Sp(20) + Sp(29);
+           Alfa(ced.Nome, 30) + Alfa("Banco Santander", 30) + Sp(10) + "1" + data + Sp(6) + sequencia +
+           "040" + Sp(74);
+  return banco + "0000" + "0" + Sp(9) + Inscricao(ced, 14) + Alfa(ced.CodigoConvenio, 20) +
+         ContaCampos(conta) + Alfa(ced.Nome, 30) + Alfa(conta.Banco().Nome(), 30) + Sp(10) + "1" + data +
+         forms::FormatDateTime("hhnnss", cob.DataArquivo) + sequencia + "103" + "00000" + Sp(20) + Sp(20) +
+         Sp(29);
 }
 
 std::string HeaderLote(const TcbCobranca& cob, const TcbCedente& ced, const std::string& banco,
@@ -216,8 +248,9 @@ std::string HeaderLote(const TcbCobranca& cob, const TcbCedente& ced, const std:
   if (banco == "033")
     return banco + lote + "1" + "R" + "01" + Sp(2) + "030" + " " + Inscricao(ced, 15) + Sp(20) +
            CodigoTransmissao(ced) + Sp(5) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) + remessa + Sp(41);
-  return banco + lote + "1" + "R" + "01" + Sp(2) + "060" + " " + Inscricao(ced, 15) + Alfa(ced.CodigoConvenio, 20) +
-         ContaCampos(ced.ContaBancaria()) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) + remessa + Zeros(8) + Sp(33);
+  return banco + lote + "1" + "R" + "01" + Sp(2) + "060" + " " + Inscricao(ced, 15) +
+         Alfa(ced.CodigoConvenio, 20) + ContaCampos(ced.ContaBancaria()) + Alfa(ced.Nome, 30) + Sp(40) +
+         Sp(40) + remessa + Zeros(8) + Sp(33);
 }
 
 }  // namespace
@@ -257,17 +290,17 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
                                   ? "1" + DiasAposVencimento(t, t.DataBaixa, 3, "dias para baixa")
                                   : "2" + Zeros(3);
     auto& d = detalhes[static_cast<size_t>(i)];
-    d.push_back("P" + std::string(" ") + mov + ContaCampos(t.Cedente().ContaBancaria()) + Alfa(t.NossoNumero, 20) +
-                "1" + "1" + "1" + Emissao(t.EmissaoBoleto) + Distribuicao(t.EmissaoBoleto) +
-                Alfa(t.NumeroDocumento, 15) + Data8(t.DataVencimento) + Valor(t.ValorDocumento, 15) + "00000" +
-                "0" + CodigoEspecie(t) + (t.AceiteDocumento == adSim ? "A" : "N") + Data8(t.DataDocumento) +
-                juros + desconto + Valor(t.ValorIOF, 15) + Valor(t.ValorAbatimento, 15) + Alfa(t.SeuNumero, 25) +
-                protesto + baixa + "09" +
-                Num(t.Cedente().ContaBancaria().NumeroContrato, 10, "número do contrato") + " ");
+    d.push_back(
+        "P" + std::string(" ") + mov + ContaCampos(t.Cedente().ContaBancaria()) + Alfa(t.NossoNumero, 20) +
+        "1" + "1" + "1" + Emissao(t.EmissaoBoleto) + Distribuicao(t.EmissaoBoleto) +
+        Alfa(t.NumeroDocumento, 15) + Data8(t.DataVencimento) + Valor(t.ValorDocumento, 15) + "00000" + "0" +
+        CodigoEspecie(t) + (t.AceiteDocumento == adSim ? "A" : "N") + Data8(t.DataDocumento) + juros +
+        desconto + Valor(t.ValorIOF, 15) + Valor(t.ValorAbatimento, 15) + Alfa(t.SeuNumero, 25) + protesto +
+        baixa + "09" + Num(t.Cedente().ContaBancaria().NumeroContrato, 10, "número do contrato") + " ");
     const TcbPessoa& s = t.Sacado();
     const TcbPessoa& a = t.SacadoAvalista();
-    const std::string avalista = a.Nome.empty() ? "0" + Zeros(15) + Sp(40)
-                                                : Inscricao(a, 15) + Alfa(a.Nome, 40);
+    const std::string avalista =
+        a.Nome.empty() ? "0" + Zeros(15) + Sp(40) : Inscricao(a, 15) + Alfa(a.Nome, 40);
     d.push_back("Q" + std::string(" ") + mov + Inscricao(s, 15) + Alfa(s.Nome, 40) +
                 Alfa(Endereco(s.Endereco()), 40) + Alfa(s.Endereco().Bairro, 15) +
                 Num(s.Endereco().CEP, 8, "CEP do sacado") + Alfa(s.Endereco().Cidade, 15) +
@@ -298,25 +331,28 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
     int sequencia = 0;
     for (int i = lotes[b].first; i < lotes[b].second; ++i) {
       for (const std::string& d : detalhes[static_cast<size_t>(i)])
-        out.push_back(Linha(banco + lote + "3" + Num(++sequencia, 5, "sequencial do registro no lote") + d, 240,
-                            d[0] == 'P' ? "segmento P" : "segmento Q"));
+        out.push_back(Linha(banco + lote + "3" + Num(++sequencia, 5, "sequencial do registro no lote") + d,
+                            240, d[0] == 'P' ? "segmento P" : "segmento Q"));
       total += cob.Titulos().Items(i).ValorDocumento;
     }
-    out.push_back(Linha(banco + lote + "5" + Sp(9) + Num(sequencia + 2, 6, "quantidade de registros do lote") +
-                            Num(lotes[b].second - lotes[b].first, 6, "quantidade de títulos") + Valor(total, 17) +
-                            Zeros(23) + Zeros(23) + Zeros(23) + Sp(8) + Sp(117),
+    out.push_back(Linha(banco + lote + "5" + Sp(9) +
+                            Num(sequencia + 2, 6, "quantidade de registros do lote") +
+                            Num(lotes[b].second - lotes[b].first, 6, "quantidade de títulos") +
+                            Valor(total, 17) + Zeros(23) + Zeros(23) + Zeros(23) + Sp(8) + Sp(117),
                         240, "trailer de lote"));
   }
-  out.push_back(Linha(banco + "9999" + "9" + Sp(9) + Num(static_cast<int64_t>(lotes.size()), 6, "quantidade de lotes") +
-                          Num(static_cast<int64_t>(registrosArquivo), 6, "quantidade de registros do arquivo") +
-                          Zeros(6) + Sp(205),
-                      240, "trailer de arquivo"));
+  out.push_back(
+      Linha(banco + "9999" + "9" + Sp(9) + Num(static_cast<int64_t>(lotes.size()), 6, "quantidade de lotes") +
+                Num(static_cast<int64_t>(registrosArquivo), 6, "quantidade de registros do arquivo") +
+                Zeros(6) + Sp(205),
+            240, "trailer de arquivo"));
   return true;
 }
 
 bool GerarRemessaApenas240(TcbCobranca& cob, std::vector<std::string>& out) {
   if (cob.LayoutArquivo != laCNAB240)
-    throw forms::Exception("O banco " + CodigoBanco3(cob.Titulos().Items(0).Cedente().ContaBancaria().Banco().Codigo()) +
+    throw forms::Exception("O banco " +
+                           CodigoBanco3(cob.Titulos().Items(0).Cedente().ContaBancaria().Banco().Codigo()) +
                            " não tem arquivo remessa com o layout pedido; use o layout CNAB240");
   return GerarRemessa240(cob, out);
 }
@@ -369,8 +405,9 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
       const std::string st = Campo(l, 133, 1);
       TcbPessoa& s = t->Sacado();
       s.TipoInscricao = st == "1" ? tiPessoaFisica : st == "2" ? tiPessoaJuridica : tiOutro;
-      s.NumeroCPFCGC = st == "1" ? Num(Campo(l, 134, 15), 11, "CPF do sacado") : st == "2" ? Num(Campo(l, 134, 15), 14, "CNPJ do sacado")
-                                                                         : CampoLimpo(l, 134, 15);
+      s.NumeroCPFCGC = st == "1"   ? Num(Campo(l, 134, 15), 11, "CPF do sacado")
+                       : st == "2" ? Num(Campo(l, 134, 15), 14, "CNPJ do sacado")
+                                   : CampoLimpo(l, 134, 15);
       s.Nome = CampoLimpo(l, 149, 40);
       t->ValorDespesaCobranca = CampoValor(l, 199, 15);
       t->MotivoRejeicaoComando = MotivoRejeicao(l, 214, 10);

@@ -10,26 +10,41 @@ using namespace modulos;
 
 namespace {
 
-std::string Sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
-std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }
+std::string Sp(int n) {
+  return std::string(static_cast<size_t>(n), ' ');
+}
+std::string Zeros(int n) {
+  return std::string(static_cast<size_t>(n), '0');
+}
 
 // The occurrence code of a remittance command in each bank's CNAB 400 manual; empty for one the
 // layout has no code for. A change of the payer's name or address is the banks' "31 alteração
 // de outros dados"; the control number (uso da empresa) is 07 at both.
 std::string Ocorrencia400(TTipoOcorrencia t, bool itau) {
   switch (t) {
-    case toRemessaRegistrar: return "01";
-    case toRemessaBaixar: return "02";
-    case toRemessaConcederAbatimento: return "04";
-    case toRemessaCancelarAbatimento: return "05";
-    case toRemessaAlterarVencimento: return "06";
-    case toRemessaAlterarNumeroControle: return "07";
-    case toRemessaProtestar: return "09";
-    case toRemessaCancelarInstrucaoProtesto: return "18";
-    case toRemessaDispensarJuros: return itau ? "47" : std::string();
+    case toRemessaRegistrar:
+      return "01";
+    case toRemessaBaixar:
+      return "02";
+    case toRemessaConcederAbatimento:
+      return "04";
+    case toRemessaCancelarAbatimento:
+      return "05";
+    case toRemessaAlterarVencimento:
+      return "06";
+    case toRemessaAlterarNumeroControle:
+      return "07";
+    case toRemessaProtestar:
+      return "09";
+    case toRemessaCancelarInstrucaoProtesto:
+      return "18";
+    case toRemessaDispensarJuros:
+      return itau ? "47" : std::string();
     case toRemessaAlterarNomeEnderecoSacado:
-    case toRemessaOutrasOcorrencias: return "31";
-    default: return {};
+    case toRemessaOutrasOcorrencias:
+      return "31";
+    default:
+      return {};
   }
 }
 
@@ -51,32 +66,56 @@ TTipoOcorrencia Lookup(const Code* table, size_t n, const std::string& code) {
 }
 
 const Code kBradesco[] = {
-    {"02", toRetornoRegistroConfirmado}, {"03", toRetornoRegistroRecusado},
-    {"06", toRetornoLiquidado}, {"09", toRetornoBaixado}, {"10", toRetornoBaixado},
-    {"11", toRetornoTituloEmSer}, {"12", toRetornoAbatimentoConcedido},
-    {"13", toRetornoAbatimentoCancelado}, {"14", toRetornoVencimentoAlterado},
-    {"15", toRetornoLiquidadoEmCartorio}, {"17", toRetornoLiquidadoSemRegistro},
-    {"18", toRetornoAcertoDepositaria}, {"19", toRetornoRecebimentoInstrucaoProtestar},
-    {"20", toRetornoRecebimentoInstrucaoSustarProtesto}, {"23", toRetornoEncaminhadoACartorio},
-    {"24", toRetornoRegistroRecusado}, {"27", toRetornoComandoRecusado},
-    {"28", toRetornoDebitoTarifas}, {"30", toRetornoComandoRecusado},
-    {"32", toRetornoComandoRecusado}, {"33", toRetornoDadosAlterados},
+    {"02", toRetornoRegistroConfirmado},
+    {"03", toRetornoRegistroRecusado},
+    {"06", toRetornoLiquidado},
+    {"09", toRetornoBaixado},
+    {"10", toRetornoBaixado},
+    {"11", toRetornoTituloEmSer},
+    {"12", toRetornoAbatimentoConcedido},
+    {"13", toRetornoAbatimentoCancelado},
+    {"14", toRetornoVencimentoAlterado},
+    {"15", toRetornoLiquidadoEmCartorio},
+    {"17", toRetornoLiquidadoSemRegistro},
+    {"18", toRetornoAcertoDepositaria},
+    {"19", toRetornoRecebimentoInstrucaoProtestar},
+    {"20", toRetornoRecebimentoInstrucaoSustarProtesto},
+    {"23", toRetornoEncaminhadoACartorio},
+    {"24", toRetornoRegistroRecusado},
+    {"27", toRetornoComandoRecusado},
+    {"28", toRetornoDebitoTarifas},
+    {"30", toRetornoComandoRecusado},
+    {"32", toRetornoComandoRecusado},
+    {"33", toRetornoDadosAlterados},
     {"34", toRetornoRetiradoDeCartorio},
 };
 
 const Code kItau[] = {
-    {"02", toRetornoRegistroConfirmado}, {"03", toRetornoRegistroRecusado},
-    {"04", toRetornoAlteracaoDadosNovaEntrada}, {"05", toRetornoAlteracaoDadosBaixa},
-    {"06", toRetornoLiquidado}, {"08", toRetornoLiquidadoEmCartorio}, {"09", toRetornoBaixado},
-    {"10", toRetornoBaixado}, {"11", toRetornoTituloEmSer}, {"12", toRetornoAbatimentoConcedido},
-    {"13", toRetornoAbatimentoCancelado}, {"14", toRetornoVencimentoAlterado},
-    {"15", toRetornoComandoRecusado}, {"16", toRetornoComandoRecusado},
-    {"17", toRetornoComandoRecusado}, {"19", toRetornoRecebimentoInstrucaoProtestar},
-    {"20", toRetornoRecebimentoInstrucaoSustarProtesto}, {"23", toRetornoEncaminhadoACartorio},
+    {"02", toRetornoRegistroConfirmado},
+    {"03", toRetornoRegistroRecusado},
+    {"04", toRetornoAlteracaoDadosNovaEntrada},
+    {"05", toRetornoAlteracaoDadosBaixa},
+    {"06", toRetornoLiquidado},
+    {"08", toRetornoLiquidadoEmCartorio},
+    {"09", toRetornoBaixado},
+    {"10", toRetornoBaixado},
+    {"11", toRetornoTituloEmSer},
+    {"12", toRetornoAbatimentoConcedido},
+    {"13", toRetornoAbatimentoCancelado},
+    {"14", toRetornoVencimentoAlterado},
+    {"15", toRetornoComandoRecusado},
+    {"16", toRetornoComandoRecusado},
+    {"17", toRetornoComandoRecusado},
+    {"19", toRetornoRecebimentoInstrucaoProtestar},
+    {"20", toRetornoRecebimentoInstrucaoSustarProtesto},
+    {"23", toRetornoEncaminhadoACartorio},
     {"24", toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente},
-    {"29", toRetornoManutencaoTituloVencido}, {"30", toRetornoDebitoTarifas},
-    {"32", toRetornoBaixaPorProtesto}, {"33", toRetornoDespesasProtesto},
-    {"34", toRetornoDespesasSustacaoProtesto}, {"35", toRetornoCustasCartorioDistribuidor},
+    {"29", toRetornoManutencaoTituloVencido},
+    {"30", toRetornoDebitoTarifas},
+    {"32", toRetornoBaixaPorProtesto},
+    {"33", toRetornoDespesasProtesto},
+    {"34", toRetornoDespesasSustacaoProtesto},
+    {"35", toRetornoCustasCartorioDistribuidor},
     {"36", toRetornoCustasEdital},
 };
 
@@ -87,13 +126,20 @@ std::string Inscricao2(const TcbPessoa& p) {
 // The kind of document in the two banks' CNAB 400 codes.
 std::string Especie400(const TcbTitulo& t, bool itau) {
   switch (t.EspecieDocumento) {
-    case edDuplicataMercantil: return "01";
-    case edNotaPromissoria: return "02";
-    case edNotaSeguro: return "03";
-    case edRecibo: return "05";
-    case edLetraCambio: return itau ? "07" : "10";
-    case edDuplicataServico: return itau ? "08" : "12";
-    default: return "99";
+    case edDuplicataMercantil:
+      return "01";
+    case edNotaPromissoria:
+      return "02";
+    case edNotaSeguro:
+      return "03";
+    case edRecibo:
+      return "05";
+    case edLetraCambio:
+      return itau ? "07" : "10";
+    case edDuplicataServico:
+      return itau ? "08" : "12";
+    default:
+      return "99";
   }
 }
 
@@ -116,7 +162,9 @@ std::string InstrucoesBradesco(const TcbTitulo& t) {
 
 // Itaú: instruction "09" protest (157-158) with the days after the due date in the term
 // field (392-393); none otherwise.
-bool ProtestoItau(const TcbTitulo& t) { return t.DataProtesto != 0 && t.DataVencimento != 0; }
+bool ProtestoItau(const TcbTitulo& t) {
+  return t.DataProtesto != 0 && t.DataVencimento != 0;
+}
 
 [[noreturn]] void Refuse400(const std::string& banco) {
   throw forms::Exception("O banco " + banco + " não tem arquivo remessa com o layout pedido");
@@ -128,28 +176,36 @@ bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbCedente& ced = cob.Titulos().Items(0).Cedente();
   int seq = 1;
-  out.push_back(Linha("0" "1" "REMESSA" "01" + Alfa("COBRANCA", 15) + Num(ced.CodigoEmpresaBanco, 20, "código da empresa") +
-                          Alfa(ced.Nome, 30) + "237" + Alfa("BRADESCO", 15) + Data6(cob.DataArquivo) +
-                          Sp(8) + "MX" + Num(cob.NumeroArquivo, 7, "número do arquivo") + Sp(277) + Num(seq++, 6, "sequencial do registro"),
-                      400, "header"));
+  out.push_back(Linha(
+      "0"
+      "1"
+      "REMESSA"
+      "01" +
+          Alfa("COBRANCA", 15) + Num(ced.CodigoEmpresaBanco, 20, "código da empresa") + Alfa(ced.Nome, 30) +
+          "237" + Alfa("BRADESCO", 15) + Data6(cob.DataArquivo) + Sp(8) + "MX" +
+          Num(cob.NumeroArquivo, 7, "número do arquivo") + Sp(277) + Num(seq++, 6, "sequencial do registro"),
+      400, "header"));
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
     ConferirTituloRemessa(t, i);
     const TcbContaBancaria& c = t.Cedente().ContaBancaria();
     const TcbPessoa& s = t.Sacado();
-    out.push_back(Linha(
-        "1" + Zeros(5) + "0" + Zeros(5) + Zeros(7) + "0" + "0" + Num(t.Carteira, 3, "carteira") +
-            Num(c.CodigoAgencia, 5, "agência") + Num(c.NumeroConta, 7, "conta") + Num(c.DigitoConta, 1, "dígito da conta") +
-            Alfa(t.SeuNumero, 25) + "000" + "0" + Zeros(4) + Num(t.NossoNumero, 11, "nosso número") +
-            (Digitos(t.NossoNumero).empty() ? "0" : Alfa(t.DigitoNossoNumero(), 1)) + Zeros(10) + (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") +
-            "N" + Sp(10) + " " + "2" + Sp(2) + Ocorrencia400(t, i, false) +
-            Alfa(t.NumeroDocumento, 10) + Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "000" +
-            "00000" + Especie400(t, false) + "N" + Data6(t.DataDocumento) + InstrucoesBradesco(t) +
-            Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) +
-            Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) + Inscricao2(s) + Num(s.NumeroCPFCGC, 14, "CPF/CNPJ do sacado") +
-            Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) + Sp(12) + Num(s.Endereco().CEP, 8, "CEP do sacado") +
-            Alfa(t.SacadoAvalista().Nome, 60) + Num(seq++, 6, "sequencial do registro"),
-        400, "detalhe"));
+    out.push_back(
+        Linha("1" + Zeros(5) + "0" + Zeros(5) + Zeros(7) + "0" + "0" + Num(t.Carteira, 3, "carteira") +
+                  Num(c.CodigoAgencia, 5, "agência") + Num(c.NumeroConta, 7, "conta") +
+                  Num(c.DigitoConta, 1, "dígito da conta") + Alfa(t.SeuNumero, 25) + "000" + "0" + Zeros(4) +
+                  Num(t.NossoNumero, 11, "nosso número") +
+                  (Digitos(t.NossoNumero).empty() ? "0" : Alfa(t.DigitoNossoNumero(), 1)) + Zeros(10) +
+                  (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") + "N" + Sp(10) + " " + "2" + Sp(2) +
+                  Ocorrencia400(t, i, false) + Alfa(t.NumeroDocumento, 10) + Data6(t.DataVencimento) +
+                  Valor(t.ValorDocumento, 13) + "000" + "00000" + Especie400(t, false) + "N" +
+                  Data6(t.DataDocumento) + InstrucoesBradesco(t) + Valor(t.ValorMoraJuros, 13) +
+                  Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) +
+                  Valor(t.ValorAbatimento, 13) + Inscricao2(s) +
+                  Num(s.NumeroCPFCGC, 14, "CPF/CNPJ do sacado") + Alfa(s.Nome, 40) +
+                  Alfa(Endereco(s.Endereco()), 40) + Sp(12) + Num(s.Endereco().CEP, 8, "CEP do sacado") +
+                  Alfa(t.SacadoAvalista().Nome, 60) + Num(seq++, 6, "sequencial do registro"),
+              400, "detalhe"));
   }
   out.push_back(Linha("9" + Sp(393) + Num(seq, 6, "sequencial do registro"), 400, "trailer"));
   return true;
@@ -157,7 +213,8 @@ bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
 
 // The title of a return detail line with the beneficiary as both banks give it: the header's
 // name, the kind of inscription (positions 2-3) and its number (4-17), and the bank.
-std::unique_ptr<TcbTitulo> TituloRetorno400(const std::string& l, const std::string& nome, const char* banco) {
+std::unique_ptr<TcbTitulo> TituloRetorno400(const std::string& l, const std::string& nome,
+                                            const char* banco) {
   auto t = std::make_unique<TcbTitulo>();
   TcbCedente& ced = t->Cedente();
   ced.Nome = nome;
@@ -176,7 +233,8 @@ size_t ConferirRetorno400(const std::vector<std::string>& lines) {
   const size_t n = LinhasDoArquivo(lines);
   for (size_t i = 0; i < n; ++i) {
     const std::string& l = lines[i];
-    if (l.size() != 400) RecusarRetorno(i, "o registro tem " + std::to_string(l.size()) + " posições em vez de 400");
+    if (l.size() != 400)
+      RecusarRetorno(i, "o registro tem " + std::to_string(l.size()) + " posições em vez de 400");
     ExigirDigitos(l, i, {{395, 6}});
     if (CampoNumero(l, 395, 6) != static_cast<int64_t>(i + 1))
       RecusarRetorno(i, "o registro " + Campo(l, 395, 6) + " não segue o registro " + std::to_string(i));
@@ -184,8 +242,19 @@ size_t ConferirRetorno400(const std::vector<std::string>& lines) {
     if (l[0] != esperado) RecusarRetorno(i, std::string("registro do tipo ") + l[0] + " não esperado");
     if (l[0] == '9' && i + 1 != n) RecusarRetorno(i + 1, "registro depois do trailer");
     if (l[0] == '1') {
-      ExigirNumeros(l, i, {{111, 6}, {147, 6}, {153, 13}, {176, 13}, {189, 13}, {215, 13}, {228, 13}, {241, 13},
-                           {254, 13}, {267, 13}, {280, 13}, {296, 6}});
+      ExigirNumeros(l, i,
+                    {{111, 6},
+                     {147, 6},
+                     {153, 13},
+                     {176, 13},
+                     {189, 13},
+                     {215, 13},
+                     {228, 13},
+                     {241, 13},
+                     {254, 13},
+                     {267, 13},
+                     {280, 13},
+                     {296, 6}});
     }
   }
   if (n < 2 || lines[n - 1][0] != '9') RecusarRetorno(n, "o arquivo termina antes do trailer");
@@ -244,10 +313,15 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbCedente& ced = cob.Titulos().Items(0).Cedente();
   int seq = 1;
-  out.push_back(Linha("0" "1" "REMESSA" "01" + Alfa("COBRANCA", 15) + ItauConta(ced.ContaBancaria()) +
-                          Sp(8) + Alfa(ced.Nome, 30) + "341" + Alfa("BANCO ITAU SA", 15) +
-                          Data6(cob.DataArquivo) + Sp(294) + Num(seq++, 6, "sequencial do registro"),
-                      400, "header"));
+  out.push_back(
+      Linha("0"
+            "1"
+            "REMESSA"
+            "01" +
+                Alfa("COBRANCA", 15) + ItauConta(ced.ContaBancaria()) + Sp(8) + Alfa(ced.Nome, 30) + "341" +
+                Alfa("BANCO ITAU SA", 15) + Data6(cob.DataArquivo) + Sp(294) +
+                Num(seq++, 6, "sequencial do registro"),
+            400, "header"));
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
     ConferirTituloRemessa(t, i);
@@ -255,11 +329,12 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
     const TcbPessoa& s = t.Sacado();
     const TcbEndereco& e = s.Endereco();
     out.push_back(Linha(
-        "1" + Inscricao2(tc) + Num(tc.NumeroCPFCGC, 14, "CPF/CNPJ do cedente") + ItauConta(tc.ContaBancaria()) + Sp(4) +
-            Zeros(4) + Alfa(t.SeuNumero, 25) + Num(t.NossoNumero, 8, "nosso número") + Zeros(13) + Num(t.Carteira, 3, "carteira") +
-            Sp(21) + "I" + Ocorrencia400(t, i, true) + Alfa(t.NumeroDocumento, 10) +
-            Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "341" + "00000" +
-            Especie400(t, true) + (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
+        "1" + Inscricao2(tc) + Num(tc.NumeroCPFCGC, 14, "CPF/CNPJ do cedente") +
+            ItauConta(tc.ContaBancaria()) + Sp(4) + Zeros(4) + Alfa(t.SeuNumero, 25) +
+            Num(t.NossoNumero, 8, "nosso número") + Zeros(13) + Num(t.Carteira, 3, "carteira") + Sp(21) +
+            "I" + Ocorrencia400(t, i, true) + Alfa(t.NumeroDocumento, 10) + Data6(t.DataVencimento) +
+            Valor(t.ValorDocumento, 13) + "341" + "00000" + Especie400(t, true) +
+            (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
             (ProtestoItau(t) ? "0900" : "0000") + Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) +
             Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) +
             Inscricao2(s) + Num(s.NumeroCPFCGC, 14, "CPF/CNPJ do sacado") + Alfa(s.Nome, 30) + Sp(10) +

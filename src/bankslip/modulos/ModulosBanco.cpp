@@ -38,7 +38,9 @@ bool TcbModuloBanco::TemOperacao(const std::string& nome) const {
   return false;
 }
 
-std::string CodigoBanco3(const std::string& codigo) { return AjustarTexto(codigo, 3, false, '0'); }
+std::string CodigoBanco3(const std::string& codigo) {
+  return AjustarTexto(codigo, 3, false, '0');
+}
 
 std::unique_ptr<TcbModuloBanco> ProcurarModuloBanco(const std::string& codigo3) {
   Registry& r = TheRegistry();

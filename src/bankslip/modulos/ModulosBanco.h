@@ -25,9 +25,8 @@ struct TcbModuloBanco {
   // Reads the return lines into the collection's titles.
   bool (*LerRetorno)(TcbCobranca& cobranca, const std::vector<std::string>& linhas) = nullptr;
   // What the printed slip shows: agency/code, nosso número, carteira, espécie, uso do banco.
-  void (*FormatarBoleto)(const TcbTitulo& titulo, std::string& agenciaCodigo,
-                         std::string& nossoNumero, std::string& carteira, std::string& especie,
-                         std::string& usoBanco) = nullptr;
+  void (*FormatarBoleto)(const TcbTitulo& titulo, std::string& agenciaCodigo, std::string& nossoNumero,
+                         std::string& carteira, std::string& especie, std::string& usoBanco) = nullptr;
 
   // Whether the module has the operation of that name (the names above).
   bool TemOperacao(const std::string& nome) const;

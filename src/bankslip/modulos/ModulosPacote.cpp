@@ -15,7 +15,9 @@ using modulos::Num;
 
 namespace {
 
-const TcbContaBancaria& Conta(const TcbTitulo& t) { return t.Cedente().ContaBancaria(); }
+const TcbContaBancaria& Conta(const TcbTitulo& t) {
+  return t.Cedente().ContaBancaria();
+}
 
 std::string Refuse(const TcbTitulo& t, const std::string& what) {
   throw forms::Exception("Banco " + CodigoBanco3(Conta(t).Banco().Codigo()) + ": " + what);
@@ -49,7 +51,9 @@ std::string DuploDigito(const std::string& key) {
 
 // ---- 001 Banco do Brasil: agreements of 4, 6 and 7 digits. --------------------------------
 
-std::string BB_Convenio(const TcbTitulo& t) { return modulos::Digitos(t.Cedente().CodigoConvenio); }
+std::string BB_Convenio(const TcbTitulo& t) {
+  return modulos::Digitos(t.Cedente().CodigoConvenio);
+}
 
 // Portfolios 16 and 18 of a 6-digit agreement with a number of more than 5 digits: the
 // 17-digit free number.
@@ -71,7 +75,8 @@ std::string BB_Digito(const TcbTitulo& t) {
 std::string BB_CampoLivre(const TcbTitulo& t) {
   const std::string conv = BB_Convenio(t);
   const std::string cart = Num(t.Carteira, 2, "carteira");
-  const std::string agConta = Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 8, "conta");
+  const std::string agConta =
+      Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 8, "conta");
   if (conv.size() == 4) return conv + NossoNumero(t, 7) + agConta + cart;
   if (conv.size() == 6) {
     // The 17-digit number: agreement, number and service "21".
@@ -98,7 +103,9 @@ void BB_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::s
 
 // ---- 004 Banco do Nordeste. ---------------------------------------------------------------
 
-std::string BNB_Digito(const TcbTitulo& t) { return DigitoModulo11(NossoNumero(t, 7), 8); }
+std::string BNB_Digito(const TcbTitulo& t) {
+  return DigitoModulo11(NossoNumero(t, 7), 8);
+}
 
 std::string BNB_CampoLivre(const TcbTitulo& t) {
   return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 7, "conta") +
@@ -108,25 +115,30 @@ std::string BNB_CampoLivre(const TcbTitulo& t) {
 
 // ---- 021 Banestes: the ASBACE key. ---------------------------------------------------------
 
-std::string Banestes_Digito(const TcbTitulo& t) { return DigitoModulo11(NossoNumero(t, 8), 9); }
+std::string Banestes_Digito(const TcbTitulo& t) {
+  return DigitoModulo11(NossoNumero(t, 8), 9);
+}
 
 std::string Banestes_CampoLivre(const TcbTitulo& t) {
   // Number, account, the portfolio's type of collection digit (2 when not given), bank code,
   // then the two check digits of the 21 digits.
   const std::string tipo = modulos::Digitos(t.Carteira).empty() ? "2" : Num(t.Carteira, 1, "carteira");
-  const std::string key = NossoNumero(t, 8) + Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 11, "conta com dígito") +
-                          tipo + "021";
+  const std::string key = NossoNumero(t, 8) +
+                          Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 11, "conta com dígito") + tipo +
+                          "021";
   return key + DuploDigito(key);
 }
 
 // ---- 033 Santander. ------------------------------------------------------------------------
 
-std::string Santander_Digito(const TcbTitulo& t) { return DigitoModulo11(NossoNumero(t, 12), 9); }
+std::string Santander_Digito(const TcbTitulo& t) {
+  return DigitoModulo11(NossoNumero(t, 12), 9);
+}
 
 std::string Santander_CampoLivre(const TcbTitulo& t) {
   const std::string cart = modulos::Digitos(t.Carteira).empty() ? "101" : Num(t.Carteira, 3, "carteira");
-  return "9" + Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 12) + Santander_Digito(t) +
-         "0" + cart;
+  return "9" + Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 12) +
+         Santander_Digito(t) + "0" + cart;
 }
 
 // ---- 104 Caixa: 17-digit number (registration kind, issuer "4", 15 digits). ----------------
@@ -137,7 +149,9 @@ std::string Caixa_Nosso17(const TcbTitulo& t) {
   return std::string(t.CobrancaRegistrada == 1 ? "1" : "2") + "4" + NossoNumero(t, 15);
 }
 
-std::string Caixa_Digito(const TcbTitulo& t) { return DigitoModulo11(Caixa_Nosso17(t), 9); }
+std::string Caixa_Digito(const TcbTitulo& t) {
+  return DigitoModulo11(Caixa_Nosso17(t), 9);
+}
 
 std::string Caixa_CampoLivre(const TcbTitulo& t) {
   const std::string cod = Num(t.Cedente().CodigoCedente, 6, "código do cedente");
@@ -147,8 +161,8 @@ std::string Caixa_CampoLivre(const TcbTitulo& t) {
   return field + DigitoModulo11(field, 9);
 }
 
-void Caixa_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
-                    std::string&, std::string&) {
+void Caixa_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart, std::string&,
+                    std::string&) {
   const std::string cod = Num(t.Cedente().CodigoCedente, 6, "código do cedente");
   agCod = Num(Conta(t).CodigoAgencia, 4, "agência") + " / " + cod + "-" + DigitoModulo11(cod, 9);
   nn = Caixa_Nosso17(t) + "-" + Caixa_Digito(t);
@@ -187,7 +201,8 @@ std::string Itau_Digito(const TcbTitulo& t) {
   const std::string cart = Num(t.Carteira, 3, "carteira");
   const std::string nn = NossoNumero(t, 8);
   if (Itau_CarteiraSemAgencia(cart)) return DigitoModulo10(cart + nn);
-  return DigitoModulo10(Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 5, "conta") + cart + nn);
+  return DigitoModulo10(Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 5, "conta") +
+                        cart + nn);
 }
 
 // Portfolios whose free field carries the document number and the client code in place of the
@@ -205,13 +220,15 @@ std::string Itau_CampoLivre(const TcbTitulo& t) {
                               Num(t.Cedente().CodigoCedente, 5, "código do cedente");
     return field + DigitoModulo10(field) + "0";
   }
-  const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"), cc = Num(Conta(t).NumeroConta, 5, "conta");
+  const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"),
+                    cc = Num(Conta(t).NumeroConta, 5, "conta");
   return cart + NossoNumero(t, 8) + Itau_Digito(t) + ag + cc + DigitoModulo10(ag + cc) + "000";
 }
 
-void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
-                   std::string&, std::string&) {
-  const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"), cc = Num(Conta(t).NumeroConta, 5, "conta");
+void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart, std::string&,
+                   std::string&) {
+  const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"),
+                    cc = Num(Conta(t).NumeroConta, 5, "conta");
   agCod = ag + " / " + cc + "-" + DigitoModulo10(ag + cc);
   nn = Num(t.Carteira, 3, "carteira") + "/" + NossoNumero(t, 8) + "-" + Itau_Digito(t);
   cart = Num(t.Carteira, 3, "carteira");
@@ -221,10 +238,13 @@ void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std:
 
 // The remainder rule of both digits of the bank's number: weights 2 to 9 from the right,
 // remainder 0 or 1 gives 0, else 11 minus the remainder.
-std::string Hsbc_Modulo11(const std::string& digits) { return DigitoModulo11(digits, 9, false); }
+std::string Hsbc_Modulo11(const std::string& digits) {
+  return DigitoModulo11(digits, 9, false);
+}
 
 void Hsbc_SoSemRegistro(const TcbTitulo& t) {
-  if (t.CobrancaRegistrada != 0) Refuse(t, "a cobrança registrada não está disponível; use a cobrança não registrada (CNR)");
+  if (t.CobrancaRegistrada != 0)
+    Refuse(t, "a cobrança registrada não está disponível; use a cobrança não registrada (CNR)");
 }
 
 // The due date as "dddA": the day of the year in three digits and the year's last digit;
@@ -245,7 +265,8 @@ std::string Hsbc_Digito(const TcbTitulo& t) {
   const std::string numero = NossoNumero(t, 13);
   const std::string dv1 = Hsbc_Modulo11(numero);
   const std::string tipo = t.DataVencimento != 0 ? "4" : "5";
-  int64_t soma = std::stoll(numero + dv1 + tipo) + std::stoll(Num(t.Cedente().CodigoCedente, 7, "código do cedente"));
+  int64_t soma =
+      std::stoll(numero + dv1 + tipo) + std::stoll(Num(t.Cedente().CodigoCedente, 7, "código do cedente"));
   if (tipo == "4") soma += std::stoll(forms::FormatDateTime("ddmmyy", t.DataVencimento));
   return dv1 + tipo + Hsbc_Modulo11(std::to_string(soma));
 }
@@ -271,25 +292,29 @@ std::string Real_CampoLivre(const TcbTitulo& t) {
 
 // ---- 422 Safra. ----------------------------------------------------------------------------
 
-std::string Safra_Digito(const TcbTitulo& t) { return DigitoModulo11Alternativo(NossoNumero(t, 8), 9); }
+std::string Safra_Digito(const TcbTitulo& t) {
+  return DigitoModulo11Alternativo(NossoNumero(t, 8), 9);
+}
 
 std::string Safra_CampoLivre(const TcbTitulo& t) {
-  return "7" + Num(Conta(t).CodigoAgencia, 5, "agência") + Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 9, "conta com dígito") +
-         NossoNumero(t, 8) + Safra_Digito(t) + "2";
+  return "7" + Num(Conta(t).CodigoAgencia, 5, "agência") +
+         Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 9, "conta com dígito") + NossoNumero(t, 8) +
+         Safra_Digito(t) + "2";
 }
 
 // ---- 748 Sicredi: number yy + byte + 5 digits + digit; agency, post and beneficiary. --------
 
 std::string Sicredi_Digito(const TcbTitulo& t) {
-  return DigitoModulo11(Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).PostoAgencia, 2, "posto da agência") +
+  return DigitoModulo11(Num(Conta(t).CodigoAgencia, 4, "agência") +
+                            Num(Conta(t).PostoAgencia, 2, "posto da agência") +
                             Num(t.Cedente().CodigoCedente, 5, "código do cedente") + NossoNumero(t, 8),
                         9);
 }
 
 std::string Sicredi_CampoLivre(const TcbTitulo& t) {
-  const std::string field = std::string(t.CobrancaRegistrada == 1 ? "1" : "3") + "1" +
-                            NossoNumero(t, 8) + Sicredi_Digito(t) +
-                            Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).PostoAgencia, 2, "posto da agência") +
+  const std::string field = std::string(t.CobrancaRegistrada == 1 ? "1" : "3") + "1" + NossoNumero(t, 8) +
+                            Sicredi_Digito(t) + Num(Conta(t).CodigoAgencia, 4, "agência") +
+                            Num(Conta(t).PostoAgencia, 2, "posto da agência") +
                             Num(t.Cedente().CodigoCedente, 5, "código do cedente") +
                             (t.ValorDocumento > Currency() ? "1" : "0") + "0";
   return field + DigitoModulo11(field, 9);
@@ -299,8 +324,8 @@ std::string Sicredi_CampoLivre(const TcbTitulo& t) {
 
 std::string Sicoob_Digito(const TcbTitulo& t) {
   static const int kWeights[4] = {3, 1, 9, 7};
-  const std::string s = Num(Conta(t).CodigoAgencia, 4, "agência") + Num(t.Cedente().CodigoCedente, 10, "código do cedente") +
-                        NossoNumero(t, 7);
+  const std::string s = Num(Conta(t).CodigoAgencia, 4, "agência") +
+                        Num(t.Cedente().CodigoCedente, 10, "código do cedente") + NossoNumero(t, 7);
   int sum = 0;
   for (size_t i = 0; i < s.size(); ++i) sum += (s[i] - '0') * kWeights[i % 4];
   int r = sum % 11;
@@ -309,10 +334,12 @@ std::string Sicoob_Digito(const TcbTitulo& t) {
 
 std::string Sicoob_CampoLivre(const TcbTitulo& t) {
   const std::string cart = modulos::Digitos(t.Carteira).empty() ? "1" : Num(t.Carteira, 1, "carteira");
-  const std::string modalidade = modulos::Digitos(Conta(t).TipoContrato).empty() ? "01" : Num(Conta(t).TipoContrato, 2, "modalidade");
+  const std::string modalidade =
+      modulos::Digitos(Conta(t).TipoContrato).empty() ? "01" : Num(Conta(t).TipoContrato, 2, "modalidade");
   const std::string parcela = modulos::Digitos(t.Parcela).empty() ? "001" : Num(t.Parcela, 3, "parcela");
-  return cart + Num(Conta(t).CodigoAgencia, 4, "agência") + modalidade + Num(t.Cedente().CodigoCedente, 7, "código do cedente") +
-         NossoNumero(t, 7) + Sicoob_Digito(t) + parcela;
+  return cart + Num(Conta(t).CodigoAgencia, 4, "agência") + modalidade +
+         Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 7) + Sicoob_Digito(t) +
+         parcela;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,15 +350,15 @@ struct Banco {
   const char* nome;
   std::string (*campoLivre)(const TcbTitulo&);
   std::string (*digito)(const TcbTitulo&);
-  void (*formatar)(const TcbTitulo&, std::string&, std::string&, std::string&, std::string&,
-                   std::string&);
+  void (*formatar)(const TcbTitulo&, std::string&, std::string&, std::string&, std::string&, std::string&);
   bool cnab240;  // follows the FEBRABAN CNAB 240 collection layout
 };
 
 const Banco kBancos[] = {
     {"001", "Banco do Brasil S.A.", BB_CampoLivre, BB_Digito, BB_Formatar, true},
     {"004", "Banco do Nordeste do Brasil S.A.", BNB_CampoLivre, BNB_Digito, nullptr, false},
-    {"021", "Banestes S.A. Banco do Estado do Espírito Santo", Banestes_CampoLivre, Banestes_Digito, nullptr, false},
+    {"021", "Banestes S.A. Banco do Estado do Espírito Santo", Banestes_CampoLivre, Banestes_Digito, nullptr,
+     false},
     {"033", "Banco Santander (Brasil) S.A.", Santander_CampoLivre, Santander_Digito, nullptr, true},
     {"094", "Banco Finaxis S.A.", nullptr, nullptr, nullptr, false},
     {"104", "Caixa Econômica Federal", Caixa_CampoLivre, Caixa_Digito, Caixa_Formatar, true},

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <memory>
 
-#include "forms/NumEdit.h"
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
+#include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/PassosCertificadoPlantas.h"
-#include "printing/common/U_CertificadoInspecao.h"
 #include "printing/common/PassosGuia.h"
+#include "printing/common/U_CertificadoInspecao.h"
 
 namespace pellucar {
 
@@ -35,10 +35,12 @@ const char* const kConsulta[] = {
     " SELECT TMP.*",
     "      , DECODE(CONSIGNATARIO_INI, CONSIGNATARIO_FIM, CONSIGNATARIO_INI, 'DIVERSOS') CONSIGNATARIO",
     "      , DECODE(DESTINO_INI, DESTINO_FIM, DESTINO_INI, 'DIVERSOS') DESTINO",
-    "      , DECODE(ENDERECO_DESTINO_INI, ENDERECO_DESTINO_FIM, ENDERECO_DESTINO_INI, 'DIVERSOS') ENDERECO_DESTINO",
+    "      , DECODE(ENDERECO_DESTINO_INI, ENDERECO_DESTINO_FIM, ENDERECO_DESTINO_INI, 'DIVERSOS') "
+    "ENDERECO_DESTINO",
     " FROM (",
     "       SELECT",
-    "              DECODE(C.DESCRICAO,NULL,NVL(PROD.DESCRICAO_CERTIFICADO,PROD.DESCRICAO_FATURAMENTO), C.DESCRICAO) DESCRICAO",
+    "              DECODE(C.DESCRICAO,NULL,NVL(PROD.DESCRICAO_CERTIFICADO,PROD.DESCRICAO_FATURAMENTO), "
+    "C.DESCRICAO) DESCRICAO",
     "            , PROD.ESPECIE_VOLUME NATUREZA_VOLUME",
     "            , EMPRESA.CIDADE||' - '||EMPRESA.UF PONTO_EMBARQUE",
     "            , EMPRESA.CIDADE",
@@ -49,7 +51,8 @@ const char* const kConsulta[] = {
     "            , MAX(CLIENTE.RAZAO_SOCIAL) CONSIGNATARIO_FIM",
     "            , EMPRESA.ESTABELECIMENTO_ORIGEM",
     "            , EMPRESA.RAZAO_SOCIAL EMBARCADOR",
-    "            , SUBSTR(VESKA_FRO.DESCRICAO_EQUIPAMENTO(ROMANEIO.CODIGO_VEICULO),1,100)||' PLACA: '||ROMANEIO.PLACA_VEICULO MEIO_TRANSPORTE",
+    "            , SUBSTR(VESKA_FRO.DESCRICAO_EQUIPAMENTO(ROMANEIO.CODIGO_VEICULO),1,100)||' PLACA: "
+    "'||ROMANEIO.PLACA_VEICULO MEIO_TRANSPORTE",
     "            , ROMANEIO.PLACA_VEICULO",
     "            , MIN(CLIENTE.CIDADE||' - '||CLIENTE.UF) DESTINO_INI",
     "            , MAX(CLIENTE.CIDADE||' - '||CLIENTE.UF) DESTINO_FIM",
@@ -58,10 +61,13 @@ const char* const kConsulta[] = {
     "            , TO_CHAR(ROMANEIO.DATA_SAIDA, 'HH24:MI') HORA_LACRE",
     "            , ROMANEIO.NUMERO_LACRE",
     "            , NOTA.NOTA_SAIDA NOTAS",
-    "            , DECODE(NVL(C.QUANTIDADE,0), 0, SUM(ITEM.QUANTIDADE), SUM(ITEM.QUANTIDADE) * NVL(C.QUANTIDADE,0)) QUANTIDADE",
-    "            , DECODE(SUM(ITEM.PESO),0,0,DECODE(NVL(C.PERCENTUAL,0),0, SUM(ITEM.PESO), (SUM(ITEM.PESO) * NVL(C.PERCENTUAL,0))/100)) PESO",
+    "            , DECODE(NVL(C.QUANTIDADE,0), 0, SUM(ITEM.QUANTIDADE), SUM(ITEM.QUANTIDADE) * "
+    "NVL(C.QUANTIDADE,0)) QUANTIDADE",
+    "            , DECODE(SUM(ITEM.PESO),0,0,DECODE(NVL(C.PERCENTUAL,0),0, SUM(ITEM.PESO), (SUM(ITEM.PESO) * "
+    "NVL(C.PERCENTUAL,0))/100)) PESO",
     "            , COUNT(*) OVER() QUANTIDADE_TOTAL",
-    "            , SUM(DECODE(SUM(ITEM.PESO),0,0,DECODE(NVL(C.PERCENTUAL,0),0, SUM(ITEM.PESO), (SUM(ITEM.PESO) * NVL(C.PERCENTUAL,0))/100))) OVER() PESO_TOTAL",
+    "            , SUM(DECODE(SUM(ITEM.PESO),0,0,DECODE(NVL(C.PERCENTUAL,0),0, SUM(ITEM.PESO), "
+    "(SUM(ITEM.PESO) * NVL(C.PERCENTUAL,0))/100))) OVER() PESO_TOTAL",
     "            , NOTA.DATA_EMISSAO",
     "            , PROD.SIF",
     "            , PROD.CODIGO_PRODUTO",
@@ -143,7 +149,8 @@ struct Execucao {
     const std::string peso = guia::TextoPeso(somaPeso);
     const std::string quantidade = guia::TextoQuantidade(somaQuantidade, ",0.00", 10);
     const std::string temperatura = guia::Temperatura(janela);
-    const std::string empresa = planta == Planta::PellucarNorte ? w.Q_Empresa.FieldByName("NOME_EMPRESA").AsString() : "";
+    const std::string empresa =
+        planta == Planta::PellucarNorte ? w.Q_Empresa.FieldByName("NOME_EMPRESA").AsString() : "";
     Escreve(24, 22, notas);
     Escreve(24, 52, cert::TextoEdit(janela, &J::edSerie));
     if (planta == Planta::PellucarNorte) {
@@ -168,7 +175,8 @@ struct Execucao {
     }
     Escreve(29, 29, cert::Campo(janela, "MEIO_TRANSPORTE"));
     Escreve(29, 86, cert::Diversos(janela, cert::Campo(janela, "DESTINO")));
-    Escreve(30, 30, forms::FormatDateTime(forms::FormatSettings().LongTimeFormat, w.VizuviDateTimeEdit3->Time()));
+    Escreve(30, 30,
+            forms::FormatDateTime(forms::FormatSettings().LongTimeFormat, w.VizuviDateTimeEdit3->Time()));
     Escreve(30, 86, cert::Campo(janela, "NUMERO_LACRE"));
     guia::ImprimeViasSempre(cert::Execucao(janela, &J::RDprint2), 31, 61);
     const forms::TDateTime data = planta == Planta::Orvelane ? dataEmissao : forms::Date();
@@ -208,7 +216,8 @@ struct Execucao {
         L += 1;
       }
     }
-    for (const std::string& fatia : cert::FatiasObservacao(cert::TextoMemo1(janela), kLarguraObservacao, kLinhasObservacao)) {
+    for (const std::string& fatia :
+         cert::FatiasObservacao(cert::TextoMemo1(janela), kLarguraObservacao, kLinhasObservacao)) {
       Quebra();
       Escreve(L, 9, cert::LimpaFatia(janela, fatia));
       L += 1;
@@ -235,7 +244,9 @@ struct Execucao {
 class ConsultaTrocada {
  public:
   ConsultaTrocada(TF_CertificadoInspecao** janela, Planta planta)
-      : janela_(janela), sql_((*janela)->Q_RelatorioFrig.SQL.Text()), ativa_((*janela)->Q_RelatorioFrig.Active()) {
+      : janela_(janela),
+        sql_((*janela)->Q_RelatorioFrig.SQL.Text()),
+        ativa_((*janela)->Q_RelatorioFrig.Active()) {
     db::TQuery& q = (*janela)->Q_RelatorioFrig;
     q.Close();
     q.SQL.Clear();
@@ -319,7 +330,8 @@ void ImprimePellucarNorte(Execucao& e) {
 // Orvelane's observation of the current row: 126 asterisks, "Obs:" and Memo1 with the order's
 // OBSERVACAO_CERTIFICADO; empty when the two are.
 QString ObservacaoOrvelane(TF_CertificadoInspecao** janela) {
-  const std::string t = forms::Trim(cert::TextoMemo1(janela) + " " + cert::Campo(janela, "OBSERVACAO_CERTIFICADO"));
+  const std::string t =
+      forms::Trim(cert::TextoMemo1(janela) + " " + cert::Campo(janela, "OBSERVACAO_CERTIFICADO"));
   if (t.empty()) return {};
   return QString::fromStdString(RepeteTexto("*", kLarguraObservacao) + "Obs:" + t);
 }
@@ -364,7 +376,8 @@ void ImprimeOrvelane(Execucao& e) {
           e.Quebra();
         }
         if (observacao.size() < kLarguraObservacao)
-          observacao += QString::fromStdString(RepeteTexto("X", kLarguraObservacao - static_cast<int>(observacao.size())));
+          observacao += QString::fromStdString(
+              RepeteTexto("X", kLarguraObservacao - static_cast<int>(observacao.size())));
         e.Escreve(e.L, 9, cert::LimpaFatia(janela, observacao.left(kLarguraObservacao).toStdString()));
         observacao.remove(0, kLarguraObservacao);
         e.L += 1;
@@ -388,8 +401,10 @@ std::vector<std::string> ConsultaCertificado(Planta planta) {
   const int n = static_cast<int>(sizeof(kConsulta) / sizeof(kConsulta[0]));
   for (int i = 1; i <= n; ++i) {
     const bool orvelane = planta == Planta::Orvelane;
-    if (orvelane && i == 59) linhas.push_back("               , EMPRESA.ENDERECO||' ' ||EMPRESA.NUMERO");
-    else linhas.push_back(kConsulta[i - 1]);
+    if (orvelane && i == 59)
+      linhas.push_back("               , EMPRESA.ENDERECO||' ' ||EMPRESA.NUMERO");
+    else
+      linhas.push_back(kConsulta[i - 1]);
     if (!orvelane) continue;
     if (i == 4) linhas.push_back("      , COUNT(1) OVER(PARTITION BY NOTAS) QTDE_ITEM_NOTA");
     if (i == 34) linhas.push_back("            , PED.OBSERVACAO_CERTIFICADO ");
@@ -401,9 +416,15 @@ std::vector<std::string> ConsultaCertificado(Planta planta) {
 void Imprime(TF_CertificadoInspecao** janela, Planta planta) {
   Execucao e(janela, planta);
   switch (planta) {
-    case Planta::Pellucar: ImprimePellucar(e); break;
-    case Planta::PellucarNorte: ImprimePellucarNorte(e); break;
-    case Planta::Orvelane: ImprimeOrvelane(e); break;
+    case Planta::Pellucar:
+      ImprimePellucar(e);
+      break;
+    case Planta::PellucarNorte:
+      ImprimePellucarNorte(e);
+      break;
+    case Planta::Orvelane:
+      ImprimeOrvelane(e);
+      break;
   }
 }
 

@@ -3,13 +3,13 @@
 #include <QCheckBox>
 #include <QString>
 
-#include "forms/NumEdit.h"
 #include "db/TQuery.h"
+#include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/PassosCertificadoPlantas.h"
-#include "printing/common/U_CertificadoInspecao.h"
 #include "printing/common/PassosGuia.h"
+#include "printing/common/U_CertificadoInspecao.h"
 
 namespace tessaron {
 
@@ -26,22 +26,22 @@ struct Layout {
   int linhaCheia;  // the item area is full on this line
   int colunaDescricao, colunaPeso, colunaQuantidade, colunaNatureza;
   int colunaArea;  // closing line, observation and temperature lines
-  Posicao notas, serie, peso, quantidade, remetente, consignatario, marca, origem, embarcador, placa, destino, hora,
-      lacre, vias, pontoEmbarque, dia, mes, ano;
+  Posicao notas, serie, peso, quantidade, remetente, consignatario, marca, origem, embarcador, placa, destino,
+      hora, lacre, vias, pontoEmbarque, dia, mes, ano;
   const char* mascaraAno;
   int colunaContinua;
   bool totaisEmTodaPagina;
   int maximoLinhasObservacao;  // 0: no limit
 };
 
-const Layout kTessaron{&J::RDprint1, 25, 6, 68, 92, 110, 6,
-                       {25, 22}, {25, 52}, {25, 68}, {25, 92}, {27, 90}, {28, 90}, {28, 28}, {29, 35}, {29, 90},
-                       {30, 52}, {30, 90}, {31, 35}, {31, 90}, {33, 71}, {35, 54}, {35, 92}, {35, 102}, {35, 132},
-                       "YY", 124, false, 0};
-const Layout kTessaronPara{&J::RDprint2, 29, 4, 66, 85, 108, 4,
-                           {30, 23}, {30, 53}, {30, 66}, {30, 85}, {32, 88}, {33, 88}, {0, 0}, {34, 36}, {34, 88},
-                           {35, 50}, {35, 88}, {36, 35}, {36, 88}, {0, 0}, {0, 0}, {40, 75}, {40, 98}, {40, 125},
-                           "YYYY", 122, true, 3};
+const Layout kTessaron{&J::RDprint1, 25,       6,        68,       92,       110,      6,        {25, 22},
+                       {25, 52},     {25, 68}, {25, 92}, {27, 90}, {28, 90}, {28, 28}, {29, 35}, {29, 90},
+                       {30, 52},     {30, 90}, {31, 35}, {31, 90}, {33, 71}, {35, 54}, {35, 92}, {35, 102},
+                       {35, 132},    "YY",     124,      false,    0};
+const Layout kTessaronPara{&J::RDprint2, 29,       4,        66,       85,       108,    4,        {30, 23},
+                           {30, 53},     {30, 66}, {30, 85}, {32, 88}, {33, 88}, {0, 0}, {34, 36}, {34, 88},
+                           {35, 50},     {35, 88}, {36, 35}, {36, 88}, {0, 0},   {0, 0}, {40, 75}, {40, 98},
+                           {40, 125},    "YYYY",   122,      true,     3};
 
 constexpr int kPrimeiraLinha = 15;
 constexpr int kLarguraObservacao = 126;
@@ -80,13 +80,14 @@ struct Execucao {
     Escreve(layout.remetente, transferencia ? cert::TextoEdit(janela, &J::edtRemetente) : remetente);
     Escreve(layout.consignatario, cert::Diversos(janela, consignatario));
     Escreve(layout.marca, transferencia ? cert::TextoEdit(janela, &J::edtMarca)
-                                        : cert::Campo(janela, "NOME_FANTASIA") + " - S.I.F.: " +
-                                              cert::Campo(janela, "SIF_EMPRESA"));
+                                        : cert::Campo(janela, "NOME_FANTASIA") +
+                                              " - S.I.F.: " + cert::Campo(janela, "SIF_EMPRESA"));
     Escreve(layout.origem, transferencia ? cert::TextoEdit(janela, &J::edtEstabelecimentoOrigem)
                                          : cert::Campo(janela, "ESTABELECIMENTO_ORIGEM"));
     std::string embarcadorQuadro = embarcador;
     if (embarcadorEmpresa)
-      embarcadorQuadro = cert::Campo(janela, "SIF_EMPRESA") + " - " + w.Q_Empresa.FieldByName("NOME_EMPRESA").AsString();
+      embarcadorQuadro =
+          cert::Campo(janela, "SIF_EMPRESA") + " - " + w.Q_Empresa.FieldByName("NOME_EMPRESA").AsString();
     Escreve(layout.embarcador, transferencia ? cert::TextoEdit(janela, &J::edtEmbarcador) : embarcadorQuadro);
     Escreve(layout.placa, cert::Campo(janela, "PLACA_VEICULO"));
     Escreve(layout.destino, cert::Diversos(janela, cert::Campo(janela, "DESTINO")));
@@ -94,9 +95,11 @@ struct Execucao {
     if (hora != 0) Escreve(layout.hora, forms::FormatDateTime(forms::FormatSettings().LongTimeFormat, hora));
     Escreve(layout.lacre, cert::Campo(janela, "NUMERO_LACRE"));
     if (layout.vias.linha > 0 && w.edVias->Value() > 0)
-      Impressora().EscreveTexto(layout.vias.linha, layout.vias.coluna, forms::FormatFloat("00", w.edVias->Value()));
-    const std::string ponto = pontoTransferido && transferencia ? cert::TextoEdit(janela, &J::edtPontoEmbarque)
-                                                                : cert::Campo(janela, "PONTO_EMBARQUE");
+      Impressora().EscreveTexto(layout.vias.linha, layout.vias.coluna,
+                                forms::FormatFloat("00", w.edVias->Value()));
+    const std::string ponto = pontoTransferido && transferencia
+                                  ? cert::TextoEdit(janela, &J::edtPontoEmbarque)
+                                  : cert::Campo(janela, "PONTO_EMBARQUE");
     Escreve(layout.pontoEmbarque, cert::Copia(ponto, 21), cert::kFonteData);
     Escreve(layout.dia, forms::FormatDateTime("DD", dataEmissao), cert::kFonteData);
     Escreve(layout.mes, NomeMes(static_cast<uint8_t>(DecodificaDataHora(dataEmissao).Mes)), cert::kFonteData);
@@ -138,7 +141,8 @@ void Imprime(TF_CertificadoInspecao** janela, Planta planta) {
     if (e.L == layout.linhaCheia) e.Quebra(true);
     e.Escreve(e.L, layout.colunaDescricao, q.FieldByName("DESCRICAO").AsString());
     e.Escreve(e.L, layout.colunaPeso, guia::TextoPeso(q.FieldByName("PESO").AsFloat()));
-    e.Escreve(e.L, layout.colunaQuantidade, guia::TextoQuantidade(q.FieldByName("QUANTIDADE").AsFloat(), ",0.00", 10));
+    e.Escreve(e.L, layout.colunaQuantidade,
+              guia::TextoQuantidade(q.FieldByName("QUANTIDADE").AsFloat(), ",0.00", 10));
     e.Escreve(e.L, layout.colunaNatureza, q.FieldByName("NATUREZA_VOLUME").AsString());
     e.somaQuantidade += q.FieldByName("QUANTIDADE").AsFloat();
     e.somaPeso += q.FieldByName("PESO").AsFloat();
@@ -158,9 +162,9 @@ void Imprime(TF_CertificadoInspecao** janela, Planta planta) {
   const std::string temperatura = guia::Temperatura(janela);
   // Every character of the observation is placed (TessaronPara: up to its three lines).
   const std::vector<std::string> fatias =
-      cert::FatiasObservacao(observacao, kLarguraObservacao, layout.maximoLinhasObservacao > 0
-                                                                  ? layout.maximoLinhasObservacao
-                                                                  : 1 + static_cast<int>(observacao.size()));
+      cert::FatiasObservacao(observacao, kLarguraObservacao,
+                             layout.maximoLinhasObservacao > 0 ? layout.maximoLinhasObservacao
+                                                               : 1 + static_cast<int>(observacao.size()));
   for (size_t i = 0; i < fatias.size(); ++i) {
     if (e.L == layout.linhaCheia) e.Quebra(false, planta == Planta::TessaronPara && i == 2);
     e.Escreve(e.L, layout.colunaArea, cert::LimpaFatia(janela, fatias[i]));

@@ -8,9 +8,9 @@
 #include "forms/core/SysUtils.h"
 #include "hostwindows/TF_CertificadoInspecaoAvulsa.h"
 #include "peripherals/Rotinas.h"
+#include "printing/certificates/U_CertificadoInspecaoAvulsa.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/PassosCertificadoPlantas.h"
-#include "printing/certificates/U_CertificadoInspecaoAvulsa.h"
 
 namespace avulso {
 
@@ -20,22 +20,24 @@ using W = TF_CertificadoInspecaoAvulsa;
 
 // Positions of one document.
 struct Layout {
-  int primeiraLinha;        // first item line
-  int linhaCheia;           // the item area is full on this line
-  int linhaCheiaObservacao; // the observation and filler stop above this line
-  int colunaContinua;       // 0: no "CONTINUA..."
+  int primeiraLinha;         // first item line
+  int linhaCheia;            // the item area is full on this line
+  int linhaCheiaObservacao;  // the observation and filler stop above this line
+  int colunaContinua;        // 0: no "CONTINUA..."
   int colunaDescricao, colunaPeso, colunaVolume, colunaNatureza;
   int larguraVolume;
-  int estrelas;             // the row of asterisks closing the items
+  int estrelas;  // the row of asterisks closing the items
   int colunaObservacao;
-  const char* prefixo;      // in front of a non-empty observation
+  const char* prefixo;  // in front of a non-empty observation
 };
 
 constexpr Layout kCertificado{11, 23, 23, 124, 9, 76, 97, 110, 10, 73, 9, ""};
 constexpr Layout kGuia{12, 27, 26, 0, 5, 76, 96, 115, 9, 74, 5, "OBS:"};
 constexpr int kLarguraObservacao = 126;
 
-std::string Texto(QLineEdit* edit) { return edit->text().toStdString(); }
+std::string Texto(QLineEdit* edit) {
+  return edit->text().toStdString();
+}
 
 struct Execucao {
   Execucao(W** j, const Layout& l, Documento d) : janela(j), layout(l), documento(d) {}
@@ -52,11 +54,14 @@ struct Execucao {
   }
   void Data(int linha, int dia, int mes, int ano, const char* mascaraAno) const {
     Escreve(linha, dia, forms::FormatDateTime("DD", forms::Date()), cert::kFonteData);
-    Escreve(linha, mes, NomeMes(static_cast<uint8_t>(DecodificaDataHora(forms::Date()).Mes)), cert::kFonteData);
+    Escreve(linha, mes, NomeMes(static_cast<uint8_t>(DecodificaDataHora(forms::Date()).Mes)),
+            cert::kFonteData);
     Escreve(linha, ano, forms::FormatDateTime(mascaraAno, forms::Date()), cert::kFonteData);
   }
   std::string Peso() const { return AlinhaDireita(forms::FormatFloat(",0.000", somaPeso), 15); }
-  std::string Volume() const { return AlinhaDireita(forms::FormatFloat(",0.00", somaVolume), layout.larguraVolume); }
+  std::string Volume() const {
+    return AlinhaDireita(forms::FormatFloat(",0.00", somaVolume), layout.larguraVolume);
+  }
 
   void Rodape() const {
     W& w = **janela;
@@ -130,9 +135,11 @@ void Imprime(TF_CertificadoInspecaoAvulsa** janela, Documento documento) {
   while (!q.Eof()) {
     if (e.L == layout.linhaCheia) e.Quebra();
     e.Escreve(e.L, layout.colunaDescricao, q.FieldByName("DESCRICAO").AsString());
-    e.Escreve(e.L, layout.colunaPeso, AlinhaDireita(forms::FormatFloat(",0.000", q.FieldByName("PESO").AsFloat()), 15));
-    e.Escreve(e.L, layout.colunaVolume,
-              AlinhaDireita(forms::FormatFloat(",0.00", q.FieldByName("VOLUME").AsFloat()), layout.larguraVolume));
+    e.Escreve(e.L, layout.colunaPeso,
+              AlinhaDireita(forms::FormatFloat(",0.000", q.FieldByName("PESO").AsFloat()), 15));
+    e.Escreve(
+        e.L, layout.colunaVolume,
+        AlinhaDireita(forms::FormatFloat(",0.00", q.FieldByName("VOLUME").AsFloat()), layout.larguraVolume));
     e.Escreve(e.L, layout.colunaNatureza, q.FieldByName("NATUREZA").AsString());
     e.somaVolume += q.FieldByName("VOLUME").AsFloat();
     e.somaPeso += q.FieldByName("PESO").AsFloat();
@@ -154,8 +161,10 @@ void Imprime(TF_CertificadoInspecaoAvulsa** janela, Documento documento) {
     while (!observacao.isEmpty() || e.L < layout.linhaCheiaObservacao) {
       if (e.L == layout.linhaCheiaObservacao) e.Quebra();
       if (observacao.size() < kLarguraObservacao)
-        observacao += QString::fromStdString(RepeteTexto("X", kLarguraObservacao - static_cast<int>(observacao.size())));
-      const std::string linha = RemoveQuebrasLinhaAvulsa(janela, forms::Trim(observacao.left(kLarguraObservacao).toStdString()));
+        observacao += QString::fromStdString(
+            RepeteTexto("X", kLarguraObservacao - static_cast<int>(observacao.size())));
+      const std::string linha =
+          RemoveQuebrasLinhaAvulsa(janela, forms::Trim(observacao.left(kLarguraObservacao).toStdString()));
       e.Escreve(e.L, layout.colunaObservacao, linha);
       observacao.remove(0, kLarguraObservacao);
       e.L += 1;

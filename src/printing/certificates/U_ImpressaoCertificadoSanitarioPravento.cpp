@@ -78,7 +78,10 @@ void ImprimeCertificadoSanitarioPravento(TF_CertificadoInspecao** janela) {
     const std::string validade = forms::Trim(cert::Campo(janela, "producao_validade_produto"));
     if ((*janela)->CheckBox1->isChecked() && !validade.empty()) {
       e.L += 1;
-      e.Escreve(e.L, 12, validade + RepeteCaractere('*', kLarguraLinha - static_cast<int>(QString::fromStdString(validade).size())));
+      e.Escreve(
+          e.L, 12,
+          validade + RepeteCaractere(
+                         '*', kLarguraLinha - static_cast<int>(QString::fromStdString(validade).size())));
     }
     P = e.L;
     cert::ConcluiItem(e);

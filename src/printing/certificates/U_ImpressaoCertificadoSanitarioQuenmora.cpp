@@ -30,7 +30,8 @@ void ImprimeRodapeCertificadoQuenmora(Quenmora& q) {
   e.Escreve(R, q.S + 97, guia::TextoQuantidade(e.somaQuantidade, ",0.000", 9));
   e.Escreve(R, q.S + 114, guia::Temperatura(janela));
   if (comestivel) {
-    e.Escreve(R + 2, 34, guia::Transfere(janela, &J::edtPontoEmbarque, cert::Campo(janela, "PONTO_EMBARQUE")));
+    e.Escreve(R + 2, 34,
+              guia::Transfere(janela, &J::edtPontoEmbarque, cert::Campo(janela, "PONTO_EMBARQUE")));
     e.Escreve(R + 3, 34, guia::Transfere(janela, &J::edtMarca, cert::Campo(janela, "MARCA")));
     e.Escreve(R + 4, 34, guia::Origem(janela));
     e.Escreve(R + 5, 34, "RODOVIARIO - " + cert::Campo(janela, "placa_veiculo"));

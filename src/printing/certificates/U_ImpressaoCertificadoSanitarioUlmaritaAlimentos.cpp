@@ -25,16 +25,22 @@ void ImprimeRodapeCertificadoUlmaritaAlimentos(cert::Execucao& e) {
   e.L = R + 2;
   const int L = e.L;
   e.Escreve(L + 1, 25,
-            transferencia ? cert::TextoEdit(e.janela, &J::edtPontoEmbarque) : cert::Campo(e.janela, "PONTO_EMBARQUE"));
+            transferencia ? cert::TextoEdit(e.janela, &J::edtPontoEmbarque)
+                          : cert::Campo(e.janela, "PONTO_EMBARQUE"));
   e.Escreve(L + 1, 87, transferencia ? cert::TextoEdit(e.janela, &J::edtRemetente) : e.remetente);
-  e.Escreve(L + 2, 23, transferencia ? cert::TextoEdit(e.janela, &J::edtMarca) : cert::Campo(e.janela, "MARCA"));
+  e.Escreve(L + 2, 23,
+            transferencia ? cert::TextoEdit(e.janela, &J::edtMarca) : cert::Campo(e.janela, "MARCA"));
   std::string consignatario = cert::TextoEdit(e.janela, &J::edit_consignatario);
-  if (!consignatario.empty()) consignatario = cert::Copia(consignatario, kCorteConsignatario);
-  else if (e.Janela().ImprimeDiversos) consignatario = "DIVERSOS";
-  else consignatario = cert::Copia(e.consignatario, kCorteConsignatario);
+  if (!consignatario.empty())
+    consignatario = cert::Copia(consignatario, kCorteConsignatario);
+  else if (e.Janela().ImprimeDiversos)
+    consignatario = "DIVERSOS";
+  else
+    consignatario = cert::Copia(e.consignatario, kCorteConsignatario);
   e.Escreve(L + 2, 89, consignatario);
   e.Escreve(L + 3, 32,
-            transferencia ? cert::TextoEdit(e.janela, &J::edtEstabelecimentoOrigem) : cert::EstabelecimentoOrigem(e.janela));
+            transferencia ? cert::TextoEdit(e.janela, &J::edtEstabelecimentoOrigem)
+                          : cert::EstabelecimentoOrigem(e.janela));
   e.Escreve(L + 3, 88, transferencia ? cert::TextoEdit(e.janela, &J::edtEmbarcador) : e.embarcador);
   e.Escreve(L + 4, 25, "RODOVIARIO - " + cert::Campo(e.janela, "placa_veiculo"));
   std::string destino = cert::TextoEdit(e.janela, &J::edit_destino);

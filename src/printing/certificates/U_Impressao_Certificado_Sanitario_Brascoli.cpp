@@ -3,9 +3,9 @@
 #include <QPlainTextEdit>
 #include <memory>
 
-#include "forms/NumEdit.h"
 #include "db/TQuery.h"
 #include "forms/Dialogs.h"
+#include "forms/NumEdit.h"
 #include "forms/core/Exception.h"
 #include "peripherals/Rotinas.h"
 #include "printing/common/PassosCertificado.h"
@@ -30,15 +30,19 @@ forms::TDateTime DataFaturamento(TF_CertificadoInspecao** janela) {
   try {
     auto q = std::make_unique<db::TQuery>();
     q->DatabaseName = "Data_Base";
-    q->SQL.Add("SELECT Veska_ven.pkg_nota_saida.data_faturamento(:CODIGO_EMPRESA) Data_Faturamento   FROM dual ");
-    if (empresa.empty()) q->ParamByName("CODIGO_EMPRESA").Clear();
-    else q->ParamByName("CODIGO_EMPRESA").SetAsString(empresa);
+    q->SQL.Add(
+        "SELECT Veska_ven.pkg_nota_saida.data_faturamento(:CODIGO_EMPRESA) Data_Faturamento   FROM dual ");
+    if (empresa.empty())
+      q->ParamByName("CODIGO_EMPRESA").Clear();
+    else
+      q->ParamByName("CODIGO_EMPRESA").SetAsString(empresa);
     q->Open();
     if (!q->IsEmpty() && !q->FieldByName("Data_Faturamento").IsNull())
       data = q->FieldByName("Data_Faturamento").AsDateTime();
   } catch (const std::exception& erro) {
-    forms::MessageDlg("Não foi possível obter a data de faturamento da empresa " + empresa + ".\n" + erro.what(),
-                      forms::mtError, {forms::mbOK});
+    forms::MessageDlg(
+        "Não foi possível obter a data de faturamento da empresa " + empresa + ".\n" + erro.what(),
+        forms::mtError, {forms::mbOK});
     forms::Abort();
   }
   return data > 0 ? data : forms::Date();
@@ -54,7 +58,9 @@ struct Brascoli {
   std::string consignatario;
 
   mp::TRDprint& Impressora() const { return (*janela)->RDprint1; }
-  void Escreve(int linha, int coluna, const std::string& texto) const { Impressora().EscreveTexto(linha, coluna, texto); }
+  void Escreve(int linha, int coluna, const std::string& texto) const {
+    Impressora().EscreveTexto(linha, coluna, texto);
+  }
   void EscreveFormatado(int linha, int coluna, const std::string& texto) const {
     Impressora().EscreveTextoFormatado(linha, coluna, texto, cert::kFonte, mp::clNone);
   }

@@ -13,17 +13,21 @@ const char* const kEmbarcadorMirtalva = "IND. COM. ALIM. MIRTALVA LTDA";
 
 // Footer blocks in the order of PosicoesRodape; columns before the offset of 4.
 const faixa::PosicoesRodape kRodapeComestivel = {
-    {35, 30}, {35, 60}, {35, 80}, {35, 103}, {35, 122}, {37, 37}, {37, 106}, {39, 37},  {39, 106}, {39, 106}, {41, 49},
-    {41, 106}, {43, 36}, {43, 106}, {43, 106}, {45, 49}, {45, 106}, {47, 99}, {49, 53}, {49, 92}, {49, 108}, {49, 142}};
-const faixa::PosicoesRodape kRodapeOutro = {
-    {34, 30}, {34, 60}, {34, 78}, {34, 100}, {34, 120}, {36, 37}, {36, 106}, {38, 37},  {38, 106}, {38, 106}, {40, 49},
-    {40, 106}, {42, 36}, {42, 106}, {42, 106}, {45, 49}, {45, 106}, {47, 95}, {49, 62}, {49, 101}, {49, 115}, {49, 150}};
+    {35, 30},  {35, 60},  {35, 80}, {35, 103}, {35, 122}, {37, 37},  {37, 106}, {39, 37},
+    {39, 106}, {39, 106}, {41, 49}, {41, 106}, {43, 36},  {43, 106}, {43, 106}, {45, 49},
+    {45, 106}, {47, 99},  {49, 53}, {49, 92},  {49, 108}, {49, 142}};
+const faixa::PosicoesRodape kRodapeOutro = {{34, 30},  {34, 60},  {34, 78},  {34, 100}, {34, 120}, {36, 37},
+                                            {36, 106}, {38, 37},  {38, 106}, {38, 106}, {40, 49},  {40, 106},
+                                            {42, 36},  {42, 106}, {42, 106}, {45, 49},  {45, 106}, {47, 95},
+                                            {49, 62},  {49, 101}, {49, 115}, {49, 150}};
 
 void EmbarcadorFixo(faixa::Corrida& c) {
   if (c.leiaute == faixa::Leiaute::Comestivel) return;
   const int64_t empresa = c.e.Janela().Q_RelatorioFrig.FieldByName("CODIGO_EMPRESA").AsInteger();
-  if (empresa == kEmpresaVespirano) c.e.embarcador = kEmbarcadorVespirano;
-  else if (empresa == kEmpresaMirtalva) c.e.embarcador = kEmbarcadorMirtalva;
+  if (empresa == kEmpresaVespirano)
+    c.e.embarcador = kEmbarcadorVespirano;
+  else if (empresa == kEmpresaMirtalva)
+    c.e.embarcador = kEmbarcadorMirtalva;
 }
 
 faixa::Rotina Corvasto() {

@@ -3,8 +3,8 @@
 #include "peripherals/Rotinas.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/PassosCertificadoPlantas.h"
-#include "printing/common/U_CertificadoInspecao.h"
 #include "printing/common/PassosGuia.h"
+#include "printing/common/U_CertificadoInspecao.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ void ImprimeCertificadoSanitarioHenwarro(TF_CertificadoInspecao** janela) {
       e.L += 1;
     }
   }
-  for (const std::string& fatia : cert::FatiasObservacao(cert::TextoMemo1(janela), kLarguraObservacao, kLinhasObservacao)) {
+  for (const std::string& fatia :
+       cert::FatiasObservacao(cert::TextoMemo1(janela), kLarguraObservacao, kLinhasObservacao)) {
     quebra();
     e.Escreve(e.L, 15, cert::LimpaFatia(janela, fatia));
     e.L += 1;

@@ -8,12 +8,14 @@ using faixa::PosicoesRodape;
 using faixa::TipoRodape;
 
 // Footer blocks at the page breaks of the row loop, in the order of PosicoesRodape.
-const PosicoesRodape kRodapeComestivel = {
-    {38, 30}, {38, 60}, {38, 77}, {38, 100}, {38, 132}, {40, 37}, {40, 110}, {42, 37},  {42, 112}, {42, 112}, {44, 40},
-    {44, 112}, {46, 34}, {46, 112}, {46, 112}, {48, 49}, {48, 112}, {50, 90}, {53, 64}, {53, 101}, {53, 117}, {53, 150}};
-const PosicoesRodape kRodapeNaoComestivel = {
-    {38, 30}, {38, 60}, {38, 77}, {38, 100}, {38, 130}, {40, 37}, {40, 110}, {42, 37},  {42, 112}, {42, 112}, {44, 40},
-    {44, 112}, {46, 34}, {46, 112}, {46, 112}, {48, 49}, {48, 115}, {50, 90}, {53, 62}, {53, 101}, {53, 117}, {53, 150}};
+const PosicoesRodape kRodapeComestivel = {{38, 30},  {38, 60},  {38, 77},  {38, 100}, {38, 132}, {40, 37},
+                                          {40, 110}, {42, 37},  {42, 112}, {42, 112}, {44, 40},  {44, 112},
+                                          {46, 34},  {46, 112}, {46, 112}, {48, 49},  {48, 112}, {50, 90},
+                                          {53, 64},  {53, 101}, {53, 117}, {53, 150}};
+const PosicoesRodape kRodapeNaoComestivel = {{38, 30},  {38, 60},  {38, 77},  {38, 100}, {38, 130}, {40, 37},
+                                             {40, 110}, {42, 37},  {42, 112}, {42, 112}, {44, 40},  {44, 112},
+                                             {46, 34},  {46, 112}, {46, 112}, {48, 49},  {48, 115}, {50, 90},
+                                             {53, 62},  {53, 101}, {53, 117}, {53, 150}};
 
 // The form's blocks differ by where they stand: the edible final block moves "DIVERSOS" or DESTINO
 // and the seal number to column 115; the inedible final block moves "DIVERSOS" or the document

@@ -41,8 +41,8 @@ std::string PrimeiraLinhaComestivel(const std::string& programa) {
   return "SELECT " + programa + " DISTINCT NVL(PROD.COMESTIVEL, 0) COMESTIVEL ";
 }
 
-int VerificaProdutoComestivel(TF_CertificadoInspecao** janela, EscopoComestivel escopo, const std::string& programa,
-                              const std::string& programaPedido) {
+int VerificaProdutoComestivel(TF_CertificadoInspecao** janela, EscopoComestivel escopo,
+                              const std::string& programa, const std::string& programaPedido) {
   auto q = NovaQuery();
   if (escopo == EscopoComestivel::ListaPedidos) {
     q->SQL.Add(PrimeiraLinhaComestivel(programa));
@@ -100,7 +100,8 @@ void GravaDocumentoLoteEntrada(TF_CertificadoInspecao** janela, VarianteGravacao
   q->SQL.Add("               AND IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE");
   q->SQL.Add("               AND TO_CHAR(E.SIF) = LE.CODIGO_SIF");
   if (variante == VarianteGravacao::PorDocumento) {
-    q->SQL.Add("               AND IP.SEQUENCIAL_PEDIDO IN (select numero from veska.clausula_in where chave = 0))");
+    q->SQL.Add(
+        "               AND IP.SEQUENCIAL_PEDIDO IN (select numero from veska.clausula_in where chave = 0))");
   } else {
     q->SQL.Add("               AND IP.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO");
     q->SQL.Add("               AND IP.SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO)");
@@ -165,7 +166,8 @@ void ImprimeTextosItem(const Execucao& e, const LayoutItem& layout) {
   db::TQuery& q = e.Janela().Q_RelatorioFrig;
   e.Escreve(e.L, layout.colunaDescricao, q.FieldByName("DESCRICAO").AsString(), layout.flags);
   e.Escreve(e.L, layout.colunaPeso,
-            AlinhaDireita(forms::FormatFloat(layout.mascaraPeso, q.FieldByName("PESO").AsFloat()), layout.larguraPeso),
+            AlinhaDireita(forms::FormatFloat(layout.mascaraPeso, q.FieldByName("PESO").AsFloat()),
+                          layout.larguraPeso),
             layout.flags);
   e.Escreve(e.L, layout.colunaQuantidade,
             AlinhaDireita(forms::FormatFloat(layout.mascaraQuantidade, q.FieldByName("QUANTIDADE").AsFloat()),
@@ -215,7 +217,8 @@ void ImprimeObservacao(Execucao& e, const LayoutObservacao& layout, int colunaCo
   ImprimeFatias(e, TextoObservacao(e.janela, layout), layout, colunaContinua);
 }
 
-void ImprimeFatias(Execucao& e, const std::string& textoInteiro, const LayoutObservacao& layout, int colunaContinua) {
+void ImprimeFatias(Execucao& e, const std::string& textoInteiro, const LayoutObservacao& layout,
+                   int colunaContinua) {
   QString texto = QString::fromStdString(textoInteiro);
   while (!texto.isEmpty()) {
     QuebraPagina(e, colunaContinua);
@@ -245,8 +248,8 @@ void ImprimeDataEmissao(const Execucao& e, int linha, int colunaDia, int colunaM
   ImprimeData(e, e.dataEmissao, linha, colunaDia, colunaMes, colunaAno, mascaraAno, flags);
 }
 
-void ImprimeData(const Execucao& e, forms::TDateTime data, int linha, int colunaDia, int colunaMes, int colunaAno,
-                 const std::string& mascaraAno, uint16_t flags) {
+void ImprimeData(const Execucao& e, forms::TDateTime data, int linha, int colunaDia, int colunaMes,
+                 int colunaAno, const std::string& mascaraAno, uint16_t flags) {
   e.Escreve(linha, colunaDia, forms::FormatDateTime("DD", data), flags);
   e.Escreve(linha, colunaMes, NomeMes(static_cast<uint8_t>(DecodificaDataHora(data).Mes)), flags);
   e.Escreve(linha, colunaAno, forms::FormatDateTime(mascaraAno, data), flags);
@@ -259,7 +262,8 @@ void ImprimeVias(const Execucao& e, int linha, int coluna, uint16_t flags) {
 
 void ImprimeHoraLacre(const Execucao& e, int linha, int coluna, uint16_t flags) {
   const forms::TDateTime hora = e.Janela().VizuviDateTimeEdit3->Time();
-  if (hora != 0) e.Escreve(linha, coluna, forms::FormatDateTime(forms::FormatSettings().LongTimeFormat, hora), flags);
+  if (hora != 0)
+    e.Escreve(linha, coluna, forms::FormatDateTime(forms::FormatSettings().LongTimeFormat, hora), flags);
 }
 
 }  // namespace cert

@@ -35,11 +35,12 @@ enum class EscopoComestivel {
 // The first line of the list-scope statement carries the routine's program number.
 std::string PrimeiraLinhaComestivel(const std::string& programa);  // "/*PRG#8992*/"
 // 1 when an edible product is among the rows, else COMESTIVEL of the first row (the statement
-// asks for no order, so this keeps the result independent of the rows' order). Without rows: "Não há produtos para imprimir!" as an
-// error message and the silent abort.
-// The order-scope statement carries `programaPedido` after its SELECT when one is given.
+// asks for no order, so this keeps the result independent of the rows' order). Without rows: "Não há produtos
+// para imprimir!" as an error message and the silent abort. The order-scope statement carries
+// `programaPedido` after its SELECT when one is given.
 int VerificaProdutoComestivel(TF_CertificadoInspecao** janela, EscopoComestivel escopo,
-                              const std::string& programa = "/*PRG#8992*/", const std::string& programaPedido = "");
+                              const std::string& programa = "/*PRG#8992*/",
+                              const std::string& programaPedido = "");
 
 // --- batch document stamp
 enum class VarianteGravacao {
@@ -145,8 +146,8 @@ forms::TDateTime DataEmissao(TF_CertificadoInspecao** janela);
 void ImprimeDataEmissao(const Execucao& e, int linha, int colunaDia, int colunaMes, int colunaAno,
                         const std::string& mascaraAno = "YY", uint16_t flags = kFonteData);
 // The same for any date.
-void ImprimeData(const Execucao& e, forms::TDateTime data, int linha, int colunaDia, int colunaMes, int colunaAno,
-                 const std::string& mascaraAno = "YY", uint16_t flags = kFonteData);
+void ImprimeData(const Execucao& e, forms::TDateTime data, int linha, int colunaDia, int colunaMes,
+                 int colunaAno, const std::string& mascaraAno = "YY", uint16_t flags = kFonteData);
 // The value of edVias with the mask "00", only when greater than 0.
 void ImprimeVias(const Execucao& e, int linha, int coluna, uint16_t flags = kFonte);
 // The seal time in the long time format, only when it is not 0.

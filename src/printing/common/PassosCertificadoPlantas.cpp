@@ -26,7 +26,8 @@ std::string Diversos(TF_CertificadoInspecao** janela, const std::string& texto) 
 }
 
 void EscolheTextosDocumento(Execucao& e) {
-  e.consignatario = EscolheTextoAparado(e.janela, &TF_CertificadoInspecao::edit_consignatario, "CONSIGNATARIO");
+  e.consignatario =
+      EscolheTextoAparado(e.janela, &TF_CertificadoInspecao::edit_consignatario, "CONSIGNATARIO");
   e.remetente = EscolheTextoAparado(e.janela, &TF_CertificadoInspecao::edit_remetente, "REMETENTE");
   e.embarcador = EscolheTextoAparado(e.janela, &TF_CertificadoInspecao::edit_embarcador, "EMBARCADOR");
   e.dataEmissao = DataEmissao(e.janela);
@@ -40,7 +41,8 @@ std::vector<std::string> FatiasObservacao(const std::string& texto, int largura,
   int fim = static_cast<int>(s.size());
   while (fim > 0 && s[fim - 1].unicode() <= ' ') --fim;
   s.truncate(fim);
-  for (int i = 0; i < maximo && i * largura < s.size(); ++i) fatias.push_back(s.mid(i * largura, largura).toStdString());
+  for (int i = 0; i < maximo && i * largura < s.size(); ++i)
+    fatias.push_back(s.mid(i * largura, largura).toStdString());
   return fatias;
 }
 
@@ -64,7 +66,9 @@ bool Nota::operator!=(const Nota& o) const {
   return numero != o.numero || texto != o.texto;
 }
 
-std::string Nota::Texto() const { return numero ? forms::FloatToStr(valor) : texto; }
+std::string Nota::Texto() const {
+  return numero ? forms::FloatToStr(valor) : texto;
+}
 
 int LinhaContinua(int ultimaLinhaItem, int linhaAposArea) {
   return ultimaLinhaItem > 0 ? ultimaLinhaItem : linhaAposArea;

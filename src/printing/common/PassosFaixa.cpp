@@ -4,8 +4,8 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-#include "forms/NumEdit.h"
 #include "db/TQuery.h"
+#include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
 #include "printing/common/U_CertificadoInspecao.h"
 
@@ -19,7 +19,9 @@ std::string Transfere(const Corrida& c, QLineEdit* J::*edt, const std::string& v
   return c.e.Janela().CheckBox2->isChecked() ? cert::TextoEdit(c.e.janela, edt) : valor;
 }
 
-void Escreve(const Corrida& c, Pos p, const std::string& texto) { c.e.Escreve(p.linha, p.coluna, texto); }
+void Escreve(const Corrida& c, Pos p, const std::string& texto) {
+  c.e.Escreve(p.linha, p.coluna, texto);
+}
 
 // Cuts the first slice off the observation and places it on line L.
 void ImprimeFatia(Corrida& c) {
@@ -36,7 +38,9 @@ void ImprimeRiscado(Corrida& c) {
   c.e.L += 1;
 }
 
-void Rodape(Corrida& c, TipoRodape tipo) { ImprimeRodape(c, c.rotina.posicoes(c, tipo)); }
+void Rodape(Corrida& c, TipoRodape tipo) {
+  ImprimeRodape(c, c.rotina.posicoes(c, tipo));
+}
 
 // The footer of the full page, the first item line of a new page and the page sums at 0.
 void QuebraPagina(Corrida& c, TipoRodape tipo) {
@@ -55,7 +59,8 @@ void DimensionaFaixa(Corrida& c) {
 
 }  // namespace
 
-MedidasLeiaute Medidas(int F, int N, int colunaDescricao, int colunaPeso, int colunaQuantidade, int colunaNatureza) {
+MedidasLeiaute Medidas(int F, int N, int colunaDescricao, int colunaPeso, int colunaQuantidade,
+                       int colunaNatureza) {
   MedidasLeiaute m;
   m.F = F;
   m.N = N;
@@ -69,7 +74,7 @@ MedidasLeiaute Medidas(int F, int N, int colunaDescricao, int colunaPeso, int co
 }
 
 std::function<PosicoesRodape(const Corrida&, TipoRodape)> PorLeiaute(const PosicoesRodape& comestivel,
-                                                                      const PosicoesRodape& naoComestivel) {
+                                                                     const PosicoesRodape& naoComestivel) {
   return [comestivel, naoComestivel](const Corrida& c, TipoRodape) {
     return c.leiaute == Leiaute::Comestivel ? comestivel : naoComestivel;
   };
@@ -83,7 +88,8 @@ int LinhasFaixa(const std::string& observacao, int largura) {
 
 std::string Observacao(TF_CertificadoInspecao** janela, bool aparaMemo) {
   const std::string memo = (*janela)->Memo1->Text();
-  return forms::Trim((aparaMemo ? forms::Trim(memo) : memo) + " " + cert::Campo(janela, "OBSERVACAO_CERTIFICADO"));
+  return forms::Trim((aparaMemo ? forms::Trim(memo) : memo) + " " +
+                     cert::Campo(janela, "OBSERVACAO_CERTIFICADO"));
 }
 
 void ImprimeRodape(const Corrida& c, const PosicoesRodape& p) {
@@ -92,7 +98,8 @@ void ImprimeRodape(const Corrida& c, const PosicoesRodape& p) {
   J& w = e.Janela();
   const RegrasRodape& regras = c.rotina.regras;
   double imprimeDados = 0;
-  if (regras.leImprimeDados) imprimeDados = w.Q_Verifica_Imprime_Dados.FieldByName("IMPRIME_DADOS_CERTIFICADO").AsFloat();
+  if (regras.leImprimeDados)
+    imprimeDados = w.Q_Verifica_Imprime_Dados.FieldByName("IMPRIME_DADOS_CERTIFICADO").AsFloat();
 
   Escreve(c, p.notas, cert::EscolheTextoSimples(janela, &J::edit_notas, cert::Campo(janela, "NOTAS")));
   Escreve(c, p.serie, cert::TextoEdit(janela, &J::edSerie));
@@ -108,24 +115,33 @@ void ImprimeRodape(const Corrida& c, const PosicoesRodape& p) {
   const auto corta = [&](const std::string& t) {
     return regras.corteConsignatario > 0 ? cert::Copia(t, regras.corteConsignatario) : t;
   };
-  if (!forms::Trim(consignatario).empty()) Escreve(c, p.consignatarioEdit, corta(consignatario));
-  else if (w.ImprimeDiversos) Escreve(c, p.consignatario, "DIVERSOS");
-  else Escreve(c, p.consignatario, corta(e.consignatario));
+  if (!forms::Trim(consignatario).empty())
+    Escreve(c, p.consignatarioEdit, corta(consignatario));
+  else if (w.ImprimeDiversos)
+    Escreve(c, p.consignatario, "DIVERSOS");
+  else
+    Escreve(c, p.consignatario, corta(e.consignatario));
   std::string origem;
-  if (w.CheckBox2->isChecked()) origem = cert::TextoEdit(janela, &J::edtEstabelecimentoOrigem);
-  else if (!cert::Campo(janela, "ESTABELECIMENTO_ORIGEM").empty()) origem = cert::Campo(janela, "ESTABELECIMENTO_ORIGEM");
+  if (w.CheckBox2->isChecked())
+    origem = cert::TextoEdit(janela, &J::edtEstabelecimentoOrigem);
+  else if (!cert::Campo(janela, "ESTABELECIMENTO_ORIGEM").empty())
+    origem = cert::Campo(janela, "ESTABELECIMENTO_ORIGEM");
   else if (regras.origemEdtSIF && !forms::Trim(cert::TextoEdit(janela, &J::EdtSIF)).empty())
     origem = "SIF - " + cert::TextoEdit(janela, &J::EdtSIF);
-  else origem = "SIF - " + cert::Campo(janela, "SIF");
+  else
+    origem = "SIF - " + cert::Campo(janela, "SIF");
   Escreve(c, p.origem, origem);
   Escreve(c, p.embarcador, Transfere(c, &J::edtEmbarcador, e.embarcador));
   Escreve(c, p.veiculo, "ROD: " + cert::Campo(janela, regras.campoPlacas));
   const std::string destino = cert::TextoEdit(janela, &J::edit_destino);
-  if (!destino.empty()) Escreve(c, p.destinoEdit, destino);
-  else Escreve(c, p.destino, w.ImprimeDiversos ? "DIVERSOS" : cert::Campo(janela, "DESTINO"));
+  if (!destino.empty())
+    Escreve(c, p.destinoEdit, destino);
+  else
+    Escreve(c, p.destino, w.ImprimeDiversos ? "DIVERSOS" : cert::Campo(janela, "DESTINO"));
   if (w.VizuviDateTimeEdit3->Time() == 0 && !regras.horaLacreZero.empty())
     Escreve(c, p.horaLacre, regras.horaLacreZero);
-  else cert::ImprimeHoraLacre(e, p.horaLacre.linha, p.horaLacre.coluna);
+  else
+    cert::ImprimeHoraLacre(e, p.horaLacre.linha, p.horaLacre.coluna);
   Escreve(c, p.lacre, cert::Campo(janela, "NUMERO_LACRE"));
   cert::ImprimeVias(e, p.vias.linha, p.vias.coluna);
   Escreve(c, p.cidade, AlinhaDireita(w.Q_Empresa.FieldByName("CIDADE").AsString(), 30));
@@ -138,8 +154,8 @@ void ImprimeRodape(const Corrida& c, const PosicoesRodape& p) {
 
 void Imprime(TF_CertificadoInspecao** janela, const Rotina& rotina) {
   if (rotina.configuraAntes) rotina.configuraAntes(**janela);
-  const int comestivel =
-      cert::VerificaProdutoComestivel(janela, cert::EscopoComestivel::Pedido, "", rotina.comentarioComestivel);
+  const int comestivel = cert::VerificaProdutoComestivel(janela, cert::EscopoComestivel::Pedido, "",
+                                                         rotina.comentarioComestivel);
   if (rotina.configuraDepois) rotina.configuraDepois(**janela);
   Corrida c(janela, rotina);
   c.leiaute = comestivel == 1 ? Leiaute::Comestivel : Leiaute::NaoComestivel;
@@ -154,9 +170,12 @@ void Imprime(TF_CertificadoInspecao** janela, const Rotina& rotina) {
   e.embarcador = cert::EscolheTextoAparado(janela, &J::edit_embarcador, "EMBARCADOR");
   e.remetente = cert::EscolheTextoAparado(janela, &J::edit_remetente, "REMETENTE");
   const forms::TDateTime dataEdit = (*janela)->edit_data_emissao->Date();
-  if (dataEdit > 0) e.dataEmissao = dataEdit;
-  else if (rotina.dataSemEdit == DataSemEdit::Hoje) e.dataEmissao = forms::Date();
-  else e.dataEmissao = q.FieldByName("DATA_EMISSAO").AsDateTime();
+  if (dataEdit > 0)
+    e.dataEmissao = dataEdit;
+  else if (rotina.dataSemEdit == DataSemEdit::Hoje)
+    e.dataEmissao = forms::Date();
+  else
+    e.dataEmissao = q.FieldByName("DATA_EMISSAO").AsDateTime();
   if (rotina.ajustaTextos) rotina.ajustaTextos(c);
   c.observacao = Observacao(janela, rotina.aparaMemo);
   DimensionaFaixa(c);

@@ -49,7 +49,7 @@ struct PosicoesRodape {
 
 // The date of the place-and-date line.
 enum class DataRodape {
-  Emissao,              // the document's issue date
+  Emissao,               // the document's issue date
   EmissaoSeImprimeDados  // the issue date when IMPRIME_DADOS_CERTIFICADO is 1, else today
 };
 
@@ -59,9 +59,9 @@ struct RegrasRodape {
   int corteConsignatario = 0;          // the consignee's first n characters ("DIVERSOS" whole); 0: whole
   std::string horaLacreZero;           // placed at the seal time's position when the time is 0
   std::string mascaraAno = "YYYY";
-  bool origemEdtSIF = true;            // the origin falls back to "SIF - " + EdtSIF before "SIF - " + SIF
+  bool origemEdtSIF = true;  // the origin falls back to "SIF - " + EdtSIF before "SIF - " + SIF
   DataRodape data = DataRodape::Emissao;
-  bool leImprimeDados = true;          // IMPRIME_DADOS_CERTIFICADO is read before each footer block
+  bool leImprimeDados = true;  // IMPRIME_DADOS_CERTIFICADO is read before each footer block
 };
 
 // The issue date when edit_data_emissao gives none.
@@ -78,11 +78,11 @@ struct Corrida;
 struct Rotina {
   MedidasLeiaute comestivel;
   MedidasLeiaute naoComestivel;
-  int D = 0;  // column offset of every text
+  int D = 0;                         // column offset of every text
   std::string comentarioComestivel;  // after SELECT of the edible check
   cert::ComentariosGravacao gravacao;
   DataSemEdit dataSemEdit = DataSemEdit::DataEmissaoPrimeiraLinha;
-  bool aparaMemo = true;  // Memo1 trimmed before it is joined with OBSERVACAO_CERTIFICADO
+  bool aparaMemo = true;   // Memo1 trimmed before it is joined with OBSERVACAO_CERTIFICADO
   int larguraFatia = 120;  // characters of an observation slice and of a crossed-out line
   int colunaFatia = 8;
   RegrasRodape regras;
@@ -101,9 +101,9 @@ struct Corrida {
   cert::Execucao e;
   const Rotina& rotina;
   Leiaute leiaute = Leiaute::Comestivel;
-  int C = 0;  // rows taken from the report query
-  int B = 0;  // band lines
-  int E = 0;  // last item line that may be crossed out
+  int C = 0;               // rows taken from the report query
+  int B = 0;               // band lines
+  int E = 0;               // last item line that may be crossed out
   std::string observacao;  // what is left to print
 
   const MedidasLeiaute& Medidas() const {
@@ -112,10 +112,11 @@ struct Corrida {
 };
 
 // A layout's item area and its item columns (PESO right-aligned in 15, QUANTIDADE in 10).
-MedidasLeiaute Medidas(int F, int N, int colunaDescricao, int colunaPeso, int colunaQuantidade, int colunaNatureza);
+MedidasLeiaute Medidas(int F, int N, int colunaDescricao, int colunaPeso, int colunaQuantidade,
+                       int colunaNatureza);
 // The same footer for every kind, one for each layout.
 std::function<PosicoesRodape(const Corrida&, TipoRodape)> PorLeiaute(const PosicoesRodape& comestivel,
-                                                                      const PosicoesRodape& naoComestivel);
+                                                                     const PosicoesRodape& naoComestivel);
 
 // The lines of `largura` characters a text needs, at most kLinhasFaixa.
 int LinhasFaixa(const std::string& observacao, int largura);

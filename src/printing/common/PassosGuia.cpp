@@ -31,7 +31,9 @@ std::string Temperatura(TF_CertificadoInspecao** janela) {
   return cert::TextoEdit(janela, &J::edGrau1) + " " + cert::TextoEdit(janela, &J::edGrau2);
 }
 
-std::string TextoPeso(double peso) { return AlinhaDireita(forms::FormatFloat(",0.000", peso), 15); }
+std::string TextoPeso(double peso) {
+  return AlinhaDireita(forms::FormatFloat(",0.000", peso), 15);
+}
 
 std::string TextoQuantidade(double quantidade, const std::string& mascara, int largura) {
   return AlinhaDireita(forms::FormatFloat(mascara, quantidade), largura);
@@ -101,8 +103,8 @@ void ObservacaoLinhas(cert::Execucao& e, int coluna) {
   }
 }
 
-void ListaSIF(cert::Execucao& e, int linha, bool metodoC, int colunaRotulo, int colunaLista, int colunaListaOutro,
-              int* deslocamentoJanela) {
+void ListaSIF(cert::Execucao& e, int linha, bool metodoC, int colunaRotulo, int colunaLista,
+              int colunaListaOutro, int* deslocamentoJanela) {
   db::TQuery& sif = e.Janela().Q_SIF;
   sif.Close();
   sif.Open();
@@ -122,8 +124,10 @@ void ListaSIF(cert::Execucao& e, int linha, bool metodoC, int colunaRotulo, int 
   } restaura{e, antes, deslocamentoJanela, antesJanela};
   for (sif.First(); !sif.Eof(); sif.Next()) {
     const std::string numero = sif.FieldByName("SIF").AsString();
-    if (metodoC) e.Escreve(linha, colunaLista, " " + numero);
-    else e.Escreve(linha, colunaListaOutro, "," + numero);
+    if (metodoC)
+      e.Escreve(linha, colunaLista, " " + numero);
+    else
+      e.Escreve(linha, colunaListaOutro, "," + numero);
     e.D += 5;
     if (deslocamentoJanela) *deslocamentoJanela += 5;
   }
@@ -229,7 +233,8 @@ void ImprimeGuiaLinhas(TF_CertificadoInspecao** janela, const GuiaLinhas& guia) 
 
 bool UsaRodapeProprio(TF_CertificadoInspecao** janela) {
   db::TQuery& q = (*janela)->Q_Verifica_Imprime_Dados;
-  return q.FieldByName("IMPRIME_DADOS_CERTIFICADO").AsFloat() != 1 || q.FieldByName("SOMA_FRETE_NOTA").AsFloat() != 0;
+  return q.FieldByName("IMPRIME_DADOS_CERTIFICADO").AsFloat() != 1 ||
+         q.FieldByName("SOMA_FRETE_NOTA").AsFloat() != 0;
 }
 
 }  // namespace guia

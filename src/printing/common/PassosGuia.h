@@ -57,8 +57,8 @@ void ObservacaoLinhas(cert::Execucao& e, int coluna);
 // The SIF numbers of Q_SIF (closed and reopened first) on one line: under "METODO_C" "S.I.F."
 // at colunaRotulo and " " + SIF from colunaLista; otherwise "," + SIF from colunaListaOutro. The
 // offset moves by 5 a number (the window's DeslocamentoColuna too, when given) and is restored.
-void ListaSIF(cert::Execucao& e, int linha, bool metodoC, int colunaRotulo, int colunaLista, int colunaListaOutro,
-              int* deslocamentoJanela);
+void ListaSIF(cert::Execucao& e, int linha, bool metodoC, int colunaRotulo, int colunaLista,
+              int colunaListaOutro, int* deslocamentoJanela);
 
 // The order observation of the fixed-line footers: two lines of 82 characters at most.
 void ObservacaoPedido(const cert::Execucao& e, int linha, int coluna);
@@ -66,10 +66,10 @@ void ObservacaoPedido(const cert::Execucao& e, int linha, int coluna);
 // --- the two drivers
 
 enum class Cabecalho {
-  Completo,         // consignee, sender, shipper from the edits (not-blank rule), issue date
-  Colunas,          // consignee from CONSIGNATARIO
+  Completo,           // consignee, sender, shipper from the edits (not-blank rule), issue date
+  Colunas,            // consignee from CONSIGNATARIO
   EditConsignatario,  // consignee from edit_consignatario (not-blank rule)
-  EditAparado       // consignee: the trimmed edit_consignatario when not empty
+  EditAparado         // consignee: the trimmed edit_consignatario when not empty
 };
 // Reads the header values into the run (the destination is always DESTINO of the first row).
 void LeCabecalho(cert::Execucao& e, Cabecalho cabecalho);

@@ -3,12 +3,12 @@
 #include <QString>
 
 #include "base/U_VESKA.h"
+#include "forms/core/SysUtils.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
+#include "peripherals/Rotinas.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/PassosCertificadoPlantas.h"
 #include "printing/common/PassosGuia.h"
-#include "peripherals/Rotinas.h"
-#include "forms/core/SysUtils.h"
 
 void AtualizaConsignatarioDestino(TF_CertificadoInspecao** janela) {
   const db::Variant metodo = LeConfiguracao("calculo_faturamento");
@@ -96,12 +96,15 @@ void ImprimeRodapeCertificadoHenwarro(TF_CertificadoInspecao** janela) {
     escreve(24, 5, cert::TextoEdit(janela, &J::edObsGeral), 8);
     escreve(25, 28, guia::Transfere(janela, &J::edtPontoEmbarque, cert::Campo(janela, "PONTO_EMBARQUE")));
     escreve(25, 92,
-            transferencia ? cert::TextoEdit(janela, &J::edtRemetente)
-                          : cert::EscolheTextoSimples(janela, &J::edit_remetente, cert::Campo(janela, "REMETENTE")));
+            transferencia
+                ? cert::TextoEdit(janela, &J::edtRemetente)
+                : cert::EscolheTextoSimples(janela, &J::edit_remetente, cert::Campo(janela, "REMETENTE")));
     if (dados) escreve(26, 37, cidade);
     escreve(26, 27, transferencia ? cert::TextoEdit(janela, &J::edtMarca) : "HENWARRO");
     escreve(26, 96, consignatario);
-    escreve(27, 36, guia::Transfere(janela, &J::edtEstabelecimentoOrigem, cert::Campo(janela, "ESTABELECIMENTO_ORIGEM")));
+    escreve(
+        27, 36,
+        guia::Transfere(janela, &J::edtEstabelecimentoOrigem, cert::Campo(janela, "ESTABELECIMENTO_ORIGEM")));
     escreve(27, 93, guia::Transfere(janela, &J::edtEmbarcador, cert::Campo(janela, "EMBARCADOR")));
     if (dados) escreve(28, 47, "S.I.F. " + cert::Campo(janela, "SIF"));
     listaSIF(27, 58, 52);
@@ -144,8 +147,10 @@ void ImprimeRodapeCertificadoHenwarro(TF_CertificadoInspecao** janela) {
     escreve(28, 103, empresa);
   }
   listaSIF(28, 52, 0);
-  if (dados) escreve(29, 39, "Rodoviário - " + cert::Campo(janela, "MEIO_TRANSPORTE"));
-  else escreve(29, 35, cert::Campo(janela, "MEIO_TRANSPORTE"));
+  if (dados)
+    escreve(29, 39, "Rodoviário - " + cert::Campo(janela, "MEIO_TRANSPORTE"));
+  else
+    escreve(29, 35, cert::Campo(janela, "MEIO_TRANSPORTE"));
   escreve(29, 96, cert::DestinoOuDiversos(janela));
   e.D = w.DeslocamentoColuna;
   cert::ImprimeHoraLacre(e, 30, 47);

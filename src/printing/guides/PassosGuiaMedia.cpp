@@ -8,8 +8,8 @@
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
 #include "peripherals/Rotinas.h"
-#include "printing/common/U_CertificadoInspecao.h"
 #include "printing/common/PassosGuia.h"
+#include "printing/common/U_CertificadoInspecao.h"
 
 namespace guia {
 
@@ -20,7 +20,8 @@ GuardaMemo::~GuardaMemo() {
   if ((*janela_)->Memo1->toPlainText() != texto_) (*janela_)->Memo1->setPlainText(texto_);
 }
 
-std::vector<std::string> LinhasComCauda(TF_CertificadoInspecao** janela, const std::string& cauda, size_t maximo) {
+std::vector<std::string> LinhasComCauda(TF_CertificadoInspecao** janela, const std::string& cauda,
+                                        size_t maximo) {
   hw::TMemo* m = (*janela)->Memo1;
   m->SetText(forms::Trim(m->Text()));
   std::vector<std::string> linhas = m->Lines();
@@ -68,7 +69,8 @@ bool DataFaturamento(const db::Variant& codigoEmpresa, forms::TDateTime& data) {
   try {
     auto q = std::make_unique<db::TQuery>();
     q->DatabaseName = "Data_Base";
-    q->SQL.Add("SELECT VESKA_VEN.PKG_NOTA_SAIDA.DATA_FATURAMENTO(:CODIGO_EMPRESA) Data_Faturamento FROM DUAL");
+    q->SQL.Add(
+        "SELECT VESKA_VEN.PKG_NOTA_SAIDA.DATA_FATURAMENTO(:CODIGO_EMPRESA) Data_Faturamento FROM DUAL");
     q->ParamByName("CODIGO_EMPRESA").SetAsInteger(codigoEmpresa.AsInteger());
     q->Open();
     if (q->IsEmpty() || q->FieldByName("Data_Faturamento").IsNull()) return false;
@@ -79,9 +81,9 @@ bool DataFaturamento(const db::Variant& codigoEmpresa, forms::TDateTime& data) {
   } catch (const std::exception& erro) {
     falha = erro.what();
   }
-  forms::MessageDlg("Não foi possível obter a data de faturamento da empresa " + codigoEmpresa.AsString() +
-                        ".\n" + falha,
-                    forms::mtError, {forms::mbOK});
+  forms::MessageDlg(
+      "Não foi possível obter a data de faturamento da empresa " + codigoEmpresa.AsString() + ".\n" + falha,
+      forms::mtError, {forms::mbOK});
   forms::Abort();
   return false;
 }
@@ -116,7 +118,8 @@ void ConcluiItemMedio(cert::Execucao& e, const std::string& campoQuantidade) {
 }
 
 std::string HoraLacre(TF_CertificadoInspecao** janela) {
-  return forms::FormatDateTime(forms::FormatSettings().LongTimeFormat, (*janela)->VizuviDateTimeEdit3->Time());
+  return forms::FormatDateTime(forms::FormatSettings().LongTimeFormat,
+                               (*janela)->VizuviDateTimeEdit3->Time());
 }
 
 // Consignee, sender and shipper from the edits (trimmed test) or the first row; the issue date
@@ -131,7 +134,9 @@ void CabecalhoTessaron(cert::Execucao& e) {
 }
 
 // The default font size every guide of this scheme sets on its job (17 cpi).
-void FonteMedia(cert::Execucao& e) { e.Impressora().FonteTamanhoPadrao = mp::TFonteTamanho::S17cpp; }
+void FonteMedia(cert::Execucao& e) {
+  e.Impressora().FonteTamanhoPadrao = mp::TFonteTamanho::S17cpp;
+}
 
 void ImprimeGuiaMedia(TF_CertificadoInspecao** janela, const GuiaMedia& guia) {
   cert::Execucao e(janela, &J::RDprint2);
@@ -174,8 +179,8 @@ void ImprimeGuiaMedia(TF_CertificadoInspecao** janela, const GuiaMedia& guia) {
   for (size_t i = 0; i < linhas.size(); ++i) {
     if (cheia()) cert::SaltaPaginaItens(e, 0);
     if (i == 0 || e.L == e.F) e.Escreve(e.L, guia.colunaRotulo, "OBS:", guia.flagsRotulo);
-    const std::string linha =
-        guia.justifica ? JustificaTexto(linhas[i], guia.larguraLinha) : cert::Copia(linhas[i], guia.larguraLinha);
+    const std::string linha = guia.justifica ? JustificaTexto(linhas[i], guia.larguraLinha)
+                                             : cert::Copia(linhas[i], guia.larguraLinha);
     e.Escreve(e.L, guia.colunaLinha, " " + linha, guia.flagsLinha);
     e.L += 1;
   }

@@ -21,7 +21,8 @@ namespace guia {
 // The memo's shown lines of its trimmed text with `cauda` closing the last one (a line of its
 // own for an empty memo), the lines from `maximo` on left out: the " X" filler of the guides
 // that close their observation with it.
-std::vector<std::string> LinhasComCauda(TF_CertificadoInspecao** janela, const std::string& cauda, size_t maximo);
+std::vector<std::string> LinhasComCauda(TF_CertificadoInspecao** janela, const std::string& cauda,
+                                        size_t maximo);
 
 // Memo1's text on entry, put back exactly when the guard goes, on every path.
 class GuardaMemo {

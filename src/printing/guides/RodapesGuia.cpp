@@ -34,23 +34,27 @@ void ImprimeRodapeFixo(cert::Execucao& e, const LayoutRodapeFixo& l, const Dados
   e.Escreve(l.linhaTotais, l.colPeso, TextoPeso(d.peso));
   e.Escreve(l.linhaTotais, l.colQuantidade, TextoQuantidade(d.quantidade));
   e.Escreve(l.linhaTotais, l.colTemperatura, Temperatura(j));
-  e.Escreve(l.linhaEmbarque, l.colEmbarque, Transfere(j, &J::edtPontoEmbarque, cert::Campo(j, "PONTO_EMBARQUE")));
+  e.Escreve(l.linhaEmbarque, l.colEmbarque,
+            Transfere(j, &J::edtPontoEmbarque, cert::Campo(j, "PONTO_EMBARQUE")));
   e.Escreve(l.linhaEmbarque, l.colRemetente,
             Transfere(j, &J::edtRemetente, d.colunasRemetente ? cert::Campo(j, "REMETENTE") : d.remetente));
   e.Escreve(l.linhaMarca, l.colMarca, Transfere(j, &J::edtMarca, cert::Campo(j, "MARCA")));
   e.Escreve(l.linhaMarca, l.colConsignatario, ConsignatarioOuDiversos(j, d.diversos, d.consignatario));
   if (transferencia || !metodoC) e.Escreve(l.linhaOrigem, l.colOrigem, Origem(j));
   ListaSIF(e, l.linhaOrigem, metodoC, l.colRotuloSIF, l.colListaSIF, l.colListaSIFOutro, deslocamentoJanela);
-  e.Escreve(l.linhaOrigem, l.colEmbarcador,
-            Transfere(j, &J::edtEmbarcador, d.colunasRemetente ? cert::Campo(j, "EMBARCADOR") : d.embarcador));
+  e.Escreve(
+      l.linhaOrigem, l.colEmbarcador,
+      Transfere(j, &J::edtEmbarcador, d.colunasRemetente ? cert::Campo(j, "EMBARCADOR") : d.embarcador));
   e.Escreve(l.linhaTransporte, l.colTransporte, cert::Campo(j, "MEIO_TRANSPORTE"));
   e.Escreve(l.linhaTransporte, l.colDestino, DestinoOuDiversos(j, d.diversos));
   e.Escreve(l.linhaLacre, l.colLacre, cert::Campo(j, "NUMERO_LACRE"));
   cert::ImprimeHoraLacre(e, l.linhaHora, l.colHora);
   const int linhaVias = metodoC ? l.linhaViasC : l.linhaViasOutro;
   const int colVias = metodoC ? l.colViasC : l.colViasOutro;
-  if (l.viasSempre) ImprimeViasSempre(e, linhaVias, colVias);
-  else cert::ImprimeVias(e, linhaVias, colVias);
+  if (l.viasSempre)
+    ImprimeViasSempre(e, linhaVias, colVias);
+  else
+    cert::ImprimeVias(e, linhaVias, colVias);
   if (metodoC) {
     ObservacaoPedido(e, l.linhaObservacao, l.colObservacao);
     e.Escreve(l.linhaDataC, l.colCidadeC, Cidade(j), cert::kFonteData);
@@ -98,7 +102,8 @@ void ImprimeRodapePadraoJanela(TF_CertificadoInspecao& janela, const LayoutRodap
             l.marca.empty() ? Transfere(j, &J::edtMarca, cert::Campo(j, "MARCA")) : l.marca);
   e.Escreve(l.linhaMarca, l.colConsignatario, ConsignatarioOuDiversos(j, true, janela.ConsignatarioAnterior));
   const std::string origem = cert::Campo(j, "ESTABELECIMENTO_ORIGEM");
-  e.Escreve(l.linhaOrigem, l.colOrigem, !origem.empty() ? origem : l.marca + " - S.I.F " + cert::Campo(j, "SIF"));
+  e.Escreve(l.linhaOrigem, l.colOrigem,
+            !origem.empty() ? origem : l.marca + " - S.I.F " + cert::Campo(j, "SIF"));
   e.Escreve(l.linhaOrigem, l.colEmbarcador, cert::Campo(j, "EMBARCADOR"));
   e.Escreve(l.linhaTransporte, l.colTransporte, cert::Campo(j, "MEIO_TRANSPORTE"));
   e.Escreve(l.linhaTransporte, l.colDestino, DestinoOuDiversos(j, true));

@@ -14,7 +14,8 @@ struct LayoutRodapeFixo {
   int linhaTotais = 23, colNotas = 25, colSerie = 55, colPeso = 71, colQuantidade = 92, colTemperatura = 107;
   int linhaEmbarque = 24, colEmbarque = 31, colRemetente = 95;
   int linhaMarca = 25, colMarca = 28, colConsignatario = 98;
-  int linhaOrigem = 26, colOrigem = 39, colRotuloSIF = 45, colListaSIF = 50, colListaSIFOutro = 52, colEmbarcador = 97;
+  int linhaOrigem = 26, colOrigem = 39, colRotuloSIF = 45, colListaSIF = 50, colListaSIFOutro = 52,
+      colEmbarcador = 97;
   int linhaTransporte = 27, colTransporte = 30, colDestino = 92;
   int linhaLacre = 28, colLacre = 96, linhaHora = 28, colHora = 40;
   int linhaViasC = 29, colViasC = 80, linhaViasOutro = 29, colViasOutro = 75;
@@ -40,8 +41,8 @@ struct DadosRodapeFixo {
 
 // One footer of the Sildoran scheme on the run's component at offset e.D; the window's
 // DeslocamentoColuna follows the SIF list when `deslocamentoJanela` is given.
-void ImprimeRodapeFixo(cert::Execucao& e, const LayoutRodapeFixo& layout, const DadosRodapeFixo& dados, bool metodoC,
-                       int* deslocamentoJanela);
+void ImprimeRodapeFixo(cert::Execucao& e, const LayoutRodapeFixo& layout, const DadosRodapeFixo& dados,
+                       bool metodoC, int* deslocamentoJanela);
 
 // A window footer of the Sildoran scheme (Sildoran, Henwarro): under "METODO_C" the window's sums
 // are copied to CopiaSomaQuantidade and CopiaSomaPeso; the page sums of the window print.

@@ -10,9 +10,10 @@ enum class GuiaGrande { Marquelo, MarqueloPardimo, MarqueloKelvora };
 
 // The positions of a member's footer. `imprimeDados`: IMPRIME_DADOS_CERTIFICADO is 1, which moves
 // the year of the edible closing footer to column 148.
-faixa::PosicoesRodape PosicoesRodapeGuiaGrande(GuiaGrande membro, faixa::Leiaute leiaute, faixa::TipoRodape tipo,
-                                               bool imprimeDados);
+faixa::PosicoesRodape PosicoesRodapeGuiaGrande(GuiaGrande membro, faixa::Leiaute leiaute,
+                                               faixa::TipoRodape tipo, bool imprimeDados);
 // The footer hook of a member's routine: reads IMPRIME_DADOS_CERTIFICADO of the window.
-std::function<faixa::PosicoesRodape(const faixa::Corrida&, faixa::TipoRodape)> RodapeGuiaGrande(GuiaGrande membro);
+std::function<faixa::PosicoesRodape(const faixa::Corrida&, faixa::TipoRodape)> RodapeGuiaGrande(
+    GuiaGrande membro);
 
 }  // namespace guia

@@ -70,10 +70,13 @@ void ImprimeGuiaTransitoDalvessi(TF_CertificadoInspecao** janela) {
     e.embarcador = cert::EscolheTextoAparado(j, &J::edit_embarcador, "EMBARCADOR");
     const forms::TDateTime data = e.Janela().edit_data_emissao->Date();
     forms::TDateTime faturamento = 0;
-    if (data > 0) e.dataEmissao = data;
-    else if (guia::DataFaturamento(e.Janela().Q_RelatorioFrig.FieldByName("CODIGO_EMPRESA").AsVariant(), faturamento))
+    if (data > 0)
+      e.dataEmissao = data;
+    else if (guia::DataFaturamento(e.Janela().Q_RelatorioFrig.FieldByName("CODIGO_EMPRESA").AsVariant(),
+                                   faturamento))
       e.dataEmissao = faturamento;
-    else e.dataEmissao = forms::Date();
+    else
+      e.dataEmissao = forms::Date();
   };
   g.rodape = [](cert::Execucao& e, bool) { Rodape(e); };
   guia::ImprimeGuiaMedia(janela, g);

@@ -3,7 +3,9 @@
 #include "forms/core/SysUtils.h"
 #include "printing/guides/RodapesGuia.h"
 
-void ImprimeRodapeGuiaSildoran(TF_CertificadoInspecao& janela) { guia::ImprimeRodapeJanela(janela, {}); }
+void ImprimeRodapeGuiaSildoran(TF_CertificadoInspecao& janela) {
+  guia::ImprimeRodapeJanela(janela, {});
+}
 
 void ImprimeGuiaTransitoSildoran(TF_CertificadoInspecao** janela) {
   guia::GuiaLinhas g;
@@ -18,8 +20,10 @@ void ImprimeGuiaTransitoSildoran(TF_CertificadoInspecao** janela) {
   g.colunaEstrelas = 8;
   g.colunaObservacao = 6;
   g.rodape = [](cert::Execucao& e) {
-    if (guia::UsaRodapeProprio(e.janela)) ImprimeRodapeGuiaSildoran(e.Janela());
-    else ImprimeRodapeGuiaPadrao(e.Janela());
+    if (guia::UsaRodapeProprio(e.janela))
+      ImprimeRodapeGuiaSildoran(e.Janela());
+    else
+      ImprimeRodapeGuiaPadrao(e.Janela());
   };
   guia::ImprimeGuiaLinhas(janela, g);
 }

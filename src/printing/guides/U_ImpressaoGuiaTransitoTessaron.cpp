@@ -20,13 +20,15 @@ void Rodape(const cert::Execucao& e) {
   e.Escreve(27, 90, guia::Transfere(j, &J::edtRemetente, sif + " - " + e.remetente));
   e.Escreve(28, 25, guia::Transfere(j, &J::edtMarca, cert::Campo(j, "NOME_FANTASIA") + " - S.I.F.: " + sif));
   e.Escreve(28, 90, e.consignatario);
-  e.Escreve(29, 35, guia::Transfere(j, &J::edtEstabelecimentoOrigem, cert::Campo(j, "ESTABELECIMENTO_ORIGEM")));
+  e.Escreve(29, 35,
+            guia::Transfere(j, &J::edtEstabelecimentoOrigem, cert::Campo(j, "ESTABELECIMENTO_ORIGEM")));
   e.Escreve(29, 90, guia::Transfere(j, &J::edtEmbarcador, sif + " - " + e.embarcador));
   e.Escreve(30, 50, cert::Campo(j, "PLACA_VEICULO"));
   e.Escreve(30, 90, cert::Campo(j, "DESTINO"));
   cert::ImprimeHoraLacre(e, 31, 35);
   e.Escreve(31, 90, cert::Campo(j, "NUMERO_LACRE") + " / S.I.F " + cert::Campo(j, "SIF"));
-  e.Escreve(35, 54, cert::Copia(guia::Transfere(j, &J::edtPontoEmbarque, cert::Campo(j, "PONTO_EMBARQUE")), 21),
+  e.Escreve(35, 54,
+            cert::Copia(guia::Transfere(j, &J::edtPontoEmbarque, cert::Campo(j, "PONTO_EMBARQUE")), 21),
             cert::kFonteData);
   cert::ImprimeDataEmissao(e, 35, 91, 103, 132, "YY");
 }

@@ -1,7 +1,7 @@
 #include "printing/guides/U_ImpressaoGuiaTransitoVinteral.h"
 
-#include "forms/NumEdit.h"
 #include "db/TQuery.h"
+#include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
 #include "printing/common/PassosGuia.h"
 #include "printing/guides/PassosGuiaMedia.h"
@@ -26,7 +26,8 @@ void Rodape(const cert::Execucao& e) {
   e.Escreve(24, 70, guia::TextoPeso(e.somaPeso));
   e.Escreve(24, 90, guia::TextoQuantidade(e.somaQuantidade));
   e.Escreve(24, 110, "Temp.: " + guia::Temperatura(j));
-  e.Escreve(27, 31, cert::Copia(Transferencia(j, &J::edtPontoEmbarque, cert::Campo(j, "PONTO_EMBARQUE")), 21));
+  e.Escreve(27, 31,
+            cert::Copia(Transferencia(j, &J::edtPontoEmbarque, cert::Campo(j, "PONTO_EMBARQUE")), 21));
   e.Escreve(27, 90, Transferencia(j, &J::edtRemetente, cert::Campo(j, "REMETENTE")));
   e.Escreve(28, 25, Transferencia(j, &J::edtMarca, std::string("VINTERAL - S.I.F.: ") + kSIFVinteral));
   e.Escreve(28, 90, e.consignatario);
@@ -37,7 +38,8 @@ void Rodape(const cert::Execucao& e) {
   cert::ImprimeHoraLacre(e, 31, 39);
   e.Escreve(31, 90, cert::Campo(j, "NUMERO_LACRE") + " / S.I.F " + cert::Campo(j, "SIF"));
   e.Escreve(32, 80, e.Janela().edVias->text().toStdString());
-  e.Escreve(35, 33, AlinhaDireita(e.Janela().Q_Empresa.FieldByName("CIDADE").AsString(), 30), cert::kFonteData);
+  e.Escreve(35, 33, AlinhaDireita(e.Janela().Q_Empresa.FieldByName("CIDADE").AsString(), 30),
+            cert::kFonteData);
   cert::ImprimeDataEmissao(e, 35, 88, 99, 126, "YY");
 }
 

@@ -38,8 +38,10 @@ void ImprimeGuiaTransitoHenwarro(TF_CertificadoInspecao** janela) {
   g.colunaEstrelas = 8;
   g.colunaObservacao = 6;
   g.rodape = [](cert::Execucao& e) {
-    if (guia::UsaRodapeProprio(e.janela)) ImprimeRodapeGuiaHenwarro(e.Janela());
-    else ImprimeRodapeGuiaPadrao(e.Janela());
+    if (guia::UsaRodapeProprio(e.janela))
+      ImprimeRodapeGuiaHenwarro(e.Janela());
+    else
+      ImprimeRodapeGuiaPadrao(e.Janela());
   };
   guia::ImprimeGuiaLinhas(janela, g);
 }

@@ -1,8 +1,8 @@
 #include "printing/guides/U_Impressao_Guia_Transito_Kelvora.h"
 
-#include "forms/core/SysUtils.h"
 #include <QPlainTextEdit>
 #include <QString>
+#include "forms/core/SysUtils.h"
 
 #include "base/U_VESKA.h"
 #include "printing/guides/RodapesGuia.h"

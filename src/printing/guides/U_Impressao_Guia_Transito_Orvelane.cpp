@@ -6,10 +6,10 @@
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
-#include "printing/common/U_CertificadoInspecao.h"
 #include "printing/common/PassosCertificadoPlantas.h"
-#include "printing/guides/ConsultasGuiasMedias.h"
 #include "printing/common/PassosGuia.h"
+#include "printing/common/U_CertificadoInspecao.h"
+#include "printing/guides/ConsultasGuiasMedias.h"
 #include "printing/guides/PassosGuiaMedia.h"
 #include "printing/guides/U_Impressao_Guia_Transito_Pellucar.h"
 

@@ -6,9 +6,10 @@
 namespace {
 
 // The guide's own footer, the same on every page, in the order of PosicoesRodape.
-const faixa::PosicoesRodape kRodape = {
-    {33, 18}, {33, 41}, {33, 68}, {33, 86}, {33, 115}, {36, 22}, {36, 83}, {38, 22}, {38, 83}, {38, 83}, {40, 32},
-    {40, 83}, {42, 25}, {42, 83}, {42, 83}, {44, 42},  {44, 83}, {46, 81}, {49, 33}, {49, 73}, {49, 83}, {49, 123}};
+const faixa::PosicoesRodape kRodape = {{33, 18}, {33, 41}, {33, 68}, {33, 86}, {33, 115}, {36, 22},
+                                       {36, 83}, {38, 22}, {38, 83}, {38, 83}, {40, 32},  {40, 83},
+                                       {42, 25}, {42, 83}, {42, 83}, {44, 42}, {44, 83},  {46, 81},
+                                       {49, 33}, {49, 73}, {49, 83}, {49, 123}};
 
 // The form's page: 48 lines of 136 columns, eight lines an inch, 17 characters an inch.
 void ConfiguraPagina(TF_CertificadoInspecao& w) {

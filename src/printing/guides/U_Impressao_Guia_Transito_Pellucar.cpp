@@ -5,9 +5,9 @@
 
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
+#include "printing/common/PassosGuia.h"
 #include "printing/common/U_CertificadoInspecao.h"
 #include "printing/guides/ConsultasGuiasMedias.h"
-#include "printing/common/PassosGuia.h"
 #include "printing/guides/PassosGuiaMedia.h"
 
 using guia::J;
@@ -46,8 +46,10 @@ void ImprimeRodapePellucar(const cert::Execucao& e, const RodapePellucar& l, con
   e.Escreve(34, 84, cert::Campo(j, "DESTINO"));
   e.Escreve(35, 35, HoraLacre(j));
   e.Escreve(35, 84, cert::Campo(j, "NUMERO_LACRE") + " / S.I.F " + cert::Campo(j, "SIF"));
-  if (l.viasSempre) ImprimeViasSempre(e, 37, 74);
-  else cert::ImprimeVias(e, 37, 74);
+  if (l.viasSempre)
+    ImprimeViasSempre(e, 37, 74);
+  else
+    cert::ImprimeVias(e, 37, 74);
   if (l.cidade) e.Escreve(39, 72, cert::Campo(j, "CIDADE"));
   cert::ImprimeData(e, l.dataHoje ? forms::Date() : e.dataEmissao, 39, 98, 110, 128, "YYYY");
 }
@@ -74,9 +76,12 @@ void ImprimeGuiaTransitoPellucar(TF_CertificadoInspecao** janela) {
   db::TQuery& q = (*janela)->Q_RelatorioFrig;
   guia::GuardaConsulta consulta(q);
   const std::string memo = forms::Trim((*janela)->Memo1->Text());
-  auto textoObservacao = [&memo] { return QString::fromStdString(RepeteTexto("*", kLargura) + "Obs:" + memo); };
+  auto textoObservacao = [&memo] {
+    return QString::fromStdString(RepeteTexto("*", kLargura) + "Obs:" + memo);
+  };
   QString observacao = textoObservacao();
-  const int linhasObservacao = memo.empty() ? 0 : static_cast<int>((observacao.size() + kLargura - 1) / kLargura);
+  const int linhasObservacao =
+      memo.empty() ? 0 : static_cast<int>((observacao.size() + kLargura - 1) / kLargura);
 
   CarregaConsultaGuiaPellucar(q);
   q.First();

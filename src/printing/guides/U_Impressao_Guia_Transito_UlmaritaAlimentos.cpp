@@ -19,8 +19,10 @@ void Rodape(cert::Execucao& e) {
   e.Escreve(E, 119, guia::Temperatura(j));
   e.Escreve(E + 1, 36, guia::Transfere(j, &J::edtPontoEmbarque, cert::Campo(j, "PONTO_EMBARQUE")));
   e.Escreve(E + 1, 100, guia::Transfere(j, &J::edtRemetente, e.remetente));
-  if (transferencia) e.Escreve(E + 2, 30, cert::TextoEdit(j, &J::edtMarca));
-  else e.Escreve(E + 2, 34, cert::Campo(j, "MARCA"));
+  if (transferencia)
+    e.Escreve(E + 2, 30, cert::TextoEdit(j, &J::edtMarca));
+  else
+    e.Escreve(E + 2, 34, cert::Campo(j, "MARCA"));
   e.Escreve(E + 2, 104, guia::ConsignatarioRodape(e, 34));
   e.Escreve(E + 3, 44, guia::Origem(j));
   e.Escreve(E + 3, 102, guia::Transfere(j, &J::edtEmbarcador, e.embarcador));
@@ -35,8 +37,12 @@ void Rodape(cert::Execucao& e) {
 
 }  // namespace
 
-void ImprimeRodapeGuiaUlmaritaAlimentos(cert::Execucao& e) { Rodape(e); }
-void ImprimeRodapeGuiaUlmaritaAlimentosAlternativo(cert::Execucao& e) { Rodape(e); }
+void ImprimeRodapeGuiaUlmaritaAlimentos(cert::Execucao& e) {
+  Rodape(e);
+}
+void ImprimeRodapeGuiaUlmaritaAlimentosAlternativo(cert::Execucao& e) {
+  Rodape(e);
+}
 
 void ImprimeGuiaTransitoUlmaritaAlimentos(TF_CertificadoInspecao** janela) {
   guia::GuiaFatiada g;

@@ -1,8 +1,8 @@
 // The band certificates and guides printed from the host's certificate screen: the model chosen,
 // the job sized for the form, the pages in the preview.
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include "hostapp/DemoHost.h"
 
@@ -48,7 +48,8 @@ TEST(BandWindow, PrintsBandFormsAndPreviewsThem) {
       EXPECT_EQ(PrintAndClosePreview(w.findChild<QPushButton*>("B_Imprimir")), c.pages);
       EXPECT_EQ(janela.RDprint1.TamanhoQteColunas, c.columns);
       // The first row's description at the form's first item line and column.
-      const std::string first = "1;" + std::to_string(c.itemLine) + ";" + std::to_string(c.itemColumn) + ";64;";
+      const std::string first =
+          "1;" + std::to_string(c.itemLine) + ";" + std::to_string(c.itemColumn) + ";64;";
       const std::string items = janela.RDprint1.DumpItems();
       EXPECT_TRUE(items.find(first + "CARNE BOVINA") != std::string::npos ||
                   items.find(first + "SEBO BOVINO") != std::string::npos)

@@ -1,8 +1,8 @@
 // kolbrite-host --headless print of every band certificate and guide on its demo shipment: pages
 // written with no position refused on the job size the host gives, every row's batches stamped
 // with the document and committed.
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "hostapp/HostProcess.h"
 
@@ -39,7 +39,8 @@ TEST_F(BandsHeadlessTest, EveryBandRoutinePrintsItsShipment) {
     int pages;
     const char* text;  // a text of its pages
   } routines[] = {
-      {"ex_impressao_certificado_sanitario_marquelo", 5301, "C", 1, "PRODUTO CONGELADO. CONSERVAR A -18 GRAUS."},
+      {"ex_impressao_certificado_sanitario_marquelo", 5301, "C", 1,
+       "PRODUTO CONGELADO. CONSERVAR A -18 GRAUS."},
       {"ex_impressao_certificado_sanitario_marquelo_pardimo", 5302, "C", 2, "ROD: PRD-2B02"},
       {"ex_impressao_certificado_sanitario_marquelo_lontrevo", 5303, "C", 1, "XXXXXX"},
       {"ex_ImpressaoCertificadoSanitarioMarqueloKelvora", 5304, "C", 1, "CARGA LACRADA NA ORIGEM."},
@@ -54,9 +55,9 @@ TEST_F(BandsHeadlessTest, EveryBandRoutinePrintsItsShipment) {
   for (const auto& r : routines) {
     SCOPED_TRACE(r.entry);
     ++document;
-    const HostRun run = RunKolbriteHost(folder.path(), {"--db", QString::fromStdString(database), "--headless", "print",
-                                                        r.entry, "--orders", QString::number(r.order), "--document",
-                                                        QString::number(document), "--out", "-"});
+    const HostRun run = RunKolbriteHost(
+        folder.path(), {"--db", QString::fromStdString(database), "--headless", "print", r.entry, "--orders",
+                        QString::number(r.order), "--document", QString::number(document), "--out", "-"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err.find("POSIÇÃO INVÁLIDA"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("--- page " + std::to_string(r.pages) + " ---"), std::string::npos) << run.out;
@@ -68,7 +69,8 @@ TEST_F(BandsHeadlessTest, EveryBandRoutinePrintsItsShipment) {
                     "AND IP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO AND IP.SEQUENCIAL_PEDIDO = " +
                     std::to_string(r.order) + " AND LE.TIPO_DOCUMENTO = '" + r.type +
                     "' AND LE.NUMERO_DOCUMENTO = " + std::to_string(document)),
-              Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_PEDIDO = " + std::to_string(r.order)));
+              Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_PEDIDO = " +
+                    std::to_string(r.order)));
   }
 }
 
@@ -78,9 +80,10 @@ TEST_F(BandsHeadlessTest, NoProductsAbortsQuietly) {
     auto s = erp::OpenSession(database, "SYSTEM");
     s->Execute("DELETE VESKA_VEN.ITEM_SAIDA_PRODUTO WHERE SEQUENCIAL_NOTA_SAIDA = 5303");
   }
-  const HostRun run = RunKolbriteHost(folder.path(), {"--db", QString::fromStdString(database), "--headless", "print",
-                                                      "ex_impressao_certificado_sanitario_marquelo_lontrevo", "--orders",
-                                                      "5303", "--out", "-"});
+  const HostRun run =
+      RunKolbriteHost(folder.path(), {"--db", QString::fromStdString(database), "--headless", "print",
+                                      "ex_impressao_certificado_sanitario_marquelo_lontrevo", "--orders",
+                                      "5303", "--out", "-"});
   // The silent abort: the message, then its own exit status and nothing written.
   ASSERT_EQ(run.exitCode, 3) << run.err;
   EXPECT_NE(run.err.find("Não há produtos para imprimir!"), std::string::npos) << run.err;

@@ -1,12 +1,12 @@
 // A transit guide printed from the host's certificate screen: the guide chosen as the model
 // makes the document a "Guia de Trânsito", Kelvora's shipment prints on its wider job and the
 // pages reach the preview.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "hostapp/DemoHost.h"
 
@@ -46,7 +46,8 @@ TEST(GuideWindow, PrintsTheChosenGuideAndPreviewsIt) {
     EXPECT_NE(itens.find(";40;143;16;"), std::string::npos) << itens;
   }
   auto s = erp::OpenSession(database, "SYSTEM");
-  auto st = s->Prepare("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE TIPO_DOCUMENTO = 'G' AND NUMERO_DOCUMENTO = 1");
+  auto st = s->Prepare(
+      "SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE TIPO_DOCUMENTO = 'G' AND NUMERO_DOCUMENTO = 1");
   ASSERT_TRUE(st->Step());
   EXPECT_EQ(st->Column(0).AsInteger(), 11);
   h.Unload();

@@ -1,9 +1,9 @@
 // kolbrite-host --headless print of every two-level transit guide on its demo shipment: pages
 // written, the batches stamped as a transit guide ("G") and committed; and of every medium guide.
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "hostapp/HostProcess.h"
 
@@ -47,7 +47,8 @@ TEST_F(GuidesHeadlessTest, EveryGuidePrintsItsShipment) {
   } guides[] = {
       {"ex_ImpressaoGuiaTransitoQuenmora", 5101, "RODOVIARIO - RBT-2A31"},
       {"ex_ImpressaoGuiaTransitoSildoran", 5102, "HENWARRO - S.I.F 2817"},
-      {"ex_impressao_guia_transito_sildoran_nuvessa", 5103, "S.I.F.2817"},  // the SIF list overstrikes the origin
+      {"ex_impressao_guia_transito_sildoran_nuvessa", 5103,
+       "S.I.F.2817"},  // the SIF list overstrikes the origin
       {"ex_impressao_guia_transito_kelvora", 5104, "TRANSPORTE EM CAMARA FRIA."},
       {"ex_impressao_guia_transito_pravento", 5105, "PRODUCAO: "},
       {"ex_impressao_guia_transito_henwarro", 5106, "HENWARRO"},
@@ -59,8 +60,8 @@ TEST_F(GuidesHeadlessTest, EveryGuidePrintsItsShipment) {
     SCOPED_TRACE(g.entry);
     ++document;
     std::string out, err;
-    ASSERT_EQ(Host({g.entry, "--orders", QString::number(g.order), "--document", QString::number(document), "--out",
-                    "-"},
+    ASSERT_EQ(Host({g.entry, "--orders", QString::number(g.order), "--document", QString::number(document),
+                    "--out", "-"},
                    &out, &err),
               0)
         << err;
@@ -69,16 +70,18 @@ TEST_F(GuidesHeadlessTest, EveryGuidePrintsItsShipment) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA LE, VESKA_VEN.ITEM_PEDIDO_LOTE IPL, "
                     "VESKA_VEN.ITEM_PEDIDO IP WHERE IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE "
                     "AND IP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO AND IP.SEQUENCIAL_PEDIDO = " +
-                    std::to_string(g.order) + " AND LE.TIPO_DOCUMENTO = 'G' AND LE.NUMERO_DOCUMENTO = " +
-                    std::to_string(document)),
-              Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_PEDIDO = " + std::to_string(g.order)));
+                    std::to_string(g.order) +
+                    " AND LE.TIPO_DOCUMENTO = 'G' AND LE.NUMERO_DOCUMENTO = " + std::to_string(document)),
+              Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_PEDIDO = " +
+                    std::to_string(g.order)));
   }
 }
 
 // Pravento's form is printed on a job of 160 columns: the year at column 152 is on the page.
 TEST_F(GuidesHeadlessTest, PraventoPrintsOnItsWiderForm) {
   std::string out, err;
-  ASSERT_EQ(Host({"ex_impressao_guia_transito_pravento", "--orders", "5105", "--out", "-"}, &out, &err), 0) << err;
+  ASSERT_EQ(Host({"ex_impressao_guia_transito_pravento", "--orders", "5105", "--out", "-"}, &out, &err), 0)
+      << err;
   EXPECT_EQ(err.find("POSIÇÃO INVÁLIDA"), std::string::npos) << err;
   EXPECT_NE(out.find(QString::number(QDate::currentDate().year()).toStdString()), std::string::npos);
 }
@@ -94,7 +97,9 @@ TEST_F(GuidesHeadlessTest, EveryMediumGuidePrintsItsShipment) {
     std::string texts[2];  // texts of its pages
   } guides[] = {
       // 14 products, one of them in two parts: 15 rows, one full page.
-      {"ex_impressao_guia_transito_pellucar", "5401", 1,
+      {"ex_impressao_guia_transito_pellucar",
+       "5401",
+       1,
        {"QUARTO TRASEIRO BOVINO", "CAMINHAO BAU FRIGORIFICO PLACA: PLC-4A01"}},
       {"ex_impressao_guia_transito_pellucarnorte", "5402", 1, {"OBS:", "1401002 / S.I.F 2817"}},
       // Two orders, two invoices: a page each.
@@ -111,8 +116,8 @@ TEST_F(GuidesHeadlessTest, EveryMediumGuidePrintsItsShipment) {
   for (const auto& g : guides) {
     SCOPED_TRACE(g.entry);
     std::string out, err;
-    ASSERT_EQ(Host({g.entry, "--orders", g.orders, "--document", QString::number(++document), "--out", "-"}, &out,
-                   &err),
+    ASSERT_EQ(Host({g.entry, "--orders", g.orders, "--document", QString::number(++document), "--out", "-"},
+                   &out, &err),
               0)
         << err;
     EXPECT_EQ(err.find("POSIÇÃO INVÁLIDA"), std::string::npos) << err;

@@ -1,7 +1,7 @@
 // kolbrite-host --headless bind on a fresh database file: loads, binds, commits, unloads.
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "hostapp/HostProcess.h"
 
@@ -31,7 +31,8 @@ TEST(HeadlessBind, FreshDatabaseIsCreatedBoundAndLeftWithoutSessionRows) {
 
 TEST(HeadlessBind, FailuresExitWithTheMessage) {
   QTemporaryDir dir;
-  const HostRun r = RunHost({"--db", dir.filePath("x.db"), "--plugin", dir.filePath("missing.so"), "--headless", "bind"});
+  const HostRun r =
+      RunHost({"--db", dir.filePath("x.db"), "--plugin", dir.filePath("missing.so"), "--headless", "bind"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("missing.so"), std::string::npos) << r.err;
 }
@@ -97,8 +98,8 @@ TEST(HostCommandLine, PasswordsComeFromStandardInputOrTheEnvironment) {
   ASSERT_EQ(RunWithoutDisplay(dir.path(), {"--db", db, "--headless", "bind"}, {}, demoPassword).exitCode, 0);
 
   // On the command line a password shows in every user's process list: only the demo user's is taken.
-  HostRun r = RunWithoutDisplay(dir.path(), {"--db", db, "--user", "SUPERVISOR", "--password", "senha-da-planta",
-                                             "--headless", "bind"});
+  HostRun r = RunWithoutDisplay(dir.path(), {"--db", db, "--user", "SUPERVISOR", "--password",
+                                             "senha-da-planta", "--headless", "bind"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("KOLBRITE_PASSWORD or --password-stdin"), std::string::npos) << r.err;
   // Another user is never opened without a password.

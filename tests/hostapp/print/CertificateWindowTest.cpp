@@ -1,10 +1,10 @@
 // The host's certificate screen with the plug-in loaded and bound: the demo's shipment, two
 // orders selected in the grid, the print and its preview.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "hostapp/DemoHost.h"
 

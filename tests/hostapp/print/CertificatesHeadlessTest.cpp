@@ -1,10 +1,10 @@
 // kolbrite-host --headless print of every certificate of the client plants on its demo shipment,
 // and of the two stand-alone documents on the demo's stand-alone items: pages written, and the
 // batches stamped by the routines that stamp them.
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "hostapp/HostProcess.h"
 
@@ -27,8 +27,8 @@ class CertificatesHeadlessTest : public ::testing::Test {
     erp::DemoDatabase::Create(database, options);
   }
   HostRun Host(const QStringList& args) {
-    return RunKolbriteHost(folder.path(),
-                           QStringList{"--db", QString::fromStdString(database), "--headless", "print"} + args);
+    return RunKolbriteHost(
+        folder.path(), QStringList{"--db", QString::fromStdString(database), "--headless", "print"} + args);
   }
   int64_t Count(const std::string& sql) {
     auto s = erp::OpenSession(database, "SYSTEM");
@@ -62,18 +62,21 @@ TEST_F(CertificatesHeadlessTest, EveryCertificatePrintsItsShipment) {
   for (const auto& c : certificates) {
     SCOPED_TRACE(c.entry);
     ++document;
-    const HostRun r = Host({c.entry, "--orders", c.orders, "--document", QString::number(document), "--out", "-"});
+    const HostRun r =
+        Host({c.entry, "--orders", c.orders, "--document", QString::number(document), "--out", "-"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("--- page 1 ---"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO = " + std::to_string(document)) > 0,
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO = " +
+                    std::to_string(document)) > 0,
               c.stamps);
   }
 }
 
 // Pravento's certificate is printed on a job of 66 lines and 160 columns.
 TEST_F(CertificatesHeadlessTest, PraventoPrintsOnItsWiderForm) {
-  const HostRun pravento = Host({"ex_impressao_certificado_sanitario_pravento", "--orders", "5202", "--out", "-"});
+  const HostRun pravento =
+      Host({"ex_impressao_certificado_sanitario_pravento", "--orders", "5202", "--out", "-"});
   ASSERT_EQ(pravento.exitCode, 0) << pravento.err;
   // Pravento's year at column 152 is on its 160-column page: line 51 of page 1 reaches it.
   std::vector<std::string> lines;

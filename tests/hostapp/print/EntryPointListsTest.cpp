@@ -64,8 +64,7 @@ TEST(EntryPointLists, GuidesAndSizedFormsNameExportedRoutines) {
   for (const Exported& e : ExportTable())
     if (e.window == "TF_CertificadoInspecao" && e.routine.rfind("ImprimeGuiaTransito", 0) == 0)
       guides.insert(e.name);
-  EXPECT_EQ(std::set<std::string>(host::GuideEntryPoints().begin(), host::GuideEntryPoints().end()),
-            guides);
+  EXPECT_EQ(std::set<std::string>(host::GuideEntryPoints().begin(), host::GuideEntryPoints().end()), guides);
   for (const std::string& e : Unique(host::SizedFormEntryPoints(), "the job sizes"))
     EXPECT_TRUE(all.count(e)) << e << " has a job size but is not exported";
 }

@@ -1,16 +1,16 @@
 // kolbrite-host --headless print on a demo database: the pages written as text and PDF, the
 // batches stamped and committed after a successful print, nothing stamped after a failed one,
 // and the silent abort after "Não há produtos para imprimir!" (its own exit status and a word why).
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "hostapp/HostProcess.h"
 
 #include "db/Session.h"
-#include "erp/Users.h"
 #include "erp/TestDatabase.h"
+#include "erp/Users.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ TEST_F(HeadlessPrintTest, PrintsPagesAndCommitsTheStamp) {
   QFile p(pdf);
   ASSERT_TRUE(p.open(QIODevice::ReadOnly));
   EXPECT_TRUE(p.read(5) == "%PDF-");
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE TIPO_DOCUMENTO = 'C' AND NUMERO_DOCUMENTO = 900"),
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE TIPO_DOCUMENTO = 'C' AND "
+                  "NUMERO_DOCUMENTO = 900"),
             19);
 
   // To standard output, the same pages.

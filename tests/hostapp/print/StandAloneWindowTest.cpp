@@ -1,9 +1,9 @@
 // The host's stand-alone screen with the plug-in loaded and bound: the demo's items, an item
 // added, both stand-alone documents printed and previewed; every plant's certificate printed
 // and previewed from the certificate screen; each call from the jobs' design.
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include "hostapp/DemoHost.h"
 
@@ -85,7 +85,8 @@ TEST(CertificatePrint, EachCallStartsFromTheJobsDesign) {
     host::CertificatePrint print(*demo.host);
     TF_CertificadoInspecao& janela = print.Window();
     print.ShowShipment(7205);
-    ASSERT_EQ(print.Print("ex_impressao_certificado_sanitario_brascoli", {5205}, 1).outcome, host::PrintResult::Printed);
+    ASSERT_EQ(print.Print("ex_impressao_certificado_sanitario_brascoli", {5205}, 1).outcome,
+              host::PrintResult::Printed);
     EXPECT_EQ(janela.RDprint1.TamanhoQteColunas, 94);
     print.ShowShipment(7207);
     ASSERT_EQ(print.Print("ex_impressao_certificado_sanitario_tessaron_para", {5207}, 2).outcome,
@@ -93,7 +94,8 @@ TEST(CertificatePrint, EachCallStartsFromTheJobsDesign) {
     EXPECT_EQ(janela.RDprint1.TamanhoQteColunas, 136);
     EXPECT_EQ(janela.RDprint2.TamanhoQteColunas, 136);
     print.ShowShipment(7204);
-    ASSERT_EQ(print.Print("ex_impressao_certificado_sanitario_zorlinde", {5204}, 3).outcome, host::PrintResult::Printed);
+    ASSERT_EQ(print.Print("ex_impressao_certificado_sanitario_zorlinde", {5204}, 3).outcome,
+              host::PrintResult::Printed);
     EXPECT_EQ(janela.RDprint1.TamanhoQteColunas, 136);
     EXPECT_EQ(janela.RDprint1.FonteTamanhoPadrao, mp::TFonteTamanho::S17cpp);
     EXPECT_EQ(janela.RDprint2.TamanhoQteColunas, 92);

@@ -1,8 +1,8 @@
 // The host's reception entry: the plug-in's Ex_F_Recepcao_Produto opens the reception list on
 // the demo database, modal and modeless, with the demo receptions of the host's company.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTableView>
-#include <gtest/gtest.h>
 
 #include "hostapp/DemoHost.h"
 

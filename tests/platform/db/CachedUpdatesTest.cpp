@@ -119,13 +119,17 @@ TEST_F(CachedUpdates, ARowChangedElsewhereFailsTheApplyInsteadOfLosingTheEdit) {
     bool edit;              // edit row 1, else delete it
     const char* message;
   } cases[] = {
-      {"edit of a row deleted elsewhere", "DELETE FROM ITEM WHERE ID = 1", true, "changed or deleted by another user"},
-      {"delete of a row deleted elsewhere", "DELETE FROM ITEM WHERE ID = 1", false, "changed or deleted by another user"},
-      {"edit of a row whose key changed", "UPDATE ITEM SET ID = 7 WHERE ID = 1", true, "changed or deleted by another user"},
+      {"edit of a row deleted elsewhere", "DELETE FROM ITEM WHERE ID = 1", true,
+       "changed or deleted by another user"},
+      {"delete of a row deleted elsewhere", "DELETE FROM ITEM WHERE ID = 1", false,
+       "changed or deleted by another user"},
+      {"edit of a row whose key changed", "UPDATE ITEM SET ID = 7 WHERE ID = 1", true,
+       "changed or deleted by another user"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    session_->ExecuteRaw("DELETE FROM ITEM; INSERT INTO ITEM (ID, NOME) VALUES (1, 'Picanha'), (2, 'Alcatra');");
+    session_->ExecuteRaw(
+        "DELETE FROM ITEM; INSERT INTO ITEM (ID, NOME) VALUES (1, 'Picanha'), (2, 'Alcatra');");
     db::TUpdateSQL upd;
     auto q = EditableItems(upd);
     q->Open();
@@ -159,8 +163,9 @@ TEST_F(CachedUpdates, ARowChangedElsewhereFailsTheApplyInsteadOfLosingTheEdit) {
 }
 
 TEST_F(CachedUpdates, AKeyThatNamesSeveralRowsFailsTheApply) {
-  session_->ExecuteRaw("CREATE TABLE NOKEY (GRUPO NUMBER, NOME VARCHAR2(20));"
-                       "INSERT INTO NOKEY VALUES (1, 'a'); INSERT INTO NOKEY VALUES (1, 'b');");
+  session_->ExecuteRaw(
+      "CREATE TABLE NOKEY (GRUPO NUMBER, NOME VARCHAR2(20));"
+      "INSERT INTO NOKEY VALUES (1, 'a'); INSERT INTO NOKEY VALUES (1, 'b');");
   db::TUpdateSQL upd;
   upd.ModifySQL.SetText("UPDATE NOKEY SET NOME = :NOME WHERE GRUPO = :OLD_GRUPO");
   upd.DeleteSQL.SetText("DELETE FROM NOKEY WHERE GRUPO = :OLD_GRUPO");
@@ -175,7 +180,8 @@ TEST_F(CachedUpdates, AKeyThatNamesSeveralRowsFailsTheApply) {
     q->ApplyUpdates();
     ADD_FAILURE() << "the apply reported success";
   } catch (const db::EDatabaseError& e) {
-    EXPECT_NE(std::string(e.what()).find("2 records changed where the key names one"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("2 records changed where the key names one"), std::string::npos)
+        << e.what();
     EXPECT_EQ(e.Statement(), "UPDATE NOKEY SET NOME = :NOME WHERE GRUPO = :OLD_GRUPO\n");
   }
   EXPECT_EQ(Seen("SELECT NOME FROM NOKEY ORDER BY NOME"), "a;b;");
@@ -187,7 +193,8 @@ TEST_F(CachedUpdates, CommentOnlyStatementsKeepRowsInMemory) {
   upd.InsertSQL.Add("/* inserido para permitir inserir */");
   upd.DeleteSQL.Add("/* inserido para permitir excluir */");
   // The criteria query of the filter dialog, in SQLite's words.
-  auto q = Query("select ' ' conector, ' ' campo, ' ' operador, ' ' valor1, ' ' valor2 where 1 = 0", "Q_Criterio");
+  auto q =
+      Query("select ' ' conector, ' ' campo, ' ' operador, ' ' valor1, ' ' valor2 where 1 = 0", "Q_Criterio");
   q->SetCachedUpdates(true);
   q->SetUpdateObject(&upd);
   q->AfterInsert = [](db::TDataSet& ds) {

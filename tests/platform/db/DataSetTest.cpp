@@ -24,12 +24,24 @@ TEST_P(Navigation, MovesAndKeepsTheLastRowAtEof) {
   q->Open();
   for (const char* m = c.moves; *m; ++m) {
     switch (*m) {
-      case 'F': q->First(); break;
-      case 'L': q->Last(); break;
-      case 'N': q->Next(); break;
-      case 'P': q->Prior(); break;
-      case '+': q->MoveBy(5); break;
-      case '-': q->MoveBy(-5); break;
+      case 'F':
+        q->First();
+        break;
+      case 'L':
+        q->Last();
+        break;
+      case 'N':
+        q->Next();
+        break;
+      case 'P':
+        q->Prior();
+        break;
+      case '+':
+        q->MoveBy(5);
+        break;
+      case '-':
+        q->MoveBy(-5);
+        break;
     }
   }
   EXPECT_EQ(q->RecNo(), c.recNo) << c.moves;
@@ -38,20 +50,21 @@ TEST_P(Navigation, MovesAndKeepsTheLastRowAtEof) {
   EXPECT_EQ(q->FieldByName("id").AsInteger(), c.id) << c.moves;
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, Navigation,
-                         ::testing::Values(NavCase{"", 1, true, false, 1}, NavCase{"N", 2, false, false, 2},
-                                           NavCase{"NN", 3, false, false, 3}, NavCase{"NNN", 3, false, true, 3},
-                                           NavCase{"NNNN", 3, false, true, 3}, NavCase{"NNNP", 2, false, false, 2},
-                                           NavCase{"P", 1, true, false, 1}, NavCase{"L", 3, false, true, 3},
-                                           NavCase{"LF", 1, true, false, 1}, NavCase{"+", 3, false, true, 3},
-                                           NavCase{"L-", 1, true, false, 1}, NavCase{"NP", 1, false, false, 1},
-                                           NavCase{"NPP", 1, true, false, 1}),
-                         [](const ::testing::TestParamInfo<NavCase>& info) {
-                           std::string name = "Open";
-                           for (const char* m = info.param.moves; *m; ++m)
-                             name += *m == '+' ? "Fwd5" : *m == '-' ? "Back5" : std::string(1, *m);
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Moves, Navigation,
+    ::testing::Values(NavCase{"", 1, true, false, 1}, NavCase{"N", 2, false, false, 2},
+                      NavCase{"NN", 3, false, false, 3}, NavCase{"NNN", 3, false, true, 3},
+                      NavCase{"NNNN", 3, false, true, 3}, NavCase{"NNNP", 2, false, false, 2},
+                      NavCase{"P", 1, true, false, 1}, NavCase{"L", 3, false, true, 3},
+                      NavCase{"LF", 1, true, false, 1}, NavCase{"+", 3, false, true, 3},
+                      NavCase{"L-", 1, true, false, 1}, NavCase{"NP", 1, false, false, 1},
+                      NavCase{"NPP", 1, true, false, 1}),
+    [](const ::testing::TestParamInfo<NavCase>& info) {
+      std::string name = "Open";
+      for (const char* m = info.param.moves; *m; ++m)
+        name += *m == '+' ? "Fwd5" : *m == '-' ? "Back5" : std::string(1, *m);
+      return name;
+    });
 
 using DataSet = DbFixture;
 
@@ -181,7 +194,9 @@ TEST_F(DataSet, EventsRunInOrder) {
   db::TUpdateSQL upd;
   auto q = EditableItems(upd);
   std::string log;
-  auto hook = [&](const char* name) { return [&log, name](db::TDataSet&) { log += std::string(name) + " "; }; };
+  auto hook = [&](const char* name) {
+    return [&log, name](db::TDataSet&) { log += std::string(name) + " "; };
+  };
   q->BeforeOpen = hook("BeforeOpen");
   q->AfterOpen = hook("AfterOpen");
   q->BeforeClose = hook("BeforeClose");
@@ -217,7 +232,11 @@ TEST_F(DataSet, EventsRunInOrder) {
       {[&] { q->Insert(); }, "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll "},
       // An insert nobody touched after OnNewRecord is dropped when the cursor moves.
       {[&] { q->First(); }, "BeforeCancel AfterCancel BeforeScroll AfterScroll "},
-      {[&] { q->Edit(); q->FieldByName("PESO").SetAsFloat(4); q->Next(); },
+      {[&] {
+         q->Edit();
+         q->FieldByName("PESO").SetAsFloat(4);
+         q->Next();
+       },
        "BeforeEdit AfterEdit BeforePost AfterPost BeforeScroll AfterScroll "},
       {[&] { q->Delete(); }, "BeforeDelete BeforeScroll AfterDelete AfterScroll "},
       {[&] { q->Close(); }, "BeforeClose AfterClose "},
@@ -324,8 +343,8 @@ TEST_F(DataSet, ControlsHearChangesUnlessDisabled) {
   auto q = EditableItems(upd);
   std::vector<std::string> heard;
   int id = q->AddListener([&](db::TDataSet&, db::TDataEvent e, db::TField* f) {
-    static const char* names[] = {"FieldChange", "RecordChange", "Scroll", "DataSetChange", "StateChange", "Open",
-                                  "Close"};
+    static const char* names[] = {"FieldChange", "RecordChange", "Scroll", "DataSetChange",
+                                  "StateChange", "Open",         "Close"};
     heard.push_back(std::string(names[static_cast<int>(e)]) + (f ? ":" + f->FieldName() : ""));
   });
   q->Open();
@@ -333,7 +352,8 @@ TEST_F(DataSet, ControlsHearChangesUnlessDisabled) {
   q->Edit();
   q->FieldByName("NOME").SetAsString("x");
   q->Post();
-  EXPECT_EQ(heard, (std::vector<std::string>{"Open", "Scroll", "StateChange", "FieldChange:NOME", "DataSetChange"}));
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"Open", "Scroll", "StateChange", "FieldChange:NOME", "DataSetChange"}));
   heard.clear();
   q->DisableControls();
   for (q->First(); !q->Eof(); q->Next()) {

@@ -73,7 +73,8 @@ TEST_F(Database, OpensItsOwnSessionFromParametersAndRunsAfterConnect) {
 TEST_F(Database, SessionFactoryDecidesHowSessionsOpen) {
   std::string seen;
   db::TDatabase::SetSessionFactory([&](const db::TDatabase& d) -> std::unique_ptr<db::Session> {
-    if (d.Params.Values("PASSWORD") != "certa") throw db::EDatabaseError("ORA-01017: invalid username/password");
+    if (d.Params.Values("PASSWORD") != "certa")
+      throw db::EDatabaseError("ORA-01017: invalid username/password");
     seen = d.Params.Values("user name");
     return db::Session::Open(":memory:", nullptr, seen);
   });

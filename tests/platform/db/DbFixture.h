@@ -17,7 +17,8 @@ class DbFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("kb_db_test_" + std::to_string(rd()) + std::to_string(rd()));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kb_db_test_" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
     path_ = (dir_ / "erp.db").string();
     session_ = db::Session::Open(path_, nullptr, "OPERADOR");
@@ -50,8 +51,10 @@ class DbFixture : public ::testing::Test {
   // A cached-updates query on ITEM with its update object.
   std::unique_ptr<db::TQuery> EditableItems(db::TUpdateSQL& upd) {
     upd.ModifySQL.SetText(
-        "UPDATE ITEM SET ID = :ID, NOME = :NOME, PESO = :PESO, DATA = :DATA, FOTO = :FOTO WHERE ID = :OLD_ID");
-    upd.InsertSQL.SetText("INSERT INTO ITEM (ID, NOME, PESO, DATA, FOTO) VALUES (:ID, :NOME, :PESO, :DATA, :FOTO)");
+        "UPDATE ITEM SET ID = :ID, NOME = :NOME, PESO = :PESO, DATA = :DATA, FOTO = :FOTO WHERE ID = "
+        ":OLD_ID");
+    upd.InsertSQL.SetText(
+        "INSERT INTO ITEM (ID, NOME, PESO, DATA, FOTO) VALUES (:ID, :NOME, :PESO, :DATA, :FOTO)");
     upd.DeleteSQL.SetText("DELETE FROM ITEM WHERE ID = :OLD_ID");
     auto q = Query("SELECT ID, NOME, PESO, DATA, FOTO FROM ITEM ORDER BY ID", "MainTable");
     q->SetCachedUpdates(true);

@@ -26,7 +26,8 @@ class TestDialect : public db::Dialect {
     } else if (upper.compare(first, 8, "ROLLBACK") == 0) {
       t->kind = db::Translation::Kind::Rollback;
     } else {
-      t->kind = upper.compare(first, 6, "SELECT") == 0 ? db::Translation::Kind::Query : db::Translation::Kind::Dml;
+      t->kind =
+          upper.compare(first, 6, "SELECT") == 0 ? db::Translation::Kind::Query : db::Translation::Kind::Dml;
       if (upper.find("/*FLOAT*/") != std::string::npos) t->columnHints = {db::FieldType::Float};
     }
     t->sql = sql;
@@ -35,7 +36,8 @@ class TestDialect : public db::Dialect {
   void AdjustBind(db::Variant& v) const override {
     if (v.Type() == db::VarType::String && v.Bytes().empty()) v = db::Variant();
   }
-  db::ParamValues ExecuteBlock(db::Session& s, const db::Translation& block, const db::ParamValues& params) override {
+  db::ParamValues ExecuteBlock(db::Session& s, const db::Translation& block,
+                               const db::ParamValues& params) override {
     // The statements between BEGIN and END, separated by ";".
     std::string body = block.sql.substr(block.sql.find_first_not_of(" \n") + 5);
     body = body.substr(0, body.rfind("END"));
@@ -105,7 +107,8 @@ TEST_F(Dialect, BlocksRunAsOneStatementAndGiveTheirOutValues) {
   database_->StartTransaction();
   oracle_->Execute("INSERT INTO ITEM (ID, NOME) VALUES (60, 'Antes')");
   auto bad = Query(
-      "BEGIN INSERT INTO ITEM (ID, NOME) VALUES (61, 'Metade'); INSERT INTO ITEM (ID, NOME) VALUES (1, 'Dup'); END;");
+      "BEGIN INSERT INTO ITEM (ID, NOME) VALUES (61, 'Metade'); INSERT INTO ITEM (ID, NOME) VALUES (1, "
+      "'Dup'); END;");
   EXPECT_THROW(bad->ExecSQL(), db::EDatabaseError);
   EXPECT_TRUE(database_->InTransaction());
   EXPECT_EQ(Rows(*oracle_, "SELECT ID FROM ITEM WHERE ID >= 60"), "60;");

@@ -2,9 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
 #include <cstdlib>
 #include <filesystem>
-#include <sqlite3.h>
 
 #include "db/Session.h"
 

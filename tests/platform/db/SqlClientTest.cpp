@@ -20,7 +20,8 @@ class SqlClient : public DbFixture {
     std::string in = (dir_ / "script.sql").string();
     std::string err = (dir_ / "stderr.txt").string();
     std::ofstream(in) << script;
-    std::string cmd = std::string(KB_SQL_CLIENT) + " --db '" + path_ + "' " + options + " '" + in + "' 2>'" + err + "'";
+    std::string cmd =
+        std::string(KB_SQL_CLIENT) + " --db '" + path_ + "' " + options + " '" + in + "' 2>'" + err + "'";
     ClientRun r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];

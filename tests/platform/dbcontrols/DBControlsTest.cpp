@@ -30,7 +30,8 @@ namespace {
 class DbControls : public ::testing::Test {
  protected:
   void SetUp() override {
-    forms::Application::Instance().SetOnException([this](const std::exception& e) { errors.push_back(e.what()); });
+    forms::Application::Instance().SetOnException(
+        [this](const std::exception& e) { errors.push_back(e.what()); });
     session = db::Session::Open(":memory:");
     session->ExecuteRaw(
         "CREATE TABLE ITEM (ID NUMBER(10), NOME VARCHAR2(20), GRUPO NUMBER(5), PESO NUMBER(12,3), "
@@ -195,7 +196,7 @@ TEST_F(DbControls, CheckBoxColumnFooterAndGroups) {
   auto& m = grid.Model();
   EXPECT_EQ(m.data(m.index(1, 2), Qt::CheckStateRole).toInt(), Qt::Checked);
   EXPECT_TRUE(m.setData(m.index(0, 2), Qt::Checked, Qt::CheckStateRole));
-  QCoreApplication::processEvents();  // the grid rebuilds after the write
+  QCoreApplication::processEvents();                   // the grid rebuilds after the write
   EXPECT_EQ(q->State(), db::TDataSetState::dsBrowse);  // posted at once
   EXPECT_EQ(q->RecNo(), 1);
   EXPECT_EQ(q->FieldByName("SEL").AsInteger(), 1);
@@ -225,7 +226,8 @@ class TF_Item : public forms::TForm {
  public:
   explicit TF_Item(TDataSource& ds, TDataSource& grupos) {
     auto* lay = new QVBoxLayout(this);
-    for (QWidget* w : std::initializer_list<QWidget*>{edtNome, edtPeso, edtData, cbGrupo, cbSel, lblNome}) lay->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{edtNome, edtPeso, edtData, cbGrupo, cbSel, lblNome})
+      lay->addWidget(w);
     edtNome->SetDataSource(&ds);
     edtNome->SetDataField("NOME");
     edtPeso->SetDataSource(&ds);
@@ -271,9 +273,9 @@ TEST_F(DbControls, EditsPostOnExitAndFollowTheRecord) {
     f.edtNome->setFocus();
     f.edtNome->selectAll();
     QTest::keyClicks(f.edtNome, "Cupim");
-    EXPECT_EQ(q->State(), db::TDataSetState::dsEdit);  // typing started the edit
+    EXPECT_EQ(q->State(), db::TDataSetState::dsEdit);         // typing started the edit
     EXPECT_EQ(q->FieldByName("NOME").AsString(), "Picanha");  // not written yet
-    QTest::keyClick(f.edtNome, Qt::Key_Return);  // leaves: written
+    QTest::keyClick(f.edtNome, Qt::Key_Return);               // leaves: written
     EXPECT_EQ(q->FieldByName("NOME").AsString(), "Cupim");
     EXPECT_EQ(f.lblNome->text(), "Cupim");
     EXPECT_EQ(f.ActiveControl(), f.edtPeso);

@@ -28,10 +28,12 @@ TEST(ClientSocket, ConnectsReadsWritesAndSeesThePeerLeave) {
   s.OnDisconnect = [&](TClientSocket&) { events.push_back("disconnect"); };
   s.Open();
   EXPECT_TRUE(s.Active());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections() || server.waitForNewConnection(0); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return server.hasPendingConnections() || server.waitForNewConnection(0); }, 30000));
   QTcpSocket* peer = server.nextPendingConnection();
   ASSERT_TRUE(peer);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() > 0 || peer->waitForReadyRead(0); }, 30000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return peer->bytesAvailable() > 0 || peer->waitForReadyRead(0); }, 30000));
   EXPECT_EQ(peer->readAll().toStdString(), "127.0.0.1:" + std::to_string(s.Port));
   peer->write("ol\xe1");  // Windows-1252 on the wire
   ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 30000));

@@ -43,15 +43,39 @@ TEST_P(SplitTest, CutsPackets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Splitter, SplitTest,
-    ::testing::Values(
-        SplitCase{"StartStop", "\x02", "\r\n", false, 0, {"xx\x02" "001\r\n\x02" "002\r", "\n"}, {"001", "002"}},
-        SplitCase{"StartStopIncluded", "\x02", "\r\n", true, 0, {"\x02" "A\r\n"}, {"\x02" "A\r\n"}},
-        SplitCase{"StopOnly", "", "\r\n", false, 0, {"AB\r\nCD", "\r\nE"}, {"AB", "CD"}},
-        SplitCase{"SplitStartString", "<<", ">>", false, 0, {"zz<", "<12>", ">"}, {"12"}},
-        SplitCase{"SizeOnly", "", "", false, 4, {"abcdefghij"}, {"abcd", "efgh"}},
-        SplitCase{"StartAndSize", "#", "", true, 3, {"..#ab#cd"}, {"#ab#"}},
-        SplitCase{"StartOnlyRunsToNextStart", "\x02", "", false, 0, {"\x02" "A\x02" "B\x02"}, {"A", "B"}},
-        SplitCase{"NeitherEveryPiece", "", "", false, 0, {"one", "two"}, {"one", "two"}}),
+    ::testing::Values(SplitCase{"StartStop",
+                                "\x02",
+                                "\r\n",
+                                false,
+                                0,
+                                {"xx\x02"
+                                 "001\r\n\x02"
+                                 "002\r",
+                                 "\n"},
+                                {"001", "002"}},
+                      SplitCase{"StartStopIncluded",
+                                "\x02",
+                                "\r\n",
+                                true,
+                                0,
+                                {"\x02"
+                                 "A\r\n"},
+                                {"\x02"
+                                 "A\r\n"}},
+                      SplitCase{"StopOnly", "", "\r\n", false, 0, {"AB\r\nCD", "\r\nE"}, {"AB", "CD"}},
+                      SplitCase{"SplitStartString", "<<", ">>", false, 0, {"zz<", "<12>", ">"}, {"12"}},
+                      SplitCase{"SizeOnly", "", "", false, 4, {"abcdefghij"}, {"abcd", "efgh"}},
+                      SplitCase{"StartAndSize", "#", "", true, 3, {"..#ab#cd"}, {"#ab#"}},
+                      SplitCase{"StartOnlyRunsToNextStart",
+                                "\x02",
+                                "",
+                                false,
+                                0,
+                                {"\x02"
+                                 "A\x02"
+                                 "B\x02"},
+                                {"A", "B"}},
+                      SplitCase{"NeitherEveryPiece", "", "", false, 0, {"one", "two"}, {"one", "two"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SerialPortTest : public ::testing::Test {
@@ -108,8 +132,16 @@ TEST_F(SerialPortTest, FramesFromTheScaleArriveAsPackets) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 3; }, 30000));
   scale.Stop();
   EXPECT_EQ(frames[0].substr(0, 1), "\x02");
-  EXPECT_TRUE(frames[1] == "\x02" "M001234\r\n" || frames[1] == "\x02" " 012500\r\n") << frames[1];
-  EXPECT_EQ(frames.back(), "\x02" " 012500\r\n");
+  EXPECT_TRUE(frames[1] ==
+                  "\x02"
+                  "M001234\r\n" ||
+              frames[1] ==
+                  "\x02"
+                  " 012500\r\n")
+      << frames[1];
+  EXPECT_EQ(frames.back(),
+            "\x02"
+            " 012500\r\n");
   port.Close();
   EXPECT_TRUE(devices::SerialPortAvailable("COM3"));
 }
@@ -176,17 +208,17 @@ TEST_F(SerialPortTest, SettingsRoundTripThroughIniPerComponentName) {
 TEST(ComPortDialog, TakesTheChosenSettings) {
   TComPort port("ComPort3");
   {
-  forms::ScopedModalHook<forms::TForm> hook([](forms::TForm& w) {
-    EXPECT_EQ(w.objectName(), "TComPortSetupDialog");
-    w.findChild<QComboBox*>("cbPorta")->setCurrentText("COM4");
-    w.findChild<QComboBox*>("cbVelocidade")->setCurrentText("2400");
-    w.findChild<QComboBox*>("cbParidade")->setCurrentText("Odd");
-    w.SetModalResult(forms::mrOk);
-  });
-  ASSERT_TRUE(port.ShowSetupDialog());
-  EXPECT_EQ(port.Port(), "COM4");
-  EXPECT_EQ(port.BaudRate, 2400);
-  EXPECT_EQ(port.Parity, devices::TParity::Odd);
+    forms::ScopedModalHook<forms::TForm> hook([](forms::TForm& w) {
+      EXPECT_EQ(w.objectName(), "TComPortSetupDialog");
+      w.findChild<QComboBox*>("cbPorta")->setCurrentText("COM4");
+      w.findChild<QComboBox*>("cbVelocidade")->setCurrentText("2400");
+      w.findChild<QComboBox*>("cbParidade")->setCurrentText("Odd");
+      w.SetModalResult(forms::mrOk);
+    });
+    ASSERT_TRUE(port.ShowSetupDialog());
+    EXPECT_EQ(port.Port(), "COM4");
+    EXPECT_EQ(port.BaudRate, 2400);
+    EXPECT_EQ(port.Parity, devices::TParity::Odd);
   }
 
   forms::ScopedModalHook<forms::TForm> cancel([](forms::TForm& w) {

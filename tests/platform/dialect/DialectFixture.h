@@ -56,22 +56,28 @@ inline double Day(int y, int m, int d, int hh = 0, int mi = 0, int ss = 0) {
 }
 
 inline const char* kSchema[] = {
-    "CREATE TABLE VESKA_FIS.EMPRESA (CODIGO_EMPRESA NUMBER(4) NOT NULL PRIMARY KEY, RAZAO_SOCIAL VARCHAR2(60), "
+    "CREATE TABLE VESKA_FIS.EMPRESA (CODIGO_EMPRESA NUMBER(4) NOT NULL PRIMARY KEY, RAZAO_SOCIAL "
+    "VARCHAR2(60), "
     "SIF NUMBER(6), CIDADE VARCHAR2(40), UF CHAR(2))",
-    "create table veska_ven.entidade (id_entidade number(10) primary key, ativa number(1), nome varchar2(40 char), "
+    "create table veska_ven.entidade (id_entidade number(10) primary key, ativa number(1), nome varchar2(40 "
+    "char), "
     "criada date default sysdate)",
-    "CREATE TABLE VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO NUMBER(10), CODIGO_EMPRESA NUMBER(4), ID_ENTIDADE NUMBER(10), "
+    "CREATE TABLE VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO NUMBER(10), CODIGO_EMPRESA NUMBER(4), ID_ENTIDADE "
+    "NUMBER(10), "
     "DATA_PEDIDO DATE, VALOR NUMBER(12,2))",
-    "CREATE TABLE VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA NUMBER(10), CODIGO_SIF VARCHAR2(10), PESO NUMBER(10,3), "
+    "CREATE TABLE VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA NUMBER(10), CODIGO_SIF VARCHAR2(10), PESO "
+    "NUMBER(10,3), "
     "SEQUENCIAL_PEDIDO NUMBER(10), TIPO_DOCUMENTO CHAR(1), NUMERO_DOCUMENTO NUMBER(10))",
     "CREATE GLOBAL TEMPORARY TABLE VESKA.CLAUSULA_IN (CHAVE NUMBER(4), NUMERO NUMBER, DATA DATE, "
     "CARACTER VARCHAR2(4000)) ON COMMIT PRESERVE ROWS",
     "CREATE SEQUENCE VESKA_PCP.SQ_NUMERO_CAIXA START WITH 1 INCREMENT BY 1 NOCACHE",
     "CREATE TABLE veska.veska_session (name VARCHAR2(100), c_value VARCHAR2(4000), n_value NUMBER)",
     "CREATE TABLE VESKA.CONFIG_VESKA (CALCULO_FATURAMENTO VARCHAR2(20))",
-    "CREATE TABLE VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API NUMBER(10), NOME VARCHAR2(100), URL VARCHAR2(400), "
+    "CREATE TABLE VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API NUMBER(10), NOME VARCHAR2(100), URL "
+    "VARCHAR2(400), "
     "USUARIO VARCHAR2(100), SENHA VARCHAR2(100))",
-    "CREATE TABLE VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO NUMBER(10), ID_INTEGRACAO_API NUMBER(10), "
+    "CREATE TABLE VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO NUMBER(10), ID_INTEGRACAO_API "
+    "NUMBER(10), "
     "NOME_RECURSO VARCHAR2(100), STORED_PROCEDURE VARCHAR2(200))",
     "CREATE OR REPLACE VIEW VESKA_VEN.V_PEDIDO AS SELECT P.SEQUENCIAL_PEDIDO, P.DATA_PEDIDO, E.NOME "
     "FROM VESKA_VEN.PEDIDO P, VESKA_VEN.ENTIDADE E WHERE P.ID_ENTIDADE = E.ID_ENTIDADE(+)",
@@ -114,10 +120,9 @@ inline void RegisterPackages() {
                                         });
   Packages::Instance().RegisterFunction("VESKA.PKG_VESKA.GET_NO_INSERT", {},
                                         [](db::Session&, db::oracle::PackageArgs&) { return db::Variant(); });
-  Packages::Instance().RegisterFunction("VESKA_FRO.DESCRICAO_EQUIPAMENTO", {ParamMode::In},
-                                        [](db::Session&, db::oracle::PackageArgs& a) {
-                                          return db::Variant("EQ" + a[0].AsString());
-                                        });
+  Packages::Instance().RegisterFunction(
+      "VESKA_FRO.DESCRICAO_EQUIPAMENTO", {ParamMode::In},
+      [](db::Session&, db::oracle::PackageArgs& a) { return db::Variant("EQ" + a[0].AsString()); });
 }
 
 class DialectFixture : public ::testing::Test {

@@ -53,19 +53,22 @@ TEST_F(Dialect, FailuresReachTheCallerWithOracleTexts) {
       {"select to_date('15/13/2026', 'DD/MM/YYYY') from dual", "ORA-01843: not a valid month"},
       {"select to_date('15/12/2026 10', 'DD/MM/YYYY') from dual",
        "ORA-01830: date format picture ends before converting entire input string"},
-      {"select to_date('31/02/2026', 'DD/MM/YYYY') from dual", "ORA-01839: date not valid for month specified"},
+      {"select to_date('31/02/2026', 'DD/MM/YYYY') from dual",
+       "ORA-01839: date not valid for month specified"},
       {"select to_date('aa/12/2026', 'DD/MM/YYYY') from dual",
        "ORA-01858: a non-numeric character was found where a numeric was expected"},
       {"select veska.nao_existe.seq.nextval from dual", "ORA-00933: SQL command not properly ended"},
       {"select veska.sq_nao_existe.nextval from dual", "ORA-02289: sequence does not exist"},
       {"select veska_pcp.sq_numero_caixa.currval from dual",
        "ORA-08002: sequence VESKA_PCP.SQ_NUMERO_CAIXA.CURRVAL is not yet defined in this session"},
-      {"select veska.pkg_nao_existe.f(1) from dual", "ORA-00904: \"VESKA.PKG_NAO_EXISTE.F\": invalid identifier"},
+      {"select veska.pkg_nao_existe.f(1) from dual",
+       "ORA-00904: \"VESKA.PKG_NAO_EXISTE.F\": invalid identifier"},
       {"select p.sequencial_pedido from veska_ven.pedido p, veska_ven.entidade e "
        "where p.id_entidade(+) = e.id_entidade(+)",
        "ORA-01468: a predicate may reference only one outer-joined table"},
       {"select 1 from veska_ven.pedido p, veska_ven.entidade e "
-       "where p.id_entidade(+) = e.id_entidade and e.ativa = p.codigo_empresa(+) and e.id_entidade(+) = p.valor",
+       "where p.id_entidade(+) = e.id_entidade and e.ativa = p.codigo_empresa(+) and e.id_entidade(+) = "
+       "p.valor",
        "ORA-01416: two tables cannot be outer-joined to each other"},
       {"create sequence veska_pcp.sq_numero_caixa", "ORA-00955: name is already used by an existing object"},
       {"select 1 from veska_fis.empresa m, , veska_ven.pedido p where m.codigo_empresa = p.codigo_empresa(+)",
@@ -75,9 +78,11 @@ TEST_F(Dialect, FailuresReachTheCallerWithOracleTexts) {
       // Clauses out of their order, with a ROWNUM limit or an outer join to move.
       {"select 1 from veska_fis.empresa m order by 1 where (m.codigo_empresa = 1) and rownum < 5",
        "ORA-00933: SQL command not properly ended"},
-      {"select 1 from veska_fis.empresa m, veska_ven.pedido p order by 1 where m.codigo_empresa = p.codigo_empresa(+)",
+      {"select 1 from veska_fis.empresa m, veska_ven.pedido p order by 1 where m.codigo_empresa = "
+       "p.codigo_empresa(+)",
        "ORA-00933: SQL command not properly ended"},
-      {"select 1 from veska_fis.empresa m group by 1 where rownum < 5", "ORA-00933: SQL command not properly ended"},
+      {"select 1 from veska_fis.empresa m group by 1 where rownum < 5",
+       "ORA-00933: SQL command not properly ended"},
       {"select 1 from veska_fis.empresa m order by 1 having count(*) > 0 and rownum < 5",
        "ORA-00933: SQL command not properly ended"},
   };
@@ -87,15 +92,16 @@ TEST_F(Dialect, FailuresReachTheCallerWithOracleTexts) {
 TEST_F(Dialect, ColumnsTakeDeclaredTypesAndTheHintsOfExpressions) {
   auto st = S().Prepare(
       "SELECT SYSDATE \"Data\", P.DATA_PEDIDO, TRUNC(SYSDATE) - 3 D3, TO_CHAR(P.VALOR) V, P.VALOR, "
-      "E.NOME \"Código Entidade\", RPAD(' ', 30) CAMPO, NVL(P.DATA_PEDIDO, SYSDATE) D4, TRUNC(P.DATA_PEDIDO) D5, "
+      "E.NOME \"Código Entidade\", RPAD(' ', 30) CAMPO, NVL(P.DATA_PEDIDO, SYSDATE) D4, TRUNC(P.DATA_PEDIDO) "
+      "D5, "
       "P.DATA_PEDIDO + 1 D6, TRUNC(DATA_PEDIDO, 'MM') D7 "
       "FROM VESKA_VEN.PEDIDO P, VESKA_VEN.ENTIDADE E WHERE P.ID_ENTIDADE = E.ID_ENTIDADE(+) "
       "AND P.SEQUENCIAL_PEDIDO = 100");
   ASSERT_TRUE(st->Step());
   std::vector<std::string> names;
   for (int i = 0; i < st->ColumnCount(); ++i) names.push_back(st->ColumnName(i));
-  EXPECT_EQ(names, (std::vector<std::string>{"Data", "DATA_PEDIDO", "D3", "V", "VALOR", "Código Entidade", "CAMPO",
-                                              "D4", "D5", "D6", "D7"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Data", "DATA_PEDIDO", "D3", "V", "VALOR", "Código Entidade",
+                                             "CAMPO", "D4", "D5", "D6", "D7"}));
   using db::FieldType;
   EXPECT_EQ(st->ColumnType(0), FieldType::DateTime);
   EXPECT_EQ(st->ColumnType(1), FieldType::DateTime);
@@ -112,12 +118,13 @@ TEST_F(Dialect, ColumnsTakeDeclaredTypesAndTheHintsOfExpressions) {
   st->Reset();
 
   // Columns without an alias keep the names Oracle gives them, whatever their translation.
-  auto plain = S().Prepare("select sysdate, user, count(*), nvl(max(nome), 'x'), nome || '!', e.id_entidade, e.* "
-                           "from veska_ven.entidade e group by e.id_entidade, e.ativa, e.nome, e.criada");
+  auto plain = S().Prepare(
+      "select sysdate, user, count(*), nvl(max(nome), 'x'), nome || '!', e.id_entidade, e.* "
+      "from veska_ven.entidade e group by e.id_entidade, e.ativa, e.nome, e.criada");
   names.clear();
   for (int i = 0; i < plain->ColumnCount(); ++i) names.push_back(plain->ColumnName(i));
   EXPECT_EQ(names, (std::vector<std::string>{"SYSDATE", "USER", "COUNT(*)", "NVL(MAX(NOME),'X')", "NOME||'!'",
-                                              "id_entidade", "id_entidade", "ativa", "nome", "criada"}));
+                                             "id_entidade", "id_entidade", "ativa", "nome", "criada"}));
 }
 
 // Text bound into NUMBER and DATE columns converts as Oracle converts it; text columns keep it as
@@ -146,7 +153,8 @@ TEST_F(Dialect, TextBoundIntoAColumnConvertsByTheColumnsType) {
 }
 
 TEST_F(Dialect, RowIdIsTextUsableInALaterStatement) {
-  Rows r = Query(S(), "select rowid, e.rowid, razao_social from veska_fis.empresa e where codigo_empresa = 2");
+  Rows r =
+      Query(S(), "select rowid, e.rowid, razao_social from veska_fis.empresa e where codigo_empresa = 2");
   ASSERT_EQ(r.size(), 1u);
   auto st = S().Prepare("select rowid from veska_fis.empresa where codigo_empresa = 2");
   ASSERT_TRUE(st->Step());
@@ -161,12 +169,14 @@ TEST_F(Dialect, RowIdIsTextUsableInALaterStatement) {
 
 TEST_F(Dialect, TranslationsKeepCommentsAndAreCachedPerText) {
   const std::string sql =
-      "SELECT * FROM (\nselect /*PRG# 1234*/ nome from veska_ven.entidade -- a linha\n)\n/* Clausula WHERE */\n"
+      "SELECT * FROM (\nselect /*PRG# 1234*/ nome from veska_ven.entidade -- a linha\n)\n/* Clausula WHERE "
+      "*/\n"
       "/* Clausula ORDER BY */\nORDER BY \"NOME\"";
   auto t = dialect_->Translate(sql);
   EXPECT_NE(t->sql.find("/*PRG# 1234*/"), std::string::npos);
   EXPECT_NE(t->sql.find("-- a linha\n"), std::string::npos);
-  EXPECT_NE(t->sql.find("\n/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"NOME\""), std::string::npos)
+  EXPECT_NE(t->sql.find("\n/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"NOME\""),
+            std::string::npos)
       << t->sql;
   EXPECT_EQ(dialect_->Translate(sql).get(), t.get());
 
@@ -190,7 +200,8 @@ TEST_F(Dialect, OuterJoinsBecomeLeftJoinsInDependencyOrder) {
       "where e.ativa = m.codigo_empresa(+) and p.id_entidade = e.id_entidade(+) and m.uf(+) = 'MS'");
   size_t p = t->sql.find("\"VESKA_VEN.PEDIDO\" p");
   size_t e = t->sql.find("LEFT JOIN \"VESKA_VEN.ENTIDADE\" e ON");
-  size_t m = t->sql.find("LEFT JOIN \"VESKA_FIS.EMPRESA\" m ON (e.ativa = m.codigo_empresa) AND (m.uf = 'MS')");
+  size_t m =
+      t->sql.find("LEFT JOIN \"VESKA_FIS.EMPRESA\" m ON (e.ativa = m.codigo_empresa) AND (m.uf = 'MS')");
   ASSERT_NE(p, std::string::npos) << t->sql;
   ASSERT_NE(e, std::string::npos) << t->sql;
   ASSERT_NE(m, std::string::npos) << t->sql;
@@ -203,12 +214,14 @@ TEST_F(Dialect, SequencesDoNotRollBack) {
   auto next = [&] { return Query(S(), "select veska_pcp.sq_numero_caixa.nextval from dual")[0][0]; };
   S().StartTransaction();
   EXPECT_EQ(next(), "1");
-  S().Execute("insert into veska_pcp.lote_entrada (id_lote_entrada) values (veska_pcp.sq_numero_caixa.nextval)");
+  S().Execute(
+      "insert into veska_pcp.lote_entrada (id_lote_entrada) values (veska_pcp.sq_numero_caixa.nextval)");
   S().Rollback();
   EXPECT_EQ(next(), "3");
   EXPECT_EQ(Query(S(), "select veska_pcp.sq_numero_caixa.currval from dual"), (Rows{{"3"}}));
   S().Execute("create sequence veska.sq_passo start with 10 increment by 5 maxvalue 20");
-  EXPECT_EQ(Query(S(), "select veska.sq_passo.nextval, veska.sq_passo.nextval from dual"), (Rows{{"10", "15"}}));
+  EXPECT_EQ(Query(S(), "select veska.sq_passo.nextval, veska.sq_passo.nextval from dual"),
+            (Rows{{"10", "15"}}));
   EXPECT_EQ(Query(S(), "select veska.sq_passo.nextval from dual"), (Rows{{"20"}}));
   EXPECT_EQ(ErrorOf(S(), "select veska.sq_passo.nextval from dual"),
             "ORA-08004: sequence exceeds MAXVALUE and cannot be instantiated");
@@ -220,8 +233,9 @@ class DialectFile : public DialectFixture {
  protected:
   void SetUp() override {
     DialectFixture::SetUp();
-    dir_ = std::filesystem::temp_directory_path() / ("kb_dialect_" + std::to_string(::getpid()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kb_dialect_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     path_ = (dir_ / "erp.db").string();
@@ -327,7 +341,8 @@ TEST_F(DialectFile, SequencesAreSharedByConnectionsAndProcessesAndNeverRepeat) {
 TEST_F(DialectFile, TheScratchListBelongsToEachSession) {
   auto a = db::Session::Open(path_, dialect_, "a");
   auto b = db::Session::Open(path_, dialect_, "b");
-  a->Execute("INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )", {{"CHAVE", 0}, {"DADOS", "7"}});
+  a->Execute("INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )",
+             {{"CHAVE", 0}, {"DADOS", "7"}});
   EXPECT_EQ(Query(*a, "select numero from veska.clausula_in where chave = 0"), (Rows{{"7"}}));
   EXPECT_EQ(Query(*b, "select count(*) from veska.clausula_in"), (Rows{{"0"}}));
   a->Execute("insert into veska_fis.empresa (codigo_empresa) values (9)");
@@ -387,8 +402,10 @@ TEST(DialectRobustness, CutStatementsFailCleanly) {
   std::vector<std::string> texts(std::begin(kSchema), std::end(kSchema));
   texts.insert(texts.end(), std::begin(kData), std::end(kData));
   texts.push_back(
-      "SELECT ROWNUM, P.* FROM VESKA_VEN.PEDIDO P, VESKA_VEN.ENTIDADE E WHERE P.ID_ENTIDADE = E.ID_ENTIDADE(+) "
-      "AND E.ATIVA(+) = 1 AND ROWNUM <= 3 ORDER BY DECODE(P.VALOR, NULL, 'a' || 'b', CASE WHEN 1 = 1 THEN 2 END) DESC");
+      "SELECT ROWNUM, P.* FROM VESKA_VEN.PEDIDO P, VESKA_VEN.ENTIDADE E WHERE P.ID_ENTIDADE = "
+      "E.ID_ENTIDADE(+) "
+      "AND E.ATIVA(+) = 1 AND ROWNUM <= 3 ORDER BY DECODE(P.VALOR, NULL, 'a' || 'b', CASE WHEN 1 = 1 THEN 2 "
+      "END) DESC");
   texts.push_back("DROP SEQUENCE VESKA.SQ_X");
   texts.push_back("TRUNCATE TABLE VESKA.T");
   texts.push_back("ALTER TABLE VESKA.T ADD (A NUMBER, B DATE DEFAULT SYSDATE)");
@@ -464,25 +481,28 @@ TEST_F(Dialect, FunctionArgumentsOutOfRangeRaiseOracleErrors) {
   }
 
   // The same functions inside the ranges still answer.
-  EXPECT_EQ(Query(S(), "select to_char(add_months(to_date('31/01/2026', 'DD/MM/YYYY'), -13), 'DD/MM/YYYY'), "
-                      "to_char(add_months(to_date('15/03/2026', 'DD/MM/YYYY'), -27), 'DD/MM/YYYY'), "
-                      "length(lpad('x', 4000, 'ab')), rpad('ab', 5, 'xy'), round(1.25, 400) from dual"),
+  EXPECT_EQ(Query(S(),
+                  "select to_char(add_months(to_date('31/01/2026', 'DD/MM/YYYY'), -13), 'DD/MM/YYYY'), "
+                  "to_char(add_months(to_date('15/03/2026', 'DD/MM/YYYY'), -27), 'DD/MM/YYYY'), "
+                  "length(lpad('x', 4000, 'ab')), rpad('ab', 5, 'xy'), round(1.25, 400) from dual"),
             (Rows{{"31/12/2024", "15/12/2023", "4000", "abxyx", "1.25"}}));
 }
 
 TEST_F(Dialect, NestingIsCappedBeforeTheStackIsAtRisk) {
   auto nested = [](int levels) {
-    return "select " + std::string(static_cast<size_t>(levels), '(') + "1" + std::string(static_cast<size_t>(levels), ')') +
-           " from dual";
+    return "select " + std::string(static_cast<size_t>(levels), '(') + "1" +
+           std::string(static_cast<size_t>(levels), ')') + " from dual";
   };
   EXPECT_EQ(Query(S(), nested(40)), (Rows{{"1"}}));
   EXPECT_EQ(ErrorOf(S(), nested(101)), "ORA-00900: invalid SQL statement (nested more than 100 levels deep)");
-  EXPECT_EQ(ErrorOf(S(), nested(20000)), "ORA-00900: invalid SQL statement (nested more than 100 levels deep)");
+  EXPECT_EQ(ErrorOf(S(), nested(20000)),
+            "ORA-00900: invalid SQL statement (nested more than 100 levels deep)");
   std::string calls = "select ";
   for (int i = 0; i < 20000; ++i) calls += "nvl(";
   calls += "1";
   for (int i = 0; i < 20000; ++i) calls += ", 2)";
-  EXPECT_EQ(ErrorOf(S(), calls + " from dual"), "ORA-00900: invalid SQL statement (nested more than 100 levels deep)");
+  EXPECT_EQ(ErrorOf(S(), calls + " from dual"),
+            "ORA-00900: invalid SQL statement (nested more than 100 levels deep)");
 
   auto blocks = [](int levels, const char* open, const char* close) {
     std::string s;
@@ -495,7 +515,8 @@ TEST_F(Dialect, NestingIsCappedBeforeTheStackIsAtRisk) {
   const std::string deepIf = "BEGIN " + blocks(20000, "IF 1 = 1 THEN ", " END IF;") + " END;";
   for (const std::string& block : {deepBegin, deepIf}) {
     const std::string message = ErrorOf(S(), block);
-    EXPECT_NE(message.find("PLS-00123: program too large (nested more than 200 levels deep)"), std::string::npos)
+    EXPECT_NE(message.find("PLS-00123: program too large (nested more than 200 levels deep)"),
+              std::string::npos)
         << message.substr(0, 200);
   }
   EXPECT_EQ(ErrorOf(S(), blocks(150, "BEGIN ", " END;")), "(no error)");

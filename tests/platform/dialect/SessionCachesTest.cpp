@@ -16,7 +16,9 @@ namespace {
 std::unique_ptr<db::Session> OracleSession(std::shared_ptr<db::oracle::OracleDialect> dialect = nullptr) {
   if (!dialect) dialect = db::oracle::OracleDialect::Create();
   auto s = db::Session::Open(":memory:", dialect, "OPERADOR");
-  s->Execute("CREATE TABLE VESKA_PCP.CAIXA (ID NUMBER(10) PRIMARY KEY, PESO NUMBER(12,3), DATA DATE, NOME VARCHAR2(40))");
+  s->Execute(
+      "CREATE TABLE VESKA_PCP.CAIXA (ID NUMBER(10) PRIMARY KEY, PESO NUMBER(12,3), DATA DATE, NOME "
+      "VARCHAR2(40))");
   return s;
 }
 
@@ -28,20 +30,22 @@ TEST(SharedSession, ThreadsBindStepAndReadOnOneConnection) {
   std::atomic<int> failures{0};
   auto work = [&](int base) {
     try {
-      auto ins = s->Prepare("INSERT INTO VESKA_PCP.CAIXA (ID, PESO, DATA, NOME) VALUES (:ID, :PESO, :DATA, :NOME)");
+      auto ins =
+          s->Prepare("INSERT INTO VESKA_PCP.CAIXA (ID, PESO, DATA, NOME) VALUES (:ID, :PESO, :DATA, :NOME)");
       auto sel = s->Prepare("SELECT ID, PESO, DATA, NOME FROM VESKA_PCP.CAIXA WHERE ID = :ID");
       std::vector<db::Variant> row(4);
       for (int i = 0; i < kPerThread; ++i) {
         const int id = base + i;
-        ins->Execute({{"ID", id}, {"PESO", std::to_string(i) + ",5"}, {"DATA", "01/02/2024"}, {"NOME", "caixa"}});
+        ins->Execute(
+            {{"ID", id}, {"PESO", std::to_string(i) + ",5"}, {"DATA", "01/02/2024"}, {"NOME", "caixa"}});
         sel->Bind({{"ID", id}});
         if (!sel->Step()) {
           ++failures;
           continue;
         }
         sel->ReadRow(row.data());
-        if (row[0].AsInteger() != id || row[1].AsFloat() != i + 0.5 || row[2].Type() != db::VarType::DateTime ||
-            sel->Column(3).AsString() != "caixa")
+        if (row[0].AsInteger() != id || row[1].AsFloat() != i + 0.5 ||
+            row[2].Type() != db::VarType::DateTime || sel->Column(3).AsString() != "caixa")
           ++failures;
         sel->Reset();
       }

@@ -73,7 +73,9 @@ TEST_F(TableFunction, ArgumentsMayBeColumnsOfTheTablesBeforeIt) {
                   "SELECT E.CODIGO_EMPRESA, T.N, T.NOME FROM VESKA_FIS.EMPRESA E, "
                   "TABLE(VESKA_VEN.PKG_TESTE.LINHAS(E.CODIGO_EMPRESA - 1, E.UF || ':')) T "
                   "WHERE E.CODIGO_EMPRESA > 1 ORDER BY 1, 2"),
-            (Rows{{"2", "1", "MT:FRIGORIFICO UM"}, {"3", "1", "GO:FRIGORIFICO UM"}, {"3", "2", "GO:FRIGORIFICO DOIS"}}));
+            (Rows{{"2", "1", "MT:FRIGORIFICO UM"},
+                  {"3", "1", "GO:FRIGORIFICO UM"},
+                  {"3", "2", "GO:FRIGORIFICO DOIS"}}));
 }
 
 TEST_F(TableFunction, FailuresReachTheCallerWithTheirTexts) {

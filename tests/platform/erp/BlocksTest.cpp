@@ -46,15 +46,24 @@ class GravaDocumentoLoteEntrada : public ::testing::Test {
         "VALUES (2001, 200, 6)",
         "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
         "VALUES (3001, 300, 5)",
-        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (11, 1001)",
-        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (21, 2001)",
-        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (31, 3001)",
-        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (1, 11, '2817')",
-        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (2, 11, '2817')",
-        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (3, 11, '4410')",
-        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (4, 21, '4410')",
-        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (5, 21, '2817')",
-        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (6, 31, '2817')",
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (11, "
+        "1001)",
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (21, "
+        "2001)",
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (31, "
+        "3001)",
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (1, "
+        "11, '2817')",
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (2, "
+        "11, '2817')",
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (3, "
+        "11, '4410')",
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (4, "
+        "21, '4410')",
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (5, "
+        "21, '2817')",
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (6, "
+        "31, '2817')",
         "INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (0, 100)",
         "INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (0, 200)",
         "INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 300)",
@@ -70,8 +79,9 @@ TEST_F(GravaDocumentoLoteEntrada, StampsOnlyTheBatchesOfTheOrdersPlant) {
   auto st = s.Prepare(kGravaDocumentoLoteEntrada);
   st->Execute({{"TIPO_DOCUMENTO", "C"}, {"NUMERO_DOCUMENTO", 4711}});
   EXPECT_TRUE(s.InTransaction());  // the stamp does not commit: it stays in the host's transaction
-  EXPECT_EQ(Rows(s, "SELECT ID_LOTE_ENTRADA, TIPO_DOCUMENTO, NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA "
-                    "ORDER BY ID_LOTE_ENTRADA"),
+  EXPECT_EQ(Rows(s,
+                 "SELECT ID_LOTE_ENTRADA, TIPO_DOCUMENTO, NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA "
+                 "ORDER BY ID_LOTE_ENTRADA"),
             (Rows_t{{"1", "C", "4711"},
                     {"2", "C", "4711"},
                     {"3", "<null>", "<null>"},
@@ -79,19 +89,23 @@ TEST_F(GravaDocumentoLoteEntrada, StampsOnlyTheBatchesOfTheOrdersPlant) {
                     {"5", "<null>", "<null>"},
                     {"6", "<null>", "<null>"}}));
   s.Rollback();
-  EXPECT_EQ(One(s, "SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE TIPO_DOCUMENTO IS NOT NULL").AsInteger(), 0);
+  EXPECT_EQ(
+      One(s, "SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE TIPO_DOCUMENTO IS NOT NULL").AsInteger(), 0);
 }
 
 TEST_F(GravaDocumentoLoteEntrada, PerItemVariant) {
   std::string block = kGravaDocumentoLoteEntrada;
-  std::string line13 = "               AND IP.SEQUENCIAL_PEDIDO IN (select numero from veska.clausula_in where chave = 0))";
+  std::string line13 =
+      "               AND IP.SEQUENCIAL_PEDIDO IN (select numero from veska.clausula_in where chave = 0))";
   block.replace(block.find(line13), line13.size(),
                 "               AND IP.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO\n"
                 "               AND IP.SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO)");
   // Some routines carry their program number after SELECT and after UPDATE.
   block.replace(block.find("FOR REG IN (SELECT "), 19, "FOR REG IN (SELECT /*PRG# 6111*/ ");
   block.replace(block.find("   UPDATE VESKA_PCP"), 19, "   UPDATE /*PRG# 6111*/ VESKA_PCP");
-  s.Execute(block, {{"TIPO_DOCUMENTO", "G"}, {"NUMERO_DOCUMENTO", 9}, {"SEQUENCIAL_PEDIDO", 300},
+  s.Execute(block, {{"TIPO_DOCUMENTO", "G"},
+                    {"NUMERO_DOCUMENTO", 9},
+                    {"SEQUENCIAL_PEDIDO", 300},
                     {"SEQUENCIAL_PRODUTO", 5}});
   EXPECT_EQ(Rows(s, "SELECT ID_LOTE_ENTRADA FROM VESKA_PCP.LOTE_ENTRADA WHERE TIPO_DOCUMENTO = 'G'"),
             (Rows_t{{"6"}}));
@@ -106,7 +120,8 @@ TEST(Blocks, SelectIntoErrorsAndRoleReachTheCallerAsDatabaseErrors) {
             "ORA-20005: Pedido bloqueado");
   EXPECT_EQ(ErrorOf(s, "SET ROLE VESKA_USER IDENTIFIED BY errada"),
             "ORA-01979: missing or invalid password for role 'VESKA_USER'");
-  EXPECT_EQ(ErrorOf(s, "SET ROLE VESKA_USER IDENTIFIED BY " + erp::TestDatabase::RolePassword()), "(no error)");
+  EXPECT_EQ(ErrorOf(s, "SET ROLE VESKA_USER IDENTIFIED BY " + erp::TestDatabase::RolePassword()),
+            "(no error)");
 }
 
 TEST(Blocks, AFailedRoleChangeKeepsItsStatementWithoutThePassword) {
@@ -133,7 +148,8 @@ namespace {
 TEST(Blocks, ExpressionsAndStatementsSpeakTheDialect) {
   erp::TestDatabase db;
   db::Session& s = db.Session();
-  s.Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, SIF) VALUES (1, 'Planta Um', 2817)");
+  s.Execute(
+      "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, SIF) VALUES (1, 'Planta Um', 2817)");
   auto st = s.Prepare(
       "DECLARE\n"
       "  v_nome VARCHAR2(100);\n"

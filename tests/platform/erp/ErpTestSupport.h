@@ -9,7 +9,9 @@
 #include "erp/TestDatabase.h"
 
 namespace db {
-inline void PrintTo(const Variant& v, std::ostream* os) { *os << (v.IsNull() ? "NULL" : "'" + v.AsString() + "'"); }
+inline void PrintTo(const Variant& v, std::ostream* os) {
+  *os << (v.IsNull() ? "NULL" : "'" + v.AsString() + "'");
+}
 }  // namespace db
 
 namespace erp::test {

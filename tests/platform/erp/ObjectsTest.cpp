@@ -14,7 +14,8 @@ class Objects : public ::testing::Test {
 };
 
 TEST_F(Objects, SessionTablePickupReadsInOrderAndDeletes) {
-  s.Execute("INSERT INTO veska.veska_session (name, c_value, n_value) VALUES ('*BDE*DEFAULT COMPANY', '5', 2)");
+  s.Execute(
+      "INSERT INTO veska.veska_session (name, c_value, n_value) VALUES ('*BDE*DEFAULT COMPANY', '5', 2)");
   s.Execute("INSERT INTO veska.veska_session (name, c_value, n_value) VALUES ('*BDE*LANGUAGE', '2', 1)");
   s.Execute("INSERT INTO veska.veska_session (name, c_value, n_value) VALUES ('OUTRO', 'x', 0)");
   EXPECT_EQ(Rows(s, "select * from veska.veska_session where name like '*BDE*%' order by n_value"),
@@ -24,18 +25,22 @@ TEST_F(Objects, SessionTablePickupReadsInOrderAndDeletes) {
 }
 
 TEST_F(Objects, CompanyUserClockAndConfiguration) {
-  s.Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, SIF, LOGOTIPO) VALUES (5, 'Frigo Sul', 77, "
-            ":logo)",
-            {{"logo", db::Variant::Blob(std::string("\x89PNG\0x", 6))}});
+  s.Execute(
+      "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, SIF, LOGOTIPO) VALUES (5, 'Frigo Sul', "
+      "77, "
+      ":logo)",
+      {{"logo", db::Variant::Blob(std::string("\x89PNG\0x", 6))}});
   EXPECT_TRUE(One(s, "select VESKA.PKG_VESKA.Get_Empresa EMPRESA from dual").IsNull());
   s.Execute("BEGIN VESKA.PKG_VESKA.SET_EMPRESA(:empresa); END;", {{"empresa", 5.0}});
   EXPECT_EQ(One(s, "select VESKA.PKG_VESKA.Get_Empresa EMPRESA from dual").AsInteger(), 5);
-  EXPECT_EQ(One(s, "select RAZAO_SOCIAL NOME from VESKA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa", {{"empresa", 5.0}}),
+  EXPECT_EQ(One(s, "select RAZAO_SOCIAL NOME from VESKA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa",
+                {{"empresa", 5.0}}),
             db::Variant("Frigo Sul"));
-  EXPECT_EQ(One(s, "SELECT LOGOTIPO FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = VESKA.PKG_VESKA.GET_EMPRESA")
-                .Bytes()
-                .size(),
-            6u);
+  EXPECT_EQ(
+      One(s, "SELECT LOGOTIPO FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = VESKA.PKG_VESKA.GET_EMPRESA")
+          .Bytes()
+          .size(),
+      6u);
   EXPECT_EQ(One(s, "select user \"USER\" from dual"), db::Variant("OPERADOR"));
   auto st = s.Prepare("SELECT SYSDATE \"Data\" FROM DUAL");
   ASSERT_TRUE(st->Step());
@@ -48,7 +53,8 @@ TEST_F(Objects, CompanyUserClockAndConfiguration) {
 
 TEST_F(Objects, PermissionFlagsOfTheSessionUser) {
   const char* flags =
-      "SELECT NVL(veska.pkg_veska.get_NO_INSERT,0) NO_INSERT, NVL(veska.pkg_veska.get_NO_UPDATE,0) NO_UPDATE, "
+      "SELECT NVL(veska.pkg_veska.get_NO_INSERT,0) NO_INSERT, NVL(veska.pkg_veska.get_NO_UPDATE,0) "
+      "NO_UPDATE, "
       "NVL(veska.pkg_veska.get_NO_DELETE,0) NO_DELETE from DUAL";
   EXPECT_EQ(Rows(s, flags), (Rows_t{{"0", "0", "0"}}));
   s.Execute("INSERT INTO VESKA.USUARIO_PERMISSAO VALUES ('OPERADOR', 1, NULL, 1)");
@@ -57,12 +63,14 @@ TEST_F(Objects, PermissionFlagsOfTheSessionUser) {
 }
 
 TEST_F(Objects, ScratchKeyListIsPrivateToTheSession) {
-  s.Execute("INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , NUMERO)VALUES ( :CHAVE , :DADOS )", {{"CHAVE", 0}, {"DADOS", "12"}});
+  s.Execute("INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , NUMERO)VALUES ( :CHAVE , :DADOS )",
+            {{"CHAVE", 0}, {"DADOS", "12"}});
   s.Execute("INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , CARACTER)VALUES ( :CHAVE , :DADOS )",
             {{"CHAVE", 1}, {"DADOS", "abc"}});
   s.Execute("INSERT INTO VESKA.CLAUSULA_IN ( CHAVE , DATA)VALUES ( :CHAVE , :DADOS )",
             {{"CHAVE", 2}, {"DADOS", "15/12/2026"}});
-  EXPECT_EQ(Rows(s, "SELECT NUMERO FROM VESKA.CLAUSULA_IN WHERE CHAVE = 0 AND NUMERO = 12"), (Rows_t{{"12"}}));
+  EXPECT_EQ(Rows(s, "SELECT NUMERO FROM VESKA.CLAUSULA_IN WHERE CHAVE = 0 AND NUMERO = 12"),
+            (Rows_t{{"12"}}));
   EXPECT_EQ(Rows(s, "SELECT TO_CHAR(DATA, 'DD/MM/YYYY') FROM VESKA.CLAUSULA_IN WHERE CHAVE = 2"),
             (Rows_t{{"15/12/2026"}}));
   s.Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (5, 'Frigo Sul')");
@@ -83,41 +91,52 @@ TEST_F(Objects, EntityLayoutStampAndLabelReadLog) {
   s.Execute("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO) VALUES (3, 'Caixa')");
   s.Execute(" begin \n   veska_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); \n end; ",
             {{"id_layout_exp", 3.0}});
-  EXPECT_GT(One(s, "SELECT DATA_UTILIZACAO FROM VESKA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = 3").AsDateTime(), 46000.0);
+  EXPECT_GT(One(s, "SELECT DATA_UTILIZACAO FROM VESKA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = 3").AsDateTime(),
+            46000.0);
 
   s.StartTransaction();
   s.Execute(
       "BEGIN\n"
-      "  INSERT INTO veska.log_leitura_etiqueta (id_log_leitura_etiqueta, usuario, data, terminal, codbar, chave, "
+      "  INSERT INTO veska.log_leitura_etiqueta (id_log_leitura_etiqueta, usuario, data, terminal, codbar, "
+      "chave, "
       "processo)\n"
-      "  VALUES (veska.sq_log_leitura_etiqueta.nextval, trim(user), sysdate, :terminal, :codbar, :chave, :processo);\n"
+      "  VALUES (veska.sq_log_leitura_etiqueta.nextval, trim(user), sysdate, :terminal, :codbar, :chave, "
+      ":processo);\n"
       "  commit ;\n"
       "END;",
       {{"terminal", "BALANCA01"}, {"codbar", "0001234"}, {"chave", "55"}, {"processo", "RECEPCAO"}});
   EXPECT_FALSE(s.InTransaction());  // the block's commit ended the open transaction
-  EXPECT_EQ(Rows(s, "SELECT id_log_leitura_etiqueta, usuario, terminal, codbar, chave, processo FROM "
-                    "veska.log_leitura_etiqueta"),
+  EXPECT_EQ(Rows(s,
+                 "SELECT id_log_leitura_etiqueta, usuario, terminal, codbar, chave, processo FROM "
+                 "veska.log_leitura_etiqueta"),
             (Rows_t{{"1", "OPERADOR", "BALANCA01", "0001234", "55", "RECEPCAO"}}));
   EXPECT_EQ(One(s, "SELECT veska.sq_log_leitura_etiqueta.NEXTVAL SEQUENCIAL FROM DUAL").AsInteger(), 2);
 }
 
 TEST_F(Objects, IntegrationEndpointsResourcesAndLog) {
-  s.Execute("INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) VALUES "
-            "(1, 'PROTHEUS PRODUCAO', 'http://erp.local/api/', ' integra ', ' segredo ')");
-  s.Execute("INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
-            "STORED_PROCEDURE) VALUES (10, 1, 'RECEPCAOPRODUTO', 'VESKA_MAT.PRC_RECEPCAO')");
-  EXPECT_EQ(Rows(s, " SELECT 1 \n   FROM VESKA_MAT.INTEGRACAO_API I \n  WHERE UPPER(I.NOME) LIKE '%PROTHEUS%'  \n"
-                    "    AND I.URL IS NOT NULL "),
-            (Rows_t{{"1"}}));
-  EXPECT_EQ(Rows(s,
-                 " SELECT IR.STORED_PROCEDURE \n   FROM VESKA_MAT.INTEGRACAO_RECURSO IR, VESKA_MAT.INTEGRACAO_API IA \n"
-                 "  WHERE IR.NOME_RECURSO = :NOME_RECURSO \n    AND IR.ID_INTEGRACAO_API = IA.ID_INTEGRACAO_API \n"
-                 "    AND UPPER(IA.NOME) LIKE '%PROTHEUS%' \n    AND IA.URL IS NOT NULL ",
-                 {{"NOME_RECURSO", "RECEPCAOPRODUTO"}}),
-            (Rows_t{{"VESKA_MAT.PRC_RECEPCAO"}}));
+  s.Execute(
+      "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) VALUES "
+      "(1, 'PROTHEUS PRODUCAO', 'http://erp.local/api/', ' integra ', ' segredo ')");
+  s.Execute(
+      "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+      "STORED_PROCEDURE) VALUES (10, 1, 'RECEPCAOPRODUTO', 'VESKA_MAT.PRC_RECEPCAO')");
+  EXPECT_EQ(
+      Rows(s,
+           " SELECT 1 \n   FROM VESKA_MAT.INTEGRACAO_API I \n  WHERE UPPER(I.NOME) LIKE '%PROTHEUS%'  \n"
+           "    AND I.URL IS NOT NULL "),
+      (Rows_t{{"1"}}));
+  EXPECT_EQ(
+      Rows(s,
+           " SELECT IR.STORED_PROCEDURE \n   FROM VESKA_MAT.INTEGRACAO_RECURSO IR, VESKA_MAT.INTEGRACAO_API "
+           "IA \n"
+           "  WHERE IR.NOME_RECURSO = :NOME_RECURSO \n    AND IR.ID_INTEGRACAO_API = IA.ID_INTEGRACAO_API \n"
+           "    AND UPPER(IA.NOME) LIKE '%PROTHEUS%' \n    AND IA.URL IS NOT NULL ",
+           {{"NOME_RECURSO", "RECEPCAOPRODUTO"}}),
+      (Rows_t{{"VESKA_MAT.PRC_RECEPCAO"}}));
   EXPECT_EQ(Rows(s,
                  "SELECT api.id_integracao_api,\n       api.nome,\n"
-                 "       CASE WHEN substr(api.url, length(api.url), 1) = '/' THEN substr(api.url, 1, length(api.url) "
+                 "       CASE WHEN substr(api.url, length(api.url), 1) = '/' THEN substr(api.url, 1, "
+                 "length(api.url) "
                  "- 1) ELSE api.url END url,\n"
                  "       trim(api.usuario) usuario,\n       trim(api.senha) senha\n"
                  "  FROM veska_mat.integracao_api api\n WHERE UPPER(nome) = :nome_api",
@@ -131,22 +150,27 @@ TEST_F(Objects, IntegrationEndpointsResourcesAndLog) {
                  "   and upper(r.stored_procedure) like '%' || upper(:stored_procedure) || '%'\n"
                  "   and rownum <= 1",
                  {{"nome_recurso", "recepcaoproduto"}, {"stored_procedure", "prc_recepcao"}}),
-            (Rows_t{{"10", "1", "RECEPCAOPRODUTO", "VESKA_MAT.PRC_RECEPCAO", "<null>", "<null>", "<null>", "<null>",
-                     "<null>"}}));
+            (Rows_t{{"10", "1", "RECEPCAOPRODUTO", "VESKA_MAT.PRC_RECEPCAO", "<null>", "<null>", "<null>",
+                     "<null>", "<null>"}}));
   int64_t id = One(s, "SELECT veska_mat.sq_integracao_log.NEXTVAL SEQUENCIAL FROM DUAL").AsInteger();
-  s.Execute("INSERT INTO veska_mat.integracao_log (id_integracao_log, id_integracao_recurso, timestamp_log, "
-            "identificador, chave, situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao) "
-            "VALUES (:id, 10, '15/12/2026 10:00:00', 'INCLUSÃO', '55', 'Integração Pendente (Servidor)', '{}', '{}', "
-            "'erro', 1)",
-            {{"id", id}});
-  EXPECT_EQ(Rows(s,
-                 "select id_integracao_log, situacao\n  from veska_mat.integracao_log il\n"
-                 " where il.id_integracao_recurso = :id_integracao_recurso\n"
-                 "   and il.id_integracao_log < :id_integracao_log\n   and il.identificador = :identificador\n"
-                 "   and il.resolve_integracao = 1\n   and il.chave = :chave",
-                 {{"id_integracao_recurso", 10}, {"id_integracao_log", id + 1}, {"identificador", "INCLUSÃO"},
-                  {"chave", "55"}}),
-            (Rows_t{{std::to_string(id), "Integração Pendente (Servidor)"}}));
+  s.Execute(
+      "INSERT INTO veska_mat.integracao_log (id_integracao_log, id_integracao_recurso, timestamp_log, "
+      "identificador, chave, situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao) "
+      "VALUES (:id, 10, '15/12/2026 10:00:00', 'INCLUSÃO', '55', 'Integração Pendente (Servidor)', '{}', "
+      "'{}', "
+      "'erro', 1)",
+      {{"id", id}});
+  EXPECT_EQ(
+      Rows(s,
+           "select id_integracao_log, situacao\n  from veska_mat.integracao_log il\n"
+           " where il.id_integracao_recurso = :id_integracao_recurso\n"
+           "   and il.id_integracao_log < :id_integracao_log\n   and il.identificador = :identificador\n"
+           "   and il.resolve_integracao = 1\n   and il.chave = :chave",
+           {{"id_integracao_recurso", 10},
+            {"id_integracao_log", id + 1},
+            {"identificador", "INCLUSÃO"},
+            {"chave", "55"}}),
+      (Rows_t{{std::to_string(id), "Integração Pendente (Servidor)"}}));
 }
 
 TEST_F(Objects, ErrorTranslation) {
@@ -160,7 +184,8 @@ TEST_F(Objects, ErrorTranslation) {
       {"ORA-02292: integrity constraint (VESKA_FIS.FK_X) violated - child record found",
        "Registro possui dependências e não pode ser excluído."},
       {"ORA-00942: table or view does not exist", "table or view does not exist"},
-      {"ORA-20100: A tabela VESKA_VEN.PEDIDO e veska.clausula_in falharam", "A tabela PEDIDO e clausula_in falharam"},
+      {"ORA-20100: A tabela VESKA_VEN.PEDIDO e veska.clausula_in falharam",
+       "A tabela PEDIDO e clausula_in falharam"},
       {"Erro sem codigo", "Erro sem codigo"},
   };
   for (const auto& c : cases)
@@ -177,8 +202,10 @@ TEST_F(Objects, AccountingInconsistenciesRecordedAndCleared) {
   const char* lista =
       "select i.*,\n       substr(i.descricao_erro, 1, 250) descricao\n"
       "  from veska_fis.inconsistencia_contabilizacao i\norder by i.data,\n         i.especie";
-  erp::AdicionaInconsistencia(s, {1, db::Variant::DateTime(46006), "NF 10", "NFS", "10", "Conta sem vínculo"});
-  erp::AdicionaInconsistencia(s, {1, db::Variant::DateTime(46005), "NF 9", "NFE", "9", std::string(300, 'x')});
+  erp::AdicionaInconsistencia(s,
+                              {1, db::Variant::DateTime(46006), "NF 10", "NFS", "10", "Conta sem vínculo"});
+  erp::AdicionaInconsistencia(s,
+                              {1, db::Variant::DateTime(46005), "NF 9", "NFE", "9", std::string(300, 'x')});
   s.Execute(grava);
   auto rows = Rows(s, lista);
   ASSERT_EQ(rows.size(), 2u);
@@ -188,8 +215,9 @@ TEST_F(Objects, AccountingInconsistenciesRecordedAndCleared) {
   s.Execute(zera);
   EXPECT_TRUE(Rows(s, lista).empty());
   // A second failure shows only its own rows.
-  s.Execute("BEGIN VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.ADICIONA_INCONSISTENCIA(2, SYSDATE, 'K', 'E', 'D', 'd'); "
-            "END;");
+  s.Execute(
+      "BEGIN VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.ADICIONA_INCONSISTENCIA(2, SYSDATE, 'K', 'E', 'D', 'd'); "
+      "END;");
   s.Execute(grava);
   EXPECT_EQ(Rows(s, "SELECT CODIGO_EMPRESA, CHAVE FROM VESKA_FIS.INCONSISTENCIA_CONTABILIZACAO"),
             (Rows_t{{"2", "K"}}));

@@ -42,40 +42,63 @@ Costs Measure(int older) {
   erp::TestDatabase t;
   db::Session& s = t.Session();
   s.Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Matriz')");
-  s.Execute("INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_DOCUMENTO, "
-            "NUMERO_ROMANEIO) VALUES (1, 1, 'R', 7)");
+  s.Execute(
+      "INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_DOCUMENTO, "
+      "NUMERO_ROMANEIO) VALUES (1, 1, 'R', 7)");
   s.StartTransaction();
   auto expected = s.Prepare(
       "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
-      "NUMERO_NOTA_SAIDA, SERIE, CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA) VALUES (:id, :romaneio, :nota, '1', 1, :caixa)");
+      "NUMERO_NOTA_SAIDA, SERIE, CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA) VALUES (:id, :romaneio, :nota, '1', "
+      "1, :caixa)");
   int id = 0;
-  for (int k = 1; k <= 50; ++k) expected->Execute({{"id", ++id}, {"romaneio", 7}, {"nota", db::Variant()}, {"caixa", Box("E", k)}});
+  for (int k = 1; k <= 50; ++k)
+    expected->Execute({{"id", ++id}, {"romaneio", 7}, {"nota", db::Variant()}, {"caixa", Box("E", k)}});
   for (int k = 1; k <= older; ++k)
     expected->Execute({{"id", ++id},
                        {"romaneio", k % 2 ? db::Variant(int64_t{1000 + k / 40}) : db::Variant()},
                        {"nota", k % 2 ? db::Variant() : db::Variant(int64_t{5000 + k / 40})},
                        {"caixa", Box("O", k)}});
   auto item = s.Prepare(
-      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, NUMERO_CAIXA, "
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "NUMERO_CAIXA, "
       "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) VALUES (:id, 1, :caixa, 10, 12.5, 1)");
   for (int k = 1; k <= 40; ++k) item->Execute({{"id", k}, {"caixa", Box("E", k)}});
   for (int k = 1; k <= 5; ++k) item->Execute({{"id", 100 + k}, {"caixa", Box("X", k)}});
   s.Commit();
 
   Costs c;
-  c.close = Work(s, [&] { s.Execute("BEGIN VESKA_VEN.PKG_HISTORICO_RECEPCAO_PRODUTO.GERA_HISTORICO_RECEPCAO(1); END;"); });
+  c.close = Work(s, [&] {
+    s.Execute("BEGIN VESKA_VEN.PKG_HISTORICO_RECEPCAO_PRODUTO.GERA_HISTORICO_RECEPCAO(1); END;");
+  });
   // The history found the 10 missing and the 5 extra boxes.
-  EXPECT_EQ(erp::test::One(s, "SELECT COUNT(*) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
-                              "AND ID_CONSISTENCIA_ITEM_RECEPCAO IS NOT NULL").AsInteger(), 10);
-  EXPECT_EQ(erp::test::One(s, "SELECT COUNT(*) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
-                              "AND ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL").AsInteger(), 5);
+  EXPECT_EQ(erp::test::One(
+                s,
+                "SELECT COUNT(*) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
+                "AND ID_CONSISTENCIA_ITEM_RECEPCAO IS NOT NULL")
+                .AsInteger(),
+            10);
+  EXPECT_EQ(erp::test::One(
+                s,
+                "SELECT COUNT(*) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
+                "AND ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL")
+                .AsInteger(),
+            5);
   c.insert = Work(s, [&] { item->Execute({{"id", 41}, {"caixa", Box("E", 41)}}); });
   // The trigger marked the expected box as received.
-  EXPECT_EQ(erp::test::One(s, "SELECT ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO "
-                              "WHERE NUMERO_CAIXA = :c", {{"c", Box("E", 41)}}).AsInteger(), 41);
-  c.remove = Work(s, [&] { s.Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 41"); });
-  EXPECT_TRUE(erp::test::One(s, "SELECT ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO "
-                                "WHERE NUMERO_CAIXA = :c", {{"c", Box("E", 41)}}).IsNull());
+  EXPECT_EQ(erp::test::One(s,
+                           "SELECT ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO "
+                           "WHERE NUMERO_CAIXA = :c",
+                           {{"c", Box("E", 41)}})
+                .AsInteger(),
+            41);
+  c.remove = Work(s, [&] {
+    s.Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 41");
+  });
+  EXPECT_TRUE(erp::test::One(s,
+                             "SELECT ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO "
+                             "WHERE NUMERO_CAIXA = :c",
+                             {{"c", Box("E", 41)}})
+                  .IsNull());
   return c;
 }
 
@@ -104,7 +127,8 @@ void ExpectTotalsMatchItems(db::Session& s) {
   const auto totals = erp::test::Rows(
       s,
       "SELECT id_recepcao_produto, sequencial_produto, id_destino_recepcao_produto, codigo_almoxarifado, "
-      "ROUND(NVL(peso, 0), 3), NVL(quantidade, 0), caixas FROM veska_ven.total_item_recepcao ORDER BY 1, 2, 3, 4");
+      "ROUND(NVL(peso, 0), 3), NVL(quantidade, 0), caixas FROM veska_ven.total_item_recepcao ORDER BY 1, 2, "
+      "3, 4");
   EXPECT_EQ(totals, items);
 }
 
@@ -112,7 +136,8 @@ TEST(ReceptionWork, RunningTotalsFollowEveryChangeOfTheItems) {
   erp::TestDatabase t;
   db::Session& s = t.Session();
   auto item = s.Prepare(
-      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, NUMERO_CAIXA, "
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "NUMERO_CAIXA, "
       "SEQUENCIAL_PRODUTO, ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_ALMOXARIFADO, PESO, QUANTIDADE) "
       "VALUES (:id, :r, :caixa, :p, :d, :a, :peso, :q)");
   const db::Variant none;
@@ -128,21 +153,36 @@ TEST(ReceptionWork, RunningTotalsFollowEveryChangeOfTheItems) {
                    {"q", k == 7 ? none : db::Variant(int64_t{k})}});
   ExpectTotalsMatchItems(s);
   // Weight, pieces, destination, product and reception changed; boxes removed; a group emptied.
-  s.Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = 3.333, QUANTIDADE = NULL WHERE ID_ITEM_RECEPCAO_PRODUTO = 2");
-  s.Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = NULL WHERE ID_ITEM_RECEPCAO_PRODUTO IN (3, 4)");
-  s.Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET SEQUENCIAL_PRODUTO = 20, ID_RECEPCAO_PRODUTO = 2 WHERE ID_ITEM_RECEPCAO_PRODUTO = 1");
-  s.Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET NUMERO_CAIXA = 'Z' WHERE ID_ITEM_RECEPCAO_PRODUTO = 6");
+  s.Execute(
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = 3.333, QUANTIDADE = NULL WHERE "
+      "ID_ITEM_RECEPCAO_PRODUTO = 2");
+  s.Execute(
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = NULL WHERE "
+      "ID_ITEM_RECEPCAO_PRODUTO IN (3, 4)");
+  s.Execute(
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET SEQUENCIAL_PRODUTO = 20, ID_RECEPCAO_PRODUTO = 2 WHERE "
+      "ID_ITEM_RECEPCAO_PRODUTO = 1");
+  s.Execute(
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET NUMERO_CAIXA = 'Z' WHERE ID_ITEM_RECEPCAO_PRODUTO = 6");
   s.Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO IN (5, 8, 9)");
   ExpectTotalsMatchItems(s);
   // A unit rolled back takes its changes to the totals with it.
   s.StartTransaction();
   s.Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 2");
-  item->Execute({{"id", 99}, {"r", 1}, {"caixa", Box("C", 99)}, {"p", 10}, {"d", 30}, {"a", 7}, {"peso", 1.5}, {"q", 1}});
+  item->Execute({{"id", 99},
+                 {"r", 1},
+                 {"caixa", Box("C", 99)},
+                 {"p", 10},
+                 {"d", 30},
+                 {"a", 7},
+                 {"peso", 1.5},
+                 {"q", 1}});
   ExpectTotalsMatchItems(s);
   s.Rollback();
   ExpectTotalsMatchItems(s);
-  EXPECT_EQ(erp::test::Rows(s, "SELECT COUNT(*) FROM VESKA_VEN.TOTAL_ITEM_RECEPCAO WHERE ID_RECEPCAO_PRODUTO = 2"),
-            (std::vector<std::vector<std::string>>{{"3"}}));
+  EXPECT_EQ(
+      erp::test::Rows(s, "SELECT COUNT(*) FROM VESKA_VEN.TOTAL_ITEM_RECEPCAO WHERE ID_RECEPCAO_PRODUTO = 2"),
+      (std::vector<std::vector<std::string>>{{"3"}}));
 }
 
 }  // namespace

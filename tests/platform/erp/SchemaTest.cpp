@@ -37,7 +37,8 @@ TEST(Schema, SplitScriptKeepsBlocksAndStringsWhole) {
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0], "CREATE TABLE A (X VARCHAR2(10) DEFAULT 'a;b')");
   EXPECT_EQ(parts[1], "INSERT INTO A VALUES ('it''s; fine')");
-  EXPECT_EQ(parts[2], "CREATE OR REPLACE TRIGGER T BEFORE INSERT ON A FOR EACH ROW\nBEGIN\n  :NEW.X := 'y';\nEND;");
+  EXPECT_EQ(parts[2],
+            "CREATE OR REPLACE TRIGGER T BEFORE INSERT ON A FOR EACH ROW\nBEGIN\n  :NEW.X := 'y';\nEND;");
   EXPECT_EQ(parts[3], "DELETE A");
 }
 
@@ -80,7 +81,8 @@ TEST(Schema, DemoFileHasAPlant) {
   EXPECT_EQ(One(*s, "SELECT USER FROM DUAL"), db::Variant("OPERADOR"));
   EXPECT_EQ(Rows(*s, "SELECT CODIGO_EMPRESA, SIF FROM VESKA_FIS.EMPRESA ORDER BY 1"),
             (Rows_t{{"1", "2817"}, {"2", "4410"}}));
-  EXPECT_GE(One(*s, "SELECT COUNT(*) FROM ALL_USERS WHERE USERNAME IN ('VESKA', 'SUPERVISOR')").AsInteger(), 2);
+  EXPECT_GE(One(*s, "SELECT COUNT(*) FROM ALL_USERS WHERE USERNAME IN ('VESKA', 'SUPERVISOR')").AsInteger(),
+            2);
   EXPECT_EQ(Rows(*s, "SELECT CALCULO_FATURAMENTO FROM VESKA.CONFIG_VESKA"), (Rows_t{{"METODO_C"}}));
   s->Execute("SET ROLE VESKA_USER IDENTIFIED BY senha-do-papel");
   EXPECT_EQ(erp::EnabledRole(*s), "VESKA_USER");
@@ -96,7 +98,8 @@ TEST(Users, PasswordsAreHashedAndChecked) {
   EXPECT_FALSE(erp::CheckPassword(s, "conferente", "ABC123"));
   EXPECT_FALSE(erp::CheckPassword(s, "ninguem", ""));
   EXPECT_TRUE(erp::CheckPassword(s, "OPERADOR", erp::TestDatabase::UserPassword()));
-  EXPECT_EQ(Rows(s, "SELECT USERNAME FROM ALL_USERS ORDER BY USERNAME"), (Rows_t{{"CONFERENTE"}, {"OPERADOR"}}));
+  EXPECT_EQ(Rows(s, "SELECT USERNAME FROM ALL_USERS ORDER BY USERNAME"),
+            (Rows_t{{"CONFERENTE"}, {"OPERADOR"}}));
   EXPECT_THROW(erp::SetRole(s, "OUTRO_PAPEL IDENTIFIED BY x"), db::EDatabaseError);
   EXPECT_EQ(erp::EnabledRole(s), "");
 }
@@ -106,12 +109,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (had_) ::setenv(name_, old_.c_str(), 1);
-    else ::unsetenv(name_);
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
@@ -128,8 +135,11 @@ TEST(Users, NewHashesTakeSixHundredThousandIterationsUnlessASettingLowersThem) {
   struct Case {
     const char* setting;
     const char* prefix;
-  } cases[] = {{nullptr, "pbkdf2-sha256$600000$"}, {"", "pbkdf2-sha256$600000$"}, {"abc", "pbkdf2-sha256$600000$"},
-               {"-5", "pbkdf2-sha256$600000$"},  {"2000", "pbkdf2-sha256$2000$"}};
+  } cases[] = {{nullptr, "pbkdf2-sha256$600000$"},
+               {"", "pbkdf2-sha256$600000$"},
+               {"abc", "pbkdf2-sha256$600000$"},
+               {"-5", "pbkdf2-sha256$600000$"},
+               {"2000", "pbkdf2-sha256$2000$"}};
   for (const Case& c : cases) {
     ScopedEnv env("KOLBRITE_PASSWORD_ITERATIONS", c.setting);
     std::string h = erp::HashPassword("s3nha");
@@ -192,7 +202,8 @@ TEST(Users, DatabaseComponentsLogOnToAFileTestDatabase) {
   component.Params.SetValues("PASSWORD", erp::TestDatabase::UserPassword());
   component.Open();
   db::Session& own = component.GetSession();
-  EXPECT_EQ(One(own, "SELECT USER || '/' || RAZAO_SOCIAL FROM VESKA_FIS.EMPRESA"), db::Variant("OPERADOR/Planta"));
+  EXPECT_EQ(One(own, "SELECT USER || '/' || RAZAO_SOCIAL FROM VESKA_FIS.EMPRESA"),
+            db::Variant("OPERADOR/Planta"));
   // Both sessions draw from the one sequence of the file.
   EXPECT_EQ(One(own, "SELECT VESKA_MAT.SQ_INTEGRACAO_LOG.NEXTVAL FROM DUAL").AsInteger(), 2);
   component.Close();
@@ -219,10 +230,14 @@ TEST(Users, ConfiguredRolePasswordIsKeptPrivateAndStable) {
             std::filesystem::perms::none);
   ::setenv("KOLBRITE_ROLE_PASSWORD", "da-implantacao", 1);
   EXPECT_EQ(erp::ConfiguredRolePassword(), "da-implantacao");
-  if (oldRole) ::setenv("KOLBRITE_ROLE_PASSWORD", savedRole.c_str(), 1);
-  else ::unsetenv("KOLBRITE_ROLE_PASSWORD");
-  if (hadXdg) ::setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
-  else ::unsetenv("XDG_CONFIG_HOME");
+  if (oldRole)
+    ::setenv("KOLBRITE_ROLE_PASSWORD", savedRole.c_str(), 1);
+  else
+    ::unsetenv("KOLBRITE_ROLE_PASSWORD");
+  if (hadXdg)
+    ::setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
@@ -270,7 +285,8 @@ TEST(Schema, FilesDescribingOneTableAddTheColumnsItLacks) {
        "INSERT INTO VESKA_PCP.TESTE_JUNCAO (ID, NOME, DATA, PESO) VALUES (1, 'a', SYSDATE, 3);\n"},
   };
   EXPECT_EQ(erp::ApplySchema(*s, files), 2);
-  EXPECT_EQ(One(*s, "SELECT NOME || '/' || ATIVO || '/' || PESO FROM VESKA_PCP.TESTE_JUNCAO").AsString(), "a/1/3");
+  EXPECT_EQ(One(*s, "SELECT NOME || '/' || ATIVO || '/' || PESO FROM VESKA_PCP.TESTE_JUNCAO").AsString(),
+            "a/1/3");
   // Outside the schema files a second CREATE or ADD is still the error it is.
   EXPECT_THROW(s->Execute("ALTER TABLE VESKA_PCP.TESTE_JUNCAO ADD PESO NUMBER(15,3)"), db::EDatabaseError);
   try {

@@ -30,7 +30,8 @@ class FormsTest : public ::testing::Test {
   void SetUp() override {
     Application::Instance().SetOnException([this](const std::exception& e) { handled.push_back(e.what()); });
     ModalHooks::SetFailure([](const std::string& m) { ADD_FAILURE() << m; });
-    ModalHooks::SetUnhooked([](TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.metaObject()->className(); });
+    ModalHooks::SetUnhooked(
+        [](TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.metaObject()->className(); });
   }
   void TearDown() override {
     Application::Instance().SetOnException(nullptr);
@@ -84,8 +85,13 @@ TEST_F(FormsTest, AFailingHandlerFallsBackToAnErrorDialog) {
 TEST_F(FormsTest, ScriptedDialogsRecordAndAnswer) {
   dialogs.Expect(mtConfirmation, "Deseja excluir registro?", mrNo)
       .ExpectText("Gravado", mrOk)
-      .Expect({DialogKind::MessageBox, mtWarning, "Data/hora do servidor é muito diferente do computador local.",
-               ".:: Advertência ::.", IDOK, {}, {}})
+      .Expect({DialogKind::MessageBox,
+               mtWarning,
+               "Data/hora do servidor é muito diferente do computador local.",
+               ".:: Advertência ::.",
+               IDOK,
+               {},
+               {}})
       .ExpectInput("Nome:", std::string("Ana"))
       .ExpectInput("Nome:", std::nullopt);
   EXPECT_EQ(MessageDlg("Deseja excluir registro?", mtConfirmation, {mbNo, mbYes}), mrNo);
@@ -258,7 +264,7 @@ TEST_F(FormsTest, DefaultAndCancelButtonsAndKeyReplacement) {
   QTest::keyClick(f.edt1, Qt::Key_Escape);
   EXPECT_EQ(ok, 1);
   EXPECT_EQ(cancel, 1);
-  EXPECT_EQ(f.ActiveControl(), f.edt1);  // the default button took Enter
+  EXPECT_EQ(f.ActiveControl(), f.edt1);     // the default button took Enter
   QTest::keyClick(f.memo, Qt::Key_Return);  // a memo keeps Enter even with a default button
   EXPECT_EQ(ok, 1);
   // A control's KeyPress handler may drop or change the typed character.

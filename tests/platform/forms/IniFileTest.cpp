@@ -144,7 +144,10 @@ TEST(Folders, PathsAndTheTemporaryFolder) {
   EXPECT_EQ(st.st_mode & 077, 0u);
   setenv("TMPDIR", dir.path().toUtf8().constData(), 1);
   EXPECT_EQ(SystemTempFolder(), wf);
-  if (saved) setenv("TMPDIR", savedValue.c_str(), 1); else unsetenv("TMPDIR");
+  if (saved)
+    setenv("TMPDIR", savedValue.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 // $TMPDIR is taken only when it is a private folder of the user's own, as the fallback folder
@@ -168,18 +171,21 @@ TEST(Folders, TheTemporaryFolderFromTheEnvironmentIsCheckedLikeTheFallback) {
   const Case cases[] = {
       {base + "/privada", base + "/privada/"},
       {base + "/privada//", base + "/privada/"},
-      {base + "/aberta", fallback},         // others may write in it
-      {base + "/grupo", fallback},          // open to the group
-      {base + "/link", fallback},           // a symbolic link, even to a private folder
+      {base + "/aberta", fallback},  // others may write in it
+      {base + "/grupo", fallback},   // open to the group
+      {base + "/link", fallback},    // a symbolic link, even to a private folder
       {base + "/link/", fallback},
       {base + "/nenhuma", fallback},
-      {"privada", fallback},                // not an absolute path
+      {"privada", fallback},  // not an absolute path
   };
   for (const auto& c : cases) {
     setenv("TMPDIR", c.tmpdir.c_str(), 1);
     EXPECT_EQ(SystemTempFolder(), c.expected) << c.tmpdir;
   }
-  if (saved) setenv("TMPDIR", savedValue.c_str(), 1); else unsetenv("TMPDIR");
+  if (saved)
+    setenv("TMPDIR", savedValue.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 
   // Subfolders: made private when missing, refused when planted.
   const std::string privada = base + "/privada";

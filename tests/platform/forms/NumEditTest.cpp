@@ -1,9 +1,9 @@
 #include "forms/NumEdit.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "forms/Form.h"
 #include "forms/core/SysUtils.h"
@@ -20,8 +20,8 @@ struct NumEditTest : ::testing::Test {
 
 TEST_F(NumEditTest, TextReadsAsDigitsAndTheFirstSeparator) {
   const std::pair<const char*, double> cases[] = {
-      {"1.234,56", 1234.56}, {"-0,50", -0.5}, {"-", 0},     {"", 0},     {"12,3,4", 12.34},
-      {"R$ 7", 7},           {"1.234", 1234}, {",5", 0.5},  {"5-", 5},   {"-1.000.000,1", -1000000.1},
+      {"1.234,56", 1234.56}, {"-0,50", -0.5}, {"-", 0},    {"", 0},   {"12,3,4", 12.34},
+      {"R$ 7", 7},           {"1.234", 1234}, {",5", 0.5}, {"5-", 5}, {"-1.000.000,1", -1000000.1},
   };
   for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(TNumEdit::TextoParaValor(text), value) << text;
   // The separator is the process's.
@@ -64,18 +64,18 @@ struct KeyCase {
 
 TEST_F(NumEditTest, KeysAreFilteredAsANumberIsTyped) {
   const KeyCase cases[] = {
-      {"12", 2, false, 2, 'a', "12", 2, 1},        // a letter beeps and changes nothing
+      {"12", 2, false, 2, 'a', "12", 2, 1},  // a letter beeps and changes nothing
       {"12", 2, false, 2, '3', "123", 3, 0},
-      {"12", 2, false, 0, ',', "12", 2, 1},        // no decimals: no separator
-      {"12", 2, false, 2, '.', "12,", 3, 0},       // "." stands for the separator
-      {"1,23", 4, false, 2, '4', "1,23", 4, 1},    // decimal part full, caret at the end
-      {"1,23", 2, false, 2, '4', "1,42", 3, 0},    // inside the decimal part: last digit dropped
+      {"12", 2, false, 0, ',', "12", 2, 1},      // no decimals: no separator
+      {"12", 2, false, 2, '.', "12,", 3, 0},     // "." stands for the separator
+      {"1,23", 4, false, 2, '4', "1,23", 4, 1},  // decimal part full, caret at the end
+      {"1,23", 2, false, 2, '4', "1,42", 3, 0},  // inside the decimal part: last digit dropped
       {"1,23", 4, false, 2, '\b', "1,2", 3, 0},
-      {"1,23", 1, false, 2, '9', "19,23", 2, 0},   // integer part is free
+      {"1,23", 1, false, 2, '9', "19,23", 2, 0},  // integer part is free
       {"5", 1, false, 2, '-', "-5", 2, 0},
       {"-5", 2, false, 2, '-', "5", 1, 0},
       {"0", 1, false, 2, '-', "0", 1, 0},
-      {"-5", 0, false, 2, '3', "-5", 0, 1},        // nothing in front of the minus sign
+      {"-5", 0, false, 2, '3', "-5", 0, 1},  // nothing in front of the minus sign
       {"-5", 0, false, 2, '-', "5", 0, 0},
       {"1,5", 0, false, 2, ',', "1,5", 2, 0},      // a second separator moves the caret after the first
       {"12345", 2, false, 2, ',', "12,34", 3, 0},  // at most Decimals digits follow the new separator

@@ -164,7 +164,8 @@ TEST(StrToInt, AcceptedForms) {
   EXPECT_EQ(StrToInt("$FF"), 255);
   EXPECT_EQ(StrToInt("9223372036854775807"), INT64_MAX);
   EXPECT_EQ(StrToInt("-9223372036854775808"), INT64_MIN);
-  for (const char* bad : {"", "12 ", "1,5", "x", "9223372036854775808", "+"}) EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
+  for (const char* bad : {"", "12 ", "1,5", "x", "9223372036854775808", "+"})
+    EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
   EXPECT_EQ(StrToIntDef("abc", -1), -1);
   try {
     StrToInt("abc");

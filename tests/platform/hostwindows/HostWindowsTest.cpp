@@ -1,7 +1,7 @@
 // The certificate windows' contract: design values, the "not given" values of the date and time
 // editors, the order grid's selection by bookmarks and the data-aware memo.
-#include <QTableView>
 #include <gtest/gtest.h>
+#include <QTableView>
 
 #include "db/Session.h"
 #include "db/TDatabase.h"
@@ -68,7 +68,9 @@ TEST_F(HostWindowsTest, DateAndTimeEditors) {
   const struct {
     const char* texto;
     double data;
-  } casos[] = {{"", hw::TDateEdit::NullDate}, {"  ", hw::TDateEdit::NullDate}, {"31/02/2024", hw::TDateEdit::NullDate},
+  } casos[] = {{"", hw::TDateEdit::NullDate},
+               {"  ", hw::TDateEdit::NullDate},
+               {"31/02/2024", hw::TDateEdit::NullDate},
                {"07/03/2024", forms::EncodeDate(2024, 3, 7)}};
   for (const auto& c : casos) {
     janela.edit_data_emissao->setText(c.texto);
@@ -82,9 +84,10 @@ TEST_F(HostWindowsTest, DateAndTimeEditors) {
 
 TEST_F(HostWindowsTest, OrderGridSelectsByBookmarkAndMemoFollowsTheRecord) {
   for (int p : {10, 11, 12})
-    erp->Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO, "
-                 "OBSERVACAO_CERTIFICADO) VALUES (:p, 1, 5, :o)",
-                 {{"p", p}, {"o", "OBS " + std::to_string(p)}});
+    erp->Execute(
+        "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO, "
+        "OBSERVACAO_CERTIFICADO) VALUES (:p, 1, 5, :o)",
+        {{"p", p}, {"o", "OBS " + std::to_string(p)}});
   janela.Q_Pedidos.ParamByName("SEQUENCIAL_ROMANEIO").SetAsInteger(5);
   janela.Q_Pedidos.Open();
   ASSERT_EQ(janela.DBGrid2->model()->rowCount(), 3);

@@ -153,7 +153,8 @@ TEST_F(Job, NewPageRunsTheEventsAroundTheNumber) {
   EXPECT_EQ(job.SaltaPagina(), 2);
   EXPECT_EQ(job.SaltaPagina(), 3);
   job.EscreveTexto(5, 1, "three");
-  EXPECT_EQ(events, (std::vector<std::string>{"before 1 at 1", "after 2 at 2", "before 2 at 2", "after 3 at 3"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"before 1 at 1", "after 2 at 2", "before 2 at 2", "after 3 at 3"}));
   job.Close();
   EXPECT_FALSE(job.IsOpen());
   const auto pages = job.Pages();
@@ -174,13 +175,13 @@ TEST_F(Job, TheTextGridShowsOverlapsOverrunsAndLinesBeyondTheForm) {
   job.TamanhoQteColunas = 10;
   job.Open();
   job.EscreveTexto(1, 3, "ABCDEF");
-  job.EscreveTexto(1, 5, "xy");        // overwrites C and D
-  job.EscreveTexto(1, 1, "OB   ");      // its blanks leave "ABx" in place
+  job.EscreveTexto(1, 5, "xy");     // overwrites C and D
+  job.EscreveTexto(1, 1, "OB   ");  // its blanks leave "ABx" in place
   job.EscreveTexto(4, 1, "OBS : ");
   job.EscreveTexto(4, 1, "      MANTER");  // a later text's leading blanks keep the label
-  job.EscreveTexto(2, 8, "OVERRUN");   // starts in the form, runs past column 10
-  job.EscreveTexto(3, 1, "a\r\nb\tc");  // control characters dropped
-  job.EscreveTexto(6, 2, "Ação");      // line 6 on a 4-line form
+  job.EscreveTexto(2, 8, "OVERRUN");       // starts in the form, runs past column 10
+  job.EscreveTexto(3, 1, "a\r\nb\tc");     // control characters dropped
+  job.EscreveTexto(6, 2, "Ação");          // line 6 on a 4-line form
   job.SaltaPagina();
   job.EscreveTexto(1, 1, "p2");
   job.Close();

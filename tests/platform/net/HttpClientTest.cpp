@@ -29,8 +29,8 @@ class HttpClientTest : public ::testing::Test {
     r.basicAuth = true;
     r.user = "kolbrite";
     r.password = "s3cr3t:x";
-    r.headers = {{"Content-Type", "application/json"}, {"Content-Encoding", "UTF-8"},
-                 {"User-Agent", "test agent"}};
+    r.headers = {
+        {"Content-Type", "application/json"}, {"Content-Encoding", "UTF-8"}, {"User-Agent", "test agent"}};
     return r;
   }
 
@@ -152,11 +152,11 @@ TEST_F(HttpClientTest, CredentialsTravelOnlyOverHttpsOrToThisMachine) {
     const char* url;
     bool allowed;
   } cases[] = {
-      {"https://endpoint.example/api", true},   {"HTTPS://endpoint.example/api", true},
-      {"http://127.0.0.1:8080/api", true},      {"http://127.10.0.3/api", true},
-      {"http://[::1]:8080/api", true},          {"http://LocalHost/api", true},
-      {"http://endpoint.example/api", false},   {"http://10.1.2.3/api", false},
-      {"http://127.0.0.1.example/api", false},  {"ftp://endpoint.example/api", false},
+      {"https://endpoint.example/api", true},  {"HTTPS://endpoint.example/api", true},
+      {"http://127.0.0.1:8080/api", true},     {"http://127.10.0.3/api", true},
+      {"http://[::1]:8080/api", true},         {"http://LocalHost/api", true},
+      {"http://endpoint.example/api", false},  {"http://10.1.2.3/api", false},
+      {"http://127.0.0.1.example/api", false}, {"ftp://endpoint.example/api", false},
   };
   for (const auto& c : cases) EXPECT_EQ(net::MayCarryCredentials(c.url), c.allowed) << c.url;
 
@@ -167,7 +167,8 @@ TEST_F(HttpClientTest, CredentialsTravelOnlyOverHttpsOrToThisMachine) {
     client.Send(r);
     FAIL();
   } catch (const net::ENetworkError& e) {
-    EXPECT_EQ(e.Message(), "Basic authentication is sent only over HTTPS (or to this machine): http://endpoint.invalid/x");
+    EXPECT_EQ(e.Message(),
+              "Basic authentication is sent only over HTTPS (or to this machine): http://endpoint.invalid/x");
     EXPECT_EQ(e.Message().find("s3cr3t"), std::string::npos);
   }
   r.basicAuth = false;

@@ -48,7 +48,8 @@ TEST(HttpSend, UnreadableCredentialsSendNothing) {
 }
 
 TEST(HttpSend, SplitsHeaderLines) {
-  EXPECT_EQ(net::SplitHeaderLine("Authorization:Bearer x"), std::make_pair(std::string("Authorization"), std::string("Bearer x")));
+  EXPECT_EQ(net::SplitHeaderLine("Authorization:Bearer x"),
+            std::make_pair(std::string("Authorization"), std::string("Bearer x")));
   EXPECT_EQ(net::SplitHeaderLine(" A :  b c "), std::make_pair(std::string("A"), std::string("b c")));
   EXPECT_EQ(net::SplitHeaderLine("sem"), std::make_pair(std::string("sem"), std::string()));
 }

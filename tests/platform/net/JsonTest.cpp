@@ -66,7 +66,8 @@ TEST(Json, ParsesAndRoundTrips) {
   EXPECT_DOUBLE_EQ(v.Find("x")->AsFloat(), 0.0025);
   EXPECT_EQ(v.Find("missing"), nullptr);
   EXPECT_EQ(v.Find("n")->Text(), "-12");
-  EXPECT_EQ(v.ToString(), R"({"status":"OK","message":"ação","n":-12,"x":0.0025,"b":[true,false,null],"o":{}})");
+  EXPECT_EQ(v.ToString(),
+            R"({"status":"OK","message":"ação","n":-12,"x":0.0025,"b":[true,false,null],"o":{}})");
 }
 
 TEST(Json, DecodesEscapes) {
@@ -87,15 +88,21 @@ TEST(Json, NumbersOutOfRange) {
   const struct {
     const char* text;
     int64_t integer;
-  } cases[] = {{"3e24", INT64_MAX}, {"-3e24", INT64_MIN}, {"1e999", INT64_MAX}, {"-1e999", INT64_MIN},
-               {"-2.9", -2}, {"9.2e18", 9200000000000000000}, {"-9223372036854775808.0", INT64_MIN}};
+  } cases[] = {{"3e24", INT64_MAX},
+               {"-3e24", INT64_MIN},
+               {"1e999", INT64_MAX},
+               {"-1e999", INT64_MIN},
+               {"-2.9", -2},
+               {"9.2e18", 9200000000000000000},
+               {"-9223372036854775808.0", INT64_MIN}};
   for (const auto& c : cases) EXPECT_EQ(JsonValue::Parse(c.text).AsInteger(), c.integer) << c.text;
   EXPECT_EQ(JsonValue(std::nan("")).AsInteger(), 0);
 }
 
 TEST(Json, RejectsInvalidText) {
-  const char* bad[] = {"", "{", "{\"a\"}", "{\"a\":1,}", "[1,]", "01", "1.", "-", "\"abc", "\"a\nb\"",
-                       "tru", "nul", "{} x", "{'a':1}", "\"\\x\"", "\"\\u12\"", "[1 2]"};
+  const char* bad[] = {"",     "{",       "{\"a\"}", "{\"a\":1,}", "[1,]", "01",
+                       "1.",   "-",       "\"abc",   "\"a\nb\"",   "tru",  "nul",
+                       "{} x", "{'a':1}", "\"\\x\"", "\"\\u12\"",  "[1 2]"};
   for (const char* t : bad) EXPECT_THROW(JsonValue::Parse(t), net::EJsonError) << t;
   std::string deep(100000, '[');
   EXPECT_THROW(JsonValue::Parse(deep), net::EJsonError);

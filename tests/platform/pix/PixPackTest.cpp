@@ -26,11 +26,14 @@ TEST(Crc16, CheckValuesOfCcittFalse) {
 // The Central Bank manual's published payloads: the last four characters are their CRC.
 TEST(BRCode, PublishedExamplesCarryTheirCrcAndValidate) {
   const char* const examples[] = {
-      "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+      "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano "
+      "de "
       "Tal6008BRASILIA62070503***63041D3D",
-      "00020126360014BR.GOV.BCB.PIX0114+5511943214321520400005303986540566.665802BR5907EMPRESA6008BRASILIA62080503***"
+      "00020126360014BR.GOV.BCB.PIX0114+5511943214321520400005303986540566."
+      "665802BR5907EMPRESA6008BRASILIA62080503***"
       "6304170E",
-      "00020101021226770014BR.GOV.BCB.PIX2555pix.example.com/qr/93598be0-1bd0-4997-8318-81776a1d8a995204000053039865802BR"
+      "00020101021226770014BR.GOV.BCB.PIX2555pix.example.com/qr/"
+      "93598be0-1bd0-4997-8318-81776a1d8a995204000053039865802BR"
       "5907EMPRESA6009SAO PAULO62070503***6304EEAB",
   };
   for (std::string e : examples) {
@@ -48,7 +51,8 @@ TEST(BRCode, StaticPayloadMatchesTheManualExample) {
   qr.NomeRecebedor = "Fulano de Tal";
   qr.CidadeRecebedor = "BRASILIA";
   EXPECT_EQ(qr.QRCode(),
-            "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+            "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-"
+            "4266554400005204000053039865802BR5913Fulano de "
             "Tal6008BRASILIA62070503***63041D3D");
 }
 
@@ -80,11 +84,14 @@ TEST(BRCode, DynamicPayloadAlwaysCarriesThreeAsterisks) {
   qr.CidadeRecebedor = "SAO PAULO";
   qr.TxId = "ABCDEF0123456789ABCDEF0123456789";
   std::string p = qr.QRCode();
-  EXPECT_EQ(p,
-            "00020101021226770014br.gov.bcb.pix2555pix.example.com/qr/93598be0-1bd0-4997-8318-81776a1d8a995204000053039865802BR"
-            "5907EMPRESA6009SAO PAULO62070503***6304" +
-                Crc16Hex("00020101021226770014br.gov.bcb.pix2555pix.example.com/qr/93598be0-1bd0-4997-8318-81776a1d8a99"
-                         "5204000053039865802BR5907EMPRESA6009SAO PAULO62070503***6304"));
+  EXPECT_EQ(
+      p,
+      "00020101021226770014br.gov.bcb.pix2555pix.example.com/qr/"
+      "93598be0-1bd0-4997-8318-81776a1d8a995204000053039865802BR"
+      "5907EMPRESA6009SAO PAULO62070503***6304" +
+          Crc16Hex(
+              "00020101021226770014br.gov.bcb.pix2555pix.example.com/qr/93598be0-1bd0-4997-8318-81776a1d8a99"
+              "5204000053039865802BR5907EMPRESA6009SAO PAULO62070503***6304"));
   EXPECT_EQ(ValidarBRCode(p), "");
   EXPECT_EQ(CampoBRCode(p, "62.05"), "***");
   EXPECT_EQ(CampoBRCode(p, "01"), "12");
@@ -95,13 +102,13 @@ TEST(BRCode, RefusalsAndValidatorFindings) {
     std::string chave, nome, cidade, txid;
     int mcc;
   } refused[] = {
-      {"", "A", "B", "", 0},                       // no key
-      {"12345678900", "A", "B", "", 0},            // CPF with wrong digits
-      {"fulano@example.com", "", "B", "", 0},      // no name
-      {"fulano@example.com", "A", "   ", "", 0},   // no city
+      {"", "A", "B", "", 0},                        // no key
+      {"12345678900", "A", "B", "", 0},             // CPF with wrong digits
+      {"fulano@example.com", "", "B", "", 0},       // no name
+      {"fulano@example.com", "A", "   ", "", 0},    // no city
       {"fulano@example.com", "A", "B", "TX-1", 0},  // txid with a dash
       {"fulano@example.com", "A", "B", std::string(26, 'A'), 0},
-      {"fulano@example.com", "A", "B", "", 99},    // MCC out of range
+      {"fulano@example.com", "A", "B", "", 99},  // MCC out of range
   };
   for (const auto& c : refused) {
     TPIXQRCodeEstatico qr;
@@ -113,10 +120,11 @@ TEST(BRCode, RefusalsAndValidatorFindings) {
     EXPECT_THROW(qr.QRCode(), EPixException) << c.chave << "/" << c.txid;
   }
   std::string good =
-      "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+      "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano "
+      "de "
       "Tal6008BRASILIA62070503***63041D3D";
   EXPECT_NE(ValidarBRCode(good.substr(0, good.size() - 1) + "E"), "");  // CRC
-  EXPECT_NE(ValidarBRCode(good.substr(0, 40)), "");                      // truncated
+  EXPECT_NE(ValidarBRCode(good.substr(0, 40)), "");                     // truncated
   EXPECT_NE(ValidarBRCode("hello"), "");
 }
 
@@ -125,19 +133,29 @@ TEST(Validators, KeyKinds) {
     const char* chave;
     TPIXTipoChave tipo;
   } cases[] = {
-      {"fulano@example.com", tchEmail},     {"fulano.de.tal+pix@mail.example.com.br", tchEmail},
-      {"fulano@", tchNenhuma},              {"@example.com", tchNenhuma},
-      {"12345678909", tchCPF},              {"12345678900", tchNenhuma},
-      {"11111111111", tchNenhuma},          {"11222333000181", tchCNPJ},
-      {"11222333000180", tchNenhuma},       {"+5511987654321", tchCelular},
-      {"5511987654321", tchNenhuma},        {"+0511987654321", tchNenhuma},
+      {"fulano@example.com", tchEmail},
+      {"fulano.de.tal+pix@mail.example.com.br", tchEmail},
+      {"fulano@", tchNenhuma},
+      {"@example.com", tchNenhuma},
+      {"12345678909", tchCPF},
+      {"12345678900", tchNenhuma},
+      {"11111111111", tchNenhuma},
+      {"11222333000181", tchCNPJ},
+      {"11222333000180", tchNenhuma},
+      {"+5511987654321", tchCelular},
+      {"5511987654321", tchNenhuma},
+      {"+0511987654321", tchNenhuma},
       // A phone key is "+55", the area code and the nine-digit mobile number.
-      {"+14155550123", tchNenhuma},         {"+447911123456", tchNenhuma},
-      {"+551187654321", tchNenhuma},        {"+5501987654321", tchNenhuma},
-      {"+55119876543210", tchNenhuma},      {"+5521998765432", tchCelular},
+      {"+14155550123", tchNenhuma},
+      {"+447911123456", tchNenhuma},
+      {"+551187654321", tchNenhuma},
+      {"+5501987654321", tchNenhuma},
+      {"+55119876543210", tchNenhuma},
+      {"+5521998765432", tchCelular},
       {"123e4567-e12b-12d1-a456-426655440000", tchAleatoria},
       {"123e4567e12b12d1a456426655440000", tchNenhuma},
-      {"", tchNenhuma},                     {"  12345678909  ", tchCPF},
+      {"", tchNenhuma},
+      {"  12345678909  ", tchCPF},
   };
   for (const auto& c : cases) EXPECT_EQ(DetectarTipoChave(c.chave), c.tipo) << c.chave;
 }
@@ -160,8 +178,9 @@ TEST(Text, AccentsCutsAndMoney) {
     double v;
     const char* text;
     const char* log;
-  } cases[] = {{12.5, "12.50", "12.5"},     {0.005, "0.01", "0.005"}, {1234567.891, "1234567.89", "1234567.891"},
-               {0, "0.00", "0"},           {0.0049, "0.00", "0.0049"}, {-2.5, "-2.50", "-2.5"}};
+  } cases[] = {
+      {12.5, "12.50", "12.5"}, {0.005, "0.01", "0.005"},   {1234567.891, "1234567.89", "1234567.891"},
+      {0, "0.00", "0"},        {0.0049, "0.00", "0.0049"}, {-2.5, "-2.50", "-2.5"}};
   for (const auto& c : cases) {
     EXPECT_EQ(MoneyToText(MoneyFromDouble(c.v)), c.text) << c.v;
     EXPECT_EQ(MoneyToLogText(MoneyFromDouble(c.v)), c.log) << c.v;
@@ -209,7 +228,9 @@ std::string Zip(const std::string& name, const std::string& data) {
     return s;
   };
   return std::string("PK\3\4") + le(20, 2) + le(0, 2) + le(8, 2) + le(0, 4) +
-         le(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))), 4) +
+         le(static_cast<uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))),
+            4) +
          le(static_cast<uint32_t>(raw.size()), 4) + le(static_cast<uint32_t>(data.size()), 4) +
          le(static_cast<uint32_t>(name.size()), 2) + le(0, 2) + name + raw;
 }
@@ -221,7 +242,7 @@ TEST(Decompress, ByMagicBytesAndCapped) {
   EXPECT_EQ(DescompactarStream(Zip("a.json", json)), json);     // first entry of a ZIP archive
   EXPECT_EQ(DescompactarStream(json), json);                    // not compressed: unchanged
   std::string broken = Deflate(json, 15 + 16).substr(0, 12);
-  EXPECT_EQ(DescompactarStream(broken), broken);                // not a whole stream: unchanged
+  EXPECT_EQ(DescompactarStream(broken), broken);  // not a whole stream: unchanged
   std::string bomb = Deflate(std::string(2 * 1024 * 1024, '0'), 15 + 16);
   EXPECT_LT(bomb.size(), 10000u);
   EXPECT_THROW(DescompactarStream(bomb, 1024 * 1024), EPixException);
@@ -251,7 +272,9 @@ TEST(Schemas, ChargeRequestsUseTwoDecimalsAndLeaveOutModalityZero) {
   EXPECT_EQ(c.AsJSON(), R"({"valor":{"original":"10.00","modalidadeAlteracao":0},"chave":"k"})");
   c.valor.modalidadeAlteracao = true;
   c.calendario.expiracao = 3600;
-  EXPECT_EQ(c.AsJSON(), R"({"calendario":{"expiracao":3600},"valor":{"original":"10.00","modalidadeAlteracao":1},"chave":"k"})");
+  EXPECT_EQ(
+      c.AsJSON(),
+      R"({"calendario":{"expiracao":3600},"valor":{"original":"10.00","modalidadeAlteracao":1},"chave":"k"})");
   TPIXCobVRevisada r;
   r.status = stcREMOVIDA_PELO_USUARIO_RECEBEDOR;
   EXPECT_EQ(r.AsJSON(), R"({"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})");
@@ -259,10 +282,11 @@ TEST(Schemas, ChargeRequestsUseTwoDecimalsAndLeaveOutModalityZero) {
 
 TEST(Schemas, ReadsChargesProblemsAndLocations) {
   TPIXCobCompleta cob;
-  cob.SetAsJSON(R"({"calendario":{"criacao":"2026-01-01T10:00:00Z","expiracao":3600},"txid":"ABC","revisao":2,)"
-                R"("loc":{"id":7,"location":"psp.example.com/qr/v2/x","tipoCob":"cob"},"status":"CONCLUIDA",)"
-                R"("valor":{"original":"37.00"},"chave":"k","pix":[{"endToEndId":"E1","txid":"ABC","valor":"37.00",)"
-                R"("horario":"2026-01-01T10:05:00.000Z"}]})");
+  cob.SetAsJSON(
+      R"({"calendario":{"criacao":"2026-01-01T10:00:00Z","expiracao":3600},"txid":"ABC","revisao":2,)"
+      R"("loc":{"id":7,"location":"psp.example.com/qr/v2/x","tipoCob":"cob"},"status":"CONCLUIDA",)"
+      R"("valor":{"original":"37.00"},"chave":"k","pix":[{"endToEndId":"E1","txid":"ABC","valor":"37.00",)"
+      R"("horario":"2026-01-01T10:05:00.000Z"}]})");
   EXPECT_EQ(cob.status, stcCONCLUIDA);
   EXPECT_EQ(cob.loc.id, 7);
   EXPECT_EQ(cob.valor.original, MoneyFromDouble(37));
@@ -270,7 +294,8 @@ TEST(Schemas, ReadsChargesProblemsAndLocations) {
   EXPECT_EQ(cob.pix[0].endToEndId, "E1");
   EXPECT_GT(DataHoraFromRFC3339(cob.pix[0].horario), forms::EncodeDate(2025, 12, 31));
   TPIXProblema p;
-  p.SetAsJSON(R"({"type":"t","title":"Cobrança inválida","status":400,"detail":"d","violacoes":[{"razao":"r","propriedade":"cob.valor"}]})");
+  p.SetAsJSON(
+      R"({"type":"t","title":"Cobrança inválida","status":400,"detail":"d","violacoes":[{"razao":"r","propriedade":"cob.valor"}]})");
   EXPECT_EQ(p.status, 400);
   ASSERT_EQ(p.violacoes.size(), 1u);
   EXPECT_EQ(p.violacoes[0].propriedade, "cob.valor");
@@ -290,7 +315,8 @@ TEST(OpenSSLUtils, SignsRequestsWithTheLoadedKey) {
   EXPECT_THROW(u.CreateCertificateSignRequest("a", "b", "c", "d", "SP", "BR", "", "sha512"), EPixException);
   EXPECT_THROW(u.LoadPrivateKeyFromString("nothing"), EPixException);
   u.LoadPrivateKeyFromFile(dir + "/k.pem");
-  std::string csr = u.CreateCertificateSignRequest("client-id", "Loja", "ERP", "Sao Paulo", "SP", "BR", "", "sha512");
+  std::string csr =
+      u.CreateCertificateSignRequest("client-id", "Loja", "ERP", "Sao Paulo", "SP", "BR", "", "sha512");
   BIO* b = BIO_new_mem_buf(csr.data(), static_cast<int>(csr.size()));
   X509_REQ* req = PEM_read_bio_X509_REQ(b, nullptr, nullptr, nullptr);
   ASSERT_NE(req, nullptr);

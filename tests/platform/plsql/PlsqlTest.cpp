@@ -9,7 +9,9 @@
 using namespace db;
 
 namespace db {
-void PrintTo(const Variant& v, std::ostream* os) { *os << (v.IsNull() ? "NULL" : "'" + v.AsString() + "'"); }
+void PrintTo(const Variant& v, std::ostream* os) {
+  *os << (v.IsNull() ? "NULL" : "'" + v.AsString() + "'");
+}
 }  // namespace db
 
 namespace {
@@ -53,7 +55,9 @@ class Plsql : public ::testing::Test {
     st->Reset();
     return v;
   }
-  ParamValues Run(const std::string& block, const ParamValues& p = {}) { return plsql::ExecuteBlock(*s, block, p); }
+  ParamValues Run(const std::string& block, const ParamValues& p = {}) {
+    return plsql::ExecuteBlock(*s, block, p);
+  }
   std::string ErrorOf(const std::string& block, const ParamValues& p = {}) {
     try {
       Run(block, p);
@@ -71,21 +75,21 @@ class Plsql : public ::testing::Test {
 };
 
 TEST_F(Plsql, DeclarationsAssignmentsAndBindOutValues) {
-  auto out = Run(
-      "DECLARE\n"
-      "  v_total NUMBER := 0;\n"
-      "  v_nome  VARCHAR2(10) DEFAULT 'x';\n"
-      "  c_dez   CONSTANT INTEGER := 10;\n"
-      "  v_flag  BOOLEAN := FALSE;\n"
-      "BEGIN\n"
-      "  v_total := v_total + c_dez * 2;\n"
-      "  v_nome := v_nome || '-' || :sufixo;\n"
-      "  v_flag := v_total > 15;\n"
-      "  IF v_flag AND NOT (v_total = 0) THEN :resultado := v_nome; END IF;\n"
-      "  :total := v_total;\n"
-      "  :vazio := '';\n"
-      "END;",
-      {{"SUFIXO", "ok"}});
+  auto out =
+      Run("DECLARE\n"
+          "  v_total NUMBER := 0;\n"
+          "  v_nome  VARCHAR2(10) DEFAULT 'x';\n"
+          "  c_dez   CONSTANT INTEGER := 10;\n"
+          "  v_flag  BOOLEAN := FALSE;\n"
+          "BEGIN\n"
+          "  v_total := v_total + c_dez * 2;\n"
+          "  v_nome := v_nome || '-' || :sufixo;\n"
+          "  v_flag := v_total > 15;\n"
+          "  IF v_flag AND NOT (v_total = 0) THEN :resultado := v_nome; END IF;\n"
+          "  :total := v_total;\n"
+          "  :vazio := '';\n"
+          "END;",
+          {{"SUFIXO", "ok"}});
   EXPECT_EQ(Out(out, "resultado"), Variant("x-ok"));
   EXPECT_EQ(Out(out, "total").AsInteger(), 20);
   EXPECT_TRUE(Out(out, "vazio").IsNull());  // the empty string is NULL
@@ -138,13 +142,15 @@ TEST_F(Plsql, TableAliasComesBeforeARecordOfTheSameName) {
       "    UPDATE T AS X SET VALOR = T.VALOR WHERE X.ID = 3;\n"
       "  END LOOP;\n"
       "END;");
-  EXPECT_EQ(One("SELECT GROUP_CONCAT(VALOR, ',') FROM (SELECT VALOR FROM T ORDER BY ID)"), Variant("10,21,10"));
+  EXPECT_EQ(One("SELECT GROUP_CONCAT(VALOR, ',') FROM (SELECT VALOR FROM T ORDER BY ID)"),
+            Variant("10,21,10"));
 }
 
 TEST_F(Plsql, SelectIntoAndItsErrors) {
-  auto out = Run("DECLARE n VARCHAR2(20); v NUMBER; BEGIN SELECT NOME, VALOR INTO n, v FROM T WHERE ID = :id; "
-                 ":r := n || '/' || v; END;",
-                 {{"id", 2}});
+  auto out =
+      Run("DECLARE n VARCHAR2(20); v NUMBER; BEGIN SELECT NOME, VALOR INTO n, v FROM T WHERE ID = :id; "
+          ":r := n || '/' || v; END;",
+          {{"id", 2}});
   EXPECT_EQ(Out(out, "r"), Variant("dois/20"));
   EXPECT_EQ(ErrorOf("DECLARE n NUMBER; BEGIN SELECT ID INTO n FROM T WHERE ID = 99; END;"),
             "ORA-01403: no data found");
@@ -164,8 +170,10 @@ TEST_F(Plsql, ExceptionHandlersRaiseAndApplicationErrors) {
   auto out = Run(
       "DECLARE n NUMBER; e_meu EXCEPTION; BEGIN\n"
       "  BEGIN SELECT ID INTO n FROM T WHERE ID = 99; EXCEPTION WHEN NO_DATA_FOUND THEN :a := SQLCODE; END;\n"
-      "  BEGIN RAISE e_meu; EXCEPTION WHEN TOO_MANY_ROWS THEN :b := 'errado'; WHEN e_meu THEN :b := 'meu'; END;\n"
-      "  BEGIN RAISE_APPLICATION_ERROR(-20001, 'Falhou ' || 7); EXCEPTION WHEN OTHERS THEN :c := SQLERRM; END;\n"
+      "  BEGIN RAISE e_meu; EXCEPTION WHEN TOO_MANY_ROWS THEN :b := 'errado'; WHEN e_meu THEN :b := 'meu'; "
+      "END;\n"
+      "  BEGIN RAISE_APPLICATION_ERROR(-20001, 'Falhou ' || 7); EXCEPTION WHEN OTHERS THEN :c := SQLERRM; "
+      "END;\n"
       "END;");
   EXPECT_EQ(Out(out, "a").AsInteger(), 100);
   EXPECT_EQ(Out(out, "b"), Variant("meu"));
@@ -191,8 +199,9 @@ TEST_F(Plsql, CommitAndRollbackEndTheSessionTransaction) {
 TEST_F(Plsql, FailingBlockThroughTheSessionUndoesItsOwnWork) {
   s->StartTransaction();
   s->Execute("UPDATE T SET VALOR = 1 WHERE ID = 1");
-  EXPECT_THROW(s->Execute("BEGIN UPDATE T SET VALOR = 2 WHERE ID = 2; RAISE_APPLICATION_ERROR(-20000, 'x'); END;"),
-               EDatabaseError);
+  EXPECT_THROW(
+      s->Execute("BEGIN UPDATE T SET VALOR = 2 WHERE ID = 2; RAISE_APPLICATION_ERROR(-20000, 'x'); END;"),
+      EDatabaseError);
   EXPECT_TRUE(s->InTransaction());
   EXPECT_EQ(One("SELECT VALOR FROM T WHERE ID = 2").AsInteger(), 20);
   EXPECT_EQ(One("SELECT VALOR FROM T WHERE ID = 1").AsInteger(), 1);
@@ -201,24 +210,24 @@ TEST_F(Plsql, FailingBlockThroughTheSessionUndoesItsOwnWork) {
 
 TEST_F(Plsql, PackageCallsWithInAndOutArguments) {
   using namespace db::oracle;
-  Packages::Instance().RegisterProcedure(
-      "TESTE.PKG_CALC.DOBRA", {ParamMode::In, ParamMode::Out, ParamMode::InOut}, [](Session& se, PackageArgs& a) {
-        a[1] = Variant(a[0].AsInteger() * 2);
-        a[2] = Variant(a[2].AsString() + se.UserName());
-        return Variant();
-      });
-  Packages::Instance().RegisterFunction("TESTE.PKG_CALC.SOMA", {ParamMode::In, ParamMode::In},
-                                        [](Session&, PackageArgs& a) {
-                                          return Variant(a[0].AsInteger() + a[1].AsInteger());
-                                        });
-  auto out = Run(
-      "DECLARE d NUMBER; t VARCHAR2(20) := 'user:'; BEGIN\n"
-      "  teste.pkg_calc.dobra(21, d, t);\n"
-      "  :d := d; :t := t;\n"
-      "  :s := TESTE.Pkg_Calc.Soma(d, 8);\n"
-      "  teste.pkg_calc.dobra(1, :o, :io);\n"
-      "END;",
-      {{"io", "x"}});
+  Packages::Instance().RegisterProcedure("TESTE.PKG_CALC.DOBRA",
+                                         {ParamMode::In, ParamMode::Out, ParamMode::InOut},
+                                         [](Session& se, PackageArgs& a) {
+                                           a[1] = Variant(a[0].AsInteger() * 2);
+                                           a[2] = Variant(a[2].AsString() + se.UserName());
+                                           return Variant();
+                                         });
+  Packages::Instance().RegisterFunction(
+      "TESTE.PKG_CALC.SOMA", {ParamMode::In, ParamMode::In},
+      [](Session&, PackageArgs& a) { return Variant(a[0].AsInteger() + a[1].AsInteger()); });
+  auto out =
+      Run("DECLARE d NUMBER; t VARCHAR2(20) := 'user:'; BEGIN\n"
+          "  teste.pkg_calc.dobra(21, d, t);\n"
+          "  :d := d; :t := t;\n"
+          "  :s := TESTE.Pkg_Calc.Soma(d, 8);\n"
+          "  teste.pkg_calc.dobra(1, :o, :io);\n"
+          "END;",
+          {{"io", "x"}});
   EXPECT_EQ(Out(out, "d").AsInteger(), 42);
   EXPECT_EQ(Out(out, "t"), Variant("user:ANA"));
   EXPECT_EQ(Out(out, "s").AsInteger(), 50);
@@ -239,14 +248,14 @@ TEST_F(Plsql, SyntaxErrorsAreReportedBeforeAnythingRuns) {
 }
 
 TEST_F(Plsql, NumericRangeLoopAndSqlRowcount) {
-  auto out = Run(
-      "DECLARE s NUMBER := 0; BEGIN\n"
-      "  FOR i IN 1..4 LOOP s := s + i; END LOOP;\n"
-      "  FOR i IN REVERSE 1..2 LOOP :ultimo := i; END LOOP;\n"
-      "  UPDATE T SET VALOR = VALOR WHERE ID < 3;\n"
-      "  :linhas := SQL%ROWCOUNT;\n"
-      "  IF SQL%FOUND THEN :s := s; END IF;\n"
-      "END;");
+  auto out =
+      Run("DECLARE s NUMBER := 0; BEGIN\n"
+          "  FOR i IN 1..4 LOOP s := s + i; END LOOP;\n"
+          "  FOR i IN REVERSE 1..2 LOOP :ultimo := i; END LOOP;\n"
+          "  UPDATE T SET VALOR = VALOR WHERE ID < 3;\n"
+          "  :linhas := SQL%ROWCOUNT;\n"
+          "  IF SQL%FOUND THEN :s := s; END IF;\n"
+          "END;");
   EXPECT_EQ(Out(out, "s").AsInteger(), 10);
   EXPECT_EQ(Out(out, "ultimo").AsInteger(), 1);
   EXPECT_EQ(Out(out, "linhas").AsInteger(), 2);

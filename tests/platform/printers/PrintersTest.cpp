@@ -40,7 +40,8 @@ class Printers : public ::testing::Test {
     fs::create_directories(dir_ / "spool");
     std::ofstream(dir_ / "lp0");  // stands for a printer device node
     cups_ = std::make_unique<testsupport::PrivateCups>(
-        dir_ / "cups", std::vector<testsupport::Queue>{{"ETIQUETA", etiqueta_.Port()}, {"LASER", laser_.Port()}},
+        dir_ / "cups",
+        std::vector<testsupport::Queue>{{"ETIQUETA", etiqueta_.Port()}, {"LASER", laser_.Port()}},
         "ETIQUETA");
     ASSERT_TRUE(cups_->Reachable());
     WriteConfig("");
@@ -52,23 +53,33 @@ class Printers : public ::testing::Test {
     fs::remove_all(dir_);
   }
   void WriteConfig(const std::string& extraSettings) {
-    testsupport::PrivateCups::Write(
-        dir_ / "printers.ini",
-        "; printers of this workstation\n"
-        "[settings]\n"
-        "SpoolFolder=" + (dir_ / "spool").string() + "\n"
-        "CupsServer=" + cups_->Socket() + "\n" + extraSettings +
-        "[Ports]\n"
-        "LPT1=" + (dir_ / "lp0").string() + "\n"
-        "LPT2=device:" + (dir_ / "missing").string() + "\n"
-        "COM1=tcp:127.0.0.1:" + std::to_string(zebra_.Port()) + "\n"
-        "PRN=cups:LASER\n"
-        "LPT3=file:../escape.prn\n"
-        "[Printers]\n"
-        "\\\\PLANTA\\ZEBRA=tcp:127.0.0.1:" + std::to_string(zebra_.Port()) + "\n"
-        "Arquivo=file:etiquetas.prn\n"
-        "Remota=tcp:printer.example:9101\n"
-        "Padrao9100=tcp:10.1.1.1\n");
+    testsupport::PrivateCups::Write(dir_ / "printers.ini",
+                                    "; printers of this workstation\n"
+                                    "[settings]\n"
+                                    "SpoolFolder=" +
+                                        (dir_ / "spool").string() +
+                                        "\n"
+                                        "CupsServer=" +
+                                        cups_->Socket() + "\n" + extraSettings +
+                                        "[Ports]\n"
+                                        "LPT1=" +
+                                        (dir_ / "lp0").string() +
+                                        "\n"
+                                        "LPT2=device:" +
+                                        (dir_ / "missing").string() +
+                                        "\n"
+                                        "COM1=tcp:127.0.0.1:" +
+                                        std::to_string(zebra_.Port()) +
+                                        "\n"
+                                        "PRN=cups:LASER\n"
+                                        "LPT3=file:../escape.prn\n"
+                                        "[Printers]\n"
+                                        "\\\\PLANTA\\ZEBRA=tcp:127.0.0.1:" +
+                                        std::to_string(zebra_.Port()) +
+                                        "\n"
+                                        "Arquivo=file:etiquetas.prn\n"
+                                        "Remota=tcp:printer.example:9101\n"
+                                        "Padrao9100=tcp:10.1.1.1\n");
     printers::SetConfigPath((dir_ / "printers.ini").string());
   }
 
@@ -226,8 +237,8 @@ TEST_F(Printers, ADeviceThatStopsTakingDataTimesOut) {
 }
 
 TEST_F(Printers, InstalledDefaultAndCurrentPrinters) {
-  EXPECT_EQ(printers::InstalledPrinters(),
-            (std::vector<std::string>{"\\\\PLANTA\\ZEBRA", "Arquivo", "Remota", "Padrao9100", "ETIQUETA", "LASER"}));
+  EXPECT_EQ(printers::InstalledPrinters(), (std::vector<std::string>{"\\\\PLANTA\\ZEBRA", "Arquivo", "Remota",
+                                                                     "Padrao9100", "ETIQUETA", "LASER"}));
   EXPECT_EQ(printers::DefaultPrinter(), "ETIQUETA");
   EXPECT_EQ(printers::CurrentPrinter(), "ETIQUETA");
   printers::SetCurrentPrinter("LASER");

@@ -25,7 +25,8 @@ struct Queue {
 
 class PrivateCups {
  public:
-  PrivateCups(const std::filesystem::path& dir, const std::vector<Queue>& queues, const std::string& defaultQueue = "")
+  PrivateCups(const std::filesystem::path& dir, const std::vector<Queue>& queues,
+              const std::string& defaultQueue = "")
       : dir_(dir) {
     namespace fs = std::filesystem;
     for (const char* sub : {"root", "spool", "cache", "state", "log", "tmp", "bin/backend"})
@@ -48,10 +49,11 @@ class PrivateCups {
                                         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
                                         "</Policy>\n");
     const std::string d = dir_.string();
-    Write(dir_ / "root/cups-files.conf", "ServerRoot " + d + "/root\nServerBin " + d + "/bin\nRequestRoot " + d +
-                                             "/spool\nCacheDir " + d + "/cache\nStateDir " + d + "/state\nTempDir " +
-                                             d + "/tmp\nErrorLog " + d + "/log/error_log\nAccessLog " + d +
-                                             "/log/access_log\nPageLog " + d + "/log/page_log\nFileDevice No\n");
+    Write(dir_ / "root/cups-files.conf", "ServerRoot " + d + "/root\nServerBin " + d + "/bin\nRequestRoot " +
+                                             d + "/spool\nCacheDir " + d + "/cache\nStateDir " + d +
+                                             "/state\nTempDir " + d + "/tmp\nErrorLog " + d +
+                                             "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " +
+                                             d + "/log/page_log\nFileDevice No\n");
     std::string printers;
     for (const auto& q : queues)
       printers += std::string(q.name == defaultQueue ? "<DefaultPrinter " : "<Printer ") + q.name +

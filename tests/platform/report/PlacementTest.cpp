@@ -26,7 +26,9 @@ TEST(PlacementTest, BandsThatDoNotFitMoveToTheNextPageAndReportTheirTop) {
     bool first, second;
     int pages;
     double summaryTop;
-  } cases[] = {{true, true, 2, 18.9}, {true, false, 1, 18.9 + 187 + 367}, {false, true, 1, 18.9 + 367 + 339},
+  } cases[] = {{true, true, 2, 18.9},
+               {true, false, 1, 18.9 + 187 + 367},
+               {false, true, 1, 18.9 + 367 + 339},
                {false, false, 1, 18.9 + 367}};
   for (const Case& c : cases) {
     Report r("R");

@@ -1,12 +1,12 @@
 // The viewer and the engine's preview window, rendered offscreen to a PNG in the build folder.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolBar>
-#include <QAction>
 
 #include "report/PreviewWidget.h"
 #include "report/Report.h"
@@ -16,7 +16,8 @@ using namespace report;
 namespace {
 
 struct Listing {
-  MemorySource rows{{{"CODIGO", FieldKind::Integer}, {"DESCRICAO", FieldKind::Text}, {"PESO", FieldKind::Float}}};
+  MemorySource rows{
+      {{"CODIGO", FieldKind::Integer}, {"DESCRICAO", FieldKind::Text}, {"PESO", FieldKind::Float}}};
   Report report{"Listagem"};
   Listing() {
     for (int i = 1; i <= 150; ++i) rows.AddRow({i, "Produto " + std::to_string(i), i * 1.125});

@@ -82,9 +82,9 @@ TEST_F(ListingFixture, GroupsPrintHeadersFootersAndSumsInRowOrder) {
 
   r.Prepare();
   ASSERT_EQ(r.PageCount(), 1);
-  EXPECT_EQ(r.Page(1).Texts(),
-            (std::vector<std::string>{"A", "Alcatra", "1,50", "Acém", "2,00", "Fraldinha", "Fraldinha", "3,50", "B",
-                                      "Picanha", "4,25", "Maminha", "0,25", "Maminha", "4,50", "8,00", "5"}));
+  EXPECT_EQ(r.Page(1).Texts(), (std::vector<std::string>{"A", "Alcatra", "1,50", "Acém", "2,00", "Fraldinha",
+                                                         "Fraldinha", "3,50", "B", "Picanha", "4,25",
+                                                         "Maminha", "0,25", "Maminha", "4,50", "8,00", "5"}));
   EXPECT_EQ(seenInFooter, (std::vector<std::string>{"Fraldinha", "Maminha"}));
 
   // Preparing again starts the sums over.
@@ -245,8 +245,8 @@ TEST_F(ListingFixture, SubReportListsItsRowsSideBySideAfterItsBand) {
   };
   r.Prepare();
   const PreparedPage& page = r.Page(1);
-  EXPECT_EQ(page.Texts(), (std::vector<std::string>{"Alcatra", "1,000", "2,000", "3,000", "4,000", "5,000", "6,000",
-                                                     "21,000", "Picanha", "1,000", "1,000"}));
+  EXPECT_EQ(page.Texts(), (std::vector<std::string>{"Alcatra", "1,000", "2,000", "3,000", "4,000", "5,000",
+                                                    "6,000", "21,000", "Picanha", "1,000", "1,000"}));
   const double width = r.PrintableWidth() / 4;
   const Command* one = FindText(page, "2,000");
   EXPECT_NEAR(one->rect.left() - FindText(page, "Alcatra")->rect.left(), width, 0.01);

@@ -70,7 +70,8 @@ namespace {
 
 // A port that is not a number of 0 to 65535 is refused with a message and exit status 2.
 TEST(LabelPrinterSimProgram, RefusesABadPortAndSaysSo) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kbsimlp." + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kbsimlp." + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   for (const std::string port : {"abc", "12x", "99999", "-1", "123456", "''"}) {
     const std::string err = (dir / "err.txt").string();

@@ -13,7 +13,8 @@ namespace {
 // Runs the program and reads the port it prints.
 class Program {
  public:
-  explicit Program(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+  explicit Program(const QStringList& args,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     process.setProcessEnvironment(env);
     process.start(QString(KB_BINARY_DIR) + "/bin/webhook-endpoint", args);
     EXPECT_TRUE(process.waitForStarted(5000));
@@ -46,7 +47,8 @@ TEST(WebhookEndpointProgram, ChecksAuthenticationAnswersFromItsScriptAndRecords)
   // The password comes from the environment, off the command line.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("WEBHOOK_ENDPOINT_PASSWORD", "senha-do-teste");
-  Program p({"--auth", "kolbrite", "--script", script, "--reply", "500 10 {\"erro\":1}", "--record", record}, env);
+  Program p({"--auth", "kolbrite", "--script", script, "--reply", "500 10 {\"erro\":1}", "--record", record},
+            env);
   ASSERT_GT(p.port, 0);
 
   httplib::Client client("127.0.0.1", p.port);
@@ -71,8 +73,10 @@ TEST(WebhookEndpointProgram, ChecksAuthenticationAnswersFromItsScriptAndRecords)
   ASSERT_TRUE(rec.open(QIODevice::ReadOnly));
   QList<QByteArray> lines = rec.readAll().trimmed().split('\n');
   ASSERT_EQ(lines.size(), 4);
-  EXPECT_TRUE(lines[0].startsWith(R"({"method":"POST","path":"/RecebimentoProdutos","headers":[)")) << lines[0].data();
-  EXPECT_TRUE(lines[0].endsWith(R"("user":"kolbrite","authorized":true,"body":"{\"a\":1}"})")) << lines[0].data();
+  EXPECT_TRUE(lines[0].startsWith(R"({"method":"POST","path":"/RecebimentoProdutos","headers":[)"))
+      << lines[0].data();
+  EXPECT_TRUE(lines[0].endsWith(R"("user":"kolbrite","authorized":true,"body":"{\"a\":1}"})"))
+      << lines[0].data();
   EXPECT_TRUE(lines[1].contains(R"("method":"DELETE")"));
   EXPECT_TRUE(lines[1].contains(R"("body":"{\"b\":2}")"));
   EXPECT_TRUE(lines[3].contains(R"("authorized":false)"));

@@ -38,7 +38,9 @@ std::string Rec(int width, const std::vector<Field>& fields) {
   return line;
 }
 
-std::string Z(int n) { return std::string(static_cast<size_t>(n), '0'); }
+std::string Z(int n) {
+  return std::string(static_cast<size_t>(n), '0');
+}
 
 std::string ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -147,34 +149,137 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
 
   const std::string conta = "00057 000000012345";  // agency, its blank digit, account
   const std::vector<std::string> expected = {
-      Rec(240, {{1, "341"}, {4, "0000"}, {8, "0"}, {18, "2"}, {19, "11222333000181"}, {33, "123456"},
-                {53, conta}, {71, "7"}, {73, "FRIGORIFICO KOLBRITE LTDA"}, {103, "ITAU UNIBANCO S.A."},
-                {143, "1"}, {144, "21022025"}, {152, "143005"}, {158, "000007"}, {164, "103"},
+      Rec(240, {{1, "341"},
+                {4, "0000"},
+                {8, "0"},
+                {18, "2"},
+                {19, "11222333000181"},
+                {33, "123456"},
+                {53, conta},
+                {71, "7"},
+                {73, "FRIGORIFICO KOLBRITE LTDA"},
+                {103, "ITAU UNIBANCO S.A."},
+                {143, "1"},
+                {144, "21022025"},
+                {152, "143005"},
+                {158, "000007"},
+                {164, "103"},
                 {167, "00000"}}),
-      Rec(240, {{1, "341"}, {4, "0001"}, {8, "1"}, {9, "R"}, {10, "01"}, {14, "060"}, {18, "2"},
-                {19, "011222333000181"}, {34, "123456"}, {54, conta}, {72, "7"},
-                {74, "FRIGORIFICO KOLBRITE LTDA"}, {184, "00000007"}, {192, "21022025"}, {200, Z(8)}}),
-      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00001"}, {14, "P"}, {16, "01"}, {18, conta},
-                {36, "7"}, {38, "12345678"}, {58, "11122"}, {63, "NF1001"}, {78, "10032025"},
-                {86, "000000000123456"}, {101, "000000"}, {107, "02"}, {109, "N"}, {110, "20022025"},
-                {118, "3"}, {119, Z(23)}, {142, "0"}, {143, Z(23)}, {166, Z(15)}, {181, Z(15)},
-                {196, "PED-1"}, {221, "300"}, {224, "2000"}, {228, "09"}, {230, Z(10)}}),
-      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00002"}, {14, "Q"}, {16, "01"}, {18, "1"},
-                {19, "000012345678909"}, {34, "JOAO DA SILVA"}, {74, "RUA DAS FLORES 100"},
-                {114, "CENTRO"}, {129, "01310100"}, {137, "SAO PAULO"}, {152, "SP"}, {154, "0"},
-                {155, Z(15)}, {210, "000"}}),
-      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00003"}, {14, "P"}, {16, "01"}, {18, conta},
-                {36, "7"}, {38, "12345679"}, {58, "11122"}, {63, "NF1002"}, {78, "10032025"},
-                {86, "000000000001000"}, {101, "000000"}, {107, "02"}, {109, "N"}, {110, "20022025"},
-                {118, "1"}, {119, "11032025"}, {127, "000000000000010"}, {142, "1"}, {143, "05032025"},
-                {151, "000000000000100"}, {166, Z(15)}, {181, Z(15)}, {196, "PED-2"}, {221, "105"},
-                {224, "2000"}, {228, "09"}, {230, Z(10)}}),
-      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00004"}, {14, "Q"}, {16, "01"}, {18, "2"},
-                {19, "099888777000166"}, {34, "ACOUGUE BOM CORTE LTDA"}, {74, "AV. BRASIL 2000 SALA 3"},
-                {114, "JARDIM AMERICA"}, {129, "01430001"}, {137, "SAO PAULO"}, {152, "SP"},
-                {154, "1"}, {155, "000098765432100"}, {170, "MARIA SOUZA"}, {210, "000"}}),
-      Rec(240, {{1, "341"}, {4, "0001"}, {8, "5"}, {18, "000006"}, {24, "000002"},
-                {30, "00000000000124456"}, {47, Z(69)}}),
+      Rec(240, {{1, "341"},
+                {4, "0001"},
+                {8, "1"},
+                {9, "R"},
+                {10, "01"},
+                {14, "060"},
+                {18, "2"},
+                {19, "011222333000181"},
+                {34, "123456"},
+                {54, conta},
+                {72, "7"},
+                {74, "FRIGORIFICO KOLBRITE LTDA"},
+                {184, "00000007"},
+                {192, "21022025"},
+                {200, Z(8)}}),
+      Rec(240, {{1, "341"},
+                {4, "0001"},
+                {8, "3"},
+                {9, "00001"},
+                {14, "P"},
+                {16, "01"},
+                {18, conta},
+                {36, "7"},
+                {38, "12345678"},
+                {58, "11122"},
+                {63, "NF1001"},
+                {78, "10032025"},
+                {86, "000000000123456"},
+                {101, "000000"},
+                {107, "02"},
+                {109, "N"},
+                {110, "20022025"},
+                {118, "3"},
+                {119, Z(23)},
+                {142, "0"},
+                {143, Z(23)},
+                {166, Z(15)},
+                {181, Z(15)},
+                {196, "PED-1"},
+                {221, "300"},
+                {224, "2000"},
+                {228, "09"},
+                {230, Z(10)}}),
+      Rec(240, {{1, "341"},
+                {4, "0001"},
+                {8, "3"},
+                {9, "00002"},
+                {14, "Q"},
+                {16, "01"},
+                {18, "1"},
+                {19, "000012345678909"},
+                {34, "JOAO DA SILVA"},
+                {74, "RUA DAS FLORES 100"},
+                {114, "CENTRO"},
+                {129, "01310100"},
+                {137, "SAO PAULO"},
+                {152, "SP"},
+                {154, "0"},
+                {155, Z(15)},
+                {210, "000"}}),
+      Rec(240, {{1, "341"},
+                {4, "0001"},
+                {8, "3"},
+                {9, "00003"},
+                {14, "P"},
+                {16, "01"},
+                {18, conta},
+                {36, "7"},
+                {38, "12345679"},
+                {58, "11122"},
+                {63, "NF1002"},
+                {78, "10032025"},
+                {86, "000000000001000"},
+                {101, "000000"},
+                {107, "02"},
+                {109, "N"},
+                {110, "20022025"},
+                {118, "1"},
+                {119, "11032025"},
+                {127, "000000000000010"},
+                {142, "1"},
+                {143, "05032025"},
+                {151, "000000000000100"},
+                {166, Z(15)},
+                {181, Z(15)},
+                {196, "PED-2"},
+                {221, "105"},
+                {224, "2000"},
+                {228, "09"},
+                {230, Z(10)}}),
+      Rec(240, {{1, "341"},
+                {4, "0001"},
+                {8, "3"},
+                {9, "00004"},
+                {14, "Q"},
+                {16, "01"},
+                {18, "2"},
+                {19, "099888777000166"},
+                {34, "ACOUGUE BOM CORTE LTDA"},
+                {74, "AV. BRASIL 2000 SALA 3"},
+                {114, "JARDIM AMERICA"},
+                {129, "01430001"},
+                {137, "SAO PAULO"},
+                {152, "SP"},
+                {154, "1"},
+                {155, "000098765432100"},
+                {170, "MARIA SOUZA"},
+                {210, "000"}}),
+      Rec(240, {{1, "341"},
+                {4, "0001"},
+                {8, "5"},
+                {18, "000006"},
+                {24, "000002"},
+                {30, "00000000000124456"},
+                {47, Z(69)}}),
       Rec(240, {{1, "341"}, {4, "9999"}, {8, "9"}, {18, "000001"}, {24, "000008"}, {30, "000000"}}),
   };
   const std::string written = ReadFile(cob.NomeArquivo);
@@ -194,14 +299,30 @@ TEST_F(ArquivosTest, Remessa240SantanderHeaders) {
   ASSERT_TRUE(cob.GerarRemessa());
   const std::string written = ReadFile(cob.NomeArquivo);
   ASSERT_GE(written.size(), 2u * 242);
-  EXPECT_EQ(written.substr(0, 240),
-            Rec(240, {{1, "033"}, {4, "0000"}, {8, "0"}, {17, "2"}, {18, "011222333000181"},
-                      {33, "000000000123456"}, {73, "FRIGORIFICO KOLBRITE LTDA"}, {103, "BANCO SANTANDER"},
-                      {143, "1"}, {144, "21022025"}, {158, "000007"}, {164, "040"}}));
-  EXPECT_EQ(written.substr(242, 240),
-            Rec(240, {{1, "033"}, {4, "0001"}, {8, "1"}, {9, "R"}, {10, "01"}, {14, "030"}, {18, "2"},
-                      {19, "011222333000181"}, {54, "000000000123456"}, {74, "FRIGORIFICO KOLBRITE LTDA"},
-                      {184, "00000007"}, {192, "21022025"}}));
+  EXPECT_EQ(written.substr(0, 240), Rec(240, {{1, "033"},
+                                              {4, "0000"},
+                                              {8, "0"},
+                                              {17, "2"},
+                                              {18, "011222333000181"},
+                                              {33, "000000000123456"},
+                                              {73, "FRIGORIFICO KOLBRITE LTDA"},
+                                              {103, "BANCO SANTANDER"},
+                                              {143, "1"},
+                                              {144, "21022025"},
+                                              {158, "000007"},
+                                              {164, "040"}}));
+  EXPECT_EQ(written.substr(242, 240), Rec(240, {{1, "033"},
+                                                {4, "0001"},
+                                                {8, "1"},
+                                                {9, "R"},
+                                                {10, "01"},
+                                                {14, "030"},
+                                                {18, "2"},
+                                                {19, "011222333000181"},
+                                                {54, "000000000123456"},
+                                                {74, "FRIGORIFICO KOLBRITE LTDA"},
+                                                {184, "00000007"},
+                                                {192, "21022025"}}));
   EXPECT_EQ(written.substr(484 + 13, 1), "P");
 
   TcbCobranca longo;
@@ -219,30 +340,62 @@ TEST_F(ArquivosTest, Remessa400ItauByteForByte) {
   Fill(cob, "341");
   cob.NomeArquivo = Path("itau.rem");
   ASSERT_TRUE(cob.GerarRemessa());
-  const std::string conta = "0057" "00" "12345" "7";
+  const std::string conta =
+      "0057"
+      "00"
+      "12345"
+      "7";
   auto detail = [&](const char* seq, const char* nn, const char* doc, const char* seu, const char* valor,
                     std::vector<Field> rest) {
-    std::vector<Field> f = {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {18, conta}, {34, "0000"},
-                            {38, seu}, {63, nn}, {71, Z(13)}, {84, "110"}, {108, "I"}, {109, "01"},
-                            {111, doc}, {121, "100325"}, {127, valor}, {140, "341"}, {143, "00000"},
-                            {148, "01"}, {150, "N"}, {151, "200225"}, {193, Z(26)}, {395, seq}};
+    std::vector<Field> f = {{1, "1"},        {2, "02"},    {4, "11222333000181"},
+                            {18, conta},     {34, "0000"}, {38, seu},
+                            {63, nn},        {71, Z(13)},  {84, "110"},
+                            {108, "I"},      {109, "01"},  {111, doc},
+                            {121, "100325"}, {127, valor}, {140, "341"},
+                            {143, "00000"},  {148, "01"},  {150, "N"},
+                            {151, "200225"}, {193, Z(26)}, {395, seq}};
     f.insert(f.end(), rest.begin(), rest.end());
     return Rec(400, f);
   };
   const std::vector<std::string> expected = {
-      Rec(400, {{1, "01REMESSA01COBRANCA"}, {27, conta}, {47, "FRIGORIFICO KOLBRITE LTDA"}, {77, "341"},
-                {80, "BANCO ITAU SA"}, {95, "210225"}, {395, "000001"}}),
+      Rec(400, {{1, "01REMESSA01COBRANCA"},
+                {27, conta},
+                {47, "FRIGORIFICO KOLBRITE LTDA"},
+                {77, "341"},
+                {80, "BANCO ITAU SA"},
+                {95, "210225"},
+                {395, "000001"}}),
       detail("000002", "12345678", "NF1001", "PED-1", "0000000123456",
-             {{157, "0000"}, {161, Z(13)}, {174, "000000"}, {180, Z(13)}, {219, "01"}, {221, "00012345678909"},
-              {235, "JOAO DA SILVA"}, {275, "RUA DAS FLORES 100"}, {315, "CENTRO"}, {327, "01310100"},
-              {335, "SAO PAULO"}, {350, "SP"}, {386, "00000000"}}),
+             {{157, "0000"},
+              {161, Z(13)},
+              {174, "000000"},
+              {180, Z(13)},
+              {219, "01"},
+              {221, "00012345678909"},
+              {235, "JOAO DA SILVA"},
+              {275, "RUA DAS FLORES 100"},
+              {315, "CENTRO"},
+              {327, "01310100"},
+              {335, "SAO PAULO"},
+              {350, "SP"},
+              {386, "00000000"}}),
       detail("000003", "12345679", "NF1002", "PED-2", "0000000001000",
-             {{161, "0000000000010"}, {174, "050325"}, {180, "0000000000100"}, {219, "02"},
-              {221, "99888777000166"}, {235, "ACOUGUE BOM CORTE LTDA"}, {275, "AV. BRASIL 2000 SALA 3"},
-              {315, "JARDIM AMERI"}, {327, "01430001"}, {335, "SAO PAULO"}, {350, "SP"},
-              {352, "MARIA SOUZA"}, {386, "110325"},
+             {{161, "0000000000010"},
+              {174, "050325"},
+              {180, "0000000000100"},
+              {219, "02"},
+              {221, "99888777000166"},
+              {235, "ACOUGUE BOM CORTE LTDA"},
+              {275, "AV. BRASIL 2000 SALA 3"},
+              {315, "JARDIM AMERI"},
+              {327, "01430001"},
+              {335, "SAO PAULO"},
+              {350, "SP"},
+              {352, "MARIA SOUZA"},
+              {386, "110325"},
               // Protest on 2025-03-15, five days after the due date: instruction 09, term 05.
-              {157, "0900"}, {392, "05"}}),
+              {157, "0900"},
+              {392, "05"}}),
       Rec(400, {{1, "9"}, {395, "000004"}}),
   };
   EXPECT_EQ(ReadFile(cob.NomeArquivo), Join(expected));
@@ -256,15 +409,48 @@ TEST_F(ArquivosTest, Remessa400BradescoByteForByte) {
   ASSERT_TRUE(cob.GerarRemessa());
   // Portfolio 09 with number 2: 9 * 7 + 2 * 2 = 67, remainder 1: digit "P".
   const std::vector<std::string> expected = {
-      Rec(400, {{1, "01REMESSA01COBRANCA"}, {27, "00000000000004271234"}, {47, "FRIGORIFICO KOLBRITE LTDA"},
-                {77, "237"}, {80, "BRADESCO"}, {95, "210225"}, {109, "MX"}, {111, "0000007"},
+      Rec(400, {{1, "01REMESSA01COBRANCA"},
+                {27, "00000000000004271234"},
+                {47, "FRIGORIFICO KOLBRITE LTDA"},
+                {77, "237"},
+                {80, "BRADESCO"},
+                {95, "210225"},
+                {109, "MX"},
+                {111, "0000007"},
                 {395, "000001"}}),
-      Rec(400, {{1, "1"}, {2, Z(19)}, {21, "0009" "01234" "0012345" "6"}, {38, "PED-1"}, {63, "000"},
-                {66, "00000"}, {71, "00000000002"}, {82, "P"}, {83, Z(10)}, {93, "2N"}, {106, "2"},
-                {109, "01"}, {111, "NF1001"}, {121, "100325"}, {127, "0000000123456"}, {140, "00000000"},
-                {148, "01"}, {150, "N"}, {151, "200225"}, {157, "0000"}, {161, Z(13)}, {174, "000000"},
-                {180, Z(39)}, {219, "01"}, {221, "00012345678909"}, {235, "JOAO DA SILVA"},
-                {275, "RUA DAS FLORES 100"}, {327, "01310100"}, {395, "000002"}}),
+      Rec(400, {{1, "1"},
+                {2, Z(19)},
+                {21,
+                 "0009"
+                 "01234"
+                 "0012345"
+                 "6"},
+                {38, "PED-1"},
+                {63, "000"},
+                {66, "00000"},
+                {71, "00000000002"},
+                {82, "P"},
+                {83, Z(10)},
+                {93, "2N"},
+                {106, "2"},
+                {109, "01"},
+                {111, "NF1001"},
+                {121, "100325"},
+                {127, "0000000123456"},
+                {140, "00000000"},
+                {148, "01"},
+                {150, "N"},
+                {151, "200225"},
+                {157, "0000"},
+                {161, Z(13)},
+                {174, "000000"},
+                {180, Z(39)},
+                {219, "01"},
+                {221, "00012345678909"},
+                {235, "JOAO DA SILVA"},
+                {275, "RUA DAS FLORES 100"},
+                {327, "01310100"},
+                {395, "000002"}}),
       Rec(400, {{1, "9"}, {395, "000003"}}),
   };
   EXPECT_EQ(ReadFile(cob.NomeArquivo), Join(expected));
@@ -313,7 +499,7 @@ TEST_F(ArquivosTest, Remessa400ProtestAndWriteOffInstructions) {
 TEST_F(ArquivosTest, RemessaCommandCodes) {
   struct Case {
     TTipoOcorrencia tipo;
-    const char* c240;  // P and Q 16-17; nullptr: refused
+    const char* c240;      // P and Q 16-17; nullptr: refused
     const char* bradesco;  // 109-110
     const char* itau;      // 109-110
   };
@@ -339,7 +525,8 @@ TEST_F(ArquivosTest, RemessaCommandCodes) {
     TLayoutArquivo layout;
     const char* name;
   };
-  const Layout layouts[] = {{"341", laCNAB240, "CNAB240"}, {"237", laCNAB400, "CNAB400"}, {"341", laCNAB400, "CNAB400"}};
+  const Layout layouts[] = {
+      {"341", laCNAB240, "CNAB240"}, {"237", laCNAB400, "CNAB400"}, {"341", laCNAB400, "CNAB400"}};
   for (const Case& c : cases) {
     for (int k = 0; k < 3; ++k) {
       const char* expected = k == 0 ? c.c240 : k == 1 ? c.bradesco : c.itau;
@@ -352,8 +539,9 @@ TEST_F(ArquivosTest, RemessaCommandCodes) {
       QFile::remove(QString::fromStdString(cob.NomeArquivo));
       if (!expected) {
         EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
-                  "Título 2: o comando \"" + TextoTipoOcorrencia(c.tipo) + "\" não tem código no arquivo remessa " +
-                      layouts[k].name + " do banco " + layouts[k].bank);
+                  "Título 2: o comando \"" + TextoTipoOcorrencia(c.tipo) +
+                      "\" não tem código no arquivo remessa " + layouts[k].name + " do banco " +
+                      layouts[k].bank);
         EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
         continue;
       }
@@ -406,16 +594,34 @@ TEST_F(ArquivosTest, Remessa240SplitsBatchesAtTheLayoutsLimit) {
     while (std::getline(in, l)) lines.push_back(l.substr(0, 240));
   }
   ASSERT_EQ(lines.size(), 1u + (1 + 99998 + 1) + (1 + 2 + 1) + 1);
-  auto field = [&](size_t line, int pos, int len) { return lines[line].substr(static_cast<size_t>(pos - 1), static_cast<size_t>(len)); };
+  auto field = [&](size_t line, int pos, int len) {
+    return lines[line].substr(static_cast<size_t>(pos - 1), static_cast<size_t>(len));
+  };
   EXPECT_EQ(field(1, 4, 5), "00011");
-  EXPECT_EQ(field(99999, 4, 11), "0001" "3" "99998" "Q");  // the last title of the first batch
+  EXPECT_EQ(field(99999, 4, 11),
+            "0001"
+            "3"
+            "99998"
+            "Q");  // the last title of the first batch
   EXPECT_EQ(field(100000, 4, 4) + field(100000, 8, 1), "00015");
-  EXPECT_EQ(field(100000, 18, 12), "100000" "049999");
+  EXPECT_EQ(field(100000, 18, 12),
+            "100000"
+            "049999");
   EXPECT_EQ(field(100001, 4, 5), "00021");
-  EXPECT_EQ(field(100002, 4, 11), "0002" "3" "00001" "P");
+  EXPECT_EQ(field(100002, 4, 11),
+            "0002"
+            "3"
+            "00001"
+            "P");
   EXPECT_EQ(field(100002, 38, 8), "10049999");
-  EXPECT_EQ(field(100004, 4, 5) + field(100004, 18, 12), "00025" "000004" "000001");
-  EXPECT_EQ(field(100005, 4, 5) + field(100005, 18, 12), "99999" "000002" "100006");
+  EXPECT_EQ(field(100004, 4, 5) + field(100004, 18, 12),
+            "00025"
+            "000004"
+            "000001");
+  EXPECT_EQ(field(100005, 4, 5) + field(100005, 18, 12),
+            "99999"
+            "000002"
+            "100006");
 }
 
 TEST_F(ArquivosTest, RemessaRefusals) {
@@ -469,8 +675,10 @@ TEST_F(ArquivosTest, RemessaRefusesOverlongAndMissingNumbers) {
        "Título 2: O campo nosso número (112345678) tem mais de 8 dígitos"},
       {"341", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = "112345678"; },
        "Título 2: O campo nosso número (112345678) tem mais de 8 dígitos"},
-      {"341", laCNAB400, [](TcbTitulo& t) { t.NossoNumero = ""; }, "Título 2: O nosso número do título está vazio"},
-      {"341", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = " "; }, "Título 2: O nosso número do título está vazio"},
+      {"341", laCNAB400, [](TcbTitulo& t) { t.NossoNumero = ""; },
+       "Título 2: O nosso número do título está vazio"},
+      {"341", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = " "; },
+       "Título 2: O nosso número do título está vazio"},
       {"237", laCNAB400, [](TcbTitulo& t) { t.Cedente().ContaBancaria().NumeroConta = "12345678"; },
        "O título 2 é de outro banco ou de outra conta que o primeiro; um arquivo remessa leva os "
        "títulos de uma só conta do banco 237"},
@@ -489,9 +697,11 @@ TEST_F(ArquivosTest, RemessaRefusesOverlongAndMissingNumbers) {
   // An account too long for the file, on every title.
   TcbCobranca cob;
   Fill(cob, "237");
-  for (int i = 0; i < cob.Titulos().Count(); ++i) cob.Titulos()[i].Cedente().ContaBancaria().NumeroConta = "12345678";
+  for (int i = 0; i < cob.Titulos().Count(); ++i)
+    cob.Titulos()[i].Cedente().ContaBancaria().NumeroConta = "12345678";
   cob.NomeArquivo = Path("conta.rem");
-  EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }), "Título 1: O campo conta (12345678) tem mais de 7 dígitos");
+  EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
+            "Título 1: O campo conta (12345678) tem mais de 7 dígitos");
   // The bank numbers the title: an empty number goes as zeros.
   TcbCobranca banco;
   Fill(banco, "237");
@@ -500,7 +710,10 @@ TEST_F(ArquivosTest, RemessaRefusesOverlongAndMissingNumbers) {
   banco.Titulos()[0].EmissaoBoleto = ebBancoEmite;
   banco.NomeArquivo = Path("banco.rem");
   ASSERT_TRUE(banco.GerarRemessa());
-  EXPECT_NE(ReadFile(banco.NomeArquivo).find("00000000000" "0"), std::string::npos);
+  EXPECT_NE(ReadFile(banco.NomeArquivo)
+                .find("00000000000"
+                      "0"),
+            std::string::npos);
 }
 
 TEST_F(ArquivosTest, RemessaMovementAndModuleAnswer) {
@@ -535,21 +748,76 @@ TEST_F(ArquivosTest, RemessaMovementAndModuleAnswer) {
 std::vector<std::string> Retorno240() {
   const std::string conta = "00057 000000012345";
   return {
-      Rec(240, {{1, "341"}, {4, "0000"}, {8, "0"}, {18, "2"}, {19, "11222333000181"}, {33, "123456"},
-                {53, conta}, {71, "7"}, {73, "FRIGORIFICO KOLBRITE LTDA"}, {103, "ITAU UNIBANCO S.A."},
-                {143, "2"}, {144, "12032025"}, {152, "080000"}, {158, "000031"}, {164, "103"}}),
+      Rec(240, {{1, "341"},
+                {4, "0000"},
+                {8, "0"},
+                {18, "2"},
+                {19, "11222333000181"},
+                {33, "123456"},
+                {53, conta},
+                {71, "7"},
+                {73, "FRIGORIFICO KOLBRITE LTDA"},
+                {103, "ITAU UNIBANCO S.A."},
+                {143, "2"},
+                {144, "12032025"},
+                {152, "080000"},
+                {158, "000031"},
+                {164, "103"}}),
       Rec(240, {{1, "341"}, {4, "0001"}, {8, "1"}, {9, "T"}, {10, "01"}, {14, "060"}}),
-      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00001"}, {14, "T"}, {16, "06"}, {18, conta},
-                {36, "7"}, {38, "12345678"}, {58, "1"}, {59, "NF1001"}, {74, "10032025"},
-                {82, "000000000123456"}, {97, "341"}, {100, "00057"}, {106, "PED-1"}, {131, "09"},
-                {133, "1"}, {134, "000012345678909"}, {149, "JOAO DA SILVA"}, {189, Z(10)},
+      Rec(240, {{1, "341"},
+                {4, "0001"},
+                {8, "3"},
+                {9, "00001"},
+                {14, "T"},
+                {16, "06"},
+                {18, conta},
+                {36, "7"},
+                {38, "12345678"},
+                {58, "1"},
+                {59, "NF1001"},
+                {74, "10032025"},
+                {82, "000000000123456"},
+                {97, "341"},
+                {100, "00057"},
+                {106, "PED-1"},
+                {131, "09"},
+                {133, "1"},
+                {134, "000012345678909"},
+                {149, "JOAO DA SILVA"},
+                {189, Z(10)},
                 {199, "000000000000250"}}),
-      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00002"}, {14, "U"}, {16, "06"},
-                {18, "000000000000010"}, {33, Z(15)}, {48, Z(15)}, {63, Z(15)}, {78, "000000000123466"},
-                {93, "000000000123216"}, {108, Z(15)}, {123, Z(15)}, {138, "11032025"}, {146, "12032025"}}),
-      Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00003"}, {14, "T"}, {16, "03"}, {18, conta},
-                {36, "7"}, {38, "12345679"}, {59, "NF1002"}, {74, "10032025"}, {82, "000000000001000"},
-                {106, "PED-2"}, {133, "2"}, {134, "099888777000166"}, {149, "ACOUGUE BOM CORTE LTDA"},
+      Rec(240, {{1, "341"},
+                {4, "0001"},
+                {8, "3"},
+                {9, "00002"},
+                {14, "U"},
+                {16, "06"},
+                {18, "000000000000010"},
+                {33, Z(15)},
+                {48, Z(15)},
+                {63, Z(15)},
+                {78, "000000000123466"},
+                {93, "000000000123216"},
+                {108, Z(15)},
+                {123, Z(15)},
+                {138, "11032025"},
+                {146, "12032025"}}),
+      Rec(240, {{1, "341"},
+                {4, "0001"},
+                {8, "3"},
+                {9, "00003"},
+                {14, "T"},
+                {16, "03"},
+                {18, conta},
+                {36, "7"},
+                {38, "12345679"},
+                {59, "NF1002"},
+                {74, "10032025"},
+                {82, "000000000001000"},
+                {106, "PED-2"},
+                {133, "2"},
+                {134, "099888777000166"},
+                {149, "ACOUGUE BOM CORTE LTDA"},
                 {214, "A1B2"}}),
       Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00004"}, {14, "U"}, {16, "03"}, {138, "11032025"}}),
       Rec(240, {{1, "341"}, {4, "0001"}, {8, "5"}, {18, "000006"}}),
@@ -598,15 +866,51 @@ TEST_F(ArquivosTest, Retorno240IsReadBack) {
 // A return file of bank 237 in CNAB 400: one settled title and one refused.
 std::vector<std::string> Retorno400Bradesco() {
   return {
-      Rec(400, {{1, "02RETORNO01COBRANCA"}, {27, "00000000000004271234"}, {47, "FRIGORIFICO KOLBRITE LTDA"},
-                {77, "237"}, {80, "BRADESCO"}, {95, "120325"}, {109, "00012"}, {395, "000001"}}),
-      Rec(400, {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {21, "0009" "01234" "0012345" "6"}, {38, "PED-1"},
-                {71, "00000000002P"}, {108, "9"}, {109, "06"}, {111, "110325"}, {117, "NF1001"},
-                {147, "100325"}, {153, "0000000123456"}, {176, "0000000000250"}, {254, "0000000123456"},
-                {296, "120325"}, {395, "000002"}}),
-      Rec(400, {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {21, "0009" "01234" "0012345" "6"}, {38, "PED-2"},
-                {71, "00000000003"}, {109, "03"}, {111, "110325"}, {117, "NF1002"}, {147, "100325"},
-                {153, "0000000001000"}, {319, "0000000024"}, {395, "000003"}}),
+      Rec(400, {{1, "02RETORNO01COBRANCA"},
+                {27, "00000000000004271234"},
+                {47, "FRIGORIFICO KOLBRITE LTDA"},
+                {77, "237"},
+                {80, "BRADESCO"},
+                {95, "120325"},
+                {109, "00012"},
+                {395, "000001"}}),
+      Rec(400, {{1, "1"},
+                {2, "02"},
+                {4, "11222333000181"},
+                {21,
+                 "0009"
+                 "01234"
+                 "0012345"
+                 "6"},
+                {38, "PED-1"},
+                {71, "00000000002P"},
+                {108, "9"},
+                {109, "06"},
+                {111, "110325"},
+                {117, "NF1001"},
+                {147, "100325"},
+                {153, "0000000123456"},
+                {176, "0000000000250"},
+                {254, "0000000123456"},
+                {296, "120325"},
+                {395, "000002"}}),
+      Rec(400, {{1, "1"},
+                {2, "02"},
+                {4, "11222333000181"},
+                {21,
+                 "0009"
+                 "01234"
+                 "0012345"
+                 "6"},
+                {38, "PED-2"},
+                {71, "00000000003"},
+                {109, "03"},
+                {111, "110325"},
+                {117, "NF1002"},
+                {147, "100325"},
+                {153, "0000000001000"},
+                {319, "0000000024"},
+                {395, "000003"}}),
       Rec(400, {{1, "9"}, {2, "2"}, {395, "000004"}}),
   };
 }
@@ -637,17 +941,61 @@ TEST_F(ArquivosTest, Retorno400BradescoIsReadBack) {
 
 TEST_F(ArquivosTest, Retorno400ItauIsReadBack) {
   const std::vector<std::string> lines = {
-      Rec(400, {{1, "02RETORNO01COBRANCA"}, {27, "0057" "00" "12345" "7"}, {47, "FRIGORIFICO KOLBRITE LTDA"},
-                {77, "341"}, {80, "BANCO ITAU SA"}, {95, "120325"}, {106, "BPI"}, {109, "00005"},
+      Rec(400, {{1, "02RETORNO01COBRANCA"},
+                {27,
+                 "0057"
+                 "00"
+                 "12345"
+                 "7"},
+                {47, "FRIGORIFICO KOLBRITE LTDA"},
+                {77, "341"},
+                {80, "BANCO ITAU SA"},
+                {95, "120325"},
+                {106, "BPI"},
+                {109, "00005"},
                 {395, "000001"}}),
-      Rec(400, {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {18, "0057" "00" "12345" "7"}, {38, "PED-1"},
-                {63, "12345678"}, {83, "110"}, {86, "12345678"}, {94, "8"}, {108, "I"}, {109, "06"},
-                {111, "110325"}, {117, "NF1001"}, {127, "12345678"}, {147, "100325"}, {153, "0000000123456"},
-                {176, "0000000000250"}, {254, "0000000123456"}, {267, "0000000000010"}, {296, "120325"},
-                {325, "JOAO DA SILVA"}, {395, "000002"}}),
-      Rec(400, {{1, "1"}, {2, "02"}, {4, "11222333000181"}, {18, "0057" "00" "12345" "7"}, {38, "PED-2"},
-                {83, "110"}, {86, "12345679"}, {109, "24"}, {111, "110325"}, {117, "NF1002"},
-                {378, "AB12"}, {395, "000003"}}),
+      Rec(400, {{1, "1"},
+                {2, "02"},
+                {4, "11222333000181"},
+                {18,
+                 "0057"
+                 "00"
+                 "12345"
+                 "7"},
+                {38, "PED-1"},
+                {63, "12345678"},
+                {83, "110"},
+                {86, "12345678"},
+                {94, "8"},
+                {108, "I"},
+                {109, "06"},
+                {111, "110325"},
+                {117, "NF1001"},
+                {127, "12345678"},
+                {147, "100325"},
+                {153, "0000000123456"},
+                {176, "0000000000250"},
+                {254, "0000000123456"},
+                {267, "0000000000010"},
+                {296, "120325"},
+                {325, "JOAO DA SILVA"},
+                {395, "000002"}}),
+      Rec(400, {{1, "1"},
+                {2, "02"},
+                {4, "11222333000181"},
+                {18,
+                 "0057"
+                 "00"
+                 "12345"
+                 "7"},
+                {38, "PED-2"},
+                {83, "110"},
+                {86, "12345679"},
+                {109, "24"},
+                {111, "110325"},
+                {117, "NF1002"},
+                {378, "AB12"},
+                {395, "000003"}}),
       Rec(400, {{1, "9"}, {2, "201341"}, {395, "000004"}}),
   };
   TcbCobranca cob;
@@ -689,7 +1037,9 @@ TEST_F(ArquivosTest, RetornoCutCorruptOrRepeatedIsRefused) {
     change(l);
     return l;
   };
-  auto at = [](std::string& line, int pos, const std::string& text) { line.replace(static_cast<size_t>(pos - 1), text.size(), text); };
+  auto at = [](std::string& line, int pos, const std::string& text) {
+    line.replace(static_cast<size_t>(pos - 1), text.size(), text);
+  };
   struct Case {
     const char* name;
     Lines lines;
@@ -699,16 +1049,25 @@ TEST_F(ArquivosTest, RetornoCutCorruptOrRepeatedIsRefused) {
   const Lines r400 = Retorno400Bradesco();
   const Case cases[] = {
       {"240 whole", r240, ""},
-      {"240 ending in blank lines", with(r240, [](Lines& l) { l.push_back(""); l.push_back("\x1A"); }), ""},
+      {"240 ending in blank lines",
+       with(r240,
+            [](Lines& l) {
+              l.push_back("");
+              l.push_back("\x1A");
+            }),
+       ""},
       {"240 without its file trailer", with(r240, [](Lines& l) { l.pop_back(); }),
        "linha 8: falta o trailer de arquivo"},
-      {"240 cut after the first title", Lines(r240.begin(), r240.begin() + 4), "linha 5: falta o trailer do lote 0001"},
+      {"240 cut after the first title", Lines(r240.begin(), r240.begin() + 4),
+       "linha 5: falta o trailer do lote 0001"},
       {"240 missing a title", with(r240, [](Lines& l) { l.erase(l.begin() + 4, l.begin() + 6); }),
        "linha 5: o trailer do lote conta 6 registros e o lote tem 4"},
-      {"240 with a title twice", with(r240, [](Lines& l) {
-         const Lines title(l.begin() + 2, l.begin() + 4);
-         l.insert(l.begin() + 4, title.begin(), title.end());
-       }),
+      {"240 with a title twice",
+       with(r240,
+            [](Lines& l) {
+              const Lines title(l.begin() + 2, l.begin() + 4);
+              l.insert(l.begin() + 4, title.begin(), title.end());
+            }),
        "linha 5: o registro 00001 não segue o registro 2 do lote"},
       {"240 segment T without U", with(r240, [](Lines& l) { l.erase(l.begin() + 3); }),
        "linha 4: o registro 00003 não segue o registro 1 do lote"},
@@ -720,25 +1079,46 @@ TEST_F(ArquivosTest, RetornoCutCorruptOrRepeatedIsRefused) {
        "linha 4: o registro é de outro banco que o header"},
       {"240 file trailer miscounting", with(r240, [&](Lines& l) { at(l[7], 24, "000009"); }),
        "linha 8: o trailer de arquivo conta 9 registros e o arquivo tem 8"},
-      {"240 titles counted right", with(r240, [&](Lines& l) {
-         at(l[6], 24, "000002" "00000000000124456" + Z(69));
-       }), ""},
-      {"240 titles miscounted", with(r240, [&](Lines& l) {
-         at(l[6], 24, "000001" "00000000000124456" + Z(69));
-       }), "linha 7: o trailer do lote conta 1 títulos e o lote tem 2"},
-      {"240 total differs", with(r240, [&](Lines& l) {
-         at(l[6], 24, "000002" "00000000000024456" + Z(69));
-       }), "linha 7: o total do trailer do lote (244.56) difere da soma dos títulos (1244.56)"},
+      {"240 titles counted right",
+       with(r240,
+            [&](Lines& l) {
+              at(l[6], 24,
+                 "000002"
+                 "00000000000124456" +
+                     Z(69));
+            }),
+       ""},
+      {"240 titles miscounted",
+       with(r240,
+            [&](Lines& l) {
+              at(l[6], 24,
+                 "000001"
+                 "00000000000124456" +
+                     Z(69));
+            }),
+       "linha 7: o trailer do lote conta 1 títulos e o lote tem 2"},
+      {"240 total differs",
+       with(r240,
+            [&](Lines& l) {
+              at(l[6], 24,
+                 "000002"
+                 "00000000000024456" +
+                     Z(69));
+            }),
+       "linha 7: o total do trailer do lote (244.56) difere da soma dos títulos (1244.56)"},
       {"400 whole", r400, ""},
-      {"400 without its trailer", with(r400, [](Lines& l) { l.pop_back(); }), "linha 4: o arquivo termina antes do trailer"},
+      {"400 without its trailer", with(r400, [](Lines& l) { l.pop_back(); }),
+       "linha 4: o arquivo termina antes do trailer"},
       {"400 missing a title", with(r400, [](Lines& l) { l.erase(l.begin() + 1); }),
        "linha 2: o registro 000003 não segue o registro 1"},
       {"400 with a title twice", with(r400, [](Lines& l) { l.insert(l.begin() + 2, l[1]); }),
        "linha 3: o registro 000002 não segue o registro 2"},
       {"400 corrupt digit in a value", with(r400, [&](Lines& l) { at(l[1], 158, " "); }),
        "linha 2: as posições 153-165 deveriam ter só dígitos (\"00000 0123456\")"},
-      {"400 unknown record", with(r400, [&](Lines& l) { at(l[2], 1, "7"); }), "linha 3: registro do tipo 7 não esperado"},
-      {"400 long record", with(r400, [](Lines& l) { l[1] += " "; }), "linha 2: o registro tem 401 posições em vez de 400"},
+      {"400 unknown record", with(r400, [&](Lines& l) { at(l[2], 1, "7"); }),
+       "linha 3: registro do tipo 7 não esperado"},
+      {"400 long record", with(r400, [](Lines& l) { l[1] += " "; }),
+       "linha 2: o registro tem 401 posições em vez de 400"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -779,7 +1159,9 @@ TEST_F(ArquivosTest, RetornoReasonOfZerosIsNoReason) {
 TEST_F(ArquivosTest, RetornoByteOrderMarks) {
   // The header carries an accented letter: one byte in Windows-1252, positions unchanged.
   std::string text = Join(Retorno240());
-  text.replace(text.find("FRIGORIFICO"), 11, "FRIGOR\xCD" "FICO");
+  text.replace(text.find("FRIGORIFICO"), 11,
+               "FRIGOR\xCD"
+               "FICO");
   const std::string utf8 = forms::FromWin1252(text);
   QString q = QString::fromStdString(utf8);
   std::string utf16le = "\xFF\xFE";
@@ -818,9 +1200,12 @@ TEST_F(ArquivosTest, RetornoFailuresKeepTheTitlesHeld) {
   const std::string f = Path("falha.ret");
   const Case cases[] = {
       {"missing", "", "O arquivo " + f + " não foi localizado", laCNAB400},
-      {"cnab240 not a return", h240 + "\r\n" + body, f + " não é um arquivo de retorno de cobrança com layout CNAB240", laCNAB240},
-      {"cnab400 not a return", h400 + "\r\n" + body, f + " não é um arquivo de retorno de cobrança com layout CNAB400", laCNAB400},
-      {"399 characters", h399 + "\r\n" + body, f + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400", laOutro},
+      {"cnab240 not a return", h240 + "\r\n" + body,
+       f + " não é um arquivo de retorno de cobrança com layout CNAB240", laCNAB240},
+      {"cnab400 not a return", h400 + "\r\n" + body,
+       f + " não é um arquivo de retorno de cobrança com layout CNAB400", laCNAB400},
+      {"399 characters", h399 + "\r\n" + body,
+       f + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400", laOutro},
       {"no module", Rec(240, {{1, "999"}, {143, "2"}}) + "\r\n" + body,
        "Processamento de arquivos remessa / retorno para o banco 999 não está disponível", laCNAB240},
       {"no operation", Rec(240, {{1, "745"}, {143, "2"}}) + "\r\n" + body,

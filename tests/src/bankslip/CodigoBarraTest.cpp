@@ -247,9 +247,9 @@ TEST(CodigoBarraTest, FactorAndValueFields) {
       {forms::EncodeDate(2025, 2, 22), "1234.56", "10000000123456"},
       {forms::EncodeDate(2049, 10, 13), "0.01", "99990000000001"},
       {forms::EncodeDate(2049, 10, 14), "0.01", "10000000000001"},
-      {0, "10", "00000000001000"},                                // no due date: "0000"
-      {forms::EncodeDate(1990, 5, 1), "10", "00000000001000"},     // before the base date
-      {forms::EncodeDate(2025, 3, 10), "0.005", "10160000000001"}, // half a cent rounds up
+      {0, "10", "00000000001000"},                                  // no due date: "0000"
+      {forms::EncodeDate(1990, 5, 1), "10", "00000000001000"},      // before the base date
+      {forms::EncodeDate(2025, 3, 10), "0.005", "10160000000001"},  // half a cent rounds up
       {forms::EncodeDate(2025, 3, 10), "0.0049", "10160000000000"},
       {forms::EncodeDate(2025, 3, 10), "99999999.99", "10169999999999"},
   };
@@ -293,7 +293,8 @@ TEST(CodigoBarraTest, RefusesWhatDoesNotMakeA44DigitCode) {
       t->CodigoBarra();
       FAIL();
     } catch (const forms::Exception& e) {
-      EXPECT_EQ(e.Message(), "O valor do documento 100000000.00 não cabe nas dez posições de valor do código de barras");
+      EXPECT_EQ(e.Message(),
+                "O valor do documento 100000000.00 não cabe nas dez posições de valor do código de barras");
     }
     t->ValorDocumento = Currency::Parse("-1");
     EXPECT_THROW(t->CodigoBarra(), forms::Exception);
@@ -333,15 +334,42 @@ TEST(CodigoBarraTest, OverlongFieldsAreRefusedNamingTheField) {
     const char* message;
   };
   const Case cases[] = {
-      {"341", [&](TcbTitulo& t) { itau(t); t.NossoNumero = "912345678"; },
+      {"341",
+       [&](TcbTitulo& t) {
+         itau(t);
+         t.NossoNumero = "912345678";
+       },
        "O campo nosso número (912345678) tem mais de 8 dígitos"},
-      {"341", [&](TcbTitulo& t) { itau(t); t.NossoNumero = ""; }, "O nosso número do título está vazio"},
-      {"341", [&](TcbTitulo& t) { itau(t); t.NossoNumero = "-"; }, "O nosso número do título está vazio"},
-      {"341", [&](TcbTitulo& t) { itau(t); Conta(t, "10057", "12345"); },
+      {"341",
+       [&](TcbTitulo& t) {
+         itau(t);
+         t.NossoNumero = "";
+       },
+       "O nosso número do título está vazio"},
+      {"341",
+       [&](TcbTitulo& t) {
+         itau(t);
+         t.NossoNumero = "-";
+       },
+       "O nosso número do título está vazio"},
+      {"341",
+       [&](TcbTitulo& t) {
+         itau(t);
+         Conta(t, "10057", "12345");
+       },
        "O campo agência (10057) tem mais de 4 dígitos"},
-      {"341", [&](TcbTitulo& t) { itau(t); Conta(t, "0057", "112345"); },
+      {"341",
+       [&](TcbTitulo& t) {
+         itau(t);
+         Conta(t, "0057", "112345");
+       },
        "O campo conta (112345) tem mais de 5 dígitos"},
-      {"341", [&](TcbTitulo& t) { itau(t); t.Carteira = "1109"; }, "O campo carteira (1109) tem mais de 3 dígitos"},
+      {"341",
+       [&](TcbTitulo& t) {
+         itau(t);
+         t.Carteira = "1109";
+       },
+       "O campo carteira (1109) tem mais de 3 dígitos"},
       {"237",
        [](TcbTitulo& t) {
          t.Carteira = "09";
@@ -415,22 +443,31 @@ TEST(CodigoBarraTest, Bank399UnregisteredFreeFieldAndDigits) {
   t->Cedente().CodigoCedente = "8351202";
   t->NossoNumero = "39104766";
   t->DataVencimento = forms::EncodeDate(2000, 7, 4);  // day 186 of a leap year
-  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(19), "8351202" "0000039104766" "1860" "2");
+  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(19),
+            "8351202"
+            "0000039104766"
+            "1860"
+            "2");
   EXPECT_EQ(t->DigitoNossoNumero(), "342");
   t->DataVencimento = forms::EncodeDate(2025, 3, 10);  // day 69
-  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(39), "0695" "2");
+  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(39),
+            "0695"
+            "2");
   // Without a due date: kind 5, the date left out of the sum (3910476635 + 8351202 =
   // 3918827837, weighted sum 258, remainder 5, digit 6), Julian date "0000".
   t->DataVencimento = 0;
   EXPECT_EQ(t->DigitoNossoNumero(), "356");
-  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(39), "0000" "2");
+  EXPECT_EQ(t->CodigoBarra()->Codigo.substr(39),
+            "0000"
+            "2");
   // Registered collection of 399 is not built: refused, not a wrong code.
   t->CobrancaRegistrada = 1;
   try {
     t->CodigoBarra();
     FAIL();
   } catch (const forms::Exception& e) {
-    EXPECT_EQ(e.Message(), "Banco 399: a cobrança registrada não está disponível; use a cobrança não registrada (CNR)");
+    EXPECT_EQ(e.Message(),
+              "Banco 399: a cobrança registrada não está disponível; use a cobrança não registrada (CNR)");
   }
 }
 
@@ -475,10 +512,16 @@ TEST(CodigoBarraTest, ElementString) {
   EXPECT_EQ(cb.ObterSequenciaBarras(), "0000100");
   // "12": 1 = 10001 (bars), 2 = 01001 (spaces), interleaved 1,0 0,1 0,0 0,0 1,1.
   cb.Codigo = "12";
-  EXPECT_EQ(cb.ObterSequenciaBarras(), "0000" "1001000011" "100");
+  EXPECT_EQ(cb.ObterSequenciaBarras(),
+            "0000"
+            "1001000011"
+            "100");
   // An odd length reads as if it had a leading zero.
   cb.Codigo = "7";
-  EXPECT_EQ(cb.ObterSequenciaBarras(), "0000" "0000101101" "100");
+  EXPECT_EQ(cb.ObterSequenciaBarras(),
+            "0000"
+            "0000101101"
+            "100");
   cb.Codigo = "1a";
   EXPECT_EQ(cb.ObterSequenciaBarras(), "Erro");
   EXPECT_EQ(cb.Imagem().width(), 0);

@@ -16,8 +16,12 @@ struct DigitCase {
 TEST(DigitosTest, Modulo10) {
   // "01230067896": from the right 6*2=12 (1+2), 9, 8*2=16 (1+6), 7, 6*2=12, 0, 0, 3*2, 2, 1*2, 0.
   const DigitCase cases[] = {
-      {"", "0"},           {"0", "0"},        {"5", "9"},  // 5*2=10 -> 1+0=1 -> 9
-      {"01230067896", "3"}, {"341911012", "1"}, {"9", "1"},  // 9*2=18 -> 9 -> 1
+      {"", "0"},
+      {"0", "0"},
+      {"5", "9"},  // 5*2=10 -> 1+0=1 -> 9
+      {"01230067896", "3"},
+      {"341911012", "1"},
+      {"9", "1"},  // 9*2=18 -> 9 -> 1
   };
   for (const auto& c : cases) EXPECT_EQ(DigitoModulo10(c.digits), c.expected) << c.digits;
 }
@@ -72,10 +76,9 @@ TEST(DigitosTest, FatorVencimento) {
     const char* factor;
   };
   const Case cases[] = {
-      {1997, 10, 7, "0"},     {1997, 10, 8, "1"},     {2000, 7, 3, "1000"},
-      {2025, 2, 21, "9999"},  {2025, 2, 22, "1000"},  {2025, 2, 23, "1001"},
-      {2049, 10, 13, "9999"}, {2049, 10, 14, "1000"}, {2074, 5, 7, "9971"},
-      {1997, 10, 6, "0"},     {1990, 1, 1, "0"},
+      {1997, 10, 7, "0"},    {1997, 10, 8, "1"},    {2000, 7, 3, "1000"},   {2025, 2, 21, "9999"},
+      {2025, 2, 22, "1000"}, {2025, 2, 23, "1001"}, {2049, 10, 13, "9999"}, {2049, 10, 14, "1000"},
+      {2074, 5, 7, "9971"},  {1997, 10, 6, "0"},    {1990, 1, 1, "0"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ObterFatorVencimento(forms::EncodeDate(c.y, c.m, c.d)), c.factor)
@@ -89,7 +92,7 @@ TEST(DigitosTest, FatorVencimento) {
 
 TEST(DigitosTest, Currency) {
   EXPECT_EQ(Currency::Parse("1234.56").Cents(), 123456);
-  EXPECT_EQ(Currency::Parse("0.005").Cents(), 1);   // half rounds up
+  EXPECT_EQ(Currency::Parse("0.005").Cents(), 1);  // half rounds up
   EXPECT_EQ(Currency::Parse("0.0049").Cents(), 0);
   EXPECT_EQ(Currency::Parse("-0.005").Cents(), -1);
   EXPECT_EQ(Currency::Parse("7").Raw(), 70000);
@@ -110,19 +113,14 @@ TEST(DigitosTest, AjustarTexto) {
     const char* expected;
   };
   const Case cases[] = {
-      {"São Paulo", 5, true, ' ', "SAO P"},
-      {"7", 4, false, '0', "0007"},
-      {"12345", 4, false, '0', "2345"},
-      {"ab", 4, true, '*', "AB  "},           // a fill that is no digit or letter becomes a blank
-      {"ab", 4, true, 'x', "ABXX"},           // the fill is upper-cased with the rest
-      {"  ação\t", 6, true, ' ', "ACAO  "},   // trimmed of blanks and control characters
-      {"a?b€c", 5, true, ' ', "A B C"},       // "?" and characters outside ASCII become blanks
-      {"ÀÉÎÕÜÇÑ", 7, true, ' ', "AEIOUCN"},
-      {"", 3, false, '0', "000"},
-      {"abc", 0, true, ' ', ""},
+      {"São Paulo", 5, true, ' ', "SAO P"}, {"7", 4, false, '0', "0007"}, {"12345", 4, false, '0', "2345"},
+      {"ab", 4, true, '*', "AB  "},          // a fill that is no digit or letter becomes a blank
+      {"ab", 4, true, 'x', "ABXX"},          // the fill is upper-cased with the rest
+      {"  ação\t", 6, true, ' ', "ACAO  "},  // trimmed of blanks and control characters
+      {"a?b€c", 5, true, ' ', "A B C"},      // "?" and characters outside ASCII become blanks
+      {"ÀÉÎÕÜÇÑ", 7, true, ' ', "AEIOUCN"}, {"", 3, false, '0', "000"},   {"abc", 0, true, ' ', ""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(AjustarTexto(c.text, c.width, c.left, c.fill), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(AjustarTexto(c.text, c.width, c.left, c.fill), c.expected) << c.text;
 }
 
 TEST(DigitosTest, AplicarMascara) {

@@ -2,16 +2,16 @@
 // the role password comes from a file readable only by its owner and never reaches an error text.
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "base/U_Datamodule_Library.h"
 #include "base/U_VESKA.h"
 #include "db/Session.h"
+#include "dbcontrols/DBGrid.h"
 #include "erp/TestDatabase.h"
 #include "erp/Users.h"
-#include "dbcontrols/DBGrid.h"
 #include "forms/Language.h"
 
 namespace {
@@ -29,7 +29,8 @@ class DataModuleTest : public ::testing::Test {
     WritePasswordFile("papel-de-teste", 0600);
     setenv("KOLBRITE_ROLE_PASSWORD_FILE", passwordFile.c_str(), 1);
     module = std::make_unique<TDataModule_Library>(dir.path().toStdString());
-    module->Database1.Params.SetText("SERVER NAME=" + database + "\nUSER NAME=OPERADOR\nPASSWORD=senha-de-teste");
+    module->Database1.Params.SetText("SERVER NAME=" + database +
+                                     "\nUSER NAME=OPERADOR\nPASSWORD=senha-de-teste");
   }
   void TearDown() override {
     module.reset();
@@ -84,7 +85,8 @@ TEST_F(DataModuleTest, LanguageAndLocalizerFile) {
   EXPECT_EQ(forms::LanguageDispatcher::Instance().ActiveLanguage(), 3);
   module->SetActiveLanguage(1);
   EXPECT_FALSE(module->LocalizerActive());  // no translation file in the host folder
-  EXPECT_EQ(dbc::GridLocalizer::Instance().Text("NoDataToDisplay", "<Sem dados para exibir>"), "<Sem dados para exibir>");
+  EXPECT_EQ(dbc::GridLocalizer::Instance().Text("NoDataToDisplay", "<Sem dados para exibir>"),
+            "<Sem dados para exibir>");
 }
 
 // The host ships the grid pack's texts: the localizer loads the file, takes the language at

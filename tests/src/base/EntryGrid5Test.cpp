@@ -31,10 +31,14 @@ class EntryGrid5Test : public ::testing::Test {
     kb::LibraryLoad(folder.path().toStdString());
     kb::DBSync(&erp.Session());
     forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unexpected modal " << f.Name(); });
-    erp->Execute("CREATE TABLE VESKA.CLIENTE_TESTE (ID NUMBER(10), NOME VARCHAR2(40), DATA DATE, PESO NUMBER(12,3))");
-    erp->Execute("INSERT INTO VESKA.CLIENTE_TESTE VALUES (1, 'Ana', TO_DATE('01/03/2024','DD/MM/YYYY'), 10.5)");
-    erp->Execute("INSERT INTO VESKA.CLIENTE_TESTE VALUES (2, 'O''Brien', TO_DATE('02/03/2024','DD/MM/YYYY'), 2)");
-    erp->Execute("INSERT INTO VESKA.CLIENTE_TESTE VALUES (3, 'Carla', TO_DATE('03/03/2024','DD/MM/YYYY'), NULL)");
+    erp->Execute(
+        "CREATE TABLE VESKA.CLIENTE_TESTE (ID NUMBER(10), NOME VARCHAR2(40), DATA DATE, PESO NUMBER(12,3))");
+    erp->Execute(
+        "INSERT INTO VESKA.CLIENTE_TESTE VALUES (1, 'Ana', TO_DATE('01/03/2024','DD/MM/YYYY'), 10.5)");
+    erp->Execute(
+        "INSERT INTO VESKA.CLIENTE_TESTE VALUES (2, 'O''Brien', TO_DATE('02/03/2024','DD/MM/YYYY'), 2)");
+    erp->Execute(
+        "INSERT INTO VESKA.CLIENTE_TESTE VALUES (3, 'Carla', TO_DATE('03/03/2024','DD/MM/YYYY'), NULL)");
   }
   void TearDown() override {
     forms::ModalHooks::SetUnhooked(nullptr);
@@ -43,7 +47,8 @@ class EntryGrid5Test : public ::testing::Test {
 
   std::unique_ptr<TF_EntryGrid5> Lista(const std::vector<std::string>& sql = {
                                            "SELECT ID, NOME, DATA, PESO FROM VESKA.CLIENTE_TESTE",
-                                           "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY ID"}) {
+                                           "/* Clausula WHERE */", "/* Clausula ORDER BY */",
+                                           "ORDER BY ID"}) {
     auto w = std::make_unique<TF_EntryGrid5>();
     w->SetCaption("Clientes");
     w->MainTable.SQL.Assign(sql);
@@ -92,10 +97,8 @@ TEST_F(EntryGrid5Test, ButtonsFollowPermissionsAndTheCurrentRecord) {
     bool rows, noInsert, noDelete;
     bool novo, altera, exclui, print;
   } cases[] = {
-      {false, false, false, true, false, false, false},
-      {false, true, false, false, false, false, false},
-      {true, false, false, true, true, true, true},
-      {true, false, true, true, true, false, true},
+      {false, false, false, true, false, false, false}, {false, true, false, false, false, false, false},
+      {true, false, false, true, true, true, true},     {true, false, true, true, true, false, true},
       {true, true, true, false, true, false, true},
   };
   for (const Case& c : cases) {
@@ -103,7 +106,8 @@ TEST_F(EntryGrid5Test, ButtonsFollowPermissionsAndTheCurrentRecord) {
     erp->Execute("INSERT INTO VESKA.USUARIO_PERMISSAO VALUES ('OPERADOR', :i, 0, :d)",
                  {{"i", c.noInsert ? 1 : 0}, {"d", c.noDelete ? 1 : 0}});
     auto w = Lista({"SELECT ID, NOME FROM VESKA.CLIENTE_TESTE", c.rows ? "WHERE 1 = 1" : "WHERE 1 = 0"});
-    const std::string where = std::to_string(c.rows) + std::to_string(c.noInsert) + std::to_string(c.noDelete);
+    const std::string where =
+        std::to_string(c.rows) + std::to_string(c.noInsert) + std::to_string(c.noDelete);
     EXPECT_EQ(w->B_Novo->isEnabled(), c.novo) << where;
     EXPECT_EQ(w->B_Altera->isEnabled(), c.altera) << where;
     EXPECT_EQ(w->B_Exclui->isEnabled(), c.exclui) << where;
@@ -119,9 +123,9 @@ TEST_F(EntryGrid5Test, FilterContainingQuotesTheValueAndIsKeptForTheNextRun) {
   auto w = Lista();
   Filtra(*w, {{"E", "NOME", "CONTENDO", "O'Brien", ""}});
   EXPECT_EQ(w->MainTable.SQL.Lines(),
-            (std::vector<std::string>{"SELECT ID, NOME, DATA, PESO FROM VESKA.CLIENTE_TESTE", "/* Clausula WHERE */",
-                                      "WHERE ", "  \"NOME\" LIKE '%O''Brien%'", "/* Clausula ORDER BY */",
-                                      "ORDER BY ID"}));
+            (std::vector<std::string>{"SELECT ID, NOME, DATA, PESO FROM VESKA.CLIENTE_TESTE",
+                                      "/* Clausula WHERE */", "WHERE ", "  \"NOME\" LIKE '%O''Brien%'",
+                                      "/* Clausula ORDER BY */", "ORDER BY ID"}));
   EXPECT_EQ(Ids(w->MainTable), std::vector<std::string>{"2"});
   EXPECT_EQ(w->Q_Criterio_Filtro2.RecordCount(), 1);
 
@@ -159,8 +163,8 @@ TEST_F(EntryGrid5Test, ConnectorsRangesListsAndAnEmptyFilter) {
   // No criteria: the WHERE part goes and every row shows; the order stays.
   Filtra(*w, {});
   EXPECT_EQ(w->MainTable.SQL.Lines(),
-            (std::vector<std::string>{"SELECT ID, NOME, DATA, PESO FROM VESKA.CLIENTE_TESTE", "/* Clausula ORDER BY */",
-                                      "ORDER BY ID"}));
+            (std::vector<std::string>{"SELECT ID, NOME, DATA, PESO FROM VESKA.CLIENTE_TESTE",
+                                      "/* Clausula ORDER BY */", "ORDER BY ID"}));
   EXPECT_EQ(Ids(w->MainTable), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(w->Q_Criterio_Filtro2.RecordCount(), 0);
 }
@@ -193,9 +197,10 @@ TEST_F(EntryGrid5Test, TitleSortKeepsOneOrderByLine) {
   nome.FieldName = "NOME";
   w->CliqueTitulo(nome);
   w->CliqueTitulo(nome);
-  EXPECT_EQ(w->MainTable.SQL.Lines(),
-            (std::vector<std::string>{"SELECT ID, NOME, DATA, PESO FROM VESKA.CLIENTE_TESTE", "/* Clausula WHERE */",
-                                      "/* Clausula ORDER BY */", "ORDER BY \"NOME\""}));
+  EXPECT_EQ(
+      w->MainTable.SQL.Lines(),
+      (std::vector<std::string>{"SELECT ID, NOME, DATA, PESO FROM VESKA.CLIENTE_TESTE",
+                                "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY \"NOME\""}));
   EXPECT_EQ(Ids(w->MainTable), (std::vector<std::string>{"1", "3", "2"}));
 
   dbc::TDBGrid view;
@@ -214,8 +219,8 @@ TEST_F(EntryGrid5Test, ListingTurnsToLandscapeAndDropsColumnsThatDoNotFit) {
   grid.SetDataSource(&w->DS_MainTable);
   grid.AddColumn("ID", "Código", 80);
   grid.AddColumn("NOME", "Nome do Cliente", 400);
-  grid.AddColumn("PESO", "Peso", 300);   // past the portrait page: landscape
-  grid.AddColumn("DATA", "Data", 400);   // past the landscape page too: left out
+  grid.AddColumn("PESO", "Peso", 300);  // past the portrait page: landscape
+  grid.AddColumn("DATA", "Data", 400);  // past the landscape page too: left out
   grid.AddColumn("ID", "Fim", 60);
   w->Grid = &grid;
   int shown = 0;

@@ -23,8 +23,9 @@ class ErroTest : public LibraryFixture {
     forms::RunGuarded([&] { throw db::EDatabaseError(message); });
   }
   void Queue(const std::string& chave, const std::string& descricao) {
-    erp::AdicionaInconsistencia(erp.Session(), {db::Variant(1), db::Variant::DateTime(46000), db::Variant(chave),
-                                                db::Variant("NF"), db::Variant("123"), db::Variant(descricao)});
+    erp::AdicionaInconsistencia(
+        erp.Session(), {db::Variant(1), db::Variant::DateTime(46000), db::Variant(chave), db::Variant("NF"),
+                        db::Variant("123"), db::Variant(descricao)});
   }
 };
 
@@ -53,7 +54,8 @@ TEST_F(ErroTest, ShowsTheTranslationAndCopiesTheTechnicalText) {
 
 TEST_F(ErroTest, MarkerInLowerCaseTakesTheNormalPath) {
   Queue("K1", "ignored");
-  Inconsistencias list([](TF_ProcessarContabilizacaoInconsistencia&) { ADD_FAILURE() << "no list expected"; });
+  Inconsistencias list(
+      [](TF_ProcessarContabilizacaoInconsistencia&) { ADD_FAILURE() << "no list expected"; });
   forms::ScopedModalHook<TF_Erro> hook([](TF_Erro& w) { w.Fechar1->trigger(); });
   RaiseInHandler("falha ctb_online na contabilização");
   EXPECT_EQ(hook.Count(), 1);
@@ -105,9 +107,11 @@ TEST_F(ErroTest, EachAccountingErrorListsOnlyItsOwnRows) {
 TEST_F(ErroTest, FailedRecordingOfTheInconsistenciesStillCleansUp) {
   Queue("A1", "Conta contábil não informada");
   // A row the table refuses (a company code that is no number): the recording fails there.
-  erp::AdicionaInconsistencia(erp.Session(), {db::Variant("abc"), db::Variant::DateTime(46000), db::Variant("A2"),
-                                              db::Variant("NF"), db::Variant("124"), db::Variant("empresa inválida")});
-  Inconsistencias list([](TF_ProcessarContabilizacaoInconsistencia&) { ADD_FAILURE() << "no list expected"; });
+  erp::AdicionaInconsistencia(
+      erp.Session(), {db::Variant("abc"), db::Variant::DateTime(46000), db::Variant("A2"), db::Variant("NF"),
+                      db::Variant("124"), db::Variant("empresa inválida")});
+  Inconsistencias list(
+      [](TF_ProcessarContabilizacaoInconsistencia&) { ADD_FAILURE() << "no list expected"; });
   EXPECT_ANY_THROW(F_Erro->Translate(nullptr, db::EDatabaseError("ORA-20001: CTB_ONLINE")));
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(Scalar("select count(*) from veska_fis.inconsistencia_contabilizacao").AsInteger(), 0);

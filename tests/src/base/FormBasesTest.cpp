@@ -55,14 +55,20 @@ class DetailGrid5Test : public LibraryFixture {
  protected:
   void SetUp() override {
     LibraryFixture::SetUp();
-    erp->Execute("insert into veska_ven.entidade (id_entidade, razao_social, cidade, ativa) values (1, 'Alfa', 'Goiânia', 1)");
-    erp->Execute("insert into veska_ven.entidade (id_entidade, razao_social, cidade, ativa) values (2, 'Beta', 'Cuiabá', 1)");
+    erp->Execute(
+        "insert into veska_ven.entidade (id_entidade, razao_social, cidade, ativa) values (1, 'Alfa', "
+        "'Goiânia', 1)");
+    erp->Execute(
+        "insert into veska_ven.entidade (id_entidade, razao_social, cidade, ativa) values (2, 'Beta', "
+        "'Cuiabá', 1)");
     q.DatabaseName = "Data_Base";
     q.SQL.Add("select ID_ENTIDADE, RAZAO_SOCIAL, CIDADE, ATIVA from veska_ven.entidade order by id_entidade");
     upd.ModifySQL.Add(
-        "update veska_ven.entidade set razao_social = :RAZAO_SOCIAL, cidade = :CIDADE where id_entidade = :OLD_ID_ENTIDADE");
+        "update veska_ven.entidade set razao_social = :RAZAO_SOCIAL, cidade = :CIDADE where id_entidade = "
+        ":OLD_ID_ENTIDADE");
     upd.InsertSQL.Add(
-        "insert into veska_ven.entidade (id_entidade, razao_social, cidade, ativa) values (:ID_ENTIDADE, :RAZAO_SOCIAL, "
+        "insert into veska_ven.entidade (id_entidade, razao_social, cidade, ativa) values (:ID_ENTIDADE, "
+        ":RAZAO_SOCIAL, "
         ":CIDADE, 1)");
     upd.DeleteSQL.Add("delete from veska_ven.entidade where id_entidade = :OLD_ID_ENTIDADE");
     q.SetCachedUpdates(true);
@@ -78,11 +84,14 @@ class DetailGrid5Test : public LibraryFixture {
   }
   void Permissions(int noInsert, int noUpdate, int noDelete) {
     erp->Execute("delete from veska.usuario_permissao where usuario = 'OPERADOR'");
-    erp->Execute("insert into veska.usuario_permissao (usuario, no_insert, no_update, no_delete) values ('OPERADOR', :i, :u, :d)",
-                 {{"i", noInsert}, {"u", noUpdate}, {"d", noDelete}});
+    erp->Execute(
+        "insert into veska.usuario_permissao (usuario, no_insert, no_update, no_delete) values ('OPERADOR', "
+        ":i, :u, :d)",
+        {{"i", noInsert}, {"u", noUpdate}, {"d", noDelete}});
   }
   std::string Razao(int id) {
-    return Scalar("select razao_social from veska_ven.entidade where id_entidade = " + std::to_string(id)).AsString();
+    return Scalar("select razao_social from veska_ven.entidade where id_entidade = " + std::to_string(id))
+        .AsString();
   }
   static void Type(QLineEdit* e, const std::string& text) {
     e->setFocus();
@@ -339,9 +348,11 @@ TEST_F(DetailGrid5Test, TwoTitleClicksLeaveOneOrderBy) {
   consult.CliqueTitulo(grid->Column(1), *grid);
   consult.CliqueTitulo(grid->Column(0), *grid);
   const auto& l = cq.SQL.Lines();
-  EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("ORDER BY", 0) == 0; }), 1);
+  EXPECT_EQ(
+      std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("ORDER BY", 0) == 0; }), 1);
   EXPECT_EQ(l, (std::vector<std::string>{"select ID_ENTIDADE, RAZAO_SOCIAL from veska_ven.entidade",
-                                         "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY \"ID_ENTIDADE\""}));
+                                         "/* Clausula WHERE */", "/* Clausula ORDER BY */",
+                                         "ORDER BY \"ID_ENTIDADE\""}));
   EXPECT_TRUE(cq.Active());
   grid->SetDataSource(nullptr);
 }

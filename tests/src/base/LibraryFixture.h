@@ -15,7 +15,8 @@
 class LibraryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+    forms::ModalHooks::SetUnhooked(
+        [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
     forms::ModalHooks::SetFailure([](const std::string& m) { ADD_FAILURE() << m; });
     kb::LibraryLoad(folder.path().toStdString());
     kb::DBSync(&erp.Session());

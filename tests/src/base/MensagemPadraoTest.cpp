@@ -23,7 +23,8 @@ struct MensagemPadraoTest : ::testing::Test {
   void SetUp() override {
     forms::SetSoundFolder(sounds.path().toStdString() + "/");
     forms::SetSoundObserver([this](const std::string& s) { heard.push_back(s); });
-    forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+    forms::ModalHooks::SetUnhooked(
+        [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
   }
   void TearDown() override {
     forms::SetSoundObserver(nullptr);
@@ -71,8 +72,12 @@ TEST_F(MensagemPadraoTest, NoSoundUnlessAskedAndTheFileWhenPresent) {
 class RenderTest : public LibraryFixture {};
 
 TEST_F(RenderTest, BaseWindowsAndLookupDialogToPng) {
-  erp->Execute("insert into veska_ven.entidade (id_entidade, razao_social, cidade, ativa) values (1, 'Frigorífico Alfa', 'Goiânia', 1)");
-  erp->Execute("insert into veska_ven.entidade (id_entidade, razao_social, cidade, ativa) values (2, 'Casa de Carnes Beta', 'Cuiabá', 1)");
+  erp->Execute(
+      "insert into veska_ven.entidade (id_entidade, razao_social, cidade, ativa) values (1, 'Frigorífico "
+      "Alfa', 'Goiânia', 1)");
+  erp->Execute(
+      "insert into veska_ven.entidade (id_entidade, razao_social, cidade, ativa) values (2, 'Casa de Carnes "
+      "Beta', 'Cuiabá', 1)");
   erp->Execute(
       "insert into veska_fis.inconsistencia_contabilizacao (codigo_empresa, data, chave, especie, documento, "
       "descricao_erro) values (1, sysdate, 'NF-77', 'NF', '77', 'Conta contábil não informada')");
@@ -100,7 +105,8 @@ TEST_F(RenderTest, BaseWindowsAndLookupDialogToPng) {
     save(w, "tf_pesquisaglobal5.png");
     w.B_Cancela->click();
   });
-  F_PesquisaGlobal5->Open("select ID_ENTIDADE, RAZAO_SOCIAL, CIDADE from veska_ven.entidade", 1, 2, 3, pgWordSearch, "");
+  F_PesquisaGlobal5->Open("select ID_ENTIDADE, RAZAO_SOCIAL, CIDADE from veska_ven.entidade", 1, 2, 3,
+                          pgWordSearch, "");
   EXPECT_EQ(hook.Count(), 1);
 }
 

@@ -26,7 +26,8 @@ class PesquisaGlobal5Test : public LibraryFixture {
   }
   static int WhereLines(const TF_PesquisaGlobal5& w) {
     const auto& l = w.Query.SQL.Lines();
-    return static_cast<int>(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("WHERE ", 0) == 0; }));
+    return static_cast<int>(
+        std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("WHERE ", 0) == 0; }));
   }
   static void Search(TF_PesquisaGlobal5& w, const std::string& text) {
     w.Word_Search->setText(QString::fromStdString(text));
@@ -84,7 +85,8 @@ TEST_F(PesquisaGlobal5Test, QuotesInTheTextStayInsideTheLiteral) {
 
 TEST_F(PesquisaGlobal5Test, CallersWhereAndOrderStayInsideWithBoundValues) {
   const std::string sql =
-      "select ID_ENTIDADE, RAZAO_SOCIAL from veska_ven.entidade where ativa = :ativa order by razao_social desc";
+      "select ID_ENTIDADE, RAZAO_SOCIAL from veska_ven.entidade where ativa = :ativa order by razao_social "
+      "desc";
   Hook hook([&](TF_PesquisaGlobal5& w) {
     EXPECT_EQ(w.Query.SQL[0], "SELECT * FROM (");
     EXPECT_EQ(w.Query.SQL[1], sql);
@@ -95,7 +97,8 @@ TEST_F(PesquisaGlobal5Test, CallersWhereAndOrderStayInsideWithBoundValues) {
     Search(w, "Casa");  // the inactive Gama stays out
     EXPECT_EQ(w.Query.RecordCount(), 1);
   });
-  EXPECT_EQ(F_PesquisaGlobal5->Open(sql, 1, 2, 1, pgWordSearch, "", {{"ativa", db::Variant(1)}}).AsInteger(), 3);
+  EXPECT_EQ(F_PesquisaGlobal5->Open(sql, 1, 2, 1, pgWordSearch, "", {{"ativa", db::Variant(1)}}).AsInteger(),
+            3);
 }
 
 TEST_F(PesquisaGlobal5Test, DefaultFieldCountsTheRowIdAndTheRowIdIsHidden) {
@@ -107,8 +110,9 @@ TEST_F(PesquisaGlobal5Test, DefaultFieldCountsTheRowIdAndTheRowIdIsHidden) {
     w.Query.Last();
     w.B_OK->click();
   });
-  const db::Variant v = F_PesquisaGlobal5->Open(
-      "select ROWID, ID_ENTIDADE, RAZAO_SOCIAL, CIDADE from veska_ven.entidade", 2, 3, 1, pgWordSearch, "ID_ENTIDADE");
+  const db::Variant v =
+      F_PesquisaGlobal5->Open("select ROWID, ID_ENTIDADE, RAZAO_SOCIAL, CIDADE from veska_ven.entidade", 2, 3,
+                              1, pgWordSearch, "ID_ENTIDADE");
   EXPECT_EQ(v.AsInteger(), 5);
 }
 

@@ -29,7 +29,9 @@ std::string ZipEntry(const QString& zipPath, const std::string& name) {
   QFile f(zipPath);
   if (!f.open(QIODevice::ReadOnly)) return "";
   const QByteArray zip = f.readAll();
-  auto u16 = [&](qsizetype at) { return static_cast<uint32_t>(static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1]) << 8); };
+  auto u16 = [&](qsizetype at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1]) << 8);
+  };
   auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
   qsizetype eocd = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
   if (eocd < 0) return "";
@@ -57,7 +59,8 @@ std::string ZipEntry(const QString& zipPath, const std::string& name) {
 }
 
 // A message box with its text, caption (when given) and answer.
-forms::ScriptedDialogPresenter::Expectation Box(const std::string& text, const std::string& caption, int answer,
+forms::ScriptedDialogPresenter::Expectation Box(const std::string& text, const std::string& caption,
+                                                int answer,
                                                 std::optional<forms::TMsgDlgType> type = std::nullopt) {
   forms::ScriptedDialogPresenter::Expectation e;
   e.kind = forms::DialogKind::MessageBox;
@@ -78,9 +81,11 @@ struct PrintForm5Test : ::testing::Test {
   std::vector<std::string> errors;
 
   void SetUp() override {
-    dialogs = std::make_unique<forms::ScriptedDialogPresenter>([](const std::string& m) { ADD_FAILURE() << m; });
+    dialogs =
+        std::make_unique<forms::ScriptedDialogPresenter>([](const std::string& m) { ADD_FAILURE() << m; });
     forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unexpected modal " << f.Name(); });
-    forms::Application::Instance().SetOnException([this](const std::exception& e) { errors.push_back(e.what()); });
+    forms::Application::Instance().SetOnException(
+        [this](const std::exception& e) { errors.push_back(e.what()); });
     TF_Print_Form5::SetFileOpener([this](const std::string& p) {
       opened.push_back(p);
       return true;
@@ -188,15 +193,20 @@ TEST_F(PrintForm5Test, CsvTakesTheNamedFieldsFromTheCurrentRecord) {
       *query, csv,
       R"([{"campo":"NOME","descricao":"Descrição"},{"campo":"NAO_EXISTE","descricao":"Nada"},)"
       R"({"campo":"nome","descricao":"Caixa errada"},{"campo":"ID","descricao":"Código"}])");
-  EXPECT_EQ(Read(csv), "\xEF\xBB\xBF" "Descrição;Código;\r\nAçougue O'Brien;2;\r\nPicanha;3;\r\n");
+  EXPECT_EQ(Read(csv),
+            "\xEF\xBB\xBF"
+            "Descrição;Código;\r\nAçougue O'Brien;2;\r\nPicanha;3;\r\n");
 
   query->First();
   form.exportar_csv_filtro_fields(*query, csv, R"([{"campo":"NOME","descricao":"Nome"}])");
-  EXPECT_EQ(Read(csv), "\xEF\xBB\xBF" "Nome;\r\nAlcatra especial;\r\nAçougue O'Brien;\r\nPicanha;\r\n");
+  EXPECT_EQ(Read(csv),
+            "\xEF\xBB\xBF"
+            "Nome;\r\nAlcatra especial;\r\nAçougue O'Brien;\r\nPicanha;\r\n");
 
   query->First();
   try {
-    form.exportar_csv_filtro_fields(*query, Path("nao/existe.csv"), R"([{"campo":"NOME","descricao":"Nome"}])");
+    form.exportar_csv_filtro_fields(*query, Path("nao/existe.csv"),
+                                    R"([{"campo":"NOME","descricao":"Nome"}])");
     FAIL() << "no error";
   } catch (const forms::Exception& e) {
     EXPECT_EQ(e.Message().rfind("Erro ao Gerar Arquivo!\r", 0), 0u) << e.Message();
@@ -240,9 +250,10 @@ TEST_F(PrintForm5Test, SpreadsheetHasAHeaderRowAndTrueCells) {
   EXPECT_EQ(chosen.find("r=\"C1\""), std::string::npos) << chosen;
 
   // A file that cannot be written: the message, no exception.
-  dialogs->Expect(forms::mtInformation,
-                  "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.",
-                  forms::mrOk);
+  dialogs->Expect(
+      forms::mtInformation,
+      "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.",
+      forms::mrOk);
   form.exportar_excel2(*query, Path("nao/existe.xlsx"));
 }
 
@@ -262,16 +273,18 @@ TEST_F(PrintForm5Test, WorkbookOfTheSpreadsheetProgramAndOpeningFailure) {
     form.exportar_excel(*query, extra, query->FieldCount() + 1);
     ADD_FAILURE() << "no error";
   } catch (const forms::Exception& e) {
-    EXPECT_EQ(e.Message(), "Erro ao Gerar Arquivo!\rNúmero de colunas (" + std::to_string(query->FieldCount() + 1) +
+    EXPECT_EQ(e.Message(), "Erro ao Gerar Arquivo!\rNúmero de colunas (" +
+                               std::to_string(query->FieldCount() + 1) +
                                ") maior que o número de campos da consulta (" +
                                std::to_string(query->FieldCount()) + ").");
   }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(extra)));
 
   TF_Print_Form5::SetFileOpener([](const std::string&) { return false; });
-  dialogs->Expect(Box("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes "
-                      "softwares estão instalado!",
-                      ".:: Advertência ::.", forms::IDOK, forms::mtWarning));
+  dialogs->Expect(
+      Box("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes "
+          "softwares estão instalado!",
+          ".:: Advertência ::.", forms::IDOK, forms::mtWarning));
   form.AbreArquivoPlanilha(xlsx);
 }
 
@@ -283,8 +296,8 @@ TEST_F(PrintForm5Test, ExportDialogChecksThePathAndAddsThePdfExtension) {
     ++shown;
     EXPECT_EQ(w.cxComboFormaExportar->currentText(), "Excel");
     EXPECT_EQ(w.ppRelatorio, r.get());
-    dialogs->Expect(forms::mtInformation, "Não foi informado o caminho para salvar o arquivo. Por favor, verifique!",
-                    forms::mrOk);
+    dialogs->Expect(forms::mtInformation,
+                    "Não foi informado o caminho para salvar o arquivo. Por favor, verifique!", forms::mrOk);
     w.B_Localiza->click();
     w.caminho->setText(QString::fromStdString(Path("relatorio")));
     w.cxComboFormaExportar->setCurrentText("PDF");
@@ -300,7 +313,8 @@ TEST_F(PrintForm5Test, ExportDialogChecksThePathAndAddsThePdfExtension) {
 TEST_F(PrintForm5Test, PreviewWindowNavigatesZoomsAndRendersToPng) {
   // A report of several pages.
   for (int i = 4; i <= 150; ++i)
-    session->ExecuteRaw("INSERT INTO CAIXA VALUES (" + std::to_string(i) + ", 'Caixa " + std::to_string(i) + "', 1, 46000)");
+    session->ExecuteRaw("INSERT INTO CAIXA VALUES (" + std::to_string(i) + ", 'Caixa " + std::to_string(i) +
+                        "', 1, 46000)");
   query->Close();
   query->Open();
   auto r = Report();

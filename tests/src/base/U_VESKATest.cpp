@@ -1,9 +1,9 @@
 // The shared database routines on a stand-in ERP bound through DBSync.
+#include <gtest/gtest.h>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -60,9 +60,9 @@ TEST_F(UVeskaTest, LookupsAndConfiguration) {
   EXPECT_EQ(BuscaCampo("VESKA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", db::Variant(5)).AsString(),
             "Frigorífico Sul");
   EXPECT_TRUE(BuscaCampo("VESKA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", db::Variant(6)).IsNull());
-  EXPECT_TRUE(
-      BuscaCampo("VESKA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "RAZAO_SOCIAL LIKE 'X%'", db::Variant(5))
-          .IsNull());
+  EXPECT_TRUE(BuscaCampo("VESKA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "RAZAO_SOCIAL LIKE 'X%'",
+                         db::Variant(5))
+                  .IsNull());
   EXPECT_EQ(NomeEmpresa(5), "FRIGORíFICO SUL");  // ASCII letters only
   EXPECT_EQ(NomeEmpresa(0), "<Todas>");
   EXPECT_EQ(NomeEmpresa(-1), "<Todas>");
@@ -102,8 +102,9 @@ TEST_F(UVeskaTest, ScratchKeyListByValueType) {
   EXPECT_EQ(Scalar("select sum(numero) from veska.clausula_in where chave = 7").AsFloat(), 44.5);
   EXPECT_EQ(Scalar("select data from veska.clausula_in where chave = 7 and data is not null").AsDateTime(),
             forms::EncodeDate(2026, 12, 15));
-  EXPECT_EQ(Scalar("select caracter from veska.clausula_in where chave = 7 and caracter is not null").AsString(),
-            "O'Brien");
+  EXPECT_EQ(
+      Scalar("select caracter from veska.clausula_in where chave = 7 and caracter is not null").AsString(),
+      "O'Brien");
   LimpaClausulaIn(7);
   EXPECT_EQ(Scalar("select count(*) from veska.clausula_in where chave = 7").AsInteger(), 0);
 }
@@ -121,7 +122,8 @@ TEST_F(UVeskaTest, IntegrationSwitches) {
   AddIntegration("KolbriteWebhooks", "http://127.0.0.1:1", "RecebimentoProdutos", "");
   EXPECT_FALSE(IntegracaoProtheusAtiva());
   EXPECT_TRUE(RecursoIntegracaoConfigurado("kolbritewebhooks", "RECEBIMENTOPRODUTOS"));
-  EXPECT_FALSE(RecursoIntegracaoConfigurado("Webhooks", "recebimentoprodutos"));  // the whole name, not a part
+  EXPECT_FALSE(
+      RecursoIntegracaoConfigurado("Webhooks", "recebimentoprodutos"));  // the whole name, not a part
   EXPECT_FALSE(RecursoIntegracaoConfigurado("Outro", "RecebimentoProdutos"));
   AddIntegration("Api Protheus", "", "GRUPO", "X");  // no URL
   EXPECT_FALSE(IntegracaoProtheusAtiva());
@@ -164,9 +166,9 @@ TEST_F(UVeskaTest, OutsideErpProcedureNameMustBeAnIdentifier) {
   struct Case {
     const char* name;
     bool ok;
-  } cases[] = {{"PRC", true},     {"PKG.PRC", true}, {"S.PKG.PRC", true}, {"A.B.C.D", false}, {"", false},
-               {"1ABC", false},   {"A..B", false},   {"A.", false},       {"A B", false},     {"A;B", false},
-               {"\"A\"", false},  {"A_B$#1", true}};
+  } cases[] = {{"PRC", true},  {"PKG.PRC", true}, {"S.PKG.PRC", true}, {"A.B.C.D", false},
+               {"", false},    {"1ABC", false},   {"A..B", false},     {"A.", false},
+               {"A B", false}, {"A;B", false},    {"\"A\"", false},    {"A_B$#1", true}};
   for (const auto& c : cases) EXPECT_EQ(IdentificadorValido(c.name), c.ok) << c.name;
 }
 
@@ -189,9 +191,10 @@ TEST_F(UVeskaTest, WorkstationName) {
   struct Case {
     const char* value;
     std::string expected;
-  } cases[] = {{"abc", computador},          {" balanca02 ", " BALANCA02 "}, {"Console", computador},
-               {"MS Sans Serif", computador}, {"   ", computador},           {"est?cao", computador},
-               {"estaçãoÿ", computador},      {"estacao", "ESTACAO"}};
+  } cases[] = {{"abc", computador},      {" balanca02 ", " BALANCA02 "},
+               {"Console", computador},  {"MS Sans Serif", computador},
+               {"   ", computador},      {"est?cao", computador},
+               {"estaçãoÿ", computador}, {"estacao", "ESTACAO"}};
   for (const auto& c : cases) {
     setenv("ClientName", c.value, 1);
     EXPECT_EQ(NomeTerminal(), c.expected) << c.value;

@@ -20,7 +20,8 @@ namespace {
 
 const char* const kSenhaEndpoint = "s3nha-do-endpoint";
 const char* const kForaDoPadrao =
-    "Atenção Json fora do padrão esperado pelo Kolbrite ERP! Campos esperados: status e message, por favor verifique!";
+    "Atenção Json fora do padrão esperado pelo Kolbrite ERP! Campos esperados: status e message, por favor "
+    "verifique!";
 
 struct LogRow {
   int64_t id = 0;
@@ -62,7 +63,8 @@ class ConexaoTest : public ::testing::Test {
     SenhasDosEndpoints(std::string("OutroEndpoint=x\n kolbriteWebhooks =") + kSenhaEndpoint + "\n", 0600);
     shared->Execute(
         "insert into veska_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso, "
-        "stored_procedure, ultima_mensagem) values (7, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', 'inicial')");
+        "stored_procedure, ultima_mensagem) values (7, 1, 'RecebimentoProdutos', 'RecebimentoProdutos', "
+        "'inicial')");
   }
 
   void TearDown() override {
@@ -94,16 +96,18 @@ class ConexaoTest : public ::testing::Test {
   }
 
   // RequestJson with the reception notification's arguments.
-  std::string Envia(TConexao& c, int& status, const std::string& retorno = "N", const std::string& chave = "42",
-                    const std::string& operacao = "I", const std::string& metodoLog = "I") {
-    return c.RequestJson("KolbriteWebhooks", operacao, "RecebimentoProdutos", chave, Documento(), status, metodoLog,
-                         retorno);
+  std::string Envia(TConexao& c, int& status, const std::string& retorno = "N",
+                    const std::string& chave = "42", const std::string& operacao = "I",
+                    const std::string& metodoLog = "I") {
+    return c.RequestJson("KolbriteWebhooks", operacao, "RecebimentoProdutos", chave, Documento(), status,
+                         metodoLog, retorno);
   }
 
   std::vector<LogRow> Log() {
     std::vector<LogRow> rows;
     auto st = shared->Prepare(
-        "select id_integracao_log, identificador, chave, situacao, json_envio, json_retorno, mensagem_retorno, "
+        "select id_integracao_log, identificador, chave, situacao, json_envio, json_retorno, "
+        "mensagem_retorno, "
         "resolve_integracao, id_resolve_integracao from veska_mat.integracao_log order by id_integracao_log");
     while (st->Step()) {
       LogRow r;
@@ -122,7 +126,8 @@ class ConexaoTest : public ::testing::Test {
   }
 
   std::string Recurso(const std::string& column) {
-    auto st = shared->Prepare("select " + column + " from veska_mat.integracao_recurso where id_integracao_recurso = 7");
+    auto st = shared->Prepare("select " + column +
+                              " from veska_mat.integracao_recurso where id_integracao_recurso = 7");
     return st->Step() ? st->Column(0).AsString() : "<none>";
   }
 
@@ -151,9 +156,8 @@ TEST_F(ConexaoTest, PostsTheDocumentAndLogsTheCall) {
   EXPECT_TRUE(reqs[0].authorized);
   EXPECT_EQ(reqs[0].user, "kolbrite");
   EXPECT_EQ(reqs[0].body, Documento().ToString());
-  EXPECT_EQ(reqs[0].body,
-            R"({"documento":"RecebimentoProdutos","operacao":"insert","id_integracao":42,)"
-            R"("dados":{"codigo_empresa":1,"cnpj":"","itens":[{"peso":12.5}]}})");
+  EXPECT_EQ(reqs[0].body, R"({"documento":"RecebimentoProdutos","operacao":"insert","id_integracao":42,)"
+                          R"("dados":{"codigo_empresa":1,"cnpj":"","itens":[{"peso":12.5}]}})");
   EXPECT_EQ(reqs[0].Header("Content-Type"), "application/json");
   EXPECT_EQ(reqs[0].Header("Content-Encoding"), "UTF-8");
   EXPECT_EQ(reqs[0].Header("Accept"), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
@@ -211,26 +215,79 @@ TEST_F(ConexaoTest, RepliesAndTheirLogRows) {
     std::string retorno;                 // json_retorno of its last row
     std::string mensagem;                // mensagem_retorno of its last row
   } cases[] = {
-      {"mensagem read as message", 200, R"({"status":"OK","mensagem":"gravado"})", "N", "OK", "",
-       {"Integração Concluida"}, R"({"status":"OK","message":"gravado"})", R"({"status":"OK","message":"gravado"})"},
-      {"reply text kept", 201, R"({"status":"OK","message":"x","mensagem":"y"})", "S",
-       R"({"status":"OK","message":"x","message":"y"})", "", {"Integração Concluida"},
-       R"({"status":"OK","message":"x","message":"y"})", R"({"status":"OK","message":"x","message":"y"})"},
+      {"mensagem read as message",
+       200,
+       R"({"status":"OK","mensagem":"gravado"})",
+       "N",
+       "OK",
+       "",
+       {"Integração Concluida"},
+       R"({"status":"OK","message":"gravado"})",
+       R"({"status":"OK","message":"gravado"})"},
+      {"reply text kept",
+       201,
+       R"({"status":"OK","message":"x","mensagem":"y"})",
+       "S",
+       R"({"status":"OK","message":"x","message":"y"})",
+       "",
+       {"Integração Concluida"},
+       R"({"status":"OK","message":"x","message":"y"})",
+       R"({"status":"OK","message":"x","message":"y"})"},
       // A refusal is one row, logged as a refusal (pending), never as a delivery.
-      {"refused by the endpoint", 200, R"({"status":"ERRO","message":"Produto inválido"})", "N", "",
-       "Produto inválido", {"Integração Recusada"}, R"({"status":"ERRO","message":"Produto inválido"})",
+      {"refused by the endpoint",
+       200,
+       R"({"status":"ERRO","message":"Produto inválido"})",
+       "N",
+       "",
+       "Produto inválido",
+       {"Integração Recusada"},
+       R"({"status":"ERRO","message":"Produto inválido"})",
        "Produto inválido"},
-      {"no status member", 200, R"({"message":"sem situação"})", "N", "", kForaDoPadrao,
-       {"Integração Pendente (Cliente)"}, R"({"message":"sem situação"})", kForaDoPadrao},
-      {"status only as a word", 200, R"({"status":"OK","texto":"message"})", "N", "OK", "", {"Integração Concluida"},
-       R"({"status":"OK","texto":"message"})", R"({"status":"OK","texto":"message"})"},
-      {"not JSON", 200, "status message", "N", "", kForaDoPadrao, {"Integração Pendente (Cliente)"},
-       "status message", kForaDoPadrao},
-      {"403 without body", 403, "  ", "N", R"({"errorCode":"404","status":"Erro","message":"403 : Permissão negada"})",
-       "", {"Integração Pendente (Cliente)"}, R"({"errorCode":"404","status":"Erro","message":"403 : Permissão negada"})",
+      {"no status member",
+       200,
+       R"({"message":"sem situação"})",
+       "N",
+       "",
+       kForaDoPadrao,
+       {"Integração Pendente (Cliente)"},
+       R"({"message":"sem situação"})",
+       kForaDoPadrao},
+      {"status only as a word",
+       200,
+       R"({"status":"OK","texto":"message"})",
+       "N",
+       "OK",
+       "",
+       {"Integração Concluida"},
+       R"({"status":"OK","texto":"message"})",
+       R"({"status":"OK","texto":"message"})"},
+      {"not JSON",
+       200,
+       "status message",
+       "N",
+       "",
+       kForaDoPadrao,
+       {"Integração Pendente (Cliente)"},
+       "status message",
+       kForaDoPadrao},
+      {"403 without body",
+       403,
+       "  ",
+       "N",
+       R"({"errorCode":"404","status":"Erro","message":"403 : Permissão negada"})",
+       "",
+       {"Integração Pendente (Cliente)"},
+       R"({"errorCode":"404","status":"Erro","message":"403 : Permissão negada"})",
        R"({"errorCode":"404","status":"Erro","message":"403 : Permissão negada"})"},
-      {"500 with body", 500, R"({"erro":"banco fora"})", "N", R"({"erro":"banco fora"})", "",
-       {"Integração Pendente (Servidor)"}, R"({"erro":"banco fora"})", R"({"erro":"banco fora"})"},
+      {"500 with body",
+       500,
+       R"({"erro":"banco fora"})",
+       "N",
+       R"({"erro":"banco fora"})",
+       "",
+       {"Integração Pendente (Servidor)"},
+       R"({"erro":"banco fora"})",
+       R"({"erro":"banco fora"})"},
       {"415 is unknown", 415, "x", "N", "x", "", {"ERRO DESCONHECIDO"}, "x", "x"},
   };
   TConexao c;
@@ -296,7 +353,7 @@ TEST_F(ConexaoTest, PendingRowsStayUntilASuccessResolvesThem) {
   endpoint.Enqueue({503, "{}", 0});
   Envia(c, status, "N", "9");
   EXPECT_EQ(Recurso("ultima_mensagem"), "marca");  // the second failure left it alone
-  Envia(c, status, "N", "outra chave");  // another key's success resolves nothing of key 9
+  Envia(c, status, "N", "outra chave");            // another key's success resolves nothing of key 9
   auto log = Log();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].resolve, 1);
@@ -473,15 +530,16 @@ TEST(ConexaoOperations, OperationWordsAndTheErrorDocument) {
   struct Case {
     std::string letter, operacao;
     TTipoOperacao tipo;
-  } cases[] = {{"I", "insert", TTipoOperacao::Insert}, {"D", "delete", TTipoOperacao::Delete},
-               {"U", "update", TTipoOperacao::Update}, {"G", "update", TTipoOperacao::Query},
-               {"X", "update", TTipoOperacao::Patch},  {"", "update", TTipoOperacao::Patch},
+  } cases[] = {{"I", "insert", TTipoOperacao::Insert},      {"D", "delete", TTipoOperacao::Delete},
+               {"U", "update", TTipoOperacao::Update},      {"G", "update", TTipoOperacao::Query},
+               {"X", "update", TTipoOperacao::Patch},       {"", "update", TTipoOperacao::Patch},
                {"Delete", "delete", TTipoOperacao::Delete}, {"i", "update", TTipoOperacao::Patch}};
   for (const auto& k : cases) {
     EXPECT_EQ(TConexao::RetornaOperacao(k.letter), k.operacao) << k.letter;
     EXPECT_EQ(TConexao::RetornaTipoOperacao(k.letter), k.tipo) << k.letter;
   }
-  EXPECT_EQ(TConexao::RetornaJsonErro("a \"b\"").ToString(), R"({"errorCode":"404","status":"Erro","message":"a \"b\""})");
+  EXPECT_EQ(TConexao::RetornaJsonErro("a \"b\"").ToString(),
+            R"({"errorCode":"404","status":"Erro","message":"a \"b\""})");
 }
 
 TEST_F(ConexaoTest, OwnSessionEnablesTheRoleOnly) {
@@ -542,8 +600,8 @@ class ConexaoHttpsTest : public ConexaoTest {
   void SetUp() override {
     ConexaoTest::SetUp();
     cert = sim::MakeTestCertificate(dir.path().toStdString());
-    tls = std::make_unique<sim::WebhookEndpoint>(
-        sim::WebhookEndpoint::Options{"127.0.0.1", 0, "kolbrite", kSenhaEndpoint, cert.certFile, cert.keyFile});
+    tls = std::make_unique<sim::WebhookEndpoint>(sim::WebhookEndpoint::Options{
+        "127.0.0.1", 0, "kolbrite", kSenhaEndpoint, cert.certFile, cert.keyFile});
     tls->Start();
     ApontaPara(tls->BaseUrl() + "/");
   }
@@ -598,7 +656,8 @@ TEST(ConexaoDemo, DemoDatabaseHasTheWebhookEndpoint) {
   erp::DemoDatabase::Create(path, {"papel-demo", "usuario-demo"});
   auto s = erp::OpenSession(path, "VESKA");
   auto st = s->Prepare(
-      "select a.url, a.usuario, r.stored_procedure from veska_mat.integracao_api a, veska_mat.integracao_recurso r "
+      "select a.url, a.usuario, r.stored_procedure from veska_mat.integracao_api a, "
+      "veska_mat.integracao_recurso r "
       "where r.id_integracao_api = a.id_integracao_api and upper(a.nome) = 'KOLBRITEWEBHOOKS' "
       "and r.nome_recurso = 'RecebimentoProdutos'");
   ASSERT_TRUE(st->Step());

@@ -2,10 +2,10 @@
 // reception entry point's clock check, LibExit; and the plug-in loaded as a shared library.
 #include <dlfcn.h>
 
+#include <gtest/gtest.h>
 #include <QLibrary>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "base/C_PesquisaGlobal2.h"
 #include "base/C_PesquisaGlobal5.h"
@@ -171,8 +171,10 @@ TEST(PluginTest, ExportsTheEntryPointsAndNothingOfTheSystem) {
   EXPECT_NE(plugin.resolve("DBSync"), nullptr);
   EXPECT_NE(plugin.resolve("LibExit"), nullptr);
   EXPECT_NE(plugin.resolve("Ex_F_Recepcao_Produto"), nullptr);
-  EXPECT_EQ(plugin.resolve("_Z10BuscaCampoRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_S6_S6_RKN2db7VariantE"),
-            nullptr);
+  EXPECT_EQ(
+      plugin.resolve(
+          "_Z10BuscaCampoRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_S6_S6_RKN2db7VariantE"),
+      nullptr);
   auto libExit = reinterpret_cast<void (*)()>(plugin.resolve("LibExit"));
   libExit();
   plugin.unload();

@@ -9,17 +9,20 @@
 #include "PalletsFixture.h"
 #include "PtyPair.h"
 #include "base/C_PesquisaGlobal5.h"
-#include "peripherals/U_EnderecamentoPallet.h"
 #include "host/Library.h"
+#include "peripherals/U_EnderecamentoPallet.h"
 
 namespace {
 
-const std::string kSemEndereco = "Atenção!\rÉ necessário informar o Endereço antes de realizar a leitura do Pallet.";
-const std::string kUnico = "OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Único e já existe um pallet endereçado.";
+const std::string kSemEndereco =
+    "Atenção!\rÉ necessário informar o Endereço antes de realizar a leitura do Pallet.";
+const std::string kUnico =
+    "OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Único e já existe um pallet endereçado.";
 
 std::string Coletivo(int posicoes, int existentes) {
   return "OPERAÇÃO NÃO PERMITIDA!\rEndereço Almoxarifado é do tipo Coletivo com Capacidade para " +
-         std::to_string(posicoes) + " Pallets\re já existe(m) " + std::to_string(existentes) + " Pallets endereçados.";
+         std::to_string(posicoes) + " Pallets\re já existe(m) " + std::to_string(existentes) +
+         " Pallets endereçados.";
 }
 
 class EnderecamentoTest : public PalletsTest {
@@ -54,7 +57,8 @@ class EnderecamentoTest : public PalletsTest {
     EXPECT_EQ(vezes, 1);
   }
   double CamaraDe(int pallet) {
-    const db::Variant v = Scalar("SELECT ID_CAMARA FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id", {{"id", pallet}});
+    const db::Variant v =
+        Scalar("SELECT ID_CAMARA FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id", {{"id", pallet}});
     return v.IsNull() ? 0 : v.AsFloat();
   }
 };
@@ -80,11 +84,24 @@ TEST_F(EnderecamentoTest, ScansAgainstTheColdStore) {
       {"S", "P1", {kSemEndereco}, "", {{1, 0}}},
       {"A", "1002", {kUnico}, "", {}},
       {"A", "2004", {Coletivo(4, 4)}, "", {}},
-      {"A", "3001", {}, "", {}, "Endereço não pode ser utilizado porque ele está bloqueado pelo Motivo: \"AVARIA\" !"},
+      {"A",
+       "3001",
+       {},
+       "",
+       {},
+       "Endereço não pode ser utilizado porque ele está bloqueado pelo Motivo: \"AVARIA\" !"},
       {"A", "6001", {"P:Endereço não encontrado ou não disponível!"}, "", {}},
       {"A", "1001", {}, "", {}},
-      {"S", "X123", {"Etiqueta fora do Padrão de Pallet!\rA 1° posição deve ser \"P\" e foi lido \"X\""}, "", {}},
-      {"S", "P12A", {"Etiqueta fora do Padrão de Pallet!\rO N° do Pallet lido \"12A\" deve ser numérico!"}, "", {}},
+      {"S",
+       "X123",
+       {"Etiqueta fora do Padrão de Pallet!\rA 1° posição deve ser \"P\" e foi lido \"X\""},
+       "",
+       {}},
+      {"S",
+       "P12A",
+       {"Etiqueta fora do Padrão de Pallet!\rO N° do Pallet lido \"12A\" deve ser numérico!"},
+       "",
+       {}},
       {"S", "P999", {"P:Pallet \"999\" não encontrado!"}, "", {}},
       {"S", "P3", {"P:Operação não permitida! O Pallet \"3\" está \"ABERTO\" !"}, "", {{3, 0}}},
       {"S", "P1", {}, "1", {{1, 101}}},
@@ -100,8 +117,10 @@ TEST_F(EnderecamentoTest, ScansAgainstTheColdStore) {
       {"A", "4001", {}, "", {}},
       {"S", "P6", {}, "6", {{6, 106}}},
       {"S", "P7", {}, "6, 7", {{6, 106}, {7, 106}}},
-      {"S", "P8",
-       {"Já existem 2 Pallets do Produto 100 - Picanha endereçadas neste endereço, e não é permitido misturar "
+      {"S",
+       "P8",
+       {"Já existem 2 Pallets do Produto 100 - Picanha endereçadas neste endereço, e não é permitido "
+        "misturar "
         "Produtos! Por favor, verifique!"},
        "6, 7",
        {{6, 106}, {7, 106}, {8, 0}}},
@@ -123,20 +142,24 @@ TEST_F(EnderecamentoTest, ScansAgainstTheColdStore) {
   for (size_t i = 0; i < passos.size(); ++i) {
     const Passo& p = passos[i];
     SCOPED_TRACE("step " + std::to_string(i) + ": " + p.acao + " " + p.valor);
-    if (!p.dialogo.empty()) dialogs_.Expect({.type = forms::mtError, .text = p.dialogo, .answer = forms::mrOk});
+    if (!p.dialogo.empty())
+      dialogs_.Expect({.type = forms::mtError, .text = p.dialogo, .answer = forms::mrOk});
     if (p.acao == "A") Endereco(*w, p.valor);
     if (p.acao == "S") w->ProcessaCodigo(p.valor);
     if (p.acao == "OP") w->SetItemIndexOperacao(p.valor == "S" ? 1 : 0);
     EXPECT_EQ(TakePopups(), p.popups);
     EXPECT_EQ(w->ClausulaIn(), p.lista);
-    for (const auto& [pallet, endereco] : p.enderecos) EXPECT_EQ(EnderecoDe(pallet), endereco) << "pallet " << pallet;
+    for (const auto& [pallet, endereco] : p.enderecos)
+      EXPECT_EQ(EnderecoDe(pallet), endereco) << "pallet " << pallet;
     EXPECT_FALSE(EmTransacao()) << "every confirm ends its unit of work";
   }
   EXPECT_TRUE(dialogs_.VerifyAllShown());
-  EXPECT_EQ(Scalar("SELECT ALOCADO FROM VESKA_MAT.ENDERECO_ALMOXARIFADO WHERE ID_ENDERECO_ALMOXARIFADO = 106").AsInteger(),
+  EXPECT_EQ(Scalar("SELECT ALOCADO FROM VESKA_MAT.ENDERECO_ALMOXARIFADO WHERE ID_ENDERECO_ALMOXARIFADO = 106")
+                .AsInteger(),
             0)
       << "an address left empty is free again";
-  EXPECT_EQ(Scalar("SELECT ALOCADO FROM VESKA_MAT.ENDERECO_ALMOXARIFADO WHERE ID_ENDERECO_ALMOXARIFADO = 103").AsInteger(),
+  EXPECT_EQ(Scalar("SELECT ALOCADO FROM VESKA_MAT.ENDERECO_ALMOXARIFADO WHERE ID_ENDERECO_ALMOXARIFADO = 103")
+                .AsInteger(),
             1);
 }
 
@@ -147,18 +170,20 @@ TEST_F(EnderecamentoTest, ChamberFirstFillsTheFirstFreeAddressCheckedLikeATypedO
   Estacao("T");
   auto w = Abre();
   EXPECT_TRUE(w->pnlCamara->isVisible());
-  dialogs_.Expect({.type = forms::mtError,
-                   .text = "Endereço não pode ser utilizado porque ele está bloqueado pelo Motivo: \"AVARIA\" !",
-                   .answer = forms::mrOk});
+  dialogs_.Expect(
+      {.type = forms::mtError,
+       .text = "Endereço não pode ser utilizado porque ele está bloqueado pelo Motivo: \"AVARIA\" !",
+       .answer = forms::mrOk});
   w->ProcessaCodigo("C50");
   EXPECT_EQ(w->nEdtCamara->Value(), 5);
   EXPECT_EQ(w->IdEndereco(), 0) << "the blocked address is not taken";
   w->ProcessaCodigo("P1");
   EXPECT_EQ(TakePopups(), std::vector<std::string>{kSemEndereco});
   // A chamber of the other company is not found by its label.
-  dialogs_.Expect({.type = forms::mtError,
-                   .text = "Atenção! Câmara não encontrada ou não pertence a Empresa conectada. Por favor, verifique!",
-                   .answer = forms::mrOk});
+  dialogs_.Expect(
+      {.type = forms::mtError,
+       .text = "Atenção! Câmara não encontrada ou não pertence a Empresa conectada. Por favor, verifique!",
+       .answer = forms::mrOk});
   EXPECT_THROW(w->ProcessaCodigo("C60"), forms::EAbort);
   EXPECT_TRUE(dialogs_.VerifyAllShown());
 }
@@ -167,9 +192,11 @@ TEST_F(EnderecamentoTest, ChamberFirstFillsTheFirstFreeAddressCheckedLikeATypedO
 // stored with, for each way of choosing the address.
 TEST_F(EnderecamentoTest, PlacedPalletTakesItsAddressChamberAndTheNoMixRuleHowEverTheAddressIsChosen) {
   const std::string misto =
-      "Em endereços que não permitem misturar produtos, não é permitido endereçar pallets mistos! Por favor, verifique";
+      "Em endereços que não permitem misturar produtos, não é permitido endereçar pallets mistos! Por favor, "
+      "verifique";
   const std::string produtos =
-      "Já existem 1 Pallets do Produto 100 - Picanha endereçadas neste endereço, e não é permitido misturar Produtos! "
+      "Já existem 1 Pallets do Produto 100 - Picanha endereçadas neste endereço, e não é permitido misturar "
+      "Produtos! "
       "Por favor, verifique!";
   struct Caso {
     std::string nome;
@@ -177,9 +204,8 @@ TEST_F(EnderecamentoTest, PlacedPalletTakesItsAddressChamberAndTheNoMixRuleHowEv
     bool lookup;
   };
   Estacao("T");
-  for (const Caso& c : std::vector<Caso>{{"typed, chamber first with any chamber", 1, false},
-                                         {"lookup", 0, true},
-                                         {"typed", 0, false}}) {
+  for (const Caso& c : std::vector<Caso>{
+           {"typed, chamber first with any chamber", 1, false}, {"lookup", 0, true}, {"typed", 0, false}}) {
     SCOPED_TRACE(c.nome);
     Exec("UPDATE VESKA_PCP.PARAMETROS SET INFORMA_CAMARA_ENDERECAMENTO = :i", {{"i", c.informaCamara}});
     auto w = Abre();
@@ -224,9 +250,10 @@ TEST_F(EnderecamentoTest, RefusedAddressClearsTheAddressInForce) {
   w->ProcessaCodigo("P7");
   EXPECT_EQ(w->ClausulaIn(), "7");
   EXPECT_EQ(CamaraDe(7), 50) << "placed after a refused address, in its address's chamber";
-  dialogs_.Expect({.type = forms::mtError,
-                   .text = "Endereço não pode ser utilizado porque ele está bloqueado pelo Motivo: \"AVARIA\" !",
-                   .answer = forms::mrOk});
+  dialogs_.Expect(
+      {.type = forms::mtError,
+       .text = "Endereço não pode ser utilizado porque ele está bloqueado pelo Motivo: \"AVARIA\" !",
+       .answer = forms::mrOk});
   Endereco(*w, "3001");
   EXPECT_TRUE(dialogs_.VerifyAllShown());
   EXPECT_EQ(w->IdEndereco(), 0);
@@ -267,7 +294,8 @@ TEST_F(EnderecamentoTest, ConfirmRefusesAListedPalletOfAnotherMarket) {
   Exec("UPDATE VESKA_PCP.PALLET SET ID_DESTINO_ABATE = 2 WHERE ID_PALLET = 11");
   w->ProcessaCodigo("P1");
   EXPECT_EQ(TakePopups(),
-            std::vector<std::string>{"P:Mercado de Destino do Pallet: 11 difere do Mercado de Destino do Endereço."});
+            std::vector<std::string>{
+                "P:Mercado de Destino do Pallet: 11 difere do Mercado de Destino do Endereço."});
   EXPECT_EQ(EnderecoDe(1), 0);
   EXPECT_EQ(EnderecoDe(11), 109);
   EXPECT_EQ(w->ClausulaIn(), "");
@@ -287,14 +315,18 @@ TEST_F(EnderecamentoTest, HostUnitOfWorkIsJoinedAndNeverEndedByTheWindow) {
   // Emptying the list (operation change) leaves the host's work alone.
   w->SetItemIndexOperacao(1);
   EXPECT_TRUE(base->InTransaction());
-  EXPECT_EQ(Scalar("SELECT DESCRICAO FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = 1").AsString(), "PICANHA HOST");
+  EXPECT_EQ(Scalar("SELECT DESCRICAO FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = 1").AsString(),
+            "PICANHA HOST");
   base->Rollback();
   EXPECT_EQ(EnderecoDe(1), 0);
-  EXPECT_EQ(Scalar("SELECT DESCRICAO FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = 1").AsString(), "Picanha");
+  EXPECT_EQ(Scalar("SELECT DESCRICAO FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = 1").AsString(),
+            "Picanha");
 }
 
 TEST_F(EnderecamentoTest, ServerRefusesAnOverfullAddressAndTheConfirmUndoesTheWholeList) {
-  Exec("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO) VALUES (30, 1, 'X', 'N')");
+  Exec(
+      "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO) VALUES (30, 1, 'X', "
+      "'N')");
   for (const auto& [bloco, erro] : std::vector<std::pair<std::string, std::string>>{
            {"begin veska_pcp.pkg_pallet.alocar_pallet(1, 102, 50); end;", "ORA-20106"},
            {"begin veska_pcp.pkg_pallet.alocar_pallet(1, 104, 50); end;", "ORA-20106"},
@@ -425,7 +457,8 @@ TEST(PalletsDemo, DemoColdStoreTakesAndGivesBackPallets) {
     w.SpeedButton1->click();
   });
   auto endereco = [&](int pallet) {
-    auto st = session->Prepare("SELECT NVL(ID_ENDERECO_ALMOXARIFADO, 0) FROM VESKA_PCP.PALLET WHERE ID_PALLET = :p");
+    auto st = session->Prepare(
+        "SELECT NVL(ID_ENDERECO_ALMOXARIFADO, 0) FROM VESKA_PCP.PALLET WHERE ID_PALLET = :p");
     st->Bind({{"p", pallet}});
     EXPECT_TRUE(st->Step());
     const double v = st->Column(0).AsFloat();

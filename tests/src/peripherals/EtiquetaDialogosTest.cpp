@@ -20,7 +20,8 @@ class EtiquetaDialogosTest : public LabelsTest {
   void SetUp() override {
     LabelsTest::SetUp();
     forms::SetWorkingFolder(Folder());
-    forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+    forms::ModalHooks::SetUnhooked(
+        [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
   }
   void TearDown() override {
     forms::ModalHooks::SetUnhooked(nullptr);
@@ -41,16 +42,29 @@ class EtiquetaDialogosTest : public LabelsTest {
 
 TEST_F(EtiquetaDialogosTest, ScaleChooserSharesIndexesPerPortAndKeepsOneDefault) {
   Exec("INSERT INTO VESKA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA, ROTINA) VALUES (1, 'GENERICA', 'G')");
-  Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA) VALUES (5, 'EST1', 1)");
-  Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA) VALUES (6, 'EST2', 1)");
-  Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, ID_BALANCA, "
-       "PADRAO, PORTA, DESCRICAO_BALANCA) VALUES (51, 5, 1, 1, 'COM1', 'Plataforma A')");
-  Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, ID_BALANCA, "
-       "PADRAO, PORTA, DESCRICAO_BALANCA) VALUES (52, 5, 1, 0, 'COM1', 'Plataforma B')");
-  Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, ID_BALANCA, "
-       "PADRAO, IP, IP_PORTA, COMUNICACAO, DESCRICAO_BALANCA) VALUES (53, 5, 1, 0, '10.0.0.5', 4001, 'I', 'Rede')");
-  Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, ID_BALANCA, "
-       "PADRAO, PORTA, DESCRICAO_BALANCA) VALUES (61, 6, 1, 1, 'COM2', 'Outra estação')");
+  Exec(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA) VALUES (5, "
+      "'EST1', 1)");
+  Exec(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA) VALUES (6, "
+      "'EST2', 1)");
+  Exec(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+      "ID_BALANCA, "
+      "PADRAO, PORTA, DESCRICAO_BALANCA) VALUES (51, 5, 1, 1, 'COM1', 'Plataforma A')");
+  Exec(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+      "ID_BALANCA, "
+      "PADRAO, PORTA, DESCRICAO_BALANCA) VALUES (52, 5, 1, 0, 'COM1', 'Plataforma B')");
+  Exec(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+      "ID_BALANCA, "
+      "PADRAO, IP, IP_PORTA, COMUNICACAO, DESCRICAO_BALANCA) VALUES (53, 5, 1, 0, '10.0.0.5', 4001, 'I', "
+      "'Rede')");
+  Exec(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+      "ID_BALANCA, "
+      "PADRAO, PORTA, DESCRICAO_BALANCA) VALUES (61, 6, 1, 1, 'COM2', 'Outra estação')");
   TF_SelecionarBalanca w;
   w.setarParametros(1, "EST1", 0);
   ASSERT_EQ(w.cmbBalanca->count(), 3);
@@ -66,7 +80,8 @@ TEST_F(EtiquetaDialogosTest, ScaleChooserSharesIndexesPerPortAndKeepsOneDefault)
   EXPECT_EQ(w.cmbBalanca->currentText().toStdString(), "Plataforma B");
   w.spCancelar->click();
   EXPECT_FALSE(w.balancaSelecionada());
-  EXPECT_EQ(Count("SELECT PADRAO FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA_ITEM = 51"), 1);
+  EXPECT_EQ(Count("SELECT PADRAO FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA_ITEM = 51"),
+            1);
 
   // Picking B while A is the default: B becomes the only default of the station.
   erp_->StartTransaction();
@@ -77,9 +92,12 @@ TEST_F(EtiquetaDialogosTest, ScaleChooserSharesIndexesPerPortAndKeepsOneDefault)
   EXPECT_EQ(w.parametroPeriferico().id_parametro_balanca_item.AsInteger(), 52);
   EXPECT_TRUE(erp_->InTransaction()) << "the write joins the caller's transaction";
   erp_->Commit();
-  EXPECT_EQ(Count("SELECT SUM(PADRAO) FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA = 5"), 1);
-  EXPECT_EQ(Count("SELECT PADRAO FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA_ITEM = 52"), 1);
-  EXPECT_EQ(Count("SELECT PADRAO FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA_ITEM = 61"), 1)
+  EXPECT_EQ(Count("SELECT SUM(PADRAO) FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA = 5"),
+            1);
+  EXPECT_EQ(Count("SELECT PADRAO FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA_ITEM = 52"),
+            1);
+  EXPECT_EQ(Count("SELECT PADRAO FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA_ITEM = 61"),
+            1)
       << "other stations keep their default";
 }
 
@@ -166,10 +184,11 @@ class GraficosTest : public EtiquetaDialogosTest {
   }
   // Opens the package window and runs `send` in the sending window.
   void Send(const std::function<void(TF_ImpressaoEtiquetaInternaGRF_Enviar&)>& send) {
-    forms::ScopedModalHook<TF_ImpressaoEtiquetaInternaGRF_Enviar> enviar([&](TF_ImpressaoEtiquetaInternaGRF_Enviar& w) {
-      send(w);
-      w.B_Sair->click();
-    });
+    forms::ScopedModalHook<TF_ImpressaoEtiquetaInternaGRF_Enviar> enviar(
+        [&](TF_ImpressaoEtiquetaInternaGRF_Enviar& w) {
+          send(w);
+          w.B_Sair->click();
+        });
     forms::ScopedModalHook<TF_ImpressaoEtiquetaInternaGRF> pacotes([&](TF_ImpressaoEtiquetaInternaGRF& w) {
       w.FormShow();
       w.btnConfirmar->click();
@@ -228,7 +247,8 @@ TEST_F(GraficosTest, FilesAreSentAsTheirBytesAndLoggedInTheCallersUnitOfWork) {
     EXPECT_EQ(w.sPorta, "COM1");
     ExpectDialog("Procedimento de Envio concluído!", forms::mtInformation);
     w.btnConfirmar->click();
-    EXPECT_EQ(w.Memo1->toPlainText().toStdString(), "SUCESSO: Arquivo LOGO.GRF OK!\nSUCESSO: Arquivo SIF.GRF OK!");
+    EXPECT_EQ(w.Memo1->toPlainText().toStdString(),
+              "SUCESSO: Arquivo LOGO.GRF OK!\nSUCESSO: Arquivo SIF.GRF OK!");
     db::TQuery& itens = F_ImpressaoEtiquetaInternaGRF->Q_GrfItem;
     EXPECT_EQ(Ticked(itens), (std::vector<int64_t>{0, 0}));
     EXPECT_EQ(forms::Trim(itens.FieldByName("STATUS").AsString()), "Enviado com sucesso!");
@@ -239,9 +259,10 @@ TEST_F(GraficosTest, FilesAreSentAsTheirBytesAndLoggedInTheCallersUnitOfWork) {
   EXPECT_EQ(zebra_.Received(1), selo_);
   EXPECT_TRUE(erp_->InTransaction()) << "the caller's unit of work stays open";
   erp_->Commit();
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.ARQUIVOS_GRF_IMPRESSAO WHERE ESTACAO_TRABALHO = 'ESTACAO01' "
-                  "AND PORTA_IMPRESSAO = 'COM1' AND USUARIO_IMPRESSAO = 'OPERADOR' AND DATA_IMPRESSAO IS NOT NULL"),
-            2);
+  EXPECT_EQ(
+      Count("SELECT COUNT(*) FROM VESKA_PCP.ARQUIVOS_GRF_IMPRESSAO WHERE ESTACAO_TRABALHO = 'ESTACAO01' "
+            "AND PORTA_IMPRESSAO = 'COM1' AND USUARIO_IMPRESSAO = 'OPERADOR' AND DATA_IMPRESSAO IS NOT NULL"),
+      2);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.ARQUIVOS_GRF_IMPRESSAO WHERE ID_ARQUIVOS_GRF = 11 "
                   "AND DESCRICAO_PACOTE = 'Logotipos' AND NOME_ARQUIVO = 'LOGO.GRF'"),
             1);
@@ -264,8 +285,10 @@ TEST_F(GraficosTest, RefusedPortsFailEachFileAndLogNothing) {
     forms::WritePortFile(kArquivoPortaImpressao, c.port);
     Send([&](TF_ImpressaoEtiquetaInternaGRF_Enviar& w) {
       if (c.dialogPerFile)
-        for (int i = 0; i < 2; ++i) ExpectDialog(std::string("Porta inválida! (") + c.port + ")", forms::mtError);
-      ExpectDialog("Procedimento de Envio concluído com falhas, verifique e tente novamente!", forms::mtWarning);
+        for (int i = 0; i < 2; ++i)
+          ExpectDialog(std::string("Porta inválida! (") + c.port + ")", forms::mtError);
+      ExpectDialog("Procedimento de Envio concluído com falhas, verifique e tente novamente!",
+                   forms::mtWarning);
       w.btnConfirmar->click();
       EXPECT_EQ(w.Memo1->toPlainText().toStdString(),
                 std::string(c.line) + "LOGO.GRF\n" + c.line + "SIF.GRF");

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "LabelsFixture.h"
-#include "forms/core/Folders.h"
 #include "erp/Users.h"
+#include "forms/core/Folders.h"
 #include "peripherals/U_EtiquetaZPL.h"
 
 namespace {
@@ -18,26 +18,35 @@ class EtiquetaTest : public LabelsTest {
   void SetUp() override {
     LabelsTest::SetUp();
     // Field layout 10: three records.
-    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT) "
-         "VALUES (10, 'Caixa campos', :sql, 1, NULL)",
-         {{"sql", db::Variant(std::string(kCampoSql))}});
+    Exec(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT) "
+        "VALUES (10, 'Caixa campos', :sql, 1, NULL)",
+        {{"sql", db::Variant(std::string(kCampoSql))}});
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (101, 10, 1, 0)");
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (102, 10, 2, 1)");
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (103, 10, 3, 0)");
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (1, 101, 1, 'C', NULL, NULL, 'CX:', 'rotulo', 0)");
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (2, 101, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (3, 102, 1, 'V', NULL, 15, 'DESCR', 'descr', 0)");
-    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (4, 102, 2, 'V', 'FM9G990D000', 10, 'PESO', 'peso', 0)");
-    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (5, 103, 1, 'V', 'DD/MM/YYYY', 10, 'PRODUCAO', 'data', 1)");
+    Exec(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (4, 102, 2, 'V', 'FM9G990D000', 10, 'PESO', 'peso', "
+        "0)");
+    Exec(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (5, 103, 1, 'V', 'DD/MM/YYYY', 10, 'PRODUCAO', "
+        "'data', 1)");
     // Printer-command layout 20 (inactive: this route prints all the same).
-    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
-         "LAYOUT_ETIQUETA_300DPI, LAYOUT_ETIQUETA_600DPI) VALUES (20, 'Caixa ZPL', "
-         "'SELECT :numero_caixa CAIXA, :PESO PESO, :PESO_BRUTO PESO_BRUTO, ''E7004100'' NOME FROM DUAL', 0, 1, "
-         "'^XA^FO10,10^FD<<CAIXA>>^FS^FD<<PESO>>/<<PESO_BRUTO>>^FS^FD<<UNICODE NOME>>^FS^XZ', "
-         "'^XA^PR3^FD<<CAIXA>>^FS^XZ', '^XA^PR6^FD<<CAIXA>>^FS^XZ')");
+    Exec(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "LAYOUT_ETIQUETA_300DPI, LAYOUT_ETIQUETA_600DPI) VALUES (20, 'Caixa ZPL', "
+        "'SELECT :numero_caixa CAIXA, :PESO PESO, :PESO_BRUTO PESO_BRUTO, ''E7004100'' NOME FROM DUAL', 0, "
+        "1, "
+        "'^XA^FO10,10^FD<<CAIXA>>^FS^FD<<PESO>>/<<PESO_BRUTO>>^FS^FD<<UNICODE NOME>>^FS^XZ', "
+        "'^XA^PR3^FD<<CAIXA>>^FS^XZ', '^XA^PR6^FD<<CAIXA>>^FS^XZ')");
     // Wide-text layout 30: a "U" field makes the whole label one text.
-    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
-         "VALUES (30, 'Caixa unicode', 'SELECT :NUMERO_CAIXA CAIXA, ''E7004100'' NOME FROM DUAL', 1)");
+    Exec(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+        "VALUES (30, 'Caixa unicode', 'SELECT :NUMERO_CAIXA CAIXA, ''E7004100'' NOME FROM DUAL', 1)");
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (301, 30, 1, 0)");
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (31, 301, 1, 'C', NULL, NULL, '^XA^FD', 'ini', 0)");
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (32, 301, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
@@ -46,11 +55,13 @@ class EtiquetaTest : public LabelsTest {
   }
   void Resolution(const std::string& r) {
     Exec("DELETE FROM VESKA_PCP.PARAMETRO_BALANCA");
-    Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
-         "RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (1, 'ESTACAO01', 1, :r)",
-         {{"r", db::Variant(r)}});
+    Exec(
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+        "RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (1, 'ESTACAO01', 1, :r)",
+        {{"r", db::Variant(r)}});
   }
-  static TEtiqueta Label(double layout, const std::string& port, int count, const std::string& box = "12345678") {
+  static TEtiqueta Label(double layout, const std::string& port, int count,
+                         const std::string& box = "12345678") {
     TEtiqueta e;
     e.idLayoutImpressao = layout;
     e.portaImpressora = port;
@@ -105,7 +116,8 @@ TEST_F(EtiquetaTest, FieldLayoutFileThroughTheSpoolerKeepsItsLines) {
   Run(e);
   for (int i = 0; i < 2; ++i) {
     std::string expected;
-    for (const auto& l : FieldLines(i == 0 ? "12345678" : "00000001")) expected += forms::ToWin1252(l) + "\r\n";
+    for (const auto& l : FieldLines(i == 0 ? "12345678" : "00000001"))
+      expected += forms::ToWin1252(l) + "\r\n";
     EXPECT_EQ(spoolPrinter_.Received(static_cast<size_t>(i), std::chrono::seconds(20)), expected) << i;
   }
   EXPECT_TRUE(messages_.empty()) << messages_.front();
@@ -119,7 +131,9 @@ TEST_F(EtiquetaTest, PrinterCommandLayoutPerResolution) {
   };
   const std::string caixa = "12345678";
   const Case cases[] = {
-      {"1", "^XA^FO10,10^FD" + caixa + "^FS^FD" + Peso() + "/" + PesoBruto() + "^FS^FD\xC3\xA7" "A^FS^XZ\r\n"},
+      {"1", "^XA^FO10,10^FD" + caixa + "^FS^FD" + Peso() + "/" + PesoBruto() +
+                "^FS^FD\xC3\xA7"
+                "A^FS^XZ\r\n"},
       {"2", "^XA^PR3^FD" + caixa + "^FS^XZ\r\n"},
       {"3", "^XA^PR6^FD" + caixa + "^FS^XZ\r\n"},
   };
@@ -144,8 +158,12 @@ TEST_F(EtiquetaTest, PrinterCommandLayoutThroughAPseudoTerminal) {
 
 TEST_F(EtiquetaTest, WideTextFieldSendsOneTextAndNoFile) {
   Run(Label(30, "COM1", 2));
-  EXPECT_EQ(zebra_.Received(0), "^XA^FD12345678\xC3\xA7" "A^FS^XZ\r\n");
-  EXPECT_EQ(zebra_.Received(1), "^XA^FD00000001\xC3\xA7" "A^FS^XZ\r\n");
+  EXPECT_EQ(zebra_.Received(0),
+            "^XA^FD12345678\xC3\xA7"
+            "A^FS^XZ\r\n");
+  EXPECT_EQ(zebra_.Received(1),
+            "^XA^FD00000001\xC3\xA7"
+            "A^FS^XZ\r\n");
   EXPECT_TRUE(NoLabelFilesLeft());
 }
 
@@ -171,8 +189,12 @@ TEST_F(EtiquetaTest, BatchSteps) {
   EXPECT_TRUE(zebra_.WaitConnections(1));
   Run(Label(30, "COM1", 2, "iSeNtO"));
   ASSERT_TRUE(zebra_.WaitConnections(3));
-  EXPECT_EQ(zebra_.Received(1), "^XA^FDiSeNtO\xC3\xA7" "A^FS^XZ\r\n");
-  EXPECT_EQ(zebra_.Received(2), "^XA^FDiSeNtO\xC3\xA7" "A^FS^XZ\r\n");
+  EXPECT_EQ(zebra_.Received(1),
+            "^XA^FDiSeNtO\xC3\xA7"
+            "A^FS^XZ\r\n");
+  EXPECT_EQ(zebra_.Received(2),
+            "^XA^FDiSeNtO\xC3\xA7"
+            "A^FS^XZ\r\n");
   TEtiqueta semImprimir = Label(30, "COM1", 1, "");
   semImprimir.imprimeTesteira = false;
   Run(semImprimir);
@@ -185,14 +207,18 @@ TEST_F(EtiquetaTest, BoxNumbering) {
     if (c > 1)
       Exec("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (:c, 'Empresa')",
            {{"c", db::Variant(int64_t{c})}});
-  Exec("INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_FABRICA, CODIGO_EMPRESA) "
-       "VALUES (1, 'Linha 1', '7', 1)");
-  Exec("INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_FABRICA, CODIGO_EMPRESA) "
-       "VALUES (2, 'Linha 2', 'X7', 2)");
-  Exec("INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_FABRICA, CODIGO_EMPRESA) "
-       "VALUES (3, 'Linha 3', '12', 3)");
-  Exec("INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_FABRICA, CODIGO_EMPRESA) "
-       "VALUES (4, 'Linha 4', '1234', 4)");
+  Exec(
+      "INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_FABRICA, CODIGO_EMPRESA) "
+      "VALUES (1, 'Linha 1', '7', 1)");
+  Exec(
+      "INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_FABRICA, CODIGO_EMPRESA) "
+      "VALUES (2, 'Linha 2', 'X7', 2)");
+  Exec(
+      "INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_FABRICA, CODIGO_EMPRESA) "
+      "VALUES (3, 'Linha 3', '12', 3)");
+  Exec(
+      "INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_FABRICA, CODIGO_EMPRESA) "
+      "VALUES (4, 'Linha 4', '1234', 4)");
   Exec("INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA VALUES (1, NULL, 1)");
   Exec("INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA VALUES (2, '000000', 1)");
   Exec("INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA VALUES (3, '#', 0)");
@@ -203,12 +229,12 @@ TEST_F(EtiquetaTest, BoxNumbering) {
     const char* factory;
   };
   const Case cases[] = {
-      {0, "00000001", ""},          // no line: default mask, no factory code
-      {1, "00000002007", "7"},      // the factory code as three digits
-      {2, "", "X7"},                // a factory code that is not a number: no value spent
-      {3, "3", "12"},               // the company's own mask, no factory code
-      {4, "00041234", "1234"},      // a longer factory code shows all its digits
-      {99, "00000005", ""},         // a line without a row
+      {0, "00000001", ""},      // no line: default mask, no factory code
+      {1, "00000002007", "7"},  // the factory code as three digits
+      {2, "", "X7"},            // a factory code that is not a number: no value spent
+      {3, "3", "12"},           // the company's own mask, no factory code
+      {4, "00041234", "1234"},  // a longer factory code shows all its digits
+      {99, "00000005", ""},     // a line without a row
   };
   for (const auto& c : cases) {
     TEtiqueta e;
@@ -219,8 +245,9 @@ TEST_F(EtiquetaTest, BoxNumbering) {
     EXPECT_EQ(lote->etiqueta.codigoFabricaCodBar, c.factory) << c.line;
   }
   // More digits than the mask.
-  Exec("UPDATE VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA SET FORMATO_NUMERO_CAIXA = '0', IMPRIME_EMPRESA = 0 "
-       "WHERE CODIGO_EMPRESA = 3");
+  Exec(
+      "UPDATE VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA SET FORMATO_NUMERO_CAIXA = '0', IMPRIME_EMPRESA = 0 "
+      "WHERE CODIGO_EMPRESA = 3");
   TEtiqueta e;
   e.idLinhaProducao = 3;
   EXPECT_EQ(TGeraEtiquetaTesteira::NovoLocal(e)->GerarNumeroCaixa(), "6");
@@ -228,24 +255,32 @@ TEST_F(EtiquetaTest, BoxNumbering) {
 
 // Every way a label is not printed: counted as failed, with its message, nothing at the printer.
 TEST_F(EtiquetaTest, LabelsThatSendNothingFailWithTheirMessage) {
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
-       "VALUES (21, 'Sem linhas', 'SELECT 1 X FROM DUAL WHERE 1 = 0', 1, 1, '^XA<<X>>^XZ')");
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
-       "VALUES (22, 'Parametro', 'SELECT :LOTE X FROM DUAL', 1, 1, '^XA<<X>>^XZ')");
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
-       "VALUES (23, 'Em branco', 'SELECT ''  '' X FROM DUAL', 1, 1, '<<X>> ')");
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
-       "VALUES (31, 'Unicode em branco', 'SELECT ''20'' NOME FROM DUAL', 1)");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+      "VALUES (21, 'Sem linhas', 'SELECT 1 X FROM DUAL WHERE 1 = 0', 1, 1, '^XA<<X>>^XZ')");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+      "VALUES (22, 'Parametro', 'SELECT :LOTE X FROM DUAL', 1, 1, '^XA<<X>>^XZ')");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+      "VALUES (23, 'Em branco', 'SELECT ''  '' X FROM DUAL', 1, 1, '<<X>> ')");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+      "VALUES (31, 'Unicode em branco', 'SELECT ''20'' NOME FROM DUAL', 1)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (311, 31, 1, 0)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (35, 311, 1, 'U', NULL, NULL, 'NOME', 'nome', 0)");
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
-       "VALUES (11, 'Sem linhas', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL WHERE 1 = 0', 1)");
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
-       "VALUES (12, 'Sem campos', 'SELECT 1 X FROM DUAL', 1)");
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
-       "VALUES (13, 'Inativo', 'SELECT 1 X FROM DUAL', 0)");
-  Exec("INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_FABRICA, CODIGO_EMPRESA) "
-       "VALUES (2, 'Linha 2', 'X7', 1)");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+      "VALUES (11, 'Sem linhas', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL WHERE 1 = 0', 1)");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+      "VALUES (12, 'Sem campos', 'SELECT 1 X FROM DUAL', 1)");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+      "VALUES (13, 'Inativo', 'SELECT 1 X FROM DUAL', 0)");
+  Exec(
+      "INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_FABRICA, CODIGO_EMPRESA) "
+      "VALUES (2, 'Linha 2', 'X7', 1)");
   Exec("INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA VALUES (1, NULL, 1)");
   struct Case {
     const char* what;
@@ -256,27 +291,65 @@ TEST_F(EtiquetaTest, LabelsThatSendNothingFailWithTheirMessage) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"unknown resolution", 20, "COM1", "4", 0,
+      {"unknown resolution",
+       20,
+       "COM1",
+       "4",
+       0,
        {"Resolução da impressora (4) não prevista para o Layout Etiqueta (20). Por favor verifique."}},
-      {"printer-command query without rows", 21, "COM1", "1", 0,
+      {"printer-command query without rows",
+       21,
+       "COM1",
+       "1",
+       0,
        {"Layout Etiqueta (21) não retornou dados para impressão. Por favor verifique."}},
-      {"parameter not offered", 22, "COM1", "1", 0,
+      {"parameter not offered",
+       22,
+       "COM1",
+       "1",
+       0,
        {"Parâmetro (LOTE) informado no SQL do Layout de Etiqueta (22) não previsto na Rotina de Impressão"}},
-      {"field query without rows", 11, "COM1", "1", 0,
+      {"field query without rows",
+       11,
+       "COM1",
+       "1",
+       0,
        {"Etiqueta não impressa, faça a pesagem novamente.Layout (11) ! Parametros: NUMERO_CAIXA = 12345678\r"
         "Total parametros: 1"}},
       {"empty label file", 12, "COM1", "1", 0, {"<empty>"}},
-      {"printer-command label filled blank", 23, "COM1", "1", 0,
-       {"Layout Etiqueta (23) gerou uma etiqueta vazia, nada foi enviado à impressora. Por favor verifique."}},
-      {"blank wide-text label", 31, "COM1", "1", 0,
+      {"printer-command label filled blank",
+       23,
+       "COM1",
+       "1",
+       0,
+       {"Layout Etiqueta (23) gerou uma etiqueta vazia, nada foi enviado à impressora. Por favor "
+        "verifique."}},
+      {"blank wide-text label",
+       31,
+       "COM1",
+       "1",
+       0,
        {"Etiqueta vazia do Layout (31), nada foi enviado à impressora !"}},
-      {"inactive field layout", 13, "COM1", "1", 0,
+      {"inactive field layout",
+       13,
+       "COM1",
+       "1",
+       0,
        {"O Layout Informado(13) encontra-se inativo! Por favor, verifique!",
         "Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r13 - Inativo!\r\rOperation aborted"}},
-      {"raw send that reaches no printer", 20, "generic", "1", 0,
+      {"raw send that reaches no printer",
+       20,
+       "generic",
+       "1",
+       0,
        {"Problemas ao abrir conexão com a porta generic da impressora !"}},
       {"unknown port", 10, "LPT7", "1", 0, {"Problemas ao abrir a porta LPT7 da impressora !"}},
-      {"no box number", 30, "COM1", "1", 2, {"Não foi possível gerar o número da caixa! Etiqueta não impressa."}},
+      {"no box number",
+       30,
+       "COM1",
+       "1",
+       2,
+       {"Não foi possível gerar o número da caixa! Etiqueta não impressa."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -333,7 +406,9 @@ TEST_F(EtiquetaTest, SubstitutionIsOnePassAndStripsCommandPrefixes) {
       {"command prefixes are taken out", "^FD<<A>>^FS", {{"A", "1^XZ^XA~JR^FD2"}}, "^FD1XZXAJRFD2^FS"},
       {"lower-case placeholder is not filled", "<<peso>>|<<PESO>>", {{"PESO", "1"}}, "1|1"},
       {"lower-case column name, upper-case placeholder", "<<PESO>>", {{"peso", "1"}}, "<<PESO>>"},
-      {"prefix names fill their own placeholder", "<<PESO>>/<<PESO_BRUTO>>", {{"PESO", "1"}, {"PESO_BRUTO", "2"}},
+      {"prefix names fill their own placeholder",
+       "<<PESO>>/<<PESO_BRUTO>>",
+       {{"PESO", "1"}, {"PESO_BRUTO", "2"}},
        "1/2"},
       {"unicode placeholder", "<<UNICODE N>>", {{"N", "5E005800"}}, "X"},
       {"unknown placeholders stay", "<<<<A>>>> <<Z>>", {{"A", "v"}}, "<<v>> <<Z>>"},
@@ -353,8 +428,9 @@ TEST_F(EtiquetaTest, HostileValuesReachThePrinterAsData) {
 // Values of the data query in field and wide-text layouts are data at the printer too: their
 // command prefixes and line breaks do not reach it; the layouts' own texts do.
 TEST_F(EtiquetaTest, FieldAndWideTextValuesReachThePrinterAsData) {
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
-       "VALUES (14, 'Caixa comandos', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1)");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+      "VALUES (14, 'Caixa comandos', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (141, 14, 1, 0)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (41, 141, 1, 'C', NULL, NULL, '^XA^FD', 'ini', 0)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (42, 141, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
@@ -366,7 +442,9 @@ TEST_F(EtiquetaTest, FieldAndWideTextValuesReachThePrinterAsData) {
   };
   const Case cases[] = {
       {14, "^XA^FD1XZXAFO0,0JR2^FS^XZ\r\n"},
-      {30, "^XA^FD1XZXAFO0,0JR2\xC3\xA7" "A^FS^XZ\r\n"},
+      {30,
+       "^XA^FD1XZXAFO0,0JR2\xC3\xA7"
+       "A^FS^XZ\r\n"},
   };
   size_t n = 0;
   for (const auto& c : cases) {
@@ -382,16 +460,19 @@ TEST_F(EtiquetaTest, APrinterThatStopsTakingDataEndsTheBatch) {
   settings_ = "WriteTimeout=1\n";
   WriteConfig();
   const std::string grande(1 << 20, 'X');  // more than the pseudo-terminals hold
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
-       "VALUES (24, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
-       {{"t", db::Variant("^XA^FD" + grande + "^FS^XZ")}});
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
-       "VALUES (15, 'Grande campos', 'SELECT 1 X FROM DUAL', 1)");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+      "VALUES (24, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
+      {{"t", db::Variant("^XA^FD" + grande + "^FS^XZ")}});
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+      "VALUES (15, 'Grande campos', 'SELECT 1 X FROM DUAL', 1)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (151, 15, 1, 0)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (51, 151, 1, 'C', NULL, NULL, :t, 'tudo', 0)",
        {{"t", db::Variant(grande)}});
   const std::string mensagem =
-      "Impressão de etiquetas interrompida!\rProblemas ao enviar dados para a impressora ! A impressora da porta "
+      "Impressão de etiquetas interrompida!\rProblemas ao enviar dados para a impressora ! A impressora da "
+      "porta "
       "COM3 não recebeu dados em 1 segundo(s).";
   for (double layout : {24.0, 15.0}) {
     SCOPED_TRACE(layout);
@@ -411,9 +492,12 @@ TEST_F(EtiquetaTest, APrinterThatStopsTakingDataEndsTheBatch) {
   WriteConfig();
   messages_.clear();
   CriarEtq(Label(30, "COM3", 1, "9"), false);
-  const std::string expected = "^XA^FD9\xC3\xA7" "A^FS^XZ\r\n";
+  const std::string expected =
+      "^XA^FD9\xC3\xA7"
+      "A^FS^XZ\r\n";
   const std::string lido = DrainPtyUntil([&](const std::string& d) {
-    return d.size() >= expected.size() && d.compare(d.size() - expected.size(), expected.size(), expected) == 0;
+    return d.size() >= expected.size() &&
+           d.compare(d.size() - expected.size(), expected.size(), expected) == 0;
   });
   ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
   ASSERT_GE(lido.size(), expected.size());
@@ -431,8 +515,9 @@ TEST_F(EtiquetaTest, APlantedLinkAsTheLabelFolderIsRefused) {
   auto lote = TGeraEtiquetaTesteira::NovoLocal(Label(10, "COM1", 1));
   lote->Execute();
   EXPECT_FALSE(lote->etiquetaImpressa);
-  EXPECT_EQ(messages_, std::vector<std::string>{"Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r10 - "
-                                                "Caixa campos!\r\rPasta temporária das etiquetas não disponível"});
+  EXPECT_EQ(messages_,
+            std::vector<std::string>{"Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r10 - "
+                                     "Caixa campos!\r\rPasta temporária das etiquetas não disponível"});
   EXPECT_TRUE(std::filesystem::is_empty(alvo));
   EXPECT_EQ(zebra_.Connections(), 0u);
 }
@@ -440,7 +525,7 @@ TEST_F(EtiquetaTest, APlantedLinkAsTheLabelFolderIsRefused) {
 TEST_F(EtiquetaTest, OnlyKnownPortsAreOpened) {
   const std::string escape = Folder() + "/escape.prn";
   for (const std::string& port : {escape, std::string("../escape.prn"), std::string("..\\escape.prn"),
-                                 std::string("LPT9"), std::string("TSPRN")}) {
+                                  std::string("LPT9"), std::string("TSPRN")}) {
     EXPECT_THROW(EnviarTextoPortaImpressora("^XA^XZ", port), forms::Exception) << port;
   }
   EXPECT_FALSE(forms::FileExists(escape));
@@ -485,7 +570,8 @@ TEST_F(EtiquetaTest, FieldExpressions) {
     f.conteudo = "it's";
     f.fixo = c.fixo;
     f.eliminaEspacoVazio = c.elimina;
-    EXPECT_EQ(MontarExpressaoCampoLayout(f, c.coluna), c.expected) << c.fixo << c.elimina << c.tipo << c.coluna;
+    EXPECT_EQ(MontarExpressaoCampoLayout(f, c.coluna), c.expected)
+        << c.fixo << c.elimina << c.tipo << c.coluna;
   }
 }
 
@@ -513,9 +599,10 @@ TEST_F(LabelsTest, DemoLayoutsPrintAtTheDemoStations) {
   Run(e);
   e.idLayoutImpressao = 8001;
   Run(e);
-  EXPECT_EQ(zebra_.Received(0),
-            "^XA^CI28^FO60,45^A0N,60,60^FD00000001007^FS^FO60,135^FD0001234 25,500 kg^FS^FO60,210^FDVAL 15/01/2027"
-            "^FS^FO60,285^BCN,120,Y,N,N^FD00000001007^FS^XZ\r\n");
+  EXPECT_EQ(
+      zebra_.Received(0),
+      "^XA^CI28^FO60,45^A0N,60,60^FD00000001007^FS^FO60,135^FD0001234 25,500 kg^FS^FO60,210^FDVAL 15/01/2027"
+      "^FS^FO60,285^BCN,120,Y,N,N^FD00000001007^FS^XZ\r\n");
   EXPECT_EQ(zebra_.Received(1),
             "^XA^FO40,30^A0N,40,40^FD00000002007^FS"
             "^FO40,90^FD 0001234   25,500    ^FS"
@@ -531,8 +618,9 @@ TEST_F(LabelsTest, DemoLayoutsPrintAtTheDemoStations) {
 namespace {
 
 TEST_F(LabelsTest, LibraryExitWaitsForLiveBatches) {
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
-       "VALUES (40, 'Curta', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, '^XA^FD<<CAIXA>>^XZ')");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+      "VALUES (40, 'Curta', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, '^XA^FD<<CAIXA>>^XZ')");
   SetPausaEtiqueta(std::chrono::milliseconds(150));
   TEtiqueta e;
   e.idLayoutImpressao = 40;
@@ -552,9 +640,10 @@ TEST_F(LabelsTest, LibraryExitWaitsForLiveBatches) {
 TEST_F(LabelsTest, LibraryExitAbandonsABatchStuckOnAPrinterAndSaysWhich) {
   settings_ = "WriteTimeout=600\n";
   WriteConfig();
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
-       "VALUES (41, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
-       {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+      "VALUES (41, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
+      {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
   SetEsperaSaidaLotes(std::chrono::milliseconds(200));
   TEtiqueta e;
   e.idLayoutImpressao = 41;
@@ -584,10 +673,12 @@ TEST_F(LabelsTest, RawSpoolerPicksItsPrinterPerCallAndSpooledBatchesTakeNoLock) 
     std::ofstream out(Folder() + "/printers.ini", std::ios::app);
     out << "[Printers]\nGeneric_Zebra=tcp:127.0.0.1:" << zebra_.Port() << "\n";
   }
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
-       "VALUES (40, 'Curta', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, '^XA^FD<<CAIXA>>^XZ')");
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
-       "VALUES (41, 'Campos', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1)");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+      "VALUES (40, 'Curta', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, '^XA^FD<<CAIXA>>^XZ')");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+      "VALUES (41, 'Campos', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (411, 41, 1, 0)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (4111, 411, 1, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
   const std::string antes = printers::CurrentPrinter();

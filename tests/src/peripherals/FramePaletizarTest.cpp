@@ -26,7 +26,9 @@ class FrameTest : public PalletsTest {
     ReceptionPallet(41, 1, 500, "I");
     ReceptionPallet(42, 1, 500, "C");
     ReceptionPallet(43, 1, 501, "I");
-    Exec("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, ORIGEM) VALUES (44, 1, 'I', 'E')");
+    Exec(
+        "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, ORIGEM) VALUES (44, 1, 'I', "
+        "'E')");
     Boxes(41, 12);
     Boxes(42, 40);
     Exec("UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 107 WHERE ID_PALLET = 42");
@@ -36,9 +38,11 @@ class FrameTest : public PalletsTest {
     PalletsTest::TearDown();
   }
   void ReceptionPallet(int id, int produto, int recepcao, const std::string& situacao) {
-    Exec("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ORIGEM, ID_RECEPCAO_PRODUTO) "
-         "VALUES (:id, :p, :s, 'N', 'R', :r)",
-         {{"id", id}, {"p", produto}, {"s", situacao}, {"r", recepcao}});
+    Exec(
+        "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ORIGEM, "
+        "ID_RECEPCAO_PRODUTO) "
+        "VALUES (:id, :p, :s, 'N', 'R', :r)",
+        {{"id", id}, {"p", produto}, {"s", situacao}, {"r", recepcao}});
   }
   void Boxes(int pallet, int n) {
     for (int i = 0; i < n; ++i)
@@ -54,8 +58,8 @@ class FrameTest : public PalletsTest {
     auto& q = frame_->Q_Pallet;
     for (q.First(); !q.Eof(); q.Next())
       r.push_back(q.FieldByName("ID_PALLET").AsString() + " " + q.FieldByName("CAPACIDADE").AsString() + " " +
-                  q.FieldByName("ETIQUETAS_PALLET").AsString() + " " + q.FieldByName("RESTANTE").AsString() + " " +
-                  q.FieldByName("SITUACAO").AsString() + " " + q.FieldByName("ENDERECO").AsString());
+                  q.FieldByName("ETIQUETAS_PALLET").AsString() + " " + q.FieldByName("RESTANTE").AsString() +
+                  " " + q.FieldByName("SITUACAO").AsString() + " " + q.FieldByName("ENDERECO").AsString());
     q.First();
     return r;
   }
@@ -90,8 +94,10 @@ TEST_F(FrameTest, OpenPalletIsTheNewestOrANewOne) {
   EXPECT_FALSE(EmTransacao());
   auto st = erp_->Prepare(
       "SELECT SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ORIGEM, CODIGO_ALMOXARIFADO, DESMONTAR_AUTOMATICO, "
-      "TARA_PALLET + TARA_RACK + TARA_STRECH + TARA_CANTONEIRA, ID_RECEPCAO_PRODUTO, NVL(ID_LOTE_DEVOLUCAO, -1), "
-      "NOME_TERMINAL, USUARIO_ABERTURA, NVL(ID_CAMARA, -1), DATA_ABERTURA FROM VESKA_PCP.PALLET WHERE ID_PALLET = :id");
+      "TARA_PALLET + TARA_RACK + TARA_STRECH + TARA_CANTONEIRA, ID_RECEPCAO_PRODUTO, NVL(ID_LOTE_DEVOLUCAO, "
+      "-1), "
+      "NOME_TERMINAL, USUARIO_ABERTURA, NVL(ID_CAMARA, -1), DATA_ABERTURA FROM VESKA_PCP.PALLET WHERE "
+      "ID_PALLET = :id");
   st->Bind({{"id", novo}});
   ASSERT_TRUE(st->Step());
   EXPECT_EQ(st->Column(0).AsInteger(), 2);
@@ -122,22 +128,26 @@ TEST_F(FrameTest, NewPalletJoinsTheCallersUnitOfWork) {
   EXPECT_TRUE(base->InTransaction()) << "the new pallet did not end the caller's work";
   // The box insert fails afterwards: the caller rolls back, and the pallet goes with the box.
   base->Rollback();
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE ID_PALLET = :p", {{"p", pallet}}).AsInteger(), 0);
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 99001").AsInteger(), 0);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE ID_PALLET = :p", {{"p", pallet}}).AsInteger(),
+            0);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 99001").AsInteger(),
+            0);
 }
 
 TEST_F(FrameTest, ClosingAskConfirmsAndNeedsBoxesAndAUsableLayout) {
   Exec("UPDATE VESKA_PCP.PARAMETROS SET LAYOUT_PALLET_HOMOGENEO = 8");  // inactive
   frame_->PrepararFrame(1, 1, 1, 0, 500, "R");
   // The emptiness check reads the pallet being closed, whatever row the grid shows.
-  dialogs_.Expect({.type = forms::mtError,
-                   .text = "Atenção! Não é possível encerrar um pallet que ainda não começou a ser produzido!",
-                   .answer = forms::mrOk});
+  dialogs_.Expect(
+      {.type = forms::mtError,
+       .text = "Atenção! Não é possível encerrar um pallet que ainda não começou a ser produzido!",
+       .answer = forms::mrOk});
   EXPECT_THROW(frame_->EncerrarPallet(40, 1, "COM1"), forms::EAbort);
   // A pallet that is not open (closed, or unknown) is neither closed again nor labelled.
   for (double fechado : {42.0, 999.0}) {
     dialogs_.Expect({.type = forms::mtError,
-                     .text = "Atenção! O Pallet " + forms::FloatToStr(fechado) + " não está aberto e não pode ser encerrado!",
+                     .text = "Atenção! O Pallet " + forms::FloatToStr(fechado) +
+                             " não está aberto e não pode ser encerrado!",
                      .answer = forms::mrOk});
     EXPECT_THROW(frame_->EncerrarPallet(fechado, 1, "COM1"), forms::EAbort);
   }
@@ -189,9 +199,10 @@ TEST_F(FrameTest, ClosingAskConfirmsAndNeedsBoxesAndAUsableLayout) {
 
 TEST_F(FrameTest, LabelButtonPrintsOnlyClosedPalletsForTheCurrentCompany) {
   frame_->PrepararFrame(1, 1, 1, 0, 500, "R");
-  dialogs_.Expect({.type = forms::mtError,
-                   .text = "Atenção! Somente é possível realizar a Impressão de Pallets Completos/Encerrados.",
-                   .answer = forms::mrOk});
+  dialogs_.Expect(
+      {.type = forms::mtError,
+       .text = "Atenção! Somente é possível realizar a Impressão de Pallets Completos/Encerrados.",
+       .answer = forms::mrOk});
   frame_->btnEtiquetaPalletClick();
   EXPECT_TRUE(etiquetas_.empty());
   frame_->Q_Pallet.Last();
@@ -208,14 +219,20 @@ TEST_F(FrameTest, LabelButtonPrintsOnlyClosedPalletsForTheCurrentCompany) {
 class ConsultaTest : public PalletsTest {};
 
 TEST_F(ConsultaTest, FiltersByPalletAndProduct) {
-  Exec("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (3, '300', 'Maminha')");
+  Exec(
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (3, '300', "
+      "'Maminha')");
   // A code kept with leading zeros is found by its number.
-  Exec("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (4, '00400', 'Fraldinha')");
+  Exec(
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (4, '00400', "
+      "'Fraldinha')");
   Pallet(40, 4, "C");
   Exec("begin veska_pcp.pkg_pallet.alocar_pallet(40, 106, 50); end;");
   Exec("begin veska_pcp.pkg_pallet.alocar_pallet(1, 107, 50); end;");
-  Exec("UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 107 WHERE ID_PALLET IN (3, 9)");  // open, mixed
-  Exec("UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 109 WHERE ID_PALLET = 4");  // address not allocated
+  Exec(
+      "UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 107 WHERE ID_PALLET IN (3, 9)");  // open, mixed
+  Exec("UPDATE VESKA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = 109 WHERE ID_PALLET = 4");       // address not
+                                                                                                // allocated
   TF_ConsultaPallet w;
   struct Caso {
     double pallet, produto;

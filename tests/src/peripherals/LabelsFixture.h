@@ -8,9 +8,9 @@
 #include <QTest>
 #include <fstream>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../platform/printers/PrivateCups.h"
@@ -52,7 +52,8 @@ class LabelsTest : public PeripheralsTest {
   }
   void WriteConfig() {
     std::ofstream out(Folder() + "/printers.ini");
-    out << "[Settings]\n" << settings_ << "CupsServer=" << (cups_ ? cups_->Socket() : Folder() + "/no-cups.sock") << "\n"
+    out << "[Settings]\n"
+        << settings_ << "CupsServer=" << (cups_ ? cups_->Socket() : Folder() + "/no-cups.sock") << "\n"
         << "[Ports]\nCOM1=tcp:127.0.0.1:" << zebra_.Port() << "\nCOM3=device:" << pty_->A() << "\n";
     out.close();
     printers::SetConfigPath(Folder() + "/printers.ini");
@@ -61,7 +62,8 @@ class LabelsTest : public PeripheralsTest {
   void StartSpooler() {
     spoolPrinter_.Start(0);
     cups_ = std::make_unique<testsupport::PrivateCups>(
-        Folder() + "/cups", std::vector<testsupport::Queue>{{"ETIQUETAS", spoolPrinter_.Port()}}, "ETIQUETAS");
+        Folder() + "/cups", std::vector<testsupport::Queue>{{"ETIQUETAS", spoolPrinter_.Port()}},
+        "ETIQUETAS");
     ASSERT_TRUE(cups_->Reachable());
     WriteConfig();
   }

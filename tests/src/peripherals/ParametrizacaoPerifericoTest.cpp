@@ -10,25 +10,33 @@ namespace {
 
 class ParametrizacaoTest : public PeripheralsTest {
  protected:
-  void Station(int id, const std::string& estacao, const std::string& extra = "", const std::string& values = "") {
-    Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, "
-         "BITS_SEGUNDOS, CARACTER_ESTAB, BALANCA" + extra + ") VALUES (:id, :e, 1, 'com1', 9600, 'Sim', 'lider'" +
-             values + ")",
-         {{"id", id}, {"e", estacao}});
+  void Station(int id, const std::string& estacao, const std::string& extra = "",
+               const std::string& values = "") {
+    Exec(
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, "
+        "BITS_SEGUNDOS, CARACTER_ESTAB, BALANCA" +
+            extra + ") VALUES (:id, :e, 1, 'com1', 9600, 'Sim', 'lider'" + values + ")",
+        {{"id", id}, {"e", estacao}});
   }
   void Item(int id, int station, const std::string& padrao, const std::string& porta, int balanca = 0) {
-    Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, ID_BALANCA, "
-         "PADRAO, PORTA, TAMANHO_BUFFER, COMUNICACAO, IP, IP_PORTA) VALUES (:id, :st, :b, " + padrao +
-             ", :porta, 20, 'I', '10.0.0.9', 4001)",
-         {{"id", id}, {"st", station}, {"porta", porta}, {"b", balanca == 0 ? db::Variant() : db::Variant(balanca)}});
+    Exec(
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+        "ID_BALANCA, "
+        "PADRAO, PORTA, TAMANHO_BUFFER, COMUNICACAO, IP, IP_PORTA) VALUES (:id, :st, :b, " +
+            padrao + ", :porta, 20, 'I', '10.0.0.9', 4001)",
+        {{"id", id},
+         {"st", station},
+         {"porta", porta},
+         {"b", balanca == 0 ? db::Variant() : db::Variant(balanca)}});
   }
 };
 
 TEST_F(ParametrizacaoTest, StationWithoutItemsTakesStationValues) {
-  Station(1, "CAIXA01",
-          ", PARIDADE, CONTROLE_FLUXO, VARIACAO_VERIFICACAO_PESO, BITS_PARADA, PARIDADE_LEITOR, PORTA_LEITOR_2, "
-          "CONTROLE_FLUXO_LEITOR_2, PARIDADE_LEITOR_PH, STRING_FIM_LEITOR_PH, UTILIZA_LEITOR_PH",
-          ", 'Ímpar', 'rts', 0.5, 1.5, 'Impar', 'com8', 'software', 'par', '#', 1");
+  Station(
+      1, "CAIXA01",
+      ", PARIDADE, CONTROLE_FLUXO, VARIACAO_VERIFICACAO_PESO, BITS_PARADA, PARIDADE_LEITOR, PORTA_LEITOR_2, "
+      "CONTROLE_FLUXO_LEITOR_2, PARIDADE_LEITOR_PH, STRING_FIM_LEITOR_PH, UTILIZA_LEITOR_PH",
+      ", 'Ímpar', 'rts', 0.5, 1.5, 'Impar', 'com8', 'software', 'par', '#', 1");
   TParametrizacaoPeriferico p;
   LeParametrizacaoPeriferico(1, "CAIXA01", p);
   ASSERT_TRUE(p.Parametrizado);
@@ -54,8 +62,9 @@ TEST_F(ParametrizacaoTest, StationWithoutItemsTakesStationValues) {
 }
 
 TEST_F(ParametrizacaoTest, DefaultItemExplicitItemAndItemOfAnotherStation) {
-  Exec("INSERT INTO VESKA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA, ROTINA, FORMA_ENVIO_PESO) "
-       "VALUES (5, 'toledo', 'f', 1)");
+  Exec(
+      "INSERT INTO VESKA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA, ROTINA, FORMA_ENVIO_PESO) "
+      "VALUES (5, 'toledo', 'f', 1)");
   Station(1, "CAIXA01");
   Station(2, "CAIXA02");
   Item(10, 1, "0", "com3");

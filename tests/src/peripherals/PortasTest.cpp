@@ -128,9 +128,12 @@ TEST_F(PortasTest, ReaderPacketsAreCutByStartAndStopStrings) {
 }
 
 TEST_F(PortasTest, DetectionTakesTheFirstPortThatDeliversText) {
-  Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA) VALUES (1, 'X', 1)");
-  Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, PORTA) "
-       "VALUES (7, 1, 'COM3')");
+  Exec(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA) VALUES (1, "
+      "'X', 1)");
+  Exec(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, PORTA) "
+      "VALUES (7, 1, 'COM3')");
   // A slow scale: one byte per millisecond, starting when its port opens, so the first read
   // holds only part of a frame.
   sim::ScaleSim balanca;
@@ -152,7 +155,8 @@ TEST_F(PortasTest, DetectionTakesTheFirstPortThatDeliversText) {
   DetectaPortaBalanca(p, porta);
   EXPECT_EQ(porta.Port(), "COM4");
   EXPECT_TRUE(porta.Connected()) << "left open on the port found";
-  EXPECT_EQ(Scalar("SELECT PORTA FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA_ITEM = 7").AsString(),
+  EXPECT_EQ(Scalar("SELECT PORTA FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA_ITEM = 7")
+                .AsString(),
             "COM4");
 
   // The configured port delivering text: nothing written.
@@ -169,10 +173,11 @@ TEST_F(PortasTest, DetectionWithEveryPortSilent) {
   p.detectar_porta_serial = 1;
   devices::TComPort porta("ComPortBalanca");
   porta.SetPort("COM3");
-  dialogs_.Expect(forms::mtWarning,
-                  "Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na Estação de "
-                  "Trabalho!!",
-                  forms::mrOk);
+  dialogs_.Expect(
+      forms::mtWarning,
+      "Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na Estação de "
+      "Trabalho!!",
+      forms::mrOk);
   DetectaPortaBalanca(p, porta);
   EXPECT_EQ(porta.Port(), "COM20");
   EXPECT_TRUE(dialogs_.VerifyAllShown());

@@ -51,12 +51,15 @@ TEST(RFID, SocketErrorTextsAndSilentAbort) {
 class RfidTest : public PeripheralsTest {
  protected:
   void Antenna(int port, int modelo = 1, const std::string& tipo = "T") {
-    Exec("INSERT INTO VESKA_PCP.ANTENA_RFID (ID_ANTENA_RFID, TIPO_COMUNICACAO, MODELO_LEITOR, CODIGO_ANTENA, "
-         "TEMPO_LEITURA, DELIMITADOR_RFID, TAMANHO_TAG, IP, PORTA) VALUES (3, :t, :m, 12, 500, '#', 40, "
-         "'127.0.0.1', :p)",
-         {{"t", tipo}, {"m", modelo}, {"p", port}});
-    Exec("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, UTILIZA_RFID, "
-         "ID_ANTENA_RFID) VALUES (1, 'DOCA1', 1, 1, 3)");
+    Exec(
+        "INSERT INTO VESKA_PCP.ANTENA_RFID (ID_ANTENA_RFID, TIPO_COMUNICACAO, MODELO_LEITOR, CODIGO_ANTENA, "
+        "TEMPO_LEITURA, DELIMITADOR_RFID, TAMANHO_TAG, IP, PORTA) VALUES (3, :t, :m, 12, 500, '#', 40, "
+        "'127.0.0.1', :p)",
+        {{"t", tipo}, {"m", modelo}, {"p", port}});
+    Exec(
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+        "UTILIZA_RFID, "
+        "ID_ANTENA_RFID) VALUES (1, 'DOCA1', 1, 1, 3)");
   }
   db::Variant Tag(const std::string& column, const std::string& rfid) {
     return Scalar("SELECT " + column + " FROM VESKA_PCP.TAG_RFID WHERE RFID = :r", {{"r", rfid}});
@@ -76,7 +79,8 @@ TEST_F(RfidTest, LoadsTheAntennaGreetsItAndReadsTags) {
     const std::string tag = ProcessarLeituraRFID(db::Variant(s.ReceiveText()), ultimaTag, reader).AsString();
     if (tag.size() >= 2 && tag.size() <= 128 && tag != ultimaTag.AsString()) ultimaTag = db::Variant(tag);
   };
-  EXPECT_FALSE(CarregarParametrosRFID("DOCA1", ssClient, "1", 1, reader, modelo)) << "filter on the configuration";
+  EXPECT_FALSE(CarregarParametrosRFID("DOCA1", ssClient, "1", 1, reader, modelo))
+      << "filter on the configuration";
   EXPECT_EQ(modelo, 0);
   ASSERT_TRUE(CarregarParametrosRFID("DOCA1", ssClient, "0", 1, reader, modelo));
   EXPECT_EQ(modelo, 2);
@@ -103,19 +107,30 @@ TEST_F(RfidTest, LoadsTheAntennaGreetsItAndReadsTags) {
 
 TEST_F(RfidTest, ValidationRefusesLinkedTags) {
   Exec("INSERT INTO VESKA_MAT.CAMARA (CODIGO_CAMARA, DESCRICAO) VALUES (4, 'CAMARA 04 - RESFRIAMENTO')");
-  Exec("INSERT INTO VESKA_PEC.HISTORICO_ABERTURA_CAMARA (ID_HISTORICO_ABERTURA_CAMARA, CODIGO_CAMARA) VALUES (1, 4)");
-  Exec("INSERT INTO VESKA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM (ID_HISTORICO_ABERTURA_CAMARA, ID_REGISTRO_ABATE) "
-       "VALUES (1, 900)");
-  Exec("INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, CODIGO_EMPRESA, RFID, ID_REGISTRO_ABATE) VALUES (1, 1, 'A1', 900)");
-  Exec("INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, CODIGO_EMPRESA, RFID, ID_LOTE_ENTRADA) VALUES (2, 1, 'B2', 55)");
-  Exec("INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, CODIGO_EMPRESA, RFID, ID_CARCACA_PESAGEM) VALUES (3, 1, 'C3', 8)");
+  Exec(
+      "INSERT INTO VESKA_PEC.HISTORICO_ABERTURA_CAMARA (ID_HISTORICO_ABERTURA_CAMARA, CODIGO_CAMARA) VALUES "
+      "(1, 4)");
+  Exec(
+      "INSERT INTO VESKA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM (ID_HISTORICO_ABERTURA_CAMARA, "
+      "ID_REGISTRO_ABATE) "
+      "VALUES (1, 900)");
+  Exec(
+      "INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, CODIGO_EMPRESA, RFID, ID_REGISTRO_ABATE) VALUES (1, 1, "
+      "'A1', 900)");
+  Exec(
+      "INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, CODIGO_EMPRESA, RFID, ID_LOTE_ENTRADA) VALUES (2, 1, "
+      "'B2', 55)");
+  Exec(
+      "INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, CODIGO_EMPRESA, RFID, ID_CARCACA_PESAGEM) VALUES (3, 1, "
+      "'C3', 8)");
   try {
     ValidarTagRFID(db::Variant("A1"));
     ADD_FAILURE() << "no error";
   } catch (const forms::Exception& e) {
-    EXPECT_STREQ(e.what(),
-                 "Atenção!\r\nEste Tag já está cadastrado no sistema e encontra-se alocado na Camara: CAMARA 04 - "
-                 "RESFRIAMENTO");
+    EXPECT_STREQ(
+        e.what(),
+        "Atenção!\r\nEste Tag já está cadastrado no sistema e encontra-se alocado na Camara: CAMARA 04 - "
+        "RESFRIAMENTO");
   }
   try {
     ValidarTagRFID(db::Variant("B2"));
@@ -169,7 +184,7 @@ namespace {
 TEST(RFID, ConnectErrorsAreShownAndTheSocketStaysClosed) {
   forms::ScriptedDialogPresenter dialogs([](const std::string& m) { ADD_FAILURE() << m; });
   devices::TClientSocket s;
-  ConectarLeitorRFID(s, "127.0.0.1", "", db::Variant(4000));  // no host: nothing
+  ConectarLeitorRFID(s, "127.0.0.1", "", db::Variant(4000));        // no host: nothing
   ConectarLeitorRFID(s, "127.0.0.1", "127.0.0.1", db::Variant(0));  // no port: nothing
   EXPECT_FALSE(s.Active());
   dialogs.Expect(forms::mtError, "Atenção!\r\nErro : Invalid port", forms::mrOk);

@@ -26,10 +26,10 @@ TEST(Rotinas, RightAlignmentCountsTheUntrimmedText) {
     const char* result;
   } cases[] = {
       {"12", 6, "    12"},
-      {" 12 ", 6, "  12"},         // blanks of the text count, then are trimmed
-      {"1234567", 5, "1234567"},   // never cut
+      {" 12 ", 6, "  12"},        // blanks of the text count, then are trimmed
+      {"1234567", 5, "1234567"},  // never cut
       {" 1234567 ", 5, "1234567"},
-      {"São", 5, "  São"},         // characters, not bytes
+      {"São", 5, "  São"},  // characters, not bytes
       {"", 3, "   "},
       {"1.234,50", 9, " 1.234,50"},
   };
@@ -79,16 +79,13 @@ TEST(Rotinas, Justification) {
     const char* result;
   } cases[] = {
       {"A B C", 9, "A  B    C"},  // the gaps take one each, the rest goes before the last word
-      {"A B C", 7, "A  B  C"},
-      {"A B C", 5, "A B C"},
-      {"A B C", 4, "A B "},
-      {"ABCDE", 9, "ABCDE"},  // no blank: kept short
-      {"AB CD", 8, "AB    CD"},
-      {"A  B", 6, "A    B"},
-      {" A", 4, "   A"},
-      {"Ação ok", 9, "Ação   ok"},
+      {"A B C", 7, "A  B  C"},   {"A B C", 5, "A B C"},
+      {"A B C", 4, "A B "},      {"ABCDE", 9, "ABCDE"},  // no blank: kept short
+      {"AB CD", 8, "AB    CD"},  {"A  B", 6, "A    B"},
+      {" A", 4, "   A"},         {"Ação ok", 9, "Ação   ok"},
   };
-  for (const auto& c : cases) EXPECT_EQ(JustificaTexto(c.text, c.width), c.result) << c.text << "/" << c.width;
+  for (const auto& c : cases)
+    EXPECT_EQ(JustificaTexto(c.text, c.width), c.result) << c.text << "/" << c.width;
 }
 
 TEST(Rotinas, RoundingTiesToEven) {
@@ -97,8 +94,8 @@ TEST(Rotinas, RoundingTiesToEven) {
     int decimals;
     double result;
   } cases[] = {
-      {2.5, 0, 2}, {3.5, 0, 4}, {0.125, 2, 0.12}, {0.375, 2, 0.38}, {-2.5, 0, -2},
-      {1.23456, 3, 1.235}, {1234.5678, 1, 1234.6}, {7, 10, 7},
+      {2.5, 0, 2},   {3.5, 0, 4},         {0.125, 2, 0.12},       {0.375, 2, 0.38},
+      {-2.5, 0, -2}, {1.23456, 3, 1.235}, {1234.5678, 1, 1234.6}, {7, 10, 7},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(ArredondaDecimais(c.value, static_cast<uint8_t>(c.decimals)), c.result)

@@ -23,13 +23,15 @@ Saida RunSlip(const QStringList& args, const QStringList& extraEnv = {}) {
 }
 
 TEST(KolbriteSlipBrCode, StaticAndDynamicPayloadsAndRefusals) {
-  Saida s = RunSlip({"brcode", "--key", "123e4567-e12b-12d1-a456-426655440000", "--name", "Fulano de Tal", "--city", "BRASILIA"});
+  Saida s = RunSlip({"brcode", "--key", "123e4567-e12b-12d1-a456-426655440000", "--name", "Fulano de Tal",
+                     "--city", "BRASILIA"});
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(s.out,
-            "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+            "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-"
+            "4266554400005204000053039865802BR5913Fulano de "
             "Tal6008BRASILIA62070503***63041D3D\n");
-  s = RunSlip({"brcode", "--key", "+5511987654321", "--name", "Açougue Central", "--city", "Goiânia", "--amount", "10.5",
-           "--txid", "PED42", "--cep", "74000-000", "--info", "pedido 42"});
+  s = RunSlip({"brcode", "--key", "+5511987654321", "--name", "Açougue Central", "--city", "Goiânia",
+               "--amount", "10.5", "--txid", "PED42", "--cep", "74000-000", "--info", "pedido 42"});
   ASSERT_EQ(s.status, 0) << s.err;
   std::string p = s.out.substr(0, s.out.size() - 1);
   EXPECT_EQ(pix::ValidarBRCode(p), "");
@@ -68,12 +70,13 @@ using KolbriteSlipPix = PixTest;
 
 TEST_F(KolbriteSlipPix, RunsATitlesChargeAgainstThePsp) {
   std::string file = env->dir.path().toStdString() + "/titulo-pix.json";
-  std::ofstream(file) << R"({"NossoNumero":"12345678","EmissaoQrCode":{"Gerar":1,"ChavePIX":"12345678909",)"
-                      << R"("RecebedorNome":"Frigorifico Teste","RecebedorCidade":"Sao Paulo","RecebedorUF":"SP",)"
-                      << R"("Ambiente":1,"TimeOut":10000,"CodigoBanco":341,"ClientID":"kolbrite-client",)"
-                      << R"("ArqCertificado":")" << env->pki.clientCert << R"(","ArqChavePrivada":")" << env->pki.clientKey
-                      << R"(","CompradorNome":"Fulano","CompradorDocumento":"123.456.789-09","ValorOriginal":"80.00",)"
-                      << R"("Vencimento":"2030-12-31"}})";
+  std::ofstream(file)
+      << R"({"NossoNumero":"12345678","EmissaoQrCode":{"Gerar":1,"ChavePIX":"12345678909",)"
+      << R"("RecebedorNome":"Frigorifico Teste","RecebedorCidade":"Sao Paulo","RecebedorUF":"SP",)"
+      << R"("Ambiente":1,"TimeOut":10000,"CodigoBanco":341,"ClientID":"kolbrite-client",)"
+      << R"("ArqCertificado":")" << env->pki.clientCert << R"(","ArqChavePrivada":")" << env->pki.clientKey
+      << R"(","CompradorNome":"Fulano","CompradorDocumento":"123.456.789-09","ValorOriginal":"80.00",)"
+      << R"("Vencimento":"2030-12-31"}})";
   const QString psp = QString::fromStdString(prod().BaseUrl());
   const QString ca = QString::fromStdString(env->pki.caCert);
   const QStringList secret{"KOLBRITE_PIX_CLIENT_SECRET=segredo-de-teste"};
@@ -86,7 +89,8 @@ TEST_F(KolbriteSlipPix, RunsATitlesChargeAgainstThePsp) {
     EXPECT_EQ(pix::ValidarBRCode(qr), "") << op;
     EXPECT_NE(s.out.find("IdTX: "), std::string::npos);
   }
-  Saida s = RunSlip({"pix", QString::fromStdString(file), "--psp", psp, "--ca", ca, "--op", "location"}, secret);
+  Saida s =
+      RunSlip({"pix", QString::fromStdString(file), "--psp", psp, "--ca", ca, "--op", "location"}, secret);
   ASSERT_EQ(s.status, 0) << s.err;
   EXPECT_NE(s.out.find("Location: " + prod().HostPort() + "/qr/v2/"), std::string::npos) << s.out;
 
@@ -106,9 +110,10 @@ TEST_F(KolbriteSlipPix, SimulatorProgramRequiresAClientCertificate) {
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
   e.insert("PIX_PSP_CLIENT_SECRET", "outro-segredo");
   sim.setProcessEnvironment(e);
-  sim.start(QString(KB_BINARY_DIR) + "/bin/kb-sim-pix-psp",
-            {"--cert", QString::fromStdString(env->pki.serverCert), "--key", QString::fromStdString(env->pki.serverKey),
-             "--client-ca", QString::fromStdString(env->pki.caCert)});
+  sim.start(
+      QString(KB_BINARY_DIR) + "/bin/kb-sim-pix-psp",
+      {"--cert", QString::fromStdString(env->pki.serverCert), "--key",
+       QString::fromStdString(env->pki.serverKey), "--client-ca", QString::fromStdString(env->pki.caCert)});
   ASSERT_TRUE(sim.waitForReadyRead(10000));
   int port = sim.readLine().trimmed().toInt();
   ASSERT_GT(port, 0);

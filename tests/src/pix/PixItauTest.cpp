@@ -106,7 +106,8 @@ TEST_F(PixItau, CertificateRequestGoesWithoutTheCertificateAndRenewalWithIt) {
   EXPECT_EQ(reqs[0].Header("Authorization"), "Bearer temporario-1");
   EXPECT_EQ(reqs[0].Header("Content-Type"), "text/plain");
   EXPECT_EQ(reqs[0].clientSubject, "");
-  EXPECT_NE(resposta.find("Subject: /C=BR/ST=SP/L=Sao Paulo/O=Frigorifico Teste/OU=Kolbrite ERP/CN=kolbrite-client"),
+  EXPECT_NE(resposta.find(
+                "Subject: /C=BR/ST=SP/L=Sao Paulo/O=Frigorifico Teste/OU=Kolbrite ERP/CN=kolbrite-client"),
             std::string::npos)
       << resposta;
 
@@ -182,10 +183,12 @@ TEST_F(PixItau, HostsComeFromTheSettings) {
   loc.Ambiente = ambProducao;
   EXPECT_EQ(psp.ObterURLAmbiente(ambProducao), "https://" + prod().HostPort() + "/pix_recebimentos/v2");
   EXPECT_EQ(psp.URLToken(), "https://" + prod().HostPort() + "/as/token.oauth2");
-  EXPECT_EQ(psp.ObterURLAmbiente(ambTeste), "https://" + sandbox().HostPort() + "/sandboxapi/pix_recebimentos_ext_v2/v2");
+  EXPECT_EQ(psp.ObterURLAmbiente(ambTeste),
+            "https://" + sandbox().HostPort() + "/sandboxapi/pix_recebimentos_ext_v2/v2");
   loc.Ambiente = ambPreProducao;
   EXPECT_EQ(psp.URLToken(), "https://" + sandbox().HostPort() + "/api/jwt");
-  EXPECT_EQ(psp.URLRenovacaoCertificado(), "https://" + sandbox().HostPort() + "/sandboxapi/seguranca/v1/certificado/renovacao");
+  EXPECT_EQ(psp.URLRenovacaoCertificado(),
+            "https://" + sandbox().HostPort() + "/sandboxapi/seguranca/v1/certificado/renovacao");
   TPSPItauHosts defaults;
   EXPECT_EQ(defaults.STS, "sts.itau.com.br");
 }

@@ -47,7 +47,8 @@ TEST_F(PixPipeline, CreatesAndReadsALocationOverMutualTls) {
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].method, "POST");
   EXPECT_EQ(reqs[0].path, "/as/token.oauth2");
-  EXPECT_EQ(reqs[0].body, "grant_type=client_credentials&client_id=kolbrite-client&client_secret=segredo-de-teste");
+  EXPECT_EQ(reqs[0].body,
+            "grant_type=client_credentials&client_id=kolbrite-client&client_secret=segredo-de-teste");
   EXPECT_EQ(reqs[0].Header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_FALSE(reqs[0].HasHeader("Authorization"));
   EXPECT_EQ(reqs[0].clientSubject, "/CN=kolbrite-client");
@@ -89,7 +90,8 @@ TEST_F(PixPipeline, WithoutClientCertificateTheProviderRefuses) {
     c.psp.epLoc().CriarLocation();
     FAIL();
   } catch (const EPixHttpException& e) {
-    EXPECT_EQ(e.Message(), "Erro HTTP: 403, Metodo: POST, URL: https://" + prod().HostPort() + "/as/token.oauth2");
+    EXPECT_EQ(e.Message(),
+              "Erro HTTP: 403, Metodo: POST, URL: https://" + prod().HostPort() + "/as/token.oauth2");
   }
   EXPECT_FALSE(c.psp.Autenticado());
 }
@@ -168,7 +170,8 @@ TEST_F(PixPipeline, A401LeavesTheProblemAndTheNextRequestAuthenticatesFirst) {
   Cliente c(ambProducao);
   ASSERT_TRUE(c.psp.epLoc().CriarLocation());
   int tokens = prod().TokensIssued();
-  prod().Enqueue(ReplyFor("/loc", 401, R"({"title":"Não Autorizado","status":401,"detail":"token expirado"})"));
+  prod().Enqueue(
+      ReplyFor("/loc", 401, R"({"title":"Não Autorizado","status":401,"detail":"token expirado"})"));
   EXPECT_FALSE(c.psp.epLoc().CriarLocation());
   EXPECT_EQ(c.psp.epLoc().Problema().status, 401);
   EXPECT_EQ(c.psp.epLoc().Problema().detail, "token expirado");
@@ -257,7 +260,8 @@ TEST_F(PixPipeline, ARedirectChainEndsAfterTheEleventhFollowUp) {
   c.psp.PrepararHTTP();
   prod().ClearRequests();
   for (int i = 1; i <= 13; ++i)
-    prod().Enqueue(ReplyFor("/loc", 302, "r" + std::to_string(i), {{"Location", "/pix_recebimentos/v2/loc"}}));
+    prod().Enqueue(
+        ReplyFor("/loc", 302, "r" + std::to_string(i), {{"Location", "/pix_recebimentos/v2/loc"}}));
   EXPECT_FALSE(c.psp.epLoc().CriarLocation());
   EXPECT_EQ(prod().Requests().size(), 12u);
   EXPECT_EQ(c.psp.epLoc().Problema().status, 302);
@@ -282,8 +286,8 @@ TEST_F(PixPipeline, CompressedBodiesAreReadByTheirMagicBytesAndCapped) {
   }
   Cliente c(ambProducao);
   c.psp.PrepararHTTP();
-  prod().Enqueue(ReplyFor("/loc", 201, sim::Gzip(std::string(40 * 1024 * 1024, ' ')), {{"Content-Encoding", "gzip"}},
-                          "application/octet-stream"));
+  prod().Enqueue(ReplyFor("/loc", 201, sim::Gzip(std::string(40 * 1024 * 1024, ' ')),
+                          {{"Content-Encoding", "gzip"}}, "application/octet-stream"));
   try {
     c.psp.epLoc().CriarLocation();
     FAIL();
@@ -299,17 +303,19 @@ TEST_F(PixPipeline, PlainRepliesAreCappedAndOnlyDecodableEncodingsAsked) {
   c.psp.PrepararHTTP();
   prod().ClearRequests();
   // (A type the provider does not compress on its own.)
-  prod().Enqueue(ReplyFor("/loc", 201, std::string(pix::kMaxDescompactado + 1024, ' '), {}, "application/octet-stream"));
+  prod().Enqueue(
+      ReplyFor("/loc", 201, std::string(pix::kMaxDescompactado + 1024, ' '), {}, "application/octet-stream"));
   EXPECT_FALSE(c.psp.epLoc().CriarLocation());
   EXPECT_EQ(c.psp.epLoc().Problema().status, 0);
-  EXPECT_EQ(c.psp.epLoc().Problema().title,
-            "Resposta do servidor longa demais (A resposta excede " + std::to_string(pix::kMaxDescompactado) + " bytes)");
+  EXPECT_EQ(c.psp.epLoc().Problema().title, "Resposta do servidor longa demais (A resposta excede " +
+                                                std::to_string(pix::kMaxDescompactado) + " bytes)");
   ASSERT_FALSE(prod().Requests().empty());
   EXPECT_EQ(prod().Requests().back().Header("Accept-Encoding"), "gzip, deflate");
   // At the limit the reply is read.
-  prod().Enqueue(ReplyFor("/loc", 201, R"({"id":5,"location":"psp.example/qr/v2/5","tipoCob":"cob"})" +
-                                           std::string(1024 * 1024, ' '),
-                          {}, "application/octet-stream"));
+  prod().Enqueue(
+      ReplyFor("/loc", 201,
+               R"({"id":5,"location":"psp.example/qr/v2/5","tipoCob":"cob"})" + std::string(1024 * 1024, ' '),
+               {}, "application/octet-stream"));
   ASSERT_TRUE(c.psp.epLoc().CriarLocation());
   EXPECT_EQ(c.psp.epLoc().LocCompleta().id, 5);
 }
@@ -324,7 +330,8 @@ TEST_F(PixPipeline, TimeOutBoundsARedirectChain) {
   // The chain runs on a path of its own: a follow-up the client gave up on may reach the provider
   // late, and must take no reply scripted for a later test.
   for (int i = 0; i < 12; ++i) {
-    sim::PixScriptedReply r = ReplyFor(i == 0 ? "/loc" : "/cadeia", 307, "r", {{"Location", "/pix_recebimentos/v2/cadeia"}});
+    sim::PixScriptedReply r =
+        ReplyFor(i == 0 ? "/loc" : "/cadeia", 307, "r", {{"Location", "/pix_recebimentos/v2/cadeia"}});
     r.delayMs = 600;
     prod().Enqueue(r);
   }
@@ -334,7 +341,8 @@ TEST_F(PixPipeline, TimeOutBoundsARedirectChain) {
   EXPECT_LT(took, std::chrono::milliseconds(5000));  // twelve requests of 600 ms would take 7.2 s
   EXPECT_LT(prod().Requests().size(), 6u);
   EXPECT_EQ(c.psp.epLoc().Problema().status, 0);
-  EXPECT_NE(c.psp.epLoc().Problema().title.find("10060"), std::string::npos) << c.psp.epLoc().Problema().title;
+  EXPECT_NE(c.psp.epLoc().Problema().title.find("10060"), std::string::npos)
+      << c.psp.epLoc().Problema().title;
   prod().ClearScript();
 }
 
@@ -360,11 +368,13 @@ TEST_F(PixPipeline, ProblemDetailsFromTheResponseElseFromTheHttpResult) {
     std::string wantTitle, wantDetail;
     size_t violacoes;
   } cases[] = {
-      {400, R"({"type":"t","title":"Cobrança inválida","status":400,"detail":"campo","violacoes":[{"razao":"r","propriedade":"p"}]})",
+      {400,
+       R"({"type":"t","title":"Cobrança inválida","status":400,"detail":"campo","violacoes":[{"razao":"r","propriedade":"p"}]})",
        400, "Cobrança inválida", "campo", 1},
       {500, "boom", 500, "Internal Server Error", "boom", 0},
       {422, R"({"title":"x"})", 422, "x", R"({"title":"x"})", 0},
-      {404, R"({"title":"y","status":410,"detail":""})", 410, "y", R"({"title":"y","status":410,"detail":""})", 0},
+      {404, R"({"title":"y","status":410,"detail":""})", 410, "y",
+       R"({"title":"y","status":410,"detail":""})", 0},
       {503, "", 503, "Service Unavailable", "", 0},
   };
   for (const auto& k : cases) {
@@ -390,8 +400,8 @@ TEST_F(PixPipeline, HooksSeeAndChangeTheRequest) {
     headers.push_back("X-Teste: 1");
   };
   int respostas = 0;
-  c.psp.QuandoReceberRespostaHttp = [&](const std::string&, const std::string&, const std::vector<std::string>&, int& code,
-                                        std::string&) {
+  c.psp.QuandoReceberRespostaHttp = [&](const std::string&, const std::string&,
+                                        const std::vector<std::string>&, int& code, std::string&) {
     ++respostas;
     if (code == 201) code = 299;  // the endpoint judges the changed code
   };
@@ -494,15 +504,19 @@ TEST_F(PixPipeline, LogLevelsAndNoSecretsInTheFile) {
     int nivel;
     std::vector<std::string> present, absent;
   } cases[] = {
-      {1, {"Atribuindo PSP: TPixCDPSPItau, Nome: PSPItau1", "GerarQRCodeEstatico( 12.5, TX9 )"},
+      {1,
+       {"Atribuindo PSP: TPixCDPSPItau, Nome: PSPItau1", "GerarQRCodeEstatico( 12.5, TX9 )"},
        {"AcessarEndPoint", "ConfigurarHeaders", "CalcularURLEndPoint", "12345678909", "000201"}},
-      {2, {"AcessarEndPoint( POST, /loc )", "  ResultCode:201", "TransmitirHttp( POST, "},
+      {2,
+       {"AcessarEndPoint( POST, /loc )", "  ResultCode:201", "TransmitirHttp( POST, "},
        {"ConfigurarHeaders", "Req.Headers", "Http.Sock.SSL"}},
-      {3, {"ConfigurarHeaders( POST, ", "  Req.Headers:", "Authorization:Bearer ***", "client_secret=***",
-           "\"access_token\":\"***\"", "\"refresh_token\":\"***\"", "x-correlationID: {"},
+      {3,
+       {"ConfigurarHeaders( POST, ", "  Req.Headers:", "Authorization:Bearer ***", "client_secret=***",
+        "\"access_token\":\"***\"", "\"refresh_token\":\"***\"", "x-correlationID: {"},
        {"CalcularURLEndPoint", "Http.Sock.SSL"}},
-      {4, {"CalcularURLEndPoint( POST, /loc )", "Http.Sock.SSL.CertificateFile: ", "Http.Sock.SSL.PrivateKeyFile: ",
-           "  Resp.Headers:"},
+      {4,
+       {"CalcularURLEndPoint( POST, /loc )",
+        "Http.Sock.SSL.CertificateFile: ", "Http.Sock.SSL.PrivateKeyFile: ", "  Resp.Headers:"},
        {}},
   };
   for (const auto& k : cases) {
@@ -522,7 +536,7 @@ TEST_F(PixPipeline, LogLevelsAndNoSecretsInTheFile) {
     for (const auto& a : k.absent) EXPECT_EQ(text.find(a), std::string::npos) << k.nivel << ": " << a;
     for (const char* secret : {"segredo-de-teste", "tok-", "BEGIN PRIVATE KEY", "BEGIN RSA"})
       EXPECT_EQ(text.find(secret), std::string::npos) << k.nivel << ": " << secret;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d:\d\d\d - )")));

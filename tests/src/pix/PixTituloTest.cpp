@@ -37,7 +37,8 @@ class PixTitulo : public PixTest {
   std::vector<std::string> Calls() {
     std::vector<std::string> out;
     for (const auto& r : prod().Requests())
-      if (r.path != "/as/token.oauth2") out.push_back(r.method + " " + r.path.substr(r.path.rfind("/v2/") + 3));
+      if (r.path != "/as/token.oauth2")
+        out.push_back(r.method + " " + r.path.substr(r.path.rfind("/v2/") + 3));
     return out;
   }
 
@@ -91,7 +92,9 @@ TEST_F(PixTitulo, ImmediateChargeIsCreatedReusedWhileItMatchesAndRenewedOtherwis
       {"same value and debtor", [](TcbTitulo&) {}, true},
       {"other value", [](TcbTitulo& x) { x.EmissaoQrCode().ValorOriginal = 151; }, false},
       {"other debtor", [](TcbTitulo& x) { x.EmissaoQrCode().CompradorDocumento = "52998224725"; }, false},
-      {"concluded", [&](TcbTitulo&) { prod().ConcluirCobranca(first.IdTX, "150.00", "E1", "2030-01-01T10:00:00Z"); }, false},
+      {"concluded",
+       [&](TcbTitulo&) { prod().ConcluirCobranca(first.IdTX, "150.00", "E1", "2030-01-01T10:00:00Z"); },
+       false},
   };
   for (const auto& k : cases) {
     auto base = Titulo();
@@ -112,7 +115,8 @@ TEST_F(PixTitulo, ImmediateChargeIsCreatedReusedWhileItMatchesAndRenewedOtherwis
       EXPECT_NE(q.IdTX, first.IdTX) << k.what;
       EXPECT_EQ(q.IdTX.size(), 32u);
       // A charge still active is removed before the new one; a concluded one is left.
-      std::vector<std::string> calls = {"GET /cob/" + first.IdTX, "PATCH /cob/" + first.IdTX, "PUT /cob/" + q.IdTX};
+      std::vector<std::string> calls = {"GET /cob/" + first.IdTX, "PATCH /cob/" + first.IdTX,
+                                        "PUT /cob/" + q.IdTX};
       if (std::string(k.what) == "concluded") calls.erase(calls.begin() + 1);
       EXPECT_EQ(Calls(), calls) << k.what;
     }
@@ -143,10 +147,16 @@ TEST_F(PixTitulo, SupersededImmediateChargeIsRemovedFirst) {
     std::vector<std::string> calls;
     const char* message;
   } failures[] = {
-      {"consultation fails", {"/cob/", 503, "", "", {}, 0}, "GET", {"GET /cob/" + first.IdTX},
+      {"consultation fails",
+       {"/cob/", 503, "", "", {}, 0},
+       "GET",
+       {"GET /cob/" + first.IdTX},
        "Consulta da cobrança anterior "},
-      {"removal refused", {"/cob/", 400, problem, "application/problem+json", {}, 0}, "PATCH",
-       {"GET /cob/" + first.IdTX, "PATCH /cob/" + first.IdTX}, "Remoção da cobrança anterior "},
+      {"removal refused",
+       {"/cob/", 400, problem, "application/problem+json", {}, 0},
+       "PATCH",
+       {"GET /cob/" + first.IdTX, "PATCH /cob/" + first.IdTX},
+       "Remoção da cobrança anterior "},
   };
   for (auto& f : failures) {
     auto x = again();
@@ -167,7 +177,8 @@ TEST_F(PixTitulo, SupersededImmediateChargeIsRemovedFirst) {
   prod().ClearRequests();
   const TQrCodePIX q = GerarCobrancaImediataPix(*x);
   EXPECT_NE(q.IdTX, first.IdTX);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"GET /cob/" + first.IdTX, "PATCH /cob/" + first.IdTX, "PUT /cob/" + q.IdTX}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"GET /cob/" + first.IdTX, "PATCH /cob/" + first.IdTX,
+                                               "PUT /cob/" + q.IdTX}));
   const net::JsonValue patch = net::JsonValue::Parse(prod().Requests()[prod().Requests().size() - 2].body);
   EXPECT_EQ(patch.Find("status")->AsString(), "REMOVIDA_PELO_USUARIO_RECEBEDOR");
   EXPECT_EQ(x->EmissaoQrCode().TXID, "");
@@ -182,17 +193,22 @@ TEST_F(PixTitulo, SupersededImmediateChargeIsRemovedFirst) {
 
 TEST_F(PixTitulo, ARejectedChargeReachesTheCallerWithTheProblem) {
   auto t = Titulo();
-  prod().Enqueue({"/cob/", 400,
-                  R"({"type":"https://pix.bcb.gov.br/api/v2/error/CobOperacaoInvalida","title":"Cobrança inválida",)"
-                  R"("status":400,"detail":"chave não pertence ao recebedor"})",
-                  "application/problem+json", {}, 0});
+  prod().Enqueue(
+      {"/cob/",
+       400,
+       R"({"type":"https://pix.bcb.gov.br/api/v2/error/CobOperacaoInvalida","title":"Cobrança inválida",)"
+       R"("status":400,"detail":"chave não pertence ao recebedor"})",
+       "application/problem+json",
+       {},
+       0});
   try {
     GerarCobrancaImediataPix(*t);
     FAIL();
   } catch (const EPixProblemaException& e) {
     EXPECT_EQ(e.Problema().status, 400);
     EXPECT_EQ(e.Problema().detail, "chave não pertence ao recebedor");
-    EXPECT_NE(e.Message().find("Cobrança imediata recusada pelo PSP: 400 - Cobrança inválida"), std::string::npos);
+    EXPECT_NE(e.Message().find("Cobrança imediata recusada pelo PSP: 400 - Cobrança inválida"),
+              std::string::npos);
   }
   EXPECT_EQ(t->QRCodePix().QrCode, "");
 }
@@ -255,7 +271,8 @@ TEST_F(PixTitulo, ChargeWithDueDateAndItsDiscounts) {
     EXPECT_EQ(d ? d->ToString() : "", k.desconto) << k.modalidade;
     EXPECT_EQ(body.Find("valor")->Find("multa")->ToString(), R"({"modalidade":2,"valorPerc":"2.00"})");
     EXPECT_EQ(body.Find("valor")->Find("juros"), nullptr);  // modality 0 left out
-    EXPECT_EQ(body.Find("calendario")->ToString(), R"({"dataDeVencimento":"2030-12-31","validadeAposVencimento":30})");
+    EXPECT_EQ(body.Find("calendario")->ToString(),
+              R"({"dataDeVencimento":"2030-12-31","validadeAposVencimento":30})");
   }
 }
 

@@ -65,7 +65,8 @@ class Certificado {
         "OBSERVACAO_CERTIFICADO) VALUES (:p, :e, :c, 70, :o)",
         {{"p", pedido}, {"e", empresa}, {"c", cliente}, {"o", observacao}});
     if (faturado)
-      Sql("INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NUMERO_NOTA, "
+      Sql("INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
+          "NUMERO_NOTA, "
           "SERIE) VALUES (:p, :p, :e, :n, '1')",
           {{"p", pedido}, {"e", empresa}, {"n", 120000 + pedido}});
   }
@@ -74,28 +75,33 @@ class Certificado {
   void Item(int pedido, int produto, double peso, double quantidade, const std::string& sif = "2817",
             int comestivel = 1) {
     ++item_;
-    Sql("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, NATUREZA_VOLUME, COMESTIVEL) "
+    Sql("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, NATUREZA_VOLUME, "
+        "COMESTIVEL) "
         "SELECT :p, :c, :d, 'CAIXAS', :k FROM DUAL "
         "WHERE NOT EXISTS (SELECT 1 FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = :p)",
-        {{"p", produto}, {"c", std::to_string(produto)}, {"d", "CORTE BOVINO " + std::to_string(produto)},
+        {{"p", produto},
+         {"c", std::to_string(produto)},
+         {"d", "CORTE BOVINO " + std::to_string(produto)},
          {"k", comestivel}});
-    Sql("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, PESO, "
+    Sql("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+        "PESO, "
         "QUANTIDADE) VALUES (:i, :p, :r, :w, :q)",
         {{"i", item_}, {"p", pedido}, {"r", produto}, {"w", peso}, {"q", quantidade}});
     Sql("INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, "
         "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) SELECT :i, SEQUENCIAL_NOTA_SAIDA, :r, :w, :q "
         "FROM VESKA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_PEDIDO = :p",
         {{"i", item_}, {"p", pedido}, {"r", produto}, {"w", peso}, {"q", quantidade}});
-    Sql("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO, QUANTIDADE) "
+    Sql("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO, "
+        "QUANTIDADE) "
         "VALUES (:i, :i, :w, :q)",
         {{"i", item_}, {"w", peso}, {"q", quantidade}});
-    Sql("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (:i, :i, :s)",
+    Sql("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, CODIGO_SIF) VALUES (:i, "
+        ":i, :s)",
         {{"i", item_}, {"s", sif}});
   }
   // `n` items of one order, weights and quantities growing with the row.
   void Itens(int pedido, int n, int primeiroProduto = 1) {
-    for (int i = 0; i < n; ++i)
-      Item(pedido, primeiroProduto + i, 1000.5 + 111.111 * i, 10 + i);
+    for (int i = 0; i < n; ++i) Item(pedido, primeiroProduto + i, 1000.5 + 111.111 * i, 10 + i);
   }
 
   // The host's part before a call: the orders under key 0, the report query open, the working

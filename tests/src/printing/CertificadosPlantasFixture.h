@@ -2,15 +2,15 @@
 // The certificate window of the shared fixture, prepared as the host prepares it for the client
 // plants' certificates: both jobs open, the job of each routine sized as the host sizes it, the
 // orders selected in the order grid, and the invoice data the certificate query groups by.
-#include <QPlainTextEdit>
 #include <gtest/gtest.h>
+#include <QPlainTextEdit>
 
 #include <string>
 #include <vector>
 
 #include "CertificadoFixture.h"
-#include "db/oracle/Functions.h"
 #include "PaginasEsperadas.h"
+#include "db/oracle/Functions.h"
 #include "forms/Dialogs.h"
 
 namespace certtest {
@@ -21,8 +21,8 @@ using Rotina = void (*)(TF_CertificadoInspecao**);
 struct Planta {
   const char* nome;
   Rotina rotina;
-  int linhasPagina;  // item rows a page
-  int componente;    // 1: RDprint1, 2: RDprint2
+  int linhasPagina;     // item rows a page
+  int componente;       // 1: RDprint1, 2: RDprint2
   int linhas, colunas;  // 0: the window's design
 };
 
@@ -42,11 +42,14 @@ class CertificadoPlanta : public Certificado {
         "WHERE NOT EXISTS (SELECT 1 FROM VESKA_FIN.CLIENTE C WHERE C.CODIGO_CLIENTE = E.ID_ENTIDADE)");
     Sql("UPDATE VESKA_MAT.NOTA_SAIDA N SET SEQUENCIAL_ROMANEIO = 70, SITUACAO = 'G', "
         "NOTA_SAIDA = NVL(NOTA_SAIDA, TO_CHAR(NUMERO_NOTA)), "
-        "CODIGO_CLIENTE = (SELECT P.ID_ENTIDADE FROM VESKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO)");
-    Sql("UPDATE VESKA_MAT.NOTA_SAIDA SET DATA_EMISSAO = NVL(DATA_EMISSAO, TO_DATE('06/03/2024', 'DD/MM/YYYY'))");
+        "CODIGO_CLIENTE = (SELECT P.ID_ENTIDADE FROM VESKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO = "
+        "N.SEQUENCIAL_PEDIDO)");
+    Sql("UPDATE VESKA_MAT.NOTA_SAIDA SET DATA_EMISSAO = NVL(DATA_EMISSAO, TO_DATE('06/03/2024', "
+        "'DD/MM/YYYY'))");
     Sql("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO_FATURAMENTO = DESCRICAO, ESPECIE_VOLUME = NATUREZA_VOLUME");
     Sql("UPDATE VESKA_VEN.ROMANEIO SET CODIGO_VEICULO = 31");
-    Sql("INSERT INTO VESKA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO) SELECT 31, 'CAMINHAO BAU' FROM DUAL "
+    Sql("INSERT INTO VESKA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO) SELECT 31, 'CAMINHAO BAU' FROM "
+        "DUAL "
         "WHERE NOT EXISTS (SELECT 1 FROM VESKA_FRO.EQUIPAMENTO)");
   }
 

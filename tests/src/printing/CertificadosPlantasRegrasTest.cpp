@@ -2,14 +2,13 @@
 // check chooses, the observation limits, Henwarro's footer under each invoicing method, the
 // component Tessaron sets, Brascoli's billing date, the invoice grouping and the observation
 // blocks of PellucarNorte and Orvelane, and the sender rule.
-#include <QPlainTextEdit>
 #include <gtest/gtest.h>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 
 #include "CertificadosPlantasFixture.h"
 #include "forms/core/Exception.h"
-#include "printing/common/PassosCertificadoPlantas.h"
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioPravento.h"
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioQuenmora.h"
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Brascoli.h"
@@ -19,6 +18,7 @@
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_PellucarNorte.h"
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Tessaron.h"
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Tessaron_Para.h"
+#include "printing/common/PassosCertificadoPlantas.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ TEST_F(RegrasTest, QuenmoraLayoutByEdibleCheck) {
   const std::string itens = ItensImpressos(kQuenmora);
   for (const char* esperado : {"1;12;76;64;", "1;35;75;16;07\n", "1;35;103;16;Março\n", "1;35;121;16;24\n"})
     EXPECT_NE(itens.find(esperado), std::string::npos) << esperado << "\n" << itens;
-  for (const char* ausente : {";27;33;", ";33;71;"}) EXPECT_EQ(itens.find(ausente), std::string::npos) << ausente;
+  for (const char* ausente : {";27;33;", ";33;71;"})
+    EXPECT_EQ(itens.find(ausente), std::string::npos) << ausente;
 }
 
 // The slices of an observation: every character up to the form's limit, a single character and a
@@ -88,7 +89,10 @@ TEST_F(RegrasTest, ObservationSlices) {
       {std::string(126, 'A'), 126, 3, {std::string(126, 'A')}},
       {std::string(126, 'A') + "B", 126, 3, {std::string(126, 'A'), "B"}},
       {std::string(252, 'A') + "C", 126, 3, {std::string(126, 'A'), std::string(126, 'A'), "C"}},
-      {std::string(378, 'A') + "D", 126, 3, {std::string(126, 'A'), std::string(126, 'A'), std::string(126, 'A')}},
+      {std::string(378, 'A') + "D",
+       126,
+       3,
+       {std::string(126, 'A'), std::string(126, 'A'), std::string(126, 'A')}},
       {"  AB  ", 3, 3, {"  A", "B"}},
   };
   for (const auto& c : casos) {
@@ -104,7 +108,8 @@ TEST_F(RegrasTest, ObservationLimits) {
   const struct {
     const Planta* planta;
     int limite;  // characters that fit the form; 0: no limit
-  } plantas[] = {{&kHenwarro, 378}, {&kPellucar, 378}, {&kTessaronPara, 378}, {&kTessaron, 0}, {&kBrascoli, 258}};
+  } plantas[] = {
+      {&kHenwarro, 378}, {&kPellucar, 378}, {&kTessaronPara, 378}, {&kTessaron, 0}, {&kBrascoli, 258}};
   int pedido = 500;
   for (const auto& p : plantas) {
     for (int tamanho : {1, 2, 126, 127, 252, 253, 258, 259, 378, 379, 500}) {
@@ -151,7 +156,8 @@ TEST_F(RegrasTest, HenwarroFooterByMethod) {
     janela->CopiaSomaQuantidade = 999;
     Imprime(kHenwarro);
     const std::string itens = ItensImpressos(kHenwarro);
-    for (const std::string& e : c.esperados) EXPECT_NE(itens.find(e), std::string::npos) << e << "\n" << itens;
+    for (const std::string& e : c.esperados)
+      EXPECT_NE(itens.find(e), std::string::npos) << e << "\n" << itens;
     EXPECT_EQ(itens.find("999"), std::string::npos) << itens;
     EXPECT_EQ(janela->DeslocamentoColuna, 3);
     EXPECT_DOUBLE_EQ(janela->CopiaSomaQuantidade, 31);
@@ -248,10 +254,13 @@ TEST_F(RegrasTest, PellucarNorteInvoices) {
   Sql("DELETE VESKA.CLAUSULA_IN WHERE CHAVE = 0");
   janela->Memo1->setPlainText("CARGA LACRADA");
   Imprime(kPellucarNorte);
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA.CLAUSULA_IN WHERE CHAVE = 0 AND NUMERO IN (500, 501)").AsInteger(), 2);
+  EXPECT_EQ(
+      Scalar("SELECT COUNT(*) FROM VESKA.CLAUSULA_IN WHERE CHAVE = 0 AND NUMERO IN (500, 501)").AsInteger(),
+      2);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA.CLAUSULA_IN WHERE CHAVE = 0").AsInteger(), 2);
   const std::string itens = ItensImpressos(kPellucarNorte);
-  for (const char* e : {"1;24;22;64;120500\n", "2;24;22;64;120501\n", "2;14;9;16;*****", "2;15;9;64;CARGA LACRADA\n"})
+  for (const char* e :
+       {"1;24;22;64;120500\n", "2;24;22;64;120501\n", "2;14;9;16;*****", "2;15;9;64;CARGA LACRADA\n"})
     EXPECT_NE(itens.find(e), std::string::npos) << e << "\n" << itens;
   EXPECT_EQ(itens.find("CONTINUA"), std::string::npos);
   EXPECT_EQ(itens.find("1;13;9;16;"), std::string::npos);
@@ -309,11 +318,15 @@ TEST_F(RegrasTest, SenderRule) {
     const Planta* planta;
     const char* razao;
     bool regra;
-  } casos[] = {{&kPellucar, "VORSENA", true},  {&kPellucar, "vorsena", false}, {&kPellucar, "VORSENA ", false},
-               {&kOrvelane, "VORSENA", true},  {&kOrvelane, "Vorsena", false}};
+  } casos[] = {{&kPellucar, "VORSENA", true},
+               {&kPellucar, "vorsena", false},
+               {&kPellucar, "VORSENA ", false},
+               {&kOrvelane, "VORSENA", true},
+               {&kOrvelane, "Vorsena", false}};
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.planta->nome) + " '" + c.razao + "'");
-    Sql("UPDATE VESKA_FIS.EMPRESA SET RAZAO_SOCIAL = :r WHERE CODIGO_EMPRESA = 1", {{"r", std::string(c.razao)}});
+    Sql("UPDATE VESKA_FIS.EMPRESA SET RAZAO_SOCIAL = :r WHERE CODIGO_EMPRESA = 1",
+        {{"r", std::string(c.razao)}});
     Prepara(*c.planta, {500});
     janela->edit_remetente->setText("REMETENTE DIGITADO");
     janela->edit_embarcador->setText("EMBARCADOR DIGITADO");
@@ -338,7 +351,8 @@ TEST_F(RegrasTest, PraventoValidityAndOrigin) {
   Prepara(kPravento, {500});
   Imprime(kPravento);
   std::string itens = ItensImpressos(kPravento);
-  EXPECT_NE(itens.find("1;16;7;64;PRODUCAO: 01/03/2024 VALIDADE: 01/03/2025****"), std::string::npos) << itens;
+  EXPECT_NE(itens.find("1;16;7;64;PRODUCAO: 01/03/2024 VALIDADE: 01/03/2025****"), std::string::npos)
+      << itens;
   EXPECT_NE(itens.find("1;17;7;64;CORTE BOVINO 2\n"), std::string::npos) << itens;
   EXPECT_NE(itens.find("1;43;35;64;"), std::string::npos) << itens;
 
@@ -363,32 +377,33 @@ TEST_F(RegrasTest, TessaronPageFromItsLayout) {
   janela->VizuviDateTimeEdit3->SetTime(forms::EncodeTime(10, 30, 0, 0));
   Imprime(kTessaron);
   const std::string empresa = "Frigorífico Vale do Tarumã Ltda";
-  certtest::ComparaTabela(janela->RDprint1, {
-      {1, 15, 6, 64, "CORTE BOVINO 1"},
-      {1, 15, 68, 64, "      1.000,500"},  // ",0.000" in 15
-      {1, 15, 92, 64, "     10,00"},       // ",0.00" in 10
-      {1, 15, 110, 64, "CAIXAS"},
-      {1, 16, 6, 16, std::string(73, '*')},
-      {1, 17, 6, 64, "MANTER REFRIGERADO"},
-      {1, 18, 6, 64, "Temp.: 0 GRAUS"},
-      {1, 25, 22, 64, "120500"},
-      {1, 25, 52, 64, "0"},
-      {1, 25, 68, 64, "      1.000,500"},
-      {1, 25, 92, 64, "     10,00"},
-      {1, 27, 90, 64, "2817 - " + empresa},  // SIF_EMPRESA - REMETENTE
-      {1, 28, 90, 64, "Distribuidora de Carnes Serra Azul Ltda"},
-      {1, 28, 28, 64, "Vale do Tarumã - S.I.F.: 2817"},
-      {1, 29, 90, 64, "2817 - " + empresa},  // the shipper line also takes REMETENTE
-      {1, 30, 52, 64, "QAB-1234"},
-      {1, 30, 90, 64, "Goiânia - GO"},
-      {1, 31, 35, 64, "10:30:00"},
-      {1, 31, 90, 64, "778899"},
-      {1, 33, 71, 64, "02"},  // EscreveTexto: the job's default set (17 cpi)
-      {1, 35, 54, 16, "Campo Verde - MT"},
-      {1, 35, 92, 16, "06"},  // data_emissao of the row, 06/03/2024
-      {1, 35, 102, 16, "Março"},
-      {1, 35, 132, 16, "24"},
-  });
+  certtest::ComparaTabela(janela->RDprint1,
+                          {
+                              {1, 15, 6, 64, "CORTE BOVINO 1"},
+                              {1, 15, 68, 64, "      1.000,500"},  // ",0.000" in 15
+                              {1, 15, 92, 64, "     10,00"},       // ",0.00" in 10
+                              {1, 15, 110, 64, "CAIXAS"},
+                              {1, 16, 6, 16, std::string(73, '*')},
+                              {1, 17, 6, 64, "MANTER REFRIGERADO"},
+                              {1, 18, 6, 64, "Temp.: 0 GRAUS"},
+                              {1, 25, 22, 64, "120500"},
+                              {1, 25, 52, 64, "0"},
+                              {1, 25, 68, 64, "      1.000,500"},
+                              {1, 25, 92, 64, "     10,00"},
+                              {1, 27, 90, 64, "2817 - " + empresa},  // SIF_EMPRESA - REMETENTE
+                              {1, 28, 90, 64, "Distribuidora de Carnes Serra Azul Ltda"},
+                              {1, 28, 28, 64, "Vale do Tarumã - S.I.F.: 2817"},
+                              {1, 29, 90, 64, "2817 - " + empresa},  // the shipper line also takes REMETENTE
+                              {1, 30, 52, 64, "QAB-1234"},
+                              {1, 30, 90, 64, "Goiânia - GO"},
+                              {1, 31, 35, 64, "10:30:00"},
+                              {1, 31, 90, 64, "778899"},
+                              {1, 33, 71, 64, "02"},  // EscreveTexto: the job's default set (17 cpi)
+                              {1, 35, 54, 16, "Campo Verde - MT"},
+                              {1, 35, 92, 16, "06"},  // data_emissao of the row, 06/03/2024
+                              {1, 35, 102, 16, "Março"},
+                              {1, 35, 132, 16, "24"},
+                          });
 }
 
 }  // namespace

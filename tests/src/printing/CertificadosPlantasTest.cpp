@@ -1,8 +1,8 @@
 // The certificates of the client plants on the stand-in ERP: whole pages of every routine on a
 // small fixture against the expected pages (one page; a full item area with and without an
 // observation; a full item area and one row more), the edible check, and each routine's faults.
-#include <QPlainTextEdit>
 #include <gtest/gtest.h>
+#include <QPlainTextEdit>
 
 #include "CertificadosPlantasFixture.h"
 #include "forms/core/Exception.h"
@@ -95,7 +95,9 @@ TEST_F(PlantasTest, NothingInvoiced) {
     EXPECT_THROW(Imprime(p), forms::EAbort);
     EXPECT_TRUE(dialogs.VerifyAllShown());
     EXPECT_TRUE(janela->RDprint1.Pages().at(0).items.empty());
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL").AsInteger(), 0);
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL").AsInteger(),
+        0);
     Sql("DELETE VESKA_VEN.ITEM_PEDIDO");
     Sql("DELETE VESKA_VEN.PEDIDO");
   }

@@ -21,13 +21,16 @@ namespace {
 class ConsultasGuiasMediasTest : public ::testing::Test, public certtest::Certificado {
  protected:
   ConsultasGuiasMediasTest() {
-    Sql("UPDATE VESKA_FIS.EMPRESA SET ENDERECO = 'Rua das Palmeiras', NUMERO = '120' WHERE CODIGO_EMPRESA = 1");
+    Sql("UPDATE VESKA_FIS.EMPRESA SET ENDERECO = 'Rua das Palmeiras', NUMERO = '120' WHERE CODIGO_EMPRESA = "
+        "1");
     Sql("INSERT INTO VESKA_FRO.EQUIPAMENTO VALUES (5, 'CAMINHAO BAU FRIGORIFICO')");
     Sql("UPDATE VESKA_VEN.ROMANEIO SET CODIGO_VEICULO = 5, "
         "DATA_SAIDA = TO_DATE('07/03/2024 14:35', 'DD/MM/YYYY HH24:MI')");
     Sql("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (71)");
-    Sql("INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, ENDERECO, NUMERO) VALUES (1001, 'Serra Azul Ltda', 'Goiânia', 'GO', 'Av. Goiás', '55')");
-    Sql("INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, ENDERECO, NUMERO) VALUES (1002, 'Bom Preço S/A', 'Cuiabá', 'MT', NULL, '7')");
+    Sql("INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, ENDERECO, NUMERO) VALUES "
+        "(1001, 'Serra Azul Ltda', 'Goiânia', 'GO', 'Av. Goiás', '55')");
+    Sql("INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, ENDERECO, NUMERO) VALUES "
+        "(1002, 'Bom Preço S/A', 'Cuiabá', 'MT', NULL, '7')");
     // Product 1: an empty certificate description; 2: its own; 3: two composition entries;
     // 4: a composition entry with a percentage and no description, invoiced with weight 0.
     Produto(1, "01", "", "FAT 1", 2817);
@@ -37,8 +40,10 @@ class ConsultasGuiasMediasTest : public ::testing::Test, public certtest::Certif
     Sql("INSERT INTO VESKA_VEN.COMPOSICAO_CERTIFICADO VALUES (3, 'DIANTEIRO', NULL, 40)");
     Sql("INSERT INTO VESKA_VEN.COMPOSICAO_CERTIFICADO VALUES (3, 'TRASEIRO', 2, NULL)");
     Sql("INSERT INTO VESKA_VEN.COMPOSICAO_CERTIFICADO VALUES (4, NULL, 0, 40)");
-    Sql("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO) VALUES (500, 1, 70)");
-    Sql("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO) VALUES (501, 1, 70)");
+    Sql("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO) VALUES (500, "
+        "1, 70)");
+    Sql("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO) VALUES (501, "
+        "1, 70)");
     // Invoices: 15 (order 500, client 1001), 18 (order 500, client 1002), 17 (order 501, client
     // 1002), 16 cancelled (order 500), 19 of order 500 on another shipment.
     Nota(1, 500, 15, 1001, "G");
@@ -58,17 +63,26 @@ class ConsultasGuiasMediasTest : public ::testing::Test, public certtest::Certif
   }
   // A SIF of 0 is none.
   void Produto(int p, const char* codigo, const char* certificado, const char* faturamento, int sif) {
-    Sql("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, DESCRICAO_CERTIFICADO, "
+    Sql("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
+        "DESCRICAO_CERTIFICADO, "
         "DESCRICAO_FATURAMENTO, ESPECIE_VOLUME, SIF) VALUES (:p, :c, 'X', :d, :f, 'CAIXAS', :s)",
-        {{"p", p}, {"c", std::string(codigo)},
+        {{"p", p},
+         {"c", std::string(codigo)},
          {"d", certificado ? db::Variant(std::string(certificado)) : db::Variant()},
-         {"f", std::string(faturamento)}, {"s", sif ? db::Variant(sif) : db::Variant()}});
+         {"f", std::string(faturamento)},
+         {"s", sif ? db::Variant(sif) : db::Variant()}});
   }
   void Nota(int seq, int pedido, int numero, int cliente, const char* situacao, int romaneio = 70) {
-    Sql("INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NOTA_SAIDA, "
+    Sql("INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
+        "NOTA_SAIDA, "
         "CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO, SITUACAO, DATA_EMISSAO) "
         "VALUES (:s, :p, 1, :n, :c, :r, :t, TO_DATE('05/03/2024', 'DD/MM/YYYY'))",
-        {{"s", seq}, {"p", pedido}, {"n", numero}, {"c", cliente}, {"r", romaneio}, {"t", std::string(situacao)}});
+        {{"s", seq},
+         {"p", pedido},
+         {"n", numero},
+         {"c", cliente},
+         {"r", romaneio},
+         {"t", std::string(situacao)}});
   }
   void Item(int nota, int produto, double quantidade, double peso) {
     ++item_;
@@ -103,8 +117,9 @@ TEST_F(ConsultasGuiasMediasTest, PellucarRowsWorkedByHand) {
   CarregaConsultaGuiaPellucar(q);
   ASSERT_EQ(q.SQL.Count(), 1);
   EXPECT_EQ(q.SQL[0].size(), 4361u);
-  const std::vector<std::string> campos = {"CODIGO_PRODUTO", "SEQUENCIAL_PEDIDO", "DESCRICAO", "QUANTIDADE",
-                                           "PESO", "CONSIGNATARIO", "DESTINO", "ENDERECO_DESTINO", "NOTAS"};
+  const std::vector<std::string> campos = {
+      "CODIGO_PRODUTO", "SEQUENCIAL_PEDIDO", "DESCRICAO",        "QUANTIDADE", "PESO",
+      "CONSIGNATARIO",  "DESTINO",           "ENDERECO_DESTINO", "NOTAS"};
   std::vector<std::string> linhas = Linhas(q, campos);
   // CODIGO_PRODUTO is the order; rows of one product come in no fixed order.
   std::vector<std::string> codigos;
@@ -161,12 +176,9 @@ TEST_F(ConsultasGuiasMediasTest, OrvelaneRowsWorkedByHand) {
   // The two composition rows of product 3 come in no fixed order.
   std::sort(linhas.begin(), linhas.end());
   const std::vector<std::string> esperadas = {
-      "15|01|FAT 1|15|150|Serra Azul Ltda|2817",
-      "15|03|DIANTEIRO|4|40|Serra Azul Ltda|2817",
-      "15|03|TRASEIRO|8|100|Serra Azul Ltda|2817",
-      "17|01|FAT 1|2|20|Bom Preço S/A|2817",
-      "17|02|CERT 2|3|30|Bom Preço S/A|2817",
-      "17|04|FAT 4|1|0|Bom Preço S/A|<null>",
+      "15|01|FAT 1|15|150|Serra Azul Ltda|2817",   "15|03|DIANTEIRO|4|40|Serra Azul Ltda|2817",
+      "15|03|TRASEIRO|8|100|Serra Azul Ltda|2817", "17|01|FAT 1|2|20|Bom Preço S/A|2817",
+      "17|02|CERT 2|3|30|Bom Preço S/A|2817",      "17|04|FAT 4|1|0|Bom Preço S/A|<null>",
       "18|01|FAT 1|1|10|Bom Preço S/A|2817",
   };
   EXPECT_EQ(linhas, esperadas);

@@ -1,9 +1,9 @@
 // The stand-alone certificate and guide on the stand-alone window: whole pages against the
 // expected pages (one page; a full item area with and without an observation; a full item area
 // and one row more), the observation's characters, and "CONTINUA..." of a page without items.
+#include <gtest/gtest.h>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -37,15 +37,28 @@ class AvulsosTest : public ::testing::Test {
     kb::LibraryLoad(folder.path().toStdString());
     kb::DBSync(&erp.Session());
     forms::SetClock([] { return forms::EncodeDate(2024, 3, 7) + forms::EncodeTime(9, 0, 0, 0); });
-    erp->Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE, UF, SIF) "
-                 "VALUES (1, 'Frigorífico Vale do Tarumã Ltda', 'Campo Verde', 'MT', 2817)");
+    erp->Execute(
+        "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE, UF, SIF) "
+        "VALUES (1, 'Frigorífico Vale do Tarumã Ltda', 'Campo Verde', 'MT', 2817)");
     janela = std::make_unique<TF_CertificadoInspecaoAvulsa>();
     janela->SetDatabaseName("Data_Base");
-    const char* textos[] = {"MARCA", "Distribuidora Serra Azul", "RODOVIARIO", "Goiânia - GO", "10:30",
-                            "778899", "2", "120500", "1", "0", "GRAUS", "Campo Verde - MT",
-                            "Frigorífico Vale do Tarumã", "SIF 2817", "Transportes Tarumã"};
-    QLineEdit* edits[] = {janela->Edit1, janela->Edit2,  janela->Edit3,  janela->Edit4,  janela->Edit5,
-                          janela->Edit6, janela->Edit7,  janela->Edit8,  janela->Edit9,  janela->Edit10,
+    const char* textos[] = {"MARCA",
+                            "Distribuidora Serra Azul",
+                            "RODOVIARIO",
+                            "Goiânia - GO",
+                            "10:30",
+                            "778899",
+                            "2",
+                            "120500",
+                            "1",
+                            "0",
+                            "GRAUS",
+                            "Campo Verde - MT",
+                            "Frigorífico Vale do Tarumã",
+                            "SIF 2817",
+                            "Transportes Tarumã"};
+    QLineEdit* edits[] = {janela->Edit1,  janela->Edit2,  janela->Edit3,  janela->Edit4,  janela->Edit5,
+                          janela->Edit6,  janela->Edit7,  janela->Edit8,  janela->Edit9,  janela->Edit10,
                           janela->Edit11, janela->Edit12, janela->Edit13, janela->Edit14, janela->Edit15};
     for (int i = 0; i < 15; ++i) edits[i]->setText(QString::fromUtf8(textos[i]));
   }
@@ -59,13 +72,15 @@ class AvulsosTest : public ::testing::Test {
   void Itens(int n) {
     erp->Execute("DELETE VESKA_VEN.TEMP_CERTIFICADO_AVULSA");
     for (int i = 1; i <= n; ++i) {
-      erp->Execute("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) "
-                   "SELECT :p, :p, :d FROM DUAL WHERE NOT EXISTS "
-                   "(SELECT 1 FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = :p)",
-                   {{"p", i}, {"d", "CORTE BOVINO " + std::to_string(i)}});
-      erp->Execute("INSERT INTO VESKA_VEN.TEMP_CERTIFICADO_AVULSA (SEQUENCIAL_ITEM, SEQUENCIAL_PRODUTO, PESO, VOLUME, "
-                   "NATUREZA) VALUES (:i, :i, :w, :v, 'CAIXAS')",
-                   {{"i", i}, {"w", 100.25 * i}, {"v", 2 + i}});
+      erp->Execute(
+          "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) "
+          "SELECT :p, :p, :d FROM DUAL WHERE NOT EXISTS "
+          "(SELECT 1 FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = :p)",
+          {{"p", i}, {"d", "CORTE BOVINO " + std::to_string(i)}});
+      erp->Execute(
+          "INSERT INTO VESKA_VEN.TEMP_CERTIFICADO_AVULSA (SEQUENCIAL_ITEM, SEQUENCIAL_PRODUTO, PESO, VOLUME, "
+          "NATUREZA) VALUES (:i, :i, :w, :v, 'CAIXAS')",
+          {{"i", i}, {"w", 100.25 * i}, {"v", 2 + i}});
     }
   }
   void Imprime(const Documento& d) {
@@ -116,11 +131,13 @@ TEST_F(AvulsosTest, ObservationAndContinua) {
     int itens;
     int tamanho;
   } casos[] = {
-      {&kDocumentos[0], 0, 1},          {&kDocumentos[0], 0, 126 * 12 + 1}, {&kDocumentos[0], 10, 127},
-      {&kDocumentos[1], 0, 126 * 14 + 1}, {&kDocumentos[1], 12, 1},
+      {&kDocumentos[0], 0, 1},    {&kDocumentos[0], 0, 126 * 12 + 1},
+      {&kDocumentos[0], 10, 127}, {&kDocumentos[1], 0, 126 * 14 + 1},
+      {&kDocumentos[1], 12, 1},
   };
   for (const auto& c : casos) {
-    SCOPED_TRACE(std::string(c.documento->nome) + " " + std::to_string(c.itens) + " " + std::to_string(c.tamanho));
+    SCOPED_TRACE(std::string(c.documento->nome) + " " + std::to_string(c.itens) + " " +
+                 std::to_string(c.tamanho));
     Itens(c.itens);
     janela->Memo1->setPlainText(QString(c.tamanho, QChar('#')));
     Imprime(*c.documento);

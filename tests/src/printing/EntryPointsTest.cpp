@@ -3,8 +3,8 @@
 // equal the pages its routine prints when called directly, and no two routines print the same
 // pages for the same shipment. A line added to the table is covered here without more code; a
 // window class without a scenario below fails until one is added.
-#include <QLibrary>
 #include <gtest/gtest.h>
+#include <QLibrary>
 
 #include <map>
 #include <set>
@@ -20,15 +20,21 @@ using DBSyncFn = void (*)(void*, db::Session*, void*);
 
 // One shipment of three rows on a certificate window, the routine called through `chama`; what
 // the call leaves (its pages, the job's errors, a dialog, an error) is the result.
-std::string Certificado(const std::function<void(db::Session*)>& vincula, const std::function<void(void*)>& chama) {
+std::string Certificado(const std::function<void(db::Session*)>& vincula,
+                        const std::function<void(void*)>& chama) {
   std::string resultado;
   forms::ScriptedDialogPresenter dialogs{[&](const std::string& m) { resultado += "dialog: " + m + "\n"; }};
   certtest::Certificado c(vincula);
-  c.Sql("INSERT INTO VESKA_VEN.PARAMETROS (CODIGO_EMPRESA, IMPRIME_DADOS_CERTIFICADO, SOMA_FRETE_NOTA) "
-        "VALUES (1, 0, 0)");
+  c.Sql(
+      "INSERT INTO VESKA_VEN.PARAMETROS (CODIGO_EMPRESA, IMPRIME_DADOS_CERTIFICADO, SOMA_FRETE_NOTA) "
+      "VALUES (1, 0, 0)");
   // Both jobs record their errors (some routines print on the second), so no error box waits.
-  c.janela->RDprint1.OnError = [&](mp::TRDprint&, const std::string& m) { resultado += "error: " + m + "\n"; };
-  c.janela->RDprint2.OnError = [&](mp::TRDprint&, const std::string& m) { resultado += "error 2: " + m + "\n"; };
+  c.janela->RDprint1.OnError = [&](mp::TRDprint&, const std::string& m) {
+    resultado += "error: " + m + "\n";
+  };
+  c.janela->RDprint2.OnError = [&](mp::TRDprint&, const std::string& m) {
+    resultado += "error 2: " + m + "\n";
+  };
   c.Pedido(500, 1, 1001, true, "OBS DO PEDIDO");
   c.Itens(500, 3);
   c.Seleciona({500});
@@ -55,7 +61,8 @@ std::string Certificado(const std::function<void(db::Session*)>& vincula, const 
 }
 
 // The stand-alone window with two typed items, its company query open and its job open.
-std::string Avulso(const std::function<void(db::Session*)>& vincula, const std::function<void(void*)>& chama) {
+std::string Avulso(const std::function<void(db::Session*)>& vincula,
+                   const std::function<void(void*)>& chama) {
   std::string resultado;
   forms::ScriptedDialogPresenter dialogs{[&](const std::string& m) { resultado += "dialog: " + m + "\n"; }};
   QTemporaryDir folder;
@@ -67,23 +74,28 @@ std::string Avulso(const std::function<void(db::Session*)>& vincula, const std::
     kb::DBSync(&erp.Session());
   }
   forms::SetClock([] { return forms::EncodeDate(2024, 3, 7) + forms::EncodeTime(9, 0, 0, 0); });
-  erp->Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE, UF, SIF) "
-               "VALUES (1, 'Frigorífico Vale do Tarumã Ltda', 'Campo Verde', 'MT', 2817)");
+  erp->Execute(
+      "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE, UF, SIF) "
+      "VALUES (1, 'Frigorífico Vale do Tarumã Ltda', 'Campo Verde', 'MT', 2817)");
   for (int i = 1; i <= 2; ++i) {
-    erp->Execute("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (:p, :p, :d)",
-                 {{"p", i}, {"d", "CORTE BOVINO " + std::to_string(i)}});
-    erp->Execute("INSERT INTO VESKA_VEN.TEMP_CERTIFICADO_AVULSA (SEQUENCIAL_ITEM, SEQUENCIAL_PRODUTO, PESO, VOLUME, "
-                 "NATUREZA) VALUES (:i, :i, :w, :v, 'CAIXAS')",
-                 {{"i", i}, {"w", 100.25 * i}, {"v", 2 + i}});
+    erp->Execute(
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (:p, :p, :d)",
+        {{"p", i}, {"d", "CORTE BOVINO " + std::to_string(i)}});
+    erp->Execute(
+        "INSERT INTO VESKA_VEN.TEMP_CERTIFICADO_AVULSA (SEQUENCIAL_ITEM, SEQUENCIAL_PRODUTO, PESO, VOLUME, "
+        "NATUREZA) VALUES (:i, :i, :w, :v, 'CAIXAS')",
+        {{"i", i}, {"w", 100.25 * i}, {"v", 2 + i}});
   }
   {
     auto janela = std::make_unique<TF_CertificadoInspecaoAvulsa>();
     janela->SetDatabaseName("Data_Base");
-    QLineEdit* edits[] = {janela->Edit1, janela->Edit2,  janela->Edit3,  janela->Edit4,  janela->Edit5,
-                          janela->Edit6, janela->Edit7,  janela->Edit8,  janela->Edit9,  janela->Edit10,
+    QLineEdit* edits[] = {janela->Edit1,  janela->Edit2,  janela->Edit3,  janela->Edit4,  janela->Edit5,
+                          janela->Edit6,  janela->Edit7,  janela->Edit8,  janela->Edit9,  janela->Edit10,
                           janela->Edit11, janela->Edit12, janela->Edit13, janela->Edit14, janela->Edit15};
     for (int i = 0; i < 15; ++i) edits[i]->setText(QString("TEXTO %1").arg(i + 1));
-    janela->RDprint1.OnError = [&](mp::TRDprint&, const std::string& m) { resultado += "error: " + m + "\n"; };
+    janela->RDprint1.OnError = [&](mp::TRDprint&, const std::string& m) {
+      resultado += "error: " + m + "\n";
+    };
     janela->Q_Empresa.ParamByName("CODIGO_EMPRESA").SetAsInteger(1);
     janela->Q_Empresa.Open();
     janela->Q_Certificado_Avulsa.Open();
@@ -120,7 +132,7 @@ TEST(PrintingEntryPointsTest, EachIsExportedAndRunsExactlyItsRoutine) {
     SCOPED_TRACE(e.name);
     esperado[e.name] = Cenario(e, nullptr, [&](void* janela) { e.call(janela); });
     EXPECT_NE(esperado[e.name].find(";64;"), std::string::npos) << "the routine printed nothing:\n"
-                                                                  << esperado[e.name];
+                                                                << esperado[e.name];
   }
   // Routines whose forms are the same for this shipment: Kelvora's guide is printed on its
   // certificate's form, and Marquelo's certificate differs from Kelvora's in one footer field only,

@@ -93,8 +93,9 @@ class FaixasTest : public ::testing::Test, public certtest::Certificado {
     r(&w);
   }
   void Limpa() {
-    for (const char* t : {"VESKA_VEN.ITEM_PEDIDO", "VESKA_VEN.PEDIDO", "VESKA_MAT.NOTA_SAIDA",
-                          "VESKA_VEN.ITEM_SAIDA_PRODUTO", "VESKA_VEN.ITEM_PEDIDO_LOTE", "VESKA_PCP.LOTE_ENTRADA"})
+    for (const char* t :
+         {"VESKA_VEN.ITEM_PEDIDO", "VESKA_VEN.PEDIDO", "VESKA_MAT.NOTA_SAIDA", "VESKA_VEN.ITEM_SAIDA_PRODUTO",
+          "VESKA_VEN.ITEM_PEDIDO_LOTE", "VESKA_PCP.LOTE_ENTRADA"})
       Sql(std::string("DELETE ") + t);
   }
   // One row of order 500 with the order's observation, the memo's two lines, copies and a seal
@@ -121,13 +122,17 @@ class FaixasTest : public ::testing::Test, public certtest::Certificado {
         if (t.column != r.coluna) continue;
         const int i = t.line - r.F;
         if (i < 0 || i >= r.N) {
-          ADD_FAILURE() << r.nome << ": page " << p.number << " line " << t.line << " outside the item area: " << t.text;
+          ADD_FAILURE() << r.nome << ": page " << p.number << " line " << t.line
+                        << " outside the item area: " << t.text;
           continue;
         }
         char& c = linhas[static_cast<size_t>(i)];
-        if (t.text.rfind("CORTE BOVINO", 0) == 0) c = 'R';
-        else if (t.text == std::string(static_cast<size_t>(r.largura), 'x')) c = 'x';
-        else c = 'o';
+        if (t.text.rfind("CORTE BOVINO", 0) == 0)
+          c = 'R';
+        else if (t.text == std::string(static_cast<size_t>(r.largura), 'x'))
+          c = 'x';
+        else
+          c = 'o';
       }
       paginas.push_back(linhas);
     }
@@ -149,7 +154,8 @@ TEST_F(FaixasTest, OnePage) {
     janela->VizuviDateTimeEdit3->SetTime(forms::EncodeTime(10, 30, 0, 0));
     janela->Memo1->setPlainText("MANTER REFRIGERADO\nCARGA LACRADA");
     Imprime(r.imprime);
-    certtest::ComparaPaginas(janela->RDprint1.DumpItems(), std::string("faixa_") + r.nome + "_uma_pagina.txt");
+    certtest::ComparaPaginas(janela->RDprint1.DumpItems(),
+                             std::string("faixa_") + r.nome + "_uma_pagina.txt");
   }
 }
 
@@ -167,15 +173,18 @@ TEST_F(FaixasTest, FullPageAndOneRowMore) {
     Prepara({500});
     janela->Memo1->setPlainText("");
     Imprime(r.imprime);
-    certtest::ComparaPaginas(janela->RDprint1.DumpItems(), std::string("faixa_") + r.nome + "_pagina_cheia.txt");
+    certtest::ComparaPaginas(janela->RDprint1.DumpItems(),
+                             std::string("faixa_") + r.nome + "_pagina_cheia.txt");
     Prepara({500});
     janela->Memo1->setPlainText("MANTER REFRIGERADO");
     Imprime(r.imprime);
-    certtest::ComparaPaginas(janela->RDprint1.DumpItems(), std::string("faixa_") + r.nome + "_pagina_cheia_obs.txt");
+    certtest::ComparaPaginas(janela->RDprint1.DumpItems(),
+                             std::string("faixa_") + r.nome + "_pagina_cheia_obs.txt");
     Prepara({500, 501});
     janela->Memo1->setPlainText("");
     Imprime(r.imprime);
-    certtest::ComparaPaginas(janela->RDprint1.DumpItems(), std::string("faixa_") + r.nome + "_pagina_e_uma.txt");
+    certtest::ComparaPaginas(janela->RDprint1.DumpItems(),
+                             std::string("faixa_") + r.nome + "_pagina_e_uma.txt");
   }
 }
 
@@ -184,13 +193,15 @@ TEST_F(FaixasTest, FullPageAndOneRowMore) {
 TEST_F(FaixasTest, BandSizesAndTermination) {
   struct Caso {
     const char* nome;
-    int linhas;        // rows
-    int fatias;        // observation length in slices (the last one full); 0 none
+    int linhas;          // rows
+    int fatias;          // observation length in slices (the last one full); 0 none
     bool soUltimaLinha;  // the observation only on the last row's order
   };
   const Caso casos[] = {
-      {"no observation", 3, 0, false},       {"one band line", 3, 1, false},
-      {"eight band lines", 3, 8, false},     {"nine band lines", 3, 9, false},
+      {"no observation", 3, 0, false},
+      {"one band line", 3, 1, false},
+      {"eight band lines", 3, 8, false},
+      {"nine band lines", 3, 9, false},
       {"twenty lines, far over the band", 3, 20, false},
       {"over the band right after N - 8 rows", -8, 20, false},
       {"only on the last row", 3, 1, true},
@@ -198,9 +209,13 @@ TEST_F(FaixasTest, BandSizesAndTermination) {
   // Expected maps per item lines a page, case by case (pages separated by blanks).
   const std::map<int, std::vector<const char*>> mapas = {
       {12, {"3R9x", "3R8x1o", "3R1x8o", "3R1x8o 4x1o7.", "3R1x8o 4x8o 4x4o4.", "4R8o 4x8o 4x4o4.", "3R8x1o"}},
-      {14, {"3R11x", "3R10x1o", "3R3x8o", "3R3x8o 6x1o7.", "3R3x8o 6x8o 6x4o4.", "6R8o 6x8o 6x4o4.", "3R10x1o"}},
-      {16, {"3R13x", "3R12x1o", "3R5x8o", "3R5x8o 8x1o7.", "3R5x8o 8x8o 8x4o4.", "8R8o 8x8o 8x4o4.", "3R12x1o"}},
-      {18, {"3R15x", "3R14x1o", "3R7x8o", "3R7x8o 10x1o7.", "3R7x8o 10x8o 10x4o4.", "10R8o 10x8o 10x4o4.", "3R14x1o"}},
+      {14,
+       {"3R11x", "3R10x1o", "3R3x8o", "3R3x8o 6x1o7.", "3R3x8o 6x8o 6x4o4.", "6R8o 6x8o 6x4o4.", "3R10x1o"}},
+      {16,
+       {"3R13x", "3R12x1o", "3R5x8o", "3R5x8o 8x1o7.", "3R5x8o 8x8o 8x4o4.", "8R8o 8x8o 8x4o4.", "3R12x1o"}},
+      {18,
+       {"3R15x", "3R14x1o", "3R7x8o", "3R7x8o 10x1o7.", "3R7x8o 10x8o 10x4o4.", "10R8o 10x8o 10x4o4.",
+        "3R14x1o"}},
   };
   for (const Rotina& r : kRotinas) {
     for (size_t k = 0; k < std::size(casos); ++k) {
@@ -238,7 +253,9 @@ TEST_F(FaixasTest, NothingInvoicedAborts) {
     EXPECT_TRUE(dialogs.VerifyAllShown());
     EXPECT_TRUE(janela->RDprint1.Pages().at(0).items.empty());
     EXPECT_EQ(janela->RDprint1.TamanhoQteColunas, std::string(r.nome) == "guia_oskarelo" ? 136 : 160);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL").AsInteger(), 0);
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL").AsInteger(),
+        0);
   }
 }
 
@@ -281,8 +298,12 @@ TEST_F(FaixasTest, EveryRowStampsItsBatches) {
     janela->VizuviRadioGroup1->SetItemIndex(guia ? 0 : 2);
     Imprime(r.imprime);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO = 4711 AND "
-                     "TIPO_DOCUMENTO = '" + std::string(guia ? "G" : "C") + "'").AsInteger(), 2);
-    EXPECT_TRUE(Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 2").IsNull());
+                     "TIPO_DOCUMENTO = '" +
+                     std::string(guia ? "G" : "C") + "'")
+                  .AsInteger(),
+              2);
+    EXPECT_TRUE(
+        Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 2").IsNull());
   }
 }
 
@@ -296,7 +317,8 @@ TEST_F(FaixasTest, FooterTexts) {
     std::function<void(TF_CertificadoInspecao&)> prepara;
     std::vector<std::string> textos;  // Marquelo's edible footer
   } casos[] = {
-      {"blank consignee edit", [](TF_CertificadoInspecao& w) { w.edit_consignatario->setText("   "); },
+      {"blank consignee edit",
+       [](TF_CertificadoInspecao& w) { w.edit_consignatario->setText("   "); },
        {"1;39;106;64;Distribuidora de Carnes Serra Azul Ltda\n"}},
       {"edits and several consignees",
        [](TF_CertificadoInspecao& w) {
@@ -373,8 +395,10 @@ TEST_F(FaixasTest, CorvastoOtherLayout) {
     int empresa;
     bool transferencia;
     const char* embarcador;
-  } casos[] = {{2, false, "FRIGORIFICO VESPIRANO S/A"}, {6, false, "IND. COM. ALIM. MIRTALVA LTDA"},
-               {1, false, "EMBARCADOR DIGITADO"}, {2, true, "EMB T"}};
+  } casos[] = {{2, false, "FRIGORIFICO VESPIRANO S/A"},
+               {6, false, "IND. COM. ALIM. MIRTALVA LTDA"},
+               {1, false, "EMBARCADOR DIGITADO"},
+               {2, true, "EMB T"}};
   Sql("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE, UF, SIF) VALUES (6, 'Mirtalva', "
       "'Rio Verde', 'GO', 1234)");
   for (const auto& c : casos) {
@@ -423,9 +447,9 @@ TEST_F(FaixasTest, AbrelsoPageAndSender) {
 // The large guides' footer positions: the member tables and the moves of the closing, continuation
 // and page footers.
 TEST_F(FaixasTest, LargeGuideFooterPositions) {
-  using guia::GuiaGrande;
   using faixa::Leiaute;
   using faixa::TipoRodape;
+  using guia::GuiaGrande;
   const auto pos = [](GuiaGrande m, Leiaute l, TipoRodape t, bool dados) {
     return guia::PosicoesRodapeGuiaGrande(m, l, t, dados);
   };
@@ -441,14 +465,19 @@ TEST_F(FaixasTest, LargeGuideFooterPositions) {
     Leiaute leiaute;
     TipoRodape tipo;
     int coluna;
-  } veiculos[] = {{Leiaute::NaoComestivel, TipoRodape::Pagina, 37}, {Leiaute::NaoComestivel, TipoRodape::Final, 37},
-                  {Leiaute::NaoComestivel, TipoRodape::Continuacao, 34}, {Leiaute::Comestivel, TipoRodape::Pagina, 34},
-                  {Leiaute::Comestivel, TipoRodape::Continuacao, 34}, {Leiaute::Comestivel, TipoRodape::Final, 34}};
+  } veiculos[] = {
+      {Leiaute::NaoComestivel, TipoRodape::Pagina, 37},      {Leiaute::NaoComestivel, TipoRodape::Final, 37},
+      {Leiaute::NaoComestivel, TipoRodape::Continuacao, 34}, {Leiaute::Comestivel, TipoRodape::Pagina, 34},
+      {Leiaute::Comestivel, TipoRodape::Continuacao, 34},    {Leiaute::Comestivel, TipoRodape::Final, 34}};
   for (const auto& v : veiculos)
     EXPECT_EQ(pos(GuiaGrande::MarqueloPardimo, v.leiaute, v.tipo, false).veiculo.coluna, v.coluna);
-  const auto continuacao = pos(GuiaGrande::MarqueloKelvora, Leiaute::Comestivel, TipoRodape::Continuacao, false);
-  for (faixa::Pos p : {continuacao.cidade, continuacao.dia, continuacao.mes, continuacao.ano}) EXPECT_EQ(p.linha, 51);
-  EXPECT_EQ(pos(GuiaGrande::MarqueloKelvora, Leiaute::NaoComestivel, TipoRodape::Continuacao, false).cidade.linha, 50);
+  const auto continuacao =
+      pos(GuiaGrande::MarqueloKelvora, Leiaute::Comestivel, TipoRodape::Continuacao, false);
+  for (faixa::Pos p : {continuacao.cidade, continuacao.dia, continuacao.mes, continuacao.ano})
+    EXPECT_EQ(p.linha, 51);
+  EXPECT_EQ(
+      pos(GuiaGrande::MarqueloKelvora, Leiaute::NaoComestivel, TipoRodape::Continuacao, false).cidade.linha,
+      50);
   EXPECT_EQ(pos(GuiaGrande::Marquelo, Leiaute::Comestivel, TipoRodape::Final, false).veiculo.coluna, 37);
   EXPECT_EQ(pos(GuiaGrande::Marquelo, Leiaute::NaoComestivel, TipoRodape::Final, false).veiculo.coluna, 36);
 
@@ -489,7 +518,8 @@ TEST_F(FaixasTest, ObservationOverTheBandWholePages) {
   } casos[] = {{"faixa_marquelo_nove_linhas.txt", ImprimeCertificadoSanitarioMarquelo},
                {"faixa_guia_kelvora_nove_linhas.txt", ImprimeGuiaTransitoMarqueloKelvora}};
   std::string observacao;
-  for (int i = 1; i <= 9; ++i) observacao += "LINHA " + std::to_string(i) + " " + std::string(111, '-') + ".";  // 120 characters
+  for (int i = 1; i <= 9; ++i)
+    observacao += "LINHA " + std::to_string(i) + " " + std::string(111, '-') + ".";  // 120 characters
   Pedido(500, 1, 1001, true, observacao);
   Itens(500, 2);
   for (const auto& c : casos) {
@@ -512,7 +542,7 @@ TEST_F(FaixasTest, CorvastoPageFromItsLayout) {
       {1, 18, 12, 64, "CORTE BOVINO 1"},
       {1, 18, 84, 64, "      1.000,500"},  // D+80, ",0.000" in 15
       {1, 18, 107, 64, "     10,00"},      // D+103, ",0.00" in 10
-      {1, 18, 126, 64, "CAIXAS"},           // D+122
+      {1, 18, 126, 64, "CAIXAS"},          // D+122
       // 51 characters: one line reserved, the last fill line is 32.
       {1, 33, 12, 64, "MANTER REFRIGERADO  CARGA LACRADA PRODUTO CONGELADO"},
       {1, 35, 34, 64, "120500"},

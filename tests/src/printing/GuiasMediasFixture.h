@@ -16,7 +16,8 @@ namespace certtest {
 class GuiasMedias : public Certificado {
  public:
   GuiasMedias() {
-    Sql("INSERT INTO VESKA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO) VALUES (5, 'CAMINHAO BAU FRIGORIFICO')");
+    Sql("INSERT INTO VESKA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO) VALUES (5, 'CAMINHAO BAU "
+        "FRIGORIFICO')");
     Sql("UPDATE VESKA_VEN.ROMANEIO SET CODIGO_VEICULO = 5, "
         "DATA_SAIDA = TO_DATE('07/03/2024 14:35', 'DD/MM/YYYY HH24:MI')");
     // The plant bills on the day its invoices are issued.
@@ -27,12 +28,14 @@ class GuiasMedias : public Certificado {
   // The invoices of the orders get their billing client, shipment, number, state and issue date;
   // the products their billing description and kind of volume.
   void Completa(const std::string& situacao = "G") {
-    Sql("UPDATE VESKA_MAT.NOTA_SAIDA N SET NOTA_SAIDA = NUMERO_NOTA, SEQUENCIAL_ROMANEIO = 70, SITUACAO = :s, "
+    Sql("UPDATE VESKA_MAT.NOTA_SAIDA N SET NOTA_SAIDA = NUMERO_NOTA, SEQUENCIAL_ROMANEIO = 70, SITUACAO = "
+        ":s, "
         "DATA_EMISSAO = TO_DATE('05/03/2024', 'DD/MM/YYYY'), CODIGO_CLIENTE = (SELECT P.ID_ENTIDADE FROM "
         "VESKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO) "
         "WHERE NOTA_SAIDA IS NULL",
         {{"s", situacao}});
-    Sql("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO_FATURAMENTO = DESCRICAO, ESPECIE_VOLUME = NATUREZA_VOLUME, SIF = 2817");
+    Sql("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO_FATURAMENTO = DESCRICAO, ESPECIE_VOLUME = NATUREZA_VOLUME, "
+        "SIF = 2817");
   }
   // The host's part: the orders under key 0 and selected in the grid, the query open, the second
   // job sized as the host sizes it for these forms and open.
@@ -42,7 +45,8 @@ class GuiasMedias : public Certificado {
     db::TQuery& p = janela->Q_Pedidos;
     for (p.First(); !p.Eof(); p.Next())
       for (int n : pedidos)
-        if (p.FieldByName("SEQUENCIAL_PEDIDO").AsInteger() == n) janela->DBGrid2->SetRowSelected(p.GetBookmark(), true);
+        if (p.FieldByName("SEQUENCIAL_PEDIDO").AsInteger() == n)
+          janela->DBGrid2->SetRowSelected(p.GetBookmark(), true);
     p.First();
     janela->Q_Empresa.Close();
     janela->Q_Empresa.ParamByName("CODIGO_EMPRESA").SetAsInteger(1);

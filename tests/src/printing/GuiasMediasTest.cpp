@@ -12,8 +12,8 @@
 
 #include "GuiasMediasFixture.h"
 #include "PaginasEsperadas.h"
-#include "forms/NumEdit.h"
 #include "forms/Dialogs.h"
+#include "forms/NumEdit.h"
 #include "host/PrintingRoutines.h"
 #include "peripherals/Rotinas.h"
 
@@ -50,12 +50,14 @@ class GuiasMediasTest : public ::testing::Test, public certtest::GuiasMedias {
     janela->VizuviDateTimeEdit3->SetTime(forms::EncodeTime(10, 30, 0, 0));
   }
   void Limpa() {
-    for (const char* t : {"VESKA_VEN.ITEM_PEDIDO", "VESKA_VEN.PEDIDO", "VESKA_MAT.NOTA_SAIDA",
-                          "VESKA_VEN.ITEM_SAIDA_PRODUTO", "VESKA_VEN.ITEM_PEDIDO_LOTE", "VESKA_PCP.LOTE_ENTRADA"})
+    for (const char* t :
+         {"VESKA_VEN.ITEM_PEDIDO", "VESKA_VEN.PEDIDO", "VESKA_MAT.NOTA_SAIDA", "VESKA_VEN.ITEM_SAIDA_PRODUTO",
+          "VESKA_VEN.ITEM_PEDIDO_LOTE", "VESKA_PCP.LOTE_ENTRADA"})
       Sql(std::string("DELETE ") + t);
   }
   // An order of n rows, products from `primeiro` on.
-  void PedidoCompleto(int pedido, int n, int primeiro = 1, const std::string& observacao = "", int cliente = 1001) {
+  void PedidoCompleto(int pedido, int n, int primeiro = 1, const std::string& observacao = "",
+                      int cliente = 1001) {
     Pedido(pedido, 1, cliente, true, observacao);
     Itens(pedido, n, primeiro);
     Completa();
@@ -90,15 +92,18 @@ TEST_F(GuiasMediasTest, FullPageAndOneRowMore) {
     PreparaMedia({500});
     janela->Memo1->setPlainText("");
     Imprime(g.rotina);
-    certtest::ComparaPaginas(janela->RDprint2.DumpText(), std::string("guia_") + g.nome + "_pagina_cheia.txt");
+    certtest::ComparaPaginas(janela->RDprint2.DumpText(),
+                             std::string("guia_") + g.nome + "_pagina_cheia.txt");
     PreparaMedia({500});
     janela->Memo1->setPlainText("MANTER REFRIGERADO");
     Imprime(g.rotina);
-    certtest::ComparaPaginas(janela->RDprint2.DumpText(), std::string("guia_") + g.nome + "_pagina_cheia_obs.txt");
+    certtest::ComparaPaginas(janela->RDprint2.DumpText(),
+                             std::string("guia_") + g.nome + "_pagina_cheia_obs.txt");
     PreparaMedia({500, 501});
     janela->Memo1->setPlainText("");
     Imprime(g.rotina);
-    certtest::ComparaPaginas(janela->RDprint2.DumpText(), std::string("guia_") + g.nome + "_pagina_e_uma.txt");
+    certtest::ComparaPaginas(janela->RDprint2.DumpText(),
+                             std::string("guia_") + g.nome + "_pagina_e_uma.txt");
   }
 }
 
@@ -131,7 +136,8 @@ TEST_F(GuiasMediasTest, OrvelaneTwoInvoices) {
   Imprime(ImprimeGuiaTransitoOrvelane);
   certtest::ComparaPaginas(janela->RDprint2.DumpText(), "guia_orvelane_duas_notas.txt");
   EXPECT_EQ(Scalar("SELECT COUNT(*) || ':' || MIN(NUMERO) || ':' || MAX(NUMERO) FROM VESKA.CLAUSULA_IN "
-                   "WHERE CHAVE = 0").AsString(),
+                   "WHERE CHAVE = 0")
+                .AsString(),
             "2:500:501");
   EXPECT_EQ(janela->Q_Pedidos.FieldByName("SEQUENCIAL_PEDIDO").AsInteger(), 500);
 }
@@ -151,7 +157,8 @@ TEST_F(GuiasMediasTest, PellucarSenderTown) {
     janela->edtRemetente->setText("REM TRANSF");
     janela->edtEmbarcador->setText("EMB TRANSF");
     Imprime(ImprimeGuiaTransitoPellucar);
-    EXPECT_TRUE(Tem(transferencia ? "1;29;84;64;REM TRANSF\n" : "1;29;84;64;Vorsena Carnes S/A\n")) << Textos();
+    EXPECT_TRUE(Tem(transferencia ? "1;29;84;64;REM TRANSF\n" : "1;29;84;64;Vorsena Carnes S/A\n"))
+        << Textos();
     EXPECT_TRUE(Tem(transferencia ? "1;32;86;64;EMB TRANSF\n" : "1;32;86;64;FRIGORIFICO PELLUCAR LTDA\n"))
         << Textos();
     EXPECT_FALSE(Tem("DIGITADO"));
@@ -240,7 +247,8 @@ TEST_F(GuiasMediasTest, DalvessiDiversosAndBillingDate) {
   Sql("UPDATE VESKA_VEN.ROMANEIO SET NUMERO_LACRE = NULL");
   PedidoCompleto(500, 2);
   PedidoCompleto(501, 1, 10, "", 1002);
-  Sql("UPDATE VESKA_FIS.EMPRESA SET DATA_FATURAMENTO = TO_DATE('06/03/2024', 'DD/MM/YYYY') WHERE CODIGO_EMPRESA = 1");
+  Sql("UPDATE VESKA_FIS.EMPRESA SET DATA_FATURAMENTO = TO_DATE('06/03/2024', 'DD/MM/YYYY') WHERE "
+      "CODIGO_EMPRESA = 1");
   PreparaMedia({500, 501});
   Imprime(ImprimeGuiaTransitoDalvessi);
   EXPECT_EQ(janela->RDprint2.TamanhoQteLinhas, 68);
@@ -264,8 +272,9 @@ TEST_F(GuiasMediasTest, BillingDateFailureStopsThePrint) {
     PreparaMedia({500});
     // The host's query gives a company the server does not know.
     janela->Q_RelatorioFrig.Close();
-    janela->Q_RelatorioFrig.SQL.SetText(std::string(kSQLRelatorioFrig).replace(
-        std::string(kSQLRelatorioFrig).find("P.CODIGO_EMPRESA,"), 17, "9 CODIGO_EMPRESA,"));
+    janela->Q_RelatorioFrig.SQL.SetText(
+        std::string(kSQLRelatorioFrig)
+            .replace(std::string(kSQLRelatorioFrig).find("P.CODIGO_EMPRESA,"), 17, "9 CODIGO_EMPRESA,"));
     janela->Q_RelatorioFrig.Open();
     janela->Memo1->setPlainText("MEMO ");
     janela->ImprimeDiversos = true;
@@ -292,8 +301,8 @@ TEST_F(GuiasMediasTest, FailureAtEachStepRestoresTheWindow) {
   struct Falha {
     const char* passo;
     std::vector<int> pedidos;
-    int colunas;   // the job refuses (and the test throws on) texts beyond this column
-    bool quebra;   // the test throws on the first new page
+    int colunas;  // the job refuses (and the test throws on) texts beyond this column
+    bool quebra;  // the test throws on the first new page
   };
   const Falha falhas[] = {
       {"item row", {500}, 100, false},
@@ -306,7 +315,8 @@ TEST_F(GuiasMediasTest, FailureAtEachStepRestoresTheWindow) {
       SCOPED_TRACE(std::string(g.nome) + " " + f.passo);
       PreparaMedia(f.pedidos, 50, f.colunas);
       janela->RDprint2.OnError = [](mp::TRDprint&, const std::string& m) { throw std::runtime_error(m); };
-      if (f.quebra) janela->RDprint2.OnNewPage = [](mp::TRDprint&, int) { throw std::runtime_error("quebra"); };
+      if (f.quebra)
+        janela->RDprint2.OnNewPage = [](mp::TRDprint&, int) { throw std::runtime_error("quebra"); };
       janela->Memo1->setPlainText(memo);
       janela->ImprimeDiversos = true;
       janela->DiversosDefinido = true;
@@ -361,7 +371,8 @@ TEST_F(GuiasMediasTest, LongObservationIsPrintedWhole) {
     PreparaMedia({500});
     // The guides that join the order's observation to the memo take it from there; the others
     // read the memo alone.
-    const bool juntaPedido = g.rotina != ImprimeGuiaTransitoPellucarNorte && g.rotina != ImprimeGuiaTransitoOrvelane;
+    const bool juntaPedido =
+        g.rotina != ImprimeGuiaTransitoPellucarNorte && g.rotina != ImprimeGuiaTransitoOrvelane;
     janela->Memo1->setPlainText(juntaPedido ? "" : QString::fromStdString(observacao));
     Imprime(g.rotina);
     EXPECT_NE(TextosSemBrancos(janela->RDprint2).find(semBrancos), std::string::npos) << Textos();
@@ -391,9 +402,9 @@ TEST_F(GuiasMediasTest, MemoLineBreaksAndPellucarReservedLines) {
   janela->Memo1->setPlainText(QString(60, QChar('A')) + "\n" + QString(61, QChar('B')));
   Imprime(ImprimeGuiaTransitoPellucar);
   EXPECT_TRUE(Tem("1;23;5;64;CORTE BOVINO 21\n")) << Textos();
-  EXPECT_TRUE(Tem("1;23;115;64;CAIXAS\n1;24;5;64;" + std::string(126, '*') + "\n1;25;5;64;Obs:" +
-                  std::string(60, 'A') + "  " + std::string(60, 'B') + "\n1;26;5;64;B" + std::string(125, 'X') +
-                  "\n1;27;18;64;"))
+  EXPECT_TRUE(Tem("1;23;115;64;CAIXAS\n1;24;5;64;" + std::string(126, '*') +
+                  "\n1;25;5;64;Obs:" + std::string(60, 'A') + "  " + std::string(60, 'B') + "\n1;26;5;64;B" +
+                  std::string(125, 'X') + "\n1;27;18;64;"))
       << Textos();
   EXPECT_TRUE(Tem("2;12;5;64;CORTE BOVINO 22\n")) << Textos();
 
@@ -416,32 +427,33 @@ TEST_F(GuiasMediasTest, TessaronPageFromItsLayout) {
   // 36 blanks widen the line to 72: one after each of its three blanks, scanning from the left;
   // past the last blank the other 33 go in at the scan position, before the last word.
   const std::string justificada = "MANTER  REFRIGERADO  PRODUTO" + std::string(35, ' ') + "CONGELADO";
-  certtest::ComparaTabela(janela->RDprint2, {
-      {1, 15, 6, 64, "CORTE BOVINO 1"},
-      {1, 15, 70, 64, "      1.000,500"},  // ",0.000" in 15
-      {1, 15, 90, 64, "    10,00"},        // ",0.00" in 9
-      {1, 15, 110, 64, "CAIXAS"},
-      {1, 16, 6, 16, std::string(74, '*')},
-      {1, 17, 6, 64, "OBS:"},
-      {1, 17, 12, 64, " " + justificada},
-      {1, 25, 22, 64, "120500"},
-      {1, 25, 52, 64, "0"},
-      {1, 25, 70, 64, "      1.000,500"},
-      {1, 25, 90, 64, "    10,00"},
-      {1, 25, 110, 64, "Temp.: 0 GRAUS"},
-      {1, 27, 90, 64, "2817 - " + empresa},
-      {1, 28, 25, 64, "Vale do Tarumã - S.I.F.: 2817"},
-      {1, 28, 90, 64, "Distribuidora de Carnes Serra Azul Ltda"},
-      {1, 29, 90, 64, "2817 - " + empresa},
-      {1, 30, 50, 64, "QAB-1234"},
-      {1, 30, 90, 64, "Goiânia - GO"},
-      {1, 31, 35, 64, "10:30:00"},
-      {1, 31, 90, 64, "778899 / S.I.F 2817"},
-      {1, 35, 54, 16, "Campo Verde - MT"},
-      {1, 35, 91, 16, "05"},  // DATA_EMISSAO of the first row, 05/03/2024
-      {1, 35, 103, 16, "Março"},
-      {1, 35, 132, 16, "24"},
-  });
+  certtest::ComparaTabela(janela->RDprint2,
+                          {
+                              {1, 15, 6, 64, "CORTE BOVINO 1"},
+                              {1, 15, 70, 64, "      1.000,500"},  // ",0.000" in 15
+                              {1, 15, 90, 64, "    10,00"},        // ",0.00" in 9
+                              {1, 15, 110, 64, "CAIXAS"},
+                              {1, 16, 6, 16, std::string(74, '*')},
+                              {1, 17, 6, 64, "OBS:"},
+                              {1, 17, 12, 64, " " + justificada},
+                              {1, 25, 22, 64, "120500"},
+                              {1, 25, 52, 64, "0"},
+                              {1, 25, 70, 64, "      1.000,500"},
+                              {1, 25, 90, 64, "    10,00"},
+                              {1, 25, 110, 64, "Temp.: 0 GRAUS"},
+                              {1, 27, 90, 64, "2817 - " + empresa},
+                              {1, 28, 25, 64, "Vale do Tarumã - S.I.F.: 2817"},
+                              {1, 28, 90, 64, "Distribuidora de Carnes Serra Azul Ltda"},
+                              {1, 29, 90, 64, "2817 - " + empresa},
+                              {1, 30, 50, 64, "QAB-1234"},
+                              {1, 30, 90, 64, "Goiânia - GO"},
+                              {1, 31, 35, 64, "10:30:00"},
+                              {1, 31, 90, 64, "778899 / S.I.F 2817"},
+                              {1, 35, 54, 16, "Campo Verde - MT"},
+                              {1, 35, 91, 16, "05"},  // DATA_EMISSAO of the first row, 05/03/2024
+                              {1, 35, 103, 16, "Março"},
+                              {1, 35, 132, 16, "24"},
+                          });
 }
 
 }  // namespace

@@ -106,15 +106,18 @@ TEST_F(GuiasTest, FullPageAndOneRowMore) {
     Prepara({500});
     janela->Memo1->setPlainText("");
     Imprime(g.rotina);
-    certtest::ComparaPaginas(janela->RDprint1.DumpText(), std::string("guia_") + g.nome + "_pagina_cheia.txt");
+    certtest::ComparaPaginas(janela->RDprint1.DumpText(),
+                             std::string("guia_") + g.nome + "_pagina_cheia.txt");
     Prepara({500});
     janela->Memo1->setPlainText("MANTER REFRIGERADO");
     Imprime(g.rotina);
-    certtest::ComparaPaginas(janela->RDprint1.DumpText(), std::string("guia_") + g.nome + "_pagina_cheia_obs.txt");
+    certtest::ComparaPaginas(janela->RDprint1.DumpText(),
+                             std::string("guia_") + g.nome + "_pagina_cheia_obs.txt");
     Prepara({500, 501});
     janela->Memo1->setPlainText("");
     Imprime(g.rotina);
-    certtest::ComparaPaginas(janela->RDprint1.DumpText(), std::string("guia_") + g.nome + "_pagina_e_uma.txt");
+    certtest::ComparaPaginas(janela->RDprint1.DumpText(),
+                             std::string("guia_") + g.nome + "_pagina_e_uma.txt");
   }
 }
 
@@ -128,7 +131,9 @@ TEST_F(GuiasTest, NothingInvoicedAborts) {
   EXPECT_THROW(Imprime(ImprimeGuiaTransitoQuenmora), forms::EAbort);
   EXPECT_TRUE(dialogs.VerifyAllShown());
   EXPECT_TRUE(janela->RDprint1.Pages().at(0).items.empty());
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL").AsInteger(), 0);
+  EXPECT_EQ(
+      Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL").AsInteger(),
+      0);
 }
 
 // Edible and inedible products together give 1 whichever comes first.
@@ -164,8 +169,11 @@ TEST_F(GuiasTest, BatchStampBothForms) {
   Prepara({500});
   Imprime(ImprimeGuiaTransitoSildoran);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE TIPO_DOCUMENTO = 'G' AND "
-                   "NUMERO_DOCUMENTO = 4711").AsInteger(), 2);
-  EXPECT_TRUE(Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 2").IsNull());
+                   "NUMERO_DOCUMENTO = 4711")
+                .AsInteger(),
+            2);
+  EXPECT_TRUE(
+      Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 2").IsNull());
 
   Prepara({500});
   janela->NumeroDocumentoEmitido = 99;
@@ -175,9 +183,14 @@ TEST_F(GuiasTest, BatchStampBothForms) {
   janela->Q_RelatorioFrig.Next();  // product 3
   TF_CertificadoInspecao* w = janela.get();
   cert::GravaDocumentoLoteEntrada(&w, cert::VarianteGravacao::PorItem);
-  EXPECT_EQ(Scalar("SELECT TIPO_DOCUMENTO || NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 3")
-                .AsString(), "C99");
-  EXPECT_EQ(Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1").AsInteger(), 4711);
+  EXPECT_EQ(
+      Scalar(
+          "SELECT TIPO_DOCUMENTO || NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 3")
+          .AsString(),
+      "C99");
+  EXPECT_EQ(
+      Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1").AsInteger(),
+      4711);
 }
 
 // The Sildoran footer under each method with two SIF numbers and DeslocamentoColuna 3: the list
@@ -371,8 +384,10 @@ TEST_F(GuiasTest, PraventoOriginByMethod) {
     janela->CheckBox2->setChecked(c.transferencia);
     janela->edtEstabelecimentoOrigem->setText("ORIGEM X");
     Imprime(ImprimeGuiaTransitoPravento);
-    if (c.origem) EXPECT_TRUE(Tem(std::string("1;43;35;64;") + c.origem + "\n")) << Textos();
-    else EXPECT_FALSE(Tem(";43;35;")) << Textos();
+    if (c.origem)
+      EXPECT_TRUE(Tem(std::string("1;43;35;64;") + c.origem + "\n")) << Textos();
+    else
+      EXPECT_FALSE(Tem(";43;35;")) << Textos();
   }
 }
 

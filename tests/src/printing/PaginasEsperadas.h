@@ -1,8 +1,8 @@
 #pragma once
 // Whole recorded pages against the expected pages kept in expected/. With KB_UPDATE_EXPECTED
 // set, a differing expected file is rewritten (for reviewing a deliberate layout change).
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,8 +38,8 @@ struct Texto {
 // same places, whatever their order.
 inline void ComparaTabela(const mp::TRDprint& job, const std::vector<Texto>& esperados) {
   auto linha = [](int pagina, int l, int c, int flags, const std::string& t) {
-    return std::to_string(pagina) + ";" + std::to_string(l) + ";" + std::to_string(c) + ";" + std::to_string(flags) +
-           ";" + t;
+    return std::to_string(pagina) + ";" + std::to_string(l) + ";" + std::to_string(c) + ";" +
+           std::to_string(flags) + ";" + t;
   };
   std::vector<std::string> atual, tabela;
   for (const mp::Page& p : job.Pages())

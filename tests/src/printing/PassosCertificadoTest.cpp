@@ -4,8 +4,8 @@
 
 #include "CertificadoFixture.h"
 #include "forms/Dialogs.h"
-#include "printing/common/PassosCertificado.h"
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioUlmaritaAlimentos.h"
+#include "printing/common/PassosCertificado.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ TEST_F(PassosTest, CopiesSealTimeAndIssueDate) {
   const struct {
     const char* texto;
     const char* impresso;  // nullptr: nothing placed
-  } vias[] = {{"", nullptr}, {"0", nullptr}, {"7", "07"}, {"120", "120"}, {"edVias", nullptr}, {"-3", nullptr}};
+  } vias[] = {{"", nullptr},  {"0", nullptr},      {"7", "07"},
+              {"120", "120"}, {"edVias", nullptr}, {"-3", nullptr}};
   int linha = 0;
   for (const auto& c : vias) {
     janela->edVias->setText(c.texto);
@@ -81,8 +82,10 @@ TEST_F(PassosTest, TextChoices) {
   };
   for (const auto& c : casos) {
     janela->edit_consignatario->setText(c.edit);
-    EXPECT_EQ(cert::EscolheTextoAparado(&w, &TF_CertificadoInspecao::edit_consignatario, "CONSIGNATARIO"), c.aparado);
-    EXPECT_EQ(cert::EscolheTextoSimples(&w, &TF_CertificadoInspecao::edit_consignatario, "reserva"), c.simples);
+    EXPECT_EQ(cert::EscolheTextoAparado(&w, &TF_CertificadoInspecao::edit_consignatario, "CONSIGNATARIO"),
+              c.aparado);
+    EXPECT_EQ(cert::EscolheTextoSimples(&w, &TF_CertificadoInspecao::edit_consignatario, "reserva"),
+              c.simples);
   }
   EXPECT_EQ(cert::EstabelecimentoOrigem(&w), "Vale do Tarumã - S.I.F 2817");
   EXPECT_EQ(cert::Copia("Frigorífico Vale do Tarumã Ltda", 26), "Frigorífico Vale do Tarumã");
@@ -103,8 +106,11 @@ TEST_F(PassosTest, PerOrderCheckAndPerItemStamp) {
   EXPECT_EQ(cert::VerificaProdutoComestivel(&w, cert::EscopoComestivel::Pedido), 0);
   janela->Q_RelatorioFrig.Next();
   cert::GravaDocumentoLoteEntrada(&w, cert::VarianteGravacao::PorItem, {"/*PRG#1*/", "/*PRG#2*/"});
-  EXPECT_TRUE(Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1").IsNull());
-  EXPECT_EQ(Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 2").AsInteger(), 77);
+  EXPECT_TRUE(
+      Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1").IsNull());
+  EXPECT_EQ(
+      Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 2").AsInteger(),
+      77);
 }
 
 }  // namespace

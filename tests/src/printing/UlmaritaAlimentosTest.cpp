@@ -1,15 +1,15 @@
 // The UlmaritaAlimentos certificate on the stand-in ERP: whole pages compared with the expected
 // pages, the edible check, the batch stamp and the several-consignees decision.
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include <cstdlib>
 
 #include "CertificadoFixture.h"
 #include "forms/Dialogs.h"
+#include "printing/certificates/U_ImpressaoCertificadoSanitarioUlmaritaAlimentos.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/U_CertificadoInspecao.h"
-#include "printing/certificates/U_ImpressaoCertificadoSanitarioUlmaritaAlimentos.h"
 
 namespace {
 
@@ -98,7 +98,9 @@ TEST_F(UlmaritaTest, NothingInvoiced) {
   EXPECT_THROW(Imprime(), forms::EAbort);
   EXPECT_TRUE(dialogs.VerifyAllShown());
   EXPECT_TRUE(janela->RDprint1.Pages().at(0).items.empty());
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL").AsInteger(), 0);
+  EXPECT_EQ(
+      Scalar("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL").AsInteger(),
+      0);
 }
 
 // The stamp: type by the radio group, the host's document number, only the batches of the
@@ -119,11 +121,14 @@ TEST_F(UlmaritaTest, BatchStamp) {
     janela->VizuviRadioGroup1->SetItemIndex(c.radio);
     Imprime();
     EXPECT_EQ(Scalar("SELECT TIPO_DOCUMENTO || '/' || NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA "
-                     "WHERE ID_LOTE_ENTRADA = 1").AsString(),
+                     "WHERE ID_LOTE_ENTRADA = 1")
+                  .AsString(),
               std::string(c.tipo) + "/" + std::to_string(800 + c.radio));
     // Order 500's batch of another plant and order 600 (not selected) stay as they were.
-    EXPECT_TRUE(Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 2").IsNull());
-    EXPECT_TRUE(Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 3").IsNull());
+    EXPECT_TRUE(
+        Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 2").IsNull());
+    EXPECT_TRUE(
+        Scalar("SELECT NUMERO_DOCUMENTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 3").IsNull());
   }
 }
 
@@ -184,7 +189,7 @@ TEST_F(UlmaritaTest, AtualizaConsignatarioDestino) {
   const std::string destino = "Goiânia - GO";
   const struct {
     const char* metodo;
-    std::string ultimoConsignatario, ultimoDestino;  // handed over by the routine
+    std::string ultimoConsignatario, ultimoDestino;      // handed over by the routine
     std::string anteriorConsignatario, anteriorDestino;  // left by the host
     int selecionados;
     bool definido, diversosAntes;

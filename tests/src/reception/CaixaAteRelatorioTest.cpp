@@ -30,12 +30,15 @@ class CaixaAteRelatorio : public ReceptionFixture {
     static const char* const script[] = {
         "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, PESO_LIQUIDO) "
         "VALUES (10, '1010', 'Picanha', 11)",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, "
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, "
         "ATIVO) VALUES (30, 3, 'Estoque', 1)",
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, 'Frios')",
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, "
+        "'Frios')",
         "INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (77)",
         // The shipping list expected one box the reception never got.
-        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+        "SEQUENCIAL_ROMANEIO, "
         "NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO) VALUES (1, 77, 'C9', 10, 12)",
         "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
         "STORED_PROCEDURE) VALUES (7, 1, 'RecebimentoProdutos', 'v1/recebimentos')",
@@ -79,8 +82,8 @@ class CaixaAteRelatorio : public ReceptionFixture {
       int n = 0;
       for (const auto& [peso, pecas] : caixas)
         d.GravaItemRecepcao(1, 8, "0000050" + std::to_string(++n), peso, 10, pecas, 0, 0, 0,
-                            forms::EncodeDate(2026, 12, 1), db::Variant(int64_t{30}), db::Variant(int64_t{0}), false,
-                            false);
+                            forms::EncodeDate(2026, 12, 1), db::Variant(int64_t{30}), db::Variant(int64_t{0}),
+                            false, false);
     });
   }
 
@@ -92,19 +95,21 @@ class CaixaAteRelatorio : public ReceptionFixture {
     EXPECT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
     w->MainTableAfterScroll();
     std::vector<double> pesos;
-    forms::ScopedModalHook<TF_Recepcao_Produto_Inconsistencias> revisao([&](TF_Recepcao_Produto_Inconsistencias& r) {
-      db::TQuery& q = r.Q_HistoricoRecepcaoProduto;
-      for (q.First(); !q.Eof(); q.Next())
-        if (q.FieldByName("SITUACAO").AsString() == "SOBROU") pesos.push_back(q.FieldByName("PESO_TRANSFERIDO").AsFloat());
-      r.b_SelecionarTodosClick();
-      forms::ScopedModalHook<TF_Recepcao_Produto_Justificar> texto([](TF_Recepcao_Produto_Justificar& j) {
-        j.Memo1->setPlainText("Conferido");
-        j.SetModalResult(forms::mrOk);
-      });
-      dialogs.Expect(forms::mtInformation, "Processamento concluído !", forms::mrOk);
-      r.SpeedButton4Click();
-      r.SetModalResult(forms::mrCancel);
-    });
+    forms::ScopedModalHook<TF_Recepcao_Produto_Inconsistencias> revisao(
+        [&](TF_Recepcao_Produto_Inconsistencias& r) {
+          db::TQuery& q = r.Q_HistoricoRecepcaoProduto;
+          for (q.First(); !q.Eof(); q.Next())
+            if (q.FieldByName("SITUACAO").AsString() == "SOBROU")
+              pesos.push_back(q.FieldByName("PESO_TRANSFERIDO").AsFloat());
+          r.b_SelecionarTodosClick();
+          forms::ScopedModalHook<TF_Recepcao_Produto_Justificar> texto([](TF_Recepcao_Produto_Justificar& j) {
+            j.Memo1->setPlainText("Conferido");
+            j.SetModalResult(forms::mrOk);
+          });
+          dialogs.Expect(forms::mtInformation, "Processamento concluído !", forms::mrOk);
+          r.SpeedButton4Click();
+          r.SetModalResult(forms::mrCancel);
+        });
     dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
     w->B_EncerraClick();
     EXPECT_TRUE(dialogs.VerifyAllShown());
@@ -118,12 +123,15 @@ class CaixaAteRelatorio : public ReceptionFixture {
 TEST_F(CaixaAteRelatorio, WeighedBoxesReachTheReviewTheNotificationAndTheReport) {
   Pesa({{12.5, 3}, {10.25, 2}});
   EXPECT_EQ(Encerra(), (std::vector<double>{10.25, 12.5}));
-  ASSERT_FALSE(Scalar("SELECT DATA_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1").IsNull());
+  ASSERT_FALSE(
+      Scalar("SELECT DATA_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1")
+          .IsNull());
 
   const auto pedidos = endpoint.Requests();
   ASSERT_EQ(pedidos.size(), 1u);
   const std::string& corpo = pedidos[0].body;
-  EXPECT_NE(corpo.find("\"itens\":[{\"codigo_produto\":1010,\"quantidade\":5,\"peso\":22.75}]"), std::string::npos)
+  EXPECT_NE(corpo.find("\"itens\":[{\"codigo_produto\":1010,\"quantidade\":5,\"peso\":22.75}]"),
+            std::string::npos)
       << corpo;
 
   recepcao::TRelatorioRecepcao relatorio(1);

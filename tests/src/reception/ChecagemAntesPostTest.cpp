@@ -16,11 +16,14 @@ class Checagem : public ReceptionFixture {
     static const char* const script[] = {
         "INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (7001)",
         "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NUMERO_PEDIDO) VALUES (61, 1, 610)",
-        "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_PRODUTO (ID_CATEGORIA_RECEPCAO_PRODUTO, CODIGO_CATEGORIA) VALUES (4, 40)",
+        "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_PRODUTO (ID_CATEGORIA_RECEPCAO_PRODUTO, CODIGO_CATEGORIA) "
+        "VALUES (4, 40)",
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, RECEPCAO_FISICA) VALUES (1, 'O')",
-        "INSERT INTO VESKA_MAT.CATEGORIA_NOTA_ENTRADA (CODIGO_CATEGORIA, POSSUI_RECEPCAO_FISICA) VALUES (1, 1)",
+        "INSERT INTO VESKA_MAT.CATEGORIA_NOTA_ENTRADA (CODIGO_CATEGORIA, POSSUI_RECEPCAO_FISICA) VALUES (1, "
+        "1)",
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
-        "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_ENTRADA) VALUES (1, 1, 100, '1', 50, 1, 'F', TRUNC(SYSDATE))",
+        "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_ENTRADA) VALUES (1, 1, 100, '1', 50, 1, 'F', "
+        "TRUNC(SYSDATE))",
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
         "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_ENTRADA) VALUES (2, 1, 200, '1', 50, 1, 'A', "
         "TO_DATE('01/12/2026','DD/MM/YYYY'))",
@@ -28,34 +31,43 @@ class Checagem : public ReceptionFixture {
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
         "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_ENTRADA) VALUES (3, 1, 300, '1', 50, 1, 'A', "
         "TRUNC(SYSDATE) + 0.4)",
-        "INSERT INTO VESKA_PEC.PESAGEM (ID_PESAGEM, CODIGO_EMPRESA, PLACA, DATA_CRIACAO) VALUES (1, 1, 'HOJ-0001', SYSDATE)",
+        "INSERT INTO VESKA_PEC.PESAGEM (ID_PESAGEM, CODIGO_EMPRESA, PLACA, DATA_CRIACAO) VALUES (1, 1, "
+        "'HOJ-0001', SYSDATE)",
         "INSERT INTO VESKA_PEC.PESAGEM (ID_PESAGEM, CODIGO_EMPRESA, PLACA, DATA_CRIACAO) "
         "VALUES (2, 1, 'TRE-0003', TRUNC(SYSDATE) - 3)",
         "INSERT INTO VESKA_PEC.PESAGEM (ID_PESAGEM, CODIGO_EMPRESA, PLACA, DATA_CRIACAO) "
         "VALUES (3, 1, 'QUA-0004', TRUNC(SYSDATE) - 4 + 0.9)",
-        "INSERT INTO VESKA_PEC.PESAGEM (ID_PESAGEM, CODIGO_EMPRESA, PLACA, DATA_CRIACAO) VALUES (4, 2, 'OUT-0002', SYSDATE)",
+        "INSERT INTO VESKA_PEC.PESAGEM (ID_PESAGEM, CODIGO_EMPRESA, PLACA, DATA_CRIACAO) VALUES (4, 2, "
+        "'OUT-0002', SYSDATE)",
         "INSERT INTO VESKA_PEC.PECUARISTA (ID_PECUARISTA, ID_ENTIDADE) VALUES (1, 501)",
         // Outgoing invoice 900/1 of client 50 with one box not yet released, received by reception
         // of invoice 777; invoice 901/1 with a box of production order 55.
         "INSERT INTO VESKA_FIN.CLIENTE (CODIGO_CLIENTE, CGC) VALUES (50, '22.222.222/0001-22')",
-        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, NOTA_SAIDA, SERIE, CODIGO_CLIENTE) "
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, NOTA_SAIDA, SERIE, "
+        "CODIGO_CLIENTE) "
         "VALUES (1, 61, 900, '1', 50)",
         "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NUMERO_PEDIDO) VALUES (62, 1, 620)",
-        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, NOTA_SAIDA, SERIE, CODIGO_CLIENTE) "
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, NOTA_SAIDA, SERIE, "
+        "CODIGO_CLIENTE) "
         "VALUES (2, 62, 901, '1', 50)",
-        "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) VALUES (1, 61, 1)",
-        "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) VALUES (2, 62, 1)",
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
+        "VALUES (1, 61, 1)",
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
+        "VALUES (2, 62, 1)",
         "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (1, 1)",
         "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (2, 2)",
         "INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA) "
         "VALUES (90, 1, 777)",
-        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO) VALUES (9, 90)",
-        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, LIBERADO, ID_ITEM_RECEPCAO_PRODUTO) "
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO) VALUES "
+        "(9, 90)",
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, LIBERADO, "
+        "ID_ITEM_RECEPCAO_PRODUTO) "
         "VALUES (1, 1, 0, 9)",
         "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, LIBERADO, ID_TABELA_PCP) "
         "VALUES (2, 2, 0, 55)",
         // Expected boxes: shipping list 7001 not yet received; invoice 400/1 sent by company 2 to 1.
-        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+        "SEQUENCIAL_ROMANEIO, "
         "NUMERO_NOTA_SAIDA, NUMERO_DOCUMENTO, SERIE, CODIGO_EMPRESA_DESTINO, CODIGO_EMPRESA_ORIGEM) "
         "VALUES (1, 7001, 400, 400, '1', 1, 2)",
     };
@@ -75,7 +87,8 @@ class Checagem : public ReceptionFixture {
   }
   db::TField& F(const char* nome) { return w->MainTable.FieldByName(nome); }
   void Parametro(const std::string& coluna, int valor) {
-    (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET " + coluna + " = :v WHERE CODIGO_EMPRESA = 1", {{"v", valor}});
+    (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET " + coluna + " = :v WHERE CODIGO_EMPRESA = 1",
+                    {{"v", valor}});
     w->Q_Parametros.Close();
     w->Q_Parametros.Open();
   }
@@ -111,9 +124,12 @@ TEST_F(Checagem, EachRefusalShowsItsMessageAndPostsNothing) {
   const std::string rastreado =
       "Não é possível informar uma Recepção de Rastreados! Utilize o Cadastro de Recepção Produto.";
   const Recusa casos[] = {
-      {"return outside the bulletin", [](Checagem& t) { t.F("Tipo Recepção").SetAsString("D"); }, forms::mtWarning,
-       "Não é possível efetuar a Devolução por este programa. Utilize o Boletim de Ocorrência de Devoluções!"},
-      {"new traced reception", [](Checagem& t) { t.F("Tipo Recepção").SetAsString("R"); }, forms::mtWarning, rastreado},
+      {"return outside the bulletin", [](Checagem& t) { t.F("Tipo Recepção").SetAsString("D"); },
+       forms::mtWarning,
+       "Não é possível efetuar a Devolução por este programa. Utilize o Boletim de Ocorrência de "
+       "Devoluções!"},
+      {"new traced reception", [](Checagem& t) { t.F("Tipo Recepção").SetAsString("R"); }, forms::mtWarning,
+       rastreado},
       {"no entity", [](Checagem& t) { t.F("Código Entidade").Clear(); }, forms::mtError,
        "O campo entidade é obrigatório. Verifique!"},
       {"no reception date", [](Checagem& t) { t.F("Data Recepção").Clear(); }, forms::mtError,
@@ -121,7 +137,8 @@ TEST_F(Checagem, EachRefusalShowsItsMessageAndPostsNothing) {
       {"items without warehouse",
        [](Checagem& t) {
          (*t.erp)->Execute(
-             "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO) VALUES (1, :id)",
+             "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO) "
+             "VALUES (1, :id)",
              {{"id", t.F("ID_RECEPCAO_PRODUTO").Value()}});
        },
        forms::mtError, "O campo Almoxarifado é obrigatório. Verifique!"},
@@ -131,14 +148,15 @@ TEST_F(Checagem, EachRefusalShowsItsMessageAndPostsNothing) {
          t.F("SEQUENCIAL_PEDIDO_EXPORT_LOCAL").SetAsInteger(99);
        },
        forms::mtWarning, "Pedido Exportação Local informado não encontrado!", ".:: Advertência ::."},
-      {"shipping list without number", [](Checagem& t) { t.F("TIPO_DOCUMENTO").SetAsString("R"); }, forms::mtError,
-       "É necessário informar o número do documento! "},
+      {"shipping list without number", [](Checagem& t) { t.F("TIPO_DOCUMENTO").SetAsString("R"); },
+       forms::mtError, "É necessário informar o número do documento! "},
       {"unknown shipping list",
        [](Checagem& t) {
          t.F("TIPO_DOCUMENTO").SetAsString("R");
          t.F("NUMERO_ROMANEIO").SetAsInteger(7999);
        },
-       forms::mtWarning, "O documento(Romaneio 7999) informado não existe! \r\nÉ obrigatório informar o documento!",
+       forms::mtWarning,
+       "O documento(Romaneio 7999) informado não existe! \r\nÉ obrigatório informar o documento!",
        ".:: Advertência ::."},
       {"invoice without number", [](Checagem& t) { t.F("TIPO_DOCUMENTO").SetAsString("N"); }, forms::mtError,
        "É necessário informar o número do documento! "},
@@ -154,8 +172,10 @@ TEST_F(Checagem, EachRefusalShowsItsMessageAndPostsNothing) {
          t.F("Número Nota Entrada").SetAsInteger(200);
        },
        forms::mtError,
-       "Atenção! A Data Entrada da Nota está diferente da Data da Recepção Física das mercadorias! Nota Entrada no. 200 "
-       "com data de entrada: 01/12/2026! A data de entrada da nota e a data da recepção física precisam ser as mesmas!"},
+       "Atenção! A Data Entrada da Nota está diferente da Data da Recepção Física das mercadorias! Nota "
+       "Entrada no. 200 "
+       "com data de entrada: 01/12/2026! A data de entrada da nota e a data da recepção física precisam ser "
+       "as mesmas!"},
       {"return of a box received by an open invoice",
        [](Checagem& t) {
          t.F("Tipo Recepção").SetAsString("N");
@@ -171,10 +191,12 @@ TEST_F(Checagem, EachRefusalShowsItsMessageAndPostsNothing) {
          t.F("TIPO_DOCUMENTO").SetAsString("N");
          t.F("Número Nota Entrada").SetAsInteger(901);
        },
-       forms::mtWarning, "Operação não permitida! É necessário primeiro encerrar a OP 55 Por favor, verifique!",
+       forms::mtWarning,
+       "Operação não permitida! É necessário primeiro encerrar a OP 55 Por favor, verifique!",
        ".:: Advertência ::."},
       {"no truck weighing", [](Checagem& t) { t.Parametro("SOLICITA_PLACA_RECEPCAO", 1); }, forms::mtWarning,
-       "ATENÇÃO! É necessário informar a Pesagem Balanção, pois o Parâmetro \"Solicita Placa do Caminhão\" está "
+       "ATENÇÃO! É necessário informar a Pesagem Balanção, pois o Parâmetro \"Solicita Placa do Caminhão\" "
+       "está "
        "marcado. Por favor verifique."},
       {"truck weighing of four days ago",
        [](Checagem& t) {
@@ -202,13 +224,16 @@ TEST_F(Checagem, EachRefusalShowsItsMessageAndPostsNothing) {
          t.F("NUMERO_ROMANEIO").SetAsInteger(7002);
        },
        forms::mtWarning,
-       "ATENÇÃO! Não foi encontrado Consistência Entrada na Trasnferência de Produtos para o Documento informado. Por "
+       "ATENÇÃO! Não foi encontrado Consistência Entrada na Trasnferência de Produtos para o Documento "
+       "informado. Por "
        "favor Verifique."},
       {"inactive entity", [](Checagem& t) { t.F("Código Entidade").SetAsInteger(51); }, forms::mtError,
        "Atenção! Essa Entidade encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! "},
-      {"inactive carrier", [](Checagem& t) { t.F("SEQUENCIAL_TRANSPORTADORA").SetAsInteger(2); }, forms::mtError,
+      {"inactive carrier", [](Checagem& t) { t.F("SEQUENCIAL_TRANSPORTADORA").SetAsInteger(2); },
+       forms::mtError,
        "Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! "},
-      {"inactive cattle supplier", [](Checagem& t) { t.F("CODIGO_PECUARISTA").SetAsInteger(51); }, forms::mtError,
+      {"inactive cattle supplier", [](Checagem& t) { t.F("CODIGO_PECUARISTA").SetAsInteger(51); },
+       forms::mtError,
        "Atenção! Esse Pecuarista encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "},
       {"transfer invoice not in the expected boxes",
        [](Checagem& t) {
@@ -217,12 +242,14 @@ TEST_F(Checagem, EachRefusalShowsItsMessageAndPostsNothing) {
          t.F("Número Nota Entrada").SetAsInteger(401);
        },
        forms::mtWarning,
-       "Documento Inválido! Nota de Entrada não localizada na Consistência de Entrada para a Entidade Informada. Por "
+       "Documento Inválido! Nota de Entrada não localizada na Consistência de Entrada para a Entidade "
+       "Informada. Por "
        "favor verifique."},
   };
   for (const Recusa& c : casos) {
     SCOPED_TRACE(c.nome);
-    for (const char* p : {"SOLICITA_PLACA_RECEPCAO", "OBRIG_INF_TRANSP_RECEPCAO", "VALIDA_DOC_REC_TRANSF_PRODUTO"})
+    for (const char* p :
+         {"SOLICITA_PLACA_RECEPCAO", "OBRIG_INF_TRANSP_RECEPCAO", "VALIDA_DOC_REC_TRANSF_PRODUTO"})
       Parametro(p, 0);
     w->VERSAO_CONTROLE_ESTOQUE = 1;
     NovaLinha();
@@ -252,7 +279,9 @@ TEST_F(Checagem, CompletingStepsFillTheRow) {
   EXPECT_EQ(F("Descrição Tipo Recepção").AsString(), "Transferência Produto");
   EXPECT_EQ(F("Descrição Forma Entrada").AsString(), "Balança");
   EXPECT_EQ(F("Ordem Compra").AsString(), "2026-418");
-  EXPECT_EQ(Count("SELECT ID_CATEGORIA_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ANO_ORDEM_COMPRA = 2026"), 4);
+  EXPECT_EQ(Count("SELECT ID_CATEGORIA_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE "
+                  "ANO_ORDEM_COMPRA = 2026"),
+            4);
 
   // A triangular transfer: "Exportação" before post; with its local export order the document
   // checks are skipped (an order document would pass anyway: a shipping list without number
@@ -301,10 +330,11 @@ TEST_F(Checagem, TruckWeighingGivesThePlateAndItsWindowIncludesToday) {
   // A weighing refused without clearing the typed plate; missing, the plate is cleared.
   NovaLinha();
   F("PLACA_VEICULO").SetAsString("DIG-9999");
-  dialogs.Expect(forms::mtWarning,
-                 "ATENÇÃO! É necessário informar a Pesagem Balanção, pois o Parâmetro \"Solicita Placa do Caminhão\" "
-                 "está marcado. Por favor verifique.",
-                 forms::mrOk);
+  dialogs.Expect(
+      forms::mtWarning,
+      "ATENÇÃO! É necessário informar a Pesagem Balanção, pois o Parâmetro \"Solicita Placa do Caminhão\" "
+      "está marcado. Por favor verifique.",
+      forms::mrOk);
   EXPECT_FALSE(Posta());
   EXPECT_TRUE(F("PLACA_VEICULO").IsNull());
   w->MainTable.Cancel();
@@ -323,7 +353,8 @@ TEST_F(Checagem, TruckWeighingGivesThePlateAndItsWindowIncludesToday) {
   EXPECT_TRUE(Posta());
   w->MainTable.Edit();
   F("ID_PESAGEM").SetAsInteger(3);
-  dialogs.Expect(forms::mtError, "ATENÇÃO! Pesagem Balanção não localizada. Por favor verifique.", forms::mrOk);
+  dialogs.Expect(forms::mtError, "ATENÇÃO! Pesagem Balanção não localizada. Por favor verifique.",
+                 forms::mrOk);
   EXPECT_FALSE(Posta());
   w->MainTable.Cancel();
 }
@@ -345,9 +376,10 @@ TEST_F(Checagem, ExistingRowsKeepTheirTypeAndClosedRowsChangeOnlyByTheUndo) {
   ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(11)));
   w->MainTable.Edit();
   F("Tipo Recepção").SetAsString("R");
-  dialogs.Expect(forms::mtWarning,
-                 "Não é possível informar uma Recepção de Rastreados! Utilize o Cadastro de Recepção Produto.",
-                 forms::mrOk);
+  dialogs.Expect(
+      forms::mtWarning,
+      "Não é possível informar uma Recepção de Rastreados! Utilize o Cadastro de Recepção Produto.",
+      forms::mrOk);
   EXPECT_FALSE(Posta());
   w->MainTable.Cancel();
 
@@ -361,8 +393,12 @@ TEST_F(Checagem, ExistingRowsKeepTheirTypeAndClosedRowsChangeOnlyByTheUndo) {
   F("Data Encerramento").Clear();
   F("Usuário Encerramento").Clear();
   EXPECT_TRUE(Posta());
-  EXPECT_TRUE(Scalar("SELECT DATA_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 12").IsNull());
-  EXPECT_EQ(Count("SELECT NUMERO_NOTA_ENTRADA FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 12"), 555);
+  EXPECT_TRUE(
+      Scalar("SELECT DATA_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 12")
+          .IsNull());
+  EXPECT_EQ(
+      Count("SELECT NUMERO_NOTA_ENTRADA FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 12"),
+      555);
 }
 
 TEST_F(Checagem, ChecksReadTheWindowThatSaves) {
@@ -414,7 +450,8 @@ TEST_F(Checagem, ChecksReadTheWindowThatSaves) {
       d.Close();
     });
     if (!c.mensagem.empty() && !c.alerta) dialogs.Expect(forms::mtError, c.mensagem, forms::mrOk);
-    if (!c.mensagem.empty()) dialogs.Expect(forms::mtConfirmation, "Dados alterados. Deseja gravar o registro?", forms::mrNo);
+    if (!c.mensagem.empty())
+      dialogs.Expect(forms::mtConfirmation, "Dados alterados. Deseja gravar o registro?", forms::mrNo);
     w->B_Novo->click();
     EXPECT_EQ(janela.Count(), 1);
     EXPECT_EQ(gravou, c.mensagem.empty());
@@ -424,7 +461,8 @@ TEST_F(Checagem, ChecksReadTheWindowThatSaves) {
     dialogs.VerifyAllShown();
     dialogs.Clear();
   }
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE TIPO_RECEPCAO = 'N' AND ID_RECEPCAO_PRODUTO <> 90"),
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE TIPO_RECEPCAO = 'N' AND "
+                  "ID_RECEPCAO_PRODUTO <> 90"),
             1);
 }
 

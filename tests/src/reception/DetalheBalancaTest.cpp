@@ -13,9 +13,9 @@
 #include "devices/SerialPorts.h"
 #include "forms/core/Folders.h"
 #include "peripherals/U_RotinaBalanca.h"
+#include "peripherals/U_SelecionarBalanca.h"
 #include "reception/U_LeituraFixaBalanca.h"
 #include "reception/U_Login.h"
-#include "peripherals/U_SelecionarBalanca.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 
 namespace {
@@ -45,30 +45,74 @@ TEST(LeituraFixaQuadroTest, EveryModelReadsOnlyInsideTheFrame) {
   };
   const Caso casos[] = {
       // TOLEDO: stability two after the start character, six weight characters from four after it.
-      {"toledo estável", "TOLEDO", "\x02" "AE0012500\r", true, "E", 12.5},
-      {"toledo depois de lixo", "TOLEDO", "xx\x02" "AM0001000\r", true, "M", 1.0},
-      {"toledo peso ilegível", "TOLEDO", "\x02" "AE001x500\r", true, "E", 0},
-      {"toledo peso em branco", "TOLEDO", "\x02" "AE0      \r", true, "E", 0},
-      {"toledo peso cortado", "TOLEDO", "\x02" "AE00125", false, "", 0},
-      {"toledo só o início", "TOLEDO", "\x02" "A", false, "", 0},
+      {"toledo estável", "TOLEDO",
+       "\x02"
+       "AE0012500\r",
+       true, "E", 12.5},
+      {"toledo depois de lixo", "TOLEDO",
+       "xx\x02"
+       "AM0001000\r",
+       true, "M", 1.0},
+      {"toledo peso ilegível", "TOLEDO",
+       "\x02"
+       "AE001x500\r",
+       true, "E", 0},
+      {"toledo peso em branco", "TOLEDO",
+       "\x02"
+       "AE0      \r",
+       true, "E", 0},
+      {"toledo peso cortado", "TOLEDO",
+       "\x02"
+       "AE00125",
+       false, "", 0},
+      {"toledo só o início", "TOLEDO",
+       "\x02"
+       "A",
+       false, "", 0},
       {"toledo início no fim", "TOLEDO", "AE0012500\x02", false, "", 0},
       {"toledo sem início", "TOLEDO", "AE0012500\r", false, "", 0},
       {"toledo vazio", "TOLEDO", "", false, "", 0},
       // LIDER: the last complete value between start and end; its last character is the
       // stability character, the weight comes before its first occurrence.
-      {"lider", "LIDER", "\x02" "012500E\x03", true, "E", 12.5},
-      {"lider vários valores", "LIDER", "\x02" "001000E\x03\x02" "002000E\x03\x02" "0030", true, "E", 2.0},
-      {"lider sem fim", "LIDER", "\x02" "012500E", true, "", 0},
-      {"lider peso ilegível", "LIDER", "\x02" "01x500E\x03", true, "E", 0},
+      {"lider", "LIDER",
+       "\x02"
+       "012500E\x03",
+       true, "E", 12.5},
+      {"lider vários valores", "LIDER",
+       "\x02"
+       "001000E\x03\x02"
+       "002000E\x03\x02"
+       "0030",
+       true, "E", 2.0},
+      {"lider sem fim", "LIDER",
+       "\x02"
+       "012500E",
+       true, "", 0},
+      {"lider peso ilegível", "LIDER",
+       "\x02"
+       "01x500E\x03",
+       true, "E", 0},
       {"lider sem início", "LIDER", "012500E\x03", false, "", 0},
       // DIGITRON: stability at its position in the raw frame, weight counted from the start
       // character (from the first character without one), digits only.
-      {"digitron", "DIGITRON", "\x02" "E012500\r", true, "E", 12.5},
+      {"digitron", "DIGITRON",
+       "\x02"
+       "E012500\r",
+       true, "E", 12.5},
       {"digitron sem início", "DIGITRON", "xE0-1250\r", true, "E", 1.25},
-      {"digitron peso cortado", "DIGITRON", "\x02" "E0125", false, "", 0},
+      {"digitron peso cortado", "DIGITRON",
+       "\x02"
+       "E0125",
+       false, "", 0},
       {"digitron estabilidade fora", "DIGITRON", "\x02", false, "", 0},
-      {"digitron sem dígitos", "DIGITRON", "\x02" "Eabcdef\r", true, "E", 0},
-      {"outro modelo", "PRIX", "\x02" "E012500\r", true, "", 0},
+      {"digitron sem dígitos", "DIGITRON",
+       "\x02"
+       "Eabcdef\r",
+       true, "E", 0},
+      {"outro modelo", "PRIX",
+       "\x02"
+       "E012500\r",
+       true, "", 0},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -81,11 +125,18 @@ TEST(LeituraFixaQuadroTest, EveryModelReadsOnlyInsideTheFrame) {
   TModeloBalancaFixa m = Modelo("DIGITRON");
   for (int p : {-5, 0, 40}) {
     m.PosicoesInicioPeso = p;
-    EXPECT_FALSE(LeituraFixaQuadro(m, "\x02" "E012500\r").Valido) << p;
+    EXPECT_FALSE(LeituraFixaQuadro(m,
+                                   "\x02"
+                                   "E012500\r")
+                     .Valido)
+        << p;
   }
   m = Modelo("DIGITRON");
   m.TamanhoString = -1;
-  EXPECT_FALSE(LeituraFixaQuadro(m, "\x02" "E012500\r").Valido);
+  EXPECT_FALSE(LeituraFixaQuadro(m,
+                                 "\x02"
+                                 "E012500\r")
+                   .Valido);
 }
 
 TEST(LeituraFixaQuadroTest, RetornaValorAndTestaReal) {
@@ -93,17 +144,14 @@ TEST(LeituraFixaQuadroTest, RetornaValorAndTestaReal) {
     const char *inicio, *fim, *texto, *valor;
   };
   const Caso casos[] = {
-      {"<", ">", "<12>", "12"},
-      {"<", ">", "<12><34>", "34"},
-      {"<", ">", "<12><34", "12"},
-      {"<", ">", "><12>", "12"},
-      {"<", ">", "12", ""},
-      {"|", "|", "|12|", ""},
+      {"<", ">", "<12>", "12"},  {"<", ">", "<12><34>", "34"}, {"<", ">", "<12><34", "12"},
+      {"<", ">", "><12>", "12"}, {"<", ">", "12", ""},         {"|", "|", "|12|", ""},
       {"<", ">", "", ""},
   };
   for (const Caso& c : casos)
     EXPECT_EQ(TF_Recepcao_Produto_Detalhe::RetornaValor(c.inicio, c.fim, c.texto), c.valor) << c.texto;
-  for (const char* t : {"", "  ", "12", " 12,5 ", "-3"}) EXPECT_TRUE(TF_Recepcao_Produto_Detalhe::TestaReal(t)) << t;
+  for (const char* t : {"", "  ", "12", " 12,5 ", "-3"})
+    EXPECT_TRUE(TF_Recepcao_Produto_Detalhe::TestaReal(t)) << t;
   for (const char* t : {"12a", "x", "1,2,3"}) EXPECT_FALSE(TF_Recepcao_Produto_Detalhe::TestaReal(t)) << t;
 }
 
@@ -133,9 +181,11 @@ class DetalheBalanca : public ReceptionFixture {
     ServicosRecepcao().Detalhe = DetalheRecepcaoPadrao;
     pty_ = std::make_unique<sim::PtyPair>(folder.path().toStdString(), "balancaA", "balancaB");
     devices::SetConfigPath(folder.path().toStdString() + "/devices.ini");
-    std::ofstream(folder.path().toStdString() + "/devices.ini") << "[SerialPorts]\nCOM4=" << pty_->A() << "\n";
+    std::ofstream(folder.path().toStdString() + "/devices.ini")
+        << "[SerialPorts]\nCOM4=" << pty_->A() << "\n";
     static const char* const script[] = {
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (10, 1010, 'Picanha')",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (10, 1010, "
+        "'Picanha')",
         "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_PRODUTO (ID_CATEGORIA_RECEPCAO_PRODUTO, CODIGO_CATEGORIA, "
         "DESCRICAO, CLASSIFICAR_POR_FAIXA_PESO) VALUES (1, 7, 'Por faixa', 1)",
     };
@@ -152,7 +202,8 @@ class DetalheBalanca : public ReceptionFixture {
   }
 
   // Opens reception `id` for change from the list and runs `fn` on the window while it is up.
-  void Altera(TF_Recepcao_Produto& lista, int id, const std::function<void(TF_Recepcao_Produto_Detalhe&)>& fn) {
+  void Altera(TF_Recepcao_Produto& lista, int id,
+              const std::function<void(TF_Recepcao_Produto_Detalhe&)>& fn) {
     ASSERT_TRUE(lista.MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
     forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
       fn(d);
@@ -220,7 +271,9 @@ class DetalheBalanca : public ReceptionFixture {
 // after the start character, so its frames carry one more character before the stability.
 sim::FrameSpec Formato(const std::string& balanca) {
   sim::FrameSpec f;
-  f.Start = balanca == "TOLEDO" ? "\x02" "A" : "\x02";
+  f.Start = balanca == "TOLEDO" ? "\x02"
+                                  "A"
+                                : "\x02";
   f.Stop = "\r";
   f.StableChar = ' ';
   f.UnstableChar = 'M';
@@ -237,9 +290,9 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
     std::vector<sim::Reading> leituras;
     double pesoMinimo;
     bool automatica;
-    bool aceita;         // B_Pesagem enabled and the LED on
-    int confirmacoes;    // automatic confirms expected (-1: at least one)
-    double peso;         // the weight field at the end
+    bool aceita;       // B_Pesagem enabled and the LED on
+    int confirmacoes;  // automatic confirms expected (-1: at least one)
+    double peso;       // the weight field at the end
   };
   const Caso casos[] = {
       {"toledo estável", "TOLEDO", "F", {{0, true}, {12.5, true}}, 0, false, true, 0, 12.5},
@@ -273,10 +326,12 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
       // The last reading repeats: an accepted one is accepted within a few frames; a refused one
       // stays refused however often it comes.
       if (c.aceita) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == c.peso; }, 30000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == c.peso; }, 30000));
         if (c.confirmacoes != 0) ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes > 0; }, 30000));
       } else {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return balanca.FramesSent() >= 12 && d.PesoDigitado() == c.peso; }, 30000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return balanca.FramesSent() >= 12 && d.PesoDigitado() == c.peso; }, 30000));
         QTest::qWait(100);
       }
       EXPECT_EQ(d.B_Pesagem->isEnabled(), c.aceita);
@@ -286,9 +341,10 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
       } else {
         EXPECT_EQ(confirmacoes, c.confirmacoes);
       }
-      if (c.pesoMinimo > 0 && !c.aceita) EXPECT_TRUE(d.NovaPesagem) << "a reading at the minimum is an empty scale";
+      if (c.pesoMinimo > 0 && !c.aceita)
+        EXPECT_TRUE(d.NovaPesagem) << "a reading at the minimum is an empty scale";
       balanca.Stop();
-      });
+    });
   }
   EXPECT_TRUE(dialogs.VerifyAllShown());
 }
@@ -297,7 +353,10 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
 std::string Toledo(int gramas, char estab) {
   char peso[16];
   std::snprintf(peso, sizeof peso, "%06d", gramas);
-  return std::string("\x02" "A") + estab + "0" + peso + "\r";
+  return std::string(
+             "\x02"
+             "A") +
+         estab + "0" + peso + "\r";
 }
 
 TEST_F(DetalheBalanca, StableWeightRuleOfTheFixedModels) {
@@ -312,13 +371,26 @@ TEST_F(DetalheBalanca, StableWeightRuleOfTheFixedModels) {
     std::vector<Quadro> quadros;
   };
   const Caso casos[] = {
-      {"sem verificações: o primeiro estável depois da balança vazia", 1, 0, {{0, ' ', false}, {5000, ' ', true}}},
-      {"estabilidade que nunca confere", 1, 1,
+      {"sem verificações: o primeiro estável depois da balança vazia",
+       1,
+       0,
+       {{0, ' ', false}, {5000, ' ', true}}},
+      {"estabilidade que nunca confere",
+       1,
+       1,
        {{0, ' ', false}, {5000, 'M', false}, {5000, 'M', false}, {5000, 'M', false}}},
-      {"sem estabilidade: as repetições contam", 0, 2,
+      {"sem estabilidade: as repetições contam",
+       0,
+       2,
        {{0, ' ', false}, {5000, 'M', false}, {5000, 'M', false}, {5000, 'M', true}}},
-      {"um peso que muda recomeça a contagem", 1, 2,
-       {{0, ' ', false}, {5000, ' ', false}, {5000, ' ', false}, {6000, ' ', false}, {6000, ' ', false},
+      {"um peso que muda recomeça a contagem",
+       1,
+       2,
+       {{0, ' ', false},
+        {5000, ' ', false},
+        {5000, ' ', false},
+        {6000, ' ', false},
+        {6000, ' ', false},
         {6000, ' ', true}}},
       {"sem balança vazia antes, nada é aceito", 1, 0, {{5000, ' ', false}, {5000, ' ', false}}},
   };
@@ -357,14 +429,39 @@ TEST_F(DetalheBalanca, StableWeightRuleOfTheFixedModels) {
 TEST_F(DetalheBalanca, CorruptAndTruncatedFramesChangeNothingAndTheStreamRecovers) {
   struct Caso {
     const char* balanca;
-    std::string vazio;                // an empty scale
-    std::string bom;                  // 12.500 kg, stable
-    std::vector<std::string> ruins;   // each one ignored
+    std::string vazio;               // an empty scale
+    std::string bom;                 // 12.500 kg, stable
+    std::vector<std::string> ruins;  // each one ignored
   };
   const Caso casos[] = {
-      {"TOLEDO", "\x02" "A 0000000\r", "\x02" "A 0012500\r", {"\x02" "A 00125\r", "\x02" "A\r", "A 0012500\r"}},
-      {"DIGITRON", "\x02" " 0000000\r", "\x02" " 0012500\r", {"\x02" " 00\r", "\x02" "\r"}},
-      {"LIDER", "\x02" "0000000 \r", "\x02" "0012500 \r", {"\x02" "\r", "\x02" "001x500 \r"}},
+      {"TOLEDO",
+       "\x02"
+       "A 0000000\r",
+       "\x02"
+       "A 0012500\r",
+       {"\x02"
+        "A 00125\r",
+        "\x02"
+        "A\r",
+        "A 0012500\r"}},
+      {"DIGITRON",
+       "\x02"
+       " 0000000\r",
+       "\x02"
+       " 0012500\r",
+       {"\x02"
+        " 00\r",
+        "\x02"
+        "\r"}},
+      {"LIDER",
+       "\x02"
+       "0000000 \r",
+       "\x02"
+       "0012500 \r",
+       {"\x02"
+        "\r",
+        "\x02"
+        "001x500 \r"}},
   };
   Recepcao(1, "C", 0, 0, "B");
   auto w = ListaCompra();
@@ -418,7 +515,8 @@ TEST_F(DetalheBalanca, CorruptAndTruncatedFramesChangeNothingAndTheStreamRecover
       }
       PorByte(balanca, c.vazio);
       for (int i = 0; i < 3; ++i) PorByte(balanca, c.bom);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == 12.5; }, 30000));
+      ASSERT_TRUE(
+          QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == 12.5; }, 30000));
       balanca.Stop();
     });
   }
@@ -574,13 +672,16 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
   setenv("ClientName", "BALANCA01", 1);
   static const char* const script[] = {
       "INSERT INTO VESKA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA, ROTINA) VALUES (5, 'digitron', 'F')",
-      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, BITS_SEGUNDOS, "
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, "
+      "BITS_SEGUNDOS, "
       "INICIO_STRING, FIM_STRING, NUMERO_DECIMAIS, POSICOES_ESTAB, POSICOES_PESO, TAMANHO_STRING, "
       "UTILIZA_ESTABILIZACAO_BALANCA, QUANTIDADE_VERIFICACAO_PESO) "
       "VALUES (1, 'BALANCA01', 1, 'COM4', 9600, 2, 13, 3, 2, 3, 7, 0, 2)",
-      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, ID_BALANCA, "
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+      "ID_BALANCA, "
       "PADRAO, DESCRICAO_BALANCA, COMUNICACAO, PORTA) VALUES (10, 1, 5, 1, 'Plataforma', 'S', 'COM4')",
-      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, ID_BALANCA, "
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+      "ID_BALANCA, "
       "PADRAO, DESCRICAO_BALANCA, COMUNICACAO, PORTA) VALUES (11, 1, 5, 0, 'Piso', 'S', 'COM5')",
   };
   for (const char* sql : script) (*erp)->Execute(sql);
@@ -611,7 +712,8 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
     balanca.Stop();
     // The chooser cancelled: the window stays.
     {
-      forms::ScopedModalHook<TF_SelecionarBalanca> seletor([](TF_SelecionarBalanca& s) { s.spCancelarClick(); });
+      forms::ScopedModalHook<TF_SelecionarBalanca> seletor(
+          [](TF_SelecionarBalanca& s) { s.spCancelarClick(); });
       d.SpeedButton2Click();
       EXPECT_EQ(seletor.Count(), 1);
       EXPECT_EQ(d.ModalResult(), 0);
@@ -717,19 +819,22 @@ TEST_F(DetalheBalanca, ManualReleaseAsksTheLoginAndTheRight) {
       {"sem o direito", 0, "", false, false, "Usuário sem permissão para esta Operação! "},
       {"login cancelado", 1, "", true, false, nullptr},
       {"liberado pelo supervisor", 0, "SUPERVISOR", false, true, nullptr},
-      {"supervisor sem o direito", 1, "EXPEDICAO", false, false, "Usuário sem permissão para esta Operação! "},
+      {"supervisor sem o direito", 1, "EXPEDICAO", false, false,
+       "Usuário sem permissão para esta Operação! "},
   };
   erp::CreateUser(erp->Session(), "EXPEDICAO", kSenhaSupervisor);
-  (*erp)->Execute("INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, PESO_MANUAL) "
-                  "VALUES (3, 'EXPEDICAO', 0)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, PESO_MANUAL) "
+      "VALUES (3, 'EXPEDICAO', 0)");
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET PESO_MANUAL = " + std::to_string(c.pesoManual) +
                     " WHERE USERNAME = 'OPERADOR'");
     // A row whose user name only matches as a pattern grants nothing to OPERADOR.
     (*erp)->Execute("DELETE FROM VESKA_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = 9");
-    (*erp)->Execute("INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, PESO_MANUAL) "
-                    "VALUES (9, 'OPERADOR%', 1)");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, PESO_MANUAL) "
+        "VALUES (9, 'OPERADOR%', 1)");
     (*erp)->Execute("DELETE FROM VESKA_VEN.RECEPCAO_PRODUTO");
     Recepcao(1, "C", 0, 0, "B");
     auto w = ListaCompra();
@@ -743,7 +848,8 @@ TEST_F(DetalheBalanca, ManualReleaseAsksTheLoginAndTheRight) {
         return;
       }
       if (*c.usuario) l.Edit1->setText(QString::fromUtf8(c.usuario));
-      l.Edit2->setText(QString::fromStdString(*c.usuario ? kSenhaSupervisor : erp::TestDatabase::UserPassword()));
+      l.Edit2->setText(
+          QString::fromStdString(*c.usuario ? kSenhaSupervisor : erp::TestDatabase::UserPassword()));
       l.B_OkClick();
     });
     Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
@@ -814,7 +920,8 @@ TEST_F(DetalheBalanca, ManualWeightFieldsAndShortcuts) {
     for (QAction* a : d.actions()) menu.push_back(a->text().toStdString());
     ASSERT_GE(menu.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(menu.end() - 7, menu.end()),
-              (std::vector<std::string>{"Detalhes", "Balança", "Scanner", "Estornar", "Produto", "Peso", "Confirma"}));
+              (std::vector<std::string>{"Detalhes", "Balança", "Scanner", "Estornar", "Produto", "Peso",
+                                        "Confirma"}));
     d.NovaPesagem = true;
     d.Confirma1->trigger();  // F5 on the weight with the button enabled
     EXPECT_EQ(confirmacoes, 1);
@@ -865,7 +972,8 @@ TEST_F(DetalheBalanca, ManualIsRefusedWithStockControlVersion2) {
   auto w = ListaCompra();
   Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     w->VERSAO_CONTROLE_ESTOQUE = 2;
-    dialogs.Expect(forms::mtError, "Operação não permitida para a Versão 2 de Controle de Estoque!", forms::mrOk);
+    dialogs.Expect(forms::mtError, "Operação não permitida para a Versão 2 de Controle de Estoque!",
+                   forms::mrOk);
     d.rgFormaEntradaItens[2]->setChecked(true);
     d.rgFormaEntradaSeleciona('M');
     EXPECT_EQ(d.FormaEntradaIndice(), 1) << "the mode the reception had";
@@ -877,8 +985,9 @@ TEST_F(DetalheBalanca, ManualIsRefusedWithStockControlVersion2) {
 }
 
 TEST_F(DetalheBalanca, BoxNumberObligationAndWeightRangeCategory) {
-  (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET PESO_MANUAL = 1, OBRIGA_NUMERO_CAIXA_RECEPCAO = 1 "
-                  "WHERE USERNAME = 'OPERADOR'");
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PESO_MANUAL = 1, OBRIGA_NUMERO_CAIXA_RECEPCAO = 1 "
+      "WHERE USERNAME = 'OPERADOR'");
   Recepcao(1, "C", 0, 0, "B");
   (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET ID_CATEGORIA_RECEPCAO_PRODUTO = 1");
   auto w = ListaCompra();

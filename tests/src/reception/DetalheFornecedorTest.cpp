@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTest>
 #include <istream>
-#include <sstream>
 #include <regex>
+#include <sstream>
 
 #include "AntennaSim.h"
 #include "ReceptionFixture.h"
@@ -32,26 +32,33 @@ class Fornecedor : public ReceptionFixture {
     static const char* const script[] = {
         "INSERT INTO VESKA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO) VALUES (2020, 'PICANHA BOVINA RESF')",
         "INSERT INTO VESKA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO) VALUES (2021, 'FRALDINHA BOVINA RESF')",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, DIAS_VALIDADE, "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "DIAS_VALIDADE, "
         "PESO_BRUTO) VALUES (10, '1010', 'Picanha', 2020, 90, 22.4)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, DIAS_VALIDADE, "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "DIAS_VALIDADE, "
         "PESO_BRUTO) VALUES (11, '1011', 'Fraldinha', 2021, 60, 18)",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, ATIVO) "
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, ATIVO) "
         "VALUES (30, 3, 'Estoque', 1)",
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (8, 1, 'Secos')",
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (8, 1, "
+        "'Secos')",
         "INSERT INTO VESKA_MAT.CATEGORIA_NOTA_ENTRADA (CODIGO_CATEGORIA, DESCRICAO, POSSUI_RECEPCAO_FISICA) "
         "VALUES (1, 'Física', 1)",
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, RECEPCAO_FISICA) VALUES (1, 'O')",
         "INSERT INTO VESKA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE, SIF) VALUES (50, 500, 77)",
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
-        "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_EMISSAO, DATA_ENTRADA) VALUES (901, 1, 124, '2', 50, 1, "
+        "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_EMISSAO, DATA_ENTRADA) VALUES (901, 1, 124, "
+        "'2', 50, 1, "
         "'A', SYSDATE, TRUNC(SYSDATE))",
         "INSERT INTO VESKA_MAT.ITEM_ENTRADA (ID_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
         "CODIGO_ALMOXARIFADO) VALUES (2, 901, 1010, 8)",
         // The supplier's own codes of the two materials.
-        "INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, CODIGO_MATERIAL_FORNECEDOR) "
+        "INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, "
+        "CODIGO_MATERIAL_FORNECEDOR) "
         "VALUES (2020, 50, 778899)",
-        "INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, CODIGO_MATERIAL_FORNECEDOR) "
+        "INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, "
+        "CODIGO_MATERIAL_FORNECEDOR) "
         "VALUES (2021, 50, 778900)",
     };
     for (const char* sql : script) (*erp)->Execute(sql);
@@ -97,25 +104,34 @@ class Fornecedor : public ReceptionFixture {
     int calcula;
   };
   void Layout(int id, int tamanho, int repetida, const std::vector<Campo>& campos) {
-    (*erp)->Execute("INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR (ID_CODBAR_FORNECEDOR, CODIGO_FORNECEDOR, TAMANHO_CODBAR, "
-                    "PERMITE_LEITURA_ETQ_REPETIDA) VALUES (:id, 50, :t, :r)",
-                    {{"id", id}, {"t", tamanho}, {"r", repetida}});
+    (*erp)->Execute(
+        "INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR (ID_CODBAR_FORNECEDOR, CODIGO_FORNECEDOR, TAMANHO_CODBAR, "
+        "PERMITE_LEITURA_ETQ_REPETIDA) VALUES (:id, 50, :t, :r)",
+        {{"id", id}, {"t", tamanho}, {"r", repetida}});
     for (const Campo& c : campos)
-      (*erp)->Execute("INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR_CAMPO (ID_CODBAR_FORNECEDOR_CAMPO, ID_CODBAR_FORNECEDOR, "
-                      "CAMPO, POSICAO, TAMANHO, TIPO, CASO_NULO, FORMATO, CALCULA_CAMPO) VALUES ((SELECT NVL(MAX("
-                      "ID_CODBAR_FORNECEDOR_CAMPO), 0) + 1 FROM VESKA_MAT.CODBAR_FORNECEDOR_CAMPO), :id, :c, :p, :t, "
-                      ":tipo, :n, :f, :k)",
-                      {{"id", id}, {"c", c.campo}, {"p", c.posicao}, {"t", c.tamanho}, {"tipo", c.tipo},
-                       {"n", *c.casoNulo ? db::Variant(c.casoNulo) : db::Variant()},
-                       {"f", *c.formato ? db::Variant(c.formato) : db::Variant()}, {"k", c.calcula}});
+      (*erp)->Execute(
+          "INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR_CAMPO (ID_CODBAR_FORNECEDOR_CAMPO, ID_CODBAR_FORNECEDOR, "
+          "CAMPO, POSICAO, TAMANHO, TIPO, CASO_NULO, FORMATO, CALCULA_CAMPO) VALUES ((SELECT NVL(MAX("
+          "ID_CODBAR_FORNECEDOR_CAMPO), 0) + 1 FROM VESKA_MAT.CODBAR_FORNECEDOR_CAMPO), :id, :c, :p, :t, "
+          ":tipo, :n, :f, :k)",
+          {{"id", id},
+           {"c", c.campo},
+           {"p", c.posicao},
+           {"t", c.tamanho},
+           {"tipo", c.tipo},
+           {"n", *c.casoNulo ? db::Variant(c.casoNulo) : db::Variant()},
+           {"f", *c.formato ? db::Variant(c.formato) : db::Variant()},
+           {"k", c.calcula}});
   }
 
   // A reception of the supplier on invoice 124/2, warehouse 8, destination 3.
   void RecepcaoFornecedor(int id, const char* tipo = "E", const char* forma = "L") {
     Recepcao(id, tipo, 0, 0, forma);
-    (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET NUMERO_NOTA_ENTRADA = 124, SERIE = '2', "
-                    "CODIGO_ALMOXARIFADO = 8, ID_DESTINO_RECEPCAO_PRODUTO = 30, TIPO_DOCUMENTO = 'N' WHERE ID_RECEPCAO_PRODUTO = :id",
-                    {{"id", id}});
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET NUMERO_NOTA_ENTRADA = 124, SERIE = '2', "
+        "CODIGO_ALMOXARIFADO = 8, ID_DESTINO_RECEPCAO_PRODUTO = 30, TIPO_DOCUMENTO = 'N' WHERE "
+        "ID_RECEPCAO_PRODUTO = :id",
+        {{"id", id}});
   }
 
   // Opens the reception for change from the list and runs `fn` on the window while it is up.
@@ -177,22 +193,25 @@ TEST_F(Fornecedor, LayoutsCutTheFieldsAndTheDialogOffersWhatTheyCannotGive) {
   const CasoLayout casos[] = {
       // Everything from the code: 778899 = material 2020 = product 10; gross from the product,
       // tare = gross - net.
-      {"complete", "77889926120101032702150002ABC123", std::nullopt, 10, "01/12/2026", "01/03/2027", 21.5, 22.4, 2,
-       0.9},
+      {"complete", "77889926120101032702150002ABC123", std::nullopt, 10, "01/12/2026", "01/03/2027", 21.5,
+       22.4, 2, 0.9},
       // Net weight "M": taken from the code but confirmed; validity = production + 90 days;
       // quantity fixed 0 becomes 1 and is offered; tare fixed "0,35".
-      {"confirm net", "LT77889901122026000198502120", std::array<bool, 7>{false, false, false, true, false, true, false},
-       10, "01/12/2026", "01/03/2027", 19.85, 21.2, 1, 0.35},
+      {"confirm net", "LT77889901122026000198502120",
+       std::array<bool, 7>{false, false, false, true, false, true, false}, 10, "01/12/2026", "01/03/2027",
+       19.85, 21.2, 1, 0.35},
       // Product fixed by the layout (778900 = product 11); no dates in the layout: offered.
-      {"fixed product", "01830002010000400380", std::array<bool, 7>{false, true, true, false, false, false, false}, 11,
-       "02/12/2026", "", 18.3, 20.1, 4, 0.38},
+      {"fixed product", "01830002010000400380",
+       std::array<bool, 7>{false, true, true, false, false, false, false}, 11, "02/12/2026", "", 18.3, 20.1,
+       4, 0.38},
       // A length without a layout: everything offered, nothing from the code.
-      {"no layout", "ABCDEFGHIJKL", std::array<bool, 7>{true, true, true, true, true, true, true}, 10, "03/12/2026",
-       "04/12/2026", 10, 11, 1, 1},
+      {"no layout", "ABCDEFGHIJKL", std::array<bool, 7>{true, true, true, true, true, true, true}, 10,
+       "03/12/2026", "04/12/2026", 10, 11, 1, 1},
   };
   // Product 11 is on the invoice too.
-  (*erp)->Execute("INSERT INTO VESKA_MAT.ITEM_ENTRADA (ID_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
-                  "CODIGO_ALMOXARIFADO) VALUES (3, 901, 1011, 8)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_MAT.ITEM_ENTRADA (ID_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+      "CODIGO_ALMOXARIFADO) VALUES (3, 901, 1011, 8)");
   RecepcaoFornecedor(1);
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
@@ -201,7 +220,7 @@ TEST_F(Fornecedor, LayoutsCutTheFieldsAndTheDialogOffersWhatTheyCannotGive) {
       const int antes = Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
       std::optional<std::array<bool, 7>> oferecidos;
       forms::ScopedModalHook<Dialogo> dialogo([&](Dialogo& f) {
-        oferecidos = std::array<bool, 7>{f.edtProduto->isEnabled(),     f.edtDataProducao->isEnabled(),
+        oferecidos = std::array<bool, 7>{f.edtProduto->isEnabled(),      f.edtDataProducao->isEnabled(),
                                          f.edtDataValidade->isEnabled(), f.edtPesoLiquido->isEnabled(),
                                          f.edtPesoBruto->isEnabled(),    f.edtQuantidade->isEnabled(),
                                          f.edtTaraTotal->isEnabled()};
@@ -221,7 +240,8 @@ TEST_F(Fornecedor, LayoutsCutTheFieldsAndTheDialogOffersWhatTheyCannotGive) {
       EXPECT_EQ(oferecidos, c.manual);
       ASSERT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), antes + 1);
       auto st = (*erp)->Prepare(
-          "SELECT SEQUENCIAL_PRODUTO, TO_CHAR(DATA_PRODUCAO, 'DD/MM/YYYY'), TO_CHAR(DATA_VALIDADE, 'DD/MM/YYYY'), "
+          "SELECT SEQUENCIAL_PRODUTO, TO_CHAR(DATA_PRODUCAO, 'DD/MM/YYYY'), TO_CHAR(DATA_VALIDADE, "
+          "'DD/MM/YYYY'), "
           "PESO, QUANTIDADE, TARA_TOTAL, ETIQUETA_FORNECEDOR, NUMERO_CAIXA, CODIGO_ALMOXARIFADO, "
           "ID_DESTINO_RECEPCAO_PRODUTO, FORMA_ENTRADA, NUMERO_NOTA_ENTRADA, USUARIO FROM "
           "VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO DESC");
@@ -250,10 +270,12 @@ TEST_F(Fornecedor, LayoutsCutTheFieldsAndTheDialogOffersWhatTheyCannotGive) {
 TEST_F(Fornecedor, RepeatedLabelIsRefusedNamingItsReceptionUnlessTheLayoutAllowsIt) {
   RecepcaoFornecedor(1);
   RecepcaoFornecedor(2);
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                  "ETIQUETA_FORNECEDOR) VALUES (70, 1, '77889926120101032702150002ABC1')");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                  "ETIQUETA_FORNECEDOR) VALUES (71, 1, 'LT77889901122026000198502120')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "ETIQUETA_FORNECEDOR) VALUES (70, 1, '77889926120101032702150002ABC1')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "ETIQUETA_FORNECEDOR) VALUES (71, 1, 'LT77889901122026000198502120')");
   auto w = Lista();
   Abre(*w, 2, [&](TF_Recepcao_Produto_Detalhe& d) {
     // Layout 1 (32 characters) refuses a label already stored.
@@ -272,11 +294,13 @@ TEST_F(Fornecedor, RepeatedLabelIsRefusedNamingItsReceptionUnlessTheLayoutAllows
 
 TEST_F(Fornecedor, MaterialCodeMapsToTheProductOfTheReceptionsSupplierOnly) {
   // Another supplier gives the same material code to another material.
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) "
-                  "VALUES (504, 54, 'Outro Fornecedor', 1)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) "
+      "VALUES (504, 54, 'Outro Fornecedor', 1)");
   (*erp)->Execute("INSERT INTO VESKA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE) VALUES (54, 504)");
-  (*erp)->Execute("INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, "
-                  "CODIGO_MATERIAL_FORNECEDOR) VALUES (2021, 54, 778899)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, "
+      "CODIGO_MATERIAL_FORNECEDOR) VALUES (2021, 54, 778899)");
   RecepcaoFornecedor(1);
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
@@ -323,10 +347,11 @@ TEST_F(Fornecedor, ReadThatInsertsNothingIsRefusedAndRolledBack) {
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     // Product 11 (material 778900) is not on invoice 124.
-    dialogs.Expect(forms::mtError,
-                   "Problemas ao Gravar o Item da Recepção!\rO produto 1011 não consta nos itens da Nota de Entrada "
-                   "da Recepção: o item não foi gravado.",
-                   forms::mrOk);
+    dialogs.Expect(
+        forms::mtError,
+        "Problemas ao Gravar o Item da Recepção!\rO produto 1011 não consta nos itens da Nota de Entrada "
+        "da Recepção: o item não foi gravado.",
+        forms::mrOk);
     forms::ScopedModalHook<Dialogo> dialogo([&](Dialogo& f) {
       Dialogo::SetData(f.edtDataProducao, forms::StrToDate("02/12/2026"));
       f.B_Ok->click();
@@ -345,7 +370,8 @@ TEST_F(Fornecedor, ReadThatInsertsNothingIsRefusedAndRolledBack) {
 TEST_F(Fornecedor, ClosedReceptionAndMissingWarehouseOrDestinationRefuseTheRead) {
   RecepcaoFornecedor(1);
   RecepcaoFornecedor(2);
-  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 9 WHERE ID_RECEPCAO_PRODUTO = 2");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 9 WHERE ID_RECEPCAO_PRODUTO = 2");
   auto w = Lista();
   Abre(*w, 2, [&](TF_Recepcao_Produto_Detalhe& d) {
     d.DadosEntrada = "77889926120101032702150002ABC1";
@@ -431,22 +457,29 @@ TEST_F(Fornecedor, PalletReadStopsAtTheFirstRefusedBox) {
   RecepcaoFornecedor(1);
   RecepcaoFornecedor(2, "A");
   static const char* const caixas[] = {
-      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, CODIGO_EMPRESA_DESTINO, "
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+      "CODIGO_EMPRESA_DESTINO, "
       "NUMERO_CAIXA, ID_PALLET, ID_ITEM_RECEPCAO_PRODUTO) VALUES (1, 1, '00012345001', 77, NULL)",
-      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, CODIGO_EMPRESA_DESTINO, "
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+      "CODIGO_EMPRESA_DESTINO, "
       "NUMERO_CAIXA, ID_PALLET, ID_ITEM_RECEPCAO_PRODUTO) VALUES (2, 1, '00012345002', 77, 5)",
-      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, CODIGO_EMPRESA_DESTINO, "
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+      "CODIGO_EMPRESA_DESTINO, "
       "NUMERO_CAIXA, ID_PALLET, ID_ITEM_RECEPCAO_PRODUTO) VALUES (3, 1, '00012345003', 77, NULL)",
-      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, CODIGO_EMPRESA_DESTINO, "
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+      "CODIGO_EMPRESA_DESTINO, "
       "NUMERO_CAIXA, ID_PALLET, ID_ITEM_RECEPCAO_PRODUTO) VALUES (4, 1, '00012345004', 77, NULL)",
-      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, CODIGO_EMPRESA_DESTINO, "
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+      "CODIGO_EMPRESA_DESTINO, "
       "NUMERO_CAIXA, ID_PALLET, ID_ITEM_RECEPCAO_PRODUTO) VALUES (5, 2, '00012345005', 77, NULL)",
-      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, CODIGO_EMPRESA_DESTINO, "
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+      "CODIGO_EMPRESA_DESTINO, "
       "NUMERO_CAIXA, ID_PALLET, ID_ITEM_RECEPCAO_PRODUTO) VALUES (6, 1, '00012345006', 78, 9)",
   };
   for (const char* sql : caixas) (*erp)->Execute(sql);
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
-                  "VALUES (3, 50, 'A')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
+      "VALUES (3, 50, 'A')");
   auto w = Lista();
   std::vector<std::string> lidas;
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
@@ -462,10 +495,13 @@ TEST_F(Fornecedor, PalletReadStopsAtTheFirstRefusedBox) {
     const std::pair<const char*, const char*> nada[] = {
         {"P78", "Todas as caixas do Pallet 78 já foram recepcionadas!"},
         {"P79", "Pallet 79 não localizado entre as caixas a recepcionar!"},
-        {"P0077X", "Código de Pallet inválido: P0077X!\rO código do Pallet é a letra P seguida do número do Pallet."},
-        {"PABCDEFG", "Código de Pallet inválido: PABCDEFG!\rO código do Pallet é a letra P seguida do número do Pallet."},
+        {"P0077X",
+         "Código de Pallet inválido: P0077X!\rO código do Pallet é a letra P seguida do número do Pallet."},
+        {"PABCDEFG",
+         "Código de Pallet inválido: PABCDEFG!\rO código do Pallet é a letra P seguida do número do Pallet."},
         {"P", "Código de Pallet inválido: P!\rO código do Pallet é a letra P seguida do número do Pallet."},
-        {"P1,5", "Código de Pallet inválido: P1,5!\rO código do Pallet é a letra P seguida do número do Pallet."},
+        {"P1,5",
+         "Código de Pallet inválido: P1,5!\rO código do Pallet é a letra P seguida do número do Pallet."},
     };
     for (const auto& [codigo, mensagem] : nada) {
       SCOPED_TRACE(codigo);
@@ -490,7 +526,8 @@ TEST_F(Fornecedor, PalletReadStopsAtTheFirstRefusedBox) {
   });
 }
 
-// -- Storage-return import -------------------------------------------------------------------------------------
+// -- Storage-return import
+// -------------------------------------------------------------------------------------
 
 // An endless stream of good lines (as a device or a growing file would give).
 class LinhasSemFim : public std::streambuf {
@@ -536,9 +573,15 @@ TEST(RetornoArmazenagem, FileIsCheckedWholeThenCutIntoBarcodes) {
     std::optional<int> curta;
     std::vector<std::pair<int, std::string>> caixas;
   } casos[] = {
-      {"good lines, CR LF", "0001 00012345001 X\r\n0002 00012345002 X\r\n", 2, std::nullopt,
+      {"good lines, CR LF",
+       "0001 00012345001 X\r\n0002 00012345002 X\r\n",
+       2,
+       std::nullopt,
        {{1, "00012345001"}, {2, "00012345002"}}},
-      {"blank barcode skipped, no final break", "0001 00012345001 X\n0002             X", 2, std::nullopt,
+      {"blank barcode skipped, no final break",
+       "0001 00012345001 X\n0002             X",
+       2,
+       std::nullopt,
        {{1, "00012345001"}}},
       {"barcode with blanks around it", "0001   123456    X\n", 1, std::nullopt, {{1, "123456"}}},
       {"short last line", "0001 00012345001 X\r\n0002 0001234500", 2, 2, {}},
@@ -566,11 +609,14 @@ class Importacao : public Fornecedor {
         "ID_LAYOUT_INTEGRACAO_RET_RF) VALUES (3, 50, 'A', 40)",
         "INSERT INTO VESKA_VEN.LAYOUT_IMP_REGISTRO (ID_LAYOUT_IMP_REGISTRO, ID_LAYOUT_INTEGRACAO, DESCRICAO) "
         "VALUES (41, 40, 'Caixas')",
-        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, POSICAO_INICIAL, "
+        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, "
+        "POSICAO_INICIAL, "
         "TAMANHO) VALUES (1, 41, 'SEQUENCIA', 1, 5)",
-        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, POSICAO_INICIAL, "
+        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, "
+        "POSICAO_INICIAL, "
         "TAMANHO) VALUES (2, 41, 'CODIGO_BARRA', 6, 11)",
-        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, POSICAO_INICIAL, "
+        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, "
+        "POSICAO_INICIAL, "
         "TAMANHO) VALUES (3, 41, 'SITUACAO', 17, 2)",
     };
     for (const char* sql : script) (*erp)->Execute(sql);
@@ -611,28 +657,34 @@ const char* const kRetorno =
 
 TEST_F(Importacao, GoodBadAndBlankLinesAreCountedAndTheReadGoesOn) {
   std::vector<std::string> lidas;
-  Importa(Arquivo(kRetorno), [&](const std::string& c) {
-    lidas.push_back(c);
-    return c != "00099999999";
-  }, [&](TF_Recepcao_Produto_Detalhe& d) {
-    EXPECT_EQ(d.ResultadoImportacao.lidas, 5);
-    EXPECT_EQ(d.ResultadoImportacao.recebidas, 3);
-    EXPECT_EQ(d.ResultadoImportacao.recusadas, 1);
-    EXPECT_EQ(d.lbInformation->text().toStdString(),
-              "Importação concluída. Linhas lidas: 5, recebidas: 3, recusadas: 1.");
-    EXPECT_EQ(d.ggProgresso->value(), d.ggProgresso->maximum());
-  });
+  Importa(
+      Arquivo(kRetorno),
+      [&](const std::string& c) {
+        lidas.push_back(c);
+        return c != "00099999999";
+      },
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        EXPECT_EQ(d.ResultadoImportacao.lidas, 5);
+        EXPECT_EQ(d.ResultadoImportacao.recebidas, 3);
+        EXPECT_EQ(d.ResultadoImportacao.recusadas, 1);
+        EXPECT_EQ(d.lbInformation->text().toStdString(),
+                  "Importação concluída. Linhas lidas: 5, recebidas: 3, recusadas: 1.");
+        EXPECT_EQ(d.ggProgresso->value(), d.ggProgresso->maximum());
+      });
   EXPECT_EQ(lidas, (std::vector<std::string>{"00012345001", "00012345002", "00099999999", "00012345004"}));
 }
 
 // A file above the size limit is refused before any box, with the limit in the message.
 TEST_F(Importacao, AFileAboveTheLimitIsRefusedWhole) {
   std::vector<std::string> lidas;
-  dialogs.Expect(forms::mtError,
-                 "ATENÇÃO! O arquivo é maior que o limite de 60 bytes da importação. Nenhuma caixa foi recepcionada. "
-                 "Por favor verifique.",
-                 forms::mrOk);
-  TOpenDialog::Hook() = [arquivo = Arquivo(kRetorno)](const TOpenDialog&) { return std::optional<std::string>(arquivo); };
+  dialogs.Expect(
+      forms::mtError,
+      "ATENÇÃO! O arquivo é maior que o limite de 60 bytes da importação. Nenhuma caixa foi recepcionada. "
+      "Por favor verifique.",
+      forms::mrOk);
+  TOpenDialog::Hook() = [arquivo = Arquivo(kRetorno)](const TOpenDialog&) {
+    return std::optional<std::string>(arquivo);
+  };
   auto w = Lista();
   w->SetTipoRecepcaoItemIndex(5);
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
@@ -654,48 +706,60 @@ TEST_F(Importacao, AFileAboveTheLimitIsRefusedWhole) {
 TEST_F(Importacao, ShortLineRefusesTheWholeFileBeforeAnyBox) {
   std::vector<std::string> lidas;
   dialogs.Expect(forms::mtError, "ATENÇÃO! A Linha 3 não possui 18 caracteres.", forms::mrOk);
-  Importa(Arquivo("0001 00012345001OK\r\n0002 00012345002OK\r\n0003 0001234500"), [&](const std::string& c) {
-    lidas.push_back(c);
-    return true;
-  }, [](TF_Recepcao_Produto_Detalhe&) {});
+  Importa(
+      Arquivo("0001 00012345001OK\r\n0002 00012345002OK\r\n0003 0001234500"),
+      [&](const std::string& c) {
+        lidas.push_back(c);
+        return true;
+      },
+      [](TF_Recepcao_Produto_Detalhe&) {});
   EXPECT_TRUE(lidas.empty());
   dialogs.VerifyAllShown();
 }
 
 TEST_F(Importacao, ErrorStopsTheImportAndTellsHowFarItGot) {
   std::vector<std::string> lidas;
-  dialogs.Expect(forms::mtError,
-                 "Falha de leitura\rImportação interrompida na linha 5. Linhas lidas: 4, recebidas: 2, recusadas: 1.",
-                 forms::mrOk);
-  Importa(Arquivo(kRetorno), [&](const std::string& c) {
-    lidas.push_back(c);
-    if (c == "00012345004") throw forms::Exception("Falha de leitura");
-    return c != "00099999999";
-  }, [&](TF_Recepcao_Produto_Detalhe& d) {
-    EXPECT_EQ(d.lbInformation->text().toStdString(),
-              "Importação interrompida na linha 5. Linhas lidas: 4, recebidas: 2, recusadas: 1.");
-  });
+  dialogs.Expect(
+      forms::mtError,
+      "Falha de leitura\rImportação interrompida na linha 5. Linhas lidas: 4, recebidas: 2, recusadas: 1.",
+      forms::mrOk);
+  Importa(
+      Arquivo(kRetorno),
+      [&](const std::string& c) {
+        lidas.push_back(c);
+        if (c == "00012345004") throw forms::Exception("Falha de leitura");
+        return c != "00099999999";
+      },
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        EXPECT_EQ(d.lbInformation->text().toStdString(),
+                  "Importação interrompida na linha 5. Linhas lidas: 4, recebidas: 2, recusadas: 1.");
+      });
   dialogs.VerifyAllShown();
 }
 
 TEST_F(Importacao, ChecksBeforeTheFileAndAMissingFile) {
   dialogs.Expect(forms::mtError, "Arquivo Inexistente !", forms::mrOk);
-  Importa(folder.filePath("nao-existe.txt").toStdString(), [](const std::string&) { return true; },
-          [](TF_Recepcao_Produto_Detalhe&) {});
+  Importa(
+      folder.filePath("nao-existe.txt").toStdString(), [](const std::string&) { return true; },
+      [](TF_Recepcao_Produto_Detalhe&) {});
   (*erp)->Execute("DELETE FROM VESKA_VEN.LAYOUT_IMP_CAMPO WHERE NOME = 'CODIGO_BARRA'");
-  dialogs.Expect(forms::mtWarning,
-                 "ATENÇÃO! É obrigatório possuir o registro CODIGO_BARRA no Layout Arquivo Retorno . Por favor "
-                 "verifique.",
-                 forms::mrOk);
-  Importa(Arquivo(kRetorno), [](const std::string&) { return true; }, [](TF_Recepcao_Produto_Detalhe&) {});
+  dialogs.Expect(
+      forms::mtWarning,
+      "ATENÇÃO! É obrigatório possuir o registro CODIGO_BARRA no Layout Arquivo Retorno . Por favor "
+      "verifique.",
+      forms::mrOk);
+  Importa(
+      Arquivo(kRetorno), [](const std::string&) { return true; }, [](TF_Recepcao_Produto_Detalhe&) {});
   (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET NUMERO_NOTA_ENTRADA = NULL");
   dialogs.Expect(forms::mtWarning, "ATENÇÃO! É obrigatório informar a Nota de Entrada . Por favor verifique.",
                  forms::mrOk);
-  Importa(Arquivo(kRetorno), [](const std::string&) { return true; }, [](TF_Recepcao_Produto_Detalhe&) {});
+  Importa(
+      Arquivo(kRetorno), [](const std::string&) { return true; }, [](TF_Recepcao_Produto_Detalhe&) {});
   dialogs.VerifyAllShown();
 }
 
-// -- Export reception ---------------------------------------------------------------------------------------------
+// -- Export reception
+// ---------------------------------------------------------------------------------------------
 
 class Exportacao : public Fornecedor {
  public:
@@ -705,9 +769,11 @@ class Exportacao : public Fornecedor {
         "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE) VALUES (600, 2, 500)",
         "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
         "VALUES (601, 600, 10)",
-        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, PESO) "
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
+        "PESO) "
         "VALUES (611, 601, 1, 20.5)",
-        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, PESO) "
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
+        "PESO) "
         "VALUES (612, 601, 1, 21.0)",
         "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA) "
         "VALUES (901, 611, '00055500001')",
@@ -754,7 +820,8 @@ TEST_F(Exportacao, FailedPackageStillResetsTheSwitchAndFailedHeaderSaveStops) {
     w->MainTable.FieldByName("SEQUENCIAL_PEDIDO_EXPORT_LOCAL").SetAsInteger(600);
     erp->Session().SetState(erp::kRecepcaoTriangular, db::Variant());
     w->MainTable.BeforePost = [](db::TDataSet&) { throw db::EDatabaseError("ORA-00001: chave duplicada"); };
-    dialogs.Expect(forms::mtError, "Problemas ao gravar a Recepção!\rORA-00001: chave duplicada", forms::mrOk);
+    dialogs.Expect(forms::mtError, "Problemas ao gravar a Recepção!\rORA-00001: chave duplicada",
+                   forms::mrOk);
     EXPECT_THROW(d.btnRecepcionaExpClick(), forms::EAbort);
     w->MainTable.BeforePost = nullptr;
     EXPECT_TRUE(Triangular().IsNull()) << "the package never ran";
@@ -765,19 +832,22 @@ TEST_F(Exportacao, FailedPackageStillResetsTheSwitchAndFailedHeaderSaveStops) {
 
 TEST_F(Exportacao, StorageReturnConsistencyIsGeneratedOncePerBox) {
   RecepcaoFornecedor(2, "A", "A");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.IMPORTACAO_PRODUTO_ITEM (ID_IMPORTACAO_PRODUTO_ITEM, NUMERO_DOCUMENTO, SERIE, "
-                  "NUMERO_CAIXA) VALUES (1, 124, '2', '00012345001')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.IMPORTACAO_PRODUTO_ITEM (ID_IMPORTACAO_PRODUTO_ITEM, NUMERO_DOCUMENTO, SERIE, "
+      "NUMERO_CAIXA) VALUES (1, 124, '2', '00012345001')");
   for (int i = 0; i < 2; ++i)
     erp->Session().Execute(
         "begin veska_ven.pkg_recepcao_produto.gerar_consistencia_armazenagem(:p_id_recepcao_produto, "
         ":p_numero_caixa); end;",
         {{"p_id_recepcao_produto", 2}, {"p_numero_caixa", "00012345001"}});
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE NUMERO_CAIXA = '00012345001' "
-                  "AND CODIGO_EMPRESA_DESTINO = 1 AND NUMERO_DOCUMENTO = 124 AND SERIE = '2'"),
-            1);
+  EXPECT_EQ(
+      Count("SELECT COUNT(*) FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE NUMERO_CAIXA = '00012345001' "
+            "AND CODIGO_EMPRESA_DESTINO = 1 AND NUMERO_DOCUMENTO = 124 AND SERIE = '2'"),
+      1);
 }
 
-// -- RFID -----------------------------------------------------------------------------------------------------------
+// -- RFID
+// -----------------------------------------------------------------------------------------------------------
 
 class Rfid : public Fornecedor {
  public:
@@ -791,7 +861,8 @@ class Rfid : public Fornecedor {
         "'127.0.0.1', :p)",
         {{"p", port}});
     (*erp)->Execute(
-        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, UTILIZA_RFID, "
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+        "UTILIZA_RFID, "
         "ID_ANTENA_RFID) VALUES (1, 'DOCA1', 1, 1, 3)");
     RecepcaoFornecedor(1);
   }
@@ -833,19 +904,23 @@ TEST_F(Rfid, TagsArriveInPiecesAndOnlyWholeNewTagsCount) {
 }
 
 TEST_F(Rfid, LinkUsesTheTagOnceAndRefusesWithoutOne) {
-  (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_RECEPCAO_PRODUTO) "
-                  "VALUES (55, '00001234', 5)");
-  (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_RECEPCAO_PRODUTO) "
-                  "VALUES (56, '00001235', 6)");
-  (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_RECEPCAO_PRODUTO) "
-                  "VALUES (57, '00001236', 7)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_RECEPCAO_PRODUTO) "
+      "VALUES (55, '00001234', 5)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_RECEPCAO_PRODUTO) "
+      "VALUES (56, '00001235', 6)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_RECEPCAO_PRODUTO) "
+      "VALUES (57, '00001236', 7)");
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     ASSERT_TRUE(Conectada());
     antenna.SendTag("E2000017221101441890");
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E2000017221101441890"; }, 30000));
     d.VinculaTagCarretilha(5);
-    EXPECT_EQ(Scalar("SELECT ID_LOTE_ENTRADA FROM VESKA_PCP.TAG_RFID WHERE RFID = '#E2000017221101441890'").AsInteger(),
+    EXPECT_EQ(Scalar("SELECT ID_LOTE_ENTRADA FROM VESKA_PCP.TAG_RFID WHERE RFID = '#E2000017221101441890'")
+                  .AsInteger(),
               55);
     EXPECT_EQ(d.UltimaTag.AsString(), "");
     // The second box after a single read has no tag.
@@ -854,7 +929,8 @@ TEST_F(Rfid, LinkUsesTheTagOnceAndRefusesWithoutOne) {
       ADD_FAILURE() << "no tag";
     } catch (const forms::Exception& e) {
       EXPECT_EQ(std::string(e.what()),
-                "ATENÇÃO!  Não foi possível fazer a leitura da Tag. Verifique se a carretilha está próximo ao leitor  "
+                "ATENÇÃO!  Não foi possível fazer a leitura da Tag. Verifique se a carretilha está próximo "
+                "ao leitor  "
                 "ou se a Tag não está danificada!");
     }
     d.UltimaTag = db::Variant("0");
@@ -874,7 +950,8 @@ TEST_F(Rfid, LostAntennaIsShownOnceAndConnectedAgain) {
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     d.tmrReconectaRFID->setInterval(50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Clients() == 1 && !antenna.Received().empty(); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return antenna.Clients() == 1 && !antenna.Received().empty(); }, 30000));
     antenna.DropClients();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !mensagens.empty(); }, 30000));
     EXPECT_EQ(mensagens[0], "Conexão com a antena RFID perdida!\rTentando conectar novamente...");
@@ -903,25 +980,30 @@ TEST(FornecedorDemo, SupplierLayoutsAndTheReturnFileFitTheDemoPlant) {
     return st->Step() ? st->Column(0) : db::Variant();
   };
   EXPECT_EQ(valor("SELECT COUNT(*) FROM VESKA_MAT.CODBAR_FORNECEDOR_CAMPO C, VESKA_MAT.CODBAR_FORNECEDOR CF, "
-                  "VESKA_MAT.FORNECEDOR F, VESKA_VEN.ENTIDADE E WHERE C.ID_CODBAR_FORNECEDOR = CF.ID_CODBAR_FORNECEDOR "
+                  "VESKA_MAT.FORNECEDOR F, VESKA_VEN.ENTIDADE E WHERE C.ID_CODBAR_FORNECEDOR = "
+                  "CF.ID_CODBAR_FORNECEDOR "
                   "AND F.ID_ENTIDADE = E.ID_ENTIDADE AND CF.CODIGO_FORNECEDOR = F.CODIGO_FORNECEDOR "
                   "AND E.CODIGO_ENTIDADE = 2002 AND CF.TAMANHO_CODBAR = 32")
                 .AsInteger(),
             7);
   // The material of the example label (41035226112001112702495002L40213) is a product of the
   // invoice of the open purchase.
-  EXPECT_EQ(valor("SELECT COUNT(*) FROM VESKA_MAT.V_MATERIAL_FORNECEDOR MF, VESKA_VEN.PRODUTO P, "
-                  "VESKA_MAT.ITEM_ENTRADA IE, VESKA_MAT.NOTA_ENTRADA NE WHERE MF.CODIGO_MATERIAL_FORNECEDOR = 410352 "
-                  "AND MF.ID_ENTIDADE = 2002 AND P.CODIGO_MATERIAL = MF.CODIGO_MATERIAL "
-                  "AND IE.CODIGO_MATERIAL = P.CODIGO_PRODUTO AND NE.SEQUENCIAL_NOTA_ENTRADA = IE.SEQUENCIAL_NOTA_ENTRADA "
-                  "AND NE.NOTA_ENTRADA = 31877")
-                .AsInteger(),
-            1);
+  EXPECT_EQ(
+      valor(
+          "SELECT COUNT(*) FROM VESKA_MAT.V_MATERIAL_FORNECEDOR MF, VESKA_VEN.PRODUTO P, "
+          "VESKA_MAT.ITEM_ENTRADA IE, VESKA_MAT.NOTA_ENTRADA NE WHERE MF.CODIGO_MATERIAL_FORNECEDOR = 410352 "
+          "AND MF.ID_ENTIDADE = 2002 AND P.CODIGO_MATERIAL = MF.CODIGO_MATERIAL "
+          "AND IE.CODIGO_MATERIAL = P.CODIGO_PRODUTO AND NE.SEQUENCIAL_NOTA_ENTRADA = "
+          "IE.SEQUENCIAL_NOTA_ENTRADA "
+          "AND NE.NOTA_ENTRADA = 31877")
+          .AsInteger(),
+      1);
   auto st = demo->Prepare(
       "SELECT C.NOME, C.POSICAO_INICIAL, C.TAMANHO, SUM(C.TAMANHO) OVER() TAMANHO_LINHA FROM "
       "VESKA_VEN.ARMAZEM_EXPORTACAO AE, VESKA_VEN.LAYOUT_IMP_REGISTRO R, VESKA_VEN.LAYOUT_IMP_CAMPO C, "
       "VESKA_VEN.ENTIDADE E WHERE C.ID_LAYOUT_IMP_REGISTRO = R.ID_LAYOUT_IMP_REGISTRO "
-      "AND R.ID_LAYOUT_INTEGRACAO = AE.ID_LAYOUT_INTEGRACAO_RET_RF AND AE.CODIGO_ENTIDADE = E.CODIGO_ENTIDADE "
+      "AND R.ID_LAYOUT_INTEGRACAO = AE.ID_LAYOUT_INTEGRACAO_RET_RF AND AE.CODIGO_ENTIDADE = "
+      "E.CODIGO_ENTIDADE "
       "AND E.ID_ENTIDADE = 2003 ORDER BY C.POSICAO_INICIAL");
   int posicao = 0, tamanho = 0, linha = 0;
   while (st->Step())
@@ -933,7 +1015,8 @@ TEST(FornecedorDemo, SupplierLayoutsAndTheReturnFileFitTheDemoPlant) {
   ASSERT_EQ(linha, 26);
   QFile f(QString(KB_SOURCE_DIR) + "/platform/erp/demo/retorno-armazenagem-pantanal.txt");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const TArquivoRetornoArmazenagem r = LeArquivoRetornoArmazenagem(f.readAll().toStdString(), linha, posicao, tamanho);
+  const TArquivoRetornoArmazenagem r =
+      LeArquivoRetornoArmazenagem(f.readAll().toStdString(), linha, posicao, tamanho);
   EXPECT_EQ(r.linhas, 5);
   EXPECT_FALSE(r.linhaCurta);
   ASSERT_EQ(r.caixas.size(), 4u);
@@ -955,24 +1038,29 @@ TEST_F(Rfid, SupplierReadLinksTheTagOrRollsTheItemBack) {
     ASSERT_TRUE(d.terminal_utiliza_rfid);
     ASSERT_TRUE(Conectada());
     antenna.SendTag("E28011700000020F5A8C1B42");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 30000));
     d.DadosEntrada = "77889926120101032702150002ABC123";
     EXPECT_TRUE(d.ProcessaEtiquetaFornecedor());
-    EXPECT_EQ(Scalar("SELECT LE.ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE "
-                     "WHERE T.RFID = '#E28011700000020F5A8C1B42' AND LE.ID_LOTE_ENTRADA = T.ID_LOTE_ENTRADA")
-                  .AsInteger(),
-              Scalar("SELECT MAX(ID_ITEM_RECEPCAO_PRODUTO) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsInteger());
+    EXPECT_EQ(
+        Scalar("SELECT LE.ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE "
+               "WHERE T.RFID = '#E28011700000020F5A8C1B42' AND LE.ID_LOTE_ENTRADA = T.ID_LOTE_ENTRADA")
+            .AsInteger(),
+        Scalar("SELECT MAX(ID_ITEM_RECEPCAO_PRODUTO) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsInteger());
     // The next box comes without a new read.
-    dialogs.Expect(forms::mtError,
-                   "Problemas ao Gravar o Item da Recepção!\rATENÇÃO!  Não foi possível fazer a leitura da Tag. "
-                   "Verifique se a carretilha está próximo ao leitor  ou se a Tag não está danificada!",
-                   forms::mrOk);
+    dialogs.Expect(
+        forms::mtError,
+        "Problemas ao Gravar o Item da Recepção!\rATENÇÃO!  Não foi possível fazer a leitura da Tag. "
+        "Verifique se a carretilha está próximo ao leitor  ou se a Tag não está danificada!",
+        forms::mrOk);
     d.DadosEntrada = "77889926120101032702150002ABC124";
     EXPECT_FALSE(d.ProcessaEtiquetaFornecedor());
     EXPECT_FALSE(erp->Session().InTransaction());
   });
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 1);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ETIQUETA_FORNECEDOR LIKE '%ABC124'"), 0);
+  EXPECT_EQ(
+      Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ETIQUETA_FORNECEDOR LIKE '%ABC124'"),
+      0);
   dialogs.VerifyAllShown();
 }
 
@@ -980,9 +1068,11 @@ TEST_F(Rfid, SupplierReadLinksTheTagOrRollsTheItemBack) {
 // commit; a read the host rolls back gives the trolley's tag back, and its OK sound never plays.
 TEST_F(Rfid, InsideTheHostsTransactionAnUndoneReadLeavesNoRowAndGivesTheTagBack) {
   (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET FORMA_MOVIMENTACAO = 'R' WHERE SEQUENCIAL_PRODUTO = 10");
-  (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA) VALUES (90, '00009999')");
-  (*erp)->Execute("INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, CODIGO_EMPRESA, ID_LOTE_ENTRADA) "
-                  "VALUES (90, '#E2800000000000000000AAAA', 1, 90)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA) VALUES (90, '00009999')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, CODIGO_EMPRESA, ID_LOTE_ENTRADA) "
+      "VALUES (90, '#E2800000000000000000AAAA', 1, 90)");
   std::vector<std::string> sons;
   forms::SetSoundObserver([&](const std::string& som) { sons.push_back(som); });
   db::Session& s = erp->Session();
@@ -993,9 +1083,11 @@ TEST_F(Rfid, InsideTheHostsTransactionAnUndoneReadLeavesNoRowAndGivesTheTagBack)
     // A tag already on another box: the link fails and the row goes.
     d.UltimaTag = db::Variant("#E2800000000000000000AAAA");
     s.StartTransaction();
-    dialogs.Expect(forms::mtError, "Problemas ao Gravar o Item da Recepção!\rAtenção!\r\nEste Tag já está cadastrado no sistema e "
-                   "encontra-se alocado.",
-                   forms::mrOk);
+    dialogs.Expect(
+        forms::mtError,
+        "Problemas ao Gravar o Item da Recepção!\rAtenção!\r\nEste Tag já está cadastrado no sistema e "
+        "encontra-se alocado.",
+        forms::mrOk);
     d.DadosEntrada = "77889926120101032702150002ABC123";
     EXPECT_FALSE(d.ProcessaEtiquetaFornecedor());
     ASSERT_TRUE(s.InTransaction()) << "the host's transaction is the host's to end";
@@ -1017,10 +1109,11 @@ TEST_F(Rfid, InsideTheHostsTransactionAnUndoneReadLeavesNoRowAndGivesTheTagBack)
     d.DadosEntrada = "77889926120101032702150002ABC123";
     EXPECT_TRUE(d.ProcessaEtiquetaFornecedor());
     EXPECT_FALSE(sons.empty());
-    EXPECT_EQ(Scalar("SELECT LE.ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE "
-                     "WHERE T.RFID = '#E28011700000020F5A8C1B42' AND LE.ID_LOTE_ENTRADA = T.ID_LOTE_ENTRADA")
-                  .AsInteger(),
-              Scalar("SELECT MAX(ID_ITEM_RECEPCAO_PRODUTO) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsInteger());
+    EXPECT_EQ(
+        Scalar("SELECT LE.ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE "
+               "WHERE T.RFID = '#E28011700000020F5A8C1B42' AND LE.ID_LOTE_ENTRADA = T.ID_LOTE_ENTRADA")
+            .AsInteger(),
+        Scalar("SELECT MAX(ID_ITEM_RECEPCAO_PRODUTO) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsInteger());
   });
   forms::SetSoundObserver(nullptr);
   EXPECT_EQ(itens(), 1);
@@ -1035,7 +1128,8 @@ namespace {
 // on no pallet closes none (not even a full pallet the grid shows).
 TEST_F(Fornecedor, FullPalletClosesAfterTheCommitAndABoxOnNoPalletClosesNone) {
   (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 1 WHERE SEQUENCIAL_PRODUTO = 10");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (5, 'Pallet', 1)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (5, 'Pallet', 1)");
   (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, LAYOUT_PALLET_HOMOGENEO) VALUES (1, 5)");
   RecepcaoFornecedor(1);
   auto w = Lista();
@@ -1051,16 +1145,19 @@ TEST_F(Fornecedor, FullPalletClosesAfterTheCommitAndABoxOnNoPalletClosesNone) {
     ASSERT_TRUE(d.ProcessaEtiquetaFornecedor());
     const double pallet = Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat();
     ASSERT_GT(pallet, 0);
-    EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = " + forms::FloatToStr(pallet)).AsString(),
+    EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = " + forms::FloatToStr(pallet))
+                  .AsString(),
               "C");
     EXPECT_EQ(etiquetas, (std::vector<std::pair<double, bool>>{{pallet, false}}));
 
     // Another open pallet of the product, full, is the grid's row; a box read unpalletized
     // leaves it as it is.
-    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
-                    "ID_RECEPCAO_PRODUTO) VALUES (900, 10, 'R', 'I', 1)");
-    (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_PALLET) "
-                    "VALUES (701, '00000701', 900)");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
+        "ID_RECEPCAO_PRODUTO) VALUES (900, 10, 'R', 'I', 1)");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_PALLET) "
+        "VALUES (701, '00000701', 900)");
     d.cbPaletizar->setChecked(false);
     d.DadosEntrada = "77889926120101032702150002ABC125";
     ASSERT_TRUE(d.ProcessaEtiquetaFornecedor());
@@ -1078,20 +1175,24 @@ namespace {
 
 // Boxes received already under another invoice number stop the import at its first box.
 TEST_F(Importacao, BoxesOfAnotherInvoiceStopTheImportWhereItIs) {
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                  "NUMERO_CAIXA, NUMERO_NOTA_ENTRADA) VALUES (80, 1, '00012340000', 999)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "NUMERO_CAIXA, NUMERO_NOTA_ENTRADA) VALUES (80, 1, '00012340000', 999)");
   std::vector<std::string> lidas;
   dialogs.Expect(forms::mtError,
                  "Atenção! Itens foram recepcionados com o número de documento 999 ! Somente será permitido "
                  "recepcionar com este número de documento!",
                  forms::mrOk);
-  Importa(Arquivo(kRetorno), [&](const std::string& c) {
-    lidas.push_back(c);
-    return true;
-  }, [&](TF_Recepcao_Produto_Detalhe& d) {
-    EXPECT_EQ(d.lbInformation->text().toStdString(),
-              "Importação interrompida na linha 1. Linhas lidas: 0, recebidas: 0, recusadas: 0.");
-  });
+  Importa(
+      Arquivo(kRetorno),
+      [&](const std::string& c) {
+        lidas.push_back(c);
+        return true;
+      },
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        EXPECT_EQ(d.lbInformation->text().toStdString(),
+                  "Importação interrompida na linha 1. Linhas lidas: 0, recebidas: 0, recusadas: 0.");
+      });
   EXPECT_TRUE(lidas.empty());
   dialogs.VerifyAllShown();
 }
@@ -1128,11 +1229,13 @@ TEST_F(Rfid, AntennaDownAtShowIsReportedOnceAndConnectedWhenItComesUp) {
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     d.tmrReconectaRFID->setInterval(50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 30000)) << "the refused connection is shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 30000))
+        << "the refused connection is shown";
     QTest::qWait(300);  // several quiet retries
     EXPECT_EQ(dialogs.Records().size(), 1u);
     ASSERT_EQ(antenna.Start(port), port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return antenna.Received() == "127.0.0.1:" + std::to_string(port); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return antenna.Received() == "127.0.0.1:" + std::to_string(port); }, 30000));
     antenna.SendTag("KQ51");
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#KQ51"; }, 30000));
   });

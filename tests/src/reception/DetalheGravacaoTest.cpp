@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 
 #include <unistd.h>
 
@@ -317,7 +317,7 @@ TEST_F(Gravacao, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
   struct Abertura {
     int resposta;  // 0: no question
     bool semPorta;
-    int devidas;   // after the opening
+    int devidas;  // after the opening
     std::vector<std::string> etiquetas;
   };
   const Abertura aberturas[] = {
@@ -337,9 +337,10 @@ TEST_F(Gravacao, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
     EXPECT_EQ(Etiquetas(a.etiquetas.size()), a.etiquetas);
     EXPECT_EQ(Devidas(*erp), a.devidas);
     EXPECT_EQ(mensagens,
-              a.semPorta ? std::vector<std::string>{"Atenção! Nenhuma porta de impressora selecionada. A etiqueta "
-                                                    "não será impressa!"}
-                         : std::vector<std::string>{});
+              a.semPorta
+                  ? std::vector<std::string>{"Atenção! Nenhuma porta de impressora selecionada. A etiqueta "
+                                             "não será impressa!"}
+                  : std::vector<std::string>{});
     mensagens.clear();
   }
 }
@@ -371,11 +372,14 @@ TEST(LabelOwed, SurvivesAKill) {
       auto st = s->Prepare(sql);
       return st->Step() ? st->Column(0).AsInteger() : -1;
     };
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM \"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" WHERE NUMERO_CAIXA = '00012345'"), 1);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM \"VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO\" D, \"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" I "
-                    "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO AND I.NUMERO_CAIXA = '00012345' "
-                    "AND D.NOME_TERMINAL = 'ESTACAO01'"),
-              1);
+    EXPECT_EQ(
+        conta("SELECT COUNT(*) FROM \"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" WHERE NUMERO_CAIXA = '00012345'"), 1);
+    EXPECT_EQ(
+        conta("SELECT COUNT(*) FROM \"VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO\" D, "
+              "\"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" I "
+              "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO AND I.NUMERO_CAIXA = '00012345' "
+              "AND D.NOME_TERMINAL = 'ESTACAO01'"),
+        1);
   }
   QDir(QFileInfo(QString::fromStdString(banco)).absolutePath()).removeRecursively();
 }
@@ -388,7 +392,8 @@ TEST_F(Gravacao, AKitRefusedAtItsSecondPartInsideTheHostsTransactionPrintsNothin
   static const char* const script[] = {
       "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
       "ROMANEIO_COMPOSICAO) VALUES (30, '3030', 'Kit', 300, 0)",
-      "UPDATE VESKA_VEN.PRODUTO SET TIPO_PECA = 'P' || SEQUENCIAL_PRODUTO WHERE SEQUENCIAL_PRODUTO IN (10, 11)",
+      "UPDATE VESKA_VEN.PRODUTO SET TIPO_PECA = 'P' || SEQUENCIAL_PRODUTO WHERE SEQUENCIAL_PRODUTO IN (10, "
+      "11)",
       "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) "
       "VALUES (30, 10, 60)",
       "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) "
@@ -827,7 +832,8 @@ TEST_F(Gravacao, LayoutChoiceFollowsTheProductLine) {
 // Every read and product entry chooses the layout again: without a printer port the operator is
 // told once per opening of the window, not at every box.
 TEST_F(Gravacao, TheNoPortWarningComesOncePerOpening) {
-  const std::vector<std::string> aviso{"Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!"};
+  const std::vector<std::string> aviso{
+      "Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!"};
   for (int abertura = 0; abertura < 2; ++abertura) {
     SCOPED_TRACE(abertura);
     NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {

@@ -1,23 +1,23 @@
 // The detail window's barcode reading: the dispatcher over every input source, the own box label
 // read per reception type, the held transfer box, and reads that arrive through a serial reader
 // while a message of the previous read is up.
+#include <fcntl.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
-#include <fcntl.h>
 #include <map>
-#include <unistd.h>
 
 #include "DeviceTestSupport.h"
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
 #include "base/U_MensagemPadrao.h"
-#include "peripherals/U_EnderecamentoPallet.h"
-#include "peripherals/U_ImpressaoEtiquetasMensagem.h"
 #include "forms/core/Folders.h"
 #include "forms/core/IniFile.h"
+#include "peripherals/U_EnderecamentoPallet.h"
+#include "peripherals/U_ImpressaoEtiquetasMensagem.h"
 #include "reception/U_EtiquetaCaixa.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
@@ -27,9 +27,9 @@ namespace {
 using Caixa = TF_Recepcao_Produto_Detalhe::TCaixaLida;
 
 // An own box code of 37 characters: box, EAN, weight, decimals, date (yymmdd), pieces.
-std::string Codigo37(const std::string& caixa, const std::string& peso = "0012500", const std::string& data = "251214",
-                     const std::string& pecas = "02", const std::string& ean = "7891234500101",
-                     const std::string& decimais = "3") {
+std::string Codigo37(const std::string& caixa, const std::string& peso = "0012500",
+                     const std::string& data = "251214", const std::string& pecas = "02",
+                     const std::string& ean = "7891234500101", const std::string& decimais = "3") {
   return caixa + ean + peso + decimais + data + pecas;
 }
 
@@ -74,9 +74,11 @@ class Leitura : public ReceptionFixture {
     static const char* const script[] = {
         "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, TIPO_CLASSIFICACAO, "
         "MOVIMENTACAO_PRODUCAO, CODIGO_ALMOXARIFADO) VALUES (10, '1010', 'Picanha', 'CCO', 'A', 7)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, MOVIMENTACAO_PRODUCAO) "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
+        "MOVIMENTACAO_PRODUCAO) "
         "VALUES (11, '1011', 'Miúdos', 'M')",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, MOVIMENTACAO_PRODUCAO, "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
+        "MOVIMENTACAO_PRODUCAO, "
         "CODIGO_ALMOXARIFADO) VALUES (12, '1012', 'Costela', 'A', 8)",
         "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN) "
         "VALUES (10, '7891234500101', '7891234500101')",
@@ -84,15 +86,20 @@ class Leitura : public ReceptionFixture {
         "VALUES (12, '789123450011', ' 789123450011')",
         "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN) "
         "VALUES (11, '7891234500200', '7891234500200')",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, ATIVO) "
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, ATIVO) "
         "VALUES (30, 3, 'Estoque', 1)",
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, 'Frios')",
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (8, 1, 'Secos')",
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, "
+        "'Frios')",
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (8, 1, "
+        "'Secos')",
         // Produced boxes.
-        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, "
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+        "QUANTIDADE, "
         "DATA_PRODUCAO, TARA_EMBALAGEM, TARA_CAIXA, TARA_TOTAL, ID_LINHA_PRODUCAO) "
         "VALUES (1, '00000001', 10, 20.5, 3, TO_DATE('01/12/2026', 'DD/MM/YYYY'), 0.1, 0.9, 1, 4)",
-        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, CANCELADO) "
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+        "CANCELADO) "
         "VALUES (2, '00000002', 10, 10, 1)",
         "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
         "ID_ITEM_RECEPCAO_PRODUTO) VALUES (3, '00000003', 10, 10, 900)",
@@ -109,17 +116,21 @@ class Leitura : public ReceptionFixture {
         "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (1, 1)",
         "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (2, 1)",
         // Box 3 went into a transfer reception of the company.
-        "INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_RECEPCAO) VALUES (90, 1, 'E')",
+        "INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_RECEPCAO) VALUES "
+        "(90, 1, 'E')",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
         "SEQUENCIAL_PRODUTO, NUMERO_CAIXA) VALUES (900, 90, 10, '00000003')",
         // Boxes the shipping list 700 sends to company 1.
-        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+        "SEQUENCIAL_ROMANEIO, "
         "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, DATA_PRODUCAO) "
         "VALUES (1, 700, 1, '00000001', 10, 19.9, 2, TO_DATE('02/12/2026', 'DD/MM/YYYY'))",
-        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+        "SEQUENCIAL_ROMANEIO, "
         "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, ID_ITEM_RECEPCAO_PRODUTO) "
         "VALUES (2, 700, 1, '00000007', 10, 5, 901)",
-        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+        "SEQUENCIAL_ROMANEIO, "
         "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) "
         "VALUES (3, 700, 1, '00000008', 12, 7.25, 1)",
         "INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
@@ -145,10 +156,11 @@ class Leitura : public ReceptionFixture {
   // A reception of the type on shipping list 700, warehouse 7, destination 3.
   void RecepcaoLeitura(int id, const char* tipo, const char* documento = "R") {
     Recepcao(id, tipo, 0);
-    (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = :d, NUMERO_ROMANEIO = 700, "
-                    "NUMERO_NOTA_ENTRADA = 4455, CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30 "
-                    "WHERE ID_RECEPCAO_PRODUTO = :id",
-                    {{"d", documento}, {"id", id}});
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = :d, NUMERO_ROMANEIO = 700, "
+        "NUMERO_NOTA_ENTRADA = 4455, CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30 "
+        "WHERE ID_RECEPCAO_PRODUTO = :id",
+        {{"d", documento}, {"id", id}});
   }
 
   // Opens the reception in the window and runs `fn` while it is up; the messages of the floor
@@ -194,17 +206,24 @@ TEST_F(Leitura, ComposedLayoutsAreValidatedSliceBySlice) {
       {37, "", nullptr, ""},
       {40, "001", nullptr, ""},
       {40, "", nullptr, ""},  // without a factory code the 8-digit box slice is not checked
-      {40, "001", "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 22",
+      {40, "001",
+       "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 22",
        "O campo NUMERO_CAIXA dever ter posição inicial 1 com 11 dígitos."},
-      {37, "", "UPDATE VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS SET POSICAO = 10 WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 12",
+      {37, "",
+       "UPDATE VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS SET POSICAO = 10 WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS "
+       "= 12",
        "O campo EAN13 dever ter posição inicial 9 com 13 dígitos."},
-      {37, "", "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 13",
+      {37, "",
+       "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 13",
        "É necessário parametrizar a coluna PESO_LIQUIDO."},
-      {37, "", "UPDATE VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS SET QTD_DIGITOS = 2 WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 14",
+      {37, "",
+       "UPDATE VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS SET QTD_DIGITOS = 2 WHERE "
+       "ID_ITEM_PARAMETRO_CODIGO_BARRAS = 14",
        "O campo NUMERO_DECIMAIS dever ter posição inicial 29 com 1 dígito."},
       {37, "", "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_PARAMETRO_CODIGO_BARRAS = 1",
        "É necessário parametrizar o Código de Barras de 37 posições no Parâmetros de Código de Barra!\n\r"
-       "Código de Barras lido com 37 posições.\n\rVerifique se o produto possui Código de Barras com 13 posições."},
+       "Código de Barras lido com 37 posições.\n\rVerifique se o produto possui Código de Barras com 13 "
+       "posições."},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.motivo);
@@ -233,8 +252,9 @@ TEST_F(Leitura, BoxCodesGiveTheirValuesAndRefuseSlicesThatAreNotNumbers) {
   }
   for (const char* data : {"25A214", "251314", "25 214"}) {
     SCOPED_TRACE(data);
-    EXPECT_EQ(recepcao::TEtiquetaCaixa(layout, Codigo37("00001234", "0012500", data), "").DataProducao().estado,
-              recepcao::EstadoCampo::Invalido);
+    EXPECT_EQ(
+        recepcao::TEtiquetaCaixa(layout, Codigo37("00001234", "0012500", data), "").DataProducao().estado,
+        recepcao::EstadoCampo::Invalido);
   }
   for (const char* pecas : {"X2", "-1"})
     EXPECT_EQ(recepcao::TEtiquetaCaixa(layout, Codigo37("00001234", "0012500", "251214", pecas), "")
@@ -243,14 +263,24 @@ TEST_F(Leitura, BoxCodesGiveTheirValuesAndRefuseSlicesThatAreNotNumbers) {
               recepcao::EstadoCampo::Invalido);
   // A 40-character label with the factory code carries an 11-character box number.
   layout.LocalizaParametros("", 40);
-  const recepcao::TEtiquetaCaixa e40(layout, "12345678001" "7891234500101" "0012500" "3" "0000000", "001");
+  const recepcao::TEtiquetaCaixa e40(layout,
+                                     "12345678001"
+                                     "7891234500101"
+                                     "0012500"
+                                     "3"
+                                     "0000000",
+                                     "001");
   EXPECT_EQ(e40.TamanhoNumeroCaixa(), 11);
   EXPECT_EQ(e40.NumeroCaixa(), "12345678001");
   EXPECT_EQ(recepcao::TEtiquetaCaixa(layout, "x", "").TamanhoNumeroCaixa(), 8);
   // Without a decimals slice weights are in thousandths.
   layout.LocalizaParametros("", 27);
-  EXPECT_DOUBLE_EQ(recepcao::TEtiquetaCaixa(layout, "00000001" "789123450011" "0007250", "").Numero(
-                       "PESO_LIQUIDO", recepcao::TEtiquetaCaixa(layout, "", "").Decimais())
+  EXPECT_DOUBLE_EQ(recepcao::TEtiquetaCaixa(layout,
+                                            "00000001"
+                                            "789123450011"
+                                            "0007250",
+                                            "")
+                       .Numero("PESO_LIQUIDO", recepcao::TEtiquetaCaixa(layout, "", "").Decimais())
                        .valor,
                    7.25);
 }
@@ -263,15 +293,22 @@ struct CasoDespacho {
   const char* nome;
   Fonte fonte;
   std::string texto;
-  const char* rota;     // "pallet", "fornecedor" or "" (none)
-  std::string recebido; // the code the route reads
-  const char* mensagem; // floor message, or nullptr
+  const char* rota;         // "pallet", "fornecedor" or "" (none)
+  std::string recebido;     // the code the route reads
+  const char* mensagem;     // floor message, or nullptr
   bool fornecedor = false;  // every code is a supplier label
 };
 
 TEST_F(Leitura, DispatcherNormalisesEverySourceAlikeAndRoutesByLayout) {
   const std::string c37 = Codigo37("00001234");
-  const std::string c40 = "00001234" "001" "7891234500101" "0012500" "3" "251214" "02";
+  const std::string c40 =
+      "00001234"
+      "001"
+      "7891234500101"
+      "0012500"
+      "3"
+      "251214"
+      "02";
   const CasoDespacho casos[] = {
       {"edit 37", Fonte::Edicao, "  " + c37 + " ", "pallet", c37, nullptr},
       {"inner blanks, edit", Fonte::Edicao, "0000 1234" + c37.substr(8), "pallet", c37, nullptr},
@@ -287,9 +324,10 @@ TEST_F(Leitura, DispatcherNormalisesEverySourceAlikeAndRoutesByLayout) {
       {"composed 37 with an A is not cut", Fonte::Composta, c37 + "A", "", "",
        "É Necessário Cadastrar o Parâmetro de Código de Barras de 38 posições!"},
       {"composed 37", Fonte::Composta, c37, "pallet", c37, nullptr},
-      {"composed 40 without a factory code", Fonte::Composta, std::string(40, '1'), "pallet", std::string(40, '1'),
-       nullptr},
-      {"no layout", Fonte::Externa, "123", "", "", "É Necessário Cadastrar o Parâmetro de Código de Barras de 3 posições!"},
+      {"composed 40 without a factory code", Fonte::Composta, std::string(40, '1'), "pallet",
+       std::string(40, '1'), nullptr},
+      {"no layout", Fonte::Externa, "123", "", "",
+       "É Necessário Cadastrar o Parâmetro de Código de Barras de 3 posições!"},
       {"supplier labels", Fonte::Edicao, "ABC 123", "fornecedor", "ABC123", nullptr, true},
   };
   RecepcaoLeitura(1, "E");
@@ -313,7 +351,8 @@ TEST_F(Leitura, DispatcherNormalisesEverySourceAlikeAndRoutesByLayout) {
       rota.clear();
       recebido.clear();
       mensagens.clear();
-      (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET UTILIZA_LEITURA_ETQ_FORNECEDOR = :f", {{"f", c.fornecedor ? 1 : 0}});
+      (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET UTILIZA_LEITURA_ETQ_FORNECEDOR = :f",
+                      {{"f", c.fornecedor ? 1 : 0}});
       d.Lista().Q_Parametros.Close();
       d.Lista().Q_Parametros.Open();
       bool resultado = false;
@@ -330,14 +369,19 @@ TEST_F(Leitura, DispatcherNormalisesEverySourceAlikeAndRoutesByLayout) {
           dialogs.VerifyAllShown();
           break;
         }
-        case Fonte::Externa: resultado = d.TrataCodigoBarras(c.texto); break;
-        case Fonte::Composta: resultado = d.TrataCodigoBarras(c.texto, true); break;
+        case Fonte::Externa:
+          resultado = d.TrataCodigoBarras(c.texto);
+          break;
+        case Fonte::Composta:
+          resultado = d.TrataCodigoBarras(c.texto, true);
+          break;
       }
       EXPECT_EQ(rota, c.rota);
       EXPECT_EQ(recebido, c.recebido);
       EXPECT_EQ(composto, c.fonte == Fonte::Composta && rota == "pallet");
       composto = false;
-      if (c.fonte == Fonte::Externa || c.fonte == Fonte::Composta) EXPECT_EQ(resultado, !std::string(c.rota).empty());
+      if (c.fonte == Fonte::Externa || c.fonte == Fonte::Composta)
+        EXPECT_EQ(resultado, !std::string(c.rota).empty());
       EXPECT_EQ(mensagens, c.mensagem ? std::vector<std::string>{c.mensagem} : std::vector<std::string>{});
       if (!c.fornecedor) EXPECT_TRUE(d.DadosEntrada.empty());
       EXPECT_FALSE(d.CodigoComposto);
@@ -346,7 +390,8 @@ TEST_F(Leitura, DispatcherNormalisesEverySourceAlikeAndRoutesByLayout) {
     (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET UTILIZA_LEITURA_ETQ_FORNECEDOR = 0");
     d.Lista().Q_Parametros.Close();
     d.Lista().Q_Parametros.Open();
-    (*erp)->Execute("DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 12");
+    (*erp)->Execute(
+        "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 12");
     mensagens.clear();
     rota.clear();
     EXPECT_FALSE(d.TrataCodigoBarras(c37, true));
@@ -377,10 +422,12 @@ TEST_F(Leitura, DispatcherNormalisesEverySourceAlikeAndRoutesByLayout) {
 TEST_F(Leitura, PreChecksAndTheLogRunForReadCodesOnly) {
   (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET ATIVA_CONTROLE_LOG_ETIQUETA = 1");
   RecepcaoLeitura(1, "E");
-  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET FORMA_ENTRADA = 'L', NUMERO_NOTA_ENTRADA = 4455 "
-                  "WHERE ID_RECEPCAO_PRODUTO = 1");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                  "SEQUENCIAL_PRODUTO, NUMERO_NOTA_ENTRADA) VALUES (50, 1, 10, 111)");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET FORMA_ENTRADA = 'L', NUMERO_NOTA_ENTRADA = 4455 "
+      "WHERE ID_RECEPCAO_PRODUTO = 1");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIAL_PRODUTO, NUMERO_NOTA_ENTRADA) VALUES (50, 1, 10, 111)");
   const std::string c37 = Codigo37("00001234");
   Abre(1, "E", [&](TF_Recepcao_Produto_Detalhe& d) {
     d.Lista().MainTable.FieldByName("Número Nota Entrada").SetAsInteger(4455);
@@ -390,7 +437,8 @@ TEST_F(Leitura, PreChecksAndTheLogRunForReadCodesOnly) {
       return true;
     };
     const std::string recusa =
-        "Atenção! Itens foram recepcionados com o número de documento 111 ! Somente será permitido recepcionar com "
+        "Atenção! Itens foram recepcionados com o número de documento 111 ! Somente será permitido "
+        "recepcionar com "
         "este número de documento!";
     // Typed, read by the input box, by an outside caller: refused before the dispatch.
     dialogs.ExpectText(recusa, forms::mrOk);
@@ -400,7 +448,9 @@ TEST_F(Leitura, PreChecksAndTheLogRunForReadCodesOnly) {
     EXPECT_FALSE(d.TrataCodigoBarras(c37));
     dialogs.VerifyAllShown();
     EXPECT_EQ(rotas, 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA.LOG_LEITURA_ETIQUETA WHERE CHAVE = '1' AND PROCESSO = 'RECEPCAO'"), 2);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM VESKA.LOG_LEITURA_ETIQUETA WHERE CHAVE = '1' AND PROCESSO = 'RECEPCAO'"),
+        2);
     // With the document set right the read goes on; a composed code is not logged.
     (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET NUMERO_NOTA_ENTRADA = 4455");
     EXPECT_TRUE(d.TrataCodigoBarras(c37));
@@ -433,7 +483,8 @@ struct CasoCaixa {
 
 TEST_F(Leitura, OwnBoxReadRefusesOrHandsTheBoxToTheInsertByReceptionType) {
   const char* const eanAusente =
-      "Código EAN do produto não cadastrado ou parametrizado com quantidade de dígitos diferente no cadastro de "
+      "Código EAN do produto não cadastrado ou parametrizado com quantidade de dígitos diferente no cadastro "
+      "de "
       "\"Parâmetros de Código de Barras\"!";
   const CasoCaixa casos[] = {
       // Transfer in reader mode: the shipping list's box first.
@@ -442,13 +493,16 @@ TEST_F(Leitura, OwnBoxReadRefusesOrHandsTheBoxToTheInsertByReceptionType) {
       {"E box already read", "E", 0, Codigo37("00000007"), "Atenção!\rEsta etiqueta ja foi recepcionada!"},
       // Purchase on the scale: the produced box first, then its state.
       {"C produced box", "C", 1, Codigo37("00000001"), nullptr, "00000001", 20.5, 10, 3, 1},
-      {"C cancelled", "C", 1, Codigo37("00000002"), "Esta caixa está cancelada. Não será possível recepcioná-la!"},
+      {"C cancelled", "C", 1, Codigo37("00000002"),
+       "Esta caixa está cancelada. Não será possível recepcioná-la!"},
       {"C received", "C", 1, Codigo37("00000003"), "Este produto já foi recebido!"},
-      {"C linked, not shipped", "C", 1, Codigo37("00000005"), "Tipo Recepção inválido! Este produto não foi expedido!"},
+      {"C linked, not shipped", "C", 1, Codigo37("00000005"),
+       "Tipo Recepção inválido! Este produto não foi expedido!"},
       {"C linked and shipped", "C", 1, Codigo37("00000004"),
        "Tipo Recepção inválido! Este produto já foi expedido ou já foi recepcionado!"},
       {"C manual movement", "C", 1, Codigo37("00000006"),
-       "Atenção! Produto informado está parametrizado como movimentação manual, verifique o cadastro do Produto."},
+       "Atenção! Produto informado está parametrizado como movimentação manual, verifique o cadastro do "
+       "Produto."},
       // New boxes take the EAN path.
       {"C new box by EAN", "C", 1, Codigo37("00000010", "0012500"), nullptr, "00000010", 12.5, 10, 2, 0},
       {"C zero weight", "C", 1, Codigo37("00000010", "0000000"), "Peso do produto deve ser maior que zero!"},
@@ -456,15 +510,20 @@ TEST_F(Leitura, OwnBoxReadRefusesOrHandsTheBoxToTheInsertByReceptionType) {
       {"C date not a number", "C", 1, Codigo37("00000010", "0012500", "25AB14"), "Data inválida!"},
       {"C quantity not a number", "C", 1, Codigo37("00000010", "0012500", "251214", "0X"),
        "Quantidade (0X) do Código de Barras inválida!"},
-      {"C EAN wildcard is a character", "C", 1, Codigo37("00000010", "0012500", "251214", "02", "78912345_0101"),
-       eanAusente},
+      {"C EAN wildcard is a character", "C", 1,
+       Codigo37("00000010", "0012500", "251214", "02", "78912345_0101"), eanAusente},
       {"C EAN of manual movement", "C", 1, Codigo37("00000010", "0012500", "251214", "02", "7891234500200"),
-       "Atenção! Produto informado está parametrizado como movimentação manual, verifique o cadastro do Produto."},
-      {"C EAN found with a leading wildcard", "C", 1, "00000011" "789123450011" "0007250", nullptr, "00000011", 7.25,
-       12, 1, 0},
+       "Atenção! Produto informado está parametrizado como movimentação manual, verifique o cadastro do "
+       "Produto."},
+      {"C EAN found with a leading wildcard", "C", 1,
+       "00000011"
+       "789123450011"
+       "0007250",
+       nullptr, "00000011", 7.25, 12, 1, 0},
       {"A storage box from the import", "A", 4, Codigo37("00000001"), nullptr, "00000001", 20.5, 10, 3, 1},
       {"X export", "X", 0, Codigo37("00000001"),
-       "No tipo de recepção \"Exportação\" não é possível adicionar algum item.\rInforme o Pedido e Grave para "
+       "No tipo de recepção \"Exportação\" não é possível adicionar algum item.\rInforme o Pedido e Grave "
+       "para "
        "recepcionar as etiquetas do pedido automaticamente."},
   };
   const char* const tipos[] = {"E", "C", "A", "X"};
@@ -498,7 +557,8 @@ TEST_F(Leitura, OwnBoxReadRefusesOrHandsTheBoxToTheInsertByReceptionType) {
         EXPECT_DOUBLE_EQ(g.TaraTotal, c.taraTotal);
         EXPECT_EQ(g.DestinoRecepcao.AsInteger(), 30);
         EXPECT_FALSE(g.ImprimirEtiqueta);
-        if (std::string(c.nome) == "C new box by EAN") EXPECT_EQ(forms::DateToStr(g.DataProducao), "14/12/2025");
+        if (std::string(c.nome) == "C new box by EAN")
+          EXPECT_EQ(forms::DateToStr(g.DataProducao), "14/12/2025");
       }
     });
   }
@@ -519,7 +579,8 @@ TEST_F(Leitura, PiecesAndHookRacksOfTheWindowOverrideTheBoxQuantity) {
       {"scale, pieces hidden", 1, nullptr, 0, nullptr, 1, 3},
       {"scale, pieces shown", 1, "4", 0, nullptr, 1, 4},
       {"manual, pieces zero", 2, "0", 0, "O valor informado no campo Peças deve ser maior que zero!"},
-      {"standard weight, pieces not a number", 3, "x", 0, "Problemas com o valor informado no campo \"Peças\" !"},
+      {"standard weight, pieces not a number", 3, "x", 0,
+       "Problemas com o valor informado no campo \"Peças\" !"},
       {"hook rack of four", 1, nullptr, 4, nullptr, 4, 1},
   };
   RecepcaoLeitura(1, "C");
@@ -545,7 +606,8 @@ TEST_F(Leitura, PiecesAndHookRacksOfTheWindowOverrideTheBoxQuantity) {
       EXPECT_DOUBLE_EQ(gravadas[0].Quantidade, c.quantidade);
     }
     // A purchase that must name its inspection number is refused without one.
-    (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET OBRIGA_SIF_COMPRA_PRODUTOS = 1, SOLICITA_SIF_COMPRA_PRODUTOS = 1");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.PARAMETROS SET OBRIGA_SIF_COMPRA_PRODUTOS = 1, SOLICITA_SIF_COMPRA_PRODUTOS = 1");
     d.Lista().Q_Parametros.Close();
     d.Lista().Q_Parametros.Open();
     d.cbGancheira->setChecked(false);
@@ -565,9 +627,10 @@ TEST_F(Leitura, PiecesAndHookRacksOfTheWindowOverrideTheBoxQuantity) {
 }
 
 TEST_F(Leitura, TracedPiecesMustBeOnTheMapAndReadOnce) {
-  (*erp)->Execute("INSERT INTO VESKA_PCP.RECEPCAO_ITEM_RASTREADO (ID_RECEPCAO_ITEM_RASTREADO, ID_RECEPCAO_PRODUTO, "
-                  "SEQUENCIA_ABATE, BANDA, SEQUENCIAL_PRODUTO, DATA_ABATE) "
-                  "VALUES (70, 1, 5, 1, 10, TO_DATE('10/12/2026', 'DD/MM/YYYY'))");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.RECEPCAO_ITEM_RASTREADO (ID_RECEPCAO_ITEM_RASTREADO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIA_ABATE, BANDA, SEQUENCIAL_PRODUTO, DATA_ABATE) "
+      "VALUES (70, 1, 5, 1, 10, TO_DATE('10/12/2026', 'DD/MM/YYYY'))");
   RecepcaoLeitura(1, "R");
   Abre(1, "R", [&](TF_Recepcao_Produto_Detalhe& d) {
     d.SetFormaEntradaIndice(1);
@@ -582,8 +645,9 @@ TEST_F(Leitura, TracedPiecesMustBeOnTheMapAndReadOnce) {
     sequencia = "6";
     d.DadosEntrada = Codigo37("00000001");
     EXPECT_FALSE(d.ProcessaLeituraCaixa());
-    EXPECT_EQ(mensagens, std::vector<std::string>{
-                             "Sequencia 6 - 1 - 10/12/2026 da peça não foi encontrada no mapa de rastreabilidade!"});
+    EXPECT_EQ(mensagens,
+              std::vector<std::string>{
+                  "Sequencia 6 - 1 - 10/12/2026 da peça não foi encontrada no mapa de rastreabilidade!"});
     sequencia = "5";
     mensagens.clear();
     d.DadosEntrada = Codigo37("00000001");
@@ -594,9 +658,10 @@ TEST_F(Leitura, TracedPiecesMustBeOnTheMapAndReadOnce) {
     EXPECT_DOUBLE_EQ(d.RastrID, 70);
     EXPECT_EQ(forms::DateToStr(d.data_abate), "10/12/2026");
     // The piece received: a second read of it is refused.
-    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                    "SEQUENCIAL_PRODUTO, SEQUENCIA_RASTREABILIDADE, BANDA, ID_RECEPCAO_ITEM_RASTREADO) "
-                    "VALUES (60, 1, 10, 5, 1, 70)");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, SEQUENCIA_RASTREABILIDADE, BANDA, ID_RECEPCAO_ITEM_RASTREADO) "
+        "VALUES (60, 1, 10, 5, 1, 70)");
     d.DadosEntrada = Codigo37("00000001");
     EXPECT_FALSE(d.ProcessaLeituraCaixa());
     EXPECT_EQ(mensagens, std::vector<std::string>{"A peça sequencia 5-1-10/12/2026 já foi recepcionada! !"});
@@ -606,9 +671,10 @@ TEST_F(Leitura, TracedPiecesMustBeOnTheMapAndReadOnce) {
 }
 
 TEST_F(Leitura, ExpectedBoxLookupByDocumentAndTheManualModeFill) {
-  (*erp)->Execute("INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, NUMERO_NOTA_SAIDA, "
-                  "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) "
-                  "VALUES (9, 2345678, 1, '00000020', 12, 3.5, 4)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, NUMERO_NOTA_SAIDA, "
+      "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) "
+      "VALUES (9, 2345678, 1, '00000020', 12, 3.5, 4)");
   RecepcaoLeitura(1, "E");
   Abre(1, "E", [&](TF_Recepcao_Produto_Detalhe& d) {
     EXPECT_DOUBLE_EQ(d.NumeroDocumentoNota("AB12345678"), 2345678);  // the last 7 characters
@@ -639,9 +705,10 @@ TEST_F(Leitura, ExpectedBoxLookupByDocumentAndTheManualModeFill) {
 }
 
 TEST_F(Leitura, TracedBoxesNeedTheParameterAndTheSlaughterPermit) {
-  (*erp)->Execute("INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
-                  "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, SEQUENCIA_ABATE, DATA_ABATE, ID_ESPECIE, "
-                  "SEXO, ID_IDADE, DIA, BANDA) VALUES (8, 700, 1, 'RAST01', 10, 5, SYSDATE, 1, 'M', 1, 1, 1)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+      "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, SEQUENCIA_ABATE, DATA_ABATE, ID_ESPECIE, "
+      "SEXO, ID_IDADE, DIA, BANDA) VALUES (8, 700, 1, 'RAST01', 10, 5, SYSDATE, 1, 'M', 1, 1, 1)");
   RecepcaoLeitura(1, "E");
   for (int parametro : {0, 1}) {
     SCOPED_TRACE(parametro);
@@ -652,11 +719,12 @@ TEST_F(Leitura, TracedBoxesNeedTheParameterAndTheSlaughterPermit) {
         ++rotas;
         return true;
       };
-      dialogs.ExpectText(parametro == 0 ? "Operação não permitida! Para realizar a recepção de produtos rastreados é "
-                                          "necessário selecionar o parâmetro comercial \"Utiliza Transferência de "
-                                          "Produtos Rastreados\""
-                                        : "Operação não permitida! Para realizar Recepção de Produtos Rastreados é "
-                                          "necessário informar a Habilitação.",
+      dialogs.ExpectText(parametro == 0
+                             ? "Operação não permitida! Para realizar a recepção de produtos rastreados é "
+                               "necessário selecionar o parâmetro comercial \"Utiliza Transferência de "
+                               "Produtos Rastreados\""
+                             : "Operação não permitida! Para realizar Recepção de Produtos Rastreados é "
+                               "necessário informar a Habilitação.",
                          forms::mrOk);
       d.edtCodBar->setText(" RAST01 ");
       d.edtCodBarExit();
@@ -675,7 +743,13 @@ TEST_F(Leitura, AFortyCharacterLabelCarriesTheFactoryCodeInItsBoxNumber) {
     d.edPecas->hide();
     const std::string anterior = CodigoFabrica;
     CodigoFabrica = "001";
-    d.DadosEntrada = "12345678" "001" "7891234500101" "0012500" "3" "00000000";
+    d.DadosEntrada =
+        "12345678"
+        "001"
+        "7891234500101"
+        "0012500"
+        "3"
+        "00000000";
     EXPECT_TRUE(d.ProcessaLeituraCaixa());
     CodigoFabrica = anterior;
     ASSERT_EQ(gravadas.size(), 1u);
@@ -717,7 +791,8 @@ TEST_F(Leitura, AHeldTransferBoxRefusesOtherReadsUntilItsWeightComes) {
     EXPECT_TRUE(d.edPeso->isReadOnly());
     EXPECT_EQ(d.contador_caixas, 1) << "the held label counts as read";
     const std::string espera =
-        "Atenção! A caixa 00000001 aguarda a confirmação do peso.\rConfirme o peso antes de ler outra etiqueta.";
+        "Atenção! A caixa 00000001 aguarda a confirmação do peso.\rConfirme o peso antes de ler outra "
+        "etiqueta.";
     for (const std::string& outra : {Codigo37("00000008"), std::string("P123")}) {
       mensagens.clear();
       EXPECT_FALSE(d.TrataCodigoBarras(outra));
@@ -766,7 +841,8 @@ TEST_F(Leitura, PalletHotKeysPressTheFrameButtonsAndCtrlShiftF3AlsoOpensTheInput
     const std::pair<const char*, QPushButton*> botoes[] = {
         {"F3", f.btnEncerrarPallet}, {"F7", f.btnEnderecarPallet}, {"F8", f.btnEtiquetaPallet}};
     for (const auto& [nome, botao] : botoes)
-      QObject::connect(botao, &QPushButton::clicked, [&pressionados, n = std::string(nome)] { ++pressionados[n]; });
+      QObject::connect(botao, &QPushButton::clicked,
+                       [&pressionados, n = std::string(nome)] { ++pressionados[n]; });
     forms::ScopedModalHook<TF_EnderecamentoPallet> enderecamento(
         [](TF_EnderecamentoPallet& w) { w.SetModalResult(forms::mrCancel); });
     // The addressing window tells that this station has no production settings.
@@ -808,7 +884,8 @@ void EscreveDevagar(int fd, const std::string& texto) {
 TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
   DevicesConfig config;
   sim::PtyPair par(config.Folder());
-  const std::string dispositivo = QFileInfo(QString::fromStdString(par.A())).canonicalFilePath().toStdString();
+  const std::string dispositivo =
+      QFileInfo(QString::fromStdString(par.A())).canonicalFilePath().toStdString();
   ASSERT_EQ(dispositivo.rfind("/dev/pts/", 0), 0u) << dispositivo;
   config.Map({{"COM9", par.A()}, {"COM10", dispositivo}});
   const int outro = ::open(par.B().c_str(), O_RDWR | O_NOCTTY);
@@ -822,7 +899,8 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
       ++dentro;
       EXPECT_EQ(dentro, 1) << "a read ran inside another";
       lidos.push_back(d.DadosEntrada);
-      if (d.DadosEntrada != "00000004") EXPECT_TRUE(d.ComPortLeitor.DiscardNull) << "paused while a packet is read";
+      if (d.DadosEntrada != "00000004")
+        EXPECT_TRUE(d.ComPortLeitor.DiscardNull) << "paused while a packet is read";
       // The first box shows a message; two more codes arrive while it is up.
       if (lidos.size() == 1) ExibeMensagem("Caixa lida", 20, false);
       --dentro;
@@ -854,8 +932,10 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
       // The port hands over what came during a packet's read once that read returns: the typed
       // code was queued first.
       EXPECT_EQ(lidos, (std::vector<std::string>{"00000001", "00000004", "00000002", "00000003"}));
-      EXPECT_EQ(mensagens, (std::vector<std::string>{
-                               "Caixa lida", "Atenção! Aguarde o fim da leitura em andamento e confirme a pesagem novamente."}));
+      EXPECT_EQ(mensagens,
+                (std::vector<std::string>{
+                    "Caixa lida",
+                    "Atenção! Aguarde o fim da leitura em andamento e confirme a pesagem novamente."}));
       EXPECT_FALSE(d.ComPortLeitor.DiscardNull);
       EXPECT_TRUE(d.leiturasPendentes_.empty());
       EXPECT_TRUE(d.informouCaixa);
@@ -868,8 +948,9 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
     d.ComPortLeitor.Open();
     EscreveDevagar(outro, "123\r\n");
     QTest::qWaitFor([&] { return !mensagens.empty(); }, 30000);
-    EXPECT_EQ(mensagens, std::vector<std::string>{"É necessário parametrizar o Código de Barras no Parâmetros de "
-                                                  "Código de Barra!\n\rCódigo de Barras lido com 3 posições."});
+    EXPECT_EQ(mensagens,
+              std::vector<std::string>{"É necessário parametrizar o Código de Barras no Parâmetros de "
+                                       "Código de Barra!\n\rCódigo de Barras lido com 3 posições."});
     d.ComPortLeitor.Close();
   });
   ::close(outro);

@@ -12,12 +12,12 @@
 
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
+#include "base/C_PesquisaGlobal5.h"
 #include "base/U_MensagemPadrao.h"
 #include "db/TDatabase.h"
 #include "devices/SerialPorts.h"
 #include "forms/core/Folders.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
-#include "base/C_PesquisaGlobal5.h"
 #include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
 
@@ -35,66 +35,102 @@ class Pesagem : public ReceptionFixture {
     forms::SetWorkingFolder(folder.path().toStdString() + "/");
     ServicosRecepcao().Detalhe = DetalheRecepcaoPadrao;
     static const char* const script[] = {
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, 'Frios')",
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, "
+        "'Frios')",
         "INSERT INTO VESKA_MAT.GRUPO (CODIGO_GRUPO, DESCRICAO) VALUES (1, 'Bovinos')",
         "INSERT INTO VESKA_MAT.FAMILIA (CODIGO_FAMILIA, DESCRICAO) VALUES (2, 'Traseiro')",
-        "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, PRODUTO_TERCEIRO, CARNE_COM_OSSO) VALUES (1, 'Desossa', 0, 0)",
-        "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, PRODUTO_TERCEIRO, CARNE_COM_OSSO) VALUES (2, 'Com osso', 1, 1)",
+        "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, PRODUTO_TERCEIRO, CARNE_COM_OSSO) VALUES (1, "
+        "'Desossa', 0, 0)",
+        "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, PRODUTO_TERCEIRO, CARNE_COM_OSSO) VALUES (2, "
+        "'Com osso', 1, 1)",
         "INSERT INTO VESKA_VEN.EMBALAGEM (SEQUENCIAL_EMBALAGEM, DESCRICAO, PESO) VALUES (1, 'Caixa', 0.5)",
         // Products: plain, bone-in, composed for shipping lists, composition for transfers, without
         // EAN, inactive in the warehouse, blocked, composed with a part without piece type.
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, DESCRICAO_FATURAMENTO, "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
+        "DESCRICAO_FATURAMENTO, "
         "CODIGO_MATERIAL, CODIGO_LINHA, PESO_BRUTO, SEQUENCIAL_EMBALAGEM, TARA_PRODUCAO, TIPO_PECA, "
         "TIPO_CLASSIFICACAO, UTILIZA_GANCHEIRA, TARA_CARRETILHA, TARA_GANCHEIRA, QUANTIDADE_CAIXA_PALLET) "
         "VALUES (10, '1010', 'Picanha', 'Picanha', 100, 1, 20, 1, 0.2, 'P1', 'CCO', 1, 0, 1.5, 3)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, CODIGO_LINHA, "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "CODIGO_LINHA, "
         "TIPO_PECA) VALUES (20, '2020', 'Costela', 101, 2, 'C2')",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, CODIGO_LINHA, "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "CODIGO_LINHA, "
         "ROMANEIO_COMPOSICAO) VALUES (30, '3030', 'Kit Churrasco', 102, 1, 0)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, CODIGO_LINHA, "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "CODIGO_LINHA, "
         "ROMANEIO_COMPOSICAO) VALUES (40, '4040', 'Dianteiro', 103, 1, 1)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, CODIGO_LINHA) "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "CODIGO_LINHA) "
         "VALUES (50, '5050', 'Sem EAN', 104, 1)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, CODIGO_LINHA) "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "CODIGO_LINHA) "
         "VALUES (60, '6060', 'Fora do estoque', 105, 1)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, CODIGO_LINHA) "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "CODIGO_LINHA) "
         "VALUES (70, '7070', 'Bloqueado', 106, 1)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, CODIGO_LINHA, "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "CODIGO_LINHA, "
         "ROMANEIO_COMPOSICAO) VALUES (80, '8080', 'Kit sem tipo', 107, 1, 0)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, CODIGO_LINHA) "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "CODIGO_LINHA) "
         "VALUES (90, '9090', 'Acém', 108, 1)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, CODIGO_LINHA, "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "CODIGO_LINHA, "
         "ROMANEIO_COMPOSICAO) VALUES (41, '4141', 'Dianteiro sem EAN', 109, 1, 1)",
-        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) VALUES (41, 10, 50)",
-        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) VALUES (41, 50, 50)",
-        "INSERT INTO VESKA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, CODIGO_GRUPO, CODIGO_FAMILIA) VALUES (100, 'Picanha', 1, 2)",
-        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) VALUES (30, 10, 60)",
-        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) VALUES (30, 20, 40)",
+        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, "
+        "PERCENTUAL_PESO) VALUES (41, 10, 50)",
+        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, "
+        "PERCENTUAL_PESO) VALUES (41, 50, 50)",
+        "INSERT INTO VESKA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, CODIGO_GRUPO, CODIGO_FAMILIA) VALUES "
+        "(100, 'Picanha', 1, 2)",
+        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, "
+        "PERCENTUAL_PESO) VALUES (30, 10, 60)",
+        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, "
+        "PERCENTUAL_PESO) VALUES (30, 20, 40)",
         // The transfer composition's shares do not add to 100: they are stored as given.
-        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) VALUES (40, 10, 50)",
-        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) VALUES (40, 20, 45)",
-        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) VALUES (80, 10, 50)",
-        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) VALUES (80, 90, 50)",
-        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) VALUES (10, '7891234567895', '7891234567895', 1)",
-        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) VALUES (10, '1111111111111', '1111111111111', 2)",
-        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) VALUES (20, ' 789012 ', ' 789012 ', 1)",
-        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) VALUES (30, '7890000003030', '7890000003030', 1)",
-        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) VALUES (40, '7890000004040', '7890000004040', 1)",
-        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) VALUES (60, '7890000006060', '7890000006060', 1)",
-        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) VALUES (70, '7890000007070', '7890000007070', 1)",
-        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) VALUES (90, '7890000009090', '7890000009090', 1)",
-        "INSERT INTO VESKA_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) SELECT CODIGO_MATERIAL, 7, 1 "
+        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, "
+        "PERCENTUAL_PESO) VALUES (40, 10, 50)",
+        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, "
+        "PERCENTUAL_PESO) VALUES (40, 20, 45)",
+        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, "
+        "PERCENTUAL_PESO) VALUES (80, 10, 50)",
+        "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, "
+        "PERCENTUAL_PESO) VALUES (80, 90, 50)",
+        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+        "VALUES (10, '7891234567895', '7891234567895', 1)",
+        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+        "VALUES (10, '1111111111111', '1111111111111', 2)",
+        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+        "VALUES (20, ' 789012 ', ' 789012 ', 1)",
+        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+        "VALUES (30, '7890000003030', '7890000003030', 1)",
+        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+        "VALUES (40, '7890000004040', '7890000004040', 1)",
+        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+        "VALUES (60, '7890000006060', '7890000006060', 1)",
+        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+        "VALUES (70, '7890000007070', '7890000007070', 1)",
+        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+        "VALUES (90, '7890000009090', '7890000009090', 1)",
+        "INSERT INTO VESKA_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) SELECT CODIGO_MATERIAL, "
+        "7, 1 "
         "FROM VESKA_VEN.PRODUTO WHERE CODIGO_MATERIAL <> 105",
         "INSERT INTO VESKA_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (105, 7, 0)",
-        "INSERT INTO VESKA_MAT.HISTORICO_BLOQUEIO_MATERIAL (ID_HISTORICO_BLOQUEIO_MATERIAL, CODIGO_MATERIAL, DATA, TIPO) "
+        "INSERT INTO VESKA_MAT.HISTORICO_BLOQUEIO_MATERIAL (ID_HISTORICO_BLOQUEIO_MATERIAL, CODIGO_MATERIAL, "
+        "DATA, TIPO) "
         "VALUES (1, 106, TO_DATE('01/11/2026', 'DD/MM/YYYY'), 'D')",
-        "INSERT INTO VESKA_MAT.HISTORICO_BLOQUEIO_MATERIAL (ID_HISTORICO_BLOQUEIO_MATERIAL, CODIGO_MATERIAL, DATA, TIPO) "
+        "INSERT INTO VESKA_MAT.HISTORICO_BLOQUEIO_MATERIAL (ID_HISTORICO_BLOQUEIO_MATERIAL, CODIGO_MATERIAL, "
+        "DATA, TIPO) "
         "VALUES (2, 106, TO_DATE('02/11/2026', 'DD/MM/YYYY'), 'B')",
-        "INSERT INTO VESKA_MAT.HISTORICO_BLOQUEIO_MATERIAL (ID_HISTORICO_BLOQUEIO_MATERIAL, CODIGO_MATERIAL, DATA, TIPO) "
+        "INSERT INTO VESKA_MAT.HISTORICO_BLOQUEIO_MATERIAL (ID_HISTORICO_BLOQUEIO_MATERIAL, CODIGO_MATERIAL, "
+        "DATA, TIPO) "
         "VALUES (3, 100, TO_DATE('02/11/2026', 'DD/MM/YYYY'), 'B')",
-        "INSERT INTO VESKA_MAT.HISTORICO_BLOQUEIO_MATERIAL (ID_HISTORICO_BLOQUEIO_MATERIAL, CODIGO_MATERIAL, DATA, TIPO) "
+        "INSERT INTO VESKA_MAT.HISTORICO_BLOQUEIO_MATERIAL (ID_HISTORICO_BLOQUEIO_MATERIAL, CODIGO_MATERIAL, "
+        "DATA, TIPO) "
         "VALUES (4, 100, TO_DATE('03/11/2026', 'DD/MM/YYYY'), 'D')",
-        "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, TARA_CARRETILHA, TARA_GANCHEIRA, QUANTIDADE_MAX_ETIQ_MULTIPLA) "
+        "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, TARA_CARRETILHA, TARA_GANCHEIRA, "
+        "QUANTIDADE_MAX_ETIQ_MULTIPLA) "
         "VALUES (1, 2.5, 9, 5)",
     };
     for (const char* sql : script) (*erp)->Execute(sql);
@@ -113,26 +149,29 @@ class Pesagem : public ReceptionFixture {
   // The own box layouts of 37 and 40 characters, products movable by the reader, destination 3.
   void LayoutsProprios() {
     static const char* const script[] = {
-      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (1, 37)",
-      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (2, 40)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (11, 1, 'NUMERO_CAIXA', 1, 8)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (12, 1, 'EAN13', 9, 13)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (13, 1, 'PESO_LIQUIDO', 22, 7)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (14, 1, 'NUMERO_DECIMAIS', 29, 1)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (15, 1, 'DATA_PRODUCAO', 30, 6)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (16, 1, 'QUANTIDADE', 36, 2)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (21, 2, 'NUMERO_CAIXA', 1, 8)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (22, 2, 'CODIGO_FABRICA', 9, 3)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (23, 2, 'EAN13', 12, 13)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (24, 2, 'PESO_LIQUIDO', 25, 7)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (25, 2, 'NUMERO_DECIMAIS', 32, 1)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (26, 2, 'DATA_PRODUCAO', 33, 6)",
-      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (27, 2, 'QUANTIDADE', 39, 2)",
-      "UPDATE VESKA_VEN.PRODUTO SET MOVIMENTACAO_PRODUCAO = 'A'",
-      "UPDATE VESKA_VEN.PRODUTO_EAN SET CODIGO_EAN = TRIM(CODIGO_BARRA)",
-      "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, ATIVO) "
-      "VALUES (30, 3, 'Estoque', 1)",
-      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = 30",
+        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (1, "
+        "37)",
+        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (2, "
+        "40)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (11, 1, 'NUMERO_CAIXA', 1, 8)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (12, 1, 'EAN13', 9, 13)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (13, 1, 'PESO_LIQUIDO', 22, 7)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (14, 1, 'NUMERO_DECIMAIS', 29, 1)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (15, 1, 'DATA_PRODUCAO', 30, 6)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (16, 1, 'QUANTIDADE', 36, 2)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (21, 2, 'NUMERO_CAIXA', 1, 8)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (22, 2, 'CODIGO_FABRICA', 9, 3)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (23, 2, 'EAN13', 12, 13)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (24, 2, 'PESO_LIQUIDO', 25, 7)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (25, 2, 'NUMERO_DECIMAIS', 32, 1)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (26, 2, 'DATA_PRODUCAO', 33, 6)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (27, 2, 'QUANTIDADE', 39, 2)",
+        "UPDATE VESKA_VEN.PRODUTO SET MOVIMENTACAO_PRODUCAO = 'A'",
+        "UPDATE VESKA_VEN.PRODUTO_EAN SET CODIGO_EAN = TRIM(CODIGO_BARRA)",
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, ATIVO) "
+        "VALUES (30, 3, 'Estoque', 1)",
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = 30",
     };
     for (const char* sql : script) (*erp)->Execute(sql);
   }
@@ -140,8 +179,9 @@ class Pesagem : public ReceptionFixture {
   // A reception of type `tipo` in entry mode `forma`, warehouse 7, received on 05/12/2026.
   void RecepcaoPesagem(const char* tipo, const char* forma) {
     Recepcao(1, tipo, 0, 0, forma);
-    (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 7, "
-                    "DATA_RECEPCAO = TO_DATE('05/12/2026', 'DD/MM/YYYY') WHERE ID_RECEPCAO_PRODUTO = 1");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 7, "
+        "DATA_RECEPCAO = TO_DATE('05/12/2026', 'DD/MM/YYYY') WHERE ID_RECEPCAO_PRODUTO = 1");
   }
 
   // Opens reception 1 for change and runs `fn` on the window while it is up.
@@ -165,7 +205,8 @@ class Pesagem : public ReceptionFixture {
     EXPECT_EQ(hook.Count(), 1);
   }
 
-  static void Entrada(TF_Recepcao_Produto_Detalhe& d, const char* produto, const char* peso, const char* caixa = "") {
+  static void Entrada(TF_Recepcao_Produto_Detalhe& d, const char* produto, const char* peso,
+                      const char* caixa = "") {
     d.edProduto->setText(QString::fromUtf8(produto));
     d.edPeso->setText(QString::fromUtf8(peso));
     d.edtNumeroCaixa->setText(QString::fromUtf8(caixa));
@@ -195,7 +236,7 @@ TEST_F(Pesagem, OwnBoxCodeHasTheLengthOfItsLayout) {
   RecepcaoPesagem("E", "B");
   struct Caso {
     const char* fabrica;
-    const char* caixa;    // typed; empty: from the sequence
+    const char* caixa;     // typed; empty: from the sequence
     const char* esperada;  // box field; empty: the sequence's next value
     size_t tamanho;
   } casos[] = {
@@ -212,7 +253,8 @@ TEST_F(Pesagem, OwnBoxCodeHasTheLengthOfItsLayout) {
       despachos.clear();
       CodigoFabrica = c.fabrica;
       std::string caixa = c.esperada;
-      if (caixa.empty()) caixa = forms::FormatFloat("00000000", d.BuscaProximaSequenceCaixa() + 1) + c.fabrica;
+      if (caixa.empty())
+        caixa = forms::FormatFloat("00000000", d.BuscaProximaSequenceCaixa() + 1) + c.fabrica;
       Entrada(d, "1010", "10,5", c.caixa);
       EXPECT_TRUE(d.ExecutaPesagemProduto());
       ASSERT_EQ(despachos.size(), 1u);
@@ -277,14 +319,17 @@ TEST_F(Pesagem, WeighedBoxGoesThroughTheDispatcherToTheInsert) {
 TEST_F(Pesagem, WeighedProductIsReceivedEvenWhenAnotherSharesItsEan) {
   RecepcaoPesagem("C", "B");
   static const char* const script[] = {
-      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (5, '0505', 'Outra')",
-      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (6, '0606', 'Outra 2')",
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (5, '0505', "
+      "'Outra')",
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (6, '0606', "
+      "'Outra 2')",
       "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
       "VALUES (5, '7891234567895', '7891234567895', 2)",
       "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
       "VALUES (6, '789012', '789012', 2)",
       // The kit's own codes: "RC" + 13 digits + piece type as the box number.
-      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (3, 46)",
+      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (3, "
+      "46)",
       "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (31, 3, 'NUMERO_CAIXA', 1, 17)",
       "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (32, 3, 'EAN13', 18, 13)",
       "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (33, 3, 'PESO_LIQUIDO', 31, 7)",
@@ -297,8 +342,7 @@ TEST_F(Pesagem, WeighedProductIsReceivedEvenWhenAnotherSharesItsEan) {
     const char* produto;
     std::vector<double> recebidos;
   } casos[] = {
-      {"1010", {10}},
-      {"3030", {10, 20}},  // a kit: one box per part
+      {"1010", {10}}, {"3030", {10, 20}},  // a kit: one box per part
   };
   NaJanela(
       [&](TF_Recepcao_Produto_Detalhe& d) {
@@ -326,7 +370,8 @@ TEST_F(Pesagem, WeighedProductIsReceivedEvenWhenAnotherSharesItsEan) {
 TEST_F(Pesagem, RedondaRoundsAHalfTenthUp) {
   const std::pair<double, double> casos[] = {{12.25, 12.3}, {12.24, 12.2}, {3.3333, 3.3}, {0.05, 0.1},
                                              {7.0, 7.0},    {9.96, 10.0},  {0.349, 0.3}};
-  for (const auto& [valor, esperado] : casos) EXPECT_NEAR(TF_Recepcao_Produto_Detalhe::Redonda(valor), esperado, 1e-9) << valor;
+  for (const auto& [valor, esperado] : casos)
+    EXPECT_NEAR(TF_Recepcao_Produto_Detalhe::Redonda(valor), esperado, 1e-9) << valor;
 }
 
 TEST_F(Pesagem, PartsAndPieceWeightsFollowCompositionAndRounding) {
@@ -397,7 +442,8 @@ TEST_F(Pesagem, PartsComposedForShippingListsShareOneBaseNumber) {
         } catch (const forms::EAbort&) {
           ADD_FAILURE() << "silent abort";
         } catch (const forms::Exception& e) {
-          EXPECT_EQ(e.Message(), "Atenção! É necessário informar o Tipo Peça no Cadastro do Produto 9090 - Acém");
+          EXPECT_EQ(e.Message(),
+                    "Atenção! É necessário informar o Tipo Peça no Cadastro do Produto 9090 - Acém");
         }
         EXPECT_TRUE(despachos.empty());
       },
@@ -416,25 +462,30 @@ TEST_F(Pesagem, RefusalsShowTheirMessageAndDispatchNothing) {
     const char* mensagem;  // nullptr: none
     bool aborta;
   } casos[] = {
-      {"", "1010", "10", "12A", "Número de caixa inválido: 12A!\rInforme somente números, com até 8 dígitos.", false},
-      {"", "1010", "10", "123456789", "Número de caixa inválido: 123456789!\rInforme somente números, com até 8 dígitos.",
+      {"", "1010", "10", "12A", "Número de caixa inválido: 12A!\rInforme somente números, com até 8 dígitos.",
        false},
+      {"", "1010", "10", "123456789",
+       "Número de caixa inválido: 123456789!\rInforme somente números, com até 8 dígitos.", false},
       {"012", "1010", "10", "123456789012",
        "Número de caixa inválido: 123456789012!\rInforme somente números, com até 11 dígitos.", false},
       {"", "1010", "10000", "1",
-       "Peso 10000,000 não cabe no código de barras da caixa!\rO peso deve estar entre 0,000 e 9.999,999 kg.", false},
+       "Peso 10000,000 não cabe no código de barras da caixa!\rO peso deve estar entre 0,000 e 9.999,999 kg.",
+       false},
       {"", "1010", "9999,999", "1", nullptr, false},  // the largest weight fits
       {"", "1010", "0", "1", nullptr, false},
       {"", "1010", "-2", "1", nullptr, false},
       {"", "5050", "10", "1",
-       "Código EAN do produto 5050 não cadastrado para a empresa 1!\rAcesse o cadastro de Produtos e cadastre para "
+       "Código EAN do produto 5050 não cadastrado para a empresa 1!\rAcesse o cadastro de Produtos e "
+       "cadastre para "
        "continuar!",
        true},
       {"", "6060", "10", "1",
-       "O almoxarifado 7 não está ativo para o Produto 6060! Verifique os dados no cadastro de Produto !", false},
+       "O almoxarifado 7 não está ativo para o Produto 6060! Verifique os dados no cadastro de Produto !",
+       false},
       // A composition whose second part has no EAN: refused before the first part is dispatched.
       {"", "4141", "10", "1",
-       "Código EAN do produto 5050 não cadastrado para a empresa 1!\rAcesse o cadastro de Produtos e cadastre para "
+       "Código EAN do produto 5050 não cadastrado para a empresa 1!\rAcesse o cadastro de Produtos e "
+       "cadastre para "
        "continuar!",
        true},
   };
@@ -474,7 +525,8 @@ TEST_F(Pesagem, ValidityBeforeSlaughterStopsTheWeighing) {
     d.cxDataAbate->setText("10/12/2026");
     d.cxDataValidade->setText("09/12/2026");
     Entrada(d, "1010", "10", "1");
-    dialogs.ExpectText("Operação Não Permitida! A Data Validade deve ser maior ou igual a Data Abate.", forms::mrOk);
+    dialogs.ExpectText("Operação Não Permitida! A Data Validade deve ser maior ou igual a Data Abate.",
+                       forms::mrOk);
     EXPECT_FALSE(d.ExecutaPesagemProduto());
     EXPECT_TRUE(despachos.empty());
     d.cxDataValidade->setText("10/12/2026");  // equal passes
@@ -493,9 +545,10 @@ TEST_F(Pesagem, APartRefusedByTheDispatcherLeavesNoneOfTheBoxReceived) {
     db::Session& s = db::TDatabase::Find("Data_Base")->GetSession();
     // The stand-in dispatcher writes the item like the insert does, in the open unit.
     auto grava = [&](size_t parte, bool aceita) {
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                "NUMERO_CAIXA) VALUES (:id, 1, :caixa)",
-                {{"id", ++linha}, {"caixa", std::to_string(parte)}});
+      s.Execute(
+          "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+          "NUMERO_CAIXA) VALUES (:id, 1, :caixa)",
+          {{"id", ++linha}, {"caixa", std::to_string(parte)}});
       return aceita;
     };
     resposta = [&](size_t parte) { return grava(parte, parte != 2); };
@@ -546,9 +599,10 @@ TEST_F(Pesagem, APartRefusedInsideTheHostsTransactionLeavesNothingForItsCommit) 
     db::Session& s = db::TDatabase::Find("Data_Base")->GetSession();
     int etiquetas = 0;
     resposta = [&](size_t parte) {
-      s.Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                "NUMERO_CAIXA) VALUES (:id, 1, :caixa)",
-                {{"id", static_cast<int64_t>(parte)}, {"caixa", std::to_string(parte)}});
+      s.Execute(
+          "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+          "NUMERO_CAIXA) VALUES (:id, 1, :caixa)",
+          {{"id", static_cast<int64_t>(parte)}, {"caixa", std::to_string(parte)}});
       s.AfterCommit([&] { ++etiquetas; });
       return parte != 2;
     };
@@ -568,7 +622,8 @@ TEST_F(Pesagem, APartRefusedInsideTheHostsTransactionLeavesNothingForItsCommit) 
 
 TEST_F(Pesagem, HeldTransferBoxWaitsForAPositiveWeight) {
   RecepcaoPesagem("E", "L");
-  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET CONFIRMAR_PESO_TRANSFERENCIA = 1 WHERE CODIGO_EMPRESA = 1");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PARAMETROS SET CONFIRMAR_PESO_TRANSFERENCIA = 1 WHERE CODIGO_EMPRESA = 1");
   NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     ASSERT_EQ(d.FormaEntradaIndice(), 0);
     d.vconfirmou_peso_transferencia = false;
@@ -579,8 +634,9 @@ TEST_F(Pesagem, HeldTransferBoxWaitsForAPositiveWeight) {
       Entrada(d, "1010", peso, "00001234");
       EXPECT_FALSE(d.ExecutaPesagemProduto());
       EXPECT_FALSE(d.vconfirmou_peso_transferencia);  // still held
-      EXPECT_EQ(mensagens, std::vector<std::string>{"Peso inválido para a caixa em transferência!\rColoque a caixa "
-                                                    "na balança e confirme o peso."});
+      EXPECT_EQ(mensagens,
+                std::vector<std::string>{"Peso inválido para a caixa em transferência!\rColoque a caixa "
+                                         "na balança e confirme o peso."});
     }
     mensagens.clear();
     Entrada(d, "1010", "12,5", "00001234");
@@ -655,8 +711,9 @@ TEST_F(Pesagem, ProductEntryFillsDescriptionLimitsAndTare) {
 TEST_F(Pesagem, StandardWeightProductsInEntryModes) {
   // Changing a standard-weight reception asks for a login: it is opened in mode "Balança".
   RecepcaoPesagem("C", "B");
-  (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET PERMITE_PESO_PADRAO = 1, TIPO_PESO_PADRAO = 'A', PESO_LIQUIDO = 18.5, "
-                  "TARA_CARRETILHA = 1 WHERE SEQUENCIAL_PRODUTO = 10");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PRODUTO SET PERMITE_PESO_PADRAO = 1, TIPO_PESO_PADRAO = 'A', PESO_LIQUIDO = 18.5, "
+      "TARA_CARRETILHA = 1 WHERE SEQUENCIAL_PRODUTO = 10");
   NaJanela(
       [&](TF_Recepcao_Produto_Detalhe& d) {
         d.SetFormaEntradaIndice(3);
@@ -665,9 +722,10 @@ TEST_F(Pesagem, StandardWeightProductsInEntryModes) {
         EXPECT_EQ(d.edPeso->text(), "18,500");
         EXPECT_FALSE(d.ProdutoPesoPadraoAutomatico("1010"));  // mode "Peso Padrão"
         d.edProduto->setText("2020");
-        dialogs.ExpectText("Este Produto não está marcado como Peso Padrão Automático! Verifique as Informações "
-                           "Complementares no Cadastro do Produto!",
-                           forms::mrOk);
+        dialogs.ExpectText(
+            "Este Produto não está marcado como Peso Padrão Automático! Verifique as Informações "
+            "Complementares no Cadastro do Produto!",
+            forms::mrOk);
         d.edProdutoExit();
         EXPECT_EQ(d.edPeso->text(), "0,000");
         // In another mode a type C reception refuses an automatic standard-weight product.
@@ -675,9 +733,10 @@ TEST_F(Pesagem, StandardWeightProductsInEntryModes) {
         EXPECT_TRUE(d.ProdutoPesoPadraoAutomatico("1010"));
         d.edProduto->setText("1010");
         d.edProdutoExit();
-        EXPECT_EQ(mensagens.back(),
-                  "Esse produto está configurado como Peso Padrão Automático. Não é permitido fazer a entrada com "
-                  "uma forma diferente de Peso Padrão! Verifique as Informações Complementares do Produto");
+        EXPECT_EQ(
+            mensagens.back(),
+            "Esse produto está configurado como Peso Padrão Automático. Não é permitido fazer a entrada com "
+            "uma forma diferente de Peso Padrão! Verifique as Informações Complementares do Produto");
         dialogs.VerifyAllShown();
       },
       "C");
@@ -687,9 +746,10 @@ TEST_F(Pesagem, StandardWeightProductsInEntryModes) {
 
 TEST_F(Pesagem, TracedPieceMustBeOnTheMapAndNotYetReceived) {
   RecepcaoPesagem("R", "B");
-  (*erp)->Execute("INSERT INTO VESKA_PCP.RECEPCAO_ITEM_RASTREADO (ID_RECEPCAO_ITEM_RASTREADO, ID_RECEPCAO_PRODUTO, "
-                  "SEQUENCIA, SEQUENCIA_ABATE, BANDA, DATA_ABATE, SEQUENCIAL_PRODUTO) "
-                  "VALUES (9, 1, 5, 5, 1, TO_DATE('03/12/2026', 'DD/MM/YYYY'), 10)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.RECEPCAO_ITEM_RASTREADO (ID_RECEPCAO_ITEM_RASTREADO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIA, SEQUENCIA_ABATE, BANDA, DATA_ABATE, SEQUENCIAL_PRODUTO) "
+      "VALUES (9, 1, 5, 5, 1, TO_DATE('03/12/2026', 'DD/MM/YYYY'), 10)");
   struct Caso {
     const char* nome;
     bool ok;  // the prompt ends with OK
@@ -709,16 +769,18 @@ TEST_F(Pesagem, TracedPieceMustBeOnTheMapAndNotYetReceived) {
         // Only products of the reception's map are accepted.
         d.edProduto->setText("2020");
         d.edProdutoExit();
-        EXPECT_EQ(mensagens, std::vector<std::string>{"Produto não existe no mapeamento de rastreabilidade!\r\r"
-                                                      "Pressione <F3> para consultar os produtos válidos."});
+        EXPECT_EQ(mensagens,
+                  std::vector<std::string>{"Produto não existe no mapeamento de rastreabilidade!\r\r"
+                                           "Pressione <F3> para consultar os produtos válidos."});
         for (const Caso& c : casos) {
           SCOPED_TRACE(c.nome);
           despachos.clear();
           mensagens.clear();
           if (c.recebida)
-            (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                            "SEQUENCIAL_PRODUTO, SEQUENCIA_RASTREABILIDADE, BANDA, ID_RECEPCAO_ITEM_RASTREADO) "
-                            "VALUES (1, 1, 10, 5, 1, 9)");
+            (*erp)->Execute(
+                "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                "SEQUENCIAL_PRODUTO, SEQUENCIA_RASTREABILIDADE, BANDA, ID_RECEPCAO_ITEM_RASTREADO) "
+                "VALUES (1, 1, 10, 5, 1, 9)");
           forms::ScopedModalHook<TF_Recepcao_Produto_Sequencia> prompt([&](TF_Recepcao_Produto_Sequencia& p) {
             p.Edit_Sequencia->setText(QString::fromUtf8(c.sequencia));
             p.Edit_Banda->setText("1");
@@ -745,15 +807,18 @@ TEST_F(Pesagem, TracedPieceMustBeOnTheMapAndNotYetReceived) {
       "R");
 }
 
-// -- Lookups -------------------------------------------------------------------------------------------------
+// -- Lookups
+// -------------------------------------------------------------------------------------------------
 
 TEST_F(Pesagem, LookupsFillTheFieldAndRunItsExit) {
   RecepcaoPesagem("E", "B");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, NUMERO_NOTA_SAIDA, "
-                  "SERIE, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO) VALUES (1, 124, 'A''1', '00009999', 10, 12.5)");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, NUMERO_NOTA_SAIDA, "
-                  "SERIE, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, ID_ITEM_RECEPCAO_PRODUTO) "
-                  "VALUES (2, 124, 'A''1', '00008888', 10, 12.5, 77)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, NUMERO_NOTA_SAIDA, "
+      "SERIE, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO) VALUES (1, 124, 'A''1', '00009999', 10, 12.5)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, NUMERO_NOTA_SAIDA, "
+      "SERIE, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, ID_ITEM_RECEPCAO_PRODUTO) "
+      "VALUES (2, 124, 'A''1', '00008888', 10, 12.5, 77)");
   NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     db::TQuery& t = d.Lista().MainTable;
     // A document type without its document: the box lookup asks for it first.
@@ -840,7 +905,8 @@ TEST_F(Pesagem, WeightRequestClickAsksTheScaleAndItsAnswerWeighs) {
 TEST_F(Pesagem, AWeightRangeCategoryTakesTheProductFromTheWeight) {
   RecepcaoPesagem("C", "B");
   static const char* const script[] = {
-      "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_PRODUTO (ID_CATEGORIA_RECEPCAO_PRODUTO, CODIGO_CATEGORIA, DESCRICAO, "
+      "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_PRODUTO (ID_CATEGORIA_RECEPCAO_PRODUTO, CODIGO_CATEGORIA, "
+      "DESCRICAO, "
       "CLASSIFICAR_POR_FAIXA_PESO) VALUES (3, 7, 'Por faixa', 1)",
       "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_FAIXA_PESO VALUES (1, 3, 20, 15.001, 25)",
       "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_FAIXA_PESO VALUES (2, 3, 90, 0, 15)",
@@ -858,28 +924,31 @@ TEST_F(Pesagem, AWeightRangeCategoryTakesTheProductFromTheWeight) {
       {15.25, "2020", std::string(kEan2020) + "0015250"},
       {30, nullptr, ""},
   };
-  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
-    d.SetFormaEntradaIndice(1);
-    for (const Caso& c : casos) {
-      SCOPED_TRACE(c.bruto);
-      despachos.clear();
-      mensagens.clear();
-      // The generic routine leaves the gross reading and the weight; no product is typed.
-      d.vPesoBrutoBalanca = c.bruto;
-      Entrada(d, "", forms::FormatFloat("0.000", c.bruto).c_str());
-      d.B_PesagemClick(nullptr);
-      if (!c.produto) {
-        EXPECT_TRUE(despachos.empty());
-        EXPECT_EQ(mensagens, std::vector<std::string>{"Atenção! Faixa de Peso não localizada na Categoria de "
-                                                      "Recepção de Produtos 7para o peso 30,000"});
-        continue;
-      }
-      EXPECT_TRUE(mensagens.empty()) << mensagens.front();
-      EXPECT_EQ(d.edProduto->text().toStdString(), c.produto);
-      ASSERT_EQ(despachos.size(), 1u);
-      EXPECT_EQ(despachos[0].codigo.substr(8, 20), c.codigo);
-    }
-  }, "C");
+  NaJanela(
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        d.SetFormaEntradaIndice(1);
+        for (const Caso& c : casos) {
+          SCOPED_TRACE(c.bruto);
+          despachos.clear();
+          mensagens.clear();
+          // The generic routine leaves the gross reading and the weight; no product is typed.
+          d.vPesoBrutoBalanca = c.bruto;
+          Entrada(d, "", forms::FormatFloat("0.000", c.bruto).c_str());
+          d.B_PesagemClick(nullptr);
+          if (!c.produto) {
+            EXPECT_TRUE(despachos.empty());
+            EXPECT_EQ(mensagens,
+                      std::vector<std::string>{"Atenção! Faixa de Peso não localizada na Categoria de "
+                                               "Recepção de Produtos 7para o peso 30,000"});
+            continue;
+          }
+          EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+          EXPECT_EQ(d.edProduto->text().toStdString(), c.produto);
+          ASSERT_EQ(despachos.size(), 1u);
+          EXPECT_EQ(despachos[0].codigo.substr(8, 20), c.codigo);
+        }
+      },
+      "C");
 }
 
 TEST_F(Pesagem, LabelQuantityDialogRunsOneWeighingPerLabel) {
@@ -895,15 +964,19 @@ TEST_F(Pesagem, LabelQuantityDialogRunsOneWeighingPerLabel) {
     const char* aviso;  // nullptr: none
   };
   const char* const kMaximo =
-      "A quantidade máxima de etiquetas múltiplas não pode exceder o valor de 5!\rEste parâmetro está definido na guia "
+      "A quantidade máxima de etiquetas múltiplas não pode exceder o valor de 5!\rEste parâmetro está "
+      "definido na guia "
       "Etiquetas.";
   const Caso casos[] = {
       {"all weighed", "3", nullptr, false, 3, 3, TF_Recepcao_Produto_Quantidade_Etiqueta::kSucesso, nullptr},
-      {"second refused", "3", [](size_t n) { return n != 2; }, false, 2, 2, TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha,
+      {"second refused", "3", [](size_t n) { return n != 2; }, false, 2, 2,
+       TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha, nullptr},
+      {"second aborts silently", "3", nullptr, true, 2, 2, TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha,
        nullptr},
-      {"second aborts silently", "3", nullptr, true, 2, 2, TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha, nullptr},
-      {"maximum passes", "5", nullptr, false, 5, 5, TF_Recepcao_Produto_Quantidade_Etiqueta::kSucesso, nullptr},
-      {"above the maximum", "6", nullptr, false, 0, 0, TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha, kMaximo},
+      {"maximum passes", "5", nullptr, false, 5, 5, TF_Recepcao_Produto_Quantidade_Etiqueta::kSucesso,
+       nullptr},
+      {"above the maximum", "6", nullptr, false, 0, 0, TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha,
+       kMaximo},
       {"no number", "abc", nullptr, false, 0, 0, TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha,
        "Quantidade de etiquetas inválida! Informe um número inteiro."},
       {"zero", "0", nullptr, false, 0, 0, "", nullptr},
@@ -964,9 +1037,10 @@ TEST_F(Pesagem, LabelQuantityAboveTheMaximumCannotLeaveTheField) {
     q.nedQtdEtq->SetValue(5);
     q.nedQtdEtqExit();
     q.nedQtdEtq->SetValue(6);
-    dialogs.ExpectText("A quantidade máxima de etiquetas múltiplas não pode exceder o valor de 5!\rEste parâmetro está "
-                       "definido na guia Etiquetas.",
-                       forms::mrOk);
+    dialogs.ExpectText(
+        "A quantidade máxima de etiquetas múltiplas não pode exceder o valor de 5!\rEste parâmetro está "
+        "definido na guia Etiquetas.",
+        forms::mrOk);
     EXPECT_THROW(q.nedQtdEtqExit(), forms::EAbort);
     dialogs.VerifyAllShown();
   });

@@ -15,7 +15,8 @@
 namespace {
 
 TEST(DetalheDemo, OpensFromTheListOnTheDemoPlantAndRenders) {
-  forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+  forms::ModalHooks::SetUnhooked(
+      [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
   forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
   QTemporaryDir dir;
   const std::string path = dir.filePath("demo.db").toStdString();
@@ -54,10 +55,11 @@ TEST(DetalheDemo, OpensFromTheListOnTheDemoPlantAndRenders) {
       dialogs.Expect(e);
     };
     aviso("Porta de Comunicação parametrizada \"COM4\" não existe ou está indisponível.");
-    dialogs.Expect(forms::mtWarning,
-                   "Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na Estação de "
-                   "Trabalho!!",
-                   forms::mrOk);
+    dialogs.Expect(
+        forms::mtWarning,
+        "Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na Estação de "
+        "Trabalho!!",
+        forms::mrOk);
     aviso("Leitor Serial parametrizado \"COM3\" não existe ou está indisponível.");
     if (!lista->MainTable.FieldByName("Data Encerramento").IsNull())
       dialogs.ExpectText("Recepção Encerrada !!!\r\nSerá possível somente visualizar os dados.", forms::mrOk);

@@ -1,19 +1,19 @@
 // The reception detail window: set-up by type, header exit checks, the received-item dialog's
 // delete, the traceability prompt, the invoice-warehouse check and the window opened from the list.
 #include <QApplication>
-#include <map>
 #include <QFile>
+#include <map>
 
 #include "forms/core/Folders.h"
 #include "forms/core/IniFile.h"
 
+#include "ReceptionFixture.h"
 #include "base/C_PesquisaGlobal5.h"
 #include "base/U_VESKA.h"
-#include "ReceptionFixture.h"
+#include "forms/Guard.h"
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
-#include "forms/Guard.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
 
 namespace {
@@ -26,15 +26,22 @@ class Detalhe : public ReceptionFixture {
     forms::SetWorkingFolder(folder.path().toStdString() + "/");
     ServicosRecepcao().Detalhe = DetalheRecepcaoPadrao;
     static const char* const script[] = {
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (10, 1010, 'Picanha')",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, ATIVO) "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (10, 1010, "
+        "'Picanha')",
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, ATIVO) "
         "VALUES (30, 3, 'Estoque', 1)",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, ATIVO) "
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, ATIVO) "
         "VALUES (31, 4, 'Parado', 0)",
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, 'Frios')",
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (8, 1, 'Secos')",
-        "INSERT INTO VESKA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, TIPO_DESTINO, ATIVO) VALUES (5, 'SIF 5', 'P', 1)",
-        "INSERT INTO VESKA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, TIPO_DESTINO, ATIVO) VALUES (6, 'Velho', 'P', 0)",
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, "
+        "'Frios')",
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (8, 1, "
+        "'Secos')",
+        "INSERT INTO VESKA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, TIPO_DESTINO, ATIVO) VALUES (5, "
+        "'SIF 5', 'P', 1)",
+        "INSERT INTO VESKA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, TIPO_DESTINO, ATIVO) VALUES (6, "
+        "'Velho', 'P', 0)",
         "INSERT INTO VESKA_PEC.PESAGEM (ID_PESAGEM, CODIGO_EMPRESA, PLACA, DATA_CRIACAO, CANCELADO) "
         "VALUES (1, 1, 'ABC1D23', SYSDATE, 0)",
         "INSERT INTO VESKA_PEC.PESAGEM (ID_PESAGEM, CODIGO_EMPRESA, PLACA, DATA_CRIACAO, CANCELADO) "
@@ -47,7 +54,8 @@ class Detalhe : public ReceptionFixture {
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, RECEPCAO_FISICA) VALUES (1, 'O')",
         "INSERT INTO VESKA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE, SIF) VALUES (50, 500, 77)",
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
-        "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_EMISSAO) VALUES (900, 1, 123, '1', 50, 1, 'F', SYSDATE)",
+        "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_EMISSAO) VALUES (900, 1, 123, '1', 50, 1, 'F', "
+        "SYSDATE)",
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
         "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_EMISSAO) VALUES (901, 1, 124, '2', 50, 1, 'A', "
         "TO_DATE('01/12/2026', 'DD/MM/YYYY'))",
@@ -66,7 +74,8 @@ class Detalhe : public ReceptionFixture {
   }
 
   // Opens a reception for change from the list and runs `fn` on the window while it is up.
-  void Altera(TF_Recepcao_Produto& lista, int id, const std::function<void(TF_Recepcao_Produto_Detalhe&)>& fn) {
+  void Altera(TF_Recepcao_Produto& lista, int id,
+              const std::function<void(TF_Recepcao_Produto_Detalhe&)>& fn) {
     ASSERT_TRUE(lista.MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
     forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
       fn(d);
@@ -79,17 +88,19 @@ class Detalhe : public ReceptionFixture {
   }
   void Item(int id, int recepcao, const char* caixa, double peso, int pecas, const char* pallet = "NULL",
             int gancheira = 0) {
-    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_DESTINO_RECEPCAO_PRODUTO, ID_PALLET, "
-                    "ID_GANCHEIRA) VALUES (" +
-                    std::to_string(id) + ", " + std::to_string(recepcao) + ", 10, '" + caixa + "', " +
-                    std::to_string(peso) + ", " + std::to_string(pecas) + ", 30, " + pallet + ", " +
-                    std::to_string(gancheira) + ")");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_DESTINO_RECEPCAO_PRODUTO, ID_PALLET, "
+        "ID_GANCHEIRA) VALUES (" +
+        std::to_string(id) + ", " + std::to_string(recepcao) + ", 10, '" + caixa + "', " +
+        std::to_string(peso) + ", " + std::to_string(pecas) + ", 30, " + pallet + ", " +
+        std::to_string(gancheira) + ")");
   }
   void Pallet(int id, const char* situacao, int recepcao) {
-    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
-                    "ID_RECEPCAO_PRODUTO) VALUES (" +
-                    std::to_string(id) + ", 10, 'R', '" + situacao + "', " + std::to_string(recepcao) + ")");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
+        "ID_RECEPCAO_PRODUTO) VALUES (" +
+        std::to_string(id) + ", 10, 'R', '" + situacao + "', " + std::to_string(recepcao) + ")");
   }
 };
 
@@ -170,7 +181,7 @@ struct CasoSaida {
   const char* campoTabela;  // name in the field table
   const char* campo;        // field of the reception row
   db::Variant valor;
-  const char* mensagem;     // nullptr: no message
+  const char* mensagem;  // nullptr: no message
   bool aborta;
 };
 
@@ -190,19 +201,21 @@ TEST_F(Detalhe, HeaderExitChecksGiveTheirMessagesAndAbortWhereTheyMust) {
       {"destino", "CODIGO_DESTINO", db::Variant(int64_t{3}), nullptr, false},
       {"destino", "CODIGO_DESTINO", db::Variant(), nullptr, false},
       {"transportadora", "SEQUENCIAL_TRANSPORTADORA", db::Variant(int64_t{2}),
-       "Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ", true},
+       "Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ",
+       true},
       {"transportadora", "SEQUENCIAL_TRANSPORTADORA", db::Variant(int64_t{1}), nullptr, false},
-      {"romaneio", "NUMERO_ROMANEIO", db::Variant(int64_t{999}), "O documento(Romaneio 999) informado não existe!",
-       false},
+      {"romaneio", "NUMERO_ROMANEIO", db::Variant(int64_t{999}),
+       "O documento(Romaneio 999) informado não existe!", false},
       {"ordem de venda de exportação", "ID_ORDEM_VENDA", db::Variant(int64_t{41}),
        "Ordem Venda de Exportação não encontrada!", false},
       {"ordem de venda de exportação", "ID_ORDEM_VENDA", db::Variant(int64_t{40}), nullptr, false},
       {"pedido local de exportação", "SEQUENCIAL_PEDIDO_EXPORT_LOCAL", db::Variant(int64_t{77}),
        "Pedido Exportação Local não encontrado!", false},
-      {"procedência", "ID_DESTINO_ABATE", db::Variant(int64_t{6}), "Habilitação não cadastrada ou inativa!", true},
-      {"procedência", "ID_DESTINO_ABATE", db::Variant(int64_t{5}), nullptr, false},
-      {"pesagem balanção", "ID_PESAGEM", db::Variant(int64_t{2}), "ATENÇÃO! Pesagem Balanção informada foi Cancelada.",
+      {"procedência", "ID_DESTINO_ABATE", db::Variant(int64_t{6}), "Habilitação não cadastrada ou inativa!",
        true},
+      {"procedência", "ID_DESTINO_ABATE", db::Variant(int64_t{5}), nullptr, false},
+      {"pesagem balanção", "ID_PESAGEM", db::Variant(int64_t{2}),
+       "ATENÇÃO! Pesagem Balanção informada foi Cancelada.", true},
       {"pesagem balanção", "ID_PESAGEM", db::Variant(int64_t{3}),
        "ATENÇÃO! Pesagem Balanção não localizada. Por favor verifique.", false},
       {"pesagem balanção", "ID_PESAGEM", db::Variant(int64_t{1}), nullptr, false},
@@ -285,15 +298,17 @@ TEST_F(Detalhe, InvoiceWarehouseIsCheckedOnEveryItemOfTheProduct) {
     d.edProduto->setText("1010");
     t.FieldByName("Código Almoxarifado").SetAsInteger(7);
     d.dbAlmoxarifado->setText("7");
-    dialogs.ExpectText((std::string("O Almoxarifado: 7 - Frios está Divergente do Almoxarifado 8 - Secos Informado "
-                                        "nos Itens da Nota: 124 Série: 2 Emitida Dia: 01/12/2026 Por Favor, "
-                                        "Verifique o Almoxarifado!")),
-                       forms::mrOk);
+    dialogs.ExpectText(
+        (std::string("O Almoxarifado: 7 - Frios está Divergente do Almoxarifado 8 - Secos Informado "
+                     "nos Itens da Nota: 124 Série: 2 Emitida Dia: 01/12/2026 Por Favor, "
+                     "Verifique o Almoxarifado!")),
+        forms::mrOk);
     t.FieldByName("Descrição Almoxarifado").SetAsString("Frios");
     EXPECT_THROW(d.VerificaAlmoxarifadoNota(), forms::EAbort);
     EXPECT_TRUE(t.FieldByName("Código Almoxarifado").IsNull());
     d.DBEdit1->setText("5O");
-    dialogs.ExpectText("Atenção! Código da Entidade inválido: informe o código numérico da Entidade.", forms::mrOk);
+    dialogs.ExpectText("Atenção! Código da Entidade inválido: informe o código numérico da Entidade.",
+                       forms::mrOk);
     EXPECT_THROW(d.VerificaAlmoxarifadoNota(), forms::EAbort);
     dialogs.VerifyAllShown();
   });
@@ -334,10 +349,13 @@ TEST_F(Detalhe, BoxDeleteReopensThePalletOnlyWhenAllowedAndRefusesOtherwise) {
   Item(1, 1, "00000001", 10.5, 2, "70");
   Item(2, 1, "00000002", 11.0, 3, "71");
   Item(3, 1, "00000003", 9.5, 0, "NULL", 55);
-  (*erp)->Execute("UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 99 WHERE ID_PALLET = 70");  // no later pallet
-  (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_RECEPCAO_PRODUTO) "
-                  "VALUES (500, '00000001', 1)");
-  (*erp)->Execute("INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, ID_LOTE_ENTRADA) VALUES (1, 'E200', 500)");
+  (*erp)->Execute(
+      "UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 99 WHERE ID_PALLET = 70");  // no later pallet
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_RECEPCAO_PRODUTO) "
+      "VALUES (500, '00000001', 1)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, ID_LOTE_ENTRADA) VALUES (1, 'E200', 500)");
   auto w = Lista();
   ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
   TF_Recepcao_Produto_Detalhe_Item dlg(nullptr, w.get());
@@ -347,7 +365,9 @@ TEST_F(Detalhe, BoxDeleteReopensThePalletOnlyWhenAllowedAndRefusesOtherwise) {
   EXPECT_NEAR(dlg.Q_Item_Recepcao.FieldByName("PESO_MEDIO_PECA").AsFloat(), 31.0 / 5, 1e-9);
   EXPECT_NEAR(dlg.Q_Item_Recepcao.FieldByName("PESO_MEDIO_CAIXA").AsFloat(), 31.0 / 3, 1e-9);
 
-  auto vaiPara = [&](int id) { ASSERT_TRUE(dlg.Q_Item_Recepcao.Locate("ID_ITEM_RECEPCAO_PRODUTO", db::Variant(int64_t{id}))); };
+  auto vaiPara = [&](int id) {
+    ASSERT_TRUE(dlg.Q_Item_Recepcao.Locate("ID_ITEM_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
+  };
   // Hook-rack box: refused through the shipping message.
   vaiPara(3);
   int mensagens = 0;
@@ -361,23 +381,27 @@ TEST_F(Detalhe, BoxDeleteReopensThePalletOnlyWhenAllowedAndRefusesOtherwise) {
   // A later open pallet of the same product and reception: refused naming it.
   vaiPara(2);
   dialogs.ExpectText("Deseja excluir o registro?", forms::mrYes);
-  dialogs.ExpectText("Atenção! Não é possível estornar esta etiqueta pois já existe o Pallet (72) iniciado. Encerre ou "
-                     "Estorne o mesmo para prosseguir!",
-                     forms::mrOk);
+  dialogs.ExpectText(
+      "Atenção! Não é possível estornar esta etiqueta pois já existe o Pallet (72) iniciado. Encerre ou "
+      "Estorne o mesmo para prosseguir!",
+      forms::mrOk);
   dlg.B_ExcluiClick();
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 2"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 2"),
+            1);
   // Closed pallet without a later one: declined, nothing changes; accepted, reopened and removed.
   vaiPara(1);
   dialogs.ExpectText("Deseja excluir o registro?", forms::mrYes);
   dialogs.ExpectText("Atenção! Esta operação irá reabrir o Pallet (70). Deseja reabrir ?", forms::mrNo);
   dlg.B_ExcluiClick();
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 1"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 1"),
+            1);
   EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 70").AsString(), "C");
   vaiPara(1);
   dialogs.ExpectText("Deseja excluir o registro?", forms::mrYes);
   dialogs.ExpectText("Atenção! Esta operação irá reabrir o Pallet (70). Deseja reabrir ?", forms::mrYes);
   dlg.B_ExcluiClick();
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 1"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 1"),
+            0);
   EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 70").AsString(), "I");
   EXPECT_TRUE(Scalar("SELECT ID_LOTE_ENTRADA FROM VESKA_PCP.TAG_RFID WHERE ID_TAG_RFID = 1").IsNull());
   EXPECT_EQ(dlg.Q_Item_Recepcao.RecordCount(), 2);
@@ -402,7 +426,8 @@ TEST_F(Detalhe, FailedBoxRemovalLeavesThePalletClosed) {
   EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 70").AsString(), "C");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 1);
   // A reception closed meanwhile keeps its boxes.
-  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 1");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 1");
   dialogs.ExpectText("Deseja excluir o registro?", forms::mrYes);
   dialogs.ExpectText("Atenção! Recepção já encerrada. Não é possível excluir itens!", forms::mrOk);
   dlg.B_ExcluiClick();
@@ -416,8 +441,9 @@ TEST_F(Detalhe, BoxDestinationIsChangedOnlyToADestinationThatExists) {
   Recepcao(1, "E", 0);
   Item(1, 1, "00000001", 10.5, 2);
   Item(2, 1, "00000002", 11.5, 3);
-  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = NULL "
-                  "WHERE ID_ITEM_RECEPCAO_PRODUTO = 2");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_DESTINO_RECEPCAO_PRODUTO = NULL "
+      "WHERE ID_ITEM_RECEPCAO_PRODUTO = 2");
   auto w = Lista();
   ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
   TF_Recepcao_Produto_Detalhe_Item dlg(nullptr, w.get());
@@ -425,8 +451,10 @@ TEST_F(Detalhe, BoxDestinationIsChangedOnlyToADestinationThatExists) {
   ASSERT_EQ(dlg.Q_Item_Recepcao.RecordCount(), 2);
   EXPECT_NEAR(dlg.Q_Item_Recepcao.FieldByName("PESO_TOTAL").AsFloat(), 22.0, 1e-9);
   const auto destino = [&](int item) {
-    return Scalar("SELECT ID_DESTINO_RECEPCAO_PRODUTO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
-                  "WHERE ID_ITEM_RECEPCAO_PRODUTO = " + std::to_string(item));
+    return Scalar(
+        "SELECT ID_DESTINO_RECEPCAO_PRODUTO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+        "WHERE ID_ITEM_RECEPCAO_PRODUTO = " +
+        std::to_string(item));
   };
   const struct {
     const char* codigo;
@@ -442,18 +470,19 @@ TEST_F(Detalhe, BoxDestinationIsChangedOnlyToADestinationThatExists) {
     ASSERT_TRUE(dlg.Q_Item_Recepcao.Locate("ID_ITEM_RECEPCAO_PRODUTO", db::Variant(int64_t{2})));
     if (*c.aviso) dialogs.Expect(forms::mtWarning, c.aviso, forms::mrOk);
     int abertos = 0;
-    forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe_Item_Altera> editor([&](TF_Recepcao_Produto_Detalhe_Item_Altera& e) {
-      ++abertos;
-      e.DBEdit5->setText(QString::fromUtf8(c.codigo));
-      e.DBEdit5->Field()->SetValue(db::Variant(std::string(c.codigo)));
-      forms::RunGuarded([&] { e.B_GravaClick(); });
-      if (*c.aviso) {
-        EXPECT_NE(dlg.Q_Item_Recepcao.State(), db::TDataSetState::dsBrowse) << "the row stays in editing";
-        e.Cancela();
-        dlg.Q_Item_Recepcao.Cancel();
-        e.SetModalResult(forms::mrCancel);
-      }
-    });
+    forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe_Item_Altera> editor(
+        [&](TF_Recepcao_Produto_Detalhe_Item_Altera& e) {
+          ++abertos;
+          e.DBEdit5->setText(QString::fromUtf8(c.codigo));
+          e.DBEdit5->Field()->SetValue(db::Variant(std::string(c.codigo)));
+          forms::RunGuarded([&] { e.B_GravaClick(); });
+          if (*c.aviso) {
+            EXPECT_NE(dlg.Q_Item_Recepcao.State(), db::TDataSetState::dsBrowse) << "the row stays in editing";
+            e.Cancela();
+            dlg.Q_Item_Recepcao.Cancel();
+            e.SetModalResult(forms::mrCancel);
+          }
+        });
     dlg.B_AlteraClick();
     EXPECT_EQ(abertos, 1);
     EXPECT_TRUE(dialogs.VerifyAllShown());
@@ -469,26 +498,36 @@ TEST_F(Detalhe, BoxDestinationIsChangedOnlyToADestinationThatExists) {
 // opened, saved and read again, column by column.
 TEST_F(Detalhe, SavingKeepsEveryColumnTheWindowDidNotEdit) {
   (*erp)->Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (555)");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
-                  "VALUES (1, 50, 'M')");
-  (*erp)->Execute("INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
-                  "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_EMISSAO, DATA_ENTRADA) "
-                  "VALUES (902, 1, 125, '3', 50, 1, 'A', TRUNC(SYSDATE), TRUNC(SYSDATE))");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NUMERO_PEDIDO) VALUES (62, 1, 620)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
+      "VALUES (1, 50, 'M')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
+      "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_EMISSAO, DATA_ENTRADA) "
+      "VALUES (902, 1, 125, '3', 50, 1, 'A', TRUNC(SYSDATE), TRUNC(SYSDATE))");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NUMERO_PEDIDO) VALUES (62, 1, 620)");
   int id = 0;
   for (const char* tipo : {"E", "X", "C", "R", "A"}) {
     for (const char* documento : {"P", "R", "N"}) {
       SCOPED_TRACE(std::string(tipo) + " " + documento);
       Recepcao(++id, tipo, 0);
       (*erp)->Execute(
-          "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = :doc, SERIE = '3', NUMERO_NOTA_ENTRADA = 125, "
-          "SEQUENCIAL_NOTA_ENTRADA = 902, NUMERO_ROMANEIO = 555, ANO_ORDEM_COMPRA = 2026, NUMERO_ORDEM_COMPRA = 17, "
-          "SEQUENCIAL_PEDIDO_EXPORTACAO = 61, SEQUENCIAL_PEDIDO_EXPORT_LOCAL = 62, SEQUENCIAL_PEDIDO_VENDA = 63, "
+          "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = :doc, SERIE = '3', NUMERO_NOTA_ENTRADA = "
+          "125, "
+          "SEQUENCIAL_NOTA_ENTRADA = 902, NUMERO_ROMANEIO = 555, ANO_ORDEM_COMPRA = 2026, "
+          "NUMERO_ORDEM_COMPRA = 17, "
+          "SEQUENCIAL_PEDIDO_EXPORTACAO = 61, SEQUENCIAL_PEDIDO_EXPORT_LOCAL = 62, SEQUENCIAL_PEDIDO_VENDA = "
+          "63, "
           "ID_ORDEM_VENDA = 40, CODIGO_MOTIVO_DEVOLUCAO_VENDA = 3, CODIGO_ALMOXARIFADO = 8, "
-          "ID_DESTINO_RECEPCAO_PRODUTO = 30, SEQUENCIAL_TRANSPORTADORA = 1, PLACA_VEICULO = 'ABC1D23', ID_PESAGEM = 1, "
-          "ID_PECUARISTA = 9, ID_DESTINO_ABATE = 5, CERTIFICADO_SANITARIO = 'CS-9', SEQUENCIAL_NOTA_SAIDA = 71, "
-          "ID_CATEGORIA_RECEPCAO_PRODUTO = 4, OBSERVACAO = 'Primeira linha' || CHR(13) || CHR(10) || 'segunda', "
-          "HORA_INICIO = SYSDATE - 1, USUARIO_INICIO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = SYSDATE - 0.5, "
+          "ID_DESTINO_RECEPCAO_PRODUTO = 30, SEQUENCIAL_TRANSPORTADORA = 1, PLACA_VEICULO = 'ABC1D23', "
+          "ID_PESAGEM = 1, "
+          "ID_PECUARISTA = 9, ID_DESTINO_ABATE = 5, CERTIFICADO_SANITARIO = 'CS-9', SEQUENCIAL_NOTA_SAIDA = "
+          "71, "
+          "ID_CATEGORIA_RECEPCAO_PRODUTO = 4, OBSERVACAO = 'Primeira linha' || CHR(13) || CHR(10) || "
+          "'segunda', "
+          "HORA_INICIO = SYSDATE - 1, USUARIO_INICIO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = SYSDATE - "
+          "0.5, "
           "USUARIO_DESFAZ_ENCERRAMENTO = 'SUPERVISOR' WHERE ID_RECEPCAO_PRODUTO = :id",
           {{"doc", documento}, {"id", id}});
       const auto antes = ColunasDaRecepcao(id);
@@ -523,10 +562,12 @@ TEST_F(Detalhe, TheWindowFitsTheStationScreenAndThePalletPanelMovesNothing) {
   struct Limpa {
     ~Limpa() { unsetenv("ClientName"); }
   } limpa;
-  (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
-                  "PORTA_IMPRESSORA_1) VALUES (1, 'ESTACAO01', 1, 'COM1')");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
-                  "VALUES (1, 50, 'M')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+      "PORTA_IMPRESSORA_1) VALUES (1, 'ESTACAO01', 1, 'COM1')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
+      "VALUES (1, 50, 'M')");
   int id = 0;
   for (const char* tipo : {"E", "X", "C", "R", "A"}) {
     SCOPED_TRACE(tipo);
@@ -542,9 +583,9 @@ TEST_F(Detalhe, TheWindowFitsTheStationScreenAndThePalletPanelMovesNothing) {
                             {d.dbRomaneio, "9999999999"}});
       const std::string base = std::string(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_" + tipo;
       EXPECT_TRUE(d.grab().save(QString::fromStdString(base + ".png")));
-      std::vector<QWidget*> controles = {d.edProduto, d.edPeso, d.edPecas, d.edtTara, d.B_Pesagem, d.lblPeso,
-                                         d.GroupBoxPesagem, d.GroupBoxProdutos, d.cbPaletizar, d.cbImprimeEtq,
-                                         d.Panel1};
+      std::vector<QWidget*> controles = {d.edProduto,   d.edPeso,       d.edPecas,         d.edtTara,
+                                         d.B_Pesagem,   d.lblPeso,      d.GroupBoxPesagem, d.GroupBoxProdutos,
+                                         d.cbPaletizar, d.cbImprimeEtq, d.Panel1};
       std::vector<QRect> antes;
       for (QWidget* c : controles) antes.push_back(NaJanela(&d, c));
       ASSERT_FALSE(d.pnlPaletizar->isVisibleTo(&d));
@@ -583,10 +624,8 @@ TEST_F(Detalhe, DecisionOnThePalletOfABox) {
     TPalletCaixa pallet;
     DecisaoPallet decisao;
   } casos[] = {
-      {{0, "", 0}, DecisaoPallet::Remove},
-      {{5, "I", 0}, DecisaoPallet::Remove},
-      {{5, "C", 0}, DecisaoPallet::PerguntaReabrir},
-      {{5, "C", 9}, DecisaoPallet::Recusa},
+      {{0, "", 0}, DecisaoPallet::Remove},           {{5, "I", 0}, DecisaoPallet::Remove},
+      {{5, "C", 0}, DecisaoPallet::PerguntaReabrir}, {{5, "C", 9}, DecisaoPallet::Recusa},
       {{5, "E", 0}, DecisaoPallet::Recusa},
   };
   for (const auto& c : casos) EXPECT_EQ(DecidePallet(c.pallet), c.decisao) << c.pallet.situacao;
@@ -600,7 +639,7 @@ TEST_F(Detalhe, TraceabilityPromptValidatesBeforeClosing) {
     const char* banda;
     bool aceita;
   } casos[] = {
-      {"12", "1", true}, {"12", "2", true}, {"12", "3", false}, {"", "1", false},
+      {"12", "1", true},   {"12", "2", true}, {"12", "3", false},   {"", "1", false},
       {"abc", "1", false}, {"0", "2", false}, {" 7 ", " 2 ", true},
   };
   for (const auto& c : casos)
@@ -629,10 +668,12 @@ TEST_F(Detalhe, TraceabilityPromptValidatesBeforeClosing) {
 TEST_F(Detalhe, TraceabilityPromptProposesTheEarliestThenTheLastDate) {
   Recepcao(1, "R", 0);
   Recepcao(2, "R", 0);
-  (*erp)->Execute("INSERT INTO VESKA_PCP.RECEPCAO_ITEM_RASTREADO (ID_RECEPCAO_ITEM_RASTREADO, ID_RECEPCAO_PRODUTO, "
-                  "SEQUENCIA, BANDA, DATA_ABATE) VALUES (1, 1, 5, 1, TO_DATE('03/12/2026', 'DD/MM/YYYY'))");
-  (*erp)->Execute("INSERT INTO VESKA_PCP.RECEPCAO_ITEM_RASTREADO (ID_RECEPCAO_ITEM_RASTREADO, ID_RECEPCAO_PRODUTO, "
-                  "SEQUENCIA, BANDA, DATA_ABATE) VALUES (2, 1, 6, 1, TO_DATE('01/12/2026', 'DD/MM/YYYY'))");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.RECEPCAO_ITEM_RASTREADO (ID_RECEPCAO_ITEM_RASTREADO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIA, BANDA, DATA_ABATE) VALUES (1, 1, 5, 1, TO_DATE('03/12/2026', 'DD/MM/YYYY'))");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.RECEPCAO_ITEM_RASTREADO (ID_RECEPCAO_ITEM_RASTREADO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIA, BANDA, DATA_ABATE) VALUES (2, 1, 6, 1, TO_DATE('01/12/2026', 'DD/MM/YYYY'))");
   forms::TDateTime dataAbate = 0;
   int recepcao = 2;
   TF_Recepcao_Produto_Sequencia p(nullptr, dataAbate, [&] { return db::Variant(int64_t{recepcao}); });
@@ -656,8 +697,9 @@ TEST_F(Detalhe, TraceabilityPromptProposesTheEarliestThenTheLastDate) {
 // -- The window from the list -----------------------------------------------------------------------
 
 TEST_F(Detalhe, WindowOpensFromTheListForEachTypeAndRenders) {
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
-                  "VALUES (1, 50, 'A')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ARMAZEM_EXPORTACAO (ID_ARMAZEM_EXPORTACAO, CODIGO_ENTIDADE, FORMA_INTEGRACAO) "
+      "VALUES (1, 50, 'A')");
   int id = 1;
   for (const char* tipo : {"E", "X", "C", "R", "A"}) Recepcao(id++, tipo, 0);
   Item(1, 1, "00000001", 10.5, 2);
@@ -713,10 +755,12 @@ namespace {
 // new item, or created when the box has none.
 TEST_F(Detalhe, ItemInsertLinksOrCreatesTheBoxRow) {
   Recepcao(1, "E", 0);
-  (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA) VALUES (800, '00000042')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA) VALUES (800, '00000042')");
   Item(1, 1, "00000042", 10.0, 1);
   Item(2, 1, "00000043", 11.0, 1);
-  EXPECT_EQ(Scalar("SELECT ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 800").AsInteger(),
+  EXPECT_EQ(Scalar("SELECT ID_ITEM_RECEPCAO_PRODUTO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 800")
+                .AsInteger(),
             1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = '00000043' "
                   "AND ID_ITEM_RECEPCAO_PRODUTO = 2"),
@@ -732,8 +776,9 @@ namespace {
 TEST_F(Detalhe, StationPrinterPortIsSelectedOrReported) {
   Recepcao(1, "E", 0);
   setenv("ClientName", "ESTACAO01", 1);
-  (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
-                  "PORTA_IMPRESSORA_1, PERMITE_ENDERECAR_CAMARA) VALUES (1, 'ESTACAO01', 1, 'lpt2', 1)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+      "PORTA_IMPRESSORA_1, PERMITE_ENDERECAR_CAMARA) VALUES (1, 'ESTACAO01', 1, 'lpt2', 1)");
   auto w = Lista();
   Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     EXPECT_EQ(d.cbPortaImpressora->currentText().toStdString(), "LPT2");
@@ -743,9 +788,10 @@ TEST_F(Detalhe, StationPrinterPortIsSelectedOrReported) {
                 .ReadString("F_Recepcao_Produto_Detalhe", "PORTIMPRESSORA", ""),
             "LPT2");
   (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = 'USB1'");
-  dialogs.ExpectText("Atenção! A porta de impressão \"USB1\" configurada para a estação não é uma das portas "
-                     "disponíveis. Selecione a porta de impressão.",
-                     forms::mrOk);
+  dialogs.ExpectText(
+      "Atenção! A porta de impressão \"USB1\" configurada para a estação não é uma das portas "
+      "disponíveis. Selecione a porta de impressão.",
+      forms::mrOk);
   Altera(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) { EXPECT_EQ(d.cbPortaImpressora->currentIndex(), -1); });
   dialogs.VerifyAllShown();
   unsetenv("ClientName");
@@ -758,7 +804,8 @@ TEST_F(Detalhe, EmployeeSwitchesMatchTheUserExactly) {
   auto w = Lista();
   ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
   for (const char* nome : {"OPERADOR", "OPERADOR%"}) {
-    (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET USERNAME = :n WHERE CODIGO_FUNCIONARIO = 1", {{"n", nome}});
+    (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET USERNAME = :n WHERE CODIGO_FUNCIONARIO = 1",
+                    {{"n", nome}});
     TF_Recepcao_Produto_Detalhe_Item dlg(nullptr, w.get());
     dlg.Abre(db::Variant(int64_t{1}), db::Variant(int64_t{10}));
     dlg.FormShow();
@@ -770,9 +817,11 @@ TEST_F(Detalhe, EmployeeSwitchesMatchTheUserExactly) {
 TEST_F(Detalhe, OrderLookupShowsTheAgentsName) {
   Recepcao(1, "X", 0);
   (*erp)->Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA_SAIDA) VALUES (600, SYSDATE)");
-  (*erp)->Execute("INSERT INTO VESKA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, RAZAO_SOCIAL) VALUES (9, 'Agente Sul')");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE, NUMERO_PEDIDO, "
-                  "SEQUENCIAL_ROMANEIO, ID_REPRESENTANTE, DATA_PEDIDO) VALUES (70, 1, 500, 7001, 600, 9, SYSDATE)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, RAZAO_SOCIAL) VALUES (9, 'Agente Sul')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE, NUMERO_PEDIDO, "
+      "SEQUENCIAL_ROMANEIO, ID_REPRESENTANTE, DATA_PEDIDO) VALUES (70, 1, 500, 7001, 600, 9, SYSDATE)");
   auto w = Lista();
   w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("X")->posicao);
   w->AtualizaGrid();

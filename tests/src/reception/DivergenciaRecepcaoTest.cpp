@@ -9,9 +9,9 @@
 #include "ReceptionFixture.h"
 #include "base/C_PesquisaGlobal5.h"
 #include "base/U_Preview.h"
-#include "reception/C_Recepcao_Produto.h"
-#include "platform/dialect/DialectFixture.h"
 #include "forms/Form.h"
+#include "platform/dialect/DialectFixture.h"
+#include "reception/C_Recepcao_Produto.h"
 #include "reception/U_RDivergenciaRecepcaoFisica.h"
 
 namespace {
@@ -62,7 +62,8 @@ class DivergenciaRecepcaoTest : public ReceptionFixture {
         // complement invoice. Another reception's adjustment does not count.
         "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA, SERIE, "
         "SEQUENCIAL_NOTA_ENTRADA) VALUES (700, 1, 55, '1', 900)",
-        "INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, "
+        "INSERT INTO VESKA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, "
+        "SEQUENCIAL_PRODUTO, "
         "QUANTIDADE, PESO) VALUES (1, 700, 1, 1, 5)",
         "INSERT INTO VESKA_MAT.AJUSTE_ESTOQUE (ID_AJUSTE_ESTOQUE, CODIGO_EMPRESA, ID_RECEPCAO_PRODUTO, "
         "CODIGO_MATERIAL, TIPO_AJUSTE, QUANTIDADE) VALUES (1, 1, 10, 5002, 'E', 2)",
@@ -78,13 +79,15 @@ class DivergenciaRecepcaoTest : public ReceptionFixture {
     Recepcao(11, "E", 1);
     Recepcao(12, "E", 1, 0, "L", 2);
     (*erp)->Execute(
-        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_RECEPCAO = TO_DATE('10/12/2026 08:30', 'DD/MM/YYYY HH24:MI'), "
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_RECEPCAO = TO_DATE('10/12/2026 08:30', 'DD/MM/YYYY "
+        "HH24:MI'), "
         "SEQUENCIAL_NOTA_ENTRADA = DECODE(ID_RECEPCAO_PRODUTO, 10, 900, 11, 902, 12, 900), "
         "NUMERO_NOTA_ENTRADA = DECODE(ID_RECEPCAO_PRODUTO, 10, 1234, 77)");
   }
   std::unique_ptr<TF_Recepcao_Produto> ListaEm(int id, int empresa = 1) {
     auto w = Lista();
-    w->DBLookupComboBox1->setCurrentIndex(w->DBLookupComboBox1->findData(QVariant::fromValue<qlonglong>(empresa)));
+    w->DBLookupComboBox1->setCurrentIndex(
+        w->DBLookupComboBox1->findData(QVariant::fromValue<qlonglong>(empresa)));
     w->cbEncerrados->setChecked(true);
     w->AtualizaGrid();
     EXPECT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
@@ -121,7 +124,8 @@ void EmOrdem(const std::vector<std::string>& textos, const std::vector<std::stri
   auto at = textos.begin();
   for (const std::string& e : esperados) {
     auto achado = std::find(at, textos.end(), e);
-    ASSERT_NE(achado, textos.end()) << "\"" << e << "\" missing after \"" << (at == textos.begin() ? "" : *(at - 1)) << "\"";
+    ASSERT_NE(achado, textos.end()) << "\"" << e << "\" missing after \""
+                                    << (at == textos.begin() ? "" : *(at - 1)) << "\"";
     at = achado + 1;
   }
 }
@@ -136,22 +140,55 @@ TEST_F(DivergenciaRecepcaoTest, RowsPerMaterialWithTheirSettlementsAndHowToResol
       "       qtde_refaturamento, peso_refaturamento, codigo_almoxarifado, codigo_forn_cli, como_resolver"
       "  FROM TABLE(veska_ven.pkg_recepcao_produto.ppl_divergencia_recepcao(1, 10, NULL, NULL))"
       " ORDER BY codigo_material");
-  EXPECT_EQ(linhas,
-            (Rows{{"5001", "N", "100", "Picanha", "10", "100", "9", "95", "0", "0", "0", "0", "1", "5", "0", "0", "0", "0",
-                   "0", "3", "60", "Divergência resolvida."},
-                  {"5002", "N", "200", "Cupim", "5", "50", "6", "52", "2", "0", "0", "0", "0", "0", "1", "0", "-2", "6",
-                   "50", "3", "60", "Sobra de 1 Pç. Solicitar ao fornecedor nota fiscal de complemento."},
-                  {"5004", "R", "400", "Acém", "0", "0", "1", "10", "0", "0", "1", "10", "0", "0", "0", "0", "0", "0", "0",
-                   "NULL", "60", "Divergência resolvida."},
-                  {"5005", "N", "NULL", "MATERIAL 5005", "3", "30", "0", "0", "0", "0", "0", "0", "0", "0", "-3", "-30",
-                   "0", "0", "0", "3", "60",
-                   "Produto da nota não recebido. Falta de 30,000 Kg e 3 Pç. Emitir nota fiscal de devolução ao "
-                   "fornecedor ou lançar ajuste de saída de 30,000 Kg."}}));
+  EXPECT_EQ(
+      linhas,
+      (Rows{{"5001", "N", "100", "Picanha", "10", "100", "9", "95", "0", "0",  "0",
+             "0",    "1", "5",   "0",       "0",  "0",   "0", "0",  "3", "60", "Divergência resolvida."},
+            {"5002", "N",
+             "200",  "Cupim",
+             "5",    "50",
+             "6",    "52",
+             "2",    "0",
+             "0",    "0",
+             "0",    "0",
+             "1",    "0",
+             "-2",   "6",
+             "50",   "3",
+             "60",   "Sobra de 1 Pç. Solicitar ao fornecedor nota fiscal de complemento."},
+            {"5004", "R", "400", "Acém", "0", "0", "1", "10", "0",    "0",  "1",
+             "10",   "0", "0",   "0",    "0", "0", "0", "0",  "NULL", "60", "Divergência resolvida."},
+            {"5005",
+             "N",
+             "NULL",
+             "MATERIAL 5005",
+             "3",
+             "30",
+             "0",
+             "0",
+             "0",
+             "0",
+             "0",
+             "0",
+             "0",
+             "0",
+             "-3",
+             "-30",
+             "0",
+             "0",
+             "0",
+             "3",
+             "60",
+             "Produto da nota não recebido. Falta de 30,000 Kg e 3 Pç. Emitir nota fiscal de devolução ao "
+             "fornecedor ou lançar ajuste de saída de 30,000 Kg."}}));
   // The invoice's summary on every row; Fraldinha, as invoiced, counts in it but is not listed.
   const Rows resumo = dialect_test::Query(
-      erp->Session(), "SELECT DISTINCT divergencia FROM TABLE(veska_ven.pkg_recepcao_produto.ppl_divergencia_recepcao(1, 10, NULL, NULL))");
-  EXPECT_EQ(resumo, (Rows{{"2 produto(s) com divergência pendente. Nota: 200,000 Kg / 20 Pç. Recepção: 177,000 Kg / 18 Pç. "
-                           "Diferença: -30,000 Kg / -2 Pç."}}));
+      erp->Session(),
+      "SELECT DISTINCT divergencia FROM TABLE(veska_ven.pkg_recepcao_produto.ppl_divergencia_recepcao(1, 10, "
+      "NULL, NULL))");
+  EXPECT_EQ(
+      resumo,
+      (Rows{{"2 produto(s) com divergência pendente. Nota: 200,000 Kg / 20 Pç. Recepção: 177,000 Kg / 18 Pç. "
+             "Diferença: -30,000 Kg / -2 Pç."}}));
 
   // The weight tolerance is a percent of the invoice weight; pieces have none.
   struct Caso {
@@ -160,29 +197,39 @@ TEST_F(DivergenciaRecepcaoTest, RowsPerMaterialWithTheirSettlementsAndHowToResol
     const char* resolver;
   } casos[] = {
       {1, 12.1, 1, "(none)"},  // 0,1 kg over 12 kg is within 1 %
-      {0, 12.1, 1, "Sobra de 0,100 Kg. Solicitar ao fornecedor nota fiscal de complemento ou lançar ajuste de entrada de 0,100 Kg."},
-      {1, 11.8, 2, "Peso e peças divergem em sentidos opostos (-0,200 Kg, 1 Pç). Solicitar o refaturamento da nota com 11,800 Kg e 2 Pç."},
+      {0, 12.1, 1,
+       "Sobra de 0,100 Kg. Solicitar ao fornecedor nota fiscal de complemento ou lançar ajuste de entrada de "
+       "0,100 Kg."},
+      {1, 11.8, 2,
+       "Peso e peças divergem em sentidos opostos (-0,200 Kg, 1 Pç). Solicitar o refaturamento da nota com "
+       "11,800 Kg e 2 Pç."},
       {5, 11.5, 0, "Falta de 1 Pç. Emitir nota fiscal de devolução ao fornecedor."},
   };
   for (const Caso& c : casos) {
-    (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET TOLERANCIA_RECEPCAO = :t WHERE SEQUENCIAL_PRODUTO = 3", {{"t", c.tolerancia}});
-    (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = :p, QUANTIDADE = :q "
-                    "WHERE ID_ITEM_RECEPCAO_PRODUTO = 6",
-                    {{"p", c.peso}, {"q", c.pecas}});
+    (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET TOLERANCIA_RECEPCAO = :t WHERE SEQUENCIAL_PRODUTO = 3",
+                    {{"t", c.tolerancia}});
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = :p, QUANTIDADE = :q "
+        "WHERE ID_ITEM_RECEPCAO_PRODUTO = 6",
+        {{"p", c.peso}, {"q", c.pecas}});
     const Rows r = dialect_test::Query(
-        erp->Session(), "SELECT como_resolver FROM TABLE(veska_ven.pkg_recepcao_produto.ppl_divergencia_recepcao(1, 11, NULL, NULL))");
+        erp->Session(),
+        "SELECT como_resolver FROM TABLE(veska_ven.pkg_recepcao_produto.ppl_divergencia_recepcao(1, 11, "
+        "NULL, NULL))");
     EXPECT_EQ(r.empty() ? std::string("(none)") : r[0][0], c.resolver) << c.peso;
   }
 
   // By period: receptions of the company received in it (reception 12 is another company's).
   const Rows periodo = dialect_test::Query(
       erp->Session(),
-      "SELECT DISTINCT id_recepcao_produto FROM TABLE(veska_ven.pkg_recepcao_produto.ppl_divergencia_recepcao("
+      "SELECT DISTINCT id_recepcao_produto FROM "
+      "TABLE(veska_ven.pkg_recepcao_produto.ppl_divergencia_recepcao("
       "1, 0, TO_DATE('10/12/2026', 'DD/MM/YYYY'), TO_DATE('10/12/2026', 'DD/MM/YYYY'))) ORDER BY 1");
   EXPECT_EQ(periodo, (Rows{{"10"}, {"11"}}));
-  EXPECT_EQ(dialect_test::Query(erp->Session(),
-                                "SELECT COUNT(*) FROM TABLE(veska_ven.pkg_recepcao_produto.ppl_divergencia_recepcao("
-                                "1, 0, TO_DATE('11/12/2026', 'DD/MM/YYYY'), TO_DATE('31/12/2026', 'DD/MM/YYYY')))"),
+  EXPECT_EQ(dialect_test::Query(
+                erp->Session(),
+                "SELECT COUNT(*) FROM TABLE(veska_ven.pkg_recepcao_produto.ppl_divergencia_recepcao("
+                "1, 0, TO_DATE('11/12/2026', 'DD/MM/YYYY'), TO_DATE('31/12/2026', 'DD/MM/YYYY')))"),
             (Rows{{"0"}}));
 }
 
@@ -190,27 +237,26 @@ TEST_F(DivergenciaRecepcaoTest, ThePreviewShowsTheGroupsSumsAndTotalAndTheReport
   auto w = ListaEm(10);
   const std::string pdf = folder.filePath("divergencias.pdf").toStdString();
   const std::vector<std::string> textos = Paginas(*w, pdf);
-  EmOrdem(textos, {"Relatório de Divergências da Recepção Física", "EST11", "Período:", "10/12/2026 à 10/12/2026",
-                   "Empresa:", "1 - Matriz", "Recepção Física:", "10 - Fornecedor Ativo", "Produto", "Tolerância",
-                   "Nota Fiscal", "Recepção", "( - )", "Ajus. Entr.", "( + )", "Ajus. Sai.", "NF Compl.", "NF Dev.",
-                   "Diferença", "Resolução", "Pç", "Kg", "Pç", "Kg", "Kg", "Pç", "Kg", "Pç", "Pç", "Kg",
-                   // the reception's group
-                   "Nota Fiscal:", "1234", "Série:", "1", "Divergencias:",
-                   "2 produto(s) com divergência pendente. Nota: 200,000 Kg / 20 Pç. Recepção: 177,000 Kg / 18 Pç. "
-                   "Diferença: -30,000 Kg / -2 Pç.",
-                   // the rows, by material
-                   "100", "Picanha", "1,00", "10", "100,000", "9", "95,000", "0,000", "0,000", "0,000", "0", "5,000",
-                   "1", "0", "0,000", "Divergência resolvida.",
-                   "200", "Cupim", "0,00", "5", "50,000", "6", "52,000", "2,000", "0,000", "0,000", "0", "0,000", "0",
-                   "1", "0,000",
-                   "400", "Acém", "0,00", "0", "0,000", "1", "10,000", "0,000", "0,000", "10,000", "1", "0,000", "0",
-                   "0", "0,000", "Divergência resolvida.",
-                   "MATERIAL 5005", "0,00", "3", "30,000", "0", "0,000", "0,000", "0,000", "0,000", "0", "0,000", "0",
-                   "-3", "-30,000",
-                   // the reception's sums, then the grand total
-                   "18", "180,000", "16", "157,000", "2,000", "0,000", "10,000", "1", "5,000", "1", "-2", "-30,000",
-                   "Total Geral", "18", "180,000", "16", "157,000", "2,000", "0,000", "10,000", "1", "5,000", "1", "-2",
-                   "-30,000", "Página: 1", "Usuário: OPERADOR"});
+  EmOrdem(
+      textos,
+      {"Relatório de Divergências da Recepção Física", "EST11", "Período:", "10/12/2026 à 10/12/2026",
+       "Empresa:", "1 - Matriz", "Recepção Física:", "10 - Fornecedor Ativo", "Produto", "Tolerância",
+       "Nota Fiscal", "Recepção", "( - )", "Ajus. Entr.", "( + )", "Ajus. Sai.", "NF Compl.", "NF Dev.",
+       "Diferença", "Resolução", "Pç", "Kg", "Pç", "Kg", "Kg", "Pç", "Kg", "Pç", "Pç", "Kg",
+       // the reception's group
+       "Nota Fiscal:", "1234", "Série:", "1", "Divergencias:",
+       "2 produto(s) com divergência pendente. Nota: 200,000 Kg / 20 Pç. Recepção: 177,000 Kg / 18 Pç. "
+       "Diferença: -30,000 Kg / -2 Pç.",
+       // the rows, by material
+       "100", "Picanha", "1,00", "10", "100,000", "9", "95,000", "0,000", "0,000", "0,000", "0", "5,000", "1",
+       "0", "0,000", "Divergência resolvida.", "200", "Cupim", "0,00", "5", "50,000", "6", "52,000", "2,000",
+       "0,000", "0,000", "0", "0,000", "0", "1", "0,000", "400", "Acém", "0,00", "0", "0,000", "1", "10,000",
+       "0,000", "0,000", "10,000", "1", "0,000", "0", "0", "0,000", "Divergência resolvida.", "MATERIAL 5005",
+       "0,00", "3", "30,000", "0", "0,000", "0,000", "0,000", "0,000", "0", "0,000", "0", "-3", "-30,000",
+       // the reception's sums, then the grand total
+       "18", "180,000", "16", "157,000", "2,000", "0,000", "10,000", "1", "5,000", "1", "-2", "-30,000",
+       "Total Geral", "18", "180,000", "16", "157,000", "2,000", "0,000", "10,000", "1", "5,000", "1", "-2",
+       "-30,000", "Página: 1", "Usuário: OPERADOR"});
   ASSERT_EQ(paginas.size(), 1u);
   // Numbers stand right-aligned under their unit titles; the memo wraps inside its column.
   const report::PreparedPage& pagina = paginas[0];
@@ -220,7 +266,7 @@ TEST_F(DivergenciaRecepcaoTest, ThePreviewShowsTheGroupsSumsAndTotalAndTheReport
     ADD_FAILURE() << texto;
     return QRectF();
   };
-  const double margem = 10 / 25.4 * 96;  // the 10 mm left margin
+  const double margem = 10 / 25.4 * 96;                    // the 10 mm left margin
   EXPECT_NEAR(caixa("Kg", 1).right(), margem + 338, 0.5);  // invoice weight column
   EXPECT_NEAR(caixa("100,000").right(), margem + 338, 0.5);
   EXPECT_NEAR(caixa("-30,000", 2).right(), margem + 848, 0.5);  // the group's weight difference
@@ -249,8 +295,8 @@ TEST_F(DivergenciaRecepcaoTest, WithoutDivergenceOnlyHeadersAndZeroTotals) {
   // The period is a column of the rows: without rows it stays blank.
   EXPECT_EQ(std::find(textos.begin(), textos.end(), "10/12/2026 à 10/12/2026"), textos.end());
   EmOrdem(textos, {"Relatório de Divergências da Recepção Física", "Período:", "11 - Fornecedor Ativo",
-                   "Resolução", "Total Geral", "0", "0,000", "0", "0,000", "0,000", "0,000", "0,000", "0", "0,000", "0",
-                   "0", "0,000", "Usuário: OPERADOR"});
+                   "Resolução", "Total Geral", "0", "0,000", "0", "0,000", "0,000", "0,000", "0,000", "0",
+                   "0,000", "0", "0", "0,000", "Usuário: OPERADOR"});
   EXPECT_EQ(std::find(textos.begin(), textos.end(), "Nota Fiscal:"), textos.end());
   EXPECT_EQ(std::find(textos.begin(), textos.end(), "Fraldinha"), textos.end());
 }
@@ -265,10 +311,12 @@ TEST_F(DivergenciaRecepcaoTest, TheCompanyShownIsTheReceptionsOwn) {
 // batch of the bulletin too), the lookup on F3, and the preview of what it selects.
 TEST_F(DivergenciaRecepcaoTest, TheSelectionChecksItsDatesAndNamesTheReception) {
   (*erp)->Execute(
-      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, CODIGO_EMPRESA, "
+      "CODIGO_CLIENTE, "
       "DATA_BOLETIM) VALUES (5, 1, 50, TO_DATE('09/12/2026', 'DD/MM/YYYY'))");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.LOTE_DEVOLUCAO (ID_LOTE_DEVOLUCAO, ID_BOLETIM_OCORRENCIA_DEV, "
-                  "GERA_RECEPCAO_FISICA) VALUES (40, 5, 1)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.LOTE_DEVOLUCAO (ID_LOTE_DEVOLUCAO, ID_BOLETIM_OCORRENCIA_DEV, "
+      "GERA_RECEPCAO_FISICA) VALUES (40, 5, 1)");
   auto f = std::make_unique<TF_RDivergenciaRecepcaoFisica>();
   f->FormShow();
   EXPECT_EQ(f->cbEmpresa->currentText().toStdString(), "(01) Matriz");
@@ -278,10 +326,13 @@ TEST_F(DivergenciaRecepcaoTest, TheSelectionChecksItsDatesAndNamesTheReception) 
     double recepcao;
     const char* entidade;
     bool aviso;
-  } recepcoes[] = {{0, "<Todas>", false}, {10, "Fornecedor Ativo", false}, {40, "Fornecedor Ativo", false},
+  } recepcoes[] = {{0, "<Todas>", false},
+                   {10, "Fornecedor Ativo", false},
+                   {40, "Fornecedor Ativo", false},
                    {99, "<Todas>", true}};
   for (const Caso& c : recepcoes) {
-    if (c.aviso) dialogs.Expect(forms::mtWarning, "Recepção inválida ou não cadastrada no Sistema!", forms::mrOk);
+    if (c.aviso)
+      dialogs.Expect(forms::mtWarning, "Recepção inválida ou não cadastrada no Sistema!", forms::mrOk);
     f->edtRecepcao->SetValue(c.recepcao);
     f->edtRecepcaoExit();
     EXPECT_EQ(f->lblRecepcao->text().toStdString(), c.entidade) << c.recepcao;
@@ -310,7 +361,8 @@ TEST_F(DivergenciaRecepcaoTest, TheSelectionChecksItsDatesAndNamesTheReception) 
   {
     forms::ScopedModalHook<TF_PesquisaGlobal5> pesquisa([&](TF_PesquisaGlobal5& p) {
       std::vector<int> ids;
-      for (p.Query.First(); !p.Query.Eof(); p.Query.Next()) ids.push_back(static_cast<int>(p.Query.Fields(0).AsInteger()));
+      for (p.Query.First(); !p.Query.Eof(); p.Query.Next())
+        ids.push_back(static_cast<int>(p.Query.Fields(0).AsInteger()));
       EXPECT_EQ(ids, (std::vector<int>{10, 11, 40}));
       p.Query.First();
       p.B_OKClick();
@@ -331,7 +383,8 @@ TEST_F(DivergenciaRecepcaoTest, TheSelectionChecksItsDatesAndNamesTheReception) 
     });
     f->B_VisualizaClick(f->B_Visualiza);
   }
-  EmOrdem(textos, {"09/12/2026 à 10/12/2026", "1 - Matriz", "10 - Fornecedor Ativo", "Picanha", "Total Geral"});
+  EmOrdem(textos,
+          {"09/12/2026 à 10/12/2026", "1 - Matriz", "10 - Fornecedor Ativo", "Picanha", "Total Geral"});
   EXPECT_FALSE(f->Q_Relatorio.Active());
   EXPECT_TRUE(dialogs.VerifyAllShown());
 }

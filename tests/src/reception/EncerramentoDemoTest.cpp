@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <QTemporaryDir>
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "base/U_Datamodule_Library.h"
@@ -47,14 +47,16 @@ TEST(EncerramentoDemo, CloseWithJustifiedDifferencesAndReopen) {
   s->Execute("UPDATE VESKA_MAT.INTEGRACAO_API SET URL = :u WHERE UPPER(NOME) = 'KOLBRITEWEBHOOKS'",
              {{"u", endpoint.BaseUrl() + "/"}});
   forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
-  forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+  forms::ModalHooks::SetUnhooked(
+      [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
   kb::LibraryLoad(dir.path().toStdString());
   kb::DBSync(s.get());
   {
     auto w = std::make_unique<TF_Recepcao_Produto>();
     w->FormShow();
     auto st = s->Prepare(
-        "SELECT ID_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE TIPO_RECEPCAO = 'E' AND NUMERO_ROMANEIO = 7001 "
+        "SELECT ID_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE TIPO_RECEPCAO = 'E' AND "
+        "NUMERO_ROMANEIO = 7001 "
         "AND DATA_ENCERRAMENTO IS NULL");
     ASSERT_TRUE(st->Step());
     const db::Variant id = st->Column(0);
@@ -65,18 +67,19 @@ TEST(EncerramentoDemo, CloseWithJustifiedDifferencesAndReopen) {
     ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", id));
     w->MainTableAfterScroll();
     int revisoes = 0;
-    forms::ScopedModalHook<TF_Recepcao_Produto_Inconsistencias> revisao([&](TF_Recepcao_Produto_Inconsistencias& r) {
-      ++revisoes;
-      EXPECT_EQ(r.Q_HistoricoRecepcaoProduto.RecordCount(), 3);  // one missing, two extra
-      r.b_SelecionarTodosClick();
-      forms::ScopedModalHook<TF_Recepcao_Produto_Justificar> texto([](TF_Recepcao_Produto_Justificar& j) {
-        j.Memo1->setPlainText("Caixas trocadas na expedição da filial");
-        j.SetModalResult(forms::mrOk);
-      });
-      dialogs.Expect(forms::mtInformation, "Processamento concluído !", forms::mrOk);
-      r.SpeedButton4->click();
-      r.SetModalResult(forms::mrCancel);
-    });
+    forms::ScopedModalHook<TF_Recepcao_Produto_Inconsistencias> revisao(
+        [&](TF_Recepcao_Produto_Inconsistencias& r) {
+          ++revisoes;
+          EXPECT_EQ(r.Q_HistoricoRecepcaoProduto.RecordCount(), 3);  // one missing, two extra
+          r.b_SelecionarTodosClick();
+          forms::ScopedModalHook<TF_Recepcao_Produto_Justificar> texto([](TF_Recepcao_Produto_Justificar& j) {
+            j.Memo1->setPlainText("Caixas trocadas na expedição da filial");
+            j.SetModalResult(forms::mrOk);
+          });
+          dialogs.Expect(forms::mtInformation, "Processamento concluído !", forms::mrOk);
+          r.SpeedButton4->click();
+          r.SetModalResult(forms::mrCancel);
+        });
     dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
     w->B_Encerra->click();
     EXPECT_EQ(revisoes, 1);

@@ -38,8 +38,10 @@ class EncerramentoTest : public ReceptionFixture {
     SenhasDeSessaoPropria();
     endpoint.Start();
     static const char* const script[] = {
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (1, '100', 'Picanha')",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (2, '200', 'Cupim')",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (1, '100', "
+        "'Picanha')",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (2, '200', "
+        "'Cupim')",
         "INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (77)",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
         "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (1, 10, 2, 'C3', 10, 1)",
@@ -51,7 +53,8 @@ class EncerramentoTest : public ReceptionFixture {
     for (const char* sql : script) (*erp)->Execute(sql);
     Recepcao(10, "E", 0);
     (*erp)->Execute(
-        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'R', NUMERO_ROMANEIO = 77, CODIGO_ALMOXARIFADO = 1 "
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'R', NUMERO_ROMANEIO = 77, "
+        "CODIGO_ALMOXARIFADO = 1 "
         "WHERE ID_RECEPCAO_PRODUTO = 10");
     for (int i = 1; i <= 3; ++i) Esperada(i, "C" + std::to_string(i));
     (*erp)->Execute(
@@ -84,13 +87,15 @@ class EncerramentoTest : public ReceptionFixture {
     dialogs.Clear();
     endpoint.ClearRequests();
     erp.reset();
-    for (const QString& nome : QDir(folder.path()).entryList({"erp.db*"}, QDir::Files)) QFile::remove(folder.filePath(nome));
+    for (const QString& nome : QDir(folder.path()).entryList({"erp.db*"}, QDir::Files))
+      QFile::remove(folder.filePath(nome));
     SetUp();
   }
 
   void Esperada(int id, const std::string& caixa) {
     (*erp)->Execute(
-        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+        "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+        "SEQUENCIAL_ROMANEIO, "
         "NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO) VALUES (:id, 77, :caixa, 1, 12)",
         {{"id", id}, {"caixa", caixa}});
   }
@@ -104,13 +109,15 @@ class EncerramentoTest : public ReceptionFixture {
     int logs;
     bool operator==(const Estado&) const = default;
     friend std::ostream& operator<<(std::ostream& o, const Estado& e) {
-      return o << "{" << e.encerrada << ", " << e.usuario << ", " << e.impresso << ", " << e.marcaPallet << ", "
-               << e.logs << "}";
+      return o << "{" << e.encerrada << ", " << e.usuario << ", " << e.impresso << ", " << e.marcaPallet
+               << ", " << e.logs << "}";
     }
   };
   Estado Atual() {
-    return {!Scalar("SELECT DATA_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 10").IsNull(),
-            Scalar("SELECT NVL(USUARIO_ENCERRAMENTO, '-') FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 10")
+    return {!Scalar("SELECT DATA_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 10")
+                 .IsNull(),
+            Scalar("SELECT NVL(USUARIO_ENCERRAMENTO, '-') FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE "
+                   "ID_RECEPCAO_PRODUTO = 10")
                 .AsString(),
             Count("SELECT IMPRESSO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 10"),
             Count("SELECT NVL(COMESTIVEL, 0) FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = 1"),
@@ -140,8 +147,10 @@ class EncerramentoTest : public ReceptionFixture {
 
   std::string DocumentoEsperado(const std::string& operacao) {
     return "{\"documento\":\"RecebimentoProdutos\",\"operacao\":\"" + operacao +
-           "\",\"id_integracao\":10,\"dados\":{\"codigo_empresa\":1,\"id_recebimento\":10,\"tipo_recepcao\":\"E\","
-           "\"tipo_documento\":\"R\",\"documento\":\"77\",\"serie\":\"1\",\"cnpj\":\"22.222.222/0001-22\",\"data\":\"" +
+           "\",\"id_integracao\":10,\"dados\":{\"codigo_empresa\":1,\"id_recebimento\":10,\"tipo_recepcao\":"
+           "\"E\","
+           "\"tipo_documento\":\"R\",\"documento\":\"77\",\"serie\":\"1\",\"cnpj\":\"22.222.222/"
+           "0001-22\",\"data\":\"" +
            forms::FormatDateTime("yyyy-mm-dd", forms::Date()) +
            " 00:00:00\",\"itens\":[{\"codigo_produto\":100,\"quantidade\":4,\"peso\":25.5},"
            "{\"codigo_produto\":200,\"quantidade\":1,\"peso\":10}]}}";
@@ -155,7 +164,9 @@ class EncerramentoTest : public ReceptionFixture {
           s.Execute("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, DESCRICAO) VALUES (99, 'ERP')");
           return db::Variant();
         });
-    (*erp)->Execute("INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) VALUES (2, 'PROTHEUS', 'http://x')");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) VALUES (2, 'PROTHEUS', "
+        "'http://x')");
     (*erp)->Execute(
         "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
         "STORED_PROCEDURE) VALUES (8, 2, 'RECEPCAOPRODUTO', 'VESKA_MAT.PRC_RECEPCAO_TESTE')");
@@ -171,10 +182,11 @@ TEST_F(EncerramentoTest, CloseNotifiesThenCommitsAndUndoReopens) {
   pallets = {5};
   auto w = ListaNa10();
   dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
-  dialogs.Expect(forms::mtConfirmation,
-                 "Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: 5.\r\rDeseja encerrá-los "
-                 "agora ?",
-                 forms::mrYes);
+  dialogs.Expect(
+      forms::mtConfirmation,
+      "Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: 5.\r\rDeseja encerrá-los "
+      "agora ?",
+      forms::mrYes);
   EXPECT_EQ(Clica(*w), "");
   EXPECT_TRUE(dialogs.VerifyAllShown());
   EXPECT_EQ(Atual(), (Estado{true, "OPERADOR", 0, 5, 1}));
@@ -184,7 +196,8 @@ TEST_F(EncerramentoTest, CloseNotifiesThenCommitsAndUndoReopens) {
   EXPECT_EQ(pedidos[0].method, "POST");
   EXPECT_EQ(pedidos[0].path, "/v1/recebimentos");
   EXPECT_EQ(pedidos[0].body, DocumentoEsperado("insert"));
-  EXPECT_EQ(Scalar("SELECT CHAVE || ' ' || IDENTIFICADOR FROM VESKA_MAT.INTEGRACAO_LOG").AsString(), "10 INCLUSÃO");
+  EXPECT_EQ(Scalar("SELECT CHAVE || ' ' || IDENTIFICADOR FROM VESKA_MAT.INTEGRACAO_LOG").AsString(),
+            "10 INCLUSÃO");
   EXPECT_EQ(w->B_Encerra->text().toStdString(), "Desfaz En&cerrar");
   EXPECT_TRUE(w->B_Imprime->isEnabled());
 
@@ -204,8 +217,9 @@ TEST_F(EncerramentoTest, CloseNotifiesThenCommitsAndUndoReopens) {
                    "(SELECT MAX(ID_INTEGRACAO_LOG) FROM VESKA_MAT.INTEGRACAO_LOG)")
                 .AsString(),
             "EXCLUSÃO");
-  EXPECT_FALSE(Scalar("SELECT DATA_DESFAZ_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 10")
-                   .IsNull());
+  EXPECT_FALSE(
+      Scalar("SELECT DATA_DESFAZ_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 10")
+          .IsNull());
   EXPECT_EQ(w->B_Encerra->text().toStdString(), "En&cerrar");
 }
 
@@ -227,45 +241,76 @@ TEST_F(EncerramentoTest, EveryFailingRoadLeavesTheDatabaseAsItWas) {
   const std::vector<Caso> casos = {
       {"labels incomplete",
        [](EncerramentoTest& t) {
-         (*t.erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET INCOMPLETA = 1 WHERE ID_ITEM_RECEPCAO_PRODUTO = 1");
-         (*t.erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET UTILIZA_ATUALIZACAO_ETQ_RECP = 1 WHERE SEQUENCIAL_PRODUTO = 2");
+         (*t.erp)->Execute(
+             "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET INCOMPLETA = 1 WHERE ID_ITEM_RECEPCAO_PRODUTO = 1");
+         (*t.erp)->Execute(
+             "UPDATE VESKA_VEN.PRODUTO SET UTILIZA_ATUALIZACAO_ETQ_RECP = 1 WHERE SEQUENCIAL_PRODUTO = 2");
        },
        {{forms::mtWarning,
-         "Operação não permitida! Existem existe(m) etiqueta(s) incompleta(s) para esta Recepção. Verifique!"}},
-       true, "<abort>", 0, 0},
+         "Operação não permitida! Existem existe(m) etiqueta(s) incompleta(s) para esta Recepção. "
+         "Verifique!"}},
+       true,
+       "<abort>",
+       0,
+       0},
       {"checks before post",
        [](EncerramentoTest& t) {
-         (*t.erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = NULL WHERE ID_RECEPCAO_PRODUTO = 10");
+         (*t.erp)->Execute(
+             "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = NULL WHERE ID_RECEPCAO_PRODUTO = "
+             "10");
        },
-       {{forms::mtError, "O campo Almoxarifado é obrigatório. Verifique!"}}, true, "<abort>", 0, 0},
+       {{forms::mtError, "O campo Almoxarifado é obrigatório. Verifique!"}},
+       true,
+       "<abort>",
+       0,
+       0},
       {"outside ERP refuses",
        [](EncerramentoTest& t) {
          (*t.erp)->Execute(
-             "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) VALUES (2, 'PROTHEUS', 'http://x')");
+             "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) VALUES (2, 'PROTHEUS', "
+             "'http://x')");
        },
        {{forms::mtInformation,
          "Recurso (RECEPCAOPRODUTO) não lozalizado no Console de Integração. Por favor verifique."}},
-       true, "", 0, 0},
+       true,
+       "",
+       0,
+       0},
       {"notification refused",
        [](EncerramentoTest& t) {
          t.endpoint.Enqueue({200, "{\"status\":\"ERRO\",\"message\":\"recusado pelo destino\"}", 0});
          t.ProtheusAceita();
        },
        // The client logs the refusal once, as a refusal.
-       {{forms::mtError, recusado}}, true, "", 1, 1, true},
+       {{forms::mtError, recusado}},
+       true,
+       "",
+       1,
+       1,
+       true},
       {"endpoint down",
        [](EncerramentoTest& t) { t.endpoint.Stop(); },
-       {{forms::mtError, ""}}, true, "", 0, 1, true},
+       {{forms::mtError, ""}},
+       true,
+       "",
+       0,
+       1,
+       true},
       {"second station closed it first",
        [](EncerramentoTest& t) {
          t.ProtheusAceita();
          t.antesDoClique = [&t] {
            auto outra = erp::OpenSession(t.erp->Path(), "OPERADOR");
-           outra->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE, "
-                          "USUARIO_ENCERRAMENTO = 'OUTRA' WHERE ID_RECEPCAO_PRODUTO = 10");
+           outra->Execute(
+               "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE, "
+               "USUARIO_ENCERRAMENTO = 'OUTRA' WHERE ID_RECEPCAO_PRODUTO = 10");
          };
        },
-       {}, true, "A recepção já foi encerrada por outro usuário. Verifique!", 0, 0},
+       {},
+       true,
+       "A recepção já foi encerrada por outro usuário. Verifique!",
+       0,
+       0},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -310,10 +355,13 @@ TEST_F(EncerramentoTest, DecliningAQuestionChangesNothing) {
   for (int pergunta = 0; pergunta < 2; ++pergunta) {
     auto w = ListaNa10();
     const Estado antes = Atual();
-    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", pergunta == 0 ? forms::mrNo : forms::mrYes);
-    if (pergunta == 1) dialogs.ExpectText("Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: "
-                                          "5.\r\rDeseja encerrá-los agora ?",
-                                          forms::mrNo);
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?",
+                   pergunta == 0 ? forms::mrNo : forms::mrYes);
+    if (pergunta == 1)
+      dialogs.ExpectText(
+          "Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: "
+          "5.\r\rDeseja encerrá-los agora ?",
+          forms::mrNo);
     EXPECT_EQ(Clica(*w), "");
     EXPECT_TRUE(dialogs.VerifyAllShown());
     EXPECT_EQ(Atual(), antes);
@@ -323,29 +371,31 @@ TEST_F(EncerramentoTest, DecliningAQuestionChangesNothing) {
 
 TEST_F(EncerramentoTest, UnjustifiedDifferencesOpenTheReviewAndStopTheClose) {
   Esperada(4, "C9");  // expected, never received
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                  "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (4, 10, 2, 'X1', 5, 1)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (4, 10, 2, 'X1', 5, 1)");
   auto w = ListaNa10();
   int revisoes = 0;
-  forms::ScopedModalHook<TF_Recepcao_Produto_Inconsistencias> hook([&](TF_Recepcao_Produto_Inconsistencias& r) {
-    ++revisoes;
-    r.FormShow();
-    EXPECT_EQ(r.Q_HistoricoRecepcaoProduto.RecordCount(), 2);
-    EXPECT_FALSE(r.B_Desfazer->isEnabled());
-    if (revisoes == 2) {
-      // Justify both and leave.
-      r.b_SelecionarTodosClick();
-      forms::ScopedModalHook<TF_Recepcao_Produto_Justificar> texto([](TF_Recepcao_Produto_Justificar& j) {
-        j.FormShow();
-        j.Memo1->setPlainText(QString(250, 'a'));
-        j.SetModalResult(forms::mrOk);
+  forms::ScopedModalHook<TF_Recepcao_Produto_Inconsistencias> hook(
+      [&](TF_Recepcao_Produto_Inconsistencias& r) {
+        ++revisoes;
+        r.FormShow();
+        EXPECT_EQ(r.Q_HistoricoRecepcaoProduto.RecordCount(), 2);
+        EXPECT_FALSE(r.B_Desfazer->isEnabled());
+        if (revisoes == 2) {
+          // Justify both and leave.
+          r.b_SelecionarTodosClick();
+          forms::ScopedModalHook<TF_Recepcao_Produto_Justificar> texto([](TF_Recepcao_Produto_Justificar& j) {
+            j.FormShow();
+            j.Memo1->setPlainText(QString(250, 'a'));
+            j.SetModalResult(forms::mrOk);
+          });
+          dialogs.Expect(forms::mtInformation, "Processamento concluído !", forms::mrOk);
+          r.SpeedButton4Click();
+          EXPECT_TRUE(r.B_Desfazer->isEnabled());
+        }
+        r.SetModalResult(forms::mrCancel);
       });
-      dialogs.Expect(forms::mtInformation, "Processamento concluído !", forms::mrOk);
-      r.SpeedButton4Click();
-      EXPECT_TRUE(r.B_Desfazer->isEnabled());
-    }
-    r.SetModalResult(forms::mrCancel);
-  });
   dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
   EXPECT_EQ(Clica(*w), "");
   EXPECT_EQ(revisoes, 1);
@@ -375,12 +425,14 @@ TEST_F(EncerramentoTest, UndoRefusedWhileTheInvoiceIsClosedAndThePhysicalRecepti
     (*erp)->Execute(
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
         "CODIGO_FORNECEDOR, SITUACAO) VALUES (1, 1, 900, '1', 50, 'F')");
-    (*erp)->Execute("INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, RECEPCAO_FISICA) VALUES (1, :r)",
-                    {{"r", c.recepcaoFisica}});
+    (*erp)->Execute(
+        "INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, RECEPCAO_FISICA) VALUES (1, :r)",
+        {{"r", c.recepcaoFisica}});
     auto w = ListaNa10();
     dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento ?", forms::mrYes);
     if (!c.desfaz)
-      dialogs.Expect(forms::mtWarning, "Não é possível desfazer o Encerramento, pois a Nota de Entrada já esta Fechada!",
+      dialogs.Expect(forms::mtWarning,
+                     "Não é possível desfazer o Encerramento, pois a Nota de Entrada já esta Fechada!",
                      forms::mrOk);
     EXPECT_EQ(Clica(*w), c.desfaz ? "" : "<abort>");
     EXPECT_TRUE(dialogs.VerifyAllShown());
@@ -401,7 +453,8 @@ TEST_F(EncerramentoTest, NotificationFailuresComeBackAsText) {
   EXPECT_EQ(m.Post_RecebimentoProdutos("abc", "N", "I", "N"), "Recepção não localizada, verifique.");
   EXPECT_EQ(m.Post_RecebimentoProdutos("99", "N", "I", "N"), "Recepção não localizada, verifique.");
   Recepcao(11, "E", 0);
-  EXPECT_EQ(m.Post_RecebimentoProdutos("11", "N", "I", "N"), "Não foi localizado item referente a recepção: 11");
+  EXPECT_EQ(m.Post_RecebimentoProdutos("11", "N", "I", "N"),
+            "Não foi localizado item referente a recepção: 11");
   // An entity without CPF/CNPJ sends the empty string.
   (*erp)->Execute("UPDATE VESKA_VEN.ENTIDADE SET CPF_CNPJ = NULL WHERE ID_ENTIDADE = 500");
   EXPECT_EQ(m.Post_RecebimentoProdutos("10", "N", "X", "N"), "OK");
@@ -421,13 +474,17 @@ TEST_F(EncerramentoTest, NotificationFailuresComeBackAsText) {
 // client, the batch's invoice, and the bulletin's products.
 TEST_F(EncerramentoTest, NotificationOfAReturnBatchOfTheBulletin) {
   static const char* const script[] = {
-      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, CODIGO_EMPRESA, "
+      "CODIGO_CLIENTE, "
       "TIPO_REFATURAMENTO, DATA_BOLETIM) VALUES (5, 1, 50, 'T', TO_DATE('14/12/2026', 'DD/MM/YYYY'))",
-      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, ID_BOLETIM_OCORRENCIA_DEV, "
+      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, "
+      "ID_BOLETIM_OCORRENCIA_DEV, "
       "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (2, 5, 2, 1, 3)",
-      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, ID_BOLETIM_OCORRENCIA_DEV, "
+      "INSERT INTO VESKA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, "
+      "ID_BOLETIM_OCORRENCIA_DEV, "
       "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (1, 5, 1, 2, 7.5)",
-      "INSERT INTO VESKA_VEN.LOTE_DEVOLUCAO (ID_LOTE_DEVOLUCAO, ID_BOLETIM_OCORRENCIA_DEV, NOTA_ENTRADA, SERIE, "
+      "INSERT INTO VESKA_VEN.LOTE_DEVOLUCAO (ID_LOTE_DEVOLUCAO, ID_BOLETIM_OCORRENCIA_DEV, NOTA_ENTRADA, "
+      "SERIE, "
       "GERA_RECEPCAO_FISICA) VALUES (40, 5, 3344, '1', 1)",
   };
   for (const char* sql : script) (*erp)->Execute(sql);
@@ -441,7 +498,8 @@ TEST_F(EncerramentoTest, NotificationOfAReturnBatchOfTheBulletin) {
   EXPECT_EQ(pedidos[0].body,
             "{\"documento\":\"RecebimentoProdutos\",\"operacao\":\"insert\",\"id_integracao\":40,\"dados\":{"
             "\"codigo_empresa\":1,\"id_recebimento\":40,\"tipo_recepcao\":\"T\",\"tipo_documento\":\"N\","
-            "\"documento\":\"3344\",\"serie\":\"1\",\"cnpj\":\"22.222.222/0001-22\",\"data\":\"2026-12-14 00:00:00\","
+            "\"documento\":\"3344\",\"serie\":\"1\",\"cnpj\":\"22.222.222/0001-22\",\"data\":\"2026-12-14 "
+            "00:00:00\","
             "\"itens\":[{\"codigo_produto\":100,\"quantidade\":2,\"peso\":7.5},"
             "{\"codigo_produto\":200,\"quantidade\":1,\"peso\":3}]}}");
 }
@@ -455,8 +513,9 @@ class InconsistenciasTest : public EncerramentoTest {
   void SetUp() override {
     EncerramentoTest::SetUp();
     Esperada(4, "C9");
-    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (4, 10, 2, 'X1', 5, 1)");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (4, 10, 2, 'X1', 5, 1)");
     lista = ListaNa10();
     ASSERT_FALSE(recepcao::VerificaSeExisteJustificativa(*lista, 10));
     janela = std::make_unique<TF_Recepcao_Produto_Inconsistencias>(*lista, lista.get());
@@ -495,11 +554,11 @@ TEST_F(InconsistenciasTest, SearchComparisonsAndFields) {
     std::vector<std::string> situacoes;
   };
   const std::vector<Caso> casos = {
-      {7, 0, "falt", {"FALTOU"}},          // contains, upper-cased
-      {7, 1, "SOB", {"SOBROU"}},           // starts with
-      {5, 2, "9", {"FALTOU"}},             // expected box ending in 9
-      {6, 3, "12", {"FALTOU"}},            // expected weight = 12
-      {3, 6, "4", {"SOBROU"}},             // received weight > 4
+      {7, 0, "falt", {"FALTOU"}},  // contains, upper-cased
+      {7, 1, "SOB", {"SOBROU"}},   // starts with
+      {5, 2, "9", {"FALTOU"}},     // expected box ending in 9
+      {6, 3, "12", {"FALTOU"}},    // expected weight = 12
+      {3, 6, "4", {"SOBROU"}},     // received weight > 4
       // The product code is text holding a number: compared as the number.
       {0, 3, "200", {"SOBROU"}},
       {0, 4, "150", {"FALTOU"}},
@@ -511,10 +570,11 @@ TEST_F(InconsistenciasTest, SearchComparisonsAndFields) {
       {1, 6, "08/12/2026", {"SOBROU"}},
       {1, 6, "09/12/2026", {}},
       {1, 0, "09/12", {"SOBROU"}},
-      {2, 0, "", {"FALTOU", "SOBROU"}},    // no text: every row
+      {2, 0, "", {"FALTOU", "SOBROU"}},  // no text: every row
   };
-  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET DATA_PRODUCAO = TO_DATE('09/12/2026 14:30', "
-                  "'DD/MM/YYYY HH24:MI') WHERE ID_ITEM_RECEPCAO_PRODUTO = 4");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET DATA_PRODUCAO = TO_DATE('09/12/2026 14:30', "
+      "'DD/MM/YYYY HH24:MI') WHERE ID_ITEM_RECEPCAO_PRODUTO = 4");
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.texto);
     janela->cmbCampo->setCurrentIndex(c.campo);
@@ -548,7 +608,8 @@ TEST_F(InconsistenciasTest, JustifyAndTheUndoThatAsksFirst) {
     j.Memo1->setPlainText("");
     j.SetModalResult(forms::mrOk);
   });
-  dialogs.Expect(forms::mtError, "ATENÇÃO: É necessário selecionar a(s) caixa(s) que deseja justificar.", forms::mrOk);
+  dialogs.Expect(forms::mtError, "ATENÇÃO: É necessário selecionar a(s) caixa(s) que deseja justificar.",
+                 forms::mrOk);
   EXPECT_THROW(janela->SpeedButton4Click(), forms::EAbort);
   EXPECT_EQ(recepcao::HistoricoPendente(10), 2);
 
@@ -563,16 +624,20 @@ TEST_F(InconsistenciasTest, JustifyAndTheUndoThatAsksFirst) {
   janela->SpeedButton4Click();
   EXPECT_EQ(recepcao::HistoricoPendente(10), 1);
   EXPECT_TRUE(janela->B_Desfazer->isEnabled());
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO WHERE DATA_JUSTIFICATIVA IS NOT NULL"), 1);
+  EXPECT_EQ(
+      Count("SELECT COUNT(*) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO WHERE DATA_JUSTIFICATIVA IS NOT NULL"),
+      1);
   // Selection marks never reach the database and regeneration keeps the justified row.
   EXPECT_FALSE(recepcao::VerificaSeExisteJustificativa(*lista, 10));
   EXPECT_EQ(recepcao::HistoricoPendente(10), 1);
 
   // The undo asks; No keeps the day's work, Yes undoes every justification.
-  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer todas as justificativas desta recepção ?", forms::mrNo);
+  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer todas as justificativas desta recepção ?",
+                 forms::mrNo);
   janela->B_DesfazerClick();
   EXPECT_EQ(recepcao::HistoricoPendente(10), 1);
-  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer todas as justificativas desta recepção ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer todas as justificativas desta recepção ?",
+                 forms::mrYes);
   janela->B_DesfazerClick();
   EXPECT_EQ(recepcao::HistoricoPendente(10), 2);
   EXPECT_FALSE(janela->B_Desfazer->isEnabled());
@@ -600,10 +665,11 @@ TEST_F(InconsistenciasTest, BandedGridGroupedByProductWithTheCurrentRowHighlight
     const char* titulo;
     int banda;
     bool visivel;
-  } colunas[] = {{"SELECIONADO", nullptr, 0, true},          {"DATA_PRODUCAO_TRANSFERIDO", "Data Produção", 1, true},
-                 {"PESO_TRANSFERIDO", "Peso", 1, true}, {"NUMERO_CAIXA_LIDO", "Caixa", 2, true},
-                 {"SITUACAO", "Situação", 3, true},     {"JUSTIFICATIVA", "Justificativa", 3, true},
-                 {"CODIGO_PRODUTO", nullptr, -1, false}, {"DATA_JUSTIFICATIVA", nullptr, -1, false}};
+  } colunas[] = {
+      {"SELECIONADO", nullptr, 0, true},      {"DATA_PRODUCAO_TRANSFERIDO", "Data Produção", 1, true},
+      {"PESO_TRANSFERIDO", "Peso", 1, true},  {"NUMERO_CAIXA_LIDO", "Caixa", 2, true},
+      {"SITUACAO", "Situação", 3, true},      {"JUSTIFICATIVA", "Justificativa", 3, true},
+      {"CODIGO_PRODUTO", nullptr, -1, false}, {"DATA_JUSTIFICATIVA", nullptr, -1, false}};
   for (const Coluna& c : colunas) {
     dbc::TColumn* col = grade.ColumnByField(c.campo);
     ASSERT_NE(col, nullptr) << c.campo;
@@ -639,7 +705,8 @@ TEST_F(InconsistenciasTest, BandedGridGroupedByProductWithTheCurrentRowHighlight
   EXPECT_EQ(atual.Background, QColor(10, 36, 106));
   EXPECT_FALSE(outra.Foreground.has_value());
   EXPECT_FALSE(outra.Background.has_value());
-  (*erp)->Execute("UPDATE VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO SET JUSTIFICADO = 1, DATA_JUSTIFICATIVA = SYSDATE");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO SET JUSTIFICADO = 1, DATA_JUSTIFICATIVA = SYSDATE");
   janela->B_PesquisaClick();
   q.First();
   EXPECT_EQ(estilo(0).Foreground, QColor(0x80, 0x80, 0x80));
@@ -653,13 +720,19 @@ TEST_F(InconsistenciasTest, ReturnToStockRowsComeFromTheShippedOrderBatches) {
   static const char* const script[] = {
       "DELETE FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO",
       "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_RECEPCAO = 'N' WHERE ID_RECEPCAO_PRODUTO = 10",
-      "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, DATA_PRODUCAO) "
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+      "DATA_PRODUCAO) "
       "VALUES (900, 1, 1, TO_DATE('01/12/2026', 'DD/MM/YYYY'))",
-      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO) VALUES (901, 900, 12)",
-      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO) VALUES (902, 900, 8)",
-      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO) VALUES (903, 900, 20)",
-      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA) VALUES (801, 901, 'E1')",
-      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA) VALUES (803, 903, 'E3')",
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO) VALUES "
+      "(901, 900, 12)",
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO) VALUES "
+      "(902, 900, 8)",
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO) VALUES "
+      "(903, 900, 20)",
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA) VALUES (801, "
+      "901, 'E1')",
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA) VALUES (803, "
+      "903, 'E3')",
       "INSERT INTO VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO (ID_HISTORICO_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
       "ID_ITEM_PEDIDO_LOTE) VALUES (1, 10, 901)",
       "INSERT INTO VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO (ID_HISTORICO_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
@@ -674,13 +747,15 @@ TEST_F(InconsistenciasTest, ReturnToStockRowsComeFromTheShippedOrderBatches) {
   db::TQuery& q = janela->Q_HistoricoRecepcaoProduto;
   std::vector<std::vector<std::string>> linhas;
   for (q.First(); !q.Eof(); q.Next())
-    linhas.push_back({q.FieldByName("ID_HISTORICO_RECEPCAO_PRODUTO").AsString(), q.FieldByName("PRODUTO_DESC").AsString(),
-                      q.FieldByName("NUMERO_CAIXA_TRANSFERIDO").AsString(), q.FieldByName("NUMERO_CAIXA_LIDO").AsString(),
-                      q.FieldByName("PESO_LIDO").AsString(), q.FieldByName("SITUACAO").AsString()});
+    linhas.push_back(
+        {q.FieldByName("ID_HISTORICO_RECEPCAO_PRODUTO").AsString(), q.FieldByName("PRODUTO_DESC").AsString(),
+         q.FieldByName("NUMERO_CAIXA_TRANSFERIDO").AsString(), q.FieldByName("NUMERO_CAIXA_LIDO").AsString(),
+         q.FieldByName("PESO_LIDO").AsString(), q.FieldByName("SITUACAO").AsString()});
   std::sort(linhas.begin(), linhas.end());
-  EXPECT_EQ(linhas, (std::vector<std::vector<std::string>>{{"1", "100 - Picanha", "", "E1", "12", "FALTOU"},
-                                                           {"2", "200 - Cupim", "X1", "", "", "SOBROU"},
-                                                           {"4", "200 - Cupim", "X1", "E3", "20", "DIFERENÇA PESO"}}));
+  EXPECT_EQ(linhas, (std::vector<std::vector<std::string>>{
+                        {"1", "100 - Picanha", "", "E1", "12", "FALTOU"},
+                        {"2", "200 - Cupim", "X1", "", "", "SOBROU"},
+                        {"4", "200 - Cupim", "X1", "E3", "20", "DIFERENÇA PESO"}}));
   EXPECT_EQ(q.FieldByName("DATA_PRODUCAO_LIDO").IsNull(), false);
 }
 
@@ -693,7 +768,8 @@ TEST_F(EncerramentoTest, NotificationOverHttps) {
   const sim::TestCertificate cert = sim::MakeTestCertificate(folder.path().toStdString());
   sim::WebhookEndpoint tls({"127.0.0.1", 0, "kolbrite", kSenhaEndpoint, cert.certFile, cert.keyFile});
   tls.Start();
-  (*erp)->Execute("UPDATE VESKA_MAT.INTEGRACAO_API SET URL = :u WHERE ID_INTEGRACAO_API = 1", {{"u", tls.BaseUrl()}});
+  (*erp)->Execute("UPDATE VESKA_MAT.INTEGRACAO_API SET URL = :u WHERE ID_INTEGRACAO_API = 1",
+                  {{"u", tls.BaseUrl()}});
   const QSslConfiguration antes = QSslConfiguration::defaultConfiguration();
   QSslConfiguration confiavel = antes;
   confiavel.setCaCertificates(QSslConfiguration::systemCaCertificates() +
@@ -720,7 +796,8 @@ namespace {
 // A unit the caller opened is joined, never committed: its rollback takes the close back too.
 TEST_F(EncerramentoTest, CloseJoinsTheCallersUnitOfWork) {
   (*erp)->Execute("DELETE FROM VESKA_MAT.INTEGRACAO_RECURSO");
-  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'R' WHERE ID_RECEPCAO_PRODUTO = 10");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'R' WHERE ID_RECEPCAO_PRODUTO = 10");
   auto w = ListaNa10();
   erp->Session().StartTransaction();
   (*erp)->Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (78)");
@@ -744,9 +821,11 @@ TEST_F(EncerramentoTest, OpenPalletsOfTheReceptionAreClosedWithIt) {
   (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SITUACAO) VALUES (500, 'I')");
   (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SITUACAO) VALUES (501, 'C')");
   (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_PALLET = 500");
-  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_PALLET = 501 WHERE ID_ITEM_RECEPCAO_PRODUTO = 3");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_PALLET = 501 WHERE ID_ITEM_RECEPCAO_PRODUTO = 3");
   const std::string pergunta =
-      "Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: 500, 500.\r\rDeseja encerrá-los agora ?";
+      "Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: 500, 500.\r\rDeseja "
+      "encerrá-los agora ?";
   auto w = ListaNa10();
   endpoint.Enqueue({200, "{\"status\":\"ERRO\",\"message\":\"fora do ar\"}", 0});
   dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
@@ -769,14 +848,17 @@ namespace {
 // An undo from a list read before the reception's process was finalized elsewhere: refused, the
 // reception stays closed and nothing is notified.
 TEST_F(EncerramentoTest, UndoFromAnOutOfDateListCannotReopenAFinalizedReception) {
-  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE, USUARIO_ENCERRAMENTO = 'OPERADOR' "
-                  "WHERE ID_RECEPCAO_PRODUTO = 10");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE, USUARIO_ENCERRAMENTO = 'OPERADOR' "
+      "WHERE ID_RECEPCAO_PRODUTO = 10");
   auto w = ListaNa10();
   ASSERT_TRUE(w->B_Encerra->isEnabled());
   erp::OpenSession(erp->Path(), "OPERADOR")
-      ->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_FIM_PROCESSO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 10");
+      ->Execute(
+          "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_FIM_PROCESSO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 10");
   dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento ?", forms::mrYes);
-  EXPECT_EQ(Clica(*w), "O processo desta recepção já foi finalizado: não é possível desfazer o encerramento.");
+  EXPECT_EQ(Clica(*w),
+            "O processo desta recepção já foi finalizado: não é possível desfazer o encerramento.");
   EXPECT_TRUE(dialogs.VerifyAllShown());
   EXPECT_EQ(Atual(), (Estado{true, "OPERADOR", 0, 0, 0}));
   EXPECT_TRUE(endpoint.Requests().empty());
@@ -785,13 +867,16 @@ TEST_F(EncerramentoTest, UndoFromAnOutOfDateListCannotReopenAFinalizedReception)
 // The items' sums go in the columns' decimals, the product code as a number; an endpoint whose
 // name merely contains the notification's endpoint name is another endpoint.
 TEST_F(EncerramentoTest, NotificationNumbersAndTheEndpointName) {
-  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = 10.1 WHERE ID_ITEM_RECEPCAO_PRODUTO = 2");
-  (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = 20.2 WHERE ID_ITEM_RECEPCAO_PRODUTO = 3");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = 10.1 WHERE ID_ITEM_RECEPCAO_PRODUTO = 2");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = 20.2 WHERE ID_ITEM_RECEPCAO_PRODUTO = 3");
   TRecebimentoProdutos m;
   EXPECT_EQ(m.Post_RecebimentoProdutos("10", "N", "I", "N"), "OK");
   ASSERT_EQ(endpoint.Requests().size(), 1u);
   const std::string corpo = endpoint.Requests()[0].body;
-  EXPECT_NE(corpo.find("\"itens\":[{\"codigo_produto\":100,\"quantidade\":4,\"peso\":30.3},"), std::string::npos)
+  EXPECT_NE(corpo.find("\"itens\":[{\"codigo_produto\":100,\"quantidade\":4,\"peso\":30.3},"),
+            std::string::npos)
       << corpo;
 
   (*erp)->Execute("UPDATE VESKA_MAT.INTEGRACAO_API SET NOME = 'KOLBRITEWEBHOOKS HOMOLOGACAO'");
@@ -822,8 +907,9 @@ TEST_F(EncerramentoTest, AnotherStationWritesWhileTheEndpointIsSlow) {
     endpoint.SetRecorder([&](const sim::RecordedRequest&) {
       try {
         auto b = erp::OpenSession(erp->Path(), "OPERADOR");
-        b->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                   "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (50, 11, 1, 'B1', 9.5, 1)");
+        b->Execute(
+            "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+            "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (50, 11, 1, 'B1', 9.5, 1)");
         gravouB = true;
       } catch (const std::exception& e) {
         std::lock_guard<std::mutex> l(mutex);
@@ -833,7 +919,8 @@ TEST_F(EncerramentoTest, AnotherStationWritesWhileTheEndpointIsSlow) {
     endpoint.Enqueue(c.resposta);
     auto w = ListaNa10();
     dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
-    if (!c.encerrada) dialogs.Expect(forms::mtError, "Erro ao comunicar com o WebHooks \rrecusado", forms::mrOk);
+    if (!c.encerrada)
+      dialogs.Expect(forms::mtError, "Erro ao comunicar com o WebHooks \rrecusado", forms::mrOk);
     EXPECT_EQ(Clica(*w), "");
     endpoint.SetRecorder(nullptr);
     EXPECT_TRUE(dialogs.VerifyAllShown());
@@ -841,7 +928,8 @@ TEST_F(EncerramentoTest, AnotherStationWritesWhileTheEndpointIsSlow) {
       std::lock_guard<std::mutex> l(mutex);
       EXPECT_TRUE(gravouB) << falhaB;
     }
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 50"), 1);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 50"), 1);
     const Estado e = Atual();
     EXPECT_EQ(e.encerrada, c.encerrada);
     EXPECT_EQ(e.usuario, c.encerrada ? "OPERADOR" : "-");
@@ -859,8 +947,9 @@ TEST(NotificacaoInterrompida, DISABLED_Filho) {
   auto s = erp::OpenSession(banco, "OPERADOR");
   kb::LibraryLoad(dir.path().toStdString());
   kb::DBSync(s.get());
-  DataModule_Library->Database1.Params.SetText("SERVER NAME=" + std::string(banco) + "\nUSER NAME=OPERADOR\nPASSWORD=" +
-                                               getenv("KB_SENHA_NOTIFICACAO"));
+  DataModule_Library->Database1.Params.SetText(
+      "SERVER NAME=" + std::string(banco) +
+      "\nUSER NAME=OPERADOR\nPASSWORD=" + getenv("KB_SENHA_NOTIFICACAO"));
   TRecebimentoProdutos m;
   EXPECT_EQ(m.Post_RecebimentoProdutos("10", "N", "I", "N"), "OK");
 }
@@ -920,7 +1009,8 @@ namespace {
 // it left with is no difference; a box missing, one back with another weight and one the invoice
 // never shipped are.
 TEST_F(EncerramentoTest, AReturnToStockIsCheckedAgainstTheBoxesItsInvoiceShipped) {
-  (*erp)->Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE) VALUES (90, 1, 500)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE) VALUES (90, 1, 500)");
   struct Expedida {
     int id;
     const char* caixa;
@@ -928,24 +1018,29 @@ TEST_F(EncerramentoTest, AReturnToStockIsCheckedAgainstTheBoxesItsInvoiceShipped
   };
   for (const Expedida& e : {Expedida{101, "R1", 10}, Expedida{102, "R2", 11}, Expedida{103, "R3", 12}}) {
     const db::ParamValues v = {{"id", e.id}, {"caixa", e.caixa}, {"peso", e.peso}};
-    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
-                    "QUANTIDADE, PESO) VALUES (:id, 90, 1, 1, :peso)",
-                    v);
-    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
-                    "PESO, SEQUENCIAL_NOTA_SAIDA) VALUES (:id, :id, 1, :peso, 5090)",
-                    v);
-    (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA, "
-                    "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, CANCELADO) VALUES (:id, :id, :caixa, 1, :peso, 1, 0)",
-                    v);
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+        "QUANTIDADE, PESO) VALUES (:id, 90, 1, 1, :peso)",
+        v);
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
+        "PESO, SEQUENCIAL_NOTA_SAIDA) VALUES (:id, :id, 1, :peso, 5090)",
+        v);
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA, "
+        "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, CANCELADO) VALUES (:id, :id, :caixa, 1, :peso, 1, 0)",
+        v);
   }
   Recepcao(20, "N", 0);
-  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'N', SEQUENCIAL_NOTA_SAIDA = 5090 "
-                  "WHERE ID_RECEPCAO_PRODUTO = 20");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'N', SEQUENCIAL_NOTA_SAIDA = 5090 "
+      "WHERE ID_RECEPCAO_PRODUTO = 20");
   int item = 20;
   for (const auto& [caixa, peso] : {std::pair<const char*, double>{"R1", 10}, {"R2", 11.5}, {"X9", 5}})
-    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (:i, 20, 1, :c, :p, 1)",
-                    {{"i", ++item}, {"c", caixa}, {"p", peso}});
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (:i, 20, 1, :c, :p, 1)",
+        {{"i", ++item}, {"c", caixa}, {"p", peso}});
   auto w = Lista();
   w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("N")->posicao);
   ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{20})));
@@ -955,8 +1050,8 @@ TEST_F(EncerramentoTest, AReturnToStockIsCheckedAgainstTheBoxesItsInvoiceShipped
   std::vector<std::vector<std::string>> linhas;
   db::TQuery& q = revisao.Q_HistoricoRecepcaoProduto;
   for (q.First(); !q.Eof(); q.Next())
-    linhas.push_back({q.FieldByName("NUMERO_CAIXA_TRANSFERIDO").AsString(), q.FieldByName("NUMERO_CAIXA_LIDO").AsString(),
-                      q.FieldByName("SITUACAO").AsString()});
+    linhas.push_back({q.FieldByName("NUMERO_CAIXA_TRANSFERIDO").AsString(),
+                      q.FieldByName("NUMERO_CAIXA_LIDO").AsString(), q.FieldByName("SITUACAO").AsString()});
   std::sort(linhas.begin(), linhas.end());
   EXPECT_EQ(linhas, (std::vector<std::vector<std::string>>{
                         {"", "R3", "FALTOU"}, {"R2", "R2", "DIFERENÇA PESO"}, {"X9", "", "SOBROU"}}));

@@ -10,18 +10,18 @@
 #include <QTest>
 #include <fstream>
 
-#include "PtyPair.h"
 #include "AntennaSim.h"
+#include "PtyPair.h"
 #include "ReceptionFixture.h"
 #include "devices/ClientSocket.h"
 #include "devices/SerialPorts.h"
 #include "forms/core/Folders.h"
 #include "forms/core/IniFile.h"
+#include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_ImpressaoEtiquetasMensagem.h"
 #include "peripherals/U_RFID.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
-#include "peripherals/U_FramePaletizar.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
 
 namespace {
@@ -49,14 +49,18 @@ class Estornar : public ReceptionFixture {
           m.SpeedButton1->click();
         });
     static const char* const script[] = {
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (10, 1010, 'Picanha')",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, ATIVO) "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (10, 1010, "
+        "'Picanha')",
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, ATIVO) "
         "VALUES (30, 3, 'Estoque', 1)",
         "UPDATE VESKA_RH.FUNCIONARIO SET PERMITE_ESTORNAR_RECEPCAO = 1 WHERE USERNAME = 'OPERADOR'",
         "INSERT INTO VESKA_PCP.GANCHEIRA (ID_GANCHEIRA, SEQUENCIAL_PRODUTO, DATA_CRIACAO) "
         "VALUES (77, 10, TO_DATE('10/12/2026', 'DD/MM/YYYY'))",
-        "INSERT INTO VESKA_PCP.GANCHEIRA (ID_GANCHEIRA, SEQUENCIAL_PRODUTO, DATA_CRIACAO) VALUES (78, 10, SYSDATE)",
-        "INSERT INTO VESKA_PCP.GANCHEIRA (ID_GANCHEIRA, SEQUENCIAL_PRODUTO, DATA_CRIACAO) VALUES (79, 10, SYSDATE)",
+        "INSERT INTO VESKA_PCP.GANCHEIRA (ID_GANCHEIRA, SEQUENCIAL_PRODUTO, DATA_CRIACAO) VALUES (78, 10, "
+        "SYSDATE)",
+        "INSERT INTO VESKA_PCP.GANCHEIRA (ID_GANCHEIRA, SEQUENCIAL_PRODUTO, DATA_CRIACAO) VALUES (79, 10, "
+        "SYSDATE)",
     };
     for (const char* sql : script) (*erp)->Execute(sql);
     Recepcao(1, "E", 0);
@@ -66,18 +70,19 @@ class Estornar : public ReceptionFixture {
     Pallet(71, "C", 1);
     Pallet(72, "I", 1);
     (*erp)->Execute("UPDATE VESKA_PCP.PALLET SET SEQUENCIAL_PRODUTO = 99 WHERE ID_PALLET = 71");
-    Box(1, 1);                // a plain box of reception 1
-    Box(2, 2);                // of reception 2
-    Box(3, 0);                // of no reception
-    Box(4, 1, 0, "NULL", 1);  // cancelled
-    Box(5, 1, 0, "NULL", 0, 1);  // shipped
-    Box(6, 1, 0, "70");       // on pallet 70, which has a later open pallet
+    Box(1, 1);                                 // a plain box of reception 1
+    Box(2, 2);                                 // of reception 2
+    Box(3, 0);                                 // of no reception
+    Box(4, 1, 0, "NULL", 1);                   // cancelled
+    Box(5, 1, 0, "NULL", 0, 1);                // shipped
+    Box(6, 1, 0, "70");                        // on pallet 70, which has a later open pallet
     for (int n : {11, 12, 13}) Box(n, 1, 77);  // hook rack 77
     Box(21, 1, 78);
     Box(22, 2, 78);  // hook rack 78 has a box of another reception
     Box(31, 1, 79, "71");
     Box(32, 1, 79);
-    (*erp)->Execute("INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, ID_LOTE_ENTRADA) VALUES (1, 'E200A1', 1001)");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, ID_LOTE_ENTRADA) VALUES (1, 'E200A1', 1001)");
   }
   void TearDown() override {
     popup_.reset();
@@ -88,31 +93,39 @@ class Estornar : public ReceptionFixture {
   }
 
   // Box n: its record 1000+n (2.5 kg, 0.5 kg tare, 4 pieces) and, for a reception, item 100+n.
-  void Box(int n, int recepcao, int gancheira = 0, const char* pallet = "NULL", int cancelado = 0, int expedido = 0) {
+  void Box(int n, int recepcao, int gancheira = 0, const char* pallet = "NULL", int cancelado = 0,
+           int expedido = 0) {
     (*erp)->Execute(
-        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, TARA_TOTAL, "
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+        "TARA_TOTAL, "
         "QUANTIDADE, DATA_PRODUCAO, CANCELADO, EXPEDIDO, ID_GANCHEIRA) VALUES (:id, :c, 10, 2.5, 0.5, 4, "
         "TO_DATE('09/12/2026', 'DD/MM/YYYY'), :can, :exp, :g)",
-        {{"id", 1000 + n}, {"c", Caixa(n)}, {"can", cancelado}, {"exp", expedido},
+        {{"id", 1000 + n},
+         {"c", Caixa(n)},
+         {"can", cancelado},
+         {"exp", expedido},
          {"g", gancheira == 0 ? db::Variant() : db::Variant(gancheira)}});
     if (recepcao == 0) return;
-    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_DESTINO_RECEPCAO_PRODUTO, ID_PALLET, "
-                    "ID_GANCHEIRA, NUMERO_LOTE) VALUES (" +
-                    std::to_string(100 + n) + ", " + std::to_string(recepcao) + ", 10, '" + Caixa(n) + "', 2.5, 4, 30, " +
-                    pallet + ", " + std::to_string(gancheira) + ", 'L-" + std::to_string(n) + "')");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_DESTINO_RECEPCAO_PRODUTO, ID_PALLET, "
+        "ID_GANCHEIRA, NUMERO_LOTE) VALUES (" +
+        std::to_string(100 + n) + ", " + std::to_string(recepcao) + ", 10, '" + Caixa(n) + "', 2.5, 4, 30, " +
+        pallet + ", " + std::to_string(gancheira) + ", 'L-" + std::to_string(n) + "')");
   }
   void Pallet(int id, const char* situacao, int recepcao) {
-    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
-                    "ID_RECEPCAO_PRODUTO) VALUES (" +
-                    std::to_string(id) + ", 10, 'R', '" + situacao + "', " + std::to_string(recepcao) + ")");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
+        "ID_RECEPCAO_PRODUTO) VALUES (" +
+        std::to_string(id) + ", 10, 'R', '" + situacao + "', " + std::to_string(recepcao) + ")");
   }
   bool Recebida(int n) {
     return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = " +
                  std::to_string(100 + n)) == 1;
   }
   std::string Situacao(int pallet) {
-    return Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = " + std::to_string(pallet)).AsString();
+    return Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = " + std::to_string(pallet))
+        .AsString();
   }
   db::Variant Desmontagem(int gancheira) {
     return Scalar("SELECT USUARIO_DESMONTAGEM FROM VESKA_PCP.GANCHEIRA WHERE ID_GANCHEIRA = " +
@@ -121,7 +134,8 @@ class Estornar : public ReceptionFixture {
   // The list on reception `id` and the dialog shown over it.
   std::unique_ptr<TF_Recepcao_Produto_Estornar> Abre(int id = 1, const char* tipo = "E") {
     if (!lista) lista = Lista();
-    lista->rgTipoRecepcaoBotoes[static_cast<size_t>(recepcao::TipoPorCodigo(tipo)->posicao)]->setChecked(true);
+    lista->rgTipoRecepcaoBotoes[static_cast<size_t>(recepcao::TipoPorCodigo(tipo)->posicao)]->setChecked(
+        true);
     lista->AtualizaGrid();
     EXPECT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
     auto w = std::make_unique<TF_Recepcao_Produto_Estornar>(nullptr, *lista);
@@ -147,13 +161,12 @@ class Estornar : public ReceptionFixture {
 
 TEST(EstornarNumero, BoxNumberIsShownInFourGroups) {
   const std::pair<std::string, std::string> casos[] = {
-      {"12345678901", "12.345.678-901"},
-      {"00100000011", "00.100.000-011"},
-      {"1234", "12.034.000-000"},
-      {"", "00.000.000-000"},
+      {"12345678901", "12.345.678-901"},  {"00100000011", "00.100.000-011"},
+      {"1234", "12.034.000-000"},         {"", "00.000.000-000"},
       {"123456789012", "12.345.678-901"},
   };
-  for (const auto& [numero, mostrado] : casos) EXPECT_EQ(FormataNumeroCaixaEstorno(numero), mostrado) << numero;
+  for (const auto& [numero, mostrado] : casos)
+    EXPECT_EQ(FormataNumeroCaixaEstorno(numero), mostrado) << numero;
 }
 
 // Each look-up: its pop-up (empty: accepted), and whether OK is then enabled.
@@ -181,7 +194,8 @@ TEST_F(Estornar, LookUpsRefuseWhatMayNotBeReversed) {
       {Caixa(5), "Operação não permitida! A caixa informada já foi Expedida!", false},
       {Caixa(2), "Operação não permitida! A caixa informada pertence a recepção \"2\"!", false},
       {Caixa(3), "Operação não permitida! A caixa informada pertence a recepção \"\"!", false},
-      {Caixa(11), "Esta Etiqueta Pertence a Gancheira 77,\r, é Necessário fazer o Estorno da Etiqueta Gancheira.",
+      {Caixa(11),
+       "Esta Etiqueta Pertence a Gancheira 77,\r, é Necessário fazer o Estorno da Etiqueta Gancheira.",
        false},
       {"G77", "", true},
       {"G999", "Operação não permitida! Gancheira não localizada!", false},
@@ -230,7 +244,8 @@ TEST_F(Estornar, SingleBoxIsRemovedWithItsTagLink) {
   EXPECT_FALSE(erp->Session().InTransaction()) << "committed";
   // The box now belongs to no reception.
   Le(*w, Caixa(1));
-  EXPECT_EQ(TakePopups(), std::vector<std::string>{"Operação não permitida! A caixa informada pertence a recepção \"\"!"});
+  EXPECT_EQ(TakePopups(),
+            std::vector<std::string>{"Operação não permitida! A caixa informada pertence a recepção \"\"!"});
   w->Close();
 }
 
@@ -268,25 +283,29 @@ TEST_F(Estornar, ReversedBoxLeavesItsRecordAndItsPallet) {
             1)
       << "the other box stays";
   // Received again, the box is on its pallet again.
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                  "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_PALLET) VALUES (241, 1, 10, '" +
-                  Caixa(41) + "', 2.5, 4, 72)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_PALLET) VALUES (241, 1, 10, '" +
+      Caixa(41) + "', 2.5, 4, 72)");
   EXPECT_EQ(naPallet(72, "RESTANTE"), 0);
   w->Close();
 
   // A box returned to stock and then reversed is shipped again.
   Recepcao(3, "N", 0);
   Box(51, 0, 0, "NULL", 0, 1);
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                  "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (151, 3, 10, '" +
-                  Caixa(51) + "', 2.5, 4)");
-  ASSERT_EQ(Scalar("SELECT EXPEDIDO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1051").AsInteger(), 0);
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (151, 3, 10, '" +
+      Caixa(51) + "', 2.5, 4)");
+  ASSERT_EQ(Scalar("SELECT EXPEDIDO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1051").AsInteger(),
+            0);
   auto n = Abre(3, "N");
   Le(*n, Caixa(51));
   ASSERT_TRUE(n->btnOk->isEnabled());
   Ok(*n);
   EXPECT_FALSE(Recebida(51));
-  EXPECT_EQ(Scalar("SELECT EXPEDIDO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1051").AsInteger(), 1);
+  EXPECT_EQ(Scalar("SELECT EXPEDIDO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1051").AsInteger(),
+            1);
   EXPECT_TRUE(TakePopups().empty());
   n->Close();
 }
@@ -297,14 +316,16 @@ TEST_F(Estornar, HookRackIsRemovedWholeOrNotAtAll) {
   Le(*w, "G78");
   ASSERT_TRUE(w->btnOk->isEnabled());
   Ok(*w);
-  EXPECT_EQ(TakePopups(), std::vector<std::string>{"Operação não permitida! A caixa informada pertence a recepção \"2\"!"});
+  EXPECT_EQ(TakePopups(),
+            std::vector<std::string>{"Operação não permitida! A caixa informada pertence a recepção \"2\"!"});
   EXPECT_TRUE(Recebida(21));
   EXPECT_TRUE(Desmontagem(78).IsNull());
   // Its box read alone afterwards is still refused as a hook-rack box.
   Le(*w, Caixa(21));
-  EXPECT_EQ(TakePopups(), std::vector<std::string>{
-                              "Esta Etiqueta Pertence a Gancheira 78,\r, é Necessário fazer o Estorno da Etiqueta "
-                              "Gancheira."});
+  EXPECT_EQ(TakePopups(),
+            std::vector<std::string>{
+                "Esta Etiqueta Pertence a Gancheira 78,\r, é Necessário fazer o Estorno da Etiqueta "
+                "Gancheira."});
   // A single box after the failed walk is not taken for a box of hook rack 78.
   Le(*w, Caixa(1));
   Ok(*w);
@@ -327,11 +348,15 @@ TEST_F(Estornar, HookRackIsRemovedWholeOrNotAtAll) {
 TEST_F(Estornar, BoxRecordOfAReceivedHookRackBoxNamesItsHookRack) {
   // Received without a box record of production: the record the database makes takes the item's
   // hook rack, so the hook rack is reversed as a whole and its box is refused alone.
-  (*erp)->Execute("INSERT INTO VESKA_PCP.GANCHEIRA (ID_GANCHEIRA, SEQUENCIAL_PRODUTO, DATA_CRIACAO) VALUES (80, 10, SYSDATE)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.GANCHEIRA (ID_GANCHEIRA, SEQUENCIAL_PRODUTO, DATA_CRIACAO) VALUES (80, 10, "
+      "SYSDATE)");
   for (int n : {51, 52})
-    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_DESTINO_RECEPCAO_PRODUTO, ID_GANCHEIRA) "
-                    "VALUES (" + std::to_string(100 + n) + ", 1, 10, '" + Caixa(n) + "', 3, 1, 30, 80)");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_DESTINO_RECEPCAO_PRODUTO, ID_GANCHEIRA) "
+        "VALUES (" +
+        std::to_string(100 + n) + ", 1, 10, '" + Caixa(n) + "', 3, 1, 30, 80)");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_GANCHEIRA = 80"), 2);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = '" + Caixa(1) +
                   "' AND ID_GANCHEIRA IS NULL"),
@@ -339,9 +364,10 @@ TEST_F(Estornar, BoxRecordOfAReceivedHookRackBoxNamesItsHookRack) {
       << "a box without a hook rack names none";
   auto w = Abre();
   Le(*w, Caixa(51));
-  EXPECT_EQ(TakePopups(), std::vector<std::string>{
-                              "Esta Etiqueta Pertence a Gancheira 80,\r, é Necessário fazer o Estorno da Etiqueta "
-                              "Gancheira."});
+  EXPECT_EQ(TakePopups(),
+            std::vector<std::string>{
+                "Esta Etiqueta Pertence a Gancheira 80,\r, é Necessário fazer o Estorno da Etiqueta "
+                "Gancheira."});
   Le(*w, "G80");
   Ok(*w);
   EXPECT_TRUE(TakePopups().empty());
@@ -368,9 +394,10 @@ TEST_F(Estornar, DeclinedPalletReopenKeepsTheWholeHookRack) {
   }
   // A closed pallet with a later open one refuses its box and names the later pallet.
   Le(*w, Caixa(6));
-  dialogs.ExpectText("Atenção! Não é possível estornar esta etiqueta pois já existe o Pallet (72) iniciado. Encerre ou "
-                     "Estorne o mesmo para prosseguir!",
-                     forms::mrOk);
+  dialogs.ExpectText(
+      "Atenção! Não é possível estornar esta etiqueta pois já existe o Pallet (72) iniciado. Encerre ou "
+      "Estorne o mesmo para prosseguir!",
+      forms::mrOk);
   Ok(*w);
   dialogs.VerifyAllShown();
   EXPECT_TRUE(Recebida(6));
@@ -401,7 +428,8 @@ TEST_F(Estornar, FailedRemovalUndoesTheOkButLeavesTheHostsWork) {
   for (int n : {11, 12, 13}) EXPECT_TRUE(Recebida(n)) << n;
   EXPECT_TRUE(Desmontagem(77).IsNull());
   ASSERT_TRUE(erp->Session().InTransaction()) << "the host's unit stays open";
-  EXPECT_EQ(Scalar("SELECT SERIE FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1").AsString(), "9");
+  EXPECT_EQ(Scalar("SELECT SERIE FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1").AsString(),
+            "9");
   erp->Session().Rollback();
   // A pallet reopened for a box of the hook rack stays closed when a later box fails.
   erp->Session().ExecuteRaw(
@@ -420,12 +448,17 @@ TEST_F(Estornar, FailedRemovalUndoesTheOkButLeavesTheHostsWork) {
 
 TEST_F(Estornar, ExportReceptionGivesTheOrderBatchBack) {
   Recepcao(3, "X", 0);
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
-                  "QUANTIDADE, PESO) VALUES (600, 60, 10, 8, 5)");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, PESO) "
-                  "VALUES (500, 600, 4, 2.5)");
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, PESO) "
-                  "VALUES (501, 600, 4, 2.5)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+      "QUANTIDADE, PESO) VALUES (600, 60, 10, 8, 5)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
+      "PESO) "
+      "VALUES (500, 600, 4, 2.5)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
+      "PESO) "
+      "VALUES (501, 600, 4, 2.5)");
   Box(41, 3);
   (*erp)->Execute("UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ITEM_PEDIDO_LOTE = 500 WHERE ID_LOTE_ENTRADA = 1041");
   auto w = Abre(3, "X");
@@ -434,7 +467,8 @@ TEST_F(Estornar, ExportReceptionGivesTheOrderBatchBack) {
   EXPECT_TRUE(TakePopups().empty());
   EXPECT_FALSE(Recebida(41));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_PEDIDO_LOTE WHERE ID_ITEM_PEDIDO_LOTE = 500"), 0);
-  EXPECT_EQ(Scalar("SELECT QUANTIDADE FROM VESKA_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_ITEM_PEDIDO = 600").AsFloat(), 4);
+  EXPECT_EQ(
+      Scalar("SELECT QUANTIDADE FROM VESKA_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_ITEM_PEDIDO = 600").AsFloat(), 4);
   // Another type keeps the order batch.
   (*erp)->Execute("UPDATE VESKA_PCP.LOTE_ENTRADA SET ID_ITEM_PEDIDO_LOTE = 501 WHERE ID_LOTE_ENTRADA = 1001");
   w->Close();
@@ -460,8 +494,9 @@ TEST_F(Estornar, OnlyAnEmployeeWithTheRightReverses) {
   }
   // A row whose name would match the user as a pattern gives no right.
   (*erp)->Execute("DELETE FROM VESKA_RH.FUNCIONARIO WHERE USERNAME = 'OPERADOR'");
-  (*erp)->Execute("INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, PERMITE_ESTORNAR_RECEPCAO) "
-                  "VALUES (9, 'OPERADOR%', 1)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, PERMITE_ESTORNAR_RECEPCAO) "
+      "VALUES (9, 'OPERADOR%', 1)");
   auto w = Abre();
   Le(*w, Caixa(1));
   Ok(*w);
@@ -493,7 +528,8 @@ TEST_F(Estornar, DetailWindowOpensTheDialogAndRefreshesAfterwards) {
 // are off, and the reversal itself reads the close again and removes nothing (the list's copy
 // may be older than another station's close).
 TEST_F(Estornar, AClosedReceptionLosesNoBoxThroughTheReversal) {
-  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 1");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 1");
   lista = Lista();
   lista->cbEncerrados->setChecked(true);
   lista->AtualizaGrid();
@@ -511,9 +547,11 @@ TEST_F(Estornar, AClosedReceptionLosesNoBoxThroughTheReversal) {
   EXPECT_TRUE(dialogs.VerifyAllShown());
 
   // The list still shows the reception open; the dialog is opened over it all the same.
-  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL WHERE ID_RECEPCAO_PRODUTO = 1");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL WHERE ID_RECEPCAO_PRODUTO = 1");
   auto w = Abre();
-  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 1");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 1");
   for (const std::string& lido : {Caixa(1), std::string("G77")}) {
     SCOPED_TRACE(lido);
     Le(*w, lido);
@@ -532,7 +570,7 @@ class EstornarLeitor : public Estornar {
   void SetUp() override {
     Estornar::SetUp();
     // Box labels of 20 characters: the box number from position 5, 11 digits; the factory code at 16.
-  // Labels of 15 characters have no room for the factory code; hook-rack labels have 3.
+    // Labels of 15 characters have no room for the factory code; hook-rack labels have 3.
     static const char* const script[] = {
         "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE, DESCRICAO) "
         "VALUES (1, 20, 'Caixa')",
@@ -550,9 +588,10 @@ class EstornarLeitor : public Estornar {
     for (const char* sql : script) (*erp)->Execute(sql);
   }
   void Estacao(const std::string& tipoLeitor) {
-    (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
-                    "PORTA_LEITOR, TIPO_LEITOR, BITS_SEGUNDOS_LEITOR) VALUES (1, 'ESTACAO01', 1, 'COM3', :t, 9600)",
-                    {{"t", tipoLeitor}});
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+        "PORTA_LEITOR, TIPO_LEITOR, BITS_SEGUNDOS_LEITOR) VALUES (1, 'ESTACAO01', 1, 'COM3', :t, 9600)",
+        {{"t", tipoLeitor}});
   }
   void MapPorts(const std::string& com3) {
     const std::string ini = folder.filePath("devices.ini").toStdString();
@@ -565,8 +604,8 @@ class EstornarLeitor : public Estornar {
 struct CasoCodigo {
   int imprimeEmpresa;
   std::string codigo;
-  std::string edit;     // what the edit holds afterwards
-  std::string popup;    // a pop-up shown
+  std::string edit;   // what the edit holds afterwards
+  std::string popup;  // a pop-up shown
 };
 
 TEST_F(EstornarLeitor, BarcodesAreCutByTheirLayout) {
@@ -576,11 +615,12 @@ TEST_F(EstornarLeitor, BarcodesAreCutByTheirLayout) {
       {1, "9999" + Caixa(1) + "ABCDE", Caixa(1) + "ABC", "Operação não permitida! Caixa não localizada!"},
       {0, "G77", "G77", ""},
       {0, "999", "", "Código de barra inválido !"},  // its layout has no box number
-      {1, "9999" + Caixa(1), "", ""},  // shorter than the number with the factory code: nothing
+      {1, "9999" + Caixa(1), "", ""},                // shorter than the number with the factory code: nothing
   };
   for (const CasoCodigo& c : casos) {
     SCOPED_TRACE(c.codigo);
-    (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA SET IMPRIME_EMPRESA = :i", {{"i", c.imprimeEmpresa}});
+    (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA SET IMPRIME_EMPRESA = :i",
+                    {{"i", c.imprimeEmpresa}});
     w->edtNumeroCaixa->clear();
     w->dadosEntrada = c.codigo;
     w->TrataLeituraEstorno();
@@ -588,7 +628,8 @@ TEST_F(EstornarLeitor, BarcodesAreCutByTheirLayout) {
     if (c.popup.empty()) EXPECT_EQ(w->edtNumeroCaixa->text().toStdString(), c.edit);
   }
   // A layout without the box number cannot cut one.
-  (*erp)->Execute("DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 1");
+  (*erp)->Execute(
+      "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 1");
   w->dadosEntrada = "9999" + Caixa(1) + "ABCDE";
   w->TrataLeituraEstorno();
   EXPECT_EQ(TakePopups(), std::vector<std::string>{"Código de barra inválido !"});
@@ -697,7 +738,8 @@ TEST_F(EstornarLeitor, PortThatCannotOpenLeavesTyping) {
 // ---- RFID polling
 
 TEST_F(Estornar, RfidTagsOfTheAntennaLookUpTheirBox) {
-  (*erp)->Execute("INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, ID_LOTE_ENTRADA) VALUES (2, 'E200A2', 1002)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, ID_LOTE_ENTRADA) VALUES (2, 'E200A2', 1002)");
   sim::AntennaSim antenna("#");
   const int port = antenna.Start();
   lista = Lista();

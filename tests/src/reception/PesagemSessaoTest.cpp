@@ -44,11 +44,14 @@ class PesagemSessao : public ReceptionFixture {
       m.btnOk->click();
     });
     static const char* const script[] = {
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, 'Frios')",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, "
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, "
+        "'Frios')",
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, "
         "ATIVO) VALUES (30, 3, 'Estoque', 1)",
         "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, SEQUENCIAL_LINHA, ORIGEM, "
-        "VALIDA_PALLETIZACAO_EXPEDICAO, PRODUTO_TERCEIRO, CARNE_COM_OSSO) VALUES (3, 'Testeira', 3, 'E', 1, 0, 0)",
+        "VALIDA_PALLETIZACAO_EXPEDICAO, PRODUTO_TERCEIRO, CARNE_COM_OSSO) VALUES (3, 'Testeira', 3, 'E', 1, "
+        "0, 0)",
         // Two boxes make a pallet.
         "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, "
         "QUANTIDADE_CAIXA_PALLET, CODIGO_MATERIAL, MOVIMENTACAO_PRODUCAO, PESO_BRUTO) "
@@ -61,13 +64,17 @@ class PesagemSessao : public ReceptionFixture {
         "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, LAYOUT_PALLET_HOMOGENEO) VALUES (1, 70)",
         "INSERT INTO VESKA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (1, 'Português')",
         "UPDATE VESKA_VEN.PARAMETROS SET ID_LAYOUT_TESTEIRA_RECEPCAO = 50 WHERE CODIGO_EMPRESA = 1",
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
         "CODIGO_EMPRESA) VALUES (50, 'Caixa', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, "
         "'^XA^FDCX<<CAIXA>>^FS^XZ', 1)",
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
-        "CODIGO_EMPRESA) VALUES (70, 'Pallet', 'SELECT :id_pallet P FROM DUAL', 1, 1, '^XA^FDPA<<P>>^FS^XZ', 1)",
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (70, 'Pallet', 'SELECT :id_pallet P FROM DUAL', 1, 1, '^XA^FDPA<<P>>^FS^XZ', "
+        "1)",
         // The own box label of 37 characters.
-        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (1, 37)",
+        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (1, "
+        "37)",
         "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (11, 1, 'NUMERO_CAIXA', 1, 8)",
         "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (12, 1, 'EAN13', 9, 13)",
         "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (13, 1, 'PESO_LIQUIDO', 22, 7)",
@@ -77,8 +84,9 @@ class PesagemSessao : public ReceptionFixture {
     };
     for (const char* sql : script) (*erp)->Execute(sql);
     Recepcao(1, "C", 0, 0, "B");
-    (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30, "
-                    "DATA_RECEPCAO = TO_DATE('05/12/2026', 'DD/MM/YYYY') WHERE ID_RECEPCAO_PRODUTO = 1");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30, "
+        "DATA_RECEPCAO = TO_DATE('05/12/2026', 'DD/MM/YYYY') WHERE ID_RECEPCAO_PRODUTO = 1");
   }
   void TearDown() override {
     AguardarLotesEtiqueta(std::chrono::seconds(30));
@@ -171,7 +179,11 @@ TEST_F(PesagemSessao, BoxesWeighedOnTheScaleAreReceivedPalletizedAndLabelled) {
     };
     balanca.StartSerial(pty->B());
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1") >= 3; },
+        [&] {
+          return Count(
+                     "SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1") >=
+                 3;
+        },
         120000));
     // The scale stays empty at the end: no box is confirmed twice while many more frames come in.
     const int enviados = balanca.FramesSent();
@@ -196,8 +208,9 @@ TEST_F(PesagemSessao, BoxesWeighedOnTheScaleAreReceivedPalletizedAndLabelled) {
       "AND I.ID_RECEPCAO_PRODUTO = 1 ORDER BY I.NUMERO_CAIXA");
   std::vector<std::string> linhas, esperadas;
   while (st->Step())
-    linhas.push_back(st->Column(0).AsString() + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()) + " " +
-                     st->Column(2).AsString() + " " + st->Column(3).AsString() + " " + st->Column(4).AsString());
+    linhas.push_back(st->Column(0).AsString() + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()) +
+                     " " + st->Column(2).AsString() + " " + st->Column(3).AsString() + " " +
+                     st->Column(4).AsString());
   const char* const pallets[] = {"1 C", "1 C", "2 I"};
   std::vector<std::string> etiquetasEsperadas = {"^XA^FDPA1^FS^XZ\r\n"};
   for (int i = 0; i < 3; ++i) {
@@ -225,9 +238,11 @@ namespace {
 // their labels never print; when every part is taken, all rows stay and every label prints.
 TEST_F(PesagemSessao, AKitIsReceivedWholeOrNotAtAll) {
   static const char* const script[] = {
-      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, CODIGO_MATERIAL, "
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, "
+      "CODIGO_MATERIAL, "
       "MOVIMENTACAO_PRODUCAO, ROMANEIO_COMPOSICAO) VALUES (30, '3030', 'Kit', 3, 100, 'A', 0)",
-      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, CODIGO_MATERIAL, "
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, "
+      "CODIGO_MATERIAL, "
       "MOVIMENTACAO_PRODUCAO, TIPO_PECA) VALUES (20, '2020', 'Costela', 3, 100, 'A', 'C2')",
       "UPDATE VESKA_VEN.PRODUTO SET TIPO_PECA = 'P1' WHERE SEQUENCIAL_PRODUTO = 10",
       "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
@@ -237,7 +252,8 @@ TEST_F(PesagemSessao, AKitIsReceivedWholeOrNotAtAll) {
       "INSERT INTO VESKA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPOSICAO, PERCENTUAL_PESO) "
       "VALUES (30, 20, 40)",
       // The kit's parts carry "RC", the 13-digit base and the piece type as box number.
-      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (2, 46)",
+      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (2, "
+      "46)",
       "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (21, 2, 'NUMERO_CAIXA', 1, 17)",
       "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (22, 2, 'EAN13', 18, 13)",
       "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (23, 2, 'PESO_LIQUIDO', 31, 7)",
@@ -287,12 +303,14 @@ TEST_F(PesagemSessao, AKitIsReceivedWholeOrNotAtAll) {
   EXPECT_EQ(mensagens, std::vector<std::string>{});
   // The kit's two rows, with the composed product as their origin; only their labels printed.
   auto st = (*erp)->Prepare(
-      "SELECT NUMERO_CAIXA, PESO, SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_ORIGEM FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+      "SELECT NUMERO_CAIXA, PESO, SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_ORIGEM FROM "
+      "VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
       "ORDER BY SEQUENCIAL_PRODUTO");
   std::vector<std::string> linhas;
   while (st->Step())
-    linhas.push_back(st->Column(0).AsString().substr(15) + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()) +
-                     " " + st->Column(2).AsString() + " " + st->Column(3).AsString());
+    linhas.push_back(st->Column(0).AsString().substr(15) + " " +
+                     forms::FormatFloat("0.000", st->Column(1).AsFloat()) + " " + st->Column(2).AsString() +
+                     " " + st->Column(3).AsString());
   EXPECT_EQ(linhas, (std::vector<std::string>{"P1 6,000 10 30", "C2 4,000 20 30"}));
   ASSERT_TRUE(impressora.WaitConnections(2));
   QTest::qWait(100);
@@ -313,18 +331,21 @@ TEST_F(PesagemSessao, AReceptionClosedByAnotherStationTakesNoBoxAndStaysClosed) 
   ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
   auto outraEstacao = erp::OpenSession(erp->Path(), "SUPERVISOR");
   const auto fechaNaOutraEstacao = [&] {
-    outraEstacao->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE, "
-                          "USUARIO_ENCERRAMENTO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = NULL "
-                          "WHERE ID_RECEPCAO_PRODUTO = 1");
+    outraEstacao->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE, "
+        "USUARIO_ENCERRAMENTO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = NULL "
+        "WHERE ID_RECEPCAO_PRODUTO = 1");
   };
   const auto reabreNaOutraEstacao = [&] {
-    outraEstacao->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL, "
-                          "USUARIO_ENCERRAMENTO = NULL WHERE ID_RECEPCAO_PRODUTO = 1");
+    outraEstacao->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL, "
+        "USUARIO_ENCERRAMENTO = NULL WHERE ID_RECEPCAO_PRODUTO = 1");
   };
   const auto caixas = [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"); };
   const auto fechada = [&] {
-    return Count("SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
-                 "AND DATA_ENCERRAMENTO IS NOT NULL AND USUARIO_ENCERRAMENTO = 'SUPERVISOR'") == 1;
+    return Count(
+               "SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
+               "AND DATA_ENCERRAMENTO IS NOT NULL AND USUARIO_ENCERRAMENTO = 'SUPERVISOR'") == 1;
   };
   forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
     d.SetFormaEntradaIndice(1);

@@ -4,13 +4,13 @@
 // its box, a supplier's label typed at the barcode bar, and a storage-return file. The rows land
 // in the reception, the boxes on their pallets, and the labels at the network label printer
 // simulator once each box's unit of work has committed.
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <algorithm>
-#include <fcntl.h>
 #include <fstream>
-#include <unistd.h>
 
 #include "AntennaSim.h"
 #include "DeviceTestSupport.h"
@@ -28,7 +28,9 @@
 namespace {
 
 // An own box label of 37 characters: box, EAN, weight, decimals, date (yymmdd), pieces.
-std::string Etiqueta37(const std::string& caixa) { return caixa + "7891234500101" + "0012500" + "3" + "261201" + "02"; }
+std::string Etiqueta37(const std::string& caixa) {
+  return caixa + "7891234500101" + "0012500" + "3" + "261201" + "02";
+}
 
 class LeituraPontaAPonta : public ReceptionFixture {
  public:
@@ -51,13 +53,17 @@ class LeituraPontaAPonta : public ReceptionFixture {
     });
     static const char* const script[] = {
         // The dock station: label printer on COM1 and the trolley antenna.
-        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA_IMPRESSORA_1, "
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+        "PORTA_IMPRESSORA_1, "
         "RESOLUCAO_IMPRESSORA_ZEBRA, UTILIZA_RFID, ID_ANTENA_RFID) VALUES (1, 'DOCA1', 1, 'COM1', '1', 1, 3)",
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (8, 1, 'Secos')",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, "
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (8, 1, "
+        "'Secos')",
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, "
         "ATIVO) VALUES (30, 3, 'Estoque', 1)",
         "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, SEQUENCIAL_LINHA, ORIGEM, "
-        "VALIDA_PALLETIZACAO_EXPEDICAO, PRODUTO_TERCEIRO, CARNE_COM_OSSO) VALUES (3, 'Testeira', 3, 'E', 1, 0, 0)",
+        "VALIDA_PALLETIZACAO_EXPEDICAO, PRODUTO_TERCEIRO, CARNE_COM_OSSO) VALUES (3, 'Testeira', 3, 'E', 1, "
+        "0, 0)",
         "INSERT INTO VESKA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO) VALUES (2020, 'PICANHA BOVINA RESF')",
         "INSERT INTO VESKA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO) VALUES (2022, 'COSTELA BOVINA RESF')",
         // Two boxes make a pallet; the rib goes on trolleys that carry an RFID tag.
@@ -73,23 +79,29 @@ class LeituraPontaAPonta : public ReceptionFixture {
         "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, LAYOUT_PALLET_HOMOGENEO) VALUES (1, 70)",
         "INSERT INTO VESKA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (1, 'Português')",
         "UPDATE VESKA_VEN.PARAMETROS SET ID_LAYOUT_TESTEIRA_RECEPCAO = 50 WHERE CODIGO_EMPRESA = 1",
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
         "CODIGO_EMPRESA) VALUES (50, 'Caixa', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, "
         "'^XA^FDCX<<CAIXA>>^FS^XZ', 1)",
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
-        "CODIGO_EMPRESA) VALUES (70, 'Pallet', 'SELECT :id_pallet P FROM DUAL', 1, 1, '^XA^FDPA<<P>>^FS^XZ', 1)",
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (70, 'Pallet', 'SELECT :id_pallet P FROM DUAL', 1, 1, '^XA^FDPA<<P>>^FS^XZ', "
+        "1)",
         // Own label layouts: 37 characters, 8 (a pallet code "P" + seven digits) and 11 (the box
         // number of the storage-return file).
-        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (1, 37)",
+        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (1, "
+        "37)",
         "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (11, 1, 'NUMERO_CAIXA', 1, 8)",
         "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (12, 1, 'EAN13', 9, 13)",
         "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (13, 1, 'PESO_LIQUIDO', 22, 7)",
         "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (14, 1, 'NUMERO_DECIMAIS', 29, 1)",
         "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (15, 1, 'DATA_PRODUCAO', 30, 6)",
         "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (16, 1, 'QUANTIDADE', 36, 2)",
-        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (2, 8)",
+        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (2, "
+        "8)",
         "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (21, 2, 'NUMERO_CAIXA', 1, 8)",
-        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (3, 11)",
+        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (3, "
+        "11)",
         "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (31, 3, 'NUMERO_CAIXA', 1, 11)",
         // The supplier of invoice 124/2 and its 32-character label.
         "INSERT INTO VESKA_MAT.CATEGORIA_NOTA_ENTRADA (CODIGO_CATEGORIA, DESCRICAO, POSSUI_RECEPCAO_FISICA) "
@@ -97,11 +109,13 @@ class LeituraPontaAPonta : public ReceptionFixture {
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, RECEPCAO_FISICA) VALUES (1, 'O')",
         "INSERT INTO VESKA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE, SIF) VALUES (50, 500, 77)",
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
-        "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_EMISSAO, DATA_ENTRADA) VALUES (901, 1, 124, '2', 50, 1, "
+        "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_EMISSAO, DATA_ENTRADA) VALUES (901, 1, 124, "
+        "'2', 50, 1, "
         "'A', SYSDATE, TRUNC(SYSDATE))",
         "INSERT INTO VESKA_MAT.ITEM_ENTRADA (ID_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
         "CODIGO_ALMOXARIFADO) VALUES (2, 901, 1010, 8)",
-        "INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, CODIGO_MATERIAL_FORNECEDOR) "
+        "INSERT INTO VESKA_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, "
+        "CODIGO_MATERIAL_FORNECEDOR) "
         "VALUES (2020, 50, 778899)",
         "INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR (ID_CODBAR_FORNECEDOR, CODIGO_FORNECEDOR, TAMANHO_CODBAR, "
         "PERMITE_LEITURA_ETQ_REPETIDA) VALUES (1, 50, 32, 0)",
@@ -110,11 +124,14 @@ class LeituraPontaAPonta : public ReceptionFixture {
         "ID_LAYOUT_INTEGRACAO_RET_RF) VALUES (3, 50, 'A', 40)",
         "INSERT INTO VESKA_VEN.LAYOUT_IMP_REGISTRO (ID_LAYOUT_IMP_REGISTRO, ID_LAYOUT_INTEGRACAO, DESCRICAO) "
         "VALUES (41, 40, 'Caixas')",
-        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, POSICAO_INICIAL, "
+        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, "
+        "POSICAO_INICIAL, "
         "TAMANHO) VALUES (1, 41, 'SEQUENCIA', 1, 5)",
-        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, POSICAO_INICIAL, "
+        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, "
+        "POSICAO_INICIAL, "
         "TAMANHO) VALUES (2, 41, 'CODIGO_BARRA', 6, 11)",
-        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, POSICAO_INICIAL, "
+        "INSERT INTO VESKA_VEN.LAYOUT_IMP_CAMPO (ID_LAYOUT_IMP_CAMPO, ID_LAYOUT_IMP_REGISTRO, NOME, "
+        "POSICAO_INICIAL, "
         "TAMANHO) VALUES (3, 41, 'SITUACAO', 17, 2)",
     };
     for (const char* sql : script) (*erp)->Execute(sql);
@@ -130,17 +147,25 @@ class LeituraPontaAPonta : public ReceptionFixture {
       int calcula;
     };
     // Everything from the label; gross weight and tare computed.
-    const Campo campos[] = {{"CODIGO_PRODUTO", 1, 6, "", 0},   {"DATA_PRODUCAO", 7, 6, "YYMMDD", 0},
-                            {"DATA_VALIDADE", 13, 6, "DDMMYY", 0}, {"PESO_LIQUIDO", 19, 6, "3", 0},
-                            {"PESO_BRUTO", 1, 1, "", 1},        {"QUANTIDADE", 25, 2, "", 0},
+    const Campo campos[] = {{"CODIGO_PRODUTO", 1, 6, "", 0},
+                            {"DATA_PRODUCAO", 7, 6, "YYMMDD", 0},
+                            {"DATA_VALIDADE", 13, 6, "DDMMYY", 0},
+                            {"PESO_LIQUIDO", 19, 6, "3", 0},
+                            {"PESO_BRUTO", 1, 1, "", 1},
+                            {"QUANTIDADE", 25, 2, "", 0},
                             {"TARA_TOTAL", 1, 1, "", 1}};
     int id = 0;
     for (const Campo& c : campos)
-      (*erp)->Execute("INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR_CAMPO (ID_CODBAR_FORNECEDOR_CAMPO, "
-                      "ID_CODBAR_FORNECEDOR, CAMPO, POSICAO, TAMANHO, TIPO, CASO_NULO, FORMATO, CALCULA_CAMPO) "
-                      "VALUES (:i, 1, :c, :p, :t, 'C', NULL, :f, :k)",
-                      {{"i", ++id}, {"c", c.campo}, {"p", c.posicao}, {"t", c.tamanho},
-                       {"f", *c.formato ? db::Variant(c.formato) : db::Variant()}, {"k", c.calcula}});
+      (*erp)->Execute(
+          "INSERT INTO VESKA_MAT.CODBAR_FORNECEDOR_CAMPO (ID_CODBAR_FORNECEDOR_CAMPO, "
+          "ID_CODBAR_FORNECEDOR, CAMPO, POSICAO, TAMANHO, TIPO, CASO_NULO, FORMATO, CALCULA_CAMPO) "
+          "VALUES (:i, 1, :c, :p, :t, 'C', NULL, :f, :k)",
+          {{"i", ++id},
+           {"c", c.campo},
+           {"p", c.posicao},
+           {"t", c.tamanho},
+           {"f", *c.formato ? db::Variant(c.formato) : db::Variant()},
+           {"k", c.calcula}});
   }
   void TearDown() override {
     AguardarLotesEtiqueta(std::chrono::seconds(30));
@@ -156,24 +181,28 @@ class LeituraPontaAPonta : public ReceptionFixture {
 
   // A produced box and, when `pallet` is not 0, the shipping pallet the sender put it on; the
   // box is expected by the invoice 124/2 unless `esperada` is false.
-  void Caixa(int id, const std::string& caixa, int produto, double peso, int pallet = 0, bool esperada = true) {
-    (*erp)->Execute("INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
-                    "QUANTIDADE, DATA_PRODUCAO, TARA_TOTAL) VALUES (:i, :c, :p, :peso, 2, "
-                    "TO_DATE('01/12/2026', 'DD/MM/YYYY'), 0.8)",
-                    {{"i", id}, {"c", caixa}, {"p", produto}, {"peso", peso}});
+  void Caixa(int id, const std::string& caixa, int produto, double peso, int pallet = 0,
+             bool esperada = true) {
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+        "QUANTIDADE, DATA_PRODUCAO, TARA_TOTAL) VALUES (:i, :c, :p, :peso, 2, "
+        "TO_DATE('01/12/2026', 'DD/MM/YYYY'), 0.8)",
+        {{"i", id}, {"c", caixa}, {"p", produto}, {"peso", peso}});
     if (esperada)
-      (*erp)->Execute("INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
-                      "NUMERO_DOCUMENTO, SERIE, CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
-                      "QUANTIDADE, ID_PALLET) VALUES (:i, 124, '2', 1, :c, :p, :peso, 2, DECODE(:pl, 0, NULL, :pl))",
-                      {{"i", id}, {"c", caixa}, {"p", produto}, {"peso", peso}, {"pl", pallet}});
+      (*erp)->Execute(
+          "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+          "NUMERO_DOCUMENTO, SERIE, CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+          "QUANTIDADE, ID_PALLET) VALUES (:i, 124, '2', 1, :c, :p, :peso, 2, DECODE(:pl, 0, NULL, :pl))",
+          {{"i", id}, {"c", caixa}, {"p", produto}, {"peso", peso}, {"pl", pallet}});
   }
   // A reception of the supplier on invoice 124/2, warehouse 8, destination 3.
   void RecepcaoNota(int id, const char* tipo, const char* forma) {
     Recepcao(id, tipo, 0, 0, forma);
-    (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET NUMERO_NOTA_ENTRADA = 124, SERIE = '2', "
-                    "CODIGO_ALMOXARIFADO = 8, ID_DESTINO_RECEPCAO_PRODUTO = 30, TIPO_DOCUMENTO = 'N' "
-                    "WHERE ID_RECEPCAO_PRODUTO = :id",
-                    {{"id", id}});
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET NUMERO_NOTA_ENTRADA = 124, SERIE = '2', "
+        "CODIGO_ALMOXARIFADO = 8, ID_DESTINO_RECEPCAO_PRODUTO = 30, TIPO_DOCUMENTO = 'N' "
+        "WHERE ID_RECEPCAO_PRODUTO = :id",
+        {{"id", id}});
   }
   // Opens the reception from the list of its type and runs `fn` on the window while it is up.
   void Abre(int id, const char* tipo, const std::function<void(TF_Recepcao_Produto_Detalhe&)>& fn) {
@@ -201,15 +230,16 @@ class LeituraPontaAPonta : public ReceptionFixture {
   // The rows of a reception, one line each: box, product, weight, pallet state, supplier label.
   std::vector<std::string> Itens(int recepcao) {
     auto st = (*erp)->Prepare(
-        "SELECT I.NUMERO_CAIXA, I.SEQUENCIAL_PRODUTO, I.PESO, P.SITUACAO, I.ETIQUETA_FORNECEDOR, I.NUMERO_NOTA_ENTRADA "
+        "SELECT I.NUMERO_CAIXA, I.SEQUENCIAL_PRODUTO, I.PESO, P.SITUACAO, I.ETIQUETA_FORNECEDOR, "
+        "I.NUMERO_NOTA_ENTRADA "
         "FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_PCP.PALLET P WHERE P.ID_PALLET(+) = I.ID_PALLET "
         "AND I.ID_RECEPCAO_PRODUTO = :r ORDER BY I.ID_ITEM_RECEPCAO_PRODUTO");
     st->Bind({{"r", recepcao}});
     std::vector<std::string> linhas;
     while (st->Step())
       linhas.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString() + " " +
-                       forms::FormatFloat("0.000", st->Column(2).AsFloat()) + " " + st->Column(3).AsString() + " " +
-                       st->Column(4).AsString() + " " + st->Column(5).AsString());
+                       forms::FormatFloat("0.000", st->Column(2).AsFloat()) + " " + st->Column(3).AsString() +
+                       " " + st->Column(4).AsString() + " " + st->Column(5).AsString());
     return linhas;
   }
   // Waits for every label batch and gives what reached the printer since the last call, sorted.
@@ -239,7 +269,8 @@ class LeituraPontaAPonta : public ReceptionFixture {
 TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAntennaAndASupplierLabel) {
   DevicesConfig config;
   sim::PtyPair par(config.Folder());
-  const std::string dispositivo = QFileInfo(QString::fromStdString(par.A())).canonicalFilePath().toStdString();
+  const std::string dispositivo =
+      QFileInfo(QString::fromStdString(par.A())).canonicalFilePath().toStdString();
   ASSERT_EQ(dispositivo.rfind("/dev/pts/", 0), 0u) << dispositivo;
   config.Map({{"COM9", dispositivo}});
   const int leitor = ::open(par.B().c_str(), O_RDWR | O_NOCTTY);
@@ -301,13 +332,14 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
   mensagens.clear();
 
   // Each box on its own new number of the reception's pallets: two boxes fill a pallet.
-  EXPECT_EQ(Itens(1), (std::vector<std::string>{
-                          "00000101 10 20,500 C  124", "00000102 10 19,250 C  124", "00000201 10 18,000 C  124",
-                          "00000202 10 18,500 C  124", "00000301 12 30,750 I  124",
-                          "00000103 10 21,000 I  124"}));
+  EXPECT_EQ(Itens(1), (std::vector<std::string>{"00000101 10 20,500 C  124", "00000102 10 19,250 C  124",
+                                                "00000201 10 18,000 C  124", "00000202 10 18,500 C  124",
+                                                "00000301 12 30,750 I  124", "00000103 10 21,000 I  124"}));
   EXPECT_EQ(Count("SELECT COUNT(DISTINCT ID_PALLET) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 4);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE ID_ITEM_RECEPCAO_PRODUTO IS NULL"),
-            0)
+  EXPECT_EQ(
+      Count(
+          "SELECT COUNT(*) FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE ID_ITEM_RECEPCAO_PRODUTO IS NULL"),
+      0)
       << "every expected box is marked read";
   // The trolley's tag is on the rib's box.
   EXPECT_EQ(Scalar("SELECT LE.NUMERO_CAIXA FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE "
@@ -316,13 +348,14 @@ TEST_F(LeituraPontaAPonta, AReceptionIsReceivedThroughTheReaderThePalletTheAnten
             "00000301");
   // Five box labels (the RFID box carries its tag instead) and the two full pallets' labels.
   const std::string p1 = Scalar("SELECT MIN(ID_PALLET) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsString();
-  const std::string p2 = Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE NUMERO_CAIXA = "
-                                "'00000201'")
+  const std::string p2 = Scalar(
+                             "SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE NUMERO_CAIXA = "
+                             "'00000201'")
                              .AsString();
-  std::vector<std::string> esperadas = {"^XA^FDCX00000101^FS^XZ\r\n", "^XA^FDCX00000102^FS^XZ\r\n",
-                                        "^XA^FDCX00000201^FS^XZ\r\n", "^XA^FDCX00000202^FS^XZ\r\n",
-                                        "^XA^FDCX00000103^FS^XZ\r\n",
-                                        "^XA^FDPA" + p1 + "^FS^XZ\r\n", "^XA^FDPA" + p2 + "^FS^XZ\r\n"};
+  std::vector<std::string> esperadas = {"^XA^FDCX00000101^FS^XZ\r\n",  "^XA^FDCX00000102^FS^XZ\r\n",
+                                        "^XA^FDCX00000201^FS^XZ\r\n",  "^XA^FDCX00000202^FS^XZ\r\n",
+                                        "^XA^FDCX00000103^FS^XZ\r\n",  "^XA^FDPA" + p1 + "^FS^XZ\r\n",
+                                        "^XA^FDPA" + p2 + "^FS^XZ\r\n"};
   std::sort(esperadas.begin(), esperadas.end());
   EXPECT_EQ(Etiquetas(7), esperadas);
 
@@ -351,9 +384,10 @@ TEST_F(LeituraPontaAPonta, AStorageReturnIsReceivedFromTheWarehousesFile) {
   const char* const caixas[] = {"00000000401", "00000000402", "00000000403"};
   for (int i = 0; i < 3; ++i) {
     Caixa(10 + i, caixas[i], 10, 15 + i, 0, false);
-    (*erp)->Execute("INSERT INTO VESKA_VEN.IMPORTACAO_PRODUTO_ITEM (ID_IMPORTACAO_PRODUTO_ITEM, NUMERO_DOCUMENTO, "
-                    "SERIE, NUMERO_CAIXA) VALUES (:i, 124, '2', :c)",
-                    {{"i", i + 1}, {"c", caixas[i]}});
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.IMPORTACAO_PRODUTO_ITEM (ID_IMPORTACAO_PRODUTO_ITEM, NUMERO_DOCUMENTO, "
+        "SERIE, NUMERO_CAIXA) VALUES (:i, 124, '2', :c)",
+        {{"i", i + 1}, {"c", caixas[i]}});
   }
   Caixa(20, "00000000499", 10, 12, 0, false);
   RecepcaoNota(2, "A", "L");
@@ -361,11 +395,12 @@ TEST_F(LeituraPontaAPonta, AStorageReturnIsReceivedFromTheWarehousesFile) {
   {
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("0001 00000000401OK\r\n"
-            "0002 00000000499OK\r\n"
-            "0003            OK\r\n"
-            "0004 00000000402OK\r\n"
-            "0005 00000000403OK\r\n");
+    f.write(
+        "0001 00000000401OK\r\n"
+        "0002 00000000499OK\r\n"
+        "0003            OK\r\n"
+        "0004 00000000402OK\r\n"
+        "0005 00000000403OK\r\n");
   }
   TOpenDialog::Hook() = [&](const TOpenDialog&) { return std::optional<std::string>(arquivo.toStdString()); };
   Abre(2, "A", [&](TF_Recepcao_Produto_Detalhe& d) {
@@ -382,12 +417,15 @@ TEST_F(LeituraPontaAPonta, AStorageReturnIsReceivedFromTheWarehousesFile) {
   EXPECT_EQ(Itens(2), (std::vector<std::string>{"00000000401 10 15,000   ", "00000000402 10 16,000   ",
                                                 "00000000403 10 17,000   "}));
   // Each box became an expected box of the reception's document and is marked read.
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO C, VESKA_VEN.ITEM_RECEPCAO_PRODUTO I "
-                  "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = C.ID_ITEM_RECEPCAO_PRODUTO AND I.NUMERO_CAIXA = C.NUMERO_CAIXA "
-                  "AND I.ID_RECEPCAO_PRODUTO = 2 AND C.NUMERO_DOCUMENTO = 124"),
-            3);
-  EXPECT_EQ(Etiquetas(3), (std::vector<std::string>{"^XA^FDCX00000000401^FS^XZ\r\n", "^XA^FDCX00000000402^FS^XZ\r\n",
-                                                     "^XA^FDCX00000000403^FS^XZ\r\n"}));
+  EXPECT_EQ(
+      Count(
+          "SELECT COUNT(*) FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO C, VESKA_VEN.ITEM_RECEPCAO_PRODUTO I "
+          "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = C.ID_ITEM_RECEPCAO_PRODUTO AND I.NUMERO_CAIXA = C.NUMERO_CAIXA "
+          "AND I.ID_RECEPCAO_PRODUTO = 2 AND C.NUMERO_DOCUMENTO = 124"),
+      3);
+  EXPECT_EQ(Etiquetas(3),
+            (std::vector<std::string>{"^XA^FDCX00000000401^FS^XZ\r\n", "^XA^FDCX00000000402^FS^XZ\r\n",
+                                      "^XA^FDCX00000000403^FS^XZ\r\n"}));
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
-#include "src/reception/ReceptionFixture.h"
 #include "reception/U_Login.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
+#include "src/reception/ReceptionFixture.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ TEST(TiposRecepcao, AnUnknownCodeHasNoRule) {
     const recepcao::TipoRecepcao& r = recepcao::RegrasTipo(codigo);
     EXPECT_EQ(r.janela, recepcao::JanelaDetalhe::Nenhuma) << codigo;
     EXPECT_EQ(recepcao::TipoPorCodigo(codigo), nullptr) << codigo;
-    EXPECT_FALSE(r.rastreado || r.notaDeSaida || r.semOrdemCompra || r.semAlmoxarifado || r.semPlacaTransportadora ||
-                 r.entradaPeloPedido || r.documentoNaConsistencia)
+    EXPECT_FALSE(r.rastreado || r.notaDeSaida || r.semOrdemCompra || r.semAlmoxarifado ||
+                 r.semPlacaTransportadora || r.entradaPeloPedido || r.documentoNaConsistencia)
         << codigo;
   }
   EXPECT_EQ(recepcao::CodigoSQL(recepcao::kTipoRetornoEstoque), "'N'");
@@ -87,14 +87,10 @@ TEST_F(Fixture, ListFiltersByCompanyTypeStateAndPeriod) {
     int tipo, empresa;
     std::vector<int> ids;
   } cases[] = {
-      {true, true, false, false, 0, 1, {6, 2, 1}},
-      {false, false, true, false, 0, 1, {3}},
-      {true, true, true, false, 0, 1, {6, 3, 2, 1}},
-      {false, true, false, false, 0, 1, {6, 2}},
-      {true, false, false, false, 1, 1, {4}},
-      {true, true, true, true, 0, 1, {6, 1}},
-      {true, false, false, false, 0, 2, {5}},
-      {false, false, false, false, 0, 1, {}},
+      {true, true, false, false, 0, 1, {6, 2, 1}},   {false, false, true, false, 0, 1, {3}},
+      {true, true, true, false, 0, 1, {6, 3, 2, 1}}, {false, true, false, false, 0, 1, {6, 2}},
+      {true, false, false, false, 1, 1, {4}},        {true, true, true, true, 0, 1, {6, 1}},
+      {true, false, false, false, 0, 2, {5}},        {false, false, false, false, 0, 1, {}},
   };
   for (const Case& c : cases) {
     w->cbAbertos->setChecked(c.abertos);
@@ -104,9 +100,11 @@ TEST_F(Fixture, ListFiltersByCompanyTypeStateAndPeriod) {
     w->SetData(w->cxDateEdit1, forms::Date());
     w->SetData(w->cxDateEdit2, forms::Date());
     w->rgTipoRecepcaoBotoes[static_cast<size_t>(c.tipo)]->setChecked(true);
-    w->DBLookupComboBox1->setCurrentIndex(w->DBLookupComboBox1->findData(QVariant::fromValue<qlonglong>(c.empresa)));
+    w->DBLookupComboBox1->setCurrentIndex(
+        w->DBLookupComboBox1->findData(QVariant::fromValue<qlonglong>(c.empresa)));
     w->AtualizaGrid();
-    EXPECT_EQ(Ids(w->MainTable), c.ids) << c.abertos << c.encerrados << c.finalizados << c.periodo << c.tipo << c.empresa;
+    EXPECT_EQ(Ids(w->MainTable), c.ids)
+        << c.abertos << c.encerrados << c.finalizados << c.periodo << c.tipo << c.empresa;
     EXPECT_EQ(w->Q_Parametros.FieldByName("CODIGO_EMPRESA").AsInteger(), c.empresa);
   }
 }
@@ -137,12 +135,9 @@ TEST_F(Fixture, RowColoursFollowTheState) {
     db::Variant encerramento, fim, impresso;
     std::optional<QColor> cor;
   } cases[] = {
-      {nada, nada, 0, QColor(Qt::blue)},
-      {nada, data, 1, QColor(Qt::blue)},
-      {data, nada, 0, QColor(Qt::black)},
-      {data, nada, 1, QColor(Qt::darkGreen)},
-      {data, nada, 7, std::nullopt},
-      {data, nada, nada, std::nullopt},
+      {nada, nada, 0, QColor(Qt::blue)},      {nada, data, 1, QColor(Qt::blue)},
+      {data, nada, 0, QColor(Qt::black)},     {data, nada, 1, QColor(Qt::darkGreen)},
+      {data, nada, 7, std::nullopt},          {data, nada, nada, std::nullopt},
       {data, data, 0, QColor(Qt::darkGreen)},
   };
   for (const Case& c : cases)
@@ -176,10 +171,13 @@ TEST_F(Fixture, CloseAndPrintButtonsFollowTheRowAndTheRight) {
     int id;
     const char* legenda;
     bool encerra, imprime;
-  } cases[] = {{1, "En&cerrar", true, false}, {2, "Desfaz En&cerrar", true, true}, {3, "Desfaz En&cerrar", false, true}};
+  } cases[] = {{1, "En&cerrar", true, false},
+               {2, "Desfaz En&cerrar", true, true},
+               {3, "Desfaz En&cerrar", false, true}};
   for (int direito : {1, 0}) {
-    (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET IMPRIME_RECEPCAO_PRODUTO = :d WHERE USERNAME = 'OPERADOR'",
-                    {{"d", direito}});
+    (*erp)->Execute(
+        "UPDATE VESKA_RH.FUNCIONARIO SET IMPRIME_RECEPCAO_PRODUTO = :d WHERE USERNAME = 'OPERADOR'",
+        {{"d", direito}});
     auto w = Lista();
     // At start-up the print button waits for the first move (the right is read after it).
     EXPECT_FALSE(w->B_Imprime->isEnabled());
@@ -197,8 +195,9 @@ TEST_F(Fixture, CloseAndPrintButtonsFollowTheRowAndTheRight) {
     }
   }
   // The employee row is matched exactly; without one the right is 0.
-  (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET USERNAME = 'OPERADOR%', IMPRIME_RECEPCAO_PRODUTO = 1 "
-                  "WHERE USERNAME = 'OPERADOR'");
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET USERNAME = 'OPERADOR%', IMPRIME_RECEPCAO_PRODUTO = 1 "
+      "WHERE USERNAME = 'OPERADOR'");
   EXPECT_EQ(Lista()->V_IMPRIME_RECEPCAO_PRODUTO, 0);
   (*erp)->Execute("DELETE FROM VESKA_RH.FUNCIONARIO WHERE USERNAME = 'OPERADOR%'");
   auto w = Lista();
@@ -219,7 +218,8 @@ TEST_F(Fixture, CloseButtonRunsTheCloseService) {
 }
 
 TEST_F(Fixture, NewReceptionThroughTheDetailWindowGetsItsDefaults) {
-  (*erp)->Execute("INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NUMERO_PEDIDO) VALUES (88, 1, 4410)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NUMERO_PEDIDO) VALUES (88, 1, 4410)");
   auto w = Lista();
   ASSERT_NE(detalhe, nullptr);
   ASSERT_NE(retorno, nullptr);
@@ -247,7 +247,8 @@ TEST_F(Fixture, NewReceptionThroughTheDetailWindowGetsItsDefaults) {
   ASSERT_EQ(hook.Count(), 1);
   dialogs.VerifyAllShown();
   auto st = (*erp)->Prepare(
-      "SELECT ID_ENTIDADE, SEQUENCIAL_PEDIDO, ORIGEM, USUARIO_INICIO, HORA_INICIO, TIPO_RECEPCAO, FORMA_ENTRADA, "
+      "SELECT ID_ENTIDADE, SEQUENCIAL_PEDIDO, ORIGEM, USUARIO_INICIO, HORA_INICIO, TIPO_RECEPCAO, "
+      "FORMA_ENTRADA, "
       "IMPRESSO, ID_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO");
   ASSERT_TRUE(st->Step());
   EXPECT_EQ(st->Column(0).AsInteger(), 500);  // the entity id of code 50
@@ -280,12 +281,15 @@ TEST_F(Fixture, DeleteIsRefusedForClosedReceptionsAndThoseWithItems) {
   Recepcao(2, "E", 1);
   Recepcao(3, "E", 0);
   Recepcao(4, "E", 0);
-  (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO) VALUES (1, 3)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO) VALUES "
+      "(1, 3)");
   auto w = Lista();
   w->cbEncerrados->setChecked(true);
   w->AtualizaGrid();
   // Closed elsewhere after the list was read.
-  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 4");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 4");
   struct Case {
     int id;
     const char* recusa;  // null: deleted
@@ -301,7 +305,8 @@ TEST_F(Fixture, DeleteIsRefusedForClosedReceptionsAndThoseWithItems) {
     if (c.recusa) dialogs.Expect(forms::mtError, c.recusa, forms::mrOk);
     w->B_Exclui->click();
     dialogs.VerifyAllShown();
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + std::to_string(c.id)),
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
+                    std::to_string(c.id)),
               c.recusa ? 1 : 0)
         << c.id;
   }
@@ -355,15 +360,35 @@ TEST_F(Fixture, ChangeBehindTheLoginGate) {
       {"reader mode needs no login", 2, 0, {}, true, true, {}},
       {"scale mode of a traced reception opens without panels", 3, 4, {}, true, false, {}},
       {"manual mode, user with the right", 1, 0, {{kSenhaSupervisor, "SUPERVISOR"}}, true, true, {}},
-      {"manual mode, user without the right", 1, 0, {{erp::TestDatabase::UserPassword(), ""}}, false, false,
+      {"manual mode, user without the right",
+       1,
+       0,
+       {{erp::TestDatabase::UserPassword(), ""}},
+       false,
+       false,
        {"Usuário sem permissão para esta Operação! "}},
-      {"wrong password then right one", 1, 0, {{"errada", "SUPERVISOR"}, {kSenhaSupervisor, "SUPERVISOR"}}, true, true,
+      {"wrong password then right one",
+       1,
+       0,
+       {{"errada", "SUPERVISOR"}, {kSenhaSupervisor, "SUPERVISOR"}},
+       true,
+       true,
        {"Senha e usuário não combinam !"}},
-      {"password in other case is wrong", 1, 0,
-       {{"senha-forte9", "SUPERVISOR"}, {"SENHA-FORTE9", "SUPERVISOR"}, {"Senha-forte9", "SUPERVISOR"}}, false, false,
+      {"password in other case is wrong",
+       1,
+       0,
+       {{"senha-forte9", "SUPERVISOR"}, {"SENHA-FORTE9", "SUPERVISOR"}, {"Senha-forte9", "SUPERVISOR"}},
+       false,
+       false,
        {"Senha e usuário não combinam !", "Senha e usuário não combinam !", "Senha e usuário não combinam !",
         "Usuário sem permissão para esta Operação! "}},
-      {"return to stock asks the password only", 4, 1, {{erp::TestDatabase::UserPassword(), ""}}, true, true, {}},
+      {"return to stock asks the password only",
+       4,
+       1,
+       {{erp::TestDatabase::UserPassword(), ""}},
+       true,
+       true,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nome);
@@ -431,8 +456,9 @@ TEST_F(Fixture, LoginDialogOutcomes) {
     EXPECT_EQ(w->vLoginConectou, c.resultado == 6) << c.usuario;
     EXPECT_EQ(l.current_user, c.conectou ? c.usuario : "");
     if (c.conectou) {
-      EXPECT_EQ(l.codigo_user, Scalar(std::string("SELECT USER_ID FROM ALL_USERS WHERE USERNAME = '") + c.usuario + "'")
-                                   .AsInteger());
+      EXPECT_EQ(l.codigo_user,
+                Scalar(std::string("SELECT USER_ID FROM ALL_USERS WHERE USERNAME = '") + c.usuario + "'")
+                    .AsInteger());
     }
     EXPECT_TRUE(l.Edit2->text().isEmpty());
     dialogs.VerifyAllShown();
@@ -481,10 +507,13 @@ TEST_F(Fixture, EntryPointOpensTheListWindow) {
 }
 
 TEST_F(Fixture, RendersTheListWindow) {
-  (*erp)->Execute("INSERT INTO VESKA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL) VALUES (9, 'Rodofrio')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL) VALUES (9, "
+      "'Rodofrio')");
   for (int i = 1; i <= 6; ++i) Recepcao(i, "E", i % 4, i);
-  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET SEQUENCIAL_TRANSPORTADORA = 9, PLACA_VEICULO = 'QBC-4D21', "
-                  "NUMERO_NOTA_ENTRADA = 31000 + ID_RECEPCAO_PRODUTO");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET SEQUENCIAL_TRANSPORTADORA = 9, PLACA_VEICULO = 'QBC-4D21', "
+      "NUMERO_NOTA_ENTRADA = 31000 + ID_RECEPCAO_PRODUTO");
   auto w = Lista();
   w->cbEncerrados->setChecked(true);
   w->CheckBox2->setChecked(true);
@@ -501,8 +530,9 @@ TEST_F(Fixture, RendersTheListWindow) {
 namespace {
 
 TEST_F(ReceptionFixture, InvoiceMaskOfCountry5860AppliesFromTheFirstRefresh) {
-  (*erp)->Execute("INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, MASCARA_NUMERO_DOCUMENTO) "
-                  "VALUES (1, '000-000')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, MASCARA_NUMERO_DOCUMENTO) "
+      "VALUES (1, '000-000')");
   Recepcao(1, "E", 0);
   for (int pais : {5860, 1058}) {
     (*erp)->Execute("UPDATE VESKA.CONFIG_VESKA SET CODIGO_PAIS_EMPRESA = :p", {{"p", pais}});

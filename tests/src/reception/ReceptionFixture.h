@@ -7,15 +7,15 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <initializer_list>
-#include <utility>
 #include <QTemporaryDir>
-#include <map>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/U_Datamodule_Library.h"
 #include "db/Session.h"
@@ -38,11 +38,14 @@ inline void Assenta() {
 }
 
 // Where a control is drawn in its window.
-inline QRect NaJanela(QWidget* janela, QWidget* w) { return QRect(w->mapTo(janela, QPoint(0, 0)), w->size()); }
+inline QRect NaJanela(QWidget* janela, QWidget* w) {
+  return QRect(w->mapTo(janela, QPoint(0, 0)), w->size());
+}
 
 // The window fits a 1366 x 768 station screen (the title bar and the task bar take 40 pixels)
 // and each edit is wide enough for its longest value.
-inline void EsperaCaberNaTela(QWidget& janela, std::initializer_list<std::pair<QLineEdit*, const char*>> maisLongos) {
+inline void EsperaCaberNaTela(QWidget& janela,
+                              std::initializer_list<std::pair<QLineEdit*, const char*>> maisLongos) {
   Assenta();
   EXPECT_LE(janela.width(), 1366);
   EXPECT_LE(janela.height(), 768 - 40);
@@ -69,7 +72,7 @@ class DetalheFalso : public TF_DetailGrid5, public TDetalheRecepcao {
  public:
   DetalheFalso(QWidget* owner, recepcao::JanelaDetalhe tipo) : TF_DetailGrid5(owner), Tipo(tipo) {
     setObjectName(tipo == recepcao::JanelaDetalhe::RetornoEstoque ? "F_RecepcaoProdutoDetalheRetornoEstoque"
-                                                                   : "F_Recepcao_Produto_Detalhe");
+                                                                  : "F_Recepcao_Produto_Detalhe");
   }
   TF_DetailGrid5& Editor() override { return *this; }
   void Prepara(ModoDetalhe modo, bool habilita) override {
@@ -98,7 +101,8 @@ class DetalheFalso : public TF_DetailGrid5, public TDetalheRecepcao {
 class ReceptionFixture : public ::testing::Test {
  public:
   void SetUp() override {
-    forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+    forms::ModalHooks::SetUnhooked(
+        [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
     forms::ModalHooks::SetFailure([](const std::string& m) { ADD_FAILURE() << m; });
     erp = std::make_unique<erp::TestDatabase>("OPERADOR", folder.filePath("erp.db").toStdString());
     erp::InstallSessionFactory();
@@ -112,23 +116,33 @@ class ReceptionFixture : public ::testing::Test {
     };
     static const char* const script[] = {
         "BEGIN VESKA.PKG_VESKA.SET_EMPRESA(1); END;",
-        "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (1, 'Matriz', '11.111.111/0001-11')",
-        "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (2, 'Filial', '22.222.222/0001-22')",
+        "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (1, 'Matriz', "
+        "'11.111.111/0001-11')",
+        "INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (2, 'Filial', "
+        "'22.222.222/0001-22')",
         "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, CPF_CNPJ, ATIVA) "
         "VALUES (500, 50, 'Fornecedor Ativo', '22.222.222/0001-22', 1)",
-        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) VALUES (501, 51, 'Inativo', 0)",
-        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) VALUES (502, 52, 'Frete Ativo', 1)",
-        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) VALUES (503, 53, 'Frete Parado', 0)",
-        "INSERT INTO VESKA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE) VALUES (1, 'Frete', 502)",
-        "INSERT INTO VESKA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE) VALUES (2, 'Parado', 503)",
-        "INSERT INTO VESKA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE) VALUES (3, NULL, 502)",
+        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) VALUES (501, 51, "
+        "'Inativo', 0)",
+        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) VALUES (502, 52, "
+        "'Frete Ativo', 1)",
+        "INSERT INTO VESKA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, RAZAO_SOCIAL, ATIVA) VALUES (503, 53, "
+        "'Frete Parado', 0)",
+        "INSERT INTO VESKA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE) VALUES "
+        "(1, 'Frete', 502)",
+        "INSERT INTO VESKA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE) VALUES "
+        "(2, 'Parado', 503)",
+        "INSERT INTO VESKA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE) VALUES "
+        "(3, NULL, 502)",
         "INSERT INTO VESKA_VEN.PARAMETROS (CODIGO_EMPRESA) VALUES (1)",
         "INSERT INTO VESKA_VEN.PARAMETROS (CODIGO_EMPRESA) VALUES (2)",
         "UPDATE VESKA.CONFIG_VESKA SET TIPO_DOCUMENTO_RECEPCAO = 'P', VERSAO_CONTROLE_ESTOQUE = 1, "
         "DEVOLUCAO_SAIDA_BOLETIM = 1, CODIGO_PAIS_EMPRESA = 1058",
-        "INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, IMPRIME_RECEPCAO_PRODUTO, PESO_MANUAL) "
+        "INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, IMPRIME_RECEPCAO_PRODUTO, "
+        "PESO_MANUAL) "
         "VALUES (1, 'OPERADOR', 1, 0)",
-        "INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, IMPRIME_RECEPCAO_PRODUTO, PESO_MANUAL) "
+        "INSERT INTO VESKA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, USERNAME, IMPRIME_RECEPCAO_PRODUTO, "
+        "PESO_MANUAL) "
         "VALUES (2, 'SUPERVISOR', 0, 1)",
     };
     for (const char* sql : script) (*erp)->Execute(sql);
@@ -158,19 +172,26 @@ class ReceptionFixture : public ::testing::Test {
     std::ofstream(roleFile) << erp::TestDatabase::RolePassword() << "\n";
     chmod(roleFile.c_str(), 0600);
     setenv("KOLBRITE_ROLE_PASSWORD_FILE", roleFile.c_str(), 1);
-    DataModule_Library->Database1.Params.SetText("SERVER NAME=" + erp->Path() + "\nUSER NAME=OPERADOR\nPASSWORD=" +
-                                                 erp::TestDatabase::UserPassword());
+    DataModule_Library->Database1.Params.SetText(
+        "SERVER NAME=" + erp->Path() + "\nUSER NAME=OPERADOR\nPASSWORD=" + erp::TestDatabase::UserPassword());
   }
 
   // A reception row: state 0 open, 1 closed, 2 closed and printed, 3 finalized.
-  void Recepcao(int id, const char* tipo, int estado, int diasAtras = 0, const char* forma = "L", int empresa = 1) {
+  void Recepcao(int id, const char* tipo, int estado, int diasAtras = 0, const char* forma = "L",
+                int empresa = 1) {
     (*erp)->Execute(
         "INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE, SERIE, "
-        "DATA_RECEPCAO, TIPO_RECEPCAO, FORMA_ENTRADA, TIPO_DOCUMENTO, DATA_ENCERRAMENTO, DATA_FIM_PROCESSO, IMPRESSO, "
+        "DATA_RECEPCAO, TIPO_RECEPCAO, FORMA_ENTRADA, TIPO_DOCUMENTO, DATA_ENCERRAMENTO, DATA_FIM_PROCESSO, "
+        "IMPRESSO, "
         "ORIGEM) VALUES (:id, :empresa, 500, '1', TRUNC(SYSDATE) - :dias, :tipo, :forma, 'P', "
         "DECODE(:estado, 0, NULL, TRUNC(SYSDATE) - :dias + 0.5), DECODE(:estado, 3, SYSDATE, NULL), "
         "DECODE(:estado, 2, 1, 3, 1, 0), 'M')",
-        {{"id", id}, {"empresa", empresa}, {"dias", diasAtras}, {"tipo", tipo}, {"forma", forma}, {"estado", estado}});
+        {{"id", id},
+         {"empresa", empresa},
+         {"dias", diasAtras},
+         {"tipo", tipo},
+         {"forma", forma},
+         {"estado", estado}});
   }
   std::unique_ptr<TF_Recepcao_Produto> Lista() {
     auto w = std::make_unique<TF_Recepcao_Produto>();
@@ -179,7 +200,8 @@ class ReceptionFixture : public ::testing::Test {
   }
   static std::vector<int> Ids(db::TQuery& q) {
     std::vector<int> ids;
-    for (q.First(); !q.Eof(); q.Next()) ids.push_back(static_cast<int>(q.FieldByName("ID_RECEPCAO_PRODUTO").AsInteger()));
+    for (q.First(); !q.Eof(); q.Next())
+      ids.push_back(static_cast<int>(q.FieldByName("ID_RECEPCAO_PRODUTO").AsInteger()));
     return ids;
   }
   db::Variant Scalar(const std::string& sql) {

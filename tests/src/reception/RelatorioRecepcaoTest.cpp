@@ -16,7 +16,8 @@ class RelatorioRecepcaoTest : public ReceptionFixture {
     static const char* const script[] = {
         "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, PESO_LIQUIDO) "
         "VALUES (1, '100', 'Picanha', 12)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (2, '200', 'Cupim')",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (2, '200', "
+        "'Cupim')",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
         "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (1, 10, 2, 'C3', 10, 1)",
         "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
@@ -27,9 +28,10 @@ class RelatorioRecepcaoTest : public ReceptionFixture {
     for (const char* sql : script) (*erp)->Execute(sql);
     Recepcao(10, "E", 1);
     Recepcao(11, "E", 1);
-    (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET OBSERVACAO = 'Carga recebida com atraso de duas horas por "
-                    "causa da chuva na estrada; lacre 4471 conferido' || CHR(13) || CHR(10) || 'Motorista: Jair' "
-                    "WHERE ID_RECEPCAO_PRODUTO = 10");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET OBSERVACAO = 'Carga recebida com atraso de duas horas por "
+        "causa da chuva na estrada; lacre 4471 conferido' || CHR(13) || CHR(10) || 'Motorista: Jair' "
+        "WHERE ID_RECEPCAO_PRODUTO = 10");
   }
   std::unique_ptr<TF_Recepcao_Produto> ListaEm(int id) {
     auto w = Lista();
@@ -39,7 +41,8 @@ class RelatorioRecepcaoTest : public ReceptionFixture {
     return w;
   }
   int Impresso(int id) {
-    return Count("SELECT IMPRESSO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + std::to_string(id));
+    return Count("SELECT IMPRESSO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
+                 std::to_string(id));
   }
 };
 
@@ -59,19 +62,41 @@ TEST_F(RelatorioRecepcaoTest, PreviewShowsTheProductsAndOnlyAnExportMarksItPrint
   });
   w->B_ImprimeClick();
   EXPECT_EQ(Impresso(10), 0);  // viewing is not printing
-  const std::vector<std::string> esperados = {
-      "Recepção de Produtos - 10", "Tipo Recepção :", "Entrada Produtos", "Entidade :", "50 - Fornecedor Ativo",
-      "Produto :", "100 - Picanha", "11,500", "13,000", "Total do Produto:", "2 Cx   5 Peças   24,500 Kg",
-      "Média Cx:", "12,250", "Acima Peso Líquido:", "3 Peças   13,000 Kg", "Abaixo Peso Líquido",
-      "2 Peças   11,500 Kg", "200 - Cupim", "10,000", "1 Cx   1 Peças   10,000 Kg", "Total Geral:",
-      "3 Cx   6 Peças   34,500 Kg", "11,500", "OPERADOR", "Código :", "Usuário:", "Observações :",
-      "Motorista: Jair"};
+  const std::vector<std::string> esperados = {"Recepção de Produtos - 10",
+                                              "Tipo Recepção :",
+                                              "Entrada Produtos",
+                                              "Entidade :",
+                                              "50 - Fornecedor Ativo",
+                                              "Produto :",
+                                              "100 - Picanha",
+                                              "11,500",
+                                              "13,000",
+                                              "Total do Produto:",
+                                              "2 Cx   5 Peças   24,500 Kg",
+                                              "Média Cx:",
+                                              "12,250",
+                                              "Acima Peso Líquido:",
+                                              "3 Peças   13,000 Kg",
+                                              "Abaixo Peso Líquido",
+                                              "2 Peças   11,500 Kg",
+                                              "200 - Cupim",
+                                              "10,000",
+                                              "1 Cx   1 Peças   10,000 Kg",
+                                              "Total Geral:",
+                                              "3 Cx   6 Peças   34,500 Kg",
+                                              "11,500",
+                                              "OPERADOR",
+                                              "Código :",
+                                              "Usuário:",
+                                              "Observações :",
+                                              "Motorista: Jair"};
   for (const std::string& t : esperados)
     EXPECT_NE(std::find(textos.begin(), textos.end(), t), textos.end()) << t;
   // The whole observation, on as many lines as it takes.
   std::string observacao;
   for (const std::string& t : textos)
-    if (t.find("Carga") != std::string::npos || (!observacao.empty() && observacao.find("4471") == std::string::npos))
+    if (t.find("Carga") != std::string::npos ||
+        (!observacao.empty() && observacao.find("4471") == std::string::npos))
       observacao += (observacao.empty() ? "" : " ") + t;
   EXPECT_NE(observacao.find("lacre 4471 conferido"), std::string::npos) << observacao;
   // No plate: neither the plate nor its label.
@@ -94,12 +119,15 @@ TEST_F(RelatorioRecepcaoTest, PreviewShowsTheProductsAndOnlyAnExportMarksItPrint
 TEST_F(RelatorioRecepcaoTest, MaterialItemsPrintWithTheMaterialInPlaceOfTheProduct) {
   static const char* const script[] = {
       "INSERT INTO VESKA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO) VALUES (1, 'Embalagem')",
-      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, CODIGO_MATERIAL, "
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, "
+      "CODIGO_MATERIAL, "
       "CODIGO_UNIDADE_MEDIDA, QUANTIDADE, PESO) VALUES (1, 10, 1, 'UN', 10, 3)",
-      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, CODIGO_MATERIAL, "
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, "
+      "CODIGO_MATERIAL, "
       "CODIGO_UNIDADE_MEDIDA, QUANTIDADE, PESO) VALUES (2, 10, 1, 'UN', 5, 2)",
       // A reception with only material items prints too.
-      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, CODIGO_MATERIAL, "
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, "
+      "CODIGO_MATERIAL, "
       "QUANTIDADE, PESO) VALUES (3, 11, 1, 1, 4)",
   };
   for (const char* sql : script) (*erp)->Execute(sql);
@@ -116,10 +144,21 @@ TEST_F(RelatorioRecepcaoTest, MaterialItemsPrintWithTheMaterialInPlaceOfTheProdu
   relatorio.ppReport.Prepare();
   ASSERT_EQ(relatorio.ppReport.PageCount(), 1);
   const std::vector<std::string> textos = relatorio.ppReport.Page(1).Texts();
-  const std::vector<std::string> esperados = {
-      "1 - Embalagem", "3,000", "2,000", "2 Cx   15 Peças   5,000 Kg", "Acima Peso Líquido:", "15 Peças   5,000 Kg",
-      "100 - Picanha", "11,500", "13,000", "2 Cx   5 Peças   24,500 Kg", "200 - Cupim", "10,000",
-      "Total Geral:", "5 Cx   21 Peças   39,500 Kg", "7,900"};
+  const std::vector<std::string> esperados = {"1 - Embalagem",
+                                              "3,000",
+                                              "2,000",
+                                              "2 Cx   15 Peças   5,000 Kg",
+                                              "Acima Peso Líquido:",
+                                              "15 Peças   5,000 Kg",
+                                              "100 - Picanha",
+                                              "11,500",
+                                              "13,000",
+                                              "2 Cx   5 Peças   24,500 Kg",
+                                              "200 - Cupim",
+                                              "10,000",
+                                              "Total Geral:",
+                                              "5 Cx   21 Peças   39,500 Kg",
+                                              "7,900"};
   auto at = textos.begin();
   for (const std::string& e : esperados) {
     at = std::find(at, textos.end(), e);

@@ -1,33 +1,33 @@
 // The return-to-stock window: header checks of the invoice, the box checks, the weighing through
 // the scale simulator on a pseudo-terminal with its range rule, hook racks sharing the load, the
 // save undone whole on a failure at each of its steps, and the window opened from the list.
+#include <fcntl.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iostream>
-#include <unistd.h>
 
-#include "PtyPair.h"
 #include "FilhoMorto.h"
 #include "ImpressoraEtiquetas.h"
+#include "PtyPair.h"
 #include "ReceptionFixture.h"
-#include "base/U_MensagemPadrao.h"
 #include "ScaleSim.h"
+#include "base/U_MensagemPadrao.h"
 #include "devices/SerialPorts.h"
+#include "erp/TestDatabase.h"
 #include "forms/core/Folders.h"
+#include "host/Library.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "reception/U_Login.h"
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
-#include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
-#include "erp/TestDatabase.h"
-#include "host/Library.h"
+#include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
 
 namespace {
 
@@ -61,64 +61,87 @@ class Retorno : public ReceptionFixture {
         "INSERT INTO VESKA_VEN.EMBALAGEM (SEQUENCIAL_EMBALAGEM, DESCRICAO, PESO) VALUES (1, 'Caixa', 0.3)",
         "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, ORIGEM, VALIDA_PALLETIZACAO_EXPEDICAO, "
         "CARNE_COM_OSSO) VALUES (1, 'Cortes', 'F', 1, 0)",
-        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, PESO_BRUTO, "
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+        "PESO_BRUTO, "
         "TARA_PRODUCAO, UTILIZA_GANCHEIRA, QUANTIDADE_CAIXA_PALLET, CODIGO_LINHA, SEQUENCIAL_EMBALAGEM) "
         "VALUES (10, '1010', 'Picanha', 10, 1, 0.5, 1, 3, 1, 1)",
         "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
         "VALUES (10, '7890000000104', '7890000000104', 1)",
-        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, 'Frios')",
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, "
+        "'Frios')",
         "INSERT INTO VESKA_MAT.ESTOQUE (CODIGO_ALMOXARIFADO, CODIGO_MATERIAL, ATIVO) VALUES (7, 10, 1)",
-        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, DESCRICAO, ATIVO, "
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, ATIVO, "
         "ID_ENDERECO_ALMOXARIFADO) VALUES (30, 3, 'Estoque', 1, 900)",
         "INSERT INTO VESKA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_EMPRESA, TIPO_PROCESSO) "
         "VALUES (5, 'Tendal', 1, 'T')",
         "INSERT INTO VESKA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (1, 'Português')",
-        "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, LAYOUT_GANCHEIRA, LAYOUT_PALLET_HOMOGENEO, TARA_CARRETILHA, "
+        "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, LAYOUT_GANCHEIRA, LAYOUT_PALLET_HOMOGENEO, "
+        "TARA_CARRETILHA, "
         "TARA_GANCHEIRA) VALUES (1, 55, 77, 0, 0)",
         "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (77, 'Pallet', 1)",
-        "INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA (CODIGO_EMPRESA, FORMATO_NUMERO_CAIXA, IMPRIME_EMPRESA) "
+        "INSERT INTO VESKA_PCP.PARAMETRO_NUMERO_ETIQUETA (CODIGO_EMPRESA, FORMATO_NUMERO_CAIXA, "
+        "IMPRIME_EMPRESA) "
         "VALUES (1, '00000000', 1)",
         "UPDATE VESKA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 0, ID_LAYOUT_TESTEIRA_RECEPCAO = 66",
         // The 40-character box label the weighing composes: box number with the factory code, EAN,
         // net weight, decimals and date.
         "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE, DESCRICAO) "
         "VALUES (1, 40, 'Caixa')",
-        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS, "
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, "
+        "ID_PARAMETRO_CODIGO_BARRAS, "
         "COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES (1, 1, 'NUMERO_CAIXA', 1, 8)",
-        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS, "
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, "
+        "ID_PARAMETRO_CODIGO_BARRAS, "
         "COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES (2, 1, 'CODIGO_FABRICA', 9, 3)",
-        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS, "
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, "
+        "ID_PARAMETRO_CODIGO_BARRAS, "
         "COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES (3, 1, 'EAN13', 12, 13)",
-        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS, "
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, "
+        "ID_PARAMETRO_CODIGO_BARRAS, "
         "COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES (4, 1, 'PESO_LIQUIDO', 25, 7)",
-        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS, "
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, "
+        "ID_PARAMETRO_CODIGO_BARRAS, "
         "COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES (5, 1, 'NUMERO_DECIMAIS', 32, 1)",
         // Invoices: 3001 cancelled (issued by company 2, entity 50's CNPJ), 3002 authorized, 3003
         // cancelled but of another entity.
         "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE) VALUES (70, 2, 500)",
-        "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) VALUES (71, 70, 10)",
-        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
-        "DATA_EMISSAO, ESPECIE, SITUACAO, ID_CUPOM) VALUES (80, 70, 2, '3001', '1', TRUNC(SYSDATE), 'NFe', 'C', 90)",
-        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
+        "VALUES (71, 70, 10)",
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
+        "NOTA_SAIDA, SERIE, "
+        "DATA_EMISSAO, ESPECIE, SITUACAO, ID_CUPOM) VALUES (80, 70, 2, '3001', '1', TRUNC(SYSDATE), 'NFe', "
+        "'C', 90)",
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
+        "NOTA_SAIDA, SERIE, "
         "DATA_EMISSAO, ESPECIE, SITUACAO) VALUES (81, 70, 2, '3002', '2', TRUNC(SYSDATE), 'NFe', 'I')",
-        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
+        "NOTA_SAIDA, SERIE, "
         "DATA_EMISSAO, ESPECIE, SITUACAO) VALUES (82, NULL, 1, '3003', '1', TRUNC(SYSDATE), 'NFe', 'C')",
-        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_NOTA_SAIDA) "
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, "
+        "SEQUENCIAL_NOTA_SAIDA) "
         "VALUES (72, 71, 80)",
-        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (73, 71)",
+        "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO) VALUES (73, "
+        "71)",
         "INSERT INTO VESKA_PDV.CUPOM (ID_CUPOM, CODIGO_EMPRESA) VALUES (90, 2)",
         "INSERT INTO VESKA_PDV.CUPOM_ITEM (ID_CUPOM_ITEM, ID_CUPOM, ID_LOTE_ENTRADA) VALUES (1, 90, 1005)",
         "UPDATE VESKA.CONFIG_VESKA SET TIPO_DOCUMENTO_RECEPCAO = 'P'",
         // The station: a generic serial scale on COM4 sending "\x02 001234\r\n".
         "INSERT INTO VESKA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA, ROTINA) VALUES (1, 'GENERICA', 'G')",
-        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, SLEEP, "
-        "CARACTER_ESTAB, UTILIZA_ESTABILIZACAO_BALANCA, TAMANHO_STRING, NUMERO_DECIMAIS, INICIO_STRING, FIM_STRING, "
-        "POSICOES_PESO, POSICOES_ESTAB, QUANTIDADE_VERIFICACAO_PESO, BITS_SEGUNDOS, BITS_DADOS, BITS_PARADA, PARIDADE, "
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, "
+        "SLEEP, "
+        "CARACTER_ESTAB, UTILIZA_ESTABILIZACAO_BALANCA, TAMANHO_STRING, NUMERO_DECIMAIS, INICIO_STRING, "
+        "FIM_STRING, "
+        "POSICOES_PESO, POSICOES_ESTAB, QUANTIDADE_VERIFICACAO_PESO, BITS_SEGUNDOS, BITS_DADOS, BITS_PARADA, "
+        "PARIDADE, "
         "CONTROLE_FLUXO, TIPO_LEITOR, UTILIZA_RFID, PORTA_IMPRESSORA_1) "
-        "VALUES (1, 'RETORNO01', 1, 'COM4', 0, ' ', 1, 6, 3, 2, 10, 3, 2, 2, 9600, 8, 1, 'Nenhum', 'Nenhum', 'L', 0, "
+        "VALUES (1, 'RETORNO01', 1, 'COM4', 0, ' ', 1, 6, 3, 2, 10, 3, 2, 2, 9600, 8, 1, 'Nenhum', 'Nenhum', "
+        "'L', 0, "
         "'COM1')",
-        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, ID_BALANCA, "
-        "PADRAO, COMUNICACAO, DETECTAR_PORTA_SERIAL, DESCRICAO_BALANCA) VALUES (1, 1, 1, 1, 'S', 0, 'Balança 1')",
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+        "ID_BALANCA, "
+        "PADRAO, COMUNICACAO, DETECTAR_PORTA_SERIAL, DESCRICAO_BALANCA) VALUES (1, 1, 1, 1, 'S', 0, 'Balança "
+        "1')",
     };
     for (const char* sql : script) (*erp)->Execute(sql);
     struct Lote {
@@ -128,24 +151,32 @@ class Retorno : public ReceptionFixture {
       int cancelado;
       double peso;
     };
-    const Lote lotes[] = {{1001, kCaixa, 72, 0, 20.5},     {1002, kCancelada, 72, 1, 18},
-                          {1003, kDoPedido, 73, 0, 19},    {1005, kDoCupom, 0, 0, 17.25},
+    const Lote lotes[] = {{1001, kCaixa, 72, 0, 20.5},
+                          {1002, kCancelada, 72, 1, 18},
+                          {1003, kDoPedido, 73, 0, 19},
+                          {1005, kDoCupom, 0, 0, 17.25},
                           {1006, kRetornada, 72, 0, 21}};
     for (const Lote& l : lotes)
       (*erp)->Execute(
-          "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_PRODUTO, "
+          "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_PEDIDO_LOTE, "
+          "SEQUENCIAL_PRODUTO, "
           "PESO, QUANTIDADE, DATA_PRODUCAO, CANCELADO, EXPEDIDO, TARA_TOTAL) "
           "VALUES (:id, :caixa, :ipl, 10, :peso, 4, TRUNC(SYSDATE) - 3, :cancelado, 1, 0.8)",
-          {{"id", l.id}, {"caixa", std::string(l.caixa)}, {"ipl", l.itemLote ? db::Variant(l.itemLote) : db::Variant()},
-           {"peso", l.peso}, {"cancelado", l.cancelado}});
+          {{"id", l.id},
+           {"caixa", std::string(l.caixa)},
+           {"ipl", l.itemLote ? db::Variant(l.itemLote) : db::Variant()},
+           {"peso", l.peso},
+           {"cancelado", l.cancelado}});
     // Reception 1 returns invoice 3001 to warehouse 7; reception 2 already returned one box of it.
     Recepcao(1, "N", 0);
     Recepcao(2, "N", 0);
-    (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET SEQUENCIAL_NOTA_SAIDA = 80, NUMERO_NOTA_ENTRADA = '3001', "
-                    "CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30, ID_ENTIDADE = 500");
-    (*erp)->Execute("INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                    "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (9000, 2, 10, :c, 21, 4)",
-                    {{"c", std::string(kRetornada)}});
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET SEQUENCIAL_NOTA_SAIDA = 80, NUMERO_NOTA_ENTRADA = '3001', "
+        "CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30, ID_ENTIDADE = 500");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (9000, 2, 10, :c, 21, 4)",
+        {{"c", std::string(kRetornada)}});
   }
   void TearDown() override {
     ReceptionFixture::TearDown();
@@ -233,7 +264,8 @@ TEST_F(Retorno, InvoiceIsAcceptedOnlyInTheSituationOfTheParameterAndForTheEntity
       } else {
         d.edtNumeroDocumentoExit();
         EXPECT_EQ(w->MainTable.FieldByName("Número Nota Entrada").AsString(), c.nota);
-        EXPECT_EQ(w->MainTable.FieldByName("SEQUENCIAL_NOTA_SAIDA").AsInteger(), c.nota == std::string("3001") ? 80 : 81);
+        EXPECT_EQ(w->MainTable.FieldByName("SEQUENCIAL_NOTA_SAIDA").AsInteger(),
+                  c.nota == std::string("3001") ? 80 : 81);
         EXPECT_EQ(d.txtSerie->text().toStdString(), c.nota == std::string("3001") ? "1" : "2");
       }
     });
@@ -247,7 +279,8 @@ TEST_F(Retorno, AnEmptyEntityIsRefusedBeforeTheInvoiceCheck) {
     w->MainTable.FieldByName("Código Entidade").Clear();
     w->MainTable.FieldByName("NOTA_SAIDA").SetAsString("3001");
     for (int i = 0; i < 2; ++i)
-      dialogs.Expect(forms::mtError, "Atenção! É necessário infiormar uma Entidade. Por favor verifique.", forms::mrOk);
+      dialogs.Expect(forms::mtError, "Atenção! É necessário infiormar uma Entidade. Por favor verifique.",
+                     forms::mrOk);
     EXPECT_THROW(d.edtNumeroDocumentoExit(), forms::EAbort);
     EXPECT_THROW(d.btnNumeroDocumentoClick(), forms::EAbort);
   });
@@ -270,10 +303,12 @@ TEST_F(Retorno, BoxChecksOfTheInvoice) {
        "Esta caixa está cancelada. Não será possível recepcioná-la!", 18},
       {"box of the order not tied to the invoice", Barras(kDoPedido), 1,
        "Atenção!\rCaixa não encontrada no sistema ou não foi expedido para o documento informado!", 14},
-      {"box returned on another reception", Barras(kRetornada), 1, "Este produto já Retornou ao Estoque!", 28},
+      {"box returned on another reception", Barras(kRetornada), 1, "Este produto já Retornou ao Estoque!",
+       28},
       {"box of the invoice's coupon", Barras(kDoCupom), 2, nullptr, 0},
       {"a length without layout", std::string(38, '1'), 2,
-       "É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra!\n\rCódigo de Barras lido com 38 "
+       "É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra!\n\rCódigo de Barras "
+       "lido com 38 "
        "posições.",
        14},
   };
@@ -344,37 +379,45 @@ class RetornoBalanca : public Retorno {
 
 TEST_F(RetornoBalanca, TheWeighingKeepsTheRangeAndStoresTheValidatedNet) {
   struct Caso {
-    double bruto;               // on the scale; the product's tare is 0.5
+    double bruto;                // on the scale; the product's tare is 0.5
     std::optional<double> peso;  // recorded; nullopt: refused
   } casos[] = {{1.5, std::nullopt}, {1.501, 1.001}, {300.5, std::nullopt}, {20.25, 19.75}};
-  const std::string faixa = "Peso fora da faixa permitida! O peso líquido deve ser maior que 1 Kg e menor que 300 Kg.";
+  const std::string faixa =
+      "Peso fora da faixa permitida! O peso líquido deve ser maior que 1 Kg e menor que 300 Kg.";
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.bruto);
     (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
     Balanca({{0.0, true}, {c.bruto, true}});
     auto w = ListaRetorno(1);
     // Each case opens the scale port again after the last window closed it.
-    Abre(*w, [&](W& d) {
-      EXPECT_TRUE(d.ComPortBalanca.Connected());
-      EXPECT_TRUE(d.GroupBoxPesagem->isVisibleTo(&d));
-      Mensagens m;
-      Prepara(d, kCaixa);
-      EXPECT_TRUE(Espera([&] { return Itens() > 0 || !m.lidas.empty(); }));
-      QTest::qWait(150);  // later frames of the same load confirm nothing more
-      if (c.peso) {
-        EXPECT_TRUE(m.lidas.empty());
-        EXPECT_EQ(Itens(), 1);
-        EXPECT_NEAR(Scalar("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1").AsFloat(),
-                    *c.peso, 1e-9);
-        EXPECT_EQ(Scalar("SELECT FORMA_ENTRADA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1")
-                      .AsString(),
-                  "B");
-      } else {
-        EXPECT_EQ(Itens(), 0);
-        ASSERT_EQ(m.lidas.size(), 1u);
-        EXPECT_EQ(m.lidas[0].texto, faixa);
-      }
-    }, "B");
+    Abre(
+        *w,
+        [&](W& d) {
+          EXPECT_TRUE(d.ComPortBalanca.Connected());
+          EXPECT_TRUE(d.GroupBoxPesagem->isVisibleTo(&d));
+          Mensagens m;
+          Prepara(d, kCaixa);
+          EXPECT_TRUE(Espera([&] { return Itens() > 0 || !m.lidas.empty(); }));
+          QTest::qWait(150);  // later frames of the same load confirm nothing more
+          if (c.peso) {
+            EXPECT_TRUE(m.lidas.empty());
+            EXPECT_EQ(Itens(), 1);
+            EXPECT_NEAR(
+                Scalar("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1")
+                    .AsFloat(),
+                *c.peso, 1e-9);
+            EXPECT_EQ(
+                Scalar(
+                    "SELECT FORMA_ENTRADA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1")
+                    .AsString(),
+                "B");
+          } else {
+            EXPECT_EQ(Itens(), 0);
+            ASSERT_EQ(m.lidas.size(), 1u);
+            EXPECT_EQ(m.lidas[0].texto, faixa);
+          }
+        },
+        "B");
     balanca->Stop();
   }
 }
@@ -382,30 +425,33 @@ TEST_F(RetornoBalanca, TheWeighingKeepsTheRangeAndStoresTheValidatedNet) {
 TEST_F(RetornoBalanca, AnEmptyBoxNumberKeepsTheWeighingPendingAndFramesInsideItsMessageConfirmNothing) {
   Balanca({{0.0, true}, {20.5, true}});
   auto w = ListaRetorno(1);
-  Abre(*w, [&](W& d) {
-    Prepara(d, kCaixa);
-    d.edtNumeroCaixa->clear();
-    int avisos = 0;
-    // While the message is up frames keep arriving; none of them may confirm the load.
-    dialogs.Expect({forms::DialogKind::MessageBox, std::nullopt,
-                    "É necessário informar o número da caixa.\r\nProcesso abortado!", ".:: Advertência ::.",
-                    forms::mrOk, std::nullopt, [&](const forms::DialogRequest&) {
-                      ++avisos;
-                      EXPECT_TRUE(d.Pesando());
-                      QTest::qWait(200);
-                      EXPECT_EQ(Itens(), 0);
-                    }});
-    d.ckbPesoAutomatico->setChecked(false);
-    EXPECT_TRUE(Espera([&] { return d.btnPesagem->isEnabled(); }));
-    d.btnPesagem->click();
-    EXPECT_EQ(avisos, 1);
-    EXPECT_TRUE(d.vNovaPesagem) << "the weighing stays pending";
-    // The operator types the box; the same load confirms without weighing again.
-    d.edtNumeroCaixa->setText(QString::fromUtf8(kCaixa));
-    EXPECT_TRUE(Espera([&] { return d.btnPesagem->isEnabled(); }));
-    d.btnPesagem->click();
-    EXPECT_EQ(Itens(), 1);
-  }, "B");
+  Abre(
+      *w,
+      [&](W& d) {
+        Prepara(d, kCaixa);
+        d.edtNumeroCaixa->clear();
+        int avisos = 0;
+        // While the message is up frames keep arriving; none of them may confirm the load.
+        dialogs.Expect({forms::DialogKind::MessageBox, std::nullopt,
+                        "É necessário informar o número da caixa.\r\nProcesso abortado!",
+                        ".:: Advertência ::.", forms::mrOk, std::nullopt, [&](const forms::DialogRequest&) {
+                          ++avisos;
+                          EXPECT_TRUE(d.Pesando());
+                          QTest::qWait(200);
+                          EXPECT_EQ(Itens(), 0);
+                        }});
+        d.ckbPesoAutomatico->setChecked(false);
+        EXPECT_TRUE(Espera([&] { return d.btnPesagem->isEnabled(); }));
+        d.btnPesagem->click();
+        EXPECT_EQ(avisos, 1);
+        EXPECT_TRUE(d.vNovaPesagem) << "the weighing stays pending";
+        // The operator types the box; the same load confirms without weighing again.
+        d.edtNumeroCaixa->setText(QString::fromUtf8(kCaixa));
+        EXPECT_TRUE(Espera([&] { return d.btnPesagem->isEnabled(); }));
+        d.btnPesagem->click();
+        EXPECT_EQ(Itens(), 1);
+      },
+      "B");
   EXPECT_TRUE(dialogs.VerifyAllShown());
 }
 
@@ -418,15 +464,19 @@ TEST_F(Retorno, TheSerialReaderDeliversBoxesByteByByteAndAfterTheWindowIsOpenedA
   std::ofstream(folder.path().toStdString() + "/devices.ini")
       << "[SerialPorts]\nCOM4=" << pty->A() << "\nCOM5=" << leitor.A() << "\n";
   (*erp)->Execute(
-      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, CARACTER_ESTAB, "
-      "TAMANHO_STRING, NUMERO_DECIMAIS, INICIO_STRING, FIM_STRING, POSICOES_PESO, POSICOES_ESTAB, BITS_SEGUNDOS, "
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, PORTA, "
+      "CARACTER_ESTAB, "
+      "TAMANHO_STRING, NUMERO_DECIMAIS, INICIO_STRING, FIM_STRING, POSICOES_PESO, POSICOES_ESTAB, "
+      "BITS_SEGUNDOS, "
       "BITS_DADOS, BITS_PARADA, PARIDADE, CONTROLE_FLUXO, PORTA_LEITOR, TIPO_LEITOR, STRING_INICIO_LEITOR, "
       "STRING_FIM_LEITOR, BITS_SEGUNDOS_LEITOR, BITS_DADOS_LEITOR, BITS_PARADA_LEITOR, PARIDADE_LEITOR, "
-      "CONTROLE_FLUXO_LEITOR, UTILIZA_RFID) VALUES (2, 'RETORNO02', 1, 'COM4', ' ', 6, 3, 2, 10, 3, 2, 9600, 8, 1, "
+      "CONTROLE_FLUXO_LEITOR, UTILIZA_RFID) VALUES (2, 'RETORNO02', 1, 'COM4', ' ', 6, 3, 2, 10, 3, 2, 9600, "
+      "8, 1, "
       "'Nenhum', 'Nenhum', 'COM5', 'S', NULL, CHR(13), 9600, 8, 1, 'Nenhum', 'Nenhum', 0)");
-  (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
-                  "ID_BALANCA, PADRAO, COMUNICACAO, DETECTAR_PORTA_SERIAL, DESCRICAO_BALANCA) "
-                  "VALUES (2, 2, 1, 1, 'S', 0, 'Balança 2')");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+      "ID_BALANCA, PADRAO, COMUNICACAO, DETECTAR_PORTA_SERIAL, DESCRICAO_BALANCA) "
+      "VALUES (2, 2, 1, 1, 'S', 0, 'Balança 2')");
   setenv("ClientName", "RETORNO02", 1);
   auto envia = [&](const std::string& texto) {
     const int fd = ::open(leitor.B().c_str(), O_WRONLY | O_NOCTTY);
@@ -487,7 +537,8 @@ TEST_F(RetornoGancheira, EachBoxOfAHookRackGetsItsShareOfTheLoad) {
   auto w = ListaRetorno(1);
   Abre(*w, [&](W& d) { Pesa(d, false); });
   auto st = (*erp)->Prepare(
-      "SELECT NUMERO_CAIXA, PESO, ID_GANCHEIRA, QUANTIDADE_GANCHEIRA, QUANTIDADE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+      "SELECT NUMERO_CAIXA, PESO, ID_GANCHEIRA, QUANTIDADE_GANCHEIRA, QUANTIDADE FROM "
+      "VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
       "WHERE ID_RECEPCAO_PRODUTO = 1 ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
   std::vector<std::string> caixas;
   std::vector<double> pesos;
@@ -521,16 +572,18 @@ TEST_F(RetornoGancheira, EachBoxOfAHookRackGetsItsShareOfTheLoad) {
 TEST_F(RetornoGancheira, TareAndRoundingSwitchesComeFromTheSalesParameters) {
   // Both switches live in VESKA_VEN.PARAMETROS (the list's parameter row), not in the production
   // parameters.
-  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET TARA_RECEPCAO = 'B', ARREDONDA_PESO_GANCHEIRA = 1 "
-                  "WHERE CODIGO_EMPRESA = 1");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PARAMETROS SET TARA_RECEPCAO = 'B', ARREDONDA_PESO_GANCHEIRA = 1 "
+      "WHERE CODIGO_EMPRESA = 1");
   auto w = ListaRetorno(1);
   Abre(*w, [&](W& d) {
     Pesa(d, false);
     EXPECT_FALSE(d.edtTara->isVisibleTo(&d)) << "tare \"B\": no tare field";
   });
   std::vector<double> pesos;
-  auto st = (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
-                            "ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+  auto st = (*erp)->Prepare(
+      "SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
+      "ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
   while (st->Step()) pesos.push_back(st->Column(0).AsFloat());
   ASSERT_EQ(pesos.size(), 3u);
   EXPECT_NEAR(pesos[0], 3.3, 1e-9);
@@ -563,8 +616,8 @@ TEST(RetornoDivisao, SharesAreRoundedAndTheRemainderGoesOnTheLastBox) {
 
 TEST_F(RetornoGancheira, AFailureAtAnyStepUndoesTheWholeSaveAndPrintsNothing) {
   // Palletizing on: the pallet of the reception holds 3 boxes, so the third box closes it.
-  const char* const passos[] = {"gancheira", "item 1", "pallet 1", "item 2", "pallet 2", "item 3",
-                                "pallet 3",  "fecha pallet 3", "confirmacao"};
+  const char* const passos[] = {"gancheira", "item 1",   "pallet 1",       "item 2",     "pallet 2",
+                                "item 3",    "pallet 3", "fecha pallet 3", "confirmacao"};
   for (const char* passo : passos) {
     SCOPED_TRACE(passo);
     auto w = ListaRetorno(1);
@@ -574,9 +627,10 @@ TEST_F(RetornoGancheira, AFailureAtAnyStepUndoesTheWholeSaveAndPrintsNothing) {
         vistos.push_back(p);
         if (p == passo) throw db::EDatabaseError("ORA-00001: falha no passo " + p);
       };
-      dialogs.Expect(forms::mtError, std::string("Problemas ao Gravar o Item da Recepção!\rORA-00001: falha no passo ") +
-                                         passo,
-                     forms::mrOk);
+      dialogs.Expect(
+          forms::mtError,
+          std::string("Problemas ao Gravar o Item da Recepção!\rORA-00001: falha no passo ") + passo,
+          forms::mrOk);
       Pesa(d, true);
     });
     EXPECT_EQ(vistos.back(), passo);
@@ -592,8 +646,11 @@ TEST_F(RetornoGancheira, AFailureAtAnyStepUndoesTheWholeSaveAndPrintsNothing) {
   auto w = ListaRetorno(1);
   Abre(*w, [&](W& d) { Pesa(d, true); });
   EXPECT_EQ(Itens(), 3);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE SITUACAO = 'C' AND ID_RECEPCAO_PRODUTO = 1"), 1);
-  EXPECT_EQ(Count("SELECT COUNT(DISTINCT ID_PALLET) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE SITUACAO = 'C' AND ID_RECEPCAO_PRODUTO = 1"),
+            1);
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT ID_PALLET) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE "
+                  "ID_RECEPCAO_PRODUTO = 1"),
+            1);
   ASSERT_EQ(etiquetas.size(), 2u);
   EXPECT_FALSE(etiquetas[0].idGancheira.IsNull());
   EXPECT_FALSE(etiquetas[1].idPallet.IsNull());
@@ -610,8 +667,8 @@ TEST_F(RetornoGancheira, AFailureInsideTheHostsTransactionLeavesNothingForItsCom
     d.AntesDeGravar = [&](const std::string& p) {
       if (p == "item 2") throw db::EDatabaseError("ORA-00001: falha no passo " + p);
     };
-    dialogs.Expect(forms::mtError, "Problemas ao Gravar o Item da Recepção!\rORA-00001: falha no passo item 2",
-                   forms::mrOk);
+    dialogs.Expect(forms::mtError,
+                   "Problemas ao Gravar o Item da Recepção!\rORA-00001: falha no passo item 2", forms::mrOk);
     Pesa(d, true);
   });
   EXPECT_TRUE(dialogs.VerifyAllShown());
@@ -634,10 +691,12 @@ class RetornoEtiquetas : public RetornoGancheira {
     RetornoGancheira::SetUp();
     rede.Liga(folder);
     static const char* const script[] = {
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
         "CODIGO_EMPRESA) VALUES (66, 'Caixa', 'SELECT :numero_caixa CAIXA FROM DUAL', 1, 1, "
         "'^XA^FDRE<<CAIXA>>^FS^XZ', 1)",
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
         "CODIGO_EMPRESA) VALUES (55, 'Gancheira', 'SELECT :id_gancheira G FROM DUAL', 1, 1, "
         "'^XA^FDGA<<G>>^FS^XZ', 1)",
         "UPDATE VESKA_PCP.PARAMETRO_BALANCA SET RESOLUCAO_IMPRESSORA_ZEBRA = '1' WHERE ESTACAO = 'RETORNO01'",
@@ -665,8 +724,9 @@ class RetornoEtiquetas : public RetornoGancheira {
     d.TrataCodigoBarras(Barras(caixa));
   }
   int Devidas() {
-    return Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_RECEPCAO_PRODUTO = 1 "
-                 "AND NOME_TERMINAL = 'RETORNO01'");
+    return Count(
+        "SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_RECEPCAO_PRODUTO = 1 "
+        "AND NOME_TERMINAL = 'RETORNO01'");
   }
   ImpressoraEtiquetas rede;
   std::vector<std::string> mensagens;  // of the label batches
@@ -685,10 +745,11 @@ TEST_F(RetornoEtiquetas, ALabelIsOwedUntilThePrinterHasIt) {
     EXPECT_EQ(Itens(), 1);
     EXPECT_FALSE(erp->Session().InTransaction());
     EXPECT_EQ(Devidas(), 1);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO D, VESKA_VEN.ITEM_RECEPCAO_PRODUTO I "
-                    "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO AND D.ID_GANCHEIRA = 0 "
-                    "AND I.NUMERO_CAIXA = '00100000011'"),
-              1);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO D, VESKA_VEN.ITEM_RECEPCAO_PRODUTO I "
+              "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO AND D.ID_GANCHEIRA = 0 "
+              "AND I.NUMERO_CAIXA = '00100000011'"),
+        1);
     SecaoCriticaEtiqueta.Release();
     EXPECT_EQ(rede.Recebidas(1), std::vector<std::string>{"^XA^FDRE00100000011^FS^XZ\r\n"});
     EXPECT_EQ(Devidas(), 0);
@@ -703,7 +764,8 @@ TEST_F(RetornoEtiquetas, ALabelIsOwedUntilThePrinterHasIt) {
     const int gancheira = Count("SELECT MAX(ID_GANCHEIRA) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
     EXPECT_EQ(Count("SELECT ID_GANCHEIRA FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"), gancheira);
     SecaoCriticaEtiqueta.Release();
-    EXPECT_EQ(rede.Recebidas(1), std::vector<std::string>{"^XA^FDGA" + std::to_string(gancheira) + "^FS^XZ\r\n"});
+    EXPECT_EQ(rede.Recebidas(1),
+              std::vector<std::string>{"^XA^FDGA" + std::to_string(gancheira) + "^FS^XZ\r\n"});
     EXPECT_EQ(Devidas(), 0);
   });
 }
@@ -764,15 +826,13 @@ TEST_F(RetornoEtiquetas, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
     avisos.clear();
     if (a.resposta != 0) dialogs.Expect(forms::mtConfirmation, pergunta, a.resposta);
     auto w = ListaRetorno(1);
-    Abre(*w, [&](W& d) {
-      EXPECT_FALSE(d.ckbImprimeEtiqueta->isChecked()) << "the switch stays as it was";
-    });
+    Abre(*w, [&](W& d) { EXPECT_FALSE(d.ckbImprimeEtiqueta->isChecked()) << "the switch stays as it was"; });
     EXPECT_TRUE(dialogs.VerifyAllShown());
     EXPECT_EQ(rede.Recebidas(a.etiquetas.size()), a.etiquetas);
     EXPECT_EQ(Devidas(), a.devidas);
     EXPECT_EQ(avisos, a.semPorta ? std::vector<std::string>{"Atenção! Nenhuma porta de impressora "
-                                                               "selecionada. A etiqueta não será impressa!"}
-                                    : std::vector<std::string>{});
+                                                            "selecionada. A etiqueta não será impressa!"}
+                                 : std::vector<std::string>{});
   }
 }
 
@@ -795,7 +855,8 @@ TEST_F(RetornoEtiquetas, ALabelOfABoxWhoseUnitRollsBackIsNotOwed) {
 // What a crash leaves: the returned box committed and its label owed. The child receives a box
 // whose batch cannot send before it is killed.
 TEST_F(RetornoEtiquetas, ChildOfTheCrashTestReturnsABoxAndWaitsToBeKilled) {
-  if (!std::getenv("KB_TESTE_FILHO_RETORNO")) GTEST_SKIP() << "run as a child by LabelOwed.AReturnedBoxSurvivesAKill";
+  if (!std::getenv("KB_TESTE_FILHO_RETORNO"))
+    GTEST_SKIP() << "run as a child by LabelOwed.AReturnedBoxSurvivesAKill";
   folder.setAutoRemove(false);
   AbreImprimindo([&](W& d) {
     SecaoCriticaEtiqueta.Acquire();
@@ -809,13 +870,14 @@ TEST_F(RetornoEtiquetas, ChildOfTheCrashTestReturnsABoxAndWaitsToBeKilled) {
 
 TEST(LabelOwed, AReturnedBoxSurvivesAKill) {
   std::string saida;
-  const std::string banco = BancoDoFilhoMorto("RetornoEtiquetas.ChildOfTheCrashTestReturnsABoxAndWaitsToBeKilled",
-                                              "KB_TESTE_FILHO_RETORNO", saida);
+  const std::string banco = BancoDoFilhoMorto(
+      "RetornoEtiquetas.ChildOfTheCrashTestReturnsABoxAndWaitsToBeKilled", "KB_TESTE_FILHO_RETORNO", saida);
   ASSERT_FALSE(banco.empty()) << saida;
   {
     auto s = db::Session::Open(banco);
     auto st = s->Prepare(
-        "SELECT COUNT(*) FROM \"VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO\" D, \"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" I "
+        "SELECT COUNT(*) FROM \"VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO\" D, \"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" "
+        "I "
         "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO AND I.NUMERO_CAIXA = '00100000011' "
         "AND I.ID_RECEPCAO_PRODUTO = 1 AND D.NOME_TERMINAL = 'RETORNO01'");
     ASSERT_TRUE(st->Step());
@@ -831,45 +893,55 @@ namespace {
 TEST_F(Retorno, AutomaticPalletizingChecksTheConfiguredPallet) {
   struct Caso {
     const char* nome;
-    const char* pallet;  // the pallet row, or nullptr for none
+    const char* pallet;    // the pallet row, or nullptr for none
     std::string mensagem;  // empty: the box goes on pallet 600
   };
   const std::string nao = "\rPalletização não efetuada !";
   const Caso casos[] = {
       {"open pallet of the product", "(600, 10, 'R', 'I', 'N', NULL, NULL, 6)", ""},
       {"no such pallet", nullptr, "Pallet 600 não localizado ou já endereçado!" + nao},
-      {"addressed", "(600, 10, 'R', 'I', 'N', 900, NULL, NULL)", "Pallet 600 não localizado ou já endereçado!" + nao},
+      {"addressed", "(600, 10, 'R', 'I', 'N', 900, NULL, NULL)",
+       "Pallet 600 não localizado ou já endereçado!" + nao},
       {"closed", "(600, 10, 'R', 'C', 'N', NULL, NULL, NULL)", "O Pallet 600 está encerrado!" + nao},
       {"another product", "(600, 11, 'R', 'I', 'N', NULL, NULL, NULL)",
        "Não é possível inserir este produto no pallet 600!\rPallet permite somente o Produto 1011!" + nao},
       {"another sales order", "(600, 10, 'R', 'I', 'N', NULL, 40, NULL)",
-       "A etiqueta recepcionada 00100000011 não pertence ao contrato (Ordem Venda) nº 40 do Pallet 600!" + nao},
+       "A etiqueta recepcionada 00100000011 não pertence ao contrato (Ordem Venda) nº 40 do Pallet 600!" +
+           nao},
   };
-  (*erp)->Execute("INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) "
-                  "VALUES (11, '1011', 'Costela')");
-  (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 600");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) "
+      "VALUES (11, '1011', 'Costela')");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 600");
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    for (const char* sql : {"DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1",
-                            "DELETE FROM VESKA_PCP.PALLET",
-                            "UPDATE VESKA_PCP.LOTE_ENTRADA SET EXPEDIDO = 1, ID_PALLET = NULL, CODIGO_CAMARA = NULL, "
-                            "ID_ITEM_RECEPCAO_PRODUTO = NULL WHERE ID_LOTE_ENTRADA = 1001"})
+    for (const char* sql :
+         {"DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1",
+          "DELETE FROM VESKA_PCP.PALLET",
+          "UPDATE VESKA_PCP.LOTE_ENTRADA SET EXPEDIDO = 1, ID_PALLET = NULL, CODIGO_CAMARA = NULL, "
+          "ID_ITEM_RECEPCAO_PRODUTO = NULL WHERE ID_LOTE_ENTRADA = 1001"})
       (*erp)->Execute(sql);
     if (c.pallet)
-      (*erp)->Execute(std::string("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
-                                  "TIPO, ID_ENDERECO_ALMOXARIFADO, ID_ORDEM_VENDA, ID_CAMARA) VALUES ") +
-                      c.pallet);
+      (*erp)->Execute(
+          std::string("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, "
+                      "TIPO, ID_ENDERECO_ALMOXARIFADO, ID_ORDEM_VENDA, ID_CAMARA) VALUES ") +
+          c.pallet);
     auto w = ListaRetorno(1);
     Mensagens m;
     Abre(*w, [&](W& d) { EXPECT_TRUE(d.TrataCodigoBarras(Barras(kCaixa))); });
     EXPECT_EQ(Itens(), 1) << "the box stays received";
-    const db::Variant item = Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
-    const db::Variant caixa = Scalar("SELECT ID_PALLET FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001");
+    const db::Variant item =
+        Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+    const db::Variant caixa =
+        Scalar("SELECT ID_PALLET FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001");
     if (c.mensagem.empty()) {
       EXPECT_TRUE(m.lidas.empty());
       EXPECT_EQ(item.AsInteger(), 600);
       EXPECT_EQ(caixa.AsInteger(), 600);
-      EXPECT_EQ(Scalar("SELECT CODIGO_CAMARA FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001").AsInteger(), 6)
+      EXPECT_EQ(
+          Scalar("SELECT CODIGO_CAMARA FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1001").AsInteger(),
+          6)
           << "the package puts the box in the pallet's chamber";
     } else {
       ASSERT_EQ(m.lidas.size(), 1u);
@@ -883,33 +955,38 @@ TEST_F(Retorno, AutomaticPalletizingChecksTheConfiguredPallet) {
 
 TEST_F(Retorno, AStandardWeightRecordTakesItsLabelsThroughTheQuantityDialog) {
   auto w = ListaRetorno(1);
-  Abre(*w, [&](W& d) {
-    d.ckbImprimeEtiqueta->setChecked(true);
-    d.ckbImprimeEtiquetaClick();
-    d.edtIdioma->setText(QStringLiteral("1"));
-    // The box is checked as the scale mode does (the radio offers no standard-weight item).
-    d.edtNumeroCaixa->setText(QString::fromUtf8(kCaixa));
-    ASSERT_TRUE(d.validaCaixa(1, kCaixa));
-    ASSERT_EQ(d.edtProduto->text().toStdString(), "1010");
-    d.edtPesoBruto->setText(QStringLiteral("20,250"));
-    d.vPesoGravar = 20.25;
-    Mensagens m;
-    forms::ScopedModalHook<TF_Recepcao_Produto_Quantidade_Etiqueta> dialogo([&](TF_Recepcao_Produto_Quantidade_Etiqueta& q) {
-      EXPECT_EQ(F_Recepcao_Produto_Quantidade_Etiqueta, &q);
-      q.nedQtdEtq->setText(QStringLiteral("2"));
-      q.SpeedButton2Click();
-      // The box comes back once: the second label's weighing is refused and ends the loop.
-      EXPECT_EQ(q.Gauge1->value(), 2);
-      EXPECT_EQ(q.BarEtiquetas->text().toStdString(), TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha);
-      q.Close();
-    });
-    d.btnPesagemClick();
-    EXPECT_TRUE(m.lidas.empty());
-    EXPECT_EQ(dialogo.Count(), 1);
-    EXPECT_EQ(F_Recepcao_Produto_Quantidade_Etiqueta, nullptr);
-    EXPECT_EQ(Itens(), 1);
-    EXPECT_EQ(etiquetas.size(), 1u);
-  }, "P");
+  Abre(
+      *w,
+      [&](W& d) {
+        d.ckbImprimeEtiqueta->setChecked(true);
+        d.ckbImprimeEtiquetaClick();
+        d.edtIdioma->setText(QStringLiteral("1"));
+        // The box is checked as the scale mode does (the radio offers no standard-weight item).
+        d.edtNumeroCaixa->setText(QString::fromUtf8(kCaixa));
+        ASSERT_TRUE(d.validaCaixa(1, kCaixa));
+        ASSERT_EQ(d.edtProduto->text().toStdString(), "1010");
+        d.edtPesoBruto->setText(QStringLiteral("20,250"));
+        d.vPesoGravar = 20.25;
+        Mensagens m;
+        forms::ScopedModalHook<TF_Recepcao_Produto_Quantidade_Etiqueta> dialogo(
+            [&](TF_Recepcao_Produto_Quantidade_Etiqueta& q) {
+              EXPECT_EQ(F_Recepcao_Produto_Quantidade_Etiqueta, &q);
+              q.nedQtdEtq->setText(QStringLiteral("2"));
+              q.SpeedButton2Click();
+              // The box comes back once: the second label's weighing is refused and ends the loop.
+              EXPECT_EQ(q.Gauge1->value(), 2);
+              EXPECT_EQ(q.BarEtiquetas->text().toStdString(),
+                        TF_Recepcao_Produto_Quantidade_Etiqueta::kFalha);
+              q.Close();
+            });
+        d.btnPesagemClick();
+        EXPECT_TRUE(m.lidas.empty());
+        EXPECT_EQ(dialogo.Count(), 1);
+        EXPECT_EQ(F_Recepcao_Produto_Quantidade_Etiqueta, nullptr);
+        EXPECT_EQ(Itens(), 1);
+        EXPECT_EQ(etiquetas.size(), 1u);
+      },
+      "P");
 }
 
 // -- From the list ---------------------------------------------------------------------------------
@@ -935,9 +1012,12 @@ TEST_F(Retorno, TheReversalButtonOpensTheReversalDialogOverThisReception) {
 TEST_F(Retorno, SavingKeepsEveryColumnTheWindowDidNotEdit) {
   (*erp)->Execute(
       "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET SERIE = '1', NUMERO_ROMANEIO = 555, ANO_ORDEM_COMPRA = 2026, "
-      "NUMERO_ORDEM_COMPRA = 17, SEQUENCIAL_PEDIDO_EXPORTACAO = 61, SEQUENCIAL_PEDIDO_VENDA = 63, ID_ORDEM_VENDA = 40, "
-      "CODIGO_MOTIVO_DEVOLUCAO_VENDA = 3, SEQUENCIAL_TRANSPORTADORA = 1, PLACA_VEICULO = 'ABC1D23', ID_PESAGEM = 1, "
-      "ID_PECUARISTA = 9, ID_DESTINO_ABATE = 5, CERTIFICADO_SANITARIO = 'CS-9', ID_CATEGORIA_RECEPCAO_PRODUTO = 4, "
+      "NUMERO_ORDEM_COMPRA = 17, SEQUENCIAL_PEDIDO_EXPORTACAO = 61, SEQUENCIAL_PEDIDO_VENDA = 63, "
+      "ID_ORDEM_VENDA = 40, "
+      "CODIGO_MOTIVO_DEVOLUCAO_VENDA = 3, SEQUENCIAL_TRANSPORTADORA = 1, PLACA_VEICULO = 'ABC1D23', "
+      "ID_PESAGEM = 1, "
+      "ID_PECUARISTA = 9, ID_DESTINO_ABATE = 5, CERTIFICADO_SANITARIO = 'CS-9', "
+      "ID_CATEGORIA_RECEPCAO_PRODUTO = 4, "
       "OBSERVACAO = 'Primeira linha' || CHR(13) || CHR(10) || 'segunda', HORA_INICIO = SYSDATE - 1, "
       "USUARIO_INICIO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = SYSDATE - 0.5, "
       "USUARIO_DESFAZ_ENCERRAMENTO = 'SUPERVISOR' WHERE ID_RECEPCAO_PRODUTO = 1");
@@ -965,8 +1045,9 @@ TEST_F(Retorno, TheWindowFitsTheStationScreenAndThePalletPanelMovesNothing) {
                           {d.edtProduto, "9999999999999"}});
     const QString base = QString(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_retorno_estoque";
     EXPECT_TRUE(d.grab().save(base + ".png"));
-    std::vector<QWidget*> controles = {d.edtProduto, d.edtPesoBruto, d.edtPecas, d.edtTara, d.GroupBoxPesagem,
-                                       d.GroupBoxProdutos, d.cbPaletizar, d.pnlDadosRecepcao};
+    std::vector<QWidget*> controles = {d.edtProduto,  d.edtPesoBruto,    d.edtPecas,
+                                       d.edtTara,     d.GroupBoxPesagem, d.GroupBoxProdutos,
+                                       d.cbPaletizar, d.pnlDadosRecepcao};
     std::vector<QRect> antes;
     for (QWidget* c : controles) antes.push_back(NaJanela(&d, c));
     ASSERT_FALSE(d.pnlPaletizar->isVisibleTo(&d));
@@ -1035,7 +1116,8 @@ TEST_F(Retorno, TheListOpensTheWindowForANewReceptionBehindTheLoginAndReadOnlyWh
 // -- The demo plant ---------------------------------------------------------------------------------
 
 TEST(RetornoDemo, TheDemoInvoiceComesBackByReadingAndByWeighingFromTheList) {
-  forms::ModalHooks::SetUnhooked([](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+  forms::ModalHooks::SetUnhooked(
+      [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
   forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
   QTemporaryDir dir;
   const std::string path = dir.filePath("demo.db").toStdString();
@@ -1053,10 +1135,12 @@ TEST(RetornoDemo, TheDemoInvoiceComesBackByReadingAndByWeighingFromTheList) {
     auto st = demo->Prepare(sql);
     return st->Step() ? st->Column(0) : db::Variant();
   };
-  const db::Variant id = valor("SELECT MAX(ID_RECEPCAO_PRODUTO) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE TIPO_RECEPCAO = 'N'");
+  const db::Variant id =
+      valor("SELECT MAX(ID_RECEPCAO_PRODUTO) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE TIPO_RECEPCAO = 'N'");
   ASSERT_FALSE(id.IsNull());
   auto itens = [&] {
-    return valor("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + id.AsString())
+    return valor("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
+                 id.AsString())
         .AsInteger();
   };
   {
@@ -1079,9 +1163,12 @@ TEST(RetornoDemo, TheDemoInvoiceComesBackByReadingAndByWeighingFromTheList) {
       d.IniciaLoteEtiqueta = [](const TEtiqueta&) {};
       EXPECT_EQ(d.edtNumeroDocumento->text().toStdString(), "245190");
       // Reading: the first box of the invoice, in the 40-character own label.
-      const std::string ean = valor("SELECT CODIGO_EAN FROM VESKA_VEN.PRODUTO_EAN E, VESKA_PCP.LOTE_ENTRADA L "
-                                    "WHERE E.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND L.ID_LOTE_ENTRADA = 950001 "
-                                    "AND E.CODIGO_EMPRESA = 1").AsString();
+      const std::string ean =
+          valor(
+              "SELECT CODIGO_EAN FROM VESKA_VEN.PRODUTO_EAN E, VESKA_PCP.LOTE_ENTRADA L "
+              "WHERE E.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND L.ID_LOTE_ENTRADA = 950001 "
+              "AND E.CODIGO_EMPRESA = 1")
+              .AsString();
       ASSERT_EQ(ean.size(), 13u);
       EXPECT_TRUE(d.TrataCodigoBarras("00124519001" + ean + "0018750" + "3" +
                                       forms::FormatDateTime("yymmdd", forms::Date()) + "01"));
@@ -1104,7 +1191,8 @@ TEST(RetornoDemo, TheDemoInvoiceComesBackByReadingAndByWeighingFromTheList) {
       EXPECT_TRUE(d.ExecutaPesagemProduto());
       EXPECT_EQ(itens(), 2);
       d.resize(1200, 820);
-      EXPECT_TRUE(d.grab().save(QString(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_retorno_estoque_demo.png"));
+      EXPECT_TRUE(
+          d.grab().save(QString(KB_BINARY_DIR) + "/tf_recepcao_produto_detalhe_retorno_estoque_demo.png"));
       d.Cancela();
       if (d.MainTable->State() != db::TDataSetState::dsBrowse) d.MainTable->Cancel();
       d.SetModalResult(forms::mrCancel);
@@ -1116,7 +1204,9 @@ TEST(RetornoDemo, TheDemoInvoiceComesBackByReadingAndByWeighingFromTheList) {
     lista->Close();
   }
   EXPECT_NEAR(valor("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE NUMERO_CAIXA = '00124519002' AND "
-                    "ID_RECEPCAO_PRODUTO = " + id.AsString()).AsFloat(),
+                    "ID_RECEPCAO_PRODUTO = " +
+                    id.AsString())
+                  .AsFloat(),
               19.35, 1e-9);
   kb::LibraryExit();
   db::TDatabase::SetSessionFactory(nullptr);

@@ -60,7 +60,8 @@ double Cobertura(const QImage& img, const Regra& r, double bandLeft, double band
   return n ? static_cast<double>(hits) / n : 1;
 }
 
-void ConfereGrade(const TLayoutBoleto& l, const QImage& page, const std::string& band, const std::vector<Regra>& grade) {
+void ConfereGrade(const TLayoutBoleto& l, const QImage& page, const std::string& band,
+                  const std::vector<Regra>& grade) {
   const report::PlacedBand* b = l.Page(1).FindBand(band);
   ASSERT_NE(b, nullptr) << band;
   for (const Regra& r : grade)
@@ -109,8 +110,9 @@ TEST(LayoutTest, FormsDrawTheirGridAndComponentsAtTheirPlaces) {
     const report::PlacedBand* entrega = l->Page(1).FindBand("QRBandComprovanteEntrega");
     EXPECT_NEAR(entrega->top, 18.9, 0.1);  // the 5 mm top margin
     EXPECT_EQ(entrega->height, 187);
-    EXPECT_EQ(l->Page(1).FindBand("QRSubDetail1")->height,
-              c.v == TVarianteBoleto::Caixa104 ? 390 : c.v == TVarianteBoleto::SemRegistro399 ? 388 : 367);
+    EXPECT_EQ(l->Page(1).FindBand("QRSubDetail1")->height, c.v == TVarianteBoleto::Caixa104         ? 390
+                                                           : c.v == TVarianteBoleto::SemRegistro399 ? 388
+                                                                                                    : 367);
     EXPECT_EQ(l->Page(1).FindBand("bandDetalhe")->height, c.v == TVarianteBoleto::Caixa104 ? 380 : 378);
 
     // Captions and values at their places (left, top of the component in its band).
@@ -130,7 +132,8 @@ TEST(LayoutTest, FormsDrawTheirGridAndComponentsAtTheirPlaces) {
     };
     if (c.v == TVarianteBoleto::Geral) lugares.push_back({"QRSubDetail1", "Recibo do Pagador", 225, 12});
     if (c.v == TVarianteBoleto::Caixa104) lugares.push_back({"QRSubDetail1", "xValor", 386, 109});
-    if (c.v == TVarianteBoleto::SemRegistro399) lugares.push_back({"QRSubDetail1", "CNR - COBRANÇA NÃO REGISTRADA", 225, 14});
+    if (c.v == TVarianteBoleto::SemRegistro399)
+      lugares.push_back({"QRSubDetail1", "CNR - COBRANÇA NÃO REGISTRADA", 225, 14});
     for (const Lugar& p : lugares) {
       const QPointF at = Posicao(*l, p.band, p.text);
       if (p.x == 512 || p.x == 225) {  // right-aligned: its box starts there

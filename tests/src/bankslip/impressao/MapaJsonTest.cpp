@@ -12,7 +12,8 @@ TEST(MapaJsonTest, ListsAreLoadedInRowOrderAndFreedAtTheEnd) {
   EXPECT_EQ(MapaCamposConvenio->Count(), 15);
   int vazias = 0;
   for (int i = 0; i < MapaCamposTitulo->Count(); ++i)
-    if (MapaCamposTitulo->Strings(i).empty() && MapaCamposTitulo->Objects(i)->NomeColunaDataSet().empty()) ++vazias;
+    if (MapaCamposTitulo->Strings(i).empty() && MapaCamposTitulo->Objects(i)->NomeColunaDataSet().empty())
+      ++vazias;
   EXPECT_EQ(vazias, 26);
 
   struct Case {
@@ -25,7 +26,8 @@ TEST(MapaJsonTest, ListsAreLoadedInRowOrderAndFreedAtTheEnd) {
                {MapaCamposTitulo, "LOCAL_PAGAMENTO", "LOCAL_PAGAMENTO", "TituloLocalPagamento", tpString},
                {MapaCamposTitulo, "hibrido", "hibrido", "hibrido", tpBoolean},
                {MapaCamposTitulo, "CODIGO_PROTESTO", "CODIGO_PROTESTO", "titulocodprotesto", tpString},
-               {MapaCamposImpressao, "TIPO_IMPRESSAO_PLUGBOLETO", "TIPO_IMPRESSAO_PLUGBOLETO", "TipoImpressao", tpInteger},
+               {MapaCamposImpressao, "TIPO_IMPRESSAO_PLUGBOLETO", "TIPO_IMPRESSAO_PLUGBOLETO",
+                "TipoImpressao", tpInteger},
                {MapaCamposConta, "ContaValidacaoAtiva", "", "", tpBoolean},
                {MapaCamposConvenio, "Conta", "", "", tpInteger},
                {MapaCamposCedente, "CedenteEmail", "", "", tpString}};

@@ -1,25 +1,32 @@
 // Filling the slip layouts and the bank headers of each band.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include "SlipFixture.h"
 #include "bankslip/cbPreencherBoleto.h"
-#include <algorithm>
 
 using slipfix::Titulo;
 
 namespace {
 
-const char* const kCodigo[] = {"txtCodigoBancoEntrega", "txtCodigoBanco", "txtCodigoBanco2", "txtCodigoBanco3"};
+const char* const kCodigo[] = {"txtCodigoBancoEntrega", "txtCodigoBanco", "txtCodigoBanco2",
+                               "txtCodigoBanco3"};
 const char* const kNome[] = {"txtNomeBancoEntrega", "txtNomeBanco", "txtNomeBanco2", "txtNomeBanco3"};
-const char* const kLbl[] = {"lblLocalPagamentoEntrega", "lblLocalPagamento", "lblLocalPagamento2", "lblLocalPagamento3"};
-const char* const kTxt[] = {"txtLocalPagamentoEntrega", "txtLocalPagamento", "txtLocalPagamento2", "txtLocalPagamento3"};
+const char* const kLbl[] = {"lblLocalPagamentoEntrega", "lblLocalPagamento", "lblLocalPagamento2",
+                            "lblLocalPagamento3"};
+const char* const kTxt[] = {"txtLocalPagamentoEntrega", "txtLocalPagamento", "txtLocalPagamento2",
+                            "txtLocalPagamento3"};
 
 // The logos of a band that still hold a picture.
 std::vector<std::string> LogosVisiveis(const TLayoutBoleto& l, int faixa) {
-  const report::Band* b = faixa == 0 ? &l.QRBandComprovanteEntrega : faixa == 1 ? &l.QRSubDetail1 : faixa == 2 ? &l.QRFichaRegistro : &l.bandDetalhe;
+  const report::Band* b = faixa == 0   ? &l.QRBandComprovanteEntrega
+                          : faixa == 1 ? &l.QRSubDetail1
+                          : faixa == 2 ? &l.QRFichaRegistro
+                                       : &l.bandDetalhe;
   std::vector<std::string> out;
   for (const auto& item : b->Items())
-    if (auto* img = dynamic_cast<report::Image*>(item.get()); img && img->Name.rfind("imgNomeBanco", 0) == 0 && !img->Picture.isNull())
+    if (auto* img = dynamic_cast<report::Image*>(item.get());
+        img && img->Name.rfind("imgNomeBanco", 0) == 0 && !img->Picture.isNull())
       out.push_back(img->Name);
   return out;
 }
@@ -31,30 +38,58 @@ TEST(CabecalhoTest, HeaderRulesPerBankAndBand) {
     const char* banco;
     const char* cor;
     const char* codigo[4];
-    bool nomeVazio;        // the name label cleared for the logo
-    const char* logo[4];   // the logo left showing, "" for none
-    const char* legenda;   // the payment-place caption ("*" = the long one with the bank's name)
-    double fonteLocal;     // the payment-place text on the three slips
+    bool nomeVazio;       // the name label cleared for the logo
+    const char* logo[4];  // the logo left showing, "" for none
+    const char* legenda;  // the payment-place caption ("*" = the long one with the bank's name)
+    double fonteLocal;    // the payment-place text on the three slips
   };
   const Case cases[] = {
-      {"341", "", {"341-7", "341-7", "341-7", "341-7"}, true,
+      {"341",
+       "",
+       {"341-7", "341-7", "341-7", "341-7"},
+       true,
        {"imgNomeBancoEntregaItau", "imgNomeBancoItau", "imgNomeBancoItau2", "imgNomeBancoItau3"},
-       "Local de Pagamento (ATÉ O VENCIMENTO PAGUE PREFERENCIALMENTE NO ITAU)", 8},
-      {"748", "", {"748-X", "748-X", "748-X", "748-X"}, true,
-       {"imgNomeBancoEntregaSicredi", "imgNomeBancoSicredi", "imgNomeBancoSicredi2", "imgNomeBancoSicredi3"}, "*", 8},
+       "Local de Pagamento (ATÉ O VENCIMENTO PAGUE PREFERENCIALMENTE NO ITAU)",
+       8},
+      {"748",
+       "",
+       {"748-X", "748-X", "748-X", "748-X"},
+       true,
+       {"imgNomeBancoEntregaSicredi", "imgNomeBancoSicredi", "imgNomeBancoSicredi2", "imgNomeBancoSicredi3"},
+       "*",
+       8},
       {"001", "", {"001-9", "001-9", "001-9", "001-9"}, false, {"", "", "", ""}, "Local de Pagamento", 7},
       {"237", "707", {"237-4", "237-4", "237-4", "237-4"}, false, {"", "", "", ""}, "Local de Pagamento", 8},
       {"237", "229", {"237-2", "237-2", "237-2", "237-2"}, false, {"", "", "", ""}, "Local de Pagamento", 8},
       {"237", "", {"237-2", "237-2", "237-2", "237-2"}, false, {"", "", "", ""}, "*", 8},
-      {"094", "", {"094-9", "094-1", "094-1", "094-1"}, true,
-       {"imgNomeBancoEntregaFinaxis", "imgNomeBancoFinaxis", "imgNomeBancoFinaxis2", "imgNomeBancoFinaxis3"}, "*", 8},
-      {"399", "", {"399-9", "399-9", "399-9", "399-9"}, false,
+      {"094",
+       "",
+       {"094-9", "094-1", "094-1", "094-1"},
+       true,
+       {"imgNomeBancoEntregaFinaxis", "imgNomeBancoFinaxis", "imgNomeBancoFinaxis2", "imgNomeBancoFinaxis3"},
+       "*",
+       8},
+      {"399",
+       "",
+       {"399-9", "399-9", "399-9", "399-9"},
+       false,
        {"imgNomeBancoEntrega", "imgNomeBanco", "imgNomeBanco2", "imgNomeBanco03"},
-       "Local de Pagamento (Pagar preferencialmente em agência do HSBC)", 8},
-      {"707", "", {"707-2", "707-2", "707-2", "707-2"}, true,
-       {"", "imgNomeBancoDaycoval1", "imgNomeBancoDaycoval2", "imgNomeBancoDaycoval3"}, "*", 8},
-      {"409", "", {"409-0", "409-0", "409-0", "409-0"}, false, {"", "", "", ""},
-       "Local de Pagamento:   Até o vencimento pagável em qualquer Banco.", 8},
+       "Local de Pagamento (Pagar preferencialmente em agência do HSBC)",
+       8},
+      {"707",
+       "",
+       {"707-2", "707-2", "707-2", "707-2"},
+       true,
+       {"", "imgNomeBancoDaycoval1", "imgNomeBancoDaycoval2", "imgNomeBancoDaycoval3"},
+       "*",
+       8},
+      {"409",
+       "",
+       {"409-0", "409-0", "409-0", "409-0"},
+       false,
+       {"", "", "", ""},
+       "Local de Pagamento:   Até o vencimento pagável em qualquer Banco.",
+       8},
   };
   for (const Case& c : cases) {
     auto t = Titulo(c.banco, c.cor);
@@ -76,11 +111,13 @@ TEST(CabecalhoTest, HeaderRulesPerBankAndBand) {
       } else {
         EXPECT_TRUE(logos.empty());
       }
-      const std::string legenda = std::string(c.legenda) == "*"
-                                      ? "Local de Pagamento (Pagável preferencialmente em qualquer Agência " + nome + ")"
-                                      : c.legenda;
+      const std::string legenda =
+          std::string(c.legenda) == "*"
+              ? "Local de Pagamento (Pagável preferencialmente em qualquer Agência " + nome + ")"
+              : c.legenda;
       EXPECT_EQ(l.L(kLbl[f]).Caption, legenda);
-      EXPECT_EQ(l.L(kTxt[f]).Caption, code == "409" ? "Pagável em qualquer banco" : "PAGÁVEL EM QUALQUER BANCO");
+      EXPECT_EQ(l.L(kTxt[f]).Caption,
+                code == "409" ? "Pagável em qualquer banco" : "PAGÁVEL EM QUALQUER BANCO");
       if (f > 0) EXPECT_EQ(l.L(kTxt[f]).Font.Size, c.fonteLocal);
     }
   }
@@ -92,7 +129,8 @@ TEST(CabecalhoTest, ShownLogoLiesAboveTheNameLabelAndBank594WritesAsa) {
   PreencherBoleto(*t, l);
   const auto& items = l.QRSubDetail1.Items();
   auto at = [&](const char* name) {
-    return std::find_if(items.begin(), items.end(), [&](const auto& i) { return i->Name == name; }) - items.begin();
+    return std::find_if(items.begin(), items.end(), [&](const auto& i) { return i->Name == name; }) -
+           items.begin();
   };
   EXPECT_GT(at("imgNomeBancoItau"), at("txtNomeBanco"));
   EXPECT_LT(at("imgNomeBancoSicredi"), at("txtNomeBanco"));
@@ -119,14 +157,16 @@ TEST(PreenchimentoTest, StandardObservationsComeInOrderAndBank329PutsOwnLinesFir
     t->ValorMoraJuros = Currency::FromCents(123);
     TBoleto l;
     PreencherBoleto(*t, l);
-    std::vector<std::string> esperado = {"Protestar em 01/04/2025", "Conceder abatimento de R$ 10,00 para pagamento até 10/03/2025",
+    std::vector<std::string> esperado = {"Protestar em 01/04/2025",
+                                         "Conceder abatimento de R$ 10,00 para pagamento até 10/03/2025",
                                          "Conceder desconto de R$ 5,00 para pagamento até 05/03/2025",
                                          "Cobrar juros de R$ 1,23 por dia de atraso"};
     if (std::string(banco) == "329")
       esperado.insert(esperado.begin(), "Não receber após o vencimento");
     else
       esperado.push_back("Não receber após o vencimento");
-    for (const char* memo : {"txtInstrucoes", "txtInstrucoes3"}) EXPECT_EQ(l.M(memo).Lines, esperado) << banco;
+    for (const char* memo : {"txtInstrucoes", "txtInstrucoes3"})
+      EXPECT_EQ(l.M(memo).Lines, esperado) << banco;
   }
 }
 
@@ -134,7 +174,8 @@ TEST(PreenchimentoTest, NossoNumeroRefusedOnlyWhenEmptyOrZero) {
   struct Case {
     const char* nosso;
     bool aceito;
-  } cases[] = {{"", false}, {"0000", false}, {"00-0", false}, {"123-4", true}, {"AB12", true}, {"0001", true}};
+  } cases[] = {{"", false},     {"0000", false}, {"00-0", false},
+               {"123-4", true}, {"AB12", true},  {"0001", true}};
   for (const Case& c : cases) {
     auto t = Titulo("001");
     t->NossoNumero = c.nosso;
@@ -280,7 +321,8 @@ TEST(PreenchimentoTest, OtherFormsFillTheirOwnFields) {
   EXPECT_EQ(s.L("txtCodigoBaixa").Caption, "");
   EXPECT_EQ(s.L("txtNossoNumero").Caption, "12345678");
   EXPECT_EQ(s.L("txtNomeCedente").Caption, "FRIGORÍFICO KOLBRITE LTDA      CNPJ: 11222333000181");
-  EXPECT_EQ(s.Title, "Cobrança - NF1001 - " + t399->Cedente().ContaBancaria().Banco().Nome() + " - Sacado: João da Silva");
+  EXPECT_EQ(s.Title, "Cobrança - NF1001 - " + t399->Cedente().ContaBancaria().Banco().Nome() +
+                         " - Sacado: João da Silva");
 }
 
 TEST(PreenchimentoTest, LayoutChoiceByBankAndCollection) {
@@ -289,8 +331,10 @@ TEST(PreenchimentoTest, LayoutChoiceByBankAndCollection) {
     const char* banco;
     int registrada;
     TVarianteBoleto v;
-  } cases[] = {{"399", 0, TVarianteBoleto::SemRegistro399}, {"399", 1, TVarianteBoleto::Geral},
-               {"104", 1, TVarianteBoleto::Caixa104},       {"021", 1, TVarianteBoleto::Banestes021},
+  } cases[] = {{"399", 0, TVarianteBoleto::SemRegistro399},
+               {"399", 1, TVarianteBoleto::Geral},
+               {"104", 1, TVarianteBoleto::Caixa104},
+               {"021", 1, TVarianteBoleto::Banestes021},
                {"341", 0, TVarianteBoleto::Geral}};
   for (const Case& c : cases) {
     auto t = Titulo(c.banco);

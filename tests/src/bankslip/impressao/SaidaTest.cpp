@@ -38,7 +38,9 @@ TEST(SaidaTest, PdfHoldsOneA4PagePerPreparedPageInAPrivateFile) {
     TImprimeComprovanteEntrega entrega;
     TImprimeFichaRegistro registro;
     const char* pages;
-  } cases[] = {{aSim, tSim, "Pages:           2"}, {aNao, tSim, "Pages:           1"}, {aNao, tNao, "Pages:           1"}};
+  } cases[] = {{aSim, tSim, "Pages:           2"},
+               {aNao, tSim, "Pages:           1"},
+               {aNao, tNao, "Pages:           1"}};
   for (const Case& c : cases) {
     auto t = Titulo("341");
     t->ImprimeComprovanteEntrega = c.entrega;
@@ -51,11 +53,11 @@ TEST(SaidaTest, PdfHoldsOneA4PagePerPreparedPageInAPrivateFile) {
     const std::string info = PdfInfo(path);
     EXPECT_NE(info.find(c.pages), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     if (!std::getenv("TMPDIR")) {
-      struct stat dir{};
+      struct stat dir {};
       ASSERT_EQ(stat(PastaTemporariaPrivada().c_str(), &dir), 0);
       EXPECT_EQ(dir.st_mode & 0777, 0700u);
     }
@@ -124,7 +126,8 @@ TEST(SaidaTest, RenderedQrAndBarcodeDecodeBackToTheTitlesData) {
   EXPECT_EQ(slipfix::Decodificar(qr), kPayload);
   // The compensation slip image holds its own QR and the barcode.
   const QImage ficha = t->ImagemFichaCompensacao();
-  EXPECT_EQ(slipfix::DecodificarTipo(ficha), std::string("QR-Code:") + kPayload + "\nI2/5:" + t->CodigoBarra()->Codigo + "\n");
+  EXPECT_EQ(slipfix::DecodificarTipo(ficha),
+            std::string("QR-Code:") + kPayload + "\nI2/5:" + t->CodigoBarra()->Codigo + "\n");
 }
 
 TEST(SaidaTest, PdfAndSlipImageDecodeBackToTheTitlesData) {
@@ -135,7 +138,8 @@ TEST(SaidaTest, PdfAndSlipImageDecodeBackToTheTitlesData) {
   const std::string path = t->GerarPDF("", "A", linhas);
   QTemporaryDir dir;
   QProcess p;
-  p.start("pdftoppm", {"-r", "150", "-png", "-f", "1", "-l", "1", QString::fromStdString(path), dir.filePath("pg")});
+  p.start("pdftoppm",
+          {"-r", "150", "-png", "-f", "1", "-l", "1", QString::fromStdString(path), dir.filePath("pg")});
   ASSERT_TRUE(p.waitForFinished(30000));
   std::filesystem::remove(path);
   const std::string raster = dir.filePath("pg-1.png").toStdString();
@@ -201,7 +205,8 @@ TEST(SaidaTest, PrintsOnANamedCupsQueue) {
   const std::filesystem::path dir = pattern;
   testsupport::PrinterListener laser, pdf;
   {
-    testsupport::PrivateCups cups(dir / "cups", {{"LASER", laser.Port()}, {"PDF_VIRTUAL", pdf.Port()}}, "LASER");
+    testsupport::PrivateCups cups(dir / "cups", {{"LASER", laser.Port()}, {"PDF_VIRTUAL", pdf.Port()}},
+                                  "LASER");
     ASSERT_TRUE(cups.Reachable());
     setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
     auto t = Titulo("341");
@@ -248,7 +253,8 @@ TEST(SaidaTest, KolbriteSlipWritesPdfAndPng) {
   p.start(bin, {"png", json, png, "--ficha", "--qrcode", kPayload});
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  EXPECT_NE(slipfix::DecodificarTipo(QImage(png)).find("I2/5:34196101600001234561101234567880057123457000"), std::string::npos);
+  EXPECT_NE(slipfix::DecodificarTipo(QImage(png)).find("I2/5:34196101600001234561101234567880057123457000"),
+            std::string::npos);
 
   p.start(bin, {"png", json});
   ASSERT_TRUE(p.waitForFinished(30000));
