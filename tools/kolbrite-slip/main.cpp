@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -115,16 +117,7 @@ int Retorno(const std::string& file) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> a(argv + 1, argv + argc);
-  // The slip layouts draw text: they need the GUI application (offscreen without a display).
-  const bool grafico = !a.empty() && (a[0] == "pdf" || a[0] == "png");
-  if (grafico && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::unique_ptr<QCoreApplication> app =
-      grafico ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+int Comando(const std::vector<std::string>& a) {
   try {
     if (a.size() >= 2 && a[0] == "pdf") return Pdf(a);
     if (a.size() >= 3 && a[0] == "png") return Png(a);
@@ -139,4 +132,27 @@ int main(int argc, char** argv) {
     std::cerr << "kolbrite-slip: " << e.Message() << "\n";
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> a(argv + 1, argv + argc);
+  // The slip layouts draw text: they need the GUI application (offscreen without a display).
+  const bool grafico = !a.empty() && (a[0] == "pdf" || a[0] == "png");
+  if (grafico && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::unique_ptr<QCoreApplication> app =
+      grafico ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  const int status = Comando(a);
+  // After a PSP call the TLS and network libraries' own exit-time clean-up can race with each
+  // other (seen as an occasional double free once the answer was printed). The call's work is
+  // done and its output is all in the streams: flush them and end without those handlers.
+  if (!a.empty() && a[0] == "pix") {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }
