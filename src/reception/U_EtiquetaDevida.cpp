@@ -1,5 +1,7 @@
 #include "reception/U_EtiquetaDevida.h"
 
+#include <QCheckBox>
+
 #include <exception>
 
 #include "db/Session.h"
@@ -112,6 +114,16 @@ void OfereceEtiquetasDevidas(size_t devidas, const std::function<void()>& reimpr
                          "Deseja imprimi-las agora?";
   if (forms::MessageDlg(texto, forms::mtConfirmation, {forms::mbYes, forms::mbNo}) == forms::mrYes)
     reimprime();
+}
+
+void ComEtiquetaLigada(QCheckBox* chave, const std::function<void()>& trabalho) {
+  struct Devolve {
+    QCheckBox* chave;
+    bool estava;
+    ~Devolve() { chave->setChecked(estava); }
+  } devolve{chave, chave->isChecked()};
+  chave->setChecked(true);
+  trabalho();
 }
 
 }  // namespace recepcao

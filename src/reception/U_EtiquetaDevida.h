@@ -8,6 +8,8 @@
 
 #include "db/Variant.h"
 
+class QCheckBox;
+
 struct TEtiqueta;
 
 namespace recepcao {
@@ -35,5 +37,9 @@ int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& 
 // Tells the operator how many labels the station owes (nothing when none) and asks whether to
 // print them now: yes runs `reimprime`; no leaves them owed, to be offered again next time.
 void OfereceEtiquetasDevidas(size_t devidas, const std::function<void()>& reimprime);
+
+// Runs `trabalho` with the label switch `chave` on, and puts the switch back as it was however
+// `trabalho` ends: owed labels print whatever the switch shows at their reprint.
+void ComEtiquetaLigada(QCheckBox* chave, const std::function<void()>& trabalho);
 
 }  // namespace recepcao

@@ -20,17 +20,9 @@ void OfereceEtiquetasDevidas(TF_RecepcaoProdutoDetalheRetornoEstoque& janela) {
           "Atenção! Nenhuma porta de impressora selecionada. A etiqueta não será impressa!", 19);
       return;
     }
-    // The station's printer stays chosen; the switch goes back to what the operator set.
+    // The station's printer stays chosen.
     janela.cmbPortaImpressora->setCurrentIndex(indice);
-    const bool imprime = janela.ckbImprimeEtiqueta->isChecked();
-    janela.ckbImprimeEtiqueta->setChecked(true);
-    try {
-      janela.ReimprimeEtiquetasDevidas();
-    } catch (...) {
-      janela.ckbImprimeEtiqueta->setChecked(imprime);
-      throw;
-    }
-    janela.ckbImprimeEtiqueta->setChecked(imprime);
+    ComEtiquetaLigada(janela.ckbImprimeEtiqueta, [&janela] { janela.ReimprimeEtiquetasDevidas(); });
   });
 }
 

@@ -9,15 +9,7 @@ void OfereceEtiquetasDevidas(TF_Recepcao_Produto_Detalhe& janela) {
   OfereceEtiquetasDevidas(janela.EtiquetasDevidas().size(), [&janela] {
     // These boxes were received with their labels on; the operator asked for them again, so
     // they print whatever the switch shows now, and the switch is left as the operator set it.
-    const bool imprime = janela.cbImprimeEtq->isChecked();
-    janela.cbImprimeEtq->setChecked(true);
-    try {
-      janela.ReimprimeEtiquetasDevidas();
-    } catch (...) {
-      janela.cbImprimeEtq->setChecked(imprime);
-      throw;
-    }
-    janela.cbImprimeEtq->setChecked(imprime);
+    ComEtiquetaLigada(janela.cbImprimeEtq, [&janela] { janela.ReimprimeEtiquetasDevidas(); });
     janela.cbPaletizarClick();  // the panels follow the switch again
   });
 }
