@@ -35,8 +35,10 @@ std::string QuoteText(const std::string& s, char quote) {
 
 SqlTokens TokenizeSql(const std::string& s) {
   SqlTokens out;
-  // About one token per four characters in the ERP's statements: one allocation for most.
-  out.tokens.reserve(s.size() / 4 + 8);
+  // About one token per four characters in the ERP's statements, one per two in lists built at run
+  // time (IN lists, select lists): room for the denser kind, so no list is grown and copied (the
+  // room not used is never touched).
+  out.tokens.reserve(s.size() / 2 + 8);
   size_t i = 0, n = s.size();
   std::string pre;
   auto unterminated = [] { throw EDatabaseError("ORA-01756: quoted string not properly terminated"); };

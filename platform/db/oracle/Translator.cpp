@@ -1,10 +1,12 @@
 #include "db/oracle/Translator.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <type_traits>
 
 #include "db/EDatabaseError.h"
@@ -21,7 +23,7 @@ struct Node {
   Kind kind = Leaf;
   SqlToken tok;  // Leaf: the token; Paren: "("; Case: "CASE"
   std::vector<Node> kids;
-  std::shared_ptr<SqlToken> close;  // Paren: ")"; Case: "END"
+  std::shared_ptr<const SqlToken> close;  // Paren: ")"; Case: "END" (never changed once made)
   // What the name rewrite learnt of a name (shared, never changed once made).
   struct Info {
     std::string tableAlias;  // a schema table name: the alias it gets in a FROM list
@@ -40,6 +42,15 @@ static_assert(std::is_nothrow_move_constructible_v<Node>);
 
 using Nodes = std::vector<Node>;
 
+// What the statement's tokens hold anywhere: rewrites that look for these through the whole tree
+// are skipped when there is nothing to find (a walk of a long statement's tree is mostly memory
+// traffic).
+struct Facts {
+  bool outerMarks = false;  // "(+)"
+  bool rownum = false;      // ROWNUM
+  bool dotted = false;      // SCHEMA.X.Y
+};
+
 const std::set<std::string>& Keywords() {
   static const std::set<std::string> k = {
       "SELECT",    "FROM",      "WHERE",   "AND",        "OR",      "NOT",       "ON",         "AS",
@@ -55,11 +66,12 @@ const std::set<std::string>& Keywords() {
   return k;
 }
 
+// Every pass over a list asks these of each node: the first letter is compared before the rest.
 bool IsWord(const Node& n, const char* w) {
-  return n.kind == Node::Leaf && n.tok.Is(w) && n.tok.type != Tok::Op;
+  return n.kind == Node::Leaf && n.tok.type == Tok::Ident && n.tok.upper[0] == w[0] && n.tok.upper == w;
 }
 bool IsOp(const Node& n, const char* op) {
-  return n.kind == Node::Leaf && n.tok.type == Tok::Op && n.tok.text == op;
+  return n.kind == Node::Leaf && n.tok.type == Tok::Op && n.tok.text[0] == op[0] && n.tok.text == op;
 }
 bool IsName(const Node& n) {
   return n.kind == Node::Leaf && (n.tok.type == Tok::Ident || n.tok.type == Tok::QuotedIdent);
@@ -82,15 +94,24 @@ Node MakeLeaf(std::string text, Tok type = Tok::Synthetic, std::string pre = " "
   return n;
 }
 
+// The ")" written without blanks before it: one token that every such group shares.
+const std::shared_ptr<const SqlToken>& PlainClose() {
+  static const std::shared_ptr<const SqlToken> close = [] {
+    auto t = std::make_shared<SqlToken>();
+    t->type = Tok::Op;
+    t->text = t->upper = ")";
+    return t;
+  }();
+  return close;
+}
+
 Node MakeParen(Nodes kids, std::string pre = "") {
   Node n;
   n.kind = Node::Paren;
   n.tok.type = Tok::Op;
   n.tok.text = n.tok.upper = "(";
   n.tok.pre = std::move(pre);
-  n.close = std::make_shared<SqlToken>();
-  n.close->type = Tok::Op;
-  n.close->text = n.close->upper = ")";
+  n.close = PlainClose();
   n.kids = std::move(kids);
   return n;
 }
@@ -146,45 +167,63 @@ std::string Text(const Nodes& nodes) {
 }
 
 // Groups parentheses and CASE ... END.
-// The tree is built on one scratch stack of nodes (sized once for the statement); a group's
-// children move off it into a list of their exact size when the group closes.
+// A first pass over the tokens checks the grouping and counts each group's children; the second
+// moves every token once into a list of its group's exact size, so the tree costs the statement's
+// length however long a single group (an IN list, a select list) is.
 Nodes BuildTree(std::vector<SqlToken>& tokens) {
-  Nodes scratch;
-  scratch.reserve(tokens.size());
-  std::vector<size_t> open;  // scratch index of each open group
-  auto closeGroup = [&](SqlToken&& t) {
-    Node& g = scratch[open.back()];
-    const size_t first = open.back() + 1;
-    g.kids.reserve(scratch.size() - first);
-    for (size_t k = first; k < scratch.size(); ++k) g.kids.push_back(std::move(scratch[k]));
-    scratch.erase(scratch.begin() + static_cast<long>(first), scratch.end());
-    g.close = std::make_shared<SqlToken>(std::move(t));
-    open.pop_back();
-  };
-  for (SqlToken& t : tokens) {
-    if (t.type == Tok::Op && t.text == "(") {
-      open.push_back(scratch.size());
-      scratch.emplace_back().kind = Node::Paren;
-      scratch.back().tok = std::move(t);
-    } else if (t.type == Tok::Ident && t.upper == "CASE") {
-      open.push_back(scratch.size());
-      scratch.emplace_back().kind = Node::Case;
-      scratch.back().tok = std::move(t);
-    } else if ((t.type == Tok::Op && t.text == ")") ||
-               (t.type == Tok::Ident && t.upper == "END" && !open.empty() &&
-                scratch[open.back()].kind == Node::Case)) {
-      bool paren = t.type == Tok::Op;
-      if (open.empty() || (scratch[open.back()].kind == Node::Paren) != paren)
-        Fail(paren ? "ORA-00933: SQL command not properly ended" : "ORA-00905: missing keyword");
-      closeGroup(std::move(t));
-    } else {
-      scratch.emplace_back().tok = std::move(t);
+  enum Role : uint8_t { Element, OpenParen, OpenCase, Close };
+  std::vector<Role> role(tokens.size(), Element);
+  std::vector<uint32_t> count(tokens.size(), 0);  // an opening token: its group's children
+  uint32_t topCount = 0, topCommas = 0;
+  {
+    std::vector<size_t> open;  // token index of each open group
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      const SqlToken& t = tokens[i];
+      const bool caseOpen = !open.empty() && role[open.back()] == OpenCase;
+      if (t.type == Tok::Op && t.text == "(") {
+        role[i] = OpenParen;
+      } else if (t.type == Tok::Ident && t.upper == "CASE") {
+        role[i] = OpenCase;
+      } else if ((t.type == Tok::Op && t.text == ")") ||
+                 (t.type == Tok::Ident && t.upper == "END" && caseOpen)) {
+        bool paren = t.type == Tok::Op;
+        if (open.empty() || (role[open.back()] == OpenParen) != paren)
+          Fail(paren ? "ORA-00933: SQL command not properly ended" : "ORA-00905: missing keyword");
+        role[i] = Close;
+        open.pop_back();
+        continue;
+      }
+      if (open.empty()) {
+        ++topCount;
+        if (t.type == Tok::Op && t.text == ",") ++topCommas;
+      } else {
+        ++count[open.back()];
+      }
+      if (role[i] != Element) open.push_back(i);
     }
+    if (!open.empty())
+      Fail(role[open.back()] == OpenParen ? "ORA-00907: missing right parenthesis" : "ORA-00905: missing keyword");
   }
-  if (!open.empty())
-    Fail(scratch[open.back()].kind == Node::Paren ? "ORA-00907: missing right parenthesis"
-                                                  : "ORA-00905: missing keyword");
-  return scratch;
+  Nodes top;
+  // Room for an alias after each item of a select list (the headings are added in place).
+  top.reserve(topCount + topCommas + 1);
+  std::vector<Node*> open;  // each list is sized first, so its nodes stay where they are
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (role[i] == Close) {
+      SqlToken& t = tokens[i];
+      open.back()->close =
+          t.type == Tok::Op && t.pre.empty() ? PlainClose() : std::make_shared<SqlToken>(std::move(t));
+      open.pop_back();
+      continue;
+    }
+    Node& n = (open.empty() ? top : open.back()->kids).emplace_back();
+    n.tok = std::move(tokens[i]);
+    if (role[i] == Element) continue;
+    n.kind = role[i] == OpenParen ? Node::Paren : Node::Case;
+    n.kids.reserve(count[i]);
+    open.push_back(&n);
+  }
+  return top;
 }
 
 // Calls every function on each list of the tree, innermost first.
@@ -649,20 +688,29 @@ void Append(Nodes& to, Nodes&& from) {
 }
 
 // Rewrites one SELECT block (list starts with SELECT). `compound`: part of a UNION and the like.
-Nodes RewriteBlock(Nodes list, bool compound) {
-  // Clause positions.
-  auto find = [&](const char* w, const char* w2 = nullptr) -> size_t {
-    for (size_t i = 1; i < list.size(); ++i)
-      if (IsWord(list[i], w) && (!w2 || (i + 1 < list.size() && IsWord(list[i + 1], w2)))) return i;
-    return list.size();
-  };
-  size_t from = find("FROM");
-  size_t where = find("WHERE");
-  size_t group = find("GROUP", "BY");
-  size_t having = find("HAVING");
-  size_t order = find("ORDER", "BY");
-  size_t forUpdate = find("FOR", "UPDATE");
+Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
+  // Clause positions: the first of each, found in one pass over the block.
   size_t end = list.size();
+  size_t from = end, where = end, group = end, having = end, order = end, forUpdate = end;
+  for (size_t i = 1; i < end; ++i) {
+    const Node& n = list[i];
+    if (n.kind != Node::Leaf || n.tok.type != Tok::Ident) continue;
+    const std::string& u = n.tok.upper;
+    auto nextIs = [&](const char* w2) { return i + 1 < end && IsWord(list[i + 1], w2); };
+    if (u == "FROM") {
+      if (from == end) from = i;
+    } else if (u == "WHERE") {
+      if (where == end) where = i;
+    } else if (u == "GROUP") {
+      if (group == end && nextIs("BY")) group = i;
+    } else if (u == "HAVING") {
+      if (having == end) having = i;
+    } else if (u == "ORDER") {
+      if (order == end && nextIs("BY")) order = i;
+    } else if (u == "FOR") {
+      if (forUpdate == end && nextIs("UPDATE")) forUpdate = i;
+    }
+  }
   // The clauses the rewrites below move between need their order: no WHERE before the FROM.
   if (where < end && (from >= end || where < from)) Fail("ORA-00933: SQL command not properly ended");
   // Nor a WHERE after GROUP BY, HAVING or ORDER BY, nor either of those after the ORDER BY.
@@ -739,7 +787,7 @@ Nodes RewriteBlock(Nodes list, bool compound) {
     if (having > end) having = end;
     if (order > end) order = end;
   }
-  if (!tables.empty()) ResolveDotted(list, tables);
+  if (!tables.empty() && facts.dotted) ResolveDotted(list, tables);
 
   // WHERE conjuncts.
   std::vector<Nodes> conjuncts;
@@ -753,7 +801,7 @@ Nodes RewriteBlock(Nodes list, bool compound) {
     bool hasPlus = false, hasRownum = false;
     for (size_t k = where + 1; k < whereEnd; ++k) {
       if (IsWord(list[k], "ROWNUM")) hasRownum = true;
-      if (HasOuterMark(list[k])) hasPlus = true;
+      if (facts.outerMarks && HasOuterMark(list[k])) hasPlus = true;
     }
     if ((hasPlus || hasRownum) && !topOr) {
       splitWhere = true;
@@ -906,7 +954,7 @@ Nodes RewriteBlock(Nodes list, bool compound) {
   for (size_t k = 1; k < (from < end ? from : end); ++k)
     if (IsWord(list[k], "ROWID")) rowidInList = true;
   if (!splitWhere && !rowidInList) {
-    ReplaceRownum(list);
+    if (facts.rownum) ReplaceRownum(list);
     return list;
   }
 
@@ -969,7 +1017,7 @@ Nodes RewriteBlock(Nodes list, bool compound) {
   size_t restStart = where < end ? whereEnd : (from < end ? nextClause(from) : selEnd);
   size_t restEnd = order < end && !limit.empty() ? order : end;
   if (restStart < restEnd) Append(out, Slice(list, restStart, restEnd));
-  ReplaceRownum(out);
+  if (facts.rownum) ReplaceRownum(out);
   if (!limit.empty()) {
     if (order < end || compound) {
       Nodes wrapped;
@@ -1007,11 +1055,8 @@ Nodes RewriteBlock(Nodes list, bool compound) {
   return out;
 }
 
-void RewriteQueries(Nodes& list) {
-  bool hasSelect = false;
-  for (const Node& n : list)
-    if (IsWord(n, "SELECT")) hasSelect = true;
-  if (!hasSelect) return;
+// The query blocks of a list that holds SELECT.
+void RewriteQueries(Nodes& list, const Facts& facts) {
   // Parts of a compound query.
   std::vector<std::pair<size_t, size_t>> parts;
   size_t s = 0;
@@ -1026,7 +1071,6 @@ void RewriteQueries(Nodes& list) {
   // The rewritten blocks and what lies between them go into a new list in one pass, so that a
   // compound query of many parts costs its length, not parts times length.
   Nodes out;
-  out.reserve(list.size());
   size_t pos = 0;
   for (size_t p = 0; p < parts.size(); ++p) {
     size_t b = parts[p].first;
@@ -1040,20 +1084,37 @@ void RewriteQueries(Nodes& list) {
       for (size_t k = b; k + 1 < e; ++k)
         if (IsWord(list[k], "ORDER") && IsWord(list[k + 1], "BY")) tail = k;
     }
+    if (b == 0 && tail == list.size()) {
+      // The block is the whole list (a plain query): rewritten where it stands.
+      list = RewriteBlock(std::move(list), compound, facts);
+      return;
+    }
+    if (out.empty()) out.reserve(list.size());
     for (; pos < b; ++pos) out.push_back(std::move(list[pos]));
-    Append(out, RewriteBlock(Slice(list, b, tail), compound));
+    Append(out, RewriteBlock(Slice(list, b, tail), compound, facts));
     pos = tail;
   }
   for (; pos < list.size(); ++pos) out.push_back(std::move(list[pos]));
   list = std::move(out);
 }
 
-void Rewrite(Nodes& list) {
-  for (Node& n : list)
-    if (n.kind != Node::Leaf) Rewrite(n.kids);
-  RewriteQueries(list);
-  RewriteExpressions(list);
-  OrderNulls(list);
+// Every list of the tree, innermost first. One pass over a list notes which rewrites have
+// anything to do in it (the query rewrite moves no SELECT, "/", "||" or ORDER into a list).
+void Rewrite(Nodes& list, const Facts& facts) {
+  bool select = false, arith = false, order = false;
+  for (Node& n : list) {
+    if (n.kind != Node::Leaf) {
+      Rewrite(n.kids, facts);
+    } else if (n.tok.type == Tok::Ident) {
+      select = select || n.tok.upper == "SELECT";
+      order = order || n.tok.upper == "ORDER";
+    } else if (n.tok.type == Tok::Op) {
+      arith = arith || n.tok.text == "/" || n.tok.text == "||";
+    }
+  }
+  if (select) RewriteQueries(list, facts);
+  if (arith) RewriteExpressions(list);
+  if (order) OrderNulls(list);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1081,21 +1142,22 @@ struct HintContext {
   }
 };
 
-Hint Classify(const Nodes& e, const HintContext& hc);
+// A run of nodes looked at in place (the classification and the headings copy nothing).
+using NodeSpan = std::span<const Node>;
+
+Hint Classify(NodeSpan e, const HintContext& hc);
 
 Hint ClassifyArg(const Node& paren, size_t index, const HintContext& hc) {
   auto args = SplitTop(paren.kids, 0, paren.kids.size(), ",");
   if (index >= args.size()) return Hint::Unknown;
-  Nodes a(paren.kids.begin() + static_cast<long>(args[index].first),
-          paren.kids.begin() + static_cast<long>(args[index].second));
-  return Classify(a, hc);
+  return Classify(NodeSpan(paren.kids).subspan(args[index].first, args[index].second - args[index].first), hc);
 }
 
 std::string NameOf(const Node& n) {
   return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.text;
 }
 
-Hint Classify(const Nodes& e, const HintContext& hc) {
+Hint Classify(NodeSpan e, const HintContext& hc) {
   if (e.empty()) return Hint::Unknown;
   for (const Node& n : e)
     if (IsOp(n, "||")) return Hint::Text;
@@ -1107,8 +1169,8 @@ Hint Classify(const Nodes& e, const HintContext& hc) {
       break;
     }
   if (split) {
-    Nodes a(e.begin(), e.begin() + static_cast<long>(split));
-    Nodes b(e.begin() + static_cast<long>(split) + 1, e.end());
+    NodeSpan a = e.first(split);
+    NodeSpan b = e.subspan(split + 1);
     if (Classify(a, hc) == Hint::Date && Classify(b, hc) != Hint::Date) return Hint::Date;
     return Hint::Unknown;
   }
@@ -1135,20 +1197,31 @@ Hint Classify(const Nodes& e, const HintContext& hc) {
   return Hint::Unknown;
 }
 
+void AppendUpper(const std::string& s, std::string& out) {
+  for (char c : s) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void AppendHeading(const Node& n, std::string& out) {
+  if (n.kind == Node::Leaf) {
+    if (n.tok.type == Tok::QuotedIdent)
+      out += n.tok.text;
+    else
+      AppendUpper(n.tok.text, out);
+    return;
+  }
+  if (n.kind == Node::Paren)
+    out += "(";
+  else if (n.kind != Node::Seq)
+    AppendUpper(n.tok.text, out);
+  for (const Node& k : n.kids) AppendHeading(k, out);
+  if (n.kind == Node::Paren) out += ")";
+  if (n.kind == Node::Case) out += "END";
+}
+
 // Oracle names an expression column by its text: upper case, without blanks and comments.
-std::string OracleHeading(const Nodes& item) {
+std::string OracleHeading(NodeSpan item) {
   std::string out;
-  std::function<void(const Node&)> add = [&](const Node& n) {
-    if (n.kind == Node::Leaf) {
-      out += n.tok.type == Tok::QuotedIdent ? n.tok.text : UpperAscii(n.tok.text);
-      return;
-    }
-    if (n.kind != Node::Seq) out += n.kind == Node::Paren ? "(" : UpperAscii(n.tok.text);
-    for (const Node& k : n.kids) add(k);
-    if (n.kind == Node::Paren) out += ")";
-    if (n.kind == Node::Case) out += "END";
-  };
-  for (const Node& n : item) add(n);
+  for (const Node& n : item) AppendHeading(n, out);
   return out;
 }
 
@@ -1180,21 +1253,20 @@ void NameExpressionColumns(Nodes& list, const std::vector<std::string>& headings
   size_t aliases = 0;
   for (const std::string& h : headings) aliases += h.empty() ? 0 : 1;
   if (aliases == 0) return;
-  // One pass that copies the list with each alias after its item (an insert per item would move
-  // the rest of the list every time).
-  Nodes out;
-  out.reserve(list.size() + aliases);
-  size_t next = 0;
-  for (size_t k = 0; k < items.size(); ++k) {
+  // One pass from the back that moves each node once to its place with the aliases after their
+  // items (an insert per item would move the rest of the list every time; a copy of the list would
+  // double its memory).
+  size_t src = list.size();
+  list.resize(src + aliases);
+  size_t dst = list.size();
+  for (size_t k = items.size(); k-- > 0 && dst > src;) {  // dst == src: every alias placed
     const size_t e = items[k].second;
-    for (; next < e; ++next) out.push_back(std::move(list[next]));
+    while (src > e) list[--dst] = std::move(list[--src]);
     if (headings[k].empty()) continue;
     Node alias = MakeLeaf(QuoteText(headings[k], '"'), Tok::QuotedIdent);
     alias.tok.upper = headings[k];
-    out.push_back(std::move(alias));
+    list[--dst] = std::move(alias);
   }
-  for (; next < list.size(); ++next) out.push_back(std::move(list[next]));
-  list = std::move(out);
 }
 
 // The headings of the expression columns without an alias ("" for plain columns and aliased ones).
@@ -1212,8 +1284,7 @@ std::vector<std::string> ExpressionHeadings(const Nodes& list) {
       out.emplace_back();
       continue;
     }
-    out.push_back(
-        OracleHeading(Nodes(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(e))));
+    out.push_back(OracleHeading(NodeSpan(list).subspan(b, e - b)));
   }
   return out;
 }
@@ -1252,11 +1323,11 @@ std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
   }
   bool any = false;
   for (auto [b, x] : SplitTop(list, s, e, ",")) {
-    Nodes item(list.begin() + static_cast<long>(b), list.begin() + static_cast<long>(x));
+    NodeSpan item = NodeSpan(list).subspan(b, x - b);
     if (item.size() >= 2 && IsName(item.back()) && !IsKeyword(item.back()) &&
         !IsOp(item[item.size() - 2], ".")) {
-      item.pop_back();
-      if (!item.empty() && IsWord(item.back(), "AS")) item.pop_back();
+      item = item.first(item.size() - 1);
+      if (!item.empty() && IsWord(item.back(), "AS")) item = item.first(item.size() - 1);
     }
     Hint h = Classify(item, hc);
     out.push_back(h == Hint::Date   ? FieldType::DateTime
@@ -1410,10 +1481,23 @@ bool IsSchemaName(const std::string& u) {
 // The tree and its rewrites recurse once per level of parentheses and CASE: refuse a statement
 // nested deeper than any real one (the engine's own parser stops about there) before the stack
 // is at risk.
-void CheckNesting(const std::vector<SqlToken>& tokens) {
+// The same pass notes the statement's facts.
+Facts CheckNesting(const std::vector<SqlToken>& tokens) {
   constexpr int kMaxNesting = 100;
   int depth = 0;
-  for (const SqlToken& t : tokens) {
+  Facts facts;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const SqlToken& t = tokens[i];
+    if (t.type == Tok::Ident) {
+      if (t.upper == "ROWNUM") facts.rownum = true;
+      if (i + 3 < tokens.size() && tokens[i + 1].type == Tok::Op && tokens[i + 1].text == "." &&
+          tokens[i + 3].type == Tok::Op && tokens[i + 3].text == "." && IsSchemaName(t.upper))
+        facts.dotted = true;
+    } else if (t.type == Tok::Op && t.text == "+" && i > 0 && i + 1 < tokens.size() &&
+               tokens[i - 1].type == Tok::Op && tokens[i - 1].text == "(" && tokens[i + 1].type == Tok::Op &&
+               tokens[i + 1].text == ")") {
+      facts.outerMarks = true;
+    }
     if ((t.type == Tok::Op && t.text == "(") || (t.type == Tok::Ident && t.upper == "CASE")) {
       if (++depth > kMaxNesting)
         throw EDatabaseError("ORA-00900: invalid SQL statement (nested more than " +
@@ -1422,6 +1506,7 @@ void CheckNesting(const std::vector<SqlToken>& tokens) {
       if (depth > 0) --depth;
     }
   }
+  return facts;
 }
 
 std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const ColumnTypes& types) {
@@ -1479,7 +1564,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     from.pre = " ";
     toks.tokens.insert(toks.tokens.begin() + 1, from);
   }
-  CheckNesting(toks.tokens);
+  const Facts facts = CheckNesting(toks.tokens);
   Nodes list = BuildTree(toks.tokens);
   std::vector<SqlToken>().swap(toks.tokens);
   bool query = first == "SELECT" || first == "WITH" || (At(list, 0).kind == Node::Paren);
@@ -1491,7 +1576,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     t->kind = Translation::Kind::Query;
     NameExpressionColumns(list, headings);
     t->columnHints = Hints(list, types);
-    Rewrite(list);
+    Rewrite(list, facts);
     return Finish(t, list, toks.trailing);
   }
   if (first == "INSERT" || first == "UPDATE" || first == "DELETE") {
@@ -1502,7 +1587,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
         !IsKeyword(list[target + 1]))
       list.insert(list.begin() + static_cast<long>(target) + 1, MakeLeaf("AS", Tok::Ident));
     ConvertDmlBinds(list, types);
-    Rewrite(list);
+    Rewrite(list, facts);
     return Finish(t, list, toks.trailing);
   }
   if (ddl) {
@@ -1590,7 +1675,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       return t;
     }
     if (first == "CREATE" && k < list.size() && IsWord(At(list, k), "VIEW")) {
-      Rewrite(list);
+      Rewrite(list, facts);
       if (orReplace) {
         // CREATE OR REPLACE VIEW: drop the old one first.
         list.erase(list.begin() + 1, list.begin() + 3);
@@ -1624,11 +1709,11 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       }
     }
     FixColumnDefinitions(list);
-    Rewrite(list);
+    Rewrite(list, facts);
     return Finish(t, list, toks.trailing);
   }
   t->kind = Translation::Kind::Other;
-  Rewrite(list);
+  Rewrite(list, facts);
   return Finish(t, list, toks.trailing);
 }
 
