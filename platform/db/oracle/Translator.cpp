@@ -49,6 +49,7 @@ struct Facts {
   bool outerMarks = false;  // "(+)"
   bool rownum = false;      // ROWNUM
   bool dotted = false;      // SCHEMA.X.Y
+  bool rowid = false;       // ROWID
 };
 
 const std::set<std::string>& Keywords() {
@@ -548,37 +549,50 @@ void RewriteExpressions(Nodes& list) {
 }
 
 // Oracle sorts NULLs last ascending and first descending.
+// The list is copied once with the marks after the items (an insert per item would move the rest
+// of the list every time).
 void OrderNulls(Nodes& list) {
-  for (size_t i = 0; i + 1 < list.size(); ++i) {
-    if (!IsWord(list[i], "ORDER") || !IsWord(list[i + 1], "BY")) continue;
-    size_t j = i + 2;
-    auto endItem = [&](size_t k) {
-      // k is one past the item's last node
+  bool any = false;
+  for (size_t i = 0; i + 1 < list.size() && !any; ++i) any = IsWord(list[i], "ORDER") && IsWord(list[i + 1], "BY");
+  if (!any) return;
+  Nodes out;
+  out.reserve(list.size() + 8);
+  size_t i = 0;
+  while (i < list.size()) {
+    if (!(i + 1 < list.size() && IsWord(list[i], "ORDER") && IsWord(list[i + 1], "BY"))) {
+      out.push_back(std::move(list[i++]));
+      continue;
+    }
+    out.push_back(std::move(list[i]));
+    out.push_back(std::move(list[i + 1]));
+    size_t j = out.size();  // the current item: out[j, end)
+    auto endItem = [&] {
+      const size_t k = out.size();
       if (k <= j) return;
-      const Node& last = list[k - 1];
-      if ((IsWord(last, "FIRST") || IsWord(last, "LAST")) && k - 1 > j && IsWord(list[k - 2], "NULLS"))
-        return;
+      const Node& last = out[k - 1];
+      if ((IsWord(last, "FIRST") || IsWord(last, "LAST")) && k - 1 > j && IsWord(out[k - 2], "NULLS")) return;
       bool desc = IsWord(last, "DESC");
-      list.insert(list.begin() + static_cast<long>(k),
-                  MakeLeaf(desc ? "NULLS FIRST" : "NULLS LAST", Tok::Ident));
-      list[k].tok.upper = "NULLS";
+      out.push_back(MakeLeaf(desc ? "NULLS FIRST" : "NULLS LAST", Tok::Ident));
+      out.back().tok.upper = "NULLS";
     };
-    size_t k = j;
+    size_t k = i + 2;
     for (; k < list.size(); ++k) {
-      const Node& n = list[k];
+      Node& n = list[k];
       if (IsWord(n, "LIMIT") || IsWord(n, "OFFSET") || IsWord(n, "ROWS") || IsWord(n, "RANGE") ||
           IsWord(n, "FOR") || IsOp(n, ";"))
         break;
       if (IsOp(n, ",")) {
-        size_t before = list.size();
-        endItem(k);
-        k += list.size() - before;
-        j = k + 1;
+        endItem();
+        out.push_back(std::move(n));
+        j = out.size();
+        continue;
       }
+      out.push_back(std::move(n));
     }
-    endItem(k);
+    endItem();
     i = k;
   }
+  list = std::move(out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -951,7 +965,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
 
   // Nothing moves: the block stays as it is (the common case).
   bool rowidInList = false;
-  for (size_t k = 1; k < (from < end ? from : end); ++k)
+  for (size_t k = 1; facts.rowid && k < (from < end ? from : end); ++k)
     if (IsWord(list[k], "ROWID")) rowidInList = true;
   if (!splitWhere && !rowidInList) {
     if (facts.rownum) ReplaceRownum(list);
@@ -1055,12 +1069,12 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
   return out;
 }
 
-// The query blocks of a list that holds SELECT.
-void RewriteQueries(Nodes& list, const Facts& facts) {
+// The query blocks of a list that holds SELECT (`setWord`: and UNION, INTERSECT or EXCEPT).
+void RewriteQueries(Nodes& list, bool setWord, const Facts& facts) {
   // Parts of a compound query.
   std::vector<std::pair<size_t, size_t>> parts;
   size_t s = 0;
-  for (size_t i = 0; i < list.size(); ++i)
+  for (size_t i = 0; setWord && i < list.size(); ++i)
     if (IsWord(list[i], "UNION") || IsWord(list[i], "INTERSECT") || IsWord(list[i], "EXCEPT")) {
       parts.push_back({s, i});
       s = i + 1;
@@ -1101,18 +1115,20 @@ void RewriteQueries(Nodes& list, const Facts& facts) {
 // Every list of the tree, innermost first. One pass over a list notes which rewrites have
 // anything to do in it (the query rewrite moves no SELECT, "/", "||" or ORDER into a list).
 void Rewrite(Nodes& list, const Facts& facts) {
-  bool select = false, arith = false, order = false;
+  bool select = false, setWord = false, arith = false, order = false;
   for (Node& n : list) {
     if (n.kind != Node::Leaf) {
       Rewrite(n.kids, facts);
     } else if (n.tok.type == Tok::Ident) {
-      select = select || n.tok.upper == "SELECT";
-      order = order || n.tok.upper == "ORDER";
+      const std::string& u = n.tok.upper;
+      select = select || u == "SELECT";
+      setWord = setWord || u == "UNION" || u == "INTERSECT" || u == "EXCEPT";
+      order = order || u == "ORDER";
     } else if (n.tok.type == Tok::Op) {
       arith = arith || n.tok.text == "/" || n.tok.text == "||";
     }
   }
-  if (select) RewriteQueries(list, facts);
+  if (select) RewriteQueries(list, setWord, facts);
   if (arith) RewriteExpressions(list);
   if (order) OrderNulls(list);
 }
@@ -1225,6 +1241,20 @@ std::string OracleHeading(NodeSpan item) {
   return out;
 }
 
+// The items of a select list that starts at s, split at its commas in the pass that finds its end
+// (the FROM, or the list's end): [begin, end) ranges.
+std::vector<std::pair<size_t, size_t>> ItemsUntilFrom(const Nodes& list, size_t s, size_t& e) {
+  std::vector<std::pair<size_t, size_t>> parts;
+  size_t b = s;
+  for (e = s; e < list.size() && !IsWord(list[e], "FROM"); ++e)
+    if (IsOp(list[e], ",")) {
+      parts.push_back({b, e});
+      b = e + 1;
+    }
+  parts.push_back({b, e});
+  return parts;
+}
+
 // Select items of the first block of a query: [begin, end) ranges.
 std::vector<std::pair<size_t, size_t>> SelectItems(const Nodes& list, size_t& listEnd) {
   size_t s = 0;
@@ -1235,10 +1265,7 @@ std::vector<std::pair<size_t, size_t>> SelectItems(const Nodes& list, size_t& li
   while (s < list.size() &&
          (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE")))
     ++s;
-  size_t e = s;
-  while (e < list.size() && !IsWord(list[e], "FROM")) ++e;
-  listEnd = e;
-  return SplitTop(list, s, e, ",");
+  return ItemsUntilFrom(list, s, listEnd);
 }
 
 bool HasAlias(const Nodes& list, size_t b, size_t e) {
@@ -1302,7 +1329,7 @@ std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
          (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE")))
     ++s;
   size_t e = s;
-  while (e < list.size() && !IsWord(list[e], "FROM")) ++e;
+  const auto items = ItemsUntilFrom(list, s, e);
   // Tables of the FROM list, by alias.
   HintContext hc;
   hc.types = &types;
@@ -1322,7 +1349,7 @@ std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
     }
   }
   bool any = false;
-  for (auto [b, x] : SplitTop(list, s, e, ",")) {
+  for (auto [b, x] : items) {
     NodeSpan item = NodeSpan(list).subspan(b, x - b);
     if (item.size() >= 2 && IsName(item.back()) && !IsKeyword(item.back()) &&
         !IsOp(item[item.size() - 2], ".")) {
@@ -1490,6 +1517,7 @@ Facts CheckNesting(const std::vector<SqlToken>& tokens) {
     const SqlToken& t = tokens[i];
     if (t.type == Tok::Ident) {
       if (t.upper == "ROWNUM") facts.rownum = true;
+      if (t.upper == "ROWID") facts.rowid = true;
       if (i + 3 < tokens.size() && tokens[i + 1].type == Tok::Op && tokens[i + 1].text == "." &&
           tokens[i + 3].type == Tok::Op && tokens[i + 3].text == "." && IsSchemaName(t.upper))
         facts.dotted = true;
