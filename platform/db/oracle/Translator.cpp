@@ -752,31 +752,50 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
   if (from < end) {
     size_t fromEnd = nextClause(from);
     items = SplitTop(list, from + 1, fromEnd, ",");
-    int shift = 0;
+    // DUAL and schema tables without an alias get a name after them: noted first, then put in
+    // with one move of the list (an insert per item would move the rest of the list every time).
+    std::vector<std::pair<size_t, Node>> added;  // (position before any is put in, name)
     for (auto& [b, e] : items) {
-      b += shift;
-      e += shift;
       for (size_t k = b; k < e; ++k)
         if (IsWord(list[k], "JOIN")) ansiJoin = true;
       if (e == b) {
         if (items.size() > 1) Fail("ORA-00903: invalid table name");  // an empty item: FROM a, , b
-        itemAlias.emplace_back();  // one alias per item, so the join rewrite stays aligned
         continue;
       }
       Node& first = list[b];
       if (IsWord(first, "DUAL") && e - b <= 2) {
         std::string pre = first.tok.pre;
         first = MakeLeaf("(SELECT 'X' AS DUMMY)", Tok::Synthetic, pre);
-        if (e - b == 1) {
-          list.insert(list.begin() + static_cast<long>(e), MakeLeaf("DUAL", Tok::Ident));
-          ++e;
-          ++shift;
-        }
+        if (e - b == 1) added.emplace_back(e, MakeLeaf("DUAL", Tok::Ident));
       } else if (!first.Get(&Node::Info::tableAlias).empty() && e - b == 1) {
-        list.insert(list.begin() + static_cast<long>(e),
-                    MakeLeaf(first.Get(&Node::Info::tableAlias), Tok::Ident));
-        ++e;
-        ++shift;
+        added.emplace_back(e, MakeLeaf(first.Get(&Node::Info::tableAlias), Tok::Ident));
+      }
+    }
+    const size_t shift = added.size();
+    if (!added.empty()) {
+      Nodes out;
+      out.reserve(list.size() + added.size());
+      size_t next = 0;
+      for (auto& [at, name] : added) {
+        for (; next < at; ++next) out.push_back(std::move(list[next]));
+        out.push_back(std::move(name));
+      }
+      for (; next < list.size(); ++next) out.push_back(std::move(list[next]));
+      list = std::move(out);
+      size_t a = 0;
+      for (auto& [b, e] : items) {
+        b += a;
+        e += a;
+        if (a < added.size() && added[a].first + a == e) {
+          ++e;
+          ++a;
+        }
+      }
+    }
+    for (auto& [b, e] : items) {
+      if (e == b) {
+        itemAlias.emplace_back();  // one alias per item, so the join rewrite stays aligned
+        continue;
       }
       std::string alias;
       if (e - b == 1 && IsName(list[b]))
