@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -23,7 +24,7 @@ struct Node {
   Kind kind = Leaf;
   SqlToken tok;  // Leaf: the token; Paren: "("; Case: "CASE"
   std::vector<Node> kids;
-  std::shared_ptr<const SqlToken> close;  // Paren: ")"; Case: "END" (never changed once made)
+  const SqlToken* close = nullptr;  // Paren: ")"; Case: "END" (never changed once made)
   // What the name rewrite learnt of a name (shared, never changed once made).
   struct Info {
     std::string tableAlias;  // a schema table name: the alias it gets in a FROM list
@@ -32,7 +33,7 @@ struct Node {
     std::string dottedColumn;
     std::string refAlias;  // a resolved column reference: the table alias it names
   };
-  std::shared_ptr<const Info> info;
+  const Info* info = nullptr;
   const std::string& Get(std::string Info::*field) const {
     static const std::string none;
     return info ? (*info).*field : none;
@@ -42,6 +43,15 @@ static_assert(std::is_nothrow_move_constructible_v<Node>);
 
 using Nodes = std::vector<Node>;
 
+// What the nodes of one translation point to (close tokens, what was learnt of names), kept until
+// the translation ends: a plain pointer in each node instead of a shared owner keeps nodes small.
+struct Store {
+  std::deque<SqlToken> tokens;
+  std::deque<Node::Info> infos;
+  const SqlToken* Keep(SqlToken&& t) { return &tokens.emplace_back(std::move(t)); }
+  const Node::Info* Keep(Node::Info&& i) { return &infos.emplace_back(std::move(i)); }
+};
+
 // What the statement's tokens hold anywhere: rewrites that look for these through the whole tree
 // are skipped when there is nothing to find (a walk of a long statement's tree is mostly memory
 // traffic).
@@ -50,6 +60,7 @@ struct Facts {
   bool rownum = false;      // ROWNUM
   bool dotted = false;      // SCHEMA.X.Y
   bool rowid = false;       // ROWID
+  Store* store = nullptr;   // where the rewrites keep what their nodes point to
 };
 
 const std::set<std::string>& Keywords() {
@@ -96,14 +107,14 @@ Node MakeLeaf(std::string text, Tok type = Tok::Synthetic, std::string pre = " "
 }
 
 // The ")" written without blanks before it: one token that every such group shares.
-const std::shared_ptr<const SqlToken>& PlainClose() {
-  static const std::shared_ptr<const SqlToken> close = [] {
-    auto t = std::make_shared<SqlToken>();
-    t->type = Tok::Op;
-    t->text = t->upper = ")";
+const SqlToken* PlainClose() {
+  static const SqlToken close = [] {
+    SqlToken t;
+    t.type = Tok::Op;
+    t.text = t.upper = ")";
     return t;
   }();
-  return close;
+  return &close;
 }
 
 Node MakeParen(Nodes kids, std::string pre = "") {
@@ -171,7 +182,7 @@ std::string Text(const Nodes& nodes) {
 // A first pass over the tokens checks the grouping and counts each group's children; the second
 // moves every token once into a list of its group's exact size, so the tree costs the statement's
 // length however long a single group (an IN list, a select list) is.
-Nodes BuildTree(std::vector<SqlToken>& tokens) {
+Nodes BuildTree(std::vector<SqlToken>& tokens, Store& store) {
   enum Role : uint8_t { Element, OpenParen, OpenCase, Close };
   std::vector<Role> role(tokens.size(), Element);
   std::vector<uint32_t> count(tokens.size(), 0);  // an opening token: its group's children
@@ -213,7 +224,7 @@ Nodes BuildTree(std::vector<SqlToken>& tokens) {
     if (role[i] == Close) {
       SqlToken& t = tokens[i];
       open.back()->close =
-          t.type == Tok::Op && t.pre.empty() ? PlainClose() : std::make_shared<SqlToken>(std::move(t));
+          t.type == Tok::Op && t.pre.empty() ? PlainClose() : store.Keep(std::move(t));
       open.pop_back();
       continue;
     }
@@ -267,7 +278,7 @@ Node MakeCall(const std::string& name, Node* args, const std::string& pre) {
   return MakeSeq2(std::move(fn), MakeParen(std::move(kids)));
 }
 
-void MapNames(Nodes& list, bool ddl) {
+void MapNames(Nodes& list, bool ddl, Store& store) {
   std::string prev = "(";
   bool inFrom = false;
   // The list is compacted in place as dotted names take the tokens after them: `w` nodes are
@@ -280,7 +291,7 @@ void MapNames(Nodes& list, bool ddl) {
   for (size_t i = 0; i < list.size(); ++i) {
     Node& n = list[i];
     if (n.kind != Node::Leaf) {
-      MapNames(n.kids, ddl);
+      MapNames(n.kids, ddl, store);
       prev = n.kind == Node::Paren ? ")" : "END";
       keep(i);
       continue;
@@ -310,7 +321,7 @@ void MapNames(Nodes& list, bool ddl) {
           name.tok.upper = dotted;
           list[i] = std::move(name);
           list[i + 1] = std::move(args);
-          MapNames(list[i + 1].kids, ddl);
+          MapNames(list[i + 1].kids, ddl, store);
           keep(i);
           keep(i + 1);
           ++i;
@@ -346,21 +357,20 @@ void MapNames(Nodes& list, bool ddl) {
           if (tablePos) {
             repl = MakeLeaf(QuoteName(dotted), Tok::QuotedIdent, pre);
             repl.tok.upper = dotted;
-            repl.info = std::make_shared<Node::Info>(Node::Info{parts[1], dotted, "", "", ""});
+            repl.info = store.Keep(Node::Info{parts[1], dotted, "", "", ""});
           } else if (at(j) && list[j].kind == Node::Paren && !IsOuterMark(list[j])) {
             repl = MakeCall(dotted, &list[j], pre);
             consumesGroup = true;
           } else {
             repl = MakeCall(dotted, nullptr, pre);
             if (parts.size() == 3) {
-              repl.info = std::make_shared<Node::Info>(
-                  Node::Info{"", "", parts[0] + "." + parts[1], lastWritten, ""});
+              repl.info = store.Keep(Node::Info{"", "", parts[0] + "." + parts[1], lastWritten, ""});
             }
           }
         }
         size_t end = consumesGroup ? j + 1 : j;
         list[i] = std::move(repl);
-        if (consumesGroup) MapNames(list[i].kids[1].kids, ddl);
+        if (consumesGroup) MapNames(list[i].kids[1].kids, ddl, store);
         keep(i);
         i = end - 1;
         prev = "NAME";
@@ -384,7 +394,7 @@ void MapNames(Nodes& list, bool ddl) {
         std::string dotted = u + "." + NamePart(list[i + 2]);
         Node repl = MakeCall(dotted, &list[i + 3], n.tok.pre);
         list[i] = std::move(repl);
-        MapNames(list[i].kids[1].kids, ddl);
+        MapNames(list[i].kids[1].kids, ddl, store);
         keep(i);
         i += 3;
         prev = "NAME";
@@ -676,19 +686,19 @@ void ReplaceRownum(Nodes& nodes) {
   }
 }
 
-void ResolveDotted(Nodes& nodes, const std::map<std::string, std::string>& tables) {
+void ResolveDotted(Nodes& nodes, const std::map<std::string, std::string>& tables, Store& store) {
   for (Node& n : nodes) {
     if (!n.Get(&Node::Info::dotted).empty()) {
       auto it = tables.find(n.Get(&Node::Info::dotted));
       if (it != tables.end()) {
         std::string pre = FirstPre(n);
         Node col = MakeLeaf(it->second + "." + n.Get(&Node::Info::dottedColumn), Tok::Synthetic, pre);
-        col.info = std::make_shared<Node::Info>(Node::Info{"", "", "", "", it->second});
+        col.info = store.Keep(Node::Info{"", "", "", "", it->second});
         n = std::move(col);
       }
       continue;
     }
-    if (n.kind != Node::Leaf) ResolveDotted(n.kids, tables);
+    if (n.kind != Node::Leaf) ResolveDotted(n.kids, tables, store);
   }
 }
 
@@ -820,7 +830,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
     if (having > end) having = end;
     if (order > end) order = end;
   }
-  if (!tables.empty() && facts.dotted) ResolveDotted(list, tables);
+  if (!tables.empty() && facts.dotted) ResolveDotted(list, tables, *facts.store);
 
   // WHERE conjuncts.
   std::vector<Nodes> conjuncts;
@@ -1611,13 +1621,15 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     from.pre = " ";
     toks.tokens.insert(toks.tokens.begin() + 1, from);
   }
-  const Facts facts = CheckNesting(toks.tokens);
-  Nodes list = BuildTree(toks.tokens);
+  Store store;
+  Facts facts = CheckNesting(toks.tokens);
+  facts.store = &store;
+  Nodes list = BuildTree(toks.tokens, store);
   std::vector<SqlToken>().swap(toks.tokens);
   bool query = first == "SELECT" || first == "WITH" || (At(list, 0).kind == Node::Paren);
   std::vector<std::string> headings;
   if (query && first == "SELECT") headings = ExpressionHeadings(list);
-  MapNames(list, ddl);
+  MapNames(list, ddl, store);
 
   if (query) {
     t->kind = Translation::Kind::Query;
