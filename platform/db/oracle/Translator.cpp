@@ -1111,10 +1111,21 @@ void RewriteQueries(Nodes& list, bool setWord, const Facts& facts) {
     }
   parts.push_back({s, list.size()});
   bool compound = parts.size() > 1;
-  // The rewritten blocks and what lies between them go into a new list in one pass, so that a
-  // compound query of many parts costs its length, not parts times length.
+  // The rewritten blocks and what lies between them are written back over the list as it is read
+  // (a block seldom comes out longer than it went in; once one would overrun what is still to be
+  // read, the rest goes to a new list), so that a compound query of many parts costs its length,
+  // not parts times length, and no second list of its length is made.
   Nodes out;
-  size_t pos = 0;
+  bool inPlace = true;
+  size_t w = 0, pos = 0;  // in place: nodes written, nodes read (w <= pos)
+  auto put = [&](Node&& n) {
+    if (!inPlace) {
+      out.push_back(std::move(n));
+      return;
+    }
+    if (&list[w] != &n) list[w] = std::move(n);
+    ++w;
+  };
   for (size_t p = 0; p < parts.size(); ++p) {
     size_t b = parts[p].first;
     // Leading words before SELECT (INSERT INTO t (...) SELECT, CREATE VIEW v AS SELECT).
@@ -1132,13 +1143,21 @@ void RewriteQueries(Nodes& list, bool setWord, const Facts& facts) {
       list = RewriteBlock(std::move(list), compound, facts);
       return;
     }
-    if (out.empty()) out.reserve(list.size());
-    for (; pos < b; ++pos) out.push_back(std::move(list[pos]));
-    Append(out, RewriteBlock(Slice(list, b, tail), compound, facts));
+    for (; pos < b; ++pos) put(std::move(list[pos]));
+    Nodes block = RewriteBlock(Slice(list, b, tail), compound, facts);
+    if (inPlace && w + block.size() > tail) {
+      inPlace = false;
+      out.reserve(list.size() + block.size());
+      for (size_t k = 0; k < w; ++k) out.push_back(std::move(list[k]));
+    }
+    for (Node& n : block) put(std::move(n));
     pos = tail;
   }
-  for (; pos < list.size(); ++pos) out.push_back(std::move(list[pos]));
-  list = std::move(out);
+  for (; pos < list.size(); ++pos) put(std::move(list[pos]));
+  if (inPlace)
+    list.erase(list.begin() + static_cast<long>(w), list.end());
+  else
+    list = std::move(out);
 }
 
 // Every list of the tree, innermost first. One pass over a list notes which rewrites have
