@@ -190,6 +190,12 @@ TEST_F(Dialect, OnlyTextsBoundIntoNumbersAndDatesAreConverted) {
   EXPECT_EQ(ErrorOf(S(), insert, {{"C", 5}, {"N", 1}, {"D", "32/12/2026"}, {"T", "x"}}), badDate);
   EXPECT_EQ(Query(S(), "select count(*) from veska.clausula_in where chave = 5"), (Rows{{"0"}}));
 
+  // Without a column list the binds convert by their position in the table.
+  S().Execute("INSERT INTO VESKA.CLAUSULA_IN VALUES (:C, :N, :D, :T)",
+              {{"C", 8}, {"N", "3,5"}, {"D", 2.0}, {"T", 9}});
+  EXPECT_EQ(Query(S(), "select numero, data, caracter from veska.clausula_in where chave = 8"),
+            (Rows{{"3.5", "D:1900-01-01 00:00:00", "9"}}));
+
   S().Execute("INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO, CARACTER) VALUES (:K, :V, :v)",
               {{"K", 6}, {"V", "0012"}});
   S().Execute("UPDATE VESKA.CLAUSULA_IN SET NUMERO = :V WHERE CARACTER = :V AND CHAVE = 6", {{"V", "0012"}});
