@@ -1,10 +1,71 @@
 #include "db/Variant.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "forms/core/SysUtils.h"
 
 namespace db {
+
+const char* TextStore::Keep(const char* p, size_t n) {
+  if (used_ + n > capacity_) {
+    // Blocks grow with the result (up to 1 MiB each), so small results stay small.
+    const size_t next = std::min<size_t>(blocks_.empty() ? 4096 : capacity_ * 2, size_t{1} << 20);
+    capacity_ = std::max(next, n);
+    blocks_.push_back(std::unique_ptr<char[]>(new char[capacity_]));
+    used_ = 0;
+  }
+  char* at = blocks_.back().get() + used_;
+  std::memcpy(at, p, n);
+  used_ += n;
+  return at;
+}
+
+void TextStore::Clear() {
+  blocks_.clear();
+  used_ = capacity_ = 0;
+}
+
+void Variant::SetBytes(VarType t, const char* p, size_t n, TextStore* store) {
+  // The bytes may be this value's own: they are copied before the old ones are let go.
+  if (n <= kSmall) {
+    char small[kSmall];
+    if (form_ == kOwned) {
+      if (n) std::memcpy(small, p, n);
+      Release();
+      p = small;
+    }
+    if (n) std::memmove(v_.small, p, n);
+    form_ = kInline;
+    small_ = static_cast<uint8_t>(n);
+  } else if (store) {
+    const char* kept = store->Keep(p, n);
+    Release();
+    form_ = kStored;
+    v_.text = {kept, n};
+  } else {
+    char* own = new char[n];
+    std::memcpy(own, p, n);
+    Release();
+    form_ = kOwned;
+    v_.text = {own, n};
+  }
+  type_ = t;
+}
+
+void Variant::CopyFrom(const Variant& o) {
+  type_ = o.type_;
+  if (o.form_ == kInline) {
+    small_ = o.small_;
+    v_ = o.v_;
+  } else {
+    char* own = new char[o.v_.text.n];
+    std::memcpy(own, o.v_.text.p, o.v_.text.n);
+    form_ = kOwned;
+    v_.text = {own, o.v_.text.n};
+  }
+}
 
 int64_t Variant::AsInteger() const {
   switch (type_) {
@@ -12,13 +73,13 @@ int64_t Variant::AsInteger() const {
       return 0;
     case VarType::Integer:
     case VarType::Boolean:
-      return i_;
+      return v_.i;
     case VarType::Float:
     case VarType::DateTime:
-      return static_cast<int64_t>(std::nearbyint(d_));
+      return static_cast<int64_t>(std::nearbyint(v_.d));
     case VarType::String:
     case VarType::Blob:
-      return forms::StrToInt(s_);
+      return forms::StrToInt(std::string(Bytes()));
   }
   return 0;
 }
@@ -29,19 +90,19 @@ double Variant::AsFloat() const {
       return 0;
     case VarType::Integer:
     case VarType::Boolean:
-      return static_cast<double>(i_);
+      return static_cast<double>(v_.i);
     case VarType::Float:
     case VarType::DateTime:
-      return d_;
+      return v_.d;
     case VarType::String:
     case VarType::Blob:
-      return forms::StrToFloat(s_);
+      return forms::StrToFloat(std::string(Bytes()));
   }
   return 0;
 }
 
 double Variant::AsDateTime() const {
-  if (type_ == VarType::String) return forms::StrToDateTime(s_);
+  if (type_ == VarType::String) return forms::StrToDateTime(std::string(Bytes()));
   return AsFloat();
 }
 
@@ -51,14 +112,15 @@ bool Variant::AsBoolean() const {
       return false;
     case VarType::Integer:
     case VarType::Boolean:
-      return i_ != 0;
+      return v_.i != 0;
     case VarType::Float:
     case VarType::DateTime:
-      return d_ != 0;
+      return v_.d != 0;
     case VarType::String:
     case VarType::Blob: {
-      if (s_ == "True" || s_ == "TRUE" || s_ == "true") return true;
-      if (s_ == "False" || s_ == "FALSE" || s_ == "false") return false;
+      const std::string_view s = Bytes();
+      if (s == "True" || s == "TRUE" || s == "true") return true;
+      if (s == "False" || s == "FALSE" || s == "false") return false;
       return AsFloat() != 0;
     }
   }
@@ -70,16 +132,16 @@ std::string Variant::AsString() const {
     case VarType::Null:
       return std::string();
     case VarType::Integer:
-      return std::to_string(i_);
+      return std::to_string(v_.i);
     case VarType::Boolean:
-      return i_ ? "True" : "False";
+      return v_.i ? "True" : "False";
     case VarType::Float:
-      return forms::FloatToStr(d_);
+      return forms::FloatToStr(v_.d);
     case VarType::DateTime:
-      return forms::DateTimeToStr(d_);
+      return forms::DateTimeToStr(v_.d);
     case VarType::String:
     case VarType::Blob:
-      return s_;
+      return std::string(Bytes());
   }
   return std::string();
 }
@@ -91,13 +153,13 @@ bool Variant::operator==(const Variant& o) const {
       return true;
     case VarType::Integer:
     case VarType::Boolean:
-      return i_ == o.i_;
+      return v_.i == o.v_.i;
     case VarType::Float:
     case VarType::DateTime:
-      return d_ == o.d_;
+      return v_.d == o.v_.d;
     case VarType::String:
     case VarType::Blob:
-      return s_ == o.s_;
+      return Bytes() == o.Bytes();
   }
   return false;
 }
