@@ -185,21 +185,13 @@ Variant* TDataSet::NewRow(int width) {
   return r.values;
 }
 
-Variant* TDataSet::ValueStore::AddFetched(size_t n) {
-  if (chunks_.empty() || chunks_.back().used + n > chunks_.back().capacity) {
-    // Chunks grow with the result (up to 64k values each), so small results stay small. Their
-    // values are made as the rows come, in memory the fetch is about to write anyway.
-    const size_t next =
-        std::min<size_t>(chunks_.empty() ? 256 : chunks_.back().capacity * 2, size_t{1} << 16);
-    const size_t capacity = std::max(next, n);
-    chunks_.reserve(chunks_.size() + 1);
-    chunks_.push_back({static_cast<Variant*>(::operator new(capacity * sizeof(Variant))), 0, capacity});
-  }
-  Chunk& c = chunks_.back();
-  Variant* at = c.values + c.used;
-  std::uninitialized_default_construct_n(at, n);
-  c.used += n;
-  return at;
+void TDataSet::ValueStore::NewChunk(size_t n) {
+  // Chunks grow with the result (up to 64k values each), so small results stay small. Their
+  // values are made as the rows come, in memory the fetch is about to write anyway.
+  const size_t next = std::min<size_t>(chunks_.empty() ? 256 : chunks_.back().capacity * 2, size_t{1} << 16);
+  const size_t capacity = std::max(next, n);
+  chunks_.reserve(chunks_.size() + 1);
+  chunks_.push_back({static_cast<Variant*>(::operator new(capacity * sizeof(Variant))), 0, capacity});
 }
 
 void TDataSet::ValueStore::Clear() {

@@ -215,13 +215,21 @@ class TDataSet {
       return AddFetched(n);
     }
     // The same for values that will hold no memory of their own (see NewRow).
-    Variant* AddFetched(size_t n);
+    Variant* AddFetched(size_t n) {
+      if (chunks_.empty() || chunks_.back().used + n > chunks_.back().capacity) NewChunk(n);
+      Chunk& c = chunks_.back();
+      Variant* at = c.values + c.used;
+      std::uninitialized_default_construct_n(at, n);
+      c.used += n;
+      return at;
+    }
     TextStore& Texts() { return texts_; }
     // Some value may hold memory of its own (else Clear drops the chunks without visiting them).
     void MayOwn() { owning_ = true; }
     void Clear();
 
    private:
+    void NewChunk(size_t n);
     struct Chunk {
       Variant* values;
       size_t used, capacity;

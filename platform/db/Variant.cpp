@@ -8,18 +8,14 @@
 
 namespace db {
 
-const char* TextStore::Keep(const char* p, size_t n) {
-  if (used_ + n > capacity_) {
-    // Blocks grow with the result (up to 1 MiB each), so small results stay small.
-    const size_t next = std::min<size_t>(blocks_.empty() ? 4096 : capacity_ * 2, size_t{1} << 20);
-    capacity_ = std::max(next, n);
-    blocks_.push_back(std::unique_ptr<char[]>(new char[capacity_]));
-    used_ = 0;
-  }
-  char* at = blocks_.back().get() + used_;
-  std::memcpy(at, p, n);
-  used_ += n;
-  return at;
+void TextStore::NewBlock(size_t n) {
+  // Blocks grow with the result (up to 1 MiB each), so small results stay small.
+  const size_t next = std::min<size_t>(blocks_.empty() ? 4096 : capacity_ * 2, size_t{1} << 20);
+  const size_t capacity = std::max(next, n);
+  std::unique_ptr<char[]> block(new char[capacity]);
+  blocks_.push_back(std::move(block));
+  capacity_ = capacity;
+  used_ = 0;
 }
 
 void TextStore::Clear() {
@@ -27,23 +23,13 @@ void TextStore::Clear() {
   used_ = capacity_ = 0;
 }
 
-void Variant::SetBytes(VarType t, const char* p, size_t n, TextStore* store) {
-  // The bytes may be this value's own: they are copied before the old ones are let go.
+void Variant::SetOwnBytes(const char* p, size_t n) {
   if (n <= kSmall) {
     char small[kSmall];
-    if (form_ == kOwned) {
-      if (n) std::memcpy(small, p, n);
-      Release();
-      p = small;
-    }
-    if (n) std::memmove(v_.small, p, n);
-    form_ = kInline;
-    small_ = static_cast<uint8_t>(n);
-  } else if (store) {
-    const char* kept = store->Keep(p, n);
+    if (n) std::memcpy(small, p, n);
     Release();
-    form_ = kStored;
-    v_.text = {kept, n};
+    if (n) std::memcpy(v_.small, small, n);
+    small_ = static_cast<uint8_t>(n);
   } else {
     char* own = new char[n];
     std::memcpy(own, p, n);
@@ -51,7 +37,6 @@ void Variant::SetBytes(VarType t, const char* p, size_t n, TextStore* store) {
     form_ = kOwned;
     v_.text = {own, n};
   }
-  type_ = t;
 }
 
 void Variant::CopyFrom(const Variant& o) {

@@ -3,6 +3,7 @@
 // Texts are UTF-8. Dates are day numbers (days since 1899-12-30), stored as REAL in SQLite.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,10 +21,18 @@ class TextStore {
   TextStore(const TextStore&) = delete;
   TextStore& operator=(const TextStore&) = delete;
   // A copy of the n bytes at p, valid until Clear.
-  const char* Keep(const char* p, size_t n);
+  const char* Keep(const char* p, size_t n) {
+    if (used_ + n > capacity_) NewBlock(n);
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, p, n);
+    used_ += n;
+    return at;
+  }
   void Clear();
 
  private:
+  void NewBlock(size_t n);
+
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t used_ = 0, capacity_ = 0;  // of the last block
 };
@@ -116,7 +125,23 @@ class Variant {
     v_.i = 0;
     return *this;
   }
-  void SetBytes(VarType t, const char* p, size_t n, TextStore* store);
+  void SetBytes(VarType t, const char* p, size_t n, TextStore* store) {
+    // The bytes may be this value's own: they are copied before the old ones are let go.
+    if (n <= kSmall && form_ != kOwned) {
+      if (n) std::memmove(v_.small, p, n);
+      form_ = kInline;
+      small_ = static_cast<uint8_t>(n);
+    } else if (n > kSmall && store) {
+      const char* kept = store->Keep(p, n);
+      Release();
+      form_ = kStored;
+      v_.text = {kept, n};
+    } else {
+      SetOwnBytes(p, n);
+    }
+    type_ = t;
+  }
+  void SetOwnBytes(const char* p, size_t n);  // a short text over an owned one, or a long one
   void CopyFrom(const Variant& o);
   void TakeFrom(Variant& o) noexcept {
     type_ = o.type_;
