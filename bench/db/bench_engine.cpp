@@ -100,16 +100,18 @@ void BM_RawFetch(benchmark::State& state) {
     sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
     int64_t sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
+      // Each value read once, by its type, through the same calls the engine makes.
       for (int i = 0; i < 10; ++i) {
-        switch (sqlite3_column_type(st, i)) {
+        sqlite3_value* v = sqlite3_column_value(st, i);
+        switch (sqlite3_value_type(v)) {
           case SQLITE_INTEGER:
-            sum += sqlite3_column_int64(st, i);
+            sum += sqlite3_value_int64(v);
             break;
           case SQLITE_FLOAT:
-            sum += static_cast<int64_t>(sqlite3_column_double(st, i));
+            sum += static_cast<int64_t>(sqlite3_value_double(v));
             break;
           case SQLITE_TEXT:
-            sum += sqlite3_column_text(st, i)[0] + sqlite3_column_bytes(st, i);
+            sum += sqlite3_value_text(v)[0] + sqlite3_value_bytes(v);
             break;
           default:
             break;

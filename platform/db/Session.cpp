@@ -422,7 +422,8 @@ namespace {
 
 // One result value as the engine's value, by the column's type. The session lock is held, so the
 // value accessors may read the result row directly.
-void ConvertValue(sqlite3_value* value, FieldType t, Variant& out) {
+[[gnu::always_inline]] inline void ConvertValue(sqlite3_value* value, FieldType t, Variant& out,
+                                                TextStore* texts) {
   switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
       out.SetNull();
@@ -451,15 +452,15 @@ void ConvertValue(sqlite3_value* value, FieldType t, Variant& out) {
       const char* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
       const size_t n = static_cast<size_t>(sqlite3_value_bytes(value));
       if (t == FieldType::Blob)
-        out.SetBlob(p, n);
+        texts ? out.SetBlob(p, n, *texts) : out.SetBlob(p, n);
       else
-        out.SetText(p, n);
+        texts ? out.SetText(p, n, *texts) : out.SetText(p, n);
       return;
     }
     default: {
       const char* p = static_cast<const char*>(sqlite3_value_blob(value));
       const size_t n = p ? static_cast<size_t>(sqlite3_value_bytes(value)) : 0;
-      out.SetBlob(p ? p : "", n);
+      texts ? out.SetBlob(p ? p : "", n, *texts) : out.SetBlob(p ? p : "", n);
       return;
     }
   }
@@ -469,14 +470,14 @@ void ConvertValue(sqlite3_value* value, FieldType t, Variant& out) {
 
 void Statement::ColumnInto(int i, Variant& out) const {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
-  ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out);
+  ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out, nullptr);
 }
 
 // One lock for the whole row.
-void Statement::ReadRow(Variant* out) const {
+void Statement::ReadRow(Variant* out, TextStore* texts) const {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   const int n = static_cast<int>(columns_.size());
-  for (int i = 0; i < n; ++i) ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out[i]);
+  for (int i = 0; i < n; ++i) ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out[i], texts);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -77,8 +77,9 @@ class Statement {
   // The current row's value; a DATE column's day number comes back as Variant::DateTime.
   Variant Column(int i) const;
   void ColumnInto(int i, Variant& out) const;
-  // Every column of the current row into out[0..ColumnCount()-1].
-  void ReadRow(Variant* out) const;
+  // Every column of the current row into out[0..ColumnCount()-1]; with `texts`, long texts and
+  // blobs are kept there (see Variant::SetText).
+  void ReadRow(Variant* out, TextStore* texts = nullptr) const;
 
   // Rows changed by the last run.
   int64_t Changes() const { return changes_; }

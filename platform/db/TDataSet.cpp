@@ -1,6 +1,8 @@
 #include "db/TDataSet.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "db/Session.h"
 #include "db/TUpdateSQL.h"
@@ -179,26 +181,27 @@ Variant* TDataSet::NewRow(int width) {
   Row& r = rows_.emplace_back();
   r.id = nextId_++;
   r.seq = rows_.size() - 1;
-  r.values = store_.Add(static_cast<size_t>(width));
+  r.values = store_.AddFetched(static_cast<size_t>(width));
   return r.values;
 }
 
-Variant* TDataSet::ValueStore::Add(size_t n) {
-  if (chunks_.empty() || used_ + n > capacity_) {
-    // Chunks grow with the result (up to 64k values each), so small results stay small.
-    const size_t next = std::min<size_t>(chunks_.empty() ? 256 : capacity_ * 2, size_t{1} << 16);
-    capacity_ = std::max(next, n);
-    chunks_.push_back(std::make_unique<Variant[]>(capacity_));
-    used_ = 0;
-  }
-  Variant* at = chunks_.back().get() + used_;
-  used_ += n;
-  return at;
+void TDataSet::ValueStore::NewChunk(size_t n) {
+  // Chunks grow with the result (up to 64k values each), so small results stay small. Their
+  // values are made as the rows come, in memory the fetch is about to write anyway.
+  const size_t next = std::min<size_t>(chunks_.empty() ? 256 : chunks_.back().capacity * 2, size_t{1} << 16);
+  const size_t capacity = std::max(next, n);
+  chunks_.reserve(chunks_.size() + 1);
+  chunks_.push_back({static_cast<Variant*>(::operator new(capacity * sizeof(Variant))), 0, capacity});
 }
 
 void TDataSet::ValueStore::Clear() {
+  for (Chunk& c : chunks_) {
+    if (owning_) std::destroy_n(c.values, c.used);
+    ::operator delete(c.values);
+  }
   chunks_.clear();
-  used_ = capacity_ = 0;
+  texts_.Clear();
+  owning_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -327,9 +330,10 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& 
   std::vector<std::string> texts(keys.size());
   for (size_t k = 0; k < keys.size(); ++k)
     texts[k] = ci ? UpperAscii(keyValues[k].AsString()) : keyValues[k].AsString();
+  const TDataSet& self = *this;
   auto matches = [&](const Row& r) {
     for (size_t k = 0; k < keys.size(); ++k) {
-      const Variant& v = Values(r)[keys[k]->Index()];
+      const Variant& v = self.Values(r)[keys[k]->Index()];
       const Variant& want = keyValues[k];
       if (v.IsNull() || want.IsNull()) {
         if (v.IsNull() != want.IsNull()) return false;

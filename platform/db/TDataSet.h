@@ -163,9 +163,18 @@ class TDataSet {
 
   // Builds the field list (kept when the columns are the same as last time).
   void DefineFields(const std::vector<ColumnDef>& columns);
-  // Adds a fetched row of `width` values; returns them (valid until the dataset closes).
+  // Adds a fetched row of `width` values; returns them (valid until the dataset closes). They are
+  // filled by Statement::ReadRow with FetchedTexts(), or hold no memory of their own (numbers,
+  // texts of up to 16 bytes): the store frees them all at once.
   Variant* NewRow(int width);
-  Variant* Values(const Row& r) { return r.values; }
+  // Where the fetch keeps the long texts of the rows it adds (see Statement::ReadRow).
+  TextStore& FetchedTexts() { return store_.Texts(); }
+  // Values written other than by the fetch may hold memory of their own: the store then lets
+  // them go one by one at close.
+  Variant* Values(const Row& r) {
+    store_.MayOwn();
+    return r.values;
+  }
   const Variant* Values(const Row& r) const { return r.values; }
   std::vector<Row>& Rows() { return rows_; }
   const std::vector<Row>& Rows() const { return rows_; }
@@ -191,16 +200,43 @@ class TDataSet {
   std::vector<std::unique_ptr<TField>> fields_;
   std::vector<Row> rows_;
   std::vector<Row> deleted_;
-  // The values of every row, one block per row, in chunks that never move: a large result is
-  // not grown and copied again at every doubling.
+  // The values of every row, one block per row, in chunks that never move (a large result is
+  // not grown and copied again at every doubling), and the long texts of the fetched rows in one
+  // text store; all of it goes at once at close.
   class ValueStore {
    public:
-    Variant* Add(size_t n);  // n values, together
+    ValueStore() = default;
+    ValueStore(const ValueStore&) = delete;
+    ValueStore& operator=(const ValueStore&) = delete;
+    ~ValueStore() { Clear(); }
+    // n Null values, together.
+    Variant* Add(size_t n) {
+      owning_ = true;
+      return AddFetched(n);
+    }
+    // The same for values that will hold no memory of their own (see NewRow).
+    Variant* AddFetched(size_t n) {
+      if (chunks_.empty() || chunks_.back().used + n > chunks_.back().capacity) NewChunk(n);
+      Chunk& c = chunks_.back();
+      Variant* at = c.values + c.used;
+      std::uninitialized_default_construct_n(at, n);
+      c.used += n;
+      return at;
+    }
+    TextStore& Texts() { return texts_; }
+    // Some value may hold memory of its own (else Clear drops the chunks without visiting them).
+    void MayOwn() { owning_ = true; }
     void Clear();
 
    private:
-    std::vector<std::unique_ptr<Variant[]>> chunks_;
-    size_t used_ = 0, capacity_ = 0;  // of the last chunk
+    void NewChunk(size_t n);
+    struct Chunk {
+      Variant* values;
+      size_t used, capacity;
+    };
+    std::vector<Chunk> chunks_;
+    TextStore texts_;
+    bool owning_ = false;
   };
   ValueStore store_;
   int current_ = -1;  // index into rows_

@@ -131,7 +131,7 @@ void TQuery::InternalOpen() {
   for (int i = 0; i < n; ++i) columns[i] = {st->ColumnName(i), st->DeclaredType(i), st->ColumnSize(i)};
   try {
     while (st->Step()) {
-      st->ReadRow(NewRow(n));
+      st->ReadRow(NewRow(n), &FetchedTexts());
     }
   } catch (...) {
     st->Reset();
@@ -142,8 +142,9 @@ void TQuery::InternalOpen() {
   for (int i = 0; i < n; ++i) {
     if (columns[i].type != FieldType::Unknown) continue;
     columns[i].type = FieldType::String;
-    for (const Row& r : Rows()) {
-      const Variant& v = Values(r)[i];
+    const TQuery& self = *this;
+    for (const Row& r : self.Rows()) {
+      const Variant& v = self.Values(r)[i];
       if (v.IsNull()) continue;
       switch (v.Type()) {
         case VarType::Integer:

@@ -1,10 +1,56 @@
 #include "db/Variant.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "forms/core/SysUtils.h"
 
 namespace db {
+
+void TextStore::NewBlock(size_t n) {
+  // Blocks grow with the result (up to 1 MiB each), so small results stay small.
+  const size_t next = std::min<size_t>(blocks_.empty() ? 4096 : capacity_ * 2, size_t{1} << 20);
+  const size_t capacity = std::max(next, n);
+  std::unique_ptr<char[]> block(new char[capacity]);
+  blocks_.push_back(std::move(block));
+  capacity_ = capacity;
+  used_ = 0;
+}
+
+void TextStore::Clear() {
+  blocks_.clear();
+  used_ = capacity_ = 0;
+}
+
+void Variant::SetOwnBytes(const char* p, size_t n) {
+  if (n <= kSmall) {
+    char small[kSmall];
+    if (n) std::memcpy(small, p, n);
+    Release();
+    if (n) std::memcpy(v_.small, small, n);
+    small_ = static_cast<uint8_t>(n);
+  } else {
+    char* own = new char[n];
+    std::memcpy(own, p, n);
+    Release();
+    form_ = kOwned;
+    v_.text = {own, n};
+  }
+}
+
+void Variant::CopyFrom(const Variant& o) {
+  type_ = o.type_;
+  if (o.form_ == kInline) {
+    small_ = o.small_;
+    v_ = o.v_;
+  } else {
+    char* own = new char[o.v_.text.n];
+    std::memcpy(own, o.v_.text.p, o.v_.text.n);
+    form_ = kOwned;
+    v_.text = {own, o.v_.text.n};
+  }
+}
 
 int64_t Variant::AsInteger() const {
   switch (type_) {
@@ -12,13 +58,13 @@ int64_t Variant::AsInteger() const {
       return 0;
     case VarType::Integer:
     case VarType::Boolean:
-      return i_;
+      return v_.i;
     case VarType::Float:
     case VarType::DateTime:
-      return static_cast<int64_t>(std::nearbyint(d_));
+      return static_cast<int64_t>(std::nearbyint(v_.d));
     case VarType::String:
     case VarType::Blob:
-      return forms::StrToInt(s_);
+      return forms::StrToInt(std::string(Bytes()));
   }
   return 0;
 }
@@ -29,19 +75,19 @@ double Variant::AsFloat() const {
       return 0;
     case VarType::Integer:
     case VarType::Boolean:
-      return static_cast<double>(i_);
+      return static_cast<double>(v_.i);
     case VarType::Float:
     case VarType::DateTime:
-      return d_;
+      return v_.d;
     case VarType::String:
     case VarType::Blob:
-      return forms::StrToFloat(s_);
+      return forms::StrToFloat(std::string(Bytes()));
   }
   return 0;
 }
 
 double Variant::AsDateTime() const {
-  if (type_ == VarType::String) return forms::StrToDateTime(s_);
+  if (type_ == VarType::String) return forms::StrToDateTime(std::string(Bytes()));
   return AsFloat();
 }
 
@@ -51,14 +97,15 @@ bool Variant::AsBoolean() const {
       return false;
     case VarType::Integer:
     case VarType::Boolean:
-      return i_ != 0;
+      return v_.i != 0;
     case VarType::Float:
     case VarType::DateTime:
-      return d_ != 0;
+      return v_.d != 0;
     case VarType::String:
     case VarType::Blob: {
-      if (s_ == "True" || s_ == "TRUE" || s_ == "true") return true;
-      if (s_ == "False" || s_ == "FALSE" || s_ == "false") return false;
+      const std::string_view s = Bytes();
+      if (s == "True" || s == "TRUE" || s == "true") return true;
+      if (s == "False" || s == "FALSE" || s == "false") return false;
       return AsFloat() != 0;
     }
   }
@@ -70,16 +117,16 @@ std::string Variant::AsString() const {
     case VarType::Null:
       return std::string();
     case VarType::Integer:
-      return std::to_string(i_);
+      return std::to_string(v_.i);
     case VarType::Boolean:
-      return i_ ? "True" : "False";
+      return v_.i ? "True" : "False";
     case VarType::Float:
-      return forms::FloatToStr(d_);
+      return forms::FloatToStr(v_.d);
     case VarType::DateTime:
-      return forms::DateTimeToStr(d_);
+      return forms::DateTimeToStr(v_.d);
     case VarType::String:
     case VarType::Blob:
-      return s_;
+      return std::string(Bytes());
   }
   return std::string();
 }
@@ -91,13 +138,13 @@ bool Variant::operator==(const Variant& o) const {
       return true;
     case VarType::Integer:
     case VarType::Boolean:
-      return i_ == o.i_;
+      return v_.i == o.v_.i;
     case VarType::Float:
     case VarType::DateTime:
-      return d_ == o.d_;
+      return v_.d == o.v_.d;
     case VarType::String:
     case VarType::Blob:
-      return s_ == o.s_;
+      return Bytes() == o.Bytes();
   }
   return false;
 }

@@ -32,7 +32,7 @@ double DataSetSource::Number(int field) const {
 
 std::string DataSetSource::Bytes(int field) const {
   const db::TField& f = dataSet_.Fields(field);
-  return f.IsBlob() ? f.Value().Bytes() : f.AsString();
+  return f.IsBlob() ? std::string(f.Value().Bytes()) : f.AsString();
 }
 
 }  // namespace report

@@ -114,7 +114,7 @@ QImage LogotipoEmpresa() {
                " WHERE CODIGO_EMPRESA = VESKA.PKG_VESKA.GET_EMPRESA");
     q->Open();
     if (q->IsEmpty() || q->Fields(0).IsNull()) return QImage();
-    const std::string& bytes = q->Fields(0).Value().Bytes();
+    const std::string_view bytes = q->Fields(0).Value().Bytes();
     return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
   } catch (...) {
     return QImage();

@@ -133,7 +133,7 @@ std::string ValueText(const db::Variant& v) {
       return DateText(v.AsFloat());
     case db::VarType::String:
     case db::VarType::Blob:
-      return v.Bytes();
+      return std::string(v.Bytes());
   }
   return std::string();
 }

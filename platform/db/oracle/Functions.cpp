@@ -83,7 +83,7 @@ void ResultNumber(sqlite3_context* c, double v) {
 }
 
 // Oracle: the empty text is NULL.
-void ResultText(sqlite3_context* c, const std::string& s) {
+void ResultText(sqlite3_context* c, std::string_view s) {
   if (s.empty())
     sqlite3_result_null(c);
   else
