@@ -226,6 +226,8 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   // labels started; each owed again until sent).
   std::vector<recepcao::TEtiquetaDevida> EtiquetasDevidas();
   int ReimprimeEtiquetasDevidas();
+  // The label printer port configured for this station (trimmed; empty when none).
+  std::string PortaImpressoraEstacao() const;
   void ReiniciaPesagem();
   void TocaSomOK();
   // The weights of the boxes of a hook rack: equal shares of the load rounded to the weight's

@@ -208,11 +208,15 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::ckbImprimeEtiquetaClick() {
   pnlPortaImpressora->setVisible(ckbImprimeEtiqueta->isChecked() || cbPaletizar->isChecked());
 }
 
+std::string TF_RecepcaoProdutoDetalheRetornoEstoque::PortaImpressoraEstacao() const {
+  return qryBalanca.Active() && !qryBalanca.IsEmpty()
+             ? forms::Trim(qryBalanca.FieldByName("PORTA_IMPRESSORA_1").AsString())
+             : std::string();
+}
+
 void TF_RecepcaoProdutoDetalheRetornoEstoque::cbPaletizarClick() {
   if (cbPaletizar->isChecked()) {
-    const std::string porta = qryBalanca.Active() && !qryBalanca.IsEmpty()
-                                  ? forms::Trim(qryBalanca.FieldByName("PORTA_IMPRESSORA_1").AsString())
-                                  : "";
+    const std::string porta = PortaImpressoraEstacao();
     if (porta.empty()) {
       cbPaletizar->setChecked(false);
       pnlPaletizar->setVisible(false);

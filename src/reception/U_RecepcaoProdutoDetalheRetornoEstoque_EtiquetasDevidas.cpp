@@ -1,6 +1,5 @@
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque_EtiquetasDevidas.h"
 
-#include "forms/core/SysUtils.h"
 #include "reception/U_EtiquetaDevida.h"
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
@@ -9,10 +8,7 @@ namespace recepcao {
 
 void OfereceEtiquetasDevidas(TF_RecepcaoProdutoDetalheRetornoEstoque& janela) {
   OfereceEtiquetasDevidas(janela.EtiquetasDevidas().size(), [&janela] {
-    const std::string porta =
-        janela.qryBalanca.Active() && !janela.qryBalanca.IsEmpty()
-            ? forms::Trim(janela.qryBalanca.FieldByName("PORTA_IMPRESSORA_1").AsString())
-            : std::string();
+    const std::string porta = janela.PortaImpressoraEstacao();
     const int indice =
         janela.cmbPortaImpressora->findText(QString::fromStdString(porta), Qt::MatchFixedString);
     if (porta.empty() || indice < 0) {
