@@ -180,7 +180,7 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent)
   });
   button("Print", QStringLiteral("Imprimir"), [this] {
     PrintSupport& printing = Printing();
-    const std::unique_ptr<QPrinter> printer = printing.NewPrinter(true);
+    const PrinterPtr printer = printing.NewPrinter(true);
     if (printing.Choose(*printer, this)) report_.PrintTo(*printer);
   });
   button("SavePdf", QStringLiteral("Salvar PDF"), [this] {

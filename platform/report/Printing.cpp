@@ -20,4 +20,8 @@ PrintSupport& Printing() {
   return *support;
 }
 
+void PrinterDeleter::operator()(QPrinter* printer) const {
+  if (printer) Printing().DeletePrinter(printer);
+}
+
 }  // namespace report

@@ -14,11 +14,20 @@ class QWidget;
 
 namespace report {
 
+// A printer made by the module is freed by it (so that no code outside it needs Qt
+// PrintSupport's type information).
+struct PrinterDeleter {
+  void operator()(QPrinter* printer) const;
+};
+using PrinterPtr = std::unique_ptr<QPrinter, PrinterDeleter>;
+
 class PrintSupport {
  public:
   virtual ~PrintSupport() = default;
   // A printer at the printer's own resolution (highResolution) or at the screen's.
-  virtual std::unique_ptr<QPrinter> NewPrinter(bool highResolution) = 0;
+  PrinterPtr NewPrinter(bool highResolution) { return PrinterPtr(CreatePrinter(highResolution)); }
+  virtual QPrinter* CreatePrinter(bool highResolution) = 0;
+  virtual void DeletePrinter(QPrinter* printer) = 0;
   virtual void SetPrinterName(QPrinter& printer, const QString& name) = 0;
   virtual bool Valid(QPrinter& printer) = 0;
   // The system's print dialog on the printer, run modally; true when the user accepted it.

@@ -228,7 +228,7 @@ void Report::Print() {
     case DeviceType::Printer:
       if (ShowPrintDialog) {
         PrintSupport& printing = Printing();
-        const std::unique_ptr<QPrinter> printer = printing.NewPrinter(true);
+        const PrinterPtr printer = printing.NewPrinter(true);
         if (!PrinterName.empty()) printing.SetPrinterName(*printer, QString::fromStdString(PrinterName));
         if (!printing.Choose(*printer, nullptr)) return;
         PrintTo(*printer);
@@ -250,7 +250,7 @@ void Report::Preview(QWidget* parent) {
 
 void Report::PrintToPrinter(const std::string& printerName) {
   PrintSupport& printing = Printing();
-  const std::unique_ptr<QPrinter> printer = printing.NewPrinter(true);
+  const PrinterPtr printer = printing.NewPrinter(true);
   if (!printerName.empty()) {
     printing.SetPrinterName(*printer, QString::fromStdString(printerName));
   } else {

@@ -213,7 +213,7 @@ void TF_Preview::cbZoomChange() {
 void TF_Preview::B_ImprimeClick() {
   if (!report_) return;
   report::PrintSupport& printing = report::Printing();
-  const std::unique_ptr<QPrinter> printer = printing.NewPrinter(true);
+  const report::PrinterPtr printer = printing.NewPrinter(true);
   if (!report_->PrinterName.empty())
     printing.SetPrinterName(*printer, QString::fromStdString(report_->PrinterName));
   if (printing.Choose(*printer, this)) report_->PrintTo(*printer);

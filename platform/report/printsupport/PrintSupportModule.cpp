@@ -9,9 +9,10 @@ namespace {
 
 class QtPrintSupport : public report::PrintSupport {
  public:
-  std::unique_ptr<QPrinter> NewPrinter(bool highResolution) override {
-    return std::make_unique<QPrinter>(highResolution ? QPrinter::HighResolution : QPrinter::ScreenResolution);
+  QPrinter* CreatePrinter(bool highResolution) override {
+    return new QPrinter(highResolution ? QPrinter::HighResolution : QPrinter::ScreenResolution);
   }
+  void DeletePrinter(QPrinter* printer) override { delete printer; }
   void SetPrinterName(QPrinter& printer, const QString& name) override { printer.setPrinterName(name); }
   bool Valid(QPrinter& printer) override { return printer.isValid(); }
   bool Choose(QPrinter& printer, QWidget* parent, bool pageRange) override {
