@@ -26,6 +26,16 @@ struct Translation {
   // One entry per result column where the dialect knows the type of an expression
   // (FieldType::Unknown where the declared column type or the value decides).
   std::vector<FieldType> columnHints;
+  // Binds whose conversion a session's statement makes when the value is bound, not in `sql`:
+  // a text bound to `param` becomes what `sql` of the conversion (one parameter: the text) gives;
+  // any other value binds as it is. `bindSql` is `sql` without those conversions, what the
+  // statement then runs ("" when there are none).
+  struct BindConversion {
+    std::string param;  // as written, without the colon
+    std::string sql;
+  };
+  std::string bindSql;
+  std::vector<BindConversion> bindConversions;
 };
 
 class Dialect {

@@ -236,36 +236,78 @@ void Statement::BindEach(const Variant* const* values, size_t count) {
 
 void Statement::BindLocked(size_t index, const Variant& value) {
   if (!stmt_ || index >= paramSlots_.size()) return;
-  const Variant* v = &value;
-  Variant adjusted;
   // The dialect adjusts texts only (Oracle: the empty text is NULL); other values bind as they are.
-  if (Dialect* d = session_.GetDialect(); d && value.Type() == VarType::String)
-    v = &d->BindValue(value, adjusted);
+  if (value.Type() == VarType::String && session_.GetDialect())
+    BindText(index, value);
+  else
+    BindSlots(index, value);
+}
+
+void Statement::BindText(size_t index, const Variant& value) {
+  Variant adjusted;
+  const Variant& v = session_.GetDialect()->BindValue(value, adjusted);
+  if (v.Type() == VarType::String && index < conversions_.size() && conversions_[index])
+    BindConverted(paramSlots_[index].front(), *conversions_[index], v);
+  else
+    BindSlots(index, v);
+}
+
+void Statement::BindSlots(size_t index, const Variant& v) {
   for (int slot : paramSlots_[index]) {
     int rc = SQLITE_OK;
-    switch (v->Type()) {
+    switch (v.Type()) {
       case VarType::Null:
         rc = sqlite3_bind_null(stmt_, slot);
         break;
       case VarType::Integer:
       case VarType::Boolean:
-        rc = sqlite3_bind_int64(stmt_, slot, v->AsInteger());
+        rc = sqlite3_bind_int64(stmt_, slot, v.AsInteger());
         break;
       case VarType::Float:
       case VarType::DateTime:
-        rc = sqlite3_bind_double(stmt_, slot, v->AsFloat());
+        rc = sqlite3_bind_double(stmt_, slot, v.AsFloat());
         break;
       case VarType::String:
-        rc = sqlite3_bind_text(stmt_, slot, v->Bytes().data(), static_cast<int>(v->Bytes().size()),
+        rc = sqlite3_bind_text(stmt_, slot, v.Bytes().data(), static_cast<int>(v.Bytes().size()),
                                SQLITE_TRANSIENT);
         break;
       case VarType::Blob:
-        rc = sqlite3_bind_blob(stmt_, slot, v->Bytes().data(), static_cast<int>(v->Bytes().size()),
+        rc = sqlite3_bind_blob(stmt_, slot, v.Bytes().data(), static_cast<int>(v.Bytes().size()),
                                SQLITE_TRANSIENT);
         break;
     }
     if (rc != SQLITE_OK) session_.Fail(rc, sql_);
   }
+}
+
+// Each bind the translation converts at bind time names one parameter of its own.
+bool Statement::MapConversions() {
+  conversions_.assign(paramNames_.size(), nullptr);
+  for (const auto& c : translation_->bindConversions) {
+    size_t k = 0;
+    while (k < paramNames_.size() && !SameName(paramNames_[k], c.param)) ++k;
+    if (k == paramNames_.size() || paramSlots_[k].size() != 1 || conversions_[k]) return false;
+    conversions_[k] = &c.sql;
+  }
+  return true;
+}
+
+// A text bound where the statement converts at bind time: the dialect's conversion runs on it and
+// its result is bound. A failure is the statement's, with the message its run would have given.
+void Statement::BindConverted(int slot, const std::string& conversionSql, const Variant& text) {
+  sqlite3_stmt* cv = session_.Acquire(conversionSql);
+  sqlite3_bind_text(cv, 1, text.Bytes().data(), static_cast<int>(text.Bytes().size()), SQLITE_STATIC);
+  int rc = sqlite3_step(cv);
+  if (rc == SQLITE_ROW) {
+    rc = sqlite3_bind_value(stmt_, slot, sqlite3_column_value(cv, 0));
+    session_.Release(conversionSql, cv);
+    if (rc != SQLITE_OK) session_.Fail(rc, sql_);
+    return;
+  }
+  std::string message = sqlite3_errmsg(session_.db_);
+  int code = sqlite3_extended_errcode(session_.db_);
+  session_.Release(conversionSql, cv);
+  session_.Fail(code, message, sql_);
 }
 
 bool Statement::Step() {
@@ -695,7 +737,7 @@ std::unique_ptr<Statement> Session::PrepareStatement(const std::string& sql) {
   if (dialect_) {
     st->translation_ = dialect_->Translate(sql);
     st->kind_ = st->translation_->kind;
-    st->sqliteSql_ = st->translation_->sql;
+    st->sqliteSql_ = st->translation_->bindSql.empty() ? st->translation_->sql : st->translation_->bindSql;
   } else {
     st->sqliteSql_ = sql;
     size_t pos = 0;
@@ -721,6 +763,17 @@ std::unique_ptr<Statement> Session::PrepareStatement(const std::string& sql) {
   }
   st->stmt_ = Acquire(st->sqliteSql_);
   st->Describe();
+  if (st->translation_ && !st->translation_->bindConversions.empty() && !st->MapConversions()) {
+    // Conversions that name no parameter of their own are made in SQL.
+    Release(st->sqliteSql_, st->stmt_);
+    st->stmt_ = nullptr;
+    st->conversions_.clear();
+    st->paramNames_.clear();
+    st->paramSlots_.clear();
+    st->sqliteSql_ = st->translation_->sql;
+    st->stmt_ = Acquire(st->sqliteSql_);
+    st->Describe();
+  }
   if (!dialect_ && st->stmt_)
     st->kind_ = sqlite3_column_count(st->stmt_) > 0 ? Translation::Kind::Query
                 : st->readOnly_                     ? Translation::Kind::Other

@@ -99,6 +99,10 @@ class Statement {
   void Describe();
   void EndStep(bool ok);
   void BindLocked(size_t index, const Variant& value);  // the session lock held
+  void BindText(size_t index, const Variant& value);
+  void BindSlots(size_t index, const Variant& value);
+  bool MapConversions();
+  void BindConverted(int slot, const std::string& conversionSql, const Variant& text);
 
   Session& session_;
   std::string sql_;
@@ -109,6 +113,8 @@ class Statement {
   bool readOnly_ = true;
   std::vector<std::string> paramNames_;
   std::vector<std::vector<int>> paramSlots_;  // SQLite parameter indexes of each name
+  // Per name: the SQL that converts a text bound to it (Translation::bindConversions), or null.
+  std::vector<const std::string*> conversions_;
   ParamValues blockParams_;
   ParamValues outValues_;
   std::vector<Column_> columns_;

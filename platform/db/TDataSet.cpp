@@ -406,9 +406,10 @@ Variant TDataSet::FieldOldValue(int index) const {
 }
 
 void TDataSet::SetFieldValue(TField& field, const Variant& value) {
-  CheckActive();
-  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) {  // both imply active
+    CheckActive();
     Fail("Not in edit or insert mode");
+  }
   if (field.ReadOnly) Fail("Field '" + field.name_ + "' cannot be modified");
   Variant& slot = buffer_[field.index_];
   if (!field.OnValidate && HoldsAs(value, field.type_)) {
@@ -480,7 +481,9 @@ void TDataSet::BeginInsert(bool append) {
   Fire(BeforeScroll);
   savedCurrent_ = current_;
   insertAt_ = append || current_ < 0 ? static_cast<int>(rows_.size()) : current_;
-  buffer_.assign(fields_.size(), Variant());
+  // The buffer of the last insert or edit is reused: its values become Null in place.
+  buffer_.resize(fields_.size());
+  for (Variant& v : buffer_) v.SetNull();
   state_ = TDataSetState::dsInsert;
   bof_ = false;
   eof_ = append;
@@ -517,7 +520,7 @@ void TDataSet::Post() {
     rows_.insert(rows_.begin() + insertAt_, std::move(r));
     current_ = insertAt_;
   }
-  buffer_.clear();
+  // The buffer keeps the emptied values it moved into the row, for the next insert.
   state_ = TDataSetState::dsBrowse;
   bof_ = eof_ = false;
   modified_ = false;

@@ -1276,16 +1276,63 @@ std::string TableName(const Node& n) {
   return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.upper;
 }
 
-Node Convert(Node bind, const std::string& table, const std::string& column) {
+// kb_cv(bind, table, column). With `atBind`, the conversion is also listed there for the statement
+// to make when the value is bound, and the call is marked (its token is the bind) so that the text
+// written for bind time has the bind alone in its place.
+Node Convert(Node bind, const std::string& table, const std::string& column,
+             std::vector<Translation::BindConversion>* atBind = nullptr) {
   std::string pre = bind.tok.pre;
   bind.tok.pre = "";
+  SqlToken mark = bind.tok;
   Nodes kids;
   kids.push_back(std::move(bind));
   kids.push_back(MakeLeaf(",", Tok::Op, ""));
   kids.push_back(MakeLeaf(SqlString(table), Tok::String, " "));
   kids.push_back(MakeLeaf(",", Tok::Op, ""));
   kids.push_back(MakeLeaf(column, column.size() && column[0] == '\'' ? Tok::String : Tok::Number, " "));
-  return MakeSeq2(MakeLeaf("kb_cv", Tok::Synthetic, pre), MakeParen(std::move(kids)));
+  Node call = MakeSeq2(MakeLeaf("kb_cv", Tok::Synthetic, pre), MakeParen(std::move(kids)));
+  if (atBind) {
+    atBind->push_back({mark.text.substr(1), "SELECT kb_cv(?1, " + SqlString(table) + ", " + column + ")"});
+    call.tok = std::move(mark);
+  }
+  return call;
+}
+
+// Occurrences of each bind name (upper case) in the statement.
+void CountBinds(const Nodes& list, std::map<std::string, int>& uses) {
+  for (const Node& n : list) {
+    if (n.kind == Node::Leaf) {
+      if (n.tok.type == Tok::Bind) ++uses[n.tok.upper];
+    } else {
+      CountBinds(n.kids, uses);
+    }
+  }
+}
+
+// The text with each call marked by Convert written as its bind alone; `marks` counts them.
+void WriteBindTime(const Node& n, std::string& out, size_t& marks) {
+  switch (n.kind) {
+    case Node::Leaf:
+      Write(n, out);
+      return;
+    case Node::Paren:
+    case Node::Case:
+      out += n.tok.pre;
+      out += n.tok.text;
+      for (const Node& k : n.kids) WriteBindTime(k, out, marks);
+      out += n.close->pre;
+      out += n.close->text;
+      return;
+    case Node::Seq:
+      if (n.tok.type == Tok::Bind && !n.kids.empty()) {
+        out += n.kids.front().tok.pre;
+        out += n.tok.text;
+        ++marks;
+        return;
+      }
+      for (const Node& k : n.kids) WriteBindTime(k, out, marks);
+      return;
+  }
 }
 
 // Whether a bind into the column may need kb_cv: false only for a column the connection declares
@@ -1300,8 +1347,19 @@ std::string ColumnNameOf(const Node& c) {
   return UpperAscii(c.tok.type == Tok::QuotedIdent ? c.tok.upper : c.tok.text);
 }
 
-void ConvertDmlBinds(Nodes& list, const ColumnTypes& types) {
+// Wraps the binds into NUMBER and DATE columns (and columns of unknown type) in kb_cv. A bind whose
+// name appears once in the statement, so that its value goes into that column alone, is listed in
+// `atBind` as well (see Translation::bindConversions).
+void ConvertDmlBinds(Nodes& list, const ColumnTypes& types,
+                     std::vector<Translation::BindConversion>& atBind) {
   if (list.empty()) return;
+  std::map<std::string, int> uses;
+  bool counted = false;
+  auto once = [&](const Node& bind) {
+    if (!counted) CountBinds(list, uses);
+    counted = true;
+    return uses[bind.tok.upper] == 1 ? &atBind : nullptr;
+  };
   if (IsWord(list[0], "INSERT") && list.size() > 3 && IsWord(list[1], "INTO")) {
     std::string table = TableName(list[2]);
     size_t k = 3;
@@ -1317,10 +1375,11 @@ void ConvertDmlBinds(Nodes& list, const ColumnTypes& types) {
       for (size_t p = 0; p < parts.size(); ++p) {
         auto [b, e] = parts[p];
         if (e - b != 1 || vals[b].kind != Node::Leaf || vals[b].tok.type != Tok::Bind) continue;
+        auto* at = once(vals[b]);
         if (cols.empty()) {
-          vals[b] = Convert(std::move(vals[b]), table, std::to_string(p));
+          vals[b] = Convert(std::move(vals[b]), table, std::to_string(p), at);
         } else if (p < cols.size() && MayConvert(table, cols[p], types)) {
-          vals[b] = Convert(std::move(vals[b]), table, SqlString(cols[p]));
+          vals[b] = Convert(std::move(vals[b]), table, SqlString(cols[p]), at);
         }
       }
     }
@@ -1338,7 +1397,10 @@ void ConvertDmlBinds(Nodes& list, const ColumnTypes& types) {
           list[e - 1].tok.type != Tok::Bind || !IsName(list[e - 3]))
         continue;
       const std::string col = ColumnNameOf(list[e - 3]);
-      if (MayConvert(table, col, types)) list[e - 1] = Convert(std::move(list[e - 1]), table, SqlString(col));
+      if (MayConvert(table, col, types)) {
+        auto* at = once(list[e - 1]);
+        list[e - 1] = Convert(std::move(list[e - 1]), table, SqlString(col), at);
+      }
     }
   }
 }
@@ -1501,8 +1563,17 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     if (target + 1 < list.size() && IsName(list[target]) && IsName(list[target + 1]) &&
         !IsKeyword(list[target + 1]))
       list.insert(list.begin() + static_cast<long>(target) + 1, MakeLeaf("AS", Tok::Ident));
-    ConvertDmlBinds(list, types);
+    ConvertDmlBinds(list, types, t->bindConversions);
     Rewrite(list);
+    if (!t->bindConversions.empty()) {
+      size_t marks = 0;
+      for (const Node& n : list) WriteBindTime(n, t->bindSql, marks);
+      t->bindSql += toks.trailing;
+      if (marks != t->bindConversions.size()) {  // a rewrite moved a call: convert in SQL only
+        t->bindSql.clear();
+        t->bindConversions.clear();
+      }
+    }
     return Finish(t, list, toks.trailing);
   }
   if (ddl) {

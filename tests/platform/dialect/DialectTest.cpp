@@ -152,6 +152,58 @@ TEST_F(Dialect, TextBoundIntoAColumnConvertsByTheColumnsType) {
   EXPECT_EQ(wrapped(dialect_->Translate(update)->sql), 1u);
 }
 
+// Numbers and dates bound into NUMBER and DATE columns go to SQLite as they are: only a text is
+// converted (when it is bound), with the same results and failures as in SQL. A name used twice
+// converts by the column of each use.
+TEST_F(Dialect, OnlyTextsBoundIntoNumbersAndDatesAreConverted) {
+  const std::string insert =
+      "INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO, DATA, CARACTER) VALUES (:C, :N, :D, :T)";
+  auto st = S().Prepare(insert);
+  EXPECT_EQ(std::string(sqlite3_sql(st->Handle())).find("kb_cv"), std::string::npos)
+      << sqlite3_sql(st->Handle());
+  struct {
+    db::ParamValues values;
+    std::vector<std::string> row;
+  } cases[] = {
+      {{{"C", 1}, {"N", 2.5}, {"D", db::Variant::DateTime(Day(2026, 12, 10, 8, 30))}, {"T", "0012"}},
+       {"1", "2.5", "D:2026-12-10 08:30:00", "0012"}},
+      {{{"C", "2"}, {"N", "1,5"}, {"D", "11/12/2026"}, {"T", "007"}},
+       {"2", "1.5", "D:2026-12-11 00:00:00", "007"}},
+      {{{"C", "3"}, {"N", ""}, {"D", db::Variant()}, {"T", 7}}, {"3", "NULL", "NULL", "7"}},
+      {{{"C", int64_t{4}}, {"N", "0012"}, {"D", db::Variant::DateTime(Day(2026, 1, 2))}, {"T", ""}},
+       {"4", "12", "D:2026-01-02 00:00:00", "NULL"}},
+  };
+  for (const auto& c : cases) {
+    st->Bind(c.values);
+    while (st->Step()) {
+    }
+    st->Reset();
+    const std::string key = c.row[0];
+    EXPECT_EQ(Query(S(), "select chave, numero, data, caracter from veska.clausula_in where chave = " + key),
+              (Rows{c.row}))
+        << key;
+  }
+  EXPECT_EQ(ErrorOf(S(), insert, {{"C", 5}, {"N", "2,2x"}, {"D", 1.0}, {"T", "x"}}),
+            "ORA-01722: invalid number");
+  const std::string badDate = ErrorOf(S(), "select to_date('32/12/2026') from dual");
+  EXPECT_EQ(badDate.rfind("ORA-", 0), 0u) << badDate;
+  EXPECT_EQ(ErrorOf(S(), insert, {{"C", 5}, {"N", 1}, {"D", "32/12/2026"}, {"T", "x"}}), badDate);
+  EXPECT_EQ(Query(S(), "select count(*) from veska.clausula_in where chave = 5"), (Rows{{"0"}}));
+
+  // Without a column list the binds convert by their position in the table.
+  S().Execute("INSERT INTO VESKA.CLAUSULA_IN VALUES (:C, :N, :D, :T)",
+              {{"C", 8}, {"N", "3,5"}, {"D", 2.0}, {"T", 9}});
+  EXPECT_EQ(Query(S(), "select numero, data, caracter from veska.clausula_in where chave = 8"),
+            (Rows{{"3.5", "D:1900-01-01 00:00:00", "9"}}));
+
+  S().Execute("INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO, CARACTER) VALUES (:K, :V, :v)",
+              {{"K", 6}, {"V", "0012"}});
+  S().Execute("UPDATE VESKA.CLAUSULA_IN SET NUMERO = :V WHERE CARACTER = :V AND CHAVE = 6", {{"V", "0012"}});
+  S().Execute("UPDATE VESKA.CLAUSULA_IN SET CHAVE = :V, CARACTER = :V WHERE CHAVE = 6", {{"V", "0007"}});
+  EXPECT_EQ(Query(S(), "select chave, numero, caracter from veska.clausula_in where chave = 7"),
+            (Rows{{"7", "12", "0007"}}));
+}
+
 TEST_F(Dialect, RowIdIsTextUsableInALaterStatement) {
   Rows r =
       Query(S(), "select rowid, e.rowid, razao_social from veska_fis.empresa e where codigo_empresa = 2");
