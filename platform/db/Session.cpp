@@ -14,6 +14,11 @@ namespace {
 
 constexpr size_t kMaxCachedStatements = 512;
 
+// SQLite keeps memory statistics under a mutex taken at every allocation (a connection's first
+// statement parses the whole schema: thousands of them); nothing here reads the statistics. Set
+// while the library loads: SQLite takes it only before it initialises.
+[[maybe_unused]] const int kNoMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }

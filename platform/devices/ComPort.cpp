@@ -1,17 +1,22 @@
 #include "devices/ComPort.h"
 
+#include <dlfcn.h>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QIODevice>
 #include <QPushButton>
-#include <QSerialPort>
 #include <QTimer>
 #include <algorithm>
+#include <mutex>
 
+#include "devices/SerialLine.h"
 #include "devices/SerialPorts.h"
 #include "forms/Application.h"
 #include "forms/Form.h"
 #include "forms/core/Encoding.h"
+#include "forms/core/Folders.h"
 #include "forms/core/IniFile.h"
 
 namespace devices {
@@ -25,6 +30,17 @@ void RunHandler(const std::function<void()>& fn) {
   }
 }
 
+SerialLine* NewSerialLine() {
+  static SerialLine* (*make)() = nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (void* h = forms::OpenModuleBeside(reinterpret_cast<const void*>(&NewSerialLine), "libkb_serial.so"))
+      make = reinterpret_cast<SerialLine* (*)()>(dlsym(h, "kb_serial_line_new"));
+  });
+  if (!make) throw EComPort("The serial port module libkb_serial.so is missing");
+  return make();
+}
+
 // ---------------------------------------------------------------------------------------------
 // TComPort
 
@@ -36,59 +52,18 @@ TComPort::~TComPort() {
   for (TComDataPacket* p : packets_) p->port_ = nullptr;
   if (Connected()) {
     MarkDeviceOpen(device_, false);
-    serial_->close();
+    serial_->Device()->close();
   }
 }
 
 bool TComPort::Connected() const {
-  return serial_ && serial_->isOpen();
+  return serial_ && serial_->Device()->isOpen();
 }
 
 void TComPort::ApplySettings() {
   if (!serial_) return;
   // A pseudo-terminal or an adapter may refuse some of these; what it refuses stays as it was.
-  serial_->setBaudRate(BaudRate);
-  serial_->setDataBits(static_cast<QSerialPort::DataBits>(std::clamp(DataBits, 5, 8)));
-  switch (StopBits) {
-    case TStopBits::One:
-      serial_->setStopBits(QSerialPort::OneStop);
-      break;
-    case TStopBits::OneAndHalf:
-      serial_->setStopBits(QSerialPort::OneAndHalfStop);
-      break;
-    case TStopBits::Two:
-      serial_->setStopBits(QSerialPort::TwoStop);
-      break;
-  }
-  switch (Parity) {
-    case TParity::None:
-      serial_->setParity(QSerialPort::NoParity);
-      break;
-    case TParity::Odd:
-      serial_->setParity(QSerialPort::OddParity);
-      break;
-    case TParity::Even:
-      serial_->setParity(QSerialPort::EvenParity);
-      break;
-    case TParity::Mark:
-      serial_->setParity(QSerialPort::MarkParity);
-      break;
-    case TParity::Space:
-      serial_->setParity(QSerialPort::SpaceParity);
-      break;
-  }
-  switch (FlowControl) {
-    case TFlowControl::None:
-      serial_->setFlowControl(QSerialPort::NoFlowControl);
-      break;
-    case TFlowControl::Hardware:
-      serial_->setFlowControl(QSerialPort::HardwareControl);
-      break;
-    case TFlowControl::Software:
-      serial_->setFlowControl(QSerialPort::SoftwareControl);
-      break;
-  }
-  serial_->clearError();
+  serial_->Configure(BaudRate, DataBits, StopBits, Parity, FlowControl);
 }
 
 void TComPort::Open() {
@@ -97,17 +72,17 @@ void TComPort::Open() {
   const auto device = SerialPortPath(port_);
   if (!device) throw EComPort("Porta serial \"" + port_ + "\" não encontrada.");
   if (DeviceOpen(*device)) throw EComPort("Porta serial \"" + port_ + "\" em uso.");
-  serial_ = std::make_unique<QSerialPort>();
-  serial_->setPortName(QString::fromStdString(*device));
-  if (!serial_->open(QIODevice::ReadWrite)) {
-    const std::string why = serial_->errorString().toStdString();
+  serial_.reset(NewSerialLine());
+  serial_->SetPortName(*device);
+  if (!serial_->Device()->open(QIODevice::ReadWrite)) {
+    const std::string why = serial_->Device()->errorString().toStdString();
     serial_.reset();
     throw EComPort("Não foi possível abrir a porta serial \"" + port_ + "\": " + why);
   }
   device_ = *device;
   MarkDeviceOpen(device_, true);
   ApplySettings();
-  connect(serial_.get(), &QSerialPort::readyRead, this, [this] { OnReadyRead(); });
+  connect(serial_->Device(), &QIODevice::readyRead, this, [this] { OnReadyRead(); });
   pending_.clear();
   for (TComDataPacket* p : packets_) p->ResetBuffer();
   if (OnAfterOpen) OnAfterOpen();
@@ -119,7 +94,7 @@ void TComPort::Close() {
   device_.clear();
   // A handler of this port's own data may close it: the device closes now, the object goes
   // once its signal has returned.
-  QSerialPort* s = serial_.release();
+  QIODevice* s = serial_.release()->Device();
   s->disconnect(this);
   s->close();
   s->deleteLater();
@@ -131,34 +106,32 @@ void TComPort::Close() {
 void TComPort::ClearBuffer(bool input, bool output) {
   if (!Connected()) throw EComPort("Porta serial \"" + port_ + "\" fechada.");
   if (input) {
-    serial_->readAll();
+    serial_->Device()->readAll();
     pending_.clear();
     for (TComDataPacket* p : packets_) p->ResetBuffer();
   }
-  QSerialPort::Directions d;
-  if (input) d |= QSerialPort::Input;
-  if (output) d |= QSerialPort::Output;
-  if (d) serial_->clear(d);
-  serial_->clearError();
+  serial_->Purge(input, output);
 }
 
 int TComPort::WriteStr(const std::string& text) {
   if (!Connected()) throw EComPort("Porta serial \"" + port_ + "\" fechada.");
   const std::string bytes = forms::ToWin1252(text);
-  const qint64 n = serial_->write(bytes.data(), static_cast<qint64>(bytes.size()));
-  if (n < 0) throw EComPort(serial_->errorString().toStdString());
-  serial_->waitForBytesWritten(100);
+  QIODevice* line = serial_->Device();
+  const qint64 n = line->write(bytes.data(), static_cast<qint64>(bytes.size()));
+  if (n < 0) throw EComPort(line->errorString().toStdString());
+  line->waitForBytesWritten(100);
   return static_cast<int>(n);
 }
 
 std::string TComPort::ReadStr(int count, int waitMs) {
   if (!Connected()) throw EComPort("Porta serial \"" + port_ + "\" fechada.");
-  if (pending_.empty() && serial_->bytesAvailable() == 0) {
+  QIODevice* line = serial_->Device();
+  if (pending_.empty() && line->bytesAvailable() == 0) {
     polling_ = true;
-    serial_->waitForReadyRead(waitMs);
+    line->waitForReadyRead(waitMs);
     polling_ = false;
   }
-  std::string bytes = pending_ + serial_->readAll().toStdString();
+  std::string bytes = pending_ + line->readAll().toStdString();
   if (DiscardNull) bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
   if (count < 0) count = 0;
   pending_ = bytes.size() > static_cast<size_t>(count) ? bytes.substr(count) : std::string();
@@ -168,19 +141,20 @@ std::string TComPort::ReadStr(int count, int waitMs) {
 
 int TComPort::InputCount() {
   if (!Connected()) return 0;
-  return static_cast<int>(pending_.size() + serial_->bytesAvailable());
+  return static_cast<int>(pending_.size() + serial_->Device()->bytesAvailable());
 }
 
 void TComPort::OnReadyRead() {
   if (!Connected()) return;
   // Nobody listening: the bytes stay in the input buffer for ReadStr, as in the device.
   if (polling_ || (!OnRxChar && packets_.empty())) return;
-  std::string bytes = serial_->readAll().toStdString();
+  std::string bytes = serial_->Device()->readAll().toStdString();
   if (bytes.empty()) return;
   Deliver(bytes);
   // Bytes that came while the handlers ran (a handler that waits for the operator) raise no
   // second readyRead: they are delivered next, from the event loop.
-  if (Connected() && serial_->bytesAvailable() > 0) QTimer::singleShot(0, this, [this] { OnReadyRead(); });
+  if (Connected() && serial_->Device()->bytesAvailable() > 0)
+    QTimer::singleShot(0, this, [this] { OnReadyRead(); });
 }
 
 void TComPort::Deliver(const std::string& raw) {

@@ -30,7 +30,6 @@
 
 #include "forms/core/Exception.h"
 
-class QSerialPort;
 class QWidget;
 
 namespace devices {
@@ -46,6 +45,7 @@ enum class TParity { None, Odd, Even, Mark, Space };
 enum class TFlowControl { None, Hardware, Software };
 
 class TComDataPacket;
+class SerialLine;
 
 class TComPort : public QObject {
   Q_OBJECT
@@ -103,7 +103,7 @@ class TComPort : public QObject {
   void Detach(TComDataPacket* packet);
 
   std::string port_ = "COM1";
-  std::unique_ptr<QSerialPort> serial_;
+  std::unique_ptr<SerialLine> serial_;  // from the serial module, loaded on the first Open
   std::string device_;  // the device path marked in use while open (QSerialPort drops "/dev/")
   std::vector<TComDataPacket*> packets_;
   std::string pending_;   // received by ReadStr's polling before anyone asked

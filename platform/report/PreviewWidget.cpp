@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QToolBar>
@@ -14,6 +13,7 @@
 #include <cmath>
 
 #include "forms/core/Exception.h"
+#include "report/Printing.h"
 #include "report/Report.h"
 
 namespace report {
@@ -179,9 +179,9 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent)
     viewer_->SetZoom(i == 0 ? ZoomMode::WholePage : i == 1 ? ZoomMode::PageWidth : ZoomMode::Percent, 100);
   });
   button("Print", QStringLiteral("Imprimir"), [this] {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) report_.PrintTo(printer);
+    PrintSupport& printing = Printing();
+    const PrinterPtr printer = printing.NewPrinter(true);
+    if (printing.Choose(*printer, this)) report_.PrintTo(*printer);
   });
   button("SavePdf", QStringLiteral("Salvar PDF"), [this] {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar"), QString(),

@@ -2,15 +2,14 @@
 
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <algorithm>
 #include <cmath>
 
 #include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
 #include "report/PreviewWidget.h"
+#include "report/Printing.h"
 
 namespace report {
 
@@ -228,11 +227,11 @@ void Report::Print() {
       return;
     case DeviceType::Printer:
       if (ShowPrintDialog) {
-        QPrinter printer(QPrinter::HighResolution);
-        if (!PrinterName.empty()) printer.setPrinterName(QString::fromStdString(PrinterName));
-        QPrintDialog dialog(&printer);
-        if (dialog.exec() != QDialog::Accepted) return;
-        PrintTo(printer);
+        PrintSupport& printing = Printing();
+        const PrinterPtr printer = printing.NewPrinter(true);
+        if (!PrinterName.empty()) printing.SetPrinterName(*printer, QString::fromStdString(PrinterName));
+        if (!printing.Choose(*printer, nullptr)) return;
+        PrintTo(*printer);
       } else {
         PrintToPrinter(PrinterName);
       }
@@ -250,31 +249,33 @@ void Report::Preview(QWidget* parent) {
 }
 
 void Report::PrintToPrinter(const std::string& printerName) {
-  QPrinter printer(QPrinter::HighResolution);
+  PrintSupport& printing = Printing();
+  const PrinterPtr printer = printing.NewPrinter(true);
   if (!printerName.empty()) {
-    printer.setPrinterName(QString::fromStdString(printerName));
+    printing.SetPrinterName(*printer, QString::fromStdString(printerName));
   } else {
-    const QPrinterInfo def = QPrinterInfo::defaultPrinter();
-    if (def.isNull()) throw forms::Exception("There is no default printer currently selected");
-    printer.setPrinterName(def.printerName());
+    const QString def = printing.DefaultPrinterName();
+    if (def.isEmpty()) throw forms::Exception("There is no default printer currently selected");
+    printing.SetPrinterName(*printer, def);
   }
-  if (!printer.isValid()) throw forms::Exception("Printer selected is not valid");
-  PrintTo(printer);
+  if (!printing.Valid(*printer)) throw forms::Exception("Printer selected is not valid");
+  PrintTo(*printer);
 }
 
 void Report::PrintTo(QPrinter& printer) {
   OwnPages own(*this);
-  printer.setFullPage(true);
-  printer.setCopyCount(std::max(1, Copies));
-  if (!Title.empty()) printer.setDocName(QString::fromStdString(Title));
+  PrintSupport& printing = Printing();
+  printing.SetUpJob(printer, std::max(1, Copies), QString::fromStdString(Title));
+  // The page calls go through the paint device's interface (Qt Gui), the rest through the module.
+  QPagedPaintDevice& device = printer;
   const bool landscape = !pages_.empty() && pages_.front().landscape;
-  printer.setPageLayout(
+  device.setPageLayout(
       QPageLayout(PageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
   QPainter painter;
-  if (!painter.begin(&printer)) throw forms::Exception("Printer selected is not valid");
-  const double scale = printer.resolution() / 96.0;
+  if (!painter.begin(&device)) throw forms::Exception("Printer selected is not valid");
+  const double scale = printing.Resolution(printer) / 96.0;
   for (size_t i = 0; i < pages_.size(); ++i) {
-    if (i > 0) printer.newPage();
+    if (i > 0) device.newPage();
     pages_[i].Render(painter, scale);
   }
   painter.end();

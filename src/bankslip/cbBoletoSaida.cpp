@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QPrinterInfo>
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "bankslip/cbPreencherBoleto.h"
 #include "forms/core/Folders.h"
 #include "forms/core/SysUtils.h"
+#include "report/Printing.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ int CriarArquivoExclusivo(const std::string& pasta, const std::string& nome, std
 }
 
 std::string SelecionarImpressoraPDF() {
-  for (const QString& name : QPrinterInfo::availablePrinterNames())
+  for (const QString& name : report::Printing().PrinterNames())
     if (name.toUpper().contains(QLatin1String("PDF"))) return name.toStdString();
   return "";
 }

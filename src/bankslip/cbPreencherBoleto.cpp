@@ -2,8 +2,6 @@
 // lines, the band headers and every field, band by band in print order.
 #include "bankslip/cbPreencherBoleto.h"
 
-#include <qrencode.h>
-
 #include <QPainter>
 #include <QString>
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "bankslip/cbLogosBanco.h"
 #include "bankslip/modulos/ModulosBanco.h"
 #include "forms/core/SysUtils.h"
+#include "pix/QrCode.h"
 
 using report::Image;
 using report::Label;
@@ -258,20 +257,20 @@ void PreencherCabecalho(const TcbTitulo& t, TLayoutBoleto& l, int f) {
 }
 
 QImage ImagemQrCode(const std::string& texto, int modulo) {
-  QRcode* qr = QRcode_encodeData(static_cast<int>(texto.size()),
-                                 reinterpret_cast<const unsigned char*>(texto.data()), 0, QR_ECLEVEL_M);
-  if (!qr) throw forms::Exception("Não foi possível gerar o QR Code do PIX");
-  const int quiet = 4, n = qr->width, size = (n + 2 * quiet) * modulo;
+  int n = 0;
+  std::vector<unsigned char> modulos;
+  if (!pix::EncodeQrCode(texto, n, modulos))
+    throw forms::Exception("Não foi possível gerar o QR Code do PIX");
+  const int quiet = 4, size = (n + 2 * quiet) * modulo;
   QImage img(size, size, QImage::Format_RGB32);
   img.fill(Qt::white);
   {
     QPainter p(&img);
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x)
-        if (qr->data[y * n + x] & 1)
+        if (modulos[y * n + x])
           p.fillRect((x + quiet) * modulo, (y + quiet) * modulo, modulo, modulo, Qt::black);
   }
-  QRcode_free(qr);
   return img;
 }
 

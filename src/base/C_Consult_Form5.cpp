@@ -2,6 +2,7 @@
 
 #include "base/Toolbar.h"
 #include "forms/Guard.h"
+#include "report/Printing.h"
 
 TF_Consult_Form5::TF_Consult_Form5(QWidget* owner) : TF_Single_Form5(owner) {
   setObjectName(QStringLiteral("F_Consult_Form5"));
@@ -14,7 +15,7 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* owner) : TF_Single_Form5(owner) {
   b_imprime = base::AddToolButton(ToolBar1, "b_imprime", "&Imprime", "Imprimir os dados da consulta");
   b_grafico = base::AddToolButton(ToolBar1, "b_grafico", "&Gráfico", "Exibir o gráfico da consulta");
   base::HideToolButton(ToolBar1, b_grafico);
-  PrintDialog1 = new QPrintDialog(this);
+  PrintDialog1 = report::Printing().NewPrintDialog(this);
   PrintDialog1->setObjectName(QStringLiteral("PrintDialog1"));
   forms::Connect(B_Localiza, &QToolButton::clicked, this, [this] { B_LocalizaClick(); });
 }

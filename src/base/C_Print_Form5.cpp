@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -21,6 +20,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Guard.h"
 #include "forms/core/SysUtils.h"
+#include "report/Printing.h"
 #include "report/Workbook.h"
 
 namespace {
@@ -118,10 +118,8 @@ void TF_Print_Form5::ToolButton6Click() {
 }
 
 void TF_Print_Form5::B_ConfiguraClick() {
-  QPrinter printer;
-  QPrintDialog PrintDialog1(&printer, this);
-  PrintDialog1.setOption(QAbstractPrintDialog::PrintPageRange, true);
-  PrintDialog1.exec();
+  report::PrintSupport& printing = report::Printing();
+  printing.Choose(*printing.NewPrinter(false), this, /*pageRange=*/true);
 }
 
 void TF_Print_Form5::FormKeyPress(QChar& Key) {

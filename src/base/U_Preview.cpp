@@ -1,13 +1,13 @@
 #include "base/U_Preview.h"
 
 #include <QHBoxLayout>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "base/Toolbar.h"
 #include "forms/Guard.h"
+#include "report/Printing.h"
 
 namespace {
 
@@ -212,10 +212,11 @@ void TF_Preview::cbZoomChange() {
 
 void TF_Preview::B_ImprimeClick() {
   if (!report_) return;
-  QPrinter printer(QPrinter::HighResolution);
-  if (!report_->PrinterName.empty()) printer.setPrinterName(QString::fromStdString(report_->PrinterName));
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() == QDialog::Accepted) report_->PrintTo(printer);
+  report::PrintSupport& printing = report::Printing();
+  const report::PrinterPtr printer = printing.NewPrinter(true);
+  if (!report_->PrinterName.empty())
+    printing.SetPrinterName(*printer, QString::fromStdString(report_->PrinterName));
+  if (printing.Choose(*printer, this)) report_->PrintTo(*printer);
 }
 
 void TF_Preview::ppViewer1PageChange(int page) {

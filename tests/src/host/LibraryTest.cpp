@@ -191,4 +191,17 @@ TEST(PluginTest, LoadingItLoadsNoNetworkNorSpreadsheetLibrary) {
   plugin.unload();
 }
 
+// Printing loads Qt PrintSupport on the first printer or print dialog, a serial port Qt
+// SerialPort (with libudev) when it opens, a PIX charge's slip the QR code encoder when it draws
+// the code: the plug-in's load does none of them.
+TEST(PluginTest, LoadingItLoadsNoPrintingSerialPortNorQrCodeLibrary) {
+  QLibrary plugin(QString(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so");
+  ASSERT_TRUE(plugin.load()) << plugin.errorString().toStdString();
+  for (const char* library :
+       {"libQt6PrintSupport.so.6", "libQt6SerialPort.so.6", "libudev.so.1", "libqrencode.so.4"})
+    EXPECT_EQ(dlopen(library, RTLD_LAZY | RTLD_NOLOAD), nullptr) << library;
+  reinterpret_cast<void (*)()>(plugin.resolve("LibExit"))();
+  plugin.unload();
+}
+
 }  // namespace
