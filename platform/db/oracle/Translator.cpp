@@ -214,7 +214,8 @@ Nodes BuildTree(std::vector<SqlToken>& tokens, Store& store) {
       if (role[i] != Element) open.push_back(i);
     }
     if (!open.empty())
-      Fail(role[open.back()] == OpenParen ? "ORA-00907: missing right parenthesis" : "ORA-00905: missing keyword");
+      Fail(role[open.back()] == OpenParen ? "ORA-00907: missing right parenthesis"
+                                          : "ORA-00905: missing keyword");
   }
   Nodes top;
   // Room for an alias after each item of a select list (the headings are added in place).
@@ -223,8 +224,7 @@ Nodes BuildTree(std::vector<SqlToken>& tokens, Store& store) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (role[i] == Close) {
       SqlToken& t = tokens[i];
-      open.back()->close =
-          t.type == Tok::Op && t.pre.empty() ? PlainClose() : store.Keep(std::move(t));
+      open.back()->close = t.type == Tok::Op && t.pre.empty() ? PlainClose() : store.Keep(std::move(t));
       open.pop_back();
       continue;
     }
@@ -563,7 +563,8 @@ void RewriteExpressions(Nodes& list) {
 // of the list every time).
 void OrderNulls(Nodes& list) {
   bool any = false;
-  for (size_t i = 0; i + 1 < list.size() && !any; ++i) any = IsWord(list[i], "ORDER") && IsWord(list[i + 1], "BY");
+  for (size_t i = 0; i + 1 < list.size() && !any; ++i)
+    any = IsWord(list[i], "ORDER") && IsWord(list[i + 1], "BY");
   if (!any) return;
   Nodes out;
   out.reserve(list.size() + 8);
@@ -1214,7 +1215,8 @@ Hint Classify(NodeSpan e, const HintContext& hc);
 Hint ClassifyArg(const Node& paren, size_t index, const HintContext& hc) {
   auto args = SplitTop(paren.kids, 0, paren.kids.size(), ",");
   if (index >= args.size()) return Hint::Unknown;
-  return Classify(NodeSpan(paren.kids).subspan(args[index].first, args[index].second - args[index].first), hc);
+  return Classify(NodeSpan(paren.kids).subspan(args[index].first, args[index].second - args[index].first),
+                  hc);
 }
 
 std::string NameOf(const Node& n) {
