@@ -14,6 +14,7 @@ using db::oracle::PackageArgs;
 using db::oracle::Packages;
 using db::oracle::ParamMode;
 
+// Also called by the transit guide queries.
 void RegisterCertificatePackages() {
   Packages& p = Packages::Instance();
   // The company's billing date, or today's when it has none; an unknown company is an error.
