@@ -28,8 +28,7 @@
 
 namespace {
 
-// The local demo operator: the one user opened without a password.
-constexpr const char* kDemoUser = "OPERADOR";
+using host::kDemoUser;
 
 // Calls an entry point; the silent abort ends the call quietly, any other error is reported.
 template <typename Fn>
