@@ -4,7 +4,6 @@
 // the pallet they fill) reach the simulated network label printer.
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -17,12 +16,12 @@
 #include "base/U_MensagemPadrao.h"
 #include "db/TDatabase.h"
 #include "devices/SerialPorts.h"
-#include "forms/Guard.h"
 #include "forms/Sound.h"
 #include "forms/core/Folders.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "printers/Printers.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -178,41 +177,26 @@ class PesagemSessao : public ReceptionFixture {
   int Caixas() { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"); }
 
   // Runs `cenario` inside the real modal loop of the detail window that `abre` opens from the list
-  // (called at the top level, as the operator's click on the list), with no hook on the window;
-  // then the window is left by its own exit button (unless the scenario closed it by its save).
-  // Any other modal window but the message window
-  // is a failure (and is cancelled, so that nothing hangs).
+  // (its button's handler, as the operator's click runs it), with no hook on the window; then the
+  // window is left by its own exit button, unless the scenario closed it by its save. Any other
+  // modal window but the message window is a failure (and is ended, so that nothing hangs); the
+  // error window says its text.
   void NaJanelaReal(const std::function<void()>& abre,
                     const std::function<void(TF_Recepcao_Produto_Detalhe&)>& cenario) {
     forms::ModalHooks::SetUnhooked(nullptr);
-    const int outras = forms::ModalHooks::Add([](forms::TForm& f) {
-      if (dynamic_cast<TF_Recepcao_Produto_Detalhe*>(&f) || dynamic_cast<TF_MensagemPadrao*>(&f))
-        return false;
-      std::string texto;
-      if (auto* erro = dynamic_cast<TF_Erro*>(&f)) texto = erro->Memo1->toPlainText().toStdString();
-      ADD_FAILURE() << "modal window " << f.Name() << " \"" << f.Caption() << "\" " << texto;
-      f.SetModalResult(forms::mrCancel);
-      return true;
+    forms::ScopedModalHook<TF_Erro> erros([](TF_Erro& e) {
+      ADD_FAILURE() << "error window: " << e.Memo1->toPlainText().toStdString();
+      e.SetModalResult(forms::mrCancel);
     });
-    bool rodou = false;
-    std::function<void()> tenta = [&] {
-      auto* d = dynamic_cast<TF_Recepcao_Produto_Detalhe*>(QApplication::activeModalWidget());
-      if (!d || !d->isVisible() || forms::GuardDepth() != 0) {
-        QTimer::singleShot(10, tenta);
-        return;
-      }
-      rodou = true;
-      cenario(*d);
-      if (d->isVisible()) QTest::mouseClick(d->B_Sair, Qt::LeftButton);  // unless it closed itself
-      if (d->isVisible()) {
-        ADD_FAILURE() << "the window stayed open after its exit button";
-        d->QDialog::done(forms::mrCancel);
-      }
-    };
-    QTimer::singleShot(0, tenta);
-    abre();
-    EXPECT_TRUE(rodou);
-    forms::ModalHooks::Remove(outras);
+    {
+      kbtest::ModalWatch outras;
+      kbtest::NextModal<TF_Recepcao_Produto_Detalhe> janela([&](TF_Recepcao_Produto_Detalhe& d) {
+        cenario(d);
+        if (d.isVisible()) kbtest::Click(d, "B_Sair");
+      });
+      abre();
+      EXPECT_TRUE(janela.Acted());
+    }
     forms::ModalHooks::SetUnhooked(
         [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
   }
