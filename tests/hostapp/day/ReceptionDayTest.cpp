@@ -76,10 +76,10 @@ class DiaDeRecepcao : public ::testing::Test {
     // The station's devices: one box at a time on the scale, held until it is taken off.
     balanca = std::make_unique<Simulador>(
         "kb-sim-scale", QStringList{"--tcp", "0", "--interval", "40", "--weights", "0,0,8.8u,8.8h,0,0"});
-    impressora = std::make_unique<Simulador>(
-        "kb-sim-label-printer", QStringList{"--port", "0", "--record", pasta + "/etiquetas"});
-    webhook = std::make_unique<Simulador>(
-        "webhook-endpoint", QStringList{"--port", "0", "--record", pasta + "/webhook.jsonl"});
+    impressora = std::make_unique<Simulador>("kb-sim-label-printer",
+                                             QStringList{"--port", "0", "--record", pasta + "/etiquetas"});
+    webhook = std::make_unique<Simulador>("webhook-endpoint",
+                                          QStringList{"--port", "0", "--record", pasta + "/webhook.jsonl"});
     // The plant: the demo database, the station's scale and label printer and the endpoint where
     // the simulators listen.
     banco = (pasta + "/demo.db").toStdString();
@@ -113,8 +113,9 @@ class DiaDeRecepcao : public ::testing::Test {
     ASSERT_TRUE(kbtest::Activate(janela));
     QTest::keyClick(&janela, letra, Qt::AltModifier);
     QMenu* menu = nullptr;
-    ASSERT_TRUE(kbtest::WaitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }))
-        << "the menu did not open";
+    ASSERT_TRUE(kbtest::WaitUntil([&] {
+      return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    })) << "the menu did not open";
     for (int i = 0; i < indice; ++i) QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
   }
@@ -159,7 +160,8 @@ TEST_F(DiaDeRecepcao, AStationWorksItsReceptionsThroughTheHostsWindows) {
           EXPECT_EQ(entidade->text(), antes);
         }
         // Nothing was changed; should the editor still ask, it is answered by its No button.
-        kbtest::NextModal<QMessageBox> pergunta([](QMessageBox& m) { kbtest::Click(kbtest::ButtonWithText(m, "Não")); });
+        kbtest::NextModal<QMessageBox> pergunta(
+            [](QMessageBox& m) { kbtest::Click(kbtest::ButtonWithText(m, "Não")); });
         if (porTecla)
           kbtest::Key(d, Qt::Key_Escape);
         else

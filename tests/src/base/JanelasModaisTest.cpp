@@ -86,9 +86,10 @@ TEST_F(JanelasModais, ErrorWindowClosesByItsButtonAndByEnter) {
 
 TEST_F(JanelasModais, LookupClosesByOkCancelAndEscape) {
   for (const char* r : {"Casa de Carnes Beta", "Casa de Carnes Gama"})
-    erp->Execute("insert into veska_ven.entidade (id_entidade, razao_social, ativa) values "
-                 "((select nvl(max(id_entidade), 0) + 1 from veska_ven.entidade), :r, 1)",
-                 {{"r", std::string(r)}});
+    erp->Execute(
+        "insert into veska_ven.entidade (id_entidade, razao_social, ativa) values "
+        "((select nvl(max(id_entidade), 0) + 1 from veska_ven.entidade), :r, 1)",
+        {{"r", std::string(r)}});
   const double primeiro =
       Scalar("select min(id_entidade) from veska_ven.entidade where razao_social like 'Casa%'").AsFloat();
   struct Road {

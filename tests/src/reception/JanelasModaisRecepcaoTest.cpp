@@ -2,9 +2,9 @@
 // windows' buttons open them, answered with keys and clicks: the login dialog.
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <map>
 #include <QMessageBox>
 #include <QTest>
+#include <map>
 
 #include "forms/Guard.h"
 #include "reception/U_Login.h"
@@ -85,7 +85,8 @@ TEST_F(Fixture, EveryAltLetterOfTheListAndTheDetailWindowOpensOneButton) {
   for (QWidget* janela : {static_cast<QWidget*>(w.get()), static_cast<QWidget*>(&d)})
     for (const auto& [letra, botoes] : Mnemonicos(*janela))
       EXPECT_EQ(botoes.size(), 1u) << janela->objectName().toStdString() << ": Alt+"
-                                   << QString(letra).toStdString() << " on " << testing::PrintToString(botoes);
+                                   << QString(letra).toStdString() << " on "
+                                   << testing::PrintToString(botoes);
 }
 
 }  // namespace
