@@ -356,7 +356,9 @@ std::string TextosSemBrancos(const mp::TRDprint& job) {
 }
 
 // A long observation (188 characters of words) is printed whole: the memo shows it in lines of
-// its width, and each guide prints those lines (Orvelane: its 126-character pieces, one a line).
+// its width, and each guide prints those lines (widened to the form's width by blanks where it
+// justifies them, so the comparison leaves the blanks out; Orvelane's pieces are compared as
+// they stand in the next test).
 TEST_F(GuiasMediasTest, LongObservationIsPrintedWhole) {
   std::string observacao;
   for (int i = 1; observacao.size() < 188; ++i) observacao += "OBS" + std::to_string(100 + i) + " ";
@@ -366,7 +368,8 @@ TEST_F(GuiasMediasTest, LongObservationIsPrintedWhole) {
     if (c != ' ') semBrancos += c;
   PedidoCompleto(500, 3, 1, observacao);
   for (const Guia& g : kGuias) {
-    if (g.rotina == ImprimeGuiaTransitoPellucar) continue;  // prints the memo's whole text in slices
+    // Pellucar prints the memo's whole text in slices, Orvelane in pieces (the next test).
+    if (g.rotina == ImprimeGuiaTransitoPellucar || g.rotina == ImprimeGuiaTransitoOrvelane) continue;
     SCOPED_TRACE(g.nome);
     PreparaMedia({500});
     // The guides that join the order's observation to the memo take it from there; the others
@@ -376,6 +379,41 @@ TEST_F(GuiasMediasTest, LongObservationIsPrintedWhole) {
     janela->Memo1->setPlainText(juntaPedido ? "" : QString::fromStdString(observacao));
     Imprime(g.rotina);
     EXPECT_NE(TextosSemBrancos(janela->RDprint2).find(semBrancos), std::string::npos) << Textos();
+  }
+}
+
+// Orvelane's observation pieces are 126 characters of the memo's text as typed, its lines joined
+// by their own line breaks (CR LF, printed as two blanks) and the " X" tail after it: a place
+// where the memo only wraps on the screen adds nothing, and a word longer than the memo stays
+// whole. One piece for each line the memo shows, on lines 16 on (three rows, the star line).
+TEST_F(GuiasMediasTest, OrvelanePiecesAreTheMemoTextAsTyped) {
+  std::string cauda;
+  for (int i = 0; i < 2016; ++i) cauda += " X";
+  const std::string longa = std::string(80, 'Z');
+  const struct {
+    std::string memo;
+    std::string impresso;  // the memo's text as printed: each line break as two blanks
+    size_t linhas;         // lines the memo shows
+  } casos[] = {
+      {"MANTER A CARGA SOB REFRIGERACAO CONSTANTE DURANTE TODO O TRANSPORTE ATE O "
+       "DESTINO FINAL, TEMPERATURA MAXIMA DE SETE GRAUS E PORTAS LACRADAS PELO SIF",
+       "MANTER A CARGA SOB REFRIGERACAO CONSTANTE DURANTE TODO O TRANSPORTE ATE O "
+       "DESTINO FINAL, TEMPERATURA MAXIMA DE SETE GRAUS E PORTAS LACRADAS PELO SIF",
+       3},
+      {"LINHA UM\n" + longa + " FIM\n\nULTIMA", "LINHA UM  " + longa + " FIM    ULTIMA", 5},
+  };
+  PedidoCompleto(500, 3);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.memo.substr(0, 20));
+    PreparaMedia({500});
+    janela->Memo1->setPlainText(QString::fromStdString(c.memo));
+    ASSERT_EQ(janela->Memo1->Lines().size(), c.linhas);
+    Imprime(ImprimeGuiaTransitoOrvelane);
+    const std::string texto = c.impresso + cauda;
+    std::string esperado = "1;16;5;64;OBS:\n";
+    for (size_t i = 0; i < c.linhas; ++i)
+      esperado += "1;" + std::to_string(16 + i) + ";9;16;" + forms::Trim(texto.substr(126 * i, 126)) + "\n";
+    EXPECT_TRUE(Tem(esperado)) << esperado << "\n" << Textos();
   }
 }
 
