@@ -80,8 +80,8 @@ bool DataFaturamento(const db::Variant& codigoEmpresa, forms::TDateTime& data) {
         "SELECT VESKA_VEN.PKG_NOTA_SAIDA.DATA_FATURAMENTO(:CODIGO_EMPRESA) Data_Faturamento FROM DUAL");
     q->ParamByName("CODIGO_EMPRESA").SetAsInteger(codigoEmpresa.AsInteger());
     q->Open();
-    if (q->IsEmpty() || q->FieldByName("Data_Faturamento").IsNull()) return false;
-    data = q->FieldByName("Data_Faturamento").AsDateTime();
+    if (q->IsEmpty()) return false;
+    data = q->FieldByName("Data_Faturamento").IsNull() ? 0 : q->FieldByName("Data_Faturamento").AsDateTime();
     return true;
   } catch (const forms::EAbort&) {
     throw;

@@ -75,9 +75,11 @@ class LimpaDiversos {
   TF_CertificadoInspecao** janela_;
 };
 
-// The billing date of a company (VESKA_VEN.PKG_NOTA_SAIDA.DATA_FATURAMENTO, the company code
-// bound). False when the function gives no date. A failure is shown to the operator and ends the
-// print with the silent abort: an official document never carries a date made up in its place.
+// The billing-date lookup of a company (VESKA_VEN.PKG_NOTA_SAIDA.DATA_FATURAMENTO, the company
+// code bound). True when it gave its row: `data` is then the billing date, or stays 0 when the
+// function gives none (NULL). False when there is no company to look up (no report row). A
+// failure is shown to the operator and ends the print with the silent abort: an official
+// document never carries a date made up in its place.
 bool DataFaturamento(const db::Variant& codigoEmpresa, forms::TDateTime& data);
 
 // The sender-town rule: a sender "VORSENA" prints the legal name of company 3 and the shipper

@@ -264,6 +264,20 @@ TEST_F(GuiasMediasTest, DalvessiDiversosAndBillingDate) {
   EXPECT_FALSE(janela->DiversosDefinido);
 }
 
+// A company without a billing date: the function gives NULL in the lookup's one row. Vinteral
+// then carries the invoice's issue date of the first row (the 5th), as with a billing date;
+// Dalvessi, which prints the billing date itself, falls back to today (the 7th).
+TEST_F(GuiasMediasTest, BillingDateOfNone) {
+  Sql("UPDATE VESKA_FIS.EMPRESA SET DATA_FATURAMENTO = NULL");
+  PedidoCompleto(500, 2);
+  PreparaMedia({500});
+  Imprime(ImprimeGuiaTransitoVinteral);
+  EXPECT_TRUE(Tem("1;35;88;16;05\n1;35;99;16;Março\n1;35;126;16;24\n")) << Textos();
+  PreparaMedia({500});
+  Imprime(ImprimeGuiaTransitoDalvessi);
+  EXPECT_TRUE(Tem("1;54;97;64;07\n1;54;107;64;Março\n1;54;127;64;2024\n")) << Textos();
+}
+
 // The billing-date lookup that fails tells the operator and stops the print (Vinteral and
 // Dalvessi), instead of printing today's date; the memo comes back as it was.
 TEST_F(GuiasMediasTest, BillingDateFailureStopsThePrint) {
