@@ -58,7 +58,8 @@ class LockedFile {
     std::string text;
     char buf[4096];
     ssize_t n;
-    for (off_t at = 0; (n = ::pread(fd_, buf, sizeof buf, at)) > 0; at += n) text.append(buf, static_cast<size_t>(n));
+    for (off_t at = 0; (n = ::pread(fd_, buf, sizeof buf, at)) > 0; at += n)
+      text.append(buf, static_cast<size_t>(n));
     std::vector<std::string> names;
     size_t start = 0;
     while (start < text.size()) {
@@ -148,7 +149,8 @@ std::vector<std::string> MoveStoredEndpointPasswords(db::Session& session) {
         clear = true;
         outcome = "cleared from the database, as " + path + " holds this endpoint's password already";
       } else {
-        const std::string error = file.Append((file.EndsWithLineBreak() ? "" : "\n") + name + "=" + password + "\n");
+        const std::string error =
+            file.Append((file.EndsWithLineBreak() ? "" : "\n") + name + "=" + password + "\n");
         if (error.empty()) {
           clear = true;
           outcome = "moved to " + path + " and cleared from the database";
@@ -164,7 +166,8 @@ std::vector<std::string> MoveStoredEndpointPasswords(db::Session& session) {
       } else {
         try {
           session.Execute(
-              "UPDATE VESKA_MAT.INTEGRACAO_API SET SENHA = NULL WHERE ID_INTEGRACAO_API = :id AND SENHA = :senha",
+              "UPDATE VESKA_MAT.INTEGRACAO_API SET SENHA = NULL WHERE ID_INTEGRACAO_API = :id AND SENHA = "
+              ":senha",
               {{"id", s.id}, {"senha", db::Variant(s.password)}});
         } catch (const db::EDatabaseError& e) {
           outcome += ", but clearing it failed (" + e.Message() + "); it is tried again at the next opening";

@@ -29,9 +29,10 @@ class StoredEndpointPasswords : public ::testing::Test {
     ::setenv("KOLBRITE_ENDPOINT_PASSWORDS_FILE", passwords.c_str(), 1);
     auto s = erp::OpenSession(database, "SYSTEM");
     // As an earlier version left them: passwords in the endpoints' rows.
-    for (const char* values : {"1, 'KolbriteWebhooks', 'http://127.0.0.1:1', 'kolbrite', ' s3nha-do-webhook '",
-                               "2, 'PROTHEUS', 'http://127.0.0.1:2', 'erp', 'senha-antiga-do-erp'",
-                               "3, 'SEM_SENHA', NULL, NULL, NULL"})
+    for (const char* values :
+         {"1, 'KolbriteWebhooks', 'http://127.0.0.1:1', 'kolbrite', ' s3nha-do-webhook '",
+          "2, 'PROTHEUS', 'http://127.0.0.1:2', 'erp', 'senha-antiga-do-erp'",
+          "3, 'SEM_SENHA', NULL, NULL, NULL"})
       s->Execute(std::string("INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, "
                              "SENHA) VALUES (") +
                  values + ")");
@@ -49,8 +50,8 @@ class StoredEndpointPasswords : public ::testing::Test {
   // The stored passwords, read on a bare connection (one that moves nothing).
   std::string Stored() {
     auto s = db::Session::Open(database);
-    auto st = s->Prepare(
-        "SELECT IFNULL(SENHA, '-') FROM \"VESKA_MAT.INTEGRACAO_API\" ORDER BY ID_INTEGRACAO_API");
+    auto st =
+        s->Prepare("SELECT IFNULL(SENHA, '-') FROM \"VESKA_MAT.INTEGRACAO_API\" ORDER BY ID_INTEGRACAO_API");
     std::string out;
     while (st->Step()) out += st->Column(0).AsString() + ";";
     return out;
