@@ -71,7 +71,12 @@ void Host::OpenDatabase() {
   // The library's own sessions (the login dialog's trial, the integration client) log on to the
   // same database file.
   erp::InstallSessionFactory();
-  // The host works in its chosen company.
+  // The host works in its chosen company, which must be one of the database's.
+  auto empresa = session_->Prepare("SELECT COUNT(*) FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :empresa");
+  empresa->Bind({{"empresa", options_.company}});
+  if (!empresa->Step() || empresa->Column(0).AsInteger() == 0)
+    throw forms::Exception("Empresa " + std::to_string(options_.company) + " não cadastrada.");
+  empresa.reset();
   session_->Execute("BEGIN VESKA.PKG_VESKA.SET_EMPRESA(:empresa); END;", {{"empresa", options_.company}});
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,14 +38,20 @@ class StandardErrorDialogs : public forms::DialogPresenter {
   }
 };
 
+// A whole number of a command-line value, from `min` to `max`; forms::Exception "<what>: <text>"
+// otherwise (the same reading for the orders and every numeric option).
+int ParseNumber(const QString& text, int min, int max, const std::string& what) {
+  bool ok = false;
+  const int n = text.trimmed().toInt(&ok);
+  if (!ok || n < min || n > max) throw forms::Exception(what + ": " + text.toStdString());
+  return n;
+}
+
 std::vector<int> ParseOrders(const QString& text) {
   std::vector<int> orders;
-  for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
-    bool ok = false;
-    const int n = part.trimmed().toInt(&ok);
-    if (!ok) throw forms::Exception("Pedido inválido: " + part.toStdString());
-    orders.push_back(n);
-  }
+  for (const QString& part : text.split(',', Qt::SkipEmptyParts))
+    orders.push_back(ParseNumber(part, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                 "Pedido inválido"));
   if (orders.empty()) throw forms::Exception("Informe os pedidos com --orders.");
   return orders;
 }
@@ -110,7 +117,10 @@ int HeadlessPrint(host::Host& h, const QCommandLineParser& parser) {
                               pages = print.Pages();
                             });
   const std::vector<int> orders = ParseOrders(parser.value("orders"));
-  const int document = parser.isSet("document") ? parser.value("document").toInt() : 1;
+  const int document = parser.isSet("document")
+                           ? ParseNumber(parser.value("document"), 1, std::numeric_limits<int>::max(),
+                                         "Número de documento inválido (de 1 em diante)")
+                           : 1;
   return RunHeadlessPrint(h, parser,
                           [&](host::PrintResult& r, std::string& text, std::vector<mp::Page>& pages) {
                             host::CertificatePrint print(h);
@@ -193,8 +203,15 @@ int main(int argc, char** argv) {
     std::cerr << "kolbrite-host: the password of " << options.user << " is missing" << std::endl;
     return 2;
   }
-  options.language = parser.value("language").toInt();
-  options.company = parser.value("company").toInt();
+  try {
+    options.language =
+        ParseNumber(parser.value("language"), 1, 3, "Idioma inválido (1 português, 2 espanhol, 3 inglês)");
+    options.company =
+        ParseNumber(parser.value("company"), 1, 99999, "Código de empresa inválido (de 1 a 99999)");
+  } catch (const forms::Exception& e) {
+    std::cerr << "kolbrite-host: " << e.Message() << std::endl;
+    return 2;
+  }
   options.plugin = pluginPath;
 
   if (parser.isSet("headless")) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -494,6 +495,22 @@ void CreateOwnerOnlyFile(const std::string& path) {
   if (fd >= 0) ::close(fd);  // an existing file keeps its mode; the engine reports other failures
 }
 
+namespace {
+
+// Takes group and other users' rights off a file of the database (the file itself and its
+// journals), as earlier versions left them 0644: a file this user owns only, never through a link.
+void MakeOwnerOnly(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;  // missing (a journal not made yet) or a link: nothing to tighten
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+      (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    ::fchmod(fd, st.st_mode & S_IRWXU);
+  ::close(fd);
+}
+
+}  // namespace
+
 std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<Dialect> dialect,
                                        const std::string& user) {
   std::unique_ptr<Session> s(new Session());
@@ -510,7 +527,12 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
   sqlite3_extended_result_codes(s->db_, 1);
   sqlite3_busy_timeout(s->db_, 5000);
   const char* file = sqlite3_db_filename(s->db_, "main");
-  if (file && *file) s->ExecuteRaw("PRAGMA journal_mode=WAL");
+  if (file && *file) {
+    // Before the journals are opened: new ones take the database file's own mode.
+    const std::string main = file;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) MakeOwnerOnly(main + suffix);
+    s->ExecuteRaw("PRAGMA journal_mode=WAL");
+  }
   s->dialect_ = std::move(dialect);
   if (s->dialect_) s->dialect_->Attach(*s);
   return s;

@@ -134,7 +134,9 @@ class Session {
  public:
   // Opens one SQLite connection: a file path, ":memory:" or a "file:...?mode=memory&cache=shared"
   // URI. Files use the WAL journal; a file that does not exist yet is created owner-only (0600),
-  // and its journal files take the same mode. The dialect, when given, is attached to the connection.
+  // and its journal files take the same mode. An existing file of this user, and its journals
+  // (-wal, -shm, -journal), lose any right of group and others. The dialect, when given, is
+  // attached to the connection.
   static std::unique_ptr<Session> Open(const std::string& path, std::shared_ptr<Dialect> dialect = nullptr,
                                        const std::string& user = "");
   ~Session();

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 
 #include "db/Session.h"
 #include "db/TDatabase.h"
 #include "db/oracle/PlsqlLexer.h"
+#include "erp/EndpointPasswords.h"
 #include "erp/OracleSession.h"
 #include "erp/Packages.h"
 #include "erp/Query.h"
@@ -124,7 +126,19 @@ bool VerifyPassword(const std::string& password, const std::string& stored) {
 
 std::unique_ptr<db::Session> OpenSession(const std::string& path, const std::string& user) {
   RegisterPackages();
-  return db::Session::Open(path, MakeOracleDialect(), Upper(user));
+  auto s = db::Session::Open(path, MakeOracleDialect(), Upper(user));
+  // A file of an earlier version may still hold endpoint passwords in clear: they move to their
+  // setting file now, and whoever opened the file is told.
+  if (!path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0) {
+    try {
+      for (const std::string& notice : MoveStoredEndpointPasswords(*s))
+        std::cerr << "kolbrite: " << notice << std::endl;
+    } catch (const std::exception& e) {
+      std::cerr << "kolbrite: the database's stored endpoint passwords could not be checked: " << e.what()
+                << std::endl;
+    }
+  }
+  return s;
 }
 
 std::unique_ptr<db::Session> Logon(const std::string& path, const std::string& user,

@@ -21,7 +21,9 @@ PtyPair::PtyPair(const std::string& folder, const std::string& nameA, const std:
     execlp("socat", "socat", argA.c_str(), argB.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // socat is quick, but a loaded machine may take seconds to start it: the wait ends as soon as
+  // both links are there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   struct stat st {};
   while (std::chrono::steady_clock::now() < deadline) {
     if (stat(a_.c_str(), &st) == 0 && stat(b_.c_str(), &st) == 0) return;

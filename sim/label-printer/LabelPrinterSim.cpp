@@ -72,7 +72,11 @@ void LabelPrinterSim::Loop() {
     if (!folder_.empty()) {
       char name[32];
       std::snprintf(name, sizeof name, "/connection-%04zu.prn", number);
-      std::ofstream(folder_ + name, std::ios::binary) << data;
+      // A recording that cannot be written is said at once, never dropped without a word.
+      std::ofstream out(folder_ + name, std::ios::binary);
+      if (!out || !(out << data) || !out.flush())
+        std::fprintf(stderr, "label printer: cannot write %s%s: connection %zu not recorded\n",
+                     folder_.c_str(), name, number);
     }
     cv_.notify_all();
   }

@@ -31,7 +31,7 @@ class LabelPrinterSim {
   int Port() const { return port_; }
 
   // The bytes of the n-th connection (0-based) once it has closed; "" after the timeout.
-  std::string Received(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::string Received(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(60));
   size_t Connections();
   // Waits until at least n connections have closed.
   bool WaitConnections(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(30));

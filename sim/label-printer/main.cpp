@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 
+#include "Arguments.h"
 #include "LabelPrinterSim.h"
 
 namespace {
@@ -20,12 +21,6 @@ void OnSignal(int) {
   g_stop = 1;
 }
 
-// A TCP port of 0 to 65535, written in decimal digits only; -1 otherwise.
-int ParsePort(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
-  const long port = std::strtol(text.c_str(), nullptr, 10);
-  return port <= 65535 ? static_cast<int>(port) : -1;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,16 +30,17 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if ((a == "--host" || a == "--port" || a == "--record") && i + 1 < argc) {
       const std::string v = argv[++i];
-      if (a == "--host")
-        host = v;
-      else if (a == "--port") {
-        port = ParsePort(v);
-        if (port < 0) {
-          std::cerr << "kb-sim-label-printer: invalid port: " << v << "\n";
-          return 2;
-        }
-      } else
-        folder = v;
+      try {
+        if (a == "--host")
+          host = v;
+        else if (a == "--port")
+          port = sim::Port(a, v);
+        else
+          folder = sim::WritableFolder(a, v);
+      } catch (const sim::BadArgument& e) {
+        std::cerr << "kb-sim-label-printer: " << e.what() << "\n";
+        return 2;
+      }
     } else {
       std::cerr << "usage: kb-sim-label-printer [--host H] [--port N] [--record FOLDER]\n";
       return 2;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/Arguments.h"
 #include "pix-psp/PixPspSimulator.h"
 
 namespace {
@@ -43,11 +44,11 @@ int main(int argc, char** argv) {
       else if (a == "--host")
         options.host = next();
       else if (a == "--port")
-        options.port = std::stoi(next());
+        options.port = sim::Port(a, next());
       else if (a == "--client-id")
         options.clientId = next();
       else if (a == "--expires-in")
-        options.expiresIn = std::stoi(next());
+        options.expiresIn = static_cast<int>(sim::WholeNumber(a, next(), -1, 31536000));
       else if (a == "--copia-e-cola")
         options.copiaECola = next();
       else

@@ -3,24 +3,35 @@
 //
 //   kb-sim-rfid-antenna [--port PORT] [--delimiter TEXT]
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "AntennaSim.h"
+#include "Arguments.h"
+
+namespace {
+int Usage() {
+  std::fprintf(stderr, "usage: kb-sim-rfid-antenna [--port PORT] [--delimiter TEXT]\n");
+  return 2;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   int port = 0;
   std::string delimiter = "#";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--port" && i + 1 < argc)
-      port = std::atoi(argv[++i]);
-    else if (a == "--delimiter" && i + 1 < argc)
+    if (a == "--port" && i + 1 < argc) {
+      try {
+        port = sim::Port(a, argv[++i]);
+      } catch (const sim::BadArgument& e) {
+        std::fprintf(stderr, "kb-sim-rfid-antenna: %s\n", e.what());
+        return Usage();
+      }
+    } else if (a == "--delimiter" && i + 1 < argc) {
       delimiter = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: kb-sim-rfid-antenna [--port PORT] [--delimiter TEXT]\n");
-      return 2;
+    } else {
+      return Usage();
     }
   }
   sim::AntennaSim antenna(delimiter);

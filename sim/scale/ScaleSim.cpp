@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace sim {
@@ -39,8 +42,19 @@ ScaleSim::~ScaleSim() {
 }
 
 void ScaleSim::StartSerial(const std::string& device) {
-  serialFd_ = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (serialFd_ < 0) throw std::runtime_error("cannot open " + device);
+  // Only a terminal (a serial port or a pseudo-terminal) takes frames: any other path, a
+  // regular file above all, is refused before it is opened for writing.
+  struct stat st {};
+  if (::stat(device.c_str(), &st) != 0)
+    throw std::runtime_error("cannot open " + device + ": " + std::strerror(errno));
+  if (!S_ISCHR(st.st_mode)) throw std::runtime_error(device + " is not a terminal");
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + device + ": " + std::strerror(errno));
+  if (!isatty(fd)) {
+    close(fd);
+    throw std::runtime_error(device + " is not a terminal");
+  }
+  serialFd_ = fd;
   termios t{};
   if (tcgetattr(serialFd_, &t) == 0) {
     cfmakeraw(&t);

@@ -9,15 +9,17 @@
 //   --interval MS  --repeat  --corrupt N  --request CHAR  --decimals N  --width N
 // A line "take" on standard input lifts the held box (its weight gives way to the rest of the
 // sequence), as an operator takes a box off the scale; end of input changes nothing.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "Arguments.h"
 #include "PtyPair.h"
 #include "ScaleSim.h"
 
@@ -34,44 +36,83 @@ int Usage() {
                "       [--decimals N] [--width N]\n");
   return 2;
 }
+
+// The heaviest weight (either sign) a frame may carry.
+constexpr double kMaxWeight = 999999;
+
+// "W[u][h],...": each weight a decimal number (a trailing 'u' marks it unstable, a trailing 'h'
+// holds it on the scale until it is taken).
+std::vector<sim::Reading> ParseWeights(const std::string& text) {
+  std::vector<sim::Reading> readings;
+  std::stringstream ss(text);
+  std::string item;
+  while (std::getline(ss, item, ',')) {
+    sim::Reading r;
+    if (!item.empty() && (item.back() == 'h' || item.back() == 'H')) {
+      r.Hold = true;
+      item.pop_back();
+    }
+    if (!item.empty() && (item.back() == 'u' || item.back() == 'U')) {
+      r.Stable = false;
+      item.pop_back();
+    }
+    r.Weight = sim::DecimalNumber("--weights", item, -kMaxWeight, kMaxWeight);
+    readings.push_back(r);
+  }
+  if (readings.empty() || text.back() == ',')
+    throw sim::BadArgument("--weights: '" + text + "' has an empty weight");
+  return readings;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   sim::FrameSpec spec;
-  std::string pty, serial, weights;
+  std::string pty, serial;
+  std::vector<sim::Reading> weights;
   int tcp = -1, interval = 200, corrupt = 0;
   bool repeat = false;
   char request = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) std::exit(Usage());
-      return argv[++i];
-    };
-    if (a == "--pty")
-      pty = value();
-    else if (a == "--serial")
-      serial = value();
-    else if (a == "--tcp")
-      tcp = std::atoi(value().c_str());
-    else if (a == "--format")
-      spec.Format = value() == "bracketed" ? sim::FrameFormat::Bracketed : sim::FrameFormat::Fixed;
-    else if (a == "--weights")
-      weights = value();
-    else if (a == "--interval")
-      interval = std::atoi(value().c_str());
-    else if (a == "--repeat")
-      repeat = true;
-    else if (a == "--corrupt")
-      corrupt = std::atoi(value().c_str());
-    else if (a == "--request")
-      request = value()[0];
-    else if (a == "--decimals")
-      spec.Decimals = std::atoi(value().c_str());
-    else if (a == "--width")
-      spec.Width = std::atoi(value().c_str());
-    else
-      return Usage();
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      auto value = [&]() -> std::string {
+        if (i + 1 >= argc) throw sim::BadArgument(a + " needs a value");
+        return argv[++i];
+      };
+      if (a == "--pty") {
+        pty = value();
+      } else if (a == "--serial") {
+        serial = value();
+      } else if (a == "--tcp") {
+        tcp = sim::Port(a, value());
+      } else if (a == "--format") {
+        const std::string f = value();
+        if (f != "fixed" && f != "bracketed")
+          throw sim::BadArgument("--format: '" + f + "' is not a format (fixed or bracketed)");
+        spec.Format = f == "bracketed" ? sim::FrameFormat::Bracketed : sim::FrameFormat::Fixed;
+      } else if (a == "--weights") {
+        weights = ParseWeights(value());
+      } else if (a == "--interval") {
+        interval = static_cast<int>(sim::WholeNumber(a, value(), 1, 3600000));
+      } else if (a == "--repeat") {
+        repeat = true;
+      } else if (a == "--corrupt") {
+        corrupt = static_cast<int>(sim::WholeNumber(a, value(), 0, 1000000));
+      } else if (a == "--request") {
+        const std::string r = value();
+        if (r.size() != 1) throw sim::BadArgument("--request: '" + r + "' is not one character");
+        request = r[0];
+      } else if (a == "--decimals") {
+        spec.Decimals = static_cast<int>(sim::WholeNumber(a, value(), 0, 6));
+      } else if (a == "--width") {
+        spec.Width = static_cast<int>(sim::WholeNumber(a, value(), 1, 16));
+      } else {
+        return Usage();
+      }
+    }
+  } catch (const sim::BadArgument& e) {
+    std::fprintf(stderr, "kb-sim-scale: %s\n", e.what());
+    return Usage();
   }
   if (pty.empty() == serial.empty() ? tcp < 0 : tcp >= 0) return Usage();
   if (spec.Format == sim::FrameFormat::Bracketed) spec.Start.clear();
@@ -81,24 +122,7 @@ int main(int argc, char** argv) {
   scale.Repeat = repeat;
   scale.CorruptEvery = corrupt;
   scale.RequestChar = request;
-  if (!weights.empty()) {
-    scale.Sequence.clear();
-    std::stringstream ss(weights);
-    std::string item;
-    while (std::getline(ss, item, ',')) {
-      sim::Reading r;
-      if (!item.empty() && (item.back() == 'h' || item.back() == 'H')) {
-        r.Hold = true;
-        item.pop_back();
-      }
-      if (!item.empty() && (item.back() == 'u' || item.back() == 'U')) {
-        r.Stable = false;
-        item.pop_back();
-      }
-      r.Weight = std::atof(item.c_str());
-      scale.Sequence.push_back(r);
-    }
-  }
+  if (!weights.empty()) scale.Sequence = weights;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::unique_ptr<sim::PtyPair> pair;

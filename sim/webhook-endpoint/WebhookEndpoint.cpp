@@ -11,6 +11,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "common/Arguments.h"
 #include "common/HttpServerThread.h"
 #include "net/Json.h"
 
@@ -80,10 +81,11 @@ ScriptedReply ScriptedReply::FromLine(const std::string& line) {
   std::string status = word();
   std::string delay = word();
   try {
-    r.status = std::stoi(status);
-    r.delayMs = delay.empty() ? 0 : std::stoi(delay);
-  } catch (const std::exception&) {
-    throw std::runtime_error("bad reply line (STATUS DELAY_MS BODY expected): " + line);
+    r.status = static_cast<int>(WholeNumber("STATUS", status, 100, 599));
+    r.delayMs = delay.empty() ? 0 : static_cast<int>(WholeNumber("DELAY_MS", delay, 0, 600000));
+  } catch (const BadArgument& e) {
+    throw std::runtime_error("bad reply line (STATUS DELAY_MS BODY expected): " + line + " (" + e.what() +
+                             ")");
   }
   if (pos < line.size()) ++pos;  // the blank before the body
   r.body = line.substr(pos);

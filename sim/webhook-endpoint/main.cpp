@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Arguments.h"
 #include "webhook-endpoint/WebhookEndpoint.h"
 
 namespace {
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
       if (a == "--host") {
         options.host = next();
       } else if (a == "--port") {
-        options.port = std::stoi(next());
+        options.port = sim::Port(a, next());
       } else if (a == "--auth") {
         std::string v = next();
         size_t colon = v.find(':');

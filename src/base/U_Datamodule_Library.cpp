@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -117,9 +116,7 @@ namespace {
 // A setting file: the environment variable's path, else the file in the user's configuration
 // folder.
 std::string CaminhoConfiguracao(const char* variavel, const char* arquivo) {
-  if (const char* env = std::getenv(variavel); env && *env) return env;
-  return (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kolbrite/" + arquivo)
-      .toStdString();
+  return forms::ConfigurationFile(variavel, arquivo);
 }
 
 std::string SemFimDeLinha(std::string texto) {

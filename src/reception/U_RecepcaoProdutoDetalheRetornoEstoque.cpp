@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "forms/Guard.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque_Interno.h"
 #include "reception/U_Recepcao_Comum.h"

@@ -1,15 +1,21 @@
 // kolbrite-sql: a command-line SQL client for an ERP database file.
-//   kolbrite-sql --db FILE [--user NAME] [--csv] [FILE...]
+//   kolbrite-sql --db FILE [--create] [--user NAME] [--csv] [FILE...]
 //   kolbrite-sql --new FILE | --demo FILE | --upgrade FILE
-// --new creates an empty ERP database with every schema, --demo one with the demo plant,
-// --upgrade applies the schema files an existing one lacks.
+// --db opens an existing database file; with --create a missing one is made (blank, without the
+// ERP's schemas). --new creates an empty ERP database with every schema, --demo one with the demo
+// plant, --upgrade applies the schema files an existing one lacks.
 // Statements come from the files or from standard input. A statement ends with ";" at the end of
 // a line; a block (BEGIN/DECLARE/CREATE TRIGGER...) ends with a line holding only "/". Queries
 // print a header and their rows, other statements the number of rows they changed. An error
-// prints the database's message on standard error and ends the run with status 1.
+// prints the database's message on standard error and ends the run with status 1, as does a
+// script that cannot be read to its end.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -28,6 +34,7 @@ namespace {
 struct Options {
   std::string db;
   std::string user;
+  bool create = false;
   bool csv = false;
   std::vector<std::string> files;
 };
@@ -227,7 +234,7 @@ class Client {
 };
 
 // Splits the input into statements and runs them; false after the first failure.
-bool RunScript(std::istream& in, Client& client) {
+bool RunScript(std::istream& in, const std::string& name, Client& client) {
   std::string buffer, line;
   while (std::getline(in, line)) {
     std::string trimmed = RightTrimmed(line);
@@ -246,12 +253,23 @@ bool RunScript(std::istream& in, Client& client) {
       if (!client.Run(sql)) return false;
     }
   }
+  // A read that failed (not the end of the input) leaves the script unfinished: never a success.
+  // The standard input reads through C's stdin, which keeps its error there.
+  if (in.bad() || (&in == &std::cin && std::ferror(stdin))) {
+    std::cerr << "kolbrite-sql: cannot read " << name << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
   if (!db::OnlyComments(buffer)) return client.Run(buffer);
   return true;
 }
 
+// ":memory:" and "file:" URIs name no file to check: the engine opens them as given.
+bool IsMemoryOrUri(const std::string& db) {
+  return db == ":memory:" || db.rfind("file:", 0) == 0;
+}
+
 int Usage() {
-  std::cerr << "usage: kolbrite-sql --db FILE [--user NAME] [--csv] [FILE...]\n"
+  std::cerr << "usage: kolbrite-sql --db FILE [--create] [--user NAME] [--csv] [FILE...]\n"
                "       kolbrite-sql --new FILE | --demo FILE | --upgrade FILE\n";
   return 2;
 }
@@ -283,12 +301,27 @@ int main(int argc, char** argv) {
       created = true;
     } else if (a == "--csv")
       o.csv = true;
+    else if (a == "--create")
+      o.create = true;
     else if (a.rfind("--", 0) == 0)
       return Usage();
     else
       o.files.push_back(a);
   }
-  if (o.db.empty()) return created ? 0 : Usage();
+  if (o.db.empty()) return created && !o.create ? 0 : Usage();
+  // A mistyped path must not become a new, empty database: only --create makes one.
+  if (!o.create && !IsMemoryOrUri(o.db)) {
+    struct stat st {};
+    if (::stat(o.db.c_str(), &st) != 0) {
+      std::cerr << "kolbrite-sql: " << o.db << ": " << std::strerror(errno)
+                << " (--create makes a new database file)\n";
+      return 1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      std::cerr << "kolbrite-sql: " << o.db << " is not a database file\n";
+      return 1;
+    }
+  }
   std::unique_ptr<db::Session> session;
   try {
     session = OpenSession(o);
@@ -297,14 +330,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   Client client(*session, o.csv);
-  if (o.files.empty()) return RunScript(std::cin, client) ? 0 : 1;
+  if (o.files.empty()) return RunScript(std::cin, "the standard input", client) ? 0 : 1;
   for (const auto& f : o.files) {
     std::ifstream in(f);
     if (!in) {
-      std::cerr << "cannot read " << f << "\n";
+      std::cerr << "kolbrite-sql: cannot read " << f << ": " << std::strerror(errno) << "\n";
       return 1;
     }
-    if (!RunScript(in, client)) return 1;
+    if (!RunScript(in, f, client)) return 1;
   }
   return 0;
 }

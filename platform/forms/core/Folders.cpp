@@ -73,6 +73,16 @@ std::string HostProgramFolder() {
   return IncludeTrailingPathDelimiter(exe.parent_path().string());
 }
 
+std::string ConfigurationFile(const char* variable, const std::string& name) {
+  if (const char* env = std::getenv(variable); env && *env) return env;
+  std::string folder;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    folder = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    folder = std::string(home) + "/.config";
+  return folder + "/kolbrite/" + name;
+}
+
 std::string SystemTempFolder() {
   // $TMPDIR is taken when it is a private folder of the user's own, as the folder below is.
   if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/') {

@@ -12,6 +12,9 @@
 //   NativePath(p)         a path as the system writes it ("c:\work\x.wav", ".\PORT.INI") with
 //                         backslashes turned to '/'; a leading ".\" or a relative path is
 //                         resolved against WorkingFolder(). Absolute Linux paths pass unchanged.
+//   ConfigurationFile(variable, name)  a setting file of this system: the path in the
+//                         environment variable when it is set, else kolbrite/<name> in the
+//                         user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
 //   ForceDirectories(p)   creates the folder with its parents; false on failure.
 //   FileExists, DirectoryExists, DeleteFile, IncludeTrailingPathDelimiter, ExtractFilePath,
 //   ExtractFileName, ExtractFileExt, ChangeFileExt: the usual path helpers ('/' or '\').
@@ -25,6 +28,7 @@ std::string HostProgramFolder();
 std::string SystemTempFolder();
 std::string PrivateSubfolder(const std::string& parent, const std::string& name);
 std::string NativePath(const std::string& path);
+std::string ConfigurationFile(const char* variable, const std::string& name);
 bool ForceDirectories(const std::string& folder);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -94,6 +94,40 @@ TEST_F(HeadlessPrintTest, NothingInvoicedIsASilentAbort) {
   EXPECT_TRUE(r.out.empty());
 }
 
+// The document number, the language and the company are read as the orders are: a value that is
+// not a whole number of its range stops the run with a message naming it, and nothing is stamped.
+TEST_F(HeadlessPrintTest, DocumentLanguageAndCompanyAreReadWholeAndInRange) {
+  struct Case {
+    QStringList args;
+    int exitCode;
+    std::string says;
+  } cases[] = {
+      {{"--document", "abc"}, 1, "Número de documento inválido (de 1 em diante): abc"},
+      {{"--document", "-5"}, 1, "Número de documento inválido (de 1 em diante): -5"},
+      {{"--document", "0"}, 1, "Número de documento inválido (de 1 em diante): 0"},
+      {{"--document", "12x"}, 1, "Número de documento inválido (de 1 em diante): 12x"},
+      {{"--document", "99999999999"}, 1, "Número de documento inválido (de 1 em diante): 99999999999"},
+      {{"--language", "4"}, 2, "Idioma inválido (1 português, 2 espanhol, 3 inglês): 4"},
+      {{"--language", "pt"}, 2, "Idioma inválido (1 português, 2 espanhol, 3 inglês): pt"},
+      {{"--company", "abc"}, 2, "Código de empresa inválido (de 1 a 99999): abc"},
+      {{"--company", "-1"}, 2, "Código de empresa inválido (de 1 a 99999): -1"},
+      {{"--company", "77"}, 1, "Empresa 77 não cadastrada."},
+  };
+  for (const Case& c : cases) {
+    const QString text = folder.path() + "/recusado.txt";
+    Saida r = Host(QStringList{kUlmarita, "--orders", "5001", "--out", text} + c.args);
+    const std::string what = c.args.join(' ').toStdString();
+    EXPECT_EQ(r.exitCode, c.exitCode) << what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+    EXPECT_FALSE(QFile::exists(text)) << what;
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL"), 0);
+  // The company the host works in is one of the database's, and the second one prints too.
+  Saida r = Host(
+      {kUlmarita, "--orders", "5001", "--document", "77", "--company", "2", "--language", "3", "--out", "-"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST_F(HeadlessPrintTest, UnknownEntryPointFails) {
   Saida r = Host({"ex_impressao_inexistente", "--orders", "5001"});
   EXPECT_EQ(r.exitCode, 1);

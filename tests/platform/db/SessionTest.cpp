@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "db/Session.h"
 
@@ -291,6 +292,41 @@ TEST(SessionFiles, NewDatabaseFilesAreOwnerOnly) {
     }
   }
   umask(antes);
+  std::filesystem::remove_all(pasta);
+}
+
+// A database file that an earlier version left readable by others (0644), with its journals, is
+// its owner's alone again once opened; a link planted in a journal's place is not followed.
+TEST(SessionFiles, OpeningAnExistingDatabaseMakesItsFilesOwnerOnly) {
+  char modelo[] = "/tmp/kb-session-XXXXXX";
+  ASSERT_NE(mkdtemp(modelo), nullptr);
+  const std::string pasta = modelo;
+  const std::string banco = pasta + "/antigo.db";
+  auto modo = [](const std::string& f) {
+    struct stat st {};
+    return lstat(f.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000u;
+  };
+  const std::string alheio = pasta + "/alheio.txt";
+  std::ofstream(alheio).close();  // empty, as a journal to play back never is
+  chmod(alheio.c_str(), 0644);
+  {
+    auto primeira = db::Session::Open(banco);
+    primeira->ExecuteRaw("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
+    for (const char* nome : {"", "-wal", "-shm"}) chmod((banco + nome).c_str(), 0644);
+    std::ofstream(banco + "-journal").close();  // empty: no journal to play back
+    chmod((banco + "-journal").c_str(), 0664);
+    auto segunda = db::Session::Open(banco);
+    for (const char* nome : {"", "-wal", "-shm", "-journal"}) EXPECT_EQ(modo(banco + nome), 0600u) << nome;
+    auto st = segunda->Prepare("SELECT COUNT(*) FROM t");
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->Column(0).AsInteger(), 1);
+  }
+  std::filesystem::remove(banco + "-journal");
+  std::filesystem::create_symlink(alheio, banco + "-journal");
+  chmod(banco.c_str(), 0640);
+  db::Session::Open(banco);
+  EXPECT_EQ(modo(banco), 0600u);
+  EXPECT_EQ(modo(alheio), 0644u) << "a link in a journal's place is not followed";
   std::filesystem::remove_all(pasta);
 }
 

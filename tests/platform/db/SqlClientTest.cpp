@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -18,10 +19,20 @@ class SqlClient : public DbFixture {
   // Runs the client on the fixture's database with a script file.
   ClientRun Client(const std::string& script, const std::string& options = "") {
     std::string in = (dir_ / "script.sql").string();
-    std::string err = (dir_ / "stderr.txt").string();
     std::ofstream(in) << script;
-    std::string cmd =
-        std::string(KB_SQL_CLIENT) + " --db '" + path_ + "' " + options + " '" + in + "' 2>'" + err + "'";
+    return Sql("--db '" + path_ + "' " + options + " '" + in + "'");
+  }
+  // Runs the client with these arguments (quoted for the shell).
+  ClientRun Sql(const std::string& arguments) {
+    std::string command = KB_SQL_CLIENT;
+    command += ' ';
+    command += arguments;
+    return Shell(command);
+  }
+  // Runs a shell command, keeping its output and its standard error apart.
+  ClientRun Shell(const std::string& command) {
+    std::string err = (dir_ / "stderr.txt").string();
+    std::string cmd = command + " 2>'" + err + "'";
     ClientRun r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
@@ -86,6 +97,46 @@ TEST_F(SqlClient, TransactionsAndBlocks) {
             "Transaction started.\n3 rows changed.\nRolled back.\nTransaction started.\n1 row changed.\n"
             "Committed.\nBlock done.\nN\n2\n");
   EXPECT_EQ(Committed("SELECT ID FROM ITEM ORDER BY ID"), "1;102;");
+}
+
+// The client opens the database file it is given and never makes one on a mistyped path;
+// --create makes a missing one, owner-only.
+TEST_F(SqlClient, OpensAnExistingFileAndCreatesOneOnlyWhenAsked) {
+  const std::string missing = (dir_ / "erp-mistyped.db").string();
+  const std::string script = (dir_ / "count.sql").string();
+  std::ofstream(script) << "select count(*) N from dual;\n";
+  ClientRun r = Sql("--db '" + missing + "' '" + script + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(missing + ": No such file or directory (--create makes a new database file)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  r = Sql("--db '" + dir_.string() + "' '" + script + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(dir_.string() + " is not a database file"), std::string::npos) << r.err;
+
+  r = Sql("--db '" + missing + "' --create '" + script + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "N\n1\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(missing.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The file exists now: the same command without --create opens it.
+  r = Sql("--db '" + missing + "' '" + script + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A script that cannot be read to its end (here a folder given as the script, from a file
+// argument and from the standard input) fails the run: it is never reported as done.
+TEST_F(SqlClient, AScriptThatCannotBeReadFailsTheRun) {
+  ClientRun r = Sql("--db '" + path_ + "' '" + dir_.string() + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kolbrite-sql: cannot read " + dir_.string() + ": Is a directory\n");
+  r = Sql("--db '" + path_ + "' < '" + dir_.string() + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kolbrite-sql: cannot read the standard input: Is a directory\n");
 }
 
 }  // namespace

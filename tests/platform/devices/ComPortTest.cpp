@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QComboBox>
 #include <QTest>
 #include <filesystem>
@@ -164,7 +166,9 @@ TEST_F(SerialPortTest, WritesReadsAndDiscardsNul) {
   port.DiscardNull = false;
   other.SendRaw("pesagem");
   std::string read;
-  for (int i = 0; i < 50 && read.size() < 7; ++i) read += port.ReadStr(1024, 20);
+  // Each read polls the device for 20 ms; the loop ends when everything came (a minute at most).
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (read.size() < 7 && std::chrono::steady_clock::now() < limite) read += port.ReadStr(1024, 20);
   EXPECT_EQ(read, "pesagem");
   EXPECT_EQ(port.WriteStr("P"), 1);
   other.Stop();

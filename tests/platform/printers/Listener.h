@@ -39,7 +39,7 @@ class PrinterListener {
   int Port() const { return port_; }
 
   // The bytes of the n-th connection (0-based) once it has closed; "" after the timeout.
-  std::string Received(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  std::string Received(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
     std::unique_lock lock(mutex_);
     cv_.wait_for(lock, timeout, [&] { return received_.size() > n; });
     return received_.size() > n ? received_[n] : std::string();

@@ -80,7 +80,8 @@ TEST(LabelPrinterSimProgram, RefusesABadPortAndSaysSo) {
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << port;
     EXPECT_EQ(WEXITSTATUS(status), 2) << port;
-    EXPECT_NE(ReadFile(err).find("invalid port"), std::string::npos) << port << ": " << ReadFile(err);
+    EXPECT_NE(ReadFile(err).find("is not a whole number from 0 to 65535"), std::string::npos)
+        << port << ": " << ReadFile(err);
   }
   std::filesystem::remove_all(dir);
 }

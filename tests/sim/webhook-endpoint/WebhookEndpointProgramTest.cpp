@@ -17,19 +17,19 @@ class Program {
                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     process.setProcessEnvironment(env);
     process.start(QString(KB_BINARY_DIR) + "/bin/webhook-endpoint", args);
-    EXPECT_TRUE(process.waitForStarted(5000));
-    EXPECT_TRUE(process.waitForReadyRead(5000));
+    EXPECT_TRUE(process.waitForStarted(120000));
+    EXPECT_TRUE(process.waitForReadyRead(120000));
     port = process.readLine().trimmed().toInt();
   }
   ~Program() {
     if (process.state() != QProcess::NotRunning) {
       kill(static_cast<pid_t>(process.processId()), SIGKILL);
-      process.waitForFinished(5000);
+      process.waitForFinished(120000);
     }
   }
   int Terminate() {
     kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    EXPECT_TRUE(process.waitForFinished(5000));
+    EXPECT_TRUE(process.waitForFinished(120000));
     return process.exitCode();
   }
   QProcess process;

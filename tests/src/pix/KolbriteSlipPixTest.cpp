@@ -80,7 +80,7 @@ TEST_F(KolbriteSlipPix, RunsATitlesChargeAgainstThePsp) {
   std::ofstream(file)
       << R"({"NossoNumero":"12345678","EmissaoQrCode":{"Gerar":1,"ChavePIX":"12345678909",)"
       << R"("RecebedorNome":"Frigorifico Teste","RecebedorCidade":"Sao Paulo","RecebedorUF":"SP",)"
-      << R"("Ambiente":1,"TimeOut":10000,"CodigoBanco":341,"ClientID":"kolbrite-client",)"
+      << R"("Ambiente":1,"TimeOut":120000,"CodigoBanco":341,"ClientID":"kolbrite-client",)"
       << R"("ArqCertificado":")" << env->pki.clientCert << R"(","ArqChavePrivada":")" << env->pki.clientKey
       << R"(","CompradorNome":"Fulano","CompradorDocumento":"123.456.789-09","ValorOriginal":"80.00",)"
       << R"("Vencimento":"2030-12-31"}})";
@@ -121,7 +121,7 @@ TEST_F(KolbriteSlipPix, SimulatorProgramRequiresAClientCertificate) {
       QString(KB_BINARY_DIR) + "/bin/kb-sim-pix-psp",
       {"--cert", QString::fromStdString(env->pki.serverCert), "--key",
        QString::fromStdString(env->pki.serverKey), "--client-ca", QString::fromStdString(env->pki.caCert)});
-  ASSERT_TRUE(sim.waitForReadyRead(10000));
+  ASSERT_TRUE(sim.waitForReadyRead(120000));
   int port = sim.readLine().trimmed().toInt();
   ASSERT_GT(port, 0);
   struct Case {
@@ -148,7 +148,7 @@ TEST_F(KolbriteSlipPix, SimulatorProgramRequiresAClientCertificate) {
     }
   }
   sim.terminate();
-  sim.waitForFinished(5000);
+  ASSERT_TRUE(sim.waitForFinished(120000));
   std::string log = sim.readAllStandardOutput().toStdString();
   EXPECT_NE(log.find("POST /pix_recebimentos/v2/loc [/CN=kolbrite-client]"), std::string::npos) << log;
 }

@@ -50,7 +50,9 @@ struct Cliente {
     loc.Recebedor().SetCidade("Sao Paulo");
     loc.Recebedor().SetUF("SP");
     loc.Ambiente = ambiente;
-    loc.TimeOut = 10000;
+    // The limit of a whole operation (a chain of redirects included): one that twelve mutual-TLS
+    // requests meet on a loaded machine under the sanitizers. Tests of the limit set their own.
+    loc.TimeOut = 120000;
     psp.SetChavePIX("12345678909");
     psp.SetClientID("kolbrite-client");
     psp.SetClientSecret("segredo-de-teste");

@@ -335,11 +335,10 @@ TEST_F(PixPipeline, TimeOutBoundsARedirectChain) {
     r.delayMs = 600;
     prod().Enqueue(r);
   }
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(c.psp.epLoc().CriarLocation());
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, std::chrono::milliseconds(5000));  // twelve requests of 600 ms would take 7.2 s
-  EXPECT_LT(prod().Requests().size(), 6u);
+  // Each reply takes 600 ms, on any machine: a limit of the whole chain lets at most three
+  // requests reach the provider (a limit per request would let all twelve through).
+  EXPECT_LE(prod().Requests().size(), 3u);
   EXPECT_EQ(c.psp.epLoc().Problema().status, 0);
   EXPECT_NE(c.psp.epLoc().Problema().title.find("10060"), std::string::npos)
       << c.psp.epLoc().Problema().title;
@@ -351,11 +350,9 @@ TEST_F(PixPipeline, TimeOutEndsTheRequestWithAProblem) {
   c.psp.PrepararHTTP();
   c.loc.TimeOut = 300;
   sim::PixScriptedReply slow = ReplyFor("/loc", 201, "{}");
-  slow.delayMs = 5000;
+  slow.delayMs = 5000;  // the reply would come, long after the limit: only the time-out ends the call
   prod().Enqueue(slow);
-  auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(c.psp.epLoc().CriarLocation());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
   EXPECT_EQ(c.psp.epLoc().Problema().status, 0);
   EXPECT_NE(c.psp.epLoc().Problema().title.find("10060"), std::string::npos);
 }

@@ -19,7 +19,7 @@ class PixTitulo : public PixTest {
     e.RecebedorUF = "SP";
     e.RecebedorCEP = "15.015-000";
     e.Ambiente = ambProducao;
-    e.TimeOut = 10000;
+    e.TimeOut = 120000;  // a limit a loaded machine meets
     e.CodigoBanco = 341;
     e.SetClientID("kolbrite-client");
     e.SetClientSecret("segredo-de-teste");

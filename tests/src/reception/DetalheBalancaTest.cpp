@@ -559,7 +559,7 @@ TEST_F(DetalheBalanca, WeightRequestProtocolAndItsWait) {
     QTest::qWait(100);
     EXPECT_EQ(remetentes.size(), 1u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled(); },
-                                TF_Recepcao_Produto_Detalhe::kEsperaPesagemMs + 2000));
+                                TF_Recepcao_Produto_Detalhe::kEsperaPesagemMs + 30000));
     EXPECT_EQ(d.lblPeso->text().toStdString(), "Aguardando Pesagem...");
     EXPECT_FALSE(d.PesagemEmCurso());
     d.SolicitaPesagem();

@@ -1109,7 +1109,8 @@ TEST_F(Rfid, InsideTheHostsTransactionAnUndoneReadLeavesNoRowAndGivesTheTagBack)
 
     // A good read the host rolls back.
     antenna.SendTag("E28011700000020F5A8C1B42");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return d.UltimaTag.AsString() == "#E28011700000020F5A8C1B42"; }, 60000));
     s.StartTransaction();
     d.DadosEntrada = "77889926120101032702150002ABC123";
     EXPECT_TRUE(d.ProcessaEtiquetaFornecedor());

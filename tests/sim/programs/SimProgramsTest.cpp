@@ -1,0 +1,199 @@
+// The simulators as a test or the demo starts them: a wrong value on the command line is refused
+// with a message naming the option and a non-zero exit, never run as some other value; the
+// scale writes only to a terminal and the label printer records only into a folder it can write.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "PtyPair.h"
+
+namespace {
+
+struct Ended {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+QString Program(const char* name) {
+  return QString(KB_BINARY_DIR) + "/bin/" + name;
+}
+
+// Runs a program that is expected to end by itself.
+Ended RunToEnd(const char* program, const QStringList& args) {
+  QProcess p;
+  p.start(Program(program), args);
+  Ended r;
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    p.waitForFinished(60000);
+    r.err = "did not end";
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
+
+// A program that runs until it is told to stop.
+class Running {
+ public:
+  Running(const char* program, const QStringList& args) {
+    process.start(Program(program), args);
+    EXPECT_TRUE(process.waitForStarted(120000));
+  }
+  ~Running() {
+    if (process.state() != QProcess::NotRunning) {
+      ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+      process.waitForFinished(60000);
+    }
+  }
+  std::string FirstLine() {
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return process.canReadLine() || process.waitForReadyRead(10); }, 120000));
+    return process.readLine().trimmed().toStdString();
+  }
+  int Stop() {
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    return process.exitCode();
+  }
+  QProcess process;
+};
+
+TEST(SimPrograms, RefuseValuesThatAreNotWholeNumbersOfTheirRange) {
+  struct Case {
+    const char* program;
+    QStringList args;
+    const char* says;
+  } cases[] = {
+      {"kb-sim-scale", {"--tcp", "70000"}, "--tcp: '70000' is not a whole number from 0 to 65535"},
+      {"kb-sim-scale", {"--tcp", "abc"}, "--tcp: 'abc'"},
+      {"kb-sim-scale", {"--tcp", "80x"}, "--tcp: '80x'"},
+      {"kb-sim-scale", {"--tcp", ""}, "--tcp: ''"},
+      {"kb-sim-scale", {"--tcp", "0", "--weights", "abc"}, "--weights: 'abc' is not a number"},
+      {"kb-sim-scale", {"--tcp", "0", "--weights", "10.5,1e3"}, "--weights: '1e3'"},
+      {"kb-sim-scale", {"--tcp", "0", "--weights", "10.5,"}, "--weights: '10.5,' has an empty weight"},
+      {"kb-sim-scale", {"--tcp", "0", "--weights", "9999999"}, "--weights: '9999999'"},
+      {"kb-sim-scale", {"--tcp", "0", "--interval", "-5"}, "--interval: '-5' is not a whole number from 1"},
+      {"kb-sim-scale", {"--tcp", "0", "--format", "bogus"}, "--format: 'bogus' is not a format"},
+      {"kb-sim-scale",
+       {"--tcp", "0", "--decimals", "99"},
+       "--decimals: '99' is not a whole number from 0 to 6"},
+      {"kb-sim-scale", {"--tcp", "0", "--width", "-3"}, "--width: '-3'"},
+      {"kb-sim-scale", {"--tcp", "0", "--corrupt", "2x"}, "--corrupt: '2x'"},
+      {"kb-sim-scale", {"--tcp", "0", "--request", "PQ"}, "--request: 'PQ' is not one character"},
+      {"kb-sim-scale", {"--tcp"}, "--tcp needs a value"},
+      {"kb-sim-rfid-antenna", {"--port", "abc"}, "--port: 'abc' is not a whole number from 0 to 65535"},
+      {"kb-sim-rfid-antenna", {"--port", "70000"}, "--port: '70000'"},
+      {"webhook-endpoint", {"--port", "70000"}, "--port: '70000' is not a whole number from 0 to 65535"},
+      {"webhook-endpoint", {"--port", "abc"}, "--port: 'abc'"},
+      {"webhook-endpoint", {"--reply", "2OO 0 {}"}, "bad reply line"},
+      {"webhook-endpoint", {"--reply", "200 -1 {}"}, "DELAY_MS: '-1'"},
+      {"kb-sim-pix-psp", {"--port", "abc"}, "--port: 'abc' is not a whole number from 0 to 65535"},
+      {"kb-sim-pix-psp", {"--expires-in", "1h"}, "--expires-in: '1h'"},
+      {"kb-sim-label-printer", {"--port", "-1"}, "--port: '-1'"},
+  };
+  for (const Case& c : cases) {
+    const Ended r = RunToEnd(c.program, c.args);
+    const std::string what = std::string(c.program) + " " + c.args.join(' ').toStdString();
+    EXPECT_EQ(r.exitCode, 2) << what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << what << ": nothing may start";
+  }
+}
+
+// The scale writes its frames to a terminal only: a regular file (or a device that is no
+// terminal) is refused before it is opened and keeps its bytes; a pseudo-terminal's own /dev/pts
+// path takes the frames.
+TEST(SimPrograms, TheScaleWritesOnlyToATerminal) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("sistema.conf").toStdString();
+  std::ofstream(file) << "conteudo\n";
+  for (const std::string& path : {file, std::string("/dev/null"), dir.path().toStdString()}) {
+    const Ended r = RunToEnd("kb-sim-scale", {"--serial", QString::fromStdString(path), "--interval", "1"});
+    EXPECT_EQ(r.exitCode, 1) << path << ": " << r.err;
+    EXPECT_NE(r.err.find(path + " is not a terminal"), std::string::npos) << r.err;
+  }
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "conteudo\n");
+
+  sim::PtyPair pair(dir.path().toStdString());
+  const std::string device = std::filesystem::canonical(pair.B()).string();
+  ASSERT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
+  Running scale("kb-sim-scale",
+                {"--serial", QString::fromStdString(device), "--weights", "12.5", "--interval", "20"});
+  EXPECT_EQ(scale.FirstLine(), "serial " + device);
+  const int fd = ::open(pair.A().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  std::string got;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        char c;
+        while (::read(fd, &c, 1) == 1) got += c;
+        return got.find("\x02 012500\r\n") != std::string::npos;
+      },
+      120000))
+      << got;
+  ::close(fd);
+  EXPECT_EQ(scale.Stop(), 0);
+}
+
+// The label printer records into a folder it can write, refuses a missing one or a file at
+// start, and says so when a recording cannot be written later.
+TEST(SimPrograms, TheLabelPrinterRecordsOnlyIntoAFolderItCanWrite) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("arquivo");
+  QFile(file).open(QIODevice::WriteOnly);
+  struct Case {
+    QString folder;
+    std::string says;
+  } cases[] = {{dir.filePath("nao-existe"), "does not exist"}, {file, "is not a folder"}};
+  for (const Case& c : cases) {
+    const Ended r = RunToEnd("kb-sim-label-printer", {"--port", "0", "--record", c.folder});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("--record: '" + c.folder.toStdString() + "' " + c.says), std::string::npos) << r.err;
+  }
+
+  const QString folder = dir.filePath("etiquetas");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  Running printer("kb-sim-label-printer", {"--port", "0", "--record", folder});
+  const int port = std::stoi(printer.FirstLine());
+  auto send = [&](const QByteArray& bytes) {
+    QTcpSocket s;
+    s.connectToHost("127.0.0.1", static_cast<quint16>(port));
+    ASSERT_TRUE(s.waitForConnected(120000));
+    s.write(bytes);
+    ASSERT_TRUE(s.waitForBytesWritten(120000));
+    s.disconnectFromHost();
+  };
+  send("^XA^XZ");
+  const QString first = folder + "/connection-0001.prn";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(first).size() == 6; }, 120000));
+  // The folder goes away: the next recording cannot be written, and the printer says which.
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  send("^XA^FD2^XZ");
+  std::string said;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        printer.process.waitForReadyRead(10);
+        said += printer.process.readAllStandardError().toStdString();
+        return said.find("cannot write " + folder.toStdString() + "/connection-0002.prn") !=
+               std::string::npos;
+      },
+      120000))
+      << said;
+  EXPECT_EQ(printer.Stop(), 0);
+}
+
+}  // namespace
