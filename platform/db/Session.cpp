@@ -578,6 +578,7 @@ void Session::Commit() {
     if (!InTransaction()) return;
     RunCached("COMMIT");
     savepointDepth_ = 0;
+    implicitDepth_ = 0;
     ++txGen_;
     after.swap(afterCommit_);
   }
@@ -591,6 +592,7 @@ void Session::Rollback() {
   if (!InTransaction()) return;
   RunCached("ROLLBACK");
   savepointDepth_ = 0;
+  implicitDepth_ = 0;
   ++txGen_;
 }
 
@@ -646,6 +648,22 @@ void UnitOfWork::Rollback() {
 
 int Session::BeginSavepoint() {
   int depth = savepointDepth_ + 1;
+  if (!InTransaction()) {
+    // The outermost savepoint opens the transaction with the write lock taken first: a
+    // transaction that read before its first write could not take the lock later (the engine
+    // refuses such an upgrade at once, without waiting out the busy time-out, whenever another
+    // connection writes meanwhile).
+    RunCached("BEGIN IMMEDIATE");
+    try {
+      RunCached("SAVEPOINT kb_sp" + std::to_string(depth));
+    } catch (...) {
+      RunCached("ROLLBACK");
+      throw;
+    }
+    savepointDepth_ = depth;
+    implicitDepth_ = depth;
+    return depth;
+  }
   RunCached("SAVEPOINT kb_sp" + std::to_string(depth));
   savepointDepth_ = depth;
   return depth;
@@ -657,10 +675,29 @@ void Session::EndSavepoint(int depth, uint64_t gen, bool ok) {
   if (sqlite3_get_autocommit(db_)) {
     // SQLite gave the whole transaction up (disk full, I/O error): nothing is left to end.
     savepointDepth_ = 0;
+    implicitDepth_ = 0;
     ++txGen_;
     return;
   }
   std::string name = "kb_sp" + std::to_string(depth);
+  if (depth == implicitDepth_) {
+    // The savepoint that opened the transaction ends it.
+    implicitDepth_ = 0;
+    savepointDepth_ = 0;
+    ++txGen_;
+    if (!ok) {
+      RunCached("ROLLBACK");
+      return;
+    }
+    try {
+      RunCached("RELEASE " + name);
+      RunCached("COMMIT");
+    } catch (...) {
+      if (InTransaction()) RunCached("ROLLBACK");
+      throw;
+    }
+    return;
+  }
   if (!ok) {
     try {
       RunCached("ROLLBACK TO " + name);
