@@ -322,7 +322,7 @@ bool Statement::Step() {
       std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
       if (blockParams_.size() != paramNames_.size()) Bind({});
       uint64_t gen = session_.txGen_;
-      int depth = session_.BeginSavepoint();
+      int depth = session_.BeginSavepoint(!translation_->writesNothing);
       try {
         outValues_ = session_.GetDialect()->ExecuteBlock(session_, *translation_, blockParams_);
       } catch (EDatabaseError& e) {
@@ -646,9 +646,9 @@ void UnitOfWork::Rollback() {
   if (opened_) session_.Rollback();
 }
 
-int Session::BeginSavepoint() {
+int Session::BeginSavepoint(bool lockFirst) {
   int depth = savepointDepth_ + 1;
-  if (!InTransaction()) {
+  if (lockFirst && !InTransaction()) {
     // The outermost savepoint opens the transaction with the write lock taken first: a
     // transaction that read before its first write could not take the lock later (the engine
     // refuses such an upgrade at once, without waiting out the busy time-out, whenever another

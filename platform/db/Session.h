@@ -192,7 +192,9 @@ class Session {
   sqlite3_stmt* Acquire(const std::string& sqliteSql);
   void Release(const std::string& sqliteSql, sqlite3_stmt* stmt);
   // Statement-level savepoints: Begin returns the depth, End releases or rolls back to it.
-  int BeginSavepoint();
+  // Without an open transaction the savepoint opens one, with the write lock taken first unless
+  // `lockFirst` is false (work that writes nothing).
+  int BeginSavepoint(bool lockFirst = true);
   void EndSavepoint(int depth, uint64_t gen, bool ok);
   void RunCached(const std::string& sqliteSql);
 
