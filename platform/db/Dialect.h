@@ -36,6 +36,9 @@ struct Translation {
   };
   std::string bindSql;
   std::vector<BindConversion> bindConversions;
+  // A block known to write nothing to the database (a role switch): outside a transaction it runs
+  // without taking the write lock first, as a query does.
+  bool writesNothing = false;
 };
 
 class Dialect {

@@ -323,7 +323,7 @@ bool Statement::Step() {
       std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
       if (blockParams_.size() != paramNames_.size()) Bind({});
       uint64_t gen = session_.txGen_;
-      int depth = session_.BeginSavepoint();
+      int depth = session_.BeginSavepoint(!translation_->writesNothing);
       try {
         outValues_ = session_.GetDialect()->ExecuteBlock(session_, *translation_, blockParams_);
       } catch (EDatabaseError& e) {
@@ -600,6 +600,7 @@ void Session::Commit() {
     if (!InTransaction()) return;
     RunCached("COMMIT");
     savepointDepth_ = 0;
+    implicitDepth_ = 0;
     ++txGen_;
     after.swap(afterCommit_);
   }
@@ -613,6 +614,7 @@ void Session::Rollback() {
   if (!InTransaction()) return;
   RunCached("ROLLBACK");
   savepointDepth_ = 0;
+  implicitDepth_ = 0;
   ++txGen_;
 }
 
@@ -666,8 +668,24 @@ void UnitOfWork::Rollback() {
   if (opened_) session_.Rollback();
 }
 
-int Session::BeginSavepoint() {
+int Session::BeginSavepoint(bool lockFirst) {
   int depth = savepointDepth_ + 1;
+  if (lockFirst && !InTransaction()) {
+    // The outermost savepoint opens the transaction with the write lock taken first: a
+    // transaction that read before its first write could not take the lock later (the engine
+    // refuses such an upgrade at once, without waiting out the busy time-out, whenever another
+    // connection writes meanwhile).
+    RunCached("BEGIN IMMEDIATE");
+    try {
+      RunCached("SAVEPOINT kb_sp" + std::to_string(depth));
+    } catch (...) {
+      RunCached("ROLLBACK");
+      throw;
+    }
+    savepointDepth_ = depth;
+    implicitDepth_ = depth;
+    return depth;
+  }
   RunCached("SAVEPOINT kb_sp" + std::to_string(depth));
   savepointDepth_ = depth;
   return depth;
@@ -679,10 +697,29 @@ void Session::EndSavepoint(int depth, uint64_t gen, bool ok) {
   if (sqlite3_get_autocommit(db_)) {
     // SQLite gave the whole transaction up (disk full, I/O error): nothing is left to end.
     savepointDepth_ = 0;
+    implicitDepth_ = 0;
     ++txGen_;
     return;
   }
   std::string name = "kb_sp" + std::to_string(depth);
+  if (depth == implicitDepth_) {
+    // The savepoint that opened the transaction ends it.
+    implicitDepth_ = 0;
+    savepointDepth_ = 0;
+    ++txGen_;
+    if (!ok) {
+      RunCached("ROLLBACK");
+      return;
+    }
+    try {
+      RunCached("RELEASE " + name);
+      RunCached("COMMIT");
+    } catch (...) {
+      if (InTransaction()) RunCached("ROLLBACK");
+      throw;
+    }
+    return;
+  }
   if (!ok) {
     try {
       RunCached("ROLLBACK TO " + name);

@@ -175,7 +175,9 @@ class Session {
   // Runs `work` as one unit: when it raises, everything it did is undone and the error goes on.
   // Its statements skip their own savepoints (the unit's savepoint covers them). Work registered
   // with AfterCommit inside it is dropped with it; without an open transaction it runs once the
-  // unit is committed.
+  // unit is committed. Without an open transaction the unit takes the write lock before its
+  // first statement (waiting out the busy time-out while another connection writes), so that its
+  // reads and its writes see one state of the database.
   void Atomically(const std::function<void()>& work);
   // SQLite SQL, several statements allowed, no dialect: schema set-up and the dialect's needs.
   void ExecuteRaw(const std::string& sqliteSql);
@@ -192,7 +194,9 @@ class Session {
   sqlite3_stmt* Acquire(const std::string& sqliteSql);
   void Release(const std::string& sqliteSql, sqlite3_stmt* stmt);
   // Statement-level savepoints: Begin returns the depth, End releases or rolls back to it.
-  int BeginSavepoint();
+  // Without an open transaction the savepoint opens one, with the write lock taken first unless
+  // `lockFirst` is false (work that writes nothing).
+  int BeginSavepoint(bool lockFirst = true);
   void EndSavepoint(int depth, uint64_t gen, bool ok);
   void RunCached(const std::string& sqliteSql);
 
@@ -207,6 +211,7 @@ class Session {
   CachedStatements lru_;
   std::unordered_map<std::string, std::vector<CachedStatements::iterator>> cache_;
   int savepointDepth_ = 0;
+  int implicitDepth_ = 0;  // the savepoint that opened the transaction (0: none did)
   int atomic_ = 0;
   uint64_t txGen_ = 0;  // changes whenever a commit or rollback ends every savepoint
   std::vector<std::function<void()>> afterCommit_;
@@ -236,8 +241,9 @@ class UnitOfWork {
 
 // A savepoint of the session held for a scope: Release keeps what was done since it began,
 // anything else (an error leaving the scope) undoes it and drops the work registered with
-// AfterCommit since. Without an open transaction the savepoint is the transaction: Release
-// commits and then runs that work. It holds the session's lock while it lives.
+// AfterCommit since. Without an open transaction the savepoint is the transaction, begun with
+// the write lock taken: Release commits and then runs that work. It holds the session's lock
+// while it lives.
 class Savepoint {
  public:
   explicit Savepoint(Session& session);

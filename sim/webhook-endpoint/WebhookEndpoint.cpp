@@ -69,6 +69,29 @@ std::string RecordedRequest::ToJsonLine() const {
   return line.ToString();
 }
 
+ScriptedReply ScriptedReply::Accept(int delayMs) {
+  ScriptedReply r = WebhookEndpoint::DefaultReply();
+  r.delayMs = delayMs;
+  return r;
+}
+
+ScriptedReply ScriptedReply::Refuse(const std::string& message) {
+  net::JsonValue body = net::JsonValue::Object();
+  body.Add("status", "ERRO");
+  body.Add("message", message.empty() ? std::string("Recusado") : message);
+  return {200, body.ToString(), 0, false};
+}
+
+ScriptedReply ScriptedReply::Unavailable() {
+  return {503, "{\"status\":\"Erro\",\"message\":\"Serviço indisponível\"}", 0, false};
+}
+
+ScriptedReply ScriptedReply::Hang() {
+  ScriptedReply r;
+  r.hold = true;
+  return r;
+}
+
 ScriptedReply ScriptedReply::FromLine(const std::string& line) {
   ScriptedReply r;
   size_t pos = 0;
@@ -78,7 +101,33 @@ ScriptedReply ScriptedReply::FromLine(const std::string& line) {
     while (pos < line.size() && line[pos] != ' ') ++pos;
     return line.substr(start, pos - start);
   };
+  auto rest = [&]() -> std::string {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    return line.substr(pos);
+  };
+  auto number = [&](const std::string& text) {
+    try {
+      size_t used = 0;
+      const int n = std::stoi(text, &used);
+      if (used != text.size() || n < 0) throw std::invalid_argument(text);
+      return n;
+    } catch (const std::exception&) {
+      throw std::runtime_error("bad reply line (a number expected): " + line);
+    }
+  };
   std::string status = word();
+  if (status == "accept") {
+    const std::string delay = word();
+    return Accept(delay.empty() ? 0 : number(delay));
+  }
+  if (status == "refuse") return Refuse(rest());
+  if (status == "unavailable") return Unavailable();
+  if (status == "hang") return Hang();
+  if (status == "slow") {
+    const std::string delay = word();
+    if (delay.empty()) throw std::runtime_error("bad reply line (slow DELAY_MS expected): " + line);
+    return Accept(number(delay));
+  }
   std::string delay = word();
   try {
     r.status = static_cast<int>(WholeNumber("STATUS", status, 100, 599));
@@ -166,6 +215,25 @@ void WebhookEndpoint::SetDefaultReply(ScriptedReply reply) {
   default_ = std::move(reply);
 }
 
+int WebhookEndpoint::Release(ScriptedReply reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int released = held_;
+  released_ = std::move(reply);
+  ++releases_;
+  stopped_.notify_all();
+  return released;
+}
+
+int WebhookEndpoint::Held() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_;
+}
+
+bool WebhookEndpoint::WaitHeld(int count, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return heldChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return held_ >= count; });
+}
+
 std::vector<RecordedRequest> WebhookEndpoint::Requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return requests_;
@@ -227,6 +295,21 @@ void WebhookEndpoint::Handle(const httplib::Request& req, httplib::Response& res
     res.status = 401;
     res.set_header("WWW-Authenticate", "Basic realm=\"webhook\"");
     return;
+  }
+  while (reply.hold) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const unsigned releases = releases_;
+    ++held_;
+    heldChanged_.notify_all();
+    stopped_.wait(lock, [&] { return stopping_ || releases_ != releases; });
+    --held_;
+    heldChanged_.notify_all();
+    if (stopping_) {
+      // The server stops: whoever still waits learns it is unavailable.
+      res.status = 503;
+      return;
+    }
+    reply = released_;
   }
   if (reply.delayMs > 0) {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -37,8 +37,21 @@ struct ScriptedReply {
   int status = 200;
   std::string body;
   int delayMs = 0;
-  // "STATUS DELAY_MS BODY": the body is the rest of the line (may be empty).
+  // Held: no reply until Release says what to answer (or Stop answers 503), as an endpoint that
+  // hangs.
+  bool hold = false;
+  // A line of a script, either "STATUS DELAY_MS BODY" (the body is the rest of the line, may be
+  // empty) or one of the words:
+  //   accept [DELAY_MS]     200 {"status":"OK","message":"Recebido"}
+  //   refuse [MESSAGE]      200 {"status":"ERRO","message":MESSAGE} ("Recusado" without one)
+  //   unavailable           503 {"status":"Erro","message":"Serviço indisponível"}
+  //   slow DELAY_MS         accept after DELAY_MS
+  //   hang                  held (above)
   static ScriptedReply FromLine(const std::string& line);
+  static ScriptedReply Accept(int delayMs = 0);
+  static ScriptedReply Refuse(const std::string& message);
+  static ScriptedReply Unavailable();
+  static ScriptedReply Hang();
 };
 
 class WebhookEndpoint {
@@ -70,6 +83,14 @@ class WebhookEndpoint {
   void Enqueue(ScriptedReply reply);
   void SetDefaultReply(ScriptedReply reply);
 
+  // Answers every request held now with `reply` (a held reply holds them on) and returns how
+  // many it released.
+  int Release(ScriptedReply reply);
+  // Requests held now, waiting for Release.
+  int Held() const;
+  // Waits until at least `count` requests are held; false when `timeoutMs` passed first.
+  bool WaitHeld(int count, int timeoutMs) const;
+
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();
   // Called for each request as it is recorded (from a server thread).
@@ -86,8 +107,12 @@ class WebhookEndpoint {
   int port_ = 0;
 
   mutable std::mutex mutex_;
-  std::condition_variable stopped_;
+  std::condition_variable stopped_;  // also signals a release and a change of the held count
+  mutable std::condition_variable heldChanged_;
   bool stopping_ = false;
+  int held_ = 0;
+  unsigned releases_ = 0;   // how many releases so far
+  ScriptedReply released_;  // what the last release answers
   std::deque<ScriptedReply> script_;
   ScriptedReply default_;
   std::vector<RecordedRequest> requests_;

@@ -2,16 +2,23 @@
 //
 //   webhook-endpoint [--host H] [--port N] [--auth USER[:PASSWORD]] [--tls CERT KEY]
 //                    [--script FILE] [--reply "STATUS DELAY_MS BODY"]... [--record FILE]
+//                    [--control]
 //
 // Prints the port it listens on as the first line of standard output (--port 0, the default,
 // takes a free one), then records each request as one line of JSON (method, path, headers,
 // body; the secret of an Authorization header is never written) to --record FILE or to standard
 // output. Replies come from the script lines in order (a FILE of "STATUS DELAY_MS BODY" lines,
 // '#' starts a comment, and --reply options after them); the last one then answers every
-// further request. Without a script: 200 {"status":"OK","message":"Recebido"}.
+// further request. Without a script: 200 {"status":"OK","message":"Recebido"}. A line may also
+// be one of the words accept [DELAY_MS], refuse [MESSAGE], unavailable (503), slow DELAY_MS and
+// hang (no reply until released).
+// --control reads commands from standard input, one a line: "reply LINE" queues a reply,
+// "default LINE" sets the reply after the queue, "release LINE" answers the requests held now
+// with LINE. End of input ends the commands, not the program.
 // --auth USER alone takes the password from the environment variable WEBHOOK_ENDPOINT_PASSWORD,
 // which keeps it off the command line. Runs until SIGINT or SIGTERM.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +27,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/Arguments.h"
@@ -30,7 +38,8 @@ namespace {
 int Usage() {
   std::cerr
       << "usage: webhook-endpoint [--host H] [--port N] [--auth USER[:PASSWORD]] [--tls CERT KEY]\n"
-         "                        [--script FILE] [--reply \"STATUS DELAY_MS BODY\"]... [--record FILE]\n";
+         "                        [--script FILE] [--reply \"STATUS DELAY_MS BODY\"]... [--record FILE]\n"
+         "                        [--control]\n";
   return 2;
 }
 
@@ -40,6 +49,7 @@ int main(int argc, char** argv) {
   sim::WebhookEndpoint::Options options;
   std::vector<sim::ScriptedReply> replies;
   std::string recordFile;
+  bool control = false;
   try {
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];
@@ -78,6 +88,8 @@ int main(int argc, char** argv) {
         replies.push_back(sim::ScriptedReply::FromLine(next()));
       } else if (a == "--record") {
         recordFile = next();
+      } else if (a == "--control") {
+        control = true;
       } else {
         return Usage();
       }
@@ -124,8 +136,40 @@ int main(int argc, char** argv) {
     std::cerr << "webhook-endpoint: " << e.what() << "\n";
     return 1;
   }
+  // Commands on standard input, read on a thread of their own until the input ends.
+  std::thread commands;
+  if (control) {
+    commands = std::thread([&endpoint] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t blank = line.find(' ');
+        const std::string command = line.substr(0, blank);
+        const std::string rest = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        try {
+          if (command == "reply")
+            endpoint.Enqueue(sim::ScriptedReply::FromLine(rest));
+          else if (command == "default")
+            endpoint.SetDefaultReply(sim::ScriptedReply::FromLine(rest));
+          else if (command == "release")
+            endpoint.Release(sim::ScriptedReply::FromLine(rest));
+          else if (!command.empty())
+            std::cerr << "webhook-endpoint: unknown command " << command << "\n";
+        } catch (const std::exception& e) {
+          std::cerr << "webhook-endpoint: " << e.what() << "\n";
+        }
+      }
+    });
+    commands.detach();
+  }
   int sig = 0;
   sigwait(&signals, &sig);
   endpoint.Stop();
+  if (control) {
+    // The command thread may still be reading: leave without running destructors under it.
+    std::cout.flush();
+    out.flush();
+    _exit(0);
+  }
   return 0;
 }

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
+#include "base/U_AguardaIntegracao.h"
 #include "base/U_Datamodule_Library.h"
 #include "base/U_VESKA.h"
 #include "forms/core/SysUtils.h"
@@ -13,9 +15,12 @@
 namespace {
 
 const char* const kDataBase = "Data_Base";
-const char* const kEmAndamento = "Integração em Andamento";
+const char* const kEmAndamento = TConexao::kSituacaoEmAndamento;
 const char* const kRecusada = "Integração Recusada";
+const char* const kSemResposta = TConexao::kSituacaoSemResposta;
 const char* const kFalhaLog = "Falha ao gravar o log de integração: ";
+const char* const kSemUrl = "URL API não informado.";
+const char* const kAguardando = "Aguardando a resposta do ERP externo...";
 const char* const kForaDoPadrao =
     "Atenção Json fora do padrão esperado pelo Kolbrite ERP! Campos esperados: status e message, por favor "
     "verifique!";
@@ -60,18 +65,94 @@ std::string SemSegredo(std::string texto, const std::string& segredo) {
 
 }  // namespace
 
+TConexao::TConsultasLog::TConsultasLog()
+    : recurso("TIntegracaoRecurso"),
+      log("TIntegracaoLog"),
+      recursoPorId("TIntegracaoRecurso"),
+      updRecurso("updRecurso"),
+      updLog("updLog"),
+      updRecursoPorId("updRecurso") {}
+
+TConexao::TConsultasLog::TConsultasLog(const std::string& ABase) : TConsultasLog() {
+  Configura(ABase);
+}
+
+TConexao::TConsultasLog::~TConsultasLog() {
+  log.SetUpdateObject(nullptr);
+  recurso.SetUpdateObject(nullptr);
+  recursoPorId.SetUpdateObject(nullptr);
+}
+
+void TConexao::TConsultasLog::Configura(const std::string& ABase) {
+  base = ABase;
+  const std::vector<std::string> colunas = {"select id_integracao_recurso,",
+                                            "       id_integracao_api,",
+                                            "       nome_recurso,",
+                                            "       stored_procedure,",
+                                            "       frequencia,",
+                                            "       id_job,",
+                                            "       ponteiro_integracao,",
+                                            "       ultima_mensagem,",
+                                            "       resolve_automatico",
+                                            "  from veska_mat.integracao_recurso r"};
+  std::vector<std::string> porNome = colunas;
+  for (const char* linha : {" where upper(r.nome_recurso) = upper( :nome_recurso )",
+                            "   and upper(r.stored_procedure) like '%' || upper( :stored_procedure ) || '%'",
+                            "   and rownum <= 1"})
+    porNome.push_back(linha);
+  std::vector<std::string> porId = colunas;
+  porId.push_back(" where r.id_integracao_recurso = :id_integracao_recurso");
+  const std::vector<std::string> gravaRecurso = {"update veska_mat.integracao_recurso",
+                                                 "   set ponteiro_integracao = :ponteiro_integracao,",
+                                                 "       ultima_mensagem = :ultima_mensagem",
+                                                 " where id_integracao_recurso = :OLD_id_integracao_recurso"};
+  for (auto [q, sql, upd] : {std::tuple<db::TQuery*, const std::vector<std::string>*, db::TUpdateSQL*>{
+                                 &recurso, &porNome, &updRecurso},
+                             std::tuple<db::TQuery*, const std::vector<std::string>*, db::TUpdateSQL*>{
+                                 &recursoPorId, &porId, &updRecursoPorId}}) {
+    q->DatabaseName = ABase;
+    q->SQL.Assign(*sql);
+    upd->ModifySQL.Assign(gravaRecurso);
+    q->SetCachedUpdates(true);
+    q->SetUpdateObject(upd);
+  }
+
+  log.DatabaseName = ABase;
+  log.SQL.Assign(std::vector<std::string>{
+      "select il.id_integracao_log,", "       il.id_integracao_recurso,", "       il.timestamp_log,",
+      "       il.identificador,", "       il.chave,", "       il.situacao,", "       il.json_envio,",
+      "       il.json_retorno,", "       il.mensagem_retorno,", "       il.resolve_integracao,",
+      "       il.id_resolve_integracao", "  from veska_mat.integracao_log il",
+      " where il.id_integracao_recurso = :id_integracao_recurso",
+      "   and il.id_integracao_log < :id_integracao_log", "   and il.identificador = :identificador",
+      "   and il.resolve_integracao = 1", "   and il.chave = :chave"});
+  updLog.ModifySQL.Assign(std::vector<std::string>{"update veska_mat.integracao_log",
+                                                   "   set resolve_integracao = :resolve_integracao,",
+                                                   "       id_resolve_integracao = :id_resolve_integracao",
+                                                   " where id_integracao_log = :OLD_id_integracao_log"});
+  updLog.InsertSQL.Assign(std::vector<std::string>{
+      "insert into veska_mat.integracao_log",
+      "  (id_integracao_log, id_integracao_recurso, timestamp_log, identificador, chave, situacao,",
+      "   json_envio, json_retorno, mensagem_retorno, resolve_integracao, id_resolve_integracao)", "values",
+      "  (:id_integracao_log, :id_integracao_recurso, :timestamp_log, :identificador, :chave, :situacao,",
+      "   :json_envio, :json_retorno, :mensagem_retorno, :resolve_integracao, :id_resolve_integracao)"});
+  log.SetCachedUpdates(true);
+  log.SetUpdateObject(&updLog);
+}
+
+int TConexao::tempoLimitePadraoMs_ = net::HttpClient::kDefaultTimeoutMs;
+
 TConexao::TConexao()
     : Conexao("Conexao"),
       TDadosAPI("TDadosAPI"),
-      TIntegracaoRecurso("TIntegracaoRecurso"),
-      TIntegracaoLog("TIntegracaoLog"),
-      updRecurso_("updRecurso"),
-      updLog_("updLog") {
+      TIntegracaoRecurso(propria_.recurso),
+      TIntegracaoLog(propria_.log) {
   const std::string nome = NovoNomeConexao();
   Conexao.SetDatabaseName(nome);
   Conexao.DriverName = "ORACLE";
   Conexao.LoginPrompt = false;
   Conexao.AfterConnect = [this](db::TDatabase& database) { ConexaoAfterConnect(database); };
+  idHTTP.SetTimeoutMs(tempoLimitePadraoMs_);
 
   TDadosAPI.DatabaseName = nome;
   TDadosAPI.SQL.Assign(
@@ -80,50 +161,21 @@ TConexao::TConexao()
                                "          substr(api.url, 1, length(api.url) - 1)", "         ELSE",
                                "          api.url", "       END url,", "       trim(api.usuario) usuario",
                                "  FROM veska_mat.integracao_api api", " WHERE UPPER(nome) = :nome_api"});
-
-  TIntegracaoRecurso.DatabaseName = nome;
-  TIntegracaoRecurso.SQL.Assign(std::vector<std::string>{
-      "select id_integracao_recurso,", "       id_integracao_api,", "       nome_recurso,",
-      "       stored_procedure,", "       frequencia,", "       id_job,", "       ponteiro_integracao,",
-      "       ultima_mensagem,", "       resolve_automatico", "  from veska_mat.integracao_recurso r",
-      " where upper(r.nome_recurso) = upper( :nome_recurso )",
-      "   and upper(r.stored_procedure) like '%' || upper( :stored_procedure ) || '%'",
-      "   and rownum <= 1"});
-  updRecurso_.ModifySQL.Assign(std::vector<std::string>{
-      "update veska_mat.integracao_recurso", "   set ponteiro_integracao = :ponteiro_integracao,",
-      "       ultima_mensagem = :ultima_mensagem",
-      " where id_integracao_recurso = :OLD_id_integracao_recurso"});
-  TIntegracaoRecurso.SetCachedUpdates(true);
-  TIntegracaoRecurso.SetUpdateObject(&updRecurso_);
-
-  TIntegracaoLog.DatabaseName = nome;
-  TIntegracaoLog.SQL.Assign(std::vector<std::string>{
-      "select il.id_integracao_log,", "       il.id_integracao_recurso,", "       il.timestamp_log,",
-      "       il.identificador,", "       il.chave,", "       il.situacao,", "       il.json_envio,",
-      "       il.json_retorno,", "       il.mensagem_retorno,", "       il.resolve_integracao,",
-      "       il.id_resolve_integracao", "  from veska_mat.integracao_log il",
-      " where il.id_integracao_recurso = :id_integracao_recurso",
-      "   and il.id_integracao_log < :id_integracao_log", "   and il.identificador = :identificador",
-      "   and il.resolve_integracao = 1", "   and il.chave = :chave"});
-  updLog_.ModifySQL.Assign(std::vector<std::string>{"update veska_mat.integracao_log",
-                                                    "   set resolve_integracao = :resolve_integracao,",
-                                                    "       id_resolve_integracao = :id_resolve_integracao",
-                                                    " where id_integracao_log = :OLD_id_integracao_log"});
-  updLog_.InsertSQL.Assign(std::vector<std::string>{
-      "insert into veska_mat.integracao_log",
-      "  (id_integracao_log, id_integracao_recurso, timestamp_log, identificador, chave, situacao,",
-      "   json_envio, json_retorno, mensagem_retorno, resolve_integracao, id_resolve_integracao)", "values",
-      "  (:id_integracao_log, :id_integracao_recurso, :timestamp_log, :identificador, :chave, :situacao,",
-      "   :json_envio, :json_retorno, :mensagem_retorno, :resolve_integracao, :id_resolve_integracao)"});
-  TIntegracaoLog.SetCachedUpdates(true);
-  TIntegracaoLog.SetUpdateObject(&updLog_);
+  propria_.Configura(nome);
 
   DataModuleCreate();
 }
 
+void TConexao::SetTempoLimitePadraoMs(int ms) {
+  tempoLimitePadraoMs_ = ms < 1 ? 1 : ms;
+}
+
+int TConexao::TempoLimitePadraoMs() {
+  return tempoLimitePadraoMs_;
+}
+
 TConexao::~TConexao() {
-  TIntegracaoLog.SetUpdateObject(nullptr);
-  TIntegracaoRecurso.SetUpdateObject(nullptr);
+  compartilhada_.reset();
   Conexao.Close();
 }
 
@@ -222,19 +274,9 @@ void TConexao::GravaLogIntegracao(const std::string& AServico, TTipoOperacao ATi
   if (id != 0) RegistraResultado(id, SituacaoPorStatus(AStatusCode), AMensagem, AJsonRetorno);
 }
 
-// The older pending rows of the recorded call's resource, identifier and key.
-void TConexao::AbrePendentes(double AIdLog) {
-  TIntegracaoLog.Close();
-  TIntegracaoLog.ParamByName("id_integracao_recurso").SetValue(chamada_.recurso);
-  TIntegracaoLog.ParamByName("id_integracao_log").SetAsFloat(AIdLog);
-  TIntegracaoLog.ParamByName("identificador").SetAsString(chamada_.identificador);
-  TIntegracaoLog.ParamByName("chave").SetAsString(chamada_.chave);
-  TIntegracaoLog.Open();
-}
+namespace {
 
-double TConexao::RegistraChamada(const std::string& AServico, TTipoOperacao ATipo,
-                                 const std::string& ANomeApi, const std::string& APrefixo,
-                                 const std::string& AJsonEnvio, const std::string& AChave) {
+std::string Identificador(TTipoOperacao ATipo, const std::string& APrefixo) {
   std::string identificador;
   switch (ATipo) {
     case TTipoOperacao::Insert:
@@ -253,89 +295,237 @@ double TConexao::RegistraChamada(const std::string& AServico, TTipoOperacao ATip
       identificador = "PATCH";
       break;
   }
-  if (!APrefixo.empty()) identificador = APrefixo + " " + identificador;
-
-  TIntegracaoRecurso.Close();
-  TIntegracaoRecurso.ParamByName("nome_recurso").SetAsString(RetornaNomeRecurso(ANomeApi, AServico));
-  TIntegracaoRecurso.ParamByName("stored_procedure").SetAsString(forms::UpperCase(AServico));
-  TIntegracaoRecurso.Open();
-  if (TIntegracaoRecurso.IsEmpty()) return 0;
-
-  const double novoId = ProximoSequencialLog("veska_mat.sq_integracao_log");
-  chamada_ = {novoId, TIntegracaoRecurso.FieldByName("id_integracao_recurso").Value(), identificador, AChave};
-  Conexao.StartTransaction();
-  try {
-    AbrePendentes(novoId);
-    TIntegracaoLog.Append();
-    TIntegracaoLog.FieldByName("id_integracao_log").SetAsFloat(novoId);
-    TIntegracaoLog.FieldByName("id_integracao_recurso").SetValue(chamada_.recurso);
-    TIntegracaoLog.FieldByName("timestamp_log").SetAsString(forms::DateTimeToStr(forms::Now()));
-    TIntegracaoLog.FieldByName("identificador").SetAsString(identificador);
-    TIntegracaoLog.FieldByName("chave").SetAsString(AChave);
-    TIntegracaoLog.FieldByName("situacao").SetAsString(kEmAndamento);
-    TIntegracaoLog.FieldByName("json_envio").SetAsString(AJsonEnvio);
-    TIntegracaoLog.FieldByName("resolve_integracao").SetAsInteger(1);
-    TIntegracaoLog.Post();
-    TIntegracaoLog.ApplyUpdates();
-    TIntegracaoLog.CommitUpdates();
-    Conexao.Commit();
-  } catch (...) {
-    TIntegracaoLog.CancelUpdates();
-    if (Conexao.InTransaction()) Conexao.Rollback();
-    throw;
-  }
-  return novoId;
+  return APrefixo.empty() ? identificador : APrefixo + " " + identificador;
 }
 
-void TConexao::RegistraResultado(double AIdLog, const TSituacaoLog& ASituacao, const std::string& AMensagem,
-                                 const std::string& AJsonRetorno) {
-  const std::string mensagemRetorno = AMensagem.empty() ? AJsonRetorno : AMensagem;
-  // The resolved rows, the call's outcome and the resource's last call go in together or not at all.
-  Conexao.StartTransaction();
-  try {
-    AbrePendentes(AIdLog);
-    const bool haviaPendentes = !TIntegracaoLog.IsEmpty();
-    // Only a call that went through resolves the older pending rows of its key; a failing one
-    // leaves them pending beside its own.
-    TIntegracaoLog.First();
-    while (ASituacao.pendente == 0 && !TIntegracaoLog.Eof()) {
-      TIntegracaoLog.Edit();
-      TIntegracaoLog.FieldByName("id_resolve_integracao").SetAsFloat(AIdLog);
-      TIntegracaoLog.FieldByName("resolve_integracao").SetAsInteger(0);
-      TIntegracaoLog.Post();
-      TIntegracaoLog.ApplyUpdates();
-      TIntegracaoLog.CommitUpdates();
-      TIntegracaoLog.Next();
-    }
+}  // namespace
 
+// The older pending rows of a call's resource, identifier and key.
+void TConexao::AbrePendentes(TConsultasLog& c, const TChamada& AChamada) {
+  c.log.Close();
+  c.log.ParamByName("id_integracao_recurso").SetValue(AChamada.recurso);
+  c.log.ParamByName("id_integracao_log").SetAsFloat(AChamada.id);
+  c.log.ParamByName("identificador").SetAsString(AChamada.identificador);
+  c.log.ParamByName("chave").SetAsString(AChamada.chave);
+  c.log.Open();
+}
+
+TConexao::TChamada TConexao::RegistraChamadaEm(TConsultasLog& c, const std::string& AServico,
+                                               TTipoOperacao ATipo, const std::string& ANomeApi,
+                                               const std::string& APrefixo, const std::string& AJsonEnvio,
+                                               const std::string& AChave, const TRegistro& ARegistro) {
+  TChamada chamada;
+  chamada.identificador = Identificador(ATipo, APrefixo);
+  chamada.chave = AChave;
+  chamada.situacao = ARegistro.situacao.empty() ? std::string(kEmAndamento) : ARegistro.situacao;
+  chamada.timestamp = ARegistro.timestamp.empty() ? forms::DateTimeToStr(forms::Now()) : ARegistro.timestamp;
+  c.recurso.Close();
+  c.recurso.ParamByName("nome_recurso").SetAsString(RetornaNomeRecurso(ANomeApi, AServico));
+  c.recurso.ParamByName("stored_procedure").SetAsString(forms::UpperCase(AServico));
+  c.recurso.Open();
+  if (c.recurso.IsEmpty()) return chamada;
+
+  chamada.id = ProximoSequencialLog("veska_mat.sq_integracao_log");
+  chamada.recurso = c.recurso.FieldByName("id_integracao_recurso").Value();
+  db::UnitOfWork unidade(db::TDatabase::Find(c.base)->GetSession());
+  try {
+    AbrePendentes(c, chamada);
+    c.log.Append();
+    c.log.FieldByName("id_integracao_log").SetAsFloat(chamada.id);
+    c.log.FieldByName("id_integracao_recurso").SetValue(chamada.recurso);
+    c.log.FieldByName("timestamp_log").SetAsString(chamada.timestamp);
+    c.log.FieldByName("identificador").SetAsString(chamada.identificador);
+    c.log.FieldByName("chave").SetAsString(AChave);
+    c.log.FieldByName("situacao").SetAsString(chamada.situacao);
+    c.log.FieldByName("json_envio").SetAsString(AJsonEnvio);
+    if (!ARegistro.retorno.empty()) c.log.FieldByName("json_retorno").SetAsString(ARegistro.retorno);
+    if (!ARegistro.mensagem.empty()) c.log.FieldByName("mensagem_retorno").SetAsString(ARegistro.mensagem);
+    c.log.FieldByName("resolve_integracao").SetAsInteger(1);
+    c.log.Post();
+    c.log.ApplyUpdates();
+    c.log.CommitUpdates();
+    unidade.Commit();
+  } catch (...) {
+    if (c.log.Active()) c.log.CancelUpdates();
+    throw;
+  }
+  return chamada;
+}
+
+bool TConexao::RegistraResultadoEm(TConsultasLog& c, const TChamada& AChamada, const TSituacaoLog& ASituacao,
+                                   const std::string& AMensagem, const std::string& AJsonRetorno,
+                                   bool AGuarda) {
+  const std::string mensagemRetorno = AMensagem.empty() ? AJsonRetorno : AMensagem;
+  // The call's outcome, the resolved rows and the resource's last call go in together or not at all.
+  db::UnitOfWork unidade(db::TDatabase::Find(c.base)->GetSession());
+  try {
     db::TQuery desfecho;
-    desfecho.DatabaseName = Conexao.DatabaseName();
-    desfecho.SQL.Assign(std::vector<std::string>{
+    desfecho.DatabaseName = c.base;
+    std::vector<std::string> sql = {
         "update veska_mat.integracao_log",
         "   set situacao = :situacao, json_retorno = :json_retorno, mensagem_retorno = :mensagem_retorno,",
-        "       resolve_integracao = :resolve_integracao", " where id_integracao_log = :id_integracao_log"});
+        "       resolve_integracao = :resolve_integracao", " where id_integracao_log = :id_integracao_log"};
+    // Guarded: written only while the row is still the pending call this station sent.
+    if (AGuarda)
+      sql.push_back("   and situacao = :situacao_pendente and timestamp_log = :timestamp_pendente");
+    desfecho.SQL.Assign(sql);
     desfecho.ParamByName("situacao").SetAsString(ASituacao.situacao);
     desfecho.ParamByName("json_retorno").SetAsString(AJsonRetorno);
     desfecho.ParamByName("mensagem_retorno").SetAsString(mensagemRetorno);
     desfecho.ParamByName("resolve_integracao").SetAsInteger(ASituacao.pendente);
-    desfecho.ParamByName("id_integracao_log").SetAsFloat(AIdLog);
+    desfecho.ParamByName("id_integracao_log").SetAsFloat(AChamada.id);
+    if (AGuarda) {
+      desfecho.ParamByName("situacao_pendente").SetAsString(AChamada.situacao);
+      desfecho.ParamByName("timestamp_pendente").SetAsString(AChamada.timestamp);
+    }
     desfecho.ExecSQL();
+    if (AGuarda && desfecho.RowsAffected() != 1) return false;
+
+    AbrePendentes(c, AChamada);
+    const bool haviaPendentes = !c.log.IsEmpty();
+    // Only a call that went through resolves the older pending rows of its key; a failing one
+    // leaves them pending beside its own.
+    c.log.First();
+    while (ASituacao.pendente == 0 && !c.log.Eof()) {
+      c.log.Edit();
+      c.log.FieldByName("id_resolve_integracao").SetAsFloat(AChamada.id);
+      c.log.FieldByName("resolve_integracao").SetAsInteger(0);
+      c.log.Post();
+      c.log.ApplyUpdates();
+      c.log.CommitUpdates();
+      c.log.Next();
+    }
 
     if (!haviaPendentes) {
-      TIntegracaoRecurso.Edit();
-      TIntegracaoRecurso.FieldByName("ponteiro_integracao").SetAsString(forms::DateTimeToStr(forms::Now()));
-      TIntegracaoRecurso.FieldByName("ultima_mensagem").SetAsString(ASituacao.ultimaMensagem);
-      TIntegracaoRecurso.Post();
-      TIntegracaoRecurso.ApplyUpdates();
-      TIntegracaoRecurso.CommitUpdates();
+      // The resource as the call found it, or (a call recorded by another process) by its id.
+      db::TQuery* recurso = &c.recurso;
+      if (!c.recurso.Active() || c.recurso.IsEmpty() ||
+          c.recurso.FieldByName("id_integracao_recurso").AsString() != AChamada.recurso.AsString()) {
+        recurso = &c.recursoPorId;
+        recurso->Close();
+        recurso->ParamByName("id_integracao_recurso").SetValue(AChamada.recurso);
+        recurso->Open();
+      }
+      if (!recurso->IsEmpty()) {
+        recurso->Edit();
+        recurso->FieldByName("ponteiro_integracao").SetAsString(forms::DateTimeToStr(forms::Now()));
+        recurso->FieldByName("ultima_mensagem").SetAsString(ASituacao.ultimaMensagem);
+        recurso->Post();
+        recurso->ApplyUpdates();
+        recurso->CommitUpdates();
+      }
     }
-    Conexao.Commit();
+    unidade.Commit();
   } catch (...) {
-    TIntegracaoLog.CancelUpdates();
-    TIntegracaoRecurso.CancelUpdates();
-    if (Conexao.InTransaction()) Conexao.Rollback();
+    for (db::TQuery* q : {&c.log, &c.recurso, &c.recursoPorId})
+      if (q->Active()) q->CancelUpdates();
     throw;
   }
+  return true;
+}
+
+double TConexao::RegistraChamada(const std::string& AServico, TTipoOperacao ATipo,
+                                 const std::string& ANomeApi, const std::string& APrefixo,
+                                 const std::string& AJsonEnvio, const std::string& AChave) {
+  chamada_ = RegistraChamadaEm(propria_, AServico, ATipo, ANomeApi, APrefixo, AJsonEnvio, AChave, {});
+  return chamada_.id;
+}
+
+void TConexao::RegistraResultado(double AIdLog, const TSituacaoLog& ASituacao, const std::string& AMensagem,
+                                 const std::string& AJsonRetorno) {
+  TChamada chamada = chamada_;
+  chamada.id = AIdLog;
+  RegistraResultadoEm(propria_, chamada, ASituacao, AMensagem, AJsonRetorno, false);
+}
+
+TConexao::TChamada TConexao::RegistraChamadaCompartilhada(const std::string& AServico, TTipoOperacao ATipo,
+                                                          const std::string& ANomeApi,
+                                                          const std::string& AJsonEnvio,
+                                                          const std::string& AChave,
+                                                          const TRegistro& ARegistro) {
+  return RegistraChamadaEm(Compartilhada(), AServico, ATipo, ANomeApi, "", AJsonEnvio, AChave, ARegistro);
+}
+
+bool TConexao::RegistraResultadoCompartilhado(const TChamada& AChamada, const TSituacaoLog& ASituacao,
+                                              const std::string& AMensagem, const std::string& AJsonRetorno) {
+  return RegistraResultadoEm(Compartilhada(), AChamada, ASituacao, AMensagem, AJsonRetorno, true);
+}
+
+TConexao::TConsultasLog& TConexao::Compartilhada() {
+  if (!compartilhada_) compartilhada_ = std::make_unique<TConsultasLog>(kDataBase);
+  return *compartilhada_;
+}
+
+net::HttpRequest TConexao::MontaRequisicao(TTipoOperacao ATipo, const std::string& AServico,
+                                           const std::string& AEnvio) {
+  net::HttpRequest req;
+  req.url = TDadosAPI.FieldByName("url").AsString() + "/" + AServico;
+  req.headers = {{"Content-Type", "application/json"},
+                 {"Content-Encoding", "UTF-8"},
+                 {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+                 {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
+  req.basicAuth = true;
+  req.user = TDadosAPI.FieldByName("usuario").AsString();
+  req.password = SenhaEndpoint(TDadosAPI.FieldByName("nome").AsString());
+  req.body = AEnvio;
+  req.method.clear();
+  switch (ATipo) {
+    case TTipoOperacao::Insert:
+      req.method = "POST";
+      break;
+    case TTipoOperacao::Update:
+      req.method = "PUT";
+      break;
+    case TTipoOperacao::Delete:
+      req.method = "DELETE";
+      break;
+    case TTipoOperacao::Query:
+    case TTipoOperacao::Patch:
+      break;  // nothing is sent
+  }
+  return req;
+}
+
+bool TConexao::AbreDadosApi(const std::string& ANomeApi) {
+  TDadosAPI.Close();
+  TDadosAPI.ParamByName("nome_api").SetAsString(forms::UpperCase(ANomeApi));
+  TDadosAPI.Open();
+  return !TDadosAPI.IsEmpty() && !TDadosAPI.FieldByName("url").IsNull();
+}
+
+net::HttpResponse TConexao::EnviaHttp(const net::HttpRequest& ARequisicao) {
+  net::HttpResponse resposta;
+  AguardaIntegracao(kAguardando, [&] { resposta = idHTTP.Send(ARequisicao); });
+  return resposta;
+}
+
+TConexao::TCorpo TConexao::LeCorpo(std::string& ARetorno) {
+  // Replies that name the text member "mensagem" are read as "message" (first occurrence only).
+  if (size_t p = ARetorno.find("\"mensagem\""); p != std::string::npos)
+    ARetorno.replace(p, 10, "\"message\"");
+  TCorpo corpo;
+  if (ARetorno.find("status") == std::string::npos || ARetorno.find("message") == std::string::npos) {
+    corpo.tipo = TCorpo::ForaDoPadrao;
+    return corpo;
+  }
+  net::JsonValue resposta;
+  try {
+    resposta = net::JsonValue::Parse(ARetorno);
+  } catch (const net::EJsonError&) {
+  }
+  const net::JsonValue* situacao = resposta.IsObject() ? resposta.Find("status") : nullptr;
+  // Not an object, or a refusal without its text: the reply is not what we read.
+  if (!resposta.IsObject() || (situacao && situacao->Text() != "OK" && !resposta.Find("message")))
+    corpo.tipo = TCorpo::NaoLido;
+  else if (!situacao)
+    corpo.tipo = TCorpo::SemStatus;
+  else if (situacao->Text() != "OK") {
+    corpo.tipo = TCorpo::Recusa;
+    corpo.motivo = resposta.Find("message")->Text();
+  } else {
+    corpo.tipo = TCorpo::Ok;
+  }
+  return corpo;
 }
 
 std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string& AOperacao,
@@ -346,11 +536,7 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
   const TTipoOperacao tipoEnvio = RetornaTipoOperacao(AOperacao);
   const TTipoOperacao tipoLog = RetornaTipoOperacao(AMetodoLog);
 
-  TDadosAPI.Close();
-  TDadosAPI.ParamByName("nome_api").SetAsString(forms::UpperCase(ANomeApi));
-  TDadosAPI.Open();
-  if (TDadosAPI.IsEmpty() || TDadosAPI.FieldByName("url").IsNull())
-    return RetornaJsonErro("URL API não informado.").ToString();
+  if (!AbreDadosApi(ANomeApi)) return RetornaJsonErro(kSemUrl).ToString();
 
   // The call is recorded before it is made, so that a process that dies during it leaves a
   // pending row; a failure to record it sends nothing and goes on to the caller.
@@ -381,78 +567,39 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
   bool retornoGuardado = false;
   try {
     try {
-      net::HttpRequest req;
-      req.url = TDadosAPI.FieldByName("url").AsString() + "/" + AServico;
-      req.headers = {{"Content-Type", "application/json"},
-                     {"Content-Encoding", "UTF-8"},
-                     {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
-                     {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
-      req.basicAuth = true;
-      req.user = TDadosAPI.FieldByName("usuario").AsString();
-      req.password = SenhaEndpoint(TDadosAPI.FieldByName("nome").AsString());
-      req.body = envio;
-      req.method.clear();
+      const net::HttpRequest req = MontaRequisicao(tipoEnvio, AServico, envio);
       int status = 0;
-      switch (tipoEnvio) {
-        case TTipoOperacao::Insert:
-          req.method = "POST";
-          break;
-        case TTipoOperacao::Update:
-          req.method = "PUT";
-          break;
-        case TTipoOperacao::Delete:
-          req.method = "DELETE";
-          break;
-        case TTipoOperacao::Query:
-        case TTipoOperacao::Patch:
-          break;  // nothing is sent
-      }
       if (!req.method.empty()) {
-        net::HttpResponse resposta = idHTTP.Send(req);
+        net::HttpResponse resposta = EnviaHttp(req);
         status = resposta.status;
         retorno = std::move(resposta.body);
       }
       AStatusCode = status;
-      // Replies that name the text member "mensagem" are read as "message" (first occurrence only).
-      if (size_t p = retorno.find("\"mensagem\""); p != std::string::npos)
-        retorno.replace(p, 10, "\"message\"");
-
-      if (retorno.find("status") != std::string::npos && retorno.find("message") != std::string::npos) {
-        if (AJsonRetorno != "N") {
-          gravaLog("", retorno, AStatusCode);
-          return retorno;
-        }
-        net::JsonValue resposta;
-        try {
-          resposta = net::JsonValue::Parse(retorno);
-        } catch (const net::EJsonError&) {
-        }
-        const net::JsonValue* situacao = resposta.IsObject() ? resposta.Find("status") : nullptr;
-        if (!resposta.IsObject() || (situacao && situacao->Text() != "OK" && !resposta.Find("message"))) {
-          // Not an object, or a refusal without its text: the reply is not what we read.
+      const TCorpo corpo = LeCorpo(retorno);
+      if (corpo.tipo != TCorpo::ForaDoPadrao && AJsonRetorno != "N") {
+        gravaLog("", retorno, AStatusCode);
+        return retorno;
+      }
+      switch (corpo.tipo) {
+        case TCorpo::ForaDoPadrao:
+        case TCorpo::NaoLido:
           retornoGuardado = true;
           throw forms::Exception(kForaDoPadrao);
-        }
-        if (!situacao) {
+        case TCorpo::SemStatus:
           gravaLog("", retorno, AStatusCode);
           return retorno;
-        }
-        if (situacao->Text() != "OK") {
+        case TCorpo::Recusa:
           // A refusal is logged as a refusal: it stays pending and resolves nothing.
-          const std::string motivo = resposta.Find("message")->Text();
-          gravaDesfecho({kRecusada, "Integração com pendências", 1}, motivo, retorno);
-          throw forms::Exception(motivo);
-        }
-        gravaLog("", retorno, AStatusCode);
-        return "OK";
+          gravaDesfecho(SituacaoRecusada(), corpo.motivo, retorno);
+          throw forms::Exception(corpo.motivo);
+        case TCorpo::Ok:
+          break;
       }
-      retornoGuardado = true;
-      throw forms::Exception(kForaDoPadrao);
+      gravaLog("", retorno, AStatusCode);
+      return "OK";
     } catch (const net::EHttpError& e) {
       AStatusCode = e.Status();
-      std::string resultado = (e.Status() == 403 && forms::Trim(e.Body()).empty())
-                                  ? RetornaJsonErro("403 : Permissão negada").ToString()
-                                  : e.Body();
+      const std::string resultado = ResultadoErroHttp(e.Status(), e.Body());
       gravaLog("", resultado, AStatusCode);
       return resultado;
     }
@@ -462,10 +609,111 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
     const std::string texto = e.what();
     if (desfechoGravado) throw forms::Exception(texto);
     const std::string resultado = retornoGuardado ? retorno : RetornaJsonErro(texto).ToString();
-    const std::string aparado = forms::Trim(texto);
-    // The refused connection carries its socket error number at positions 16 to 20.
-    const int status = aparado.size() >= 20 && aparado.compare(15, 5, "10061") == 0 ? 10061 : 404;
-    gravaLog(retornoGuardado ? texto : "", resultado, status);
+    gravaLog(retornoGuardado ? texto : "", resultado, StatusDaFalha(texto));
     throw forms::Exception(texto);
   }
+}
+
+std::string TConexao::ResultadoErroHttp(int AStatus, const std::string& ACorpo) {
+  return (AStatus == 403 && forms::Trim(ACorpo).empty())
+             ? RetornaJsonErro("403 : Permissão negada").ToString()
+             : ACorpo;
+}
+
+int TConexao::StatusDaFalha(const std::string& ATexto) {
+  const std::string aparado = forms::Trim(ATexto);
+  // The refused connection carries its socket error number at positions 16 to 20.
+  return aparado.size() >= 20 && aparado.compare(15, 5, "10061") == 0 ? 10061 : 404;
+}
+
+TConexao::TSituacaoLog TConexao::SituacaoRecusada() {
+  return {kRecusada, "Integração com pendências", 1};
+}
+
+TConexao::TSituacaoLog TConexao::SituacaoSemResposta() {
+  return {kSemResposta, "Integração com pendências", 1};
+}
+
+TConexao::TResposta TConexao::Envia(const std::string& ANomeApi, const std::string& AOperacao,
+                                    const std::string& AServico, const std::string& AEnvio) {
+  if (!AbreDadosApi(ANomeApi)) throw forms::Exception(kSemUrl);
+  const net::HttpRequest req = MontaRequisicao(RetornaTipoOperacao(AOperacao), AServico, AEnvio);
+  TResposta r;
+  if (req.method.empty()) {
+    r.respondeu = true;  // nothing to send: read as an empty reply
+    return r;
+  }
+  try {
+    net::HttpResponse resposta = EnviaHttp(req);
+    r.respondeu = true;
+    r.status = resposta.status;
+    r.corpo = std::move(resposta.body);
+  } catch (const net::EHttpError& e) {
+    r.respondeu = true;
+    r.status = e.Status();
+    r.corpo = e.Body();
+  } catch (const net::ENetworkError& e) {
+    r.codigoErro = e.Code();
+    r.erro = e.what();
+    // Refused, unknown host or a TLS handshake that failed: the request never reached the
+    // endpoint. A time-out or a connection lost may come after the endpoint took it.
+    const bool naoChegou = e.Code() == 10061 || e.Code() == 11001 ||
+                           e.Failure() == net::NetworkFailure::ServerCertificate ||
+                           e.Failure() == net::NetworkFailure::ClientCertificate ||
+                           e.Failure() == net::NetworkFailure::ClientCredentials;
+    r.talvezEntregue = !naoChegou;
+  } catch (const std::exception& e) {
+    // Credentials that cannot be read, a transport missing: nothing was sent.
+    r.erro = e.what();
+  }
+  return r;
+}
+
+TConexao::TLeitura TConexao::LeResposta(const TResposta& AResposta) {
+  TLeitura l;
+  l.status = AResposta.status;
+  if (!AResposta.respondeu) {
+    l.retorno = RetornaJsonErro(AResposta.erro).ToString();
+    l.motivo = AResposta.erro;
+    if (AResposta.talvezEntregue) {
+      l.desfecho = TDesfecho::SemResposta;
+      l.situacao = SituacaoSemResposta();
+    } else {
+      l.desfecho = TDesfecho::Recusada;
+      l.situacao = SituacaoPorStatus(StatusDaFalha(AResposta.erro));
+    }
+    return l;
+  }
+  l.retorno = AResposta.corpo;
+  if (AResposta.status < 200 || AResposta.status > 299) {
+    l.desfecho = TDesfecho::Recusada;
+    l.retorno = ResultadoErroHttp(AResposta.status, AResposta.corpo);
+    l.motivo = l.retorno;
+    l.situacao = SituacaoPorStatus(AResposta.status);
+    return l;
+  }
+  const TCorpo corpo = LeCorpo(l.retorno);
+  l.desfecho = TDesfecho::Recusada;
+  switch (corpo.tipo) {
+    case TCorpo::ForaDoPadrao:
+    case TCorpo::NaoLido:
+      l.motivo = kForaDoPadrao;
+      l.mensagemLog = kForaDoPadrao;
+      l.situacao = SituacaoPorStatus(404);
+      break;
+    case TCorpo::SemStatus:
+      l.motivo = l.retorno;
+      l.situacao = SituacaoPorStatus(AResposta.status);
+      break;
+    case TCorpo::Recusa:
+      l.motivo = corpo.motivo;
+      l.mensagemLog = corpo.motivo;
+      l.situacao = SituacaoRecusada();
+      break;
+    case TCorpo::Ok:
+      l.desfecho = TDesfecho::Aceita;
+      l.situacao = SituacaoPorStatus(AResposta.status);
+      break;
+  }
+  return l;
 }

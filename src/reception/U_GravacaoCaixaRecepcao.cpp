@@ -35,8 +35,10 @@ TGravacaoCaixa::TGravacaoCaixa() {
 
 std::vector<TLinhaGravada> TGravacaoCaixa::Grava(const TCaixaGravacao& caixa, const TDadosGravacao& dados,
                                                  const TPassosGravacao& passos) {
-  if (!RecepcaoAbertaNoBanco(dados.idRecepcao)) {
-    ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
+  if (const std::string motivo =
+          MotivoSemAlteracao(dados.idRecepcao, "Recepção encerrada!\rImpossível adicionar algum item.");
+      !motivo.empty()) {
+    ExibeMensagem(motivo, 20, false);
     forms::Abort();
   }
   std::vector<TLinhaGravada> linhas;

@@ -2,6 +2,12 @@
 
 #include <vector>
 
+#include "base/U_VESKA.h"
+#include "base/Webhooks.API.Conn.h"
+#include "forms/core/SysUtils.h"
+#include "net/Json.h"
+#include "reception/Webhooks.API.RecebimentoProdutos.h"
+
 namespace recepcao {
 
 db::Variant ValorConsulta(const std::string& sql, const db::ParamValues& params) {
@@ -37,6 +43,89 @@ bool RecepcaoEncerradaNoBanco(const db::Variant& id) {
               "SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = :id",
               {{"id", id}})
               .IsNull();
+}
+
+std::string NotasDaEntidadeSQL() {
+  return "FROM veska_mat.nota_entrada n, veska_mat.categoria_nota_entrada c "
+         "WHERE c.codigo_categoria(+) = n.codigo_categoria "
+         "AND (n.codigo_fornecedor IN (SELECT f.codigo_fornecedor FROM veska_mat.fornecedor f, "
+         "veska_ven.entidade e "
+         "WHERE f.id_entidade = e.id_entidade AND e.codigo_entidade = :entidade) "
+         "OR (n.codigo_fornecedor IS NULL AND n.codigo_cliente IN (SELECT cl.codigo_cliente FROM "
+         "veska_fin.cliente cl, "
+         "veska_ven.entidade e WHERE cl.codigo_cliente = e.codigo_entidade AND e.codigo_entidade = "
+         ":entidade)))";
+}
+
+std::string ChaveNotificacao(const db::Variant& idRecepcao) {
+  return idRecepcao.IsNull() ? std::string() : forms::FloatToStr(idRecepcao.AsFloat());
+}
+
+int PrazoNotificacaoSegundos() {
+  return TConexao::TempoLimitePadraoMs() / 1000 + 30;
+}
+
+std::optional<TNotificacaoPendente> NotificacaoPendente(const db::Variant& idRecepcao) {
+  db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.Assign(std::vector<std::string>{
+      "SELECT l.id_integracao_log, l.id_integracao_recurso, l.identificador, l.chave, l.situacao,",
+      "       l.timestamp_log, l.json_envio, l.json_retorno",
+      "  FROM veska_mat.integracao_log l, veska_mat.integracao_recurso r, veska_mat.integracao_api a",
+      " WHERE l.chave = :chave", "   AND l.situacao IN (:em_andamento, :sem_resposta)",
+      "   AND r.id_integracao_recurso = l.id_integracao_recurso",
+      "   AND UPPER(r.nome_recurso) = UPPER(:recurso)", "   AND a.id_integracao_api = r.id_integracao_api",
+      "   AND UPPER(a.nome) = UPPER(:api)", "   AND a.url IS NOT NULL",
+      " ORDER BY l.id_integracao_log DESC"});
+  q.ParamByName("chave").SetAsString(ChaveNotificacao(idRecepcao));
+  q.ParamByName("em_andamento").SetAsString(TConexao::kSituacaoEmAndamento);
+  q.ParamByName("sem_resposta").SetAsString(TConexao::kSituacaoSemResposta);
+  q.ParamByName("recurso").SetAsString(TRecebimentoProdutos::kRecurso);
+  q.ParamByName("api").SetAsString(TRecebimentoProdutos::kNomeApi);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  TNotificacaoPendente p;
+  p.idLog = q.FieldByName("id_integracao_log").AsFloat();
+  p.recurso = q.FieldByName("id_integracao_recurso").Value();
+  p.identificador = q.FieldByName("identificador").AsString();
+  p.encerramento = p.identificador != "EXCLUSÃO";
+  p.chave = q.FieldByName("chave").AsString();
+  p.situacao = q.FieldByName("situacao").AsString();
+  p.timestamp = q.FieldByName("timestamp_log").AsString();
+  p.envio = q.FieldByName("json_envio").AsString();
+  p.pendente = q.FieldByName("json_retorno").AsString();
+  try {
+    const net::JsonValue dados = net::JsonValue::Parse(p.pendente);
+    if (const net::JsonValue* e = dados.IsObject() ? dados.Find("estacao") : nullptr) p.estacao = e->Text();
+  } catch (const std::exception&) {
+  }
+  forms::TDateTime desde = 0;
+  p.emCurso = p.situacao == TConexao::kSituacaoEmAndamento && forms::TryStrToDateTime(p.timestamp, desde) &&
+              (DataHoraServidor() - desde) * 86400.0 < PrazoNotificacaoSegundos();
+  return p;
+}
+
+std::string TextoNotificacaoPendente(const TNotificacaoPendente& p) {
+  const std::string operacao = p.encerramento ? "do encerramento" : "do desfazer encerramento";
+  if (p.emCurso)
+    return "Recepção aguardando a resposta do ERP externo à notificação " + operacao +
+           (p.estacao.empty() ? std::string() : ", enviada pela estação " + p.estacao) + " em " +
+           p.timestamp +
+           ".\rNenhuma caixa pode ser incluída, alterada ou excluída até a resposta. Aguarde e tente "
+           "novamente.";
+  return "A notificação " + operacao + " desta recepção ao ERP externo ficou sem resposta (enviada em " +
+         p.timestamp +
+         ").\rNenhuma caixa pode ser incluída, alterada ou excluída até que ela seja resolvida: na lista de "
+         "recepções, clique em " +
+         (p.encerramento ? "\"Desfaz Encerrar\"" : "\"Encerrar\"") + " para reenviá-la.";
+}
+
+std::string MotivoSemAlteracao(const db::Variant& idRecepcao, const std::string& seEncerrada) {
+  // A pending close holds the reception closed and a pending undo open: the operator learns of
+  // the notification first, whichever the outside ERP's answer will make of it.
+  if (auto p = NotificacaoPendente(idRecepcao)) return TextoNotificacaoPendente(*p);
+  if (!RecepcaoAbertaNoBanco(idRecepcao)) return seEncerrada;
+  return {};
 }
 
 }  // namespace recepcao

@@ -1,6 +1,7 @@
 #pragma once
 // Small database reads the reception windows share: the first column of the first row of a
 // statement with bound values, and the database user's employee switches.
+#include <optional>
 #include <string>
 
 #include "db/TQuery.h"
@@ -21,5 +22,39 @@ void PreparaConsultaFuncionario(db::TQuery& q);
 bool RecepcaoAbertaNoBanco(const db::Variant& id);
 // Whether the reception has its closing date set in the database (a reception not found is not).
 bool RecepcaoEncerradaNoBanco(const db::Variant& id);
+
+// "FROM ... WHERE ..." of the incoming invoices of an entity (its code bound as :entidade): those
+// of its codes as a supplier (the supplier table's rows that point to the entity), else, for an
+// invoice without a supplier, of its code as a customer. Further conditions follow with AND.
+std::string NotasDaEntidadeSQL();
+
+// A notification of a reception's close or undo to the integration endpoint whose outcome the
+// database does not hold yet: its call-log row says the call is in progress ("Integração em
+// Andamento") or went unanswered ("Integração sem Resposta"). While it stands, no station adds,
+// changes or removes a box of the reception, saves its header, closes, undoes or deletes it; the
+// next close or undo sends it again or resolves it.
+struct TNotificacaoPendente {
+  double idLog = 0;
+  db::Variant recurso;
+  bool encerramento = true;  // the close's ("insert"), else the undo's ("delete")
+  std::string identificador, chave, situacao, timestamp;
+  std::string envio;     // the document sent
+  std::string pendente;  // the log row's returned JSON while pending: the state to put back
+  std::string estacao;   // the station (and user) that sent it
+  // A station waits for the reply now: the call began within the time a call may last.
+  bool emCurso = false;
+};
+std::optional<TNotificacaoPendente> NotificacaoPendente(const db::Variant& idRecepcao);
+// How long a station may wait for one notification (the HTTP time-out with room for the log
+// writes around it); a call in progress for longer was cut short (the station died).
+int PrazoNotificacaoSegundos();
+// The reception's key in the call log.
+std::string ChaveNotificacao(const db::Variant& idRecepcao);
+// What an operator is told of a pending notification, in the plant's language.
+std::string TextoNotificacaoPendente(const TNotificacaoPendente& pendente);
+// Why the reception's boxes may not be added, changed or removed now: `seEncerrada` when the
+// database holds it closed or finalized, the text of its pending notification, or empty when
+// they may. Read inside the unit of work that changes them.
+std::string MotivoSemAlteracao(const db::Variant& idRecepcao, const std::string& seEncerrada);
 
 }  // namespace recepcao

@@ -72,14 +72,11 @@ std::vector<std::string> ConsultaRecepcoes() {
   const std::string forma = recepcao::DecodeSQL("recepcao_produto.forma_entrada", recepcao::FormasEntrada());
   const std::string origem = recepcao::DecodeSQL("recepcao_produto.origem", recepcao::Origens());
   return {
-      "SELECT * FROM (",
-      "SELECT /*PRG #314*/",
+      "SELECT * FROM (", "SELECT /*PRG #314*/",
       "       recepcao_produto.id_recepcao_produto ID_RECEPCAO_PRODUTO,",
-      "       recepcao_produto.origem ORIGEM,",
-      "       " + origem + " DESC_ORIGEM,",
+      "       recepcao_produto.origem ORIGEM,", "       " + origem + " DESC_ORIGEM,",
       "       NVL(recepcao_produto.numero_nota_entrada, recepcao_produto.numero_romaneio) DOCUMENTO,",
-      "       recepcao_produto.serie \"Série\",",
-      "       entidade.codigo_entidade \"Código Entidade\",",
+      "       recepcao_produto.serie \"Série\",", "       entidade.codigo_entidade \"Código Entidade\",",
       "       entidade.razao_social \"Nome Entidade\",",
       "       recepcao_produto.data_recepcao \"Data Recepção\",",
       "       recepcao_produto.tipo_recepcao \"Tipo Recepção\",",
@@ -106,8 +103,7 @@ std::vector<std::string> ConsultaRecepcoes() {
       "       recepcao_produto.sequencial_pedido_venda SEQUENCIAL_PEDIDO_VENDA,",
       "       recepcao_produto.sequencial_nota_entrada SEQUENCIAL_NOTA_ENTRADA,",
       "       recepcao_produto.sequencial_transportadora SEQUENCIAL_TRANSPORTADORA,",
-      "       recepcao_produto.usuario_inicio USUARIO_INICIO,",
-      "       recepcao_produto.impresso IMPRESSO,",
+      "       recepcao_produto.usuario_inicio USUARIO_INICIO,", "       recepcao_produto.impresso IMPRESSO,",
       "       recepcao_produto.tipo_documento TIPO_DOCUMENTO,",
       "       recepcao_produto.numero_romaneio NUMERO_ROMANEIO,",
       "       recepcao_produto.observacao OBSERVACAO,",
@@ -128,27 +124,31 @@ std::vector<std::string> ConsultaRecepcoes() {
       "       entidade_pecuarista.razao_social \"Nome Pecuarista\",",
       "       destino_recepcao_produto.codigo_destino CODIGO_DESTINO,",
       "       destino_recepcao_produto.descricao DESCRICAO_DESTINO_RECEPCAO,",
-      "       nota_saida.serie SERIE_NOTA_SAIDA,",
-      "       nota_saida.nota_saida NOTA_SAIDA,",
+      "       nota_saida.serie SERIE_NOTA_SAIDA,", "       nota_saida.nota_saida NOTA_SAIDA,",
       "       destino_abate.descricao PROCEDENCIA,",
       "       categoria_recepcao_produto.codigo_categoria CODIGO_CATEGORIA,",
       "       categoria_recepcao_produto.descricao DESCRICAO_CATEGORIA,",
       "       cliente_pedido_venda.razao_social DESCRICAO_PEDIDO_VENDA,",
       "       TO_CHAR(recepcao_produto.data_encerramento, 'DD/MM/YYYY HH24:MI') data_hora_encerramento,",
-      "       TO_CHAR(recepcao_produto.hora_inicio, 'DD/MM/YYYY HH24:MI') data_hora_inicio",
-      "  FROM veska_ven.recepcao_produto recepcao_produto,",
-      "       veska_ven.entidade entidade,",
-      "       veska_pec.pecuarista pecuarista,",
-      "       veska_ven.entidade entidade_pecuarista,",
-      "       veska_ven.motivo_devolucao_venda motivo_devolucao_venda,",
-      "       veska_ven.pedido pedido,",
-      "       veska_ven.pedido pedido_venda,",
-      "       veska_ven.entidade cliente_pedido_venda,",
+      "       TO_CHAR(recepcao_produto.hora_inicio, 'DD/MM/YYYY HH24:MI') data_hora_inicio,",
+      // A close or undo whose notification has no outcome yet in the integration log.
+      "       (SELECT MAX(DECODE(l.identificador, 'EXCLUSÃO', 'Pendente: desfazer encerramento',",
+      "                          'Pendente: encerramento'))",
+      "          FROM veska_mat.integracao_log l, veska_mat.integracao_recurso ir, veska_mat.integracao_api "
+      "ia",
+      "         WHERE l.chave = TO_CHAR(recepcao_produto.id_recepcao_produto)",
+      "           AND l.situacao IN ('Integração em Andamento', 'Integração sem Resposta')",
+      "           AND ir.id_integracao_recurso = l.id_integracao_recurso",
+      "           AND UPPER(ir.nome_recurso) = 'RECEBIMENTOPRODUTOS'",
+      "           AND ia.id_integracao_api = ir.id_integracao_api",
+      "           AND UPPER(ia.nome) = 'KOLBRITEWEBHOOKS'", "           AND ia.url IS NOT NULL) NOTIFICACAO",
+      "  FROM veska_ven.recepcao_produto recepcao_produto,", "       veska_ven.entidade entidade,",
+      "       veska_pec.pecuarista pecuarista,", "       veska_ven.entidade entidade_pecuarista,",
+      "       veska_ven.motivo_devolucao_venda motivo_devolucao_venda,", "       veska_ven.pedido pedido,",
+      "       veska_ven.pedido pedido_venda,", "       veska_ven.entidade cliente_pedido_venda,",
       "       veska_ven.destino_recepcao_produto destino_recepcao_produto,",
-      "       veska_mat.almoxarifado almoxarifado,",
-      "       veska_mat.nota_saida nota_saida,",
-      "       veska_ven.transportadora transportadora,",
-      "       veska_pec.destino_abate destino_abate,",
+      "       veska_mat.almoxarifado almoxarifado,", "       veska_mat.nota_saida nota_saida,",
+      "       veska_ven.transportadora transportadora,", "       veska_pec.destino_abate destino_abate,",
       "       veska_ven.categoria_recepcao_produto categoria_recepcao_produto",
       " WHERE entidade.id_entidade = recepcao_produto.id_entidade",
       "   AND pecuarista.id_pecuarista(+) = recepcao_produto.id_pecuarista",
@@ -176,11 +176,8 @@ std::vector<std::string> ConsultaRecepcoes() {
       " OR (:periodo = 0))",
       "   AND recepcao_produto.ID_RECEPCAO_PRODUTO = "
       "DECODE(:CHAVE,0,recepcao_produto.ID_RECEPCAO_PRODUTO,:CHAVE)",
-      "   AND recepcao_produto.tipo_recepcao = :TIPO_RECEPCAO",
-      ")",
-      "/* Clausula WHERE */",
-      "/* Clausula ORDER BY */",
-      "ORDER BY ID_RECEPCAO_PRODUTO DESC"};
+      "   AND recepcao_produto.tipo_recepcao = :TIPO_RECEPCAO", ")", "/* Clausula WHERE */",
+      "/* Clausula ORDER BY */", "ORDER BY ID_RECEPCAO_PRODUTO DESC"};
 }
 
 // The update object of the list's rows: insert, modify (only while the row holds what was read)
@@ -385,7 +382,8 @@ TF_Recepcao_Produto::TF_Recepcao_Produto(QWidget* owner)
       {"Data Encerramento", "Data Encerramento"},
       {"Usuário Encerramento", "Usuário Encerramento"},
       {"RAZAO_SOCIAL_TRANSPORTADORA", "Transportadora"},
-      {"PLACA_VEICULO", "Placa Veículo"}};
+      {"PLACA_VEICULO", "Placa Veículo"},
+      {"NOTIFICACAO", "Notificação"}};
   for (const auto& [campo, titulo] : colunas) DBGrid1->AddColumn(campo, titulo);
   DBGrid1->ColumnByField("Data Recepção")->DisplayFormat = "dd/mm/yyyy";
   DBGrid1->ColumnByField("Data Recepção")->Width = 80;
@@ -394,11 +392,29 @@ TF_Recepcao_Produto::TF_Recepcao_Produto(QWidget* owner)
   DBGrid1->ColumnByField("Descrição Tipo Recepção")->Width = 170;
   DBGrid1->ColumnsChanged();
   DBGrid1->OnTitleClick = [this](dbc::TColumn& c) { CliqueTitulo(c); };
+  DBGrid1->ColumnByField("NOTIFICACAO")->Width = 210;
   DBGrid1->OnCellStyle = [](const dbc::RowView& row, const dbc::TColumn&, dbc::CellStyle& style) {
+    if (!row.Value("NOTIFICACAO").IsNull()) {
+      // A reception whose notification has no outcome yet stands out whatever its state.
+      style.Foreground = CorPendente();
+      return;
+    }
     if (auto cor =
             CorDaLinha(row.Value("Data Encerramento"), row.Value("data_fim_processo"), row.Value("IMPRESSO")))
       style.Foreground = *cor;
   };
+  TimerNotificacoes = new QTimer(this);
+  TimerNotificacoes->setObjectName(QStringLiteral("TimerNotificacoes"));
+  TimerNotificacoes->setInterval(5000);
+  forms::Connect(TimerNotificacoes, &QTimer::timeout, this, [this] {
+    if (!recepcao::GravaNotificacoesDevidas()) return;
+    if (!MainTable.Active() || MainTable.State() != db::TDataSetState::dsBrowse) return;
+    const db::Variant id = MainTable.IsEmpty() ? db::Variant() : Campo("ID_RECEPCAO_PRODUTO").Value();
+    MainTable.Close();
+    MainTable.Open();
+    if (!id.IsNull()) MainTable.Locate("ID_RECEPCAO_PRODUTO", id);
+  });
+  TimerNotificacoes->start();
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& action) { FormClose(action); };
   FormCreate();
@@ -688,6 +704,8 @@ void TF_Recepcao_Produto::MainTableBeforeDelete() {
           {{"id", id}})
           .AsInteger() > 0)
     Recusa("Não é permitido excluir uma recepção que possui itens!", forms::mtError);
+  if (auto pendente = recepcao::NotificacaoPendente(id))
+    Recusa(recepcao::TextoNotificacaoPendente(*pendente), forms::mtWarning);
 }
 
 // Unless another routine is installed, the list runs the close and the reports of this library.
@@ -712,6 +730,10 @@ void TF_Recepcao_Produto::B_RelDivergenciasClick() {
     recepcao::RelatorioDivergencia(*this);
 }
 
+QColor TF_Recepcao_Produto::CorPendente() {
+  return QColor(200, 90, 0);  // orange: waiting for the outside ERP
+}
+
 std::optional<QColor> TF_Recepcao_Produto::CorDaLinha(const db::Variant& dataEncerramento,
                                                       const db::Variant& dataFimProcesso,
                                                       const db::Variant& impresso) {
@@ -729,6 +751,11 @@ std::optional<QColor> TF_Recepcao_Produto::CorDaLinha(const db::Variant& dataEnc
 }
 
 void TF_Recepcao_Produto::MainTableBeforePost() {
+  // While the reception's notification is pending its header is not saved either: the outside
+  // ERP is being told the reception as it stands.
+  if (MainTable.State() == db::TDataSetState::dsEdit)
+    if (auto pendente = recepcao::NotificacaoPendente(Campo("ID_RECEPCAO_PRODUTO").Value()))
+      Recusa(recepcao::TextoNotificacaoPendente(*pendente), forms::mtWarning);
   ChecagemAntesPost(salvando_);
 }
 
@@ -746,21 +773,20 @@ void TF_Recepcao_Produto::ChecagemAntesPost(TDetalheRecepcao* janela) {
     if (!id.IsNull()) Campo("ID_CATEGORIA_RECEPCAO_PRODUTO").SetValue(id);
   }
   // The invoice key of the invoice typed or looked up in the header (its number, series and the
-  // entity's supplier or client), which the divergence report joins on; a return to stock names
-  // an outgoing invoice there.
+  // entity's supplier codes, else its customer code, as the header's lookup offers it), which
+  // the divergence report joins on; a return to stock names an outgoing invoice there.
   if (!regras.notaDeSaida &&
       (novo || mudou("Número Nota Entrada") || mudou("Série") || mudou("Código Entidade"))) {
     db::Variant chave;
     if (!recepcao::CampoVazio(Campo("Número Nota Entrada")))
-      chave = recepcao::ValorConsulta(
-          "SELECT MIN(n.sequencial_nota_entrada) FROM veska_mat.nota_entrada n"
-          " WHERE n.nota_entrada = :nota AND NVL(n.serie, ' ') = NVL(:serie, ' ')"
-          "   AND NVL(n.codigo_fornecedor, n.codigo_cliente) = :entidade"
-          "   AND NVL(n.codigo_empresa, :empresa) = :empresa",
-          {{"nota", Campo("Número Nota Entrada").Value()},
-           {"serie", Campo("Série").Value()},
-           {"entidade", Campo("Código Entidade").Value()},
-           {"empresa", Campo("Código Empresa").Value()}});
+      chave =
+          recepcao::ValorConsulta("SELECT MIN(n.sequencial_nota_entrada) " + recepcao::NotasDaEntidadeSQL() +
+                                      " AND n.nota_entrada = :nota AND NVL(n.serie, ' ') = NVL(:serie, ' ')"
+                                      " AND NVL(n.codigo_empresa, :empresa) = :empresa",
+                                  {{"nota", Campo("Número Nota Entrada").Value()},
+                                   {"serie", Campo("Série").Value()},
+                                   {"entidade", Campo("Código Entidade").Value()},
+                                   {"empresa", Campo("Código Empresa").Value()}});
     Campo("SEQUENCIAL_NOTA_ENTRADA").SetValue(chave);
   }
   // 2. Labels before post.

@@ -10,6 +10,7 @@
 // installed there too. Label printing is reached only by the close (incomplete labels) and the
 // detail windows; the list itself prints no label.
 #include <QColor>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -117,6 +118,11 @@ class TF_Recepcao_Produto : public TCF_Recepcao_Produto {
   // Text colour of a row by its close stamps and printed flag; nullopt: the default colour.
   static std::optional<QColor> CorDaLinha(const db::Variant& dataEncerramento,
                                           const db::Variant& dataFimProcesso, const db::Variant& impresso);
+  // Text colour of a row whose close or undo waits for the outside ERP's answer.
+  static QColor CorPendente();
+  // Writes again, every few seconds, the notification outcomes this station owes (a busy
+  // database refused them) and reads the list again once one is written.
+  QTimer* TimerNotificacoes;
 
  private:
   // Parts of the checks before post.

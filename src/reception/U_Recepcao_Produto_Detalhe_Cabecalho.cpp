@@ -104,16 +104,7 @@ void TF_Recepcao_Produto_Detalhe::B_OrdemCompraClick() {
 }
 
 namespace {
-// The incoming invoices of an entity: its codes as supplier, else as customer.
-const char* const kNotasDaEntidade =
-    "FROM veska_mat.nota_entrada n, veska_mat.categoria_nota_entrada c "
-    "WHERE c.codigo_categoria(+) = n.codigo_categoria "
-    "AND (n.codigo_fornecedor IN (SELECT f.codigo_fornecedor FROM veska_mat.fornecedor f, veska_ven.entidade "
-    "e "
-    "WHERE f.id_entidade = e.id_entidade AND e.codigo_entidade = :entidade) "
-    "OR (n.codigo_fornecedor IS NULL AND n.codigo_cliente IN (SELECT cl.codigo_cliente FROM "
-    "veska_fin.cliente cl, "
-    "veska_ven.entidade e WHERE cl.codigo_cliente = e.codigo_entidade AND e.codigo_entidade = :entidade)))";
+const std::string kNotasDaEntidade = recepcao::NotasDaEntidadeSQL();
 }  // namespace
 
 void TF_Recepcao_Produto_Detalhe::btnNotaClick() {

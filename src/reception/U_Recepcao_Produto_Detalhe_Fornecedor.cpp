@@ -234,8 +234,10 @@ bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFo
   double idPallet = 0;
   try {
     db::UnitOfWork trabalho(sessao);
-    if (!recepcao::RecepcaoAbertaNoBanco(idRecepcao)) {
-      ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
+    if (const std::string motivo =
+            recepcao::MotivoSemAlteracao(idRecepcao, "Recepção encerrada!\rImpossível adicionar algum item.");
+        !motivo.empty()) {
+      ExibeMensagem(motivo, 20, false);
       return false;
     }
     // The item in a savepoint of its own: inside a transaction of the host a failure (the RFID
@@ -508,8 +510,10 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcionaExpClick() {
       }
     });
     db::UnitOfWork trabalho(sessao);
-    if (!recepcao::RecepcaoAbertaNoBanco(id)) {
-      ExibeMensagem("Recepção encerrada!\rImpossível adicionar algum item.", 20, false);
+    if (const std::string motivo =
+            recepcao::MotivoSemAlteracao(id, "Recepção encerrada!\rImpossível adicionar algum item.");
+        !motivo.empty()) {
+      ExibeMensagem(motivo, 20, false);
       forms::Abort();
     }
     sessao.Execute(
@@ -521,6 +525,13 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcionaExpClick() {
     trabalho.Commit();
   } else {
     db::UnitOfWork trabalho(sessao);
+    // The undo removes the reception's boxes: refused as their removal is.
+    if (const std::string motivo =
+            recepcao::MotivoSemAlteracao(id, "Atenção! Recepção já encerrada. Não é possível excluir itens!");
+        !motivo.empty()) {
+      ExibeMensagem(motivo, 20, false);
+      forms::Abort();
+    }
     sessao.Execute(
         "begin\n"
         "  veska_ven.pkg_recepcao_produto.desfazer_recepcao_exportacao(:p_id_recepcao_produto);\n"

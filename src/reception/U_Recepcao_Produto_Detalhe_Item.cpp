@@ -268,6 +268,15 @@ void TF_Recepcao_Produto_Detalhe_Item::AtualizaTotais() {
 }
 
 void TF_Recepcao_Produto_Detalhe_Item::Q_Item_RecepcaoBeforePost() {
+  // The box's change is saved inside the unit that writes it: a reception closed meanwhile, or
+  // whose notification another station sent, keeps its boxes as they are.
+  if (const std::string motivo =
+          recepcao::MotivoSemAlteracao(Q_Item_Recepcao.FieldByName("ID_RECEPCAO_PRODUTO").Value(),
+                                       "Atenção! Recepção já encerrada. Não é possível alterar itens!");
+      !motivo.empty()) {
+    forms::MessageDlg(motivo, forms::mtWarning, {forms::mbOK});
+    forms::Abort();
+  }
   const db::Variant destino = ValorConsulta(
       "SELECT id_destino_recepcao_produto FROM veska_ven.v_destino_recepcao_produto_mat "
       "WHERE codigo_destino = :codigo",
@@ -314,9 +323,11 @@ bool TF_Recepcao_Produto_Detalhe_Item::RemoveLinhaAtual() {
   }
   const db::Variant idItem = Q_Item_Recepcao.FieldByName("ID_ITEM_RECEPCAO_PRODUTO").Value();
   // The list may be stale: a reception closed meanwhile (another station) keeps its boxes.
-  if (recepcao::RecepcaoEncerradaNoBanco(Q_Item_Recepcao.FieldByName("ID_RECEPCAO_PRODUTO").Value())) {
-    forms::MessageDlg("Atenção! Recepção já encerrada. Não é possível excluir itens!", forms::mtError,
-                      {forms::mbOK});
+  if (const std::string motivo =
+          recepcao::MotivoSemAlteracao(Q_Item_Recepcao.FieldByName("ID_RECEPCAO_PRODUTO").Value(),
+                                       "Atenção! Recepção já encerrada. Não é possível excluir itens!");
+      !motivo.empty()) {
+    forms::MessageDlg(motivo, forms::mtError, {forms::mbOK});
     return false;
   }
   const TPalletCaixa pallet = PalletDoItem(idItem);
@@ -341,8 +352,17 @@ bool TF_Recepcao_Produto_Detalhe_Item::RemoveLinhaAtual() {
   // The pallet reopens in the same unit of work as the removal: a failed removal leaves it closed.
   db::TDatabase* base = db::TDatabase::Find("Data_Base");
   const bool propria = base && !base->InTransaction();
+  const char* const encerrada = "Atenção! Recepção já encerrada. Não é possível excluir itens!";
   try {
     if (propria) base->StartTransaction();
+    // Read again inside the unit: a close, or a notification another station sent meanwhile.
+    if (const std::string motivo = recepcao::MotivoSemAlteracao(
+            Q_Item_Recepcao.FieldByName("ID_RECEPCAO_PRODUTO").Value(), encerrada);
+        !motivo.empty()) {
+      if (propria) base->Rollback();
+      forms::MessageDlg(motivo, forms::mtError, {forms::mbOK});
+      return false;
+    }
     Q_Exclui_Item.ParamByName("ID_PALLET_REABRIR").SetAsFloat(reabrir);
     Q_Exclui_Item.ParamByName("ID_ITEM_RECEPCAO_PRODUTO").SetValue(idItem);
     Q_Exclui_Item.ExecSQL();

@@ -2,11 +2,14 @@
 
 #include "base/U_Datamodule_Library.h"
 #include "base/U_VESKA.h"
+#include "base/Webhooks.API.Conn.h"
+#include "db/EDatabaseError.h"
 #include "db/Session.h"
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
+#include "net/Json.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Inconsistencias.h"
@@ -103,6 +106,21 @@ void UnidadeDeTrabalho(const std::function<void()>& trabalho) {
   s.Atomically(trabalho);
 }
 
+// The database refused the work because another station holds its write lock past the busy
+// time-out.
+bool BancoOcupado(const std::exception& e) {
+  if (const auto* d = dynamic_cast<const db::EDatabaseError*>(&e))
+    if ((d->SqliteCode() & 0xff) == 5 || (d->SqliteCode() & 0xff) == 6) return true;
+  return std::string(e.what()).find("ORA-00054") != std::string::npos;
+}
+
+// A database failure as the operator reads it: a busy database says what to do.
+std::string TextoFalhaBanco(const std::exception& e) {
+  if (BancoOcupado(e))
+    return "O banco de dados está ocupado por outra estação. Aguarde alguns instantes e tente novamente.";
+  return e.what();
+}
+
 // The close's own columns of a stored reception.
 struct Carimbos {
   db::Variant encerramento, usuarioEncerramento, desfaz, usuarioDesfaz, impresso;
@@ -119,40 +137,280 @@ Carimbos LeCarimbos(const db::Variant& id) {
           q->Fields(4).Value()};
 }
 
-// Puts the close's own columns back as they were before a change whose notification failed,
-// unless another station has changed the state since.
-void RestauraCarimbos(const db::Variant& id, const Carimbos& c, bool encerrando) {
-  UnidadeDeTrabalho([&] {
-    auto q =
-        Consulta({"UPDATE veska_ven.recepcao_produto",
-                  "   SET data_encerramento = :encerramento, usuario_encerramento = :usuario_encerramento,",
-                  "       data_desfaz_encerramento = :desfaz, usuario_desfaz_encerramento = :usuario_desfaz,",
-                  "       impresso = :impresso", " WHERE id_recepcao_produto = :id",
-                  encerrando ? "   AND data_encerramento IS NOT NULL" : "   AND data_encerramento IS NULL"});
-    q->ParamByName("encerramento").SetValue(c.encerramento);
-    q->ParamByName("usuario_encerramento").SetValue(c.usuarioEncerramento);
-    q->ParamByName("desfaz").SetValue(c.desfaz);
-    q->ParamByName("usuario_desfaz").SetValue(c.usuarioDesfaz);
-    q->ParamByName("impresso").SetValue(c.impresso);
-    q->ParamByName("id").SetValue(id);
-    q->ExecSQL();
-  });
+// The state to put back, kept in the pending call's row (its returned JSON, empty until the
+// reply comes) with the station that sent it, so that any station can resolve the call.
+net::JsonValue Data(const db::Variant& v) {
+  return v.IsNull() ? net::JsonValue() : net::JsonValue(forms::DateTimeToStr(v.AsDateTime()));
+}
+net::JsonValue Texto(const db::Variant& v) {
+  return v.IsNull() ? net::JsonValue() : net::JsonValue(v.AsString());
+}
+std::string JsonPendente(const Carimbos& c) {
+  net::JsonValue anterior = net::JsonValue::Object();
+  anterior.Add("data_encerramento", Data(c.encerramento));
+  anterior.Add("usuario_encerramento", Texto(c.usuarioEncerramento));
+  anterior.Add("data_desfaz_encerramento", Data(c.desfaz));
+  anterior.Add("usuario_desfaz_encerramento", Texto(c.usuarioDesfaz));
+  anterior.Add("impresso", c.impresso.IsNull() ? net::JsonValue() : net::JsonValue(c.impresso.AsInteger()));
+  net::JsonValue doc = net::JsonValue::Object();
+  doc.Add("estacao", NomeTerminal() + " (" + UsuarioBanco() + ")");
+  doc.Add("anterior", std::move(anterior));
+  return doc.ToString();
+}
+std::optional<Carimbos> LeJsonPendente(const std::string& texto) {
+  try {
+    const net::JsonValue doc = net::JsonValue::Parse(texto);
+    const net::JsonValue* a = doc.IsObject() ? doc.Find("anterior") : nullptr;
+    if (!a || !a->IsObject()) return std::nullopt;
+    auto data = [&](const char* nome) {
+      const net::JsonValue* v = a->Find(nome);
+      forms::TDateTime d = 0;
+      if (!v || v->IsNull() || !forms::TryStrToDateTime(v->Text(), d)) return db::Variant();
+      return db::Variant::DateTime(d);
+    };
+    auto texto = [&](const char* nome) {
+      const net::JsonValue* v = a->Find(nome);
+      return !v || v->IsNull() ? db::Variant() : db::Variant(v->Text());
+    };
+    const net::JsonValue* impresso = a->Find("impresso");
+    return Carimbos{data("data_encerramento"), texto("usuario_encerramento"),
+                    data("data_desfaz_encerramento"), texto("usuario_desfaz_encerramento"),
+                    !impresso || impresso->IsNull() ? db::Variant() : db::Variant(impresso->AsInteger())};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
-// The pallet close, the reception's change and the outside ERP go in one short unit, committed
-// before the notification: no write lock is held while the endpoint answers, and other stations
-// meanwhile see the reception in its new state (a closed one takes no box). A refused or failed
-// notification then puts the reception's own columns back; the closed pallets and the outside
-// ERP's call stay, as they stay after any later failure.
+// A notification recorded with the reception's change, and what came of sending it.
+struct TNotificacao {
+  db::Variant idRecepcao;
+  bool encerramento = true;
+  TConexao::TChamada chamada;
+  std::string documento;
+  std::optional<Carimbos> anterior;
+  TConexao::TLeitura leitura;
+};
+
+// The outcomes this station could not write yet (a busy database): written again before the
+// next close or undo, and by the list's timer, until they are (or another station resolved the
+// call meanwhile). Until then the call's row says the reception is pending.
+std::vector<TNotificacao>& Devidas() {
+  static std::vector<TNotificacao> devidas;
+  return devidas;
+}
+
+enum class Gravacao { Gravada, Alheia, ForaDoEstado };
+
+// Puts the reception's close columns back as they were before a refused notification. The
+// pending call kept every other road off the reception, so it is still as the notification left
+// it; a row that is not (the close undone, the process finalized elsewhere) is left alone.
+bool RestauraCarimbos(const TNotificacao& n) {
+  const Carimbos& c = *n.anterior;
+  auto q =
+      Consulta({"UPDATE veska_ven.recepcao_produto",
+                "   SET data_encerramento = :encerramento, usuario_encerramento = :usuario_encerramento,",
+                "       data_desfaz_encerramento = :desfaz, usuario_desfaz_encerramento = :usuario_desfaz,",
+                "       impresso = :impresso", " WHERE id_recepcao_produto = :id",
+                n.encerramento ? "   AND data_encerramento IS NOT NULL AND data_fim_processo IS NULL"
+                               : "   AND data_encerramento IS NULL"});
+  q->ParamByName("encerramento").SetValue(c.encerramento);
+  q->ParamByName("usuario_encerramento").SetValue(c.usuarioEncerramento);
+  q->ParamByName("desfaz").SetValue(c.desfaz);
+  q->ParamByName("usuario_desfaz").SetValue(c.usuarioDesfaz);
+  q->ParamByName("impresso").SetValue(c.impresso);
+  q->ParamByName("id").SetValue(n.idRecepcao);
+  q->ExecSQL();
+  return q->RowsAffected() == 1;
+}
+
+// Writes what came of a notification in one unit: accepted, its log row; refused, the
+// reception put back and its log row; unanswered, the row marked so (still pending, for the next
+// close or undo to resend). Nothing is written once the row is no longer this station's call.
+Gravacao GravaDesfecho(TConexao& conexao, TNotificacao& n) {
+  Gravacao resultado = Gravacao::Gravada;
+  UnidadeDeTrabalho([&] {
+    switch (n.leitura.desfecho) {
+      case TConexao::TDesfecho::Aceita:
+        if (!conexao.RegistraResultadoCompartilhado(n.chamada, n.leitura.situacao, n.leitura.mensagemLog,
+                                                    n.leitura.retorno))
+          resultado = Gravacao::Alheia;
+        break;
+      case TConexao::TDesfecho::Recusada:
+        if (!conexao.RegistraResultadoCompartilhado(n.chamada, n.leitura.situacao, n.leitura.mensagemLog,
+                                                    n.leitura.retorno))
+          resultado = Gravacao::Alheia;
+        else if (!n.anterior || !RestauraCarimbos(n))
+          resultado = Gravacao::ForaDoEstado;
+        break;
+      case TConexao::TDesfecho::SemResposta: {
+        auto q = Consulta({"UPDATE veska_mat.integracao_log",
+                           "   SET situacao = :situacao, mensagem_retorno = :mensagem",
+                           " WHERE id_integracao_log = :id AND situacao = :situacao_pendente",
+                           "   AND timestamp_log = :timestamp_pendente"});
+        q->ParamByName("situacao").SetAsString(TConexao::kSituacaoSemResposta);
+        q->ParamByName("mensagem").SetAsString(n.leitura.motivo);
+        q->ParamByName("id").SetAsFloat(n.chamada.id);
+        q->ParamByName("situacao_pendente").SetAsString(n.chamada.situacao);
+        q->ParamByName("timestamp_pendente").SetAsString(n.chamada.timestamp);
+        q->ExecSQL();
+        if (q->RowsAffected() != 1) resultado = Gravacao::Alheia;
+        break;
+      }
+    }
+  });
+  if (n.leitura.desfecho == TConexao::TDesfecho::SemResposta && resultado == Gravacao::Gravada)
+    n.chamada.situacao = TConexao::kSituacaoSemResposta;
+  return resultado;
+}
+
+bool Devida(double idLog) {
+  for (const TNotificacao& n : Devidas())
+    if (n.chamada.id == idLog) return true;
+  return false;
+}
+
+const char* Operacao(bool encerramento) {
+  return encerramento ? "do encerramento" : "do desfazer encerramento";
+}
+
+// Sends a recorded notification (the station shows it waits), writes what came of it and tells
+// the operator.
+void Notifica(TConexao& conexao, TNotificacao n) {
+  try {
+    const std::string servico =
+        conexao.RetornaNomeServico(TRecebimentoProdutos::kNomeApi, TRecebimentoProdutos::kRecurso);
+    n.leitura =
+        TConexao::LeResposta(conexao.Envia(TRecebimentoProdutos::kNomeApi, "I", servico, n.documento));
+  } catch (const std::exception& e) {
+    // Nothing went out (the own session or the endpoint's row could not be read).
+    n.leitura = {};
+    n.leitura.desfecho = TConexao::TDesfecho::Recusada;
+    n.leitura.motivo = e.what();
+    n.leitura.retorno = TConexao::RetornaJsonErro(e.what()).ToString();
+    n.leitura.situacao = TConexao::SituacaoPorStatus(404);
+  }
+  std::string falha;
+  Gravacao gravacao = Gravacao::Gravada;
+  try {
+    gravacao = GravaDesfecho(conexao, n);
+  } catch (const forms::EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    falha = TextoFalhaBanco(e);
+    Devidas().push_back(n);
+  }
+  const std::string pendente =
+      "\rIsso será gravado automaticamente assim que o banco de dados permitir; até lá a recepção aparece "
+      "como pendente na lista.";
+  if (gravacao == Gravacao::Alheia) {
+    forms::MessageDlg("A notificação " + std::string(Operacao(n.encerramento)) +
+                          " desta recepção já foi resolvida por outra estação. Verifique!",
+                      forms::mtInformation, {forms::mbOK});
+    return;
+  }
+  switch (n.leitura.desfecho) {
+    case TConexao::TDesfecho::Aceita:
+      // Delivered: the reception stays as it is whatever becomes of the log row.
+      if (!falha.empty())
+        forms::MessageDlg("O ERP externo recebeu a notificação " + std::string(Operacao(n.encerramento)) +
+                              ", mas o log de integração não pôde ser gravado agora:\r" + falha + pendente,
+                          forms::mtWarning, {forms::mbOK});
+      break;
+    case TConexao::TDesfecho::Recusada: {
+      std::string mensagem = "Erro ao comunicar com o WebHooks \r" + n.leitura.motivo;
+      if (!falha.empty())
+        mensagem += "\rA recepção não pôde voltar ao estado anterior agora:\r" + falha + pendente;
+      else if (gravacao == Gravacao::ForaDoEstado)
+        mensagem +=
+            "\rA recepção não estava mais no estado da notificação e não foi alterada. Verifique o "
+            "encerramento "
+            "dela!";
+      forms::MessageDlg(mensagem, forms::mtError, {forms::mbOK});
+      break;
+    }
+    case TConexao::TDesfecho::SemResposta:
+      forms::MessageDlg(
+          "O ERP externo não respondeu à notificação " + std::string(Operacao(n.encerramento)) + ":\r" +
+              n.leitura.motivo +
+              "\rA recepção fica pendente: nenhuma caixa pode ser incluída, alterada ou excluída até que a "
+              "notificação seja resolvida. Clique em " +
+              (n.encerramento ? "\"Desfaz Encerrar\"" : "\"Encerrar\"") + " para reenviá-la." +
+              (falha.empty() ? std::string() : "\r" + falha),
+          forms::mtWarning, {forms::mbOK});
+      break;
+  }
+}
+
+// Records the notification of the reception's change in the unit that applies it: the pending
+// call's row holds the document (built from the stored reception inside the unit, so that no box
+// can differ) and the state to put back.
+TNotificacao RegistraNotificacao(TConexao& conexao, const db::Variant& id, bool encerrando,
+                                 const Carimbos& antes) {
+  TNotificacao n;
+  n.idRecepcao = id;
+  n.encerramento = encerrando;
+  n.anterior = antes;
+  const std::string chave = ChaveNotificacao(id);
+  TRecebimentoProdutos modulo;
+  try {
+    n.documento = modulo.MontaDocumento(chave, "N", encerrando ? "I" : "D").ToString();
+  } catch (const std::exception& e) {
+    throw forms::Exception("Erro ao comunicar com o WebHooks \r" + std::string(e.what()));
+  }
+  const std::string servico =
+      conexao.RetornaNomeServico(TRecebimentoProdutos::kNomeApi, TRecebimentoProdutos::kRecurso);
+  TConexao::TRegistro registro;
+  // The server's time, which every station reads alike, tells how long the call has been going.
+  registro.timestamp = forms::DateTimeToStr(DataHoraServidor());
+  registro.mensagem = "Aguardando a resposta do ERP externo (estação " + NomeTerminal() + ")";
+  registro.retorno = JsonPendente(antes);
+  n.chamada =
+      conexao.RegistraChamadaCompartilhada(servico, TConexao::RetornaTipoOperacao(encerrando ? "I" : "D"),
+                                           TRecebimentoProdutos::kNomeApi, n.documento, chave, registro);
+  if (n.chamada.id == 0)
+    throw forms::Exception("Erro ao comunicar com o WebHooks \rRecurso de integração não localizado.");
+  return n;
+}
+
+// Another station's notification stands on the reception (read inside the unit).
+class ENotificacaoPendente : public forms::Exception {
+ public:
+  using forms::Exception::Exception;
+};
+
+// The pallet close, the reception's change, the outside ERP and the record of the notification
+// go in one short unit, committed before the notification is sent: no write lock is held while
+// the endpoint answers, and meanwhile every station finds the reception pending (no box goes in,
+// out or changes, nobody closes or undoes it). The endpoint's answer then settles it: accepted,
+// the change stands; refused, the reception goes back to its state before the call; unanswered,
+// it stays pending until the next close or undo resends the call. The closed pallets and the
+// outside ERP's call stay whatever the answer, as after any later failure.
 void Conclui(TF_Recepcao_Produto& w, bool encerrando, const std::vector<double>& pallets) {
   const db::Variant id = Campo(w, "ID_RECEPCAO_PRODUTO").Value();
   const std::string idTexto = Campo(w, "ID_RECEPCAO_PRODUTO").AsString();
+  const bool notifica =
+      RecursoIntegracaoConfigurado(TRecebimentoProdutos::kNomeApi, TRecebimentoProdutos::kRecurso);
   std::function<void()> aposPallets;
   bool recusa = false;
-  Carimbos antes;
+  std::optional<TNotificacao> notificacao;
+  // The client (and its own session) first: nothing is changed when it cannot be had.
+  std::unique_ptr<TConexao> conexao;
+  if (notifica) {
+    try {
+      conexao = std::make_unique<TConexao>();
+    } catch (const std::exception& e) {
+      w.MainTable.CancelUpdates();
+      Reabre(w, id);
+      forms::MessageDlg("Erro ao comunicar com o WebHooks \r" + std::string(e.what()), forms::mtError,
+                        {forms::mbOK});
+      return;
+    }
+  }
   try {
     UnidadeDeTrabalho([&] {
-      antes = LeCarimbos(id);
+      if (notifica)
+        if (auto p = NotificacaoPendente(id)) throw ENotificacaoPendente(TextoNotificacaoPendente(*p));
+      const Carimbos antes = LeCarimbos(id);
       if (!pallets.empty() && PalletsEncerramento().Fecha) aposPallets = PalletsEncerramento().Fecha(pallets);
       AplicaComGuarda(w, encerrando);
       if (IntegracaoProtheusAtiva() &&
@@ -160,41 +418,125 @@ void Conclui(TF_Recepcao_Produto& w, bool encerrando, const std::vector<double>&
         recusa = true;
         forms::Abort();
       }
+      if (notifica) notificacao = RegistraNotificacao(*conexao, id, encerrando, antes);
     });
-  } catch (const std::exception&) {
+  } catch (const ENotificacaoPendente& e) {
+    w.MainTable.CancelUpdates();
+    Reabre(w, id);
+    forms::MessageDlg(e.Message(), forms::mtWarning, {forms::mbOK});
+    return;
+  } catch (const std::exception& e) {
     w.MainTable.CancelUpdates();
     Reabre(w, id);
     if (recusa) return;
+    if (BancoOcupado(e)) {
+      forms::MessageDlg(std::string(encerrando ? "Não foi possível encerrar a recepção: "
+                                               : "Não foi possível desfazer o encerramento da recepção: ") +
+                            TextoFalhaBanco(e),
+                        forms::mtError, {forms::mbOK});
+      return;
+    }
     // A failed apply (or any other failure of the unit) is raised once: the error dialog shows it.
     throw;
   }
-  auto etiquetasPallets = [&] {
-    if (!aposPallets) return;
+  w.MainTable.CommitUpdates();
+  if (aposPallets) {
     try {
       aposPallets();
     } catch (...) {
       Reabre(w, id);
       throw;
     }
-  };
-  try {
-    EnviaWebhookRecebimento(idTexto, encerrando ? "I" : "D");
-  } catch (const std::exception& e) {
-    std::string mensagem = e.what();
-    try {
-      RestauraCarimbos(id, antes, encerrando);
-    } catch (const std::exception& r) {
-      mensagem += std::string("\r") + "A recepção não pôde voltar ao estado anterior: " + r.what();
-    }
-    w.MainTable.CancelUpdates();
-    forms::MessageDlg(mensagem, forms::mtError, {forms::mbOK});
-    Reabre(w, id);
-    etiquetasPallets();
+  }
+  if (notificacao) Notifica(*conexao, std::move(*notificacao));
+  w.MainTableAfterScroll();
+  Reabre(w, id);
+}
+
+// The next close or undo of a reception whose notification is pending resolves it first: in
+// progress at a station, it waits; unanswered (or cut short by a station that died), it is sent
+// again as it was and settled by the answer.
+void ResolvePendente(TF_Recepcao_Produto& w, const TNotificacaoPendente& p) {
+  const db::Variant id = Campo(w, "ID_RECEPCAO_PRODUTO").Value();
+  if (Devida(p.idLog)) {
+    forms::MessageDlg("A resposta do ERP externo à notificação " + std::string(Operacao(p.encerramento)) +
+                          " desta recepção ainda não pôde ser gravada:\r" +
+                          "O banco de dados está ocupado por outra estação. Aguarde alguns instantes e tente "
+                          "novamente.",
+                      forms::mtWarning, {forms::mbOK});
     return;
   }
-  w.MainTable.CommitUpdates();
-  etiquetasPallets();
-  w.MainTableAfterScroll();
+  if (p.emCurso) {
+    forms::MessageDlg(TextoNotificacaoPendente(p), forms::mtWarning, {forms::mbOK});
+    return;
+  }
+  if (!Confirma("A notificação " + std::string(Operacao(p.encerramento)) +
+                " desta recepção ao ERP externo ficou sem resposta (enviada em " + p.timestamp + ")." +
+                "\r\rDeseja reenviá-la agora ?"))
+    return;
+  std::unique_ptr<TConexao> conexao;
+  try {
+    conexao = std::make_unique<TConexao>();
+  } catch (const std::exception& e) {
+    forms::MessageDlg("Erro ao comunicar com o WebHooks \r" + std::string(e.what()), forms::mtError,
+                      {forms::mbOK});
+    return;
+  }
+  TNotificacao n;
+  n.idRecepcao = id;
+  n.encerramento = p.encerramento;
+  n.documento = p.envio;
+  n.anterior = LeJsonPendente(p.pendente);
+  n.chamada = {p.idLog,
+               p.recurso,
+               p.identificador,
+               p.chave,
+               TConexao::kSituacaoEmAndamento,
+               forms::DateTimeToStr(DataHoraServidor())};
+  // The call is taken over only while it still reads as it was read: one station resends it.
+  bool tomada = false;
+  try {
+    UnidadeDeTrabalho([&] {
+      // The same state to put back, now with this station as the sender.
+      net::JsonValue pendente = net::JsonValue::Object();
+      pendente.Add("estacao", NomeTerminal() + " (" + UsuarioBanco() + ")");
+      try {
+        const net::JsonValue lido = net::JsonValue::Parse(p.pendente);
+        if (const net::JsonValue* a = lido.IsObject() ? lido.Find("anterior") : nullptr)
+          pendente.Add("anterior", *a);
+      } catch (const std::exception&) {
+      }
+      auto q = Consulta(
+          {"UPDATE veska_mat.integracao_log",
+           "   SET situacao = :situacao, timestamp_log = :timestamp, mensagem_retorno = :mensagem,",
+           "       json_retorno = :pendente", " WHERE id_integracao_log = :id AND situacao = :situacao_lida",
+           "   AND timestamp_log = :timestamp_lido"});
+      q->ParamByName("situacao").SetAsString(n.chamada.situacao);
+      q->ParamByName("timestamp").SetAsString(n.chamada.timestamp);
+      q->ParamByName("mensagem")
+          .SetAsString("Aguardando a resposta do ERP externo (estação " + NomeTerminal() + ")");
+      q->ParamByName("pendente").SetAsString(pendente.ToString());
+      q->ParamByName("id").SetAsFloat(p.idLog);
+      q->ParamByName("situacao_lida").SetAsString(p.situacao);
+      q->ParamByName("timestamp_lido").SetAsString(p.timestamp);
+      q->ExecSQL();
+      tomada = q->RowsAffected() == 1;
+    });
+  } catch (const forms::EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    forms::MessageDlg(TextoFalhaBanco(e), forms::mtError, {forms::mbOK});
+    return;
+  }
+  if (!tomada) {
+    forms::MessageDlg(
+        "A notificação desta recepção está sendo resolvida por outra estação. Aguarde e tente "
+        "novamente.",
+        forms::mtInformation, {forms::mbOK});
+    Reabre(w, id);
+    return;
+  }
+  Notifica(*conexao, std::move(n));
   Reabre(w, id);
 }
 
@@ -232,17 +574,20 @@ void Desfaz(TF_Recepcao_Produto& w) {
   if (!Confirma("Confirma desfazer encerramento ?")) return;
   const double id = Campo(w, "ID_RECEPCAO_PRODUTO").AsFloat();
   if (Campo(w, "TIPO_DOCUMENTO").AsString() == "N") {
-    auto q = Consulta({"SELECT n.situacao, p.recepcao_fisica",
-                       "  FROM veska_ven.recepcao_produto r, veska_ven.entidade e, veska_mat.nota_entrada n,",
-                       "       veska_mat.nota_entrada_parametros p", " WHERE r.id_recepcao_produto = :id",
-                       "   AND e.id_entidade = r.id_entidade",
-                       "   AND n.nota_entrada = r.numero_nota_entrada", "   AND n.serie = r.serie",
-                       "   AND NVL(n.codigo_fornecedor, n.codigo_cliente) = e.codigo_entidade",
-                       "   AND p.codigo_empresa(+) = r.codigo_empresa"});
+    // The invoice of the reception's entity as a supplier: its supplier codes are those of the
+    // supplier table that point to the entity (a supplier's code need not be its entity's).
+    auto q =
+        Consulta({"SELECT n.situacao, p.recepcao_fisica",
+                  "  FROM veska_ven.recepcao_produto r, veska_mat.fornecedor f, veska_mat.nota_entrada n,",
+                  "       veska_mat.nota_entrada_parametros p", " WHERE r.id_recepcao_produto = :id",
+                  "   AND f.id_entidade = r.id_entidade", "   AND n.codigo_fornecedor = f.codigo_fornecedor",
+                  "   AND n.nota_entrada = r.numero_nota_entrada", "   AND n.serie = r.serie",
+                  "   AND p.codigo_empresa(+) = r.codigo_empresa"});
     q->ParamByName("id").SetAsFloat(id);
     q->Open();
-    if (!q->IsEmpty() && q->Fields(0).AsString() == "F" && q->Fields(1).AsString() == "O")
-      Advertencia("Não é possível desfazer o Encerramento, pois a Nota de Entrada já esta Fechada!");
+    for (q->First(); !q->Eof(); q->Next())
+      if (q->Fields(0).AsString() == "F" && q->Fields(1).AsString() == "O")
+        Advertencia("Não é possível desfazer o Encerramento, pois a Nota de Entrada já esta Fechada!");
   }
   if (!PermiteEncerrar(w, id, "DESFAZER")) return;
   w.MainTable.Edit();
@@ -288,8 +633,54 @@ TPalletsEncerramento& PalletsEncerramento() {
   return pallets;
 }
 
+namespace {
+// A close or undo is running on this station: the list's timer leaves the owed outcomes to it.
+bool emOperacao = false;
+}  // namespace
+
+bool GravaNotificacoesDevidas() {
+  static bool gravando = false;
+  if (gravando || emOperacao || Devidas().empty()) return false;
+  gravando = true;
+  struct Fim {
+    ~Fim() { gravando = false; }
+  } fim;
+  std::unique_ptr<TConexao> conexao;
+  try {
+    conexao = std::make_unique<TConexao>();
+  } catch (const std::exception&) {
+    return false;
+  }
+  bool gravou = false;
+  auto& devidas = Devidas();
+  for (size_t i = 0; i < devidas.size();) {
+    try {
+      GravaDesfecho(*conexao, devidas[i]);
+      devidas.erase(devidas.begin() + static_cast<std::ptrdiff_t>(i));
+      gravou = true;
+    } catch (const std::exception&) {
+      ++i;  // still refused: the next attempt
+    }
+  }
+  return gravou;
+}
+
+size_t NotificacoesDevidas() {
+  return Devidas().size();
+}
+
 void EncerraRecepcao(TF_Recepcao_Produto& lista) {
   if (!lista.MainTable.Active() || lista.MainTable.IsEmpty()) return;
+  if (GravaNotificacoesDevidas()) Reabre(lista, Campo(lista, "ID_RECEPCAO_PRODUTO").Value());
+  emOperacao = true;
+  struct Fim {
+    ~Fim() { emOperacao = false; }
+  } fim;
+  if (RecursoIntegracaoConfigurado(TRecebimentoProdutos::kNomeApi, TRecebimentoProdutos::kRecurso))
+    if (auto pendente = NotificacaoPendente(Campo(lista, "ID_RECEPCAO_PRODUTO").Value())) {
+      ResolvePendente(lista, *pendente);
+      return;
+    }
   if (lista.B_Encerra->text() == QStringLiteral("En&cerrar"))
     Encerra(lista);
   else

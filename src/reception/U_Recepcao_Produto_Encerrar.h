@@ -2,12 +2,17 @@
 // The close and the undo of the close of the list's current reception (B_EncerraClick), with
 // the checks they run, the outside-ERP call and the notification of the integration endpoint.
 //
-// Every check runs first (questions, history and its review, labels, the checks before post);
-// then the pallet close, the reception's own change and the outside-ERP call run in one unit of
-// work, which commits before the notification is sent, so that no station waits on the write
-// lock while the endpoint answers. A refused or failed notification puts the reception's own
-// change back (the closed pallets and the outside ERP's call stay). Pallet labels start after
-// the unit has committed.
+// Every check runs first (questions, history and its review, labels, the checks before post).
+// Then a handshake with the integration endpoint, whose one intermediate state is the call's row
+// of the integration log: the pallet close, the reception's own change, the outside-ERP call and
+// that row (pending, with the document and the state before) go in one short unit, committed
+// before the notification is sent, so that no station waits on the write lock while the endpoint
+// answers, and every road that changes a reception finds it pending and refuses. The answer
+// settles it: accepted, the change stands (a log row that cannot be completed now is completed
+// later); refused, the reception goes back to its state before; unanswered (a time-out, or the
+// station died), the reception stays pending, the list shows it, and the next close or undo
+// sends the call again. Pallet labels start after the unit has committed.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,8 +33,13 @@ struct TPalletsEncerramento {
 TPalletsEncerramento& PalletsEncerramento();
 TPalletsEncerramento PalletsPadrao();
 
-// The close or undo by the caption of B_Encerra ("En&cerrar" closes).
+// The close or undo by the caption of B_Encerra ("En&cerrar" closes); a reception whose
+// notification is pending has it resolved instead.
 void EncerraRecepcao(TF_Recepcao_Produto& lista);
+// Writes again the outcomes of notifications this station could not write (a busy database);
+// true when one was written. NotificacoesDevidas: how many are still owed.
+bool GravaNotificacoesDevidas();
+size_t NotificacoesDevidas();
 
 // The pieces, public for their callers and tests.
 bool PermiteEncerrar(TF_Recepcao_Produto& lista, double v_id_recepcao, const std::string& v_operacao);

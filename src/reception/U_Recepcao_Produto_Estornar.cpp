@@ -602,8 +602,10 @@ void TF_Recepcao_Produto_Estornar::btnOkClick() {
     db::UnitOfWork unidade(sessao);
     sessao.Atomically([&] {
       // Read inside the unit: a reception closed meanwhile (another station) keeps its boxes.
-      if (!recepcao::RecepcaoAbertaNoBanco(db::Variant(idRecepcaoProduto))) {
-        Mensagem("Operação não permitida! A recepção está encerrada!");
+      if (const std::string motivo = recepcao::MotivoSemAlteracao(
+              db::Variant(idRecepcaoProduto), "Operação não permitida! A recepção está encerrada!");
+          !motivo.empty()) {
+        Mensagem(motivo);
         throw EstornoDesfeito{};
       }
       if (lendo_gancheira) {

@@ -36,8 +36,10 @@ void TGravacaoCaixaRetorno::Grava() {
   palletsFechados_.clear();
   idGancheira_ = 0;
   db::UnitOfWork unidade(sessao_);
-  if (!RecepcaoAbertaNoBanco(caixa_.idRecepcao)) {
-    ExibirMensagemExpedicao("Recepção encerrada!\rImpossível adicionar algum item.", 20);
+  if (const std::string motivo =
+          MotivoSemAlteracao(caixa_.idRecepcao, "Recepção encerrada!\rImpossível adicionar algum item.");
+      !motivo.empty()) {
+    ExibirMensagemExpedicao(motivo, 20);
     forms::Abort();
   }
   // Inside a transaction of the host a failure undoes this box's rows there too.

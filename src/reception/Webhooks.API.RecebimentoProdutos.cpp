@@ -109,6 +109,25 @@ net::JsonValue TRecebimentoProdutos::Documento(const std::string& AId_Recebiment
   return doc;
 }
 
+net::JsonValue TRecebimentoProdutos::MontaDocumento(const std::string& AId_Recebimento_Fisico,
+                                                    const std::string& ADevolucao,
+                                                    const std::string& AOperacao) {
+  double id = 0;
+  if (!forms::TryStrToFloat(forms::Trim(AId_Recebimento_Fisico), id)) id = 0;
+  TRecepcaoDados.Close();
+  TRecepcaoDados.ParamByName("id_recepcao_produto").SetAsFloat(id);
+  TRecepcaoDados.ParamByName("devolucao").SetAsString(ADevolucao);
+  TRecepcaoDados.Open();
+  if (TRecepcaoDados.IsEmpty()) throw forms::Exception("Recepção não localizada, verifique.");
+  TRecepcaoItem.Close();
+  TRecepcaoItem.ParamByName("devolucao").SetAsString(ADevolucao);
+  TRecepcaoItem.ParamByName("id_recepcao").SetValue(TRecepcaoDados.FieldByName("ID_RECEPCAO").Value());
+  TRecepcaoItem.Open();
+  if (TRecepcaoItem.IsEmpty())
+    throw forms::Exception("Não foi localizado item referente a recepção: " + AId_Recebimento_Fisico);
+  return Documento(AId_Recebimento_Fisico, AOperacao);
+}
+
 std::string TRecebimentoProdutos::Post_RecebimentoProdutos(const std::string& AId_Recebimento_Fisico,
                                                            const std::string& ADevolucao,
                                                            const std::string& AOperacao,
@@ -119,20 +138,7 @@ std::string TRecebimentoProdutos::Post_RecebimentoProdutos(const std::string& AI
     conexao = std::make_unique<TConexao>();
     if (!conexao->RecursoHabilitado(kNomeApi, kRecurso)) return "OK";
     const std::string servico = conexao->RetornaNomeServico(kNomeApi, kRecurso);
-    double id = 0;
-    if (!forms::TryStrToFloat(forms::Trim(AId_Recebimento_Fisico), id)) id = 0;
-    TRecepcaoDados.Close();
-    TRecepcaoDados.ParamByName("id_recepcao_produto").SetAsFloat(id);
-    TRecepcaoDados.ParamByName("devolucao").SetAsString(ADevolucao);
-    TRecepcaoDados.Open();
-    if (TRecepcaoDados.IsEmpty()) throw forms::Exception("Recepção não localizada, verifique.");
-    TRecepcaoItem.Close();
-    TRecepcaoItem.ParamByName("devolucao").SetAsString(ADevolucao);
-    TRecepcaoItem.ParamByName("id_recepcao").SetValue(TRecepcaoDados.FieldByName("ID_RECEPCAO").Value());
-    TRecepcaoItem.Open();
-    if (TRecepcaoItem.IsEmpty())
-      throw forms::Exception("Não foi localizado item referente a recepção: " + AId_Recebimento_Fisico);
-    const net::JsonValue doc = Documento(AId_Recebimento_Fisico, AOperacao);
+    const net::JsonValue doc = MontaDocumento(AId_Recebimento_Fisico, ADevolucao, AOperacao);
     int status = 0;
     // The request always goes as an insert; the log records the operation itself.
     resultado = conexao->RequestJson(kNomeApi, "I", servico, AId_Recebimento_Fisico, doc, status, AOperacao,

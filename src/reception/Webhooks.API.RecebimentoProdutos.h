@@ -24,6 +24,11 @@ class TRecebimentoProdutos {
                                        const std::string& ADevolucao, const std::string& AOperacao,
                                        const std::string& AJsonRetorno);
 
+  // Reads the reception (or return batch) and its items and builds its document; raises
+  // forms::Exception "Recepção não localizada, verifique." or "Não foi localizado item referente a
+  // recepção: " + the id when there is none.
+  net::JsonValue MontaDocumento(const std::string& AId_Recebimento_Fisico, const std::string& ADevolucao,
+                                const std::string& AOperacao);
   // The document of a reception (the queries must be open on it).
   net::JsonValue Documento(const std::string& AId_Recebimento_Fisico, const std::string& AOperacao);
   // One row as a JSON object by its field types; EDatabaseError for an unsupported type.

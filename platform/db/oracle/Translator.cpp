@@ -1679,6 +1679,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   if (first == "SET" && word(1) == "ROLE") {
     t->kind = Translation::Kind::Block;
     t->sql = sql;
+    t->writesNothing = true;
     t->op.type = InternalOp::Type::SetRole;
     std::string rest;
     for (size_t i = 2; i < toks.tokens.size(); ++i)

@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <sqlite3.h>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "db/Session.h"
 
@@ -327,6 +331,96 @@ TEST(SessionFiles, OpeningAnExistingDatabaseMakesItsFilesOwnerOnly) {
   db::Session::Open(banco);
   EXPECT_EQ(modo(banco), 0600u);
   EXPECT_EQ(modo(alheio), 0644u) << "a link in a journal's place is not followed";
+  std::filesystem::remove_all(pasta);
+}
+
+}  // namespace
+
+namespace {
+
+// Two connections on one file, as two stations: a unit of work that reads before it writes waits
+// for the other connection's write transaction to end (the busy time-out), then sees and keeps
+// one state; it never fails at once because the other wrote meanwhile.
+TEST(SessionFiles, AUnitThatReadsFirstWaitsForTheOtherWriterInsteadOfFailingAtOnce) {
+  char modelo[] = "/tmp/kb-session-XXXXXX";
+  ASSERT_NE(mkdtemp(modelo), nullptr);
+  const std::string pasta = modelo;
+  {
+    auto a = db::Session::Open(pasta + "/erp.db");
+    auto b = db::Session::Open(pasta + "/erp.db");
+    a->ExecuteRaw("CREATE TABLE T (ID INTEGER)");
+    // Generous: the other station's transaction ends long before this on any machine.
+    sqlite3_busy_timeout(a->Handle(), 120000);
+    // The other station holds a write transaction; it commits once this unit has read (the
+    // fault: the unit then cannot write), or after a second when the unit waits for the lock
+    // before it reads (the mend).
+    std::mutex m;
+    std::condition_variable cv;
+    bool leu = false;
+    const auto leuAgora = [&] {
+      std::lock_guard<std::mutex> l(m);
+      leu = true;
+      cv.notify_all();
+    };
+    const auto comOutroEscrevendo = [&](const std::function<void()>& unidade) {
+      b->StartTransaction();
+      b->Execute("INSERT INTO T (ID) VALUES (1)");
+      leu = false;
+      std::thread outra([&] {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait_for(l, std::chrono::seconds(1), [&] { return leu; });
+        b->Commit();
+      });
+      try {
+        unidade();
+      } catch (...) {
+        outra.join();
+        throw;
+      }
+      outra.join();
+    };
+    for (int vez = 0; vez < 2; ++vez) {
+      SCOPED_TRACE(vez);
+      comOutroEscrevendo([&] {
+        a->Atomically([&] {
+          const int64_t antes = Count(*a);
+          leuAgora();
+          a->Execute("INSERT INTO T (ID) VALUES (:n)", {{"n", Variant(antes + 10)}});
+        });
+      });
+      comOutroEscrevendo([&] {
+        db::Savepoint ponto(*a);
+        const int64_t antes = Count(*a);
+        leuAgora();
+        a->Execute("INSERT INTO T (ID) VALUES (:n)", {{"n", Variant(antes + 10)}});
+        ponto.Release();
+      });
+      EXPECT_FALSE(a->InTransaction());
+    }
+    // Each unit saw the other station's row before it wrote its own.
+    auto st = a->Prepare("SELECT ID FROM T WHERE ID >= 10 ORDER BY ID");
+    std::vector<int64_t> ids;
+    while (st->Step()) ids.push_back(st->Column(0).AsInteger());
+    EXPECT_EQ(ids, (std::vector<int64_t>{11, 13, 15, 17}));
+
+    // While the other keeps its transaction, the unit gives up only after its busy time-out.
+    sqlite3_busy_timeout(a->Handle(), 300);
+    b->StartTransaction();
+    b->Execute("INSERT INTO T (ID) VALUES (2)");
+    const auto inicio = std::chrono::steady_clock::now();
+    try {
+      a->Atomically([&] {
+        Count(*a);
+        a->Execute("INSERT INTO T (ID) VALUES (3)");
+      });
+      ADD_FAILURE() << "the unit wrote while the other connection held the write lock";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_EQ(e.SqliteCode() & 0xff, SQLITE_BUSY) << e.what();
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(300));
+    EXPECT_FALSE(a->InTransaction());
+    b->Rollback();
+  }
   std::filesystem::remove_all(pasta);
 }
 

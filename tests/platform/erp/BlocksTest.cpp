@@ -1,5 +1,11 @@
 // Blocks the system runs verbatim, on the Oracle dialect.
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include "ErpTestSupport.h"
+#include "erp/Users.h"
 
 using namespace erp::test;
 using Rows_t = std::vector<std::vector<std::string>>;
@@ -121,6 +127,29 @@ TEST(Blocks, SelectIntoErrorsAndRoleReachTheCallerAsDatabaseErrors) {
   EXPECT_EQ(ErrorOf(s, "SET ROLE VESKA_USER IDENTIFIED BY errada"),
             "ORA-01979: missing or invalid password for role 'VESKA_USER'");
   EXPECT_EQ(ErrorOf(s, "SET ROLE VESKA_USER IDENTIFIED BY " + erp::TestDatabase::RolePassword()),
+            "(no error)");
+}
+
+// A block outside a transaction takes the write lock first (it waits while another station
+// writes); the role switch writes nothing and runs at once.
+TEST(Blocks, ABlockWaitsForTheWriteLockButTheRoleSwitchDoesNot) {
+  char pasta[] = "/tmp/kb-blocks-XXXXXX";
+  ASSERT_NE(mkdtemp(pasta), nullptr);
+  struct Apaga {
+    std::string p;
+    ~Apaga() { std::filesystem::remove_all(p); }
+  } apaga{pasta};
+  erp::TestDatabase db("OPERADOR", std::string(pasta) + "/erp.db");
+  auto outra = erp::OpenSession(db.Path(), "SUPERVISOR");
+  outra->StartTransaction();
+  outra->Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (9, 'Outra')");
+  sqlite3_busy_timeout(db.Session().Handle(), 200);
+  EXPECT_EQ(ErrorOf(db.Session(), "SET ROLE VESKA_USER IDENTIFIED BY " + erp::TestDatabase::RolePassword()),
+            "(no error)");
+  EXPECT_EQ(ErrorOf(db.Session(), "BEGIN UPDATE VESKA_FIS.EMPRESA SET RAZAO_SOCIAL = 'x' WHERE 1 = 0; END;"),
+            "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
+  outra->Rollback();
+  EXPECT_EQ(ErrorOf(db.Session(), "BEGIN UPDATE VESKA_FIS.EMPRESA SET RAZAO_SOCIAL = 'x' WHERE 1 = 0; END;"),
             "(no error)");
 }
 

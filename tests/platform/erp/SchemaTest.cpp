@@ -91,6 +91,29 @@ TEST(Schema, DemoFileHasAPlant) {
   EXPECT_EQ(erp::EnabledRole(*s), "VESKA_USER");
 }
 
+// The demo's receptions of a supplier's invoice carry its key, so the divergence report compares
+// the invoice with what was received: the open purchase (13) by invoice 31877 of supplier 2002.
+TEST(Schema, DemoReceptionsCarryTheirInvoiceKeys) {
+  TempDir dir;
+  std::string path = dir.File("demo.db");
+  erp::DemoDatabase::Create(path, {"senha-do-papel", "senha-demo"});
+  auto s = erp::OpenSession(path, "SYSTEM");
+  EXPECT_EQ(Rows(*s,
+                 "SELECT TIPO_RECEPCAO, NUMERO_NOTA_ENTRADA, SEQUENCIAL_NOTA_ENTRADA FROM "
+                 "VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 13"),
+            (Rows_t{{"C", "31877", "9001"}}));
+  // Two boxes weighed in (61.8 kg of picanha) show against the invoice.
+  for (int i = 1; i <= 2; ++i)
+    s->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE) VALUES (:id, 13, 103, :caixa, 30.9, 1)",
+        {{"id", 990000 + i}, {"caixa", "0099000" + std::to_string(i)}});
+  EXPECT_EQ(Rows(*s,
+                 "SELECT NOTA_ENTRADA, CODIGO_MATERIAL, QTDE_RECEPCAO, PESO_RECEPCAO FROM "
+                 "TABLE(VESKA_VEN.PKG_RECEPCAO_PRODUTO.PPL_DIVERGENCIA_RECEPCAO(1, 13, NULL, NULL))"),
+            (Rows_t{{"31877", "103", "2", "61,8"}}));
+}
+
 TEST(Users, PasswordsAreHashedAndChecked) {
   erp::TestDatabase db;
   db::Session& s = db.Session();

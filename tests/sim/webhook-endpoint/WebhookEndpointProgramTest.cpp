@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <future>
+#include <string>
+#include <utility>
 
 #include "webhook-endpoint/WebhookEndpoint.h"
 
@@ -84,6 +87,50 @@ TEST(WebhookEndpointProgram, ChecksAuthenticationAnswersFromItsScriptAndRecords)
     EXPECT_FALSE(l.contains("senha-do-teste"));
     EXPECT_FALSE(l.contains("errada"));
   }
+}
+
+// The script's words: accept, refuse with the endpoint's reason, 503, a slow accept, and a hang
+// that the test releases through the control input with the answer it chooses.
+TEST(WebhookEndpointProgram, ScriptWordsAndAHangReleasedThroughTheControlInput) {
+  Program p({"--control", "--reply", "accept", "--reply", "refuse recebimento ja faturado", "--reply",
+             "unavailable", "--reply", "slow 50", "--reply", "hang"});
+  ASSERT_GT(p.port, 0);
+  httplib::Client client("127.0.0.1", p.port);
+  client.set_read_timeout(120, 0);
+  const auto posta = [&] {
+    auto r = client.Post("/RecebimentoProdutos", "{}", "application/json");
+    EXPECT_TRUE(r);
+    return r ? std::make_pair(r->status, r->body) : std::make_pair(0, std::string());
+  };
+  EXPECT_EQ(posta(), std::make_pair(200, sim::WebhookEndpoint::DefaultReply().body));
+  EXPECT_EQ(posta(),
+            std::make_pair(200, std::string(R"({"status":"ERRO","message":"recebimento ja faturado"})")));
+  EXPECT_EQ(posta(),
+            std::make_pair(503, std::string(R"({"status":"Erro","message":"Serviço indisponível"})")));
+  EXPECT_EQ(posta(), std::make_pair(200, sim::WebhookEndpoint::DefaultReply().body));
+  // The last line answers every further request: each hangs until released.
+  std::string gravado;
+  int feitos = 4;
+  for (const char* resposta : {"refuse depois", "accept"}) {
+    auto pendente = std::async(std::launch::async, posta);
+    // The request is recorded (standard output) before it is held: the test reads its record.
+    ++feitos;
+    while (QByteArray::fromStdString(gravado).count("\"method\":\"POST\"") < feitos) {
+      ASSERT_TRUE(p.process.waitForReadyRead(60000));
+      gravado += p.process.readAll().toStdString();
+    }
+    EXPECT_EQ(pendente.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    // Released until one was held: the command may come just before the request is held.
+    while (pendente.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      p.process.write(QByteArray("release ") + resposta + "\n");
+      p.process.waitForBytesWritten(5000);
+    }
+    const auto r = pendente.get();
+    EXPECT_EQ(r.first, 200);
+    EXPECT_EQ(r.second, std::string(resposta) == "accept" ? sim::WebhookEndpoint::DefaultReply().body
+                                                          : R"({"status":"ERRO","message":"depois"})");
+  }
+  EXPECT_EQ(p.Terminate(), 0);
 }
 
 TEST(WebhookEndpointProgram, ServesHttpsWithTheGivenCertificate) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "base/Webhooks.API.Conn.h"
 #include "db/Session.h"
@@ -670,6 +671,96 @@ TEST(ConexaoDemo, DemoDatabaseHasTheWebhookEndpoint) {
   EXPECT_EQ(st->Column(0).AsString(), "http://127.0.0.1:18765/");
   EXPECT_TRUE(st->Column(1).IsNull());  // no credentials unless the demo sets a password
   EXPECT_EQ(st->Column(2).AsString(), "RecebimentoProdutos");
+}
+
+}  // namespace
+
+namespace {
+
+// How a notification reads each answer: accepted only for a 2xx with "status" "OK"; refused for
+// any other reply and for a request that never reached the endpoint; without an answer when the
+// endpoint may have taken it (a time-out). Nothing is logged by Envia.
+TEST_F(ConexaoTest, EachAnswerReadAsAcceptedRefusedOrUnanswered) {
+  using D = TConexao::TDesfecho;
+  struct Caso {
+    const char* nome;
+    std::function<void()> prepara;
+    D desfecho;
+    std::string motivo;
+    std::string situacao;
+  };
+  const Caso casos[] = {
+      {"accepted", [this] { endpoint.Enqueue(sim::ScriptedReply::Accept()); }, D::Aceita, "",
+       "Integração Concluida"},
+      {"accepted, mensagem",
+       [this] {
+         endpoint.Enqueue({201, R"({"status":"OK","mensagem":"ok"})", 0});
+       },
+       D::Aceita, "", "Integração Concluida"},
+      {"refused", [this] { endpoint.Enqueue(sim::ScriptedReply::Refuse("ja faturado")); }, D::Recusada,
+       "ja faturado", "Integração Recusada"},
+      {"503", [this] { endpoint.Enqueue(sim::ScriptedReply::Unavailable()); }, D::Recusada,
+       R"({"status":"Erro","message":"Serviço indisponível"})", "Integração Pendente (Servidor)"},
+      {"out of pattern",
+       [this] {
+         endpoint.Enqueue({200, R"({"ok":true})", 0});
+       },
+       D::Recusada, kForaDoPadrao, "Integração Pendente (Cliente)"},
+      {"no answer", [this] { endpoint.Enqueue(sim::ScriptedReply::Hang()); }, D::SemResposta,
+       "Socket Error # 10060\r\nConnection timed out.", "Integração sem Resposta"},
+      // Last: the endpoint is gone.
+      {"refused connection", [this] { endpoint.Stop(); }, D::Recusada,
+       "Socket Error # 10061\r\nConnection refused.", "Conexão Recusada (Servidor não está online)"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    c.prepara();
+    TConexao conexao;
+    conexao.idHTTP.SetTimeoutMs(1500);
+    const TConexao::TLeitura l =
+        TConexao::LeResposta(conexao.Envia("KolbriteWebhooks", "I", "RecebimentoProdutos", "{}"));
+    EXPECT_EQ(l.desfecho, c.desfecho);
+    EXPECT_EQ(l.motivo, c.motivo);
+    EXPECT_EQ(l.situacao.situacao, c.situacao);
+    EXPECT_EQ(l.situacao.pendente, c.desfecho == D::Aceita ? 0 : 1);
+    endpoint.Release(sim::ScriptedReply::Accept());
+  }
+  EXPECT_TRUE(Log().empty());
+}
+
+// A call recorded through the shared session joins the caller's unit (its rollback takes the
+// row back); its outcome is written only while the row reads as this station left it.
+TEST_F(ConexaoTest, ACallRecordedInTheCallersUnitAndItsGuardedOutcome) {
+  TConexao conexao;
+  TConexao::TRegistro registro;
+  registro.timestamp = "16/12/2026 10:00:00";
+  registro.mensagem = "Aguardando";
+  registro.retorno = R"({"anterior":{}})";
+  shared->StartTransaction();
+  conexao.RegistraChamadaCompartilhada("RecebimentoProdutos", TTipoOperacao::Insert, "KolbriteWebhooks", "{}",
+                                       "42", registro);
+  shared->Rollback();
+  EXPECT_TRUE(Log().empty());
+
+  TConexao::TChamada chamada = conexao.RegistraChamadaCompartilhada(
+      "RecebimentoProdutos", TTipoOperacao::Insert, "KolbriteWebhooks", "{}", "42", registro);
+  ASSERT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Log()[0].situacao, "Integração em Andamento");
+  EXPECT_EQ(Log()[0].retorno, R"({"anterior":{}})");
+  EXPECT_EQ(Log()[0].mensagem, "Aguardando");
+  // Another station took the call over (it resent it): this station's outcome is not written.
+  TConexao::TChamada outra = chamada;
+  outra.timestamp = "16/12/2026 10:05:00";
+  EXPECT_FALSE(conexao.RegistraResultadoCompartilhado(outra, TConexao::SituacaoPorStatus(200), "", "{}"));
+  EXPECT_EQ(Log()[0].situacao, "Integração em Andamento");
+  EXPECT_EQ(Recurso("ultima_mensagem"), "inicial");
+  EXPECT_TRUE(conexao.RegistraResultadoCompartilhado(chamada, TConexao::SituacaoPorStatus(200), "",
+                                                     R"({"status":"OK"})"));
+  EXPECT_EQ(Log()[0].situacao, "Integração Concluida");
+  EXPECT_EQ(Log()[0].resolve, 0);
+  EXPECT_EQ(Recurso("ultima_mensagem"), "Integração OK");
+  // Once written, the call is no longer pending: a second outcome is not written either.
+  EXPECT_FALSE(conexao.RegistraResultadoCompartilhado(chamada, TConexao::SituacaoRecusada(), "x", "{}"));
 }
 
 }  // namespace

@@ -149,16 +149,17 @@ TEST_F(CaixaAteRelatorio, WeighedBoxesReachTheReviewTheNotificationAndTheReport)
 namespace {
 
 // The invoice typed in the header links the reception to it, so the divergence report compares
-// that invoice with the boxes weighed.
+// that invoice with the boxes weighed. The entity (code 50) bills as supplier 7050: its invoices
+// are found through the supplier table, not by its own code.
 TEST_F(CaixaAteRelatorio, TheInvoiceTypedInTheHeaderReachesTheDivergenceReport) {
   static const char* const script[] = {
       "UPDATE VESKA_VEN.PRODUTO SET CODIGO_MATERIAL = 5001 WHERE SEQUENCIAL_PRODUTO = 10",
-      "INSERT INTO VESKA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE) VALUES (50, 500)",
+      "INSERT INTO VESKA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE) VALUES (7050, 500)",
       "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
-      "CODIGO_FORNECEDOR) VALUES (900, 1, 1234, '7', 50)",
-      // The same number from another supplier is another invoice.
+      "CODIGO_FORNECEDOR) VALUES (900, 1, 1234, '7', 7050)",
+      // The same number from another supplier is another invoice, even under the entity's own code.
       "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
-      "CODIGO_FORNECEDOR) VALUES (901, 1, 1234, '7', 51)",
+      "CODIGO_FORNECEDOR) VALUES (899, 1, 1234, '7', 50)",
       "INSERT INTO VESKA_MAT.ITEM_ENTRADA (ID_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
       "CODIGO_ALMOXARIFADO, QUANTIDADE, PESO) VALUES (1, 900, 5001, 7, 5, 30)",
       "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'N', NUMERO_ROMANEIO = NULL, SERIE = NULL "

@@ -430,20 +430,26 @@ TEST_F(EncerramentoTest, UnjustifiedDifferencesOpenTheReviewAndStopTheClose) {
   EXPECT_TRUE(dialogs.VerifyAllShown());
 }
 
+// The invoice is the entity's as a supplier: its supplier code (7050) is the supplier table's,
+// not the entity's code (50); an invoice billed under the entity's code by no supplier of it is
+// another supplier's.
 TEST_F(EncerramentoTest, UndoRefusedWhileTheInvoiceIsClosedAndThePhysicalReceptionMandatory) {
   struct Caso {
     const char* recepcaoFisica;
+    int fornecedor;
     bool desfaz;
   };
-  for (const Caso& c : {Caso{"O", false}, Caso{"F", true}}) {
-    SCOPED_TRACE(c.recepcaoFisica);
+  for (const Caso& c : {Caso{"O", 7050, false}, Caso{"F", 7050, true}, Caso{"O", 50, true}}) {
+    SCOPED_TRACE(std::string(c.recepcaoFisica) + " " + std::to_string(c.fornecedor));
     Reinicia();
     (*erp)->Execute(
         "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'N', NUMERO_NOTA_ENTRADA = 900, "
         "DATA_ENCERRAMENTO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 10");
+    (*erp)->Execute("INSERT INTO VESKA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE) VALUES (7050, 500)");
     (*erp)->Execute(
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
-        "CODIGO_FORNECEDOR, SITUACAO) VALUES (1, 1, 900, '1', 50, 'F')");
+        "CODIGO_FORNECEDOR, SITUACAO) VALUES (1, 1, 900, '1', :fornecedor, 'F')",
+        {{"fornecedor", c.fornecedor}});
     (*erp)->Execute(
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, RECEPCAO_FISICA) VALUES (1, :r)",
         {{"r", c.recepcaoFisica}});

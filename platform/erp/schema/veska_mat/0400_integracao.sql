@@ -31,3 +31,6 @@ CREATE TABLE VESKA_MAT.INTEGRACAO_LOG (
   ID_RESOLVE_INTEGRACAO NUMBER(10)
 );
 CREATE SEQUENCE VESKA_MAT.SQ_INTEGRACAO_LOG START WITH 1 INCREMENT BY 1;
+-- A key's calls: the reception list and every road that changes a reception look up the pending
+-- call of a reception by its key.
+CREATE INDEX VESKA_MAT.IX_INTEGRACAO_LOG_CHAVE ON VESKA_MAT.INTEGRACAO_LOG (CHAVE, SITUACAO);

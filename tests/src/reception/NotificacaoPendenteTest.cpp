@@ -1,0 +1,477 @@
+// The close and the undo as a handshake with the integration endpoint, with two stations on one
+// database file (separate processes): while a notification is pending the other station weighs
+// no box into the reception and cannot close or undo it; each answer of the endpoint (accepted,
+// refused, 503, slow, no answer at all) leaves the reception as the endpoint was told; a station
+// killed during the call leaves the reception pending in the list until the next close or undo
+// resolves it; a busy database delays the outcome's write without losing it.
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "EstacaoVizinha.h"
+#include "ReceptionFixture.h"
+#include "base/U_AguardaIntegracao.h"
+#include "base/Webhooks.API.Conn.h"
+#include "db/oracle/Functions.h"
+#include "forms/core/SysUtils.h"
+#include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Produto_Encerrar.h"
+#include "webhook-endpoint/WebhookEndpoint.h"
+
+namespace {
+
+const char* const kSenhaEndpoint = "s3nha-endpoint";
+
+class NotificacaoPendente : public ReceptionFixture {
+ public:
+  void SetUp() override {
+    setenv("ClientName", "ESTACAO01", 1);
+    ReceptionFixture::SetUp();
+    SenhasDeSessaoPropria();
+    // A hang is cut short by the client after this; the tests wait no longer for it.
+    TConexao::SetTempoLimitePadraoMs(3000);
+    endpoint.Start();
+    static const char* const script[] = {
+        "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (7, 1, "
+        "'Frios')",
+        "INSERT INTO VESKA_VEN.DESTINO_RECEPCAO_PRODUTO (ID_DESTINO_RECEPCAO_PRODUTO, CODIGO_DESTINO, "
+        "DESCRICAO, ATIVO) VALUES (30, 3, 'Estoque', 1)",
+        "INSERT INTO VESKA_VEN.LINHA (CODIGO_LINHA, DESCRICAO, SEQUENCIAL_LINHA, ORIGEM, "
+        "VALIDA_PALLETIZACAO_EXPEDICAO, PRODUTO_TERCEIRO, CARNE_COM_OSSO) VALUES (3, 'Testeira', 3, 'E', 1, "
+        "0, 0)",
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, "
+        "QUANTIDADE_CAIXA_PALLET, CODIGO_MATERIAL, MOVIMENTACAO_PRODUCAO, PESO_BRUTO) "
+        "VALUES (10, '1010', 'Picanha', 3, 20, 100, 'A', 20)",
+        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, CODIGO_EMPRESA) "
+        "VALUES (10, '7891234567895', '7891234567895', 1)",
+        "INSERT INTO VESKA_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (100, 7, 1)",
+        "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO) "
+        "VALUES (1, 'KOLBRITEWEBHOOKS', :url, 'kolbrite')",
+        "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+        "STORED_PROCEDURE) VALUES (7, 1, 'RecebimentoProdutos', 'v1/recebimentos')",
+    };
+    for (const char* sql : script) (*erp)->Execute(sql, {{"url", endpoint.BaseUrl()}});
+    SenhasDosEndpoints(std::string("KOLBRITEWEBHOOKS=") + kSenhaEndpoint + "\n");
+    Recepcao(1, "C", 0, 0, "B");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30 "
+        "WHERE ID_RECEPCAO_PRODUTO = 1");
+    // The box already received.
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, CODIGO_ALMOXARIFADO) "
+        "VALUES (900, 1, 10, '00000900', 12.5, 1, 7)");
+    recepcao::PalletsEncerramento().Abertos = [](double) { return std::vector<double>{}; };
+  }
+  void TearDown() override {
+    db::oracle::SetServerClock(nullptr);
+    endpoint.Release(sim::ScriptedReply::Accept());
+    recepcao::PalletsEncerramento() = recepcao::PalletsPadrao();
+    TConexao::SetTempoLimitePadraoMs(net::HttpClient::kDefaultTimeoutMs);
+    ReceptionFixture::TearDown();
+    endpoint.Stop();
+    unsetenv("ClientName");
+  }
+
+  std::map<std::string, std::string> AmbienteDaEstacao() {
+    return {{"KB_ESTACAO_BANCO", erp->Path()},
+            {"KB_ESTACAO_SENHA", erp::TestDatabase::UserPassword()},
+            {"KB_ESTACAO_TEMPO_LIMITE_MS", std::to_string(TConexao::TempoLimitePadraoMs())},
+            {"ClientName", "ESTACAO02"}};
+  }
+
+  // The reception closed by the supervisor yesterday, printed.
+  void Encerrada() {
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = TRUNC(SYSDATE) - 0.5, "
+        "USUARIO_ENCERRAMENTO = 'SUPERVISOR', DATA_DESFAZ_ENCERRAMENTO = TRUNC(SYSDATE) - 1, "
+        "USUARIO_DESFAZ_ENCERRAMENTO = 'OPERADOR', IMPRESSO = 1 WHERE ID_RECEPCAO_PRODUTO = 1");
+  }
+
+  // The stamps of the close, the printed flag and the boxes, as one text.
+  std::string Estado() {
+    auto st = (*erp)->Prepare(
+        "SELECT NVL(TO_CHAR(DATA_ENCERRAMENTO, 'DD/MM/YYYY HH24:MI:SS'), '-') || ' ' || "
+        "NVL(USUARIO_ENCERRAMENTO, '-') || ' ' || "
+        "NVL(TO_CHAR(DATA_DESFAZ_ENCERRAMENTO, 'DD/MM/YYYY HH24:MI:SS'), '-') || ' ' || "
+        "NVL(USUARIO_DESFAZ_ENCERRAMENTO, '-') || ' ' || IMPRESSO "
+        "FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+    st->Step();
+    return st->Column(0).AsString() + " caixas=" +
+           std::to_string(
+               Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1"));
+  }
+  bool Aberta() {
+    return Scalar("SELECT DATA_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1")
+        .IsNull();
+  }
+  // The log rows of the reception: situation and pending flag, oldest first.
+  std::vector<std::string> Log() {
+    auto st = (*erp)->Prepare(
+        "SELECT IDENTIFICADOR || ' ' || SITUACAO || ' ' || RESOLVE_INTEGRACAO FROM VESKA_MAT.INTEGRACAO_LOG "
+        "WHERE CHAVE = '1' ORDER BY ID_INTEGRACAO_LOG");
+    std::vector<std::string> linhas;
+    while (st->Step()) linhas.push_back(st->Column(0).AsString());
+    return linhas;
+  }
+
+  std::unique_ptr<TF_Recepcao_Produto> ListaNa1() {
+    auto w = Lista();
+    w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+    w->cbEncerrados->setChecked(true);
+    w->AtualizaGrid();
+    EXPECT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    w->MainTableAfterScroll();
+    return w;
+  }
+
+  // The sign that the station waits for the outside ERP, when it is up.
+  static TF_AguardaIntegracao* Sinal() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = qobject_cast<TF_AguardaIntegracao*>(w); s && s->isVisible()) return s;
+    return nullptr;
+  }
+
+  // Runs `durante` inside the station's wait for the endpoint, once the endpoint holds the
+  // request and the sign is up; then the button is clicked as the operator does.
+  void ClicaEsperando(TF_Recepcao_Produto& w, const std::function<void()>& durante) {
+    bool rodou = false;
+    QTimer::singleShot(0, [&] {
+      rodou = true;
+      ASSERT_TRUE(endpoint.WaitHeld(1, 120000));
+      ASSERT_TRUE(QTest::qWaitFor([] { return Sinal() != nullptr; }, 60000));
+      EXPECT_EQ(Sinal()->lblMensagem->text().toStdString(), "Aguardando a resposta do ERP externo...");
+      // The list takes no click while the station waits: no second close starts.
+      QTest::mouseClick(w.B_Encerra, Qt::LeftButton);
+      durante();
+    });
+    QTest::mouseClick(w.B_Encerra, Qt::LeftButton);
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(Sinal(), nullptr);
+  }
+
+  sim::WebhookEndpoint endpoint{{"127.0.0.1", 0, "kolbrite", kSenhaEndpoint, "", ""}};
+};
+
+// Station B weighs a box while station A's close (and, on a closed reception, its undo) waits
+// for the endpoint; the endpoint then answers each way. B's box never goes in, B is told why, and
+// the reception ends as the endpoint was told: the close or undo stands when accepted, the state
+// before comes back exactly when refused (503 included), and without an answer the reception
+// stays pending until A's next click resends the call.
+TEST_F(NotificacaoPendente, AnotherStationWeighsDuringTheCallAndTheEndpointAnswersEachWay) {
+  EstacaoVizinha b(AmbienteDaEstacao());
+  ASSERT_TRUE(b.iniciou) << b.Saida();
+  enum class Fim { Aceita, Recusada, SemResposta };
+  struct Caso {
+    const char* nome;
+    sim::ScriptedReply resposta;  // hold: no answer (the client gives up)
+    Fim fim;
+    std::string erro;  // the error A reads of a refusal
+  };
+  const Caso casos[] = {
+      {"accepted", sim::ScriptedReply::Accept(), Fim::Aceita, ""},
+      {"refused", sim::ScriptedReply::Refuse("recebimento ja faturado"), Fim::Recusada,
+       "Erro ao comunicar com o WebHooks \rrecebimento ja faturado"},
+      {"503", sim::ScriptedReply::Unavailable(), Fim::Recusada,
+       "Erro ao comunicar com o WebHooks \r{\"status\":\"Erro\",\"message\":\"Serviço indisponível\"}"},
+      {"slow", sim::ScriptedReply::Accept(1500), Fim::Aceita, ""},
+      {"hang", sim::ScriptedReply::Hang(), Fim::SemResposta, ""},
+  };
+  for (const bool encerra : {true, false}) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(encerra ? "close, " : "undo, ") + c.nome);
+      (*erp)->Execute("DELETE FROM VESKA_MAT.INTEGRACAO_LOG");
+      (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO <> 900");
+      (*erp)->Execute(
+          "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO = NULL, "
+          "DATA_DESFAZ_ENCERRAMENTO = NULL, USUARIO_DESFAZ_ENCERRAMENTO = NULL, IMPRESSO = 0 "
+          "WHERE ID_RECEPCAO_PRODUTO = 1");
+      if (!encerra) Encerrada();
+      endpoint.ClearRequests();
+      const std::string antes = Estado();
+      auto a = ListaNa1();
+      // B has the open reception in its detail window (for the undo it opens it once it reads
+      // open).
+      if (encerra) ASSERT_EQ(b.Comando("ABRE 1 C"), "ALTERA") << b.Saida();
+      endpoint.Enqueue(sim::ScriptedReply::Hang());
+      dialogs.Expect(forms::mtConfirmation,
+                     encerra ? "Confirma encerramento ?" : "Confirma desfazer encerramento ?", forms::mrYes);
+      if (c.fim == Fim::Recusada) dialogs.Expect(forms::mtError, c.erro, forms::mrOk);
+      if (c.fim == Fim::SemResposta) {
+        forms::ScriptedDialogPresenter::Expectation e;
+        e.type = forms::mtWarning;
+        dialogs.Expect(e);
+      }
+      std::string pesouDurante;
+      ClicaEsperando(*a, [&] {
+        if (!encerra) ASSERT_EQ(b.Comando("ABRE 1 C"), "ALTERA") << b.Saida();
+        pesouDurante = b.Comando("PESA 9");
+        if (!c.resposta.hold) endpoint.Release(c.resposta);
+      });
+      EXPECT_TRUE(dialogs.VerifyAllShown());
+      // B was refused with the reason, and its box is not in.
+      EXPECT_EQ(pesouDurante.substr(0, 1), "1") << pesouDurante;
+      EXPECT_NE(pesouDurante.find("aguardando a resposta do ERP externo"), std::string::npos) << pesouDurante;
+      EXPECT_EQ(b.Comando("FECHA"), "FECHADA");
+      // The endpoint was told of the one box there is.
+      ASSERT_GE(endpoint.Requests().size(), 1u);
+      EXPECT_NE(endpoint.Requests()[0].body.find(
+                    "\"itens\":[{\"codigo_produto\":1010,\"quantidade\":1,\"peso\":12.5}]"),
+                std::string::npos)
+          << endpoint.Requests()[0].body;
+      const std::string identificador = encerra ? "INCLUSÃO" : "EXCLUSÃO";
+      switch (c.fim) {
+        case Fim::Aceita:
+          EXPECT_EQ(Aberta(), !encerra);
+          EXPECT_EQ(Log(), std::vector<std::string>{identificador + " Integração Concluida 0"});
+          EXPECT_TRUE(a->MainTable.FieldByName("NOTIFICACAO").IsNull());
+          break;
+        case Fim::Recusada:
+          EXPECT_EQ(Estado(), antes);
+          ASSERT_EQ(Log().size(), 1u);
+          EXPECT_EQ(Log()[0].substr(Log()[0].size() - 2), " 1");
+          EXPECT_TRUE(a->MainTable.FieldByName("NOTIFICACAO").IsNull());
+          break;
+        case Fim::SemResposta: {
+          EXPECT_EQ(Aberta(), !encerra);
+          EXPECT_EQ(Log(), std::vector<std::string>{identificador + " Integração sem Resposta 1"});
+          // The list says so, and B still weighs nothing in.
+          EXPECT_EQ(a->MainTable.FieldByName("NOTIFICACAO").AsString(),
+                    encerra ? "Pendente: encerramento" : "Pendente: desfazer encerramento");
+          ASSERT_EQ(b.Comando("ABRE 1 C"),
+                    encerra
+                        ? "CONSULTA | Recepção Encerrada !!!\\r\\nSerá possível somente visualizar os dados."
+                        : "ALTERA");
+          if (!encerra) {
+            const std::string depois = b.Comando("PESA 8");
+            EXPECT_EQ(depois.substr(0, 1), "1") << depois;
+            EXPECT_NE(depois.find("ficou sem resposta"), std::string::npos) << depois;
+          }
+          EXPECT_EQ(b.Comando("FECHA"), "FECHADA");
+          // A's next click resends the call as it was; accepted, it settles the reception.
+          endpoint.Enqueue(sim::ScriptedReply::Accept());
+          forms::ScriptedDialogPresenter::Expectation reenvio;
+          reenvio.type = forms::mtConfirmation;
+          reenvio.answer = forms::mrYes;
+          dialogs.Expect(reenvio);
+          QTest::mouseClick(a->B_Encerra, Qt::LeftButton);
+          EXPECT_TRUE(dialogs.VerifyAllShown());
+          ASSERT_EQ(endpoint.Requests().size(), 2u);
+          EXPECT_EQ(endpoint.Requests()[1].body, endpoint.Requests()[0].body);
+          EXPECT_EQ(Aberta(), !encerra);
+          EXPECT_EQ(Log(), std::vector<std::string>{identificador + " Integração Concluida 0"});
+          EXPECT_TRUE(a->MainTable.FieldByName("NOTIFICACAO").IsNull());
+          endpoint.Release(sim::ScriptedReply::Accept());
+          break;
+        }
+      }
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1"),
+                1);
+      EXPECT_FALSE(erp->Session().InTransaction());
+    }
+  }
+}
+
+// Station A dies (kill -9) while the endpoint holds its close: the reopened list shows the
+// reception pending; while the call may still be in progress at A, a click only says so; once
+// that time has passed, the next click sends the same call again and the answer settles it:
+// accepted, the close stands; refused, the reception is open again as it was before the close.
+TEST_F(NotificacaoPendente, AStationKilledDuringTheCallLeavesThePendingReceptionToTheNextClick) {
+  for (const bool aceita : {true, false}) {
+    SCOPED_TRACE(aceita ? "resend accepted" : "resend refused");
+    (*erp)->Execute("DELETE FROM VESKA_MAT.INTEGRACAO_LOG");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO = NULL, "
+        "DATA_DESFAZ_ENCERRAMENTO = TRUNC(SYSDATE) - 1, USUARIO_DESFAZ_ENCERRAMENTO = 'SUPERVISOR', "
+        "IMPRESSO = 0 WHERE ID_RECEPCAO_PRODUTO = 1");
+    const std::string antes = Estado();
+    endpoint.ClearRequests();
+    endpoint.Enqueue(sim::ScriptedReply::Hang());
+    {
+      EstacaoVizinha a(AmbienteDaEstacao());
+      ASSERT_TRUE(a.iniciou) << a.Saida();
+      a.Envia("ENCERRA 1 C");
+      if (!endpoint.WaitHeld(1, 120000)) {
+        // The station's answers tell why it sent nothing.
+        ADD_FAILURE() << a.Comando("SAI") << a.Saida();
+        return;
+      }
+      a.Mata();
+    }
+    // What the dead station left: closed, with its call in progress.
+    EXPECT_FALSE(Aberta());
+    EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
+    auto w = ListaNa1();
+    EXPECT_EQ(w->MainTable.FieldByName("NOTIFICACAO").AsString(), "Pendente: encerramento");
+    EXPECT_EQ(w->B_Encerra->text().toStdString(), "Desfaz En&cerrar");
+    // Within the time a call may last the station might still be waiting: nothing is resent.
+    forms::ScriptedDialogPresenter::Expectation espera;
+    espera.type = forms::mtWarning;
+    espera.action = [](const forms::DialogRequest& r) {
+      EXPECT_NE(r.text.find("aguardando a resposta do ERP externo"), std::string::npos) << r.text;
+      EXPECT_NE(r.text.find("ESTACAO02"), std::string::npos) << r.text;
+    };
+    dialogs.Expect(espera);
+    QTest::mouseClick(w->B_Encerra, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    EXPECT_EQ(endpoint.Requests().size(), 1u);
+    // Past it (the server's clock moves on), the click resends the call.
+    const double agora = forms::Now();
+    const double depois = agora + (recepcao::PrazoNotificacaoSegundos() + 5) / 86400.0;
+    db::oracle::SetServerClock([depois] { return depois; });
+    endpoint.Enqueue(aceita ? sim::ScriptedReply::Accept()
+                            : sim::ScriptedReply::Refuse("recebimento ja faturado"));
+    forms::ScriptedDialogPresenter::Expectation reenvio;
+    reenvio.type = forms::mtConfirmation;
+    reenvio.answer = forms::mrYes;
+    reenvio.action = [](const forms::DialogRequest& r) {
+      EXPECT_NE(r.text.find("Deseja reenviá-la agora ?"), std::string::npos) << r.text;
+    };
+    dialogs.Expect(reenvio);
+    if (!aceita)
+      dialogs.Expect(forms::mtError, "Erro ao comunicar com o WebHooks \rrecebimento ja faturado",
+                     forms::mrOk);
+    QTest::mouseClick(w->B_Encerra, Qt::LeftButton);
+    db::oracle::SetServerClock(nullptr);
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    ASSERT_EQ(endpoint.Requests().size(), 2u);
+    EXPECT_EQ(endpoint.Requests()[1].body, endpoint.Requests()[0].body);
+    if (aceita) {
+      EXPECT_FALSE(Aberta());
+      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
+      EXPECT_EQ(w->B_Encerra->text().toStdString(), "Desfaz En&cerrar");
+    } else {
+      EXPECT_EQ(Estado(), antes);
+      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Recusada 1"});
+      EXPECT_EQ(w->B_Encerra->text().toStdString(), "En&cerrar");
+    }
+    EXPECT_TRUE(w->MainTable.FieldByName("NOTIFICACAO").IsNull());
+    endpoint.Release(sim::ScriptedReply::Accept());
+  }
+}
+
+// The endpoint's answer comes while another station holds a write transaction past the busy
+// time-out: an accepted delivery keeps the close and says that only the log failed; a refusal
+// says the reception could not go back yet. Either way the list shows the reception pending and
+// the station writes the outcome once the database lets it, sending nothing twice.
+TEST_F(NotificacaoPendente, AnOutcomeTheBusyDatabaseRefusesIsWrittenLater) {
+  for (const bool aceita : {true, false}) {
+    SCOPED_TRACE(aceita ? "accepted, log refused" : "refused, put-back refused");
+    (*erp)->Execute("DELETE FROM VESKA_MAT.INTEGRACAO_LOG");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO = NULL, "
+        "IMPRESSO = 0 WHERE ID_RECEPCAO_PRODUTO = 1");
+    const std::string antes = Estado();
+    endpoint.ClearRequests();
+    // This station gives up on the lock after half a second (the busy time-out it honours).
+    sqlite3_busy_timeout(erp->Session().Handle(), 500);
+    auto b = erp::OpenSession(erp->Path(), "SUPERVISOR");
+    auto w = ListaNa1();
+    endpoint.Enqueue(sim::ScriptedReply::Hang());
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+    const std::string ocupado =
+        "O banco de dados está ocupado por outra estação. Aguarde alguns instantes e tente novamente.";
+    const std::string depois =
+        "\rIsso será gravado automaticamente assim que o banco de dados permitir; até lá a recepção aparece "
+        "como pendente na lista.";
+    if (aceita)
+      dialogs.Expect(
+          forms::mtWarning,
+          "O ERP externo recebeu a notificação do encerramento, mas o log de integração não pôde ser "
+          "gravado agora:\r" +
+              ocupado + depois,
+          forms::mrOk);
+    else
+      dialogs.Expect(
+          forms::mtError,
+          "Erro ao comunicar com o WebHooks \rrecebimento ja faturado\rA recepção não pôde voltar ao "
+          "estado anterior agora:\r" +
+              ocupado + depois,
+          forms::mrOk);
+    ClicaEsperando(*w, [&] {
+      // B begins its write before the answer comes and keeps it across.
+      b->StartTransaction();
+      b->Execute("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = 'Picanha B' WHERE SEQUENCIAL_PRODUTO = 10");
+      endpoint.Release(aceita ? sim::ScriptedReply::Accept()
+                              : sim::ScriptedReply::Refuse("recebimento ja faturado"));
+    });
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    EXPECT_EQ(recepcao::NotificacoesDevidas(), 1u);
+    // Pending meanwhile: closed as the notification left it, the call still in progress.
+    EXPECT_FALSE(Aberta());
+    EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
+    EXPECT_EQ(w->MainTable.FieldByName("NOTIFICACAO").AsString(), "Pendente: encerramento");
+    b->Commit();
+    // The list's timer writes it once the database is free, and reads the list again.
+    EXPECT_TRUE(QTest::qWaitFor([] { return recepcao::NotificacoesDevidas() == 0; }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->MainTable.FieldByName("NOTIFICACAO").IsNull(); }, 60000));
+    if (aceita) {
+      EXPECT_FALSE(Aberta());
+      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
+    } else {
+      EXPECT_EQ(Estado(), antes);
+      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Recusada 1"});
+    }
+    EXPECT_EQ(endpoint.Requests().size(), 1u);
+    sqlite3_busy_timeout(erp->Session().Handle(), 5000);
+  }
+}
+
+// Another station keeps the database's write lock: the close waits the busy time-out and then
+// says what to do, changing nothing; another station writing in short units meanwhile only
+// delays the close, which then goes through (it never fails at once).
+TEST_F(NotificacaoPendente, ABusyDatabaseDelaysTheCloseOrRefusesItWithWhatToDo) {
+  sqlite3_busy_timeout(erp->Session().Handle(), 800);
+  auto b = erp::OpenSession(erp->Path(), "SUPERVISOR");
+  auto w = ListaNa1();
+  b->StartTransaction();
+  b->Execute("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = 'Picanha B' WHERE SEQUENCIAL_PRODUTO = 10");
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(
+      forms::mtError,
+      "Não foi possível encerrar a recepção: O banco de dados está ocupado por outra estação. Aguarde "
+      "alguns instantes e tente novamente.",
+      forms::mrOk);
+  const auto inicio = std::chrono::steady_clock::now();
+  QTest::mouseClick(w->B_Encerra, Qt::LeftButton);
+  EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(800));
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  EXPECT_TRUE(Aberta());
+  EXPECT_TRUE(Log().empty());
+  EXPECT_TRUE(endpoint.Requests().empty());
+  b->Rollback();
+
+  // B weighs at machine speed, one short unit after the other, while A closes.
+  sqlite3_busy_timeout(erp->Session().Handle(), 120000);
+  std::atomic<bool> para{false};
+  std::atomic<int> unidades{0};
+  std::thread pesagem([&] {
+    auto s = erp::OpenSession(erp->Path(), "SUPERVISOR");
+    sqlite3_busy_timeout(s->Handle(), 120000);
+    for (int i = 0; !para; ++i) {
+      s->StartTransaction();
+      s->Execute("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = :d WHERE SEQUENCIAL_PRODUTO = 10",
+                 {{"d", "Picanha " + std::to_string(i)}});
+      s->Commit();
+      ++unidades;
+      // The gap between two boxes.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return unidades > 10; }, 60000));
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  QTest::mouseClick(w->B_Encerra, Qt::LeftButton);
+  para = true;
+  pesagem.join();
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  EXPECT_FALSE(Aberta());
+  EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
+  sqlite3_busy_timeout(erp->Session().Handle(), 5000);
+}
+
+}  // namespace
