@@ -793,7 +793,8 @@ TEST_F(RetornoEtiquetas, WhatIsOwedPrintsAgain) {
 // the station's printer; once nothing is owed, it asks no more.
 TEST_F(RetornoEtiquetas, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
   const std::string pergunta =
-      "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\nDeseja imprimi-la agora?";
+      "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\nCaixa: 00100000011\r\n"
+      "Deseja imprimi-la agora?";
   const int porta = rede.sim.Port();
   rede.sim.Stop();
   AbreImprimindo([&](W& d) {
