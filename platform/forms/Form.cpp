@@ -499,9 +499,15 @@ void TForm::SetModalResult(int result) {
   modalResult_ = result;
   if (!inModal_ || result == 0) return;
   QPointer<TForm> self(this);
-  AtGuardExit([self] {
+  auto check = [self] {
     if (self) self->CheckModalResult();
-  });
+  };
+  // In the real loop the result acts when the loop's running handler ends; otherwise (a test
+  // hook, or before the loop starts) when the current handler does.
+  if (loopFrame_)
+    loopFrame_->AtExit(std::move(check));
+  else
+    AtGuardExit(std::move(check));
 }
 
 void TForm::SetButtonModalResult(QAbstractButton* button, int result) {
@@ -552,6 +558,7 @@ int TForm::ShowModal() {
       f->inModal_ = false;
       f->hookMode_ = false;
       f->realLoop_ = false;
+      f->loopFrame_ = nullptr;
     }
   } reset{this};
 
@@ -586,7 +593,12 @@ int TForm::ShowModal() {
       hookMode_ = false;
       realLoop_ = true;
       if (!closedModal_ && modalResult_ != 0) CheckModalResult();
-      if (!closedModal_) QDialog::exec();
+      if (!closedModal_) {
+        ModalLoopFrame frame;
+        loopFrame_ = &frame;
+        QDialog::exec();
+        loopFrame_ = nullptr;
+      }
       if (!closedModal_) {  // the loop ended some other way
         closedModal_ = true;
         if (modalResult_ == 0) modalResult_ = mrCancel;

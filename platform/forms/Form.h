@@ -13,6 +13,12 @@
 //   Show(), Close(), Release() (hide and delete later), Visible().
 //   SetModalResult(r)       acted on when the running handler ends (as the platform's modal
 //                           loop does); SetButtonModalResult(button, r) makes a button set it.
+//                           The real modal loop opens a guard frame of its own
+//                           (forms::ModalLoopFrame), so a handler that runs inside the loop ends
+//                           it, however deep in guarded handlers and other modal loops the
+//                           window was shown; a result set for a window while an inner modal
+//                           loop runs acts when the window's own handler that opened it returns.
+//   InModalLoop()           true while ShowModal runs the real modal loop (not a test hook).
 //   SetDefaultButton(b)     Enter clicks it (unless a memo or a control that keeps Enter has
 //                           the focus); SetCancelButton(b): Escape clicks it. A focused button
 //                           is clicked by Enter.
@@ -61,6 +67,7 @@
 #include <typeinfo>
 
 #include "forms/Dialogs.h"
+#include "forms/Guard.h"
 #include "forms/core/Exception.h"
 
 namespace forms {
@@ -111,6 +118,7 @@ class TForm : public QDialog {
   void Release();
   bool Visible() const { return isVisible(); }
   bool InModal() const { return inModal_; }
+  bool InModalLoop() const { return loopFrame_ != nullptr; }
 
   int ModalResult() const { return modalResult_; }
   void SetModalResult(int result);
@@ -168,6 +176,7 @@ class TForm : public QDialog {
   bool realLoop_ = false;
   bool activated_ = false;
   int busy_ = 0;
+  ModalLoopFrame* loopFrame_ = nullptr;
   QPointer<QWidget> entered_;
   QPointer<QAbstractButton> defaultButton_;
   QPointer<QAbstractButton> cancelButton_;

@@ -8,24 +8,34 @@
 namespace forms {
 
 namespace {
-thread_local int depth = 0;
-thread_local std::vector<std::function<void()>> atExit;
+
+using Frame = ModalLoopFrame::Frame;
+
+// The frame outside any modal loop, and the frame of the innermost loop running.
+thread_local Frame baseFrame;
+thread_local Frame* current = &baseFrame;
+
+// Runs the deferred work of the current frame, each as a guarded call of its own, until none is
+// left (a call may defer more).
+void Drain(Frame& f) {
+  while (!f.deferred.empty()) {
+    auto pending = std::move(f.deferred);
+    f.deferred.clear();
+    for (auto& fn : pending) RunGuarded(fn);
+  }
+}
+
 }  // namespace
 
 namespace detail {
 
 void EnterGuard() {
-  ++depth;
+  ++current->depth;
 }
 
 void LeaveGuard() {
-  if (--depth > 0) return;
-  // Run the deferred work as a guarded call of its own, until none is left.
-  while (!atExit.empty()) {
-    auto pending = std::move(atExit);
-    atExit.clear();
-    for (auto& fn : pending) RunGuarded(fn);
-  }
+  if (--current->depth > 0) return;
+  Drain(*current);
 }
 
 void HandleCurrentException() {
@@ -35,15 +45,35 @@ void HandleCurrentException() {
 }  // namespace detail
 
 int GuardDepth() {
-  return depth;
+  return current->depth;
 }
 
 void AtGuardExit(std::function<void()> fn) {
-  if (depth == 0) {
+  if (current->depth == 0) {
     RunGuarded(fn);
     return;
   }
-  atExit.push_back(std::move(fn));
+  current->deferred.push_back(std::move(fn));
+}
+
+ModalLoopFrame::ModalLoopFrame() {
+  frame_.outer = current;
+  current = &frame_;
+}
+
+ModalLoopFrame::~ModalLoopFrame() {
+  current = frame_.outer;
+  for (auto& fn : frame_.deferred) current->deferred.push_back(std::move(fn));
+  frame_.deferred.clear();
+  if (current->depth == 0) Drain(*current);
+}
+
+void ModalLoopFrame::AtExit(std::function<void()> fn) {
+  if (current == &frame_ && frame_.depth == 0) {
+    RunGuarded(fn);
+    return;
+  }
+  frame_.deferred.push_back(std::move(fn));
 }
 
 }  // namespace forms

@@ -18,6 +18,7 @@
 #include "forms/Language.h"
 #include "forms/Sound.h"
 #include "forms/Thread.h"
+#include "support/RealModal.h"
 
 using namespace forms;
 
@@ -368,6 +369,207 @@ TEST_F(FormsTest, RealModalLoopEndsWithTheButtonResult) {
   EXPECT_EQ(f.ShowModal(), mrCancel);
   QTimer::singleShot(0, &f, [&] { f.close(); });  // the window's close box
   EXPECT_EQ(f.ShowModal(), mrCancel);
+}
+
+// The sample window with a default and a cancel button and one that closes it from its handler.
+class TF_Closable : public TF_Sample {
+ public:
+  explicit TF_Closable(const char* name) {
+    setObjectName(name);
+    layout()->addWidget(B_Fecha);
+    B_Fecha->setObjectName("B_Fecha");
+    Connect(B_Fecha, &QPushButton::clicked, this, [this] { Close(); });
+    SetDefaultButton(B_OK);
+    SetCancelButton(B_Cancela);
+  }
+  QPushButton* B_Fecha = new QPushButton("&Fecha", this);
+};
+
+// Adds a button whose click runs fn.
+QPushButton* AddButton(TF_Closable& w, const char* name, std::function<void()> fn) {
+  auto* b = new QPushButton(QString("&") + name, &w);
+  b->setObjectName(name);
+  w.layout()->addWidget(b);
+  Connect(b, &QPushButton::clicked, &w, std::move(fn));
+  return b;
+}
+
+// Every way an operator ends a modal window, in its real loop.
+struct CloseRoad {
+  const char* name;
+  int result;
+  std::function<void(TF_Closable&)> act;
+};
+const CloseRoad kCloseRoads[] = {
+    {"its OK button", mrOk, [](TF_Closable& w) { kbtest::Click(w.B_OK); }},
+    {"its Cancel button", mrCancel, [](TF_Closable& w) { kbtest::Click(w.B_Cancela); }},
+    {"Enter (default button)", mrOk, [](TF_Closable& w) { QTest::keyClick(w.edt1, Qt::Key_Return); }},
+    {"Escape (cancel button)", mrCancel, [](TF_Closable& w) { QTest::keyClick(w.edt1, Qt::Key_Escape); }},
+    {"Alt+F4 or the close box", mrCancel, [](TF_Closable& w) { kbtest::CloseByWindowManager(&w); }},
+    {"Close() in a handler", mrCancel, [](TF_Closable& w) { kbtest::Click(w.B_Fecha); }},
+};
+
+// Where the window is shown from: the test itself, guarded handlers, a click handler, and a
+// handler running inside another window's real modal loop.
+struct ShowContext {
+  const char* name;
+  std::function<int(const std::function<int()>& show)> run;
+};
+const ShowContext kShowContexts[] = {
+    {"top level", [](const std::function<int()>& show) { return show(); }},
+    {"a guarded handler",
+     [](const std::function<int()>& show) {
+       int r = -1;
+       RunGuarded([&] { r = show(); });
+       return r;
+     }},
+    {"nested guarded handlers",
+     [](const std::function<int()>& show) {
+       int r = -1;
+       RunGuarded([&] { RunGuarded([&] { RunGuarded([&] { r = show(); }); }); });
+       return r;
+     }},
+    {"a click handler of a modeless window",
+     [](const std::function<int()>& show) {
+       int r = -1;
+       TF_Closable owner("F_Owner");
+       QPushButton* abre = AddButton(owner, "B_Abre", [&] { r = show(); });
+       owner.Show();
+       kbtest::Click(abre);
+       EXPECT_TRUE(owner.isVisible());
+       return r;
+     }},
+    {"inside two other real modal loops",
+     [](const std::function<int()>& show) {
+       int r = -1;
+       TF_Closable outer("F_Outer"), middle("F_Middle");
+       AddButton(middle, "B_Abre", [&] { r = show(); });
+       AddButton(outer, "B_Abre", [&] {
+         kbtest::NextModal<TF_Closable> m("F_Middle", [&](TF_Closable& w) {
+           kbtest::Click(w, "B_Abre");
+           EXPECT_TRUE(w.isVisible());  // the inner window's result is its own
+           kbtest::Click(w.B_Cancela);
+         });
+         EXPECT_EQ(middle.ShowModal(), mrCancel);
+         EXPECT_TRUE(outer.isVisible());
+       });
+       kbtest::NextModal<TF_Closable> o("F_Outer", [&](TF_Closable& w) {
+         kbtest::Click(w, "B_Abre");
+         kbtest::Click(w.B_OK);
+       });
+       int outerResult = 0;
+       RunGuarded([&] { outerResult = outer.ShowModal(); });
+       EXPECT_EQ(outerResult, mrOk);
+       return r;
+     }},
+};
+
+TEST_F(FormsTest, RealModalLoopEndsByEveryRoadAtAnyDepth) {
+  ModalHooks::SetUnhooked(nullptr);
+  kbtest::ModalWatch watch;
+  for (const auto& context : kShowContexts) {
+    for (const auto& road : kCloseRoads) {
+      SCOPED_TRACE(std::string(road.name) + " from " + context.name);
+      TF_Closable f("F_Closable");
+      const int depth = GuardDepth();
+      bool loopRan = false;
+      kbtest::NextModal<TF_Closable> arm("F_Closable", [&](TF_Closable& w) {
+        loopRan = w.InModalLoop();
+        road.act(w);
+        EXPECT_FALSE(w.isVisible());  // closed by the road itself, not when the outer handler ends
+      });
+      EXPECT_EQ(context.run([&] { return f.ShowModal(); }), road.result);
+      EXPECT_TRUE(loopRan);
+      EXPECT_FALSE(f.isVisible());
+      EXPECT_EQ(GuardDepth(), depth);
+    }
+  }
+  EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(FormsTest, RealModalLoopKeepsTheWindowOpenWhileItsCloseIsRefused) {
+  ModalHooks::SetUnhooked(nullptr);
+  kbtest::ModalWatch watch;
+  TF_Closable f("F_Closable");
+  int queries = 0;
+  f.OnCloseQuery = [&](bool& canClose) { canClose = ++queries > 1; };
+  kbtest::NextModal<TF_Closable> arm([&](TF_Closable& w) {
+    kbtest::Click(w.B_OK);  // refused: open, in its loop, no result
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.InModalLoop());
+    EXPECT_EQ(w.ModalResult(), mrNone);
+    QTest::keyClick(w.edt1, Qt::Key_Escape);
+  });
+  int r = -1;
+  RunGuarded([&] { RunGuarded([&] { r = f.ShowModal(); }); });
+  EXPECT_EQ(r, mrCancel);
+  EXPECT_EQ(queries, 2);
+}
+
+TEST_F(FormsTest, AResultForAnOuterWindowActsWhenItsOwnHandlerEnds) {
+  ModalHooks::SetUnhooked(nullptr);
+  kbtest::ModalWatch watch;
+  TF_Closable outer("F_Outer"), inner("F_Inner");
+  // The inner window's button ends the outer window: the outer one closes only when the outer
+  // handler that opened the inner loop returns, as its own loop would see it.
+  QPushButton* fechaOutra = AddButton(inner, "B_FechaOutra", [&] { outer.SetModalResult(mrYes); });
+  bool outerOpenAfterInner = false;
+  int innerResult = -1;
+  QPushButton* abre = AddButton(outer, "B_Abre", [&] {
+    kbtest::NextModal<TF_Closable> in("F_Inner", [&](TF_Closable& w) {
+      kbtest::Click(fechaOutra);
+      EXPECT_TRUE(outer.isVisible());
+      EXPECT_TRUE(w.isVisible());
+      kbtest::Click(w.B_OK);
+    });
+    innerResult = inner.ShowModal();
+    outerOpenAfterInner = outer.isVisible() && outer.InModalLoop();
+  });
+  kbtest::NextModal<TF_Closable> out("F_Outer", [&](TF_Closable&) { kbtest::Click(abre); });
+  int r = -1;
+  RunGuarded([&] { r = outer.ShowModal(); });
+  EXPECT_EQ(innerResult, mrOk);
+  EXPECT_TRUE(outerOpenAfterInner);
+  EXPECT_EQ(r, mrYes);
+
+  // A result set before an inner loop is kept through it and acted on after the handler.
+  TF_Closable first("F_First"), second("F_Second");
+  QPushButton* abre2 = AddButton(first, "B_Abre", [&] {
+    first.SetModalResult(mrOk);
+    kbtest::NextModal<TF_Closable> s("F_Second", [](TF_Closable& w) { kbtest::Click(w.B_Cancela); });
+    EXPECT_EQ(second.ShowModal(), mrCancel);
+    EXPECT_TRUE(first.isVisible());
+  });
+  kbtest::NextModal<TF_Closable> f("F_First", [&](TF_Closable&) { kbtest::Click(abre2); });
+  RunGuarded([&] { r = first.ShowModal(); });
+  EXPECT_EQ(r, mrOk);
+}
+
+TEST_F(FormsTest, MessageBoxesCloseByTheirButtonsInsideHandlersAndModalLoops) {
+  ModalHooks::SetUnhooked(nullptr);
+  kbtest::ModalWatch watch;
+  QtDialogPresenter qt;
+  DialogPresenter* previous = SetDialogPresenter(&qt);
+  int answer = -1;
+  TF_Closable f("F_Closable");
+  QPushButton* pergunta = AddButton(f, "B_Pergunta", [&] {
+    kbtest::NextModal<QMessageBox> box(
+        [](QMessageBox& b) { kbtest::Click(kbtest::ButtonWithText(b, "&Não")); });
+    answer = MessageDlg("Confirma?", mtConfirmation, {mbYes, mbNo});
+  });
+  kbtest::NextModal<TF_Closable> arm([&](TF_Closable& w) {
+    kbtest::Click(pergunta);
+    {
+      kbtest::NextModal<QMessageBox> box([](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); });
+      RunGuarded([] { ShowMessage("Pronto"); });
+    }
+    kbtest::Click(w.B_OK);
+  });
+  int r = -1;
+  RunGuarded([&] { r = f.ShowModal(); });
+  SetDialogPresenter(previous);
+  EXPECT_EQ(answer, mrNo);
+  EXPECT_EQ(r, mrOk);
 }
 
 TEST_F(FormsTest, LanguageSwitchUpdatesOpenWindows) {
