@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +13,10 @@
 #include <vector>
 
 #include "CertificatePrint.h"
-#include "CertificateWindow.h"
 #include "GuideForms.h"
 #include "Host.h"
+#include "HostWindow.h"
 #include "StandAlonePrint.h"
-#include "StandAloneWindow.h"
 #include "db/Session.h"
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
@@ -30,58 +27,6 @@ namespace {
 
 // The local demo operator: the one user opened without a password.
 constexpr const char* kDemoUser = "OPERADOR";
-
-// Calls an entry point; the silent abort ends the call quietly, any other error is reported.
-template <typename Fn>
-bool CallEntryPoint(Fn&& fn, QWidget* parent) {
-  try {
-    fn();
-    return true;
-  } catch (const forms::EAbort&) {
-    return false;
-  } catch (const std::exception& e) {
-    QMessageBox::critical(parent, "Kolbrite", QString::fromStdString(e.what()));
-    return false;
-  }
-}
-
-class HostWindow : public QMainWindow {
- public:
-  explicit HostWindow(host::Host& h) : host_(h) {
-    setWindowTitle("Kolbrite ERP");
-    resize(800, 500);
-    QMenu* reception = menuBar()->addMenu("&Recepção");
-    auto* modal = reception->addAction("Recepção de produtos (modal)");
-    auto* modeless = reception->addAction("Recepção de produtos");
-    auto recepcao = reinterpret_cast<void (*)(void*, bool)>(host_.Resolve("Ex_F_Recepcao_Produto"));
-    modal->setEnabled(recepcao != nullptr);
-    modeless->setEnabled(recepcao != nullptr);
-    connect(modal, &QAction::triggered, this, [this, recepcao] {
-      CallEntryPoint([&] { recepcao(nullptr, true); }, this);
-      host_.Session().Commit();
-    });
-    connect(modeless, &QAction::triggered, this,
-            [this, recepcao] { CallEntryPoint([&] { recepcao(nullptr, false); }, this); });
-    QMenu* printing = menuBar()->addMenu("&Impressão");
-    connect(printing->addAction("Certificados e Guias de Trânsito"), &QAction::triggered, this, [this] {
-      host::CertificateWindow w(host_, this);
-      w.exec();
-    });
-    connect(printing->addAction("Certificado e Guia de Trânsito Avulsos"), &QAction::triggered, this, [this] {
-      host::StandAloneWindow w(host_, this);
-      w.exec();
-    });
-    QMenu* file = menuBar()->addMenu("&Sair");
-    connect(file->addAction("Sair"), &QAction::triggered, this, &QWidget::close);
-  }
-  void closeEvent(QCloseEvent* e) override {
-    host_.Unload();
-    QMainWindow::closeEvent(e);
-  }
-
- private:
-  host::Host& host_;
-};
 
 // Without windows, the library's messages go to standard error and take their default answer.
 class StandardErrorDialogs : public forms::DialogPresenter {
@@ -293,7 +238,7 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, "Kolbrite", QString::fromStdString(e.what()));
     return 1;
   }
-  HostWindow w(h);
+  host::HostWindow w(h);
   w.show();
   return app.exec();
 }

@@ -1,5 +1,10 @@
 #include "forms/Language.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
@@ -14,8 +19,32 @@ LanguageDispatcher& LanguageDispatcher::Instance() {
   return d;
 }
 
+namespace {
+
+// Qt's own windows (the print dialog, standard buttons and input boxes) speak the active language
+// too: Qt's translation of Brazilian Portuguese or Spanish, none for English.
+void InstallQtTranslator(int language) {
+  static QTranslator* installed = nullptr;
+  if (!QCoreApplication::instance()) return;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  const char* file = language == 2 ? "qtbase_es" : language == 3 ? nullptr : "qtbase_pt_BR";
+  if (!file) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QString::fromLatin1(file), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return;
+  QCoreApplication::installTranslator(translator.get());
+  installed = translator.release();
+}
+
+}  // namespace
+
 void LanguageDispatcher::SetActiveLanguage(int language) {
   active_ = (language >= 1 && language <= 3) ? language : 1;
+  InstallQtTranslator(active_);
   const auto live = live_;  // applying may create or destroy nothing, but stay safe
   for (TranslatedTexts* t : live)
     if (std::find(live_.begin(), live_.end(), t) != live_.end()) t->Apply();

@@ -4,8 +4,11 @@
 //                                     to map as a COM port) and DIR/ttyB (the scale's side)
 //   kb-sim-scale --serial DEVICE      send on an existing device
 //   kb-sim-scale --tcp PORT           listen on 127.0.0.1:PORT (0: any, printed)
-//   --format fixed|bracketed  --weights 10.5,10.5,12  (a trailing 'u' marks unstable: 10.5u)
+//   --format fixed|bracketed  --weights 10.5,10.5,12  (a trailing 'u' marks unstable: 10.5u; a
+//                                     trailing 'h' holds the box on the scale: 10.5h)
 //   --interval MS  --repeat  --corrupt N  --request CHAR  --decimals N  --width N
+// A line "take" on standard input lifts the held box (its weight gives way to the rest of the
+// sequence), as an operator takes a box off the scale; end of input changes nothing.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +30,7 @@ void OnSignal(int) {
 int Usage() {
   std::fprintf(stderr,
                "usage: kb-sim-scale (--pty DIR | --serial DEVICE | --tcp PORT) [--format fixed|bracketed]\n"
-               "       [--weights W[u],...] [--interval MS] [--repeat] [--corrupt N] [--request CHAR]\n"
+               "       [--weights W[u][h],...] [--interval MS] [--repeat] [--corrupt N] [--request CHAR]\n"
                "       [--decimals N] [--width N]\n");
   return 2;
 }
@@ -84,6 +87,10 @@ int main(int argc, char** argv) {
     std::string item;
     while (std::getline(ss, item, ',')) {
       sim::Reading r;
+      if (!item.empty() && (item.back() == 'h' || item.back() == 'H')) {
+        r.Hold = true;
+        item.pop_back();
+      }
       if (!item.empty() && (item.back() == 'u' || item.back() == 'U')) {
         r.Stable = false;
         item.pop_back();
@@ -111,6 +118,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fflush(stdout);
+  // Boxes taken off the scale, one "take" line each.
+  std::thread([&scale] {
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin))
+      if (std::strncmp(line, "take", 4) == 0) scale.Take();
+  }).detach();
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   scale.Stop();
   return 0;

@@ -30,6 +30,8 @@ TCF_Recepcao_Produto::TCF_Recepcao_Produto(QWidget* owner) : TF_EntryGrid5(owner
 
   B_Encerra = base::AddToolButton(ToolBar1, "B_Encerra", "En&cerrar", "Encerra a recepção");
   B_Imprime = base::AddToolButton(ToolBar1, "B_Imprime", "&Imprime", "Imprime a recepção");
+  // The base's listing keeps its place but not Alt+I, which prints the reception.
+  B_Print->setText(QStringLiteral("Im&prime"));
   B_RelDivergencias = base::AddToolButton(ToolBar1, "B_RelDivergencias", "&Relatório Divergência",
                                           "Relatório de divergências");
   Localiza1 = base::AddMenuItem(PopupMenu1, this, "Localiza1", "Localiza", QKeySequence(Qt::Key_F5));

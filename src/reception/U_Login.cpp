@@ -25,10 +25,12 @@ TF_Login::TF_Login(QWidget* owner, TF_Recepcao_Produto* lista) : TCF_Login(owner
 
 void TF_Login::FormShow() {
   MrResult = 0;
+  // The user box starts as the database user once, when the dialog shows: activations after a
+  // refused try (the message closing) keep what the operator typed there.
+  Edit1->setText(QString::fromStdString(UsuarioBanco()));
 }
 
 void TF_Login::FormActivate() {
-  Edit1->setText(QString::fromStdString(UsuarioBanco()));
   SetActiveControl(Edit2);
 }
 

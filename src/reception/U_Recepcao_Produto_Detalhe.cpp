@@ -180,7 +180,7 @@ void TF_Recepcao_Produto_Detalhe::FormDestroy() {
 
 void TF_Recepcao_Produto_Detalhe::Prepara(ModoDetalhe modo, bool habilitaEdicao) {
   ativo = false;
-  (void)modo;
+  somenteConsulta_ = modo == ModoDetalhe::Consulta;
   b_Detalhe->setEnabled(true);
   GroupBoxPesagem->setEnabled(habilitaEdicao);
   Panel1->setEnabled(habilitaEdicao);
@@ -398,6 +398,15 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   recepcao::OfereceEtiquetasDevidas(*this);
   // 29
   if (Editando() && forms::CanFocus(DBEditCategoria)) DBEditCategoriaExit();
+  // The title names the reception; one opened only to be viewed (closed) weighs, labels and
+  // palletizes nothing.
+  const db::TField& codigo = Campo("ID_RECEPCAO_PRODUTO");
+  SetCaption(codigo.IsNull() ? "Detalhe Recepção Produto"
+                             : "Detalhe Recepção Produto - " + codigo.AsString());
+  if (somenteConsulta_)
+    forms::SetControlsEnabled({GroupBoxPesagem, Panel1, cbPesoAutomatico, cbGancheira, SpinGancheira,
+                               cbImprimeEtq, cbPaletizar, pnlPaletizar},
+                              false);
 }
 
 void TF_Recepcao_Produto_Detalhe::LeParametrosEstacao(int empresaLista) {

@@ -408,6 +408,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void ConectaBalanca();  // signal connections of the controls above (constructor)
  private:
   bool edicaoHabilitada_ = true;  // as the list prepared the window (false: view only)
+  bool somenteConsulta_ = false;  // opened to be viewed (a closed reception)
   struct TNivelPesagem;
   int nivelPesagem_ = 0;
   QTimer* tmrAguardaPesagem_ = nullptr;

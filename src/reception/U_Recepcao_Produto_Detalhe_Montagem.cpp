@@ -47,7 +47,8 @@ void TF_Recepcao_Produto_Detalhe::MontaBarra() {
   SpeedButton2 = botaoBarra("SpeedButton2", "&Balança");
   SpeedButton3 = botaoBarra("SpeedButton3", "S&canner");
   btnEstornar = botaoBarra("btnEstornar", "&Estornar");
-  btnCarregarGRF = botaoBarra("btnCarregarGRF", "&Carregar GRF");
+  // "S&canner" has Alt+C: the graphic files take Alt+R.
+  btnCarregarGRF = botaoBarra("btnCarregarGRF", "Carregar G&RF");
 }
 
 // Code, type, date, supplier, order and purchase order; then the documents and the fields.

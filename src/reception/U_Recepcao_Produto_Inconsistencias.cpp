@@ -222,8 +222,10 @@ void TF_Recepcao_Produto_Inconsistencias::FormShow() {
   grade.Bands.clear();
   for (const std::string& b : {std::string(), BandaRecebidas(), BandaEsperadas(), std::string()})
     grade.AddBand(b);
+  // A column shows its own title, an empty one included (never the field's name).
   auto coluna = [&](const char* campo, const char* titulo, int banda) -> dbc::TColumn& {
     dbc::TColumn& c = grade.AddColumn(campo, titulo);
+    c.Title = titulo;
     c.Band = banda;
     return c;
   };
@@ -235,13 +237,15 @@ void TF_Recepcao_Produto_Inconsistencias::FormShow() {
     const std::string sufixo = banda == 1 ? "TRANSFERIDO" : "LIDO";
     coluna(("DATA_PRODUCAO_" + sufixo).c_str(), "Data Produção", banda);
     coluna(("NUMERO_CAIXA_" + sufixo).c_str(), "Caixa", banda);
-    coluna(("PESO_" + sufixo).c_str(), "Peso", banda);
+    coluna(("PESO_" + sufixo).c_str(), "Peso", banda).DisplayFormat = "0.000";
   }
   coluna("SITUACAO", "Situação", 3);
   coluna("JUSTIFICATIVA", "Justificativa", 3);
-  for (const char* oculta : {"CODIGO_PRODUTO", "PRODUTO_DESC", "JUSTIFICADO", "ID_HISTORICO_RECEPCAO_PRODUTO",
-                             "DATA_JUSTIFICATIVA"})
+  for (const char* oculta :
+       {"CODIGO_PRODUTO", "JUSTIFICADO", "ID_HISTORICO_RECEPCAO_PRODUTO", "DATA_JUSTIFICATIVA"})
     coluna(oculta, "", -1).Visible = false;
+  // The product's group rows read "Produto : 100 - Picanha".
+  coluna("PRODUTO_DESC", "Produto", -1).Visible = false;
   grade.SetGroupColumn("PRODUTO_DESC");
   grade.ColumnsChanged();
   Q_HistoricoRecepcaoProduto.SQL.Assign(sqlInconsistencias);

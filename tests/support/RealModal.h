@@ -29,11 +29,14 @@
 //   (its class, name, caption and a message box's text) and is ended at once; without it such a
 //   window would wait for an operator for ever.
 //
+// A test program that includes this header links Qt6::Test.
+//
 // Helpers: Click(window, objectName) clicks a named button (a failure when it is missing,
 // hidden or disabled), ButtonWithText(window, "OK") finds a button by its caption (mnemonics
-// ignored), CloseByWindowManager(window) sends the close request a window manager sends for
-// Alt+F4 or the title bar's close box, WaitUntil(pred) processes events until pred holds (a bound,
-// not a timing: it only guards against a hang).
+// ignored), Key(window, key) types a key into the window's focused control, Activate(window) gives
+// a window the activation as a window manager does, CloseByWindowManager(window)
+// sends the close request a window manager sends for Alt+F4 or the title bar's close box, WaitUntil(pred)
+// processes events until pred holds (a bound, not a timing: it only guards against a hang).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -107,7 +110,8 @@ inline QAbstractButton* ButtonWithText(QWidget& window, const QString& caption) 
 // A left click in the middle of the button, as the operator's mouse gives it.
 inline bool Click(QAbstractButton* b) {
   if (!b || !b->isVisible() || !b->isEnabled()) {
-    ADD_FAILURE() << "button " << (b ? b->objectName().toStdString() + " \"" + b->text().toStdString() + "\"" : "")
+    ADD_FAILURE() << "button "
+                  << (b ? b->objectName().toStdString() + " \"" + b->text().toStdString() + "\"" : "")
                   << (b ? (b->isVisible() ? " is disabled" : " is hidden") : "missing");
     return false;
   }
@@ -122,6 +126,20 @@ inline bool Click(QWidget& window, const char* objectName) {
     return false;
   }
   return Click(b);
+}
+
+// A key as the operator types it: to the window's focused control (the window itself when none).
+inline void Key(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* target = window.focusWidget();
+  if (!target || target->window() != &window) target = &window;
+  QTest::keyClick(target, key, modifiers);
+}
+
+// What a window manager does when the operator brings a window to the front (or when the window
+// above it goes): the window becomes the active one, so its shortcuts and Alt letters work.
+inline bool Activate(QWidget& window) {
+  if (QApplication::activeWindow() != &window) window.activateWindow();
+  return WaitUntil([&] { return QApplication::activeWindow() == &window; });
 }
 
 // The close request of a window manager (Alt+F4, the title bar's close box): a close event to the

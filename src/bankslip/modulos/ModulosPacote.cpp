@@ -13,6 +13,18 @@
 using modulos::NossoNumero;
 using modulos::Num;
 
+namespace modulos {
+
+std::string NossoNumeroBradesco(const TcbTitulo& t) {
+  return NossoNumero(t, 11);
+}
+
+std::string NossoNumeroItau(const TcbTitulo& t) {
+  return NossoNumero(t, 8);
+}
+
+}  // namespace modulos
+
 namespace {
 
 const TcbContaBancaria& Conta(const TcbTitulo& t) {
@@ -21,6 +33,14 @@ const TcbContaBancaria& Conta(const TcbTitulo& t) {
 
 std::string Refuse(const TcbTitulo& t, const std::string& what) {
   throw forms::Exception("Banco " + CodigoBanco3(Conta(t).Banco().Codigo()) + ": " + what);
+}
+
+// The account and its check digit as one number (each part only digits; the account given).
+std::string ContaComDigito(const TcbTitulo& t, int width) {
+  const std::string conta = modulos::DigitosCampo(Conta(t).NumeroConta, "conta");
+  if (conta.empty()) throw forms::Exception("O campo conta está vazio");
+  return Num(conta + modulos::DigitosCampo(Conta(t).DigitoConta, "dígito da conta"), width,
+             "conta com dígito");
 }
 
 // Remainder-based digit of the weights 9, 8, ... 2 from the right (then 9 again): the
@@ -52,7 +72,7 @@ std::string DuploDigito(const std::string& key) {
 // ---- 001 Banco do Brasil: agreements of 4, 6 and 7 digits. --------------------------------
 
 std::string BB_Convenio(const TcbTitulo& t) {
-  return modulos::Digitos(t.Cedente().CodigoConvenio);
+  return modulos::DigitosCampo(t.Cedente().CodigoConvenio, "convênio");
 }
 
 // Portfolios 16 and 18 of a 6-digit agreement with a number of more than 5 digits: the
@@ -60,7 +80,7 @@ std::string BB_Convenio(const TcbTitulo& t) {
 bool BB_Numero17(const TcbTitulo& t) {
   const std::string cart = Num(t.Carteira, 2, "carteira");
   return BB_Convenio(t).size() == 6 && (cart == "16" || cart == "18") &&
-         modulos::Digitos(t.NossoNumero).size() > 5;
+         modulos::DigitosCampo(t.NossoNumero, "nosso número").size() > 5;
 }
 
 std::string BB_Digito(const TcbTitulo& t) {
@@ -75,13 +95,15 @@ std::string BB_Digito(const TcbTitulo& t) {
 std::string BB_CampoLivre(const TcbTitulo& t) {
   const std::string conv = BB_Convenio(t);
   const std::string cart = Num(t.Carteira, 2, "carteira");
-  const std::string agConta =
-      Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 8, "conta");
-  if (conv.size() == 4) return conv + NossoNumero(t, 7) + agConta + cart;
+  // Agency and account enter only the free fields that carry them.
+  auto agConta = [&] {
+    return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 8, "conta");
+  };
+  if (conv.size() == 4) return conv + NossoNumero(t, 7) + agConta() + cart;
   if (conv.size() == 6) {
     // The 17-digit number: agreement, number and service "21".
     if (BB_Numero17(t)) return conv + NossoNumero(t, 17) + "21";
-    return conv + NossoNumero(t, 5) + agConta + cart;
+    return conv + NossoNumero(t, 5) + agConta() + cart;
   }
   if (conv.size() == 7) return "000000" + conv + NossoNumero(t, 10) + cart;
   return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
@@ -122,10 +144,8 @@ std::string Banestes_Digito(const TcbTitulo& t) {
 std::string Banestes_CampoLivre(const TcbTitulo& t) {
   // Number, account, the portfolio's type of collection digit (2 when not given), bank code,
   // then the two check digits of the 21 digits.
-  const std::string tipo = modulos::Digitos(t.Carteira).empty() ? "2" : Num(t.Carteira, 1, "carteira");
-  const std::string key = NossoNumero(t, 8) +
-                          Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 11, "conta com dígito") + tipo +
-                          "021";
+  const std::string tipo = modulos::CampoVazio(t.Carteira) ? "2" : Num(t.Carteira, 1, "carteira");
+  const std::string key = NossoNumero(t, 8) + ContaComDigito(t, 11) + tipo + "021";
   return key + DuploDigito(key);
 }
 
@@ -136,7 +156,7 @@ std::string Santander_Digito(const TcbTitulo& t) {
 }
 
 std::string Santander_CampoLivre(const TcbTitulo& t) {
-  const std::string cart = modulos::Digitos(t.Carteira).empty() ? "101" : Num(t.Carteira, 3, "carteira");
+  const std::string cart = modulos::CampoVazio(t.Carteira) ? "101" : Num(t.Carteira, 3, "carteira");
   return "9" + Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 12) +
          Santander_Digito(t) + "0" + cart;
 }
@@ -144,8 +164,7 @@ std::string Santander_CampoLivre(const TcbTitulo& t) {
 // ---- 104 Caixa: 17-digit number (registration kind, issuer "4", 15 digits). ----------------
 
 std::string Caixa_Nosso17(const TcbTitulo& t) {
-  const std::string d = modulos::Digitos(t.NossoNumero);
-  if (d.size() == 17) return d;
+  if (modulos::DigitosCampo(t.NossoNumero, "nosso número").size() == 17) return NossoNumero(t, 17);
   return std::string(t.CobrancaRegistrada == 1 ? "1" : "2") + "4" + NossoNumero(t, 15);
 }
 
@@ -172,22 +191,23 @@ void Caixa_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std
 // ---- 237 Bradesco. -------------------------------------------------------------------------
 
 std::string Bradesco_Digito(const TcbTitulo& t) {
-  const int r = std::stoi(DigitoModulo11(Num(t.Carteira, 2, "carteira") + NossoNumero(t, 11), 7, true));
+  const int r =
+      std::stoi(DigitoModulo11(Num(t.Carteira, 2, "carteira") + modulos::NossoNumeroBradesco(t), 7, true));
   if (r == 0) return "0";
   if (r == 1) return "P";
   return std::to_string(11 - r);
 }
 
 std::string Bradesco_CampoLivre(const TcbTitulo& t) {
-  return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(t.Carteira, 2, "carteira") + NossoNumero(t, 11) +
-         Num(Conta(t).NumeroConta, 7, "conta") + "0";
+  return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(t.Carteira, 2, "carteira") +
+         modulos::NossoNumeroBradesco(t) + Num(Conta(t).NumeroConta, 7, "conta") + "0";
 }
 
 void Bradesco_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
                        std::string&, std::string&) {
   agCod = Num(Conta(t).CodigoAgencia, 4, "agência") + "-" + Conta(t).DigitoAgencia + " / " +
           Num(Conta(t).NumeroConta, 7, "conta") + "-" + Conta(t).DigitoConta;
-  nn = Num(t.Carteira, 2, "carteira") + "/" + NossoNumero(t, 11) + "-" + Bradesco_Digito(t);
+  nn = Num(t.Carteira, 2, "carteira") + "/" + modulos::NossoNumeroBradesco(t) + "-" + Bradesco_Digito(t);
   cart = Num(t.Carteira, 2, "carteira");
 }
 
@@ -199,7 +219,7 @@ bool Itau_CarteiraSemAgencia(const std::string& cart) {
 
 std::string Itau_Digito(const TcbTitulo& t) {
   const std::string cart = Num(t.Carteira, 3, "carteira");
-  const std::string nn = NossoNumero(t, 8);
+  const std::string nn = modulos::NossoNumeroItau(t);
   if (Itau_CarteiraSemAgencia(cart)) return DigitoModulo10(cart + nn);
   return DigitoModulo10(Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 5, "conta") +
                         cart + nn);
@@ -216,13 +236,14 @@ std::string Itau_CampoLivre(const TcbTitulo& t) {
   if (Itau_CarteiraEspecial(cart)) {
     // Portfolio, number, document number (7), client code (5), the modulo-10 digit of those
     // 23 digits, "0".
-    const std::string field = cart + NossoNumero(t, 8) + Num(t.NumeroDocumento, 7, "número do documento") +
+    const std::string field = cart + modulos::NossoNumeroItau(t) +
+                              Num(t.NumeroDocumento, 7, "número do documento") +
                               Num(t.Cedente().CodigoCedente, 5, "código do cedente");
     return field + DigitoModulo10(field) + "0";
   }
   const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"),
                     cc = Num(Conta(t).NumeroConta, 5, "conta");
-  return cart + NossoNumero(t, 8) + Itau_Digito(t) + ag + cc + DigitoModulo10(ag + cc) + "000";
+  return cart + modulos::NossoNumeroItau(t) + Itau_Digito(t) + ag + cc + DigitoModulo10(ag + cc) + "000";
 }
 
 void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart, std::string&,
@@ -230,7 +251,7 @@ void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std:
   const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"),
                     cc = Num(Conta(t).NumeroConta, 5, "conta");
   agCod = ag + " / " + cc + "-" + DigitoModulo10(ag + cc);
-  nn = Num(t.Carteira, 3, "carteira") + "/" + NossoNumero(t, 8) + "-" + Itau_Digito(t);
+  nn = Num(t.Carteira, 3, "carteira") + "/" + modulos::NossoNumeroItau(t) + "-" + Itau_Digito(t);
   cart = Num(t.Carteira, 3, "carteira");
 }
 
@@ -297,8 +318,7 @@ std::string Safra_Digito(const TcbTitulo& t) {
 }
 
 std::string Safra_CampoLivre(const TcbTitulo& t) {
-  return "7" + Num(Conta(t).CodigoAgencia, 5, "agência") +
-         Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 9, "conta com dígito") + NossoNumero(t, 8) +
+  return "7" + Num(Conta(t).CodigoAgencia, 5, "agência") + ContaComDigito(t, 9) + NossoNumero(t, 8) +
          Safra_Digito(t) + "2";
 }
 
@@ -333,10 +353,10 @@ std::string Sicoob_Digito(const TcbTitulo& t) {
 }
 
 std::string Sicoob_CampoLivre(const TcbTitulo& t) {
-  const std::string cart = modulos::Digitos(t.Carteira).empty() ? "1" : Num(t.Carteira, 1, "carteira");
+  const std::string cart = modulos::CampoVazio(t.Carteira) ? "1" : Num(t.Carteira, 1, "carteira");
   const std::string modalidade =
-      modulos::Digitos(Conta(t).TipoContrato).empty() ? "01" : Num(Conta(t).TipoContrato, 2, "modalidade");
-  const std::string parcela = modulos::Digitos(t.Parcela).empty() ? "001" : Num(t.Parcela, 3, "parcela");
+      modulos::CampoVazio(Conta(t).TipoContrato) ? "01" : Num(Conta(t).TipoContrato, 2, "modalidade");
+  const std::string parcela = modulos::CampoVazio(t.Parcela) ? "001" : Num(t.Parcela, 3, "parcela");
   return cart + Num(Conta(t).CodigoAgencia, 4, "agência") + modalidade +
          Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 7) + Sicoob_Digito(t) +
          parcela;
@@ -351,7 +371,7 @@ struct Banco {
   std::string (*campoLivre)(const TcbTitulo&);
   std::string (*digito)(const TcbTitulo&);
   void (*formatar)(const TcbTitulo&, std::string&, std::string&, std::string&, std::string&, std::string&);
-  bool cnab240;  // follows the FEBRABAN CNAB 240 collection layout
+  bool cnab240;  // its return files follow the FEBRABAN CNAB 240 collection layout
 };
 
 const Banco kBancos[] = {
@@ -420,8 +440,10 @@ std::vector<std::pair<std::string, TcbFabricaModulo>> ModulosDoPacote() {
       m->GetCampoLivreCodigoBarra = b.campoLivre;
       m->CalcularDigitoNossoNumero = b.digito;
       m->FormatarBoleto = b.formatar;
+      // Return files of these banks are read in the FEBRABAN layout; their CNAB 240 remittance
+      // is refused, since how each composes its number of the title in segment P is not known.
       if (b.cnab240) {
-        m->GerarRemessa = cnab::GerarRemessaApenas240;
+        m->GerarRemessa = cnab::RecusarRemessa240;
         m->LerRetorno = cnab::LerRetorno240;
       }
       if (code == "237") {

@@ -185,6 +185,43 @@ struct CasoSaida {
   bool aborta;
 };
 
+// A closed reception opens to be viewed: its title names it, and nothing of the window weighs,
+// labels or palletizes (the weighing group, automatic weighing, the label and palletizing
+// switches are off); an open one of the same type keeps them.
+TEST_F(Detalhe, AClosedReceptionWeighsLabelsAndPalletizesNothing) {
+  Recepcao(1, "E", 1);
+  Recepcao(2, "E", 0);
+  auto w = Lista();
+  w->cbEncerrados->setChecked(true);
+  w->AtualizaGrid();
+  for (int id : {1, 2}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
+    if (id == 1)
+      dialogs.ExpectText("Recepção Encerrada !!!\r\nSerá possível somente visualizar os dados.", forms::mrOk);
+    int abertas = 0;
+    forms::ScopedModalHook<TF_Recepcao_Produto_Detalhe> hook([&](TF_Recepcao_Produto_Detalhe& d) {
+      ++abertas;
+      EXPECT_EQ(d.Caption(), "Detalhe Recepção Produto - " + std::to_string(id));
+      if (id == 1) {
+        for (QWidget* c :
+             {static_cast<QWidget*>(d.GroupBoxPesagem), static_cast<QWidget*>(d.cbPesoAutomatico),
+              static_cast<QWidget*>(d.cbImprimeEtq), static_cast<QWidget*>(d.cbPaletizar)})
+          EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+      } else {
+        EXPECT_TRUE(d.GroupBoxPesagem->isEnabled());
+        EXPECT_TRUE(d.cbImprimeEtq->isEnabled());
+      }
+      d.Cancela();
+      d.MainTable->Cancel();
+      d.SetModalResult(forms::mrCancel);
+    });
+    w->B_AlteraClick();
+    EXPECT_EQ(abertas, 1);
+  }
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
 TEST_F(Detalhe, HeaderExitChecksGiveTheirMessagesAndAbortWhereTheyMust) {
   (*erp)->Execute("UPDATE VESKA_VEN.PARAMETROS SET SOLICITA_PLACA_RECEPCAO = 1 WHERE CODIGO_EMPRESA = 1");
   Recepcao(1, "E", 0);
@@ -711,7 +748,7 @@ TEST_F(Detalhe, WindowOpensFromTheListForEachTypeAndRenders) {
     w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo(tipo)->posicao);
     w->AtualizaGrid();
     Altera(*w, id, [&](TF_Recepcao_Produto_Detalhe& d) {
-      EXPECT_EQ(d.Caption(), "Detalhe Recepção Produto");
+      EXPECT_EQ(d.Caption(), "Detalhe Recepção Produto - " + std::to_string(id));
       EXPECT_EQ(d.MainTable, &w->MainTable);
       if (id == 1) {
         EXPECT_EQ(d.Q_Item_Recepcao_Produto.RecordCount(), 1);

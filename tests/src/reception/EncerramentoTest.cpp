@@ -1,6 +1,7 @@
 // The close and the undo of a reception over a reception with items, expected boxes and a
 // recording webhook endpoint on loopback: every road that fails leaves the database as it was.
 #include <sys/stat.h>
+#include <QRegularExpression>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -692,6 +693,25 @@ TEST_F(InconsistenciasTest, BandedGridGroupedByProductWithTheCurrentRowHighlight
   EXPECT_TRUE(grade.Model().IsGroupRow(0));
   EXPECT_FALSE(grade.Model().IsGroupRow(1));
   EXPECT_TRUE(grade.Model().IsGroupRow(2));
+  // What the operator reads: the product in the group rows, no field names in the headers, the
+  // weights with their three decimals.
+  auto& modelo = grade.Model();
+  EXPECT_EQ(modelo.data(modelo.index(0, 0), Qt::DisplayRole).toString(), "Produto : 100 - Picanha");
+  EXPECT_EQ(modelo.data(modelo.index(2, 0), Qt::DisplayRole).toString(), "Produto : 200 - Cupim");
+  int pesos = 0;
+  for (int c = 0; c < modelo.columnCount(); ++c) {
+    const std::string titulo = modelo.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+    EXPECT_EQ(titulo.find('_'), std::string::npos) << titulo;
+    EXPECT_NE(titulo, "SELECIONADO");
+    if (titulo != "Peso") continue;
+    for (int r : {1, 3}) {
+      const QString peso = modelo.data(modelo.index(r, c), Qt::DisplayRole).toString();
+      if (peso.isEmpty()) continue;
+      ++pesos;
+      EXPECT_TRUE(QRegularExpression("^\\d+,\\d{3}$").match(peso).hasMatch()) << peso.toStdString();
+    }
+  }
+  EXPECT_GT(pesos, 0);
 
   db::TQuery& q = janela->Q_HistoricoRecepcaoProduto;
   q.First();
