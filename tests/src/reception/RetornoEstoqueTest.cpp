@@ -654,6 +654,10 @@ TEST_F(RetornoGancheira, AFailureAtAnyStepUndoesTheWholeSaveAndPrintsNothing) {
   ASSERT_EQ(etiquetas.size(), 2u);
   EXPECT_FALSE(etiquetas[0].idGancheira.IsNull());
   EXPECT_FALSE(etiquetas[1].idPallet.IsNull());
+  // Neither batch sent its label here: both stay owed, the pallet's from the unit that closed it.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO D, VESKA_PCP.PALLET P "
+                  "WHERE P.ID_PALLET = D.ID_PALLET AND P.SITUACAO = 'C' AND D.ID_RECEPCAO_PRODUTO = 1"),
+            1);
 }
 
 // Inside a transaction the host opened, a failure undoes the hook rack's first boxes there too:
