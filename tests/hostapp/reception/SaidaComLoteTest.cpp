@@ -25,6 +25,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Form.h"
 #include "hostapp/DemoHost.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -96,15 +97,14 @@ TEST(SaidaComLote, ChildExitsWithABatchStuckOnItsPrinter) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == "F_Recepcao_Produto" && w->isVisible()) lista = w;
   ASSERT_NE(lista, nullptr);
-  const int gancho = forms::ModalHooks::Add([&](forms::TForm& f) {
-    if (f.Name() != "F_Recepcao_Produto_Detalhe") return false;
-    f.Close();
-    return true;
-  });
   auto* altera = lista->findChild<QToolButton*>("B_Altera");
   ASSERT_NE(altera, nullptr);
-  altera->click();
-  forms::ModalHooks::Remove(gancho);
+  {
+    kbtest::NextModal<forms::TForm> detalhe("F_Recepcao_Produto_Detalhe",
+                                            [](forms::TForm& f) { kbtest::CloseByWindowManager(&f); });
+    kbtest::Click(altera);
+    EXPECT_TRUE(detalhe.Acted());
+  }
   ASSERT_EQ(operador.ofertas, 1);
 
   // Its batch is writing to the printer, which takes nothing.
