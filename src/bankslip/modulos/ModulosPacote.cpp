@@ -83,44 +83,59 @@ bool BB_Numero17(const TcbTitulo& t) {
          modulos::DigitosCampo(t.NossoNumero, "nosso número").size() > 5;
 }
 
-std::string BB_Digito(const TcbTitulo& t) {
+// The title's number as the bank's slip and barcode carry it: the agreement, then the sequence
+// in the rest of 11 digits (agreements of 4 and 6 digits) or in 10 (agreements of 7, 17 in all);
+// the 17-digit free number follows the 6-digit agreement whole.
+std::string BB_Numero(const TcbTitulo& t) {
   const std::string conv = BB_Convenio(t);
-  if (conv.size() == 7) return {};  // numbers of 7-digit agreements carry no check digit
-  if (conv.size() == 4) return Modulo11Pesos9a2(conv + NossoNumero(t, 7));
-  if (BB_Numero17(t)) return {};  // the 17-digit free number carries no check digit
-  if (conv.size() == 6) return Modulo11Pesos9a2(conv + NossoNumero(t, 5));
+  if (conv.size() == 4) return conv + NossoNumero(t, 7);
+  if (conv.size() == 6) return conv + NossoNumero(t, BB_Numero17(t) ? 17 : 5);
+  if (conv.size() == 7) return conv + NossoNumero(t, 10);
   return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
+}
+
+std::string BB_Digito(const TcbTitulo& t) {
+  // Numbers of 7-digit agreements and the 17-digit free number carry no check digit.
+  if (BB_Convenio(t).size() == 7 || BB_Numero17(t)) return {};
+  return Modulo11Pesos9a2(BB_Numero(t));
 }
 
 std::string BB_CampoLivre(const TcbTitulo& t) {
   const std::string conv = BB_Convenio(t);
   const std::string cart = Num(t.Carteira, 2, "carteira");
-  // Agency and account enter only the free fields that carry them.
-  auto agConta = [&] {
-    return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 8, "conta");
-  };
-  if (conv.size() == 4) return conv + NossoNumero(t, 7) + agConta() + cart;
-  if (conv.size() == 6) {
-    // The 17-digit number: agreement, number and service "21".
-    if (BB_Numero17(t)) return conv + NossoNumero(t, 17) + "21";
-    return conv + NossoNumero(t, 5) + agConta() + cart;
-  }
-  if (conv.size() == 7) return "000000" + conv + NossoNumero(t, 10) + cart;
-  return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
+  // The 17-digit free number: agreement, number and service "21".
+  if (BB_Numero17(t)) return BB_Numero(t) + "21";
+  if (conv.size() == 7) return "000000" + BB_Numero(t) + cart;
+  // Agency and account enter only the free fields of 4- and 6-digit agreements.
+  return BB_Numero(t) + Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 8, "conta") +
+         cart;
 }
 
 void BB_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart, std::string&,
                  std::string&) {
-  const std::string conv = BB_Convenio(t);
   agCod = Num(Conta(t).CodigoAgencia, 4, "agência") + "-" + Conta(t).DigitoAgencia + " / " +
           Num(Conta(t).NumeroConta, 8, "conta") + "-" + Conta(t).DigitoConta;
-  if (conv.size() == 7)
-    nn = conv + NossoNumero(t, 10);
-  else if (BB_Numero17(t))
-    nn = conv + NossoNumero(t, 17);
-  else
-    nn = conv + NossoNumero(t, conv.size() == 4 ? 7 : 5) + "-" + BB_Digito(t);
+  const std::string digito = BB_Digito(t);
+  nn = BB_Numero(t) + (digito.empty() ? "" : "-" + digito);
   cart = Num(t.Carteira, 2, "carteira");
+}
+
+// Segment P's identification of the title (positions 38-57): the number as the slip carries it,
+// with its check digit for agreements of 4 and 6 digits (12 characters) and without for
+// agreements of 7 (17 digits), left-aligned with blanks after. The 17-digit free number of a
+// 6-digit agreement has no place there.
+std::string BB_Identificacao240(const TcbTitulo& t) {
+  if (BB_Numero17(t))
+    Refuse(t,
+           "o nosso número livre de 17 dígitos do convênio de 6 dígitos não tem lugar no arquivo "
+           "remessa CNAB240; use o nosso número de 5 dígitos");
+  const std::string id = BB_Numero(t) + BB_Digito(t);
+  return id + std::string(20 - id.size(), ' ');
+}
+
+bool BB_Remessa(TcbCobranca& cob, std::vector<std::string>& linhas) {
+  if (cob.LayoutArquivo != laCNAB240) return cnab::RecusarRemessa240(cob, linhas);
+  return cnab::GerarRemessa240(cob, linhas, BB_Identificacao240);
 }
 
 // ---- 004 Banco do Nordeste. ---------------------------------------------------------------
@@ -440,13 +455,16 @@ std::vector<std::pair<std::string, TcbFabricaModulo>> ModulosDoPacote() {
       m->GetCampoLivreCodigoBarra = b.campoLivre;
       m->CalcularDigitoNossoNumero = b.digito;
       m->FormatarBoleto = b.formatar;
-      // Return files of these banks are read in the FEBRABAN layout; their CNAB 240 remittance
-      // is refused, since how each composes its number of the title in segment P is not known.
+      // Return files of these banks are read in the FEBRABAN layout. Their CNAB 240 remittance
+      // is written only where the bank's identification of the title in segment P is known
+      // (001); elsewhere it is refused rather than register a number the slip does not carry.
       if (b.cnab240) {
         m->GerarRemessa = cnab::RecusarRemessa240;
         m->LerRetorno = cnab::LerRetorno240;
       }
-      if (code == "237") {
+      if (code == "001") {
+        m->GerarRemessa = BB_Remessa;
+      } else if (code == "237") {
         m->GerarRemessa = cnab::GerarRemessaBradesco;
         m->LerRetorno = cnab::LerRetornoBradescoOu240;
       } else if (code == "341") {

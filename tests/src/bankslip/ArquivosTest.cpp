@@ -145,8 +145,8 @@ void Fill(TcbCobranca& cob, const char* banco) {
 // A bank of these tests that follows FEBRABAN's CNAB 240 layout and whose identification of the
 // title is known: its nosso número in ten digits and their modulo-11 digit, left-aligned in
 // segment P. One routine composes that number for the barcode and for the file, as a bank of the
-// pack must before its CNAB 240 remittance is written (no bank of the pack has one: their
-// compositions are not known, and their CNAB 240 remittances are refused).
+// pack must before its CNAB 240 remittance is written (001 has one; the others' compositions
+// are not known, and their CNAB 240 remittances are refused).
 std::string NumeroTeste(const TcbTitulo& t) {
   const std::string n = modulos::NossoNumero(t, 10);
   return n + DigitoModulo11(n, 9);
@@ -784,8 +784,8 @@ TEST_F(ArquivosTest, RemessaRefusesOverlongAndMissingNumbers) {
 }
 
 // Segment P carries the bank's identification of the title as its barcode carries it, written
-// by the routine that composes the barcode (the test bank: number and digit, left-aligned). No
-// bank of the pack has a known composition: each refuses its CNAB 240 remittance, writing
+// by the routine that composes the barcode (the test bank: number and digit, left-aligned). A
+// bank of the pack whose composition is not known refuses its CNAB 240 remittance, writing
 // nothing, rather than register a number the slip does not carry.
 TEST_F(ArquivosTest, Remessa240CarriesTheBarcodesNumber) {
   TcbCobranca cob;
@@ -808,7 +808,7 @@ TEST_F(ArquivosTest, Remessa240CarriesTheBarcodesNumber) {
   ASSERT_TRUE(cob.GerarRemessa());
   EXPECT_EQ(ReadFile(cob.NomeArquivo).substr(2 * 242 + 37, 20), std::string(20, ' '));
 
-  for (const char* bank : {"001", "033", "104", "237", "341", "748", "756"}) {
+  for (const char* bank : {"033", "104", "237", "341", "748", "756"}) {
     SCOPED_TRACE(bank);
     TcbCobranca b;
     Fill(b, bank);
@@ -820,6 +820,82 @@ TEST_F(ArquivosTest, Remessa240CarriesTheBarcodesNumber) {
                   "e o arquivo levaria um número que o boleto não tem");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(b.NomeArquivo)));
   }
+}
+
+// Bank 001 writes in segment P the number its barcode carries: agreement and sequence, with the
+// modulo-11 digit (weights 9 to 2, "X" for 10) for agreements of 4 and 6 digits, without for 7,
+// left-aligned. Expected numbers are worked out by hand.
+TEST_F(ArquivosTest, Remessa240OfBank001CarriesTheBarcodesNumber) {
+  struct Case {
+    const char* convenio;
+    const char* numero;     // nosso número
+    const char* noArquivo;  // P 38-57, blanks after
+    size_t inicio;          // where the number starts in the barcode's free field
+    size_t tamanho;         // and its length there
+  };
+  const Case cases[] = {
+      {"1234567", "100", "12345670000000100", 6, 17},  // 7 digits: 17, no check digit
+      {"1234", "100", "12340000100X", 0, 11},          // 4 digits: sum 65, remainder 10
+      {"123456", "100", "123456001005", 0, 11},        // 6 digits: sum 104, remainder 5
+      {"1234", "1234567", "123412345671", 0, 11},      // 4 digits, the sequence whole: sum 254
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.convenio + std::string(" ") + c.numero);
+    TcbCobranca cob;
+    Fill(cob, "001");
+    for (int i = 0; i < cob.Titulos().Count(); ++i) {
+      cob.Titulos()[i].Cedente().CodigoConvenio = c.convenio;
+      cob.Titulos()[i].Carteira = "17";
+    }
+    cob.Titulos()[0].NossoNumero = c.numero;
+    cob.Titulos()[1].NossoNumero = "99";
+    cob.LayoutArquivo = laCNAB240;
+    cob.NomeArquivo = Path("bb.rem");
+    ASSERT_TRUE(cob.GerarRemessa());
+    const std::string file = ReadFile(cob.NomeArquivo);
+    const std::string p = file.substr(2 * 242, 240);
+    ASSERT_EQ(p.substr(0, 3) + p[13], "001P");
+    const std::string id = p.substr(37, 20);
+    EXPECT_EQ(id, c.noArquivo + std::string(20 - std::string(c.noArquivo).size(), ' '));
+    // The same number, read back from the file, is the one in the title's barcode.
+    const std::string livre = cob.Titulos()[0].CodigoBarra()->Codigo.substr(19);
+    EXPECT_EQ(id.substr(0, c.tamanho), livre.substr(c.inicio, c.tamanho));
+    // The second title has its own number.
+    EXPECT_NE(file.substr(4 * 242 + 37, 20), id);
+  }
+
+  // The bank gives the number: none goes. The 17-digit free number of a 6-digit agreement has no
+  // place in the file; and bank 001 has no CNAB 400 remittance.
+  TcbCobranca cob;
+  Fill(cob, "001");
+  for (int i = 0; i < cob.Titulos().Count(); ++i) {
+    cob.Titulos()[i].Cedente().CodigoConvenio = "1234567";
+    cob.Titulos()[i].Carteira = "17";
+  }
+  cob.Titulos()[0].NossoNumero = "";
+  cob.Titulos()[0].EmissaoBoleto = ebBancoEmite;
+  cob.LayoutArquivo = laCNAB240;
+  cob.NomeArquivo = Path("bb.rem");
+  ASSERT_TRUE(cob.GerarRemessa());
+  EXPECT_EQ(ReadFile(cob.NomeArquivo).substr(2 * 242 + 37, 20), std::string(20, ' '));
+
+  for (int i = 0; i < cob.Titulos().Count(); ++i) {
+    cob.Titulos()[i].Cedente().CodigoConvenio = "123456";
+    cob.Titulos()[i].Carteira = "18";
+    cob.Titulos()[i].EmissaoBoleto = ebClienteEmite;
+  }
+  cob.Titulos()[0].NossoNumero = "12345678901234567";
+  cob.NomeArquivo = Path("bb17.rem");
+  EXPECT_EQ(
+      MessageOf([&] { cob.GerarRemessa(); }),
+      "Título 1: Banco 001: o nosso número livre de 17 dígitos do convênio de 6 dígitos não tem lugar no "
+      "arquivo remessa CNAB240; use o nosso número de 5 dígitos");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
+  cob.Titulos()[0].NossoNumero = "100";
+  cob.LayoutArquivo = laCNAB400;
+  EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
+            "O banco 001 não tem arquivo remessa com o layout pedido");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
 }
 
 // Every numeric bank field refuses a character other than a digit, an empty value and a value

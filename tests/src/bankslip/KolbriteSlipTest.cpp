@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -92,6 +93,26 @@ TEST_F(KolbriteSlipTest, RemessaAndRetorno) {
   EXPECT_NE(r.err.find("O arquivo remessa CNAB240 do banco 341 não está disponível"), std::string::npos)
       << r.err;
   EXPECT_FALSE(QFile::exists(dir_.filePath("r240.rem")));
+  // Bank 001's CNAB 240 file registers the number its barcode carries: agreement 1234567 and
+  // nosso número 100 give 12345670000000100 in segment P (positions 38-57) and in the barcode.
+  std::string bb = kTitulo341;
+  bb.replace(bb.find(R"("Codigo": "341"})"), 16, R"("Codigo": "001"}, "DigitoAgencia": "1")");
+  bb.replace(bb.find(R"("Nome": "Frigor)"), 1, R"("CodigoConvenio": "1234567", ")");
+  bb.replace(bb.find(R"("110")"), 5, R"("17")");
+  bb.replace(bb.find(R"("12345678")"), 10, R"("100")");
+  const QString bbJson = Write("bb.json", bb);
+  r = Slip({"code", bbJson});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 44).substr(25, 17), "12345670000000100") << r.out;
+  r = Slip({"remessa", Write("bb240.json", R"({"LayoutArquivo": "laCNAB240", "Titulos": [)" + bb + "]}"),
+            dir_.filePath("bb240.rem")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream bbIn(dir_.filePath("bb240.rem").toStdString(), std::ios::binary);
+  std::vector<std::string> bbLines;
+  while (std::getline(bbIn, line)) bbLines.push_back(line);
+  ASSERT_EQ(bbLines.size(), 6u);
+  EXPECT_EQ(bbLines[2].substr(13, 1), "P");
+  EXPECT_EQ(bbLines[2].substr(37, 20), "12345670000000100   ");
 
   r = Slip({"retorno", QString(KB_TEST_SOURCE_DIR) + "/fixtures/retorno341.ret"});
   ASSERT_EQ(r.status, 0) << r.err;
