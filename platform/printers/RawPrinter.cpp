@@ -8,12 +8,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <linux/sockios.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "printers/CupsLibrary.h"
 #include "printers/Internal.h"
@@ -75,15 +83,74 @@ int ConnectTcp(const std::string& host, int port) {
   return fd;
 }
 
-// Writes all of bytes to a non-blocking descriptor. The printer may take no data for at most
-// timeoutMs at a time; false with errno set (ETIMEDOUT when it took nothing for that long). Some
-// devices report ready to poll and still refuse the data: the wait then goes on in short steps.
-bool WriteAll(int fd, const std::string& bytes, bool socket, int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto timeout = std::chrono::milliseconds(timeoutMs);
+thread_local const std::atomic<bool>* t_cancel = nullptr;
+
+bool Cancelled() {
+  return t_cancel && t_cancel->load();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The documents still on their way in the background, by target.
+struct Pending {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::multiset<std::string> keys;
+};
+Pending& PendingRegistry() {
+  // Never destroyed: a background sender may still run while the process ends.
+  static auto* pending = new Pending;
+  return *pending;
+}
+bool IsPending(const std::string& key) {
+  Pending& p = PendingRegistry();
+  std::lock_guard lock(p.mutex);
+  return p.keys.count(key) > 0;
+}
+
+std::mutex& ReportsMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+DeviceReports& Reports() {
+  static auto* r = new DeviceReports;
+  return *r;
+}
+DeviceReports CurrentReports() {
+  std::lock_guard lock(ReportsMutex());
+  return Reports();
+}
+
+// Bytes still queued for the device or the peer (TIOCOUTQ, SIOCOUTQ on a socket); -1 when the
+// descriptor cannot tell.
+int QueuedBytes(int fd, bool socket, const DeviceReports& reports) {
+  if (!socket && reports.queuedBytes) return reports.queuedBytes(fd);
+  int queued = 0;
+  return ioctl(fd, socket ? SIOCOUTQ : TIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+// Whether the write path is idle now (-1: the device reports an error or hung up).
+int WriteIdle(int fd, const DeviceReports& reports, int waitMs) {
+  if (reports.writeIdle) {
+    if (reports.writeIdle(fd)) return 1;
+    if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs, 10)));
+    return 0;
+  }
+  pollfd p{fd, POLLOUT, 0};
+  const int rc = poll(&p, 1, waitMs);
+  if (rc <= 0) return 0;
+  if (p.revents & POLLOUT) return 1;
+  return (p.revents & (POLLERR | POLLHUP | POLLNVAL)) ? -1 : 0;
+}
+
+// Writes bytes to a non-blocking descriptor; `done` counts what was taken. The printer may take
+// no data for at most `timeout` at a time; false with errno set (ETIMEDOUT when it took nothing for
+// that long, ECANCELED when the thread's cancel flag was raised). Some devices report ready to
+// poll and still refuse the data: the wait then goes on in short steps.
+bool WriteAll(int fd, const std::string& bytes, bool socket, std::chrono::milliseconds timeout,
+              bool cancellable, size_t& done) {
   auto lastProgress = Clock::now();
   bool refusedAfterReady = false;
-  size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
                              : ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -95,6 +162,10 @@ bool WriteAll(int fd, const std::string& bytes, bool socket, int timeoutMs) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (cancellable && Cancelled()) {
+      errno = ECANCELED;
+      return false;
+    }
     const auto waited = Clock::now() - lastProgress;
     if (waited >= timeout) {
       errno = ETIMEDOUT;
@@ -112,6 +183,87 @@ bool WriteAll(int fd, const std::string& bytes, bool socket, int timeoutMs) {
     refusedAfterReady = rc > 0;
   }
   return true;
+}
+
+// Waits until the target took what was written: a device's write path idle (what a USB printer's
+// driver asks of a non-blocking writer before it closes, or its last transfer is killed), then a
+// terminal's (or a socket's) output queue empty. The target may make no progress for at most
+// `timeout` at a time; false with errno set as WriteAll does.
+bool WaitTaken(int fd, bool device, bool queue, bool socket, std::chrono::milliseconds timeout,
+               bool cancellable) {
+  const DeviceReports reports = CurrentReports();
+  auto lastProgress = Clock::now();
+  auto stalled = [&]() {
+    if (cancellable && Cancelled()) {
+      errno = ECANCELED;
+      return true;
+    }
+    if (Clock::now() - lastProgress >= timeout) {
+      errno = ETIMEDOUT;
+      return true;
+    }
+    return false;
+  };
+  if (device) {
+    for (;;) {
+      const int idle = WriteIdle(fd, reports, 50);
+      if (idle > 0) break;
+      if (idle < 0) {
+        errno = EIO;
+        return false;
+      }
+      if (stalled()) return false;
+    }
+  }
+  if (queue) {
+    int last = -1;
+    for (;;) {
+      const int queued = QueuedBytes(fd, socket, reports);
+      if (queued <= 0) break;
+      if (last < 0 || queued < last) lastProgress = Clock::now();
+      last = queued;
+      if (stalled()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  return true;
+}
+
+// The rest of a document whose sending stalled: sent as soon as the target takes data again,
+// then drained, then the descriptor (and with it the device lock) is let go. Nothing here ends
+// it but the target's own failure.
+void Complete(int fd, std::string rest, bool device, bool queue, bool socket, std::string key) {
+  std::thread([=, rest = std::move(rest), key = std::move(key)] {
+    size_t done = 0;
+    bool ok = true;
+    const auto day = std::chrono::hours(24);
+    while (ok && done < rest.size())
+      if (!WriteAll(fd, rest, socket, day, false, done) && errno != ETIMEDOUT) ok = false;
+    if (ok && (device || queue))
+      while (!WaitTaken(fd, device, queue, socket, day, false) && errno == ETIMEDOUT) {
+      }
+    ::close(fd);
+    Pending& p = PendingRegistry();
+    {
+      std::lock_guard lock(p.mutex);
+      const auto it = p.keys.find(key);
+      if (it != p.keys.end()) p.keys.erase(it);
+    }
+    p.done.notify_all();
+  }).detach();
+}
+
+// The device this thread last let go of, and when: a thread that sends documents back to back
+// gives the other writers (polling for the lock) a turn before it takes the device again.
+struct LastRelease {
+  std::string key;
+  Clock::time_point at;
+};
+thread_local LastRelease t_lastRelease;
+constexpr auto kTurn = std::chrono::milliseconds(20);
+
+std::string Seconds(std::chrono::milliseconds t) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(t).count());
 }
 
 }  // namespace
@@ -136,6 +288,11 @@ bool RawPrinter::FailCups(const std::string& what) {
               what + ": " + internal::Cups().cupsLastErrorString());
 }
 
+bool RawPrinter::FailStalled(int code) {
+  if (code == ECANCELED) return Fail(ECANCELED, "sending to " + name_ + " was cancelled");
+  return Fail(ETIMEDOUT, "the printer " + name_ + " took no data for " + Seconds(WriteTimeout()) + " s");
+}
+
 bool RawPrinter::Open(const std::string& name) {
   Close();
   errorCode_ = 0;
@@ -144,6 +301,8 @@ bool RawPrinter::Open(const std::string& name) {
   if (!target) return Fail(ENODEV, "unknown printer or port " + name);
   name_ = name;
   target_ = *target;
+  terminal_ = device_ = wrote_ = false;
+  key_.clear();
   switch (target_.kind) {
     case TargetKind::Device:
       // Non-blocking: neither the open nor a write waits for ever on a printer that takes no data.
@@ -155,6 +314,9 @@ bool RawPrinter::Open(const std::string& name) {
       if (fd_ < 0) return FailErrno("cannot open " + target_.path);
       break;
     case TargetKind::Tcp:
+      key_ = "tcp:" + target_.host + ":" + std::to_string(target_.port);
+      if (IsPending(key_))
+        return Fail(EBUSY, "the printer " + name_ + " has not taken the previous document yet");
       fd_ = ConnectTcp(target_.host, target_.port);
       if (fd_ < 0) return FailErrno("cannot connect to " + target_.host + ":" + std::to_string(target_.port));
       break;
@@ -165,13 +327,73 @@ bool RawPrinter::Open(const std::string& name) {
       break;
     }
   }
+  if (target_.kind == TargetKind::Device || target_.kind == TargetKind::File) {
+    // The same device or file under any of its names (a link, the node itself) is one target.
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return FailErrno("cannot open " + target_.path);
+    if (S_ISCHR(st.st_mode)) {
+      device_ = true;
+      terminal_ = isatty(fd_) != 0;
+      key_ = "chr:" + std::to_string(st.st_rdev);
+      // A terminal's output processing (a line feed sent as CR LF, and the like) would change the
+      // label's bytes: they go as they are. The line's other settings are the port's.
+      termios t{};
+      if (terminal_ && tcgetattr(fd_, &t) == 0 && (t.c_oflag & OPOST)) {
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        tcsetattr(fd_, TCSANOW, &t);
+      }
+    } else {
+      key_ = "file:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    }
+  }
   open_ = true;
   return true;
+}
+
+// The device lock: an exclusive lock on the open device or file, so that no other writer (another
+// thread with a descriptor of its own, another process, a spooled batch that writes to a port)
+// puts its bytes between this document's. Another writer holds it while it sends one document:
+// the wait is bounded by twice the write time-out (its write and its drain).
+bool RawPrinter::LockTarget() {
+  const std::string busy = "the printer " + name_ + " has not taken the previous document yet";
+  if (IsPending(key_)) return Fail(EBUSY, busy);
+  if (t_lastRelease.key == key_) {
+    const auto since = Clock::now() - t_lastRelease.at;
+    if (since < kTurn) std::this_thread::sleep_for(kTurn - since);
+  }
+  const auto limit = WriteTimeout() * 2;
+  const auto start = Clock::now();
+  while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return FailErrno("cannot lock " + name_);
+    if (Cancelled()) return FailStalled(ECANCELED);
+    if (IsPending(key_)) return Fail(EBUSY, busy);
+    if (Clock::now() - start >= limit)
+      return Fail(EBUSY,
+                  "the printer " + name_ + " was busy with another writer for " + Seconds(limit) + " s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  locked_ = true;
+  return true;
+}
+
+void RawPrinter::HandOver(const std::string& rest) {
+  if (fd_ < 0) return;
+  {
+    Pending& p = PendingRegistry();
+    std::lock_guard lock(p.mutex);
+    p.keys.insert(key_);
+  }
+  const bool socket = target_.kind == TargetKind::Tcp;
+  Complete(fd_, rest, device_, terminal_ || socket, socket, key_);
+  fd_ = -1;
+  locked_ = false;
 }
 
 bool RawPrinter::StartDocument(const std::string& title, const std::string& dataType) {
   if (!open_) return Fail(EBADF, "printer not open");
   if (inDocument_) return Fail(EBUSY, "a document is already started");
+  if (fd_ < 0 && target_.kind != TargetKind::Cups) return Fail(EBADF, "printer not open");
   if (target_.kind == TargetKind::Cups) {
     cups_option_t* options = nullptr;
     int count = 0;
@@ -188,6 +410,11 @@ bool RawPrinter::StartDocument(const std::string& title, const std::string& data
       jobId_ = 0;
       return false;
     }
+  } else if (target_.kind == TargetKind::Tcp) {
+    if (IsPending(key_))
+      return Fail(EBUSY, "the printer " + name_ + " has not taken the previous document yet");
+  } else if (!LockTarget()) {
+    return false;
   }
   inDocument_ = true;
   return true;
@@ -202,21 +429,25 @@ bool RawPrinter::EndPage() {
 
 bool RawPrinter::Write(const std::string& bytes) {
   if (!open_) return Fail(EBADF, "printer not open");
+  if (!inDocument_) return Fail(EBADF, "no document started");
   if (target_.kind == TargetKind::Cups) {
-    if (!inDocument_) return Fail(EBADF, "no document started");
     if (bytes.empty()) return true;
     if (internal::Cups().cupsWriteRequestData(http_, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
       return FailCups("cannot send to " + target_.queue);
     return true;
   }
-  const auto timeout = WriteTimeout();
-  if (WriteAll(fd_, bytes, target_.kind == TargetKind::Tcp, static_cast<int>(timeout.count()))) return true;
-  if (errno != ETIMEDOUT) return FailErrno("cannot send to " + name_);
-  // What is still queued for the device is dropped, so that closing it does not wait for it.
-  if (isatty(fd_)) tcflush(fd_, TCOFLUSH);
-  return Fail(ETIMEDOUT,
-              "the printer " + name_ + " took no data for " +
-                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) + " s");
+  if (fd_ < 0) return Fail(EBADF, "the printer " + name_ + " is no longer open");
+  const bool socket = target_.kind == TargetKind::Tcp;
+  size_t done = 0;
+  const bool all = WriteAll(fd_, bytes, socket, WriteTimeout(), true, done);
+  const int code = errno;
+  if (done > 0) wrote_ = true;
+  if (all) return true;
+  if (code != ETIMEDOUT && code != ECANCELED) return FailErrno("cannot send to " + name_);
+  // Never cut: what the printer did not take yet goes once it takes data again (it may already
+  // hold the start of this document), and nothing else reaches it before.
+  if (target_.kind != TargetKind::File) HandOver(bytes.substr(done));
+  return FailStalled(code);
 }
 
 bool RawPrinter::EndDocument() {
@@ -229,6 +460,24 @@ bool RawPrinter::EndDocument() {
       internal::Cups().cupsCancelJob2(http_, target_.queue.c_str(), job, 0);
       return false;
     }
+    return true;
+  }
+  if (fd_ < 0) return Fail(EBADF, "the printer " + name_ + " is no longer open");
+  const bool socket = target_.kind == TargetKind::Tcp;
+  if (device_ || terminal_ || socket) {
+    if (!WaitTaken(fd_, device_, terminal_ || socket, socket, WriteTimeout(), true)) {
+      const int code = errno;
+      if (code != ETIMEDOUT && code != ECANCELED) return FailErrno("cannot send to " + name_);
+      // A device keeps the descriptor until it drained (closing it now would drop what it holds);
+      // a TCP peer gets the rest from the system after the close.
+      if (!socket) HandOver("");
+      return FailStalled(code);
+    }
+  }
+  if (locked_) {
+    flock(fd_, LOCK_UN);
+    locked_ = false;
+    t_lastRelease = {key_, Clock::now()};
   }
   return true;
 }
@@ -241,11 +490,18 @@ bool RawPrinter::Close() {
     http_ = nullptr;
   }
   if (fd_ >= 0) {
-    if (::close(fd_) != 0) ok = FailErrno("cannot close " + name_);
+    // A device that still holds bytes would make close wait for them (a serial port's closing
+    // wait) or drop them (a USB printer's last transfer): it drains in the background instead.
+    if (device_ && wrote_ && !WaitTaken(fd_, true, terminal_, false, std::chrono::milliseconds(0), false)) {
+      HandOver("");
+    } else if (::close(fd_) != 0) {
+      ok = FailErrno("cannot close " + name_);
+    }
     fd_ = -1;
   }
   open_ = false;
   inDocument_ = false;
+  locked_ = false;
   return ok;
 }
 
@@ -267,6 +523,34 @@ int SpoolFile(const std::string& name, const std::string& path, const std::strin
     return e.Code();
   }
   return 0;
+}
+
+}  // namespace printers
+
+namespace printers {
+
+CancelScope::CancelScope(const std::atomic<bool>* flag) : previous_(t_cancel) {
+  t_cancel = flag;
+}
+CancelScope::~CancelScope() {
+  t_cancel = previous_;
+}
+
+int PendingDocuments() {
+  Pending& p = PendingRegistry();
+  std::lock_guard lock(p.mutex);
+  return static_cast<int>(p.keys.size());
+}
+
+bool WaitPendingDocuments(std::chrono::milliseconds timeout) {
+  Pending& p = PendingRegistry();
+  std::unique_lock lock(p.mutex);
+  return p.done.wait_for(lock, timeout, [&] { return p.keys.empty(); });
+}
+
+void SetDeviceReports(DeviceReports reports) {
+  std::lock_guard lock(ReportsMutex());
+  Reports() = std::move(reports);
 }
 
 }  // namespace printers

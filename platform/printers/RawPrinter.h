@@ -7,6 +7,19 @@
 // schedules the job, Close lets the target go. Each step reports failure by its result, with
 // ErrorCode (errno or the IPP status) and ErrorText; a CUPS job that is started and not ended is
 // cancelled by Close.
+//
+// A document counts as sent (EndDocument true) only once the target took its bytes: a device's
+// write path is idle and, for a terminal, its output queue is empty; a TCP printer acknowledged
+// every byte; a CUPS job was accepted. A document to a device or file holds an exclusive lock on
+// it (across threads and processes) from StartDocument to EndDocument, so that two writers' bytes
+// never mix. When a device or TCP printer stops taking data in the middle of a document (the write
+// time-out, or the thread's cancel flag), the rest of the document still goes, in the background,
+// holding the device, as soon as the printer takes data again: no document is ever cut or has
+// another's bytes after its start. Until then, other documents to that target fail at once in
+// this process (EBUSY) and wait for the lock in others.
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "printers/Printers.h"
@@ -40,11 +53,20 @@ class RawPrinter {
   bool Fail(int code, const std::string& text);
   bool FailErrno(const std::string& what);
   bool FailCups(const std::string& what);
+  bool FailStalled(int code);
+  bool LockTarget();
+  // The descriptor and what is left of the document go on in the background.
+  void HandOver(const std::string& rest);
 
   std::string name_;
   Target target_;
   bool open_ = false;
   bool inDocument_ = false;
+  bool locked_ = false;
+  bool terminal_ = false;  // a tty: its output queue must drain
+  bool device_ = false;    // a character device: its write path must go idle
+  bool wrote_ = false;     // this descriptor wrote something
+  std::string key_;        // what identifies the target among this process's writers
   int fd_ = -1;
   http_t* http_ = nullptr;
   int jobId_ = 0;
@@ -58,5 +80,32 @@ void SendRaw(const std::string& name, const std::string& bytes,
 // A file's bytes as one raw job: 0 when scheduled, else the error code (errno or IPP status).
 int SpoolFile(const std::string& name, const std::string& path,
               const std::string& title = "Spooler Document Name");
+
+// While alive, the waits of this thread's writes (for the printer to take data, for the device
+// lock, for the device to drain) end with ECANCELED as soon as *flag is true. Scopes nest.
+class CancelScope {
+ public:
+  explicit CancelScope(const std::atomic<bool>* flag);
+  ~CancelScope();
+  CancelScope(const CancelScope&) = delete;
+  CancelScope& operator=(const CancelScope&) = delete;
+
+ private:
+  const std::atomic<bool>* previous_;
+};
+
+// Documents of this process whose rest is still being sent (or drained) in the background.
+int PendingDocuments();
+// Waits until none is pending; false when the time ran out.
+bool WaitPendingDocuments(std::chrono::milliseconds timeout);
+
+// Testing hooks: what a device's driver reports, for the rules that decide when a device took its
+// bytes. queuedBytes: the bytes still in the output queue (TIOCOUTQ); writeIdle: the write path is
+// idle (poll for writing). An empty member asks the driver itself.
+struct DeviceReports {
+  std::function<int(int fd)> queuedBytes;
+  std::function<bool(int fd)> writeIdle;
+};
+void SetDeviceReports(DeviceReports reports);
 
 }  // namespace printers

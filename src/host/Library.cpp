@@ -1,5 +1,7 @@
 #include "host/Library.h"
 
+#include <dlfcn.h>
+
 #include <QPointer>
 #include <algorithm>
 #include <memory>
@@ -54,6 +56,15 @@ const LibraryObject kLibraryObjects[] = {
      }},
 };
 
+// Keeps this library's code in memory for the rest of the process, whatever the host unloads: a
+// thread that still runs it must find it there.
+void KeepCodeLoaded() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&KeepCodeLoaded), &info) == 0 || !info.dli_fname) return;
+  // Marks the loaded object as never to be unloaded; the handle itself is not needed.
+  dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 // The data module of a library exit that abandoned label batches: freed once they have ended.
 TDataModule_Library* g_abandonedDataModule = nullptr;
 
@@ -104,26 +115,32 @@ bool LibraryLoaded() {
 void LibraryExit() {
   FreeAbandonedDataModule();
   if (!g_loaded) return;
-  // Live label batches use the data module's session and show messages: they end first. The
-  // wait is bounded (a batch may wait on a printer); the batches left are told to stop before
-  // their next label, the operator is told which they are, and the data module they use stays
-  // until they have ended.
-  bool abandoned = false;
-  if (!AguardarLotesEtiqueta(EsperaSaidaLotes())) {
-    const std::vector<std::string> batches = LotesEtiquetaEmAndamento();
-    AbandonarLotesEtiqueta();
-    if (!batches.empty()) {
-      abandoned = true;
-      std::string text = "Impressão de etiquetas abandonada ao sair: " + std::to_string(batches.size()) +
-                         " lote(s) ainda em andamento.";
-      for (const auto& b : batches) text += "\r" + b;
-      forms::MessageDlg(text, forms::mtWarning, {forms::mbOK});
-    }
+  // Live label batches use the data module's session and show messages: they end first. They go
+  // on for a bounded time without showing anything, then stop (their waits for a printer are
+  // cancelled: what a printer had started to take still reaches it whole); the operator is told
+  // once what was not printed (those labels stay owed where their windows recorded them).
+  TSaidaLotesEtiqueta saida;
+  {
+    forms::HourglassCursor ampulheta;
+    saida = EncerrarLotesEtiqueta(EsperaSaidaLotes(), std::chrono::seconds(5));
+  }
+  if (saida.aindaAtivos > 0) {
+    // A batch thread is still inside the library (a database or print server that does not
+    // answer): its code stays mapped after the host unloads it, and the data module it uses stays
+    // until it has ended.
+    KeepCodeLoaded();
+  }
+  if (!saida.interrompidos.empty()) {
+    std::string text =
+        "Impressão de etiquetas interrompida ao sair: " + std::to_string(saida.etiquetasNaoImpressas) +
+        " etiqueta(s) não impressa(s) em " + std::to_string(saida.interrompidos.size()) + " lote(s).";
+    for (const auto& b : saida.interrompidos) text += "\r" + b;
+    forms::MessageDlg(text, forms::mtWarning, {forms::mbOK});
   }
   g_modelessWindows.clear();
   // The handler DBSync installed goes with the error window (and with the library's code).
   forms::Application::Instance().SetOnException(nullptr);
-  if (abandoned) {
+  if (saida.aindaAtivos > 0) {
     g_abandonedDataModule = DataModule_Library;
     DataModule_Library = nullptr;
   }

@@ -717,7 +717,6 @@ bool TF_EnderecamentoPallet::ValidaMisturaProdutos(double idCamara, double idEnd
       "   AND E.PERMITE_MISTURAR_PRODUTOS = 0",
       "   AND (:id_endereco = 0 OR E.ID_ENDERECO_ALMOXARIFADO = :id_endereco)",
       "   AND PA.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO",
-      "   AND PA.ID_CAMARA = E.ID_CAMARA",
       "   AND PA.SEQUENCIAL_PRODUTO IS NOT NULL",
       "   AND PA.SEQUENCIAL_PRODUTO <> :produto",
       "   AND P.SEQUENCIAL_PRODUTO = PA.SEQUENCIAL_PRODUTO",
@@ -887,6 +886,12 @@ void TF_EnderecamentoPallet::nEdtCamaraExit() {
     } catch (const forms::EAbort&) {
     }
     v_old_endereco = nEdtEndereco->Value();
+  } else {
+    // A chamber without a free address leaves none in force: no pallet goes to an address of the
+    // chamber chosen before.
+    const db::Variant camara = V_ID_CAMARA;
+    DescartaEndereco();
+    V_ID_CAMARA = camara;
   }
 }
 

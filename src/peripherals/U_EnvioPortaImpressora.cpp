@@ -12,10 +12,40 @@ std::string ImpressoraAtual() {
   return printers::CurrentPrinter();
 }
 
-void SemRespostaImpressora(const std::string& porta) {
+bool ImpressoraParada(int codigo) {
+  return codigo == ETIMEDOUT || codigo == EBUSY || codigo == ECANCELED;
+}
+
+std::string TextoFalhaImpressora(const std::string& porta, int codigo) {
   const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(printers::WriteTimeout()).count();
-  throw EImpressoraSemResposta("Problemas ao enviar dados para a impressora ! A impressora da porta " +
-                               porta + " não recebeu dados em " + std::to_string(segundos) + " segundo(s).");
+  switch (codigo) {
+    case ETIMEDOUT:
+      return "A impressora da porta " + porta + " não recebeu dados em " + std::to_string(segundos) +
+             " segundo(s).";
+    case EBUSY:
+      return "A impressora da porta " + porta + " está ocupada: ainda não recebeu todo o envio anterior.";
+    case ECANCELED:
+      return "O envio para a impressora da porta " + porta + " foi interrompido.";
+    case ENODEV:
+      return "A porta " + porta + " não está configurada nesta estação.";
+    case ENOENT:
+    case ENXIO:
+      return "O dispositivo da porta " + porta + " não existe ou está desligado.";
+    case EACCES:
+    case EPERM:
+      return "Sem permissão para usar a porta " + porta + ".";
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+      return "A impressora da porta " + porta + " não aceitou a conexão.";
+    default:
+      return "A impressora da porta " + porta + " recusou os dados (código " + std::to_string(codigo) + ").";
+  }
+}
+
+void SemRespostaImpressora(const std::string& porta, int codigo) {
+  throw EImpressoraSemResposta("Problemas ao enviar dados para a impressora ! " +
+                               TextoFalhaImpressora(porta, codigo));
 }
 
 bool ImprimirRawSpooler(const std::string& filtro, const std::string& texto) {
@@ -56,7 +86,7 @@ void EnviarTextoPortaImpressora(const std::string& texto, const std::string& por
       printers::SendRaw(porta, texto + "\r\n");
     }
   } catch (const printers::Error& e) {
-    if (e.Code() == ETIMEDOUT) SemRespostaImpressora(porta);
+    if (ImpressoraParada(e.Code())) SemRespostaImpressora(porta, e.Code());
     throw forms::Exception(falha);
   } catch (const std::exception&) {
     throw forms::Exception(falha);

@@ -1,19 +1,26 @@
 #pragma once
 // Sending label text to a printer port: the text outputs of the printer-command and wide-text
 // labels and of the label batches' files. The target is resolved per call.
+#include <cerrno>
 #include <string>
 
 #include "forms/core/Exception.h"
 
-// A printer that took no data within the printers' write time-out: the batch ends with this
-// message (the remaining labels are not printed).
+// A printer that took no data within the printers' write time-out, or that has not yet taken an
+// earlier label: the batch ends with this message (the remaining labels are not printed).
 class EImpressoraSemResposta : public forms::Exception {
  public:
   using forms::Exception::Exception;
 };
 
-// Raises EImpressoraSemResposta for the printer at `porta`, naming the write time-out.
-[[noreturn]] void SemRespostaImpressora(const std::string& porta);
+// Whether a printer's error code (printers::Error, RawPrinter::ErrorCode) says that the printer
+// stopped taking data (ETIMEDOUT), still holds another label (EBUSY) or that the send was cancelled
+// by the library's exit (ECANCELED): a label to it cannot be printed now.
+bool ImpressoraParada(int codigo);
+// Raises EImpressoraSemResposta for the printer at `porta` with the text of that code.
+[[noreturn]] void SemRespostaImpressora(const std::string& porta, int codigo = ETIMEDOUT);
+// The reason a printer gave for not taking a label, in the plant's language.
+std::string TextoFalhaImpressora(const std::string& porta, int codigo);
 
 // The printer a text device or a spooled file goes to: the current printer of the process.
 std::string ImpressoraAtual();

@@ -21,12 +21,30 @@ TParametrosEtiqueta* TParametrosEtiquetaList::GetParam(const std::string& ParamN
   return nullptr;
 }
 
-std::string LimparValorZPL(const std::string& valor) {
+std::string LimparValorEtiqueta(const std::string& valor, TLinguagemEtiqueta linguagem) {
+  const bool zpl = linguagem == TLinguagemEtiqueta::ZPL;
   std::string out;
   out.reserve(valor.size());
-  for (char c : valor)
-    if (c != '^' && c != '~') out += c;
+  for (size_t i = 0; i < valor.size(); ++i) {
+    const char c = valor[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < valor.size() && valor[i + 1] == '\n') ++i;
+      out += ' ';
+    } else if (zpl && (c == '^' || c == '~')) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
   return out;
+}
+
+std::string LimparValorZPL(const std::string& valor) {
+  return LimparValorEtiqueta(valor, TLinguagemEtiqueta::ZPL);
+}
+
+bool TextoZPL(const std::string& texto) {
+  return forms::UpperCase(texto).find("^XA") != std::string::npos;
 }
 
 std::string PreencherLayoutZPL(const std::string& modelo,

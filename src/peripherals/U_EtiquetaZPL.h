@@ -36,9 +36,19 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const std::str
 // The template with its placeholders filled from one row, in one pass: a substituted value is
 // never scanned again. `colunas` are the row's column names and values as text, in order; a
 // placeholder is filled only when the template holds it written with the column's exact case
-// (then every spelling of it is filled). The command language's prefixes '^' and '~' are taken
-// out of the values.
+// (then every spelling of it is filled). Values are data in ZPL (LimparValorZPL).
 std::string PreencherLayoutZPL(const std::string& modelo,
                                const std::vector<std::pair<std::string, std::string>>& colunas);
-// A value as it may go into printer-command text.
+
+// The printer language a label is written in: what of a value it would read as a command.
+enum class TLinguagemEtiqueta {
+  Texto,  // lines of text (field layouts, spooled files, text queues): a line break starts a line
+  ZPL,    // also '^' and '~', which start a command
+};
+// A value as data in that language: each line break (CR LF, CR or LF) becomes one blank, and in
+// ZPL each '^' and '~' becomes a blank too; everything else stays as it is.
+std::string LimparValorEtiqueta(const std::string& valor, TLinguagemEtiqueta linguagem);
+// A value as it may go into printer-command text (ZPL).
 std::string LimparValorZPL(const std::string& valor);
+// Whether a layout's own text is ZPL: it holds the start of a label format, "^XA".
+bool TextoZPL(const std::string& texto);

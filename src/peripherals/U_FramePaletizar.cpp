@@ -3,8 +3,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 #include "base/U_VESKA.h"
+#include "db/Session.h"
 #include "db/TDatabase.h"
 #include "forms/Dialogs.h"
 #include "forms/Guard.h"
@@ -138,12 +140,16 @@ void TF_FramePaletizar::PrepararFrame(double codigo_empresa, double sequencial_p
   Q_Parametros.Close();
   Q_Parametros.ParamByName("codigo_empresa").SetAsFloat(codigo_empresa);
   Q_Parametros.Open();
-  Q_LayoutPallet.Close();
-  Q_LayoutPallet.ParamByName("codigo_empresa").SetAsFloat(codigo_empresa);
-  Q_LayoutPallet.Open();
+  PreparaLayoutPallet(codigo_empresa);
   AbrePallet(sequencial_produto, recepcao, devolucao, vId);
   Q_PalletAfterScroll();
   btnEnderecarPallet->setEnabled(!Q_Pallet.IsEmpty());
+}
+
+void TF_FramePaletizar::PreparaLayoutPallet(double codigo_empresa) {
+  Q_LayoutPallet.Close();
+  Q_LayoutPallet.ParamByName("codigo_empresa").SetAsFloat(codigo_empresa);
+  Q_LayoutPallet.Open();
 }
 
 void TF_FramePaletizar::AtualizaGridPallet(double sequencial_produto, double recepcao, double devolucao,
@@ -258,6 +264,11 @@ void TF_FramePaletizar::EncerrarPallet(double id_pallet, double /*codigo_empresa
     return;
   // A pallet is closed only when its label can be printed.
   if (LayoutPalletUtilizavel() == 0) forms::Abort();
+  // The close and its label (recorded as owed where the window records labels) are one unit: a
+  // crash leaves either an open pallet or a closed one whose label is still owed.
+  db::TDatabase* banco = db::TDatabase::Find("Data_Base");
+  std::optional<db::UnitOfWork> unidade;
+  if (banco && banco->Connected()) unidade.emplace(banco->GetSession());
   db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.Assign(
@@ -267,6 +278,7 @@ void TF_FramePaletizar::EncerrarPallet(double id_pallet, double /*codigo_empresa
   q.ParamByName("id_pallet").SetAsFloat(id_pallet);
   q.ExecSQL();
   ImprimeEtiquetaPallet(id_pallet, 0, porta);
+  if (unidade) unidade->Commit();
 }
 
 void TF_FramePaletizar::ImprimeEtiquetaPallet(double id_pallet, double /*codigo_empresa*/,
@@ -282,6 +294,10 @@ void TF_FramePaletizar::ImprimeEtiquetaPallet(double id_pallet, double /*codigo_
   etq.codigoEmpresa = db::Variant(static_cast<int64_t>(EmpresaAtual()));
   etq.numeroCaixa = "ISENTO";
   etq.usaSpoolImpressora = false;
+  if (IniciaEtiquetaPallet) {
+    IniciaEtiquetaPallet(etq, id_pallet);
+    return;
+  }
   if (!IniciaLoteEtiqueta) return;
   // The batch starts once the pallet's rows are committed (at once outside a transaction; never
   // when the caller's unit rolls back).

@@ -62,6 +62,9 @@ class TF_FramePaletizar : public QFrame {
   // Starts the label batch of the pallet's label (the current company's label) after the open
   // transaction commits (at once without one).
   void ImprimeEtiquetaPallet(double id_pallet, double codigo_empresa, const std::string& porta_impressora);
+  // Opens the company's pallet layout, as PrepararFrame does: a pallet's label printed again
+  // before the frame was prepared.
+  void PreparaLayoutPallet(double codigo_empresa);
 
   void btnEncerrarPalletClick();
   void btnEnderecarPalletClick();
@@ -70,6 +73,10 @@ class TF_FramePaletizar : public QFrame {
 
   // Starts a label batch (CriarEtq by default; tests record the label instead).
   std::function<void(const TEtiqueta&)> IniciaLoteEtiqueta;
+  // How a pallet's label, once made, is started. Empty: its batch (IniciaLoteEtiqueta) starts
+  // after the open unit commits. The reception windows record it as owed in that unit first
+  // (recepcao::RegistraEtiquetasPalletDevidas).
+  std::function<void(const TEtiqueta& etiqueta, double idPallet)> IniciaEtiquetaPallet;
 
   // F3, F7 and F8 press the enabled buttons; true when the key was one of them and consumed.
   bool KeyDown(int& key);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <list>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -41,6 +42,21 @@ void TFixCriticalSection::Acquire() {
   mutex_.lock();
 }
 
+bool TFixCriticalSection::AcquireUnless(const std::atomic<bool>& parar) {
+  const bool gui = qApp && forms::IsGuiThread();
+  while (!parar) {
+    if (!gui) {
+      if (mutex_.try_lock_for(std::chrono::milliseconds(20))) return true;
+      continue;
+    }
+    // As Acquire: a batch holding the lock may be waiting for the GUI thread.
+    if (mutex_.try_lock()) return true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 void TFixCriticalSection::Release() {
   mutex_.unlock();
 }
@@ -51,15 +67,53 @@ bool TFixCriticalSection::TryEnter() {
 
 namespace {
 
-TFixCriticalSection g_secaoCritica;
+// A batch started by CriarEtq: its thread is joined once it has ended, so that no batch thread
+// still runs the library's code when a wait for the batches says they are over.
+struct LoteVivo {
+  TGeraEtiquetaTesteira* lote = nullptr;  // null once the batch has freed itself
+  long long ordem = 0;                    // batches in the order they were started
+  std::string descricao;
+  std::thread thread;
+  bool terminou = false;
+};
 
-std::mutex g_lotesMutex;
-std::condition_variable g_lotesFim;
-int g_lotesAtivos = 0;
-// The batches started by CriarEtq and not ended, with what the exit reports of each.
-std::vector<std::pair<TGeraEtiquetaTesteira*, std::string>> g_lotes;
+// The live batches. Never destroyed: a batch thread may outlive the library's objects.
+struct Lotes {
+  std::mutex mutex;
+  std::condition_variable fim;
+  std::list<std::shared_ptr<LoteVivo>> vivos;
+  int ativos = 0;
+  // Batches started while the exit runs show nothing either.
+  bool saindo = false;
+  long long iniciados = 0;
+  // What batches that ended during the exit left unprinted, by the order they were started.
+  std::vector<std::pair<long long, std::string>> interrompidos;
+  int naoImpressas = 0;
+};
+Lotes& Registro() {
+  static auto* lotes = new Lotes;
+  return *lotes;
+}
 
-std::atomic<long long> g_esperaSaidaMs{120000};
+// Joins the threads of the batches that have ended.
+void ColheTerminados() {
+  std::vector<std::shared_ptr<LoteVivo>> terminados;
+  {
+    Lotes& r = Registro();
+    std::lock_guard lock(r.mutex);
+    for (auto it = r.vivos.begin(); it != r.vivos.end();)
+      if ((*it)->terminou) {
+        terminados.push_back(*it);
+        it = r.vivos.erase(it);
+      } else {
+        ++it;
+      }
+  }
+  for (auto& t : terminados)
+    if (t->thread.joinable() && t->thread.get_id() != std::this_thread::get_id()) t->thread.join();
+}
+
+std::atomic<long long> g_esperaSaidaMs{10000};
 
 std::atomic<long long> g_pausaMs{800};
 
@@ -78,9 +132,35 @@ std::unique_ptr<db::TQuery> Query(const std::string& database) {
 // The label is not printed: the reason was shown, the batch goes on.
 struct FalhaEtiqueta {};
 
+// Waits until no batch runs or the time is up (processing events on the GUI thread).
+bool AguardaAtivos(std::chrono::steady_clock::time_point limite) {
+  const bool gui = qApp && forms::IsGuiThread();
+  Lotes& r = Registro();
+  std::unique_lock lock(r.mutex);
+  while (r.ativos > 0) {
+    if (std::chrono::steady_clock::now() >= limite) return false;
+    if (gui) {
+      // The batches' messages run here while we wait.
+      lock.unlock();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      lock.lock();
+      r.fim.wait_for(lock, std::chrono::milliseconds(2));
+    } else {
+      r.fim.wait_for(lock, std::chrono::milliseconds(50));
+    }
+  }
+  return true;
+}
+
+std::chrono::steady_clock::time_point Limite(std::chrono::milliseconds timeout) {
+  return timeout == std::chrono::milliseconds::max() ? std::chrono::steady_clock::time_point::max()
+                                                     : std::chrono::steady_clock::now() + timeout;
+}
+
 }  // namespace
 
-TFixCriticalSection& SecaoCriticaEtiqueta = g_secaoCritica;
+// Never destroyed: a batch thread may hold it while the process ends.
+TFixCriticalSection& SecaoCriticaEtiqueta = *new TFixCriticalSection;
 
 std::chrono::milliseconds PausaEtiqueta() {
   return std::chrono::milliseconds(g_pausaMs.load());
@@ -90,20 +170,18 @@ void SetPausaEtiqueta(std::chrono::milliseconds pausa) {
 }
 
 int LotesEtiquetaAtivos() {
-  std::lock_guard lock(g_lotesMutex);
-  return g_lotesAtivos;
+  Lotes& r = Registro();
+  std::lock_guard lock(r.mutex);
+  return r.ativos;
 }
 
 std::vector<std::string> LotesEtiquetaEmAndamento() {
-  std::lock_guard lock(g_lotesMutex);
-  std::vector<std::string> r;
-  for (const auto& [lote, descricao] : g_lotes) r.push_back(descricao);
-  return r;
-}
-
-void AbandonarLotesEtiqueta() {
-  std::lock_guard lock(g_lotesMutex);
-  for (const auto& [lote, descricao] : g_lotes) lote->abandonado = true;
+  Lotes& r = Registro();
+  std::lock_guard lock(r.mutex);
+  std::vector<std::string> descricoes;
+  for (const auto& v : r.vivos)
+    if (!v->terminou) descricoes.push_back(v->descricao);
+  return descricoes;
 }
 
 std::chrono::milliseconds EsperaSaidaLotes() {
@@ -114,24 +192,54 @@ void SetEsperaSaidaLotes(std::chrono::milliseconds espera) {
 }
 
 bool AguardarLotesEtiqueta(std::chrono::milliseconds timeout) {
-  const auto limite = timeout == std::chrono::milliseconds::max()
-                          ? std::chrono::steady_clock::time_point::max()
-                          : std::chrono::steady_clock::now() + timeout;
-  const bool gui = qApp && forms::IsGuiThread();
-  std::unique_lock lock(g_lotesMutex);
-  while (g_lotesAtivos > 0) {
-    if (std::chrono::steady_clock::now() >= limite) return false;
-    if (gui) {
-      // The batches' messages run here while we wait.
-      lock.unlock();
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      lock.lock();
-      g_lotesFim.wait_for(lock, std::chrono::milliseconds(2));
-    } else {
-      g_lotesFim.wait_for(lock, std::chrono::milliseconds(50));
-    }
+  const bool terminaram = AguardaAtivos(Limite(timeout));
+  ColheTerminados();
+  return terminaram;
+}
+
+TSaidaLotesEtiqueta EncerrarLotesEtiqueta(std::chrono::milliseconds espera,
+                                          std::chrono::milliseconds limite) {
+  Lotes& r = Registro();
+  // 1. No more messages: the batches go on, each failure is counted instead of shown.
+  {
+    std::lock_guard lock(r.mutex);
+    r.saindo = true;
+    r.interrompidos.clear();
+    r.naoImpressas = 0;
+    for (const auto& v : r.vivos)
+      if (v->lote) v->lote->semMensagens = true;
   }
-  return true;
+  // 2. The labels being printed are finished, within the time given.
+  bool terminaram = AguardaAtivos(Limite(espera));
+  // 3. The rest stop now: before their next label, and in any wait for a printer or the lock.
+  if (!terminaram) {
+    {
+      std::lock_guard lock(r.mutex);
+      for (const auto& v : r.vivos)
+        if (v->lote) {
+          v->lote->abandonado = true;
+          v->lote->cancelado = true;
+        }
+    }
+    terminaram = AguardaAtivos(Limite(limite));
+  }
+  ColheTerminados();
+  TSaidaLotesEtiqueta saida;
+  std::lock_guard lock(r.mutex);
+  r.saindo = false;
+  std::vector<std::pair<long long, std::string>> interrompidos = std::move(r.interrompidos);
+  saida.etiquetasNaoImpressas = r.naoImpressas;
+  r.interrompidos.clear();
+  r.naoImpressas = 0;
+  for (const auto& v : r.vivos)
+    if (!v->terminou) {
+      ++saida.aindaAtivos;
+      interrompidos.emplace_back(v->ordem, v->descricao);
+      if (v->lote) saida.etiquetasNaoImpressas += v->lote->NaoImpressas();
+    }
+  std::sort(interrompidos.begin(), interrompidos.end());
+  for (auto& [ordem, descricao] : interrompidos) saida.interrompidos.push_back(std::move(descricao));
+  return saida;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,34 +255,54 @@ std::unique_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::NovoLocal(const TE
 }
 
 TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool /*etqInterna*/) {
+  ColheTerminados();
   auto* lote = new TGeraEtiquetaTesteira(etq);
-  const std::string descricao = "Porta " + etq.portaImpressora + ", layout " + Id(etq.idLayoutImpressao) +
-                                ", caixa " + etq.numeroCaixa + ", " +
-                                std::to_string(std::max(etq.qtdEtiquetas, 1)) + " etiqueta(s)";
-  {
-    std::lock_guard lock(g_lotesMutex);
-    ++g_lotesAtivos;
-    g_lotes.emplace_back(lote, descricao);
-  }
-  std::thread([lote] {
+  auto vivo = std::make_shared<LoteVivo>();
+  vivo->lote = lote;
+  vivo->descricao = "Porta " + etq.portaImpressora + ", layout " + Id(etq.idLayoutImpressao) + ", caixa " +
+                    etq.numeroCaixa + ", " + std::to_string(std::max(etq.qtdEtiquetas, 1)) + " etiqueta(s)";
+  Lotes& r = Registro();
+  std::lock_guard lock(r.mutex);
+  if (r.saindo) lote->semMensagens = true;
+  vivo->ordem = ++r.iniciados;
+  ++r.ativos;
+  r.vivos.push_back(vivo);
+  // The thread object is set under the registry's lock, before the batch can end and be joined.
+  vivo->thread = std::thread([vivo] {
+    TGeraEtiquetaTesteira* lote = vivo->lote;
     try {
       lote->Execute();
     } catch (...) {
     }
+    Lotes& r = Registro();
     {
-      std::lock_guard lock(g_lotesMutex);
-      std::erase_if(g_lotes, [lote](const auto& l) { return l.first == lote; });
-      --g_lotesAtivos;
+      std::lock_guard lock(r.mutex);
+      const int naoImpressas = lote->NaoImpressas();
+      if (lote->semMensagens && naoImpressas > 0) {
+        r.interrompidos.emplace_back(vivo->ordem, vivo->descricao);
+        r.naoImpressas += naoImpressas;
+      }
+      vivo->lote = nullptr;
     }
     delete lote;
-    g_lotesFim.notify_all();
-  }).detach();
+    {
+      std::lock_guard lock(r.mutex);
+      vivo->terminou = true;
+      --r.ativos;
+    }
+    r.fim.notify_all();
+  });
   return lote;
 }
 
+int TGeraEtiquetaTesteira::NaoImpressas() const {
+  if (!etiqueta.imprimeTesteira) return 0;
+  return std::max(std::max(etiqueta.qtdEtiquetas, 1) - impressas, 0);
+}
+
 void TGeraEtiquetaTesteira::ExibirMensagem() {
-  // Nobody waits for an abandoned batch: it shows nothing more.
-  if (abandonado) return;
+  // During the library's exit the batch shows nothing: the exit tells the operator once.
+  if (semMensagens || abandonado) return;
   const std::string texto = mensagemSincronizada;
   const int fonte = tamanhoFonteMsg;
   const bool som = disparaSomErro;
@@ -194,8 +322,15 @@ void Mostrar(TGeraEtiquetaTesteira& lote, const std::string& texto, int fonte, b
 }  // namespace
 
 void TGeraEtiquetaTesteira::Execute() {
+  // The library's exit may cancel this thread's waits for a printer.
+  const printers::CancelScope cancelavel(&cancelado);
   const bool travou = !etiqueta.usaSpoolImpressora;
-  if (travou) SecaoCriticaEtiqueta.Acquire();
+  if (etiqueta.qtdEtiquetas <= 0) etiqueta.qtdEtiquetas = 1;
+  if (travou && !SecaoCriticaEtiqueta.AcquireUnless(cancelado)) {
+    // Stopped by the library's exit while waiting for the other port batches.
+    terminouComErro = true;
+    return;
+  }
   struct Liberar {
     bool ativo;
     ~Liberar() {
@@ -203,7 +338,6 @@ void TGeraEtiquetaTesteira::Execute() {
     }
   } liberar{travou};
   etiqueta.iteracaoEtiquetas = 0;
-  if (etiqueta.qtdEtiquetas <= 0) etiqueta.qtdEtiquetas = 1;
   try {
     for (int i = 0; i < etiqueta.qtdEtiquetas; ++i) {
       if (abandonado) {
@@ -220,7 +354,9 @@ void TGeraEtiquetaTesteira::Execute() {
           etiquetaImpressa = false;
           ++falhas;
           Mostrar(*this, "Não foi possível gerar o número da caixa! Etiqueta não impressa.", 20);
-        } else if (!EmitirEtiqueta(etiqueta.idLayoutImpressao)) {
+        } else if (EmitirEtiqueta(etiqueta.idLayoutImpressao)) {
+          ++impressas;
+        } else {
           ++falhas;
         }
       }
@@ -230,6 +366,18 @@ void TGeraEtiquetaTesteira::Execute() {
   } catch (const forms::EAbort&) {
     // Its message was shown where it was raised.
     terminouComErro = true;
+  } catch (const EImpressoraSemResposta& e) {
+    // The printer did not take this label: it is not printed, nor are the ones after it.
+    terminouComErro = true;
+    etiquetaImpressa = false;
+    ++falhas;
+    try {
+      Mostrar(*this,
+              std::string("Impressão de etiquetas interrompida!\r") + e.what() + "\r" +
+                  std::to_string(NaoImpressas()) + " etiqueta(s) deste lote não foram impressas.",
+              20);
+    } catch (...) {
+    }
   } catch (const std::exception& e) {
     // The batch ends here; the operator is told once.
     terminouComErro = true;
@@ -292,7 +440,8 @@ std::string TGeraEtiquetaTesteira::GerarNumeroCaixa() {
 // ---------------------------------------------------------------------------------------------
 // Label emission
 
-std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColuna) {
+std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColuna,
+                                       TLinguagemEtiqueta linguagem) {
   auto literal = [](const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
@@ -325,8 +474,11 @@ std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColun
     if (fixo) return elimina ? " TRIM(" + e + ") AS " + a : " RPAD(" + e + ", " + t + ") AS " + a;
     return elimina ? " TRIM( " + e + ") AS " + a : " " + e + " AS " + a;
   }
-  if (elimina) return " TRIM(" + c + ") AS " + a;
-  return fixo ? " RPAD(" + c + ", " + t + ") AS " + a : " " + c + " AS " + a;
+  // A text value is data at the printer: filtered first, then trimmed or padded to its width.
+  std::string v = "REPLACE(REPLACE(REPLACE(" + c + ", CHR(13) || CHR(10), ' '), CHR(13), ' '), CHR(10), ' ')";
+  if (linguagem == TLinguagemEtiqueta::ZPL) v = "REPLACE(REPLACE(" + v + ", '^', ' '), '~', ' ')";
+  if (elimina) return " TRIM(" + v + ") AS " + a;
+  return fixo ? " RPAD(" + v + ", " + t + ") AS " + a : " " + v + " AS " + a;
 }
 
 std::string PastaEtiquetas() {
@@ -461,16 +613,6 @@ std::string NovoArquivoEtiqueta(const std::string& pasta, const std::string& num
   return std::string(buf.data());
 }
 
-// A value of the data query is data at the printer: its command prefixes and line breaks are
-// taken out, so that it can neither start a command nor a line of its own. The layout's own
-// texts pass as they are.
-std::string ValorDaColuna(const std::vector<bool>& deDados, int coluna, const std::string& valor) {
-  if (coluna >= static_cast<int>(deDados.size()) || !deDados[static_cast<size_t>(coluna)]) return valor;
-  std::string limpo = LimparValorZPL(valor);
-  std::erase_if(limpo, [](char c) { return c == '\r' || c == '\n'; });
-  return limpo;
-}
-
 std::string LerArquivo(const std::string& caminho, bool& ok) {
   std::ifstream in(caminho, std::ios::binary);
   ok = static_cast<bool>(in);
@@ -486,10 +628,22 @@ struct FormatacaoCampos {
   std::vector<int> grupos;
   std::vector<bool> deDados;  // the column holds a value of the data query, not the layout's text
   bool impressaoDll = false;  // a field of kind "U": the label is one wide text
+  TLinguagemEtiqueta linguagem = TLinguagemEtiqueta::Texto;
 };
+
+// The printer language of a field layout: ZPL when its own texts (the constant fields) are.
+TLinguagemEtiqueta LinguagemDosCampos(db::TQuery& campos) {
+  for (campos.First(); !campos.Eof(); campos.Next()) {
+    const std::string tipo = forms::UpperCase(campos.FieldByName("TIPO").AsString());
+    if (tipo != "V" && tipo != "U" && TextoZPL(campos.FieldByName("CONTEUDO").AsString()))
+      return TLinguagemEtiqueta::ZPL;
+  }
+  return TLinguagemEtiqueta::Texto;
+}
 
 FormatacaoCampos MontarFormatacaoCampos(db::TQuery& campos, db::TQuery& dados) {
   FormatacaoCampos f;
+  f.linguagem = LinguagemDosCampos(campos);
   for (campos.First(); !campos.Eof(); campos.Next()) {
     TCampoLayout c;
     c.ordemRegistro = static_cast<int>(campos.FieldByName("ORDEM_REGISTRO").AsInteger());
@@ -512,7 +666,7 @@ FormatacaoCampos MontarFormatacaoCampos(db::TQuery& campos, db::TQuery& dados) {
         tipoColuna = 'T';
       if (tipo == "U") f.impressaoDll = true;
     }
-    const std::string expressao = MontarExpressaoCampoLayout(c, tipoColuna);
+    const std::string expressao = MontarExpressaoCampoLayout(c, tipoColuna, f.linguagem);
     if (forms::Trim(expressao).empty()) continue;
     f.selecao += f.selecao.empty() ? "SELECT " + expressao : ", \r" + expressao;
     f.grupos.push_back(c.ordemRegistro);
@@ -521,23 +675,27 @@ FormatacaoCampos MontarFormatacaoCampos(db::TQuery& campos, db::TQuery& dados) {
   return f;
 }
 
-// The wide text of a label: every column of every row, UNICODE columns decoded from hex.
-std::string TextoLargo(db::TQuery& linhas, const std::vector<bool>& deDados) {
+// The wide text of a label: every column of every row, UNICODE columns decoded from hex (a value
+// decoded here is filtered as the formatting query filters the others).
+std::string TextoLargo(db::TQuery& linhas, const FormatacaoCampos& formato) {
   std::string texto;
   for (linhas.First(); !linhas.Eof(); linhas.Next())
     for (int i = 0; i < linhas.FieldCount(); ++i) {
       const db::TField& f = linhas.Fields(i);
-      const std::string valor = forms::UpperCase(f.FieldName()).find("UNICODE") != std::string::npos
-                                    ? HexParaWideString(f.AsString())
-                                    : f.AsString();
-      texto += ValorDaColuna(deDados, i, valor);
+      const bool deDados =
+          i < static_cast<int>(formato.deDados.size()) && formato.deDados[static_cast<size_t>(i)];
+      if (forms::UpperCase(f.FieldName()).find("UNICODE") == std::string::npos) {
+        texto += f.AsString();
+      } else {
+        const std::string valor = HexParaWideString(f.AsString());
+        texto += deDados ? LimparValorEtiqueta(valor, formato.linguagem) : valor;
+      }
     }
   return texto;
 }
 
 // The label file's text: one line per layout record of every row.
-std::string ConteudoArquivoEtiqueta(db::TQuery& linhas, const std::vector<int>& grupos,
-                                    const std::vector<bool>& deDados) {
+std::string ConteudoArquivoEtiqueta(db::TQuery& linhas, const std::vector<int>& grupos) {
   std::string conteudo;
   for (linhas.First(); !linhas.Eof(); linhas.Next()) {
     std::string linha;
@@ -547,7 +705,7 @@ std::string ConteudoArquivoEtiqueta(db::TQuery& linhas, const std::vector<int>& 
         conteudo += forms::Trim(linha) + "\r\n";
         linha.clear();
       }
-      linha += ValorDaColuna(deDados, i, linhas.Fields(i).AsString());
+      linha += linhas.Fields(i).AsString();
     }
     conteudo += forms::Trim(linha) + "\r\n";
   }
@@ -623,7 +781,6 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
     if (formato.impressaoDll) Impressaodll = true;
     const std::string& selecao = formato.selecao;
     const std::vector<int>& grupos = formato.grupos;
-    const std::vector<bool>& deDados = formato.deDados;
     const std::string formatacao =
         selecao.empty() ? "SELECT NULL LINHA FROM (" + sql + ")" : selecao + "   FROM (" + sql + ")";
     // 8. The formatting query, with the data query's values.
@@ -642,7 +799,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
       Mostrar(*this, texto, 20);
     } else if (Impressaodll) {
       // 10. One wide text, sent directly.
-      const std::string texto = TextoLargo(*linhas, deDados);
+      const std::string texto = TextoLargo(*linhas, formato);
       if (forms::Trim(texto).empty()) {
         // Nothing would reach the printer: the label is not printed.
         Mostrar(*this, "Etiqueta vazia do Layout (" + id + "), nada foi enviado à impressora !", 20);
@@ -661,7 +818,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
     } else {
       // 11. The label file: one line per layout record.
       arquivo = NovoArquivoEtiqueta(pasta, etiqueta.numeroCaixa);
-      const std::string conteudo = ConteudoArquivoEtiqueta(*linhas, grupos, deDados);
+      const std::string conteudo = ConteudoArquivoEtiqueta(*linhas, grupos);
       std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
       out << forms::ToWin1252(conteudo);
       out.close();
@@ -735,16 +892,25 @@ int TGeraEtiquetaTesteira::ImprimirArquivoPorta(const std::string& arquivo, cons
     mensagem("Problemas ao abrir a porta " + porta + " da impressora !");
     return 1;
   }
+  // A printer that stops taking data ends the batch; the label counts as sent only once the printer
+  // took all of it (EndDocument).
+  auto parada = [&] {
+    if (!ImpressoraParada(p.ErrorCode())) return;
+    const int codigo = p.ErrorCode();
+    p.Close();
+    SemRespostaImpressora(porta, codigo);
+  };
   const bool enviado = p.StartDocument("Spooler Document Name", "RAW") && p.StartPage() &&
                        p.Write(forms::ToWin1252(texto) + "\r\n") && p.EndPage();
-  if (!enviado && p.ErrorCode() == ETIMEDOUT) {
-    p.Close();
-    SemRespostaImpressora(porta);
+  if (!enviado) {
+    parada();
+    mensagem("Problemas ao enviar dados para a impressora !");
   }
-  if (!enviado) mensagem("Problemas ao enviar dados para a impressora !");
-  if (!p.EndDocument() || !p.Close()) {
-    if (!falhou) mensagem("Problemas ao fechar a conexão com a impressora !");
+  if (enviado && !p.EndDocument()) {
+    parada();
+    mensagem("Problemas ao enviar dados para a impressora !");
   }
+  if (!p.Close() && !falhou) mensagem("Problemas ao fechar a conexão com a impressora !");
   return falhou ? 1 : 0;
 }
 

@@ -10,10 +10,12 @@
 //   CriarEtq(etq, false);                // runs at once on its own thread and frees itself
 //
 // Batches that write to a port run one after the other under the label lock; spooled batches take
-// no lock. A batch shares the library's database session (the session lock serializes its
-// statements with the GUI thread's) and reaches the screen only through forms::Synchronize.
-// The library's exit waits a bounded time for the live batches (AguardarLotesEtiqueta), then
-// abandons the ones left (AbandonarLotesEtiqueta): they stop before their next label.
+// no lock (every writer to a device also holds the device's own lock, printers::RawPrinter, for the
+// whole of a label). A batch shares the library's database session (the session lock serializes
+// its statements with the GUI thread's) and reaches the screen only through forms::Synchronize.
+// A label counts as printed only once the printer took its bytes. The library's exit lets the live
+// batches go on without messages for a bounded time, then stops them and cancels their waits for a
+// printer (EncerrarLotesEtiqueta); it tells the operator once how many labels were not printed.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
 #include "peripherals/U_EnvioPortaImpressora.h"
+#include "peripherals/U_EtiquetaZPL.h"
 
 struct TEtiqueta {
   double idLayoutImpressao = 0;
@@ -74,11 +77,13 @@ struct TEtiqueta {
 class TFixCriticalSection {
  public:
   void Acquire();
+  // Acquire, given up (false) as soon as `parar` is true.
+  bool AcquireUnless(const std::atomic<bool>& parar);
   void Release();
   bool TryEnter();
 
  private:
-  std::mutex mutex_;
+  std::timed_mutex mutex_;
   [[maybe_unused]] unsigned char FDummy[96] = {};
 };
 
@@ -111,12 +116,18 @@ class TGeraEtiquetaTesteira {
   int ImprimirArquivoPorta(const std::string& arquivo, const std::string& porta);
   int ImprimirArquivoSpool(const std::string& arquivo);
 
-  // Labels that failed in this batch (each with its message shown), and whether the batch ended
-  // on an error.
+  // Labels that failed in this batch (each with its message shown), labels the printer took,
+  // and whether the batch ended on an error.
   int falhas = 0;
+  std::atomic<int> impressas{0};
   bool terminouComErro = false;
-  // Set when the library's exit gave up waiting for this batch.
+  // The library's exit: semMensagens, the batch shows nothing more (it goes on); abandonado, it
+  // stops before its next label; cancelado, its wait for a printer or the label lock ends now.
+  std::atomic<bool> semMensagens{false};
   std::atomic<bool> abandonado{false};
+  std::atomic<bool> cancelado{false};
+  // Labels of the batch not printed (so far).
+  int NaoImpressas() const;
 
   // A batch object that runs on the calling thread (tests and the benchmark call Execute or
   // EmitirEtiqueta on it directly).
@@ -133,14 +144,25 @@ TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool etqInterna);
 
 // Batches still running.
 int LotesEtiquetaAtivos();
-// Waits until no batch runs (processing events on the GUI thread); false on timeout.
+// Waits until no batch runs (processing events on the GUI thread); false on timeout. Once true,
+// no batch thread runs any more of the library's code.
 bool AguardarLotesEtiqueta(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
 // The batches still running, one line each (port, layout, box number, labels).
 std::vector<std::string> LotesEtiquetaEmAndamento();
-// The live batches stop before their next label and show nothing more; batches started later
-// run as usual once these have ended.
-void AbandonarLotesEtiqueta();
-// How long the library's exit waits for live batches (2 minutes); tests may shorten it.
+
+// What the library's exit made of the live batches.
+struct TSaidaLotesEtiqueta {
+  std::vector<std::string> interrompidos;  // batches that did not print every label, one line each
+  int etiquetasNaoImpressas = 0;
+  int aindaAtivos = 0;  // batches whose thread still runs (stuck outside the printer's waits)
+};
+// The library's exit: the live batches go on for at most `espera` without showing messages (the
+// label a printer is taking is finished); then they stop before their next label and their waits
+// for a printer or for the label lock end at once (a label a printer had started to take still
+// reaches it whole, in the background); then at most `limite` more for their threads to end.
+// Batches started later run as usual.
+TSaidaLotesEtiqueta EncerrarLotesEtiqueta(std::chrono::milliseconds espera, std::chrono::milliseconds limite);
+// How long the library's exit lets live batches go on (10 s); tests may change it.
 std::chrono::milliseconds EsperaSaidaLotes();
 void SetEsperaSaidaLotes(std::chrono::milliseconds espera);
 
@@ -149,7 +171,9 @@ std::chrono::milliseconds PausaEtiqueta();
 void SetPausaEtiqueta(std::chrono::milliseconds pausa);
 
 // One select-list expression of a field-layout field (see EmitirEtiqueta). `tipoColuna` is the
-// kind of the source column: 'N' number, 'D' date, 'T' text, 0 another type (no expression).
+// kind of the source column: 'N' number, 'D' date, 'T' text, 0 another type (no expression). A
+// text value is filtered before it is padded or trimmed: what `linguagem` reads as a command
+// becomes a blank (LimparValorEtiqueta), so fixed-width fields keep their columns.
 struct TCampoLayout {
   int ordemRegistro = 0;
   std::string tipo;
@@ -159,7 +183,8 @@ struct TCampoLayout {
   int eliminaEspacoVazio = 0;
   int fixo = 0;
 };
-std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColuna);
+std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColuna,
+                                       TLinguagemEtiqueta linguagem = TLinguagemEtiqueta::Texto);
 
 // The folder of the transient label files: the per-user temporary folder + "VESKA/", created
 // private; empty when it is not a private folder of the user's own (a planted link).

@@ -1,9 +1,11 @@
 #include "peripherals/U_ImpressaoEtiquetaInternaGRF.h"
 
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "base/Toolbar.h"
 #include "base/U_VESKA.h"
@@ -225,12 +227,45 @@ TF_ImpressaoEtiquetaInternaGRF_Enviar::TF_ImpressaoEtiquetaInternaGRF_Enviar(
   Q_ArqGRF.SQL.Assign(
       {"SELECT ARQUIVO FROM VESKA_PCP.ARQUIVOS_GRF WHERE ID_ARQUIVOS_GRF = :ID_ARQUIVOS_GRF"});
   forms::Connect(btnConfirmar, &QToolButton::clicked, this, [this] { btnConfirmarClick(); });
+  OnCloseQuery = [this](bool& podeFechar) { podeFechar = !enviando_; };
   FormCreate();
 }
 
 TF_ImpressaoEtiquetaInternaGRF_Enviar::~TF_ImpressaoEtiquetaInternaGRF_Enviar() {
   if (F_ImpressaoEtiquetaInternaGRF_Enviar == this) F_ImpressaoEtiquetaInternaGRF_Enviar = nullptr;
 }
+
+namespace {
+
+struct EnvioGrf {
+  bool aberto = false;
+  bool enviado = false;
+  int codigo = 0;
+};
+
+// Sends one file's bytes to the printer on a thread of its own while the window keeps processing
+// events (the write may wait for the printer up to the write time-out), with the wait cursor on.
+EnvioGrf EnviaAguardando(const std::string& destino, const std::string& bytes) {
+  forms::HourglassCursor ampulheta;
+  QEventLoop espera;
+  EnvioGrf envio;
+  std::thread envia([&] {
+    printers::RawPrinter impressora;
+    envio.aberto = !destino.empty() && impressora.Open(destino);
+    if (envio.aberto) {
+      envio.enviado = impressora.StartDocument("Spooler Document Name", "RAW") && impressora.StartPage() &&
+                      impressora.Write(bytes) && impressora.EndPage() && impressora.EndDocument();
+      envio.codigo = impressora.ErrorCode();
+      impressora.Close();
+    }
+    QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  espera.exec();
+  envia.join();
+  return envio;
+}
+
+}  // namespace
 
 void TF_ImpressaoEtiquetaInternaGRF_Enviar::btnConfirmarClick() {
   db::TQuery& itens = pacotes_->Q_GrfItem;
@@ -242,12 +277,21 @@ void TF_ImpressaoEtiquetaInternaGRF_Enviar::btnConfirmarClick() {
     forms::MessageDlg("É Necessário selecionar ao menos um arquivo!", forms::mtWarning, {forms::mbOK});
     forms::Abort();
   }
-  // While waiting for the label lock the window keeps processing events: no second send starts.
+  // While waiting for the label lock and for the printer the window keeps processing events: no
+  // second send starts, and the window does not close under the send.
   btnConfirmar->setEnabled(false);
+  B_Sair->setEnabled(false);
+  grdArquivos->setEnabled(false);
+  enviando_ = true;
   struct Reabilitar {
-    QToolButton* botao;
-    ~Reabilitar() { botao->setEnabled(true); }
-  } reabilitar{btnConfirmar};
+    TF_ImpressaoEtiquetaInternaGRF_Enviar* janela;
+    ~Reabilitar() {
+      janela->enviando_ = false;
+      janela->btnConfirmar->setEnabled(true);
+      janela->B_Sair->setEnabled(true);
+      janela->grdArquivos->setEnabled(true);
+    }
+  } reabilitar{this};
   const std::string estacao = NomeTerminal();
   int falhas = 0;
   auto registra = [&](const std::string& linha, const char* status, bool enviado) {
@@ -268,28 +312,32 @@ void TF_ImpressaoEtiquetaInternaGRF_Enviar::btnConfirmarClick() {
       }
       const std::string destino =
           (sPorta == "TSPRN" || sPorta == "PRN") ? printers::CurrentPrinter() : sPorta;
-      // The file's bytes go out as stored, one file at a time under the label lock, so that no
-      // label batch writes to the printer in between.
-      SecaoCriticaEtiqueta.Acquire();
-      struct Liberar {
-        ~Liberar() { SecaoCriticaEtiqueta.Release(); }
-      } liberar;
-      printers::RawPrinter impressora;
-      if (destino.empty() || !impressora.Open(destino)) {
-        registra("FALHA: Acesso Negado. Arquivo " + nome, "Falhou", false);
-        continue;
-      }
       Q_ArqGRF.Close();
       Q_ArqGRF.ParamByName("ID_ARQUIVOS_GRF").SetAsFloat(itens.FieldByName("ID_ARQUIVOS_GRF").AsFloat());
       Q_ArqGRF.Open();
       const db::TField& arquivo = Q_ArqGRF.FieldByName("ARQUIVO");
       const std::string bytes = arquivo.IsBlob() ? arquivo.Value().AsString() : arquivo.AsString();
-      const bool ok = impressora.StartDocument("Spooler Document Name", "RAW") && impressora.StartPage() &&
-                      impressora.Write(bytes) && impressora.EndPage() && impressora.EndDocument();
-      const std::string erro = impressora.ErrorText();
-      impressora.Close();
       Q_ArqGRF.Close();
-      if (!ok) throw forms::Exception(erro);
+      // The file's bytes go out as stored, one file at a time under the label lock, so that no
+      // label batch writes to the printer in between; the window keeps answering meanwhile.
+      SecaoCriticaEtiqueta.Acquire();
+      struct Liberar {
+        ~Liberar() { SecaoCriticaEtiqueta.Release(); }
+      } liberar;
+      itens.Edit();
+      itens.FieldByName("STATUS").SetValue(db::Variant(std::string("Enviando...")));
+      itens.Post();
+      const EnvioGrf envio = EnviaAguardando(destino, bytes);
+      if (!envio.aberto) {
+        registra("FALHA: Acesso Negado. Arquivo " + nome, "Falhou", false);
+        continue;
+      }
+      if (!envio.enviado) {
+        // The log line puts its own full stop after the reason.
+        std::string motivo = TextoFalhaImpressora(sPorta, envio.codigo);
+        if (!motivo.empty() && motivo.back() == '.') motivo.pop_back();
+        throw forms::Exception(motivo);
+      }
       registra("SUCESSO: Arquivo " + nome + " OK!", "Enviado com sucesso!", true);
       // The send log joins the session's open unit of work when there is one (it is that unit's
       // to commit); otherwise it is committed at once.

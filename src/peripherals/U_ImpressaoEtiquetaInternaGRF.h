@@ -61,6 +61,7 @@ class TF_ImpressaoEtiquetaInternaGRF_Enviar : public TF_Single_Form5 {
 
  private:
   TF_ImpressaoEtiquetaInternaGRF* pacotes_;
+  bool enviando_ = false;
 };
 
 extern TF_ImpressaoEtiquetaInternaGRF* F_ImpressaoEtiquetaInternaGRF;

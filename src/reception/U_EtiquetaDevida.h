@@ -1,23 +1,33 @@
 #pragma once
-// Box labels owed by a station: a label is recorded in VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO in the
-// unit that receives its box and the record goes when its batch has sent it, so a crash or a
-// failed batch leaves it to be printed again. The detail and the return-to-stock windows share it.
+// Labels owed by a station: a box, hook-rack or pallet label is recorded in
+// VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO in the unit that receives its box (or closes its pallet) and
+// the record goes when its batch has sent it (the printer took its bytes), so a crash or a failed
+// batch leaves it to be printed again. The detail and the return-to-stock windows share it. The
+// table is the plug-in's own: its Oracle DDL is ddl/oracle/VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO.sql.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/Variant.h"
 
 class QCheckBox;
+class TF_FramePaletizar;
 
 struct TEtiqueta;
 
 namespace recepcao {
 
-// An owed label: item and hook rack (0: a box).
+// An owed label: a box's (item), a hook rack's (item and hook rack) or a pallet's.
 struct TEtiquetaDevida {
+  TEtiquetaDevida() = default;
+  TEtiquetaDevida(double item, double gancheira, double pallet = 0, std::string numeroCaixa = {})
+      : IdItemRecepcao(item), IdGancheira(gancheira), IdPallet(pallet), NumeroCaixa(std::move(numeroCaixa)) {}
   double IdItemRecepcao = 0;
   double IdGancheira = 0;
+  double IdPallet = 0;
+  // The box number the label carries (EtiquetasDevidas fills it; empty for a hook rack).
+  std::string NumeroCaixa;
 };
 
 // Records the label as owed in the open unit (when it prints a label at all), sets its batch to
@@ -25,18 +35,29 @@ struct TEtiquetaDevida {
 void IniciaEtiquetaDevida(TEtiqueta etiqueta, const TEtiquetaDevida& devida, const db::Variant& idRecepcao,
                           const std::string& terminal, std::function<void(const TEtiqueta&)> inicia);
 
-// What the station owes for the reception, by item and hook rack.
+// What the station owes for the reception: boxes and hook racks by item, then pallets. Records of
+// an item or a pallet that no longer exists are not listed.
 std::vector<TEtiquetaDevida> EtiquetasDevidas(const db::Variant& idRecepcao, const std::string& terminal);
 
 // Prints what is owed again: each record goes in a unit of its own with the new batch's record,
-// which `imprime` adds (the item's product given); the number of labels `imprime` started. A label
-// that `imprime` refuses or does not record again (no port, no layout) stays owed as it was.
+// which `imprime` adds (the item's or the pallet's product given); the number of labels `imprime`
+// started. A label that `imprime` refuses or does not record again (no port, no layout) stays
+// owed as it was; records of items and pallets that no longer exist go.
 int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& terminal,
                               const std::function<bool(const TEtiquetaDevida&, double produto)>& imprime);
 
-// Tells the operator how many labels the station owes (nothing when none) and asks whether to
-// print them now: yes runs `reimprime`; no leaves them owed, to be offered again next time.
-void OfereceEtiquetasDevidas(size_t devidas, const std::function<void()>& reimprime);
+// The offer's text: how many labels the station owes and which (box numbers, hook racks,
+// pallets), so that an operator can spot one that did print.
+std::string TextoEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas);
+// Tells the operator what the station owes (nothing when nothing) and asks whether to print it
+// now: yes runs `reimprime`; no leaves it owed, to be offered again next time.
+void OfereceEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas,
+                             const std::function<void()>& reimprime);
+
+// Makes the palletizing frame record each pallet label it starts as owed (in the unit that closes
+// the pallet), for the reception and the station that `idRecepcao` and `terminal` give then.
+void RegistraEtiquetasPalletDevidas(TF_FramePaletizar& frame, std::function<db::Variant()> idRecepcao,
+                                    std::function<std::string()> terminal);
 
 // Runs `trabalho` with the label switch `chave` on, and puts the switch back as it was however
 // `trabalho` ends: owed labels print whatever the switch shows at their reprint.

@@ -10,8 +10,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "base/U_VESKA.h"
 #include "forms/Guard.h"
 #include "peripherals/U_RotinaBalanca.h"
+#include "reception/U_EtiquetaDevida.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque_Interno.h"
 #include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
@@ -66,6 +68,10 @@ TF_RecepcaoProdutoDetalheRetornoEstoque::TF_RecepcaoProdutoDetalheRetornoEstoque
   MontaItens(esquerda);
   MontaOpcoes(corpo);
   pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
+  // Pallet labels are owed, like box labels, from the unit that closes the pallet until printed.
+  recepcao::RegistraEtiquetasPalletDevidas(
+      *F_FramePaletizar1, [this] { return Campo("ID_RECEPCAO_PRODUTO").Value(); },
+      [] { return NomeTerminal(); });
   pnlPaletizar->setVisible(false);
   corpo->addWidget(pnlPaletizar);
   // As the product detail window: it fits a station screen, and the palletizing panel keeps its

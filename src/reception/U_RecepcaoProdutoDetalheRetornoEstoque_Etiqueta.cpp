@@ -2,6 +2,7 @@
 // the configured pallet, the label layout, the box and hook-rack labels recorded as owed, and
 // their reprint.
 #include "base/U_VESKA.h"
+#include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "reception/U_EtiquetaDevida.h"
 #include "reception/U_Mensagem_Expedicao.h"
@@ -12,11 +13,18 @@ std::vector<recepcao::TEtiquetaDevida> TF_RecepcaoProdutoDetalheRetornoEstoque::
 }
 
 int TF_RecepcaoProdutoDetalheRetornoEstoque::ReimprimeEtiquetasDevidas() {
-  return recepcao::ReimprimeEtiquetasDevidas(Campo("ID_RECEPCAO_PRODUTO").Value(), NomeTerminal(),
-                                             [this](const recepcao::TEtiquetaDevida& e, double produto) {
-                                               return DefineLayoutEtiqueta(produto) &&
-                                                      ImprimeEtiquetaCaixa(e.IdGancheira, e.IdItemRecepcao);
-                                             });
+  return recepcao::ReimprimeEtiquetasDevidas(
+      Campo("ID_RECEPCAO_PRODUTO").Value(), NomeTerminal(),
+      [this](const recepcao::TEtiquetaDevida& e, double produto) {
+        if (e.IdPallet != 0) {
+          // Recorded again by the frame's own start.
+          F_FramePaletizar1->PreparaLayoutPallet(Empresa());
+          F_FramePaletizar1->ImprimeEtiquetaPallet(
+              e.IdPallet, Empresa(), forms::Trim(cmbPortaImpressora->currentText().toStdString()));
+          return true;
+        }
+        return DefineLayoutEtiqueta(produto) && ImprimeEtiquetaCaixa(e.IdGancheira, e.IdItemRecepcao);
+      });
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::AbreLinhaProduto(double sequencialProduto) {

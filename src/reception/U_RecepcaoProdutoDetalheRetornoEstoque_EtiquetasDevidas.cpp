@@ -7,7 +7,7 @@
 namespace recepcao {
 
 void OfereceEtiquetasDevidas(TF_RecepcaoProdutoDetalheRetornoEstoque& janela) {
-  OfereceEtiquetasDevidas(janela.EtiquetasDevidas().size(), [&janela] {
+  OfereceEtiquetasDevidas(janela.EtiquetasDevidas(), [&janela] {
     const std::string porta = janela.PortaImpressoraEstacao();
     const int indice =
         janela.cmbPortaImpressora->findText(QString::fromStdString(porta), Qt::MatchFixedString);

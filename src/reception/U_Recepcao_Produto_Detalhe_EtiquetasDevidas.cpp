@@ -6,7 +6,7 @@
 namespace recepcao {
 
 void OfereceEtiquetasDevidas(TF_Recepcao_Produto_Detalhe& janela) {
-  OfereceEtiquetasDevidas(janela.EtiquetasDevidas().size(), [&janela] {
+  OfereceEtiquetasDevidas(janela.EtiquetasDevidas(), [&janela] {
     // These boxes were received with their labels on; the operator asked for them again, so
     // they print whatever the switch shows now, and the switch is left as the operator set it.
     ComEtiquetaLigada(janela.cbImprimeEtq, [&janela] { janela.ReimprimeEtiquetasDevidas(); });

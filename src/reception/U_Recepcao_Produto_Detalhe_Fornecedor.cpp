@@ -327,9 +327,12 @@ bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFo
     // What follows the commit reports its own errors: the item is saved by then.
     if (fechaPallet)
       trabalho.AfterCommit([this, idPallet, empresa, porta, sequencial = l.sequencial, idRecepcao] {
+        // The close and its owed label are one unit: a crash leaves neither or both.
         forms::RunGuarded([&] {
+          db::UnitOfWork fecha(Sessao());
           recepcao::FechaPallet(Sessao(), idPallet);
           F_FramePaletizar1->ImprimeEtiquetaPallet(idPallet, empresa, porta);
+          fecha.Commit();
         });
         forms::RunGuarded([&] { F_FramePaletizar1->AtualizaGridPallet(sequencial, 1, 0, idRecepcao); });
       });

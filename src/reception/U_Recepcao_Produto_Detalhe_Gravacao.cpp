@@ -298,12 +298,19 @@ std::vector<TF_Recepcao_Produto_Detalhe::TEtiquetaDevida> TF_Recepcao_Produto_De
 }
 
 int TF_Recepcao_Produto_Detalhe::ReimprimeEtiquetasDevidas() {
-  return recepcao::ReimprimeEtiquetasDevidas(Campo("ID_RECEPCAO_PRODUTO").Value(), nomeTerminal,
-                                             [this](const TEtiquetaDevida& e, double produto) {
-                                               if (!DefineLayoutEtiqueta(produto)) return false;
-                                               ImprimeEtiquetaCaixa(e.IdItemRecepcao, e.IdGancheira);
-                                               return true;
-                                             });
+  return recepcao::ReimprimeEtiquetasDevidas(
+      Campo("ID_RECEPCAO_PRODUTO").Value(), nomeTerminal, [this](const TEtiquetaDevida& e, double produto) {
+        if (e.IdPallet != 0) {
+          // Recorded again by the frame's own start.
+          F_FramePaletizar1->PreparaLayoutPallet(lista_.Empresa());
+          F_FramePaletizar1->ImprimeEtiquetaPallet(
+              e.IdPallet, lista_.Empresa(), forms::Trim(cbPortaImpressora->currentText().toStdString()));
+          return true;
+        }
+        if (!DefineLayoutEtiqueta(produto)) return false;
+        ImprimeEtiquetaCaixa(e.IdItemRecepcao, e.IdGancheira);
+        return true;
+      });
 }
 
 void TF_Recepcao_Produto_Detalhe::AbreLinhaProduto(double sequencialProduto) {

@@ -13,6 +13,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
+#include "reception/U_EtiquetaDevida.h"
 #include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
@@ -466,6 +467,10 @@ void TF_Recepcao_Produto_Detalhe::MontaControles(QHBoxLayout* corpo) {
   }
   corpo->addWidget(pnlControles);
   pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
+  // Pallet labels are owed, like box labels, from the unit that closes the pallet until printed.
+  recepcao::RegistraEtiquetasPalletDevidas(
+      *F_FramePaletizar1, [this] { return Campo("ID_RECEPCAO_PRODUTO").Value(); },
+      [this] { return nomeTerminal; });
   corpo->addWidget(pnlPaletizar);
 }
 

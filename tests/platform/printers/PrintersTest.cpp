@@ -194,7 +194,8 @@ TEST_F(Printers, FailuresNameTheStepAndWriteNothing) {
 }
 
 // A device whose far end stops reading (a pseudo-terminal nobody reads) fails the write after the
-// configured time-out instead of blocking; once read again, a second open writes as usual.
+// configured time-out instead of blocking, and refuses the next document while the first is still
+// on its way; once read again, what was written arrives and a second open writes as usual.
 TEST_F(Printers, ADeviceThatStopsTakingDataTimesOut) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
@@ -213,16 +214,23 @@ TEST_F(Printers, ADeviceThatStopsTakingDataTimesOut) {
     EXPECT_TRUE(p.Close());
   }
   try {
-    printers::SendRaw("COM5", std::string(1 << 20, 'X'));
-    ADD_FAILURE() << "sent to a device that takes nothing";
+    printers::SendRaw("COM5", "^XA^XZ");
+    ADD_FAILURE() << "sent before the document on its way";
   } catch (const printers::Error& e) {
-    EXPECT_EQ(e.Code(), ETIMEDOUT);
+    EXPECT_EQ(e.Code(), EBUSY);
   }
-  // Read what is there, then the device takes data again.
+  // Read what is there until nothing is on its way, then the device takes data again.
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   char buf[4096];
-  while (read(master, buf, sizeof buf) > 0) {
+  size_t lidos = 0;
+  for (int i = 0; i < 60000 && (printers::PendingDocuments() > 0 || lidos < (1u << 20)); ++i) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0)
+      lidos += static_cast<size_t>(n);
+    else
+      usleep(1000);
   }
+  EXPECT_EQ(lidos, 1u << 20);
   printers::SendRaw("COM5", "^XA^XZ");
   std::string received;
   for (int i = 0; i < 2000 && received.size() < 6; ++i) {

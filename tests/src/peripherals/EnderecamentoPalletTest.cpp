@@ -188,6 +188,47 @@ TEST_F(EnderecamentoTest, ChamberFirstFillsTheFirstFreeAddressCheckedLikeATypedO
   EXPECT_TRUE(dialogs_.VerifyAllShown());
 }
 
+// A chamber whose addresses are all taken leaves no address in force: a pallet scanned then is
+// refused for want of an address, never placed at the address of the chamber chosen before.
+TEST_F(EnderecamentoTest, AChamberWithoutAFreeAddressLeavesNoneInForce) {
+  Exec("UPDATE VESKA_PCP.PARAMETROS SET INFORMA_CAMARA_ENDERECAMENTO = 1");
+  Exec(
+      "INSERT INTO VESKA_MAT.CAMARA (CODIGO_CAMARA, ID_CAMARA, DESCRICAO, ATIVO, NUMERO_CAMARA) "
+      "VALUES (7, 70, 'CAMARA SETE', 1, 7)");
+  PalletsTest::Endereco(701, "7701", "U", 1, 1, "", 10, 70);
+  Pallet(30, 1, "C", 701);  // the chamber's one address is taken
+  Estacao("T");
+  auto w = Abre();
+  w->ProcessaCodigo("C50");
+  ASSERT_NE(w->IdEndereco(), 0) << "chamber 5 has a free address";
+  w->ProcessaCodigo("C70");
+  EXPECT_EQ(w->nEdtCamara->Value(), 7);
+  EXPECT_EQ(w->IdEndereco(), 0);
+  EXPECT_TRUE(w->nEdtEndereco->text().isEmpty());
+  EXPECT_TRUE(w->lblEndereco->text().isEmpty());
+  EXPECT_TRUE(TakePopups().empty());
+  w->ProcessaCodigo("P1");
+  EXPECT_EQ(TakePopups(), std::vector<std::string>{kSemEndereco});
+  EXPECT_EQ(EnderecoDe(1), 0) << "not placed in chamber 5";
+  EXPECT_TRUE(dialogs_.VerifyAllShown());
+}
+
+// Pallets already stored at a no-mix address count for its rule whatever chamber they were
+// stored with.
+TEST_F(EnderecamentoTest, PalletsStoredWithAnotherChamberCountForTheNoMixRule) {
+  Estacao("T");
+  Pallet(31, 2, "C", 106);
+  Exec("UPDATE VESKA_PCP.PALLET SET ID_CAMARA = 60 WHERE ID_PALLET = 31");
+  auto w = Abre();
+  Endereco(*w, "4001");
+  ASSERT_EQ(w->IdEndereco(), 106);
+  w->ProcessaCodigo("P6");
+  EXPECT_EQ(TakePopups(), std::vector<std::string>{
+                              "Já existem 1 Pallets do Produto 200 - Alcatra endereçadas neste endereço, e "
+                              "não é permitido misturar Produtos! Por favor, verifique!"});
+  EXPECT_EQ(EnderecoDe(6), 0);
+}
+
 // The products and mixed-pallet rules at a no-mix address, and the chamber a placed pallet is
 // stored with, for each way of choosing the address.
 TEST_F(EnderecamentoTest, PlacedPalletTakesItsAddressChamberAndTheNoMixRuleHowEverTheAddressIsChosen) {

@@ -2,6 +2,8 @@
 // graphic files sent to a label printer.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "LabelsFixture.h"
 #include "forms/Sound.h"
 #include "forms/core/Folders.h"
@@ -297,6 +299,45 @@ TEST_F(GraficosTest, RefusedPortsFailEachFileAndLogNothing) {
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.ARQUIVOS_GRF_IMPRESSAO"), 0);
   EXPECT_EQ(zebra_.Connections(), 0u);
+}
+
+// A printer that takes no data: the sending window keeps processing events while it waits, shows
+// that it waits (the wait cursor, the file's status), and says why each file failed in the plant's
+// language; the file it had started still reaches the printer whole once the printer reads.
+TEST_F(GraficosTest, APrinterThatTakesNoDataNeitherFreezesTheWindowNorSpeaksEnglish) {
+  settings_ = "WriteTimeout=1\n";
+  WriteConfig();
+  const std::string grande = "~DGR:LOGO.GRF," + std::string(1 << 20, 'F');  // more than the pty holds
+  Exec("UPDATE VESKA_PCP.ARQUIVOS_GRF SET ARQUIVO = :a WHERE ID_ARQUIVOS_GRF = 11",
+       {{"a", db::Variant(grande)}});
+  forms::WritePortFile(kArquivoPortaImpressao, "COM4");
+  int eventos = 0;
+  bool esperando = false;
+  Send([&](TF_ImpressaoEtiquetaInternaGRF_Enviar& w) {
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+      ++eventos;
+      db::TQuery& itens = F_ImpressaoEtiquetaInternaGRF->Q_GrfItem;
+      if (forms::HourglassCursor::Active() && !w.btnConfirmar->isEnabled() &&
+          forms::Trim(itens.FieldByName("STATUS").AsString()) == "Enviando...")
+        esperando = true;
+    });
+    relogio.start(10);
+    ExpectDialog("Procedimento de Envio concluído com falhas, verifique e tente novamente!",
+                 forms::mtWarning);
+    w.btnConfirmar->click();
+    relogio.stop();
+    EXPECT_EQ(
+        w.Memo1->toPlainText().toStdString(),
+        "FALHA: A impressora da porta COM4 não recebeu dados em 1 segundo(s). Arquivo LOGO.GRF\n"
+        "FALHA: A impressora da porta COM4 está ocupada: ainda não recebeu todo o envio anterior. Arquivo "
+        "SIF.GRF");
+    EXPECT_EQ(Ticked(F_ImpressaoEtiquetaInternaGRF->Q_GrfItem), (std::vector<int64_t>{1, 1}));
+  });
+  EXPECT_GT(eventos, 0) << "events were processed during the send";
+  EXPECT_TRUE(esperando) << "the window showed that it waits";
+  EXPECT_TRUE(SameBytes(ReadAllPending(master_, "COM4"), grande)) << "the file it had started, whole";
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.ARQUIVOS_GRF_IMPRESSAO"), 0);
 }
 
 }  // namespace

@@ -395,7 +395,7 @@ TEST_F(EtiquetaTest, ABatchThatEndsOnAnErrorSaysSoOnce) {
   SecaoCriticaEtiqueta.Release();
 }
 
-TEST_F(EtiquetaTest, SubstitutionIsOnePassAndStripsCommandPrefixes) {
+TEST_F(EtiquetaTest, SubstitutionIsOnePassAndBlanksCommandPrefixes) {
   struct Case {
     const char* what;
     std::string model;
@@ -404,14 +404,18 @@ TEST_F(EtiquetaTest, SubstitutionIsOnePassAndStripsCommandPrefixes) {
   };
   const Case cases[] = {
       {"a value is never scanned again", "^FD<<A>>|<<B>>^FS", {{"A", "<<B>>"}, {"B", "x"}}, "^FD<<B>>|x^FS"},
-      {"command prefixes are taken out", "^FD<<A>>^FS", {{"A", "1^XZ^XA~JR^FD2"}}, "^FD1XZXAJRFD2^FS"},
+      {"command prefixes become blanks", "^FD<<A>>^FS", {{"A", "1^XZ^XA~JR^FD2"}}, "^FD1 XZ XA JR FD2^FS"},
+      {"a line break becomes one blank",
+       "^FD<<A>>^FS",
+       {{"A", "MANTER\r\nCONGELADO\nJA"}},
+       "^FDMANTER CONGELADO JA^FS"},
       {"lower-case placeholder is not filled", "<<peso>>|<<PESO>>", {{"PESO", "1"}}, "1|1"},
       {"lower-case column name, upper-case placeholder", "<<PESO>>", {{"peso", "1"}}, "<<PESO>>"},
       {"prefix names fill their own placeholder",
        "<<PESO>>/<<PESO_BRUTO>>",
        {{"PESO", "1"}, {"PESO_BRUTO", "2"}},
        "1/2"},
-      {"unicode placeholder", "<<UNICODE N>>", {{"N", "5E005800"}}, "X"},
+      {"unicode placeholder", "<<UNICODE N>>", {{"N", "5E005800"}}, " X"},
       {"unknown placeholders stay", "<<<<A>>>> <<Z>>", {{"A", "v"}}, "<<v>> <<Z>>"},
       {"a '<' before a placeholder", "^FD<<<A>>^FS", {{"A", "v"}}, "^FD<v^FS"},
   };
@@ -423,11 +427,11 @@ TEST_F(EtiquetaTest, HostileValuesReachThePrinterAsData) {
   TEtiqueta e = Label(20, "COM1", 1, "1^XZ^XA^FO0,0^FD<<PESO>>~JR");
   Run(e);
   const std::string r = zebra_.Received(0);
-  EXPECT_EQ(r.substr(0, 40), "^XA^FO10,10^FD1XZXAFO0,0FD<<PESO>>JR^FS^") << r;
+  EXPECT_EQ(r.substr(0, 45), "^XA^FO10,10^FD1 XZ XA FO0,0 FD<<PESO>> JR^FS^") << r;
 }
 
-// Values of the data query in field and wide-text layouts are data at the printer too: their
-// command prefixes and line breaks do not reach it; the layouts' own texts do.
+// Values of the data query in field and wide-text layouts are data at the printer too: in these
+// ZPL layouts their command prefixes and line breaks become blanks; the layouts' own texts stay.
 TEST_F(EtiquetaTest, FieldAndWideTextValuesReachThePrinterAsData) {
   Exec(
       "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
@@ -442,9 +446,9 @@ TEST_F(EtiquetaTest, FieldAndWideTextValuesReachThePrinterAsData) {
     std::string expected;
   };
   const Case cases[] = {
-      {14, "^XA^FD1XZXAFO0,0JR2^FS^XZ\r\n"},
+      {14, "^XA^FD1 XZ XA FO0,0  JR2^FS^XZ\r\n"},
       {30,
-       "^XA^FD1XZXAFO0,0JR2\xC3\xA7"
+       "^XA^FD1 XZ XA FO0,0  JR2\xC3\xA7"
        "A^FS^XZ\r\n"},
   };
   size_t n = 0;
@@ -456,7 +460,9 @@ TEST_F(EtiquetaTest, FieldAndWideTextValuesReachThePrinterAsData) {
 }
 
 // A printer that stops taking data (COM3's far end stops reading) ends the batch with one
-// message and releases the label lock, on every route that writes to the port.
+// message, saying how many of its labels were not printed, and releases the label lock, on every
+// route that writes to the port; the label it had started reaches the printer whole once it reads
+// again, and then the next.
 TEST_F(EtiquetaTest, APrinterThatStopsTakingDataEndsTheBatch) {
   settings_ = "WriteTimeout=1\n";
   WriteConfig();
@@ -473,36 +479,34 @@ TEST_F(EtiquetaTest, APrinterThatStopsTakingDataEndsTheBatch) {
        {{"t", db::Variant(grande)}});
   const std::string mensagem =
       "Impressão de etiquetas interrompida!\rProblemas ao enviar dados para a impressora ! A impressora da "
-      "porta "
-      "COM3 não recebeu dados em 1 segundo(s).";
-  for (double layout : {24.0, 15.0}) {
+      "porta COM3 não recebeu dados em 1 segundo(s).\r3 etiqueta(s) deste lote não foram impressas.";
+  const std::pair<double, std::string> rotas[] = {{24, "^XA^FD" + grande + "^FS^XZ\r\n"},
+                                                  {15, grande + "\r\n"}};
+  for (const auto& [layout, etiqueta] : rotas) {
     SCOPED_TRACE(layout);
     messages_.clear();
     auto lote = TGeraEtiquetaTesteira::NovoLocal(Label(layout, "COM3", 3));
     lote->Execute();
     EXPECT_TRUE(lote->terminouComErro);
     EXPECT_FALSE(lote->etiquetaImpressa);
+    EXPECT_EQ(lote->falhas, 1);
     EXPECT_EQ(lote->etiqueta.iteracaoEtiquetas, 1) << "the other labels are not tried";
     EXPECT_EQ(messages_, std::vector<std::string>{mensagem});
     EXPECT_TRUE(SecaoCriticaEtiqueta.TryEnter()) << "the lock was released";
     SecaoCriticaEtiqueta.Release();
     EXPECT_TRUE(NoLabelFilesLeft());
+    // The far end reads again: the label arrives whole.
+    EXPECT_TRUE(SameBytes(ReadAllPending(ptyFd_, "COM3"), etiqueta));
   }
-  // The far end reads again: what is still on the way arrives, then the next label.
+  // And the next label prints.
   settings_.clear();
   WriteConfig();
   messages_.clear();
-  CriarEtq(Label(30, "COM3", 1, "9"), false);
-  const std::string expected =
+  Run(Label(30, "COM3", 1, "9"));
+  const std::string proxima =
       "^XA^FD9\xC3\xA7"
       "A^FS^XZ\r\n";
-  const std::string lido = DrainPtyUntil([&](const std::string& d) {
-    return d.size() >= expected.size() &&
-           d.compare(d.size() - expected.size(), expected.size(), expected) == 0;
-  });
-  ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
-  ASSERT_GE(lido.size(), expected.size());
-  EXPECT_EQ(lido.substr(lido.size() - expected.size()), expected);
+  EXPECT_EQ(ReadPty(proxima.size()), proxima);
   EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
@@ -541,26 +545,36 @@ TEST_F(EtiquetaTest, FieldExpressions) {
     int fixo, elimina;
     const char* tipo;
     char coluna;
-    const char* expected;
+    TLinguagemEtiqueta linguagem;
+    std::string expected;
   };
-  const std::string nls = "'NLS_NUMERIC_CHARACTERS='',.'''";
+  const auto texto = TLinguagemEtiqueta::Texto;
+  const auto zpl = TLinguagemEtiqueta::ZPL;
+  // A text value, filtered before it is padded or trimmed.
+  const std::string linhas =
+      "REPLACE(REPLACE(REPLACE(\"it's\", CHR(13) || CHR(10), ' '), CHR(13), ' '), CHR(10), ' ')";
+  const std::string comandos = "REPLACE(REPLACE(" + linhas + ", '^', ' '), '~', ' ')";
   const Case cases[] = {
-      {1, 0, "C", 0, " RPAD('it''s', 10) AS X2"},
-      {1, 1, "C", 0, " TRIM('it''s') AS X2"},
-      {0, 0, "C", 0, "'it''s' AS X2"},
-      {0, 1, "C", 0, " TRIM('it''s') AS X2"},
-      {1, 0, "V", 'N', " RPAD(TRIM(TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''')), 10) AS X2"},
-      {1, 1, "V", 'N', " TRIM(TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''')) AS X2"},
-      {0, 0, "V", 'N', " TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''') AS X2"},
-      {0, 1, "U", 'N', " TRIM( TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''')) AS X2UNICODE"},
-      {1, 0, "V", 'D', " RPAD(TO_CHAR(\"it's\" , 'F9'), 10) AS X2"},
-      {1, 1, "V", 'D', " TRIM(TO_CHAR(\"it's\" , 'F9')) AS X2"},
-      {0, 0, "V", 'D', " TO_CHAR(\"it's\" , 'F9') AS X2"},
-      {0, 1, "V", 'D', " TRIM( TO_CHAR(\"it's\" , 'F9')) AS X2"},
-      {1, 0, "V", 'T', " RPAD(\"it's\", 10) AS X2"},
-      {1, 1, "U", 'T', " TRIM(\"it's\") AS X2UNICODE"},
-      {0, 0, "V", 'T', " \"it's\" AS X2"},
-      {0, 0, "V", 0, ""},
+      {1, 0, "C", 0, texto, " RPAD('it''s', 10) AS X2"},
+      {1, 1, "C", 0, texto, " TRIM('it''s') AS X2"},
+      {0, 0, "C", 0, zpl, "'it''s' AS X2"},
+      {0, 1, "C", 0, texto, " TRIM('it''s') AS X2"},
+      {1, 0, "V", 'N', zpl,
+       " RPAD(TRIM(TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''')), 10) AS X2"},
+      {1, 1, "V", 'N', texto, " TRIM(TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''')) AS X2"},
+      {0, 0, "V", 'N', texto, " TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''') AS X2"},
+      {0, 1, "U", 'N', texto,
+       " TRIM( TO_CHAR(\"it's\", 'F9', 'NLS_NUMERIC_CHARACTERS='',.''')) AS X2UNICODE"},
+      {1, 0, "V", 'D', texto, " RPAD(TO_CHAR(\"it's\" , 'F9'), 10) AS X2"},
+      {1, 1, "V", 'D', zpl, " TRIM(TO_CHAR(\"it's\" , 'F9')) AS X2"},
+      {0, 0, "V", 'D', texto, " TO_CHAR(\"it's\" , 'F9') AS X2"},
+      {0, 1, "V", 'D', texto, " TRIM( TO_CHAR(\"it's\" , 'F9')) AS X2"},
+      {1, 0, "V", 'T', texto, " RPAD(" + linhas + ", 10) AS X2"},
+      {1, 0, "V", 'T', zpl, " RPAD(" + comandos + ", 10) AS X2"},
+      {1, 1, "U", 'T', texto, " TRIM(" + linhas + ") AS X2UNICODE"},
+      {0, 1, "V", 'T', zpl, " TRIM(" + comandos + ") AS X2"},
+      {0, 0, "V", 'T', texto, " " + linhas + " AS X2"},
+      {0, 0, "V", 0, texto, ""},
   };
   for (const auto& c : cases) {
     TCampoLayout f;
@@ -571,7 +585,7 @@ TEST_F(EtiquetaTest, FieldExpressions) {
     f.conteudo = "it's";
     f.fixo = c.fixo;
     f.eliminaEspacoVazio = c.elimina;
-    EXPECT_EQ(MontarExpressaoCampoLayout(f, c.coluna), c.expected)
+    EXPECT_EQ(MontarExpressaoCampoLayout(f, c.coluna, c.linguagem), c.expected)
         << c.fixo << c.elimina << c.tipo << c.coluna;
   }
 }
@@ -645,35 +659,46 @@ TEST_F(LabelsTest, LibraryExitWaitsForLiveBatches) {
   EXPECT_EQ(zebra_.Connections(), 3u) << "every label of the batch was printed before the exit";
 }
 
-// A batch stuck on a printer that takes no data does not hold the library's exit: the exit waits
-// its time, says which batches it leaves, and those stop before their next label.
-TEST_F(LabelsTest, LibraryExitAbandonsABatchStuckOnAPrinterAndSaysWhich) {
-  settings_ = "WriteTimeout=600\n";
+// A batch stuck on a printer that takes nothing for ever (a long time-out) does not hold the
+// library's exit: after its time the exit cancels the wait, says which batch it stopped, the batch
+// ends before the exit returns and stops before its next label, and the label it had started
+// still reaches the printer whole once it reads (through the socat pair and the /dev/pts path).
+TEST_F(LabelsTest, LibraryExitCancelsABatchStuckOnAPrinterAndSaysWhich) {
+  settings_ = "WriteTimeout=3600\n";
   WriteConfig();
+  const std::string grande = "^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ";
   Exec(
       "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
       "VALUES (41, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
-      {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
+      {{"t", db::Variant(grande)}});
   SetEsperaSaidaLotes(std::chrono::milliseconds(200));
-  TEtiqueta e;
-  e.idLayoutImpressao = 41;
-  e.imprimeTesteira = true;
-  e.portaImpressora = "COM3";
-  e.qtdEtiquetas = 3;
-  e.numeroCaixa = "1";
-  CriarEtq(e, false);
-  dialogs_.Expect({.type = forms::mtWarning,
-                   .text = "Impressão de etiquetas abandonada ao sair: 1 lote(s) ainda em andamento.\r"
-                           "Porta COM3, layout 41, caixa 1, 3 etiqueta(s)",
-                   .answer = forms::mrOk});
-  kb::LibraryExit();
-  SetEsperaSaidaLotes(std::chrono::minutes(2));
-  EXPECT_TRUE(dialogs_.VerifyAllShown());
-  const std::string lido = DrainPtyUntil([](const std::string&) { return LotesEtiquetaAtivos() == 0; });
-  EXPECT_EQ(LotesEtiquetaAtivos(), 0);
-  size_t etiquetas = 0;
-  for (size_t p = lido.find("^XZ"); p != std::string::npos; p = lido.find("^XZ", p + 1)) ++etiquetas;
-  EXPECT_LE(etiquetas, 1u) << "the batch stopped before its next label";
+  for (const auto& [porta, fd] : {std::pair<std::string, int>{"COM3", ptyFd_}, {"COM4", master_}}) {
+    SCOPED_TRACE(porta);
+    TEtiqueta e;
+    e.idLayoutImpressao = 41;
+    e.imprimeTesteira = true;
+    e.portaImpressora = porta;
+    e.qtdEtiquetas = 3;
+    e.numeroCaixa = "1";
+    CriarEtq(e, false);
+    // The batch is writing: the printer has the label's start.
+    const auto ate = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (pollfd p{fd, POLLIN, 0}; poll(&p, 1, 0) <= 0 && std::chrono::steady_clock::now() < ate;)
+      QTest::qWait(2);
+    dialogs_.Expect(
+        {.type = forms::mtWarning,
+         .text = "Impressão de etiquetas interrompida ao sair: 3 etiqueta(s) não impressa(s) em 1 "
+                 "lote(s).\rPorta " +
+                 porta + ", layout 41, caixa 1, 3 etiqueta(s)",
+         .answer = forms::mrOk});
+    kb::LibraryExit();
+    EXPECT_TRUE(dialogs_.VerifyAllShown());
+    EXPECT_EQ(LotesEtiquetaAtivos(), 0) << "the stuck batch ended before the exit returned";
+    EXPECT_TRUE(SameBytes(ReadAllPending(fd, porta), grande + "\r\n")) << "one label, whole";
+    kb::LibraryLoad(Folder());
+    kb::DBSync(&erp_.Session());
+  }
+  SetEsperaSaidaLotes(std::chrono::seconds(10));
   EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 

@@ -9,6 +9,7 @@
 
 #include "AntennaSim.h"
 #include "ReceptionFixture.h"
+#include "base/U_Erro.h"
 #include "base/U_MensagemPadrao.h"
 #include "erp/Packages.h"
 #include "forms/Guard.h"
@@ -18,6 +19,7 @@
 #include "reception/U_ArquivoRetornoArmazenagem.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -1186,6 +1188,11 @@ TEST_F(Fornecedor, FullPalletClosesAfterTheCommitAndABoxOnNoPalletClosesNone) {
                   .AsString(),
               "C");
     EXPECT_EQ(etiquetas, (std::vector<std::pair<double, bool>>{{pallet, false}}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_PALLET = " +
+                     forms::FloatToStr(pallet))
+                  .AsInteger(),
+              1)
+        << "its label is owed until a batch sends it";
 
     // Another open pallet of the product, full, is the grid's row; a box read unpalletized
     // leaves it as it is.
@@ -1203,6 +1210,42 @@ TEST_F(Fornecedor, FullPalletClosesAfterTheCommitAndABoxOnNoPalletClosesNone) {
                     .IsNull());
     EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 900").AsString(), "I");
     EXPECT_EQ(etiquetas.size(), 1u);
+  });
+}
+
+// The close of the full pallet and its owed label are one unit: when the label cannot be
+// recorded the pallet stays open (the box stays received), never closed without a label.
+TEST_F(Fornecedor, AFullPalletIsNeverClosedWithoutItsOwedLabel) {
+  (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 1 WHERE SEQUENCIAL_PRODUTO = 10");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (5, 'Pallet', 1)");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, LAYOUT_PALLET_HOMOGENEO) VALUES (1, 5)");
+  erp->Session().ExecuteRaw(
+      "CREATE TRIGGER TRG_TESTE_FALHA BEFORE INSERT ON \"VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO\" "
+      "WHEN NEW.ID_PALLET <> 0 BEGIN SELECT RAISE(ABORT, 'disco cheio'); END;");
+  RecepcaoFornecedor(1);
+  auto w = Lista();
+  Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    int lotes = 0;
+    d.F_FramePaletizar1->IniciaLoteEtiqueta = [&](const TEtiqueta&) { ++lotes; };
+    d.pnlPaletizar->setVisible(true);
+    d.cbPaletizar->setChecked(true);
+    // The library's error window tells it; the operator closes it.
+    forms::ModalHooks::SetUnhooked(nullptr);
+    kbtest::NextModal<TF_Erro> erro([](TF_Erro& e) {
+      EXPECT_NE(e.Memo1->toPlainText().toStdString().find("disco cheio"), std::string::npos);
+      kbtest::Click(e.SpeedButton1);
+    });
+    d.DadosEntrada = "77889926120101032702150002ABC123";
+    ASSERT_TRUE(d.ProcessaEtiquetaFornecedor());
+    EXPECT_TRUE(kbtest::WaitUntil([&] { return erro.Acted(); }));
+    const double pallet = Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat();
+    ASSERT_GT(pallet, 0);
+    EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = " + forms::FloatToStr(pallet))
+                  .AsString(),
+              "I");
+    EXPECT_EQ(lotes, 0);
+    EXPECT_FALSE(erp->Session().InTransaction());
   });
 }
 

@@ -302,7 +302,8 @@ TEST_F(Gravacao, ALabelIsOwedUntilItsBatchSendsItAndWhatIsOwedPrintsAgain) {
 // print (the station has no printer port now) keeps it owed.
 TEST_F(Gravacao, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
   const std::string pergunta =
-      "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\nDeseja imprimi-la agora?";
+      "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\nCaixa: 00012346\r\n"
+      "Deseja imprimi-la agora?";
   const int porta = impressora.Port();
   impressora.Stop();
   NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
@@ -345,15 +346,18 @@ TEST_F(Gravacao, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
   }
 }
 
-// What a crash leaves: the box committed and its label owed. The child process receives a box
-// whose batch cannot send before it is killed (kill -9); the database file it leaves holds both.
+// What a crash leaves: the boxes committed with their labels owed, and the pallet they filled
+// closed with its label owed. The child process receives two boxes whose batches cannot send
+// before it is killed (kill -9); the database file it leaves holds all of it.
 TEST_F(Gravacao, ChildOfTheCrashTestReceivesABoxAndWaitsToBeKilled) {
   if (!std::getenv("KB_TESTE_FILHO_ETIQUETA")) GTEST_SKIP() << "run as a child by LabelOwed.SurvivesAKill";
   folder.setAutoRemove(false);
   NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     ASSERT_TRUE(d.DefineLayoutEtiqueta(10));
+    d.cbPaletizar->click();
     SecaoCriticaEtiqueta.Acquire();
     Grava(d, 1, "00012345", 12.5);
+    Grava(d, 1, "00012347", 10);  // fills the pallet: it closes, its label owed
     std::cout << "BANCO " << erp->Path() << std::endl;
     for (;;) pause();
   });
@@ -380,6 +384,10 @@ TEST(LabelOwed, SurvivesAKill) {
               "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO AND I.NUMERO_CAIXA = '00012345' "
               "AND D.NOME_TERMINAL = 'ESTACAO01'"),
         1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM \"VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO\" D, \"VESKA_PCP.PALLET\" P "
+                    "WHERE P.ID_PALLET = D.ID_PALLET AND P.SITUACAO = 'C' AND D.NOME_TERMINAL = 'ESTACAO01'"),
+              1)
+        << "the closed pallet's label is owed too";
   }
   QDir(QFileInfo(QString::fromStdString(banco)).absolutePath()).removeRecursively();
 }
@@ -633,6 +641,50 @@ TEST_F(Gravacao, TheBoxThatFillsThePalletClosesItAndItsLabelFollowsTheCommit) {
   EXPECT_EQ(etiquetas, (std::vector<std::string>{"^XA^FDCX00000001^FS^XZ\r\n", "^XA^FDCX00000002^FS^XZ\r\n",
                                                  "^XA^FDCX00000003^FS^XZ\r\n", "^XA^FDPA1^FS^XZ\r\n"}))
       << "the pallet label once, for the pallet the second box closed";
+}
+
+// A pallet's label is owed like a box's: recorded in the unit that closes the pallet, cleared once
+// printed; left owed when its batch cannot print, and offered with the boxes' labels, each named,
+// when the reception opens again.
+TEST_F(Gravacao, AClosedPalletsLabelIsOwedUntilPrintedAndOfferedWithTheBoxes) {
+  auto devidasDoPallet = [&] {
+    return Count(
+        "SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO D, VESKA_PCP.PALLET P "
+        "WHERE D.ID_PALLET = P.ID_PALLET AND P.SITUACAO = 'C' AND D.ID_ITEM_RECEPCAO_PRODUTO = 0 "
+        "AND D.ID_RECEPCAO_PRODUTO = 1 AND D.NOME_TERMINAL = 'ESTACAO01'");
+  };
+  const int porta = impressora.Port();
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.DefineLayoutEtiqueta(10);
+    d.cbPaletizar->click();
+    SecaoCriticaEtiqueta.Acquire();  // port batches wait for the lock: nothing is sent yet
+    Grava(d, 1, "00000001", 5);
+    EXPECT_EQ(devidasDoPallet(), 0);
+    Grava(d, 1, "00000002", 5);  // fills pallet 1
+    EXPECT_EQ(devidasDoPallet(), 1) << "committed with the close";
+    EXPECT_EQ(Devidas(*erp), 3);
+    // The printer goes: every label stays owed.
+    impressora.Stop();
+    SecaoCriticaEtiqueta.Release();
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+  });
+  EXPECT_EQ(mensagens.size(), 3u) << "each batch that could not print said so";
+  mensagens.clear();
+  EXPECT_EQ(Devidas(*erp), 3);
+  impressora.Start(porta);
+  forms::ScriptedDialogPresenter dialogos{[](const std::string& m) { ADD_FAILURE() << m; }};
+  dialogos.Expect(forms::mtConfirmation,
+                  "Existem 3 etiquetas desta recepção que não foram impressas nesta estação.\r\n"
+                  "Caixas: 00000001, 00000002\r\nPallet: 1\r\nDeseja imprimi-las agora?",
+                  forms::mrYes);
+  NaJanela([](TF_Recepcao_Produto_Detalhe&) {});
+  EXPECT_TRUE(dialogos.VerifyAllShown());
+  auto etiquetas = Etiquetas(3);
+  std::sort(etiquetas.begin(), etiquetas.end());
+  EXPECT_EQ(etiquetas, (std::vector<std::string>{"^XA^FDCX00000001^FS^XZ\r\n", "^XA^FDCX00000002^FS^XZ\r\n",
+                                                 "^XA^FDPA1^FS^XZ\r\n"}));
+  EXPECT_EQ(Devidas(*erp), 0);
+  EXPECT_TRUE(mensagens.empty()) << mensagens.front();
 }
 
 TEST_F(Gravacao, PalletizingNeedsTheStationsLabelPrinter) {

@@ -5,13 +5,23 @@
 // the box filling it closes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImpressoraEtiquetas.h"
+#include "PtyPair.h"
 #include "base/U_MensagemPadrao.h"
 #include "base/U_VESKA.h"
 #include "db/Session.h"
@@ -23,11 +33,14 @@
 #include "forms/core/Folders.h"
 #include "host/Library.h"
 #include "peripherals/U_FramePaletizar.h"
+#include "printers/RawPrinter.h"
 #include "reception/U_EtiquetaCaixaRecebida.h"
+#include "reception/U_EtiquetaDevida.h"
 #include "reception/U_GravacaoCaixaRecepcao.h"
 #include "reception/U_PalletCaixaRecebida.h"
 #include "reception/U_Recepcao_Regras_Caixa.h"
 #include "reception/U_Recepcao_Valores.h"
+#include "support/DeviceRead.h"
 
 namespace {
 
@@ -330,6 +343,9 @@ TEST_F(GravacaoCaixaDemo, TheBoxThatFillsItsPalletClosesItAndItsLabelWaitsForThe
   ASSERT_GT(capacidade, 1);
   TF_FramePaletizar frame;
   frame.PrepararFrame(1, pallet101, 1, 0, idRecepcao, "R");
+  // As the detail window does: the pallet's label is owed from the unit that closes the pallet.
+  recepcao::RegistraEtiquetasPalletDevidas(
+      frame, [&] { return db::Variant(idRecepcao); }, [&] { return dados.nomeTerminal; });
   db::UnitOfWork unidade(*demo);
   recepcao::TPalletCaixaRecebida pallets(frame, true, true, idRecepcao);
   recepcao::TPassosGravacao passos;
@@ -352,13 +368,122 @@ TEST_F(GravacaoCaixaDemo, TheBoxThatFillsItsPalletClosesItAndItsLabelWaitsForThe
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_PALLET = " + p).AsInteger(),
             static_cast<int64_t>(capacidade));
   pallets.ImprimeEtiquetas(1, "COM1");
+  const std::string devida =
+      "SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_PALLET = " + p +
+      " AND ID_ITEM_RECEPCAO_PRODUTO = 0 AND ID_RECEPCAO_PRODUTO = " + Id() +
+      " AND NOME_TERMINAL = 'RECEPCAO02'";
+  EXPECT_EQ(Valor(devida).AsInteger(), 1) << "owed in the unit that closes the pallet";
   EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
   EXPECT_EQ(rede.sim.Connections(), 0u) << "no pallet label inside the unit";
   unidade.Commit();
   const auto recebidas = rede.Recebidas(1);
+  EXPECT_EQ(Valor(devida).AsInteger(), 0) << "printed: owed no more";
   ASSERT_EQ(recebidas.size(), 1u);
   EXPECT_NE(recebidas[0].find("^FDP" + p + "^FS"), std::string::npos) << recebidas[0];
   EXPECT_NE(recebidas[0].find("^FDPALLET " + p + "^FS"), std::string::npos) << "the number in words too";
+}
+
+// Boxes received one after the other while the label printer stops reading (the pseudo-terminal
+// by its /dev/pts path, and the socat pair): every box whose label is no longer owed had it reach
+// the printer whole; the others are owed, each told; once the printer reads again nothing is cut
+// or mixed, and what is owed prints again until nothing is.
+TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndResumes) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  sim::PtyPair par(dir.path().toStdString(), "etqA", "etqB");
+  const int outraPonta = open(par.B().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(outraPonta, 0);
+  std::ofstream(dir.filePath("printers.ini").toStdString())
+      << "[Settings]\nWriteTimeout=1\nCupsServer=" << dir.filePath("no-cups.sock").toStdString()
+      << "\n[Ports]\nCOM4=device:" << ptsname(master) << "\nCOM3=device:" << par.A() << "\n";
+  const std::string grande(6000, 'X');
+  demo->Execute(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+      "CODIGO_EMPRESA) VALUES (9060, 'Caixa 6K', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, :t, 1)",
+      {{"t", db::Variant("^XA^FD<<CAIXA>>^FS^FX" + grande + "^XZ")}});
+  recepcao::TEtiquetaCaixaRecebida etiqueta;
+  recepcao::TConfiguracaoEtiquetaCaixa cfg;
+  cfg.layoutCaixa = 9060;
+  cfg.imprimeTesteira = true;
+  cfg.empresa = 1;
+  cfg.idRecepcao = db::Variant(idRecepcao);
+  cfg.terminal = dados.nomeTerminal;
+  // The labels that arrived: box numbers, or "" when something was cut or mixed.
+  auto etiquetas = [&](const std::string& fluxo) {
+    std::vector<std::string> caixas;
+    const std::string fim = "^FS^FX" + grande + "^XZ\r\n";
+    for (size_t pos = 0; pos < fluxo.size();) {
+      const size_t corpo = fluxo.find("^FS^FX", pos);
+      if (fluxo.compare(pos, 6, "^XA^FD") != 0 || corpo == std::string::npos || corpo - pos > 20 ||
+          fluxo.compare(corpo, fim.size(), fim) != 0)
+        return std::vector<std::string>{""};
+      caixas.push_back(fluxo.substr(pos + 6, corpo - pos - 6));
+      pos = corpo + fim.size();
+    }
+    return caixas;
+  };
+  auto le = [](int fd, const std::function<bool(const std::string&)>& pronto) {
+    return testsupport::ReadDeviceUntil(fd, pronto, std::chrono::minutes(2), [] { QTest::qWait(2); });
+  };
+  int numero = 77701000;
+  for (const auto& [porta, fd] : {std::pair<std::string, int>{"COM4", master}, {"COM3", outraPonta}}) {
+    SCOPED_TRACE(porta);
+    cfg.porta = porta;
+    mensagens.clear();
+    std::set<std::string> caixas;
+    for (int i = 0; i < 40; ++i) {
+      caixa.NumeroCaixa = std::to_string(++numero);
+      caixas.insert(caixa.NumeroCaixa);
+      db::UnitOfWork unidade(*demo);
+      etiqueta.Anota(gravacao.Grava(caixa, dados, {})[0].item);
+      etiqueta.ImprimeAnotadas(cfg, [] { ADD_FAILURE() << "no port"; });
+      unidade.Commit();
+    }
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::minutes(5)));
+    std::set<std::string> devidas;
+    for (const auto& d : recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal))
+      devidas.insert(d.NumeroCaixa);
+    EXPECT_GE(devidas.size(), 1u) << "the printer stopped";
+    EXPECT_LT(devidas.size(), caixas.size()) << "after taking some";
+    EXPECT_EQ(mensagens.size(), devidas.size()) << "each label not printed was told";
+    // The printer reads again, until nothing is on its way and a mark sent after the rest through
+    // the same port has arrived (socat relays with buffers of its own).
+    std::string lido = le(fd, [&](const std::string&) { return printers::PendingDocuments() == 0; });
+    const std::string marca = "<<FIM>>";
+    std::thread envia([&] { printers::SendRaw(porta, marca); });
+    lido += le(fd, [&](const std::string& d) {
+      return d.size() >= marca.size() && d.compare(d.size() - marca.size(), marca.size(), marca) == 0;
+    });
+    envia.join();
+    ASSERT_GE(lido.size(), marca.size());
+    lido.resize(lido.size() - marca.size());
+    const auto recebidas = etiquetas(lido);
+    ASSERT_TRUE(std::find(recebidas.begin(), recebidas.end(), "") == recebidas.end())
+        << "a label was cut or mixed";
+    const std::set<std::string> inteiras(recebidas.begin(), recebidas.end());
+    EXPECT_EQ(inteiras.size(), recebidas.size()) << "no label twice";
+    for (const auto& c : caixas)
+      if (!devidas.count(c)) EXPECT_TRUE(inteiras.count(c)) << c << " is owed no more but never arrived";
+    EXPECT_LE(recebidas.size(), caixas.size() - devidas.size() + 1)
+        << "at most the one cut off when it stopped";
+    // What is owed prints again.
+    const int iniciadas = recepcao::ReimprimeEtiquetasDevidas(
+        db::Variant(idRecepcao), dados.nomeTerminal, [&](const recepcao::TEtiquetaDevida& d, double) {
+          etiqueta.Imprime(cfg, d.IdItemRecepcao, 0, [] {});
+          return true;
+        });
+    EXPECT_EQ(iniciadas, static_cast<int>(devidas.size()));
+    const auto segunda = etiquetas(le(fd, [&](const std::string& lido) {
+      return lido.size() >= devidas.size() * (grande.size() + 25) && LotesEtiquetaAtivos() == 0;
+    }));
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(60)));
+    EXPECT_EQ(std::set<std::string>(segunda.begin(), segunda.end()), devidas);
+    EXPECT_TRUE(recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal).empty());
+  }
+  close(outraPonta);
+  close(master);
 }
 
 }  // namespace

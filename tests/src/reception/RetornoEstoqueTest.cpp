@@ -655,6 +655,10 @@ TEST_F(RetornoGancheira, AFailureAtAnyStepUndoesTheWholeSaveAndPrintsNothing) {
   ASSERT_EQ(etiquetas.size(), 2u);
   EXPECT_FALSE(etiquetas[0].idGancheira.IsNull());
   EXPECT_FALSE(etiquetas[1].idPallet.IsNull());
+  // Neither batch sent its label here: both stay owed, the pallet's from the unit that closed it.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO D, VESKA_PCP.PALLET P "
+                  "WHERE P.ID_PALLET = D.ID_PALLET AND P.SITUACAO = 'C' AND D.ID_RECEPCAO_PRODUTO = 1"),
+            1);
 }
 
 // A product without a pallet capacity never fills a pallet: its box goes on the reception's
@@ -809,7 +813,8 @@ TEST_F(RetornoEtiquetas, WhatIsOwedPrintsAgain) {
 // the station's printer; once nothing is owed, it asks no more.
 TEST_F(RetornoEtiquetas, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
   const std::string pergunta =
-      "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\nDeseja imprimi-la agora?";
+      "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\nCaixa: 00100000011\r\n"
+      "Deseja imprimi-la agora?";
   const int porta = rede.sim.Port();
   rede.sim.Stop();
   AbreImprimindo([&](W& d) {

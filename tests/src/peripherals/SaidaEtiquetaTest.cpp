@@ -1,0 +1,344 @@
+// Label outputs when printers stop taking data and when several writers share a port: a label
+// counts as printed (its batch clears what it owed) only once the printer took all of it, every
+// label arrives whole, none mixes with another (threads, spooled and port batches, a second
+// process), values never shift or become commands, and the library's exit with a stalled
+// printer asks nothing per batch and tells once what was not printed.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <atomic>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "LabelsFixture.h"
+#include "forms/Dialogs.h"
+#include "host/Library.h"
+
+namespace {
+
+// A printer-command label of about 6 KB that carries its box number: forty of them are more than
+// the pseudo-terminals and socat hold.
+const std::string kGrande(6000, 'X');
+
+class SaidaEtiquetaTest : public LabelsTest {
+ protected:
+  void SetUp() override {
+    LabelsTest::SetUp();
+    Exec(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA) "
+        "VALUES (60, 'Caixa 6K', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, :t)",
+        {{"t", db::Variant("^XA^FD<<CAIXA>>^FS^FX" + kGrande + "^XZ")}});
+    // A field layout of 20 KB a label: "[" box ":" 20,000 times y "]".
+    Exec(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+        "VALUES (61, 'Caixa 20K', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (611, 61, 1, 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6111, 611, 1, 'C', NULL, NULL, '[', 'ini', 0)");
+    Exec(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6112, 611, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
+    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6113, 611, 3, 'C', NULL, NULL, :t, 'fim', 0)",
+         {{"t", db::Variant(":" + std::string(20000, 'y') + "]")}});
+  }
+  static TEtiqueta Caixa(double layout, const std::string& porta, const std::string& caixa) {
+    TEtiqueta e;
+    e.idLayoutImpressao = layout;
+    e.portaImpressora = porta;
+    e.qtdEtiquetas = 1;
+    e.imprimeTesteira = true;
+    e.numeroCaixa = caixa;
+    return e;
+  }
+  static std::string EtiquetaGrande(const std::string& caixa) {
+    return "^XA^FD" + caixa + "^FS^FX" + kGrande + "^XZ\r\n";
+  }
+  // The box numbers of a stream of 6 KB labels; false when something is cut or mixed.
+  static bool EtiquetasGrandes(const std::string& fluxo, std::vector<std::string>& caixas,
+                               std::string& erro) {
+    static const std::regex etiqueta("\\^XA\\^FD(B[0-9]{3})\\^FS\\^FX(X{6000})\\^XZ\r\n");
+    auto it = fluxo.cbegin();
+    std::smatch m;
+    while (it != fluxo.cend()) {
+      if (!std::regex_search(it, fluxo.cend(), m, etiqueta, std::regex_constants::match_continuous)) {
+        erro = "label cut or mixed at byte " + std::to_string(it - fluxo.cbegin()) + ": " +
+               std::string(it, it + std::min<long>(40, fluxo.cend() - it));
+        return false;
+      }
+      caixas.push_back(m[1]);
+      it = m[0].second;
+    }
+    return true;
+  }
+  // The box numbers of a stream of 20 KB labels ("[box:yyyy...]" and a line break).
+  static bool Etiquetas20K(const std::string& fluxo, std::vector<std::string>& caixas, std::string& erro) {
+    size_t pos = 0;
+    const std::string corpo = ":" + std::string(20000, 'y') + "]\r\n";
+    while (pos < fluxo.size()) {
+      const size_t doisPontos = fluxo.find(':', pos);
+      if (fluxo[pos] != '[' || doisPontos == std::string::npos || doisPontos - pos > 8 ||
+          fluxo.compare(doisPontos, corpo.size(), corpo) != 0) {
+        erro = "label cut or mixed at byte " + std::to_string(pos);
+        return false;
+      }
+      caixas.push_back(fluxo.substr(pos + 1, doisPontos - pos - 1));
+      pos = doisPontos + corpo.size();
+    }
+    return true;
+  }
+};
+
+// One batch per box to a printer whose far end stops reading, through the socat pair (COM3) and
+// the pseudo-terminal's own /dev/pts path (COM4): every label counted as printed reached the
+// printer whole, the others stay owed (their batches did not clear them) and each said so; once
+// the printer reads again nothing is cut or mixed, and printing the owed ones again completes the
+// boxes.
+TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndResumes) {
+  settings_ = "WriteTimeout=1\n";
+  WriteConfig();
+  for (const auto& [porta, fd] : {std::pair<std::string, int>{"COM3", ptyFd_}, {"COM4", master_}}) {
+    SCOPED_TRACE(porta);
+    messages_.clear();
+    constexpr int kCaixas = 40;
+    std::mutex mutex;
+    std::set<std::string> impressas;
+    for (int i = 0; i < kCaixas; ++i) {
+      char caixa[8];
+      std::snprintf(caixa, sizeof caixa, "B%03d", i);
+      TEtiqueta e = Caixa(60, porta, caixa);
+      e.aoEnviar = [&mutex, &impressas, c = std::string(caixa)] {
+        std::lock_guard lock(mutex);
+        impressas.insert(c);
+      };
+      CriarEtq(e, false);
+    }
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::minutes(5)));
+    const size_t devidas = kCaixas - impressas.size();
+    EXPECT_GE(impressas.size(), 1u) << "the printer took some before it stopped";
+    EXPECT_GE(devidas, 1u) << "and then stopped";
+    EXPECT_EQ(messages_.size(), devidas) << "each label not printed was told";
+    for (const auto& m : messages_) EXPECT_EQ(m.rfind("Impressão de etiquetas interrompida!\r", 0), 0u) << m;
+    // The printer reads again.
+    const std::string lido = ReadAllPending(fd, porta);
+    std::vector<std::string> recebidas;
+    std::string erro;
+    ASSERT_TRUE(EtiquetasGrandes(lido, recebidas, erro)) << erro;
+    const std::set<std::string> inteiras(recebidas.begin(), recebidas.end());
+    EXPECT_EQ(inteiras.size(), recebidas.size()) << "no label twice";
+    for (const auto& c : impressas)
+      EXPECT_TRUE(inteiras.count(c)) << c << " counted as printed, never arrived";
+    EXPECT_LE(recebidas.size(), impressas.size() + 1) << "at most the label being sent when it stopped";
+    // The owed labels are printed again: every box has its label.
+    std::set<std::string> todas = inteiras;
+    for (int i = 0; i < kCaixas; ++i) {
+      char caixa[8];
+      std::snprintf(caixa, sizeof caixa, "B%03d", i);
+      if (!impressas.count(caixa)) CriarEtq(Caixa(60, porta, caixa), false);
+    }
+    std::string segunda = ReadUntil(fd, [&](const std::string& d) {
+      return d.size() >= devidas * EtiquetaGrande("B000").size() && LotesEtiquetaAtivos() == 0;
+    });
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(60)));
+    recebidas.clear();
+    ASSERT_TRUE(EtiquetasGrandes(segunda, recebidas, erro)) << erro;
+    EXPECT_EQ(recebidas.size(), devidas);
+    todas.insert(recebidas.begin(), recebidas.end());
+    EXPECT_EQ(todas.size(), static_cast<size_t>(kCaixas));
+    EXPECT_EQ(messages_.size(), devidas) << "the second round printed without a failure";
+  }
+}
+
+// The batch's own record after a time-out: the label it was printing is not printed, however the
+// one before went, and what it owed stays owed.
+TEST_F(SaidaEtiquetaTest, AfterATimeOutTheBatchsRecordSaysNotPrinted) {
+  settings_ = "WriteTimeout=1\n";
+  WriteConfig();
+  // The first label is small, the second more than the pseudo-terminal holds.
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, LAYOUT_ETIQUETA_300DPI) "
+      "VALUES (64, 'pequena', 'pequena')");
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, LAYOUT_ETIQUETA_300DPI) VALUES (65, "
+      "'grande', :t)",
+      {{"t", db::Variant(std::string(1 << 20, 'G'))}});
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+      "VALUES (66, 'Duas', 'SELECT LAYOUT_ETIQUETA_300DPI X FROM VESKA_VEN.LAYOUT_EXP "
+      "WHERE ID_LAYOUT_EXP = DECODE(:NUMERO_CAIXA, ''1'', 64, 65)', 1, 1, '^XA^FD<<X>>^XZ')");
+  TEtiqueta e = Caixa(66, "COM4", "1");
+  e.qtdEtiquetas = 2;
+  bool limpou = false;
+  e.aoEnviar = [&] { limpou = true; };
+  auto lote = TGeraEtiquetaTesteira::NovoLocal(e);
+  lote->Execute();
+  EXPECT_EQ(lote->impressas, 1);
+  EXPECT_FALSE(lote->etiquetaImpressa);
+  EXPECT_EQ(lote->falhas, 1);
+  EXPECT_EQ(lote->NaoImpressas(), 1);
+  EXPECT_FALSE(limpou) << "what the batch owes stays owed";
+  EXPECT_EQ(messages_,
+            std::vector<std::string>{
+                "Impressão de etiquetas interrompida!\rProblemas ao enviar dados para a impressora ! A "
+                "impressora da porta COM4 não recebeu dados em 1 segundo(s).\r1 etiqueta(s) deste lote "
+                "não foram impressas."});
+  const std::string lido = ReadAllPending(master_, "COM4");
+  EXPECT_TRUE(SameBytes(lido, "^XA^FDpequena^XZ\r\n^XA^FD" + std::string(1 << 20, 'G') + "^XZ\r\n"))
+      << "the stalled label still arrived whole";
+}
+
+// Fixed-width field layouts with values that hold '^', '~' and a line break: in a text layout
+// only the line break is a command (it becomes a blank); in a ZPL layout '^' and '~' are too.
+// Values are filtered before they are padded: every later field keeps its column, on the port and
+// through the spooler.
+TEST_F(SaidaEtiquetaTest, FixedWidthFieldsKeepTheirColumnsWhateverTheValuesHold) {
+  StartSpooler();
+  const char* const sql =
+      "SELECT 'A^1~2' CODIGO, 'MANTER' || CHR(13) || CHR(10) || 'CONGELADO' DESCR, 'FIM' FIM FROM DUAL";
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) VALUES (62, 'Texto', :s, 1)",
+       {{"s", db::Variant(std::string(sql))}});
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) VALUES (63, 'ZPL', :s, 1)",
+       {{"s", db::Variant(std::string(sql))}});
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (621, 62, 1, 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (622, 62, 2, 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6211, 621, 1, 'V', NULL, 8, 'CODIGO', 'c', 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6212, 621, 2, 'V', NULL, 20, 'DESCR', 'd', 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6213, 621, 3, 'V', NULL, 3, 'FIM', 'f', 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6221, 622, 1, 'V', NULL, 8, 'DESCR', 't', 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (631, 63, 1, 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6310, 631, 0, 'C', NULL, 6, '^XA^FD', 'i', 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6311, 631, 1, 'V', NULL, 8, 'CODIGO', 'c', 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6312, 631, 2, 'V', NULL, 20, 'DESCR', 'd', 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6313, 631, 3, 'V', NULL, 3, 'FIM', 'f', 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6314, 631, 4, 'C', NULL, 6, '^FS^XZ', 'z', 0)");
+  const std::string texto = "A^1~2   MANTER CONGELADO    FIM";
+  Run(Caixa(62, "COM1", "1"));
+  EXPECT_EQ(zebra_.Received(0), texto + "MANTER CONGELADO\r\n") << "the port joins the lines";
+  Run(Caixa(63, "COM1", "1"));
+  EXPECT_EQ(zebra_.Received(1), "^XA^FDA 1 2   MANTER CONGELADO    FIM^FS^XZ\r\n");
+  TEtiqueta spool = Caixa(62, "", "1");
+  spool.usaSpoolImpressora = true;
+  Run(spool);
+  EXPECT_EQ(spoolPrinter_.Received(0, std::chrono::seconds(20)), texto + "\r\nMANTER CONGELADO\r\n");
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// Port batches and spooled batches of one process whose spooler's printer is that same port,
+// and port batches of a second process: every 20 KB label reaches the port whole.
+TEST_F(SaidaEtiquetaTest, TwoProcessesAndSpooledAndPortBatchesNeverMixTheirLabels) {
+  printersSection_ = "[Printers]\nETQ=device:" + slave_ + "\n";
+  settings_ = "DefaultPrinter=ETQ\nWriteTimeout=60\n";
+  WriteConfig();
+  constexpr int kLotes = 8;
+  std::atomic<bool> lendo{true};
+  std::atomic<size_t> total{0};
+  std::string lido;
+  std::thread leitor([&] {
+    while (lendo) {
+      char buf[512];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) {
+        lido.append(buf, static_cast<size_t>(n));
+        total += static_cast<size_t>(n);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  });
+  QProcess filho;
+  QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+  ambiente.insert("KB_PRINTERS_INI", QString::fromStdString(Folder() + "/printers.ini"));
+  ambiente.insert("KB_TEST_LABEL_CHILD", QString::number(kLotes));
+  filho.setProcessEnvironment(ambiente);
+  filho.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=SaidaEtiquetaFilho.PrintsItsBatchesToCOM4")});
+  ASSERT_TRUE(filho.waitForStarted(60000));
+  for (int i = 0; i < kLotes; ++i) {
+    TEtiqueta e = Caixa(61, "COM4", (i % 2 ? "S" : "P") + std::to_string(i));
+    e.usaSpoolImpressora = i % 2 == 1;
+    CriarEtq(e, false);
+  }
+  ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::minutes(5)));
+  ASSERT_TRUE(filho.waitForFinished(300000));
+  EXPECT_EQ(filho.exitCode(), 0) << filho.readAllStandardOutput().toStdString();
+  std::string erro;
+  std::vector<std::string> caixas;
+  const size_t esperado = 2 * kLotes * (20000 + 9);
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (total < esperado && std::chrono::steady_clock::now() < fim)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  lendo = false;
+  leitor.join();
+  ASSERT_TRUE(Etiquetas20K(lido, caixas, erro)) << erro;
+  const std::set<std::string> todas(caixas.begin(), caixas.end());
+  EXPECT_EQ(caixas.size(), 2u * kLotes);
+  EXPECT_EQ(todas.size(), 2u * kLotes);
+  for (int i = 0; i < kLotes; ++i) {
+    EXPECT_TRUE(todas.count((i % 2 ? "S" : "P") + std::to_string(i))) << i;
+    EXPECT_TRUE(todas.count("F" + std::to_string(i))) << i;
+  }
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// The library's exit with a printer that stopped and batches queued for it: no message per
+// batch, one warning that says how many labels were not printed, and no batch left running.
+TEST_F(SaidaEtiquetaTest, ExitWithAStalledPrinterTellsOnceAndLeavesNoBatch) {
+  settings_ = "WriteTimeout=1\n";
+  WriteConfig();
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+      "VALUES (67, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
+      {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
+  // The batches wait for the label lock until the exit has begun.
+  SecaoCriticaEtiqueta.Acquire();
+  for (int i = 0; i < 4; ++i) CriarEtq(Caixa(67, "COM4", "C" + std::to_string(i)), false);
+  QTimer::singleShot(0, [] { SecaoCriticaEtiqueta.Release(); });
+  dialogs_.Expect({.type = forms::mtWarning,
+                   .text = "Impressão de etiquetas interrompida ao sair: 4 etiqueta(s) não impressa(s) em 4 "
+                           "lote(s).\rPorta COM4, layout 67, caixa C0, 1 etiqueta(s)\rPorta COM4, layout 67, "
+                           "caixa C1, 1 etiqueta(s)\rPorta COM4, layout 67, caixa C2, 1 etiqueta(s)\rPorta "
+                           "COM4, layout 67, caixa C3, 1 etiqueta(s)",
+                   .answer = forms::mrOk});
+  kb::LibraryExit();
+  EXPECT_TRUE(dialogs_.VerifyAllShown());
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_EQ(LotesEtiquetaAtivos(), 0);
+  kb::LibraryLoad(Folder());
+  kb::DBSync(&erp_.Session());
+}
+
+// The second process of TwoProcessesAndSpooledAndPortBatchesNeverMixTheirLabels: port batches
+// to COM4 of the configuration it is given.
+class SaidaEtiquetaFilho : public PeripheralsTest {};
+
+TEST_F(SaidaEtiquetaFilho, PrintsItsBatchesToCOM4) {
+  const char* lotes = std::getenv("KB_TEST_LABEL_CHILD");
+  if (!lotes) GTEST_SKIP() << "runs as the second process of TwoProcessesAndSpooledAndPortBatches...";
+  SetPausaEtiqueta(std::chrono::milliseconds(1));
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
+      "VALUES (61, 'Caixa 20K', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (611, 61, 1, 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6111, 611, 1, 'C', NULL, NULL, '[', 'ini', 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6112, 611, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
+  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6113, 611, 3, 'C', NULL, NULL, :t, 'fim', 0)",
+       {{"t", db::Variant(":" + std::string(20000, 'y') + "]")}});
+  int falhas = 0;
+  for (int i = 0; i < std::atoi(lotes); ++i) {
+    TEtiqueta e;
+    e.idLayoutImpressao = 61;
+    e.portaImpressora = "COM4";
+    e.imprimeTesteira = true;
+    e.numeroCaixa = "F" + std::to_string(i);
+    auto lote = TGeraEtiquetaTesteira::NovoLocal(e);
+    lote->Execute();
+    falhas += lote->falhas;
+  }
+  EXPECT_EQ(falhas, 0);
+  SetPausaEtiqueta(std::chrono::milliseconds(800));
+}
+
+}  // namespace
