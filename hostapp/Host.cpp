@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -49,6 +50,11 @@ std::unique_ptr<db::Session> Host::Logon() const {
 
 void Host::OpenDatabase() {
   if (options_.database.empty()) options_.database = DefaultDatabasePath();
+  // The demo database gives its users KOLBRITE_DEMO_PASSWORD: the demo operator logs on with it
+  // and the host hands it on, so that the library's own sessions (the integration client's) log
+  // on as the host did.
+  if (options_.password.empty() && options_.user == kDemoUser)
+    if (const char* demo = std::getenv("KOLBRITE_DEMO_PASSWORD"); demo && *demo) options_.password = demo;
   if (!QFileInfo::exists(QString::fromStdString(options_.database)))
     erp::DemoDatabase::Create(options_.database);
   // An older file is upgraded first; a logon that the older schema refuses is tried again then.

@@ -11,10 +11,15 @@ class Session;
 
 namespace host {
 
+// The local demo operator: the one user opened without a password when none is given.
+inline constexpr const char* kDemoUser = "OPERADOR";
+
 struct Options {
   std::string database;  // ERP database file; created as a demo database when missing
   std::string user = "OPERADOR";
-  std::string password;  // empty: the local demo operator, no password check
+  // Empty for the demo operator: the demo users' password (KOLBRITE_DEMO_PASSWORD) when set, else
+  // no password check.
+  std::string password;
   int language = 1;
   int company = 1;
   std::string plugin;  // empty: libkolbrite_plugin.so next to the program

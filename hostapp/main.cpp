@@ -25,8 +25,7 @@
 
 namespace {
 
-// The local demo operator: the one user opened without a password.
-constexpr const char* kDemoUser = "OPERADOR";
+using host::kDemoUser;
 
 // Without windows, the library's messages go to standard error and take their default answer.
 class StandardErrorDialogs : public forms::DialogPresenter {

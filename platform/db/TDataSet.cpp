@@ -621,15 +621,30 @@ void TDataSet::ApplyUpdates() {
       if (u) u->Finish();
     }
   } finish{updateObject_};
-  RunAtomically([this] {
+  // Rows read back after their write (the update object's refresh) take the values read only
+  // once every write has succeeded: a failed apply leaves the cache as it was.
+  std::vector<std::pair<size_t, std::vector<std::pair<int, Variant>>>> readBack;
+  RunAtomically([this, &readBack] {
+    readBack.clear();
     for (const Row& r : deleted_) ApplyRow(TUpdateKind::ukDelete, r);
-    for (const Row& r : rows_) {
-      if (r.status == TUpdateStatus::usModified)
-        ApplyRow(TUpdateKind::ukModify, r);
-      else if (r.status == TUpdateStatus::usInserted)
-        ApplyRow(TUpdateKind::ukInsert, r);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const Row& r = rows_[i];
+      if (r.status != TUpdateStatus::usModified && r.status != TUpdateStatus::usInserted) continue;
+      ApplyRow(r.status == TUpdateStatus::usModified ? TUpdateKind::ukModify : TUpdateKind::ukInsert, r);
+      std::vector<std::pair<int, Variant>> fields;
+      if (updateObject_ && updateObject_->Refresh(Values(r),
+                                                  r.status == TUpdateStatus::usInserted ? nullptr
+                                                  : r.old                               ? r.old->data()
+                                                                                        : Values(r),
+                                                  fields))
+        readBack.emplace_back(i, std::move(fields));
     }
   });
+  for (auto& [i, fields] : readBack) {
+    Variant* values = Values(rows_[i]);
+    for (auto& [index, value] : fields) values[index] = std::move(value);
+  }
+  if (!readBack.empty()) Notify(TDataEvent::DataSetChange);
 }
 
 void TDataSet::CommitUpdates() {

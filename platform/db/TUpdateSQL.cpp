@@ -35,11 +35,9 @@ void TUpdateSQL::Finish() {
   }
 }
 
-void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* old) {
+Statement* TUpdateSQL::Prepare(Prepared& p, const TStrings& lines) {
   auto* query = dynamic_cast<TQuery*>(dataSet_);
   if (!query) throw EDatabaseError(Name + ": No dataset to apply the updates of");
-  Prepared& p = prepared_[static_cast<int>(kind)];
-  const TStrings& lines = SQL(kind);
   if (p.version != lines.Version()) {
     p = Prepared();
     p.version = lines.Version();
@@ -60,8 +58,10 @@ void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* o
       }
     }
   }
-  if (p.empty) return;
-  Statement& st = *p.statement;
+  return p.empty ? nullptr : p.statement.get();
+}
+
+void TUpdateSQL::Bind(Prepared& p, const Variant* values, const Variant* old) {
   static const Variant null;
   p.values.resize(p.binds.size());
   for (size_t k = 0; k < p.binds.size(); ++k) {
@@ -70,7 +70,37 @@ void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* o
     if (index >= 0) v = isOld ? (old ? &old[index] : &null) : &values[index];
     p.values[k] = v;
   }
-  st.BindEach(p.values.data(), p.values.size());
+  p.statement->BindEach(p.values.data(), p.values.size());
+}
+
+bool TUpdateSQL::Refresh(const Variant* values, const Variant* old,
+                         std::vector<std::pair<int, Variant>>& fields) {
+  fields.clear();
+  if (RefreshSQL.Count() == 0) return false;
+  Prepared& p = prepared_[3];
+  Statement* st = Prepare(p, RefreshSQL);
+  if (!st) return false;
+  Bind(p, values, old);
+  struct Reset {
+    Statement* s;
+    ~Reset() { s->Reset(); }
+  } reset{st};
+  if (!st->Step()) return false;
+  std::vector<Variant> row(static_cast<size_t>(st->ColumnCount()));
+  st->ReadRow(row.data());
+  for (int i = 0; i < st->ColumnCount(); ++i)
+    if (TField* f = dataSet_->FindField(st->ColumnName(i)))
+      fields.emplace_back(f->Index(), std::move(row[static_cast<size_t>(i)]));
+  return true;
+}
+
+void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* old) {
+  const TStrings& lines = SQL(kind);
+  Prepared& p = prepared_[static_cast<int>(kind)];
+  Statement* statement = Prepare(p, lines);
+  if (!statement) return;
+  Statement& st = *statement;
+  Bind(p, values, old);
   while (st.Step()) {
   }
   const int64_t changed = st.Changes();

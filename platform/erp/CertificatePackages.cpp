@@ -17,12 +17,11 @@ using db::oracle::ParamMode;
 // Also called by the transit guide queries.
 void RegisterCertificatePackages() {
   Packages& p = Packages::Instance();
-  // The company's billing date, or today's when it has none; an unknown company is an error.
+  // The company's billing date, NULL when it has none; an unknown company is an error.
   p.RegisterFunction(
       "VESKA_VEN.PKG_NOTA_SAIDA.DATA_FATURAMENTO", {ParamMode::In}, [](Session& s, PackageArgs& a) {
         if (a[0].IsNull()) return Variant();
-        auto st = s.Prepare(
-            "SELECT NVL(DATA_FATURAMENTO, TRUNC(SYSDATE)) FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :e");
+        auto st = s.Prepare("SELECT DATA_FATURAMENTO FROM VESKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :e");
         st->Bind({{"e", a[0]}});
         if (!st->Step())
           throw db::EDatabaseError("ORA-20110: Empresa " + a[0].AsString() + " não cadastrada.");

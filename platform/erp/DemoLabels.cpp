@@ -27,8 +27,15 @@ void PopulateLabelsDemo(db::Session& s) {
       // Field layout: one line per record.
       "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, TIPO, ID_IDIOMA, SQL, ATIVO, NOVO_LAYOUT) "
       "VALUES (8001, 'Etiqueta caixa recepção (campos)', 'E', 1, "
-      "'SELECT :NUMERO_CAIXA CAIXA, :CODIGO_PRODUTO PRODUTO, :PESO_LIQUIDO PESO, :DATA_PRODUCAO PRODUCAO, "
-      ":DATA_VALIDADE VALIDADE FROM DUAL', 1, 0)",
+      // Both layouts read the box's record by the id the box label comes with (below).
+      "'SELECT le.numero_caixa CAIXA, p.codigo_produto PRODUTO, NVL(i.peso, le.peso) PESO, "
+      "NVL(i.data_producao, le.data_producao) PRODUCAO, NVL(i.data_validade, NVL(le.data_validade, "
+      "NVL(i.data_producao, le.data_producao) + p.dias_validade)) VALIDADE "
+      "FROM veska_pcp.lote_entrada le, veska_ven.item_recepcao_produto i, veska_ven.produto p "
+      "WHERE le.id_lote_entrada = :ID_LOTE_ENTRADA AND i.id_item_recepcao_produto(+) = "
+      "le.id_item_recepcao_produto AND p.sequencial_produto = NVL(i.sequencial_produto, "
+      "le.sequencial_produto)', "
+      "1, 0)",
       "INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (80011, 8001, 1, 0)",
       "INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (80012, 8001, 2, 1)",
       "INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (80013, 8001, 3, 0)",
@@ -60,9 +67,24 @@ void PopulateLabelsDemo(db::Session& s) {
       "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, TIPO, ID_IDIOMA, SQL, ATIVO, NOVO_LAYOUT, "
       "LAYOUT_ETIQUETA, LAYOUT_ETIQUETA_300DPI, LAYOUT_ETIQUETA_600DPI) VALUES (8002, "
       "'Etiqueta caixa recepção (ZPL)', 'E', 1, "
-      "'SELECT :NUMERO_CAIXA CAIXA, :CODIGO_PRODUTO PRODUTO, TO_CHAR(:PESO_LIQUIDO, ''FM99990D000'', "
-      "''NLS_NUMERIC_CHARACTERS='''',.'''''') PESO, TO_CHAR(:DATA_VALIDADE, ''DD/MM/YYYY'') VALIDADE FROM "
-      "DUAL', 1, 1, "
+      // A box label comes with the id of the box's record: its number, product, received weight
+      // and validity (the item's, the box's, else its production date and the product's shelf
+      // life). A hook-rack label comes with the rack: its product and its pieces' weight.
+      "'SELECT le.numero_caixa CAIXA, p.codigo_produto PRODUTO, "
+      "TO_CHAR(NVL(i.peso, le.peso), ''FM99990D000'', ''NLS_NUMERIC_CHARACTERS='''',.'''''') PESO, "
+      "TO_CHAR(NVL(i.data_validade, NVL(le.data_validade, NVL(i.data_producao, le.data_producao) + "
+      "p.dias_validade)), ''DD/MM/YYYY'') VALIDADE "
+      "FROM veska_pcp.lote_entrada le, veska_ven.item_recepcao_produto i, veska_ven.produto p "
+      "WHERE le.id_lote_entrada = :ID_LOTE_ENTRADA AND i.id_item_recepcao_produto(+) = "
+      "le.id_item_recepcao_produto AND p.sequencial_produto = NVL(i.sequencial_produto, "
+      "le.sequencial_produto) "
+      "UNION ALL "
+      "SELECT :NUMERO_CAIXA, MIN(p.codigo_produto), "
+      "TO_CHAR(SUM(i.peso), ''FM99990D000'', ''NLS_NUMERIC_CHARACTERS='''',.''''''), "
+      "TO_CHAR(MIN(NVL(i.data_validade, i.data_producao + p.dias_validade)), ''DD/MM/YYYY'') "
+      "FROM veska_ven.item_recepcao_produto i, veska_ven.produto p "
+      "WHERE i.id_gancheira = :ID_GANCHEIRA AND p.sequencial_produto = i.sequencial_produto "
+      "GROUP BY i.id_gancheira', 1, 1, "
       "'^XA^CI28^FO40,30^A0N,40,40^FD<<CAIXA>>^FS^FO40,90^FD<<PRODUTO>> <<PESO>> kg^FS^FO40,140^FDVAL "
       "<<VALIDADE>>"
       "^FS^FO40,190^BCN,80,Y,N,N^FD<<CAIXA>>^FS^XZ', "

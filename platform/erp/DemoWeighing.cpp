@@ -1,6 +1,6 @@
 // Demo plant data the weighing of received boxes reads: materials in the reception warehouses,
-// the products' EANs per company, packaging, tares, a kit composed for shipping lists and
-// the largest multiple label print.
+// the products' EANs per company, packaging, tares, shelf lives (the box labels print the
+// validity), a kit composed for shipping lists and the largest multiple label print.
 #include "db/Session.h"
 
 namespace erp {
@@ -24,7 +24,7 @@ void PopulateWeighingDemo(db::Session& s) {
       "VALUES (901, 'Caixa papelão 30 kg', 0.85, 1)",
       "UPDATE VESKA_VEN.PRODUTO SET SEQUENCIAL_EMBALAGEM = 901, PESO_BRUTO = NVL(PESO_BRUTO, 30), "
       "TARA_PRODUCAO = NVL(TARA_PRODUCAO, 0.05), UTILIZA_GANCHEIRA = NVL(UTILIZA_GANCHEIRA, 0), "
-      "ROMANEIO_COMPOSICAO = 1",
+      "ROMANEIO_COMPOSICAO = 1, DIAS_VALIDADE = NVL(DIAS_VALIDADE, 120)",
       "UPDATE VESKA_VEN.PRODUTO_EAN SET CODIGO_EMPRESA = 1 WHERE CODIGO_EMPRESA IS NULL",
       // A kit of two cuts composed for shipping lists: each part is received as a box of its own.
       "UPDATE VESKA_VEN.PRODUTO SET TIPO_PECA = 'AL' WHERE SEQUENCIAL_PRODUTO = 101",

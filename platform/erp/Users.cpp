@@ -214,24 +214,36 @@ void SetRole(db::Session& s, const std::string& command) {
 }
 
 std::string ConfiguredRolePassword() {
-  if (const char* env = std::getenv("KOLBRITE_ROLE_PASSWORD"); env && *env) return env;
   namespace fs = std::filesystem;
-  fs::path dir;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-    dir = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    dir = fs::path(home) / ".config";
-  else
-    throw db::EDatabaseError("No configuration folder for the role password (set KOLBRITE_ROLE_PASSWORD)");
-  fs::path file = dir / "kolbrite" / "role-password";
+  fs::path file;
+  if (const char* named = std::getenv("KOLBRITE_ROLE_PASSWORD_FILE"); named && *named) {
+    file = named;
+  } else {
+    fs::path dir;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+      dir = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+      dir = fs::path(home) / ".config";
+    else
+      throw db::EDatabaseError(
+          "No configuration folder for the role password (name its file with KOLBRITE_ROLE_PASSWORD_FILE)");
+    file = dir / "kolbrite" / "role-password";
+  }
   static std::mutex m;
   std::lock_guard<std::mutex> lock(m);
-  if (std::ifstream in(file); in) {
+  // The library reads the same file and refuses it when others may read it: so is it refused here.
+  if (struct stat st{}; ::stat(file.c_str(), &st) == 0) {
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+      throw db::EDatabaseError("The role password file " + file.string() +
+                               " must be readable by its owner only");
+    std::ifstream in(file);
     std::string line;
     std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+      line.pop_back();
     if (!line.empty()) return line;
   }
-  fs::create_directories(file.parent_path());
+  if (file.has_parent_path()) fs::create_directories(file.parent_path());
   std::string password = RandomHex(12);
   // Created readable by its owner only, before anything is written to it.
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR);

@@ -34,9 +34,11 @@ std::string EnabledRole(const db::Session& session);
 // password and ORA-01919 for an unknown role.
 void SetRole(db::Session& session, const std::string& command);
 
-// The password of the application role VESKA_USER as this machine is configured: the
-// environment variable KOLBRITE_ROLE_PASSWORD, else the file "kolbrite/role-password" in the
-// user's configuration folder (created with a random password, readable by its owner only).
+// The password of the application role VESKA_USER as this machine is configured: the first line
+// of the file that KOLBRITE_ROLE_PASSWORD_FILE names, else of "kolbrite/role-password" in the
+// user's configuration folder, which must be readable by its owner only (created with a random
+// password when missing). The library reads the role password from the same file, so that every
+// program of a machine gives the role the one password.
 std::string ConfiguredRolePassword();
 
 // Salted password hash ("pbkdf2-sha256$<iterations>$<salt>$<hash>") and its check.

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -94,12 +95,17 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // The vertical scroll bar is always there: its width never comes and goes with the length of
+  // the text, so the memo shows the same columns for a short observation as for a long one.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   SetColunas(kColunasPadrao);
 }
 
 void TMemo::SetColunas(int colunas) {
   colunas_ = std::max(1, colunas);
-  // The control is as wide as its columns, so what it shows are the lines Lines() reports.
+  // The text area beside the scroll bar is as wide as the columns and less than one character
+  // more, so the memo wraps its text where Lines() does.
   const QFontMetrics fm(font());
   const int margens = 2 * (frameWidth() + static_cast<int>(document()->documentMargin())) + 4;
   setFixedWidth(fm.horizontalAdvance(QString(colunas_, QChar('M'))) + margens +
@@ -123,26 +129,33 @@ std::vector<std::pair<int, int>> TMemo::LinhasVisiveis(const QString& texto, int
   while (inicio <= n) {
     int fim = static_cast<int>(texto.indexOf(QChar('\n'), inicio));
     if (fim < 0) fim = n;
-    // One paragraph [inicio, fim): cut after the last blank within the width, or at the width.
-    int pos = inicio;
+    // One paragraph [inicio, fim). A line may end where the text's line-breaking rules allow it
+    // (after blanks, after a hyphen, ...), the memo's own rules: it takes the longest such piece
+    // whose characters, its trailing blanks left aside, fit the width; a piece with no such place
+    // is cut at the width.
+    const QString paragrafo = texto.mid(inicio, fim - inicio);
+    std::vector<int> quebras;
+    QTextBoundaryFinder limites(QTextBoundaryFinder::Line, paragrafo);
+    for (qsizetype q = limites.toNextBoundary(); q > 0; q = limites.toNextBoundary())
+      quebras.push_back(static_cast<int>(q));
+    const int m = static_cast<int>(paragrafo.size());
+    auto ocupa = [&paragrafo](int de, int ate) {
+      while (ate > de && paragrafo[ate - 1] == QChar(' ')) --ate;
+      return ate - de;
+    };
+    int pos = 0;
     do {
-      if (fim - pos <= colunas) {
-        linhas.emplace_back(pos, fim - pos);
+      if (ocupa(pos, m) <= colunas) {
+        linhas.emplace_back(inicio + pos, m - pos);
         break;
       }
       int corte = -1;
-      for (int i = pos + 1; i <= pos + colunas; ++i)
-        if (texto[i] == QChar(' ')) corte = i;
-      int proximo;
-      if (corte < 0) {
-        proximo = pos + colunas;
-      } else {
-        proximo = corte;
-        while (proximo < fim && texto[proximo] == QChar(' ')) ++proximo;
-      }
-      linhas.emplace_back(pos, proximo - pos);
-      pos = proximo;
-    } while (pos < fim);
+      for (int q : quebras)
+        if (q > pos && ocupa(pos, q) <= colunas) corte = q;
+      if (corte < 0) corte = pos + colunas;
+      linhas.emplace_back(inicio + pos, corte - pos);
+      pos = corte;
+    } while (pos < m);
     inicio = fim + 1;
   }
   if (!linhas.empty() && linhas.back().second == 0) linhas.pop_back();

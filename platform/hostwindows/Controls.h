@@ -58,9 +58,11 @@ class TTimeEdit : public QTimeEdit {
 
 // Memo of the window's observation, wrapping long text at its width in characters. Text() is the
 // text as typed, its lines joined by CR LF; Lines() are the lines as the memo shows them: a line
-// holds at most Colunas() characters, followed by the blanks at which it wraps; a word longer
-// than the width is broken at the width. A last empty line (text ending in a line break) is not
-// counted, and an empty memo has no line.
+// holds at most Colunas() characters, followed by the blanks at which it wraps; it wraps where
+// the text's line-breaking rules allow (after blanks, after a hyphen), and a word longer than
+// the width is broken at the width. A last empty line (text ending in a line break) is not
+// counted, and an empty memo has no line. The memo shows Colunas() columns whatever the length
+// of its text (its vertical scroll bar is always there).
 class TMemo : public QPlainTextEdit {
  public:
   static constexpr int kColunasPadrao = 72;

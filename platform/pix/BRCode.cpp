@@ -1,6 +1,7 @@
 #include "pix/BRCode.h"
 
 #include <cstdio>
+#include <regex>
 
 namespace pix {
 
@@ -23,6 +24,33 @@ std::string Clean(const std::string& text, size_t max) {
   for (char c : RemoverAcentos(text))
     if (c >= ' ' && c <= '~') ascii += c;
   return Trim(Trim(ascii).substr(0, max));
+}
+
+// The text without the blanks around it; control characters stay, to be refused.
+std::string SemBrancosEmVolta(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool TemControle(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < ' ' || c == 0x7F) return true;
+  return false;
+}
+
+// The payload location of a dynamic code: an https location of the PSP written without its
+// scheme, a host name (with an optional port) and its path, without blanks or control
+// characters, which the payer's app could not follow or would follow elsewhere.
+void ConferirLocation(const std::string& url) {
+  if (TemControle(url)) throw EPixException("URL do Payload tem caractere de controle");
+  if (url.find(' ') != std::string::npos) throw EPixException("URL do Payload tem espaço: " + url);
+  if (url.find("://") != std::string::npos)
+    throw EPixException("URL do Payload vai sem o esquema (o https:// fica implícito): " + url);
+  static const std::regex host(
+      R"(^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*(:[0-9]{1,5})?$)");
+  const std::string h = url.substr(0, url.find_first_of("/?#"));
+  if (!std::regex_match(h, host)) throw EPixException("URL do Payload sem um servidor válido: " + url);
 }
 
 std::string Mcc(int mcc) {
@@ -68,7 +96,8 @@ std::string LimparCidadeRecebedor(const std::string& cidade) {
 std::string TPIXQRCodeEstatico::QRCode() const {
   std::string chave = Trim(ChavePix);
   if (DetectarTipoChave(chave) == tchNenhuma) throw EPixException("Chave Pix inválida");
-  std::string txid = Trim(TxId);
+  std::string txid = SemBrancosEmVolta(TxId);
+  if (TemControle(txid)) throw EPixException("TxId tem caractere de controle");
   // "***" is the manual's own value for a code without identifier.
   if (txid.empty())
     txid = "***";
@@ -88,8 +117,9 @@ std::string TPIXQRCodeEstatico::QRCode() const {
 }
 
 std::string TPIXQRCodeDinamico::QRCode() const {
-  std::string url = Trim(URL);
+  std::string url = SemBrancosEmVolta(URL);
   if (url.empty()) throw EPixException("URL do Payload não informada");
+  ConferirLocation(url);
   std::string mai = Field("00", kGui) + Field("25", url);
   if (mai.size() > 99) throw EPixException("URL do Payload excede o tamanho do BR Code");
   std::string p = Field("00", "01") + Field("01", "12") + Field("26", mai) +

@@ -147,6 +147,10 @@ void ScaleSim::Run() {
       continue;
     }
     const auto now = std::chrono::steady_clock::now();
+    if (Paused) {
+      next = now;
+      continue;
+    }
     if (now >= next) {
       Emit(NextFrame());
       next = std::chrono::steady_clock::now() + std::chrono::milliseconds(IntervalMs);

@@ -62,6 +62,9 @@ class ScaleSim {
   char RequestChar = 0;    // answer mode
   int CorruptEvery = 0;    // every n-th frame corrupt (0: none)
   int ByteIntervalMs = 0;  // > 0: each frame goes out one byte at a time, this far apart
+  // While paused the scale sends nothing (a scale switched off, a cable pulled); its clients stay
+  // connected and the sequence resumes where it stood.
+  std::atomic<bool> Paused{false};
 
   void StartSerial(const std::string& device);
   int StartTcp(int port = 0);  // returns the port listened on

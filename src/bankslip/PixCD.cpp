@@ -5,7 +5,7 @@ namespace {
 // One request of an endpoint: path parameter, optional body, expected status; the response
 // goes to read on success, else the problem is filled.
 template <class Read>
-bool Requisitar(TPixCDPSP& psp, TPIXProblema& problema, const std::string& method,
+bool Requisitar(TPixCDPSP& psp, TPIXProblema& problema, int& codigoHttp, const std::string& method,
                 const std::string& endPoint, const std::string& txid, const std::string* body, int revisao,
                 int esperado, Read read) {
   psp.PrepararHTTP();
@@ -19,6 +19,7 @@ bool Requisitar(TPixCDPSP& psp, TPIXProblema& problema, const std::string& metho
   int code = 0;
   std::string resposta;
   psp.AcessarEndPoint(method, endPoint, code, resposta);
+  codigoHttp = code;
   if (code == esperado) {
     try {
       read(resposta);
@@ -50,7 +51,7 @@ bool TPixEndPointCob::CriarCobrancaImediata(const std::string& TxId) {
   if (NivelLog() > 1) RegistrarLog("CriarCobrancaImediata( " + TxId + " )");
   std::string body = CobSolicitada.AsJSON();
   Clear();
-  return Requisitar(*fPSP, problema_, "PUT", fpEndPoint, TxId, &body, 0, 201,
+  return Requisitar(*fPSP, problema_, codigoHttp_, "PUT", fpEndPoint, TxId, &body, 0, 201,
                     [&](const std::string& r) { CobGerada.SetAsJSON(r); });
 }
 
@@ -58,7 +59,7 @@ bool TPixEndPointCob::RevisarCobrancaImediata(const std::string& TxId) {
   if (NivelLog() > 1) RegistrarLog("RevisarCobrancaImediata( " + TxId + " )");
   std::string body = CobRevisada.AsJSON();
   Clear();
-  return Requisitar(*fPSP, problema_, "PATCH", fpEndPoint, TxId, &body, 0, 200,
+  return Requisitar(*fPSP, problema_, codigoHttp_, "PATCH", fpEndPoint, TxId, &body, 0, 200,
                     [&](const std::string& r) { CobCompleta.SetAsJSON(r); });
 }
 
@@ -66,7 +67,7 @@ bool TPixEndPointCob::ConsultarCobrancaImediata(const std::string& TxId, int Rev
   if (NivelLog() > 1)
     RegistrarLog("ConsultarCobrancaImediata( " + TxId + ", " + std::to_string(Revisao) + " )");
   Clear();
-  return Requisitar(*fPSP, problema_, "GET", fpEndPoint, TxId, nullptr, Revisao, 200,
+  return Requisitar(*fPSP, problema_, codigoHttp_, "GET", fpEndPoint, TxId, nullptr, Revisao, 200,
                     [&](const std::string& r) { CobCompleta.SetAsJSON(r); });
 }
 
@@ -84,7 +85,7 @@ bool TPixEndPointCobV::CriarCobranca(const std::string& TxId) {
   if (NivelLog() > 1) RegistrarLog("CriarCobranca( " + TxId + " )");
   std::string body = CobVSolicitada.AsJSON();
   Clear();
-  return Requisitar(*fPSP, problema_, "PUT", fpEndPoint, TxId, &body, 0, 201,
+  return Requisitar(*fPSP, problema_, codigoHttp_, "PUT", fpEndPoint, TxId, &body, 0, 201,
                     [&](const std::string& r) { CobVGerada.SetAsJSON(r); });
 }
 
@@ -92,14 +93,14 @@ bool TPixEndPointCobV::RevisarCobranca(const std::string& TxId) {
   if (NivelLog() > 1) RegistrarLog("RevisarCobranca( " + TxId + " )");
   std::string body = CobVRevisada.AsJSON();
   Clear();
-  return Requisitar(*fPSP, problema_, "PATCH", fpEndPoint, TxId, &body, 0, 200,
+  return Requisitar(*fPSP, problema_, codigoHttp_, "PATCH", fpEndPoint, TxId, &body, 0, 200,
                     [&](const std::string& r) { CobVGerada.SetAsJSON(r); });
 }
 
 bool TPixEndPointCobV::ConsultarCobranca(const std::string& TxId, int Revisao) {
   if (NivelLog() > 1) RegistrarLog("ConsultarCobranca( " + TxId + " )");
   Clear();
-  return Requisitar(*fPSP, problema_, "GET", fpEndPoint, TxId, nullptr, Revisao, 200,
+  return Requisitar(*fPSP, problema_, codigoHttp_, "GET", fpEndPoint, TxId, nullptr, Revisao, 200,
                     [&](const std::string& r) { CobVCompleta.SetAsJSON(r); });
 }
 

@@ -147,8 +147,13 @@ class TPixEndPoint {
   explicit TPixEndPoint(TPixCDPSP* owner);
   virtual ~TPixEndPoint() = default;
   TPIXProblema& Problema() { return problema_; }
+  // The HTTP status of the last request (0 when no answer came: no connection, a time-out).
+  int CodigoHttp() const { return codigoHttp_; }
   const std::string& EndPoint() const { return fpEndPoint; }
-  virtual void Clear() { problema_.Clear(); }
+  virtual void Clear() {
+    problema_.Clear();
+    codigoHttp_ = 0;
+  }
 
  protected:
   void RegistrarLog(const std::string& linha);
@@ -156,6 +161,7 @@ class TPixEndPoint {
   TPixCDPSP* fPSP;
   net::HttpSend* fHTTP;
   TPIXProblema problema_;
+  int codigoHttp_ = 0;
   std::string fpEndPoint;
 };
 

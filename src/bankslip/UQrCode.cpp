@@ -228,13 +228,17 @@ TDadosQrCode ObterCobrancaImediata(const TConfiguracaoPix& cfg, const TCobranca&
   if (!cob.QR_TXID.empty()) {
     // The previous charge: its state must be known before another is made, so that no two
     // payable charges stand for one title.
-    if (!ep.ConsultarCobrancaImediata(cob.QR_TXID, 0)) {
+    const bool lida = ep.ConsultarCobrancaImediata(cob.QR_TXID, 0);
+    // 404: the PSP holds no charge under that id, so none can be paid and a new one is made.
+    // Any other failure (authentication, the PSP's own error, no answer) leaves the state of
+    // the previous charge unknown and stops.
+    if (!lida && ep.CodigoHttp() != 404) {
       out.Problema = ep.Problema();
       out.Etapa = "Consulta da cobrança anterior " + cob.QR_TXID;
       return out;
     }
     const TPIXCobCompleta& atual = ep.CobCompleta;
-    if (atual.status == stcATIVA) {
+    if (lida && atual.status == stcATIVA) {
       // The active charge serves only when it still asks for this value from this debtor;
       // otherwise it is removed first (its QR is on the earlier slip).
       if (pix::MoneyToText(atual.valor.original) == pix::MoneyToText(s.valor.original) &&

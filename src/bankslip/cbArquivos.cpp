@@ -1,9 +1,11 @@
 // The collection file: remittance and return files through the bank modules, and the report.
-#include <QFile>
-#include <QSaveFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QString>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 
 #include "bankslip/cbCobranca.h"
 #include "bankslip/modulos/ModulosBanco.h"
@@ -22,45 +24,177 @@ size_t Length(const std::string& utf8) {
   return n;
 }
 
-// Bytes of a text file as UTF-8: a byte-order mark selects UTF-8 or UTF-16, otherwise the
-// bytes are the ANSI code page (Windows-1252).
-std::string DecodeFile(const std::string& bytes) {
-  auto starts = [&](const char* bom, size_t n) {
-    return bytes.size() >= n && bytes.compare(0, n, bom, n) == 0;
-  };
-  if (starts("\xEF\xBB\xBF", 3)) return bytes.substr(3);
-  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
-    const bool le = static_cast<unsigned char>(bytes[0]) == 0xFF;
-    std::u16string u;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      unsigned char a = static_cast<unsigned char>(bytes[i]);
-      unsigned char b = static_cast<unsigned char>(bytes[i + 1]);
-      u += static_cast<char16_t>(le ? (b << 8 | a) : (a << 8 | b));
-    }
-    return QString::fromStdU16String(u).toStdString();
+// A return file holds at most 999,999 records (the layouts count them in six digits) of at most
+// 400 characters and a line break: a larger file is no return file, and is refused before it
+// is read. A line longer than kMaiorLinha is no record of either layout: the read stops there.
+constexpr int64_t kMaiorRetorno = int64_t{999999} * 402;
+constexpr size_t kMaiorLinha = 1024;
+
+struct FecharArquivo {
+  int fd;
+  ~FecharArquivo() { ::close(fd); }
+};
+
+// The lines of a return file as UTF-8, ended by CR LF, LF or CR (a break at the very end opens no
+// further line): a byte-order mark selects UTF-8 or UTF-16, otherwise the bytes are the ANSI
+// code page (Windows-1252). Only a regular file of at most kMaiorRetorno bytes is read (a
+// directory, a device or a pipe is refused before any byte is read, and opening does not wait for
+// a pipe's writer); a line longer than kMaiorLinha characters is refused with its number. A
+// first line that long sets laOutro, as a header of another length does.
+std::vector<std::string> LerLinhasRetorno(const std::string& nome, TLayoutArquivo& layout) {
+  const int fd = ::open(nome.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      throw forms::Exception(Fmt("O arquivo %s não foi localizado", nome));
+    throw forms::Exception("O arquivo " + nome + " não pôde ser aberto: " + std::strerror(errno));
   }
-  return forms::FromWin1252(bytes);
+  FecharArquivo fechar{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    throw forms::Exception("O arquivo " + nome + " não pôde ser lido: " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode))
+    throw forms::Exception(nome + " não é um arquivo de retorno: não é um arquivo comum (é " +
+                           (S_ISDIR(st.st_mode)    ? "uma pasta"
+                            : S_ISFIFO(st.st_mode) ? "um pipe"
+                            : S_ISSOCK(st.st_mode) ? "um socket"
+                                                   : "um dispositivo") +
+                           ")");
+  if (st.st_size > kMaiorRetorno)
+    throw forms::Exception(nome + " não é um arquivo de retorno: tem " + std::to_string(st.st_size) +
+                           " bytes, mais que os " + std::to_string(kMaiorRetorno) +
+                           " de 999.999 registros de 400 posições");
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+
+  enum class Codificacao { Ansi, Utf8, Utf16LE, Utf16BE } cod = Codificacao::Ansi;
+  std::vector<std::string> lines;
+  std::string cur;  // the line's bytes (8-bit) or its UTF-16 units as pairs of bytes
+  size_t units = 0;
+  bool open = false, cr = false, inicio = true;
+  std::string pendente;  // bytes not yet taken (a byte-order mark being read, half a UTF-16 unit)
+  auto fechar_linha = [&] {
+    if (cod == Codificacao::Ansi) {
+      lines.push_back(forms::FromWin1252(cur));
+    } else if (cod == Codificacao::Utf8) {
+      lines.push_back(cur);
+    } else {
+      std::u16string u(cur.size() / 2, u'\0');
+      for (size_t i = 0; i < u.size(); ++i) {
+        const auto a = static_cast<unsigned char>(cur[2 * i]), b = static_cast<unsigned char>(cur[2 * i + 1]);
+        u[i] = static_cast<char16_t>(cod == Codificacao::Utf16LE ? (b << 8 | a) : (a << 8 | b));
+      }
+      lines.push_back(QString::fromStdU16String(u).toStdString());
+    }
+    cur.clear();
+    units = 0;
+    open = false;
+  };
+  // One unit of text: a byte, or a UTF-16 unit (two bytes).
+  auto unidade = [&](const char* p, size_t n, char16_t c) {
+    if (c == u'\n' && cr) {
+      cr = false;
+      return;
+    }
+    cr = false;
+    if (c == u'\r' || c == u'\n') {
+      fechar_linha();
+      cr = c == u'\r';
+      return;
+    }
+    cur.append(p, n);
+    open = true;
+    if (++units > kMaiorLinha) {
+      if (lines.empty()) {
+        layout = laOutro;
+        throw forms::Exception(nome +
+                               " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
+      }
+      throw forms::Exception("Arquivo retorno recusado na linha " + std::to_string(lines.size() + 1) +
+                             ": o registro tem mais de " + std::to_string(kMaiorLinha) + " posições");
+    }
+  };
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw forms::Exception("O arquivo " + nome + " não pôde ser lido: " + std::strerror(errno));
+    }
+    std::string data = pendente + std::string(buf, static_cast<size_t>(got));
+    pendente.clear();
+    size_t i = 0;
+    if (inicio) {
+      if (got > 0 && data.size() < 3) {  // too short to tell the mark: wait for more
+        pendente = data;
+        continue;
+      }
+      inicio = false;
+      if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        cod = Codificacao::Utf8;
+        i = 3;
+      } else if (data.compare(0, 2, "\xFF\xFE") == 0) {
+        cod = Codificacao::Utf16LE;
+        i = 2;
+      } else if (data.compare(0, 2, "\xFE\xFF") == 0) {
+        cod = Codificacao::Utf16BE;
+        i = 2;
+      }
+    }
+    if (cod == Codificacao::Utf16LE || cod == Codificacao::Utf16BE) {
+      for (; i + 1 < data.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(data[i]), b = static_cast<unsigned char>(data[i + 1]);
+        unidade(&data[i], 2,
+                static_cast<char16_t>(cod == Codificacao::Utf16LE ? (b << 8 | a) : (a << 8 | b)));
+      }
+      if (i < data.size()) pendente = data.substr(i);
+    } else {
+      for (; i < data.size(); ++i) {
+        const char c = data[i];
+        // UTF-8 counts characters, not bytes: continuation bytes add none.
+        if (cod == Codificacao::Utf8 && (static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+          cur += c;
+          continue;
+        }
+        unidade(&data[i], 1, static_cast<char16_t>(static_cast<unsigned char>(c)));
+      }
+    }
+    if (got == 0) break;
+  }
+  if (open) fechar_linha();
+  return lines;
 }
 
-// Lines ended by CR LF, LF or CR; a break at the very end opens no further line.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string cur;
-  bool open = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(cur);
-      cur.clear();
-      open = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      cur += c;
-      open = true;
+// Writes the file whole to a new file of the owner alone (mode 0600: a remittance holds the
+// payers' CPF and CNPJ), which replaces the old one only when complete.
+void GravarArquivoPrivado(const std::string& nome, const std::string& bytes) {
+  std::string temp = nome + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  auto falha = [&] {
+    const std::string motivo = std::strerror(errno);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
     }
+    throw forms::Exception("Não foi possível gravar o arquivo " + nome + ": " + motivo);
+  };
+  if (fd < 0) falha();
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) falha();
+    done += static_cast<size_t>(n);
   }
-  if (open) lines.push_back(cur);
-  return lines;
+  if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0) falha();
+  if (::close(fd) != 0) {
+    const std::string motivo = std::strerror(errno);
+    ::unlink(temp.c_str());
+    throw forms::Exception("Não foi possível gravar o arquivo " + nome + ": " + motivo);
+  }
+  if (::rename(temp.c_str(), nome.c_str()) != 0) {
+    const std::string motivo = std::strerror(errno);
+    ::unlink(temp.c_str());
+    throw forms::Exception("Não foi possível gravar o arquivo " + nome + ": " + motivo);
+  }
 }
 
 std::string Money(Currency v) {
@@ -248,22 +382,12 @@ bool TcbCobranca::GerarRemessa() {
 
   std::string bytes;
   for (const std::string& l : lines) bytes += forms::ToWin1252(l) + "\r\n";
-  // Written whole to a new file that replaces the old one only when complete.
-  QSaveFile f(QString::fromStdString(NomeArquivo));
-  if (!f.open(QIODevice::WriteOnly) ||
-      f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-      !f.commit())
-    throw forms::Exception("Não foi possível gravar o arquivo " + NomeArquivo);
+  GravarArquivoPrivado(NomeArquivo, bytes);
   return true;
 }
 
 bool TcbCobranca::LerRetorno() {
-  if (!QFile::exists(QString::fromStdString(NomeArquivo)))
-    throw forms::Exception(Fmt("O arquivo %s não foi localizado", NomeArquivo));
-  std::ifstream in(NomeArquivo, std::ios::binary);
-  if (!in) throw forms::Exception(Fmt("O arquivo %s não foi localizado", NomeArquivo));
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::vector<std::string> lines = SplitLines(DecodeFile(bytes));
+  const std::vector<std::string> lines = LerLinhasRetorno(NomeArquivo, LayoutArquivo);
   if (lines.size() < 3) return false;
 
   // Positions count characters of the file's code page.

@@ -33,12 +33,7 @@ std::string CortarTexto(const std::string& s, int n) {
 // ---------------------------------------------------------------------------------------------
 // Text routines.
 
-std::string AjustarTexto(const std::string& Texto, int Width, bool AlinharEsquerda, char Preenchimento) {
-  const bool fillOk = (Preenchimento >= '0' && Preenchimento <= '9') ||
-                      (Preenchimento >= 'A' && Preenchimento <= 'Z') ||
-                      (Preenchimento >= 'a' && Preenchimento <= 'z');
-  const char fill = fillOk ? Preenchimento : ' ';
-
+std::string LimparTexto(const std::string& Texto) {
   std::u32string u = QString::fromStdU32String(Decode(Texto)).toUpper().toStdU32String();
   size_t b = 0, e = u.size();
   while (b < e && u[b] <= U' ') ++b;
@@ -95,6 +90,15 @@ std::string AjustarTexto(const std::string& Texto, int Width, bool AlinharEsquer
         text += ' ';
     }
   }
+  return text;
+}
+
+std::string AjustarTexto(const std::string& Texto, int Width, bool AlinharEsquerda, char Preenchimento) {
+  const bool fillOk = (Preenchimento >= '0' && Preenchimento <= '9') ||
+                      (Preenchimento >= 'A' && Preenchimento <= 'Z') ||
+                      (Preenchimento >= 'a' && Preenchimento <= 'z');
+  const char fill = fillOk ? Preenchimento : ' ';
+  const std::string text = LimparTexto(Texto);
   const int width = Width < 0 ? 0 : Width;
   const int len = static_cast<int>(text.size());
   const int missing = width > len ? width - len : 0;

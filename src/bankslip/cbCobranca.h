@@ -144,10 +144,11 @@ enum TTipoOcorrencia {
 // The first n characters (code points) of a UTF-8 text.
 std::string CortarTexto(const std::string& s, int n);
 
-// A short text: longer values are cut to N characters when stored. A code written with
-// separators (SemSeparadores: a postal code "01001-000") keeps its characters: the separators
-// ("-", ".", blanks) are removed before the cut, and the code is printed through its mask.
-template <int N, bool SemSeparadores = false>
+// A short text: longer values are cut to N characters when stored. A code of digits
+// (SoDigitos: a postal code, "01001-000" or "CEP 01001.000") keeps its digits and only them, and
+// is not cut: a code of another length is refused where it is used (the collection files), never
+// sent cut as another code. It is printed through its mask.
+template <int N, bool SoDigitos = false>
 class TTextoCurto {
  public:
   TTextoCurto() = default;
@@ -164,11 +165,11 @@ class TTextoCurto {
 
  private:
   static std::string Cut(const std::string& s) {
-    if (!SemSeparadores) return CortarTexto(s, N);
+    if (!SoDigitos) return CortarTexto(s, N);
     std::string kept;
     for (char c : s)
-      if (c != '-' && c != '.' && c != ' ') kept += c;
-    return CortarTexto(kept, N);
+      if (c >= '0' && c <= '9') kept += c;
+    return kept;
   }
   std::string value_;
 };
@@ -568,6 +569,9 @@ class TcbCobranca : public QObject {
 // ---------------------------------------------------------------------------------------------
 // Shared text routines.
 
+// The text upper-cased, trimmed of blanks and control characters, with every character outside
+// printable ASCII (and "?") replaced: accented letters by their plain letter, others by a blank.
+std::string LimparTexto(const std::string& Texto);
 // Cleaned, upper-cased text of exactly Width characters (see the .cpp for the rules).
 std::string AjustarTexto(const std::string& Texto, int Width, bool AlinharEsquerda = true,
                          char Preenchimento = ' ');

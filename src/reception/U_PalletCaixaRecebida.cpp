@@ -20,8 +20,7 @@ void TPalletCaixaRecebida::DepoisDaCaixa(double produto, double pallet) {
   frame_.AtualizaGridPallet(produto, 1, 0, idRecepcao_);
   db::TQuery& grade = frame_.Q_Pallet;
   // A row on no pallet closes none.
-  if (pallet != 0 && grade.Active() && !grade.IsEmpty() && !grade.FieldByName("RESTANTE").IsNull() &&
-      grade.FieldByName("RESTANTE").AsFloat() == 0 && grade.FieldByName("SITUACAO").AsString() == "I") {
+  if (pallet != 0 && PalletCompleto(grade)) {
     FechaPallet(db::TDatabase::Find("Data_Base")->GetSession(), pallet);
     encerrados_.push_back(pallet);
     frame_.AtualizaGridPallet(produto, 1, 0, idRecepcao_);

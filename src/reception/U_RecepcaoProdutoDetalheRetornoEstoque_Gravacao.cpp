@@ -220,9 +220,7 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::GravaCaixas(recepcao::TCaixaRetorn
     passos.palletCompleto = [this, produto, recepcao]() -> std::optional<double> {
       F_FramePaletizar1->AtualizaGridPallet(produto, 1, 0, recepcao);
       db::TQuery& p = F_FramePaletizar1->Q_Pallet;
-      if (p.Active() && !p.IsEmpty() && p.FieldByName("RESTANTE").AsFloat() == 0 &&
-          p.FieldByName("SITUACAO").AsString() != "C")
-        return p.FieldByName("ID_PALLET").AsFloat();
+      if (recepcao::PalletCompleto(p)) return p.FieldByName("ID_PALLET").AsFloat();
       return std::nullopt;
     };
   }

@@ -265,6 +265,26 @@ void MontaAtualizacao(db::TUpdateSQL& upd) {
   }
   modify.push_back("   AND DECODE(impresso, :OLD_IMPRESSO, 1, 0) = 1");
   upd.ChangedElsewhereMessage = kAlteradoPorOutroUsuario;
+  // After an insert or a modify the row is read back: the columns written from a look-up (the
+  // entity's id, the order), the creation stamp and whatever the database made of the values are
+  // then what the row holds, so the next save compares the row with what it really stored.
+  std::vector<std::string> relida = {"SELECT /*PRG #314*/ recepcao_produto.impresso IMPRESSO,",
+                                     "       recepcao_produto.usuario_inicio USUARIO_INICIO,",
+                                     "       recepcao_produto.origem ORIGEM,"};
+  for (const std::string& c : colunas) {
+    const std::string coluna = c.substr(0, c.find(" = "));
+    std::string campo = c.substr(c.find(" = ") + 3);
+    campo = campo[0] == ':' ? campo.substr(1) : forms::UpperCase(coluna);
+    for (const auto& [bind, nome] : upd.ParamFields)
+      if (bind == campo) campo = nome;
+    relida.push_back("       recepcao_produto." + coluna + " \"" + campo + "\",");
+  }
+  relida.push_back(
+      "       TO_CHAR(recepcao_produto.data_encerramento, 'DD/MM/YYYY HH24:MI') data_hora_encerramento,");
+  relida.push_back("       TO_CHAR(recepcao_produto.hora_inicio, 'DD/MM/YYYY HH24:MI') data_hora_inicio");
+  relida.push_back("  FROM veska_ven.recepcao_produto recepcao_produto");
+  relida.push_back(" WHERE recepcao_produto.id_recepcao_produto = :ID_RECEPCAO_PRODUTO");
+  upd.RefreshSQL.Assign(relida);
   upd.InsertSQL.Assign(std::vector<std::string>{
       "INSERT /*PRG #314*/ INTO veska_ven.recepcao_produto (" + nomes + ")", "VALUES (" + valores + ")"});
   upd.ModifySQL.Assign(modify);

@@ -134,6 +134,9 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
 }
 
 TF_Recepcao_Produto_Detalhe::~TF_Recepcao_Produto_Detalhe() {
+  // The scale's socket outlives the members its handlers use.
+  ssClientBalanca.OnDisconnect = nullptr;
+  ssClientBalanca.OnError = nullptr;
   FormDestroy();
   if (F_Recepcao_Produto_Detalhe == this) F_Recepcao_Produto_Detalhe = nullptr;
 }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -394,6 +395,14 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool AguardandoPesagem() const;
   // A weighing is running (an automatic or scale-driven confirm, its messages or its wait).
   bool PesagemEmCurso() const;
+  // A scale that streams its readings is watched: when its frames stop (its own interval plus a
+  // margin, VigiaBalanca) its last reading is no longer live, and no confirm may take it
+  // (BalancaPerdida); a network scale is connected again every kReconexaoBalancaMs until its
+  // frames come back. The weight-request protocol sends only when asked and is not watched.
+  static constexpr int kReconexaoBalancaMs = 2000;
+  recepcao::TVigiaBalanca VigiaBalanca;
+  void BalancaPerdida();
+  void ReconectaBalanca();
   // The net weight a weight-range category weighs: the typed weight in mode "Manual", else the
   // last gross reading of the scale (fixed models or generic routine) minus the tare.
   double PesoFaixaPeso(double tara) const;
@@ -413,6 +422,11 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   struct TNivelPesagem;
   int nivelPesagem_ = 0;
   QTimer* tmrAguardaPesagem_ = nullptr;
+  QTimer* tmrVigiaBalanca_ = nullptr;
+  QTimer* tmrReconectaBalanca_ = nullptr;
+  QElapsedTimer relogioBalanca_;
+  void QuadroChegou();
+  void ConectaBalancaRede();
   void ConfiguraSeparadorBalanca();
   void ConfirmaPesagem(QObject* sender);
   void FocaPeso();

@@ -124,6 +124,8 @@ void TF_Recepcao_Produto_Detalhe::ConectaBalanca() {
   ComDataPacketBalanca.OnPacket = [this](const std::string& s) { ComDataPacketBalancaPacket(s); };
   ssClientBalanca.OnRead = [this](devices::TClientSocket&) { ssClientBalancaRead(); };
   ssClientBalanca.OnError = [this](devices::TClientSocket&, int& code) { ssClientBalancaError(code); };
+  // A scale that goes away leaves no live reading behind, and is looked for again.
+  ssClientBalanca.OnDisconnect = [this](devices::TClientSocket&) { BalancaPerdida(); };
   for (QLineEdit* e : {edPeso, edPecas}) {
     forms::Events(e).OnEnter = [this] { edPesoEnter(); };
     forms::Events(e).OnExit = [this] { edPesoExit(); };
@@ -170,6 +172,13 @@ void TF_Recepcao_Produto_Detalhe::ConectaBalanca() {
     lblPeso->setText(QString::fromUtf8(kAguardandoPesagem));
     B_Pesagem->setEnabled(true);
   });
+  relogioBalanca_.start();
+  tmrVigiaBalanca_ = new QTimer(this);
+  tmrVigiaBalanca_->setSingleShot(true);
+  forms::Connect(tmrVigiaBalanca_, &QTimer::timeout, this, [this] { BalancaPerdida(); });
+  tmrReconectaBalanca_ = new QTimer(this);
+  tmrReconectaBalanca_->setInterval(kReconexaoBalancaMs);
+  forms::Connect(tmrReconectaBalanca_, &QTimer::timeout, this, [this] { ReconectaBalanca(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -559,20 +568,31 @@ void TF_Recepcao_Produto_Detalhe::AtivaPortaBalanca(bool activate) {
       }
     } else if (parametroPeriferico.balancaComunicacao == "I") {
       FechaPorta(&ComPortBalanca);
-      try {
-        if (ssClientBalanca.Host != parametroPeriferico.balancaIP ||
-            ssClientBalanca.Port != parametroPeriferico.balancaIpPorta || !ssClientBalanca.Active()) {
+      if (ssClientBalanca.Host != parametroPeriferico.balancaIP ||
+          ssClientBalanca.Port != parametroPeriferico.balancaIpPorta || !ssClientBalanca.Active()) {
+        try {
           ssClientBalanca.Close();
-          std::this_thread::sleep_for(std::chrono::milliseconds(250));
-          ssClientBalanca.Host = parametroPeriferico.balancaIP;
-          ssClientBalanca.Port = parametroPeriferico.balancaIpPorta;
-          ssClientBalanca.Open();
+        } catch (...) {
         }
-      } catch (...) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ConectaBalancaRede();
       }
     }
   }
   AtualizaStatusBalanca();
+}
+
+void TF_Recepcao_Produto_Detalhe::ConectaBalancaRede() {
+  try {
+    ssClientBalanca.Host = parametroPeriferico.balancaIP;
+    ssClientBalanca.Port = parametroPeriferico.balancaIpPorta;
+    ssClientBalanca.Open();
+  } catch (...) {
+  }
+  // Until its first frame the scale has shown nothing live: a connection that never sends is
+  // looked for again like a lost one.
+  if (parametroPeriferico.protocoloBalancaPrix != 1)
+    tmrVigiaBalanca_->start(static_cast<int>(VigiaBalanca.PrazoMs()));
 }
 
 void TF_Recepcao_Produto_Detalhe::AtualizaStatusBalanca() {
@@ -598,6 +618,50 @@ void TF_Recepcao_Produto_Detalhe::FechaPortaBalanca() {
     throw;
   }
   if (tmrAguardaPesagem_) tmrAguardaPesagem_->stop();
+  tmrVigiaBalanca_->stop();
+  tmrReconectaBalanca_->stop();
+  VigiaBalanca.Perdida();
+}
+
+// A frame of a scale that streams: it is live until its next frame is overdue.
+void TF_Recepcao_Produto_Detalhe::QuadroChegou() {
+  tmrReconectaBalanca_->stop();
+  if (parametroPeriferico.protocoloBalancaPrix == 1) return;
+  tmrVigiaBalanca_->start(static_cast<int>(VigiaBalanca.Chegou(relogioBalanca_.elapsed())));
+}
+
+// The scale's frames stopped (or its connection went): its last reading stays on the display as
+// an unstable one, nothing can confirm it, and a network scale is connected again.
+void TF_Recepcao_Produto_Detalhe::BalancaPerdida() {
+  tmrVigiaBalanca_->stop();
+  VigiaBalanca.Perdida();
+  if (FormaEntrada() == 'B' || !vconfirmou_peso_transferencia) {
+    CorPeso(255, 51, 51);
+    SetLedProduto(false);
+    if (parametroPeriferico.protocoloBalancaPrix != 1) B_Pesagem->setEnabled(false);
+  }
+  AtualizaStatusBalanca();
+  if (parametroPeriferico.balancaComunicacao == "I" && pesagemAtiva && !tmrReconectaBalanca_->isActive())
+    tmrReconectaBalanca_->start();
+}
+
+void TF_Recepcao_Produto_Detalhe::ReconectaBalanca() {
+  const bool usaBalanca = FormaEntrada() == 'B' || !vconfirmou_peso_transferencia;
+  if (!isVisible() || !pesagemAtiva || !usaBalanca || parametroPeriferico.balancaComunicacao != "I") {
+    tmrReconectaBalanca_->stop();
+    return;
+  }
+  if (VigiaBalanca.Viva()) {
+    tmrReconectaBalanca_->stop();
+    return;
+  }
+  // A connection that sends nothing (the scale switched off without closing it) is given up too.
+  try {
+    ssClientBalanca.Close();
+  } catch (...) {
+  }
+  ConectaBalancaRede();
+  AtualizaStatusBalanca();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -605,6 +669,7 @@ void TF_Recepcao_Produto_Detalhe::FechaPortaBalanca() {
 
 void TF_Recepcao_Produto_Detalhe::ComDataPacketBalancaPacket(const std::string& Str) {
   if (FormaEntrada() != 'B' && vconfirmou_peso_transferencia) return;
+  QuadroChegou();
   // A frame that comes while a weighing runs (its messages are up, or the request protocol's
   // wait) is dropped: the scale sends the next one, and a stale frame must not weigh again.
   if (PesagemEmCurso()) return;
@@ -629,7 +694,9 @@ void TF_Recepcao_Produto_Detalhe::ssClientBalancaRead() {
   if (FormaEntrada() != 'B' && vconfirmou_peso_transferencia) return;
   objBalanca->UltimaLeituraBalanca = forms::Now();
   const std::string quadro = objBalanca->geraStringLeitura(ssClientBalanca.ReceiveText());
-  if (quadro.empty() || PesagemEmCurso()) return;
+  if (quadro.empty()) return;
+  QuadroChegou();
+  if (PesagemEmCurso()) return;
   TNivelPesagem emCurso(*this);
   AtualizaStatusBalanca();
   LeituraGenerica(quadro);
@@ -637,6 +704,8 @@ void TF_Recepcao_Produto_Detalhe::ssClientBalancaRead() {
 
 void TF_Recepcao_Produto_Detalhe::ssClientBalancaError(int& ErrorCode) {
   ErrorCode = 0;
+  // The socket is closed after an error: the scale is lost until it answers again.
+  BalancaPerdida();
 }
 
 void TF_Recepcao_Produto_Detalhe::LeituraFixa(const std::string& Str) {
@@ -780,7 +849,10 @@ void TF_Recepcao_Produto_Detalhe::edPesoChange() {
     lblPeso->setText(QString::fromStdString(forms::FormatFloat("###0.000", peso)));
   if (peso < peso_minimo) {
     pnlPesagemConfirmada->setVisible(false);
-    NovaPesagem = true;
+    // A typed weight going back to nothing is a new weighing. In mode "Balança" only the scale's
+    // own empty reading is: the field is cleared after each box while the box is still on the
+    // scale, and that box must not be confirmed again.
+    if (FormaEntrada() != 'B') NovaPesagem = true;
   }
 }
 

@@ -317,8 +317,7 @@ bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFo
     if (pnlPaletizar->isVisibleTo(this)) {
       F_FramePaletizar1->AtualizaGridPallet(l.sequencial, 1, 0, idRecepcao);
       db::TQuery& p = F_FramePaletizar1->Q_Pallet;
-      fechaPallet = idPallet != 0 && p.Active() && !p.IsEmpty() && p.FieldByName("RESTANTE").AsFloat() == 0 &&
-                    forms::UpperCase(p.FieldByName("SITUACAO").AsString()) != "C";
+      fechaPallet = idPallet != 0 && recepcao::PalletCompleto(p);
     }
     if (paletiza) AdicionaCaixaPallet(idItem);
     const std::string porta = cbPortaImpressora->currentText().toStdString();

@@ -7,6 +7,7 @@
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
+#include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Inconsistencias.h"
 #include "reception/Webhooks.API.RecebimentoProdutos.h"
@@ -77,12 +78,20 @@ void AplicaComGuarda(TF_Recepcao_Produto& w, bool encerrando) {
     if (texto.find("changed or deleted by another user") != std::string::npos ||
         (!w.UPD_MainTable.ChangedElsewhereMessage.empty() &&
          texto.find(w.UPD_MainTable.ChangedElsewhereMessage) != std::string::npos)) {
-      if (!encerrando && Finalizada(Campo(w, "ID_RECEPCAO_PRODUTO").Value()))
+      const db::Variant id = Campo(w, "ID_RECEPCAO_PRODUTO").Value();
+      if (!encerrando && Finalizada(id))
         throw forms::Exception(
             "O processo desta recepção já foi finalizado: não é possível desfazer o encerramento.");
+      // Said as it happened: another station did this operation already, or it saved the reception
+      // since this list read it (the reception is then still as it was, open or closed).
+      if (RecepcaoEncerradaNoBanco(id) == encerrando)
+        throw forms::Exception(
+            encerrando ? "A recepção já foi encerrada por outro usuário. Verifique!"
+                       : "O encerramento da recepção já foi desfeito por outro usuário. Verifique!");
       throw forms::Exception(
-          encerrando ? "A recepção já foi encerrada por outro usuário. Verifique!"
-                     : "O encerramento da recepção já foi desfeito por outro usuário. Verifique!");
+          std::string("A recepção foi alterada por outro usuário depois de lida nesta estação") +
+          (encerrando ? " e não foi encerrada." : " e o encerramento não foi desfeito.") +
+          "\rConfira a recepção e tente novamente.");
     }
     throw;
   }

@@ -95,4 +95,11 @@ void FechaPallet(db::Session& sessao, double idPallet) {
                  {{"id_pallet", idPallet}});
 }
 
+bool PalletCompleto(const db::TDataSet& grade) {
+  if (!grade.Active() || grade.IsEmpty()) return false;
+  const db::TField& restante = grade.FieldByName("RESTANTE");
+  return !restante.IsNull() && restante.AsFloat() == 0 &&
+         forms::UpperCase(forms::Trim(grade.FieldByName("SITUACAO").AsString())) == "I";
+}
+
 }  // namespace recepcao

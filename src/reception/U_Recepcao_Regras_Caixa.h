@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/Session.h"
+#include "db/TDataSet.h"
 #include "db/Variant.h"
 
 namespace recepcao {
@@ -61,5 +62,11 @@ void PoePalletNaCaixa(db::Session& sessao, const db::Variant& idPallet, double i
 
 // Closes a pallet (situation 'C').
 void FechaPallet(db::Session& sessao, double idPallet);
+
+// The pallet a box went on is full, and closes with that box, when the palletizing frame's grid
+// (refreshed after the box) shows it open with nothing remaining. A product without a pallet
+// capacity leaves nothing to count down: its pallets never fill and stay open. Every road that
+// palletizes a received box asks this.
+bool PalletCompleto(const db::TDataSet& grade);
 
 }  // namespace recepcao

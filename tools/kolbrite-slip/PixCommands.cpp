@@ -51,6 +51,12 @@ void LerEmissao(const QJsonObject& o, TEmissaoQrCode& e) {
     const QJsonValue v = it.value();
     auto text = [&] {
       if (!v.isString()) throw forms::Exception("EmissaoQrCode." + k + ": esperado texto");
+      // Held to its field, as the title's texts are (file names of the certificate and key may
+      // be longer).
+      const qsizetype maior = k == "ArqCertificado" || k == "ArqChavePrivada" ? 4096 : 150;
+      if (v.toString().size() > maior)
+        throw forms::Exception("EmissaoQrCode." + k + ": texto de no máximo " + std::to_string(maior) +
+                               " caracteres");
       return v.toString().toStdString();
     };
     auto number = [&] {
@@ -85,15 +91,9 @@ void LerEmissao(const QJsonObject& o, TEmissaoQrCode& e) {
       e.CompradorDocumento = text();
     else if (k == "CompradorNome")
       e.CompradorNome = text();
-    else if (k == "Vencimento") {
-      std::string d = text();
-      forms::TDateTime out = 0;
-      if (d.size() != 10 ||
-          !forms::TryEncodeDate(std::atoi(d.substr(0, 4).c_str()), std::atoi(d.substr(5, 2).c_str()),
-                                std::atoi(d.substr(8, 2).c_str()), out))
-        throw forms::Exception("EmissaoQrCode.Vencimento: data inválida (YYYY-MM-DD): " + d);
-      e.Vencimento = out;
-    } else if (k == "DiasPagarAposVenc")
+    else if (k == "Vencimento")
+      e.Vencimento = slipjson::LerData(text(), "EmissaoQrCode.Vencimento");
+    else if (k == "DiasPagarAposVenc")
       e.DiasPagarAposVenc = static_cast<int32_t>(number());
     else if (k == "ValorOriginal")
       e.ValorOriginal = pix::MoneyToDouble(Amount(text()));

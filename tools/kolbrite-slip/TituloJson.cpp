@@ -1,10 +1,16 @@
 #include "TituloJson.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace slipjson {
 
@@ -14,9 +20,19 @@ namespace {
   throw forms::Exception(path + ": " + what);
 }
 
-std::string Text(const QJsonValue& v, const std::string& path) {
+// Every text is held to a bound that the widest field it fills allows (a slip's line, a record's
+// field), before the engine works on it: a name of millions of characters is refused here, not
+// laid out for minutes on a slip.
+constexpr qsizetype kMaiorTexto = 150;
+constexpr qsizetype kMaiorLinha = 250;  // the place of payment and each instruction line
+
+std::string Text(const QJsonValue& v, const std::string& path, qsizetype maior = kMaiorTexto) {
   if (!v.isString()) Fail(path, "a text is expected");
-  return v.toString().toStdString();
+  const QString s = v.toString();
+  if (s.size() > maior)
+    Fail(path, "a text of at most " + std::to_string(maior) + " characters is expected (" +
+                   std::to_string(s.size()) + " given)");
+  return s.toStdString();
 }
 
 int32_t Int(const QJsonValue& v, const std::string& path) {
@@ -42,13 +58,7 @@ Currency Money(const QJsonValue& v, const std::string& path) {
 forms::TDateTime Date(const QJsonValue& v, const std::string& path) {
   const std::string s = Text(v, path);
   if (s.empty()) return 0;
-  int y = 0, m = 0, d = 0;
-  char a = 0, b = 0;
-  forms::TDateTime out = 0;
-  if (s.size() != 10 || std::sscanf(s.c_str(), "%4d%c%2d%c%2d", &y, &a, &m, &b, &d) != 5 || a != '-' ||
-      b != '-' || !forms::TryEncodeDate(y, m, d, out))
-    Fail(path, "\"" + s + "\" is not a date like \"2025-03-10\"");
-  return out;
+  return LerData(s, path);
 }
 
 template <class E>
@@ -212,7 +222,8 @@ void ReadTitulo(const QJsonObject& o, const std::string& path, TcbTitulo& t) {
        }},
       {"OcorrenciaOriginal", T(t.OcorrenciaOriginal)},
       {"MotivoRejeicaoComando", T(t.MotivoRejeicaoComando)},
-      {"LocalPagamento", T(t.LocalPagamento)},
+      {"LocalPagamento",
+       [&t](const QJsonValue& v, const std::string& p) { t.LocalPagamento = Text(v, p, kMaiorLinha); }},
       {"Cedente",
        [&t](const QJsonValue& v, const std::string& p) {
          TcbCedente& c = t.Cedente();
@@ -275,10 +286,11 @@ void ReadTitulo(const QJsonObject& o, const std::string& path, TcbTitulo& t) {
       {"Instrucoes",
        [&t](const QJsonValue& v, const std::string& p) {
          if (!v.isArray()) Fail(p, "a list of texts is expected");
+         if (v.toArray().size() > 50) Fail(p, "at most 50 lines are expected");
          std::vector<std::string> lines;
          int i = 0;
          for (const QJsonValue& x : v.toArray())
-           lines.push_back(Text(x, p + "[" + std::to_string(i++) + "]"));
+           lines.push_back(Text(x, p + "[" + std::to_string(i++) + "]", kMaiorLinha));
          t.SetInstrucoes(lines);
        }},
       {"EmissaoBoleto",
@@ -330,15 +342,128 @@ void LerCobranca(const QJsonObject& json, TcbCobranca& c) {
           }}});
 }
 
+forms::TDateTime LerData(const std::string& s, const std::string& path) {
+  // Exactly "YYYY-MM-DD", every place a digit: "2025-03-1x" is no date.
+  bool ok = s.size() == 10 && s[4] == '-' && s[7] == '-';
+  for (size_t i = 0; ok && i < s.size(); ++i)
+    if (i != 4 && i != 7) ok = s[i] >= '0' && s[i] <= '9';
+  forms::TDateTime out = 0;
+  if (!ok || !forms::TryEncodeDate(std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)),
+                                   std::stoi(s.substr(8, 2)), out))
+    Fail(path, "\"" + s + "\" is not a date like \"2025-03-10\"");
+  return out;
+}
+
+namespace {
+
+// A title or a collection file is read whole: a regular file of at most this size (a collection
+// of some hundred thousand titles); a device, a pipe or a folder is refused before any byte is
+// read, and opening does not wait for a pipe's writer.
+constexpr qint64 kMaiorJson = qint64{256} << 20;
+
+QByteArray LerArquivoLimitado(const std::string& file, qint64 limite) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw forms::Exception(file + ": cannot be read (" + std::strerror(errno) + ")");
+  struct Fechar {
+    int fd;
+    ~Fechar() { ::close(fd); }
+  } fechar{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw forms::Exception(file + ": cannot be read (" + std::strerror(errno) + ")");
+  if (!S_ISREG(st.st_mode)) throw forms::Exception(file + ": not a regular file");
+  if (st.st_size > limite)
+    throw forms::Exception(file + ": " + std::to_string(st.st_size) + " bytes, more than the " +
+                           std::to_string(limite) + " a title or collection file may have");
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  QByteArray out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw forms::Exception(file + ": cannot be read (" + std::strerror(errno) + ")");
+    if (n == 0) break;
+    if (out.size() + n > limite)
+      throw forms::Exception(file + ": more than the " + std::to_string(limite) +
+                             " bytes a title or collection file may have");
+    out.append(buf, n);
+  }
+  return out;
+}
+
+// A JSON text's characters from offset i (after the opening quote) to its closing quote, its
+// escapes decoded; i ends after the quote. The text is known to be valid JSON.
+std::string JsonString(const QByteArray& b, qsizetype& i) {
+  QByteArray raw;
+  const qsizetype start = i;
+  while (i < b.size() && b[i] != '"') i += b[i] == '\\' ? 2 : 1;
+  raw = b.mid(start - 1, i - start + 2);
+  ++i;
+  if (!raw.contains('\\')) return raw.mid(1, raw.size() - 2).toStdString();
+  // Qt decodes the escapes: the text alone as a one-element array.
+  const QJsonDocument d = QJsonDocument::fromJson("[" + raw + "]");
+  return d.array().at(0).toString().toStdString();
+}
+
+}  // namespace
+
+void ConferirMembrosRepetidos(const QByteArray& json) {
+  struct Nivel {
+    bool objeto;
+    std::string caminho;
+    std::set<std::string> membros;
+    bool esperaNome = true;
+    std::string membro;  // the member whose value comes
+    int indice = 0;      // arrays: the element whose value comes
+  };
+  std::vector<Nivel> pilha;
+  auto caminhoDoValor = [&]() -> std::string {
+    if (pilha.empty()) return {};
+    const Nivel& n = pilha.back();
+    if (n.objeto) return n.caminho.empty() ? n.membro : n.caminho + "." + n.membro;
+    return n.caminho + "[" + std::to_string(n.indice) + "]";
+  };
+  for (qsizetype i = 0; i < json.size();) {
+    const char c = json[i];
+    if (c == '"') {
+      ++i;
+      std::string texto = JsonString(json, i);
+      if (!pilha.empty() && pilha.back().objeto && pilha.back().esperaNome) {
+        Nivel& n = pilha.back();
+        n.membro = texto;
+        n.esperaNome = false;
+        if (!n.membros.insert(texto).second) Fail(caminhoDoValor(), "member repeated");
+      }
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      Nivel n{c == '{', caminhoDoValor(), {}};
+      pilha.push_back(std::move(n));
+    } else if (c == '}' || c == ']') {
+      if (!pilha.empty()) pilha.pop_back();
+    } else if (c == ',' && !pilha.empty()) {
+      if (pilha.back().objeto)
+        pilha.back().esperaNome = true;
+      else
+        ++pilha.back().indice;
+    }
+    ++i;
+  }
+}
+
 QJsonObject LerArquivo(const std::string& file) {
-  QFile f(QString::fromStdString(file));
-  if (!f.open(QIODevice::ReadOnly)) throw forms::Exception(file + ": cannot be read");
+  const QByteArray bytes = LerArquivoLimitado(file, kMaiorJson);
   QJsonParseError err;
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
   if (err.error != QJsonParseError::NoError)
     throw forms::Exception(file + ": not JSON (" + err.errorString().toStdString() + " at offset " +
                            std::to_string(err.offset) + ")");
   if (!doc.isObject()) throw forms::Exception(file + ": a JSON object is expected");
+  try {
+    ConferirMembrosRepetidos(bytes);
+  } catch (const forms::Exception& e) {
+    throw forms::Exception(file + ": " + e.Message());
+  }
   return doc.object();
 }
 

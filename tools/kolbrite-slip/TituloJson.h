@@ -15,7 +15,13 @@ namespace slipjson {
 
 void LerTitulo(const QJsonObject& json, TcbTitulo& titulo);
 void LerCobranca(const QJsonObject& json, TcbCobranca& cobranca);
-// The JSON object of a file; fails with a message when the file is missing or not an object.
+// The JSON object of a file; fails with a message when the file is missing, not a regular
+// file, too large, not an object, or repeats a member of an object (JSON readers keep one of
+// the two silently).
 QJsonObject LerArquivo(const std::string& file);
+// Refuses a member repeated within one object, naming it; the text is valid JSON.
+void ConferirMembrosRepetidos(const QByteArray& json);
+// A date "YYYY-MM-DD" (every place a digit, a real day); fails naming the path.
+forms::TDateTime LerData(const std::string& text, const std::string& path);
 
 }  // namespace slipjson

@@ -16,7 +16,7 @@
 //   kolbrite-slip pix TITLE.json --psp URL [--ca FILE] [--op OPERATION]   a PIX operation of the
 //                 title (imediata, vencimento, location, consultar-location, consultar-cobranca)
 //                 at the PSP; the client secret comes from KOLBRITE_PIX_CLIENT_SECRET
-// Exit status: 0 done, 1 the engine refused (its message on stderr), 2 wrong usage.
+// Exit status: 0 done, 1 the engine refused or failed (its message on stderr), 2 wrong usage.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "PixCommands.h"
 #include "TituloJson.h"
@@ -130,6 +131,15 @@ int Comando(const std::vector<std::string>& a) {
     return Usage();
   } catch (const forms::Exception& e) {
     std::cerr << "kolbrite-slip: " << e.Message() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "kolbrite-slip: não há memória para esta entrada\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "kolbrite-slip: " << e.what() << "\n";
+    return 1;
+  } catch (...) {
+    std::cerr << "kolbrite-slip: falha inesperada\n";
     return 1;
   }
 }

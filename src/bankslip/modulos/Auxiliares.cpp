@@ -16,23 +16,88 @@ std::string Digitos(const std::string& s) {
   return out;
 }
 
-std::string Num(const std::string& s, int width, const char* campo) {
-  std::string d = Digitos(s);
+bool CampoVazio(const std::string& s) {
+  return s.find_first_not_of(" \t") == std::string::npos;
+}
+
+std::string DigitosCampo(const std::string& s, const char* campo) {
+  const size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  const std::string v = s.substr(b, s.find_last_not_of(" \t") - b + 1);
+  for (char c : v)
+    if (c < '0' || c > '9')
+      throw forms::Exception(std::string("O campo ") + campo + " (" + s + ") deve ter só dígitos");
+  return v;
+}
+
+namespace {
+
+std::string Alinhar(std::string d, const std::string& original, int width, const char* campo) {
   const size_t significant = d.find_first_not_of('0');
   d = significant == std::string::npos ? std::string() : d.substr(significant);
   if (static_cast<int>(d.size()) > width)
-    throw forms::Exception(std::string("O campo ") + campo + " (" + forms::Trim(s) + ") tem mais de " +
+    throw forms::Exception(std::string("O campo ") + campo + " (" + forms::Trim(original) + ") tem mais de " +
                            std::to_string(width) + (width == 1 ? " dígito" : " dígitos"));
   return std::string(static_cast<size_t>(width) - d.size(), '0') + d;
+}
+
+}  // namespace
+
+std::string Num(const std::string& s, int width, const char* campo) {
+  const std::string d = DigitosCampo(s, campo);
+  if (d.empty()) throw forms::Exception(std::string("O campo ") + campo + " está vazio");
+  return Alinhar(d, s, width, campo);
 }
 
 std::string Num(int64_t v, int width, const char* campo) {
   return Num(std::to_string(v < 0 ? 0 : v), width, campo);
 }
 
+std::string NumOpcional(const std::string& s, int width, const char* campo) {
+  return Alinhar(DigitosCampo(s, campo), s, width, campo);
+}
+
+std::string NumLido(const std::string& s, int width, const char* campo) {
+  return Alinhar(Digitos(s), s, width, campo);
+}
+
 std::string NossoNumero(const TcbTitulo& t, int width) {
-  if (Digitos(t.NossoNumero).empty()) throw forms::Exception("O nosso número do título está vazio");
-  return Num(t.NossoNumero, width, "nosso número");
+  const std::string d = DigitosCampo(t.NossoNumero, "nosso número");
+  if (d.empty()) throw forms::Exception("O nosso número do título está vazio");
+  if (d.find_first_not_of('0') == std::string::npos)
+    throw forms::Exception("O nosso número do título não pode ser zero (" + d + ")");
+  return Alinhar(d, t.NossoNumero, width, "nosso número");
+}
+
+bool NumeroDadoPeloBanco(const TcbTitulo& t) {
+  return t.EmissaoBoleto == ebBancoEmite &&
+         DigitosCampo(t.NossoNumero, "nosso número").find_first_not_of('0') == std::string::npos;
+}
+
+std::string Ident(const std::string& s, int width, const char* campo) {
+  const std::string cleaned = LimparTexto(s);
+  if (static_cast<int>(cleaned.size()) > width)
+    throw forms::Exception(std::string("O campo ") + campo + " (" + forms::Trim(s) + ") tem mais de " +
+                           std::to_string(width) + (width == 1 ? " caractere" : " caracteres"));
+  return Alfa(cleaned, width);
+}
+
+std::string Documento(const std::string& s, int width, const char* campo, bool opcional) {
+  std::string d;
+  for (char c : s) {
+    if (c >= '0' && c <= '9')
+      d += c;
+    else if (c != '.' && c != '-' && c != '/' && c != ' ' && c != '\t')
+      throw forms::Exception(std::string("O campo ") + campo + " (" + s + ") deve ter só dígitos");
+  }
+  return opcional ? NumOpcional(d, width, campo) : Num(d, width, campo);
+}
+
+std::string Cep(const std::string& s, const char* campo) {
+  const std::string d = Digitos(s);
+  if (d.size() != 8)
+    throw forms::Exception(std::string("O campo ") + campo + " (" + forms::Trim(s) + ") deve ter 8 dígitos");
+  return d;
 }
 
 std::string Alfa(const std::string& s, int width) {
@@ -116,10 +181,8 @@ void RecusarComando(const TcbTitulo& t, int indice, const std::string& layout) {
 
 void ConferirTituloRemessa(const TcbTitulo& t, int indice) {
   try {
-    if (Digitos(t.NossoNumero).empty()) {
-      if (t.EmissaoBoleto == ebBancoEmite) return;  // the bank gives the number
-      throw forms::Exception("O nosso número do título está vazio");
-    }
+    if (NumeroDadoPeloBanco(t)) return;  // the bank gives the number
+    NossoNumero(t, 20);
     std::unique_ptr<TcbModuloBanco> m =
         ProcurarModuloBanco(CodigoBanco3(t.Cedente().ContaBancaria().Banco().Codigo()));
     if (m && m->GetCampoLivreCodigoBarra) m->GetCampoLivreCodigoBarra(t);

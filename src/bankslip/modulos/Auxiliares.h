@@ -16,12 +16,41 @@ namespace modulos {
 
 // The digits of the text, in order.
 std::string Digitos(const std::string& s);
-// The text's digits right-aligned in width places, "0" filling. A value whose digits (leading
-// zeros aside) do not fit is refused with a message naming the field (campo), never cut.
+// Whether a field holds nothing but blanks.
+bool CampoVazio(const std::string& s);
+// The value of a numeric bank field: its digits, the blanks around them left out. Any other
+// character is refused with a message naming the field (campo): dropped, "1234567A" and
+// "A1234567" would be one number, and "0057-1" (an agency typed with its digit) another agency.
+std::string DigitosCampo(const std::string& s, const char* campo);
+// A numeric field right-aligned in width places, "0" filling. An empty field, a character other
+// than a digit, or digits (leading zeros aside) that do not fit are refused with a message
+// naming the field, never cut.
 std::string Num(const std::string& s, int width, const char* campo);
 std::string Num(int64_t v, int width, const char* campo);
-// The title's nosso número in width digits; an empty one (no digits) is refused.
+// The same for a field a record may leave out: empty gives zeros.
+std::string NumOpcional(const std::string& s, int width, const char* campo);
+// A number read from a return file: its digits right-aligned in width places (the file's
+// structure is checked apart); digits that do not fit are refused.
+std::string NumLido(const std::string& s, int width, const char* campo);
+// The title's nosso número in width digits: empty, all zeros or not only digits is refused.
 std::string NossoNumero(const TcbTitulo& t, int width);
+// The bank's number of the title as the barcode carries it, for the banks whose files this
+// pack writes: one routine composes the free field, the printed slip and the remittance record.
+std::string NossoNumeroBradesco(const TcbTitulo& t);  // 11 digits
+std::string NossoNumeroItau(const TcbTitulo& t);      // 8 digits
+// Whether the title leaves its number to the bank: the bank emits the slip and no number (or
+// only zeros) is given. Its records then carry zeros.
+bool NumeroDadoPeloBanco(const TcbTitulo& t);
+// An identifier (seu número, document number, agreement code, check digits): the text
+// cleaned by AjustarTexto, left-aligned in width places, blank filling. One that does not fit is
+// refused naming the field: cut, two titles would be one in the bank's return.
+std::string Ident(const std::string& s, int width, const char* campo);
+// A CPF or CNPJ right-aligned in width digits: written the usual way ("123.456.789-09",
+// "11.222.333/0001-81") its separators ".", "-", "/" and blanks are left out; any other
+// character is refused naming the field. Required unless opcional.
+std::string Documento(const std::string& s, int width, const char* campo, bool opcional = false);
+// A postal code: its digits, which must be exactly eight.
+std::string Cep(const std::string& s, const char* campo);
 // The text cleaned by AjustarTexto, left-aligned in width places, blank filling.
 std::string Alfa(const std::string& s, int width);
 // Money in cents, right-aligned in width places ("0" filling); negative counts as 0.
@@ -50,6 +79,18 @@ std::string DiasAposVencimento(const TcbTitulo& t, forms::TDateTime data, int wi
 // is due unless the bank numbers the title, and one given must fit the bank's barcode, so that
 // the file and the printed slip carry the same number. Fails with "Título N: " and the reason.
 void ConferirTituloRemessa(const TcbTitulo& t, int indice);
+
+// Runs what writes a title's records (index from 0): a failure names the title ("Título N: ")
+// unless it already does.
+template <class F>
+auto DoTitulo(int indice, F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const forms::Exception& e) {
+    if (e.Message().rfind("Título ", 0) == 0) throw;
+    throw forms::Exception("Título " + std::to_string(indice + 1) + ": " + e.Message());
+  }
+}
 
 // Checking a return file (lines in Windows-1252) before anything is read from it.
 // The lines up to the last one that is not blank (a file may end in empty lines or an

@@ -7,12 +7,19 @@
 #include <vector>
 
 class TcbCobranca;
+class TcbTitulo;
 
 namespace cnab {
 
-bool GerarRemessa240(TcbCobranca& cobranca, std::vector<std::string>& linhas);
-// The same for a bank that has only this layout: refuses a collection of another layout.
-bool GerarRemessaApenas240(TcbCobranca& cobranca, std::vector<std::string>& linhas);
+// The bank's identification of a title in segment P (positions 38-57, 20 characters): the
+// number its barcode carries, composed by the routine that composes the barcode, laid out as the
+// bank's layout asks.
+using IdentificacaoTitulo240 = std::string (*)(const TcbTitulo& titulo);
+bool GerarRemessa240(TcbCobranca& cobranca, std::vector<std::string>& linhas,
+                     IdentificacaoTitulo240 identificacao);
+// The remittance of a bank whose composition of that identification is not known: refused with
+// a message, so that no file registers a number the bank does not know for the slip.
+bool RecusarRemessa240(TcbCobranca& cobranca, std::vector<std::string>& linhas);
 bool LerRetorno240(TcbCobranca& cobranca, const std::vector<std::string>& linhas);
 
 // Banks 237 and 341: CNAB 400 by default, CNAB 240 when the collection's layout says so.

@@ -41,7 +41,7 @@ std::string Movimento(TTipoOcorrencia t) {
     case toRemessaProtestar:
       return "09";
     case toRemessaCancelarInstrucaoProtesto:
-      return "10";
+      return "11";  // "sustar protesto e manter em carteira"; 10 would also write the title off
     case toRemessaDispensarJuros:
       return "13";
     case toRemessaAlterarNumeroControle:
@@ -111,21 +111,23 @@ std::string Endereco(const TcbEndereco& e) {
   return s;
 }
 
-std::string Inscricao(const TcbPessoa& p, int width) {
-  return (p.TipoInscricao == tiOutro ? "0" : TipoInscricao1(p)) + Num(p.NumeroCPFCGC, width, "CPF/CNPJ");
+// The kind of registration and its number; "other" (no CPF or CNPJ) may go without number.
+std::string Inscricao(const TcbPessoa& p, int width, const char* campo) {
+  return (p.TipoInscricao == tiOutro ? "0" : TipoInscricao1(p)) +
+         Documento(p.NumeroCPFCGC, width, campo, p.TipoInscricao == tiOutro);
 }
 
 // Agency, its digit, account, its digit and the blank agency/account digit (20 places).
 std::string ContaCampos(const TcbContaBancaria& c) {
-  return Num(c.CodigoAgencia, 5, "agência") + Alfa(c.DigitoAgencia, 1) + Num(c.NumeroConta, 12, "conta") +
-         Alfa(c.DigitoConta, 1) + " ";
+  return Num(c.CodigoAgencia, 5, "agência") + Ident(c.DigitoAgencia, 1, "dígito da agência") +
+         Num(c.NumeroConta, 12, "conta") + Ident(c.DigitoConta, 1, "dígito da conta") + " ";
 }
 
 // The structure of a return file, checked whole before a title is read: every record 240
 // characters of the header's bank; the file header, batches (header, details numbered 1, 2, ...
-// with every segment T followed by its U, trailer with the batch's record count and, when it
-// gives them, the titles' count and total) and the file trailer with the counts of batches and
-// records; digits where the layout has numbers. Returns the number of lines to read.
+// with every segment T followed by its U, trailer with the batch's record count) and the file
+// trailer with the counts of batches and records; digits where the layout has numbers. Returns
+// the number of lines to read.
 size_t ConferirRetorno240(const std::vector<std::string>& lines) {
   const size_t n = LinhasDoArquivo(lines);
   const std::string banco = lines.empty() ? std::string() : lines[0].substr(0, 3);
@@ -146,8 +148,7 @@ size_t ConferirRetorno240(const std::vector<std::string>& lines) {
       RecusarRetorno(i, "o lote " + Campo(lines[i], 4, 4) + " não segue o lote " + std::to_string(lotes));
     ++lotes;
     const std::string lote = lines[i].substr(3, 4);
-    int64_t sequencia = 0, titulos = 0;
-    Currency total;
+    int64_t sequencia = 0;
     bool esperaU = false;
     for (++i; i < n && tipo(i) == '3'; ++i) {
       const std::string& l = lines[i];
@@ -163,8 +164,6 @@ size_t ConferirRetorno240(const std::vector<std::string>& lines) {
       esperaU = seg == 'T';
       if (seg == 'T') {
         ExigirNumeros(l, i, {{74, 8}, {82, 15}, {199, 15}});
-        ++titulos;
-        total += CampoValor(l, 82, 15);
       } else if (seg == 'U') {
         ExigirNumeros(l, i,
                       {{18, 15},
@@ -187,23 +186,11 @@ size_t ConferirRetorno240(const std::vector<std::string>& lines) {
     if (CampoNumero(t, 18, 6) != static_cast<int64_t>(i - inicio + 1))
       RecusarRetorno(i, "o trailer do lote conta " + std::to_string(CampoNumero(t, 18, 6)) +
                             " registros e o lote tem " + std::to_string(i - inicio + 1));
-    // The titles by portfolio kind (simple, linked, pledged, discounted): counts and totals.
-    static const int kQuantidade[] = {24, 47, 70, 93};
-    if (!EmBranco(t, 24, 92) && t.substr(23, 92).find_first_not_of('0') != std::string::npos) {
-      int64_t contados = 0;
-      Currency somados;
-      for (int pos : kQuantidade) {
-        ExigirDigitos(t, i, {{pos, 6}, {pos + 6, 17}});
-        contados += CampoNumero(t, pos, 6);
-        somados += CampoValor(t, pos + 6, 17);
-      }
-      if (contados != titulos)
-        RecusarRetorno(i, "o trailer do lote conta " + std::to_string(contados) + " títulos e o lote tem " +
-                              std::to_string(titulos));
-      if (somados != total)
-        RecusarRetorno(i, "o total do trailer do lote (" + somados.ToString(2) +
-                              ") difere da soma dos títulos (" + total.ToString(2) + ")");
-    }
+    // The counts and totals of the titles by kind of collection (simple, linked, pledged,
+    // discounted): each field digits, or blank when the bank gives no such group. They are not
+    // compared with the batch's titles: the batch's record count (above) is the one figure of
+    // the trailer the layout defines as the batch's own.
+    for (int pos : {24, 47, 70, 93}) ExigirNumeros(t, i, {{pos, 6}, {pos + 6, 17}});
     ++i;
   }
   if (i != n - 1 || tipo(i) != '9' || lines[i].compare(3, 4, "9999") != 0)
@@ -233,11 +220,12 @@ std::string HeaderArquivo(const TcbCobranca& cob, const TcbCedente& ced, const s
   const std::string data = Data8(cob.DataArquivo);
   const std::string sequencia = Num(cob.NumeroArquivo, 6, "número do arquivo");
   if (banco == "033")
-    return banco + "0000" + "0" + Sp(8) + Inscricao(ced, 15) + CodigoTransmissao(ced) + Sp(25) +
-           Alfa(ced.Nome, 30) + Alfa("Banco Santander", 30) + Sp(10) + "1" + data + Sp(6) + sequencia +
-           "040" + Sp(74);
-  return banco + "0000" + "0" + Sp(9) + Inscricao(ced, 14) + Alfa(ced.CodigoConvenio, 20) +
-         ContaCampos(conta) + Alfa(ced.Nome, 30) + Alfa(conta.Banco().Nome(), 30) + Sp(10) + "1" + data +
+    return banco + "0000" + "0" + Sp(8) + Inscricao(ced, 15, "CPF/CNPJ do cedente") + CodigoTransmissao(ced) +
+           Sp(25) + Alfa(ced.Nome, 30) + Alfa("Banco Santander", 30) + Sp(10) + "1" + data + Sp(6) +
+           sequencia + "040" + Sp(74);
+  return banco + "0000" + "0" + Sp(9) + Inscricao(ced, 14, "CPF/CNPJ do cedente") +
+         Ident(ced.CodigoConvenio, 20, "código do convênio") + ContaCampos(conta) + Alfa(ced.Nome, 30) +
+         Alfa(conta.Banco().Nome(), 30) + Sp(10) + "1" + data +
          forms::FormatDateTime("hhnnss", cob.DataArquivo) + sequencia + "103" + "00000" + Sp(20) + Sp(20) +
          Sp(29);
 }
@@ -246,11 +234,55 @@ std::string HeaderLote(const TcbCobranca& cob, const TcbCedente& ced, const std:
                        const std::string& lote) {
   const std::string remessa = Num(cob.NumeroArquivo, 8, "número do arquivo") + Data8(cob.DataArquivo);
   if (banco == "033")
-    return banco + lote + "1" + "R" + "01" + Sp(2) + "030" + " " + Inscricao(ced, 15) + Sp(20) +
-           CodigoTransmissao(ced) + Sp(5) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) + remessa + Sp(41);
-  return banco + lote + "1" + "R" + "01" + Sp(2) + "060" + " " + Inscricao(ced, 15) +
-         Alfa(ced.CodigoConvenio, 20) + ContaCampos(ced.ContaBancaria()) + Alfa(ced.Nome, 30) + Sp(40) +
-         Sp(40) + remessa + Zeros(8) + Sp(33);
+    return banco + lote + "1" + "R" + "01" + Sp(2) + "030" + " " + Inscricao(ced, 15, "CPF/CNPJ do cedente") +
+           Sp(20) + CodigoTransmissao(ced) + Sp(5) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) + remessa + Sp(41);
+  return banco + lote + "1" + "R" + "01" + Sp(2) + "060" + " " + Inscricao(ced, 15, "CPF/CNPJ do cedente") +
+         Ident(ced.CodigoConvenio, 20, "código do convênio") + ContaCampos(ced.ContaBancaria()) +
+         Alfa(ced.Nome, 30) + Sp(40) + Sp(40) + remessa + Zeros(8) + Sp(33);
+}
+
+// The segments P and Q of a title (from position 14 on) with its movement code.
+std::vector<std::string> Detalhes240(const TcbTitulo& t, const std::string& mov,
+                                     cnab::IdentificacaoTitulo240 identificacao) {
+  const std::string juros = t.ValorMoraJuros > Currency()
+                                ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15)
+                                : "3" + Zeros(8) + Zeros(15);
+  const std::string desconto = t.ValorDesconto > Currency()
+                                   ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15)
+                                   : "0" + Zeros(8) + Zeros(15);
+  const std::string protesto = t.DataProtesto != 0 && t.DataVencimento != 0
+                                   ? "1" + DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto")
+                                   : "3" + Zeros(2);
+  const std::string baixa = t.DataBaixa != 0 && t.DataVencimento != 0
+                                ? "1" + DiasAposVencimento(t, t.DataBaixa, 3, "dias para baixa")
+                                : "2" + Zeros(3);
+  // The bank's identification of the title: the number its barcode carries, composed by the
+  // bank's own routine; blank when the bank gives the number.
+  std::string nosso = Sp(20);
+  if (!NumeroDadoPeloBanco(t)) {
+    nosso = identificacao(t);
+    if (nosso.size() != 20)
+      throw forms::Exception("a identificação do título no banco não tem as 20 posições do segmento P");
+  }
+  std::vector<std::string> d;
+  d.push_back("P" + std::string(" ") + mov + ContaCampos(t.Cedente().ContaBancaria()) + nosso + "1" + "1" +
+              "1" + Emissao(t.EmissaoBoleto) + Distribuicao(t.EmissaoBoleto) +
+              Ident(t.NumeroDocumento, 15, "número do documento") + Data8(t.DataVencimento) +
+              Valor(t.ValorDocumento, 15) + "00000" + "0" + CodigoEspecie(t) +
+              (t.AceiteDocumento == adSim ? "A" : "N") + Data8(t.DataDocumento) + juros + desconto +
+              Valor(t.ValorIOF, 15) + Valor(t.ValorAbatimento, 15) + Ident(t.SeuNumero, 25, "seu número") +
+              protesto + baixa + "09" +
+              NumOpcional(t.Cedente().ContaBancaria().NumeroContrato, 10, "número do contrato") + " ");
+  const TcbPessoa& s = t.Sacado();
+  const TcbPessoa& a = t.SacadoAvalista();
+  const std::string avalista = a.Nome.empty()
+                                   ? "0" + Zeros(15) + Sp(40)
+                                   : Inscricao(a, 15, "CPF/CNPJ do sacador avalista") + Alfa(a.Nome, 40);
+  d.push_back("Q" + std::string(" ") + mov + Inscricao(s, 15, "CPF/CNPJ do sacado") + Alfa(s.Nome, 40) +
+              Alfa(Endereco(s.Endereco()), 40) + Alfa(s.Endereco().Bairro, 15) +
+              Cep(s.Endereco().CEP, "CEP do sacado") + Alfa(s.Endereco().Cidade, 15) +
+              Alfa(s.Endereco().Estado, 2) + avalista + "000" + Sp(20) + Sp(8));
+  return d;
 }
 
 }  // namespace
@@ -262,7 +294,7 @@ namespace cnab {
 constexpr int kDetalhesPorLote = 99999;
 constexpr int kRegistrosPorArquivo = 999999;
 
-bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
+bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out, IdentificacaoTitulo240 identificacao) {
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbTitulo& first = cob.Titulos().Items(0);
   const TcbCedente& ced = first.Cedente();
@@ -277,34 +309,7 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
     ConferirTituloRemessa(t, i);
     const std::string mov = Movimento(t.TipoOcorrencia);
     if (mov.empty()) RecusarComando(t, i, "CNAB240");
-    const std::string juros = t.ValorMoraJuros > Currency()
-                                  ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15)
-                                  : "3" + Zeros(8) + Zeros(15);
-    const std::string desconto = t.ValorDesconto > Currency()
-                                     ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15)
-                                     : "0" + Zeros(8) + Zeros(15);
-    const std::string protesto = t.DataProtesto != 0 && t.DataVencimento != 0
-                                     ? "1" + DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto")
-                                     : "3" + Zeros(2);
-    const std::string baixa = t.DataBaixa != 0 && t.DataVencimento != 0
-                                  ? "1" + DiasAposVencimento(t, t.DataBaixa, 3, "dias para baixa")
-                                  : "2" + Zeros(3);
-    auto& d = detalhes[static_cast<size_t>(i)];
-    d.push_back(
-        "P" + std::string(" ") + mov + ContaCampos(t.Cedente().ContaBancaria()) + Alfa(t.NossoNumero, 20) +
-        "1" + "1" + "1" + Emissao(t.EmissaoBoleto) + Distribuicao(t.EmissaoBoleto) +
-        Alfa(t.NumeroDocumento, 15) + Data8(t.DataVencimento) + Valor(t.ValorDocumento, 15) + "00000" + "0" +
-        CodigoEspecie(t) + (t.AceiteDocumento == adSim ? "A" : "N") + Data8(t.DataDocumento) + juros +
-        desconto + Valor(t.ValorIOF, 15) + Valor(t.ValorAbatimento, 15) + Alfa(t.SeuNumero, 25) + protesto +
-        baixa + "09" + Num(t.Cedente().ContaBancaria().NumeroContrato, 10, "número do contrato") + " ");
-    const TcbPessoa& s = t.Sacado();
-    const TcbPessoa& a = t.SacadoAvalista();
-    const std::string avalista =
-        a.Nome.empty() ? "0" + Zeros(15) + Sp(40) : Inscricao(a, 15) + Alfa(a.Nome, 40);
-    d.push_back("Q" + std::string(" ") + mov + Inscricao(s, 15) + Alfa(s.Nome, 40) +
-                Alfa(Endereco(s.Endereco()), 40) + Alfa(s.Endereco().Bairro, 15) +
-                Num(s.Endereco().CEP, 8, "CEP do sacado") + Alfa(s.Endereco().Cidade, 15) +
-                Alfa(s.Endereco().Estado, 2) + avalista + "000" + Sp(20) + Sp(8));
+    detalhes[static_cast<size_t>(i)] = DoTitulo(i, [&] { return Detalhes240(t, mov, identificacao); });
   }
 
   // The titles in order, in as many batches as the batch's numbering needs.
@@ -349,12 +354,13 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out) {
   return true;
 }
 
-bool GerarRemessaApenas240(TcbCobranca& cob, std::vector<std::string>& out) {
+bool RecusarRemessa240(TcbCobranca& cob, std::vector<std::string>&) {
+  const std::string banco = CodigoBanco3(cob.Titulos().Items(0).Cedente().ContaBancaria().Banco().Codigo());
   if (cob.LayoutArquivo != laCNAB240)
-    throw forms::Exception("O banco " +
-                           CodigoBanco3(cob.Titulos().Items(0).Cedente().ContaBancaria().Banco().Codigo()) +
-                           " não tem arquivo remessa com o layout pedido; use o layout CNAB240");
-  return GerarRemessa240(cob, out);
+    throw forms::Exception("O banco " + banco + " não tem arquivo remessa com o layout pedido");
+  throw forms::Exception("O arquivo remessa CNAB240 do banco " + banco +
+                         " não está disponível: não se conhece como o banco compõe o nosso número no "
+                         "segmento P, e o arquivo levaria um número que o boleto não tem");
 }
 
 bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
@@ -386,7 +392,7 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
       auto t = std::make_unique<TcbTitulo>();
       TcbCedente& ced = t->Cedente();
       ced.TipoInscricao = cedTipo == "1" ? tiPessoaFisica : cedTipo == "2" ? tiPessoaJuridica : tiOutro;
-      ced.NumeroCPFCGC = cedTipo == "1" ? Num(cedDoc, 11, "CPF do cedente") : cedDoc;
+      ced.NumeroCPFCGC = cedTipo == "1" ? NumLido(cedDoc, 11, "CPF do cedente") : cedDoc;
       ced.Nome = cedNome;
       ced.CodigoConvenio = convenio;
       TcbContaBancaria& c = ced.ContaBancaria();
@@ -405,8 +411,8 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
       const std::string st = Campo(l, 133, 1);
       TcbPessoa& s = t->Sacado();
       s.TipoInscricao = st == "1" ? tiPessoaFisica : st == "2" ? tiPessoaJuridica : tiOutro;
-      s.NumeroCPFCGC = st == "1"   ? Num(Campo(l, 134, 15), 11, "CPF do sacado")
-                       : st == "2" ? Num(Campo(l, 134, 15), 14, "CNPJ do sacado")
+      s.NumeroCPFCGC = st == "1"   ? NumLido(Campo(l, 134, 15), 11, "CPF do sacado")
+                       : st == "2" ? NumLido(Campo(l, 134, 15), 14, "CNPJ do sacado")
                                    : CampoLimpo(l, 134, 15);
       s.Nome = CampoLimpo(l, 149, 40);
       t->ValorDespesaCobranca = CampoValor(l, 199, 15);

@@ -19,7 +19,10 @@ std::string Zeros(int n) {
 
 // The occurrence code of a remittance command in each bank's CNAB 400 manual; empty for one the
 // layout has no code for. A change of the payer's name or address is the banks' "31 alteração
-// de outros dados"; the control number (uso da empresa) is 07 at both.
+// de outros dados"; the control number (uso da empresa) is 07 at both. Cancelling a protest
+// instruction keeps the title in collection: Itaú's "18 sustar o protesto"; Bradesco's 18
+// would also write the title off, and its code that keeps it is not confirmed, so the command
+// is refused there.
 std::string Ocorrencia400(TTipoOcorrencia t, bool itau) {
   switch (t) {
     case toRemessaRegistrar:
@@ -37,7 +40,7 @@ std::string Ocorrencia400(TTipoOcorrencia t, bool itau) {
     case toRemessaProtestar:
       return "09";
     case toRemessaCancelarInstrucaoProtesto:
-      return "18";
+      return itau ? "18" : std::string();
     case toRemessaDispensarJuros:
       return itau ? "47" : std::string();
     case toRemessaAlterarNomeEnderecoSacado:
@@ -123,6 +126,11 @@ std::string Inscricao2(const TcbPessoa& p) {
   return p.TipoInscricao == tiPessoaFisica ? "01" : p.TipoInscricao == tiPessoaJuridica ? "02" : "99";
 }
 
+// The CPF or CNPJ in 14 digits; a person of another kind (99) may go without number.
+std::string Documento(const TcbPessoa& p, const char* campo) {
+  return modulos::Documento(p.NumeroCPFCGC, 14, campo, p.TipoInscricao == tiOutro);
+}
+
 // The kind of document in the two banks' CNAB 400 codes.
 std::string Especie400(const TcbTitulo& t, bool itau) {
   switch (t.EspecieDocumento) {
@@ -173,6 +181,7 @@ bool ProtestoItau(const TcbTitulo& t) {
 // ---- 237 --------------------------------------------------------------------------------------
 
 bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
+  for (int i = 0; i < cob.Titulos().Count(); ++i) ConferirTituloRemessa(cob.Titulos().Items(i), i);
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbCedente& ced = cob.Titulos().Items(0).Cedente();
   int seq = 1;
@@ -187,25 +196,28 @@ bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
       400, "header"));
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
-    ConferirTituloRemessa(t, i);
     const TcbContaBancaria& c = t.Cedente().ContaBancaria();
     const TcbPessoa& s = t.Sacado();
-    out.push_back(
-        Linha("1" + Zeros(5) + "0" + Zeros(5) + Zeros(7) + "0" + "0" + Num(t.Carteira, 3, "carteira") +
-                  Num(c.CodigoAgencia, 5, "agência") + Num(c.NumeroConta, 7, "conta") +
-                  Num(c.DigitoConta, 1, "dígito da conta") + Alfa(t.SeuNumero, 25) + "000" + "0" + Zeros(4) +
-                  Num(t.NossoNumero, 11, "nosso número") +
-                  (Digitos(t.NossoNumero).empty() ? "0" : Alfa(t.DigitoNossoNumero(), 1)) + Zeros(10) +
-                  (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") + "N" + Sp(10) + " " + "2" + Sp(2) +
-                  Ocorrencia400(t, i, false) + Alfa(t.NumeroDocumento, 10) + Data6(t.DataVencimento) +
-                  Valor(t.ValorDocumento, 13) + "000" + "00000" + Especie400(t, false) + "N" +
-                  Data6(t.DataDocumento) + InstrucoesBradesco(t) + Valor(t.ValorMoraJuros, 13) +
-                  Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) +
-                  Valor(t.ValorAbatimento, 13) + Inscricao2(s) +
-                  Num(s.NumeroCPFCGC, 14, "CPF/CNPJ do sacado") + Alfa(s.Nome, 40) +
-                  Alfa(Endereco(s.Endereco()), 40) + Sp(12) + Num(s.Endereco().CEP, 8, "CEP do sacado") +
-                  Alfa(t.SacadoAvalista().Nome, 60) + Num(seq++, 6, "sequencial do registro"),
-              400, "detalhe"));
+    out.push_back(DoTitulo(i, [&] {
+      return Linha(
+          "1" + Zeros(5) + "0" + Zeros(5) + Zeros(7) + "0" + "0" + Num(t.Carteira, 3, "carteira") +
+              Num(c.CodigoAgencia, 5, "agência") + Num(c.NumeroConta, 7, "conta") +
+              Num(c.DigitoConta, 1, "dígito da conta") + Ident(t.SeuNumero, 25, "seu número") + "000" + "0" +
+              Zeros(4) +
+              (NumeroDadoPeloBanco(t)
+                   ? Zeros(11) + "0"
+                   : NossoNumeroBradesco(t) + Ident(t.DigitoNossoNumero(), 1, "dígito do nosso número")) +
+              Zeros(10) + (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") + "N" + Sp(10) + " " + "2" + Sp(2) +
+              Ocorrencia400(t, i, false) + Ident(t.NumeroDocumento, 10, "número do documento") +
+              Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "000" + "00000" + Especie400(t, false) +
+              "N" + Data6(t.DataDocumento) + InstrucoesBradesco(t) + Valor(t.ValorMoraJuros, 13) +
+              Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) +
+              Valor(t.ValorAbatimento, 13) + Inscricao2(s) + Documento(s, "CPF/CNPJ do sacado") +
+              Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) + Sp(12) +
+              Cep(s.Endereco().CEP, "CEP do sacado") + Alfa(t.SacadoAvalista().Nome, 60) +
+              Num(seq++, 6, "sequencial do registro"),
+          400, "detalhe");
+    }));
   }
   out.push_back(Linha("9" + Sp(393) + Num(seq, 6, "sequencial do registro"), 400, "trailer"));
   return true;
@@ -220,7 +232,7 @@ std::unique_ptr<TcbTitulo> TituloRetorno400(const std::string& l, const std::str
   ced.Nome = nome;
   const std::string tipo = Campo(l, 2, 2);
   ced.TipoInscricao = tipo == "01" ? tiPessoaFisica : tipo == "02" ? tiPessoaJuridica : tiOutro;
-  ced.NumeroCPFCGC = tipo == "01" ? Num(Campo(l, 4, 14), 11, "CPF do cedente") : Digitos(Campo(l, 4, 14));
+  ced.NumeroCPFCGC = tipo == "01" ? NumLido(Campo(l, 4, 14), 11, "CPF do cedente") : Digitos(Campo(l, 4, 14));
   ced.ContaBancaria().Banco().SetCodigo(banco);
   return t;
 }
@@ -309,7 +321,21 @@ std::string ItauConta(const TcbContaBancaria& c) {
   return ag + "00" + cc + DigitoModulo10(ag + cc);
 }
 
+// The portfolio of a title in the ordinary detail record. Itaú's manual sends the portfolios
+// below to the detail layout of its Annex A, which this pack does not write.
+std::string CarteiraItau(const TcbTitulo& t) {
+  const std::string cart = Num(t.Carteira, 3, "carteira");
+  static const char* const kAnexoA[] = {"102", "103", "107", "172", "173", "195", "196"};
+  for (const char* c : kAnexoA)
+    if (cart == c)
+      throw forms::Exception("a carteira " + cart +
+                             " do banco 341 vai no registro do Anexo A do arquivo remessa CNAB400, que não "
+                             "está disponível");
+  return cart;
+}
+
 bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
+  for (int i = 0; i < cob.Titulos().Count(); ++i) ConferirTituloRemessa(cob.Titulos().Items(i), i);
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbCedente& ced = cob.Titulos().Items(0).Cedente();
   int seq = 1;
@@ -324,25 +350,27 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
             400, "header"));
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
-    ConferirTituloRemessa(t, i);
+    const std::string carteira = DoTitulo(i, [&] { return CarteiraItau(t); });
     const TcbCedente& tc = t.Cedente();
     const TcbPessoa& s = t.Sacado();
     const TcbEndereco& e = s.Endereco();
-    out.push_back(Linha(
-        "1" + Inscricao2(tc) + Num(tc.NumeroCPFCGC, 14, "CPF/CNPJ do cedente") +
-            ItauConta(tc.ContaBancaria()) + Sp(4) + Zeros(4) + Alfa(t.SeuNumero, 25) +
-            Num(t.NossoNumero, 8, "nosso número") + Zeros(13) + Num(t.Carteira, 3, "carteira") + Sp(21) +
-            "I" + Ocorrencia400(t, i, true) + Alfa(t.NumeroDocumento, 10) + Data6(t.DataVencimento) +
-            Valor(t.ValorDocumento, 13) + "341" + "00000" + Especie400(t, true) +
-            (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
-            (ProtestoItau(t) ? "0900" : "0000") + Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) +
-            Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) +
-            Inscricao2(s) + Num(s.NumeroCPFCGC, 14, "CPF/CNPJ do sacado") + Alfa(s.Nome, 30) + Sp(10) +
-            Alfa(Endereco(e), 40) + Alfa(e.Bairro, 12) + Num(e.CEP, 8, "CEP do sacado") + Alfa(e.Cidade, 15) +
-            Alfa(e.Estado, 2) + Alfa(t.SacadoAvalista().Nome, 30) + Sp(4) + Data6(t.DataMoraJuros) +
-            (ProtestoItau(t) ? DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto") : "00") + " " +
-            Num(seq++, 6, "sequencial do registro"),
-        400, "detalhe"));
+    out.push_back(DoTitulo(i, [&] {
+      return Linha(
+          "1" + Inscricao2(tc) + Documento(tc, "CPF/CNPJ do cedente") + ItauConta(tc.ContaBancaria()) +
+              Sp(4) + Zeros(4) + Ident(t.SeuNumero, 25, "seu número") +
+              (NumeroDadoPeloBanco(t) ? Zeros(8) : NossoNumeroItau(t)) + Zeros(13) + carteira + Sp(21) + "I" +
+              Ocorrencia400(t, i, true) + Ident(t.NumeroDocumento, 10, "número do documento") +
+              Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "341" + "00000" + Especie400(t, true) +
+              (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
+              (ProtestoItau(t) ? "0900" : "0000") + Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) +
+              Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) +
+              Inscricao2(s) + Documento(s, "CPF/CNPJ do sacado") + Alfa(s.Nome, 30) + Sp(10) +
+              Alfa(Endereco(e), 40) + Alfa(e.Bairro, 12) + Cep(e.CEP, "CEP do sacado") + Alfa(e.Cidade, 15) +
+              Alfa(e.Estado, 2) + Alfa(t.SacadoAvalista().Nome, 30) + Sp(4) + Data6(t.DataMoraJuros) +
+              (ProtestoItau(t) ? DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto") : "00") +
+              " " + Num(seq++, 6, "sequencial do registro"),
+          400, "detalhe");
+    }));
   }
   out.push_back(Linha("9" + Sp(393) + Num(seq, 6, "sequencial do registro"), 400, "trailer"));
   return true;
@@ -399,7 +427,7 @@ std::vector<std::string> To1252(const std::vector<std::string>& linhas) {
 namespace cnab {
 
 bool GerarRemessaBradesco(TcbCobranca& cob, std::vector<std::string>& linhas) {
-  if (cob.LayoutArquivo == laCNAB240) return GerarRemessa240(cob, linhas);
+  if (cob.LayoutArquivo == laCNAB240) return RecusarRemessa240(cob, linhas);
   if (cob.LayoutArquivo != laCNAB400) Refuse400("237");
   return Remessa400Bradesco(cob, linhas);
 }
@@ -410,7 +438,7 @@ bool LerRetornoBradescoOu240(TcbCobranca& cob, const std::vector<std::string>& l
 }
 
 bool GerarRemessaItau(TcbCobranca& cob, std::vector<std::string>& linhas) {
-  if (cob.LayoutArquivo == laCNAB240) return GerarRemessa240(cob, linhas);
+  if (cob.LayoutArquivo == laCNAB240) return RecusarRemessa240(cob, linhas);
   if (cob.LayoutArquivo != laCNAB400) Refuse400("341");
   return Remessa400Itau(cob, linhas);
 }

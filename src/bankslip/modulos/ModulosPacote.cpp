@@ -13,6 +13,18 @@
 using modulos::NossoNumero;
 using modulos::Num;
 
+namespace modulos {
+
+std::string NossoNumeroBradesco(const TcbTitulo& t) {
+  return NossoNumero(t, 11);
+}
+
+std::string NossoNumeroItau(const TcbTitulo& t) {
+  return NossoNumero(t, 8);
+}
+
+}  // namespace modulos
+
 namespace {
 
 const TcbContaBancaria& Conta(const TcbTitulo& t) {
@@ -21,6 +33,14 @@ const TcbContaBancaria& Conta(const TcbTitulo& t) {
 
 std::string Refuse(const TcbTitulo& t, const std::string& what) {
   throw forms::Exception("Banco " + CodigoBanco3(Conta(t).Banco().Codigo()) + ": " + what);
+}
+
+// The account and its check digit as one number (each part only digits; the account given).
+std::string ContaComDigito(const TcbTitulo& t, int width) {
+  const std::string conta = modulos::DigitosCampo(Conta(t).NumeroConta, "conta");
+  if (conta.empty()) throw forms::Exception("O campo conta está vazio");
+  return Num(conta + modulos::DigitosCampo(Conta(t).DigitoConta, "dígito da conta"), width,
+             "conta com dígito");
 }
 
 // Remainder-based digit of the weights 9, 8, ... 2 from the right (then 9 again): the
@@ -52,7 +72,7 @@ std::string DuploDigito(const std::string& key) {
 // ---- 001 Banco do Brasil: agreements of 4, 6 and 7 digits. --------------------------------
 
 std::string BB_Convenio(const TcbTitulo& t) {
-  return modulos::Digitos(t.Cedente().CodigoConvenio);
+  return modulos::DigitosCampo(t.Cedente().CodigoConvenio, "convênio");
 }
 
 // Portfolios 16 and 18 of a 6-digit agreement with a number of more than 5 digits: the
@@ -60,45 +80,62 @@ std::string BB_Convenio(const TcbTitulo& t) {
 bool BB_Numero17(const TcbTitulo& t) {
   const std::string cart = Num(t.Carteira, 2, "carteira");
   return BB_Convenio(t).size() == 6 && (cart == "16" || cart == "18") &&
-         modulos::Digitos(t.NossoNumero).size() > 5;
+         modulos::DigitosCampo(t.NossoNumero, "nosso número").size() > 5;
+}
+
+// The title's number as the bank's slip and barcode carry it: the agreement, then the sequence
+// in the rest of 11 digits (agreements of 4 and 6 digits) or in 10 (agreements of 7, 17 in all);
+// the 17-digit free number follows the 6-digit agreement whole.
+std::string BB_Numero(const TcbTitulo& t) {
+  const std::string conv = BB_Convenio(t);
+  if (conv.size() == 4) return conv + NossoNumero(t, 7);
+  if (conv.size() == 6) return conv + NossoNumero(t, BB_Numero17(t) ? 17 : 5);
+  if (conv.size() == 7) return conv + NossoNumero(t, 10);
+  return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
 }
 
 std::string BB_Digito(const TcbTitulo& t) {
-  const std::string conv = BB_Convenio(t);
-  if (conv.size() == 7) return {};  // numbers of 7-digit agreements carry no check digit
-  if (conv.size() == 4) return Modulo11Pesos9a2(conv + NossoNumero(t, 7));
-  if (BB_Numero17(t)) return {};  // the 17-digit free number carries no check digit
-  if (conv.size() == 6) return Modulo11Pesos9a2(conv + NossoNumero(t, 5));
-  return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
+  // Numbers of 7-digit agreements and the 17-digit free number carry no check digit.
+  if (BB_Convenio(t).size() == 7 || BB_Numero17(t)) return {};
+  return Modulo11Pesos9a2(BB_Numero(t));
 }
 
 std::string BB_CampoLivre(const TcbTitulo& t) {
   const std::string conv = BB_Convenio(t);
   const std::string cart = Num(t.Carteira, 2, "carteira");
-  const std::string agConta =
-      Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 8, "conta");
-  if (conv.size() == 4) return conv + NossoNumero(t, 7) + agConta + cart;
-  if (conv.size() == 6) {
-    // The 17-digit number: agreement, number and service "21".
-    if (BB_Numero17(t)) return conv + NossoNumero(t, 17) + "21";
-    return conv + NossoNumero(t, 5) + agConta + cart;
-  }
-  if (conv.size() == 7) return "000000" + conv + NossoNumero(t, 10) + cart;
-  return Refuse(t, "convênio de " + std::to_string(conv.size()) + " dígitos não é atendido");
+  // The 17-digit free number: agreement, number and service "21".
+  if (BB_Numero17(t)) return BB_Numero(t) + "21";
+  if (conv.size() == 7) return "000000" + BB_Numero(t) + cart;
+  // Agency and account enter only the free fields of 4- and 6-digit agreements.
+  return BB_Numero(t) + Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 8, "conta") +
+         cart;
 }
 
 void BB_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart, std::string&,
                  std::string&) {
-  const std::string conv = BB_Convenio(t);
   agCod = Num(Conta(t).CodigoAgencia, 4, "agência") + "-" + Conta(t).DigitoAgencia + " / " +
           Num(Conta(t).NumeroConta, 8, "conta") + "-" + Conta(t).DigitoConta;
-  if (conv.size() == 7)
-    nn = conv + NossoNumero(t, 10);
-  else if (BB_Numero17(t))
-    nn = conv + NossoNumero(t, 17);
-  else
-    nn = conv + NossoNumero(t, conv.size() == 4 ? 7 : 5) + "-" + BB_Digito(t);
+  const std::string digito = BB_Digito(t);
+  nn = BB_Numero(t) + (digito.empty() ? "" : "-" + digito);
   cart = Num(t.Carteira, 2, "carteira");
+}
+
+// Segment P's identification of the title (positions 38-57): the number as the slip carries it,
+// with its check digit for agreements of 4 and 6 digits (12 characters) and without for
+// agreements of 7 (17 digits), left-aligned with blanks after. The 17-digit free number of a
+// 6-digit agreement has no place there.
+std::string BB_Identificacao240(const TcbTitulo& t) {
+  if (BB_Numero17(t))
+    Refuse(t,
+           "o nosso número livre de 17 dígitos do convênio de 6 dígitos não tem lugar no arquivo "
+           "remessa CNAB240; use o nosso número de 5 dígitos");
+  const std::string id = BB_Numero(t) + BB_Digito(t);
+  return id + std::string(20 - id.size(), ' ');
+}
+
+bool BB_Remessa(TcbCobranca& cob, std::vector<std::string>& linhas) {
+  if (cob.LayoutArquivo != laCNAB240) return cnab::RecusarRemessa240(cob, linhas);
+  return cnab::GerarRemessa240(cob, linhas, BB_Identificacao240);
 }
 
 // ---- 004 Banco do Nordeste. ---------------------------------------------------------------
@@ -122,10 +159,8 @@ std::string Banestes_Digito(const TcbTitulo& t) {
 std::string Banestes_CampoLivre(const TcbTitulo& t) {
   // Number, account, the portfolio's type of collection digit (2 when not given), bank code,
   // then the two check digits of the 21 digits.
-  const std::string tipo = modulos::Digitos(t.Carteira).empty() ? "2" : Num(t.Carteira, 1, "carteira");
-  const std::string key = NossoNumero(t, 8) +
-                          Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 11, "conta com dígito") + tipo +
-                          "021";
+  const std::string tipo = modulos::CampoVazio(t.Carteira) ? "2" : Num(t.Carteira, 1, "carteira");
+  const std::string key = NossoNumero(t, 8) + ContaComDigito(t, 11) + tipo + "021";
   return key + DuploDigito(key);
 }
 
@@ -136,7 +171,7 @@ std::string Santander_Digito(const TcbTitulo& t) {
 }
 
 std::string Santander_CampoLivre(const TcbTitulo& t) {
-  const std::string cart = modulos::Digitos(t.Carteira).empty() ? "101" : Num(t.Carteira, 3, "carteira");
+  const std::string cart = modulos::CampoVazio(t.Carteira) ? "101" : Num(t.Carteira, 3, "carteira");
   return "9" + Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 12) +
          Santander_Digito(t) + "0" + cart;
 }
@@ -144,8 +179,7 @@ std::string Santander_CampoLivre(const TcbTitulo& t) {
 // ---- 104 Caixa: 17-digit number (registration kind, issuer "4", 15 digits). ----------------
 
 std::string Caixa_Nosso17(const TcbTitulo& t) {
-  const std::string d = modulos::Digitos(t.NossoNumero);
-  if (d.size() == 17) return d;
+  if (modulos::DigitosCampo(t.NossoNumero, "nosso número").size() == 17) return NossoNumero(t, 17);
   return std::string(t.CobrancaRegistrada == 1 ? "1" : "2") + "4" + NossoNumero(t, 15);
 }
 
@@ -172,22 +206,23 @@ void Caixa_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std
 // ---- 237 Bradesco. -------------------------------------------------------------------------
 
 std::string Bradesco_Digito(const TcbTitulo& t) {
-  const int r = std::stoi(DigitoModulo11(Num(t.Carteira, 2, "carteira") + NossoNumero(t, 11), 7, true));
+  const int r =
+      std::stoi(DigitoModulo11(Num(t.Carteira, 2, "carteira") + modulos::NossoNumeroBradesco(t), 7, true));
   if (r == 0) return "0";
   if (r == 1) return "P";
   return std::to_string(11 - r);
 }
 
 std::string Bradesco_CampoLivre(const TcbTitulo& t) {
-  return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(t.Carteira, 2, "carteira") + NossoNumero(t, 11) +
-         Num(Conta(t).NumeroConta, 7, "conta") + "0";
+  return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(t.Carteira, 2, "carteira") +
+         modulos::NossoNumeroBradesco(t) + Num(Conta(t).NumeroConta, 7, "conta") + "0";
 }
 
 void Bradesco_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
                        std::string&, std::string&) {
   agCod = Num(Conta(t).CodigoAgencia, 4, "agência") + "-" + Conta(t).DigitoAgencia + " / " +
           Num(Conta(t).NumeroConta, 7, "conta") + "-" + Conta(t).DigitoConta;
-  nn = Num(t.Carteira, 2, "carteira") + "/" + NossoNumero(t, 11) + "-" + Bradesco_Digito(t);
+  nn = Num(t.Carteira, 2, "carteira") + "/" + modulos::NossoNumeroBradesco(t) + "-" + Bradesco_Digito(t);
   cart = Num(t.Carteira, 2, "carteira");
 }
 
@@ -199,7 +234,7 @@ bool Itau_CarteiraSemAgencia(const std::string& cart) {
 
 std::string Itau_Digito(const TcbTitulo& t) {
   const std::string cart = Num(t.Carteira, 3, "carteira");
-  const std::string nn = NossoNumero(t, 8);
+  const std::string nn = modulos::NossoNumeroItau(t);
   if (Itau_CarteiraSemAgencia(cart)) return DigitoModulo10(cart + nn);
   return DigitoModulo10(Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 5, "conta") +
                         cart + nn);
@@ -216,13 +251,14 @@ std::string Itau_CampoLivre(const TcbTitulo& t) {
   if (Itau_CarteiraEspecial(cart)) {
     // Portfolio, number, document number (7), client code (5), the modulo-10 digit of those
     // 23 digits, "0".
-    const std::string field = cart + NossoNumero(t, 8) + Num(t.NumeroDocumento, 7, "número do documento") +
+    const std::string field = cart + modulos::NossoNumeroItau(t) +
+                              Num(t.NumeroDocumento, 7, "número do documento") +
                               Num(t.Cedente().CodigoCedente, 5, "código do cedente");
     return field + DigitoModulo10(field) + "0";
   }
   const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"),
                     cc = Num(Conta(t).NumeroConta, 5, "conta");
-  return cart + NossoNumero(t, 8) + Itau_Digito(t) + ag + cc + DigitoModulo10(ag + cc) + "000";
+  return cart + modulos::NossoNumeroItau(t) + Itau_Digito(t) + ag + cc + DigitoModulo10(ag + cc) + "000";
 }
 
 void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart, std::string&,
@@ -230,7 +266,7 @@ void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std:
   const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"),
                     cc = Num(Conta(t).NumeroConta, 5, "conta");
   agCod = ag + " / " + cc + "-" + DigitoModulo10(ag + cc);
-  nn = Num(t.Carteira, 3, "carteira") + "/" + NossoNumero(t, 8) + "-" + Itau_Digito(t);
+  nn = Num(t.Carteira, 3, "carteira") + "/" + modulos::NossoNumeroItau(t) + "-" + Itau_Digito(t);
   cart = Num(t.Carteira, 3, "carteira");
 }
 
@@ -297,8 +333,7 @@ std::string Safra_Digito(const TcbTitulo& t) {
 }
 
 std::string Safra_CampoLivre(const TcbTitulo& t) {
-  return "7" + Num(Conta(t).CodigoAgencia, 5, "agência") +
-         Num(Conta(t).NumeroConta + Conta(t).DigitoConta, 9, "conta com dígito") + NossoNumero(t, 8) +
+  return "7" + Num(Conta(t).CodigoAgencia, 5, "agência") + ContaComDigito(t, 9) + NossoNumero(t, 8) +
          Safra_Digito(t) + "2";
 }
 
@@ -333,10 +368,10 @@ std::string Sicoob_Digito(const TcbTitulo& t) {
 }
 
 std::string Sicoob_CampoLivre(const TcbTitulo& t) {
-  const std::string cart = modulos::Digitos(t.Carteira).empty() ? "1" : Num(t.Carteira, 1, "carteira");
+  const std::string cart = modulos::CampoVazio(t.Carteira) ? "1" : Num(t.Carteira, 1, "carteira");
   const std::string modalidade =
-      modulos::Digitos(Conta(t).TipoContrato).empty() ? "01" : Num(Conta(t).TipoContrato, 2, "modalidade");
-  const std::string parcela = modulos::Digitos(t.Parcela).empty() ? "001" : Num(t.Parcela, 3, "parcela");
+      modulos::CampoVazio(Conta(t).TipoContrato) ? "01" : Num(Conta(t).TipoContrato, 2, "modalidade");
+  const std::string parcela = modulos::CampoVazio(t.Parcela) ? "001" : Num(t.Parcela, 3, "parcela");
   return cart + Num(Conta(t).CodigoAgencia, 4, "agência") + modalidade +
          Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 7) + Sicoob_Digito(t) +
          parcela;
@@ -351,7 +386,7 @@ struct Banco {
   std::string (*campoLivre)(const TcbTitulo&);
   std::string (*digito)(const TcbTitulo&);
   void (*formatar)(const TcbTitulo&, std::string&, std::string&, std::string&, std::string&, std::string&);
-  bool cnab240;  // follows the FEBRABAN CNAB 240 collection layout
+  bool cnab240;  // its return files follow the FEBRABAN CNAB 240 collection layout
 };
 
 const Banco kBancos[] = {
@@ -420,11 +455,16 @@ std::vector<std::pair<std::string, TcbFabricaModulo>> ModulosDoPacote() {
       m->GetCampoLivreCodigoBarra = b.campoLivre;
       m->CalcularDigitoNossoNumero = b.digito;
       m->FormatarBoleto = b.formatar;
+      // Return files of these banks are read in the FEBRABAN layout. Their CNAB 240 remittance
+      // is written only where the bank's identification of the title in segment P is known
+      // (001); elsewhere it is refused rather than register a number the slip does not carry.
       if (b.cnab240) {
-        m->GerarRemessa = cnab::GerarRemessaApenas240;
+        m->GerarRemessa = cnab::RecusarRemessa240;
         m->LerRetorno = cnab::LerRetorno240;
       }
-      if (code == "237") {
+      if (code == "001") {
+        m->GerarRemessa = BB_Remessa;
+      } else if (code == "237") {
         m->GerarRemessa = cnab::GerarRemessaBradesco;
         m->LerRetorno = cnab::LerRetornoBradescoOu240;
       } else if (code == "341") {

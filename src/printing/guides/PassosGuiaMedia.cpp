@@ -20,15 +20,22 @@ GuardaMemo::~GuardaMemo() {
   if ((*janela_)->Memo1->toPlainText() != texto_) (*janela_)->Memo1->setPlainText(texto_);
 }
 
-std::vector<std::string> LinhasComCauda(TF_CertificadoInspecao** janela, const std::string& cauda,
-                                        size_t maximo) {
-  hw::TMemo* m = (*janela)->Memo1;
-  m->SetText(forms::Trim(m->Text()));
-  std::vector<std::string> linhas = m->Lines();
-  if (linhas.empty()) linhas.emplace_back();
-  linhas.back() += cauda;
-  if (linhas.size() > maximo) linhas.resize(maximo);
-  return linhas;
+MemoComCauda ComCauda(TF_CertificadoInspecao** janela, const std::string& cauda, size_t maximo) {
+  const hw::TMemo* m = (*janela)->Memo1;
+  const QString texto = QString::fromStdString(forms::Trim(m->Text())).replace(QLatin1String("\r\n"), "\n");
+  const std::vector<std::pair<int, int>> visiveis = hw::TMemo::LinhasVisiveis(texto, m->Colunas());
+  MemoComCauda r;
+  for (const auto& [inicio, tamanho] : visiveis) r.linhas.push_back(texto.mid(inicio, tamanho).toStdString());
+  if (r.linhas.empty()) r.linhas.emplace_back();
+  r.linhas.back() += cauda;
+  QString inteiro = texto + QString::fromStdString(cauda);
+  if (r.linhas.size() > maximo) {
+    r.linhas.resize(maximo);
+    inteiro = texto.left(visiveis[maximo].first);
+    if (inteiro.endsWith(QChar('\n'))) inteiro.chop(1);
+  }
+  r.texto = inteiro.replace(QChar('\n'), QLatin1String("\r\n")).toStdString();
+  return r;
 }
 
 GuardaConsulta::GuardaConsulta(db::TQuery& consulta)
@@ -73,8 +80,8 @@ bool DataFaturamento(const db::Variant& codigoEmpresa, forms::TDateTime& data) {
         "SELECT VESKA_VEN.PKG_NOTA_SAIDA.DATA_FATURAMENTO(:CODIGO_EMPRESA) Data_Faturamento FROM DUAL");
     q->ParamByName("CODIGO_EMPRESA").SetAsInteger(codigoEmpresa.AsInteger());
     q->Open();
-    if (q->IsEmpty() || q->FieldByName("Data_Faturamento").IsNull()) return false;
-    data = q->FieldByName("Data_Faturamento").AsDateTime();
+    if (q->IsEmpty()) return false;
+    data = q->FieldByName("Data_Faturamento").IsNull() ? 0 : q->FieldByName("Data_Faturamento").AsDateTime();
     return true;
   } catch (const forms::EAbort&) {
     throw;

@@ -18,11 +18,17 @@ class TQuery;
 
 namespace guia {
 
-// The memo's shown lines of its trimmed text with `cauda` closing the last one (a line of its
-// own for an empty memo), the lines from `maximo` on left out: the " X" filler of the guides
-// that close their observation with it.
-std::vector<std::string> LinhasComCauda(TF_CertificadoInspecao** janela, const std::string& cauda,
-                                        size_t maximo);
+// The memo's trimmed text with `cauda` closing it, the " X" filler of the guides that close their
+// observation with it: `linhas`, the shown lines (the filler at the end of the last one; a line
+// of its own for an empty memo), those from `maximo` on left out; `texto`, the text itself, its
+// lines joined by their own line breaks (CR LF), ending where the first line left out began
+// (with the filler when none is). A place where the memo only wraps on the screen is no line
+// break of the text.
+struct MemoComCauda {
+  std::vector<std::string> linhas;
+  std::string texto;
+};
+MemoComCauda ComCauda(TF_CertificadoInspecao** janela, const std::string& cauda, size_t maximo);
 
 // Memo1's text on entry, put back exactly when the guard goes, on every path.
 class GuardaMemo {
@@ -69,9 +75,11 @@ class LimpaDiversos {
   TF_CertificadoInspecao** janela_;
 };
 
-// The billing date of a company (VESKA_VEN.PKG_NOTA_SAIDA.DATA_FATURAMENTO, the company code
-// bound). False when the function gives no date. A failure is shown to the operator and ends the
-// print with the silent abort: an official document never carries a date made up in its place.
+// The billing-date lookup of a company (VESKA_VEN.PKG_NOTA_SAIDA.DATA_FATURAMENTO, the company
+// code bound). True when it gave its row: `data` is then the billing date, or stays 0 when the
+// function gives none (NULL). False when there is no company to look up (no report row). A
+// failure is shown to the operator and ends the print with the silent abort: an official
+// document never carries a date made up in its place.
 bool DataFaturamento(const db::Variant& codigoEmpresa, forms::TDateTime& data);
 
 // The sender-town rule: a sender "VORSENA" prints the legal name of company 3 and the shipper

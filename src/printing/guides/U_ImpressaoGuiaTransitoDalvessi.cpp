@@ -73,7 +73,8 @@ void ImprimeGuiaTransitoDalvessi(TF_CertificadoInspecao** janela) {
     if (data > 0)
       e.dataEmissao = data;
     else if (guia::DataFaturamento(e.Janela().Q_RelatorioFrig.FieldByName("CODIGO_EMPRESA").AsVariant(),
-                                   faturamento))
+                                   faturamento) &&
+             faturamento > 0)
       e.dataEmissao = faturamento;
     else
       e.dataEmissao = forms::Date();

@@ -51,8 +51,8 @@ void ImprimeGuiaTransitoVinteral(TF_CertificadoInspecao** janela) {
   g.N = 10;
   g.justifica = false;
   g.inicio = guia::FonteMedia;
-  // The billing-date lookup decides: with a date, the invoice's issue date of the first row;
-  // without one, today.
+  // The billing-date lookup decides: when it gives its row (a billing date or none), the
+  // invoice's issue date of the first row; without a row (no company to look up), today.
   g.cabecalho = [](cert::Execucao& e) {
     db::TQuery& q = e.Janela().Q_RelatorioFrig;
     e.consignatario = cert::Campo(e.janela, "CONSIGNATARIO");

@@ -84,13 +84,13 @@ void ImprimeGuiaTransitoOrvelane(TF_CertificadoInspecao** janela) {
       e.L += 1;
     }
   }
-  // The observation as the memo shows it, the " X" tail closing its last line; the pieces come
-  // from that text, its lines joined by their line breaks.
-  std::vector<std::string> linhas;
-  if (!e.Janela().Memo1->Text().empty()) linhas = guia::LinhasComCauda(janela, RepeteTexto(" X", 2016), 10);
-  std::string inteiro;
-  for (size_t i = 0; i < linhas.size(); ++i) inteiro += (i ? "\r\n" : "") + linhas[i];
-  const QString texto = QString::fromStdString(inteiro);
+  // One observation line for each line the memo shows (the " X" tail closing the last one); the
+  // pieces come from the memo's text itself, its lines joined by their own line breaks, so a
+  // place where the memo only wraps on the screen changes nothing of what is printed.
+  guia::MemoComCauda observacao;
+  if (!e.Janela().Memo1->Text().empty()) observacao = guia::ComCauda(janela, RepeteTexto(" X", 2016), 10);
+  const std::vector<std::string>& linhas = observacao.linhas;
+  const QString texto = QString::fromStdString(observacao.texto);
   int posicao = 1;
   for (size_t i = 0; i < linhas.size(); ++i) {
     if (e.L == 27) cert::SaltaPaginaItens(e, 0);

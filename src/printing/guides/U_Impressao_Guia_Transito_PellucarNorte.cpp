@@ -68,7 +68,7 @@ void ImprimeGuiaTransitoPellucarNorte(TF_CertificadoInspecao** janela) {
   }
   // The observation is printed as the memo shows it; the " X" tail closes its last line (a memo
   // of more than 8 lines loses the lines from the ninth on, the tail with them).
-  const std::vector<std::string> linhas = guia::LinhasComCauda(janela, RepeteTexto(" X", 584), 8);
+  const std::vector<std::string> linhas = guia::ComCauda(janela, RepeteTexto(" X", 584), 8).linhas;
   for (size_t i = 0; i < linhas.size(); ++i) {
     if (e.L == 23) cert::SaltaPaginaItens(e, 0);
     if (i == 0 || e.L == 11) e.Escreve(e.L, 5, "OBS:", cert::kFonteData);

@@ -1,11 +1,12 @@
 // A transit guide printed from the host's certificate screen: the guide chosen as the model
 // makes the document a "Guia de Trânsito", Kelvora's shipment prints on its wider job and the
-// pages reach the preview.
+// pages reach the preview; the observation typed in the memo prints as the operator sees it.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "hostapp/DemoHost.h"
@@ -18,6 +19,7 @@
 #include "erp/Users.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
 #include "matrixprint/Preview.h"
+#include "support/LinhasNaTela.h"
 
 namespace {
 
@@ -86,6 +88,43 @@ TEST(GuideWindow, PrintsAMediumGuideOnTheSecondJob) {
     EXPECT_EQ(janela.RDprint2.TamanhoQteLPP, mp::TLinhasPorPolegada::Seis);
     EXPECT_EQ(janela.RDprint2.FonteTamanhoPadrao, mp::TFonteTamanho::S10cpp);
     EXPECT_EQ(janela.RDprint2.TamanhoQteLinhas, 50);
+  }
+  h.Unload();
+}
+
+// The operator types a long observation into the memo of the shown screen: the memo wraps it on
+// the screen at 72 columns, exactly where it reports its lines, and Orvelane's guide prints one
+// piece per shown line made of the text as typed (and its " X" tail), with no blank added where
+// the screen only wraps.
+TEST(GuideWindow, TheObservationPrintsAsTyped) {
+  DemoHost demo;
+  host::Host& h = *demo.host;
+  {
+    host::CertificateWindow w(h);
+    w.show();
+    auto* romaneio = w.findChild<QComboBox*>("cbRomaneio");
+    auto* modelo = w.findChild<QComboBox*>("cbModelo");
+    ASSERT_GE(romaneio->findData(7403), 0);
+    romaneio->setCurrentIndex(romaneio->findData(7403));
+    modelo->setCurrentIndex(modelo->findText("ex_impressao_guia_transito_orvelanebeef"));
+    TF_CertificadoInspecao& janela = w.Printer().Window();
+    janela.DBGrid2->SelectAllRows();
+    const std::string digitado =
+        "MANTER A CARGA SOB REFRIGERACAO CONSTANTE DURANTE TODO O TRANSPORTE ATE O DESTINO FINAL";
+    janela.Memo1->setFocus();
+    QTest::keyClicks(janela.Memo1, QString::fromStdString(digitado));
+    ASSERT_EQ(janela.Memo1->Text(), digitado);
+    const std::vector<std::string> linhas = janela.Memo1->Lines();
+    ASSERT_EQ(linhas.size(), 2u);
+    EXPECT_EQ(testsupport::LinhasNaTela(*janela.Memo1), linhas);
+
+    EXPECT_EQ(PrintAndClosePreview(w.findChild<QPushButton*>("B_Imprimir")), 2);
+    std::string texto = digitado;
+    for (int i = 0; i < 2016; ++i) texto += " X";
+    const std::string itens = janela.RDprint2.DumpItems();
+    // Pieces of 126 characters, trimmed: each ends on a blank of the tail.
+    EXPECT_NE(itens.find(";9;16;" + texto.substr(0, 125) + "\n"), std::string::npos) << itens;
+    EXPECT_NE(itens.find(";9;16;" + texto.substr(126, 125) + "\n"), std::string::npos) << itens;
   }
   h.Unload();
 }

@@ -112,6 +112,46 @@ TEST_F(CachedUpdates, FailedApplyLeavesDatabaseAndCacheUnchanged) {
   EXPECT_EQ(Committed("SELECT ID FROM ITEM ORDER BY ID"), "3;4;10;11;");
 }
 
+// With a refresh statement a written row is read back: the cache then holds what the statements
+// stored (a value they computed, a default), and the next modify's old values are those. A failed
+// apply leaves the cache as it was, rows written before the failure included.
+TEST_F(CachedUpdates, RowsAreReadBackAfterTheirWrite) {
+  db::TUpdateSQL upd;
+  auto q = EditableItems(upd);
+  upd.InsertSQL.SetText("INSERT INTO ITEM (ID, NOME, PESO) VALUES (:ID, UPPER(:NOME), COALESCE(:PESO, 1.5))");
+  upd.ModifySQL.SetText(
+      "UPDATE ITEM SET NOME = :NOME || ' (revisto)' WHERE ID = :OLD_ID AND NOME = :OLD_NOME");
+  upd.RefreshSQL.SetText("SELECT NOME, PESO FROM ITEM WHERE ID = :ID");
+  q->Open();
+  q->Append();
+  q->FieldByName("ID").SetAsInteger(10);
+  q->FieldByName("NOME").SetAsString("cupim");
+  q->Post();
+  q->ApplyUpdates();
+  q->CommitUpdates();
+  EXPECT_EQ(q->FieldByName("NOME").AsString(), "CUPIM");
+  EXPECT_DOUBLE_EQ(q->FieldByName("PESO").AsFloat(), 1.5);
+  // The modify finds the row by what it stored (its old name is the stored one).
+  q->Edit();
+  q->FieldByName("NOME").SetAsString("Cupim");
+  q->Post();
+  q->ApplyUpdates();
+  q->CommitUpdates();
+  EXPECT_EQ(q->FieldByName("NOME").AsString(), "Cupim (revisto)");
+  EXPECT_EQ(Seen("SELECT NOME FROM ITEM WHERE ID = 10"), "Cupim (revisto);");
+  // A later row fails: the one written before it keeps its cached values.
+  q->Edit();
+  q->FieldByName("NOME").SetAsString("Cupim extra");
+  q->Post();
+  q->Append();
+  q->FieldByName("ID").SetAsInteger(3);
+  q->Post();
+  EXPECT_THROW(q->ApplyUpdates(), db::EDatabaseError);
+  ASSERT_TRUE(q->Locate("ID", Variant(int64_t{10})));
+  EXPECT_EQ(q->FieldByName("NOME").AsString(), "Cupim extra");
+  EXPECT_EQ(Seen("SELECT NOME FROM ITEM WHERE ID = 10"), "Cupim (revisto);");
+}
+
 TEST_F(CachedUpdates, ARowChangedElsewhereFailsTheApplyInsteadOfLosingTheEdit) {
   const struct {
     const char* what;

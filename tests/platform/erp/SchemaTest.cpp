@@ -1,5 +1,8 @@
 // Schema files, versioning, users and the demo file.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "ErpTestSupport.h"
 #include "db/TDatabase.h"
@@ -214,26 +217,32 @@ TEST(Users, DatabaseComponentsLogOnToAFileTestDatabase) {
 
 namespace {
 
+// The role password is given one way, the owner-only file the library reads too: an environment
+// variable with a password is not read.
 TEST(Users, ConfiguredRolePasswordIsKeptPrivateAndStable) {
   TempDir dir;
   std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
   bool hadXdg = std::getenv("XDG_CONFIG_HOME") != nullptr;
-  const char* oldRole = std::getenv("KOLBRITE_ROLE_PASSWORD");
-  std::string savedRole = oldRole ? oldRole : "";
-  ::unsetenv("KOLBRITE_ROLE_PASSWORD");
+  ::unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
+  ::setenv("KOLBRITE_ROLE_PASSWORD", "da-variavel", 1);
   ::setenv("XDG_CONFIG_HOME", dir.File("cfg").c_str(), 1);
   std::string first = erp::ConfiguredRolePassword();
   EXPECT_GE(first.size(), 16u);
+  EXPECT_NE(first, "da-variavel");
   EXPECT_EQ(erp::ConfiguredRolePassword(), first);
   auto perms = std::filesystem::status(dir.File("cfg/kolbrite/role-password")).permissions();
   EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
             std::filesystem::perms::none);
-  ::setenv("KOLBRITE_ROLE_PASSWORD", "da-implantacao", 1);
+  // A file of its own, named as the library's is.
+  const std::string arquivo = dir.File("papel");
+  { std::ofstream(arquivo) << "da-implantacao\r\n"; }
+  ::chmod(arquivo.c_str(), 0600);
+  ::setenv("KOLBRITE_ROLE_PASSWORD_FILE", arquivo.c_str(), 1);
   EXPECT_EQ(erp::ConfiguredRolePassword(), "da-implantacao");
-  if (oldRole)
-    ::setenv("KOLBRITE_ROLE_PASSWORD", savedRole.c_str(), 1);
-  else
-    ::unsetenv("KOLBRITE_ROLE_PASSWORD");
+  ::chmod(arquivo.c_str(), 0644);
+  EXPECT_THROW(erp::ConfiguredRolePassword(), db::EDatabaseError) << "others may read it";
+  ::unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
+  ::unsetenv("KOLBRITE_ROLE_PASSWORD");
   if (hadXdg)
     ::setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
   else

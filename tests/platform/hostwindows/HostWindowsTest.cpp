@@ -1,6 +1,8 @@
 // The certificate windows' contract: design values, the "not given" values of the date and time
-// editors, the order grid's selection by bookmarks and the data-aware memo.
+// editors, the order grid's selection by bookmarks, the data-aware memo and the observation memo's
+// lines as it shows them.
 #include <gtest/gtest.h>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "db/Session.h"
@@ -9,6 +11,7 @@
 #include "forms/core/SysUtils.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
 #include "hostwindows/TF_CertificadoInspecaoAvulsa.h"
+#include "support/LinhasNaTela.h"
 
 namespace {
 
@@ -121,8 +124,8 @@ TEST_F(HostWindowsTest, OrderGridSelectsByBookmarkAndMemoFollowsTheRecord) {
 }
 
 // The observation memo wraps long text at its width: a line holds at most that many characters
-// and the blanks at which it wraps, a word longer than the width is cut at the width, and the
-// text keeps its own line breaks as CR LF.
+// and the blanks at which it wraps (or ends after a hyphen), a word longer than the width is cut
+// at the width, and the text keeps its own line breaks as CR LF.
 TEST_F(HostWindowsTest, MemoWrapsAtItsWidth) {
   const struct {
     std::string texto;
@@ -137,6 +140,7 @@ TEST_F(HostWindowsTest, MemoWrapsAtItsWidth) {
       {"abcdefghijklmnop", 5, {"abcde", "fghij", "klmno", "p"}},
       {"ab cdefghijk", 5, {"ab ", "cdefg", "hijk"}},
       {"dez letras fim", 10, {"dez letras ", "fim"}},
+      {"carne-bovina fresca", 10, {"carne-", "bovina ", "fresca"}},
       {"um\r\n\r\ndois\r\n", 10, {"um", "", "dois"}},
       {"um\rdois\ntres", 10, {"um", "dois", "tres"}},
   };
@@ -165,6 +169,42 @@ TEST_F(HostWindowsTest, MemoWrapsAtItsWidth) {
   }
   EXPECT_EQ(junta, longa);
   EXPECT_EQ(outra.Memo1->LineCount(), 3);
+}
+
+// The memo of the shown window wraps its text exactly where Lines() does, so the operator reviews
+// the lines that print: a short observation (nothing to scroll) and a long one (the scroll bar in
+// use) both show 72 columns, a word wider than the memo breaks at 72, and lines wrap after blanks
+// and hyphens as the screen does.
+TEST_F(HostWindowsTest, MemoShowsTheLinesItReports) {
+  janela.resize(1000, 700);
+  janela.show();
+  hw::TMemo& memo = *janela.Memo1;
+  std::string palavras;
+  while (palavras.size() < 300) palavras += "CARNE-BOVINA RESFRIADA, 1.000,50 KG (LOTE 10/03/2024) ";
+  std::string muitas;
+  for (int i = 0; i < 40; ++i) muitas += "LINHA " + std::to_string(i) + " " + std::string(70, 'Y') + "\n";
+  const std::string casos[] = {
+      std::string(72, 'M'),
+      std::string(73, 'M'),
+      std::string(200, 'W'),
+      "MANTER REFRIGERADO DURANTE TODO O TRANSPORTE, TEMPERATURA MAXIMA DE 7 GRAUS",
+      palavras,
+      "um   dois   tres\n\n" + palavras,
+      muitas,
+      muitas + std::string(200, 'W'),
+  };
+  for (const std::string& texto : casos) {
+    SCOPED_TRACE(texto.substr(0, 40));
+    memo.SetText(texto);
+    const std::vector<std::string> linhas = memo.Lines();
+    EXPECT_EQ(testsupport::LinhasNaTela(memo), linhas);
+    EXPECT_TRUE(memo.verticalScrollBar()->isVisible());
+    for (const std::string& l : linhas) EXPECT_LE(forms::Trim(l).size(), 72u) << l;
+  }
+  memo.SetText(std::string(72, 'M'));
+  EXPECT_EQ(testsupport::LinhasNaTela(memo).size(), 1u);
+  memo.SetText(muitas + std::string(73, 'M'));
+  EXPECT_EQ(testsupport::LinhasNaTela(memo).back(), "M");
 }
 
 // Deleting the shown lines from one on leaves the text up to where that line began, without a

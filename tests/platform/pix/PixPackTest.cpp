@@ -365,4 +365,59 @@ TEST(BRCodeFields, ControlCharactersAreRefusedAndTheNoIdentifierValueIsKept) {
   EXPECT_THROW(d.QRCode(), EPixException);
 }
 
+// A transaction id with a control character is refused, not trimmed of it into another id;
+// blanks around it go.
+TEST(BRCodeFields, TxIdWithAControlCharacterIsRefused) {
+  TPIXQRCodeEstatico e;
+  e.NomeRecebedor = "Frigorifico";
+  e.CidadeRecebedor = "Goiania";
+  e.ChavePix = "12345678909";
+  e.TxId = "  PED42 ";
+  EXPECT_EQ(CampoBRCode(e.QRCode(), "62.05"), "PED42");
+  for (const char* txid : {"\x01PED42", "PED42\x7F", "PED42\n", "\tPED42", "PE\rD42"}) {
+    e.TxId = txid;
+    try {
+      e.QRCode();
+      ADD_FAILURE() << txid;
+    } catch (const EPixException& x) {
+      EXPECT_EQ(x.Message(), "TxId tem caractere de controle");
+    }
+  }
+}
+
+// The payload location of a dynamic code is an https location of the PSP written without its
+// scheme: a host name (and port) and a path, no blank nor control character anywhere.
+TEST(BRCodeFields, DynamicCodeLocationIsAnHttpsLocationOfAHost) {
+  TPIXQRCodeDinamico d;
+  d.NomeRecebedor = "Frigorifico";
+  d.CidadeRecebedor = "Goiania";
+  for (const char* good :
+       {"psp.example/qr/v2/abc", "pix.example.com:8443/qr/1", "mantida", " psp.example/x "}) {
+    d.URL = good;
+    EXPECT_EQ(ValidarBRCode(d.QRCode()), "") << good;
+  }
+  const std::pair<const char*, const char*> refused[] = {
+      {"psp.example/q r", "URL do Payload tem espaço: psp.example/q r"},
+      {"psp.example/qr\t", "URL do Payload tem caractere de controle"},
+      {"\x01psp.example/qr", "URL do Payload tem caractere de controle"},
+      {"https://psp.example/qr",
+       "URL do Payload vai sem o esquema (o https:// fica implícito): https://psp.example/qr"},
+      {"http://psp.example/qr",
+       "URL do Payload vai sem o esquema (o https:// fica implícito): http://psp.example/qr"},
+      {"/qr/1", "URL do Payload sem um servidor válido: /qr/1"},
+      {"psp..example/qr", "URL do Payload sem um servidor válido: psp..example/qr"},
+      {"usuario@psp.example/qr", "URL do Payload sem um servidor válido: usuario@psp.example/qr"},
+      {"psp.example:porta/qr", "URL do Payload sem um servidor válido: psp.example:porta/qr"},
+  };
+  for (const auto& [url, message] : refused) {
+    d.URL = url;
+    try {
+      d.QRCode();
+      ADD_FAILURE() << url;
+    } catch (const EPixException& x) {
+      EXPECT_EQ(x.Message(), message);
+    }
+  }
+}
+
 }  // namespace

@@ -3,6 +3,10 @@
 // shows as a differing line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,8 +15,13 @@
 #include <iterator>
 
 #include "bankslip/cbCobranca.h"
+#include "bankslip/modulos/Auxiliares.h"
+#include "bankslip/modulos/Cnab.h"
 #include "bankslip/modulos/ModulosBanco.h"
 #include "forms/core/Encoding.h"
+
+// The pack's modules by class name (to put one back after a test replaced it).
+std::vector<std::pair<std::string, TcbFabricaModulo>> ModulosDoPacote();
 
 namespace {
 
@@ -133,15 +142,67 @@ void Fill(TcbCobranca& cob, const char* banco) {
   cob.Titulos().Add(t2);
 }
 
+// A bank of these tests that follows FEBRABAN's CNAB 240 layout and whose identification of the
+// title is known: its nosso número in ten digits and their modulo-11 digit, left-aligned in
+// segment P. One routine composes that number for the barcode and for the file, as a bank of the
+// pack must before its CNAB 240 remittance is written (001 has one; the others' compositions
+// are not known, and their CNAB 240 remittances are refused).
+std::string NumeroTeste(const TcbTitulo& t) {
+  const std::string n = modulos::NossoNumero(t, 10);
+  return n + DigitoModulo11(n, 9);
+}
+
+std::string IdentificacaoTeste(const TcbTitulo& t) {
+  return NumeroTeste(t) + std::string(9, ' ');
+}
+
+TcbFabricaModulo ModuloTeste() {
+  return [] {
+    auto m = std::make_unique<TcbModuloBanco>();
+    m->GetNomeBanco = [] { return std::string("Banco de Teste S.A."); };
+    m->GetCampoLivreCodigoBarra = [](const TcbTitulo& t) {
+      const TcbContaBancaria& c = t.Cedente().ContaBancaria();
+      return "0000" + modulos::Num(c.CodigoAgencia, 4, "agência") + NumeroTeste(t) +
+             modulos::Num(c.NumeroConta, 6, "conta");
+    };
+    m->CalcularDigitoNossoNumero = [](const TcbTitulo& t) { return NumeroTeste(t).substr(10); };
+    m->GerarRemessa = [](TcbCobranca& cob, std::vector<std::string>& lines) {
+      return cnab::GerarRemessa240(cob, lines, IdentificacaoTeste);
+    };
+    m->LerRetorno = cnab::LerRetorno240;
+    return m;
+  };
+}
+
+// Puts the test bank's module under a bank code for the life of the object, then the module that
+// was there before (the pack's own, for a code of the pack).
+class ModuloDeTeste {
+ public:
+  explicit ModuloDeTeste(const std::string& codigo) : nome_("TcbBanco" + codigo) {
+    RegistrarModuloBanco(nome_, ModuloTeste());
+  }
+  ~ModuloDeTeste() {
+    RemoverRegistroModuloBanco(nome_);
+    for (auto& [nome, fabrica] : ModulosDoPacote())
+      if (nome == nome_) RegistrarModuloBanco(nome, fabrica);
+  }
+
+ private:
+  std::string nome_;
+};
+
 class ArquivosTest : public ::testing::Test {
  protected:
   std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
   QTemporaryDir dir_;
+  ModuloDeTeste teste_{"998"};
 };
 
+// The FEBRABAN CNAB 240 remittance of a bank whose identification of the title is known (the
+// test bank): every record field by field.
 TEST_F(ArquivosTest, Remessa240ByteForByte) {
   TcbCobranca cob;
-  Fill(cob, "341");
+  Fill(cob, "998");
   cob.LayoutArquivo = laCNAB240;
   cob.NomeArquivo = Path("remessa240.rem");
   ASSERT_TRUE(cob.GerarRemessa());
@@ -149,7 +210,7 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
 
   const std::string conta = "00057 000000012345";  // agency, its blank digit, account
   const std::vector<std::string> expected = {
-      Rec(240, {{1, "341"},
+      Rec(240, {{1, "998"},
                 {4, "0000"},
                 {8, "0"},
                 {18, "2"},
@@ -158,14 +219,14 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
                 {53, conta},
                 {71, "7"},
                 {73, "FRIGORIFICO KOLBRITE LTDA"},
-                {103, "ITAU UNIBANCO S.A."},
+                {103, "BANCO DE TESTE S.A."},
                 {143, "1"},
                 {144, "21022025"},
                 {152, "143005"},
                 {158, "000007"},
                 {164, "103"},
                 {167, "00000"}}),
-      Rec(240, {{1, "341"},
+      Rec(240, {{1, "998"},
                 {4, "0001"},
                 {8, "1"},
                 {9, "R"},
@@ -180,7 +241,7 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
                 {184, "00000007"},
                 {192, "21022025"},
                 {200, Z(8)}}),
-      Rec(240, {{1, "341"},
+      Rec(240, {{1, "998"},
                 {4, "0001"},
                 {8, "3"},
                 {9, "00001"},
@@ -188,7 +249,7 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
                 {16, "01"},
                 {18, conta},
                 {36, "7"},
-                {38, "12345678"},
+                {38, "00123456789"},
                 {58, "11122"},
                 {63, "NF1001"},
                 {78, "10032025"},
@@ -208,7 +269,7 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
                 {224, "2000"},
                 {228, "09"},
                 {230, Z(10)}}),
-      Rec(240, {{1, "341"},
+      Rec(240, {{1, "998"},
                 {4, "0001"},
                 {8, "3"},
                 {9, "00002"},
@@ -225,7 +286,7 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
                 {154, "0"},
                 {155, Z(15)},
                 {210, "000"}}),
-      Rec(240, {{1, "341"},
+      Rec(240, {{1, "998"},
                 {4, "0001"},
                 {8, "3"},
                 {9, "00003"},
@@ -233,7 +294,7 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
                 {16, "01"},
                 {18, conta},
                 {36, "7"},
-                {38, "12345679"},
+                {38, "00123456797"},
                 {58, "11122"},
                 {63, "NF1002"},
                 {78, "10032025"},
@@ -255,7 +316,7 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
                 {224, "2000"},
                 {228, "09"},
                 {230, Z(10)}}),
-      Rec(240, {{1, "341"},
+      Rec(240, {{1, "998"},
                 {4, "0001"},
                 {8, "3"},
                 {9, "00004"},
@@ -273,14 +334,14 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
                 {155, "000098765432100"},
                 {170, "MARIA SOUZA"},
                 {210, "000"}}),
-      Rec(240, {{1, "341"},
+      Rec(240, {{1, "998"},
                 {4, "0001"},
                 {8, "5"},
                 {18, "000006"},
                 {24, "000002"},
                 {30, "00000000000124456"},
                 {47, Z(69)}}),
-      Rec(240, {{1, "341"}, {4, "9999"}, {8, "9"}, {18, "000001"}, {24, "000008"}, {30, "000000"}}),
+      Rec(240, {{1, "998"}, {4, "9999"}, {8, "9"}, {18, "000001"}, {24, "000008"}, {30, "000000"}}),
   };
   const std::string written = ReadFile(cob.NomeArquivo);
   EXPECT_EQ(written, Join(expected));
@@ -290,8 +351,11 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
 // (file header: type of document at 17, document 18-32, transmission code 33-47, bank name
 // 103-132, date 144-151, sequence 158-163, version "040" at 164-166; batch header: version "030"
 // at 14-16, document 18-33, transmission code 54-68, file number 184-191, date 192-199, blanks
-// to the end). The segments follow the FEBRABAN layout.
+// to the end). The segments follow the FEBRABAN layout. Santander's identification of the title
+// is not known, so the pack refuses its CNAB 240 remittance: the headers are written here for a
+// module of the tests put under code 033.
 TEST_F(ArquivosTest, Remessa240SantanderHeaders) {
+  const ModuloDeTeste santander("033");
   TcbCobranca cob;
   Fill(cob, "033");
   cob.LayoutArquivo = laCNAB240;
@@ -491,11 +555,12 @@ TEST_F(ArquivosTest, Remessa400ProtestAndWriteOffInstructions) {
   cob.Titulos()[0].DataProtesto = cob.Titulos()[0].DataVencimento;
   cob.NomeArquivo = Path("instr.rem");
   EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
-            "O campo dias para protesto (0) pede uma data depois do vencimento");
+            "Título 1: O campo dias para protesto (0) pede uma data depois do vencimento");
 }
 
 // Each remittance command goes with its own code in each layout (FEBRABAN CNAB 240, the CNAB 400
 // manuals of 237 and 341), or is refused when the layout has none: none falls to "31" unasked.
+// "Debitar em conta" has a code in none of them.
 TEST_F(ArquivosTest, RemessaCommandCodes) {
   struct Case {
     TTipoOcorrencia tipo;
@@ -513,7 +578,9 @@ TEST_F(ArquivosTest, RemessaCommandCodes) {
       {toRemessaCancelarDesconto, "08", nullptr, nullptr},
       {toRemessaAlterarVencimento, "06", "06", "06"},
       {toRemessaProtestar, "09", "09", "09"},
-      {toRemessaCancelarInstrucaoProtesto, "10", "18", "18"},
+      // Cancel the protest and keep the title: FEBRABAN's 11 (10 also writes it off), Itaú's 18;
+      // Bradesco's 18 writes it off, and its code that keeps it is not confirmed: refused.
+      {toRemessaCancelarInstrucaoProtesto, "11", nullptr, "18"},
       {toRemessaDispensarJuros, "13", nullptr, "47"},
       {toRemessaAlterarNomeEnderecoSacado, "23", "31", "31"},
       {toRemessaAlterarNumeroControle, "22", "07", "07"},
@@ -526,7 +593,7 @@ TEST_F(ArquivosTest, RemessaCommandCodes) {
     const char* name;
   };
   const Layout layouts[] = {
-      {"341", laCNAB240, "CNAB240"}, {"237", laCNAB400, "CNAB400"}, {"341", laCNAB400, "CNAB400"}};
+      {"998", laCNAB240, "CNAB240"}, {"237", laCNAB400, "CNAB400"}, {"341", laCNAB400, "CNAB400"}};
   for (const Case& c : cases) {
     for (int k = 0; k < 3; ++k) {
       const char* expected = k == 0 ? c.c240 : k == 1 ? c.bradesco : c.itau;
@@ -563,7 +630,7 @@ TEST_F(ArquivosTest, Remessa240EmissionAndDistribution) {
       {ebBancoEmite, "11"}, {ebClienteEmite, "22"}, {ebBancoReemite, "41"}, {ebBancoNaoReemite, "52"}};
   for (const auto& [emissao, expected] : cases) {
     TcbCobranca cob;
-    Fill(cob, "341");
+    Fill(cob, "998");
     cob.LayoutArquivo = laCNAB240;
     cob.Titulos()[0].EmissaoBoleto = emissao;
     cob.NomeArquivo = Path("emissao.rem");
@@ -576,7 +643,7 @@ TEST_F(ArquivosTest, Remessa240EmissionAndDistribution) {
 // each numbered from 1 with its own trailer, and the file trailer counts both.
 TEST_F(ArquivosTest, Remessa240SplitsBatchesAtTheLayoutsLimit) {
   TcbCobranca cob;
-  Fill(cob, "341");
+  Fill(cob, "998");
   cob.LayoutArquivo = laCNAB240;
   cob.Titulos().Delete(1);
   TcbTitulo modelo;
@@ -613,7 +680,7 @@ TEST_F(ArquivosTest, Remessa240SplitsBatchesAtTheLayoutsLimit) {
             "3"
             "00001"
             "P");
-  EXPECT_EQ(field(100002, 38, 8), "10049999");
+  EXPECT_EQ(field(100002, 38, 10), "0010049999");
   EXPECT_EQ(field(100004, 4, 5) + field(100004, 18, 12),
             "00025"
             "000004"
@@ -649,7 +716,7 @@ TEST_F(ArquivosTest, RemessaRefusals) {
   const Case cases[] = {
       {"999", "Processamento de arquivos remessa / retorno para o banco 999 não está disponível"},
       {"745", "A geração de arquivo remessa para o banco 745 não está disponível"},
-      {"001", "O banco 001 não tem arquivo remessa com o layout pedido; use o layout CNAB240"},
+      {"001", "O banco 001 não tem arquivo remessa com o layout pedido"},
   };
   for (const Case& c : cases) {
     TcbCobranca one;
@@ -673,17 +740,17 @@ TEST_F(ArquivosTest, RemessaRefusesOverlongAndMissingNumbers) {
   const Case cases[] = {
       {"341", laCNAB400, [](TcbTitulo& t) { t.NossoNumero = "112345678"; },
        "Título 2: O campo nosso número (112345678) tem mais de 8 dígitos"},
-      {"341", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = "112345678"; },
-       "Título 2: O campo nosso número (112345678) tem mais de 8 dígitos"},
+      {"998", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = "12345678901"; },
+       "Título 2: O campo nosso número (12345678901) tem mais de 10 dígitos"},
       {"341", laCNAB400, [](TcbTitulo& t) { t.NossoNumero = ""; },
        "Título 2: O nosso número do título está vazio"},
-      {"341", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = " "; },
+      {"998", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = " "; },
        "Título 2: O nosso número do título está vazio"},
       {"237", laCNAB400, [](TcbTitulo& t) { t.Cedente().ContaBancaria().NumeroConta = "12345678"; },
        "O título 2 é de outro banco ou de outra conta que o primeiro; um arquivo remessa leva os "
        "títulos de uma só conta do banco 237"},
       {"237", laCNAB400, [](TcbTitulo& t) { t.Sacado().NumeroCPFCGC = "123456789012345"; },
-       "O campo CPF/CNPJ do sacado (123456789012345) tem mais de 14 dígitos"},
+       "Título 2: O campo CPF/CNPJ do sacado (123456789012345) tem mais de 14 dígitos"},
   };
   for (const Case& c : cases) {
     TcbCobranca cob;
@@ -714,6 +781,253 @@ TEST_F(ArquivosTest, RemessaRefusesOverlongAndMissingNumbers) {
                 .find("00000000000"
                       "0"),
             std::string::npos);
+}
+
+// Segment P carries the bank's identification of the title as its barcode carries it, written
+// by the routine that composes the barcode (the test bank: number and digit, left-aligned). A
+// bank of the pack whose composition is not known refuses its CNAB 240 remittance, writing
+// nothing, rather than register a number the slip does not carry.
+TEST_F(ArquivosTest, Remessa240CarriesTheBarcodesNumber) {
+  TcbCobranca cob;
+  Fill(cob, "998");
+  cob.LayoutArquivo = laCNAB240;
+  cob.NomeArquivo = Path("numero.rem");
+  ASSERT_TRUE(cob.GerarRemessa());
+  const std::string file = ReadFile(cob.NomeArquivo);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::string p = file.substr(static_cast<size_t>(2 + 2 * i) * 242, 240);
+    ASSERT_EQ(p[13], 'P');
+    // The free field: "0000", agency (4), the number (11), account (6).
+    const std::string code = cob.Titulos()[i].CodigoBarra()->Codigo;
+    EXPECT_EQ(p.substr(37, 20), code.substr(27, 11) + std::string(9, ' '));
+  }
+  // The bank gives the number: none goes.
+  cob.Titulos()[0].NossoNumero = "";
+  cob.Titulos()[0].EmissaoBoleto = ebBancoEmite;
+  ASSERT_TRUE(cob.GerarRemessa());
+  EXPECT_EQ(ReadFile(cob.NomeArquivo).substr(2 * 242 + 37, 20), std::string(20, ' '));
+
+  for (const char* bank : {"033", "104", "237", "341", "748", "756"}) {
+    SCOPED_TRACE(bank);
+    TcbCobranca b;
+    Fill(b, bank);
+    b.LayoutArquivo = laCNAB240;
+    b.NomeArquivo = Path("recusado.rem");
+    EXPECT_EQ(MessageOf([&] { b.GerarRemessa(); }),
+              std::string("O arquivo remessa CNAB240 do banco ") + bank +
+                  " não está disponível: não se conhece como o banco compõe o nosso número no segmento P, "
+                  "e o arquivo levaria um número que o boleto não tem");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(b.NomeArquivo)));
+  }
+}
+
+// Bank 001 writes in segment P the number its barcode carries: agreement and sequence, with the
+// modulo-11 digit (weights 9 to 2, "X" for 10) for agreements of 4 and 6 digits, without for 7,
+// left-aligned. Expected numbers are worked out by hand.
+TEST_F(ArquivosTest, Remessa240OfBank001CarriesTheBarcodesNumber) {
+  struct Case {
+    const char* convenio;
+    const char* numero;     // nosso número
+    const char* noArquivo;  // P 38-57, blanks after
+    size_t inicio;          // where the number starts in the barcode's free field
+    size_t tamanho;         // and its length there
+  };
+  const Case cases[] = {
+      {"1234567", "100", "12345670000000100", 6, 17},  // 7 digits: 17, no check digit
+      {"1234", "100", "12340000100X", 0, 11},          // 4 digits: sum 65, remainder 10
+      {"123456", "100", "123456001005", 0, 11},        // 6 digits: sum 104, remainder 5
+      {"1234", "1234567", "123412345671", 0, 11},      // 4 digits, the sequence whole: sum 254
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.convenio + std::string(" ") + c.numero);
+    TcbCobranca cob;
+    Fill(cob, "001");
+    for (int i = 0; i < cob.Titulos().Count(); ++i) {
+      cob.Titulos()[i].Cedente().CodigoConvenio = c.convenio;
+      cob.Titulos()[i].Carteira = "17";
+    }
+    cob.Titulos()[0].NossoNumero = c.numero;
+    cob.Titulos()[1].NossoNumero = "99";
+    cob.LayoutArquivo = laCNAB240;
+    cob.NomeArquivo = Path("bb.rem");
+    ASSERT_TRUE(cob.GerarRemessa());
+    const std::string file = ReadFile(cob.NomeArquivo);
+    const std::string p = file.substr(2 * 242, 240);
+    ASSERT_EQ(p.substr(0, 3) + p[13], "001P");
+    const std::string id = p.substr(37, 20);
+    EXPECT_EQ(id, c.noArquivo + std::string(20 - std::string(c.noArquivo).size(), ' '));
+    // The same number, read back from the file, is the one in the title's barcode.
+    const std::string livre = cob.Titulos()[0].CodigoBarra()->Codigo.substr(19);
+    EXPECT_EQ(id.substr(0, c.tamanho), livre.substr(c.inicio, c.tamanho));
+    // The second title has its own number.
+    EXPECT_NE(file.substr(4 * 242 + 37, 20), id);
+  }
+
+  // The bank gives the number: none goes. The 17-digit free number of a 6-digit agreement has no
+  // place in the file; and bank 001 has no CNAB 400 remittance.
+  TcbCobranca cob;
+  Fill(cob, "001");
+  for (int i = 0; i < cob.Titulos().Count(); ++i) {
+    cob.Titulos()[i].Cedente().CodigoConvenio = "1234567";
+    cob.Titulos()[i].Carteira = "17";
+  }
+  cob.Titulos()[0].NossoNumero = "";
+  cob.Titulos()[0].EmissaoBoleto = ebBancoEmite;
+  cob.LayoutArquivo = laCNAB240;
+  cob.NomeArquivo = Path("bb.rem");
+  ASSERT_TRUE(cob.GerarRemessa());
+  EXPECT_EQ(ReadFile(cob.NomeArquivo).substr(2 * 242 + 37, 20), std::string(20, ' '));
+
+  for (int i = 0; i < cob.Titulos().Count(); ++i) {
+    cob.Titulos()[i].Cedente().CodigoConvenio = "123456";
+    cob.Titulos()[i].Carteira = "18";
+    cob.Titulos()[i].EmissaoBoleto = ebClienteEmite;
+  }
+  cob.Titulos()[0].NossoNumero = "12345678901234567";
+  cob.NomeArquivo = Path("bb17.rem");
+  EXPECT_EQ(
+      MessageOf([&] { cob.GerarRemessa(); }),
+      "Título 1: Banco 001: o nosso número livre de 17 dígitos do convênio de 6 dígitos não tem lugar no "
+      "arquivo remessa CNAB240; use o nosso número de 5 dígitos");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
+  cob.Titulos()[0].NossoNumero = "100";
+  cob.LayoutArquivo = laCNAB400;
+  EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
+            "O banco 001 não tem arquivo remessa com o layout pedido");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
+}
+
+// Every numeric bank field refuses a character other than a digit, an empty value and a value
+// that does not fit, naming the field, on the barcode and on the remittance alike (dropped or cut,
+// the slip and the file would belong to another title); the nosso número refuses zeros too.
+// Identifiers longer than their field are refused, never cut; postal codes keep their digits and
+// must have eight.
+TEST_F(ArquivosTest, NumericFieldsAndIdentifiersAreRefusedNotChanged) {
+  using Set = std::function<void(TcbTitulo&, const std::string&)>;
+  const Set nosso = [](TcbTitulo& t, const std::string& v) { t.NossoNumero = v; };
+  const Set agencia = [](TcbTitulo& t, const std::string& v) {
+    t.Cedente().ContaBancaria().CodigoAgencia = v;
+  };
+  const Set conta = [](TcbTitulo& t, const std::string& v) { t.Cedente().ContaBancaria().NumeroConta = v; };
+  const Set digito = [](TcbTitulo& t, const std::string& v) { t.Cedente().ContaBancaria().DigitoConta = v; };
+  const Set carteira = [](TcbTitulo& t, const std::string& v) { t.Carteira = v; };
+  const Set cpf = [](TcbTitulo& t, const std::string& v) { t.Sacado().NumeroCPFCGC = v; };
+  const Set cep = [](TcbTitulo& t, const std::string& v) { t.Sacado().Endereco().CEP = v; };
+  const Set seu = [](TcbTitulo& t, const std::string& v) { t.SeuNumero = v; };
+  const Set documento = [](TcbTitulo& t, const std::string& v) { t.NumeroDocumento = v; };
+  struct Case {
+    const char* bank;
+    const Set* set;
+    std::string value;
+    std::string message;  // empty: accepted
+    bool barcode;         // the barcode carries the field
+  };
+  const std::string nn = "O campo nosso número (";
+  const Case cases[] = {
+      {"237", &nosso, "1234567A", nn + "1234567A) deve ter só dígitos", true},
+      {"237", &nosso, "A1234567", nn + "A1234567) deve ter só dígitos", true},
+      {"237", &nosso, " 2 ", "", true},
+      {"237", &nosso, "00000000000", "O nosso número do título não pode ser zero (00000000000)", true},
+      {"237", &nosso, "", "O nosso número do título está vazio", true},
+      {"237", &nosso, "123456789012", nn + "123456789012) tem mais de 11 dígitos", true},
+      {"341", &nosso, "1234-567", nn + "1234-567) deve ter só dígitos", true},
+      {"341", &nosso, "000", "O nosso número do título não pode ser zero (000)", true},
+      {"341", &nosso, "123456789", nn + "123456789) tem mais de 8 dígitos", true},
+      {"237", &agencia, "0057-1", "O campo agência (0057-1) deve ter só dígitos", true},
+      {"237", &agencia, "", "O campo agência está vazio", true},
+      {"237", &agencia, "12345", "O campo agência (12345) tem mais de 4 dígitos", true},
+      {"341", &agencia, "57 1", "O campo agência (57 1) deve ter só dígitos", true},
+      {"237", &conta, "1234X", "O campo conta (1234X) deve ter só dígitos", true},
+      {"237", &conta, "", "O campo conta está vazio", true},
+      {"237", &conta, "12345678", "O campo conta (12345678) tem mais de 7 dígitos", true},
+      {"341", &conta, "123456", "O campo conta (123456) tem mais de 5 dígitos", true},
+      {"237", &carteira, "11x", "O campo carteira (11x) deve ter só dígitos", true},
+      {"237", &carteira, "", "O campo carteira está vazio", true},
+      {"237", &carteira, "123", "O campo carteira (123) tem mais de 2 dígitos", true},
+      {"341", &carteira, "", "O campo carteira está vazio", true},
+      {"341", &carteira, "1100", "O campo carteira (1100) tem mais de 3 dígitos", true},
+      {"237", &digito, "X", "O campo dígito da conta (X) deve ter só dígitos", false},
+      {"237", &digito, "", "O campo dígito da conta está vazio", false},
+      {"237", &digito, "12", "O campo dígito da conta (12) tem mais de 1 dígito", false},
+      {"237", &cpf, "123.456.789-09", "", false},
+      {"341", &cpf, "123456789O9", "O campo CPF/CNPJ do sacado (123456789O9) deve ter só dígitos", false},
+      {"341", &cpf, "", "O campo CPF/CNPJ do sacado está vazio", false},
+      {"237", &cep, "01001/000", "", false},
+      {"341", &cep, "CEP 01001-000", "", false},
+      {"237", &cep, "010010001", "O campo CEP do sacado (010010001) deve ter 8 dígitos", false},
+      {"341", &cep, "0100-100", "O campo CEP do sacado (0100100) deve ter 8 dígitos", false},
+      {"341", &cep, "", "O campo CEP do sacado () deve ter 8 dígitos", false},
+      {"237", &seu, "PEDIDO-2025-000000123456-PARC01",
+       "O campo seu número (PEDIDO-2025-000000123456-PARC01) tem mais de 25 caracteres", false},
+      {"341", &seu, "PEDIDO-2025-000000123456-", "", false},
+      {"237", &documento, "NF2025000123",
+       "O campo número do documento (NF2025000123) tem mais de 10 caracteres", false},
+      {"341", &documento, "NF20250001", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bank) + " \"" + c.value + "\" " + c.message);
+    TcbCobranca cob;
+    Fill(cob, c.bank);
+    cob.NomeArquivo = Path("campos.rem");
+    QFile::remove(QString::fromStdString(cob.NomeArquivo));
+    // The account is the file's: changed on every title, the first one fails.
+    for (int i = 0; i < cob.Titulos().Count(); ++i) (*c.set)(cob.Titulos()[i], c.value);
+    if (c.message.empty()) {
+      ASSERT_TRUE(cob.GerarRemessa());
+      if (c.set == &cep) EXPECT_NE(ReadFile(cob.NomeArquivo).find("01001000"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }), "Título 1: " + c.message);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
+    if (c.barcode) EXPECT_EQ(MessageOf([&] { cob.Titulos()[0].CodigoBarra(); }), c.message);
+  }
+  // The same number with another letter makes no other title: both refused, neither written as
+  // the other's "01234567".
+  TcbCobranca dois;
+  Fill(dois, "341");
+  dois.Titulos()[1].NossoNumero = "A1234567";
+  dois.NomeArquivo = Path("dois.rem");
+  EXPECT_EQ(MessageOf([&] { dois.GerarRemessa(); }), "Título 2: " + nn + "A1234567) deve ter só dígitos");
+}
+
+// Itaú's manual sends portfolios 102, 103, 107, 172, 173, 195 and 196 to its Annex A detail
+// record, which is not written: refused rather than sent in the ordinary record.
+TEST_F(ArquivosTest, Remessa400ItauRefusesTheAnnexAPortfolios) {
+  for (const char* cart : {"102", "103", "107", "172", "173", "195", "196"}) {
+    TcbCobranca cob;
+    Fill(cob, "341");
+    cob.Titulos()[1].Carteira = cart;
+    cob.Titulos()[1].NumeroDocumento = "1002";
+    cob.Titulos()[1].Cedente().CodigoCedente = "12345";
+    cob.NomeArquivo = Path("anexo.rem");
+    EXPECT_EQ(
+        MessageOf([&] { cob.GerarRemessa(); }),
+        std::string("Título 2: a carteira ") + cart +
+            " do banco 341 vai no registro do Anexo A do arquivo remessa CNAB400, que não está disponível");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
+  }
+  TcbCobranca cob;
+  Fill(cob, "341");
+  cob.Titulos()[1].Carteira = "109";
+  cob.NomeArquivo = Path("anexo.rem");
+  EXPECT_TRUE(cob.GerarRemessa());
+}
+
+// A remittance holds the payers' CPF and CNPJ: the file is the owner's alone (0600), also when
+// it replaces a file that others could read.
+TEST_F(ArquivosTest, RemessaFileIsTheOwnersAlone) {
+  TcbCobranca cob;
+  Fill(cob, "237");
+  cob.NomeArquivo = Path("privado.rem");
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(cob.GerarRemessa());
+    struct stat st {};
+    ASSERT_EQ(::stat(cob.NomeArquivo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << round;
+    ASSERT_EQ(::chmod(cob.NomeArquivo.c_str(), 0644), 0);
+  }
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"privado.rem"});  // no temporary left
 }
 
 TEST_F(ArquivosTest, RemessaMovementAndModuleAnswer) {
@@ -1088,24 +1402,37 @@ TEST_F(ArquivosTest, RetornoCutCorruptOrRepeatedIsRefused) {
                      Z(69));
             }),
        ""},
-      {"240 titles miscounted",
-       with(r240,
-            [&](Lines& l) {
-              at(l[6], 24,
-                 "000001"
-                 "00000000000124456" +
-                     Z(69));
-            }),
-       "linha 7: o trailer do lote conta 1 títulos e o lote tem 2"},
-      {"240 total differs",
+      // The trailer's groups by kind of collection are not compared with the batch's titles
+      // (the batch's record count is): a bank may give only the simple collection's group and
+      // leave the others blank. Each field is digits or blank.
+      {"240 trailer with the simple collection only",
        with(r240,
             [&](Lines& l) {
               at(l[6], 24,
                  "000002"
-                 "00000000000024456" +
-                     Z(69));
+                 "00000000000124456");
             }),
-       "linha 7: o total do trailer do lote (244.56) difere da soma dos títulos (1244.56)"},
+       ""},
+      {"240 trailer groups not compared with the titles",
+       with(r240,
+            [&](Lines& l) {
+              at(l[6], 24,
+                 "000031"
+                 "00000000009924456" +
+                     Z(6) + std::string(17, ' ') + "000001" + "00000000000000500");
+            }),
+       ""},
+      {"240 trailer group partly blank",
+       with(r240,
+            [&](Lines& l) {
+              at(l[6], 24,
+                 "000002"
+                 "00000000000124456"
+                 "00 001");
+            }),
+       "linha 7: as posições 47-52 deveriam ter só dígitos (\"00 001\")"},
+      {"240 trailer miscounting its records", with(r240, [&](Lines& l) { at(l[6], 18, "000007"); }),
+       "linha 7: o trailer do lote conta 7 registros e o lote tem 6"},
       {"400 whole", r400, ""},
       {"400 without its trailer", with(r400, [](Lines& l) { l.pop_back(); }),
        "linha 4: o arquivo termina antes do trailer"},
@@ -1259,6 +1586,67 @@ TEST_F(ArquivosTest, RetornoFailuresKeepTheTitlesHeld) {
     EXPECT_EQ(cob.Titulos()[0].NossoNumero, mode == 1 ? "" : "held") << mode;
   }
   RemoverRegistroModuloBanco("TcbBanco994");
+}
+
+// What cannot be a return file is refused before it is read: a folder, a device that never
+// ends, a pipe (without waiting for a writer), a file larger than 999,999 records of 400
+// characters; a line longer than any record stops the read at that line.
+TEST_F(ArquivosTest, RetornoRefusesWhatIsNoReturnFile) {
+  const std::string pasta = Path("pasta.ret");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(pasta)));
+  const std::string fila = Path("fila.ret");
+  ASSERT_EQ(::mkfifo(fila.c_str(), 0600), 0);
+  const std::string grande = Path("grande.ret");
+  {
+    const int fd = ::open(grande.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, int64_t{999999} * 402 + 1), 0);  // sparse: nothing is written
+    ::close(fd);
+  }
+  const std::string semQuebras = Path("sem-quebras.ret");
+  WriteFile(semQuebras, std::string(5 << 20, 'A'));
+  const std::string linhaLonga = Path("linha-longa.ret");
+  WriteFile(linhaLonga, Join({Retorno240()[0], std::string(2000, '3'), Retorno240()[7]}));
+
+  struct Case {
+    std::string file, message;
+    TLayoutArquivo layout;
+  };
+  const Case cases[] = {
+      {pasta, pasta + " não é um arquivo de retorno: não é um arquivo comum (é uma pasta)", laCNAB400},
+      {fila, fila + " não é um arquivo de retorno: não é um arquivo comum (é um pipe)", laCNAB400},
+      {"/dev/zero", "/dev/zero não é um arquivo de retorno: não é um arquivo comum (é um dispositivo)",
+       laCNAB400},
+      {grande,
+       grande + " não é um arquivo de retorno: tem 401999599 bytes, mais que os 401999598 de 999.999 "
+                "registros de 400 posições",
+       laCNAB400},
+      {semQuebras, semQuebras + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400",
+       laOutro},
+      {linhaLonga, "Arquivo retorno recusado na linha 2: o registro tem mais de 1024 posições", laCNAB400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TcbCobranca cob;
+    cob.NomeArquivo = c.file;
+    TcbTitulo held;
+    held.NossoNumero = "held";
+    cob.Titulos().Add(held);
+    EXPECT_EQ(MessageOf([&] { cob.LerRetorno(); }), c.message);
+    EXPECT_EQ(cob.LayoutArquivo, c.layout);
+    ASSERT_EQ(cob.Titulos().Count(), 1);
+    EXPECT_EQ(cob.Titulos()[0].NossoNumero, "held");
+  }
+  // The good file is still read, its lines ended in LF or CR alone as well.
+  for (const char* quebra : {"\n", "\r"}) {
+    std::string text;
+    for (const auto& l : Retorno240()) text += l + quebra;
+    WriteFile(Path("bom.ret"), text);
+    TcbCobranca cob;
+    cob.NomeArquivo = Path("bom.ret");
+    ASSERT_TRUE(cob.LerRetorno());
+    EXPECT_EQ(cob.Titulos().Count(), 2);
+  }
 }
 
 std::vector<std::string> ReadLines(const std::string& file) {

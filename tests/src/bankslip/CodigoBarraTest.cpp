@@ -68,6 +68,7 @@ const BankCase kCases[] = {
        t.Cedente().CodigoConvenio = "123456";
        t.NossoNumero = "12345678901234567";
        t.Carteira = "18";
+       Conta(t, "1234", "12345");  // on the slip only: this free field carries neither
      },
      "1234561234567890123456721", "", "00194101600001234561234561234567890123456721",
      "00191.23454 61234.567891 01234.567210 4 10160000123456"},
@@ -113,6 +114,7 @@ const BankCase kCases[] = {
      [](TcbTitulo& t) {
        t.Cedente().CodigoCedente = "005507";
        t.NossoNumero = "000000000000019";
+       Conta(t, "1234", "");  // the agency is on the slip only
      },
      "0055077000100040000000190", "7", "10491101600001234560055077000100040000000190",
      "10490.05505 77000.100048 00000.001909 1 10160000123456"},
@@ -200,8 +202,8 @@ TEST(CodigoBarraTest, FormatarBoletoGivesTheTextsTheSlipShows) {
   const Case cases[] = {
       {0, "1234- / 00012345-", "12345670000000001", "18"},
       {1, "1234- / 00012345-", "12345612345-3", "18"},
-      {2, "0000- / 00000000-", "12345612345678901234567", "18"},
-      {7, "0000 / 005507-7", "14000000000000019-7", "RG"},
+      {2, "1234- / 00012345-", "12345612345678901234567", "18"},
+      {7, "1234 / 005507-7", "14000000000000019-7", "RG"},
       {8, "1234- / 0012345-6", "19/00000000002-8", "19"},
       {10, "0057 / 12345-7", "110/12345678-8", "110"},
   };
@@ -267,7 +269,7 @@ TEST(CodigoBarraTest, FactorAndValueFields) {
 TEST(CodigoBarraTest, GeneralDigitIsOneWhereTheRuleGivesZeroTenOrEleven) {
   // Search numbers until each remainder class shows up; the digit is then 1.
   bool seen[3] = {false, false, false};
-  for (int n = 0; n < 400 && !(seen[0] && seen[1] && seen[2]); ++n) {
+  for (int n = 1; n < 400 && !(seen[0] && seen[1] && seen[2]); ++n) {  // a nosso número of 0 is refused
     auto t = Titulo("237");
     kCases[8].setup(*t);
     t->NossoNumero = std::to_string(n);
@@ -351,7 +353,7 @@ TEST(CodigoBarraTest, OverlongFieldsAreRefusedNamingTheField) {
          itau(t);
          t.NossoNumero = "-";
        },
-       "O nosso número do título está vazio"},
+       "O campo nosso número (-) deve ter só dígitos"},
       {"341",
        [&](TcbTitulo& t) {
          itau(t);

@@ -1,10 +1,13 @@
 // kolbrite-slip run as a program on good and bad input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -66,7 +69,7 @@ TEST_F(KolbriteSlipTest, BarcodeWritesThePng) {
 }
 
 TEST_F(KolbriteSlipTest, RemessaAndRetorno) {
-  const std::string collection = std::string(R"({"LayoutArquivo": "laCNAB240", "NumeroArquivo": 3,
+  const std::string collection = std::string(R"({"LayoutArquivo": "laCNAB400", "NumeroArquivo": 3,
     "DataArquivo": "2025-02-21", "Titulos": [)") +
                                  kTitulo341 + "]}";
   const QString out = dir_.filePath("r.rem");
@@ -76,10 +79,40 @@ TEST_F(KolbriteSlipTest, RemessaAndRetorno) {
   std::string line;
   int lines = 0;
   while (std::getline(in, line)) {
-    EXPECT_EQ(line.size(), 241u);  // 240 and the CR
+    EXPECT_EQ(line.size(), 401u);  // 400 and the CR
     ++lines;
   }
-  EXPECT_EQ(lines, 6);
+  EXPECT_EQ(lines, 3);
+  // The file holds the payers' CPF and CNPJ: the owner's alone.
+  EXPECT_EQ(QFile::permissions(out), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadUser | QFileDevice::WriteUser);
+  // CNAB 240 of bank 341 is refused: its composition of the title's number is not known.
+  const std::string c240 = std::string(R"({"LayoutArquivo": "laCNAB240", "Titulos": [)") + kTitulo341 + "]}";
+  r = Slip({"remessa", Write("c240.json", c240), dir_.filePath("r240.rem")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("O arquivo remessa CNAB240 do banco 341 não está disponível"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(QFile::exists(dir_.filePath("r240.rem")));
+  // Bank 001's CNAB 240 file registers the number its barcode carries: agreement 1234567 and
+  // nosso número 100 give 12345670000000100 in segment P (positions 38-57) and in the barcode.
+  std::string bb = kTitulo341;
+  bb.replace(bb.find(R"("Codigo": "341"})"), 16, R"("Codigo": "001"}, "DigitoAgencia": "1")");
+  bb.replace(bb.find(R"("Nome": "Frigor)"), 1, R"("CodigoConvenio": "1234567", ")");
+  bb.replace(bb.find(R"("110")"), 5, R"("17")");
+  bb.replace(bb.find(R"("12345678")"), 10, R"("100")");
+  const QString bbJson = Write("bb.json", bb);
+  r = Slip({"code", bbJson});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 44).substr(25, 17), "12345670000000100") << r.out;
+  r = Slip({"remessa", Write("bb240.json", R"({"LayoutArquivo": "laCNAB240", "Titulos": [)" + bb + "]}"),
+            dir_.filePath("bb240.rem")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream bbIn(dir_.filePath("bb240.rem").toStdString(), std::ios::binary);
+  std::vector<std::string> bbLines;
+  while (std::getline(bbIn, line)) bbLines.push_back(line);
+  ASSERT_EQ(bbLines.size(), 6u);
+  EXPECT_EQ(bbLines[2].substr(13, 1), "P");
+  EXPECT_EQ(bbLines[2].substr(37, 20), "12345670000000100   ");
 
   r = Slip({"retorno", QString(KB_TEST_SOURCE_DIR) + "/fixtures/retorno341.ret"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -96,6 +129,9 @@ TEST_F(KolbriteSlipTest, BadInput) {
     std::string err;
   };
   const QString t = Write("t.json", kTitulo341);
+  // A pipe no one writes to: reading it would wait for ever.
+  const QString fila = dir_.filePath("fila.ret");
+  EXPECT_EQ(::mkfifo(fila.toStdString().c_str(), 0600), 0);
   // The fixture return file without its last line (the file trailer).
   std::string cut;
   {
@@ -156,11 +192,65 @@ TEST_F(KolbriteSlipTest, BadInput) {
        {"retorno", Write("cut.ret", cut)},
        1,
        "kolbrite-slip: Arquivo retorno recusado na linha 6: falta o trailer de arquivo\n"},
+      {"date with a letter",
+       {"code", Write("d2.json", R"({"DataVencimento": "2025-03-1x"})")},
+       1,
+       "kolbrite-slip: DataVencimento: \"2025-03-1x\" is not a date like \"2025-03-10\"\n"},
+      {"date without a day",
+       {"code", Write("d3.json", R"({"DataVencimento": "2025-02-30"})")},
+       1,
+       "kolbrite-slip: DataVencimento: \"2025-02-30\" is not a date like \"2025-03-10\"\n"},
+      {"repeated member",
+       {"code", Write("m1.json", R"({"NossoNumero": "12345678", "Carteira": "110", "NossoNumero": "1"})")},
+       1,
+       "m1.json: NossoNumero: member repeated\n"},
+      {"repeated member written with an escape",
+       {"code", Write("m2.json", R"({"NossoNumero": "1", "Nosso\u004eumero": "2"})")},
+       1,
+       "m2.json: NossoNumero: member repeated\n"},
+      {"repeated member of a nested object",
+       {"code", Write("m3.json", R"({"Sacado": {"Nome": "a", "Endereco": {"CEP": "1", "CEP": "2"}}})")},
+       1,
+       "m3.json: Sacado.Endereco.CEP: member repeated\n"},
+      {"repeated member of a title in a collection",
+       {"remessa",
+        Write("m4.json", R"({"Titulos": [{"Carteira": "1"}, {"Carteira": "1", "Carteira": "2"}]})"),
+        dir_.filePath("x")},
+       1,
+       "m4.json: Titulos[1].Carteira: member repeated\n"},
+      {"text longer than any field",
+       {"code", Write("n.json", "{\"Sacado\": {\"Nome\": \"" + std::string(10000000, 'A') + "\"}}")},
+       1,
+       "kolbrite-slip: Sacado.Nome: a text of at most 150 characters is expected (10000000 given)\n"},
+      {"non-digit in a bank field",
+       {"code",
+        Write("o.json",
+              std::string(kTitulo341).replace(std::string(kTitulo341).find("\"57\""), 4, "\"0057-1\""))},
+       1,
+       "kolbrite-slip: O campo agência (0057-1) deve ter só dígitos\n"},
+      {"zero nosso número",
+       {"code", Write("p.json", std::string(kTitulo341)
+                                    .replace(std::string(kTitulo341).find("\"NossoNumero\": \"12345678\""),
+                                             25, "\"NossoNumero\": \"00000000\""))},
+       1,
+       "kolbrite-slip: O nosso número do título não pode ser zero (00000000)\n"},
+      {"title file that never ends",
+       {"code", "/dev/zero"},
+       1,
+       "kolbrite-slip: /dev/zero: not a regular file\n"},
+      {"title file that is a folder", {"code", dir_.path()}, 1, ": not a regular file\n"},
+      {"return file that never ends",
+       {"retorno", "/dev/zero"},
+       1,
+       "kolbrite-slip: /dev/zero não é um arquivo de retorno: não é um arquivo comum (é um dispositivo)\n"},
+      {"return file that is a folder", {"retorno", dir_.path()}, 1, "não é um arquivo comum (é uma pasta)\n"},
+      {"return file that is a pipe", {"retorno", fila}, 1, "não é um arquivo comum (é um pipe)\n"},
       {"empty nosso número",
        {"code",
         Write(
             "l.json",
-            R"({"NossoNumero": "", "Carteira": "110", "Cedente": {"ContaBancaria": {"Banco": {"Codigo": "341"}}}})")},
+            R"({"NossoNumero": "", "Carteira": "110", "Cedente": {"ContaBancaria": {"Banco": {"Codigo": "341"},
+                "CodigoAgencia": "57", "NumeroConta": "12345"}}})")},
        1,
        "kolbrite-slip: O nosso número do título está vazio\n"},
   };

@@ -117,15 +117,18 @@ TEST(ModeloTest, DefaultsOfANewTitle) {
   EXPECT_EQ(c.LayoutArquivo, laCNAB400);
   EXPECT_EQ(c.TipoMovimento, tmRetorno);
   EXPECT_EQ(c.Titulos().Count(), 0);
-  // Short texts are cut when stored; a postal code keeps its digits, its separator removed first.
+  // Short texts are cut when stored; a postal code keeps its digits, and only them, uncut (the
+  // files refuse one that has not eight).
   t.Sacado().Endereco().Estado = "São Paulo";
   t.Sacado().Endereco().CEP = "01310-100";
   EXPECT_EQ(t.Sacado().Endereco().Estado.str(), "Sã");
   EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310100");
-  t.Sacado().Endereco().CEP = "01.310-100";
-  EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310100");
+  for (const char* written : {"01.310-100", "01310/100", "CEP 01310-100", " 01310 100 "}) {
+    t.Sacado().Endereco().CEP = written;
+    EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310100") << written;
+  }
   t.Sacado().Endereco().CEP = "013101009";
-  EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "01310100");
+  EXPECT_EQ(t.Sacado().Endereco().CEP.str(), "013101009");
 }
 
 TEST(ModeloTest, AssignCopiesTheTableAndKeepsTheRest) {

@@ -2,6 +2,7 @@
 // network printer, a pseudo-terminal and the spooler; the label lock; box numbering; every way
 // a label can fail; substitution of hostile values; the port allowlist.
 #include <gtest/gtest.h>
+#include <cstdio>
 
 #include "LabelsFixture.h"
 #include "erp/Users.h"
@@ -579,35 +580,44 @@ TEST_F(EtiquetaTest, FieldExpressions) {
 
 namespace {
 
-// The demo plant's two label layouts print at its stations.
+// The demo plant's two label layouts print at its stations, each with what the box's own record
+// holds: its number, product, weight and validity (its production date and the product's shelf
+// life), as a box label comes with nothing but the record's id.
 TEST_F(LabelsTest, DemoLayoutsPrintAtTheDemoStations) {
   const std::string path = Folder() + "/demo.db";
   erp::DemoDatabase::Create(path, {"demo-role", ""});
   auto demo = erp::OpenSession(path, "OPERADOR");
   kb::DBSync(demo.get());
   demo->Execute("begin VESKA.PKG_VESKA.SET_EMPRESA(1); end;");
+  demo->Execute(
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+      "DATA_PRODUCAO) "
+      "VALUES (990001, '00077001007', 103, 25.5, TO_DATE('16/12/2026', 'DD/MM/YYYY'))");
+  auto st = demo->Prepare(
+      "SELECT CODIGO_PRODUTO, DIAS_VALIDADE FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = 103");
+  ASSERT_TRUE(st->Step());
+  const std::string produto = st->Column(0).AsString();
+  ASSERT_EQ(st->Column(1).AsInteger(), 365);
+  st.reset();
   setenv("ClientName", "RECEPCAO02", 1);  // 300 dpi
   TEtiqueta e;
   e.imprimeTesteira = true;
   e.portaImpressora = "COM1";
   e.idLinhaProducao = 1;
-  e.codigoProduto = "0001234";
-  e.pesoLiquido = 25.5;
-  e.dataProducao = forms::EncodeDate(2026, 12, 16);
-  e.dataValidade = forms::EncodeDate(2027, 1, 15);
+  e.idLoteEntrada = db::Variant(990001.0);
+  e.numeroCaixa = "00077001007";
   e.idLayoutImpressao = 8002;
   Run(e);
   e.idLayoutImpressao = 8001;
   Run(e);
-  EXPECT_EQ(
-      zebra_.Received(0),
-      "^XA^CI28^FO60,45^A0N,60,60^FD00000001007^FS^FO60,135^FD0001234 25,500 kg^FS^FO60,210^FDVAL 15/01/2027"
-      "^FS^FO60,285^BCN,120,Y,N,N^FD00000001007^FS^XZ\r\n");
-  EXPECT_EQ(zebra_.Received(1),
-            "^XA^FO40,30^A0N,40,40^FD00000002007^FS"
-            "^FO40,90^FD 0001234   25,500    ^FS"
-            "^FO40,140^FDPROD 16/12/2026 VAL 15/01/2027^FS"
-            "^XZ\r\n");
+  EXPECT_EQ(zebra_.Received(0), "^XA^CI28^FO60,45^A0N,60,60^FD00077001007^FS^FO60,135^FD" + produto +
+                                    " 25,500 kg^FS^FO60,210^FDVAL 16/12/2027"
+                                    "^FS^FO60,285^BCN,120,Y,N,N^FD00077001007^FS^XZ\r\n");
+  char linha2[64];
+  std::snprintf(linha2, sizeof linha2, "^FO40,90^FD %-10s25,500    ^FS", produto.substr(0, 10).c_str());
+  EXPECT_EQ(zebra_.Received(1), std::string("^XA^FO40,30^A0N,40,40^FD00077001007^FS") + linha2 +
+                                    "^FO40,140^FDPROD 16/12/2026 VAL 16/12/2027^FS"
+                                    "^XZ\r\n");
   EXPECT_TRUE(messages_.empty()) << messages_.front();
   setenv("ClientName", "ESTACAO01", 1);
   kb::DBSync(&erp_.Session());

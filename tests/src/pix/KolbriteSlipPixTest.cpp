@@ -57,6 +57,13 @@ TEST(KolbriteSlipBrCode, StaticAndDynamicPayloadsAndRefusals) {
       {"brcode", "--key", "12345678909", "--name", "A", "--city", "B", "--bogus", "1"},
       {"brcode", "--key", "+14155550123", "--name", "A", "--city", "B"},
       {"brcode", "--key", "12345678909", "--name", "A", "--city", "B", "--info", "linha\nnova"},
+      // A control character in the id is refused, not dropped into another id.
+      {"brcode", "--key", "12345678909", "--name", "A", "--city", "B", "--txid", "\x01PED42"},
+      {"brcode", "--key", "12345678909", "--name", "A", "--city", "B", "--txid", "PED42\x1b"},
+      // The location is an https location of the PSP without scheme, blanks or control characters.
+      {"brcode", "--location", "psp.example/q r", "--name", "A", "--city", "B"},
+      {"brcode", "--location", "psp.example/qr\x1b[2J", "--name", "A", "--city", "B"},
+      {"brcode", "--location", "/qr/v2/abc", "--name", "A", "--city", "B"},
   };
   for (const auto& args : refused) {
     s = RunSlip(args);

@@ -191,6 +191,59 @@ TEST_F(PixTitulo, SupersededImmediateChargeIsRemovedFirst) {
   EXPECT_EQ(ConsultarCobrancaImediataTXId(*now)->DadosPagamento.Status, stcATIVA);
 }
 
+// A previous immediate charge the PSP answers 404 for stands under no id there, so none can be
+// paid: the new charge is created, title after title. An authentication failure, the PSP's own
+// error or no answer leave the previous charge's state unknown: they stop, creating nothing.
+TEST_F(PixTitulo, PreviousChargeUnknownAtThePspGivesWayToANewOne) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto t = Titulo();
+    const std::string antigo = "A0000000000000000000000000000001" + std::to_string(round);
+    t->EmissaoQrCode().TXID = antigo;
+    prod().ClearRequests();
+    const TQrCodePIX q = GerarCobrancaImediataPix(*t);
+    ExpectValidDynamicQr(q);
+    ASSERT_EQ(q.IdTX.size(), 32u);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"GET /cob/" + antigo, "PUT /cob/" + q.IdTX}));
+    EXPECT_EQ(t->EmissaoQrCode().TXID, "");
+  }
+
+  const std::string antigo = "B00000000000000000000000000000001";
+  struct Stop {
+    const char* what;
+    sim::PixScriptedReply reply;
+    int timeOut;
+  } stops[] = {
+      {"401", {"/cob/", 401, "", "", {}, 0}, 10000},
+      {"500", {"/cob/", 500, "", "", {}, 0}, 10000},
+      {"503", {"/cob/", 503, "", "", {}, 0}, 10000},
+      // The time-out may also end the token's request on a loaded machine: either way nothing
+      // is created.
+      {"no answer in time", {"/cob/", 200, "{}", "application/json", {}, 10000}, 3000},
+  };
+  for (const Stop& k : stops) {
+    SCOPED_TRACE(k.what);
+    auto t = Titulo();
+    t->EmissaoQrCode().TXID = antigo;
+    t->EmissaoQrCode().TimeOut = k.timeOut;
+    prod().ClearRequests();
+    prod().Enqueue(k.reply, "GET");
+    try {
+      GerarCobrancaImediataPix(*t);
+      ADD_FAILURE() << "created";
+    } catch (const EPixProblemaException& e) {
+      EXPECT_NE(e.Message().find("Consulta da cobrança anterior " + antigo), std::string::npos)
+          << e.Message();
+    } catch (const forms::Exception& e) {
+      EXPECT_EQ(std::string(k.what), "no answer in time") << e.Message();
+    }
+    for (const std::string& c : Calls()) EXPECT_EQ(c.rfind("PUT ", 0), std::string::npos) << c;
+    EXPECT_EQ(t->EmissaoQrCode().TXID, antigo);
+    EXPECT_EQ(t->QRCodePix().QrCode, "");
+  }
+  prod().ClearScript();
+}
+
 TEST_F(PixTitulo, ARejectedChargeReachesTheCallerWithTheProblem) {
   auto t = Titulo();
   prod().Enqueue(

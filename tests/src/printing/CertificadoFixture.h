@@ -19,6 +19,10 @@
 
 namespace certtest {
 
+// The fixture's plant (company 1) and client.
+inline const std::string kEmpresa = "Frigorífico Vale do Tarumã Ltda";
+inline const std::string kCliente = "Distribuidora de Carnes Serra Azul Ltda";
+
 class Certificado {
  public:
   // vincula: binds another copy of the library (the plug-in) to the database session instead of
@@ -102,6 +106,11 @@ class Certificado {
   // `n` items of one order, weights and quantities growing with the row.
   void Itens(int pedido, int n, int primeiroProduto = 1) {
     for (int i = 0; i < n; ++i) Item(pedido, primeiroProduto + i, 1000.5 + 111.111 * i, 10 + i);
+  }
+  // The rows `primeira` to `primeira` + n - 1 of the pages written from the forms' tables
+  // (certtest::LinhaItem): row i is product 10 + i, weight 10 i + 0.5, quantity i.
+  void ItensTabela(int pedido, int primeira, int n) {
+    for (int i = primeira; i < primeira + n; ++i) Item(pedido, 10 + i, 10 * i + 0.5, i);
   }
 
   // The host's part before a call: the orders under key 0, the report query open, the working

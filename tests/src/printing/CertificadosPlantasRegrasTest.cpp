@@ -365,6 +365,157 @@ TEST_F(RegrasTest, PraventoValidityAndOrigin) {
   EXPECT_EQ(itens.find("1;43;35;64;"), std::string::npos) << itens;
 }
 
+// --- The certificates of Pellucar, PellucarNorte and Orvelane, written from the tables of their
+// form: items on lines 11 to 22 at columns 9, 76, 97 and 110, the footer block on lines 24 to 34.
+
+using Tabela = std::vector<certtest::Texto>;
+using certtest::Direita;
+using certtest::kCliente;
+using certtest::kEmpresa;
+using certtest::kMemoLongo;
+using certtest::LinhaItem;
+
+const char* const kFatia1 =
+    "MANTER A CARGA SOB REFRIGERACAO CONSTANTE DURANTE TODO O TRANSPORTE ATE O DESTINO FINAL  "
+    "PORTAS LACRADAS PELO SIF 2817 NA ORIG";
+const char* const kFatia2 = "EM E CONFERIDAS NO DESTINO";
+
+// The footer block of the form as Pellucar's certificate places it: the page's sums, the series
+// and temperature, sender, consignee and shipper, the row's transport, destination and seal
+// number, the seal time and copies placed whatever their value, and the date.
+struct Rodape {
+  std::string notas, peso, quantidade, remetente, consignatario, embarcador, transporte, hora, vias;
+  std::string dia = "07", ano = "24";  // today, 07/03/2024
+  int colunaQuantidade = 97;
+};
+void Coloca(Tabela& t, int p, const Rodape& r) {
+  const Tabela bloco = {
+      {p, 24, 22, 64, r.notas},
+      {p, 24, 52, 64, "0"},
+      {p, 24, 76, 64, Direita(r.peso, 15)},
+      {p, 24, r.colunaQuantidade, 64, Direita(r.quantidade, 10)},
+      {p, 24, 116, 64, "0 GRAUS"},
+      {p, 26, 86, 64, r.remetente},
+      {p, 27, 86, 64, r.consignatario},
+      {p, 28, 86, 64, r.embarcador},
+      {p, 29, 29, 64, r.transporte},
+      {p, 29, 86, 64, "Goiânia - GO"},
+      {p, 30, 30, 64, r.hora},
+      {p, 30, 86, 64, "778899"},
+      {p, 31, 61, 64, r.vias},
+      {p, 34, 76, 16, r.dia},
+      {p, 34, 86, 16, "Março"},
+      {p, 34, 126, 16, r.ano},
+  };
+  t.insert(t.end(), bloco.begin(), bloco.end());
+}
+
+// Pellucar: 13 rows of the host's query. Page 1 holds 12 rows, its footer and "CONTINUA..." on the
+// last row's line; page 2 holds row 13, the star line and the memo's two slices (its whole text,
+// the line break as two blanks), and the footer with row 13's sums.
+TEST_F(RegrasTest, PellucarPageFromItsLayout) {
+  Pedido(500);
+  ItensTabela(500, 1, 13);
+  Prepara(kPellucar, {500});
+  janela->Memo1->setPlainText(kMemoLongo);
+  janela->edVias->setText("2");
+  janela->VizuviDateTimeEdit3->SetTime(forms::EncodeTime(10, 30, 0, 0));
+  Imprime(kPellucar);
+  Rodape r{"120500", "786,000", "78,00", kEmpresa, kCliente, kEmpresa, "RODOVIARIO", "10:30:00", "02"};
+  Tabela t;
+  for (int i = 1; i <= 12; ++i) LinhaItem(t, 1, 10 + i, i, {9, 76, 97, 110}, 10);
+  Coloca(t, 1, r);
+  t.push_back({1, 22, 124, 64, "CONTINUA..."});
+  LinhaItem(t, 2, 11, 13, {9, 76, 97, 110}, 10);
+  t.push_back({2, 12, 9, 16, std::string(73, '*')});
+  t.push_back({2, 13, 9, 64, kFatia1});
+  t.push_back({2, 14, 9, 64, kFatia2});
+  r.peso = "130,500";
+  r.quantidade = "13,00";
+  Coloca(t, 2, r);
+  certtest::ComparaTabela(janela->RDprint2, t);
+}
+
+// PellucarNorte: the grid's two orders, invoices of 2 and 12 rows. The first invoice's page ends
+// with a footer carrying its own number and no "CONTINUA..."; the second fills its page, so the
+// star line's page break comes with the company's name at (28, 30) and "CONTINUA..." on line 22;
+// page 3 holds the memo's two slices and the last footer. Seal time and copies print as 0.
+TEST_F(RegrasTest, PellucarNortePageFromItsLayout) {
+  Pedido(500);
+  ItensTabela(500, 1, 2);
+  Pedido(501);
+  ItensTabela(501, 3, 12);
+  Prepara(kPellucarNorte, {500, 501});
+  // The host's previous consignee and destination: the same client, no "DIVERSOS".
+  janela->ConsignatarioAnterior = kCliente;
+  janela->DestinoAnterior = "Goiânia - GO";
+  janela->Memo1->setPlainText(kMemoLongo);
+  Imprime(kPellucarNorte);
+  Rodape r{"120500",   "31,000", "3,00", kEmpresa, kCliente, kEmpresa, "CAMINHAO BAU PLACA: QAB-1234",
+           "00:00:00", "00"};
+  r.colunaQuantidade = 96;
+  Tabela t;
+  for (int i = 1; i <= 2; ++i) LinhaItem(t, 1, 10 + i, i, {9, 76, 97, 110}, 10);
+  Coloca(t, 1, r);
+  for (int i = 3; i <= 14; ++i) LinhaItem(t, 2, 8 + i, i, {9, 76, 97, 110}, 10);
+  r.notas = "120501";
+  r.peso = "1.026,000";
+  r.quantidade = "102,00";
+  Coloca(t, 2, r);
+  t.push_back({2, 28, 30, 64, kEmpresa});  // NOME_EMPRESA, in the star line's page break only
+  t.push_back({2, 22, 124, 64, "CONTINUA..."});
+  t.push_back({3, 11, 9, 64, kFatia1});
+  t.push_back({3, 12, 9, 64, kFatia2});
+  r.peso = "0,000";
+  r.quantidade = "0,00";
+  Coloca(t, 3, r);
+  certtest::ComparaTabela(janela->RDprint2, t);
+}
+
+// Orvelane: one invoice of 15 rows, an observation of two lines (126 "*" and "Obs:" with the memo
+// and the order's observation, filled with "X"). The block takes lines 21 and 22 after row 10;
+// row 11 breaks the page with "CONTINUA..." on line 23; after row 15, the invoice's last, the
+// block runs again down to line 22. The override edits (the sender's only blanks), the copies
+// and the server's date (the 8th) in the footer.
+TEST_F(RegrasTest, OrvelanePageFromItsLayout) {
+  Pedido(500, 1, 1001, true, "CARGA LACRADA NA ORIGEM");
+  ItensTabela(500, 1, 15);
+  Prepara(kOrvelane, {500});
+  db::oracle::SetServerClock([] { return forms::EncodeDate(2024, 3, 8) + forms::EncodeTime(1, 0, 0, 0); });
+  janela->Memo1->setPlainText("MANTER\nREFRIGERADO");
+  janela->edit_consignatario->setText("  CONSIGNATARIO DIGITADO");
+  janela->edit_remetente->setText("   ");
+  janela->edit_embarcador->setText("EMBARCADOR DIGITADO");
+  janela->edVias->setText("3");
+  janela->VizuviDateTimeEdit3->SetTime(forms::EncodeTime(10, 30, 0, 0));
+  Imprime(kOrvelane);
+  const std::string obs = "Obs:MANTER  REFRIGERADO CARGA LACRADA NA ORIGEM" + std::string(79, 'X');
+  Rodape r{"120500",
+           "555,000",
+           "55,00",
+           kEmpresa,
+           "  CONSIGNATARIO DIGITADO",
+           "EMBARCADOR DIGITADO",
+           "CAMINHAO BAU PLACA: QAB-1234",
+           "10:30:00",
+           "03"};
+  r.dia = "08";
+  Tabela t;
+  for (int i = 1; i <= 10; ++i) LinhaItem(t, 1, 10 + i, i, {9, 76, 97, 110}, 10);
+  t.push_back({1, 21, 9, 64, std::string(126, '*')});
+  t.push_back({1, 22, 9, 64, obs});
+  Coloca(t, 1, r);
+  t.push_back({1, 23, 124, 64, "CONTINUA..."});
+  for (int i = 11; i <= 15; ++i) LinhaItem(t, 2, i, i, {9, 76, 97, 110}, 10);
+  t.push_back({2, 16, 9, 64, std::string(126, '*')});
+  t.push_back({2, 17, 9, 64, obs});
+  for (int l = 18; l <= 22; ++l) t.push_back({2, l, 9, 64, std::string(126, 'X')});
+  r.peso = "652,500";
+  r.quantidade = "65,00";
+  Coloca(t, 2, r);
+  certtest::ComparaTabela(janela->RDprint2, t);
+}
+
 // One row of the Tessaron certificate, placed by the layout tables of its form: the item row at
 // line 15, the closing line, the observation and the temperature line below it, and the final
 // frame block with the page's sums on lines 25 to 35.

@@ -264,6 +264,20 @@ TEST_F(GuiasMediasTest, DalvessiDiversosAndBillingDate) {
   EXPECT_FALSE(janela->DiversosDefinido);
 }
 
+// A company without a billing date: the function gives NULL in the lookup's one row. Vinteral
+// then carries the invoice's issue date of the first row (the 5th), as with a billing date;
+// Dalvessi, which prints the billing date itself, falls back to today (the 7th).
+TEST_F(GuiasMediasTest, BillingDateOfNone) {
+  Sql("UPDATE VESKA_FIS.EMPRESA SET DATA_FATURAMENTO = NULL");
+  PedidoCompleto(500, 2);
+  PreparaMedia({500});
+  Imprime(ImprimeGuiaTransitoVinteral);
+  EXPECT_TRUE(Tem("1;35;88;16;05\n1;35;99;16;Março\n1;35;126;16;24\n")) << Textos();
+  PreparaMedia({500});
+  Imprime(ImprimeGuiaTransitoDalvessi);
+  EXPECT_TRUE(Tem("1;54;97;64;07\n1;54;107;64;Março\n1;54;127;64;2024\n")) << Textos();
+}
+
 // The billing-date lookup that fails tells the operator and stops the print (Vinteral and
 // Dalvessi), instead of printing today's date; the memo comes back as it was.
 TEST_F(GuiasMediasTest, BillingDateFailureStopsThePrint) {
@@ -356,7 +370,9 @@ std::string TextosSemBrancos(const mp::TRDprint& job) {
 }
 
 // A long observation (188 characters of words) is printed whole: the memo shows it in lines of
-// its width, and each guide prints those lines (Orvelane: its 126-character pieces, one a line).
+// its width, and each guide prints those lines (widened to the form's width by blanks where it
+// justifies them, so the comparison leaves the blanks out; Orvelane's pieces are compared as
+// they stand in the next test).
 TEST_F(GuiasMediasTest, LongObservationIsPrintedWhole) {
   std::string observacao;
   for (int i = 1; observacao.size() < 188; ++i) observacao += "OBS" + std::to_string(100 + i) + " ";
@@ -366,7 +382,8 @@ TEST_F(GuiasMediasTest, LongObservationIsPrintedWhole) {
     if (c != ' ') semBrancos += c;
   PedidoCompleto(500, 3, 1, observacao);
   for (const Guia& g : kGuias) {
-    if (g.rotina == ImprimeGuiaTransitoPellucar) continue;  // prints the memo's whole text in slices
+    // Pellucar prints the memo's whole text in slices, Orvelane in pieces (the next test).
+    if (g.rotina == ImprimeGuiaTransitoPellucar || g.rotina == ImprimeGuiaTransitoOrvelane) continue;
     SCOPED_TRACE(g.nome);
     PreparaMedia({500});
     // The guides that join the order's observation to the memo take it from there; the others
@@ -376,6 +393,41 @@ TEST_F(GuiasMediasTest, LongObservationIsPrintedWhole) {
     janela->Memo1->setPlainText(juntaPedido ? "" : QString::fromStdString(observacao));
     Imprime(g.rotina);
     EXPECT_NE(TextosSemBrancos(janela->RDprint2).find(semBrancos), std::string::npos) << Textos();
+  }
+}
+
+// Orvelane's observation pieces are 126 characters of the memo's text as typed, its lines joined
+// by their own line breaks (CR LF, printed as two blanks) and the " X" tail after it: a place
+// where the memo only wraps on the screen adds nothing, and a word longer than the memo stays
+// whole. One piece for each line the memo shows, on lines 16 on (three rows, the star line).
+TEST_F(GuiasMediasTest, OrvelanePiecesAreTheMemoTextAsTyped) {
+  std::string cauda;
+  for (int i = 0; i < 2016; ++i) cauda += " X";
+  const std::string longa = std::string(80, 'Z');
+  const struct {
+    std::string memo;
+    std::string impresso;  // the memo's text as printed: each line break as two blanks
+    size_t linhas;         // lines the memo shows
+  } casos[] = {
+      {"MANTER A CARGA SOB REFRIGERACAO CONSTANTE DURANTE TODO O TRANSPORTE ATE O "
+       "DESTINO FINAL, TEMPERATURA MAXIMA DE SETE GRAUS E PORTAS LACRADAS PELO SIF",
+       "MANTER A CARGA SOB REFRIGERACAO CONSTANTE DURANTE TODO O TRANSPORTE ATE O "
+       "DESTINO FINAL, TEMPERATURA MAXIMA DE SETE GRAUS E PORTAS LACRADAS PELO SIF",
+       3},
+      {"LINHA UM\n" + longa + " FIM\n\nULTIMA", "LINHA UM  " + longa + " FIM    ULTIMA", 5},
+  };
+  PedidoCompleto(500, 3);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.memo.substr(0, 20));
+    PreparaMedia({500});
+    janela->Memo1->setPlainText(QString::fromStdString(c.memo));
+    ASSERT_EQ(janela->Memo1->Lines().size(), c.linhas);
+    Imprime(ImprimeGuiaTransitoOrvelane);
+    const std::string texto = c.impresso + cauda;
+    std::string esperado = "1;16;5;64;OBS:\n";
+    for (size_t i = 0; i < c.linhas; ++i)
+      esperado += "1;" + std::to_string(16 + i) + ";9;16;" + forms::Trim(texto.substr(126 * i, 126)) + "\n";
+    EXPECT_TRUE(Tem(esperado)) << esperado << "\n" << Textos();
   }
 }
 
@@ -412,6 +464,154 @@ TEST_F(GuiasMediasTest, MemoLineBreaksAndPellucarReservedLines) {
   janela->Memo1->setPlainText("L1\nL2");
   Imprime(ImprimeGuiaTransitoOrvelane);
   EXPECT_TRUE(Tem(";9;16;L1  L2 X X X")) << Textos();
+}
+
+// --- The guides of Pellucar, PellucarNorte and Orvelane, written from the tables of their forms
+
+using Tabela = std::vector<certtest::Texto>;
+using certtest::Direita;
+using certtest::kCliente;
+using certtest::kEmpresa;
+using certtest::kMemoLongo;
+using certtest::LinhaItem;
+using certtest::Repete;
+
+// The Pellucar guide's footer block (lines 27 to 39) on the fixture's one invoice, plant, client
+// and shipment; Orvelane's block is the same without the town at (39, 72).
+void RodapePellucar(Tabela& t, int p, const std::string& notas, const std::string& peso,
+                    const std::string& quantidade, const std::string& vias, bool cidade) {
+  const Tabela bloco = {
+      {p, 27, 18, 64, notas},
+      {p, 27, 58, 64, "0"},
+      {p, 27, 122, 64, "0 GRAUS"},
+      {p, 27, 76, 64, Direita(peso, 15)},
+      {p, 27, 96, 64, Direita(quantidade, 9)},
+      {p, 29, 28, 64, "Campo Verde - MT"},  // PONTO_EMBARQUE
+      {p, 29, 84, 64, kEmpresa},            // REMETENTE
+      {p, 31, 28, 64, "CARIMBO OFICIAL"},
+      {p, 31, 84, 64, kCliente},      // CONSIGNATARIO of the first row
+      {p, 32, 35, 64, "S.I.F 2817"},  // no ESTABELECIMENTO_ORIGEM
+      {p, 32, 86, 64, kEmpresa},      // EMBARCADOR
+      {p, 34, 33, 64, "CAMINHAO BAU FRIGORIFICO PLACA: QAB-1234"},
+      {p, 34, 84, 64, "Goiânia - GO"},
+      {p, 35, 35, 64, "10:30:00"},
+      {p, 35, 84, 64, "778899 / S.I.F 2817"},
+      {p, 37, 74, 64, vias},
+      {p, 39, 98, 16, "07"},  // today, 07/03/2024
+      {p, 39, 110, 16, "Março"},
+      {p, 39, 128, 16, "2024"},
+  };
+  t.insert(t.end(), bloco.begin(), bloco.end());
+  if (cidade) t.push_back({p, 39, 72, 64, "Campo Verde"});
+}
+
+// Pellucar: 14 rows and an observation of three lines (126 "*", "Obs:" and the memo's text, its
+// line break as two blanks), which takes the last three item lines of page 1 once row 12 is
+// placed; row 13 closes page 1 with its footer and opens page 2, where the observation comes
+// again after the last row and "X" lines fill the item area down to line 26.
+TEST_F(GuiasMediasTest, PellucarPageFromItsLayout) {
+  Pedido(500);
+  ItensTabela(500, 1, 14);
+  Completa();
+  PreparaMedia({500});
+  Campos();
+  janela->Memo1->setPlainText(kMemoLongo);
+  Imprime(ImprimeGuiaTransitoPellucar);
+  const std::string obs1 =
+      "Obs:MANTER A CARGA SOB REFRIGERACAO CONSTANTE DURANTE TODO O TRANSPORTE ATE O DESTINO FINAL  "
+      "PORTAS LACRADAS PELO SIF 2817 NA";
+  const std::string obs2 = "ORIGEM E CONFERIDAS NO DESTINO" + std::string(96, 'X');
+  Tabela t;
+  for (int i = 1; i <= 12; ++i) LinhaItem(t, 1, 11 + i, i, {5, 76, 96, 115}, 9);
+  t.push_back({1, 24, 5, 64, std::string(126, '*')});
+  t.push_back({1, 25, 5, 64, obs1});
+  t.push_back({1, 26, 5, 64, obs2});
+  RodapePellucar(t, 1, "120500", "786,000", "78,00", "02", true);
+  for (int i = 13; i <= 14; ++i) LinhaItem(t, 2, i - 1, i, {5, 76, 96, 115}, 9);
+  t.push_back({2, 14, 5, 64, std::string(126, '*')});
+  t.push_back({2, 15, 5, 64, obs1});
+  t.push_back({2, 16, 5, 64, obs2});
+  for (int l = 17; l <= 26; ++l) t.push_back({2, l, 5, 64, std::string(126, 'X')});
+  RodapePellucar(t, 2, "120500", "271,000", "27,00", "02", true);
+  certtest::ComparaTabela(janela->RDprint2, t);
+}
+
+// PellucarNorte: 13 rows of the host's query; row 13 closes page 1 with the footer whose origin
+// stands at column 24; on page 2 the star line, "OBS:" and the memo's two lines justified to 74
+// (the " X" tail closing the last, cut at 74), and the last footer with the origin at column 30.
+TEST_F(GuiasMediasTest, PellucarNortePageFromItsLayout) {
+  Pedido(500);
+  ItensTabela(500, 1, 13);
+  Completa();
+  PreparaMedia({500});
+  janela->Q_RelatorioFrig.Close();
+  std::string sql = kSQLRelatorioFrig;
+  sql.replace(sql.find("'' ESTABELECIMENTO_ORIGEM"), 2, "'ORIGEM VALE DO TARUMA'");
+  janela->Q_RelatorioFrig.SQL.SetText(sql);
+  janela->Q_RelatorioFrig.Open();
+  Campos();
+  janela->Memo1->setPlainText("MANTER REFRIGERADO\nCARGA LACRADA");
+  Imprime(ImprimeGuiaTransitoPellucarNorte);
+  auto rodape = [](Tabela& t, int p, const std::string& peso, const std::string& quantidade, int origem) {
+    const Tabela bloco = {
+        {p, 24, 22, 64, "120500"},
+        {p, 24, 52, 64, "0"},
+        {p, 24, 116, 64, "0 GRAUS"},
+        {p, 24, 76, 64, Direita(peso, 15)},
+        {p, 24, 96, 64, Direita(quantidade, 10)},
+        {p, 26, 86, 64, kEmpresa},  // REMETENTE of the row
+        {p, 27, 86, 64, kCliente},  // CONSIGNATARIO of the first row
+        {p, 28, origem, 64, "ORIGEM VALE DO TARUMA"},
+        {p, 28, 86, 64, kEmpresa},  // EMBARCADOR of the row
+        {p, 29, 28, 64, "RODOVIARIO"},
+        {p, 29, 86, 64, "Goiânia - GO"},
+        {p, 30, 30, 64, "10:30:00"},
+        {p, 30, 86, 64, "778899 / S.I.F 2817"},
+        {p, 31, 61, 64, "02"},
+        {p, 34, 78, 16, "07"},
+        {p, 34, 88, 16, "Março"},
+        {p, 34, 128, 16, "24"},
+    };
+    t.insert(t.end(), bloco.begin(), bloco.end());
+  };
+  Tabela t;
+  for (int i = 1; i <= 12; ++i) LinhaItem(t, 1, 10 + i, i, {9, 76, 97, 110}, 9);
+  rodape(t, 1, "786,000", "78,00", 24);
+  LinhaItem(t, 2, 11, 13, {9, 76, 97, 110}, 9);
+  t.push_back({2, 12, 9, 16, std::string(74, '*')});
+  t.push_back({2, 13, 5, 16, "OBS:"});
+  // 56 blanks widen the first line: one after its blank, the others before the last word.
+  t.push_back({2, 13, 9, 16, " MANTER" + std::string(57, ' ') + "REFRIGERADO"});
+  t.push_back({2, 14, 9, 16, " CARGA LACRADA" + Repete(" X", 30) + " "});
+  rodape(t, 2, "130,500", "13,00", 30);
+  certtest::ComparaTabela(janela->RDprint2, t);
+}
+
+// Orvelane: two invoices of 2 and 14 rows. The first invoice's page ends with its own footer; the
+// second fills lines 12 to 25, the star line takes line 26, and the observation's first line
+// finds the item area full: a footer and page 3, with "OBS:" and one piece of 126 characters of
+// the memo's text and its " X" tail for each of the memo's two lines.
+TEST_F(GuiasMediasTest, OrvelanePageFromItsLayout) {
+  Pedido(500);
+  ItensTabela(500, 1, 2);
+  Pedido(501);
+  ItensTabela(501, 3, 14);
+  Completa();
+  PreparaMedia({500, 501});
+  janela->VizuviDateTimeEdit3->SetTime(forms::EncodeTime(10, 30, 0, 0));
+  janela->Memo1->setPlainText("MANTER REFRIGERADO\nCARGA LACRADA");
+  Imprime(ImprimeGuiaTransitoOrvelane);
+  Tabela t;
+  for (int i = 1; i <= 2; ++i) LinhaItem(t, 1, 11 + i, i, {5, 76, 96, 115}, 9);
+  RodapePellucar(t, 1, "120500", "31,000", "3,00", "00", false);
+  for (int i = 3; i <= 16; ++i) LinhaItem(t, 2, 9 + i, i, {5, 76, 96, 115}, 9);
+  t.push_back({2, 26, 5, 16, std::string(74, '*')});
+  RodapePellucar(t, 2, "120501", "1.337,000", "133,00", "00", false);
+  t.push_back({3, 12, 5, 64, "OBS:"});
+  t.push_back({3, 12, 9, 16, "MANTER REFRIGERADO  CARGA LACRADA" + Repete(" X", 46)});
+  t.push_back({3, 13, 9, 16, "X" + Repete(" X", 62)});
+  RodapePellucar(t, 3, "120501", "0,000", "0,00", "00", false);
+  certtest::ComparaTabela(janela->RDprint2, t);
 }
 
 // One row of the Tessaron guide, placed by the layout of its form: the item row at line 15, the

@@ -54,4 +54,32 @@ inline void ComparaTabela(const mp::TRDprint& job, const std::vector<Texto>& esp
   for (const std::string& s : sobram) ADD_FAILURE() << "placed beyond the table: " << s;
 }
 
+// A text right-aligned in a width, as the forms' number columns place it (written out by the
+// tables, not taken from the routines).
+inline std::string Direita(const std::string& texto, size_t largura) {
+  return texto.size() >= largura ? texto : std::string(largura - texto.size(), ' ') + texto;
+}
+
+// An observation of the tables' pages: a memo line wider than the memo and a line break of its
+// own, 152 characters with the CR LF (two slices of 126).
+inline const char* const kMemoLongo =
+    "MANTER A CARGA SOB REFRIGERACAO CONSTANTE DURANTE TODO O TRANSPORTE ATE O DESTINO FINAL\n"
+    "PORTAS LACRADAS PELO SIF 2817 NA ORIGEM E CONFERIDAS NO DESTINO";
+
+inline std::string Repete(const std::string& texto, int vezes) {
+  std::string r;
+  for (int i = 0; i < vezes; ++i) r += texto;
+  return r;
+}
+
+// Item row i of the tables' documents: "CORTE BOVINO " and 10 + i, a weight of 10 i + 0.5 (",0.000"
+// in 15), a quantity of i (",0.00" in the width given) and "CAIXAS", at the four columns given.
+inline void LinhaItem(std::vector<Texto>& tabela, int pagina, int linha, int i, const int (&colunas)[4],
+                      size_t larguraQuantidade) {
+  tabela.push_back({pagina, linha, colunas[0], 64, "CORTE BOVINO " + std::to_string(10 + i)});
+  tabela.push_back({pagina, linha, colunas[1], 64, Direita(std::to_string(10 * i) + ",500", 15)});
+  tabela.push_back({pagina, linha, colunas[2], 64, Direita(std::to_string(i) + ",00", larguraQuantidade)});
+  tabela.push_back({pagina, linha, colunas[3], 64, "CAIXAS"});
+}
+
 }  // namespace certtest

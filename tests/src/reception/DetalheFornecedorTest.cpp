@@ -134,6 +134,18 @@ class Fornecedor : public ReceptionFixture {
         {{"id", id}});
   }
 
+  // Reception 1 palletized at the window: product 10 with the pallet capacity given (SQL, NULL
+  // for none) and the pallet label's layout.
+  void RecepcaoPaletizada(const char* capacidade) {
+    (*erp)->Execute(std::string("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = ") + capacidade +
+                    " WHERE SEQUENCIAL_PRODUTO = 10");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (5, 'Pallet', 1)");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, LAYOUT_PALLET_HOMOGENEO) VALUES (1, 5)");
+    RecepcaoFornecedor(1);
+  }
+
   // Opens the reception for change from the list and runs `fn` on the window while it is up.
   void Abre(TF_Recepcao_Produto& lista, int id, const std::function<void(TF_Recepcao_Produto_Detalhe&)>& fn) {
     ASSERT_TRUE(lista.MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
@@ -1124,14 +1136,38 @@ TEST_F(Rfid, InsideTheHostsTransactionAnUndoneReadLeavesNoRowAndGivesTheTagBack)
 
 namespace {
 
+// A product without a pallet capacity never fills a pallet: its boxes, read from the supplier's
+// labels or inserted by the window's own insert, go on one open pallet that no box closes.
+TEST_F(Fornecedor, APalletOfAProductWithoutCapacityStaysOpenOnEveryRoad) {
+  RecepcaoPaletizada("NULL");
+  auto w = Lista();
+  Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    int etiquetasPallet = 0;
+    d.F_FramePaletizar1->IniciaLoteEtiqueta = [&](const TEtiqueta&) { ++etiquetasPallet; };
+    d.pnlPaletizar->setVisible(true);
+    d.cbPaletizar->setChecked(true);
+    for (const char* lote : {"ABC123", "ABC124"}) {
+      d.DadosEntrada = std::string("77889926120101032702150002") + lote;
+      ASSERT_TRUE(d.ProcessaEtiquetaFornecedor()) << lote;
+    }
+    d.GravaItemRecepcao(1, 8, "77700001", 20.5, 10, 1, 0, 0, 0, forms::EncodeDate(2026, 12, 1),
+                        db::Variant(int64_t{30}), db::Variant(int64_t{0}), false, false);
+    ASSERT_TRUE(d.retornoFuncaoLDE);
+    EXPECT_EQ(
+        Count("SELECT COUNT(DISTINCT ID_PALLET) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_PALLET IS NOT "
+              "NULL"),
+        1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE SITUACAO = 'I'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE SITUACAO = 'C'"), 0);
+    EXPECT_EQ(etiquetasPallet, 0);
+  });
+}
+
 // The pallet a box went on is closed and labelled once it is full, after the item commits; a box
 // on no pallet closes none (not even a full pallet the grid shows).
 TEST_F(Fornecedor, FullPalletClosesAfterTheCommitAndABoxOnNoPalletClosesNone) {
-  (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 1 WHERE SEQUENCIAL_PRODUTO = 10");
-  (*erp)->Execute(
-      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (5, 'Pallet', 1)");
-  (*erp)->Execute("INSERT INTO VESKA_PCP.PARAMETROS (CODIGO_EMPRESA, LAYOUT_PALLET_HOMOGENEO) VALUES (1, 5)");
-  RecepcaoFornecedor(1);
+  RecepcaoPaletizada("1");
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
     std::vector<std::pair<double, bool>> etiquetas;  // pallet, and whether its unit was still open

@@ -997,7 +997,23 @@ TEST(GravacaoDemo, ABoxOfAnOpenDemoReceptionGetsTheDemoBoxLabel) {
   }
   EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
   ASSERT_TRUE(impressora.WaitConnections(1));
-  EXPECT_NE(impressora.Received(0).find("^FD77700001^FS"), std::string::npos) << impressora.Received(0);
+  // The demo's box label reads the box's record: its number, product, received weight and
+  // validity (the production date and the product's shelf life).
+  const std::string etiqueta = impressora.Received(0);
+  EXPECT_NE(etiqueta.find("^FD77700001^FS"), std::string::npos) << etiqueta;
+  const std::string codigo =
+      valor("SELECT CODIGO_PRODUTO FROM VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = " +
+            forms::FloatToStr(produto))
+          .AsString();
+  const std::string validade =
+      valor(
+          "SELECT TO_CHAR(TO_DATE('16/12/2026', 'DD/MM/YYYY') + DIAS_VALIDADE, 'DD/MM/YYYY') FROM "
+          "VESKA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = " +
+          forms::FloatToStr(produto))
+          .AsString();
+  ASSERT_FALSE(validade.empty());
+  EXPECT_NE(etiqueta.find("^FD" + codigo + " 20,500 kg^FS"), std::string::npos) << etiqueta;
+  EXPECT_NE(etiqueta.find("^FDVAL " + validade + "^FS"), std::string::npos) << etiqueta;
   kb::LibraryExit();
   rede.Desliga();
   forms::SetWorkingFolder("");

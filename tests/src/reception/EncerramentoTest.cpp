@@ -312,6 +312,24 @@ TEST_F(EncerramentoTest, EveryFailingRoadLeavesTheDatabaseAsItWas) {
        "A recepção já foi encerrada por outro usuário. Verifique!",
        0,
        0},
+      // The reception is still open: the close says what did happen.
+      {"second station saved the header meanwhile",
+       [](EncerramentoTest& t) {
+         t.antesDoClique = [&t] {
+           auto outra = erp::OpenSession(t.erp->Path(), "OPERADOR");
+           outra->Execute(
+               "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET OBSERVACAO = 'Placa conferida' WHERE "
+               "ID_RECEPCAO_PRODUTO = "
+               "10");
+         };
+       },
+       {},
+       true,
+       "A recepção foi alterada por outro usuário depois de lida nesta estação e não foi encerrada.\rConfira "
+       "a "
+       "recepção e tente novamente.",
+       0,
+       0},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -2,6 +2,7 @@
 // line on a pseudo-terminal, one byte at a time) are confirmed automatically, read back by the
 // dispatcher, written into the reception, placed on pallets, and their labels (and the label of
 // the pallet they fill) reach the simulated network label printer.
+#include <QApplication>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
 #include "ScaleSim.h"
+#include "base/U_Erro.h"
 #include "base/U_MensagemPadrao.h"
 #include "db/TDatabase.h"
 #include "devices/SerialPorts.h"
@@ -19,6 +21,7 @@
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "printers/Printers.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -118,6 +121,98 @@ class PesagemSessao : public ReceptionFixture {
     p.PosicoesInicioPeso = 3;
     p.TamanhoString = 7;
     return p;
+  }
+
+  // The station's scale as the plant configures it: the model (none: the generic routine) on
+  // COM4, or on the network at 127.0.0.1:`portaRede` (25-character frames after the start
+  // character); stability by the character 'E', and two equal readings more for a fixed model.
+  void BalancaDaEstacao(const char* modelo, int portaRede = 0) {
+    (*erp)->Execute("DELETE FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM");
+    (*erp)->Execute("DELETE FROM VESKA_PCP.BALANCA");
+    if (modelo)
+      (*erp)->Execute(
+          "INSERT INTO VESKA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA, ROTINA) VALUES (5, :m, 'F')",
+          {{"m", modelo}});
+    (*erp)->Execute(
+        "UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA = 'COM4', BITS_SEGUNDOS = 9600, INICIO_STRING = 2, "
+        "FIM_STRING = 13, NUMERO_DECIMAIS = 3, CARACTER_ESTAB = 'E', UTILIZA_ESTABILIZACAO_BALANCA = 1, "
+        "QUANTIDADE_VERIFICACAO_PESO = 2, POSICOES_ESTAB = 2, POSICOES_PESO = 3, TAMANHO_STRING = 7 "
+        "WHERE ID_PARAMETRO_BALANCA = 1");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
+        "ID_BALANCA, PADRAO, DESCRICAO_BALANCA, COMUNICACAO, PORTA, IP, IP_PORTA, POSICOES_ESTAB, "
+        "POSICOES_PESO, TAMANHO_STRING) VALUES (10, 1, :balanca, 1, 'Plataforma', :comunicacao, 'COM4', "
+        ":ip, :porta, :estab, :peso, :tamanho)",
+        {{"balanca", modelo ? db::Variant(int64_t{5}) : db::Variant()},
+         {"comunicacao", portaRede ? "I" : "S"},
+         {"ip", portaRede ? db::Variant(std::string("127.0.0.1")) : db::Variant()},
+         {"porta", portaRede ? db::Variant(int64_t{portaRede}) : db::Variant()},
+         {"estab", portaRede ? db::Variant(int64_t{1}) : db::Variant()},
+         {"peso", portaRede ? db::Variant(int64_t{2}) : db::Variant()},
+         {"tamanho", portaRede ? db::Variant(int64_t{6}) : db::Variant()}});
+  }
+  // The frames of the station's scale: the generic routine's and DIGITRON's stability then seven
+  // weight digits, TOLEDO's one more character first; the network scale's 25 characters.
+  static sim::FrameSpec Quadros(const char* modelo, bool rede = false) {
+    sim::FrameSpec f;
+    f.Start = modelo && std::string(modelo) == "TOLEDO" ? std::string("\x02") + "A" : std::string("\x02");
+    f.Stop = rede ? std::string(18, ' ') : "\r";
+    f.StableChar = 'E';
+    f.UnstableChar = 'M';
+    f.Width = rede ? 6 : 7;
+    f.Decimals = 3;
+    return f;
+  }
+  // Boxes one after the other: the scale empty, the box settling and staying until taken.
+  static std::vector<sim::Reading> CaixasNaBalanca(std::initializer_list<double> pesos) {
+    std::vector<sim::Reading> leituras;
+    for (double peso : pesos) {
+      for (int i = 0; i < 3; ++i) leituras.push_back({0.0, true});
+      leituras.push_back({peso, false});
+      leituras.push_back({peso, true, false, /*Hold=*/true});
+    }
+    leituras.push_back({0.0, true});
+    return leituras;
+  }
+  int Caixas() { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"); }
+
+  // Runs `cenario` inside the real modal loop of the detail window that `abre` opens from the list
+  // (its button's handler, as the operator's click runs it), with no hook on the window; then the
+  // window is left by its own exit button, unless the scenario closed it by its save. Any other
+  // modal window but the message window is a failure (and is ended, so that nothing hangs); the
+  // error window says its text.
+  void NaJanelaReal(const std::function<void()>& abre,
+                    const std::function<void(TF_Recepcao_Produto_Detalhe&)>& cenario) {
+    forms::ModalHooks::SetUnhooked(nullptr);
+    forms::ScopedModalHook<TF_Erro> erros([](TF_Erro& e) {
+      ADD_FAILURE() << "error window: " << e.Memo1->toPlainText().toStdString();
+      e.SetModalResult(forms::mrCancel);
+    });
+    {
+      kbtest::ModalWatch outras;
+      kbtest::NextModal<TF_Recepcao_Produto_Detalhe> janela([&](TF_Recepcao_Produto_Detalhe& d) {
+        cenario(d);
+        if (d.isVisible()) kbtest::Click(d, "B_Sair");
+      });
+      abre();
+      EXPECT_TRUE(janela.Acted());
+    }
+    forms::ModalHooks::SetUnhooked(
+        [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
+  }
+  // The operator's keys: a text typed into a field and Tab out of it; a key to the focused control.
+  static void Digita(QLineEdit* campo, const char* texto) {
+    QTest::mouseClick(campo, Qt::LeftButton);
+    campo->selectAll();
+    QTest::keyClicks(campo, QString::fromUtf8(texto));
+    QTest::keyClick(campo, Qt::Key_Tab);
+  }
+  static void Tecla(TF_Recepcao_Produto_Detalhe& d, Qt::Key tecla) {
+    QWidget* foco = QApplication::focusWidget();
+    QTest::keyClick(foco && foco->window() == &d ? foco : static_cast<QWidget*>(&d), tecla);
+  }
+  static bool PesoInstavel(TF_Recepcao_Produto_Detalhe& d) {
+    return d.lblPeso->styleSheet().contains(QStringLiteral("255, 51, 51"));
   }
 
   sim::LabelPrinterSim impressora;
@@ -389,6 +484,230 @@ TEST_F(PesagemSessao, AReceptionClosedByAnotherStationTakesNoBoxAndStaysClosed) 
   });
   lista->B_AlteraClick();
   ASSERT_EQ(hook.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// One box on the scale is one weighing, through the real detail window and the station's own
+// scale (a pseudo-terminal, one byte at a time): however long the box stays and however often its
+// weight settles again, neither F5, nor leaving the weight field, nor the automatic confirm takes
+// it a second time; the next box needs the scale emptied first. A scale that then stops sending
+// leaves its last weight on the display as an unstable one that nothing confirms.
+TEST_F(PesagemSessao, ABoxOnTheScaleIsRecordedOnceWhicheverRoadConfirmsIt) {
+  struct Caso {
+    const char* nome;
+    const char* modelo;  // nullptr: the generic routine
+    bool automatica;
+  };
+  const Caso casos[] = {
+      {"generic routine, F5", nullptr, false},
+      {"generic routine, automatic", nullptr, true},
+      {"TOLEDO, F5", "TOLEDO", false},
+  };
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    BalancaDaEstacao(c.modelo);
+    (*erp)->Execute(
+        "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = :a WHERE USERNAME = 'OPERADOR'",
+        {{"a", c.automatica ? 1 : 0}});
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    const int antes = Caixas();
+    sim::ScaleSim balanca(Quadros(c.modelo));
+    balanca.Sequence = CaixasNaBalanca({8.8, 9.1});
+    balanca.IntervalMs = 15;
+    balanca.ByteIntervalMs = 1;
+    const auto confirma = [&](TF_Recepcao_Produto_Detalhe& d, double peso) {
+      if (!c.automatica) {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == peso; }, 60000));
+        Tecla(d, Qt::Key_F5);
+      }
+    };
+    const auto quadros = [&](int n) {
+      const int enviados = balanca.FramesSent();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return balanca.FramesSent() >= enviados + n; }, 60000));
+      QCoreApplication::processEvents();
+    };
+    NaJanelaReal([&] { lista->B_AlteraClick(); },
+                 [&](TF_Recepcao_Produto_Detalhe& d) {
+                   ASSERT_EQ(d.FormaEntrada(), 'B');
+                   EXPECT_EQ(d.cbPesoAutomatico->isChecked(), c.automatica);
+                   Digita(d.edProduto, "1010");
+                   Digita(d.edPecas, "1");
+                   Tecla(d, Qt::Key_F6);  // to the weight field: the scale's port opens
+                   ASSERT_TRUE(d.ComPortBalanca.Connected());
+                   balanca.StartSerial(pty->B());
+                   confirma(d, 8.8);
+                   ASSERT_TRUE(QTest::qWaitFor([&] { return Caixas() == antes + 1; }, 60000));
+                   // The box stays on the scale and keeps settling: nothing confirms it again.
+                   quadros(30);
+                   EXPECT_FALSE(d.B_Pesagem->isEnabled());
+                   EXPECT_FALSE(d.LedProdutoLigado());
+                   Tecla(d, Qt::Key_F5);
+                   Tecla(d, Qt::Key_Tab);  // leaving the weight field
+                   Tecla(d, Qt::Key_F6);
+                   quadros(20);
+                   EXPECT_EQ(Caixas(), antes + 1);
+                   // Taken off: the scale empties and the next box is weighed.
+                   balanca.Take();
+                   confirma(d, 9.1);
+                   ASSERT_TRUE(QTest::qWaitFor([&] { return Caixas() == antes + 2; }, 60000));
+                   quadros(20);
+                   EXPECT_EQ(Caixas(), antes + 2);
+                   // The scale stops sending with the box's weight on the display.
+                   balanca.Stop();
+                   ASSERT_TRUE(QTest::qWaitFor([&] { return !d.VigiaBalanca.Viva(); }, 60000));
+                   EXPECT_TRUE(PesoInstavel(d));
+                   EXPECT_FALSE(d.B_Pesagem->isEnabled());
+                   Tecla(d, Qt::Key_F5);
+                   Tecla(d, Qt::Key_Tab);
+                   QTest::qWait(50);
+                   EXPECT_EQ(Caixas(), antes + 2);
+                 });
+    auto st = (*erp)->Prepare(
+        "SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO DESC");
+    std::vector<std::string> pesos;
+    while (st->Step() && pesos.size() < 2)
+      pesos.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()));
+    EXPECT_EQ(pesos, (std::vector<std::string>{"9,100", "8,800"}));
+  }
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// A network scale that goes quiet, its connection still open: within its own interval between
+// frames and a margin the display leaves the stable state, and neither F5 nor leaving the weight
+// field takes the weight still shown; its frames back, the box is weighed. A connection that
+// goes is made again by the window itself, the weight field not entered again.
+TEST_F(PesagemSessao, ALostNetworkScaleLeavesNoWeightToConfirmAndIsConnectedAgain) {
+  sim::ScaleSim balanca(Quadros(nullptr, /*rede=*/true));
+  balanca.Sequence = CaixasNaBalanca({8.8, 9.1});
+  balanca.IntervalMs = 15;
+  balanca.ByteIntervalMs = 1;
+  const int porta = balanca.StartTcp();
+  BalancaDaEstacao(nullptr, porta);
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  NaJanelaReal(
+      [&] { lista->B_AlteraClick(); },
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        Digita(d.edProduto, "1010");
+        Digita(d.edPecas, "1");
+        Tecla(d, Qt::Key_F6);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return d.B_Pesagem->isEnabled() && d.LedProdutoLigado() && !PesoInstavel(d); }, 60000));
+        EXPECT_DOUBLE_EQ(d.PesoDigitado(), 8.8);
+        // Quiet: the connection stays, no frame comes.
+        balanca.Paused = true;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !d.B_Pesagem->isEnabled() && !d.LedProdutoLigado() && PesoInstavel(d); }, 60000));
+        EXPECT_EQ(d.lblPeso->text().toStdString(), "8,800");
+        Tecla(d, Qt::Key_F5);
+        Tecla(d, Qt::Key_Tab);
+        Tecla(d, Qt::Key_F6);
+        QTest::qWait(50);
+        EXPECT_EQ(Caixas(), 0);
+        // Sending again: the box on the scale is weighed once.
+        balanca.Paused = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled(); }, 60000));
+        Tecla(d, Qt::Key_F5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Caixas() == 1; }, 60000));
+        // The connection goes: the window connects again by itself.
+        balanca.DropClients();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.ssClientBalanca.Connected(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return balanca.Clients() == 1 && d.VigiaBalanca.Viva(); }, 60000));
+        balanca.Take();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == 9.1; }, 60000));
+        Tecla(d, Qt::Key_F5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Caixas() == 2; }, 60000));
+      });
+  balanca.Stop();
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// The watch on a streaming scale: the next frame is due within the longest of its recent
+// intervals plus the margin; a silence is not learnt as an interval.
+TEST(VigiaBalanca, TheNextFrameIsDueWithinTheScalesOwnIntervalAndAMargin) {
+  recepcao::TVigiaBalanca v;
+  const int64_t margem = recepcao::TVigiaBalanca::kMargemMs;
+  EXPECT_FALSE(v.Viva());
+  EXPECT_EQ(v.Chegou(1000), recepcao::TVigiaBalanca::kIntervaloInicialMs + margem);
+  EXPECT_TRUE(v.Viva());
+  EXPECT_EQ(v.Chegou(1100), 100 + margem);
+  EXPECT_EQ(v.Chegou(1150), 100 + margem);  // the longest of the recent ones
+  for (int64_t t = 1200; t <= 1600; t += 50) v.Chegou(t);
+  EXPECT_EQ(v.PrazoMs(), 50 + margem);  // the 100 ms interval has left the recent ones
+  v.Perdida();
+  EXPECT_FALSE(v.Viva());
+  EXPECT_EQ(v.Chegou(60000), recepcao::TVigiaBalanca::kIntervaloInicialMs + margem);
+  EXPECT_EQ(v.Chegou(60200), 200 + margem);
+}
+
+// A reception created in the detail window takes its boxes one after the other: each box saves
+// the header first, and the next box finds the row as the database holds it, also after the
+// operator changes its entity; the window's own save closes it.
+TEST_F(PesagemSessao, ANewReceptionTakesItsSecondBoxAndItsOwnSave) {
+  BalancaDaEstacao(nullptr);
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  const double pesos[] = {8.8, 9.1, 7.7};
+  sim::ScaleSim balanca(Quadros(nullptr));
+  balanca.Sequence = CaixasNaBalanca({pesos[0], pesos[1], pesos[2]});
+  balanca.IntervalMs = 15;
+  balanca.ByteIntervalMs = 1;
+  const int antes = Count("SELECT MAX(ID_RECEPCAO_PRODUTO) FROM VESKA_VEN.RECEPCAO_PRODUTO");
+  // The fixture's reception took its id by hand: the sequence goes past it.
+  for (int id = 0; id < antes;) id = Count("SELECT VESKA_VEN.SQ_RECEPCAO_PRODUTO.NEXTVAL FROM DUAL");
+  const auto caixasDaNova = [&] {
+    return Count(
+        "SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_VEN.RECEPCAO_PRODUTO R "
+        "WHERE R.ID_RECEPCAO_PRODUTO = I.ID_RECEPCAO_PRODUTO AND R.ID_RECEPCAO_PRODUTO > " +
+        std::to_string(antes));
+  };
+  NaJanelaReal([&] { lista->B_NovoClick(); },
+               [&](TF_Recepcao_Produto_Detalhe& d) {
+                 Digita(d.DBEdit1, "50");
+                 Digita(d.DBEdit3, "4321");  // the purchase's invoice
+                 Digita(d.DBEdit4, "1");
+                 Digita(d.dbAlmoxarifado, "7");
+                 Digita(d.dbDestino, "3");
+                 QRadioButton* modo = d.rgFormaEntradaItens[1];  // "Balança", clicked on its circle
+                 QTest::mouseClick(modo, Qt::LeftButton, {}, QPoint(8, modo->height() / 2));
+                 ASSERT_EQ(d.FormaEntrada(), 'B');
+                 Digita(d.edProduto, "1010");
+                 Digita(d.edPecas, "1");
+                 Tecla(d, Qt::Key_F6);
+                 balanca.StartSerial(pty->B());
+                 for (int i = 0; i < 3; ++i) {
+                   SCOPED_TRACE(i);
+                   if (i == 2) {
+                     Digita(d.DBEdit1, "52");  // another supplier for the open reception
+                     Tecla(d, Qt::Key_F6);
+                   }
+                   ASSERT_TRUE(QTest::qWaitFor(
+                       [&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == pesos[i]; }, 60000));
+                   Tecla(d, Qt::Key_F5);
+                   ASSERT_TRUE(QTest::qWaitFor([&] { return caixasDaNova() == i + 1; }, 60000));
+                   balanca.Take();
+                 }
+                 QTest::mouseClick(d.B_Grava, Qt::LeftButton);
+                 EXPECT_FALSE(d.isVisible()) << "saved and closed";
+               });
+  balanca.Stop();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO > " +
+                  std::to_string(antes)),
+            1);
+  EXPECT_EQ(Count("SELECT ID_ENTIDADE FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO > " +
+                  std::to_string(antes)),
+            502);
+  EXPECT_EQ(caixasDaNova(), 3);
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+  EXPECT_TRUE(dialogs.VerifyAllShown());
 }
 
 }  // namespace

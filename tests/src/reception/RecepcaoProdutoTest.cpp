@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include "erp/Users.h"
 #include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
 #include "reception/U_Login.h"
@@ -274,6 +275,65 @@ TEST_F(Fixture, NewReceptionThroughTheDetailWindowGetsItsDefaults) {
   EXPECT_EQ(hookRetorno.Count(), 1);
   EXPECT_EQ(retorno->Modo, ModoDetalhe::Novo);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.RECEPCAO_PRODUTO"), 1);
+}
+
+// A reception saved from the window holds what the database stored (the entity's id and the
+// order looked up by their numbers, the creation stamp): it is saved again and again, as each box
+// saves it, also after its entity changes; a change another station saved meanwhile is still
+// refused.
+TEST_F(Fixture, ASavedReceptionHoldsWhatWasStoredAndIsSavedAgain) {
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, NUMERO_PEDIDO) VALUES (88, 1, 4410)");
+  auto w = Lista();
+  auto outraEstacao = erp::OpenSession(erp->Path(), "SUPERVISOR");
+  forms::ScopedModalHook<DetalheFalso> hook([&](DetalheFalso& d) {
+    db::TQuery& t = w->MainTable;
+    t.FieldByName("Código Entidade").SetAsInteger(50);
+    t.FieldByName("Número Pedido").SetAsInteger(4410);
+    ASSERT_NO_THROW(d.Grava());
+    EXPECT_EQ(t.FieldByName("ID_ENTIDADE").AsInteger(), 500);
+    EXPECT_EQ(t.FieldByName("SEQUENCIAL_PEDIDO").AsInteger(), 88);
+    EXPECT_FALSE(t.FieldByName("data_hora_inicio").IsNull());
+    const std::string id = t.FieldByName("ID_RECEPCAO_PRODUTO").AsString();
+    for (int entidade : {50, 52}) {
+      SCOPED_TRACE(entidade);
+      for (const char* observacao : {"primeira caixa", "segunda caixa"}) {
+        t.Edit();
+        t.FieldByName("Código Entidade").SetAsInteger(entidade);
+        t.FieldByName("OBSERVACAO").SetAsString(observacao);
+        EXPECT_NO_THROW(d.Grava());
+        EXPECT_EQ(
+            Scalar("SELECT OBSERVACAO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + id)
+                .AsString(),
+            observacao);
+      }
+    }
+    EXPECT_EQ(t.FieldByName("ID_ENTIDADE").AsInteger(), 502);
+    EXPECT_EQ(Count("SELECT ID_ENTIDADE FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + id),
+              502);
+    // Another station saves the header: this copy is now stale and its save is refused.
+    outraEstacao->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET PLACA_VEICULO = 'ABC1D23' WHERE "
+        "ID_RECEPCAO_PRODUTO = " +
+        id);
+    t.Edit();
+    t.FieldByName("OBSERVACAO").SetAsString("cópia antiga");
+    try {
+      d.Grava();
+      ADD_FAILURE() << "a stale copy was saved";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("alterado por outro usuário"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Scalar("SELECT PLACA_VEICULO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + id)
+                  .AsString(),
+              "ABC1D23");
+    t.Cancel();
+    d.Cancela();
+    d.SetModalResult(forms::mrCancel);
+  });
+  w->B_Novo->click();
+  ASSERT_EQ(hook.Count(), 1);
+  EXPECT_TRUE(dialogs.VerifyAllShown());
 }
 
 TEST_F(Fixture, DeleteIsRefusedForClosedReceptionsAndThoseWithItems) {

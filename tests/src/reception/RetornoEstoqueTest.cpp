@@ -511,21 +511,22 @@ TEST_F(Retorno, TheSerialReaderDeliversBoxesByteByByteAndAfterTheWindowIsOpenedA
 
 class RetornoGancheira : public Retorno {
  public:
-  // Weighs a hook rack of three boxes of kCaixa with a load of 10 kg (no scale: the kept net is set).
-  void Pesa(W& d, bool paletizar) {
+  // Weighs a hook rack of three boxes of kCaixa with a load of 10 kg (no scale: the kept net is set),
+  // or kCaixa alone with that weight.
+  void Pesa(W& d, bool paletizar, bool gancheira = true) {
     d.rgFormaEntradaItens[1]->setChecked(true);
     d.rgFormaEntradaPropertiesChange();
     d.ckbImprimeEtiqueta->setChecked(true);
     d.ckbImprimeEtiquetaClick();
     d.edtIdioma->setText(QStringLiteral("1"));
-    d.ckbGancheira->setChecked(true);
+    d.ckbGancheira->setChecked(gancheira);
     if (paletizar) {
       d.cbPaletizar->setChecked(true);
       d.cbPaletizarClick();
     }
     d.edtNumeroCaixa->setText(QString::fromUtf8(kCaixa));
     d.edtNumeroCaixaExit();
-    EXPECT_EQ(d.SpinGancheira->value(), 3);
+    if (gancheira) EXPECT_EQ(d.SpinGancheira->value(), 3);
     d.vPesoGravar = 10;
     d.edtPesoBruto->setText(QStringLiteral("10"));
     d.vNovaPesagem = true;
@@ -654,6 +655,21 @@ TEST_F(RetornoGancheira, AFailureAtAnyStepUndoesTheWholeSaveAndPrintsNothing) {
   ASSERT_EQ(etiquetas.size(), 2u);
   EXPECT_FALSE(etiquetas[0].idGancheira.IsNull());
   EXPECT_FALSE(etiquetas[1].idPallet.IsNull());
+}
+
+// A product without a pallet capacity never fills a pallet: its box goes on the reception's
+// pallet, which stays open, and only the box's label prints.
+TEST_F(RetornoGancheira, APalletOfAProductWithoutCapacityStaysOpen) {
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = NULL WHERE SEQUENCIAL_PRODUTO = 10");
+  auto w = ListaRetorno(1);
+  Abre(*w, [&](W& d) { Pesa(d, true, /*gancheira=*/false); });
+  EXPECT_EQ(Itens(), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE SITUACAO = 'I' AND ID_RECEPCAO_PRODUTO = 1"),
+            1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_PALLET IS NOT NULL"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE SITUACAO = 'C'"), 0);
+  for (const TEtiqueta& e : etiquetas) EXPECT_TRUE(e.idPallet.IsNull()) << "no pallet label";
 }
 
 // Inside a transaction the host opened, a failure undoes the hook rack's first boxes there too:

@@ -170,25 +170,50 @@ TEST(PreenchimentoTest, StandardObservationsComeInOrderAndBank329PutsOwnLinesFir
   }
 }
 
-TEST(PreenchimentoTest, NossoNumeroRefusedOnlyWhenEmptyOrZero) {
+// The slip refuses an empty or zero nosso número, and the bank's numeric fields refuse any
+// character but digits, naming the field, as the barcode and the remittance do: dropped, the slip
+// would carry another title's number.
+TEST(PreenchimentoTest, NossoNumeroAndBankFieldsRefusedUnlessDigits) {
+  using Set = void (*)(TcbTitulo&, const char*);
   struct Case {
-    const char* nosso;
-    bool aceito;
-  } cases[] = {{"", false},     {"0000", false}, {"00-0", false},
-               {"123-4", true}, {"AB12", true},  {"0001", true}};
+    const char* banco;
+    Set set;
+    const char* valor;
+    std::string message;  // empty: filled
+  };
+  const Set nosso = [](TcbTitulo& t, const char* v) { t.NossoNumero = v; };
+  const Set agencia = [](TcbTitulo& t, const char* v) { t.Cedente().ContaBancaria().CodigoAgencia = v; };
+  const Set conta = [](TcbTitulo& t, const char* v) { t.Cedente().ContaBancaria().NumeroConta = v; };
+  const Set carteira = [](TcbTitulo& t, const char* v) { t.Carteira = v; };
+  const Case cases[] = {
+      {"001", nosso, "", "Nosso Número em branco ou Inválido ()!"},
+      {"001", nosso, "0000", "Nosso Número em branco ou Inválido (0000)!"},
+      {"001", nosso, "00-0", "Nosso Número em branco ou Inválido (00-0)!"},
+      {"001", nosso, "123-4", "O campo nosso número (123-4) deve ter só dígitos"},
+      {"001", nosso, "AB12", "O campo nosso número (AB12) deve ter só dígitos"},
+      {"001", nosso, "0001", ""},
+      {"341", nosso, "1234567A", "O campo nosso número (1234567A) deve ter só dígitos"},
+      {"341", nosso, "123456789", "O campo nosso número (123456789) tem mais de 8 dígitos"},
+      {"237", agencia, "0057-1", "O campo agência (0057-1) deve ter só dígitos"},
+      {"237", agencia, "", "O campo agência está vazio"},
+      {"341", conta, "1234X", "O campo conta (1234X) deve ter só dígitos"},
+      {"237", carteira, "11x", "O campo carteira (11x) deve ter só dígitos"},
+      {"237", carteira, "", "O campo carteira está vazio"},
+  };
   for (const Case& c : cases) {
-    auto t = Titulo("001");
-    t->NossoNumero = c.nosso;
+    SCOPED_TRACE(std::string(c.banco) + " \"" + c.valor + "\"");
+    auto t = Titulo(c.banco);
+    c.set(*t, c.valor);
     TBoleto l;
-    if (c.aceito) {
-      EXPECT_NO_THROW(PreencherBoleto(*t, l)) << c.nosso;
-    } else {
-      try {
-        PreencherBoleto(*t, l);
-        ADD_FAILURE() << c.nosso;
-      } catch (const forms::Exception& e) {
-        EXPECT_EQ(e.Message(), std::string("Nosso Número em branco ou Inválido (") + c.nosso + ")!");
-      }
+    if (c.message.empty()) {
+      EXPECT_NO_THROW(PreencherBoleto(*t, l));
+      continue;
+    }
+    try {
+      PreencherBoleto(*t, l);
+      ADD_FAILURE() << "filled";
+    } catch (const forms::Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
     }
   }
 }
