@@ -41,6 +41,8 @@ TF_MensagemPadrao::TF_MensagemPadrao(QWidget* owner) : forms::TForm(owner) {
   buttons->addStretch(1);
   layout->addLayout(buttons);
   SetDefaultButton(btnOk);
+  // Escape acknowledges a message as its Ok does; a question (Sim/Não, no Ok) needs its answer.
+  SetCancelButton(btnOk);
   SetButtonModalResult(btnOk, forms::mrOk);
   SetButtonModalResult(btnSim, forms::mrYes);
   SetButtonModalResult(btnNao, forms::mrNo);

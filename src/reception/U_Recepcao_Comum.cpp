@@ -1,7 +1,11 @@
 #include "reception/U_Recepcao_Comum.h"
 
+#include <QEvent>
+#include <QHelpEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "forms/Sound.h"
@@ -59,17 +63,22 @@ namespace {
 // instead of squeezing group boxes); across, it takes the window's width down to its minimum.
 class PainelNatural : public QWidget {
  public:
+  explicit PainelNatural(bool gradesEncolhem) : gradesEncolhem_(gradesEncolhem) {}
   QSize minimumSizeHint() const override {
-    return QSize(QWidget::minimumSizeHint().width(), sizeHint().height());
+    const QSize minimo = QWidget::minimumSizeHint();
+    return gradesEncolhem_ ? minimo : QSize(minimo.width(), sizeHint().height());
   }
+
+ private:
+  bool gradesEncolhem_;
 };
 
 }  // namespace
 
-QScrollArea* RolaConteudo(QWidget* janela, QVBoxLayout* cliente, QLayout* conteudo) {
+QScrollArea* RolaConteudo(QWidget* janela, QVBoxLayout* cliente, QLayout* conteudo, bool gradesEncolhem) {
   cliente->removeItem(conteudo);
   conteudo->setParent(nullptr);
-  auto* painel = new PainelNatural;
+  auto* painel = new PainelNatural(gradesEncolhem);
   painel->setObjectName(QStringLiteral("pnlConteudo"));
   painel->setLayout(conteudo);
   auto* area = new QScrollArea(janela);
@@ -96,6 +105,69 @@ void LarguraPara(QLineEdit* edit, const char* maisLongo) {
   const QSize texto(edit->fontMetrics().horizontalAdvance(QString::fromUtf8(maisLongo)) + 12,
                     edit->fontMetrics().height());
   edit->setMinimumWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opcao, texto, edit).width());
+}
+
+namespace {
+
+// Draws its label's text elided to the label's width; the tool tip shows a cut text whole.
+class Elisao : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* e) override {
+    auto* rotulo = static_cast<QLabel*>(objeto);
+    const QRect area = rotulo->contentsRect();
+    const bool cortado = rotulo->fontMetrics().horizontalAdvance(rotulo->text()) > area.width();
+    if (e->type() == QEvent::Paint) {
+      QPainter p(rotulo);
+      const QString texto = rotulo->fontMetrics().elidedText(rotulo->text(), Qt::ElideRight, area.width());
+      rotulo->style()->drawItemText(&p, area, static_cast<int>(rotulo->alignment()), rotulo->palette(),
+                                    rotulo->isEnabled(), texto, rotulo->foregroundRole());
+      return true;
+    }
+    if (e->type() == QEvent::ToolTip && cortado && rotulo->toolTip().isEmpty()) {
+      QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), rotulo->text(), rotulo);
+      return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void TextoElidido(QLabel* rotulo) {
+  QSizePolicy p = rotulo->sizePolicy();
+  p.setHorizontalPolicy(QSizePolicy::Ignored);
+  rotulo->setSizePolicy(p);
+  rotulo->setWordWrap(false);
+  rotulo->setProperty("textoElidido", true);
+  rotulo->installEventFilter(new Elisao(rotulo));
+}
+
+TMostradorPeso::TMostradorPeso(QWidget* dono, int pontos) : QLabel(dono) {
+  QFont f = font();
+  f.setPointSize(pontos);
+  f.setBold(true);
+  setFont(f);
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  const QFontMetrics m(f);
+  setFixedSize(m.horizontalAdvance(QStringLiteral("-9.999,999")) + 2 * m.averageCharWidth(), m.height() + 4);
+}
+
+QFont TMostradorPeso::FonteDoTexto() const {
+  QFont f = font();
+  const int largura = contentsRect().width();
+  while (f.pointSize() > 6 && QFontMetrics(f).horizontalAdvance(text()) > largura)
+    f.setPointSize(f.pointSize() - 1);
+  return f;
+}
+
+void TMostradorPeso::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setFont(FonteDoTexto());
+  style()->drawItemText(&p, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(), text(),
+                        foregroundRole());
 }
 
 void TocaSom(bool arquivoEncontrado, const std::string& arquivo) {

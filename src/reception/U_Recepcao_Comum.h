@@ -38,13 +38,35 @@ inline constexpr int kAlturaMaximaJanela = 690;
 
 // Moves the window's content layout (already added to `cliente`) into a scroll area, so that the
 // window fits the station screen and scrolls what does not fit. Returns the area ("sbConteudo").
-QScrollArea* RolaConteudo(QWidget* janela, QVBoxLayout* cliente, QLayout* conteudo);
+// The content keeps its natural height (its grids show their rows) unless `gradesEncolhem`: then
+// the grids give up rows before the window scrolls.
+QScrollArea* RolaConteudo(QWidget* janela, QVBoxLayout* cliente, QLayout* conteudo,
+                          bool gradesEncolhem = false);
 
 // A panel that keeps its place while hidden: showing it moves no other control.
 void ReservaLugar(QWidget* painel);
 
 // Makes an edit at least as wide as the given text (its longest value) with its frame.
 void LarguraPara(QLineEdit* edit, const char* maisLongo);
+
+// A text read from the database (a name, a description) in a box the layout sizes: it never
+// asks for more width, so no text moves the controls around it; a longer text is drawn elided
+// and shows whole in its tool tip. The label gets the property "textoElidido".
+void TextoElidido(QLabel* rotulo);
+
+// The large weight display of the weighing windows: a fixed box as wide as the widest weight
+// ("-9.999,999") in its font, never resized by what it shows. A text wider than the box (the
+// weight request's "Aguardando Pesagem...") is drawn in the largest smaller font that fits, so
+// no digit or letter is ever cut off.
+class TMostradorPeso : public QLabel {
+ public:
+  TMostradorPeso(QWidget* dono, int pontos);
+  // The font the current text is drawn in.
+  QFont FonteDoTexto() const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+};
 
 // Plays the sound file when it was found, the system beep otherwise; a failure to play is ignored.
 void TocaSom(bool arquivoEncontrado, const std::string& arquivo);

@@ -107,27 +107,16 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   SetCaption("Detalhe Recepção Produto");
   resize(recepcao::kLarguraMaximaJanela, recepcao::kAlturaMaximaJanela);
   MontaBarra();
-  auto* corpo = new QHBoxLayout();
-  auto* esquerda = new QVBoxLayout();
-  corpo->addLayout(esquerda, 1);
+  auto* corpo = new QGridLayout();
   ClientLayout->addLayout(corpo, 1);
-  MontaCabecalho(esquerda);
-  MontaCliente(esquerda);
+  MontaCabecalho(corpo);
   MontaControles(corpo);
-  // The window fits a station screen and scrolls what does not fit. The palletizing panel, the
-  // weighing confirmation and the label panels of the controls column keep their place while
-  // hidden: nothing moves when they appear.
-  for (QWidget* painel : {static_cast<QWidget*>(pnlPaletizar), static_cast<QWidget*>(pnlPesagemConfirmada),
-                          static_cast<QWidget*>(pnlPortaImpressora),
-                          static_cast<QWidget*>(pnlLayoutIndustrializado), static_cast<QWidget*>(pnlSIF)})
-    recepcao::ReservaLugar(painel);
-  recepcao::RolaConteudo(this, ClientLayout, corpo);
-  const std::pair<QLineEdit*, const char*> larguras[] = {
-      {edPeso, "9.999,999"},           {edtTara, "999,999"},           {edPecas, "99999"},
-      {edtNumeroCaixa, "00000000000"}, {edProduto, "9999999999999"},   {dbRomaneio, "9999999999"},
-      {cxDataAbate, "99/99/9999"},     {cxDataValidade, "99/99/9999"},
-  };
-  for (const auto& [e, texto] : larguras) recepcao::LarguraPara(e, texto);
+  MontaCliente(corpo);
+  FixaDisposicao();
+  // The window fits a station screen: the product and pallet grids give up rows first (their
+  // natural height would push the box list below the fold); should a larger font still not fit,
+  // the window scrolls.
+  recepcao::RolaConteudo(this, ClientLayout, corpo, true);
   PreparaConsultas();
   ConectaCabecalho();
   forms::Connect(b_Detalhe, &QToolButton::clicked, this, [this] { b_DetalheClick(); });
@@ -376,7 +365,6 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   // 22
   pnlProcedencia->setVisible(recepcao::RegrasTipo(Tipo()).procedenciaPorParametro &&
                              ParametroLista("UTILIZA_TRANSF_PROD_RASTREADO") == 1);
-  Panel1->setMinimumHeight(pnlProcedencia->isVisibleTo(this) ? 340 : 316);
   // 23
   if (forms::UpperCase(Campo("Forma Entrada").AsString()) == "B" &&
       CampoVazio(Campo("Usuário Encerramento")) && CampoVazio(Campo("Data Encerramento"))) {

@@ -190,6 +190,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   QGroupBox* GroupBoxPesagem;
   QFrame* pnlCategoriaRecepcao;
   QFrame* pnlProduto;
+  QWidget* pnlCamposPesagem;  // the weighing fields, left of the confirm and the weight
   QLineEdit* edProduto;
   QToolButton* B_Produto;
   QLabel* L_Produto;
@@ -219,7 +220,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   QToolButton* btnNumeroCaixa;
   QLabel* LedProduto;      // on/off through SetLedProduto
   QToolButton* B_Pesagem;  // "     F5 - Confirma"
-  QLabel* lblPeso;
+  QLabel* lblPeso;         // a recepcao::TMostradorPeso
   // Barcode bar (keyboard reader).
   QLineEdit* edtCodBar;
   // Label settings (pnlLayoutIndustrializado): layout and language.
@@ -573,12 +574,14 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   dbc::TDBEdit* EditCabecalho(QWidget* dono, const char* nome, const char* campo);
   dbc::TDBText* TextoCabecalho(QWidget* dono, const char* nome, const char* campo);
   void MontaBarra();
-  void MontaCabecalho(QVBoxLayout* esquerda);
+  void MontaCabecalho(QGridLayout* corpo);
   void MontaDocumentos(QGridLayout* g, int& l);
   void MontaCamposCabecalho(QGridLayout* g, int& l);
-  void MontaCliente(QVBoxLayout* esquerda);
-  void MontaPesagem(QVBoxLayout* cl);
-  void MontaControles(QHBoxLayout* corpo);
+  void MontaCliente(QGridLayout* corpo);
+  void MontaPesagem(QGridLayout* cl);
+  void MontaControles(QGridLayout* corpo);
+  // Fixes the widths of the window's columns for their widest content (see the constructor).
+  void FixaDisposicao();
   void PreparaConsultas();
   void ConectaCabecalho();
   // Parts of FormShow and of the set-up by type.

@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "base/C_PesquisaGlobal5.h"
@@ -52,31 +53,48 @@ void TF_Recepcao_Produto_Detalhe::MontaBarra() {
   btnCarregarGRF = botaoBarra("btnCarregarGRF", "Carregar G&RF");
 }
 
-// Code, type, date, supplier, order and purchase order; then the documents and the fields.
-void TF_Recepcao_Produto_Detalhe::MontaCabecalho(QVBoxLayout* esquerda) {
+// The header in two columns: on the left the reception's code, type and date, the supplier, the
+// order, the documents and the entry mode; on the right the warehouse, destination, carrier and
+// category, the truck, the certificate, the notes and the origin.
+void TF_Recepcao_Produto_Detalhe::MontaCabecalho(QGridLayout* corpo) {
   Panel1 = Painel(this, "Panel1");
-  auto* g = new QGridLayout(Panel1);
+  auto* colunas = new QHBoxLayout(Panel1);
+  auto* g = new QGridLayout();
+  colunas->addLayout(g, 1);
+  colunas->addSpacing(12);
+  auto* d = new QGridLayout();
+  colunas->addLayout(d, 1);
+  for (QGridLayout* grade : {g, d}) grade->setColumnStretch(3, 1);
+  // Each row of the left column: its caption, then its controls in one box, the texts read from
+  // the database taking what is left.
   int l = 0;
-  g->addWidget(Legenda(Panel1, "Código"), l, 0);
+  auto linha = [&](QWidget* legenda, std::initializer_list<std::pair<QWidget*, int>> controles) {
+    g->addWidget(legenda, l, 0);
+    auto* h = new QHBoxLayout();
+    bool estica = false;
+    for (const auto& [w, fator] : controles) {
+      h->addWidget(w, fator);
+      estica = estica || fator > 0;
+    }
+    if (!estica) h->addStretch(1);
+    g->addLayout(h, l++, 1, 1, 3);
+  };
   DBTextCodigo = TextoCabecalho(Panel1, "DBTextCodigo", "ID_RECEPCAO_PRODUTO");
-  g->addWidget(DBTextCodigo, l, 1);
+  DBTextCodigo->setFixedWidth(DBTextCodigo->fontMetrics().horizontalAdvance(QStringLiteral("9999999999")));
   DBTextTipo = TextoCabecalho(Panel1, "DBTextTipo", "Descrição Tipo Recepção");
-  g->addWidget(DBTextTipo, l, 2, 1, 2);
-  g->addWidget(Legenda(Panel1, "Data Recepção"), l, 4);
+  linha(Legenda(Panel1, "Código"), {{DBTextCodigo, 0}, {DBTextTipo, 1}});
   cxDataRecepcao = new dbc::TDBDateEdit(Panel1);
   cxDataRecepcao->setObjectName(QStringLiteral("cxDataRecepcao"));
   cxDataRecepcao->SetDataSource(&lista_.DS_MainTable);
   cxDataRecepcao->SetDataField("Data Recepção");
-  g->addWidget(cxDataRecepcao, l++, 5);
+  linha(Legenda(Panel1, "Data Recepção"), {{cxDataRecepcao, 0}});
 
-  g->addWidget(Legenda(Panel1, "Entidade"), l, 0);
   DBEdit1 = EditCabecalho(Panel1, "DBEdit1", "Código Entidade");
   B_Entidade = Botao(Panel1, "B_Entidade");
   DBText1 = TextoCabecalho(Panel1, "DBText1", "Nome Entidade");
-  g->addWidget(DBEdit1, l, 1);
-  g->addWidget(B_Entidade, l, 2);
-  g->addWidget(DBText1, l++, 3, 1, 3);
+  linha(Legenda(Panel1, "Entidade"), {{DBEdit1, 0}, {B_Entidade, 0}, {DBText1, 1}});
 
+  // The order number, and the producer on the same row when the type asks for one.
   lblPedido = Legenda(Panel1, "Pedido");
   DBEdit2 = EditCabecalho(Panel1, "DBEdit2", "Número Pedido");
   B_Pedido = Botao(Panel1, "B_Pedido");
@@ -84,29 +102,30 @@ void TF_Recepcao_Produto_Detalhe::MontaCabecalho(QVBoxLayout* esquerda) {
   dbPecuarista = EditCabecalho(Panel1, "dbPecuarista", "CODIGO_PECUARISTA");
   btnPecuarista = Botao(Panel1, "btnPecuarista");
   DBTextPecuarista = TextoCabecalho(Panel1, "DBTextPecuarista", "Nome Pecuarista");
-  g->addWidget(lblPedido, l, 0);
-  g->addWidget(DBEdit2, l, 1);
-  g->addWidget(B_Pedido, l, 2);
-  g->addWidget(lblPecuarista, l, 3);
-  g->addWidget(dbPecuarista, l, 4);
-  g->addWidget(btnPecuarista, l, 5);
-  g->addWidget(DBTextPecuarista, l++, 6);
+  for (QWidget* w : {static_cast<QWidget*>(lblPecuarista), static_cast<QWidget*>(dbPecuarista),
+                     static_cast<QWidget*>(btnPecuarista)})
+    recepcao::ReservaLugar(w);
+  linha(lblPedido, {{DBEdit2, 0},
+                    {B_Pedido, 0},
+                    {lblPecuarista, 0},
+                    {dbPecuarista, 0},
+                    {btnPecuarista, 0},
+                    {DBTextPecuarista, 1}});
 
   lblOrdemCompra = Legenda(Panel1, "Ordem Compra");
   DBEdit6 = EditCabecalho(Panel1, "DBEdit6", "Ano Ordem Compra");
   DBEdit8 = EditCabecalho(Panel1, "DBEdit8", "Número Ordem Compra");
   B_OrdemCompra = Botao(Panel1, "B_OrdemCompra");
-  g->addWidget(lblOrdemCompra, l, 0);
-  g->addWidget(DBEdit6, l, 1);
-  g->addWidget(DBEdit8, l, 2);
-  g->addWidget(B_OrdemCompra, l++, 3);
+  linha(lblOrdemCompra, {{DBEdit6, 0}, {DBEdit8, 0}, {B_OrdemCompra, 0}});
 
   MontaDocumentos(g, l);
-  MontaCamposCabecalho(g, l);
-  esquerda->addWidget(Panel1);
+  int r = 0;
+  MontaCamposCabecalho(d, r);
+  corpo->addWidget(Panel1, 0, 0);
 }
 
-// The document panels (one shows, by document type), the local order and the entry mode.
+// The document panels (one shows, by document type, all in one place), the local order and the
+// entry mode.
 void TF_Recepcao_Produto_Detalhe::MontaDocumentos(QGridLayout* g, int& l) {
   lblDocumento = Legenda(Panel1, "Documento");
   g->addWidget(lblDocumento, l, 0);
@@ -117,11 +136,13 @@ void TF_Recepcao_Produto_Detalhe::MontaDocumentos(QGridLayout* g, int& l) {
     DBEdit3 = EditCabecalho(pnlNota, "DBEdit3", "Número Nota Entrada");
     btnNota = Botao(pnlNota, "btnNota");
     btnNota->setVisible(false);
+    recepcao::ReservaLugar(btnNota);
     DBEdit4 = EditCabecalho(pnlNota, "DBEdit4", "Série");
     h->addWidget(DBEdit3);
     h->addWidget(btnNota);
     h->addWidget(Legenda(pnlNota, "Série"));
     h->addWidget(DBEdit4);
+    h->addStretch(1);
   }
   pnlRomaneio = Painel(Panel1, "pnlRomaneio");
   {
@@ -132,6 +153,7 @@ void TF_Recepcao_Produto_Detalhe::MontaDocumentos(QGridLayout* g, int& l) {
     h->addWidget(Legenda(pnlRomaneio, "Romaneio"));
     h->addWidget(dbRomaneio);
     h->addWidget(btnRomaneio);
+    h->addStretch(1);
   }
   pnlPedExportacao = Painel(Panel1, "pnlPedExportacao");
   {
@@ -140,6 +162,7 @@ void TF_Recepcao_Produto_Detalhe::MontaDocumentos(QGridLayout* g, int& l) {
     dbPedExportacao = EditCabecalho(pnlPedExportacao, "dbPedExportacao", "SEQUENCIAL_PEDIDO_EXPORTACAO");
     h->addWidget(Legenda(pnlPedExportacao, "Pedido Exportação"));
     h->addWidget(dbPedExportacao);
+    h->addStretch(1);
   }
   pnlOvExportacao = Painel(Panel1, "pnlOvExportacao");
   {
@@ -150,6 +173,7 @@ void TF_Recepcao_Produto_Detalhe::MontaDocumentos(QGridLayout* g, int& l) {
     h->addWidget(Legenda(pnlOvExportacao, "OV Exportação"));
     h->addWidget(dbOvExportacao);
     h->addWidget(btnOvExportacao);
+    h->addStretch(1);
   }
   pnlTipoDocumento = Painel(Panel1, "pnlTipoDocumento");
   {
@@ -168,12 +192,20 @@ void TF_Recepcao_Produto_Detalhe::MontaDocumentos(QGridLayout* g, int& l) {
     }
     h->addWidget(rgTipoDocumento);
   }
-  auto* docs = new QHBoxLayout();
+  // The documents share one place as wide as the widest of them: changing the document type
+  // moves nothing.
+  auto* documentos = new QGridLayout();
   for (QWidget* w : {static_cast<QWidget*>(pnlNota), static_cast<QWidget*>(pnlRomaneio),
-                     static_cast<QWidget*>(pnlPedExportacao), static_cast<QWidget*>(pnlOvExportacao),
-                     static_cast<QWidget*>(pnlTipoDocumento)})
-    docs->addWidget(w);
-  g->addLayout(docs, l++, 1, 1, 6);
+                     static_cast<QWidget*>(pnlPedExportacao), static_cast<QWidget*>(pnlOvExportacao)}) {
+    recepcao::ReservaLugar(w);
+    documentos->addWidget(w, 0, 0, Qt::AlignVCenter);
+  }
+  recepcao::ReservaLugar(pnlTipoDocumento);
+  auto* docs = new QHBoxLayout();
+  docs->addLayout(documentos);
+  docs->addWidget(pnlTipoDocumento);
+  docs->addStretch(1);
+  g->addLayout(docs, l++, 1, 1, 3);
 
   pnlPedLocalExportacao = Painel(Panel1, "pnlPedLocalExportacao");
   {
@@ -184,6 +216,7 @@ void TF_Recepcao_Produto_Detalhe::MontaDocumentos(QGridLayout* g, int& l) {
     h->addWidget(Legenda(pnlPedLocalExportacao, "Pedido Local"));
     h->addWidget(dbPedLocal);
     h->addWidget(btnPedLocal);
+    h->addStretch(1);
   }
   g->addWidget(pnlPedLocalExportacao, l++, 0, 1, 4);
 
@@ -193,13 +226,15 @@ void TF_Recepcao_Produto_Detalhe::MontaDocumentos(QGridLayout* g, int& l) {
     auto* h = new QHBoxLayout(rgFormaEntrada);
     for (const auto& c : recepcao::FormasEntrada()) {
       auto* r = new QRadioButton(QString::fromUtf8(c.rotulo), rgFormaEntrada);
+      recepcao::ReservaLugar(r);
       h->addWidget(r);
       rgFormaEntradaItens.push_back(r);
       forms::Connect(r, &QRadioButton::clicked, this,
                      [this, codigo = c.codigo] { rgFormaEntradaSeleciona(codigo); });
     }
   }
-  g->addWidget(rgFormaEntrada, l++, 0, 1, 7);
+  g->addWidget(rgFormaEntrada, l++, 0, 1, 4);
+  g->setRowStretch(l, 1);
 }
 
 void TF_Recepcao_Produto_Detalhe::MontaCamposCabecalho(QGridLayout* g, int& l) {
@@ -212,7 +247,7 @@ void TF_Recepcao_Produto_Detalhe::MontaCamposCabecalho(QGridLayout* g, int& l) {
     t = TextoCabecalho(Panel1, nomeTexto, campoTexto);
     g->addWidget(e, l, 1);
     g->addWidget(b, l, 2);
-    g->addWidget(t, l++, 3, 1, 4);
+    g->addWidget(t, l++, 3);
   };
   linhaCampo("Almoxarifado", dbAlmoxarifado, "dbAlmoxarifado", "Código Almoxarifado", B_Almoxarifado,
              "B_Almoxarifado", DBText3, "DBText3", "Descrição Almoxarifado");
@@ -223,25 +258,31 @@ void TF_Recepcao_Produto_Detalhe::MontaCamposCabecalho(QGridLayout* g, int& l) {
   linhaCampo("Categoria", DBEditCategoria, "DBEditCategoria", "CODIGO_CATEGORIA", SpeedButton4,
              "SpeedButton4", DBText5, "DBText5", "DESCRICAO_CATEGORIA");
 
+  // The plate, and the truck weighing on the same row when the plant asks for it.
   g->addWidget(Legenda(Panel1, "Placa"), l, 0);
   DBEdit10 = EditCabecalho(Panel1, "DBEdit10", "PLACA_VEICULO");
   g->addWidget(DBEdit10, l, 1);
   lblPesagem = Legenda(Panel1, "Pesagem");
   edtPesagem = EditCabecalho(Panel1, "edtPesagem", "ID_PESAGEM");
   btnPesagem = Botao(Panel1, "btnPesagem");
-  g->addWidget(lblPesagem, l, 3);
-  g->addWidget(edtPesagem, l, 4);
-  g->addWidget(btnPesagem, l++, 5);
+  {
+    auto* h = new QHBoxLayout();
+    h->addWidget(lblPesagem);
+    h->addWidget(edtPesagem);
+    h->addWidget(btnPesagem);
+    h->addStretch(1);
+    g->addLayout(h, l++, 2, 1, 2);
+  }
   g->addWidget(Legenda(Panel1, "Certificado Sanitário"), l, 0);
   DBEdit7 = EditCabecalho(Panel1, "DBEdit7", "CERTIFICADO_SANITARIO");
-  g->addWidget(DBEdit7, l++, 1, 1, 2);
-  g->addWidget(Legenda(Panel1, "Observação"), l, 0);
+  g->addWidget(DBEdit7, l++, 1, 1, 3);
+  g->addWidget(Legenda(Panel1, "Observação"), l, 0, Qt::AlignTop);
   DBMemo1 = new dbc::TDBMemo(Panel1);
   DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
   DBMemo1->SetDataSource(&lista_.DS_MainTable);
   DBMemo1->SetDataField("OBSERVACAO");
-  DBMemo1->setMaximumHeight(48);
-  g->addWidget(DBMemo1, l++, 1, 1, 6);
+  DBMemo1->setFixedHeight(2 * DBMemo1->fontMetrics().lineSpacing() + 12);
+  g->addWidget(DBMemo1, l++, 1, 1, 3);
   pnlProcedencia = Painel(Panel1, "pnlProcedencia");
   {
     auto* h = new QHBoxLayout(pnlProcedencia);
@@ -254,13 +295,17 @@ void TF_Recepcao_Produto_Detalhe::MontaCamposCabecalho(QGridLayout* g, int& l) {
     h->addWidget(btnProcedencia);
     h->addWidget(dbtProcedencia, 1);
   }
-  g->addWidget(pnlProcedencia, l++, 0, 1, 7);
+  recepcao::ReservaLugar(pnlProcedencia);
+  g->addWidget(pnlProcedencia, l++, 0, 1, 4);
+  g->setRowStretch(l, 1);
 }
 
-// The barcode bar, the sales order, the weighing group, the import, the confirmation and the grid.
-void TF_Recepcao_Produto_Detalhe::MontaCliente(QVBoxLayout* esquerda) {
+// Below the header, across the window: the strip of the barcode, the export and sales orders and
+// the import; the weighing group; the product grid with the palletizing panel at its right.
+void TF_Recepcao_Produto_Detalhe::MontaCliente(QGridLayout* corpo) {
   pnlClient = Painel(this, "pnlClient");
-  auto* cl = new QVBoxLayout(pnlClient);
+  auto* cl = new QGridLayout(pnlClient);
+  cl->setContentsMargins(0, 0, 0, 0);
   pnlTopoProdutos = Painel(pnlClient, "pnlTopoProdutos");
   {
     auto* h = new QHBoxLayout(pnlTopoProdutos);
@@ -278,11 +323,10 @@ void TF_Recepcao_Produto_Detalhe::MontaCliente(QVBoxLayout* esquerda) {
     edtCodBar->setObjectName(QStringLiteral("edtCodBar"));
     h->addWidget(edtCodBar, 1);
   }
-  cl->addWidget(pnlTopoProdutos);
-  cl->addWidget(pnlTopoCodBar);
   pnlPedidoLocalVenda = Painel(pnlClient, "pnlPedidoLocalVenda");
   {
     auto* h = new QHBoxLayout(pnlPedidoLocalVenda);
+    h->setContentsMargins(0, 0, 0, 0);
     edtPedidoVenda = EditCabecalho(pnlPedidoLocalVenda, "edtPedidoVenda", "SEQUENCIAL_PEDIDO_VENDA");
     btnPedidoVenda = Botao(pnlPedidoLocalVenda, "btnPedidoVenda");
     DBText2 = TextoCabecalho(pnlPedidoLocalVenda, "DBText2", "DESCRICAO_PEDIDO_VENDA");
@@ -295,8 +339,6 @@ void TF_Recepcao_Produto_Detalhe::MontaCliente(QVBoxLayout* esquerda) {
     h->addWidget(DBText2, 1);
     forms::Connect(ckbPedidoVenda, &QCheckBox::clicked, this, [this] { ckbPedidoVendaClick(); });
   }
-  cl->addWidget(pnlPedidoLocalVenda);
-  MontaPesagem(cl);
   pnlImportacaoProdutosArmazenagem = Painel(pnlClient, "pnlImportacaoProdutosArmazenagem");
   {
     auto* h = new QHBoxLayout(pnlImportacaoProdutosArmazenagem);
@@ -306,13 +348,20 @@ void TF_Recepcao_Produto_Detalhe::MontaCliente(QVBoxLayout* esquerda) {
     h->addWidget(btnRecepcaoProdutoArmazenagem);
     h->addStretch(1);
   }
-  cl->addWidget(pnlImportacaoProdutosArmazenagem);
-  pnlPesagemConfirmada = Painel(pnlClient, "pnlPesagemConfirmada");
   {
-    auto* h = new QHBoxLayout(pnlPesagemConfirmada);
-    h->addWidget(Legenda(pnlPesagemConfirmada, "Pesagem Realizada!"));
+    // Each keeps its place whether it shows or not: a mode or a type shows them, nothing moves.
+    auto* faixa = new QHBoxLayout();
+    const std::pair<QWidget*, int> paineis[] = {{pnlTopoProdutos, 0},
+                                                {pnlTopoCodBar, 2},
+                                                {pnlPedidoLocalVenda, 3},
+                                                {pnlImportacaoProdutosArmazenagem, 2}};
+    for (const auto& [w, estica] : paineis) {
+      recepcao::ReservaLugar(w);
+      faixa->addWidget(w, estica);
+    }
+    cl->addLayout(faixa, 0, 0, 1, 2);
   }
-  cl->addWidget(pnlPesagemConfirmada);
+  MontaPesagem(cl);
   GroupBoxProdutos = new QGroupBox(QStringLiteral("Produtos"), pnlClient);
   GroupBoxProdutos->setObjectName(QStringLiteral("GroupBoxProdutos"));
   {
@@ -334,144 +383,243 @@ void TF_Recepcao_Produto_Detalhe::MontaCliente(QVBoxLayout* esquerda) {
     v->addWidget(cxGrid2DBTableView1, 1);
     pnlContador = Painel(GroupBoxProdutos, "pnlContador");
     auto* h = new QHBoxLayout(pnlContador);
+    h->setContentsMargins(0, 0, 0, 0);
     txtContador = Legenda(pnlContador, "000000");
     txtContador->setObjectName(QStringLiteral("txtContador"));
     btnContador = Botao(pnlContador, "btnContador", "&Zerar Contador");
     h->addWidget(txtContador);
     h->addWidget(btnContador);
+    h->addStretch(1);
+    recepcao::ReservaLugar(pnlContador);
     v->addWidget(pnlContador);
   }
-  cl->addWidget(GroupBoxProdutos, 1);
-  esquerda->addWidget(pnlClient, 1);
-}
-
-void TF_Recepcao_Produto_Detalhe::MontaPesagem(QVBoxLayout* cl) {
-  GroupBoxPesagem = new QGroupBox(QStringLiteral(" Pesagem "), pnlClient);
-  GroupBoxPesagem->setObjectName(QStringLiteral("GroupBoxPesagem"));
-  {
-    auto* v = new QVBoxLayout(GroupBoxPesagem);
-    pnlCategoriaRecepcao = Painel(GroupBoxPesagem, "pnlCategoriaRecepcao");
-    pnlProduto = Painel(GroupBoxPesagem, "pnlProduto");
-    auto* gp = new QGridLayout(pnlProduto);
-    auto linha = [&](int col, const char* rotulo, QLineEdit*& e, const char* nome, QLabel** rot = nullptr) {
-      QLabel* lb = Legenda(pnlProduto, rotulo);
-      if (rot) *rot = lb;
-      e = new QLineEdit(pnlProduto);
-      e->setObjectName(QString::fromUtf8(nome));
-      gp->addWidget(lb, 0, col);
-      gp->addWidget(e, 1, col);
-    };
-    linha(0, "Número Caixa", edtNumeroCaixa, "edtNumeroCaixa");
-    btnNumeroCaixa = Botao(pnlProduto, "btnNumeroCaixa");
-    gp->addWidget(btnNumeroCaixa, 2, 0);
-    linha(1, "Produto", edProduto, "edProduto");
-    B_Produto = Botao(pnlProduto, "B_Produto");
-    gp->addWidget(B_Produto, 1, 2);
-    L_Produto = Legenda(pnlProduto, "");
-    gp->addWidget(L_Produto, 2, 1, 1, 3);
-    linha(3, "Tara", edtTara, "edtTara");
-    linha(4, "Peso", edPeso, "edPeso");
-    linha(5, "Peças", edPecas, "edPecas");
-    linha(6, "Data Abate", cxDataAbate, "cxDataAbate", &lblDataAbate);
-    linha(7, "Data Validade", cxDataValidade, "cxDataValidade", &lblDataValidade);
-    linha(8, "Número Lote", EdtNumeroLote, "EdtNumeroLote", &lblNumeroLote);
-    lblGrupo = Legenda(pnlProduto, "Grupo");
-    lblFamilia = Legenda(pnlProduto, "Família");
-    gp->addWidget(lblGrupo, 3, 0);
-    gp->addWidget(lblFamilia, 3, 1);
-    LedProduto = Legenda(pnlProduto, "");
-    LedProduto->setObjectName(QStringLiteral("LedProduto"));
-    LedProduto->setFixedSize(16, 16);
-    gp->addWidget(LedProduto, 1, 9);
-    B_Pesagem = Botao(pnlProduto, "B_Pesagem", "     F5 - Confirma");
-    B_Pesagem->setEnabled(false);
-    gp->addWidget(B_Pesagem, 1, 10);
-    lblPeso = Legenda(pnlProduto, "0.00");
-    lblPeso->setObjectName(QStringLiteral("lblPeso"));
-    {
-      QFont f = lblPeso->font();
-      f.setPointSize(28);
-      f.setBold(true);
-      lblPeso->setFont(f);
-    }
-    gp->addWidget(lblPeso, 0, 11, 3, 1);
-    pnlMaterial = Painel(GroupBoxPesagem, "pnlMaterial");
-    v->addWidget(pnlCategoriaRecepcao);
-    v->addWidget(pnlProduto);
-    v->addWidget(pnlMaterial);
-  }
-  cl->addWidget(GroupBoxPesagem);
-}
-
-void TF_Recepcao_Produto_Detalhe::MontaControles(QHBoxLayout* corpo) {
-  // Controls column and the palletizing frame's panel.
-  pnlControles = Painel(this, "pnlControles");
-  {
-    auto* v = new QVBoxLayout(pnlControles);
-    lblBalancaSelecionada = Legenda(pnlControles, "");
-    lblBalancaSelecionada->setObjectName(QStringLiteral("lblBalancaSelecionada"));
-    cbPesoAutomatico = new QCheckBox(QStringLiteral("Pesagem Automática"), pnlControles);
-    cbPesoAutomatico->setObjectName(QStringLiteral("cbPesoAutomatico"));
-    cbGancheira = new QCheckBox(QStringLiteral("Gancheira"), pnlControles);
-    cbGancheira->setObjectName(QStringLiteral("cbGancheira"));
-    SpinGancheira = new QSpinBox(pnlControles);
-    SpinGancheira->setObjectName(QStringLiteral("SpinGancheira"));
-    SpinGancheira->setRange(1, 9999);
-    cbImprimeEtq = new QCheckBox(QStringLiteral("Imprimir Etiqueta"), pnlControles);
-    cbImprimeEtq->setObjectName(QStringLiteral("cbImprimeEtq"));
-    cbPaletizar = new QCheckBox(QStringLiteral("Paletizar"), pnlControles);
-    cbPaletizar->setObjectName(QStringLiteral("cbPaletizar"));
-    pnlSIF = Painel(pnlControles, "pnlSIF");
-    auto* hs = new QHBoxLayout(pnlSIF);
-    hs->addWidget(Legenda(pnlSIF, "S.I.F"));
-    edtSif = new TNumEdit(pnlSIF, QStringLiteral("edtSif"));
-    edtSif->SetDecimals(0);
-    hs->addWidget(edtSif);
-    pnlPortaImpressora = Painel(pnlControles, "pnlPortaImpressora");
-    auto* hp = new QHBoxLayout(pnlPortaImpressora);
-    cbPortaImpressora = new QComboBox(pnlPortaImpressora);
-    cbPortaImpressora->setObjectName(QStringLiteral("cbPortaImpressora"));
-    for (const char* p : kPortasImpressao) cbPortaImpressora->addItem(QString::fromUtf8(p));
-    hp->addWidget(Legenda(pnlPortaImpressora, "Porta"));
-    hp->addWidget(cbPortaImpressora);
-    pnlPortaImpressora->setVisible(false);
-    hp->addWidget(Legenda(pnlPortaImpressora, "Idioma"));
-    edtIdioma = new QLineEdit(pnlPortaImpressora);
-    edtIdioma->setObjectName(QStringLiteral("edtIdioma"));
-    b_Psqidioma = Botao(pnlPortaImpressora, "b_Psqidioma");
-    lblDescIdioma = Legenda(pnlPortaImpressora, "");
-    lblDescIdioma->setObjectName(QStringLiteral("lblDescIdioma"));
-    hp->addWidget(edtIdioma);
-    hp->addWidget(b_Psqidioma);
-    hp->addWidget(lblDescIdioma);
-    pnlLayoutIndustrializado = Painel(pnlControles, "pnlLayoutIndustrializado");
-    {
-      auto* hl = new QHBoxLayout(pnlLayoutIndustrializado);
-      hl->addWidget(Legenda(pnlLayoutIndustrializado, "Layout"));
-      edtLayoutEtiqueta = new QLineEdit(pnlLayoutIndustrializado);
-      edtLayoutEtiqueta->setObjectName(QStringLiteral("edtLayoutEtiqueta"));
-      btnLayoutEtiqueta = Botao(pnlLayoutIndustrializado, "btnLayoutEtiqueta");
-      txtEtiqueta = Legenda(pnlLayoutIndustrializado, "");
-      txtEtiqueta->setObjectName(QStringLiteral("txtEtiqueta"));
-      hl->addWidget(edtLayoutEtiqueta);
-      hl->addWidget(btnLayoutEtiqueta);
-      hl->addWidget(txtEtiqueta, 1);
-    }
-    for (QWidget* w : {static_cast<QWidget*>(lblBalancaSelecionada), static_cast<QWidget*>(cbPesoAutomatico),
-                       static_cast<QWidget*>(cbGancheira), static_cast<QWidget*>(SpinGancheira),
-                       static_cast<QWidget*>(cbImprimeEtq), static_cast<QWidget*>(cbPaletizar),
-                       static_cast<QWidget*>(pnlSIF), static_cast<QWidget*>(pnlPortaImpressora),
-                       static_cast<QWidget*>(pnlLayoutIndustrializado)})
-      v->addWidget(w);
-    v->addStretch(1);
-  }
-  corpo->addWidget(pnlControles);
-  pnlPaletizar = recepcao::PainelPaletizar(this, F_FramePaletizar1);
+  cl->addWidget(GroupBoxProdutos, 2, 0);
+  pnlPaletizar = recepcao::PainelPaletizar(pnlClient, F_FramePaletizar1);
   // Pallet labels are owed, like box labels, from the unit that closes the pallet until printed.
   recepcao::RegistraEtiquetasPalletDevidas(
       *F_FramePaletizar1, [this] { return Campo("ID_RECEPCAO_PRODUTO").Value(); },
       [this] { return nomeTerminal; });
-  corpo->addWidget(pnlPaletizar);
+  cl->addWidget(pnlPaletizar, 2, 1);
+  cl->setRowStretch(2, 1);
+  cl->setColumnStretch(0, 1);
+  corpo->addWidget(pnlClient, 1, 0, 1, 2);
+}
+
+// The weighing group: the weighing fields on the left (each in its own column, a hidden one
+// giving its place to the next), the LED, the confirm button, the confirmation and the large
+// weight at a fixed place on the right.
+void TF_Recepcao_Produto_Detalhe::MontaPesagem(QGridLayout* cl) {
+  GroupBoxPesagem = new QGroupBox(QStringLiteral(" Pesagem "), pnlClient);
+  GroupBoxPesagem->setObjectName(QStringLiteral("GroupBoxPesagem"));
+  auto* v = new QVBoxLayout(GroupBoxPesagem);
+  v->setSpacing(2);
+  pnlCategoriaRecepcao = Painel(GroupBoxPesagem, "pnlCategoriaRecepcao");
+  pnlProduto = Painel(GroupBoxPesagem, "pnlProduto");
+  auto* hp = new QHBoxLayout(pnlProduto);
+  hp->setContentsMargins(0, 0, 0, 0);
+  pnlCamposPesagem = new QWidget(pnlProduto);
+  pnlCamposPesagem->setObjectName(QStringLiteral("pnlCamposPesagem"));
+  auto* gp = new QGridLayout(pnlCamposPesagem);
+  gp->setContentsMargins(0, 0, 0, 0);
+  auto linha = [&](int col, const char* rotulo, QLineEdit*& e, const char* nome, QLabel** rot = nullptr) {
+    QLabel* lb = Legenda(pnlCamposPesagem, rotulo);
+    if (rot) *rot = lb;
+    e = new QLineEdit(pnlCamposPesagem);
+    e->setObjectName(QString::fromUtf8(nome));
+    gp->addWidget(lb, 0, col);
+    gp->addWidget(e, 1, col);
+  };
+  linha(0, "Número Caixa", edtNumeroCaixa, "edtNumeroCaixa");
+  btnNumeroCaixa = Botao(pnlCamposPesagem, "btnNumeroCaixa");
+  gp->addWidget(btnNumeroCaixa, 1, 1);
+  linha(2, "Produto", edProduto, "edProduto");
+  B_Produto = Botao(pnlCamposPesagem, "B_Produto");
+  gp->addWidget(B_Produto, 1, 3);
+  linha(4, "Tara", edtTara, "edtTara");
+  linha(5, "Peso", edPeso, "edPeso");
+  linha(6, "Peças", edPecas, "edPecas");
+  linha(7, "Data Abate", cxDataAbate, "cxDataAbate", &lblDataAbate);
+  linha(8, "Data Validade", cxDataValidade, "cxDataValidade", &lblDataValidade);
+  linha(9, "Número Lote", EdtNumeroLote, "EdtNumeroLote", &lblNumeroLote);
+  // The product's description under its code; its group and family on the row below.
+  L_Produto = Legenda(pnlCamposPesagem, "");
+  L_Produto->setObjectName(QStringLiteral("L_Produto"));
+  gp->addWidget(L_Produto, 2, 2, 1, 9);
+  lblGrupo = Legenda(pnlCamposPesagem, "Grupo");
+  lblFamilia = Legenda(pnlCamposPesagem, "Família");
+  lblDescricaoGrupo = new QLabel(pnlCamposPesagem);
+  lblDescricaoGrupo->setObjectName(QStringLiteral("lblDescricaoGrupo"));
+  lblDescricaoFamilia = new QLabel(pnlCamposPesagem);
+  lblDescricaoFamilia->setObjectName(QStringLiteral("lblDescricaoFamilia"));
+  gp->addWidget(lblGrupo, 3, 0);
+  gp->addWidget(lblDescricaoGrupo, 3, 1, 1, 4);
+  gp->addWidget(lblFamilia, 3, 5);
+  gp->addWidget(lblDescricaoFamilia, 3, 6, 1, 5);
+  for (QLabel* t : {L_Produto, lblDescricaoGrupo, lblDescricaoFamilia}) recepcao::TextoElidido(t);
+  gp->setColumnStretch(10, 1);
+  hp->addWidget(pnlCamposPesagem);
+  hp->addStretch(1);
+
+  auto* direita = new QGridLayout();
+  LedProduto = Legenda(pnlProduto, "");
+  LedProduto->setObjectName(QStringLiteral("LedProduto"));
+  LedProduto->setFixedSize(16, 16);
+  direita->addWidget(LedProduto, 0, 0);
+  B_Pesagem = Botao(pnlProduto, "B_Pesagem", "     F5 - Confirma");
+  B_Pesagem->setEnabled(false);
+  direita->addWidget(B_Pesagem, 0, 1);
+  pnlPesagemConfirmada = Painel(pnlProduto, "pnlPesagemConfirmada");
+  {
+    auto* c = new QVBoxLayout(pnlPesagemConfirmada);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->addWidget(Legenda(pnlPesagemConfirmada, "Pesagem Realizada!"));
+  }
+  recepcao::ReservaLugar(pnlPesagemConfirmada);
+  direita->addWidget(pnlPesagemConfirmada, 1, 0, 2, 2, Qt::AlignTop);
+  lblPeso = new recepcao::TMostradorPeso(pnlProduto, 28);
+  lblPeso->setObjectName(QStringLiteral("lblPeso"));
+  lblPeso->setText(QStringLiteral("0.00"));
+  direita->addWidget(lblPeso, 0, 2, 3, 1, Qt::AlignTop);
+  direita->setRowStretch(2, 1);
+  hp->addLayout(direita);
+  pnlMaterial = Painel(GroupBoxPesagem, "pnlMaterial");
+  v->addWidget(pnlCategoriaRecepcao);
+  v->addWidget(pnlProduto);
+  v->addWidget(pnlMaterial);
+  // Shown or hidden by the mode, the group keeps its place.
+  for (QWidget* w : {static_cast<QWidget*>(GroupBoxPesagem), static_cast<QWidget*>(pnlProduto),
+                     static_cast<QWidget*>(pnlMaterial), static_cast<QWidget*>(pnlCategoriaRecepcao)})
+    recepcao::ReservaLugar(w);
+  cl->addWidget(GroupBoxPesagem, 1, 0, 1, 2);
+}
+
+// The controls column at the header's right: the scale, the weighing, label and palletizing
+// switches and the label settings.
+void TF_Recepcao_Produto_Detalhe::MontaControles(QGridLayout* corpo) {
+  pnlControles = Painel(this, "pnlControles");
+  auto* v = new QVBoxLayout(pnlControles);
+  v->setContentsMargins(0, 0, 0, 0);
+  lblBalancaSelecionada = Legenda(pnlControles, "");
+  lblBalancaSelecionada->setObjectName(QStringLiteral("lblBalancaSelecionada"));
+  recepcao::TextoElidido(lblBalancaSelecionada);
+  cbPesoAutomatico = new QCheckBox(QStringLiteral("Pesagem Automática"), pnlControles);
+  cbPesoAutomatico->setObjectName(QStringLiteral("cbPesoAutomatico"));
+  recepcao::ReservaLugar(cbPesoAutomatico);
+  cbGancheira = new QCheckBox(QStringLiteral("Gancheira"), pnlControles);
+  cbGancheira->setObjectName(QStringLiteral("cbGancheira"));
+  SpinGancheira = new QSpinBox(pnlControles);
+  SpinGancheira->setObjectName(QStringLiteral("SpinGancheira"));
+  SpinGancheira->setRange(1, 9999);
+  cbImprimeEtq = new QCheckBox(QStringLiteral("Imprimir Etiqueta"), pnlControles);
+  cbImprimeEtq->setObjectName(QStringLiteral("cbImprimeEtq"));
+  cbPaletizar = new QCheckBox(QStringLiteral("Paletizar"), pnlControles);
+  cbPaletizar->setObjectName(QStringLiteral("cbPaletizar"));
+  pnlSIF = Painel(pnlControles, "pnlSIF");
+  auto* hs = new QHBoxLayout(pnlSIF);
+  hs->setContentsMargins(0, 0, 0, 0);
+  hs->addWidget(Legenda(pnlSIF, "S.I.F"));
+  edtSif = new TNumEdit(pnlSIF, QStringLiteral("edtSif"));
+  edtSif->SetDecimals(0);
+  hs->addWidget(edtSif);
+  hs->addStretch(1);
+  // The printer port, and the label language below it.
+  pnlPortaImpressora = Painel(pnlControles, "pnlPortaImpressora");
+  auto* gpi = new QGridLayout(pnlPortaImpressora);
+  gpi->setContentsMargins(0, 0, 0, 0);
+  cbPortaImpressora = new QComboBox(pnlPortaImpressora);
+  cbPortaImpressora->setObjectName(QStringLiteral("cbPortaImpressora"));
+  for (const char* p : kPortasImpressao) cbPortaImpressora->addItem(QString::fromUtf8(p));
+  gpi->addWidget(Legenda(pnlPortaImpressora, "Porta"), 0, 0);
+  gpi->addWidget(cbPortaImpressora, 0, 1, 1, 2);
+  pnlPortaImpressora->setVisible(false);
+  gpi->addWidget(Legenda(pnlPortaImpressora, "Idioma"), 1, 0);
+  edtIdioma = new QLineEdit(pnlPortaImpressora);
+  edtIdioma->setObjectName(QStringLiteral("edtIdioma"));
+  b_Psqidioma = Botao(pnlPortaImpressora, "b_Psqidioma");
+  lblDescIdioma = Legenda(pnlPortaImpressora, "");
+  lblDescIdioma->setObjectName(QStringLiteral("lblDescIdioma"));
+  recepcao::TextoElidido(lblDescIdioma);
+  gpi->addWidget(edtIdioma, 1, 1);
+  gpi->addWidget(b_Psqidioma, 1, 2);
+  gpi->addWidget(lblDescIdioma, 1, 3);
+  gpi->setColumnStretch(3, 1);
+  pnlLayoutIndustrializado = Painel(pnlControles, "pnlLayoutIndustrializado");
+  {
+    auto* hl = new QHBoxLayout(pnlLayoutIndustrializado);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->addWidget(Legenda(pnlLayoutIndustrializado, "Layout"));
+    edtLayoutEtiqueta = new QLineEdit(pnlLayoutIndustrializado);
+    edtLayoutEtiqueta->setObjectName(QStringLiteral("edtLayoutEtiqueta"));
+    btnLayoutEtiqueta = Botao(pnlLayoutIndustrializado, "btnLayoutEtiqueta");
+    txtEtiqueta = Legenda(pnlLayoutIndustrializado, "");
+    txtEtiqueta->setObjectName(QStringLiteral("txtEtiqueta"));
+    recepcao::TextoElidido(txtEtiqueta);
+    hl->addWidget(edtLayoutEtiqueta);
+    hl->addWidget(btnLayoutEtiqueta);
+    hl->addWidget(txtEtiqueta, 1);
+  }
+  v->addWidget(lblBalancaSelecionada);
+  v->addWidget(cbPesoAutomatico);
+  {
+    auto* h = new QHBoxLayout();
+    h->addWidget(cbGancheira);
+    h->addWidget(SpinGancheira);
+    h->addStretch(1);
+    v->addLayout(h);
+  }
+  for (QWidget* w : {static_cast<QWidget*>(cbImprimeEtq), static_cast<QWidget*>(cbPaletizar),
+                     static_cast<QWidget*>(pnlSIF), static_cast<QWidget*>(pnlPortaImpressora),
+                     static_cast<QWidget*>(pnlLayoutIndustrializado)})
+    v->addWidget(w);
+  v->addStretch(1);
+  corpo->addWidget(pnlControles, 0, 1);
+}
+
+// The window is laid out once, for its widest content: each edit as wide as its longest value,
+// the texts read from the database elided in their boxes, the panels that a mode, a type or a
+// switch shows keeping their place while hidden, and the columns whose content changes while a
+// reception is weighed (the controls column, the weighing fields, the palletizing panel) fixed
+// at the width they need with everything shown. Nothing else moves when a mode, a product, a
+// weight or a switch changes.
+void TF_Recepcao_Produto_Detalhe::FixaDisposicao() {
+  const std::pair<QLineEdit*, const char*> larguras[] = {
+      {edPeso, "9.999,999"},
+      {edtTara, "999,999"},
+      {edPecas, "99999"},
+      {edtNumeroCaixa, "00000000000"},
+      {edProduto, "9999999999999"},
+      {dbRomaneio, "9999999999"},
+      {cxDataAbate, "99/99/9999"},
+      {cxDataValidade, "99/99/9999"},
+      {EdtNumeroLote, "9999999999"},
+      {edtIdioma, "99999"},
+      {edtLayoutEtiqueta, "999999"},
+      {edtSif, "999999"},
+      {DBEdit1, "9999999999"},
+      {DBEdit2, "9999999999"},
+      {cxDataRecepcao, "99/99/9999"},
+  };
+  // Each of these edits is as wide as its longest value and no wider: the weighing fields, the
+  // confirm and the large weight fit one row of the window.
+  for (const auto& [e, texto] : larguras) {
+    recepcao::LarguraPara(e, texto);
+    e->setMaximumWidth(e->minimumWidth());
+  }
+  for (QLabel* t : std::initializer_list<QLabel*>{DBTextTipo, DBText1, DBTextPecuarista, DBText3, DBText4,
+                                                  DBText7, DBText5, dbtProcedencia, DBText2})
+    recepcao::TextoElidido(t);
+  for (QWidget* painel : {static_cast<QWidget*>(pnlPaletizar), static_cast<QWidget*>(pnlPortaImpressora),
+                          static_cast<QWidget*>(pnlLayoutIndustrializado), static_cast<QWidget*>(pnlSIF)})
+    recepcao::ReservaLugar(painel);
+  // The palletizing grid shows all its columns without scrolling across.
+  dbc::TDBGrid* pallets = F_FramePaletizar1->grbPallet;
+  int grade = 2 * pallets->frameWidth() + pallets->verticalScrollBar()->sizeHint().width();
+  for (const dbc::TColumn& c : pallets->Columns()) grade += c.Width;
+  pallets->setMinimumWidth(grade);
+  pnlControles->setMinimumWidth(240);
+  for (QWidget* w :
+       {static_cast<QWidget*>(pnlControles), pnlCamposPesagem, static_cast<QWidget*>(pnlPaletizar)})
+    w->setFixedWidth(std::max(w->minimumWidth(), w->sizeHint().width()));
 }
 
 void TF_Recepcao_Produto_Detalhe::PreparaConsultas() {

@@ -41,15 +41,6 @@ void TF_Recepcao_Produto_Detalhe::ConectaPesagem() {
   forms::Events(edtNumeroCaixa).OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {
     edtNumeroCaixaKeyDown(key);
   };
-  // The group and family of the product, beneath their captions.
-  lblDescricaoGrupo = new QLabel(pnlProduto);
-  lblDescricaoGrupo->setObjectName(QStringLiteral("lblDescricaoGrupo"));
-  lblDescricaoFamilia = new QLabel(pnlProduto);
-  lblDescricaoFamilia->setObjectName(QStringLiteral("lblDescricaoFamilia"));
-  if (auto* g = qobject_cast<QGridLayout*>(pnlProduto->layout())) {
-    g->addWidget(lblDescricaoGrupo, 4, 0);
-    g->addWidget(lblDescricaoFamilia, 4, 1);
-  }
 }
 
 // ---------------------------------------------------------------------------------------------

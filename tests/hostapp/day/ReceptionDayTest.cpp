@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -172,6 +174,52 @@ TEST_F(DiaDeRecepcao, AStationWorksItsReceptionsThroughTheHostsWindows) {
       kbtest::Click(l, "B_Altera");
       EXPECT_TRUE(detalhe.Acted());
       EXPECT_TRUE(l.isVisible());
+    }
+    // A refusal closes by its button and by Escape; then a change of the header is saved by
+    // Grava, which closes the window.
+    kbtest::NextModal<forms::TForm> detalhe("F_Recepcao_Produto_Detalhe", [&](forms::TForm& d) {
+      auto* pesagem = d.findChild<QWidget*>("GroupBoxPesagem");
+      ASSERT_NE(pesagem, nullptr);
+      if (!pesagem->isVisible())
+        for (auto* r : d.findChildren<QRadioButton*>())
+          if (r->text() == "Balança") kbtest::Click(r);
+      ASSERT_TRUE(pesagem->isVisible());
+      auto* produto = d.findChild<QLineEdit*>("edProduto");
+      ASSERT_NE(produto, nullptr);
+      for (bool porTecla : {false, true}) {
+        SCOPED_TRACE(porTecla ? "refusal closed by Escape" : "refusal closed by OK");
+        QTest::mouseClick(produto, Qt::LeftButton);
+        produto->selectAll();
+        QTest::keyClicks(produto, "999999");
+        kbtest::NextModal<forms::TForm> recusa("F_MensagemPadrao", [&](forms::TForm& m) {
+          auto* texto = m.findChild<QLabel*>("lblMsg");
+          ASSERT_NE(texto, nullptr);
+          EXPECT_EQ(texto->text(), "Produto não encontrado!");
+          if (porTecla)
+            kbtest::Key(m, Qt::Key_Escape);
+          else
+            kbtest::Click(m, "btnOk");
+        });
+        QTest::keyClick(produto, Qt::Key_Tab);
+        EXPECT_TRUE(recusa.Acted());
+        ASSERT_TRUE(kbtest::Activate(d));
+      }
+      auto* placa = d.findChild<QLineEdit*>("DBEdit10");
+      ASSERT_NE(placa, nullptr);
+      QTest::mouseClick(placa, Qt::LeftButton);
+      placa->selectAll();
+      QTest::keyClicks(placa, "RDA-7E42");
+      kbtest::Click(d, "B_Grava");
+    });
+    ASSERT_TRUE(kbtest::Activate(l));
+    kbtest::Click(l, "B_Altera");
+    EXPECT_TRUE(detalhe.Acted());
+    {
+      auto s = erp::OpenSession(banco, "OPERADOR");
+      auto q =
+          s->Prepare("SELECT PLACA_VEICULO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+      ASSERT_TRUE(q->Step());
+      EXPECT_EQ(q->Column(0).AsString(), "RDA-7E42") << "the header's save";
     }
     kbtest::Click(l, "B_Sair");
   });
