@@ -8,9 +8,11 @@
 
 namespace {
 
-void Setup(TcbTitulo& t, int n) {
+// Bank 341 for the codes and the CNAB 400 file; bank 001 (agreement of 7 digits) for CNAB 240,
+// the layout whose title number its module composes.
+void Setup(TcbTitulo& t, int n, bool cnab240 = false) {
   auto& c = t.Cedente().ContaBancaria();
-  c.Banco().SetCodigo("341");
+  c.Banco().SetCodigo(cnab240 ? "001" : "341");
   c.CodigoAgencia = "57";
   c.NumeroConta = "12345";
   c.DigitoConta = "7";
@@ -18,6 +20,10 @@ void Setup(TcbTitulo& t, int n) {
   t.Cedente().TipoInscricao = tiPessoaJuridica;
   t.Cedente().NumeroCPFCGC = "11222333000181";
   t.Carteira = "110";
+  if (cnab240) {
+    t.Cedente().CodigoConvenio = "1234567";
+    t.Carteira = "17";
+  }
   t.NossoNumero = std::to_string(10000000 + n);
   t.NumeroDocumento = "NF" + std::to_string(n);
   t.DataVencimento = forms::EncodeDate(2025, 3, 10) + n % 300;
@@ -54,7 +60,7 @@ void BM_Remessa10000(benchmark::State& state) {
   TcbCobranca cob;
   for (int i = 0; i < 10000; ++i) {
     auto t = std::make_unique<TcbTitulo>();
-    Setup(*t, i);
+    Setup(*t, i, state.range(0) == 240);
     cob.Titulos().Insert(i, std::move(t));
   }
   cob.NomeArquivo = dir.filePath("remessa.rem").toStdString();
