@@ -2,6 +2,7 @@
 // The state of the scale between its frames, without the window: whether the next settled weight
 // is a new weighing, how many equal stable readings came in a row, and the last gross reading;
 // and whether the scale still sends at all.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
