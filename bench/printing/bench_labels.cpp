@@ -38,6 +38,13 @@ struct Estacao {
     erp->Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (2, 'Filial')");
     erp::PopulatePeripheralsDemo(erp.Session());
     erp::PopulateLabelsDemo(erp.Session());
+    // The box record the printer-command layout reads its values from.
+    erp->Execute(
+        "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, DIAS_VALIDADE) "
+        "VALUES (990103, '0990103', 'Produto da bancada', 30)");
+    erp->Execute(
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+        "DATA_PRODUCAO) VALUES (990001, '00077001007', 990103, 25.5, TO_DATE('16/12/2026', 'DD/MM/YYYY'))");
     kb::LibraryLoad(dir);
     kb::DBSync(&erp.Session());
     erp->Execute("begin VESKA.PKG_VESKA.SET_EMPRESA(1); end;");
@@ -59,6 +66,7 @@ void Emissao(benchmark::State& state, double layout) {
   e.dataProducao = forms::EncodeDate(2026, 12, 16);
   e.dataValidade = forms::EncodeDate(2027, 1, 15);
   e.idLayoutImpressao = layout;
+  e.idLoteEntrada = db::Variant(990001.0);
   auto lote = TGeraEtiquetaTesteira::NovoLocal(e);
   for (auto _ : state) {
     lote->etiqueta.numeroCaixa = lote->GerarNumeroCaixa();
