@@ -18,6 +18,7 @@
 #include "LabelsFixture.h"
 #include "forms/Dialogs.h"
 #include "host/Library.h"
+#include "support/LabelsTold.h"
 
 namespace {
 
@@ -94,58 +95,65 @@ class SaidaEtiquetaTest : public LabelsTest {
 
 // One batch per box to a printer whose far end stops reading, through the socat pair (COM3) and
 // the pseudo-terminal's own /dev/pts path (COM4): every label counted as printed reached the
-// printer whole, the others stay owed (their batches did not clear them) and each said so; once
-// the printer reads again nothing is cut or mixed, and printing the owed ones again completes the
-// boxes.
+// printer whole, the others stay owed (their batches did not clear them) and the operator was told
+// of each; once the printer reads again nothing is cut or mixed, and printing the owed ones again
+// completes the boxes and clears them. Only the stop is timed (a one-second write time-out); while
+// the printer reads again the time-out is long, so a slow reader never looks like a stop.
 TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndResumes) {
-#if defined(__SANITIZE_ADDRESS__)
-  // With a one-second write time-out this test is bound to the machine's speed; the sanitizer
-  // build on a loaded machine misses it. It runs in the plain build.
-  GTEST_SKIP() << "bound to a one-second write time-out";
-#endif
-  settings_ = "WriteTimeout=1\n";
-  WriteConfig();
   for (const auto& [porta, fd] : {std::pair<std::string, int>{"COM3", ptyFd_}, {"COM4", master_}}) {
     SCOPED_TRACE(porta);
+    settings_ = "WriteTimeout=1\n";
+    WriteConfig();
     messages_.clear();
     constexpr int kCaixas = 40;
     std::mutex mutex;
     std::set<std::string> impressas;
+    auto lote = [&](const std::string& caixa) {
+      TEtiqueta e = Caixa(60, porta, caixa);
+      e.aoEnviar = [&mutex, &impressas, caixa] {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(impressas.insert(caixa).second) << caixa << " counted as printed twice";
+      };
+      CriarEtq(e, false);
+    };
     for (int i = 0; i < kCaixas; ++i) {
       char caixa[8];
       std::snprintf(caixa, sizeof caixa, "B%03d", i);
-      TEtiqueta e = Caixa(60, porta, caixa);
-      e.aoEnviar = [&mutex, &impressas, c = std::string(caixa)] {
-        std::lock_guard lock(mutex);
-        impressas.insert(c);
-      };
-      CriarEtq(e, false);
+      lote(caixa);
     }
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::minutes(5)));
-    const size_t devidas = kCaixas - impressas.size();
-    EXPECT_GE(impressas.size(), 1u) << "the printer took some before it stopped";
+    const std::set<std::string> primeira = impressas;
+    const size_t devidas = kCaixas - primeira.size();
+    EXPECT_GE(primeira.size(), 1u) << "the printer took some before it stopped";
     EXPECT_GE(devidas, 1u) << "and then stopped";
-    EXPECT_EQ(messages_.size(), devidas) << "each label not printed was told";
-    for (const auto& m : messages_) EXPECT_EQ(m.rfind("Impressão de etiquetas interrompida!\r", 0), 0u) << m;
+    const auto ditas = testsupport::Told(messages_);
+    EXPECT_EQ(messages_.size(), devidas) << "one message for each batch that did not print";
+    EXPECT_EQ(ditas.notPrinted, static_cast<int>(devidas)) << "the operator was told of every label owed";
+    EXPECT_TRUE(ditas.others.empty()) << ditas.others.front();
+    EXPECT_GE(ditas.timedOut, 1) << "the label being sent when it stopped";
     // The printer reads again.
+    settings_ = "WriteTimeout=600\n";
+    WriteConfig();
     const std::string lido = ReadAllPending(fd, porta);
     std::vector<std::string> recebidas;
     std::string erro;
     ASSERT_TRUE(EtiquetasGrandes(lido, recebidas, erro)) << erro;
     const std::set<std::string> inteiras(recebidas.begin(), recebidas.end());
     EXPECT_EQ(inteiras.size(), recebidas.size()) << "no label twice";
-    for (const auto& c : impressas)
+    for (const auto& c : primeira)
       EXPECT_TRUE(inteiras.count(c)) << c << " counted as printed, never arrived";
-    EXPECT_LE(recebidas.size(), impressas.size() + 1) << "at most the label being sent when it stopped";
-    // The owed labels are printed again: every box has its label.
-    std::set<std::string> todas = inteiras;
+    // Only a label whose batch stopped on the time-out can arrive without counting as printed
+    // (finished in the background, still owed); a batch refused as busy sent nothing.
+    EXPECT_LE(recebidas.size(), primeira.size() + static_cast<size_t>(ditas.timedOut))
+        << "at most the labels being sent when it stopped";
+    // The owed labels are printed again: every box has its label, and each counts as printed.
     std::vector<std::string> devidasCaixas;
     for (int i = 0; i < kCaixas; ++i) {
       char caixa[8];
       std::snprintf(caixa, sizeof caixa, "B%03d", i);
-      if (!impressas.count(caixa)) {
+      if (!primeira.count(caixa)) {
         devidasCaixas.push_back(caixa);
-        CriarEtq(Caixa(60, porta, caixa), false);
+        lote(caixa);
       }
     }
     // Read until every owed box's label arrived whole (a batch ends when the port took its bytes,
@@ -160,8 +168,10 @@ TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndR
     recebidas.clear();
     ASSERT_TRUE(EtiquetasGrandes(segunda, recebidas, erro)) << erro;
     EXPECT_EQ(recebidas.size(), devidas);
+    std::set<std::string> todas = inteiras;
     todas.insert(recebidas.begin(), recebidas.end());
     EXPECT_EQ(todas.size(), static_cast<size_t>(kCaixas));
+    EXPECT_EQ(impressas.size(), static_cast<size_t>(kCaixas)) << "every label printed again is owed no more";
     EXPECT_EQ(messages_.size(), devidas) << "the second round printed without a failure";
   }
 }

@@ -41,6 +41,7 @@
 #include "reception/U_Recepcao_Regras_Caixa.h"
 #include "reception/U_Recepcao_Valores.h"
 #include "support/DeviceRead.h"
+#include "support/LabelsTold.h"
 
 namespace {
 
@@ -385,14 +386,11 @@ TEST_F(GravacaoCaixaDemo, TheBoxThatFillsItsPalletClosesItAndItsLabelWaitsForThe
 
 // Boxes received one after the other while the label printer stops reading (the pseudo-terminal
 // by its /dev/pts path, and the socat pair): every box whose label is no longer owed had it reach
-// the printer whole; the others are owed, each told; once the printer reads again nothing is cut
-// or mixed, and what is owed prints again until nothing is.
+// the printer whole; the others are owed and the operator was told of each; once the printer
+// reads again nothing is cut or mixed, and what is owed prints again until nothing is. Only the
+// stop is timed (a one-second write time-out); while the printer reads again the time-out is
+// long, so a slow reader never looks like a stop.
 TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndResumes) {
-#if defined(__SANITIZE_ADDRESS__)
-  // With a one-second write time-out this test is bound to the machine's speed; the sanitizer
-  // build on a loaded machine misses it. It runs in the plain build.
-  GTEST_SKIP() << "bound to a one-second write time-out";
-#endif
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
@@ -400,9 +398,12 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
   sim::PtyPair par(dir.path().toStdString(), "etqA", "etqB");
   const int outraPonta = open(par.B().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(outraPonta, 0);
-  std::ofstream(dir.filePath("printers.ini").toStdString())
-      << "[Settings]\nWriteTimeout=1\nCupsServer=" << dir.filePath("no-cups.sock").toStdString()
-      << "\n[Ports]\nCOM4=device:" << ptsname(master) << "\nCOM3=device:" << par.A() << "\n";
+  auto configura = [&](int segundos) {
+    std::ofstream(dir.filePath("printers.ini").toStdString())
+        << "[Settings]\nWriteTimeout=" << segundos
+        << "\nCupsServer=" << dir.filePath("no-cups.sock").toStdString()
+        << "\n[Ports]\nCOM4=device:" << ptsname(master) << "\nCOM3=device:" << par.A() << "\n";
+  };
   const std::string grande(6000, 'X');
   demo->Execute(
       "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
@@ -435,6 +436,7 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
   int numero = 77701000;
   for (const auto& [porta, fd] : {std::pair<std::string, int>{"COM4", master}, {"COM3", outraPonta}}) {
     SCOPED_TRACE(porta);
+    configura(1);
     cfg.porta = porta;
     mensagens.clear();
     std::set<std::string> caixas;
@@ -452,7 +454,13 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
       devidas.insert(d.NumeroCaixa);
     EXPECT_GE(devidas.size(), 1u) << "the printer stopped";
     EXPECT_LT(devidas.size(), caixas.size()) << "after taking some";
-    EXPECT_EQ(mensagens.size(), devidas.size()) << "each label not printed was told";
+    const auto ditas = testsupport::Told(mensagens);
+    EXPECT_EQ(mensagens.size(), devidas.size()) << "one message for each batch that did not print";
+    EXPECT_EQ(ditas.notPrinted, static_cast<int>(devidas.size()))
+        << "the operator was told of every label owed";
+    EXPECT_TRUE(ditas.others.empty()) << ditas.others.front();
+    EXPECT_GE(ditas.timedOut, 1) << "the label being sent when it stopped";
+    configura(600);
     // The printer reads again, until nothing is on its way and a mark sent after the rest through
     // the same port has arrived (socat relays with buffers of its own).
     std::string lido = le(fd, [&](const std::string&) { return printers::PendingDocuments() == 0; });
@@ -471,8 +479,10 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
     EXPECT_EQ(inteiras.size(), recebidas.size()) << "no label twice";
     for (const auto& c : caixas)
       if (!devidas.count(c)) EXPECT_TRUE(inteiras.count(c)) << c << " is owed no more but never arrived";
-    EXPECT_LE(recebidas.size(), caixas.size() - devidas.size() + 1)
-        << "at most the one cut off when it stopped";
+    // Only a label whose batch stopped on the time-out can arrive and stay owed (finished in the
+    // background); a batch refused as busy sent nothing.
+    EXPECT_LE(recebidas.size(), caixas.size() - devidas.size() + static_cast<size_t>(ditas.timedOut))
+        << "at most the labels being sent when it stopped";
     // What is owed prints again.
     const int iniciadas = recepcao::ReimprimeEtiquetasDevidas(
         db::Variant(idRecepcao), dados.nomeTerminal, [&](const recepcao::TEtiquetaDevida& d, double) {
@@ -484,8 +494,16 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
       return lido.size() >= devidas.size() * (grande.size() + 25) && LotesEtiquetaAtivos() == 0;
     }));
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(60)));
+    EXPECT_EQ(segunda.size(), devidas.size()) << "each owed label once";
     EXPECT_EQ(std::set<std::string>(segunda.begin(), segunda.end()), devidas);
-    EXPECT_TRUE(recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal).empty());
+    EXPECT_TRUE(recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal).empty())
+        << "every label printed again is owed no more";
+    EXPECT_EQ(
+        Valor("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_RECEPCAO_PRODUTO = " + Id())
+            .AsInteger(),
+        0)
+        << "no record left behind";
+    EXPECT_EQ(mensagens.size(), devidas.size()) << "the second round printed without a failure";
   }
   close(outraPonta);
   close(master);
