@@ -604,18 +604,47 @@ void Session::Commit() {
     ++txGen_;
     after.swap(afterCommit_);
   }
+  RunOutsideTransaction();
   // Outside the lock: the work may hand the session to a worker thread.
   RunAll(after);
 }
 
 void Session::Rollback() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    afterCommit_.clear();
+    if (InTransaction()) {
+      RunCached("ROLLBACK");
+      savepointDepth_ = 0;
+      implicitDepth_ = 0;
+      ++txGen_;
+    }
+  }
+  RunOutsideTransaction();
+}
+
+void Session::OutsideTransaction(std::function<void()> work) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  afterCommit_.clear();
-  if (!InTransaction()) return;
-  RunCached("ROLLBACK");
-  savepointDepth_ = 0;
-  implicitDepth_ = 0;
-  ++txGen_;
+  if (InTransaction()) {
+    outsideTransaction_.push_back(std::move(work));
+    return;
+  }
+  // What an earlier transaction left waiting (one the engine gave up on its own) goes first.
+  RunOutsideTransaction();
+  try {
+    work();
+  } catch (...) {
+  }
+}
+
+void Session::RunOutsideTransaction() {
+  std::vector<std::function<void()>> waiting;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    waiting.swap(outsideTransaction_);
+  }
+  // Each one checks again: another thread may have opened a transaction meanwhile.
+  for (auto& w : waiting) OutsideTransaction(std::move(w));
 }
 
 void Session::AfterCommit(std::function<void()> work) {
@@ -879,6 +908,12 @@ Savepoint::~Savepoint() {
     after.clear();
   else if (gen_ == session_.txGen_ && after.size() > queued_)
     after.resize(queued_);
+  if (outermost_ && !session_.InTransaction()) {
+    try {
+      session_.RunOutsideTransaction();
+    } catch (...) {
+    }
+  }
 }
 
 void Savepoint::Release() {
@@ -889,6 +924,7 @@ void Savepoint::Release() {
     std::vector<std::function<void()>> after;
     after.swap(session_.afterCommit_);
     lock_.unlock();
+    session_.RunOutsideTransaction();
     RunAll(after);
   }
 }

@@ -167,6 +167,11 @@ class Session {
   // transaction rolls back. Without an open transaction it runs at once (its rows are
   // committed). When some of it raises, the rest still runs and the first error goes on.
   void AfterCommit(std::function<void()> work);
+  // Work that must not join a transaction another thread has open (whose rollback would undo
+  // it): runs at once, holding the session's lock, when no transaction is open; otherwise right
+  // after the open one ends, by commit or rollback, on the thread that ends it. It handles its
+  // own errors (what it raises is dropped).
+  void OutsideTransaction(std::function<void()> work);
 
   // A statement of the session's dialect (SQLite SQL when it has none).
   std::unique_ptr<Statement> Prepare(const std::string& sql);
@@ -215,6 +220,9 @@ class Session {
   int atomic_ = 0;
   uint64_t txGen_ = 0;  // changes whenever a commit or rollback ends every savepoint
   std::vector<std::function<void()>> afterCommit_;
+  std::vector<std::function<void()>> outsideTransaction_;
+  // Runs the work waiting for the end of a transaction (the session's lock not held).
+  void RunOutsideTransaction();
 };
 
 // One unit of work on a session: opens a transaction, or joins the one already open. Commit

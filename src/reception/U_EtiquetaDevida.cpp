@@ -64,12 +64,16 @@ void IniciaEtiquetaDevida(TEtiqueta etiqueta, const TEtiquetaDevida& devida, con
          {"pallet", devida.IdPallet},
          {"recepcao", idRecepcao},
          {"terminal", terminal}});
+    // The batch shares the session with the windows: the record goes in no unit a window has open
+    // (undoing that unit would leave a label that reached the printer owed), but once it ends.
     etiqueta.aoEnviar = [devida] {
-      try {
-        Esquece(devida);
-      } catch (const std::exception&) {
-        // Still owed: a reprint offers it again.
-      }
+      Sessao().OutsideTransaction([devida] {
+        try {
+          Esquece(devida);
+        } catch (const std::exception&) {
+          // Still owed: a reprint offers it again.
+        }
+      });
     };
   }
   // The batch reads the box's rows: it starts once they are committed. Its own failure is shown

@@ -276,6 +276,53 @@ TEST(Session, AScopedSavepointKeepsItsWorkOnlyWhenReleased) {
   EXPECT_EQ(Count(*s), 1);
 }
 
+// Work of another thread that must not join the transaction a unit has open: it runs once that
+// transaction ends, by commit or by rollback (whose undo it survives), on the thread that ends it,
+// and at once when none is open; an error of its own goes no further.
+TEST(Session, WorkOutsideTransactionRunsWhenTheOpenOneEndsAndSurvivesItsRollback) {
+  auto s = MemorySession();
+  s->Execute("INSERT INTO T (ID) VALUES (1)");
+  std::vector<std::string> log;
+  s->OutsideTransaction([&] { log.push_back("now"); });
+  EXPECT_EQ(log, std::vector<std::string>{"now"});
+  for (const bool confirma : {true, false}) {
+    SCOPED_TRACE(confirma);
+    s->Execute("DELETE FROM T WHERE ID = 2");
+    log.clear();
+    std::thread::id onde;
+    {
+      db::UnitOfWork unidade(*s);
+      s->Execute("INSERT INTO T (ID) VALUES (3)");
+      std::thread lote([&] {
+        s->OutsideTransaction([&] { throw db::EDatabaseError("its own"); });
+        s->OutsideTransaction([&] {
+          onde = std::this_thread::get_id();
+          s->Execute("INSERT INTO T (ID) VALUES (2)");
+          log.push_back("cleared, in a transaction: " + std::to_string(s->InTransaction()));
+        });
+      });
+      lote.join();
+      EXPECT_TRUE(log.empty()) << "not inside the unit";
+      if (confirma) unidade.Commit();
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"cleared, in a transaction: 0"});
+    EXPECT_EQ(onde, std::this_thread::get_id());
+    EXPECT_EQ(Count(*s), confirma ? 3 : 2) << "the unit's row as the unit went, the work's kept";
+    s->Execute("DELETE FROM T WHERE ID = 3");
+  }
+  // A savepoint that is the transaction ends it too, released or undone.
+  for (const bool solta : {true, false}) {
+    log.clear();
+    {
+      db::Savepoint ponto(*s);
+      s->OutsideTransaction([&] { log.push_back("after"); });
+      EXPECT_TRUE(log.empty());
+      if (solta) ponto.Release();
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"after"});
+  }
+}
+
 namespace {
 
 // A database file the session creates is its owner's alone, and so are its journal files,

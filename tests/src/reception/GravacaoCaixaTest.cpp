@@ -113,6 +113,17 @@ class GravacaoCaixaDemo : public ::testing::Test {
         Valor("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + Id())
             .AsInteger());
   }
+  // The box label step's settings: the layout and the port given, for the station's reception.
+  recepcao::TConfiguracaoEtiquetaCaixa EtiquetaCaixa(double layout, const std::string& porta) const {
+    recepcao::TConfiguracaoEtiquetaCaixa cfg;
+    cfg.layoutCaixa = layout;
+    cfg.imprimeTesteira = true;
+    cfg.empresa = 1;
+    cfg.porta = porta;
+    cfg.idRecepcao = db::Variant(idRecepcao);
+    cfg.terminal = dados.nomeTerminal;
+    return cfg;
+  }
   // One save in a unit of its own, committed unless it refuses.
   std::vector<recepcao::TLinhaGravada> Grava(const recepcao::TPassosGravacao& passos = {}) {
     db::UnitOfWork unidade(*demo);
@@ -294,13 +305,7 @@ TEST_F(GravacaoCaixaDemo, ARefusedSaveLeavesNothingOfItsUnit) {
 
 TEST_F(GravacaoCaixaDemo, TheBoxLabelPrintsOnlyAfterTheUnitCommits) {
   recepcao::TEtiquetaCaixaRecebida etiqueta;
-  recepcao::TConfiguracaoEtiquetaCaixa cfg;
-  cfg.layoutCaixa = 8002;
-  cfg.imprimeTesteira = true;
-  cfg.empresa = 1;
-  cfg.porta = "COM1";
-  cfg.idRecepcao = db::Variant(idRecepcao);
-  cfg.terminal = dados.nomeTerminal;
+  recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(8002, "COM1");
   int semPorta = 0;
   for (const bool confirma : {false, true}) {
     SCOPED_TRACE(confirma);
@@ -333,6 +338,48 @@ TEST_F(GravacaoCaixaDemo, TheBoxLabelPrintsOnlyAfterTheUnitCommits) {
   unidade.Commit();
   EXPECT_EQ(semPorta, 1);
   EXPECT_TRUE(rede.Recebidas(0).empty());
+  EXPECT_TRUE(mensagens.empty());
+}
+
+// The batch of a box's label shares the session with the window, which goes on to the next box:
+// when the label reached the printer while the next box's unit was open and that unit is then
+// undone, the label is still owed no more (and nothing of the undone unit stays).
+TEST_F(GravacaoCaixaDemo, ALabelSentWhileTheNextBoxsUnitIsOpenIsOwedNoMoreWhenThatUnitIsUndone) {
+  recepcao::TEtiquetaCaixaRecebida etiqueta;
+  recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(8002, "COM1");
+  const std::string devidas =
+      "SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_RECEPCAO_PRODUTO = " + Id();
+  const int antes = Linhas();
+  // The label lock held here keeps the batch from printing until the next box's unit is open.
+  SecaoCriticaEtiqueta.Acquire();
+  struct Solta {
+    bool preso = true;
+    void operator()() {
+      if (preso) SecaoCriticaEtiqueta.Release();
+      preso = false;
+    }
+    ~Solta() { (*this)(); }
+  } solta;
+  caixa.NumeroCaixa = "77700031";
+  {
+    db::UnitOfWork unidade(*demo);
+    etiqueta.Anota(gravacao.Grava(caixa, dados, {})[0].item);
+    etiqueta.ImprimeAnotadas(cfg, [] { ADD_FAILURE() << "no port"; });
+    unidade.Commit();
+  }
+  EXPECT_EQ(Valor(devidas).AsInteger(), 1) << "owed until its batch sent it";
+  {
+    db::UnitOfWork proxima(*demo);
+    caixa.NumeroCaixa = "77700032";
+    gravacao.Grava(caixa, dados, {});
+    solta();
+    const auto recebidas = rede.Recebidas(1);
+    ASSERT_EQ(recebidas.size(), 1u);
+    EXPECT_NE(recebidas[0].find("^FD77700031^FS"), std::string::npos) << recebidas[0];
+    proxima.Rollback();
+  }
+  EXPECT_EQ(Linhas(), antes + 1) << "the next box was undone";
+  EXPECT_EQ(Valor(devidas).AsInteger(), 0) << "sent: owed no more";
   EXPECT_TRUE(mensagens.empty());
 }
 
@@ -410,12 +457,7 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
       "CODIGO_EMPRESA) VALUES (9060, 'Caixa 6K', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, :t, 1)",
       {{"t", db::Variant("^XA^FD<<CAIXA>>^FS^FX" + grande + "^XZ")}});
   recepcao::TEtiquetaCaixaRecebida etiqueta;
-  recepcao::TConfiguracaoEtiquetaCaixa cfg;
-  cfg.layoutCaixa = 9060;
-  cfg.imprimeTesteira = true;
-  cfg.empresa = 1;
-  cfg.idRecepcao = db::Variant(idRecepcao);
-  cfg.terminal = dados.nomeTerminal;
+  recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(9060, "");
   // The labels that arrived: box numbers, or "" when something was cut or mixed.
   auto etiquetas = [&](const std::string& fluxo) {
     std::vector<std::string> caixas;
