@@ -33,8 +33,6 @@ extern const char* const kRecepcaoTriangular;
 void RegisterBoxReadingPackages();
 // The divergence report's table function (VESKA_VEN.PKG_RECEPCAO_PRODUTO), part of RegisterPackages.
 void RegisterDivergencePackages();
-// The reversal routine (VESKA_VEN.PKG_ESTORNO_RECEPCAO), part of RegisterPackages.
-void RegisterReversalPackages();
 // The item insert's routine (VESKA_PCP.PKG_PALLET.ADICIONA_CAIXA_PALLET), part of RegisterPackages.
 void RegisterReceptionInsertPackages();
 

@@ -180,7 +180,6 @@ void Register() {
   RegisterExportReceptionPackages();
   RegisterBoxReadingPackages();
   RegisterDivergencePackages();
-  RegisterReversalPackages();
   RegisterReceptionInsertPackages();
 }
 

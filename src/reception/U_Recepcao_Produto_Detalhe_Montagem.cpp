@@ -624,15 +624,14 @@ void TF_Recepcao_Produto_Detalhe::FixaDisposicao() {
 
 void TF_Recepcao_Produto_Detalhe::PreparaConsultas() {
   Q_Item_Recepcao_Produto.DatabaseName = "Data_Base";
-  // The groups come from the reception's running totals (kept by the item triggers), so that
-  // refreshing the grid after a box costs the number of groups, not of boxes.
+  // The reception's items grouped by product, destination and warehouse, with the totals of all.
   Q_Item_Recepcao_Produto.SQL.Assign(std::vector<std::string>{
       "SELECT g.*,",
-      "       (SELECT NVL(SUM(t.peso), 0) FROM veska_ven.total_item_recepcao t",
+      "       (SELECT NVL(SUM(t.peso), 0) FROM veska_ven.item_recepcao_produto t",
       "         WHERE t.id_recepcao_produto = :id_recepcao_produto) PESO_TOTAL,",
-      "       (SELECT NVL(SUM(t.quantidade), 0) FROM veska_ven.total_item_recepcao t",
+      "       (SELECT NVL(SUM(t.quantidade), 0) FROM veska_ven.item_recepcao_produto t",
       "         WHERE t.id_recepcao_produto = :id_recepcao_produto) QUANTIDADE_PC_TOTAL,",
-      "       (SELECT NVL(SUM(t.caixas), 0) FROM veska_ven.total_item_recepcao t",
+      "       (SELECT COUNT(*) FROM veska_ven.item_recepcao_produto t",
       "         WHERE t.id_recepcao_produto = :id_recepcao_produto) QUANTIDADE_CAIXA_TOTAL",
       "  FROM (SELECT i.sequencial_produto SEQUENCIAL_PRODUTO, p.codigo_produto CODIGO_PRODUTO,",
       "               p.codigo_produto || ' - ' || NVL(p.descricao_faturamento, p.descricao) "
@@ -643,8 +642,8 @@ void TF_Recepcao_Produto_Detalhe::PreparaConsultas() {
       "               NVL(SUM(i.peso), 0) PESO,",
       "               DECODE(NVL(SUM(i.quantidade), 0), 0, NVL(SUM(i.peso), 0), SUM(i.peso) / "
       "SUM(i.quantidade)) PESO_ITEM,",
-      "               NVL(SUM(i.quantidade), 0) QUANTIDADE_PC, SUM(i.caixas) QUANTIDADE_CAIXA",
-      "          FROM veska_ven.total_item_recepcao i, veska_ven.produto p,",
+      "               NVL(SUM(i.quantidade), 0) QUANTIDADE_PC, COUNT(*) QUANTIDADE_CAIXA",
+      "          FROM veska_ven.item_recepcao_produto i, veska_ven.produto p,",
       "               veska_ven.destino_recepcao_produto d, veska_mat.almoxarifado a",
       "         WHERE p.sequencial_produto = i.sequencial_produto",
       "           AND d.id_destino_recepcao_produto(+) = i.id_destino_recepcao_produto",

@@ -169,9 +169,39 @@ TF_Recepcao_Produto_Estornar::TF_Recepcao_Produto_Estornar(QWidget* owner, TF_Re
       std::vector<std::string>{"SELECT le.id_gancheira ID_GANCHEIRA", "  FROM veska_pcp.lote_entrada le",
                                " WHERE le.numero_caixa = :numero_caixa",
                                "   AND NVL(le.id_gancheira, 0) <> 0", " ORDER BY le.id_lote_entrada DESC"});
+  // Takes one received box out of its reception, inside the caller's transaction: the order batch
+  // of a type X reception's box goes and its order item is recomputed; the hook rack is marked
+  // taken apart; the first RFID tag of the item's box records lets its box go; the item goes.
   Q_ExcluiItem.SQL.Assign(std::vector<std::string>{
       "BEGIN /*PRG #316*/",
-      "  VESKA_VEN.PKG_ESTORNO_RECEPCAO.ESTORNA_ITEM(:ID_ITEM_RECEPCAO_PRODUTO, :id_gancheira);", "END;"});
+      "  FOR reg IN (SELECT rp.tipo_recepcao, ipl.id_item_pedido_lote, ipl.sequencial_item_pedido",
+      "                FROM veska_ven.item_recepcao_produto i, veska_ven.recepcao_produto rp,",
+      "                     veska_pcp.lote_entrada le, veska_ven.item_pedido_lote ipl",
+      "               WHERE i.id_item_recepcao_produto = :ID_ITEM_RECEPCAO_PRODUTO",
+      "                 AND rp.id_recepcao_produto = i.id_recepcao_produto",
+      "                 AND le.id_item_recepcao_produto = i.id_item_recepcao_produto",
+      "                 AND ipl.id_item_pedido_lote = le.id_item_pedido_lote",
+      "               ORDER BY le.id_lote_entrada) LOOP",
+      "    IF reg.tipo_recepcao = 'X' THEN",
+      "      DELETE FROM veska_ven.item_pedido_lote WHERE id_item_pedido_lote = reg.id_item_pedido_lote;",
+      "      veska_ven.pkg_item_pedido_lote.atualiza_item_pedido(reg.sequencial_item_pedido);",
+      "    END IF;",
+      "    EXIT;",
+      "  END LOOP;",
+      "  UPDATE veska_pcp.gancheira",
+      "     SET usuario_desmontagem = TRIM(USER), data_desmontagem = TRUNC(SYSDATE)",
+      "   WHERE id_gancheira = :id_gancheira;",
+      "  FOR tag IN (SELECT t.id_tag_rfid",
+      "                FROM veska_pcp.tag_rfid t, veska_pcp.lote_entrada le",
+      "               WHERE t.id_lote_entrada = le.id_lote_entrada",
+      "                 AND le.id_item_recepcao_produto = :ID_ITEM_RECEPCAO_PRODUTO",
+      "               ORDER BY t.id_tag_rfid) LOOP",
+      "    UPDATE veska_pcp.tag_rfid SET id_lote_entrada = NULL WHERE id_tag_rfid = tag.id_tag_rfid;",
+      "    EXIT;",
+      "  END LOOP;",
+      "  DELETE FROM veska_ven.item_recepcao_produto",
+      "   WHERE id_item_recepcao_produto = :ID_ITEM_RECEPCAO_PRODUTO;",
+      "END;"});
   Q_ReabrePallet.SQL.Assign(std::vector<std::string>{" begin  ", "update veska_pcp.pallet",
                                                      "set situacao = 'I'", "where id_pallet = :id_pallet;",
                                                      " end; "});

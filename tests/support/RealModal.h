@@ -28,6 +28,8 @@
 // - ModalWatch: while it lives, a modal window that shows and that no arm takes is a failure
 //   (its class, name, caption and a message box's text) and is ended at once; without it such a
 //   window would wait for an operator for ever.
+// - SelfClosingModal: a window that closes by itself when its work ends (the sign of a wait for an
+//   outside system) may show while it lives, as often as it does, without a failure.
 //
 // A test program that includes this header links Qt6::Test.
 //
@@ -44,6 +46,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -83,7 +86,13 @@ inline std::string Describe(const QWidget* w) {
   if (!w) return "(gone)";
   std::string d = std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() +
                   "\" titled \"" + w->windowTitle().toStdString() + "\"";
-  if (auto* box = qobject_cast<const QMessageBox*>(w)) d += ": " + box->text().toStdString();
+  if (auto* box = qobject_cast<const QMessageBox*>(w)) {
+    d += ": " + box->text().toStdString();
+  } else {
+    // The library's own message windows say their text in labels.
+    for (const QLabel* l : w->findChildren<const QLabel*>())
+      if (l->isVisible() && !l->text().isEmpty()) d += " [" + l->text().toStdString() + "]";
+  }
   return d;
 }
 
@@ -160,6 +169,8 @@ class ArmBase {
   virtual ~ArmBase() = default;
   virtual bool Matches(QWidget* w) const = 0;
   virtual void Act(QWidget* w) = 0;
+  // False for a window that closes by itself when its work ends (see SelfClosingModal).
+  virtual bool MustCloseInAct() const { return true; }
   bool taken = false;
 };
 
@@ -215,8 +226,9 @@ class Registry : public QObject {
         return;
       }
       if (std::find(Instance().arms.begin(), Instance().arms.end(), arm) == Instance().arms.end()) return;
+      const bool mustClose = arm->MustCloseInAct();
       arm->Act(p);
-      if (p && p->isVisible() && QApplication::activeModalWidget() == p) {
+      if (mustClose && p && p->isVisible() && QApplication::activeModalWidget() == p) {
         ADD_FAILURE() << "the test's action left the modal window open: " << Describe(p);
         EndModal(p);
       }
@@ -261,6 +273,34 @@ class NextModal : public detail::ArmBase {
   std::function<void(T&)> action_;
   bool acted_ = false;
   bool cancelled_ = false;
+};
+
+// A modal window that may show while the test waits and closes by itself when its work ends (the
+// sign of a wait for an outside system): while the arm lives it is no failure, however often it
+// shows, and no failure when it never shows.
+class SelfClosingModal : public detail::ArmBase {
+ public:
+  explicit SelfClosingModal(const QString& objectName) : name_(objectName) {
+    detail::Registry::Instance().arms.push_back(this);
+  }
+  ~SelfClosingModal() override {
+    auto& arms = detail::Registry::Instance().arms;
+    arms.erase(std::remove(arms.begin(), arms.end(), this), arms.end());
+  }
+  SelfClosingModal(const SelfClosingModal&) = delete;
+  SelfClosingModal& operator=(const SelfClosingModal&) = delete;
+
+  int Shown() const { return shown_; }
+  bool Matches(QWidget* w) const override { return w->objectName() == name_; }
+  void Act(QWidget*) override {
+    ++shown_;
+    taken = false;  // it may show again
+  }
+  bool MustCloseInAct() const override { return false; }
+
+ private:
+  QString name_;
+  int shown_ = 0;
 };
 
 // While it lives, modal windows that no arm takes are failures (see above).

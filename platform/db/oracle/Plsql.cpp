@@ -30,6 +30,8 @@ class EUserException : public EDatabaseError {
 
 // RETURN leaves the whole block.
 struct ReturnSignal {};
+// EXIT leaves the innermost loop.
+struct ExitSignal {};
 
 [[noreturn]] void ValueError(const std::string& detail) {
   throw EDatabaseError("ORA-06502: PL/SQL: numeric or value error" + (detail.empty() ? "" : ": " + detail));
@@ -557,9 +559,12 @@ class Interpreter {
           std::vector<Scope*>& s;
           ~Pop() { s.pop_back(); }
         } pop{scopes_};
-        for (int64_t i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; st.reverse ? --i : ++i) {
-          scope[0].value = Variant(i);
-          ExecStmts(st.body);
+        try {
+          for (int64_t i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; st.reverse ? --i : ++i) {
+            scope[0].value = Variant(i);
+            ExecStmts(st.body);
+          }
+        } catch (const ExitSignal&) {
         }
         return;
       }
@@ -595,6 +600,9 @@ class Interpreter {
         return;
       case Stmt::Kind::Return:
         throw ReturnSignal{};
+      case Stmt::Kind::Exit:
+        if (st.expr.Empty() || Test(st.expr)) throw ExitSignal{};
+        return;
     }
   }
 
@@ -640,11 +648,14 @@ class Interpreter {
       std::vector<Scope*>& s;
       ~Pop() { s.pop_back(); }
     } pop{scopes_};
-    for (auto& row : rows) {
-      ParamValues fields;
-      for (size_t i = 0; i < names.size(); ++i) fields.emplace_back(names[i], std::move(row[i]));
-      scope[0].fields = std::move(fields);
-      ExecStmts(st.body);
+    try {
+      for (auto& row : rows) {
+        ParamValues fields;
+        for (size_t i = 0; i < names.size(); ++i) fields.emplace_back(names[i], std::move(row[i]));
+        scope[0].fields = std::move(fields);
+        ExecStmts(st.body);
+      }
+    } catch (const ExitSignal&) {
     }
   }
 

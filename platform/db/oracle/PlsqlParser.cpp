@@ -28,6 +28,7 @@ class Parser {
  private:
   static constexpr int kMaxNesting = 200;
   int depth_ = 0;
+  int loops_ = 0;  // loops around the statement being parsed (an EXIT needs one)
 
   const Token& Cur() const { return t_[k_]; }
   bool At(const char* word) const { return t_[k_].Is(word); }
@@ -292,7 +293,9 @@ class Parser {
         s->hi = UpTo({"LOOP"}, "loop");
       }
       Expect("LOOP");
+      ++loops_;
       s->body = ParseStmts();
+      --loops_;
       Expect("END");
       Expect("LOOP");
       if (Cur().type == TokType::Ident) ++k_;  // loop label
@@ -304,6 +307,16 @@ class Parser {
       ++k_;
       s->kind = Stmt::Kind::Raise;
       if (!At(";")) s->name = Ident();
+    } else if (At("EXIT")) {
+      if (loops_ == 0)
+        throw EDatabaseError(Position(t_, k_) +
+                             "PLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop");
+      ++k_;
+      s->kind = Stmt::Kind::Exit;
+      if (At("WHEN")) {
+        ++k_;
+        s->expr = UpTo({";"}, ";");
+      }
     } else if (At("RETURN")) {
       ++k_;
       s->kind = Stmt::Kind::Return;

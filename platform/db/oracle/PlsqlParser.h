@@ -55,12 +55,13 @@ struct Stmt {
     Call,
     Raise,
     Return,
+    Exit,
     Block
   };
   Kind kind = Kind::Null;
   size_t tok = 0;  // first token, for error positions
   // Assign: target and expression. Sql: the statement. SelectInto: the SELECT list part (range)
-  // and the part after the INTO targets (expr).
+  // and the part after the INTO targets (expr). Exit: its WHEN condition (expr; empty: always).
   Range target, expr, range;
   std::vector<Range> targets;  // SELECT INTO targets
   // If: one condition per branch; elseBody when hasElse.

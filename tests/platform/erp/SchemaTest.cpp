@@ -75,6 +75,38 @@ TEST(Schema, UpgradeOfAnOlderFileAppliesOnlyWhatItLacks) {
   EXPECT_EQ(One(*s, "SELECT COUNT(*) FROM VESKA.CONFIG_VESKA").AsInteger(), 1);
 }
 
+// An older release kept running totals of a reception's items in a table of the stand-in, kept by
+// triggers of the item table; an upgraded file has neither, and its items stay as they were.
+TEST(Schema, UpgradeDropsTheRunningTotalsOfTheItemsAndTheirTriggers) {
+  erp::TestDatabase t;
+  db::Session& s = t.Session();
+  s.ExecuteRaw(
+      "CREATE TABLE \"VESKA_VEN.TOTAL_ITEM_RECEPCAO\" (ID_RECEPCAO_PRODUTO NUMBER NOT NULL, CAIXAS NUMBER);"
+      "CREATE TRIGGER \"VESKA_VEN.TRG_TOTAL_ITEM_RECEPCAO_INS\" AFTER INSERT ON "
+      "\"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" "
+      "BEGIN INSERT INTO \"VESKA_VEN.TOTAL_ITEM_RECEPCAO\" VALUES (NEW.ID_RECEPCAO_PRODUTO, 1); END;"
+      "CREATE TRIGGER \"VESKA_VEN.TRG_TOTAL_ITEM_RECEPCAO_DEL\" AFTER DELETE ON "
+      "\"VESKA_VEN.ITEM_RECEPCAO_PRODUTO\" "
+      "BEGIN DELETE FROM \"VESKA_VEN.TOTAL_ITEM_RECEPCAO\"; END;");
+  s.Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "NUMERO_CAIXA) "
+      "VALUES (1, 1, '00000001')");
+  s.Execute(
+      "DELETE FROM KB_SCHEMA_FILE WHERE NAME = 'veska_ven/2830_total_item_recepcao_removida.sqlite.sql'");
+  EXPECT_EQ(erp::ApplySchema(s), 1);
+  EXPECT_EQ(
+      One(s, "SELECT COUNT(*) FROM SQLITE_MASTER WHERE UPPER(NAME) LIKE '%TOTAL_ITEM_RECEPCAO%'").AsInteger(),
+      0);
+  EXPECT_EQ(One(s, "SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsInteger(), 1);
+  s.Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "NUMERO_CAIXA) "
+      "VALUES (2, 1, '00000002')");
+  s.Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 1");
+  EXPECT_EQ(One(s, "SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsInteger(), 1);
+}
+
 TEST(Schema, DemoFileHasAPlant) {
   TempDir dir;
   std::string path = dir.File("demo.db");

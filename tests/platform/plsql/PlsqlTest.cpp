@@ -261,4 +261,41 @@ TEST_F(Plsql, NumericRangeLoopAndSqlRowcount) {
   EXPECT_EQ(Out(out, "linhas").AsInteger(), 2);
 }
 
+TEST_F(Plsql, ExitLeavesTheInnermostLoopOnly) {
+  auto out =
+      Run("DECLARE n NUMBER := 0; nulo NUMBER; BEGIN\n"
+          "  FOR reg IN (SELECT ID FROM T ORDER BY ID DESC) LOOP\n"
+          "    :primeiro := reg.ID;\n"
+          "    EXIT;\n"
+          "  END LOOP;\n"
+          "  FOR i IN 1..3 LOOP\n"
+          "    FOR j IN 1..10 LOOP\n"
+          "      EXIT WHEN j > i;\n"
+          "      EXIT WHEN nulo > 0;\n"
+          "      n := n + 1;\n"
+          "    END LOOP;\n"
+          "  END LOOP;\n"
+          "  :pares := n;\n"
+          "  FOR i IN 1..5 LOOP\n"
+          "    BEGIN\n"
+          "      :ultimo := i;\n"
+          "      IF i = 2 THEN EXIT; END IF;\n"
+          "    EXCEPTION WHEN OTHERS THEN :ultimo := -1;\n"
+          "    END;\n"
+          "  END LOOP;\n"
+          "END;");
+  EXPECT_EQ(Out(out, "primeiro").AsInteger(), 3);
+  // Each inner loop stops when j passes i (a NULL condition never stops it): 1 + 2 + 3.
+  EXPECT_EQ(Out(out, "pares").AsInteger(), 6);
+  // An EXIT inside a block of the loop leaves the loop; no handler takes it.
+  EXPECT_EQ(Out(out, "ultimo").AsInteger(), 2);
+}
+
+TEST_F(Plsql, ExitOutsideALoopIsRefusedBeforeAnythingRuns) {
+  EXPECT_EQ(ErrorOf("BEGIN\n  UPDATE T SET VALOR = 0;\n  EXIT;\nEND;"),
+            "ORA-06550: line 3, column 3:\n"
+            "PLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop");
+  EXPECT_EQ(One("SELECT SUM(VALOR) FROM T").AsInteger(), 60);
+}
+
 }  // namespace

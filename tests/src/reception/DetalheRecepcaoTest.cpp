@@ -2,7 +2,10 @@
 // delete, the traceability prompt, the invoice-warehouse check and the window opened from the list.
 #include <QApplication>
 #include <QFile>
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <set>
 
 #include "forms/core/Folders.h"
 #include "forms/core/IniFile.h"
@@ -15,6 +18,7 @@
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -760,6 +764,87 @@ TEST_F(Detalhe, WindowOpensFromTheListForEachTypeAndRenders) {
     });
     ++id;
   }
+}
+
+// The item grid reads the reception's own items: one row per product, destination and warehouse
+// (a box without weight or pieces counts as a box), the totals of all groups on every row, other
+// receptions' boxes left out; reopened, it follows boxes that came and went meanwhile.
+TEST_F(Detalhe, ItemGridGroupsTheReceptionsItemsByProductDestinationAndWarehouse) {
+  forms::ModalHooks::SetUnhooked(nullptr);  // the window runs its own modal loop
+  kbtest::ModalWatch watch;
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, DESCRICAO_FATURAMENTO) "
+      "VALUES (11, 1005, 'Alcatra', 'Alcatra exportação')");
+  Recepcao(1, "E", 0);
+  Recepcao(2, "E", 0);
+  auto caixa = [&](int id, int recepcao, int produto, const char* destino, const char* almoxarifado,
+                   const char* peso, const char* pecas) {
+    (*erp)->Execute(
+        "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_DESTINO_RECEPCAO_PRODUTO, "
+        "CODIGO_ALMOXARIFADO) "
+        "VALUES (" +
+        std::to_string(id) + ", " + std::to_string(recepcao) + ", " + std::to_string(produto) + ", '0000000" +
+        std::to_string(id) + "', " + peso + ", " + pecas + ", " + destino + ", " + almoxarifado + ")");
+  };
+  caixa(1, 1, 10, "30", "7", "10.5", "2");
+  caixa(2, 1, 10, "30", "7", "12.25", "3");
+  caixa(3, 1, 10, "31", "7", "4", "1");
+  caixa(4, 1, 10, "30", "8", "6", "NULL");
+  caixa(5, 1, 11, "NULL", "NULL", "NULL", "NULL");
+  caixa(6, 2, 10, "30", "7", "99", "9");
+  // Each group as "product|destination|warehouse|weight|weight per piece|pieces|boxes", and the
+  // totals as "weight|pieces|boxes" (the same on every row).
+  auto grade = [](db::TQuery& q, std::string& totais) {
+    auto texto = [&](const char* campo, const char* formato) {
+      const db::Variant v = q.FieldByName(campo).Value();
+      if (v.IsNull()) return std::string("-");
+      char b[32];
+      std::snprintf(b, sizeof b, formato, v.AsFloat());
+      return std::string(b);
+    };
+    std::vector<std::string> linhas;
+    std::set<std::string> todos;
+    for (q.First(); !q.Eof(); q.Next()) {
+      linhas.push_back(q.FieldByName("CODIGO_DESCRICAO_PRODUTO").AsString() + "|" +
+                       texto("CODIGO_DESTINO", "%.0f") + "|" + texto("CODIGO_ALMOXARIFADO", "%.0f") + "|" +
+                       texto("PESO", "%.3f") + "|" + texto("PESO_ITEM", "%.3f") + "|" +
+                       texto("QUANTIDADE_PC", "%.0f") + "|" + texto("QUANTIDADE_CAIXA", "%.0f"));
+      todos.insert(texto("PESO_TOTAL", "%.3f") + "|" + texto("QUANTIDADE_PC_TOTAL", "%.0f") + "|" +
+                   texto("QUANTIDADE_CAIXA_TOTAL", "%.0f"));
+    }
+    totais = todos.size() == 1 ? *todos.begin() : testing::PrintToString(todos);
+    // Groups of one product come in no fixed order.
+    std::sort(linhas.begin(), linhas.end());
+    return linhas;
+  };
+  auto lista = Lista();
+  lista->show();
+  ASSERT_TRUE(kbtest::Activate(*lista));
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  kbtest::NextModal<TF_Recepcao_Produto_Detalhe> detalhe([&](TF_Recepcao_Produto_Detalhe& d) {
+    std::string totais;
+    EXPECT_EQ(grade(d.Q_Item_Recepcao_Produto, totais),
+              (std::vector<std::string>{
+                  "1005 - Alcatra exportação|-|-|0.000|0.000|0|1", "1010 - Picanha|3|7|22.750|4.550|5|2",
+                  "1010 - Picanha|3|8|6.000|6.000|0|1", "1010 - Picanha|4|7|4.000|4.000|1|1"}));
+    EXPECT_EQ(totais, "32.750|6|5");
+    // Another station's box joins a group; a reversed box empties one.
+    caixa(7, 1, 10, "30", "7", "1.25", "1");
+    (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO = 3");
+    d.AtualizaItensRecepcao();
+    EXPECT_EQ(grade(d.Q_Item_Recepcao_Produto, totais),
+              (std::vector<std::string>{"1005 - Alcatra exportação|-|-|0.000|0.000|0|1",
+                                        "1010 - Picanha|3|7|24.000|4.000|6|3",
+                                        "1010 - Picanha|3|8|6.000|6.000|0|1"}));
+    EXPECT_EQ(totais, "30.000|6|5");
+    d.Cancela();
+    d.MainTable->Cancel();
+    d.SetModalResult(forms::mrCancel);
+  });
+  kbtest::Click(*lista, "B_Altera");
+  EXPECT_TRUE(detalhe.Acted());
+  lista->close();
 }
 
 TEST_F(Detalhe, CancelToTheSaveQuestionKeepsTheWindowAsItWas) {

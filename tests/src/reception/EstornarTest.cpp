@@ -233,6 +233,9 @@ TEST_F(Estornar, LookUpsRefuseWhatMayNotBeReversed) {
 }
 
 TEST_F(Estornar, SingleBoxIsRemovedWithItsTagLink) {
+  // A second tag on the same box record: the removal lets only the first go.
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, ID_LOTE_ENTRADA) VALUES (9, 'E200A9', 1001)");
   auto w = Abre();
   Le(*w, Caixa(1));
   ASSERT_TRUE(w->btnOk->isEnabled());
@@ -240,6 +243,7 @@ TEST_F(Estornar, SingleBoxIsRemovedWithItsTagLink) {
   EXPECT_TRUE(TakePopups().empty());
   EXPECT_FALSE(Recebida(1));
   EXPECT_TRUE(Scalar("SELECT ID_LOTE_ENTRADA FROM VESKA_PCP.TAG_RFID WHERE ID_TAG_RFID = 1").IsNull());
+  EXPECT_EQ(Scalar("SELECT ID_LOTE_ENTRADA FROM VESKA_PCP.TAG_RFID WHERE ID_TAG_RFID = 9").AsInteger(), 1001);
   EXPECT_FALSE(w->btnOk->isEnabled()) << "the look-up is cleared";
   EXPECT_FALSE(erp->Session().InTransaction()) << "committed";
   // The box now belongs to no reception.

@@ -101,11 +101,10 @@ class GravacaoCaixaDemo : public ::testing::Test {
     return st->Step() ? st->Column(0) : db::Variant();
   }
   std::string Id() const { return std::to_string(static_cast<int64_t>(idRecepcao)); }
-  double Total(const char* coluna) {
-    return Valor(std::string("SELECT NVL(SUM(") + coluna +
-                 "), 0) FROM VESKA_VEN.TOTAL_ITEM_RECEPCAO WHERE "
-                 "ID_RECEPCAO_PRODUTO = " +
-                 Id())
+  // An aggregate of the reception's items ("SUM(PESO)", "COUNT(*)").
+  double Total(const char* agregado) {
+    return Valor(std::string("SELECT NVL(") + agregado +
+                 ", 0) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " + Id())
         .AsFloat();
   }
   int Linhas() {
@@ -146,7 +145,7 @@ class GravacaoCaixaDemo : public ::testing::Test {
 };
 
 TEST_F(GravacaoCaixaDemo, ABoxSavedThroughTheInsertReachesItsLotAndTheReceptionTotals) {
-  const double peso = Total("PESO"), caixas = Total("CAIXAS"), pecas = Total("QUANTIDADE");
+  const double peso = Total("SUM(PESO)"), caixas = Total("COUNT(*)"), pecas = Total("SUM(QUANTIDADE)");
   const auto linhas = Grava();
   ASSERT_EQ(linhas.size(), 1u);
   const std::string item = std::to_string(static_cast<int64_t>(linhas[0].item));
@@ -168,9 +167,9 @@ TEST_F(GravacaoCaixaDemo, ABoxSavedThroughTheInsertReachesItsLotAndTheReceptionT
   EXPECT_EQ(
       Valor("SELECT PESO FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_ITEM_RECEPCAO_PRODUTO = " + item).AsFloat(),
       20.5);
-  EXPECT_DOUBLE_EQ(Total("PESO"), peso + 20.5);
-  EXPECT_DOUBLE_EQ(Total("CAIXAS"), caixas + 1);
-  EXPECT_DOUBLE_EQ(Total("QUANTIDADE"), pecas + 3);
+  EXPECT_DOUBLE_EQ(Total("SUM(PESO)"), peso + 20.5);
+  EXPECT_DOUBLE_EQ(Total("COUNT(*)"), caixas + 1);
+  EXPECT_DOUBLE_EQ(Total("SUM(QUANTIDADE)"), pecas + 3);
   EXPECT_TRUE(mensagens.empty());
 }
 
@@ -264,7 +263,7 @@ TEST_F(GravacaoCaixaDemo, BothWindowsHookRackRowsAreTheProductsOfTodayByTheDatab
 TEST_F(GravacaoCaixaDemo, ARefusedSaveLeavesNothingOfItsUnit) {
   Grava();
   const int antes = Linhas();
-  const double peso = Total("PESO");
+  const double peso = Total("SUM(PESO)");
   struct Caso {
     const char* nome;
     std::function<void()> prepara;
@@ -299,7 +298,7 @@ TEST_F(GravacaoCaixaDemo, ARefusedSaveLeavesNothingOfItsUnit) {
     EXPECT_EQ(mensagens, std::vector<std::string>{c.mensagem});
     mensagens.clear();
     EXPECT_EQ(Linhas(), antes);
-    EXPECT_DOUBLE_EQ(Total("PESO"), peso);
+    EXPECT_DOUBLE_EQ(Total("SUM(PESO)"), peso);
   }
 }
 
