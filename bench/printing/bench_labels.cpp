@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include "Ratios.h"
 #include "db/Session.h"
 #include "erp/TestDatabase.h"
 #include "forms/core/SysUtils.h"
@@ -68,7 +69,7 @@ void Emissao(benchmark::State& state, double layout) {
   e.idLayoutImpressao = layout;
   e.idLoteEntrada = db::Variant(990001.0);
   auto lote = TGeraEtiquetaTesteira::NovoLocal(e);
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     lote->etiqueta.numeroCaixa = lote->GerarNumeroCaixa();
     if (!lote->EmitirEtiqueta(layout)) state.SkipWithError("label not printed");
   }
