@@ -67,7 +67,7 @@ void BM_Remessa10000(benchmark::State& state) {
   cob.NomeArquivo = dir.filePath("remessa.rem").toStdString();
   cob.DataArquivo = forms::EncodeDate(2025, 2, 21);
   cob.LayoutArquivo = state.range(0) == 240 ? laCNAB240 : laCNAB400;
-  for (auto _ : kbbench::Loop(state)) benchmark::DoNotOptimize(cob.GerarRemessa());
+  for (auto _ : kbbench::Loop(state, 1, 1)) benchmark::DoNotOptimize(cob.GerarRemessa());
 }
 BENCHMARK(BM_Remessa10000)->Arg(240)->Arg(400)->Unit(benchmark::kMillisecond);
 

@@ -151,7 +151,9 @@ BENCHMARK(BM_CachedTranslation)->Unit(benchmark::kMicrosecond);
 
 // Translation cost against statement size: a select list of N expression columns (which get
 // Oracle's headings as aliases) and an IN list of N values, as built at run time. Both should
-// grow linearly (the complexity line reports the fit).
+// grow linearly (the complexity line reports the fit). Counted in one pass without a warm-up:
+// a translation finds nothing of an earlier one to reuse, and the largest cost billions of
+// instructions.
 std::string WideSelect(int64_t n) {
   std::string sql = "SELECT ";
   for (int64_t i = 0; i < n; ++i) sql += (i ? ", NVL(X" : "NVL(X") + std::to_string(i) + ", 1)";
@@ -164,7 +166,7 @@ std::string LongInList(int64_t n) {
 }
 void BM_TranslateWideSelect(benchmark::State& state) {
   const std::string sql = WideSelect(state.range(0));
-  for (auto _ : kbbench::Loop(state)) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
+  for (auto _ : kbbench::Loop(state, 0, 1)) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_TranslateWideSelect)
@@ -174,7 +176,7 @@ BENCHMARK(BM_TranslateWideSelect)
     ->Unit(benchmark::kMillisecond);
 void BM_TranslateLongInList(benchmark::State& state) {
   const std::string sql = LongInList(state.range(0));
-  for (auto _ : kbbench::Loop(state)) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
+  for (auto _ : kbbench::Loop(state, 0, 1)) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_TranslateLongInList)
@@ -196,7 +198,7 @@ std::string LongUnion(int64_t n) {
 }
 void BM_TranslateLongUnion(benchmark::State& state) {
   const std::string sql = LongUnion(state.range(0));
-  for (auto _ : kbbench::Loop(state)) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
+  for (auto _ : kbbench::Loop(state, 0, 1)) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_TranslateLongUnion)

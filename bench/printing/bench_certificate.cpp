@@ -66,6 +66,6 @@ int main(int argc, char** argv) {
       {{"certificate of 1,000 rows against 100 (linear: 10)", "Certificado/1000", "Certificado/100", 12},
        {"Pellucar guide query through the dialect", "BM_ConsultaPellucarPeloDialeto",
         "BM_ConsultaPellucarPreTraduzida", 1.05},
-       {"label of a field layout", "EtiquetaCampos", "", 2},
-       {"label of a printer-command layout", "EtiquetaComandos", "", 2}});
+       {"label of a field layout", "EtiquetaCampos", "", 2, true},
+       {"label of a printer-command layout", "EtiquetaComandos", "", 2, true}});
 }
