@@ -358,12 +358,12 @@ void BM_CloseTransferHistory(benchmark::State& state) {
   const int64_t antigas = state.range(0);
   // The older boxes in one statement of the engine's own (a row at a time through the session
   // would take most of the program's run): box "A00000001" and on, 2,000 a shipping list.
-  s.ExecuteRaw(
-      "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " + std::to_string(antigas) +
-      ") INSERT INTO \"VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO\" (ID_CONSISTENCIA_ITEM_RECEPCAO, "
-      "SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA) "
-      "SELECT k, 1000 + k / 2000, 1, 'A' || substr('00000000' || k, -8) FROM n WHERE " +
-      std::to_string(antigas) + " > 0");
+  s.ExecuteRaw("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+               std::to_string(antigas) +
+               ") INSERT INTO \"VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO\" (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+               "SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA) "
+               "SELECT k, 1000 + k / 2000, 1, 'A' || substr('00000000' || k, -8) FROM n WHERE " +
+               std::to_string(antigas) + " > 0");
   for (int64_t k = 1; k <= 2000; ++k)
     esperada->Execute({{"id", antigas + k}, {"romaneio", 7}, {"caixa", Caixa(k)}});
   auto item = s.Prepare(
