@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "Ratios.h"
 #include "bankslip/cbCobranca.h"
 
 namespace {
@@ -40,7 +41,7 @@ void Setup(TcbTitulo& t, int n, bool cnab240 = false) {
 void BM_CodigoELinha(benchmark::State& state) {
   TcbTitulo t;
   Setup(t, 1);
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     auto cb = t.CodigoBarra();
     benchmark::DoNotOptimize(cb->LinhaDigitavel());
   }
@@ -51,7 +52,7 @@ void BM_ImagemCodigoBarras(benchmark::State& state) {
   TcbTitulo t;
   Setup(t, 1);
   auto cb = t.CodigoBarra();
-  for (auto _ : state) benchmark::DoNotOptimize(cb->Imagem());
+  for (auto _ : kbbench::Loop(state)) benchmark::DoNotOptimize(cb->Imagem());
 }
 BENCHMARK(BM_ImagemCodigoBarras)->Unit(benchmark::kMicrosecond);
 
@@ -66,10 +67,15 @@ void BM_Remessa10000(benchmark::State& state) {
   cob.NomeArquivo = dir.filePath("remessa.rem").toStdString();
   cob.DataArquivo = forms::EncodeDate(2025, 2, 21);
   cob.LayoutArquivo = state.range(0) == 240 ? laCNAB240 : laCNAB400;
-  for (auto _ : state) benchmark::DoNotOptimize(cob.GerarRemessa());
+  for (auto _ : kbbench::Loop(state, 1, 1)) benchmark::DoNotOptimize(cob.GerarRemessa());
 }
 BENCHMARK(BM_Remessa10000)->Arg(240)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return kbbench::RunWithRatios(argc, argv,
+                                {{"bank-slip code and digitable line", "BM_CodigoELinha", "", 0.020},
+                                 {"CNAB 240 remittance of 10,000 titles", "BM_Remessa10000/240", "", 500},
+                                 {"CNAB 400 remittance of 10,000 titles", "BM_Remessa10000/400", "", 500}});
+}

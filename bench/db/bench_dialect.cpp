@@ -1,7 +1,8 @@
 // The Oracle dialect's cost: a 40-line statement with joins run through the dialect (translation
 // looked up per text, statement taken from the session's cache) against the same statement
 // translated and prepared once, and against its translated text run raw on the connection; the
-// cold translation of that statement, and translation against statement size (1k/10k/100k).
+// cold translation of that statement in a fresh process, and translation against statement size
+// (1k/10k/100k).
 // After the run each figure is printed beside its baseline (bench/Ratios.h).
 #include <benchmark/benchmark.h>
 
@@ -10,54 +11,14 @@
 #include <vector>
 
 #include <sqlite3.h>
+#include "Process.h"
 #include "Ratios.h"
+#include "Statement40.h"
 #include "db/Session.h"
 #include "db/oracle/OracleDialect.h"
 #include "db/oracle/Translator.h"
 
 namespace {
-
-const char* kStatement =
-    "SELECT /*PRG# 6111*/ P.SEQUENCIAL_PEDIDO,\n"
-    "       P.CODIGO_EMPRESA,\n"
-    "       EMPRESA.RAZAO_SOCIAL REMETENTE,\n"
-    "       EMPRESA.CIDADE || ' - ' || EMPRESA.UF PONTO_EMBARQUE,\n"
-    "       NVL(E.NOME, 'SEM CLIENTE') CLIENTE,\n"
-    "       DECODE(E.ATIVA, 1, 'ATIVA', 0, 'INATIVA', 'N/D') SITUACAO,\n"
-    "       TO_CHAR(P.DATA_PEDIDO, 'DD/MM/YYYY') DATA_PEDIDO,\n"
-    "       TO_CHAR(SUM(L.PESO), 'FM999G990D00') PESO_TEXTO,\n"
-    "       COUNT(L.ID_LOTE_ENTRADA) CAIXAS,\n"
-    "       SUM(NVL(L.PESO, 0)) PESO,\n"
-    "       MAX(L.CODIGO_SIF) SIF,\n"
-    "       ROUND(AVG(L.PESO), 2) PESO_MEDIO\n"
-    "  FROM VESKA_VEN.PEDIDO P,\n"
-    "       VESKA_FIS.EMPRESA,\n"
-    "       VESKA_VEN.ENTIDADE E,\n"
-    "       VESKA_PCP.LOTE_ENTRADA L\n"
-    " WHERE P.CODIGO_EMPRESA = EMPRESA.CODIGO_EMPRESA\n"
-    "   AND P.ID_ENTIDADE = E.ID_ENTIDADE(+)\n"
-    "   AND E.ATIVA(+) >= 0\n"
-    "   AND P.SEQUENCIAL_PEDIDO = L.SEQUENCIAL_PEDIDO(+)\n"
-    "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-    "   AND P.DATA_PEDIDO BETWEEN TRUNC(SYSDATE) - :DIAS AND TRUNC(SYSDATE) + 1\n"
-    "   AND TO_CHAR(EMPRESA.SIF) IS NOT NULL\n"
-    "   AND P.SEQUENCIAL_PEDIDO IN (SELECT X.SEQUENCIAL_PEDIDO\n"
-    "                                 FROM VESKA_VEN.PEDIDO X\n"
-    "                                WHERE X.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-    "                                  AND X.SEQUENCIAL_PEDIDO >= :INICIO)\n"
-    " GROUP BY P.SEQUENCIAL_PEDIDO,\n"
-    "          P.CODIGO_EMPRESA,\n"
-    "          EMPRESA.RAZAO_SOCIAL,\n"
-    "          EMPRESA.CIDADE || ' - ' || EMPRESA.UF,\n"
-    "          E.NOME,\n"
-    "          E.ATIVA,\n"
-    "          P.DATA_PEDIDO\n"
-    "HAVING COUNT(L.ID_LOTE_ENTRADA) >= 0\n"
-    " ORDER BY P.DATA_PEDIDO DESC,\n"
-    "          P.SEQUENCIAL_PEDIDO,\n"
-    "          E.NOME\n"
-    "/* Clausula WHERE */\n"
-    "/* Clausula ORDER BY */";
 
 struct Database {
   std::shared_ptr<db::oracle::OracleDialect> dialect = db::oracle::OracleDialect::Create();
@@ -117,7 +78,7 @@ int64_t Drain(db::Statement& st) {
 // Every run through the dialect, as the system runs its queries: prepare by text, bind, fetch.
 void BM_ThroughDialect(benchmark::State& state) {
   Database& d = Db();
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     auto st = d.session->Prepare(kStatement);
     st->Bind(d.params);
     benchmark::DoNotOptimize(Drain(*st));
@@ -129,7 +90,7 @@ BENCHMARK(BM_ThroughDialect)->Unit(benchmark::kMicrosecond);
 void BM_PreparedOnce(benchmark::State& state) {
   Database& d = Db();
   auto st = d.session->Prepare(kStatement);
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     st->Bind(d.params);
     benchmark::DoNotOptimize(Drain(*st));
   }
@@ -143,7 +104,7 @@ void BM_TranslatedRaw(benchmark::State& state) {
   const std::string sql = db::oracle::TranslateSql(kStatement)->sql;
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(d.session->Handle(), sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
       const char* name = sqlite3_bind_parameter_name(st, i);
       int64_t v = 0;
@@ -164,40 +125,35 @@ void BM_TranslatedRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslatedRaw)->Unit(benchmark::kMicrosecond);
 
-// Translation of the statement from its text, without the cache, as for a statement built at
-// run time: each pass translates a text it has not seen (the statement with another literal
-// bound into it), so no pass finds the previous one's work in the processor's caches.
+// Translation of the statement cold, as the first statement a process translates: each pass
+// starts a fresh process (bench_cold_translation) that translates the statement with a literal of
+// its own bound into it and reports the time of that translation alone (its caches, heap and
+// lazily bound calls all fresh); the process's start is not part of the figure.
 void BM_ColdTranslation(benchmark::State& state) {
-  constexpr int kTexts = 512;
-  std::vector<std::string> texts;
-  const std::string base = kStatement;
-  const std::string bind = ":INICIO";
-  const size_t at = base.find(bind);
-  for (int i = 0; i < kTexts; ++i)
-    texts.push_back(base.substr(0, at) + std::to_string(i) + base.substr(at + bind.size()));
-  // Fresh memory between passes: the texts of other passes fill the caches in between.
-  std::vector<char> flush(8 << 20, 1);
-  size_t i = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (size_t k = 0; k < flush.size(); k += 64) flush[k] = static_cast<char>(flush[k] + 1);
-    benchmark::DoNotOptimize(flush.data());
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(db::oracle::TranslateSql(texts[i++ % kTexts]));
+  int64_t literal = 0;
+  std::string out;
+  for (auto _ : kbbench::Loop(state, 0, 2)) {
+    if (!kbbench::RunProcess({KB_COLD_TRANSLATION, std::to_string(++literal)}, &out, true)) {
+      state.SkipWithError("bench_cold_translation failed");
+      return;
+    }
+    state.SetIterationTime(std::strtod(out.c_str(), nullptr) * 1e-9);
   }
 }
-BENCHMARK(BM_ColdTranslation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColdTranslation)->UseManualTime()->Iterations(kbbench::Times(40))->Unit(benchmark::kMicrosecond);
 
 // A translation found in the cache: the dialect's share of every run.
 void BM_CachedTranslation(benchmark::State& state) {
   Database& d = Db();
-  for (auto _ : state) benchmark::DoNotOptimize(d.dialect->Translate(kStatement));
+  for (auto _ : kbbench::Loop(state)) benchmark::DoNotOptimize(d.dialect->Translate(kStatement));
 }
 BENCHMARK(BM_CachedTranslation)->Unit(benchmark::kMicrosecond);
 
 // Translation cost against statement size: a select list of N expression columns (which get
 // Oracle's headings as aliases) and an IN list of N values, as built at run time. Both should
-// grow linearly (the complexity line reports the fit).
+// grow linearly (the complexity line reports the fit). Counted in one pass without a warm-up:
+// a translation finds nothing of an earlier one to reuse, and the largest cost billions of
+// instructions.
 std::string WideSelect(int64_t n) {
   std::string sql = "SELECT ";
   for (int64_t i = 0; i < n; ++i) sql += (i ? ", NVL(X" : "NVL(X") + std::to_string(i) + ", 1)";
@@ -210,7 +166,7 @@ std::string LongInList(int64_t n) {
 }
 void BM_TranslateWideSelect(benchmark::State& state) {
   const std::string sql = WideSelect(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
+  for (auto _ : kbbench::Loop(state, 0, 1)) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_TranslateWideSelect)
@@ -220,7 +176,7 @@ BENCHMARK(BM_TranslateWideSelect)
     ->Unit(benchmark::kMillisecond);
 void BM_TranslateLongInList(benchmark::State& state) {
   const std::string sql = LongInList(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
+  for (auto _ : kbbench::Loop(state, 0, 1)) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_TranslateLongInList)
@@ -242,7 +198,7 @@ std::string LongUnion(int64_t n) {
 }
 void BM_TranslateLongUnion(benchmark::State& state) {
   const std::string sql = LongUnion(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
+  for (auto _ : kbbench::Loop(state, 0, 1)) benchmark::DoNotOptimize(db::oracle::TranslateSql(sql));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_TranslateLongUnion)
@@ -256,7 +212,7 @@ BENCHMARK(BM_TranslateLongUnion)
 int main(int argc, char** argv) {
   return kbbench::RunWithRatios(
       argc, argv,
-      {{"40-line statement through the dialect", "BM_ThroughDialect", "BM_PreparedOnce", 1.2},
+      {{"40-line statement through the dialect", "BM_ThroughDialect", "BM_PreparedOnce", 1.05},
        {"40-line statement prepared once against its translation run raw", "BM_PreparedOnce",
         "BM_TranslatedRaw", 0},
        {"cold translation of the 40-line statement", "BM_ColdTranslation", "", 0.3},

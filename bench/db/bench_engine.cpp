@@ -4,7 +4,9 @@
 //  - 1k/10k inserts through cached updates applied in one transaction vs raw prepared inserts
 //    (both without the commit's disk sync);
 //  - a short lookup by key through the dialect (statement from the caches) vs the same
-//    statement prepared once, and vs raw SQLite;
+//    statement prepared once, and vs raw SQLite, on a register of the size the windows look up
+//    (500 rows: a plant's products, suppliers or destinations), where the engine's share is not
+//    diluted by the deep tree of a large table;
 //  - lookups built with literals (every one a cache miss) vs their translated text run raw.
 // After the run each figure is printed beside its baseline (bench/Ratios.h).
 #include <benchmark/benchmark.h>
@@ -28,6 +30,7 @@
 namespace {
 
 constexpr int kRows = 100000;
+constexpr int kRegister = 500;  // rows of the looked-up register
 
 const char* kColumns =
     "ID INTEGER PRIMARY KEY, NOME VARCHAR2(40), PESO NUMBER(12,3), DATA DATE, QTD NUMBER(10), "
@@ -52,10 +55,12 @@ struct Env {
     path = (dir / "bench.db").string();
     session = erp::OpenSession(path, "BENCH");
     session->ExecuteRaw(std::string("CREATE TABLE CAIXA (") + kColumns + ");" + "CREATE TABLE CAIXA_NOVA (" +
-                        kColumns + ");");
+                        kColumns + ");" + "CREATE TABLE CADASTRO (" + kColumns + ");");
     session->StartTransaction();
     auto st = session->Prepare(InsertInto("CAIXA"));
     for (int i = 1; i <= kRows; ++i) st->Execute(RowValues(i));
+    auto registro = session->Prepare(InsertInto("CADASTRO"));
+    for (int i = 1; i <= kRegister; ++i) registro->Execute(RowValues(i));
     session->Commit();
     database = std::make_unique<db::TDatabase>("Database1");
     database->SetDatabaseName("Data_Base");
@@ -95,7 +100,7 @@ Env& E() {
 void BM_RawFetch(benchmark::State& state) {
   sqlite3* h = E().raw;
   const std::string sql = Env::FirstRows(state.range(0));
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
     int64_t sum = 0;
@@ -128,7 +133,7 @@ void BM_QueryFetch(benchmark::State& state) {
   db::TQuery q("Q_Caixa");
   q.DatabaseName = "Data_Base";
   q.SQL.Add(Env::FirstRows(state.range(0)));
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     q.Open();
     int64_t sum = 0;
     for (q.First(); !q.Eof(); q.Next()) sum += q.Fields(0).AsInteger();
@@ -142,7 +147,7 @@ void BM_RawInsert(benchmark::State& state) {
   sqlite3* h = E().raw;
   std::vector<db::ParamValues> rows;
   for (int i = 1; i <= state.range(0); ++i) rows.push_back(Env::RowValues(i));
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, kInsert.c_str(), -1, &st, nullptr);
@@ -168,10 +173,10 @@ void BM_RawInsert(benchmark::State& state) {
     }
     sqlite3_finalize(st);
     // The commit's disk sync is the same on both sides and outside the figure.
-    state.PauseTiming();
+    kbbench::Pause(state);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     E().EmptyNew();
-    state.ResumeTiming();
+    kbbench::Resume(state);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -190,7 +195,7 @@ void BM_CachedInsert(benchmark::State& state) {
   q.SQL.Add("SELECT * FROM CAIXA_NOVA");
   q.SetCachedUpdates(true);
   q.SetUpdateObject(&upd);
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     q.Open();
     std::vector<db::TField*> fields;
     for (int c = 0; c < 10; ++c) fields.push_back(&q.FieldByName(rows[0][c].first));
@@ -201,29 +206,29 @@ void BM_CachedInsert(benchmark::State& state) {
     }
     E().database->StartTransaction();
     q.ApplyUpdates();
-    state.PauseTiming();
+    kbbench::Pause(state);
     E().database->Commit();
-    state.ResumeTiming();
+    kbbench::Resume(state);
     q.CommitUpdates();
-    state.PauseTiming();
+    kbbench::Pause(state);
     q.Close();
     E().EmptyNew();
-    state.ResumeTiming();
+    kbbench::Resume(state);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // A lookup by key, as the forms run them: the text through the dialect each time.
-const char* kLookup = "SELECT NOME, PESO FROM CAIXA WHERE ID = :ID";
+const char* kLookup = "SELECT NOME, PESO FROM CADASTRO WHERE ID = :ID";
 constexpr int kLookups = 1000;
 
 void BM_RawLookup(benchmark::State& state) {
   sqlite3* h = E().raw;
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(h, "SELECT NOME, PESO FROM CAIXA WHERE ID = ?", -1, &st, nullptr);
-  for (auto _ : state) {
+  sqlite3_prepare_v2(h, "SELECT NOME, PESO FROM CADASTRO WHERE ID = ?", -1, &st, nullptr);
+  for (auto _ : kbbench::Loop(state)) {
     for (int i = 1; i <= kLookups; ++i) {
-      sqlite3_bind_int64(st, 1, i * 37 % kRows + 1);
+      sqlite3_bind_int64(st, 1, i * 37 % kRegister + 1);
       if (sqlite3_step(st) == SQLITE_ROW) {
         benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
         benchmark::DoNotOptimize(sqlite3_column_double(st, 1));
@@ -235,7 +240,7 @@ void BM_RawLookup(benchmark::State& state) {
 }
 
 void Lookup(db::Statement& st, int i, std::vector<db::Variant>& row) {
-  st.BindAt(0, db::Variant(int64_t{i * 37 % kRows + 1}));
+  st.BindAt(0, db::Variant(int64_t{i * 37 % kRegister + 1}));
   if (st.Step()) st.ReadRow(row.data());
   st.Reset();
 }
@@ -243,13 +248,13 @@ void Lookup(db::Statement& st, int i, std::vector<db::Variant>& row) {
 void BM_LookupPreparedOnce(benchmark::State& state) {
   auto st = E().session->Prepare(kLookup);
   std::vector<db::Variant> row(2);
-  for (auto _ : state)
+  for (auto _ : kbbench::Loop(state))
     for (int i = 1; i <= kLookups; ++i) Lookup(*st, i, row);
 }
 
 void BM_LookupThroughDialect(benchmark::State& state) {
   std::vector<db::Variant> row(2);
-  for (auto _ : state)
+  for (auto _ : kbbench::Loop(state))
     for (int i = 1; i <= kLookups; ++i) Lookup(*E().session->Prepare(kLookup), i, row);
 }
 
@@ -261,7 +266,7 @@ std::string LiteralLookup(int64_t key) {
 void BM_LiteralLookupThroughDialect(benchmark::State& state) {
   static int64_t next = 0;
   std::vector<db::Variant> row(2);
-  for (auto _ : state)
+  for (auto _ : kbbench::Loop(state))
     for (int i = 0; i < kLookups; ++i) {
       auto st = E().session->Prepare(LiteralLookup(++next));
       if (st->Step()) st->ReadRow(row.data());
@@ -274,7 +279,7 @@ void BM_LiteralLookupTranslatedRaw(benchmark::State& state) {
   std::vector<std::string> texts;
   for (int i = 0; i < kLookups; ++i) texts.push_back(dialect->Translate(LiteralLookup(-1 - i))->sql);
   sqlite3* h = E().session->Handle();
-  for (auto _ : state)
+  for (auto _ : kbbench::Loop(state))
     for (const std::string& sql : texts) {
       sqlite3_stmt* st = nullptr;
       sqlite3_prepare_v2(h, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
@@ -304,7 +309,7 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"fetch 1k rows", "BM_QueryFetch/1000", "BM_RawFetch/1000", 1.2},
        {"fetch 10k rows", "BM_QueryFetch/10000", "BM_RawFetch/10000", 1.2},
-       {"fetch 100k rows", "BM_QueryFetch/100000", "BM_RawFetch/100000", 1.5},
+       {"fetch 100k rows", "BM_QueryFetch/100000", "BM_RawFetch/100000", 1.2},
        {"fetch, 100k against 10k rows (linear: 10)", "BM_QueryFetch/100000", "BM_QueryFetch/10000", 12},
        {"cached-update apply 1k rows", "BM_CachedInsert/1000", "BM_RawInsert/1000", 1.6, true},
        {"cached-update apply 10k rows", "BM_CachedInsert/10000", "BM_RawInsert/10000", 1.6, true},

@@ -41,7 +41,7 @@ std::vector<std::string> BracketedFrames() {
 void Run(benchmark::State& state, const std::vector<std::string>& frames, TBalanca& b) {
   size_t bytes = 0;
   for (const auto& f : frames) bytes += f.size();
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     for (const auto& f : frames) {
       b.processarString(f);
       benchmark::DoNotOptimize(b.Peso());
@@ -96,7 +96,7 @@ void RunPlain(benchmark::State& state, const std::vector<std::string>& frames,
               double (*parse)(const std::string&, bool&)) {
   size_t bytes = 0;
   for (const auto& f : frames) bytes += f.size();
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     for (const auto& f : frames) {
       bool stable = false;
       benchmark::DoNotOptimize(parse(f, stable));
@@ -149,7 +149,7 @@ void BM_StreamAssembly(benchmark::State& state) {
         "ST,GS,+0012.50kg   001  ";
   TBalanca b;
   b.CaracterInicioString = 2;
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     for (size_t i = 0; i < stream.size(); i += 64) {
       const std::string frame = b.geraStringLeitura(stream.substr(i, 64));
       benchmark::DoNotOptimize(frame);
@@ -173,7 +173,7 @@ void BM_RfidMessageCutter(benchmark::State& state) {
   reader.delimitador = "#";
   reader.tamanho_tag = 40;
   const db::Variant last("0");
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     for (const auto& m : messages) benchmark::DoNotOptimize(ProcessarLeituraRFID(m, last, reader));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));

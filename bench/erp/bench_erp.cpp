@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "Ratios.h"
 #include "db/Session.h"
 #include "erp/TestDatabase.h"
 
 static void BM_TestDatabase(benchmark::State& state) {
   { erp::TestDatabase warm; }
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     erp::TestDatabase db;
     benchmark::DoNotOptimize(&db);
   }
@@ -58,6 +59,10 @@ static void BM_BatchStampBlock(benchmark::State& state) {
       "    WHERE ID_LOTE_ENTRADA = REG.ID_LOTE_ENTRADA;\n"
       " END LOOP;\n"
       "END;";
-  for (auto _ : state) s.Execute(block, {{"TIPO_DOCUMENTO", "C"}, {"NUMERO_DOCUMENTO", 1}});
+  for (auto _ : kbbench::Loop(state)) s.Execute(block, {{"TIPO_DOCUMENTO", "C"}, {"NUMERO_DOCUMENTO", 1}});
 }
 BENCHMARK(BM_BatchStampBlock)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  return kbbench::RunWithRatios(argc, argv, {});
+}

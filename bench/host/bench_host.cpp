@@ -1,4 +1,5 @@
-// One life cycle of the plug-in as the host drives it: load, DBSync, LibExit, unload.
+// One life cycle of the plug-in as the host drives it: load, DBSync, LibExit, unload. Target:
+// under 20 ms.
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QLibrary>
@@ -13,7 +14,7 @@ namespace {
 void PluginCycle(benchmark::State& state) {
   erp::TestDatabase erp;
   const QString path = QString(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so";
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     erp->Execute("insert into veska.veska_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)");
     QLibrary plugin(path);
     if (!plugin.load()) {
@@ -38,8 +39,6 @@ BENCHMARK(PluginCycle)
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kbbench::RunWithRatios(argc, argv,
+                                {{"plug-in cycle (load, DBSync, LibExit, unload)", "PluginCycle", "", 20}});
 }

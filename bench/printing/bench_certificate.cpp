@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "CertificadoFixture.h"
+#include "Ratios.h"
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioUlmaritaAlimentos.h"
 
 namespace {
@@ -17,10 +18,10 @@ void Certificado(benchmark::State& state) {
   certtest::Certificado c;
   c.Pedido(500, 1, 1001, true, "PRODUTO CONGELADO");
   c.Itens(500, linhas);
-  for (auto _ : state) {
-    state.PauseTiming();
+  for (auto _ : kbbench::Loop(state)) {
+    kbbench::Pause(state);
     c.Seleciona({500});
-    state.ResumeTiming();
+    kbbench::Resume(state);
     TF_CertificadoInspecao* w = c.janela.get();
     ImprimeCertificadoSanitarioUlmaritaAlimentos(&w);
   }
@@ -37,7 +38,7 @@ void TextosDeUmaPagina(benchmark::State& state) {
   job.TamanhoQteColunas = 136;
   job.FonteTamanhoPadrao = mp::TFonteTamanho::S17cpp;
   const std::string descricao = "CARNE BOVINA DESOSSADA CONGELADA - ALCATRA";
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     job.Open();
     for (int l = 12; l < 23; ++l) {
       job.EscreveTextoFormatado(l, 7, descricao, 64);
@@ -60,8 +61,11 @@ BENCHMARK(TextosDeUmaPagina)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kbbench::RunWithRatios(
+      argc, argv,
+      {{"certificate of 1,000 rows against 100 (linear: 10)", "Certificado/1000", "Certificado/100", 12},
+       {"Pellucar guide query through the dialect", "BM_ConsultaPellucarPeloDialeto",
+        "BM_ConsultaPellucarPreTraduzida", 1.05},
+       {"label of a field layout", "EtiquetaCampos", "", 2, true},
+       {"label of a printer-command layout", "EtiquetaComandos", "", 2, true}});
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Ratios.h"
 #include "db/Session.h"
 #include "db/oracle/OracleDialect.h"
 #include "erp/TestDatabase.h"
@@ -126,7 +127,8 @@ int64_t Percorre(db::Session& s, const std::string& sql, int64_t* linhas = nullp
 void BM_ConsultaPellucarPeloDialeto(benchmark::State& state) {
   Base& b = Banco();
   int64_t linhas = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(Percorre(*b.sessao, kConsultaGuiaPellucar, &linhas));
+  for (auto _ : kbbench::Loop(state))
+    benchmark::DoNotOptimize(Percorre(*b.sessao, kConsultaGuiaPellucar, &linhas));
   state.counters["rows"] = static_cast<double>(linhas);
 }
 BENCHMARK(BM_ConsultaPellucarPeloDialeto)->Unit(benchmark::kMillisecond);
@@ -135,7 +137,8 @@ BENCHMARK(BM_ConsultaPellucarPeloDialeto)->Unit(benchmark::kMillisecond);
 void BM_ConsultaPellucarPreTraduzida(benchmark::State& state) {
   Base& b = Banco();
   int64_t linhas = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(Percorre(*b.sessao, b.dialeto->Texto(), &linhas));
+  for (auto _ : kbbench::Loop(state))
+    benchmark::DoNotOptimize(Percorre(*b.sessao, b.dialeto->Texto(), &linhas));
   state.counters["rows"] = static_cast<double>(linhas);
 }
 BENCHMARK(BM_ConsultaPellucarPreTraduzida)->Unit(benchmark::kMillisecond);

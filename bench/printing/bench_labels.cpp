@@ -2,7 +2,9 @@
 // layout and its printer-command layout at 300 dpi, each with its database work (layout, queries,
 // box number, use stamp) and text building, on an in-memory ERP with the demo's label rows (the
 // engine's file syncs are the database server's business, not the label's). Target: under 2 ms
-// per label.
+// per label, in the processor time of the emitting thread: labels sent back to back by one thread
+// also wait, in wall time, for the turn the raw printer gives other writers of the device, which
+// labels 800 ms apart never wait for.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <memory>
 
+#include "Ratios.h"
 #include "db/Session.h"
 #include "erp/TestDatabase.h"
 #include "forms/core/SysUtils.h"
@@ -68,7 +71,7 @@ void Emissao(benchmark::State& state, double layout) {
   e.idLayoutImpressao = layout;
   e.idLoteEntrada = db::Variant(990001.0);
   auto lote = TGeraEtiquetaTesteira::NovoLocal(e);
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     lote->etiqueta.numeroCaixa = lote->GerarNumeroCaixa();
     if (!lote->EmitirEtiqueta(layout)) state.SkipWithError("label not printed");
   }

@@ -2,8 +2,9 @@
 // committed rows and the started label batch (the label goes to /dev/null and is waited for outside
 // the timing), against the statements it runs, translated beforehand and run with SQLite's own
 // calls on the same connection: the item number, the duplicate check, the insert, the box record
-// read for the label, the commit and the reopened item grid. Targets: at most 3 times the raw statements,
-// under 5 ms.
+// read for the label, the commit and the reopened item grid. Targets: at most 3 times the raw statements
+// (compared in instructions, with the processor time beside them: the commit's disk sync on both
+// sides would pull a wall-time ratio towards 1), under 5 ms a box in wall time.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -115,13 +116,13 @@ std::string Caixa(int64_t n) {
 void InsereCaixas(benchmark::State& state, Recepcao& r) {
   r.NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     int64_t n = 0;
-    for (auto _ : state) {
+    for (auto _ : kbbench::Loop(state)) {
       d.GravaItemRecepcao(1, 8, Caixa(++n), 12.5, 10, 1, 0.5, 0.2, 0.3, forms::EncodeDate(2026, 12, 1),
                           db::Variant(int64_t{30}), db::Variant(int64_t{0}), true, false);
       if (!d.retornoFuncaoLDE) state.SkipWithError("box not written");
-      state.PauseTiming();
+      kbbench::Pause(state);
       AguardarLotesEtiqueta(std::chrono::seconds(30));
-      state.ResumeTiming();
+      kbbench::Resume(state);
     }
   });
 }
@@ -223,7 +224,7 @@ void BM_InsertOneBoxRawStatements(benchmark::State& state) {
     Raw caixa(s, d.EtiquetaCaixa.Q_CaixaRecepcionada.SQL.Text());
     Raw grade(s, d.Q_Item_Recepcao_Produto.SQL.Text());
     int64_t n = 0;
-    for (auto _ : state) {
+    for (auto _ : kbbench::Loop(state)) {
       const std::string numero = Caixa(++n);
       Exec(h, "BEGIN IMMEDIATE");
       sequencia.Bind({}).Step();
@@ -297,13 +298,13 @@ void BM_GrowthBoxListOpen(benchmark::State& state) {
   Recepcao r;
   Enche(r, state.range(0));
   r.NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
-    for (auto _ : state) {
+    for (auto _ : kbbench::Loop(state)) {
       auto lista = std::make_unique<TF_Recepcao_Produto_Detalhe_Item>(nullptr, &d.Lista());
       lista->Abre(db::Variant(int64_t{1}), db::Variant(int64_t{10}));
       if (lista->Q_Item_Recepcao.RecordCount() != state.range(0)) state.SkipWithError("boxes missing");
-      state.PauseTiming();  // the window's teardown is not part of the opening
+      kbbench::Pause(state);  // the window's teardown is not part of the opening
       lista.reset();
-      state.ResumeTiming();
+      kbbench::Resume(state);
     }
   });
 }
@@ -315,13 +316,13 @@ void BM_GrowthSelectAll(benchmark::State& state) {
   r.NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     TF_Recepcao_Produto_Detalhe_Item lista(nullptr, &d.Lista());
     lista.Abre(db::Variant(int64_t{1}), db::Variant(int64_t{10}));
-    for (auto _ : state) {
+    for (auto _ : kbbench::Loop(state)) {
       lista.b_selecionaClick();
-      state.PauseTiming();
+      kbbench::Pause(state);
       if (static_cast<int64_t>(lista.DBGrid1->SelectedCount()) != state.range(0))
         state.SkipWithError("not all selected");
       lista.DBGrid1->ClearSelectedRows();
-      state.ResumeTiming();
+      kbbench::Resume(state);
     }
   });
 }
@@ -357,10 +358,14 @@ void BM_CloseTransferHistory(benchmark::State& state) {
       "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
       "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA) VALUES (:id, :romaneio, 1, :caixa)");
   const int64_t antigas = state.range(0);
-  for (int64_t k = 1; k <= antigas; ++k)
-    esperada->Execute({{"id", k},
-                       {"romaneio", 1000 + k / 2000},
-                       {"caixa", forms::FormatFloat("A00000000", static_cast<double>(k))}});
+  // The older boxes in one statement of the engine's own (a row at a time through the session
+  // would take most of the program's run): box "A00000001" and on, 2,000 a shipping list.
+  s.ExecuteRaw("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+               std::to_string(antigas) +
+               ") INSERT INTO \"VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO\" (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+               "SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA) "
+               "SELECT k, 1000 + k / 2000, 1, 'A' || substr('00000000' || k, -8) FROM n WHERE " +
+               std::to_string(antigas) + " > 0");
   for (int64_t k = 1; k <= 2000; ++k)
     esperada->Execute({{"id", antigas + k}, {"romaneio", 7}, {"caixa", Caixa(k)}});
   auto item = s.Prepare(
@@ -369,12 +374,12 @@ void BM_CloseTransferHistory(benchmark::State& state) {
       "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) VALUES (:id, 1, :caixa, 10, 12.5, 1)");
   for (int64_t k = 1; k <= 2000; ++k) item->Execute({{"id", k}, {"caixa", Caixa(k <= 1950 ? k : 10000 + k)}});
   s.Commit();
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     s.StartTransaction();
     s.Execute("BEGIN VESKA_VEN.PKG_HISTORICO_RECEPCAO_PRODUTO.GERA_HISTORICO_RECEPCAO(1); END;");
-    state.PauseTiming();
+    kbbench::Pause(state);
     s.Rollback();
-    state.ResumeTiming();
+    kbbench::Resume(state);
   }
 }
 BENCHMARK(BM_CloseTransferHistory)->Arg(0)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -386,7 +391,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   return kbbench::RunWithRatios(
       argc, argv,
-      {{"one box through the item insert", "BM_InsertOneBox", "BM_InsertOneBoxRawStatements", 3.0},
+      {{"one box through the item insert", "BM_InsertOneBox", "BM_InsertOneBoxRawStatements", 3.0, true},
        {"one box through the item insert, per box", "BM_InsertOneBox", "", 5.0},
        {"insert CPU per box, 1,000 against 10 boxes", "BM_GrowthInsertBox/1000", "BM_GrowthInsertBox/10", 0,
         true},

@@ -1,11 +1,12 @@
 // A 2,000-row listing of 6 columns: preparing every page, and writing them to PDF; wrapping one
-// long word.
+// long word. Target: preparing under 0.5 s.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "Ratios.h"
 #include "report/Report.h"
 
 using namespace report;
@@ -64,7 +65,7 @@ struct Listing {
 void BM_PrepareListing(benchmark::State& state) {
   Listing l;
   int pages = 0;
-  for (auto _ : state) {
+  for (auto _ : kbbench::Loop(state)) {
     l.report.Prepare();
     pages += l.report.PageCount();
   }
@@ -77,7 +78,7 @@ void BM_ListingPdf(benchmark::State& state) {
   Listing l;
   QTemporaryDir dir;
   l.report.Prepare();
-  for (auto _ : state) l.report.ExportPdf((dir.path() + "/listagem.pdf").toStdString());
+  for (auto _ : kbbench::Loop(state)) l.report.ExportPdf((dir.path() + "/listagem.pdf").toStdString());
   state.counters["pages"] = l.report.PageCount();
 }
 BENCHMARK(BM_ListingPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -87,7 +88,7 @@ void BM_WrapLongWord(benchmark::State& state) {
   const Font font;
   const QString word(static_cast<int>(state.range(0)), QChar('W'));
   size_t lines = 0;
-  for (auto _ : state) lines = WrapText(font, word, 120).size();
+  for (auto _ : kbbench::Loop(state)) lines = WrapText(font, word, 120).size();
   state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_WrapLongWord)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
@@ -97,8 +98,6 @@ BENCHMARK(BM_WrapLongWord)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond)
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kbbench::RunWithRatios(argc, argv,
+                                {{"listing of 2,000 rows prepared", "BM_PrepareListing", "", 500}});
 }

@@ -1,9 +1,7 @@
-// Start-up of whole processes, started and waited for (output to /dev/null):
+// Start-up of whole processes, started and waited for (output to /dev/null; in the counting run
+// every instruction of the process counts, the dynamic loader's included):
 //  - kolbrite-host --headless bind on a demo database beside a bare Qt application;
 //  - kolbrite-sql running one query on that file beside a plain C program running it raw.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Process.h"
 #include "Ratios.h"
 #include "erp/TestDatabase.h"
-
-extern char** environ;
 
 namespace {
 
@@ -44,28 +41,10 @@ Files& F() {
   return f;
 }
 
-// Runs the program to its end; false when it could not start or failed.
-bool Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
+// Each pass one whole process; in the counting run all its instructions count.
 void Process(benchmark::State& state, const std::vector<std::string>& args) {
-  for (auto _ : state)
-    if (!Run(args)) {
+  for (auto _ : kbbench::Loop(state, 0, 2))
+    if (!kbbench::RunProcess(args)) {
       state.SkipWithError(("failed: " + args[0]).c_str());
       return;
     }
@@ -95,6 +74,6 @@ int main(int argc, char** argv) {
   F();
   return kbbench::RunWithRatios(
       argc, argv,
-      {{"host start-up (headless bind)", "BM_HostHeadlessBind", "BM_BareQtApplication", 1.5},
+      {{"host start-up (headless bind)", "BM_HostHeadlessBind", "BM_BareQtApplication", 1.3},
        {"SQL client start-up", "BM_SqlClient", "BM_PlainCSqlite", 2.0}});
 }
