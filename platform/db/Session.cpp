@@ -342,11 +342,15 @@ bool Statement::Step() {
     default:
       break;
   }
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  return StepLocked();
+}
+
+bool Statement::StepLocked() {
   if (!stmt_) {
     changes_ = 0;
     return false;
   }
-  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   if (!running_) {
     running_ = true;
     totalBefore_ = readOnly_ ? 0 : sqlite3_total_changes64(session_.db_);
@@ -484,6 +488,22 @@ void Statement::ReadRow(Variant* out, TextStore* texts) const {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   const int n = static_cast<int>(columns_.size());
   for (int i = 0; i < n; ++i) ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out[i], texts);
+}
+
+size_t Statement::ReadRows(Variant* (*row)(void* context), void* context, TextStore* texts) {
+  size_t rows = 0;
+  if (kind_ == Translation::Kind::Commit || kind_ == Translation::Kind::Rollback ||
+      kind_ == Translation::Kind::Block) {
+    for (; Step(); ++rows) ReadRow(row(context), texts);
+    return rows;
+  }
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  const int n = static_cast<int>(columns_.size());
+  for (; StepLocked(); ++rows) {
+    Variant* out = row(context);
+    for (int i = 0; i < n; ++i) ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out[i], texts);
+  }
+  return rows;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -80,6 +80,9 @@ class Statement {
   // Every column of the current row into out[0..ColumnCount()-1]; with `texts`, long texts and
   // blobs are kept there (see Variant::SetText).
   void ReadRow(Variant* out, TextStore* texts = nullptr) const;
+  // Steps to the end, reading each row (as ReadRow) into the values row(context) gives, under one
+  // lock for the whole result; returns the number of rows. Raises as Step.
+  size_t ReadRows(Variant* (*row)(void* context), void* context, TextStore* texts = nullptr);
 
   // Rows changed by the last run.
   int64_t Changes() const { return changes_; }
@@ -99,6 +102,7 @@ class Statement {
   Statement(Session& session, std::string sql);
   void Describe();
   void EndStep(bool ok);
+  bool StepLocked();                                    // Step of a plain statement, the session lock held
   void BindLocked(size_t index, const Variant& value);  // the session lock held
   void BindText(size_t index, const Variant& value);
   void BindSlots(size_t index, const Variant& value);
