@@ -140,7 +140,13 @@ FieldType FieldTypeFromDecl(const char* decl, int* size) {
 // ---------------------------------------------------------------------------------------------
 // Statement
 
-Statement::Statement(Session& session, std::string sql) : session_(session), sql_(std::move(sql)) {}
+const std::shared_ptr<const Statement::Shape>& Statement::NoShape() {
+  static const auto none = std::make_shared<const Shape>();
+  return none;
+}
+
+Statement::Statement(Session& session, std::string sql)
+    : session_(session), sql_(std::move(sql)), shape_(NoShape()) {}
 
 Statement::~Statement() {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
@@ -150,34 +156,44 @@ Statement::~Statement() {
     } catch (...) {
     }
   }
-  if (stmt_) session_.Release(sqliteSql_, stmt_);
+  if (stmt_) session_.Release(*sqliteSql_, stmt_, std::move(shape_));
 }
 
-void Statement::Describe() {
+void Statement::Describe(std::shared_ptr<const Shape> cached) {
   if (!stmt_) return;
-  readOnly_ = sqlite3_stmt_readonly(stmt_) != 0;
+  const int reprepared = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (cached && cached->translation == translation_ && cached->reprepared == reprepared) {
+    shape_ = std::move(cached);
+    return;
+  }
+  auto shape = std::make_shared<Shape>();
+  shape->translation = translation_;
+  shape->reprepared = reprepared;
+  shape->readOnly = sqlite3_stmt_readonly(stmt_) != 0;
   int n = sqlite3_column_count(stmt_);
-  columns_.resize(n);
+  shape->columns.resize(n);
   for (int i = 0; i < n; ++i) {
+    Column_& c = shape->columns[i];
     const char* name = sqlite3_column_name(stmt_, i);
-    columns_[i].name = name ? name : "";
-    columns_[i].type = FieldTypeFromDecl(sqlite3_column_decltype(stmt_, i), &columns_[i].size);
+    c.name = name ? name : "";
+    c.type = FieldTypeFromDecl(sqlite3_column_decltype(stmt_, i), &c.size);
     if (translation_ && i < static_cast<int>(translation_->columnHints.size()) &&
         translation_->columnHints[i] != FieldType::Unknown)
-      columns_[i].type = translation_->columnHints[i];
+      c.type = translation_->columnHints[i];
   }
   int np = sqlite3_bind_parameter_count(stmt_);
   for (int i = 1; i <= np; ++i) {
     const char* raw = sqlite3_bind_parameter_name(stmt_, i);
     std::string name = raw ? raw + 1 : std::to_string(i);
     size_t k = 0;
-    while (k < paramNames_.size() && !SameName(paramNames_[k], name)) ++k;
-    if (k == paramNames_.size()) {
-      paramNames_.push_back(name);
-      paramSlots_.emplace_back();
+    while (k < shape->paramNames.size() && !SameName(shape->paramNames[k], name)) ++k;
+    if (k == shape->paramNames.size()) {
+      shape->paramNames.push_back(name);
+      shape->paramSlots.emplace_back();
     }
-    paramSlots_[k].push_back(i);
+    shape->paramSlots[k].push_back(i);
   }
+  shape_ = std::move(shape);
 }
 
 void Statement::ClearBindings() {
@@ -189,7 +205,7 @@ void Statement::ClearBindings() {
 void Statement::Bind(const ParamValues& values) {
   if (kind_ == Translation::Kind::Block) {
     blockParams_.clear();
-    for (const auto& name : paramNames_) {
+    for (const auto& name : shape_->paramNames) {
       Variant v;
       for (const auto& [n, value] : values)
         if (SameName(n, name)) {
@@ -201,10 +217,10 @@ void Statement::Bind(const ParamValues& values) {
     }
     return;
   }
-  for (size_t k = 0; k < paramNames_.size(); ++k) {
+  for (size_t k = 0; k < shape_->paramNames.size(); ++k) {
     const Variant* found = nullptr;
     for (const auto& [n, value] : values)
-      if (SameName(n, paramNames_[k])) {
+      if (SameName(n, shape_->paramNames[k])) {
         found = &value;
         break;
       }
@@ -214,9 +230,9 @@ void Statement::Bind(const ParamValues& values) {
 
 void Statement::BindAt(size_t index, const Variant& value) {
   if (kind_ == Translation::Kind::Block) {
-    if (blockParams_.size() != paramNames_.size()) {
+    if (blockParams_.size() != shape_->paramNames.size()) {
       blockParams_.clear();
-      for (const auto& name : paramNames_) blockParams_.emplace_back(name, Variant());
+      for (const auto& name : shape_->paramNames) blockParams_.emplace_back(name, Variant());
     }
     blockParams_[index].second = value;
     if (Dialect* d = session_.GetDialect()) d->AdjustBind(blockParams_[index].second);
@@ -236,7 +252,7 @@ void Statement::BindEach(const Variant* const* values, size_t count) {
 }
 
 void Statement::BindLocked(size_t index, const Variant& value) {
-  if (!stmt_ || index >= paramSlots_.size()) return;
+  if (!stmt_ || index >= shape_->paramSlots.size()) return;
   // The dialect adjusts texts only (Oracle: the empty text is NULL); other values bind as they are.
   if (value.Type() == VarType::String && session_.GetDialect())
     BindText(index, value);
@@ -248,13 +264,13 @@ void Statement::BindText(size_t index, const Variant& value) {
   Variant adjusted;
   const Variant& v = session_.GetDialect()->BindValue(value, adjusted);
   if (v.Type() == VarType::String && index < conversions_.size() && conversions_[index])
-    BindConverted(paramSlots_[index].front(), *conversions_[index], v);
+    BindConverted(shape_->paramSlots[index].front(), *conversions_[index], v);
   else
     BindSlots(index, v);
 }
 
 void Statement::BindSlots(size_t index, const Variant& v) {
-  for (int slot : paramSlots_[index]) {
+  for (int slot : shape_->paramSlots[index]) {
     int rc = SQLITE_OK;
     switch (v.Type()) {
       case VarType::Null:
@@ -283,11 +299,11 @@ void Statement::BindSlots(size_t index, const Variant& v) {
 
 // Each bind the translation converts at bind time names one parameter of its own.
 bool Statement::MapConversions() {
-  conversions_.assign(paramNames_.size(), nullptr);
+  conversions_.assign(shape_->paramNames.size(), nullptr);
   for (const auto& c : translation_->bindConversions) {
     size_t k = 0;
-    while (k < paramNames_.size() && !SameName(paramNames_[k], c.param)) ++k;
-    if (k == paramNames_.size() || paramSlots_[k].size() != 1 || conversions_[k]) return false;
+    while (k < shape_->paramNames.size() && !SameName(shape_->paramNames[k], c.param)) ++k;
+    if (k == shape_->paramNames.size() || shape_->paramSlots[k].size() != 1 || conversions_[k]) return false;
     conversions_[k] = &c.sql;
   }
   return true;
@@ -321,7 +337,7 @@ bool Statement::Step() {
       return false;
     case Translation::Kind::Block: {
       std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
-      if (blockParams_.size() != paramNames_.size()) Bind({});
+      if (blockParams_.size() != shape_->paramNames.size()) Bind({});
       uint64_t gen = session_.txGen_;
       int depth = session_.BeginSavepoint(!translation_->writesNothing);
       try {
@@ -342,15 +358,19 @@ bool Statement::Step() {
     default:
       break;
   }
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  return StepLocked();
+}
+
+bool Statement::StepLocked() {
   if (!stmt_) {
     changes_ = 0;
     return false;
   }
-  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   if (!running_) {
     running_ = true;
-    totalBefore_ = readOnly_ ? 0 : sqlite3_total_changes64(session_.db_);
-    if (!readOnly_ && session_.atomic_ == 0 && session_.InTransaction()) {
+    totalBefore_ = shape_->readOnly ? 0 : sqlite3_total_changes64(session_.db_);
+    if (!shape_->readOnly && session_.atomic_ == 0 && session_.InTransaction()) {
       savepointGen_ = session_.txGen_;
       savepoint_ = session_.BeginSavepoint();
     }
@@ -359,7 +379,7 @@ bool Statement::Step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) {
     // DDL leaves the counters alone (sqlite3_changes would still give the last DML's count).
-    changes_ = readOnly_ || sqlite3_total_changes64(session_.db_) == totalBefore_
+    changes_ = shape_->readOnly || sqlite3_total_changes64(session_.db_) == totalBefore_
                    ? 0
                    : sqlite3_changes64(session_.db_);
     running_ = false;  // a further Step runs the statement again
@@ -401,7 +421,7 @@ int64_t Statement::Execute(const ParamValues& values) {
 }
 
 FieldType Statement::ColumnType(int i) const {
-  FieldType t = columns_[i].type;
+  FieldType t = shape_->columns[i].type;
   if (t != FieldType::Unknown || !stmt_) return t;
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   switch (sqlite3_column_type(stmt_, i)) {
@@ -476,14 +496,32 @@ namespace {
 
 void Statement::ColumnInto(int i, Variant& out) const {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
-  ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out, nullptr);
+  ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, out, nullptr);
 }
 
 // One lock for the whole row.
 void Statement::ReadRow(Variant* out, TextStore* texts) const {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
-  const int n = static_cast<int>(columns_.size());
-  for (int i = 0; i < n; ++i) ConvertValue(sqlite3_column_value(stmt_, i), columns_[i].type, out[i], texts);
+  const int n = static_cast<int>(shape_->columns.size());
+  for (int i = 0; i < n; ++i)
+    ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, out[i], texts);
+}
+
+size_t Statement::ReadRows(Variant* (*row)(void* context), void* context, TextStore* texts) {
+  size_t rows = 0;
+  if (kind_ == Translation::Kind::Commit || kind_ == Translation::Kind::Rollback ||
+      kind_ == Translation::Kind::Block) {
+    for (; Step(); ++rows) ReadRow(row(context), texts);
+    return rows;
+  }
+  std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  const int n = static_cast<int>(shape_->columns.size());
+  for (; StepLocked(); ++rows) {
+    Variant* out = row(context);
+    for (int i = 0; i < n; ++i)
+      ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, out[i], texts);
+  }
+  return rows;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -539,7 +577,7 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
 }
 
 Session::~Session() {
-  for (auto& entry : lru_) sqlite3_finalize(entry.second);
+  for (auto& entry : lru_) sqlite3_finalize(entry.stmt);
   lru_.clear();
   cache_.clear();
   if (db_) sqlite3_close_v2(db_);
@@ -770,14 +808,15 @@ void Session::RunCached(const std::string& sqliteSql) {
   Release(sqliteSql, st);
 }
 
-sqlite3_stmt* Session::Acquire(const std::string& sqliteSql) {
+sqlite3_stmt* Session::Acquire(const std::string& sqliteSql, std::shared_ptr<const Statement::Shape>* shape) {
   auto it = cache_.find(sqliteSql);
-  if (it != cache_.end()) {
+  if (it != cache_.end() && !it->second.empty()) {
     auto entry = it->second.back();
-    sqlite3_stmt* st = entry->second;
     it->second.pop_back();
-    if (it->second.empty()) cache_.erase(it);
-    lru_.erase(entry);
+    sqlite3_stmt* st = entry->stmt;
+    if (shape) *shape = std::move(entry->shape);
+    entry->shape.reset();
+    spare_.splice(spare_.begin(), lru_, entry);
     return st;
   }
   sqlite3_stmt* st = nullptr;
@@ -792,22 +831,27 @@ sqlite3_stmt* Session::Acquire(const std::string& sqliteSql) {
   return st;  // nullptr for a text that is only comments
 }
 
-void Session::Release(const std::string& sqliteSql, sqlite3_stmt* stmt) {
+void Session::Release(const std::string& sqliteSql, sqlite3_stmt* stmt,
+                      std::shared_ptr<const Statement::Shape> shape) {
   if (!stmt) return;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   // Full: the statement used least recently goes.
   if (lru_.size() >= kMaxCachedStatements) {
     auto oldest = std::prev(lru_.end());
-    auto it = cache_.find(oldest->first);
+    auto it = cache_.find(*oldest->sql);
     auto& list = it->second;
     list.erase(std::find(list.begin(), list.end(), oldest));
     if (list.empty()) cache_.erase(it);
-    sqlite3_finalize(oldest->second);
-    lru_.erase(oldest);
+    sqlite3_finalize(oldest->stmt);
+    oldest->shape.reset();
+    spare_.splice(spare_.begin(), lru_, oldest);
   }
-  lru_.emplace_front(sqliteSql, stmt);
-  cache_[sqliteSql].push_back(lru_.begin());
+  auto it = cache_.try_emplace(sqliteSql).first;
+  if (spare_.empty()) spare_.emplace_front();
+  lru_.splice(lru_.begin(), spare_, spare_.begin());
+  lru_.front() = {&it->first, stmt, std::move(shape)};
+  it->second.push_back(lru_.begin());
 }
 
 std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
@@ -826,9 +870,9 @@ std::unique_ptr<Statement> Session::PrepareStatement(const std::string& sql) {
   if (dialect_) {
     st->translation_ = dialect_->Translate(sql);
     st->kind_ = st->translation_->kind;
-    st->sqliteSql_ = st->translation_->bindSql.empty() ? st->translation_->sql : st->translation_->bindSql;
+    st->sqliteSql_ = st->translation_->bindSql.empty() ? &st->translation_->sql : &st->translation_->bindSql;
   } else {
-    st->sqliteSql_ = sql;
+    st->sqliteSql_ = &st->sql_;
     size_t pos = 0;
     std::string word = NextWord(sql, pos);
     std::string next = NextWord(sql, pos);
@@ -844,28 +888,31 @@ std::unique_ptr<Statement> Session::PrepareStatement(const std::string& sql) {
     case Translation::Kind::Commit:
     case Translation::Kind::Rollback:
       return st;
-    case Translation::Kind::Block:
-      st->paramNames_ = ParamNamesOf(st->sqliteSql_);
+    case Translation::Kind::Block: {
+      auto shape = std::make_shared<Statement::Shape>();
+      shape->paramNames = ParamNamesOf(*st->sqliteSql_);
+      st->shape_ = std::move(shape);
       return st;
+    }
     default:
       break;
   }
-  st->stmt_ = Acquire(st->sqliteSql_);
-  st->Describe();
+  std::shared_ptr<const Statement::Shape> cached;
+  st->stmt_ = Acquire(*st->sqliteSql_, &cached);
+  st->Describe(std::move(cached));
   if (st->translation_ && !st->translation_->bindConversions.empty() && !st->MapConversions()) {
     // Conversions that name no parameter of their own are made in SQL.
-    Release(st->sqliteSql_, st->stmt_);
+    Release(*st->sqliteSql_, st->stmt_, std::move(st->shape_));
     st->stmt_ = nullptr;
     st->conversions_.clear();
-    st->paramNames_.clear();
-    st->paramSlots_.clear();
-    st->sqliteSql_ = st->translation_->sql;
-    st->stmt_ = Acquire(st->sqliteSql_);
-    st->Describe();
+    st->shape_ = Statement::NoShape();
+    st->sqliteSql_ = &st->translation_->sql;
+    st->stmt_ = Acquire(*st->sqliteSql_, &cached);
+    st->Describe(std::move(cached));
   }
   if (!dialect_ && st->stmt_)
     st->kind_ = sqlite3_column_count(st->stmt_) > 0 ? Translation::Kind::Query
-                : st->readOnly_                     ? Translation::Kind::Other
+                : st->shape_->readOnly              ? Translation::Kind::Other
                                                     : Translation::Kind::Dml;
   return st;
 }

@@ -48,7 +48,7 @@ class Statement {
   // The text as given to Prepare.
   const std::string& Sql() const { return sql_; }
   // Distinct parameter names in order of first appearance, without the colon, as written.
-  const std::vector<std::string>& ParamNames() const { return paramNames_; }
+  const std::vector<std::string>& ParamNames() const { return shape_->paramNames; }
 
   // Binds values by name (case-insensitive); parameters without a value are bound to NULL.
   void Bind(const ParamValues& values);
@@ -66,20 +66,23 @@ class Statement {
   // Binds, runs to the end and resets; returns the number of rows changed.
   int64_t Execute(const ParamValues& values = {});
 
-  int ColumnCount() const { return static_cast<int>(columns_.size()); }
-  const std::string& ColumnName(int i) const { return columns_[i].name; }
+  int ColumnCount() const { return static_cast<int>(shape_->columns.size()); }
+  const std::string& ColumnName(int i) const { return shape_->columns[i].name; }
   // The translation's hint, else the declared type, else the current row's value type.
   FieldType ColumnType(int i) const;
   // The declared or hinted type alone (Unknown for expressions the dialect does not know).
-  FieldType DeclaredType(int i) const { return columns_[i].type; }
+  FieldType DeclaredType(int i) const { return shape_->columns[i].type; }
   // Declared length of a text column (0 when unknown).
-  int ColumnSize(int i) const { return columns_[i].size; }
+  int ColumnSize(int i) const { return shape_->columns[i].size; }
   // The current row's value; a DATE column's day number comes back as Variant::DateTime.
   Variant Column(int i) const;
   void ColumnInto(int i, Variant& out) const;
   // Every column of the current row into out[0..ColumnCount()-1]; with `texts`, long texts and
   // blobs are kept there (see Variant::SetText).
   void ReadRow(Variant* out, TextStore* texts = nullptr) const;
+  // Steps to the end, reading each row (as ReadRow) into the values row(context) gives, under one
+  // lock for the whole result; returns the number of rows. Raises as Step.
+  size_t ReadRows(Variant* (*row)(void* context), void* context, TextStore* texts = nullptr);
 
   // Rows changed by the last run.
   int64_t Changes() const { return changes_; }
@@ -96,9 +99,22 @@ class Statement {
     FieldType type = FieldType::Unknown;
     int size = 0;
   };
+  // What Describe learns of a prepared statement. It never changes once made, so the session
+  // keeps it with the prepared statement it cached, and the next Prepare of the text takes both.
+  struct Shape {
+    bool readOnly = true;
+    std::vector<std::string> paramNames;
+    std::vector<std::vector<int>> paramSlots;  // SQLite parameter indexes of each name
+    std::vector<Column_> columns;
+    std::shared_ptr<const Translation> translation;  // whose column hints the types took
+    int reprepared = 0;  // the statement's re-preparations (schema changes) when it was learnt
+  };
   Statement(Session& session, std::string sql);
-  void Describe();
+  static const std::shared_ptr<const Shape>& NoShape();  // of a statement not prepared
+  // Learns the shape of stmt_, or takes `cached` when it was learnt with this translation.
+  void Describe(std::shared_ptr<const Shape> cached = nullptr);
   void EndStep(bool ok);
+  bool StepLocked();                                    // Step of a plain statement, the session lock held
   void BindLocked(size_t index, const Variant& value);  // the session lock held
   void BindText(size_t index, const Variant& value);
   void BindSlots(size_t index, const Variant& value);
@@ -107,18 +123,15 @@ class Statement {
 
   Session& session_;
   std::string sql_;
-  std::string sqliteSql_;
+  const std::string* sqliteSql_ = nullptr;  // the translation's text, or sql_ without a dialect
   Translation::Kind kind_ = Translation::Kind::Other;
   std::shared_ptr<const Translation> translation_;
   sqlite3_stmt* stmt_ = nullptr;
-  bool readOnly_ = true;
-  std::vector<std::string> paramNames_;
-  std::vector<std::vector<int>> paramSlots_;  // SQLite parameter indexes of each name
+  std::shared_ptr<const Shape> shape_;  // never null
   // Per name: the SQL that converts a text bound to it (Translation::bindConversions), or null.
   std::vector<const std::string*> conversions_;
   ParamValues blockParams_;
   ParamValues outValues_;
-  std::vector<Column_> columns_;
   int64_t changes_ = 0;
   int64_t totalBefore_ = 0;  // the connection's change counter when the run began
   bool running_ = false;     // stepped since the last reset
@@ -196,8 +209,11 @@ class Session {
   friend class Savepoint;
   Session() = default;
   std::unique_ptr<Statement> PrepareStatement(const std::string& sql);
-  sqlite3_stmt* Acquire(const std::string& sqliteSql);
-  void Release(const std::string& sqliteSql, sqlite3_stmt* stmt);
+  // A prepared statement of the text (from the cache, with the shape kept with it, or new).
+  sqlite3_stmt* Acquire(const std::string& sqliteSql,
+                        std::shared_ptr<const Statement::Shape>* shape = nullptr);
+  void Release(const std::string& sqliteSql, sqlite3_stmt* stmt,
+               std::shared_ptr<const Statement::Shape> shape = nullptr);
   // Statement-level savepoints: Begin returns the depth, End releases or rolls back to it.
   // Without an open transaction the savepoint opens one, with the write lock taken first unless
   // `lockFirst` is false (work that writes nothing).
@@ -212,8 +228,15 @@ class Session {
   std::string user_;
   std::map<std::string, Variant> state_;
   // Prepared statements not in use, most recently used first, and by text (several may share one).
-  using CachedStatements = std::list<std::pair<std::string, sqlite3_stmt*>>;
-  CachedStatements lru_;
+  // A text keeps its entry while a statement of it is in use, and the list's nodes are kept for
+  // the next release (`spare_`): taking a statement and giving it back allocates nothing.
+  struct CachedStatement {
+    const std::string* sql;  // the key of its entry in cache_
+    sqlite3_stmt* stmt;
+    std::shared_ptr<const Statement::Shape> shape;
+  };
+  using CachedStatements = std::list<CachedStatement>;
+  CachedStatements lru_, spare_;
   std::unordered_map<std::string, std::vector<CachedStatements::iterator>> cache_;
   int savepointDepth_ = 0;
   int implicitDepth_ = 0;  // the savepoint that opened the transaction (0: none did)

@@ -130,9 +130,12 @@ void TQuery::InternalOpen() {
   std::vector<ColumnDef> columns(n);
   for (int i = 0; i < n; ++i) columns[i] = {st->ColumnName(i), st->DeclaredType(i), st->ColumnSize(i)};
   try {
-    while (st->Step()) {
-      st->ReadRow(NewRow(n), &FetchedTexts());
-    }
+    struct Fetch {
+      TQuery* query;
+      int width;
+    } fetch{this, n};
+    st->ReadRows([](void* f) { return static_cast<Fetch*>(f)->query->NewRow(static_cast<Fetch*>(f)->width); },
+                 &fetch, &FetchedTexts());
   } catch (...) {
     st->Reset();
     throw;

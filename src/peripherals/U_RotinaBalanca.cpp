@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -82,60 +84,92 @@ Text Copy(const Text& s, long index, long count) {
   return s.substr(static_cast<size_t>(index - 1), static_cast<size_t>(count));
 }
 
-// 1-based position of c, 0 when absent.
-long Pos(char16_t c, const Text& s) {
-  const size_t p = s.find(c);
-  return p == Text::npos ? 0 : static_cast<long>(p) + 1;
+// The helpers below read a frame either as bytes (C = char, every byte below 0x80, so a byte is
+// one character) or as UTF-16 units (C = char16_t); characters compare by their code.
+template <class C>
+using ViewOf = std::basic_string_view<C>;
+template <class C>
+using TextOf = std::basic_string<C>;
+
+// Every byte below 0x80, eight at a time (the last eight overlapping the ones before).
+bool Ascii(const std::string& s) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+    return true;
+  }
+  uint64_t any = 0, w;
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    std::memcpy(&w, p + i, 8);
+    any |= w;
+  }
+  std::memcpy(&w, p + n - 8, 8);
+  return ((any | w) & 0x8080808080808080ull) == 0;
 }
 
-void Clean(const Text& frame, Text& out) {
+// The code of a character (bytes are unsigned).
+template <class C>
+char16_t Unit(C c) {
+  return static_cast<char16_t>(static_cast<std::make_unsigned_t<C>>(c));
+}
+
+template <class C>
+void Clean(ViewOf<C> frame, TextOf<C>& out) {
   out.resize(frame.size());
-  char16_t* o = out.data();
-  for (char16_t c : frame)
-    if (c != u'\r' && c != u'\n') *o++ = c;
+  C* o = out.data();
+  for (C c : frame)
+    if (c != '\r' && c != '\n') *o++ = c;
   out.resize(static_cast<size_t>(o - out.data()));
 }
 
-using View = std::u16string_view;
+// 1-based position of c, 0 when absent.
+template <class C>
+long Pos(C c, ViewOf<C> s) {
+  const size_t p = s.find(c);
+  return p == ViewOf<C>::npos ? 0 : static_cast<long>(p) + 1;
+}
 
 // Powers of ten held exactly by a double.
 constexpr double kPowers10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// A number as the process reads it: blanks around, a sign, digits with the decimal separator,
-// an optional exponent. Up to 15 digits without exponent are read exactly by one division of
-// two exact doubles (the correctly rounded value strtod gives); other numbers go to strtod.
-bool ReadNumber(View s, double& out) {
-  const char16_t sep =
-      static_cast<char16_t>(static_cast<unsigned char>(forms::FormatSettings().DecimalSeparator));
+// A number as the process reads it: blanks around, a sign, digits with the decimal separator
+// `sep`, an optional exponent. Up to 15 digits without exponent are read exactly by one
+// division of two exact doubles (the correctly rounded value strtod gives); other numbers go to
+// strtod.
+template <class C>
+bool ReadNumber(ViewOf<C> s, char sepByte, double& out) {
+  const char16_t sep = static_cast<char16_t>(static_cast<unsigned char>(sepByte));
   size_t b = 0, e = s.size();
-  while (b < e && s[b] == u' ') ++b;
-  while (e > b && s[e - 1] == u' ') --e;
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
   size_t i = b;
   bool negative = false;
-  if (i < e && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+  if (i < e && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   int digits = 0, decimals = 0;
   uint64_t mantissa = 0;
-  while (i < e && s[i] >= u'0' && s[i] <= u'9') {
-    mantissa = mantissa * 10 + static_cast<uint64_t>(s[i++] - u'0');
+  while (i < e && s[i] >= '0' && s[i] <= '9') {
+    mantissa = mantissa * 10 + static_cast<uint64_t>(s[i++] - '0');
     ++digits;
   }
-  if (i < e && s[i] == sep) {
+  if (i < e && Unit(s[i]) == sep) {
     ++i;
-    while (i < e && s[i] >= u'0' && s[i] <= u'9') {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(s[i++] - u'0');
+    while (i < e && s[i] >= '0' && s[i] <= '9') {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(s[i++] - '0');
       ++digits;
       ++decimals;
     }
   }
   if (digits == 0) return false;
   bool exponent = false;
-  if (i < e && (s[i] == u'e' || s[i] == u'E')) {
+  if (i < e && (s[i] == 'e' || s[i] == 'E')) {
     exponent = true;
     ++i;
-    if (i < e && (s[i] == u'+' || s[i] == u'-')) ++i;
+    if (i < e && (s[i] == '+' || s[i] == '-')) ++i;
     int exp = 0;
-    while (i < e && s[i] >= u'0' && s[i] <= u'9') {
+    while (i < e && s[i] >= '0' && s[i] <= '9') {
       ++i;
       ++exp;
     }
@@ -151,7 +185,7 @@ bool ReadNumber(View s, double& out) {
   char buf[128];
   if (e - b + 1 > sizeof buf) return false;
   size_t k = 0;
-  for (size_t j = b; j < e; ++j) buf[k++] = s[j] == sep ? '.' : static_cast<char>(s[j]);
+  for (size_t j = b; j < e; ++j) buf[k++] = Unit(s[j]) == sep ? '.' : static_cast<char>(s[j]);
   buf[k] = 0;
   char* end = nullptr;
   const double v = std::strtod(buf, &end);
@@ -164,56 +198,71 @@ bool ReadNumber(View s, double& out) {
 // point; the field must then hold digits and blanks, with at most one more point; read it.
 // The usual field (a few characters, up to 15 digits, "." or "," as the decimal separator) is
 // checked and read in one pass on the stack; any other goes through the steps one by one.
-bool ReadFieldSteps(View field, double& out) {
-  Text copy(field);
-  auto drop = [&](char16_t c) {
+template <class C>
+bool ReadFieldSteps(ViewOf<C> field, char sep, double& out) {
+  TextOf<C> copy(field);
+  auto drop = [&](C c) {
     const size_t p = copy.find(c);
-    if (p != Text::npos) copy.erase(p, 1);
+    if (p != TextOf<C>::npos) copy.erase(p, 1);
   };
-  drop(u',');
-  drop(u'.');
-  Text check = copy;
-  const size_t p = check.find(u'.');
-  if (p != Text::npos) check.erase(p, 1);
-  for (char16_t c : check)
-    if (c != u' ' && (c < u'0' || c > u'9')) return false;
-  return ReadNumber(View(copy), out);
+  drop(',');
+  drop('.');
+  TextOf<C> check = copy;
+  const size_t p = check.find('.');
+  if (p != TextOf<C>::npos) check.erase(p, 1);
+  for (C c : check)
+    if (c != ' ' && (c < '0' || c > '9')) return false;
+  return ReadNumber(ViewOf<C>(copy), sep, out);
 }
 
-bool ReadField(View field, double& out) {
-  const char sep = forms::FormatSettings().DecimalSeparator;
-  if (sep != '.' && sep != ',') return ReadFieldSteps(field, out);
+template <class C>
+bool ReadField(ViewOf<C> field, char sep, double& out) {
+  if (sep != '.' && sep != ',') return ReadFieldSteps(field, sep, out);
+  // The usual field: up to 15 digits and nothing else.
+  if (!field.empty() && field.size() <= 15) {
+    uint64_t whole = 0;
+    size_t i = 0;
+    for (; i < field.size(); ++i) {
+      const unsigned d = static_cast<unsigned>(field[i]) - '0';
+      if (d > 9) break;
+      whole = whole * 10 + d;
+    }
+    if (i == field.size()) {
+      out = static_cast<double>(whole);
+      return true;
+    }
+  }
   // What is left after the first comma and the first point may hold blanks before and after
   // the number, digits, and one more point: the separator when it is ".", else no number.
   enum { Leading, Whole, Fraction, Trailing } state = Leading;
   bool comma = false, point = false, another = false;
   int digits = 0, decimals = 0;
   uint64_t mantissa = 0;
-  for (char16_t c : field) {
-    if (c == u',' && !comma) {
+  for (C c : field) {
+    if (c == ',' && !comma) {
       comma = true;
       continue;
     }
-    if (c == u'.' && !point) {
+    if (c == '.' && !point) {
       point = true;
       continue;
     }
-    if (c >= u'0' && c <= u'9') {
+    if (c >= '0' && c <= '9') {
       if (state == Trailing) return false;
       if (state == Leading) state = Whole;
-      mantissa = mantissa * 10 + static_cast<uint64_t>(c - u'0');
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
       ++digits;
       if (state == Fraction) ++decimals;
-    } else if (c == u' ') {
+    } else if (c == ' ') {
       if (state != Leading) state = Trailing;
-    } else if (c == u'.' && !another) {
+    } else if (c == '.' && !another) {
       another = true;
       if (sep != '.' || state == Fraction || state == Trailing) return false;
       state = Fraction;
     } else {
       return false;
     }
-    if (digits > 15) return ReadFieldSteps(field, out);
+    if (digits > 15) return ReadFieldSteps(field, sep, out);
   }
   if (digits == 0) return false;
   out = static_cast<double>(mantissa) / kPowers10[decimals];
@@ -221,32 +270,65 @@ bool ReadField(View field, double& out) {
 }
 
 // Copy(s, index, count) as a view, 1-based index: out-of-range parts are left out.
-View Slice(View s, long index, long count) {
+template <class C>
+ViewOf<C> Slice(ViewOf<C> s, long index, long count) {
   if (index < 1) index = 1;
-  if (count <= 0 || index > static_cast<long>(s.size())) return View();
+  if (count <= 0 || index > static_cast<long>(s.size())) return ViewOf<C>();
   return s.substr(static_cast<size_t>(index - 1), static_cast<size_t>(count));
 }
 
-// Copy(frame without its line breaks, index, count). A field that ends before the frame's first
-// line break is read from the frame itself; otherwise the frame is cleaned into `scratch`.
-View CleanSlice(const Text& frame, long index, long count, Text& scratch) {
-  if (count > 0) {
-    const size_t need = static_cast<size_t>(std::max(index, 1L) - 1 + count);
-    if (need <= frame.size()) {
-      size_t k = 0;
-      while (k < need && frame[k] != u'\r' && frame[k] != u'\n') ++k;
-      if (k == need) return Slice(View(frame).substr(0, need), index, count);
+// The position of the frame's first line break (its size when it has none).
+template <class C>
+size_t FirstBreak(ViewOf<C> frame) {
+  size_t k = 0;
+  if constexpr (std::is_same_v<C, char>) {
+    // Eight bytes at a time: the high bit of each byte equal to CR or LF (the lowest such bit is
+    // exact, which is all that is read).
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    for (; k + 8 <= frame.size(); k += 8) {
+      uint64_t w;
+      std::memcpy(&w, frame.data() + k, 8);
+      const uint64_t cr = w ^ (kOnes * '\r'), lf = w ^ (kOnes * '\n');
+      const uint64_t hits = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHigh;
+      if (hits) return k + static_cast<size_t>(__builtin_ctzll(hits)) / 8;
     }
   }
+  while (k < frame.size() && frame[k] != '\r' && frame[k] != '\n') ++k;
+  return k;
+}
+
+// Copy(frame without its line breaks, index, count), `breakAt` the frame's first line break. A
+// field that ends before it is read from the frame itself; otherwise the frame is cleaned into
+// `scratch`.
+template <class C>
+[[gnu::always_inline]] inline ViewOf<C> CleanSlice(ViewOf<C> frame, size_t breakAt, long index, long count,
+                                                   TextOf<C>& scratch) {
+  if (count > 0) {
+    const long from = std::max(index, 1L) - 1;
+    if (static_cast<size_t>(from + count) <= breakAt)
+      return frame.substr(static_cast<size_t>(from), static_cast<size_t>(count));
+  }
   Clean(frame, scratch);
-  return Slice(scratch, index, count);
+  return Slice(ViewOf<C>(scratch), index, count);
+}
+
+// The same characters, by their codes.
+template <class C>
+bool SameUnits(ViewOf<C> a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Unit(a[i]) != b[i]) return false;
+  return true;
 }
 
 }  // namespace
 
-std::u16string TBalanca::LerCaracterEstabilizacao(const Text& frame) {
-  Clean(frame, clean_);
-  return Copy(clean_, PosicaoCaracterEstabilizacao, 1);
+template <class C>
+std::basic_string<C>& TBalanca::Scratch() {
+  if constexpr (std::is_same_v<C, char>)
+    return cleanBytes_;
+  else
+    return clean_;
 }
 
 double TBalanca::FatorDecimais() const {
@@ -254,51 +336,37 @@ double TBalanca::FatorDecimais() const {
                                                            : std::pow(10.0, CasasDecimaisPeso);
 }
 
-bool TBalanca::ExtrairPeso(const Text& frame, double& peso) {
+template <class C>
+bool TBalanca::ExtrairPeso(ViewOf<C> frame, size_t breakAt, char sep, double& peso) {
   double v;
-  if (!ReadField(CleanSlice(frame, PosicaoInicioPeso, TamanhoPeso, clean_), v)) return false;
+  if (!ReadField(CleanSlice(frame, breakAt, PosicaoInicioPeso, TamanhoPeso, Scratch<C>()), sep, v))
+    return false;
   peso = v / FatorDecimais();
   return true;
 }
 
-double TBalanca::ExtrairSequenciaPesagem(const Text& frame) {
-  Clean(frame, clean_);
-  const Text rest = Copy(clean_, PosicaoInicioIndicadorPesagem, static_cast<long>(clean_.size()) + 1);
-  TamanhoIndicadorPesagem = static_cast<int16_t>(Pos(u' ', rest));
+template <class C>
+double TBalanca::ExtrairSequenciaPesagem(ViewOf<C> frame, char sep) {
+  TextOf<C>& clean = Scratch<C>();
+  Clean(frame, clean);
+  const ViewOf<C> rest =
+      Slice(ViewOf<C>(clean), PosicaoInicioIndicadorPesagem, static_cast<long>(clean.size()) + 1);
+  TamanhoIndicadorPesagem = static_cast<int16_t>(Pos(C(' '), rest));
   PosicaoInicioPeso = static_cast<int16_t>(PosicaoInicioIndicadorPesagem + TamanhoIndicadorPesagem);
   double v;
-  if (!ReadField(Slice(clean_, PosicaoInicioIndicadorPesagem, TamanhoIndicadorPesagem), v))
+  if (!ReadField(Slice(ViewOf<C>(clean), PosicaoInicioIndicadorPesagem, TamanhoIndicadorPesagem), sep, v))
     return vSeqPesagemAnterior;
   return v;
 }
 
-bool TBalanca::ExtrairPesoProtocolo2(const Text& frame, double& peso) {
-  // The frame without line breaks, its first "[" and first "]", points as the separator.
-  const char16_t sep =
-      static_cast<char16_t>(static_cast<unsigned char>(forms::FormatSettings().DecimalSeparator));
-  char16_t stack[64];
-  if (frame.size() > sizeof stack / sizeof stack[0]) clean_.resize(frame.size());
-  char16_t* const first = frame.size() > sizeof stack / sizeof stack[0] ? clean_.data() : stack;
-  char16_t* o = first;
-  bool open = false, close = false;
-  for (char16_t c : frame) {
-    if (c == u'\r' || c == u'\n') continue;
-    if (c == u'[' && !open) {
-      open = true;
-      continue;
-    }
-    if (c == u']' && !close) {
-      close = true;
-      continue;
-    }
-    *o++ = c == u'.' ? sep : c;
-  }
-  const View t(first, static_cast<size_t>(o - first));
-  const bool estavel = !t.empty() && (t[0] == u'-' || (t[0] >= u'0' && t[0] <= u'9'));
-  View number_text = t;
-  if (!t.empty() && t[0] == u'U') number_text.remove_prefix(1);
+// The weight of a bracketed frame's reading ("012,50", "U012,50" while unstable).
+template <class C>
+bool TBalanca::ExtrairPesoProtocolo2(ViewOf<C> t, char sepByte, double& peso) {
+  const bool estavel = !t.empty() && (t[0] == '-' || (t[0] >= '0' && t[0] <= '9'));
+  ViewOf<C> number_text = t;
+  if (!t.empty() && t[0] == 'U') number_text.remove_prefix(1);
   double number;
-  if (!ReadNumber(number_text, number)) return false;
+  if (!ReadNumber(number_text, sepByte, number)) return false;
   FPesoEstavel = estavel;
   if (number == FPesoAnterior && !Reinicia)
     ++QuantidadeVezesPesoVerificado;
@@ -338,16 +406,24 @@ void TBalanca::processarString(const db::Variant& stringBalanca) {
 
 void TBalanca::processarString(const std::string& stringBalanca) {
   StringProcessada = false;
+  // A frame of ASCII bytes, read with an ASCII separator, is parsed on its bytes: there a byte is
+  // a character and a UTF-16 unit. Any other is decoded first.
+  const char sep = forms::FormatSettings().DecimalSeparator;
+  if (static_cast<unsigned char>(sep) < 0x80 && Ascii(stringBalanca))
+    return Processar(std::string_view(stringBalanca), sep);
   Decode(stringBalanca, frame_);
-  Text& s = frame_;
+  Processar(std::u16string_view(frame_), sep);
+}
 
+template <class C>
+void TBalanca::Processar(ViewOf<C> s, char sep) {
   if (TamanhoBuffer >= 1) {
-    if (s.size() > static_cast<size_t>(TamanhoBuffer)) s.resize(static_cast<size_t>(TamanhoBuffer));
+    if (s.size() > static_cast<size_t>(TamanhoBuffer)) s = s.substr(0, static_cast<size_t>(TamanhoBuffer));
     if (s.size() < static_cast<size_t>(TamanhoBuffer)) return Restaura();
   }
 
   if (FormaEnvioPeso == 1) {
-    const double seq = ExtrairSequenciaPesagem(s);
+    const double seq = ExtrairSequenciaPesagem(s, sep);
     if (seq != vSeqPesagemAnterior) {
       // A new weighing has started.
       FPesoAnterior = FPeso;
@@ -360,33 +436,44 @@ void TBalanca::processarString(const std::string& stringBalanca) {
     }
   }
 
+  // A bracketed frame, reduced to its reading: without its line breaks and its "[" and "]",
+  // the decimal separator for its point.
+  C stack[64];
+  ViewOf<C> reading;
   if (ProtocoloCapturaPeso == 2) {
     // Without its first "[", "]" and ".", the frame holds no other bracket or point, and a "U"
     // only as its first character. One pass: `at` is the position in the frame so reduced.
+    TextOf<C>& clean = Scratch<C>();
+    if (s.size() > sizeof stack / sizeof stack[0]) clean.resize(s.size());
+    C* const first = s.size() > sizeof stack / sizeof stack[0] ? clean.data() : stack;
+    C* o = first;
     bool open = false, close = false, point = false;
     size_t at = 0;
-    for (char16_t c : s) {
-      if (c == u'[') {
+    for (C c : s) {
+      if (c == '[') {
         if (open) return Restaura();
         open = true;
-      } else if (c == u']') {
+      } else if (c == ']') {
         if (close) return Restaura();
         close = true;
-      } else if (c == u'.') {
+      } else if (c == '.') {
         if (point) return Restaura();
         point = true;
+        *o++ = static_cast<C>(static_cast<unsigned char>(sep));
       } else {
-        if (c == u'U' && at > 0) return Restaura();
+        if (c == 'U' && at > 0) return Restaura();
         ++at;
+        if (c != '\r' && c != '\n') *o++ = c;
       }
     }
+    reading = ViewOf<C>(first, static_cast<size_t>(o - first));
     StringProcessada = true;
   }
 
   try {
     if (ProtocoloCapturaPeso == 2) {
       double peso;
-      if (!ExtrairPesoProtocolo2(s, peso)) return Recusa();
+      if (!ExtrairPesoProtocolo2(reading, sep, peso)) return Recusa();
       FPeso = peso;
       // A bracketed reading stands once it came three times in a row.
       if (FPeso == FPesoAnteriorChecagem && !Reinicia)
@@ -406,7 +493,8 @@ void TBalanca::processarString(const std::string& stringBalanca) {
     }
 
     double peso;
-    if (!ExtrairPeso(s, peso)) return Recusa();
+    const size_t breakAt = FirstBreak(s);
+    if (!ExtrairPeso(s, breakAt, sep, peso)) return Recusa();
     FPeso = peso;
     if (FPeso == FPesoAnterior && !Reinicia)
       ++QuantidadeVezesPesoVerificado;
@@ -419,7 +507,8 @@ void TBalanca::processarString(const std::string& stringBalanca) {
         estavelFonte_ = CaracterPesoEstavel;
         Decode(estavelFonte_, estavel_);
       }
-      FPesoEstavel = CleanSlice(s, PosicaoCaracterEstabilizacao, 1, clean_) == View(estavel_);
+      FPesoEstavel = SameUnits(CleanSlice(s, breakAt, PosicaoCaracterEstabilizacao, 1, Scratch<C>()),
+                               std::u16string_view(estavel_));
     } else if (UtilizaEstabilizacaoBalanca == 0)
       FPesoEstavel = QuantidadeVezesPesoVerificado >= QuantidadeVerificacoesPeso;
     else

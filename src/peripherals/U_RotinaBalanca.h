@@ -14,6 +14,7 @@
 // is False and the repetition counts start again with the next readable frame.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "db/Variant.h"
 #include "forms/core/SysUtils.h"
@@ -48,11 +49,19 @@ class TBalanca {
 
  private:
   using Text = std::u16string;
-  std::u16string LerCaracterEstabilizacao(const Text& frame);
+  // The parse of one frame, on its bytes when they are all ASCII (each byte one character) and
+  // on its UTF-16 units otherwise; `sep` is the process's decimal separator.
+  template <class C>
+  void Processar(std::basic_string_view<C> s, char sep);
+  template <class C>
+  bool ExtrairPeso(std::basic_string_view<C> frame, size_t breakAt, char sep, double& peso);
+  template <class C>
+  double ExtrairSequenciaPesagem(std::basic_string_view<C> frame, char sep);
+  template <class C>
+  bool ExtrairPesoProtocolo2(std::basic_string_view<C> reading, char sep, double& peso);
+  template <class C>
+  std::basic_string<C>& Scratch();
   double FatorDecimais() const;
-  bool ExtrairPeso(const Text& frame, double& peso);
-  double ExtrairSequenciaPesagem(const Text& frame);
-  bool ExtrairPesoProtocolo2(const Text& frame, double& peso);
   void Restaura();
   void Recusa();  // an unreadable frame: nothing changes but the repetition counts start again
 
@@ -65,9 +74,10 @@ class TBalanca {
   int QuantidadeVezesPesoVerificado = 0;
   int QuantidadeChecagemPeso = 0;
   double vSeqPesagemAnterior = 0;
-  bool Reinicia = false;  // the last frame was unreadable: the next one is no repetition
-  Text frame_;            // the frame being parsed (kept to reuse its storage)
-  Text clean_;
+  bool Reinicia = false;    // the last frame was unreadable: the next one is no repetition
+  Text frame_;              // the frame being parsed, when decoded (kept to reuse its storage)
+  Text clean_;              // scratch for a frame's UTF-16 units
+  std::string cleanBytes_;  // scratch for an ASCII frame's bytes
   Text estavel_;
   std::string estavelFonte_;  // CaracterPesoEstavel as estavel_ was decoded from
 };

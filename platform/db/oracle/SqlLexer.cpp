@@ -35,6 +35,13 @@ std::string QuoteText(const std::string& s, char quote) {
 
 SqlTokens TokenizeSql(const std::string& s) {
   SqlTokens out;
+  TokenizeSql(s, out);
+  return out;
+}
+
+void TokenizeSql(const std::string& s, SqlTokens& out) {
+  out.tokens.clear();
+  out.trailing.clear();
   // About one token per four characters in the ERP's statements, one per two in lists built at run
   // time (IN lists, select lists): room for the denser kind, so no list is grown and copied (the
   // room not used is never touched).
@@ -45,7 +52,9 @@ SqlTokens TokenizeSql(const std::string& s) {
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (std::isspace(c)) {
-      pre += s[i++];
+      const size_t start = i;
+      while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+      pre.append(s, start, i - start);
       continue;
     }
     if (c == '-' && i + 1 < n && s[i + 1] == '-') {
@@ -62,7 +71,7 @@ SqlTokens TokenizeSql(const std::string& s) {
       i = end + 2;
       continue;
     }
-    SqlToken t;
+    SqlToken& t = out.tokens.emplace_back();
     size_t start = i;
     if (c == '\'' || c == '"') {
       t.type = c == '\'' ? Tok::String : Tok::QuotedIdent;
@@ -79,12 +88,12 @@ SqlTokens TokenizeSql(const std::string& s) {
         }
         value += s[i];
       }
-      t.text = s.substr(start, i - start);
+      t.text.assign(s, start, i - start);
       if (t.type == Tok::QuotedIdent) t.upper = value;
     } else if (IsIdentStart(c)) {
       t.type = Tok::Ident;
       while (i < n && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
-      t.text = s.substr(start, i - start);
+      t.text.assign(s, start, i - start);
       t.upper = UpperAscii(t.text);
     } else if (std::isdigit(c) ||
                (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
@@ -102,13 +111,13 @@ SqlTokens TokenizeSql(const std::string& s) {
           while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
         }
       }
-      t.text = s.substr(start, i - start);
+      t.text.assign(s, start, i - start);
       t.upper = t.text;
     } else if (c == ':' && i + 1 < n && IsIdentChar(static_cast<unsigned char>(s[i + 1]))) {
       t.type = Tok::Bind;
       ++i;
       while (i < n && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
-      t.text = s.substr(start, i - start);
+      t.text.assign(s, start, i - start);
       t.upper = UpperAscii(t.text);
     } else {
       t.type = Tok::Op;
@@ -118,15 +127,13 @@ SqlTokens TokenizeSql(const std::string& s) {
         for (const char* op : kTwo)
           if (s[i] == op[0] && s[i + 1] == op[1]) two = true;
       i += two ? 2 : 1;
-      t.text = s.substr(start, i - start);
+      t.text.assign(s, start, i - start);
       t.upper = t.text;
     }
-    t.pre = std::move(pre);
+    t.pre.swap(pre);
     pre.clear();
-    out.tokens.push_back(std::move(t));
   }
   out.trailing = std::move(pre);
-  return out;
 }
 
 }  // namespace db::oracle

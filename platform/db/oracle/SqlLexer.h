@@ -24,6 +24,9 @@ struct SqlTokens {
 // Splits the text. Raises db::EDatabaseError ("ORA-01756: quoted string not properly
 // terminated") for an unterminated literal or comment.
 SqlTokens TokenizeSql(const std::string& text);
+// The same into `out`, whose storage is reused (a caller that keeps it tokenizes a long statement
+// into memory it already has).
+void TokenizeSql(const std::string& text, SqlTokens& out);
 
 // ASCII upper case.
 std::string UpperAscii(const std::string& s);

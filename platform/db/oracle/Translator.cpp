@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 #include "db/EDatabaseError.h"
@@ -17,6 +18,8 @@
 namespace db::oracle {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // A token, a parenthesized group, a CASE ... END group, or a run of nodes built by a rewrite.
 struct Node {
@@ -192,12 +195,12 @@ Nodes BuildTree(std::vector<SqlToken>& tokens, Store& store) {
     for (size_t i = 0; i < tokens.size(); ++i) {
       const SqlToken& t = tokens[i];
       const bool caseOpen = !open.empty() && role[open.back()] == OpenCase;
-      if (t.type == Tok::Op && t.text == "(") {
+      if (t.type == Tok::Op && t.text == "("sv) {
         role[i] = OpenParen;
-      } else if (t.type == Tok::Ident && t.upper == "CASE") {
+      } else if (t.type == Tok::Ident && t.upper == "CASE"sv) {
         role[i] = OpenCase;
-      } else if ((t.type == Tok::Op && t.text == ")") ||
-                 (t.type == Tok::Ident && t.upper == "END" && caseOpen)) {
+      } else if ((t.type == Tok::Op && t.text == ")"sv) ||
+                 (t.type == Tok::Ident && t.upper == "END"sv && caseOpen)) {
         bool paren = t.type == Tok::Op;
         if (open.empty() || (role[open.back()] == OpenParen) != paren)
           Fail(paren ? "ORA-00933: SQL command not properly ended" : "ORA-00905: missing keyword");
@@ -207,7 +210,7 @@ Nodes BuildTree(std::vector<SqlToken>& tokens, Store& store) {
       }
       if (open.empty()) {
         ++topCount;
-        if (t.type == Tok::Op && t.text == ",") ++topCommas;
+        if (t.type == Tok::Op && t.text == ","sv) ++topCommas;
       } else {
         ++count[open.back()];
       }
@@ -1628,30 +1631,43 @@ Facts CheckNesting(const std::vector<SqlToken>& tokens) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     const SqlToken& t = tokens[i];
     if (t.type == Tok::Ident) {
-      if (t.upper == "ROWNUM") facts.rownum = true;
-      if (t.upper == "ROWID") facts.rowid = true;
-      if (i + 3 < tokens.size() && tokens[i + 1].type == Tok::Op && tokens[i + 1].text == "." &&
-          tokens[i + 3].type == Tok::Op && tokens[i + 3].text == "." && IsSchemaName(t.upper))
+      if (t.upper == "ROWNUM"sv) facts.rownum = true;
+      if (t.upper == "ROWID"sv) facts.rowid = true;
+      if (i + 3 < tokens.size() && tokens[i + 1].type == Tok::Op && tokens[i + 1].text == "."sv &&
+          tokens[i + 3].type == Tok::Op && tokens[i + 3].text == "."sv && IsSchemaName(t.upper))
         facts.dotted = true;
-    } else if (t.type == Tok::Op && t.text == "+" && i > 0 && i + 1 < tokens.size() &&
-               tokens[i - 1].type == Tok::Op && tokens[i - 1].text == "(" && tokens[i + 1].type == Tok::Op &&
-               tokens[i + 1].text == ")") {
+    } else if (t.type == Tok::Op && t.text == "+"sv && i > 0 && i + 1 < tokens.size() &&
+               tokens[i - 1].type == Tok::Op && tokens[i - 1].text == "("sv &&
+               tokens[i + 1].type == Tok::Op && tokens[i + 1].text == ")"sv) {
       facts.outerMarks = true;
     }
-    if ((t.type == Tok::Op && t.text == "(") || (t.type == Tok::Ident && t.upper == "CASE")) {
+    if ((t.type == Tok::Op && t.text == "("sv) || (t.type == Tok::Ident && t.upper == "CASE"sv)) {
       if (++depth > kMaxNesting)
         throw EDatabaseError("ORA-00900: invalid SQL statement (nested more than " +
                              std::to_string(kMaxNesting) + " levels deep)");
-    } else if ((t.type == Tok::Op && t.text == ")") || (t.type == Tok::Ident && t.upper == "END")) {
+    } else if ((t.type == Tok::Op && t.text == ")"sv) || (t.type == Tok::Ident && t.upper == "END"sv)) {
       if (depth > 0) --depth;
     }
   }
   return facts;
 }
 
+namespace {
+
+// The thread's token list, reused from one translation to the next: a long statement is tokenized
+// into memory already mapped, not into fresh pages. (Out of line, so that its address is taken
+// once per translation and not again at each use.)
+[[gnu::noinline]] SqlTokens& ReusedTokens() {
+  thread_local SqlTokens reused;
+  return reused;
+}
+
+}  // namespace
+
 std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const ColumnTypes& types) {
   auto t = std::make_shared<OracleTranslation>();
-  SqlTokens toks = TokenizeSql(sql);
+  SqlTokens& toks = ReusedTokens();
+  TokenizeSql(sql, toks);
   // A statement terminator (or the SQL*Plus slash) is not part of the statement.
   while (!toks.tokens.empty() && toks.tokens.back().type == Tok::Op &&
          (toks.tokens.back().text == ";" || toks.tokens.back().text == "/")) {
@@ -1709,7 +1725,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   Facts facts = CheckNesting(toks.tokens);
   facts.store = &store;
   Nodes list = BuildTree(toks.tokens, store);
-  std::vector<SqlToken>().swap(toks.tokens);
+  toks.tokens.clear();
   bool query = first == "SELECT" || first == "WITH" || (At(list, 0).kind == Node::Paren);
   std::vector<std::string> headings;
   if (query && first == "SELECT") headings = ExpressionHeadings(list);

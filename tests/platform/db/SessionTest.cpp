@@ -63,6 +63,38 @@ TEST(Session, ColumnTypesFromDeclarationsAndValues) {
   EXPECT_EQ(q->ColumnType(6), db::FieldType::String);
 }
 
+// A statement taken again from the cache keeps what was learnt of its columns and parameters
+// until the schema changes under it; then it is learnt again, here from the second use on (the
+// first one after the change still runs on what the statement was prepared with).
+TEST(Session, CachedStatementLearnsItsColumnsAgainAfterTheSchemaChanges) {
+  auto s = MemorySession();
+  s->ExecuteRaw("CREATE TABLE S (A NUMBER(10), B VARCHAR2(5))");
+  s->Execute("INSERT INTO S VALUES (1, 'x')");
+  const std::string sql = "SELECT * FROM S WHERE A = :A";
+  for (int i = 0; i < 2; ++i) {
+    auto st = s->Prepare(sql);
+    ASSERT_EQ(st->ColumnCount(), 2);
+    EXPECT_EQ(st->ColumnType(1), db::FieldType::String);
+    ASSERT_EQ(st->ParamNames().size(), 1u);
+    st->Bind({{"A", 1}});
+    ASSERT_TRUE(st->Step());
+  }
+  s->ExecuteRaw("DROP TABLE S; CREATE TABLE S (A NUMBER(10), B DATE, C VARCHAR2(5))");
+  s->Execute("INSERT INTO S VALUES (1, 45000, 'y')");
+  {
+    auto st = s->Prepare(sql);
+    st->Bind({{"A", 1}});
+    ASSERT_TRUE(st->Step());
+  }
+  auto st = s->Prepare(sql);
+  ASSERT_EQ(st->ColumnCount(), 3);
+  EXPECT_EQ(st->ColumnName(2), "C");
+  EXPECT_EQ(st->ColumnType(1), db::FieldType::DateTime);
+  st->Bind({{"A", 1}});
+  ASSERT_TRUE(st->Step());
+  EXPECT_EQ(st->Column(2).AsString(), "y");
+}
+
 TEST(Session, AutocommitOutsideTransactionCommitAndRollbackInside) {
   auto s = MemorySession();
   EXPECT_FALSE(s->InTransaction());

@@ -133,6 +133,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"X -1234", 5, false, false},
                    {"X000005", 5, false, true},
                    {"X000005", 5, true, true}}},
+        // Positions count characters: a two-byte character before the field is one position;
+        // the stability character may be one too, and a frame without it is then unstable.
+        ParseCase{"CharacterOfTwoBytesIsOnePosition",
+                  Field(0),
+                  {{"\xC3\xA9"
+                    "000007",
+                    7, false, true}}},
+        ParseCase{"StabilityCharacterOfTwoBytes",
+                  [] {
+                    Config c;
+                    c.estavel = "\xC3\xA9";
+                    return c;
+                  }(),
+                  {{STX + "\xC3\xA9" + "001234\r\n", 1.234, true, true},
+                   {STX + " 001500\r\n", 1.5, false, true},
+                   {STX + "\xC3\xA9" + "001500\r\n", 1.5, true, true}}},
         ParseCase{"LetterIsNoReading", Field(0), {{"X000007", 7, false, true}, {"X12a4  ", 7, false, false}}},
         ParseCase{"ShortFieldIsNoReading", Field(0), {{"X000007", 7, false, true}, {"X", 7, false, false}}},
         ParseCase{
@@ -175,6 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
             "BracketedNegativeIsStable",
             Bracketed(),
             {{"[-001.00]", 0, true, false}, {"[-001.00]", 0, true, false}, {"[-001.00]", -1, true, true}}},
+        // Longer than a usual frame (blanks before the number make it unstable).
+        ParseCase{"BracketedLongFrame",
+                  Bracketed(),
+                  {{"[" + std::string(70, ' ') + "012.50]", 0, false, false},
+                   {"[" + std::string(70, ' ') + "012.50]", 0, false, false},
+                   {"[" + std::string(70, ' ') + "012.50]", 12.5, false, true}}},
         ParseCase{"BracketedDoubleBracketRefused", Bracketed(), {{"[[012.50]", 0, false, false}}},
         ParseCase{"BracketedTwoPointsRefused", Bracketed(), {{"[01.2.50]", 0, false, false}}},
         ParseCase{"BracketedLateURefused", Bracketed(), {{"[0U12.50]", 0, false, false}}},
