@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include "LabelsFixture.h"
 #include "forms/Dialogs.h"
 #include "host/Library.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -322,6 +325,51 @@ TEST_F(SaidaEtiquetaTest, ExitWithAStalledPrinterTellsOnceAndLeavesNoBatch) {
   EXPECT_EQ(LotesEtiquetaAtivos(), 0);
   kb::LibraryLoad(Folder());
   kb::DBSync(&erp_.Session());
+}
+
+// The exit warning as the operator meets it: the station window closed by the window manager (the
+// host ends the library from its window's close) while a batch waits for a stalled printer; the
+// warning is a real message box in its own loop, closed by its OK button and by Escape.
+TEST_F(SaidaEtiquetaTest, ExitWarningClosesByItsButtonAndByEscape) {
+  settings_ = "WriteTimeout=1\n";
+  WriteConfig();
+  Exec(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
+      "VALUES (67, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
+      {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
+  forms::ModalHooks::SetUnhooked(nullptr);
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  for (bool porTecla : {false, true}) {
+    SCOPED_TRACE(porTecla ? "Escape" : "OK");
+    kbtest::ModalWatch watch;
+    SecaoCriticaEtiqueta.Acquire();
+    CriarEtq(Caixa(67, "COM4", "C0"), false);
+    QTimer::singleShot(0, [] { SecaoCriticaEtiqueta.Release(); });
+    forms::TForm estacao;
+    estacao.setObjectName("F_Estacao");
+    estacao.OnClose = [](forms::TCloseAction&) { kb::LibraryExit(); };
+    kbtest::NextModal<forms::TForm> janela("F_Estacao", [&](forms::TForm& w) {
+      kbtest::NextModal<QMessageBox> aviso([&](QMessageBox& m) {
+        EXPECT_EQ(m.text().toStdString(),
+                  "Impressão de etiquetas interrompida ao sair: 1 etiqueta(s) não impressa(s) em 1 lote(s).\n"
+                  "Porta COM4, layout 67, caixa C0, 1 etiqueta(s)");
+        if (porTecla)
+          QTest::keyClick(&m, Qt::Key_Escape);
+        else
+          kbtest::Click(kbtest::ButtonWithText(m, "OK"));
+      });
+      kbtest::CloseByWindowManager(&w);
+    });
+    forms::RunGuarded([&] { estacao.ShowModal(); });
+    EXPECT_FALSE(estacao.isVisible());
+    EXPECT_FALSE(kb::LibraryLoaded());
+    EXPECT_EQ(LotesEtiquetaAtivos(), 0);
+    kb::LibraryLoad(Folder());
+    kb::DBSync(&erp_.Session());
+  }
+  forms::SetDialogPresenter(anterior);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
 // The second process of TwoProcessesAndSpooledAndPortBatchesNeverMixTheirLabels: port batches
