@@ -48,6 +48,17 @@ class SaidaEtiquetaTest : public LabelsTest {
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6113, 611, 3, 'C', NULL, NULL, :t, 'fim', 0)",
          {{"t", db::Variant(":" + std::string(20000, 'y') + "]")}});
   }
+  // Writes to the printer give up after a second; layout 67 is a label of 1 MB, which a printer
+  // that stopped never takes whole.
+  void ImpressoraParada() {
+    settings_ = "WriteTimeout=1\n";
+    WriteConfig();
+    Exec(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA) "
+        "VALUES (67, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
+        {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
+  }
   static TEtiqueta Caixa(double layout, const std::string& porta, const std::string& caixa) {
     TEtiqueta e;
     e.idLayoutImpressao = layout;
@@ -303,12 +314,7 @@ TEST_F(SaidaEtiquetaTest, TwoProcessesAndSpooledAndPortBatchesNeverMixTheirLabel
 // The library's exit with a printer that stopped and batches queued for it: no message per
 // batch, one warning that says how many labels were not printed, and no batch left running.
 TEST_F(SaidaEtiquetaTest, ExitWithAStalledPrinterTellsOnceAndLeavesNoBatch) {
-  settings_ = "WriteTimeout=1\n";
-  WriteConfig();
-  Exec(
-      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
-      "VALUES (67, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
-      {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
+  ImpressoraParada();
   // The batches wait for the label lock until the exit has begun.
   SecaoCriticaEtiqueta.Acquire();
   for (int i = 0; i < 4; ++i) CriarEtq(Caixa(67, "COM4", "C" + std::to_string(i)), false);
@@ -331,12 +337,7 @@ TEST_F(SaidaEtiquetaTest, ExitWithAStalledPrinterTellsOnceAndLeavesNoBatch) {
 // host ends the library from its window's close) while a batch waits for a stalled printer; the
 // warning is a real message box in its own loop, closed by its OK button and by Escape.
 TEST_F(SaidaEtiquetaTest, ExitWarningClosesByItsButtonAndByEscape) {
-  settings_ = "WriteTimeout=1\n";
-  WriteConfig();
-  Exec(
-      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
-      "VALUES (67, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
-      {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
+  ImpressoraParada();
   forms::ModalHooks::SetUnhooked(nullptr);
   forms::QtDialogPresenter qt;
   forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
