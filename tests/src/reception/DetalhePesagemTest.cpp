@@ -835,13 +835,7 @@ TEST_F(Pesagem, TraceabilityPromptCancelsByItsCloseAndConfirmsByEnter) {
     despachos.clear();
     ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
     // A manual reception opens after the login of an employee who may weigh by hand.
-    kbtest::NextModal<TF_Login> login([](TF_Login& l) {
-      l.Edit1->selectAll();
-      QTest::keyClicks(l.Edit1, "SUPERVISOR");
-      QTest::mouseClick(l.Edit2, Qt::LeftButton);
-      QTest::keyClicks(l.Edit2, kSenhaSupervisor);
-      kbtest::Key(l, Qt::Key_Return);
-    });
+    kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
     NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [&](TF_Recepcao_Produto_Detalhe& d) {
       d.DespachoCodigo = [this](const std::string& codigo, bool composto) {
         despachos.push_back({codigo, composto, 0, 0, false, false});

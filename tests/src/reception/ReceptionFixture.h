@@ -199,6 +199,15 @@ class ReceptionFixture : public ::testing::Test {
     w->FormShow();
     return w;
   }
+  // The login dialog answered as the supervisor answers it: the user, the password, Enter.
+  template <class Login>
+  static void EntraSupervisor(Login& l) {
+    l.Edit1->selectAll();
+    QTest::keyClicks(l.Edit1, "SUPERVISOR");
+    QTest::mouseClick(l.Edit2, Qt::LeftButton);
+    QTest::keyClicks(l.Edit2, kSenhaSupervisor);
+    kbtest::Key(l, Qt::Key_Return);
+  }
   // Runs `fn` inside the real modal loop of the detail window that the list's "Altera" button
   // opens for the list's current row, as the operator's click opens it, with no hook on any
   // window; the window is then left by its own exit button unless `fn` closed it. A modal window
