@@ -224,19 +224,31 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
 
 // ---- Qt ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The system's texts break their lines with CR (or CR LF); Qt's labels break only at LF.
+QString Lines(const std::string& text) {
+  QString t = Q(text);
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  t.replace(QChar('\r'), QChar('\n'));
+  return t;
+}
+
+}  // namespace
+
 int QtDialogPresenter::Present(DialogRequest& r) {
   QWidget* parent = QApplication::activeWindow();
   if (r.kind == DialogKind::InputQuery) {
     bool ok = false;
     const QString v =
-        QInputDialog::getText(parent, Q(r.caption), Q(r.prompt), QLineEdit::Normal, Q(r.value), &ok);
+        QInputDialog::getText(parent, Q(r.caption), Lines(r.prompt), QLineEdit::Normal, Q(r.value), &ok);
     if (!ok) return mrCancel;
     r.value = v.toStdString();
     return mrOk;
   }
   QMessageBox box(parent);
   box.setWindowTitle(Q(r.caption));
-  box.setText(Q(r.text));
+  box.setText(Lines(r.text));
   switch (r.type) {
     case mtWarning:
       box.setIcon(QMessageBox::Warning);

@@ -119,7 +119,12 @@ class FormsEventFilter : public QObject {
         if (e == last_ && lastReceiver_ && w->isAncestorOf(lastReceiver_)) return false;
         last_ = e;
         lastReceiver_ = w;
-        return Key(w, static_cast<QKeyEvent*>(e));
+        const bool handled = Key(w, static_cast<QKeyEvent*>(e));
+        // A handler may have run a modal loop that took other keys meanwhile: this event's
+        // travel up to the parents is still the same event, acted on already.
+        last_ = e;
+        lastReceiver_ = w;
+        return handled;
       }
       case QEvent::KeyRelease:
         last_ = nullptr;

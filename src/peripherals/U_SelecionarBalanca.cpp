@@ -12,6 +12,8 @@ TF_SelecionarBalanca::TF_SelecionarBalanca(QWidget* owner) : TF_Single_Form5(own
   base::HideToolButton(ToolBar1, B_Sair);
   spSelecionar = base::AddToolButton(ToolBar1, "spSelecionar", "&OK", "Selecionar Balança");
   spCancelar = base::AddToolButton(ToolBar1, "spCancelar", "&Cancelar", "Fechar a tela");
+  // The exit button is hidden: Escape is the window's own "Cancelar".
+  SetCancelButton(spCancelar);
   auto* linha = new QHBoxLayout;
   lblBalanca = new QLabel(QStringLiteral("Balança"), this);
   lblBalanca->setObjectName(QStringLiteral("lblBalanca"));

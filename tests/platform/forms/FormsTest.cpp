@@ -545,6 +545,33 @@ TEST_F(FormsTest, AResultForAnOuterWindowActsWhenItsOwnHandlerEnds) {
   EXPECT_EQ(r, mrOk);
 }
 
+// A window's key handler that opens another window in its real loop, where the operator types
+// keys: the key that opened it, left to the control and travelling up to the window when the
+// control ignores it, is not acted on a second time (the window would open again).
+TEST_F(FormsTest, AKeyWhoseHandlerRanAModalLoopIsActedOnOnce) {
+  ModalHooks::SetUnhooked(nullptr);
+  kbtest::ModalWatch watch;
+  TF_Closable outer("F_Outer"), inner("F_Inner");
+  int aberturas = 0;
+  outer.OnKeyDown = [&](int& key, Qt::KeyboardModifiers) {
+    if (key != Qt::Key_F7) return;
+    ++aberturas;
+    inner.ShowModal();
+  };
+  kbtest::NextModal<TF_Closable> out("F_Outer", [&](TF_Closable& w) {
+    w.edt1->setFocus();
+    kbtest::NextModal<TF_Closable> in("F_Inner", [&](TF_Closable& i) {
+      QTest::keyClicks(i.edt1, "12");
+      QTest::keyClick(i.edt1, Qt::Key_Escape);
+    });
+    kbtest::Key(w, Qt::Key_F7);
+    EXPECT_TRUE(in.Acted());
+    kbtest::Click(w.B_Cancela);
+  });
+  RunGuarded([&] { outer.ShowModal(); });
+  EXPECT_EQ(aberturas, 1);
+}
+
 TEST_F(FormsTest, MessageBoxesCloseByTheirButtonsInsideHandlersAndModalLoops) {
   ModalHooks::SetUnhooked(nullptr);
   kbtest::ModalWatch watch;

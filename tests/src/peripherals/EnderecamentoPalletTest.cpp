@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <map>
 
 #include "PalletsFixture.h"
 #include "PtyPair.h"
 #include "base/C_PesquisaGlobal5.h"
+#include "forms/Guard.h"
 #include "host/Library.h"
 #include "peripherals/U_EnderecamentoPallet.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -430,6 +434,53 @@ TEST_F(EnderecamentoTest, KeyboardReaderTypesIntoTheBarcodeEdit) {
   w->FormKeyDown(f7, Qt::NoModifier);
   digita("p1");
   EXPECT_EQ(EnderecoDe(1), 0);
+  EXPECT_TRUE(TakePopups().empty());
+}
+
+// The addressing window in its real modal loop, opened by a station window's button inside that
+// window's real loop: the codes the keyboard reader types address a pallet (and take it out again in
+// the exit operation, F7), and the window closes by its exit key F1 and by Escape.
+TEST_F(EnderecamentoTest, InItsRealLoopTypedCodesAddressAPalletAndItClosesByItsKeys) {
+  Estacao("T");
+  forms::ModalHooks::SetUnhooked(nullptr);
+  kbtest::ModalWatch watch;
+  const struct {
+    Qt::Key sai;
+    bool saida;  // the exit operation
+    double endereco;
+  } casos[] = {{Qt::Key_F1, false, 107}, {Qt::Key_Escape, true, 0}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.saida ? "Escape" : "F1");
+    forms::TForm posto;
+    posto.setObjectName("F_Posto");
+    auto* abre = new QPushButton(QStringLiteral("&Endereçar"), &posto);
+    (new QVBoxLayout(&posto))->addWidget(abre);
+    forms::Connect(abre, &QPushButton::clicked, &posto, [] {
+      TF_EnderecamentoPallet janela;
+      janela.ShowModal();
+    });
+    kbtest::NextModal<forms::TForm> estacao("F_Posto", [&](forms::TForm& p) {
+      kbtest::NextModal<TF_EnderecamentoPallet> enderecamento([&](TF_EnderecamentoPallet& e) {
+        const auto digita = [&](const char* codigo) {
+          QTest::keyClicks(e.EdtCodBar, QString::fromUtf8(codigo));
+          QTest::keyClick(e.EdtCodBar, Qt::Key_Return);
+        };
+        // The window starts in the address field: the operator puts the reader in the barcode one.
+        QTest::mouseClick(e.EdtCodBar, Qt::LeftButton);
+        digita("e107");
+        if (c.saida) kbtest::Key(e, Qt::Key_F7);
+        digita("p1");
+        EXPECT_EQ(EnderecoDe(1), c.endereco);
+        kbtest::Key(e, c.sai);
+      });
+      kbtest::Click(abre);
+      EXPECT_TRUE(enderecamento.Acted());
+      ASSERT_TRUE(kbtest::Activate(p));
+      kbtest::CloseByWindowManager(&p);
+    });
+    forms::RunGuarded([&] { posto.ShowModal(); });
+    EXPECT_FALSE(posto.isVisible());
+  }
   EXPECT_TRUE(TakePopups().empty());
 }
 

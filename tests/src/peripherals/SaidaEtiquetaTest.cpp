@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include "forms/Dialogs.h"
 #include "host/Library.h"
 #include "support/LabelsTold.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -45,6 +48,17 @@ class SaidaEtiquetaTest : public LabelsTest {
         "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6112, 611, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6113, 611, 3, 'C', NULL, NULL, :t, 'fim', 0)",
          {{"t", db::Variant(":" + std::string(20000, 'y') + "]")}});
+  }
+  // Writes to the printer give up after a second; layout 67 is a label of 1 MB, which a printer
+  // that stopped never takes whole.
+  void ImpressoraParada() {
+    settings_ = "WriteTimeout=1\n";
+    WriteConfig();
+    Exec(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA) "
+        "VALUES (67, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
+        {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
   }
   static TEtiqueta Caixa(double layout, const std::string& porta, const std::string& caixa) {
     TEtiqueta e;
@@ -310,12 +324,7 @@ TEST_F(SaidaEtiquetaTest, TwoProcessesAndSpooledAndPortBatchesNeverMixTheirLabel
 // The library's exit with a printer that stopped and batches queued for it: no message per
 // batch, one warning that says how many labels were not printed, and no batch left running.
 TEST_F(SaidaEtiquetaTest, ExitWithAStalledPrinterTellsOnceAndLeavesNoBatch) {
-  settings_ = "WriteTimeout=1\n";
-  WriteConfig();
-  Exec(
-      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) "
-      "VALUES (67, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
-      {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
+  ImpressoraParada();
   // The batches wait for the label lock until the exit has begun.
   SecaoCriticaEtiqueta.Acquire();
   for (int i = 0; i < 4; ++i) CriarEtq(Caixa(67, "COM4", "C" + std::to_string(i)), false);
@@ -332,6 +341,46 @@ TEST_F(SaidaEtiquetaTest, ExitWithAStalledPrinterTellsOnceAndLeavesNoBatch) {
   EXPECT_EQ(LotesEtiquetaAtivos(), 0);
   kb::LibraryLoad(Folder());
   kb::DBSync(&erp_.Session());
+}
+
+// The exit warning as the operator meets it: the station window closed by the window manager (the
+// host ends the library from its window's close) while a batch waits for a stalled printer; the
+// warning is a real message box in its own loop, closed by its OK button and by Escape.
+TEST_F(SaidaEtiquetaTest, ExitWarningClosesByItsButtonAndByEscape) {
+  ImpressoraParada();
+  forms::ModalHooks::SetUnhooked(nullptr);
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  for (bool porTecla : {false, true}) {
+    SCOPED_TRACE(porTecla ? "Escape" : "OK");
+    kbtest::ModalWatch watch;
+    SecaoCriticaEtiqueta.Acquire();
+    CriarEtq(Caixa(67, "COM4", "C0"), false);
+    QTimer::singleShot(0, [] { SecaoCriticaEtiqueta.Release(); });
+    forms::TForm estacao;
+    estacao.setObjectName("F_Estacao");
+    estacao.OnClose = [](forms::TCloseAction&) { kb::LibraryExit(); };
+    kbtest::NextModal<forms::TForm> janela("F_Estacao", [&](forms::TForm& w) {
+      kbtest::NextModal<QMessageBox> aviso([&](QMessageBox& m) {
+        EXPECT_EQ(m.text().toStdString(),
+                  "Impressão de etiquetas interrompida ao sair: 1 etiqueta(s) não impressa(s) em 1 lote(s).\n"
+                  "Porta COM4, layout 67, caixa C0, 1 etiqueta(s)");
+        if (porTecla)
+          QTest::keyClick(&m, Qt::Key_Escape);
+        else
+          kbtest::Click(kbtest::ButtonWithText(m, "OK"));
+      });
+      kbtest::CloseByWindowManager(&w);
+    });
+    forms::RunGuarded([&] { estacao.ShowModal(); });
+    EXPECT_FALSE(estacao.isVisible());
+    EXPECT_FALSE(kb::LibraryLoaded());
+    EXPECT_EQ(LotesEtiquetaAtivos(), 0);
+    kb::LibraryLoad(Folder());
+    kb::DBSync(&erp_.Session());
+  }
+  forms::SetDialogPresenter(anterior);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
 // The second process of TwoProcessesAndSpooledAndPortBatchesNeverMixTheirLabels: port batches

@@ -2,10 +2,12 @@
 // manual release, and weighing sessions driven by the scale simulator over a pseudo-terminal
 // (one byte per millisecond) and over TCP on loopback.
 #include <QGridLayout>
+#include <QMessageBox>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
@@ -668,7 +670,8 @@ TEST_F(DetalheBalanca, NetworkScaleThroughTheGenericRoutine) {
   EXPECT_TRUE(dialogs.VerifyAllShown());
 }
 
-TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
+// Station BALANCA01 with two scale items: "Plataforma" on COM4 (its default) and "Piso" on COM5.
+void DuasBalancasNaEstacao(erp::TestDatabase& erp) {
   setenv("ClientName", "BALANCA01", 1);
   static const char* const script[] = {
       "INSERT INTO VESKA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA, ROTINA) VALUES (5, 'digitron', 'F')",
@@ -684,7 +687,11 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
       "ID_BALANCA, "
       "PADRAO, DESCRICAO_BALANCA, COMUNICACAO, PORTA) VALUES (11, 1, 5, 0, 'Piso', 'S', 'COM5')",
   };
-  for (const char* sql : script) (*erp)->Execute(sql);
+  for (const char* sql : script) erp->Execute(sql);
+}
+
+TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
+  DuasBalancasNaEstacao(*erp);
   Recepcao(1, "C", 0, 0, "B");
   auto w = ListaCompra();
   TF_Recepcao_Produto_Detalhe* janela = nullptr;
@@ -736,6 +743,63 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
     EXPECT_EQ(d.ModalResult(), forms::mrCancel);
   });
   EXPECT_TRUE(dialogs.VerifyAllShown());
+  unsetenv("ClientName");
+}
+
+// The scale chooser opened by the detail window's "Balança" button, in both windows' real modal
+// loops: its cancel button and Escape leave the detail window as it was; a scale chosen in its list
+// and confirmed is told to apply and closes the detail window, which opens again with it.
+TEST_F(DetalheBalanca, ScaleChooserClosesByItsButtonsAndEscapeAndItsChoiceApplies) {
+  DuasBalancasNaEstacao(*erp);
+  // Both items' ports reach the simulator's line.
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << pty_->A() << "\nCOM5=" << pty_->A() << "\n";
+  Recepcao(1, "C", 0, 0, "B");
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  auto w = ListaCompra();
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  struct Caso {
+    const char* nome;
+    std::function<void(TF_SelecionarBalanca&)> fecha;
+    bool escolhe;
+  };
+  const Caso casos[] = {
+      {"Cancelar", [](TF_SelecionarBalanca& s) { kbtest::Click(s.spCancelar); }, false},
+      {"Escape", [](TF_SelecionarBalanca& s) { kbtest::Key(s, Qt::Key_Escape); }, false},
+      {"Selecionar",
+       [](TF_SelecionarBalanca& s) {
+         QTest::mouseClick(s.cmbBalanca, Qt::LeftButton);
+         QTest::keyClick(s.cmbBalanca, Qt::Key_Down);
+         EXPECT_EQ(s.cmbBalanca->currentText().toStdString(), "Piso");
+         kbtest::Click(s.spSelecionar);
+       },
+       true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [&](TF_Recepcao_Produto_Detalhe& d) {
+      EXPECT_EQ(d.lblBalancaSelecionada->text().toStdString(), "Plataforma");
+      {
+        kbtest::NextModal<TF_SelecionarBalanca> seletor([&](TF_SelecionarBalanca& s) {
+          EXPECT_EQ(s.cmbBalanca->count(), 2);
+          c.fecha(s);
+        });
+        std::optional<kbtest::NextModal<QMessageBox>> aviso;
+        if (c.escolhe)
+          aviso.emplace([](QMessageBox& m) {
+            EXPECT_EQ(m.text().toStdString(), "Aplicando configurações! ");
+            kbtest::Click(kbtest::ButtonWithText(m, "OK"));
+          });
+        kbtest::Click(d, "SpeedButton2");
+      }
+      EXPECT_EQ(d.isVisible(), !c.escolhe);
+    });
+  }
+  NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [&](TF_Recepcao_Produto_Detalhe& d) {
+    EXPECT_EQ(d.lblBalancaSelecionada->text().toStdString(), "Piso");
+  });
+  forms::SetDialogPresenter(anterior);
   unsetenv("ClientName");
 }
 

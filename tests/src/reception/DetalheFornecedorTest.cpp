@@ -306,6 +306,50 @@ TEST_F(Fornecedor, RepeatedLabelIsRefusedNamingItsReceptionUnlessTheLayoutAllows
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 2"), 1);
 }
 
+// A supplier label typed into the detail window's barcode field, in the window's real modal loop:
+// the dialog that asks for the net weight to confirm runs its own real loop; its cancel button and
+// Escape write nothing, its OK (by F9) writes the box.
+TEST_F(Fornecedor, SupplierLabelDialogClosesByItsButtonsAndEscapeAndItsOkWritesTheBox) {
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PARAMETROS SET UTILIZA_LEITURA_ETQ_FORNECEDOR = 1 WHERE CODIGO_EMPRESA = 1");
+  RecepcaoFornecedor(1);
+  auto w = Lista();
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  const struct {
+    const char* nome;
+    std::function<void(Dialogo&)> fecha;
+    int caixas;
+  } casos[] = {
+      {"Cancelar", [](Dialogo& f) { kbtest::Click(f.B_Sair); }, 0},
+      {"Escape", [](Dialogo& f) { kbtest::Key(f, Qt::Key_Escape); }, 0},
+      {"F9", [](Dialogo& f) { kbtest::Key(f, Qt::Key_F9); }, 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [&](TF_Recepcao_Produto_Detalhe& d) {
+      // The header fields the invoice check reads, as the operator types them.
+      for (auto [campo, texto] : {std::pair{d.DBEdit1, "50"}, std::pair{d.DBEdit4, "2"}}) {
+        QTest::mouseClick(campo, Qt::LeftButton);
+        campo->selectAll();
+        QTest::keyClicks(campo, texto);
+        QTest::keyClick(campo, Qt::Key_Tab);
+      }
+      kbtest::NextModal<Dialogo> dialogo([&](Dialogo& f) {
+        EXPECT_TRUE(f.edtPesoLiquido->isEnabled());
+        EXPECT_DOUBLE_EQ(f.edtPesoLiquido->Value(), 19.85);
+        c.fecha(f);
+      });
+      QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
+      QTest::keyClicks(d.edtCodBar, "LT77889901122026000198502120");
+      QTest::keyClick(d.edtCodBar, Qt::Key_Tab);
+      EXPECT_TRUE(dialogo.Acted());
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), c.caixas);
+    });
+  }
+  EXPECT_TRUE(mensagens.empty()) << testing::PrintToString(mensagens);
+}
+
 TEST_F(Fornecedor, MaterialCodeMapsToTheProductOfTheReceptionsSupplierOnly) {
   // Another supplier gives the same material code to another material.
   (*erp)->Execute(

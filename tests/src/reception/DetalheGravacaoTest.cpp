@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
+#include <QTest>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -25,8 +27,13 @@
 #include "forms/Sound.h"
 #include "forms/core/Folders.h"
 #include "host/Library.h"
+#include "peripherals/U_ConsultaPallet.h"
+#include "peripherals/U_EnderecamentoPallet.h"
+#include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "peripherals/U_ImpressaoEtiquetaInternaGRF.h"
+#include "peripherals/U_ImpressaoEtiquetasMensagem.h"
+#include "peripherals/U_PortaImpressao.h"
 #include "printers/Printers.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
@@ -963,6 +970,135 @@ TEST_F(Gravacao, GraphicFilesButtonOffersTheReceptionsLayoutsInOrder) {
     EXPECT_EQ(oferecidos, (std::vector<int64_t>{50, 70, 60}))
         << "testeira, pallet, hook rack; no tendal layout";
   });
+}
+
+// The graphic-files window opened by the detail window's "Carregar GRF" button, with its printer
+// port dialog and its send window, each in its real modal loop: every one closes by its exit button
+// and by Escape, the port dialog's OK keeps the port typed, and the send window's "Enviar" sends
+// the ticked package's file to that port.
+TEST_F(Gravacao, GraphicFilesWindowsCloseByTheirButtonsAndEscapeAndSendTheFile) {
+  const std::string logo = "~DGR:LOGO.GRF,2,1,0F";
+  (*erp)->Execute("INSERT INTO VESKA_PCP.PACOTE_GRF VALUES (1, 'Logotipos')");
+  (*erp)->Execute("INSERT INTO VESKA_PCP.ARQUIVOS_GRF VALUES (11, 1, 'LOGO.GRF', :a)", {{"a", logo}});
+  (*erp)->Execute("INSERT INTO VESKA_VEN.LAYOUT_EXP_GRF VALUES (50, 1)");
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{kRecepcao})));
+  using Fecha = std::function<void(forms::TForm&)>;
+  const std::pair<const char*, Fecha> saidas[] = {
+      {"Sair", [](forms::TForm& w) { kbtest::Click(w, "B_Sair"); }},
+      {"Escape", [](forms::TForm& w) { kbtest::Key(w, Qt::Key_Escape); }},
+  };
+  for (const auto& [nome, fecha] : saidas) {
+    SCOPED_TRACE(nome);
+    NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*lista, [&](TF_Recepcao_Produto_Detalhe& d) {
+      kbtest::NextModal<TF_ImpressaoEtiquetaInternaGRF> pacotes([&](TF_ImpressaoEtiquetaInternaGRF& g) {
+        {
+          kbtest::NextModal<TF_PortaImpressao> porta([&](TF_PortaImpressao& p) { fecha(p); });
+          kbtest::Click(g.btnPorta);
+        }
+        ASSERT_TRUE(kbtest::Activate(g));
+        {
+          kbtest::NextModal<TF_PortaImpressao> porta([&](TF_PortaImpressao& p) {
+            p.ComboBox1->lineEdit()->selectAll();
+            QTest::keyClicks(p.ComboBox1->lineEdit(), "COM1");
+            kbtest::Click(p.b_OK);
+          });
+          kbtest::Click(g.btnPorta);
+        }
+        ASSERT_TRUE(kbtest::Activate(g));
+        {
+          kbtest::NextModal<TF_ImpressaoEtiquetaInternaGRF_Enviar> envio(
+              [&](TF_ImpressaoEtiquetaInternaGRF_Enviar& e) {
+                {
+                  kbtest::NextModal<QMessageBox> concluido([](QMessageBox& m) {
+                    EXPECT_EQ(m.text().toStdString(), "Procedimento de Envio concluído!");
+                    kbtest::Click(kbtest::ButtonWithText(m, "OK"));
+                  });
+                  kbtest::Click(e.btnConfirmar);
+                }
+                EXPECT_FALSE(e.Memo1->toPlainText().contains("FALHA"))
+                    << e.Memo1->toPlainText().toStdString();
+                ASSERT_TRUE(kbtest::Activate(e));
+                fecha(e);
+              });
+          kbtest::Click(g.btnConfirmar);
+        }
+        ASSERT_TRUE(kbtest::Activate(g));
+        fecha(g);
+      });
+      kbtest::Click(d, "btnCarregarGRF");
+      EXPECT_TRUE(d.isVisible());
+    });
+    EXPECT_EQ(rede.Recebidas(1), std::vector<std::string>{logo});
+  }
+  forms::SetDialogPresenter(anterior);
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// Palletizing in the detail window: the pallet-addressing window opened by F7 and by the frame's
+// "F7 - Endereçar" button, and the pallet query it opens by F2, each in its real modal loop over
+// the detail window's: each closes by its exit button and by Escape.
+TEST_F(Gravacao, PalletAddressingAndItsQueryCloseByTheirButtonsAndEscape) {
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, TIPO, ORIGEM, "
+      "ID_RECEPCAO_PRODUTO) "
+      "VALUES (90, 10, 'I', 'N', 'R', 1)");
+  // The reception's box on it: the item list is on product 10, whose pallets the frame lists.
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, ID_DESTINO_RECEPCAO_PRODUTO, ID_PALLET) "
+      "VALUES (9001, 1, 10, '00000900', 2.5, 1, 30, 90)");
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{kRecepcao})));
+  using Acao = std::function<void(TF_Recepcao_Produto_Detalhe&)>;
+  using Fecha = std::function<void(forms::TForm&)>;
+  const struct {
+    const char* nome;
+    Acao abre;
+    Fecha fecha;
+    Fecha fechaAviso;
+  } casos[] = {
+      {"F7, Sair", [](TF_Recepcao_Produto_Detalhe& d) { kbtest::Key(d, Qt::Key_F7); },
+       [](forms::TForm& w) { kbtest::Click(w, "B_Sair"); },
+       [](forms::TForm& w) { kbtest::Click(w, "SpeedButton1"); }},
+      {"botão, Escape", [](TF_Recepcao_Produto_Detalhe& d) { kbtest::Click(d, "btnEnderecarPallet"); },
+       [](forms::TForm& w) { kbtest::Key(w, Qt::Key_Escape); },
+       [](forms::TForm& w) { kbtest::Key(w, Qt::Key_Escape); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*lista, [&](TF_Recepcao_Produto_Detalhe& d) {
+      // "Paletizar", clicked on its box.
+      QTest::mouseClick(d.cbPaletizar, Qt::LeftButton, {}, QPoint(8, d.cbPaletizar->height() / 2));
+      ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
+      ASSERT_TRUE(d.F_FramePaletizar1->btnEnderecarPallet->isEnabled());
+      // The station has no reader type: the window says so as it shows, in the label pop-up.
+      kbtest::NextModal<TF_ImpressaoEtiquetasMensagem> aviso([&](TF_ImpressaoEtiquetasMensagem& m) {
+        EXPECT_EQ(m.Label1->text().toStdString(),
+                  "Atenção!\rEstação de trabalho ESTACAO01 não configurada nos Parâmetros de Produção!");
+        c.fechaAviso(m);
+      });
+      kbtest::NextModal<TF_EnderecamentoPallet> enderecamento([&](TF_EnderecamentoPallet& e) {
+        EXPECT_EQ(e.windowTitle().toStdString(), "Endereçamento Pallets");
+        {
+          kbtest::NextModal<TF_ConsultaPallet> consulta([&](TF_ConsultaPallet& q) {
+            EXPECT_EQ(q.windowTitle().toStdString(), "Consulta Pallet");
+            c.fecha(q);
+          });
+          kbtest::Key(e, Qt::Key_F2);
+        }
+        ASSERT_TRUE(kbtest::Activate(e));
+        c.fecha(e);
+      });
+      c.abre(d);
+      EXPECT_TRUE(d.isVisible());
+    });
+  }
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
 TEST_F(Gravacao, TheFramesPalletCloseLabelWaitsForTheHostsCommit) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "db/TDatabase.h"
 #include "devices/SerialPorts.h"
 #include "forms/core/Folders.h"
+#include "reception/U_Login.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
@@ -805,6 +807,68 @@ TEST_F(Pesagem, TracedPieceMustBeOnTheMapAndNotYetReceived) {
         }
       },
       "R");
+}
+
+// The traceability prompt of a weighing, in its real modal loop over the detail window's: closing it
+// (Alt+F4, its one way to cancel) weighs nothing; Enter in its band field confirms the piece typed,
+// which is weighed.
+TEST_F(Pesagem, TraceabilityPromptCancelsByItsCloseAndConfirmsByEnter) {
+  (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET PESO_MANUAL = 1 WHERE USERNAME = 'OPERADOR'");
+  RecepcaoPesagem("R", "M");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.RECEPCAO_ITEM_RASTREADO (ID_RECEPCAO_ITEM_RASTREADO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIA, SEQUENCIA_ABATE, BANDA, DATA_ABATE, SEQUENCIAL_PRODUTO) "
+      "VALUES (9, 1, 5, 5, 1, TO_DATE('03/12/2026', 'DD/MM/YYYY'), 10)");
+  auto w = Lista();
+  w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("R")->posicao);
+  w->AtualizaGrid();
+  const struct {
+    const char* nome;
+    std::function<void(TF_Recepcao_Produto_Sequencia&)> fecha;
+    size_t despachos;
+  } casos[] = {
+      {"Alt+F4", [](TF_Recepcao_Produto_Sequencia& p) { kbtest::CloseByWindowManager(&p); }, 0},
+      {"Enter", [](TF_Recepcao_Produto_Sequencia& p) { QTest::keyClick(p.Edit_Banda, Qt::Key_Return); }, 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    despachos.clear();
+    ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    // A manual reception opens after the login of an employee who may weigh by hand.
+    kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
+    NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [&](TF_Recepcao_Produto_Detalhe& d) {
+      d.DespachoCodigo = [this](const std::string& codigo, bool composto) {
+        despachos.push_back({codigo, composto, 0, 0, false, false});
+        return true;
+      };
+      ASSERT_EQ(d.FormaEntrada(), 'M');
+      QTest::mouseClick(d.edProduto, Qt::LeftButton);
+      QTest::keyClicks(d.edProduto, "1010");
+      QTest::keyClick(d.edProduto, Qt::Key_Tab);
+      kbtest::Key(d, Qt::Key_F6);
+      ASSERT_EQ(QApplication::focusWidget(), d.edPeso);
+      QTest::keyClicks(d.edPeso, "95,5");
+      ASSERT_TRUE(d.B_Pesagem->isEnabled());
+      kbtest::NextModal<TF_Recepcao_Produto_Sequencia> prompt([&](TF_Recepcao_Produto_Sequencia& p) {
+        EXPECT_EQ(p.windowTitle().toStdString(), "Rastreabilidade");
+        QTest::mouseClick(p.Edit_Sequencia, Qt::LeftButton);
+        p.Edit_Sequencia->selectAll();
+        QTest::keyClicks(p.Edit_Sequencia, "5");
+        QTest::mouseClick(p.Edit_Banda, Qt::LeftButton);
+        p.Edit_Banda->selectAll();
+        QTest::keyClicks(p.Edit_Banda, "1");
+        c.fecha(p);
+      });
+      kbtest::Key(d, Qt::Key_F5);
+      EXPECT_TRUE(prompt.Acted());
+      EXPECT_EQ(despachos.size(), c.despachos);
+      if (c.despachos) {
+        EXPECT_EQ(d.RastrSequencia, 5);
+        EXPECT_EQ(d.RastrID, 9);
+      }
+    });
+  }
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
 // -- Lookups

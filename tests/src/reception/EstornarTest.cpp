@@ -528,6 +528,60 @@ TEST_F(Estornar, DetailWindowOpensTheDialogAndRefreshesAfterwards) {
   EXPECT_EQ(F_Recepcao_Produto_Detalhe->UltimaTag.AsString(), "");
 }
 
+// The reversal dialog opened by the detail window's "Estornar" button, in both windows' real modal
+// loops: a box read and confirmed by its keys is reversed and the dialog stays for the next box; a
+// refusal's pop-up closes by its OK button and by Escape; the dialog closes by its exit button and
+// by Escape, and the detail window is still there.
+TEST_F(Estornar, ReversalDialogAndItsPopUpCloseByTheirButtonsAndEscape) {
+  popup_.reset();
+  Box(7, 1);
+  lista = Lista();
+  lista->rgTipoRecepcaoBotoes[static_cast<size_t>(recepcao::TipoPorCodigo("E")->posicao)]->setChecked(true);
+  lista->AtualizaGrid();
+  using Fecha = std::function<void(forms::TForm&)>;
+  const std::pair<const char*, Fecha> saidas[] = {
+      {"botão", [](forms::TForm& w) { kbtest::Click(w, "B_Sair"); }},
+      {"Escape", [](forms::TForm& w) { kbtest::Key(w, Qt::Key_Escape); }},
+  };
+  const Fecha popupFecha[] = {
+      [](forms::TForm& w) { kbtest::Click(w, "SpeedButton1"); },
+      [](forms::TForm& w) { kbtest::Key(w, Qt::Key_Escape); },
+  };
+  int caixa = 1;
+  for (size_t i = 0; i < std::size(saidas); ++i) {
+    SCOPED_TRACE(saidas[i].first);
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*lista, [&](TF_Recepcao_Produto_Detalhe& d) {
+      kbtest::NextModal<TF_Recepcao_Produto_Estornar> dialogo([&](TF_Recepcao_Produto_Estornar& e) {
+        // A box of no reception: refused by the pop-up.
+        QTest::keyClicks(e.edtNumeroCaixa, QString::fromStdString(Caixa(3)));
+        {
+          kbtest::NextModal<TF_ImpressaoEtiquetasMensagem> popup([&](TF_ImpressaoEtiquetasMensagem& m) {
+            EXPECT_EQ(m.Label1->text().toStdString(),
+                      "Operação não permitida! A caixa informada pertence a recepção \"\"!");
+            popupFecha[i](m);
+          });
+          kbtest::Key(e, Qt::Key_Return);
+        }
+        ASSERT_TRUE(kbtest::Activate(e));
+        EXPECT_FALSE(e.btnOk->isEnabled());
+        // A box of this reception, read and confirmed.
+        QTest::keyClicks(e.edtNumeroCaixa, QString::fromStdString(Caixa(caixa)));
+        kbtest::Key(e, Qt::Key_Return);
+        EXPECT_TRUE(e.btnOk->isEnabled());
+        kbtest::Key(e, Qt::Key_F5);
+        EXPECT_FALSE(Recebida(caixa));
+        EXPECT_TRUE(e.isVisible());
+        saidas[i].second(e);
+      });
+      kbtest::Click(d, "btnEstornar");
+      EXPECT_TRUE(d.isVisible());
+    });
+    caixa = 7;
+  }
+  EXPECT_TRUE(TakePopups().empty());
+}
+
 // A closed reception opened from the list is only viewed: its "Estornar" button and menu entry
 // are off, and the reversal itself reads the close again and removes nothing (the list's copy
 // may be older than another station's close).

@@ -28,6 +28,7 @@
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Janelas.h"
 #include "report/Page.h"
+#include "support/RealModal.h"
 
 // Lets a window's layouts settle (they run on posted events).
 inline void Assenta() {
@@ -197,6 +198,36 @@ class ReceptionFixture : public ::testing::Test {
     auto w = std::make_unique<TF_Recepcao_Produto>();
     w->FormShow();
     return w;
+  }
+  // The login dialog answered as the supervisor answers it: the user, the password, Enter.
+  template <class Login>
+  static void EntraSupervisor(Login& l) {
+    l.Edit1->selectAll();
+    QTest::keyClicks(l.Edit1, "SUPERVISOR");
+    QTest::mouseClick(l.Edit2, Qt::LeftButton);
+    QTest::keyClicks(l.Edit2, kSenhaSupervisor);
+    kbtest::Key(l, Qt::Key_Return);
+  }
+  // Runs `fn` inside the real modal loop of the detail window that the list's "Altera" button
+  // opens for the list's current row, as the operator's click opens it, with no hook on any
+  // window; the window is then left by its own exit button unless `fn` closed it. A modal window
+  // that no arm takes is a failure.
+  template <class Detalhe>
+  void NoDetalheReal(TF_Recepcao_Produto& lista, const std::function<void(Detalhe&)>& fn) {
+    forms::ModalHooks::SetUnhooked(nullptr);
+    {
+      kbtest::ModalWatch outras;
+      kbtest::NextModal<Detalhe> janela([&](Detalhe& d) {
+        fn(d);
+        if (d.isVisible()) kbtest::Click(d, "B_Sair");
+      });
+      lista.show();
+      kbtest::Click(lista, "B_Altera");
+      EXPECT_TRUE(janela.Acted());
+      EXPECT_FALSE(QApplication::activeModalWidget());
+    }
+    forms::ModalHooks::SetUnhooked(
+        [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
   }
   static std::vector<int> Ids(db::TQuery& q) {
     std::vector<int> ids;

@@ -273,6 +273,30 @@ TEST_F(Retorno, InvoiceIsAcceptedOnlyInTheSituationOfTheParameterAndForTheEntity
   }
 }
 
+// The reversal dialog opened by the return-to-stock window's "Estornar" button, in both windows'
+// real modal loops, closes by its exit button and by Escape; the window stays.
+TEST_F(Retorno, ReversalDialogOfTheWindowClosesByItsButtonAndEscape) {
+  auto w = ListaRetorno(1);
+  const std::pair<const char*, std::function<void(forms::TForm&)>> saidas[] = {
+      {"Sair", [](forms::TForm& e) { kbtest::Click(e, "B_Sair"); }},
+      {"Escape", [](forms::TForm& e) { kbtest::Key(e, Qt::Key_Escape); }},
+  };
+  for (const auto& [nome, fecha] : saidas) {
+    SCOPED_TRACE(nome);
+    ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    // The window opens for a change after a login.
+    kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
+    NoDetalheReal<W>(*w, [&](W& d) {
+      kbtest::NextModal<TF_Recepcao_Produto_Estornar> dialogo([&](TF_Recepcao_Produto_Estornar& e) {
+        EXPECT_EQ(e.lblRecepcao->text().toStdString(), "1");
+        fecha(e);
+      });
+      kbtest::Click(d, "btnEstornar");
+      EXPECT_TRUE(d.isVisible());
+    });
+  }
+}
+
 TEST_F(Retorno, AnEmptyEntityIsRefusedBeforeTheInvoiceCheck) {
   auto w = ListaRetorno(1);
   Abre(*w, [&](W& d) {
