@@ -2,7 +2,9 @@
 // Labels owed by a station: a box, hook-rack or pallet label is recorded in
 // VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO in the unit that receives its box (or closes its pallet) and
 // the record goes when its batch has sent it (the printer took its bytes), so a crash or a failed
-// batch leaves it to be printed again. The detail and the return-to-stock windows share it. The
+// batch leaves it to be printed again. Each record names the batch that owns it (a reprint takes
+// it over): only that batch clears it, and a label whose batch is still on its way in this
+// process is not offered again. The detail and the return-to-stock windows share it. The
 // table is the plug-in's own: its Oracle DDL is ddl/oracle/VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO.sql.
 #include <functional>
 #include <string>
@@ -28,6 +30,8 @@ struct TEtiquetaDevida {
   double IdPallet = 0;
   // The box number the label carries (EtiquetasDevidas fills it; empty for a hook rack).
   std::string NumeroCaixa;
+  // The batch that owns the record (EtiquetasDevidas fills it).
+  std::string Lote;
 };
 
 // Records the label as owed in the open unit (when it prints a label at all), sets its batch to
@@ -36,13 +40,15 @@ void IniciaEtiquetaDevida(TEtiqueta etiqueta, const TEtiquetaDevida& devida, con
                           const std::string& terminal, std::function<void(const TEtiqueta&)> inicia);
 
 // What the station owes for the reception: boxes and hook racks by item, then pallets. Records of
-// an item or a pallet that no longer exists are not listed.
+// an item or a pallet that no longer exists are not listed, nor those whose batch is still running
+// in this process (it clears them once sent; if it fails, they are listed from then on).
 std::vector<TEtiquetaDevida> EtiquetasDevidas(const db::Variant& idRecepcao, const std::string& terminal);
 
 // Prints what is owed again: each record goes in a unit of its own with the new batch's record,
 // which `imprime` adds (the item's or the pallet's product given); the number of labels `imprime`
 // started. A label that `imprime` refuses or does not record again (no port, no layout) stays
-// owed as it was; records of items and pallets that no longer exist go.
+// owed as it was, and one whose record another batch took over since it was listed is left to
+// that batch; records of items and pallets that no longer exist go.
 int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& terminal,
                               const std::function<bool(const TEtiquetaDevida&, double produto)>& imprime);
 
