@@ -592,8 +592,8 @@ TEST_F(GravacaoCaixaDemo, ALabelStillOnItsWayIsNotPrintedAgainAndItsBatchClearsO
     auto le = [&](const std::function<bool(const std::string&)>& pronto) {
       return testsupport::ReadDeviceUntil(master, pronto, std::chrono::minutes(2), [] { QTest::qWait(2); });
     };
-    std::string lido =
-        le([](const std::string&) { return LotesEtiquetaAtivos() == 0 && printers::PendingDocuments() == 0; });
+    std::string lido = le(
+        [](const std::string&) { return LotesEtiquetaAtivos() == 0 && printers::PendingDocuments() == 0; });
     const std::string marca = "<<FIM>>";
     std::thread envia([&] { printers::SendRaw("COM4", marca); });
     lido += le([&](const std::string& d) {
@@ -603,7 +603,8 @@ TEST_F(GravacaoCaixaDemo, ALabelStillOnItsWayIsNotPrintedAgainAndItsBatchClearsO
     const std::string inteira = "^XA^FD" + numero + "^FS^FX" + grande + "^XZ\r\n";
     EXPECT_EQ(lido.size() % inteira.size(), marca.size()) << "only whole labels of this box";
     int vezes = 0;
-    for (size_t pos = lido.find(inteira); pos != std::string::npos; pos = lido.find(inteira, pos + 1)) ++vezes;
+    for (size_t pos = lido.find(inteira); pos != std::string::npos; pos = lido.find(inteira, pos + 1))
+      ++vezes;
     return vezes;
   };
   auto devidas = [&](double item) {
@@ -612,11 +613,11 @@ TEST_F(GravacaoCaixaDemo, ALabelStillOnItsWayIsNotPrintedAgainAndItsBatchClearsO
         .AsInteger();
   };
   auto reimprime = [&] {
-    return recepcao::ReimprimeEtiquetasDevidas(
-        db::Variant(idRecepcao), dados.nomeTerminal, [&](const recepcao::TEtiquetaDevida& d, double) {
-          etiqueta.Imprime(cfg, d.IdItemRecepcao, 0, [] {});
-          return true;
-        });
+    return recepcao::ReimprimeEtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal,
+                                               [&](const recepcao::TEtiquetaDevida& d, double) {
+                                                 etiqueta.Imprime(cfg, d.IdItemRecepcao, 0, [] {});
+                                                 return true;
+                                               });
   };
 
   const double primeira = recebe("77702001");
