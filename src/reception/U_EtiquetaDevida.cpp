@@ -171,12 +171,10 @@ std::vector<TEtiquetaDevida> EtiquetasDevidas(const db::Variant& idRecepcao, con
   q.Open();
   std::vector<TEtiquetaDevida> devidas;
   for (q.First(); !q.Eof(); q.Next()) {
-    // A label whose batch is still sending it here is not owed yet: the batch clears it once sent,
-    // or tells the operator and leaves it owed.
-    if (Vivo(q.Fields(4).AsString())) continue;
     devidas.push_back(
         {q.Fields(0).AsFloat(), q.Fields(1).AsFloat(), q.Fields(2).AsFloat(), q.Fields(3).AsString()});
     devidas.back().Lote = q.Fields(4).AsString();
+    devidas.back().EmImpressao = Vivo(devidas.back().Lote);
   }
   return devidas;
 }
@@ -199,6 +197,8 @@ int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& 
   }
   int iniciadas = 0;
   for (const TEtiquetaDevida& e : EtiquetasDevidas(idRecepcao, terminal)) {
+    // Its batch clears it once sent, or tells the operator and leaves it owed.
+    if (e.EmImpressao) continue;
     const db::Variant produto =
         e.IdPallet != 0
             ? ValorConsulta(
@@ -254,8 +254,11 @@ std::string TextoEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas) {
          "Deseja imprimi-las agora?";
 }
 
-void OfereceEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas,
+void OfereceEtiquetasDevidas(const std::vector<TEtiquetaDevida>& todas,
                              const std::function<void()>& reimprime) {
+  std::vector<TEtiquetaDevida> devidas;
+  for (const auto& d : todas)
+    if (!d.EmImpressao) devidas.push_back(d);
   if (devidas.empty()) return;
   if (forms::MessageDlg(TextoEtiquetasDevidas(devidas), forms::mtConfirmation, {forms::mbYes, forms::mbNo}) ==
       forms::mrYes)

@@ -30,8 +30,10 @@ struct TEtiquetaDevida {
   double IdPallet = 0;
   // The box number the label carries (EtiquetasDevidas fills it; empty for a hook rack).
   std::string NumeroCaixa;
-  // The batch that owns the record (EtiquetasDevidas fills it).
+  // The batch that owns the record, and whether it is still sending the label in this process
+  // (EtiquetasDevidas fills them): such a label is neither offered nor printed again here.
   std::string Lote;
+  bool EmImpressao = false;
 };
 
 // Records the label as owed in the open unit (when it prints a label at all), sets its batch to
@@ -40,23 +42,24 @@ void IniciaEtiquetaDevida(TEtiqueta etiqueta, const TEtiquetaDevida& devida, con
                           const std::string& terminal, std::function<void(const TEtiqueta&)> inicia);
 
 // What the station owes for the reception: boxes and hook racks by item, then pallets. Records of
-// an item or a pallet that no longer exists are not listed, nor those whose batch is still running
-// in this process (it clears them once sent; if it fails, they are listed from then on).
+// an item or a pallet that no longer exists are not listed.
 std::vector<TEtiquetaDevida> EtiquetasDevidas(const db::Variant& idRecepcao, const std::string& terminal);
 
 // Prints what is owed again: each record goes in a unit of its own with the new batch's record,
 // which `imprime` adds (the item's or the pallet's product given); the number of labels `imprime`
 // started. A label that `imprime` refuses or does not record again (no port, no layout) stays
-// owed as it was, and one whose record another batch took over since it was listed is left to
-// that batch; records of items and pallets that no longer exist go.
+// owed as it was; one whose batch is still sending it here, or whose record another batch took
+// over since it was listed, is left to that batch; records of items and pallets that no longer
+// exist go.
 int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& terminal,
                               const std::function<bool(const TEtiquetaDevida&, double produto)>& imprime);
 
 // The offer's text: how many labels the station owes and which (box numbers, hook racks,
 // pallets), so that an operator can spot one that did print.
 std::string TextoEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas);
-// Tells the operator what the station owes (nothing when nothing) and asks whether to print it
-// now: yes runs `reimprime`; no leaves it owed, to be offered again next time.
+// Tells the operator what the station owes (nothing when nothing), leaving out the labels whose
+// batches are still sending them here, and asks whether to print it now: yes runs `reimprime`; no
+// leaves it owed, to be offered again next time.
 void OfereceEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas,
                              const std::function<void()>& reimprime);
 

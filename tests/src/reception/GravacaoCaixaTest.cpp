@@ -623,8 +623,10 @@ TEST_F(GravacaoCaixaDemo, ALabelStillOnItsWayIsNotPrintedAgainAndItsBatchClearsO
   const double primeira = recebe("77702001");
   ASSERT_TRUE(parado());
   EXPECT_EQ(devidas(primeira), 1) << "owed while on its way";
-  EXPECT_TRUE(recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal).empty())
-      << "its batch is still sending it";
+  const auto listadas = recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal);
+  ASSERT_EQ(listadas.size(), 1u);
+  EXPECT_TRUE(listadas[0].EmImpressao) << "its batch is still sending it";
+  recepcao::OfereceEtiquetasDevidas(listadas, [] { ADD_FAILURE() << "offered while on its way"; });
   EXPECT_EQ(reimprime(), 0);
   EXPECT_EQ(chegadas("77702001"), 1) << "printed once";
   EXPECT_EQ(devidas(primeira), 0) << "sent: owed no more";
