@@ -2,7 +2,12 @@
 
 #include <QCheckBox>
 
+#include <cstdio>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
 
 #include "db/Session.h"
 #include "db/TDatabase.h"
@@ -36,10 +41,64 @@ bool Devida(const TEtiquetaDevida& devida) {
               .IsNull();
 }
 
-void Esquece(const TEtiquetaDevida& devida) {
-  Sessao().Execute(std::string("DELETE FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ") + kChave,
-                   Chave(devida));
+// A record made before records named their batch belongs to no batch.
+const char* const kSemLote = "-";
+
+// Deletes the label's record that the batch `lote` owns; false when there is none (another batch
+// took it over, or its own batch cleared it).
+bool Esquece(const TEtiquetaDevida& devida, const std::string& lote) {
+  db::ParamValues chave = Chave(devida);
+  chave.push_back({"lote", lote});
+  return Sessao().Execute(std::string("DELETE FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ") + kChave +
+                              " AND NVL(ID_LOTE_ETIQUETA, '" + kSemLote + "') = :lote",
+                          chave) > 0;
 }
+
+// The batches of this process that own a record and are still on their way: their labels are not
+// offered again here.
+struct LotesVivos {
+  std::mutex mutex;
+  std::multiset<std::string> lotes;
+};
+
+LotesVivos& Vivos() {
+  static auto* vivos = new LotesVivos;  // a batch may end while the process exits
+  return *vivos;
+}
+
+bool Vivo(const std::string& lote) {
+  LotesVivos& v = Vivos();
+  std::lock_guard lock(v.mutex);
+  return v.lotes.count(lote) > 0;
+}
+
+// The batch that owns a record, named uniquely across the stations' processes; it is on its way
+// while the label's batch (or the unit that starts it) holds it.
+class Dono {
+ public:
+  Dono() : lote_(NovoLote()) {
+    LotesVivos& v = Vivos();
+    std::lock_guard lock(v.mutex);
+    v.lotes.insert(lote_);
+  }
+  ~Dono() {
+    LotesVivos& v = Vivos();
+    std::lock_guard lock(v.mutex);
+    v.lotes.erase(v.lotes.find(lote_));
+  }
+  Dono(const Dono&) = delete;
+  Dono& operator=(const Dono&) = delete;
+  const std::string& Lote() const { return lote_; }
+
+ private:
+  static std::string NovoLote() {
+    std::random_device aleatorio;
+    char lote[33];
+    std::snprintf(lote, sizeof lote, "%08x%08x%08x%08x", aleatorio(), aleatorio(), aleatorio(), aleatorio());
+    return lote;
+  }
+  std::string lote_;
+};
 
 // At most this many numbers of one kind are named in the offer.
 constexpr size_t kNumerosNaOferta = 40;
@@ -55,21 +114,24 @@ void IniciaEtiquetaDevida(TEtiqueta etiqueta, const TEtiquetaDevida& devida, con
   // The label is owed from the unit that receives the box (or closes the pallet) until its batch
   // has sent it.
   if (etiqueta.imprimeTesteira) {
+    auto dono = std::make_shared<const Dono>();
     Sessao().Execute(
         "INSERT INTO VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO (ID_ITEM_RECEPCAO_PRODUTO, ID_GANCHEIRA, ID_PALLET, "
-        "ID_RECEPCAO_PRODUTO, NOME_TERMINAL, DATA_REGISTRO) VALUES (:item, :gancheira, :pallet, :recepcao, "
-        ":terminal, SYSDATE)",
+        "ID_RECEPCAO_PRODUTO, NOME_TERMINAL, DATA_REGISTRO, ID_LOTE_ETIQUETA) VALUES (:item, :gancheira, "
+        ":pallet, :recepcao, :terminal, SYSDATE, :lote)",
         {{"item", devida.IdItemRecepcao},
          {"gancheira", devida.IdGancheira},
          {"pallet", devida.IdPallet},
          {"recepcao", idRecepcao},
-         {"terminal", terminal}});
+         {"terminal", terminal},
+         {"lote", dono->Lote()}});
     // The batch shares the session with the windows: the record goes in no unit a window has open
     // (undoing that unit would leave a label that reached the printer owed), but once it ends.
-    etiqueta.aoEnviar = [devida] {
-      Sessao().OutsideTransaction([devida] {
+    // Only this batch's record goes: a reprint that took it over owes the label until it sends it.
+    etiqueta.aoEnviar = [devida, dono] {
+      Sessao().OutsideTransaction([devida, dono] {
         try {
-          Esquece(devida);
+          Esquece(devida, dono->Lote());
         } catch (const std::exception&) {
           // Still owed: a reprint offers it again.
         }
@@ -94,7 +156,8 @@ std::vector<TEtiquetaDevida> EtiquetasDevidas(const db::Variant& idRecepcao, con
   q.SQL.SetText(
       "SELECT DISTINCT D.ID_ITEM_RECEPCAO_PRODUTO, D.ID_GANCHEIRA, D.ID_PALLET,"
       "       (SELECT MIN(L.NUMERO_CAIXA) FROM VESKA_PCP.LOTE_ENTRADA L"
-      "         WHERE L.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO) NUMERO_CAIXA"
+      "         WHERE L.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO) NUMERO_CAIXA,"
+      "       NVL(D.ID_LOTE_ETIQUETA, :semLote) LOTE"
       "  FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO D"
       " WHERE D.ID_RECEPCAO_PRODUTO = :recepcao AND D.NOME_TERMINAL = :terminal"
       "   AND ((D.ID_PALLET = 0 AND EXISTS (SELECT 1 FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I"
@@ -104,11 +167,15 @@ std::vector<TEtiquetaDevida> EtiquetasDevidas(const db::Variant& idRecepcao, con
       " ORDER BY D.ID_PALLET, D.ID_ITEM_RECEPCAO_PRODUTO, D.ID_GANCHEIRA");
   q.ParamByName("recepcao").SetValue(idRecepcao);
   q.ParamByName("terminal").SetAsString(terminal);
+  q.ParamByName("semLote").SetAsString(kSemLote);
   q.Open();
   std::vector<TEtiquetaDevida> devidas;
-  for (q.First(); !q.Eof(); q.Next())
+  for (q.First(); !q.Eof(); q.Next()) {
     devidas.push_back(
         {q.Fields(0).AsFloat(), q.Fields(1).AsFloat(), q.Fields(2).AsFloat(), q.Fields(3).AsString()});
+    devidas.back().Lote = q.Fields(4).AsString();
+    devidas.back().EmImpressao = Vivo(devidas.back().Lote);
+  }
   return devidas;
 }
 
@@ -130,6 +197,8 @@ int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& 
   }
   int iniciadas = 0;
   for (const TEtiquetaDevida& e : EtiquetasDevidas(idRecepcao, terminal)) {
+    // Its batch clears it once sent, or tells the operator and leaves it owed.
+    if (e.EmImpressao) continue;
     const db::Variant produto =
         e.IdPallet != 0
             ? ValorConsulta(
@@ -140,9 +209,11 @@ int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& 
                   "ID_ITEM_RECEPCAO_PRODUTO = :item",
                   {{"item", e.IdItemRecepcao}});
     // The old record goes with the new batch's: the label is owed once. A label not started
-    // again keeps its old record (leaving the savepoint unreleased undoes its delete).
+    // again keeps its old record (leaving the savepoint unreleased undoes its delete), and one
+    // whose record is gone since it was listed (sent, or taken over by another station process)
+    // is not printed again.
     db::Savepoint unidade(Sessao());
-    Esquece(e);
+    if (!Esquece(e, e.Lote)) continue;
     try {
       if (produto.IsNull() || !imprime(e, produto.AsFloat()) || !Devida(e)) continue;
     } catch (const forms::EAbort&) {
@@ -183,8 +254,11 @@ std::string TextoEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas) {
          "Deseja imprimi-las agora?";
 }
 
-void OfereceEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas,
+void OfereceEtiquetasDevidas(const std::vector<TEtiquetaDevida>& todas,
                              const std::function<void()>& reimprime) {
+  std::vector<TEtiquetaDevida> devidas;
+  for (const auto& d : todas)
+    if (!d.EmImpressao) devidas.push_back(d);
   if (devidas.empty()) return;
   if (forms::MessageDlg(TextoEtiquetasDevidas(devidas), forms::mtConfirmation, {forms::mbYes, forms::mbNo}) ==
       forms::mrYes)

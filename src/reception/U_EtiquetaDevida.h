@@ -2,7 +2,9 @@
 // Labels owed by a station: a box, hook-rack or pallet label is recorded in
 // VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO in the unit that receives its box (or closes its pallet) and
 // the record goes when its batch has sent it (the printer took its bytes), so a crash or a failed
-// batch leaves it to be printed again. The detail and the return-to-stock windows share it. The
+// batch leaves it to be printed again. Each record names the batch that owns it (a reprint takes
+// it over): only that batch clears it, and a label whose batch is still on its way in this
+// process is not offered again. The detail and the return-to-stock windows share it. The
 // table is the plug-in's own: its Oracle DDL is ddl/oracle/VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO.sql.
 #include <functional>
 #include <string>
@@ -28,6 +30,10 @@ struct TEtiquetaDevida {
   double IdPallet = 0;
   // The box number the label carries (EtiquetasDevidas fills it; empty for a hook rack).
   std::string NumeroCaixa;
+  // The batch that owns the record, and whether it is still sending the label in this process
+  // (EtiquetasDevidas fills them): such a label is neither offered nor printed again here.
+  std::string Lote;
+  bool EmImpressao = false;
 };
 
 // Records the label as owed in the open unit (when it prints a label at all), sets its batch to
@@ -42,15 +48,18 @@ std::vector<TEtiquetaDevida> EtiquetasDevidas(const db::Variant& idRecepcao, con
 // Prints what is owed again: each record goes in a unit of its own with the new batch's record,
 // which `imprime` adds (the item's or the pallet's product given); the number of labels `imprime`
 // started. A label that `imprime` refuses or does not record again (no port, no layout) stays
-// owed as it was; records of items and pallets that no longer exist go.
+// owed as it was; one whose batch is still sending it here, or whose record another batch took
+// over since it was listed, is left to that batch; records of items and pallets that no longer
+// exist go.
 int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& terminal,
                               const std::function<bool(const TEtiquetaDevida&, double produto)>& imprime);
 
 // The offer's text: how many labels the station owes and which (box numbers, hook racks,
 // pallets), so that an operator can spot one that did print.
 std::string TextoEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas);
-// Tells the operator what the station owes (nothing when nothing) and asks whether to print it
-// now: yes runs `reimprime`; no leaves it owed, to be offered again next time.
+// Tells the operator what the station owes (nothing when nothing), leaving out the labels whose
+// batches are still sending them here, and asks whether to print it now: yes runs `reimprime`; no
+// leaves it owed, to be offered again next time.
 void OfereceEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas,
                              const std::function<void()>& reimprime);
 

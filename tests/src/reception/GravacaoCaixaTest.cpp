@@ -550,4 +550,98 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
   close(master);
 }
 
+// A box's batch still sending its label to a printer that stopped reading (the pseudo-terminal by
+// its /dev/pts path, with a write time-out far beyond the test) while the station is offered what
+// it owes: the label is not offered nor printed again, it arrives once when the printer reads
+// again and is then owed no more. A record that another station process took over meanwhile (its
+// reprint's batch yet to send the label) is that batch's to clear: this batch's success leaves it
+// owed.
+TEST_F(GravacaoCaixaDemo, ALabelStillOnItsWayIsNotPrintedAgainAndItsBatchClearsOnlyItsOwnRecord) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::ofstream(dir.filePath("printers.ini").toStdString())
+      << "[Settings]\nWriteTimeout=600\nCupsServer=" << dir.filePath("no-cups.sock").toStdString()
+      << "\n[Ports]\nCOM4=device:" << ptsname(master) << "\n";
+  // Larger than everything a pseudo-terminal holds unread.
+  const std::string grande(256 * 1024, 'X');
+  demo->Execute(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+      "CODIGO_EMPRESA) VALUES (9061, 'Caixa 256K', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, :t, 1)",
+      {{"t", db::Variant("^XA^FD<<CAIXA>>^FS^FX" + grande + "^XZ")}});
+  recepcao::TEtiquetaCaixaRecebida etiqueta;
+  const recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(9061, "COM4");
+  auto recebe = [&](const std::string& numero) {
+    caixa.NumeroCaixa = numero;
+    db::UnitOfWork unidade(*demo);
+    const double item = gravacao.Grava(caixa, dados, {})[0].item;
+    etiqueta.Anota(item);
+    etiqueta.ImprimeAnotadas(cfg, [] { ADD_FAILURE() << "no port"; });
+    unidade.Commit();
+    return item;
+  };
+  // The batch has begun to send and the printer reads nothing.
+  auto parado = [&] {
+    pollfd p{master, POLLIN, 0};
+    return poll(&p, 1, 60000) == 1 && LotesEtiquetaAtivos() == 1;
+  };
+  // The printer reads again: how many times the box's label arrived whole, once no batch is left
+  // and a mark sent after them has arrived.
+  auto chegadas = [&](const std::string& numero) {
+    auto le = [&](const std::function<bool(const std::string&)>& pronto) {
+      return testsupport::ReadDeviceUntil(master, pronto, std::chrono::minutes(2), [] { QTest::qWait(2); });
+    };
+    std::string lido = le(
+        [](const std::string&) { return LotesEtiquetaAtivos() == 0 && printers::PendingDocuments() == 0; });
+    const std::string marca = "<<FIM>>";
+    std::thread envia([&] { printers::SendRaw("COM4", marca); });
+    lido += le([&](const std::string& d) {
+      return d.size() >= marca.size() && d.compare(d.size() - marca.size(), marca.size(), marca) == 0;
+    });
+    envia.join();
+    const std::string inteira = "^XA^FD" + numero + "^FS^FX" + grande + "^XZ\r\n";
+    EXPECT_EQ(lido.size() % inteira.size(), marca.size()) << "only whole labels of this box";
+    int vezes = 0;
+    for (size_t pos = lido.find(inteira); pos != std::string::npos; pos = lido.find(inteira, pos + 1))
+      ++vezes;
+    return vezes;
+  };
+  auto devidas = [&](double item) {
+    return Valor("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_ITEM_RECEPCAO_PRODUTO = " +
+                 std::to_string(static_cast<int64_t>(item)))
+        .AsInteger();
+  };
+  auto reimprime = [&] {
+    return recepcao::ReimprimeEtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal,
+                                               [&](const recepcao::TEtiquetaDevida& d, double) {
+                                                 etiqueta.Imprime(cfg, d.IdItemRecepcao, 0, [] {});
+                                                 return true;
+                                               });
+  };
+
+  const double primeira = recebe("77702001");
+  ASSERT_TRUE(parado());
+  EXPECT_EQ(devidas(primeira), 1) << "owed while on its way";
+  const auto listadas = recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal);
+  ASSERT_EQ(listadas.size(), 1u);
+  EXPECT_TRUE(listadas[0].EmImpressao) << "its batch is still sending it";
+  recepcao::OfereceEtiquetasDevidas(listadas, [] { ADD_FAILURE() << "offered while on its way"; });
+  EXPECT_EQ(reimprime(), 0);
+  EXPECT_EQ(chegadas("77702001"), 1) << "printed once";
+  EXPECT_EQ(devidas(primeira), 0) << "sent: owed no more";
+
+  const double segunda = recebe("77702002");
+  ASSERT_TRUE(parado());
+  // Another station process's reprint of it, as it leaves the record: its own batch owns it now.
+  demo->Execute(
+      "UPDATE VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO SET ID_LOTE_ETIQUETA = 'outro-processo' "
+      "WHERE ID_ITEM_RECEPCAO_PRODUTO = :item",
+      {{"item", segunda}});
+  EXPECT_EQ(chegadas("77702002"), 1);
+  EXPECT_EQ(devidas(segunda), 1) << "owed until the batch that took it over sends it";
+  EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+  close(master);
+}
+
 }  // namespace
