@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace db {
 
@@ -446,57 +448,72 @@ Variant Statement::Column(int i) const {
 
 namespace {
 
-// One result value as the engine's value, by the column's type. The session lock is held, so the
-// value accessors may read the result row directly.
-[[gnu::always_inline]] inline void ConvertValue(sqlite3_value* value, FieldType t, Variant& out,
+// One result value as the engine's value, by the column's type, into the value out() gives. The
+// session lock is held, so the value accessors may read the result row directly. out() is called
+// after them and before anything that may raise: the fetch makes each new value there, and the
+// compiler, seeing it new, drops the release of an old one.
+template <typename Out>
+[[gnu::always_inline]] inline void ConvertValue(sqlite3_value* value, FieldType t, Out out,
                                                 TextStore* texts) {
   switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
-      out.SetNull();
+      out().SetNull();
       return;
     case SQLITE_INTEGER: {
       sqlite3_int64 v = sqlite3_value_int64(value);
       if (t == FieldType::DateTime || t == FieldType::Date)
-        out.SetDateTime(static_cast<double>(v));
+        out().SetDateTime(static_cast<double>(v));
       else if (t == FieldType::Float || t == FieldType::BCD)
-        out.SetFloat(static_cast<double>(v));
+        out().SetFloat(static_cast<double>(v));
       else if (t == FieldType::Boolean)
-        out.SetBoolean(v != 0);
+        out().SetBoolean(v != 0);
       else
-        out.SetInteger(static_cast<int64_t>(v));
+        out().SetInteger(static_cast<int64_t>(v));
       return;
     }
     case SQLITE_FLOAT: {
       double v = sqlite3_value_double(value);
       if (t == FieldType::DateTime || t == FieldType::Date)
-        out.SetDateTime(v);
+        out().SetDateTime(v);
       else
-        out.SetFloat(v);
+        out().SetFloat(v);
       return;
     }
     case SQLITE_TEXT: {
       const char* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
       const size_t n = static_cast<size_t>(sqlite3_value_bytes(value));
+      Variant& o = out();
       if (t == FieldType::Blob)
-        texts ? out.SetBlob(p, n, *texts) : out.SetBlob(p, n);
+        texts ? o.SetBlob(p, n, *texts) : o.SetBlob(p, n);
       else
-        texts ? out.SetText(p, n, *texts) : out.SetText(p, n);
+        texts ? o.SetText(p, n, *texts) : o.SetText(p, n);
       return;
     }
     default: {
       const char* p = static_cast<const char*>(sqlite3_value_blob(value));
       const size_t n = p ? static_cast<size_t>(sqlite3_value_bytes(value)) : 0;
-      texts ? out.SetBlob(p ? p : "", n, *texts) : out.SetBlob(p ? p : "", n);
+      Variant& o = out();
+      texts ? o.SetBlob(p ? p : "", n, *texts) : o.SetBlob(p ? p : "", n);
       return;
     }
   }
 }
 
+// The value to write: one that exists, or a new one made in the room given.
+struct Existing {
+  Variant& v;
+  Variant& operator()() const { return v; }
+};
+struct Made {
+  Variant* room;
+  Variant& operator()() const { return *new (room) Variant; }
+};
+
 }  // namespace
 
 void Statement::ColumnInto(int i, Variant& out) const {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
-  ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, out, nullptr);
+  ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, Existing{out}, nullptr);
 }
 
 // One lock for the whole row.
@@ -504,22 +521,32 @@ void Statement::ReadRow(Variant* out, TextStore* texts) const {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   const int n = static_cast<int>(shape_->columns.size());
   for (int i = 0; i < n; ++i)
-    ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, out[i], texts);
+    ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, Existing{out[i]}, texts);
 }
 
 size_t Statement::ReadRows(Variant* (*row)(void* context), void* context, TextStore* texts) {
   size_t rows = 0;
   if (kind_ == Translation::Kind::Commit || kind_ == Translation::Kind::Rollback ||
       kind_ == Translation::Kind::Block) {
-    for (; Step(); ++rows) ReadRow(row(context), texts);
+    for (; Step(); ++rows) {
+      Variant* out = row(context);
+      std::uninitialized_default_construct_n(out, shape_->columns.size());
+      ReadRow(out, texts);
+    }
     return rows;
   }
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   const int n = static_cast<int>(shape_->columns.size());
   for (; StepLocked(); ++rows) {
     Variant* out = row(context);
-    for (int i = 0; i < n; ++i)
-      ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, out[i], texts);
+    int i = 0;
+    try {
+      for (; i < n; ++i)
+        ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, Made{out + i}, texts);
+    } catch (...) {
+      std::uninitialized_default_construct_n(out + i + 1, n - i - 1);  // out[i] is made already
+      throw;
+    }
   }
   return rows;
 }

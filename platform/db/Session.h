@@ -80,8 +80,9 @@ class Statement {
   // Every column of the current row into out[0..ColumnCount()-1]; with `texts`, long texts and
   // blobs are kept there (see Variant::SetText).
   void ReadRow(Variant* out, TextStore* texts = nullptr) const;
-  // Steps to the end, reading each row (as ReadRow) into the values row(context) gives, under one
-  // lock for the whole result; returns the number of rows. Raises as Step.
+  // Steps to the end, reading each row (as ReadRow) under one lock for the whole result; returns
+  // the number of rows. row(context) gives the room for a row's values, not yet constructed: they
+  // are constructed there (all of them, also when the read raises). Raises as Step.
   size_t ReadRows(Variant* (*row)(void* context), void* context, TextStore* texts = nullptr);
 
   // Rows changed by the last run.
