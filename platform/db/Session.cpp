@@ -158,7 +158,7 @@ Statement::~Statement() {
     } catch (...) {
     }
   }
-  if (stmt_) session_.Release(*sqliteSql_, stmt_, std::move(shape_));
+  if (stmt_) session_.Release(*cachedText_, stmt_, std::move(shape_));
 }
 
 void Statement::Describe(std::shared_ptr<const Shape> cached) {
@@ -835,15 +835,19 @@ void Session::RunCached(const std::string& sqliteSql) {
   Release(sqliteSql, st);
 }
 
-sqlite3_stmt* Session::Acquire(const std::string& sqliteSql, std::shared_ptr<const Statement::Shape>* shape) {
+sqlite3_stmt* Session::Acquire(const std::string& sqliteSql, std::shared_ptr<const Statement::Shape>* shape,
+                               detail::CachedText** text) {
   auto it = cache_.find(sqliteSql);
-  if (it != cache_.end() && !it->second.empty()) {
-    auto entry = it->second.back();
-    it->second.pop_back();
-    sqlite3_stmt* st = entry->stmt;
-    if (shape) *shape = std::move(entry->shape);
-    entry->shape.reset();
-    spare_.splice(spare_.begin(), lru_, entry);
+  if (it != cache_.end() && !it->second.idle.empty()) {
+    detail::CachedText& entry = it->second;
+    auto cached = entry.idle.back();
+    entry.idle.pop_back();
+    ++entry.inUse;
+    if (text) *text = &entry;
+    sqlite3_stmt* st = cached->stmt;
+    if (shape) *shape = std::move(cached->shape);
+    cached->shape.reset();
+    spare_.splice(spare_.begin(), lru_, cached);
     return st;
   }
   sqlite3_stmt* st = nullptr;
@@ -855,10 +859,27 @@ sqlite3_stmt* Session::Acquire(const std::string& sqliteSql, std::shared_ptr<con
     sqlite3_finalize(st);
     Fail(SQLITE_ERROR, "only one statement may be run at a time", sqliteSql);
   }
-  return st;  // nullptr for a text that is only comments
+  if (!st) return nullptr;  // a text that is only comments
+  if (it == cache_.end()) {
+    try {
+      it = cache_.try_emplace(sqliteSql).first;
+    } catch (...) {
+      sqlite3_finalize(st);
+      throw;
+    }
+    it->second.sql = &it->first;
+  }
+  ++it->second.inUse;
+  if (text) *text = &it->second;
+  return st;
 }
 
 void Session::Release(const std::string& sqliteSql, sqlite3_stmt* stmt,
+                      std::shared_ptr<const Statement::Shape> shape) {
+  if (stmt) Release(cache_.find(sqliteSql)->second, stmt, std::move(shape));  // kept while in use
+}
+
+void Session::Release(detail::CachedText& text, sqlite3_stmt* stmt,
                       std::shared_ptr<const Statement::Shape> shape) {
   if (!stmt) return;
   sqlite3_reset(stmt);
@@ -866,19 +887,18 @@ void Session::Release(const std::string& sqliteSql, sqlite3_stmt* stmt,
   // Full: the statement used least recently goes.
   if (lru_.size() >= kMaxCachedStatements) {
     auto oldest = std::prev(lru_.end());
-    auto it = cache_.find(*oldest->sql);
-    auto& list = it->second;
-    list.erase(std::find(list.begin(), list.end(), oldest));
-    if (list.empty()) cache_.erase(it);
+    detail::CachedText& old = *oldest->text;
+    old.idle.erase(std::find(old.idle.begin(), old.idle.end(), oldest));
+    if (old.idle.empty() && old.inUse == 0) cache_.erase(*old.sql);
     sqlite3_finalize(oldest->stmt);
     oldest->shape.reset();
     spare_.splice(spare_.begin(), lru_, oldest);
   }
-  auto it = cache_.try_emplace(sqliteSql).first;
+  --text.inUse;
   if (spare_.empty()) spare_.emplace_front();
   lru_.splice(lru_.begin(), spare_, spare_.begin());
-  lru_.front() = {&it->first, stmt, std::move(shape)};
-  it->second.push_back(lru_.begin());
+  lru_.front() = {&text, stmt, std::move(shape)};
+  text.idle.push_back(lru_.begin());
 }
 
 std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
@@ -925,16 +945,17 @@ std::unique_ptr<Statement> Session::PrepareStatement(const std::string& sql) {
       break;
   }
   std::shared_ptr<const Statement::Shape> cached;
-  st->stmt_ = Acquire(*st->sqliteSql_, &cached);
+  st->stmt_ = Acquire(*st->sqliteSql_, &cached, &st->cachedText_);
   st->Describe(std::move(cached));
   if (st->translation_ && !st->translation_->bindConversions.empty() && !st->MapConversions()) {
     // Conversions that name no parameter of their own are made in SQL.
-    Release(*st->sqliteSql_, st->stmt_, std::move(st->shape_));
+    sqlite3_stmt* bound = st->stmt_;
     st->stmt_ = nullptr;
+    if (bound) Release(*st->cachedText_, bound, std::move(st->shape_));
     st->conversions_.clear();
     st->shape_ = Statement::NoShape();
     st->sqliteSql_ = &st->translation_->sql;
-    st->stmt_ = Acquire(*st->sqliteSql_, &cached);
+    st->stmt_ = Acquire(*st->sqliteSql_, &cached, &st->cachedText_);
     st->Describe(std::move(cached));
   }
   if (!dialect_ && st->stmt_)
