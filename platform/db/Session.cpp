@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace db {
 
@@ -156,7 +158,7 @@ Statement::~Statement() {
     } catch (...) {
     }
   }
-  if (stmt_) session_.Release(*sqliteSql_, stmt_, std::move(shape_));
+  if (stmt_) session_.Release(*cachedText_, stmt_, std::move(shape_));
 }
 
 void Statement::Describe(std::shared_ptr<const Shape> cached) {
@@ -446,57 +448,72 @@ Variant Statement::Column(int i) const {
 
 namespace {
 
-// One result value as the engine's value, by the column's type. The session lock is held, so the
-// value accessors may read the result row directly.
-[[gnu::always_inline]] inline void ConvertValue(sqlite3_value* value, FieldType t, Variant& out,
+// One result value as the engine's value, by the column's type, into the value out() gives. The
+// session lock is held, so the value accessors may read the result row directly. out() is called
+// after them and before anything that may raise: the fetch makes each new value there, and the
+// compiler, seeing it new, drops the release of an old one.
+template <typename Out>
+[[gnu::always_inline]] inline void ConvertValue(sqlite3_value* value, FieldType t, Out out,
                                                 TextStore* texts) {
   switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
-      out.SetNull();
+      out().SetNull();
       return;
     case SQLITE_INTEGER: {
       sqlite3_int64 v = sqlite3_value_int64(value);
       if (t == FieldType::DateTime || t == FieldType::Date)
-        out.SetDateTime(static_cast<double>(v));
+        out().SetDateTime(static_cast<double>(v));
       else if (t == FieldType::Float || t == FieldType::BCD)
-        out.SetFloat(static_cast<double>(v));
+        out().SetFloat(static_cast<double>(v));
       else if (t == FieldType::Boolean)
-        out.SetBoolean(v != 0);
+        out().SetBoolean(v != 0);
       else
-        out.SetInteger(static_cast<int64_t>(v));
+        out().SetInteger(static_cast<int64_t>(v));
       return;
     }
     case SQLITE_FLOAT: {
       double v = sqlite3_value_double(value);
       if (t == FieldType::DateTime || t == FieldType::Date)
-        out.SetDateTime(v);
+        out().SetDateTime(v);
       else
-        out.SetFloat(v);
+        out().SetFloat(v);
       return;
     }
     case SQLITE_TEXT: {
       const char* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
       const size_t n = static_cast<size_t>(sqlite3_value_bytes(value));
+      Variant& o = out();
       if (t == FieldType::Blob)
-        texts ? out.SetBlob(p, n, *texts) : out.SetBlob(p, n);
+        texts ? o.SetBlob(p, n, *texts) : o.SetBlob(p, n);
       else
-        texts ? out.SetText(p, n, *texts) : out.SetText(p, n);
+        texts ? o.SetText(p, n, *texts) : o.SetText(p, n);
       return;
     }
     default: {
       const char* p = static_cast<const char*>(sqlite3_value_blob(value));
       const size_t n = p ? static_cast<size_t>(sqlite3_value_bytes(value)) : 0;
-      texts ? out.SetBlob(p ? p : "", n, *texts) : out.SetBlob(p ? p : "", n);
+      Variant& o = out();
+      texts ? o.SetBlob(p ? p : "", n, *texts) : o.SetBlob(p ? p : "", n);
       return;
     }
   }
 }
 
+// The value to write: one that exists, or a new one made in the room given.
+struct Existing {
+  Variant& v;
+  Variant& operator()() const { return v; }
+};
+struct Made {
+  Variant* room;
+  Variant& operator()() const { return *new (room) Variant; }
+};
+
 }  // namespace
 
 void Statement::ColumnInto(int i, Variant& out) const {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
-  ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, out, nullptr);
+  ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, Existing{out}, nullptr);
 }
 
 // One lock for the whole row.
@@ -504,22 +521,32 @@ void Statement::ReadRow(Variant* out, TextStore* texts) const {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   const int n = static_cast<int>(shape_->columns.size());
   for (int i = 0; i < n; ++i)
-    ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, out[i], texts);
+    ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, Existing{out[i]}, texts);
 }
 
 size_t Statement::ReadRows(Variant* (*row)(void* context), void* context, TextStore* texts) {
   size_t rows = 0;
   if (kind_ == Translation::Kind::Commit || kind_ == Translation::Kind::Rollback ||
       kind_ == Translation::Kind::Block) {
-    for (; Step(); ++rows) ReadRow(row(context), texts);
+    for (; Step(); ++rows) {
+      Variant* out = row(context);
+      std::uninitialized_default_construct_n(out, shape_->columns.size());
+      ReadRow(out, texts);
+    }
     return rows;
   }
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   const int n = static_cast<int>(shape_->columns.size());
   for (; StepLocked(); ++rows) {
     Variant* out = row(context);
-    for (int i = 0; i < n; ++i)
-      ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, out[i], texts);
+    int i = 0;
+    try {
+      for (; i < n; ++i)
+        ConvertValue(sqlite3_column_value(stmt_, i), shape_->columns[i].type, Made{out + i}, texts);
+    } catch (...) {
+      std::uninitialized_default_construct_n(out + i + 1, n - i - 1);  // out[i] is made already
+      throw;
+    }
   }
   return rows;
 }
@@ -808,15 +835,19 @@ void Session::RunCached(const std::string& sqliteSql) {
   Release(sqliteSql, st);
 }
 
-sqlite3_stmt* Session::Acquire(const std::string& sqliteSql, std::shared_ptr<const Statement::Shape>* shape) {
+sqlite3_stmt* Session::Acquire(const std::string& sqliteSql, std::shared_ptr<const Statement::Shape>* shape,
+                               detail::CachedText** text) {
   auto it = cache_.find(sqliteSql);
-  if (it != cache_.end() && !it->second.empty()) {
-    auto entry = it->second.back();
-    it->second.pop_back();
-    sqlite3_stmt* st = entry->stmt;
-    if (shape) *shape = std::move(entry->shape);
-    entry->shape.reset();
-    spare_.splice(spare_.begin(), lru_, entry);
+  if (it != cache_.end() && !it->second.idle.empty()) {
+    detail::CachedText& entry = it->second;
+    auto cached = entry.idle.back();
+    entry.idle.pop_back();
+    ++entry.inUse;
+    if (text) *text = &entry;
+    sqlite3_stmt* st = cached->stmt;
+    if (shape) *shape = std::move(cached->shape);
+    cached->shape.reset();
+    spare_.splice(spare_.begin(), lru_, cached);
     return st;
   }
   sqlite3_stmt* st = nullptr;
@@ -828,10 +859,27 @@ sqlite3_stmt* Session::Acquire(const std::string& sqliteSql, std::shared_ptr<con
     sqlite3_finalize(st);
     Fail(SQLITE_ERROR, "only one statement may be run at a time", sqliteSql);
   }
-  return st;  // nullptr for a text that is only comments
+  if (!st) return nullptr;  // a text that is only comments
+  if (it == cache_.end()) {
+    try {
+      it = cache_.try_emplace(sqliteSql).first;
+    } catch (...) {
+      sqlite3_finalize(st);
+      throw;
+    }
+    it->second.sql = &it->first;
+  }
+  ++it->second.inUse;
+  if (text) *text = &it->second;
+  return st;
 }
 
 void Session::Release(const std::string& sqliteSql, sqlite3_stmt* stmt,
+                      std::shared_ptr<const Statement::Shape> shape) {
+  if (stmt) Release(cache_.find(sqliteSql)->second, stmt, std::move(shape));  // kept while in use
+}
+
+void Session::Release(detail::CachedText& text, sqlite3_stmt* stmt,
                       std::shared_ptr<const Statement::Shape> shape) {
   if (!stmt) return;
   sqlite3_reset(stmt);
@@ -839,19 +887,18 @@ void Session::Release(const std::string& sqliteSql, sqlite3_stmt* stmt,
   // Full: the statement used least recently goes.
   if (lru_.size() >= kMaxCachedStatements) {
     auto oldest = std::prev(lru_.end());
-    auto it = cache_.find(*oldest->sql);
-    auto& list = it->second;
-    list.erase(std::find(list.begin(), list.end(), oldest));
-    if (list.empty()) cache_.erase(it);
+    detail::CachedText& old = *oldest->text;
+    old.idle.erase(std::find(old.idle.begin(), old.idle.end(), oldest));
+    if (old.idle.empty() && old.inUse == 0) cache_.erase(*old.sql);
     sqlite3_finalize(oldest->stmt);
     oldest->shape.reset();
     spare_.splice(spare_.begin(), lru_, oldest);
   }
-  auto it = cache_.try_emplace(sqliteSql).first;
+  --text.inUse;
   if (spare_.empty()) spare_.emplace_front();
   lru_.splice(lru_.begin(), spare_, spare_.begin());
-  lru_.front() = {&it->first, stmt, std::move(shape)};
-  it->second.push_back(lru_.begin());
+  lru_.front() = {&text, stmt, std::move(shape)};
+  text.idle.push_back(lru_.begin());
 }
 
 std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
@@ -898,16 +945,17 @@ std::unique_ptr<Statement> Session::PrepareStatement(const std::string& sql) {
       break;
   }
   std::shared_ptr<const Statement::Shape> cached;
-  st->stmt_ = Acquire(*st->sqliteSql_, &cached);
+  st->stmt_ = Acquire(*st->sqliteSql_, &cached, &st->cachedText_);
   st->Describe(std::move(cached));
   if (st->translation_ && !st->translation_->bindConversions.empty() && !st->MapConversions()) {
     // Conversions that name no parameter of their own are made in SQL.
-    Release(*st->sqliteSql_, st->stmt_, std::move(st->shape_));
+    sqlite3_stmt* bound = st->stmt_;
     st->stmt_ = nullptr;
+    if (bound) Release(*st->cachedText_, bound, std::move(st->shape_));
     st->conversions_.clear();
     st->shape_ = Statement::NoShape();
     st->sqliteSql_ = &st->translation_->sql;
-    st->stmt_ = Acquire(*st->sqliteSql_, &cached);
+    st->stmt_ = Acquire(*st->sqliteSql_, &cached, &st->cachedText_);
     st->Describe(std::move(cached));
   }
   if (!dialect_ && st->stmt_)

@@ -23,6 +23,10 @@ struct sqlite3_stmt;
 namespace db {
 
 class Session;
+namespace detail {
+struct CachedStatement;
+struct CachedText;
+}  // namespace detail
 
 // Case-insensitive (ASCII) comparison of names: parameters, fields, components.
 bool SameName(const std::string& a, const std::string& b);
@@ -80,8 +84,9 @@ class Statement {
   // Every column of the current row into out[0..ColumnCount()-1]; with `texts`, long texts and
   // blobs are kept there (see Variant::SetText).
   void ReadRow(Variant* out, TextStore* texts = nullptr) const;
-  // Steps to the end, reading each row (as ReadRow) into the values row(context) gives, under one
-  // lock for the whole result; returns the number of rows. Raises as Step.
+  // Steps to the end, reading each row (as ReadRow) under one lock for the whole result; returns
+  // the number of rows. row(context) gives the room for a row's values, not yet constructed: they
+  // are constructed there (all of them, also when the read raises). Raises as Step.
   size_t ReadRows(Variant* (*row)(void* context), void* context, TextStore* texts = nullptr);
 
   // Rows changed by the last run.
@@ -94,6 +99,7 @@ class Statement {
 
  private:
   friend class Session;
+  friend struct detail::CachedStatement;
   struct Column_ {
     std::string name;
     FieldType type = FieldType::Unknown;
@@ -127,7 +133,8 @@ class Statement {
   Translation::Kind kind_ = Translation::Kind::Other;
   std::shared_ptr<const Translation> translation_;
   sqlite3_stmt* stmt_ = nullptr;
-  std::shared_ptr<const Shape> shape_;  // never null
+  detail::CachedText* cachedText_ = nullptr;  // the session's cache entry of stmt_'s text
+  std::shared_ptr<const Shape> shape_;        // never null
   // Per name: the SQL that converts a text bound to it (Translation::bindConversions), or null.
   std::vector<const std::string*> conversions_;
   ParamValues blockParams_;
@@ -138,6 +145,22 @@ class Statement {
   int savepoint_ = 0;        // depth of this statement's savepoint, 0 when none
   uint64_t savepointGen_ = 0;
 };
+
+namespace detail {
+// A prepared statement a session keeps while it is not in use, with the shape learnt of it.
+struct CachedStatement {
+  CachedText* text;  // its text's entry
+  sqlite3_stmt* stmt;
+  std::shared_ptr<const Statement::Shape> shape;
+};
+// A session's cache entry of one text: its statements not in use and how many are in use. The
+// entry stays while one is in use, so that giving it back does not look the text up again.
+struct CachedText {
+  const std::string* sql = nullptr;  // the entry's key
+  std::vector<std::list<CachedStatement>::iterator> idle;
+  int inUse = 0;
+};
+}  // namespace detail
 
 // Creates the database file at `path` owner-only (0600) when it does not exist yet (plain file
 // paths only; ":memory:", URIs and the empty name are left to the engine).
@@ -209,11 +232,14 @@ class Session {
   friend class Savepoint;
   Session() = default;
   std::unique_ptr<Statement> PrepareStatement(const std::string& sql);
-  // A prepared statement of the text (from the cache, with the shape kept with it, or new).
+  // A prepared statement of the text (from the cache, with the shape kept with it, or new), and
+  // the text's cache entry it is given back to (through `text` when asked for).
   sqlite3_stmt* Acquire(const std::string& sqliteSql,
-                        std::shared_ptr<const Statement::Shape>* shape = nullptr);
+                        std::shared_ptr<const Statement::Shape>* shape = nullptr,
+                        detail::CachedText** text = nullptr);
   void Release(const std::string& sqliteSql, sqlite3_stmt* stmt,
                std::shared_ptr<const Statement::Shape> shape = nullptr);
+  void Release(detail::CachedText& text, sqlite3_stmt* stmt, std::shared_ptr<const Statement::Shape> shape);
   // Statement-level savepoints: Begin returns the depth, End releases or rolls back to it.
   // Without an open transaction the savepoint opens one, with the write lock taken first unless
   // `lockFirst` is false (work that writes nothing).
@@ -230,14 +256,9 @@ class Session {
   // Prepared statements not in use, most recently used first, and by text (several may share one).
   // A text keeps its entry while a statement of it is in use, and the list's nodes are kept for
   // the next release (`spare_`): taking a statement and giving it back allocates nothing.
-  struct CachedStatement {
-    const std::string* sql;  // the key of its entry in cache_
-    sqlite3_stmt* stmt;
-    std::shared_ptr<const Statement::Shape> shape;
-  };
-  using CachedStatements = std::list<CachedStatement>;
+  using CachedStatements = std::list<detail::CachedStatement>;
   CachedStatements lru_, spare_;
-  std::unordered_map<std::string, std::vector<CachedStatements::iterator>> cache_;
+  std::unordered_map<std::string, detail::CachedText> cache_;
   int savepointDepth_ = 0;
   int implicitDepth_ = 0;  // the savepoint that opened the transaction (0: none did)
   int atomic_ = 0;

@@ -163,9 +163,10 @@ class TDataSet {
 
   // Builds the field list (kept when the columns are the same as last time).
   void DefineFields(const std::vector<ColumnDef>& columns);
-  // Adds a fetched row of `width` values; returns them (valid until the dataset closes). They are
-  // filled by Statement::ReadRow with FetchedTexts(), or hold no memory of their own (numbers,
-  // texts of up to 16 bytes): the store frees them all at once.
+  // Adds a fetched row of `width` values; returns the room for them (valid until the dataset
+  // closes), not yet constructed: Statement::ReadRows constructs them in place, with
+  // FetchedTexts(), so that they hold no memory of their own (numbers, texts of up to 16 bytes,
+  // longer ones in the text store) and the store frees them all at once.
   Variant* NewRow(int width);
   // Where the fetch keeps the long texts of the rows it adds (see Statement::ReadRow).
   TextStore& FetchedTexts() { return store_.Texts(); }
@@ -211,15 +212,17 @@ class TDataSet {
     ~ValueStore() { Clear(); }
     // n Null values, together.
     Variant* Add(size_t n) {
+      Variant* at = AddFetched(n);
+      std::uninitialized_default_construct_n(at, n);
       owning_ = true;
-      return AddFetched(n);
+      return at;
     }
-    // The same for values that will hold no memory of their own (see NewRow).
+    // Room for n values that will hold no memory of their own (see NewRow), not constructed:
+    // the caller constructs them before the store is next used.
     Variant* AddFetched(size_t n) {
       if (chunks_.empty() || chunks_.back().used + n > chunks_.back().capacity) NewChunk(n);
       Chunk& c = chunks_.back();
       Variant* at = c.values + c.used;
-      std::uninitialized_default_construct_n(at, n);
       c.used += n;
       return at;
     }

@@ -89,4 +89,21 @@ TEST(SessionCaches, StatementsInUseSurviveAFloodOfOneOffStatements) {
   EXPECT_LE(dialect->CachedTranslations(), 4096u);
 }
 
+// A statement in use while one-off statements push every idle statement of its text out of the
+// cache is kept when it is given back: the next use of the text takes it.
+TEST(SessionCaches, StatementGivenBackAfterItsTextLeftTheCacheIsKept) {
+  auto s = OracleSession(db::oracle::OracleDialect::Create());
+  const std::string text = "SELECT COUNT(*) FROM VESKA_PCP.CAIXA WHERE ID > :ID";
+  auto held = s->Prepare(text);
+  s->Prepare(text).reset();  // a second one, idle at once, then pushed out
+  for (int i = 0; i < 1000; ++i) s->Prepare("SELECT " + std::to_string(i) + " FROM DUAL")->Step();
+  sqlite3_stmt* handle = held->Handle();
+  held.reset();
+  auto again = s->Prepare(text);
+  EXPECT_EQ(again->Handle(), handle);
+  again->Bind({{"ID", 0}});
+  ASSERT_TRUE(again->Step());
+  EXPECT_EQ(again->Column(0).AsInteger(), 0);
+}
+
 }  // namespace
