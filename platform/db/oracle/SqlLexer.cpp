@@ -42,10 +42,11 @@ SqlTokens TokenizeSql(const std::string& s) {
 void TokenizeSql(const std::string& s, SqlTokens& out) {
   out.tokens.clear();
   out.trailing.clear();
-  // About one token per four characters in the ERP's statements, one per two in lists built at run
-  // time (IN lists, select lists): room for the denser kind, so no list is grown and copied (the
-  // room not used is never touched).
-  out.tokens.reserve(s.size() / 2 + 8);
+  // About one token per five characters in the ERP's statements, one per two in lists built at run
+  // time (IN lists, select lists): room for one per four. A denser list grows (and is copied) once;
+  // room for the denser kind would put everything the translation allocates next beyond it, on
+  // fresh pages.
+  out.tokens.reserve(s.size() / 4 + 8);
   size_t i = 0, n = s.size();
   std::string pre;
   auto unterminated = [] { throw EDatabaseError("ORA-01756: quoted string not properly terminated"); };

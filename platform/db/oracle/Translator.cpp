@@ -546,67 +546,70 @@ void RewriteExpressions(Nodes& list) {
   }
   close(list.size());
   if (runs.empty()) return;
-  // One pass that copies the list with each run replaced (the runs are in order).
-  Nodes out;
-  out.reserve(list.size());
-  size_t next = 0;
+  // One pass that compacts the list in place with each run replaced by its one node (the runs are
+  // in order and none is empty, so `w` never passes what is still to be read).
+  size_t w = 0, next = 0;
+  auto keep = [&](size_t k) {
+    if (w != k) list[w] = std::move(list[k]);
+    ++w;
+  };
   for (const Run& r : runs) {
-    for (; next < r.b; ++next) out.push_back(std::move(list[next]));
+    for (; next < r.b; ++next) keep(next);
     Nodes run(std::make_move_iterator(list.begin() + static_cast<long>(r.b)),
               std::make_move_iterator(list.begin() + static_cast<long>(r.e)));
-    out.push_back(BuildConcat(std::move(run)));
+    list[w++] = BuildConcat(std::move(run));
     next = r.e;
   }
-  for (; next < list.size(); ++next) out.push_back(std::move(list[next]));
-  list = std::move(out);
+  for (; next < list.size(); ++next) keep(next);
+  list.erase(list.begin() + static_cast<long>(w), list.end());
 }
 
 // Oracle sorts NULLs last ascending and first descending.
-// The list is copied once with the marks after the items (an insert per item would move the rest
-// of the list every time).
+// The places of the marks are found first; the list then grows at its end and is moved back from
+// the last node, each mark put in as its place is reached (an insert per item would move the rest
+// of the list every time, and a copy would be a second list of its length).
 void OrderNulls(Nodes& list) {
   bool any = false;
   for (size_t i = 0; i + 1 < list.size() && !any; ++i)
     any = IsWord(list[i], "ORDER") && IsWord(list[i + 1], "BY");
   if (!any) return;
-  Nodes out;
-  out.reserve(list.size() + 8);
+  std::vector<std::pair<size_t, bool>> marks;  // (before which node, descending)
   size_t i = 0;
   while (i < list.size()) {
     if (!(i + 1 < list.size() && IsWord(list[i], "ORDER") && IsWord(list[i + 1], "BY"))) {
-      out.push_back(std::move(list[i++]));
+      ++i;
       continue;
     }
-    out.push_back(std::move(list[i]));
-    out.push_back(std::move(list[i + 1]));
-    size_t j = out.size();  // the current item: out[j, end)
-    auto endItem = [&] {
-      const size_t k = out.size();
+    size_t j = i + 2;  // the current item: list[j, k)
+    auto endItem = [&](size_t k) {
       if (k <= j) return;
-      const Node& last = out[k - 1];
-      if ((IsWord(last, "FIRST") || IsWord(last, "LAST")) && k - 1 > j && IsWord(out[k - 2], "NULLS")) return;
-      bool desc = IsWord(last, "DESC");
-      out.push_back(MakeLeaf(desc ? "NULLS FIRST" : "NULLS LAST", Tok::Ident));
-      out.back().tok.upper = "NULLS";
+      const Node& last = list[k - 1];
+      if ((IsWord(last, "FIRST") || IsWord(last, "LAST")) && k - 1 > j && IsWord(list[k - 2], "NULLS"))
+        return;
+      marks.emplace_back(k, IsWord(last, "DESC"));
     };
     size_t k = i + 2;
     for (; k < list.size(); ++k) {
-      Node& n = list[k];
+      const Node& n = list[k];
       if (IsWord(n, "LIMIT") || IsWord(n, "OFFSET") || IsWord(n, "ROWS") || IsWord(n, "RANGE") ||
           IsWord(n, "FOR") || IsOp(n, ";"))
         break;
       if (IsOp(n, ",")) {
-        endItem();
-        out.push_back(std::move(n));
-        j = out.size();
-        continue;
+        endItem(k);
+        j = k + 1;
       }
-      out.push_back(std::move(n));
     }
-    endItem();
+    endItem(k);
     i = k;
   }
-  list = std::move(out);
+  size_t r = list.size();
+  list.resize(r + marks.size());
+  size_t to = list.size();
+  for (size_t m = marks.size(); m-- > 0;) {
+    while (r > marks[m].first) list[--to] = std::move(list[--r]);
+    list[--to] = MakeLeaf(marks[m].second ? "NULLS FIRST" : "NULLS LAST", Tok::Ident);
+    list[to].tok.upper = "NULLS";
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -715,6 +718,12 @@ void Append(Nodes& to, Nodes&& from) {
   for (Node& n : from) to.push_back(std::move(n));
 }
 
+// Moves list[b, e) to the end of `to` (no list of its own in between).
+void AppendRange(Nodes& to, Nodes& list, size_t b, size_t e) {
+  to.insert(to.end(), std::make_move_iterator(list.begin() + static_cast<long>(b)),
+            std::make_move_iterator(list.begin() + static_cast<long>(e)));
+}
+
 // Rewrites one SELECT block (list starts with SELECT). `compound`: part of a UNION and the like.
 Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
   // Clause positions: the first of each, found in one pass over the block.
@@ -787,15 +796,15 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
     }
     const size_t shift = added.size();
     if (!added.empty()) {
-      Nodes out;
-      out.reserve(list.size() + added.size());
-      size_t next = 0;
-      for (auto& [at, name] : added) {
-        for (; next < at; ++next) out.push_back(std::move(list[next]));
-        out.push_back(std::move(name));
+      // The list grows at its end (into the room the tree left for aliases) and is moved back from
+      // the last node, each name put in as its place is reached.
+      size_t r = list.size();
+      list.resize(r + added.size());
+      size_t to = list.size();
+      for (size_t a = added.size(); a-- > 0;) {
+        while (r > added[a].first) list[--to] = std::move(list[--r]);
+        list[--to] = std::move(added[a].second);
       }
-      for (; next < list.size(); ++next) out.push_back(std::move(list[next]));
-      list = std::move(out);
       size_t a = 0;
       for (auto& [b, e] : items) {
         b += a;
@@ -940,13 +949,15 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       };
       if (ansiJoin) Fail("ORA-25156: old style outer join (+) cannot be used with ANSI joins");
       rebuildFrom = true;
+      // Room for the items and, per item, a separator or LEFT JOIN, ON and its conditions.
+      newFrom.reserve(nextClause(from) - from + 2 * items.size() + 2 * conjuncts.size());
       std::set<std::string> placed;
       std::vector<bool> done(items.size(), false);
       bool firstItem = true;
       for (size_t k = 0; k < items.size(); ++k) {
         if (onConds.count(itemAlias[k])) continue;
         if (!firstItem) newFrom.push_back(MakeLeaf(",", Tok::Op, SeparatorPre(k)));
-        Append(newFrom, Slice(list, items[k].first, items[k].second));
+        AppendRange(newFrom, list, items[k].first, items[k].second);
         placed.insert(itemAlias[k]);
         done[k] = true;
         firstItem = false;
@@ -962,7 +973,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
           if (!ready) continue;
           newFrom.push_back(
               MakeLeaf(firstItem ? "" : "LEFT JOIN", Tok::Ident, firstItem ? "" : SeparatorPre(k)));
-          Append(newFrom, Slice(list, items[k].first, items[k].second));
+          AppendRange(newFrom, list, items[k].first, items[k].second);
           newFrom.push_back(MakeLeaf("ON", Tok::Ident));
           bool firstCond = true;
           for (size_t c : onConds[a]) {
@@ -1005,12 +1016,16 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
     return list;
   }
 
-  // Reassemble.
+  // Reassemble, into a list sized for what comes in (grown a step at a time it would leave a
+  // trail of ever larger lists on fresh pages).
   Nodes out;
+  out.reserve(list.size() + newFrom.size() + 2 * conjuncts.size() + limit.size() + 2);
   size_t selEnd = from < end ? from : (where < end ? where : end);
-  Nodes selectPart = Slice(list, 0, selEnd);
-  // ROWID in the select list: the row id as text.
-  {
+  if (!rowidInList) {
+    AppendRange(out, list, 0, selEnd);
+  } else {
+    // ROWID in the select list: the row id as text.
+    Nodes selectPart = Slice(list, 0, selEnd);
     size_t s = 1;
     while (s < selectPart.size() && (IsWord(selectPart[s], "DISTINCT") || IsWord(selectPart[s], "ALL"))) ++s;
     auto parts = SplitTop(selectPart, s, selectPart.size(), ",");
@@ -1036,15 +1051,15 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
         selectPart.insert(selectPart.begin() + static_cast<long>(b + 1),
                           MakeLeaf("\"ROWID\"", Tok::QuotedIdent));
     }
+    Append(out, std::move(selectPart));
   }
-  Append(out, std::move(selectPart));
   if (from < end) {
     size_t fromEnd = nextClause(from);
     if (rebuildFrom) {
       out.push_back(std::move(list[from]));
       Append(out, std::move(newFrom));
     } else {
-      Append(out, Slice(list, from, fromEnd));
+      AppendRange(out, list, from, fromEnd);
     }
   }
   if (where < end) {
@@ -1058,12 +1073,12 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
         }
       }
     } else {
-      Append(out, Slice(list, where, whereEnd));
+      AppendRange(out, list, where, whereEnd);
     }
   }
   size_t restStart = where < end ? whereEnd : (from < end ? nextClause(from) : selEnd);
   size_t restEnd = order < end && !limit.empty() ? order : end;
-  if (restStart < restEnd) Append(out, Slice(list, restStart, restEnd));
+  if (restStart < restEnd) AppendRange(out, list, restStart, restEnd);
   if (facts.rownum) ReplaceRownum(out);
   if (!limit.empty()) {
     if (order < end || compound) {
@@ -1652,21 +1667,9 @@ Facts CheckNesting(const std::vector<SqlToken>& tokens) {
   return facts;
 }
 
-namespace {
-
-// The thread's token list, reused from one translation to the next: a long statement is tokenized
-// into memory already mapped, not into fresh pages. (Out of line, so that its address is taken
-// once per translation and not again at each use.)
-[[gnu::noinline]] SqlTokens& ReusedTokens() {
-  thread_local SqlTokens reused;
-  return reused;
-}
-
-}  // namespace
-
 std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const ColumnTypes& types) {
   auto t = std::make_shared<OracleTranslation>();
-  SqlTokens& toks = ReusedTokens();
+  SqlTokens toks;
   TokenizeSql(sql, toks);
   // A statement terminator (or the SQL*Plus slash) is not part of the statement.
   while (!toks.tokens.empty() && toks.tokens.back().type == Tok::Op &&
@@ -1725,7 +1728,9 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   Facts facts = CheckNesting(toks.tokens);
   facts.store = &store;
   Nodes list = BuildTree(toks.tokens, store);
-  toks.tokens.clear();
+  // Every token now lives in the tree: the list's memory goes back to the allocator, so that the
+  // rewrites' lists reuse pages already touched instead of fresh ones.
+  std::vector<SqlToken>().swap(toks.tokens);
   bool query = first == "SELECT" || first == "WITH" || (At(list, 0).kind == Node::Paren);
   std::vector<std::string> headings;
   if (query && first == "SELECT") headings = ExpressionHeadings(list);
