@@ -66,38 +66,45 @@ struct Facts {
   Store* store = nullptr;   // where the rewrites keep what their nodes point to
 };
 
-const std::set<std::string>& Keywords() {
-  static const std::set<std::string> k = {
-      "SELECT",    "FROM",      "WHERE",   "AND",        "OR",      "NOT",       "ON",         "AS",
-      "WHEN",      "THEN",      "ELSE",    "END",        "IS",      "IN",        "LIKE",       "BETWEEN",
-      "GROUP",     "BY",        "ORDER",   "HAVING",     "SET",     "VALUES",    "INTO",       "UNION",
-      "ALL",       "INTERSECT", "EXCEPT",  "MINUS",      "ASC",     "DESC",      "NULLS",      "FIRST",
-      "LAST",      "DISTINCT",  "JOIN",    "LEFT",       "RIGHT",   "INNER",     "OUTER",      "CROSS",
-      "FULL",      "USING",     "EXISTS",  "ESCAPE",     "LIMIT",   "OFFSET",    "ROWS",       "RANGE",
-      "PARTITION", "CASE",      "WITH",    "UPDATE",     "DELETE",  "INSERT",    "CREATE",     "TABLE",
-      "VIEW",      "INDEX",     "DEFAULT", "CONSTRAINT", "PRIMARY", "KEY",       "REFERENCES", "CHECK",
-      "UNIQUE",    "FOR",       "CONNECT", "START",      "PRIOR",   "RETURNING", "OVER",       "UNBOUNDED",
-      "PRECEDING", "FOLLOWING", "CURRENT", "ROW",        "COLLATE"};
-  return k;
+// The words the rewrites take for keywords, in byte order: a table in read-only data, searched by
+// halves (nothing to build at the first translation).
+constexpr std::string_view kKeywords[] = {
+    "ALL"sv,     "AND"sv,        "AS"sv,        "ASC"sv,        "BETWEEN"sv,   "BY"sv,      "CASE"sv,
+    "CHECK"sv,   "COLLATE"sv,    "CONNECT"sv,   "CONSTRAINT"sv, "CREATE"sv,    "CROSS"sv,   "CURRENT"sv,
+    "DEFAULT"sv, "DELETE"sv,     "DESC"sv,      "DISTINCT"sv,   "ELSE"sv,      "END"sv,     "ESCAPE"sv,
+    "EXCEPT"sv,  "EXISTS"sv,     "FIRST"sv,     "FOLLOWING"sv,  "FOR"sv,       "FROM"sv,    "FULL"sv,
+    "GROUP"sv,   "HAVING"sv,     "IN"sv,        "INDEX"sv,      "INNER"sv,     "INSERT"sv,  "INTERSECT"sv,
+    "INTO"sv,    "IS"sv,         "JOIN"sv,      "KEY"sv,        "LAST"sv,      "LEFT"sv,    "LIKE"sv,
+    "LIMIT"sv,   "MINUS"sv,      "NOT"sv,       "NULLS"sv,      "OFFSET"sv,    "ON"sv,      "OR"sv,
+    "ORDER"sv,   "OUTER"sv,      "OVER"sv,      "PARTITION"sv,  "PRECEDING"sv, "PRIMARY"sv, "PRIOR"sv,
+    "RANGE"sv,   "REFERENCES"sv, "RETURNING"sv, "RIGHT"sv,      "ROW"sv,       "ROWS"sv,    "SELECT"sv,
+    "SET"sv,     "START"sv,      "TABLE"sv,     "THEN"sv,       "UNBOUNDED"sv, "UNION"sv,   "UNIQUE"sv,
+    "UPDATE"sv,  "USING"sv,      "VALUES"sv,    "VIEW"sv,       "WHEN"sv,      "WHERE"sv,   "WITH"sv,
+};
+static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords)));
+
+bool IsKeywordText(std::string_view u) {
+  return std::binary_search(std::begin(kKeywords), std::end(kKeywords), u);
 }
 
-// Every pass over a list asks these of each node: the first letter is compared before the rest.
-bool IsWord(const Node& n, const char* w) {
-  return n.kind == Node::Leaf && n.tok.type == Tok::Ident && n.tok.upper[0] == w[0] && n.tok.upper == w;
+// Every pass over a list asks these of each node: the lengths are compared before the bytes (a
+// literal's length is known where it is written).
+bool IsWord(const Node& n, std::string_view w) {
+  return n.kind == Node::Leaf && n.tok.type == Tok::Ident && n.tok.upper == w;
 }
-bool IsOp(const Node& n, const char* op) {
-  return n.kind == Node::Leaf && n.tok.type == Tok::Op && n.tok.text[0] == op[0] && n.tok.text == op;
+bool IsOp(const Node& n, std::string_view op) {
+  return n.kind == Node::Leaf && n.tok.type == Tok::Op && n.tok.text == op;
 }
 bool IsName(const Node& n) {
   return n.kind == Node::Leaf && (n.tok.type == Tok::Ident || n.tok.type == Tok::QuotedIdent);
 }
 bool IsKeyword(const Node& n) {
-  return n.kind == Node::Leaf && n.tok.type == Tok::Ident && Keywords().count(n.tok.upper) > 0;
+  return n.kind == Node::Leaf && n.tok.type == Tok::Ident && IsKeywordText(n.tok.upper);
 }
 
 bool IsOuterMark(const Node& n) {
   return n.kind == Node::Paren && n.kids.size() == 1 && n.kids[0].kind == Node::Leaf &&
-         n.kids[0].tok.text == "+";
+         n.kids[0].tok.text == "+"sv;
 }
 
 Node MakeLeaf(std::string text, Tok type = Tok::Synthetic, std::string pre = " ") {
@@ -304,8 +311,8 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
     if (n.tok.type == Tok::Ident && !afterDot) {
       const std::string& u = n.tok.upper;
       // TABLE(SCHEMA.PKG.FUNCTION(args)) in a FROM list: the table function's own table.
-      if (u == "TABLE" && (prev == "FROM" || prev == "JOIN" || (inFrom && prev == ",")) && at(i + 1) &&
-          list[i + 1].kind == Node::Paren) {
+      if (u == "TABLE"sv && (prev == "FROM"sv || prev == "JOIN"sv || (inFrom && prev == ","sv)) &&
+          at(i + 1) && list[i + 1].kind == Node::Paren) {
         Nodes& inner = list[i + 1].kids;
         std::string dotted;
         size_t k = 0;
@@ -345,18 +352,18 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
         std::string pre = n.tok.pre;
         Node repl;
         bool consumesGroup = false;
-        if (parts.size() == 3 && (parts[2] == "NEXTVAL" || parts[2] == "CURRVAL")) {
-          repl = MakeLeaf(std::string(parts[2] == "NEXTVAL" ? "kb_nextval(" : "kb_currval(") +
+        if (parts.size() == 3 && (parts[2] == "NEXTVAL"sv || parts[2] == "CURRVAL"sv)) {
+          repl = MakeLeaf(std::string(parts[2] == "NEXTVAL"sv ? "kb_nextval(" : "kb_currval(") +
                               SqlString(parts[0] + "." + parts[1]) + ")",
                           Tok::Synthetic, pre);
           repl.tok.upper = parts[2];
         } else {
           std::string dotted = parts[0] + "." + parts[1] + (parts.size() == 3 ? "." + parts[2] : "");
-          bool tablePos =
-              parts.size() == 2 &&
-              (prev == "FROM" || prev == "JOIN" || prev == "INTO" || prev == "UPDATE" || prev == "TABLE" ||
-               prev == "VIEW" || prev == "INDEX" || prev == "REFERENCES" || prev == "DELETE" ||
-               prev == "SEQUENCE" || (ddl && prev == "ON") || (inFrom && prev == ","));
+          bool tablePos = parts.size() == 2 &&
+                          (prev == "FROM"sv || prev == "JOIN"sv || prev == "INTO"sv || prev == "UPDATE"sv ||
+                           prev == "TABLE"sv || prev == "VIEW"sv || prev == "INDEX"sv ||
+                           prev == "REFERENCES"sv || prev == "DELETE"sv || prev == "SEQUENCE"sv ||
+                           (ddl && prev == "ON"sv) || (inFrom && prev == ","sv));
           if (tablePos) {
             repl = MakeLeaf(QuoteName(dotted), Tok::QuotedIdent, pre);
             repl.tok.upper = dotted;
@@ -382,7 +389,7 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
       // SEQ.NEXTVAL without a schema
       if (at(i + 2) && IsOp(list[i + 1], ".") &&
           (IsWord(list[i + 2], "NEXTVAL") || IsWord(list[i + 2], "CURRVAL"))) {
-        std::string fn = list[i + 2].tok.upper == "NEXTVAL" ? "kb_nextval(" : "kb_currval(";
+        std::string fn = list[i + 2].tok.upper == "NEXTVAL"sv ? "kb_nextval(" : "kb_currval(";
         Node repl = MakeLeaf(fn + SqlString(u) + ")", Tok::Synthetic, n.tok.pre);
         repl.tok.upper = list[i + 2].tok.upper;
         list[i] = std::move(repl);
@@ -393,7 +400,7 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
       }
       // PACKAGE.FUNCTION(...) without a schema: a dotted name before "(" is always a call.
       if (at(i + 3) && IsOp(list[i + 1], ".") && IsName(list[i + 2]) && list[i + 3].kind == Node::Paren &&
-          !IsOuterMark(list[i + 3]) && prev != "INTO" && prev != "TABLE" && !(ddl && prev == "ON")) {
+          !IsOuterMark(list[i + 3]) && prev != "INTO"sv && prev != "TABLE"sv && !(ddl && prev == "ON"sv)) {
         std::string dotted = u + "." + NamePart(list[i + 2]);
         Node repl = MakeCall(dotted, &list[i + 3], n.tok.pre);
         list[i] = std::move(repl);
@@ -405,26 +412,27 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
       }
       bool beforeDot = at(i + 1) && IsOp(list[i + 1], ".");
       bool beforeParen = at(i + 1) && list[i + 1].kind == Node::Paren;
-      if (u == "SYSDATE" && !beforeDot) {
+      if (u == "SYSDATE"sv && !beforeDot) {
         n.tok.text = "kb_sysdate()";
-      } else if (u == "USER" && !beforeDot && !beforeParen) {
+      } else if (u == "USER"sv && !beforeDot && !beforeParen) {
         n.tok.text = "kb_user()";
-      } else if (u == "MINUS") {
+      } else if (u == "MINUS"sv) {
         n.tok.text = "EXCEPT";
-      } else if (u == "UNIQUE" && prev == "SELECT") {
+      } else if (u == "UNIQUE"sv && prev == "SELECT"sv) {
         n.tok.text = "DISTINCT";
-      } else if (u == "NVL" && beforeParen) {
+      } else if (u == "NVL"sv && beforeParen) {
         n.tok.text = "coalesce";
       }
-      if (u == "FROM") inFrom = true;
-      if (u == "WHERE" || u == "GROUP" || u == "ORDER" || u == "HAVING" || u == "UNION" || u == "MINUS" ||
-          u == "INTERSECT" || u == "SET" || u == "VALUES" || u == "ON" || u == "CONNECT")
+      if (u == "FROM"sv) inFrom = true;
+      if (u == "WHERE"sv || u == "GROUP"sv || u == "ORDER"sv || u == "HAVING"sv || u == "UNION"sv ||
+          u == "MINUS"sv || u == "INTERSECT"sv || u == "SET"sv || u == "VALUES"sv || u == "ON"sv ||
+          u == "CONNECT"sv)
         inFrom = false;
-      prev = beforeDot ? "NAME" : (Keywords().count(u) || u == "SEQUENCE" ? u : "NAME");
+      prev = beforeDot ? "NAME" : (IsKeywordText(u) || u == "SEQUENCE"sv ? u : "NAME");
       keep(i);
       continue;
     }
-    if (n.tok.type == Tok::String && n.tok.text == "''") {
+    if (n.tok.type == Tok::String && n.tok.text == "''"sv) {
       n.tok.text = "NULL";
       n.tok.type = Tok::Ident;
       n.tok.upper = "NULL";
@@ -478,11 +486,11 @@ Node BuildConcat(Nodes run) {
   }
   Nodes acc = std::move(terms[0]);
   for (size_t k = 0; k < ops.size();) {
-    if (ops[k].tok.text == "||") {
+    if (ops[k].tok.text == "||"sv) {
       std::string pre = acc.empty() ? "" : FirstPre(acc.front());
       if (!acc.empty()) FirstPre(acc.front()).clear();
       Nodes kids = std::move(acc);
-      while (k < ops.size() && ops[k].tok.text == "||") {
+      while (k < ops.size() && ops[k].tok.text == "||"sv) {
         kids.push_back(MakeLeaf(",", Tok::Op, ""));
         for (Node& t : terms[k + 1]) kids.push_back(std::move(t));
         ++k;
@@ -514,7 +522,7 @@ void RewriteExpressions(Nodes& list) {
   for (size_t i = 0; i < list.size();) {
     Node& n = list[i];
     bool boundary = IsKeyword(n) || (n.kind == Node::Leaf && n.tok.type == Tok::Op && !IsArith(n) &&
-                                     n.tok.text != "." && n.tok.text != "(" && n.tok.text != ")");
+                                     n.tok.text != "."sv && n.tok.text != "("sv && n.tok.text != ")"sv);
     if (boundary) {
       close(i);
       start = i + 1;
@@ -524,8 +532,8 @@ void RewriteExpressions(Nodes& list) {
     }
     if (IsArith(n)) {
       if (!expect) {
-        if (n.tok.text == "||") concat = true;
-        if (n.tok.text == "/") n.tok.text = "* 1.0 /";
+        if (n.tok.text == "||"sv) concat = true;
+        if (n.tok.text == "/"sv) n.tok.text = "* 1.0 /";
         expect = true;
       } else if (!IsOp(n, "+") && !IsOp(n, "-")) {
         close(i);
@@ -734,17 +742,17 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
     if (n.kind != Node::Leaf || n.tok.type != Tok::Ident) continue;
     const std::string& u = n.tok.upper;
     auto nextIs = [&](const char* w2) { return i + 1 < end && IsWord(list[i + 1], w2); };
-    if (u == "FROM") {
+    if (u == "FROM"sv) {
       if (from == end) from = i;
-    } else if (u == "WHERE") {
+    } else if (u == "WHERE"sv) {
       if (where == end) where = i;
-    } else if (u == "GROUP") {
+    } else if (u == "GROUP"sv) {
       if (group == end && nextIs("BY")) group = i;
-    } else if (u == "HAVING") {
+    } else if (u == "HAVING"sv) {
       if (having == end) having = i;
-    } else if (u == "ORDER") {
+    } else if (u == "ORDER"sv) {
       if (order == end && nextIs("BY")) order = i;
-    } else if (u == "FOR") {
+    } else if (u == "FOR"sv) {
       if (forUpdate == end && nextIs("UPDATE")) forUpdate = i;
     }
   }
@@ -892,14 +900,14 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       bool left = IsWord(cj[0], "ROWNUM");
       Node& value = left ? cj[2] : cj[0];
       std::string op = cj[1].tok.text;
-      if (!left) op = op == ">=" ? "<=" : op == ">" ? "<" : op == "<=" ? ">=" : op == "<" ? ">" : op;
+      if (!left) op = op == ">="sv ? "<=" : op == ">"sv ? "<" : op == "<="sv ? ">=" : op == "<"sv ? ">" : op;
       std::string v;
       Write(value, v);
-      if (op == "<=")
+      if (op == "<="sv)
         limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("(" + v + ")")};
-      else if (op == "<")
+      else if (op == "<"sv)
         limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("(" + v + ") - 1")};
-      else if (op == "=" && value.kind == Node::Leaf && value.tok.text == "1")
+      else if (op == "="sv && value.kind == Node::Leaf && value.tok.text == "1"sv)
         limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("1")};
       else
         Fail("ORA-00900: invalid SQL statement");
@@ -1016,16 +1024,14 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
     return list;
   }
 
-  // Reassemble, into a list sized for what comes in (grown a step at a time it would leave a
-  // trail of ever larger lists on fresh pages).
-  Nodes out;
-  out.reserve(list.size() + newFrom.size() + 2 * conjuncts.size() + limit.size() + 2);
+  // Reassemble. The select list stays where it is (or is replaced by its ROWID rewrite); the
+  // clauses after it are put together in a list of their exact size and then moved in after it
+  // (a copy of the whole block would be a second list of its length, on fresh pages).
   size_t selEnd = from < end ? from : (where < end ? where : end);
-  if (!rowidInList) {
-    AppendRange(out, list, 0, selEnd);
-  } else {
+  Nodes selectPart;
+  if (rowidInList) {
     // ROWID in the select list: the row id as text.
-    Nodes selectPart = Slice(list, 0, selEnd);
+    selectPart = Slice(list, 0, selEnd);
     size_t s = 1;
     while (s < selectPart.size() && (IsWord(selectPart[s], "DISTINCT") || IsWord(selectPart[s], "ALL"))) ++s;
     auto parts = SplitTop(selectPart, s, selectPart.size(), ",");
@@ -1051,34 +1057,51 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
         selectPart.insert(selectPart.begin() + static_cast<long>(b + 1),
                           MakeLeaf("\"ROWID\"", Tok::QuotedIdent));
     }
-    Append(out, std::move(selectPart));
   }
+  const size_t fromEnd = from < end ? nextClause(from) : end;
+  size_t restStart = where < end ? whereEnd : (from < end ? fromEnd : selEnd);
+  size_t restEnd = order < end && !limit.empty() ? order : end;
+  size_t clauses = restStart < restEnd ? restEnd - restStart : 0;
+  if (from < end) clauses += rebuildFrom ? 1 + newFrom.size() : fromEnd - from;
+  if (where < end && !splitWhere) clauses += whereEnd - where;
+  if (where < end && splitWhere && !conjuncts.empty()) {
+    clauses += conjuncts.size();  // WHERE and the ANDs between
+    for (const Nodes& c : conjuncts) clauses += c.size();
+  }
+  Nodes tail;
+  tail.reserve(clauses);
   if (from < end) {
-    size_t fromEnd = nextClause(from);
     if (rebuildFrom) {
-      out.push_back(std::move(list[from]));
-      Append(out, std::move(newFrom));
+      tail.push_back(std::move(list[from]));
+      Append(tail, std::move(newFrom));
     } else {
-      AppendRange(out, list, from, fromEnd);
+      AppendRange(tail, list, from, fromEnd);
     }
   }
   if (where < end) {
     if (splitWhere) {
       if (!conjuncts.empty()) {
-        out.push_back(std::move(list[where]));
+        tail.push_back(std::move(list[where]));
         for (size_t c = 0; c < conjuncts.size(); ++c) {
           if (c > 0)
-            out.push_back(MakeLeaf("AND", Tok::Ident, conjPre[c - 1].empty() ? " " : conjPre[c - 1]));
-          Append(out, std::move(conjuncts[c]));
+            tail.push_back(MakeLeaf("AND", Tok::Ident, conjPre[c - 1].empty() ? " " : conjPre[c - 1]));
+          Append(tail, std::move(conjuncts[c]));
         }
       }
     } else {
-      AppendRange(out, list, where, whereEnd);
+      AppendRange(tail, list, where, whereEnd);
     }
   }
-  size_t restStart = where < end ? whereEnd : (from < end ? nextClause(from) : selEnd);
-  size_t restEnd = order < end && !limit.empty() ? order : end;
-  if (restStart < restEnd) AppendRange(out, list, restStart, restEnd);
+  if (restStart < restEnd) AppendRange(tail, list, restStart, restEnd);
+  // The ORDER BY that goes outside a ROWNUM limit.
+  Nodes orderBy;
+  if (!limit.empty() && order < end) orderBy = Slice(list, order, end);
+  Nodes out = std::move(list);
+  if (rowidInList)
+    out = std::move(selectPart);
+  else
+    out.erase(out.begin() + static_cast<long>(selEnd), out.end());
+  AppendRange(out, tail, 0, tail.size());
   if (facts.rownum) ReplaceRownum(out);
   if (!limit.empty()) {
     if (order < end || compound) {
@@ -1097,7 +1120,6 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       wrapped.push_back(MakeParen(std::move(cte), " "));
       if (order < end) {
         // The outer ORDER BY names the inner block's columns.
-        Nodes orderBy = Slice(list, order, end);
         Nodes plain;
         for (size_t k = 0; k < orderBy.size(); ++k) {
           if (k + 2 < orderBy.size() && IsName(orderBy[k]) && IsOp(orderBy[k + 1], ".") &&
@@ -1188,11 +1210,11 @@ void Rewrite(Nodes& list, const Facts& facts) {
       Rewrite(n.kids, facts);
     } else if (n.tok.type == Tok::Ident) {
       const std::string& u = n.tok.upper;
-      select = select || u == "SELECT";
-      setWord = setWord || u == "UNION" || u == "INTERSECT" || u == "EXCEPT";
-      order = order || u == "ORDER";
+      select = select || u == "SELECT"sv;
+      setWord = setWord || u == "UNION"sv || u == "INTERSECT"sv || u == "EXCEPT"sv;
+      order = order || u == "ORDER"sv;
     } else if (n.tok.type == Tok::Op) {
-      arith = arith || n.tok.text == "/" || n.tok.text == "||";
+      arith = arith || n.tok.text == "/"sv || n.tok.text == "||"sv;
     }
   }
   if (select) RewriteQueries(list, setWord, facts);
@@ -1260,7 +1282,7 @@ Hint Classify(NodeSpan e, const HintContext& hc) {
   }
   const Node& f = e[0];
   if (e.size() == 1) {
-    if (f.kind == Node::Leaf && f.tok.upper == "SYSDATE") return Hint::Date;
+    if (f.kind == Node::Leaf && f.tok.upper == "SYSDATE"sv) return Hint::Date;
     if (f.kind == Node::Paren) return Classify(f.kids, hc);
     if (f.kind == Node::Seq) return Classify(f.kids, hc);
     if (IsName(f) && !IsKeyword(f) && hc.IsDate("", NameOf(f))) return Hint::Date;
@@ -1270,11 +1292,11 @@ Hint Classify(NodeSpan e, const HintContext& hc) {
     return hc.IsDate(UpperAscii(NameOf(f)), NameOf(e[2])) ? Hint::Date : Hint::Unknown;
   if (e.size() == 2 && f.kind == Node::Leaf && e[1].kind == Node::Paren) {
     const std::string& fn = f.tok.upper;
-    if (fn == "TO_DATE" || fn == "ADD_MONTHS" || fn == "LAST_DAY") return Hint::Date;
-    if (fn == "TO_CHAR" || fn == "LPAD" || fn == "RPAD") return Hint::Text;
-    if (fn == "TRUNC" || fn == "ROUND" || fn == "MAX" || fn == "MIN")
+    if (fn == "TO_DATE"sv || fn == "ADD_MONTHS"sv || fn == "LAST_DAY"sv) return Hint::Date;
+    if (fn == "TO_CHAR"sv || fn == "LPAD"sv || fn == "RPAD"sv) return Hint::Text;
+    if (fn == "TRUNC"sv || fn == "ROUND"sv || fn == "MAX"sv || fn == "MIN"sv)
       return ClassifyArg(e[1], 0, hc) == Hint::Date ? Hint::Date : Hint::Unknown;
-    if (fn == "NVL" || fn == "COALESCE" || fn == "GREATEST" || fn == "LEAST")
+    if (fn == "NVL"sv || fn == "COALESCE"sv || fn == "GREATEST"sv || fn == "LEAST"sv)
       return ClassifyArg(e[1], 0, hc) == Hint::Date || ClassifyArg(e[1], 1, hc) == Hint::Date ? Hint::Date
                                                                                               : Hint::Unknown;
   }
@@ -1629,10 +1651,13 @@ std::shared_ptr<OracleTranslation> Finish(std::shared_ptr<OracleTranslation> t, 
 }  // namespace
 
 bool IsSchemaName(const std::string& u) {
-  static const std::set<std::string> schemas = {"VESKA",     "VESKA_VEN", "VESKA_PCP", "VESKA_MAT",
-                                                "VESKA_FIS", "VESKA_FIN", "VESKA_PEC", "VESKA_RH",
-                                                "VESKA_FRO", "VESKA_PDV"};
-  return schemas.count(u) > 0;
+  // In byte order, searched by halves.
+  static constexpr std::string_view kSchemas[] = {"VESKA",     "VESKA_FIN", "VESKA_FIS", "VESKA_FRO",
+                                                  "VESKA_MAT", "VESKA_PCP", "VESKA_PDV", "VESKA_PEC",
+                                                  "VESKA_RH",  "VESKA_VEN"};
+  static_assert(std::is_sorted(std::begin(kSchemas), std::end(kSchemas)));
+  return u.size() >= 5 && u.compare(0, 5, "VESKA") == 0 &&
+         std::binary_search(std::begin(kSchemas), std::end(kSchemas), std::string_view(u));
 }
 
 // The tree and its rewrites recurse once per level of parentheses and CASE: refuse a statement
@@ -1673,7 +1698,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   TokenizeSql(sql, toks);
   // A statement terminator (or the SQL*Plus slash) is not part of the statement.
   while (!toks.tokens.empty() && toks.tokens.back().type == Tok::Op &&
-         (toks.tokens.back().text == ";" || toks.tokens.back().text == "/")) {
+         (toks.tokens.back().text == ";"sv || toks.tokens.back().text == "/"sv)) {
     toks.trailing = toks.tokens.back().pre + toks.trailing;
     toks.tokens.pop_back();
   }
@@ -1685,17 +1710,17 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     return i < toks.tokens.size() && toks.tokens[i].type == Tok::Ident ? toks.tokens[i].upper : std::string();
   };
   const std::string first = word(0);
-  if (first == "BEGIN" || first == "DECLARE") {
+  if (first == "BEGIN"sv || first == "DECLARE"sv) {
     t->kind = Translation::Kind::Block;
     t->sql = sql;
     return t;
   }
-  if ((first == "COMMIT" || first == "ROLLBACK") &&
-      (toks.tokens.size() == 1 || (toks.tokens.size() == 2 && word(1) == "WORK"))) {
-    t->kind = first == "COMMIT" ? Translation::Kind::Commit : Translation::Kind::Rollback;
+  if ((first == "COMMIT"sv || first == "ROLLBACK"sv) &&
+      (toks.tokens.size() == 1 || (toks.tokens.size() == 2 && word(1) == "WORK"sv))) {
+    t->kind = first == "COMMIT"sv ? Translation::Kind::Commit : Translation::Kind::Rollback;
     return t;
   }
-  if (first == "SET" && word(1) == "ROLE") {
+  if (first == "SET"sv && word(1) == "ROLE"sv) {
     t->kind = Translation::Kind::Block;
     t->sql = sql;
     t->writesNothing = true;
@@ -1707,17 +1732,17 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     return t;
   }
   // Statements that mean nothing to the embedded engine.
-  if ((first == "SET" && word(1) == "TRANSACTION") || (first == "ALTER" && word(1) == "SESSION") ||
-      first == "COMMENT" || first == "GRANT" || first == "REVOKE" || first == "ANALYZE" ||
-      (first == "CREATE" &&
-       (word(1) == "SYNONYM" || word(1) == "PUBLIC" || word(1) == "USER" || word(1) == "ROLE" ||
-        (word(1) == "OR" && (word(3) == "SYNONYM" || word(3) == "PUBLIC"))))) {
+  if ((first == "SET"sv && word(1) == "TRANSACTION"sv) || (first == "ALTER"sv && word(1) == "SESSION"sv) ||
+      first == "COMMENT"sv || first == "GRANT"sv || first == "REVOKE"sv || first == "ANALYZE"sv ||
+      (first == "CREATE"sv &&
+       (word(1) == "SYNONYM"sv || word(1) == "PUBLIC"sv || word(1) == "USER"sv || word(1) == "ROLE"sv ||
+        (word(1) == "OR"sv && (word(3) == "SYNONYM"sv || word(3) == "PUBLIC"sv))))) {
     t->kind = Translation::Kind::Other;
     return t;
   }
-  bool ddl = first == "CREATE" || first == "DROP" || first == "ALTER" || first == "TRUNCATE";
+  bool ddl = first == "CREATE"sv || first == "DROP"sv || first == "ALTER"sv || first == "TRUNCATE"sv;
   // DELETE table WHERE ...
-  if (first == "DELETE" && word(1) != "FROM") {
+  if (first == "DELETE"sv && word(1) != "FROM"sv) {
     SqlToken from;
     from.type = Tok::Ident;
     from.text = from.upper = "FROM";
@@ -1731,9 +1756,9 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   // Every token now lives in the tree: the list's memory goes back to the allocator, so that the
   // rewrites' lists reuse pages already touched instead of fresh ones.
   std::vector<SqlToken>().swap(toks.tokens);
-  bool query = first == "SELECT" || first == "WITH" || (At(list, 0).kind == Node::Paren);
+  bool query = first == "SELECT"sv || first == "WITH"sv || (At(list, 0).kind == Node::Paren);
   std::vector<std::string> headings;
-  if (query && first == "SELECT") headings = ExpressionHeadings(list);
+  if (query && first == "SELECT"sv) headings = ExpressionHeadings(list);
   MapNames(list, ddl, store);
 
   if (query) {
@@ -1743,10 +1768,10 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     Rewrite(list, facts);
     return Finish(t, list, toks.trailing);
   }
-  if (first == "INSERT" || first == "UPDATE" || first == "DELETE") {
+  if (first == "INSERT"sv || first == "UPDATE"sv || first == "DELETE"sv) {
     t->kind = Translation::Kind::Dml;
     // UPDATE t alias SET, DELETE FROM t alias WHERE: SQLite writes AS before the alias.
-    size_t target = first == "UPDATE" ? 1 : (first == "DELETE" ? 2 : list.size());
+    size_t target = first == "UPDATE"sv ? 1 : (first == "DELETE"sv ? 2 : list.size());
     if (target + 1 < list.size() && IsName(list[target]) && IsName(list[target + 1]) &&
         !IsKeyword(list[target + 1]))
       list.insert(list.begin() + static_cast<long>(target) + 1, MakeLeaf("AS", Tok::Ident));
@@ -1771,8 +1796,8 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       orReplace = true;
       k += 2;
     }
-    if (first == "CREATE" && k < list.size() && IsWord(At(list, k), "FORCE")) ++k;
-    if (first == "CREATE" && k + 1 < list.size() && IsWord(At(list, k), "SEQUENCE")) {
+    if (first == "CREATE"sv && k < list.size() && IsWord(At(list, k), "FORCE")) ++k;
+    if (first == "CREATE"sv && k + 1 < list.size() && IsWord(At(list, k), "SEQUENCE")) {
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       InternalOp& op = t->op;
@@ -1782,18 +1807,18 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       for (size_t i = k + 2; i < list.size();) {
         const std::string u = list[i].kind == Node::Leaf ? list[i].tok.upper : "";
         ++i;
-        if (u == "START" || u == "INCREMENT") {
+        if (u == "START"sv || u == "INCREMENT"sv) {
           if (i < list.size() && (IsWord(At(list, i), "WITH") || IsWord(At(list, i), "BY"))) ++i;
-          (u == "START" ? op.start : op.increment) = NumberAfter(list, i);
-        } else if (u == "MINVALUE") {
+          (u == "START"sv ? op.start : op.increment) = NumberAfter(list, i);
+        } else if (u == "MINVALUE"sv) {
           op.minValue = NumberAfter(list, i);
           minSet = true;
-        } else if (u == "MAXVALUE") {
+        } else if (u == "MAXVALUE"sv) {
           op.maxValue = NumberAfter(list, i);
           maxSet = true;
-        } else if (u == "CACHE") {
+        } else if (u == "CACHE"sv) {
           NumberAfter(list, i);
-        } else if (u == "CYCLE") {
+        } else if (u == "CYCLE"sv) {
           op.cycle = true;
         }
       }
@@ -1808,26 +1833,26 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       if (!startSet) op.start = op.increment > 0 ? op.minValue : op.maxValue;
       return t;
     }
-    if (first == "DROP" && IsWord(At(list, 1), "SEQUENCE") && list.size() > 2) {
+    if (first == "DROP"sv && IsWord(At(list, 1), "SEQUENCE") && list.size() > 2) {
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       t->op.type = InternalOp::Type::DropSequence;
       t->op.name = ObjectName(At(list, 2));
       return t;
     }
-    if (first == "TRUNCATE" && IsWord(At(list, 1), "TABLE") && list.size() > 2) {
+    if (first == "TRUNCATE"sv && IsWord(At(list, 1), "TABLE") && list.size() > 2) {
       t->kind = Translation::Kind::Dml;
       t->sql = "DELETE FROM " + QuoteName(ObjectName(At(list, 2)));
       return t;
     }
-    if (first == "DROP" && (IsWord(At(list, 1), "TABLE") || IsWord(At(list, 1), "VIEW"))) {
+    if (first == "DROP"sv && (IsWord(At(list, 1), "TABLE") || IsWord(At(list, 1), "VIEW"))) {
       // CASCADE CONSTRAINTS, PURGE
       while (list.size() > 3 && list.back().kind == Node::Leaf && list.back().tok.type == Tok::Ident &&
              (IsWord(list.back(), "PURGE") || IsWord(list.back(), "CONSTRAINTS") ||
               IsWord(list.back(), "CASCADE")))
         list.pop_back();
     }
-    if (first == "CREATE" && k + 2 < list.size() && IsWord(At(list, k), "GLOBAL") &&
+    if (first == "CREATE"sv && k + 2 < list.size() && IsWord(At(list, k), "GLOBAL") &&
         IsWord(At(list, k + 1), "TEMPORARY") && IsWord(At(list, k + 2), "TABLE")) {
       // A table whose rows belong to each session: a TEMP table on every connection.
       t->kind = Translation::Kind::Block;
@@ -1847,7 +1872,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       t->op.text = "CREATE TEMP TABLE IF NOT EXISTS " + QuoteName(t->op.name) + Text(def);
       return t;
     }
-    if (first == "CREATE" && k < list.size() && IsWord(At(list, k), "VIEW")) {
+    if (first == "CREATE"sv && k < list.size() && IsWord(At(list, k), "VIEW")) {
       Rewrite(list, facts);
       if (orReplace) {
         // CREATE OR REPLACE VIEW: drop the old one first.
@@ -1861,7 +1886,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       }
       return Finish(t, list, toks.trailing);
     }
-    if (first == "ALTER" && IsWord(At(list, 1), "TABLE") && list.size() > 4 && IsWord(At(list, 3), "ADD")) {
+    if (first == "ALTER"sv && IsWord(At(list, 1), "TABLE") && list.size() > 4 && IsWord(At(list, 3), "ADD")) {
       std::string table = QuoteName(ObjectName(At(list, 2)));
       if (At(list, 4).kind == Node::Paren) {
         // ALTER TABLE t ADD (a type, b type)
