@@ -8,11 +8,23 @@ namespace db::oracle {
 
 namespace {
 
+// Classes of bytes without a call into the C library: below 0x80 every locale classes a byte as
+// ASCII does, and every byte from 0x80 up is part of a name.
+bool IsAsciiLetter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsAsciiDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 bool IsIdentStart(unsigned char c) {
-  return std::isalpha(c) || c == '_' || c >= 0x80;
+  return IsAsciiLetter(c) || c == '_' || c >= 0x80;
 }
 bool IsIdentChar(unsigned char c) {
-  return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+}
+// Blanks: the ASCII ones, and a byte above 0x80 that the locale takes for one.
+bool IsBlank(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && std::isspace(c));
 }
 
 }  // namespace
@@ -52,9 +64,9 @@ void TokenizeSql(const std::string& s, SqlTokens& out) {
   auto unterminated = [] { throw EDatabaseError("ORA-01756: quoted string not properly terminated"); };
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (std::isspace(c)) {
+    if (IsBlank(c)) {
       const size_t start = i;
-      while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+      while (i < n && IsBlank(static_cast<unsigned char>(s[i]))) ++i;
       pre.append(s, start, i - start);
       continue;
     }
@@ -96,20 +108,20 @@ void TokenizeSql(const std::string& s, SqlTokens& out) {
       while (i < n && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
       t.text.assign(s, start, i - start);
       t.upper = UpperAscii(t.text);
-    } else if (std::isdigit(c) ||
-               (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    } else if (IsAsciiDigit(c) ||
+               (c == '.' && i + 1 < n && IsAsciiDigit(static_cast<unsigned char>(s[i + 1])))) {
       t.type = Tok::Number;
-      while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+      while (i < n && IsAsciiDigit(static_cast<unsigned char>(s[i]))) ++i;
       if (i < n && s[i] == '.' && !(i + 1 < n && s[i + 1] == '.')) {
         ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        while (i < n && IsAsciiDigit(static_cast<unsigned char>(s[i]))) ++i;
       }
       if (i < n && (s[i] == 'e' || s[i] == 'E')) {
         size_t j = i + 1;
         if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) {
+        if (j < n && IsAsciiDigit(static_cast<unsigned char>(s[j]))) {
           i = j;
-          while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+          while (i < n && IsAsciiDigit(static_cast<unsigned char>(s[i]))) ++i;
         }
       }
       t.text.assign(s, start, i - start);

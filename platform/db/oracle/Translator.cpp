@@ -1,6 +1,7 @@
 #include "db/oracle/Translator.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -83,8 +84,25 @@ constexpr std::string_view kKeywords[] = {
 };
 static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords)));
 
+// Where the keywords of each first letter start in kKeywords (26 for the end).
+constexpr auto kKeywordStart = [] {
+  std::array<uint8_t, 27> start{};
+  size_t k = 0;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    start[static_cast<size_t>(c - 'A')] = static_cast<uint8_t>(k);
+    while (k < std::size(kKeywords) && kKeywords[k][0] == c) ++k;
+  }
+  start[26] = static_cast<uint8_t>(k);
+  return start;
+}();
+static_assert(kKeywordStart[26] == std::size(kKeywords));
+
 bool IsKeywordText(std::string_view u) {
-  return std::binary_search(std::begin(kKeywords), std::end(kKeywords), u);
+  if (u.empty() || u[0] < 'A' || u[0] > 'Z') return false;
+  const size_t c = static_cast<size_t>(u[0] - 'A');
+  for (size_t k = kKeywordStart[c]; k < kKeywordStart[c + 1]; ++k)
+    if (kKeywords[k] == u) return true;
+  return false;
 }
 
 // Every pass over a list asks these of each node: the lengths are compared before the bytes (a
