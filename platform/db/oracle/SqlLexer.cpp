@@ -51,63 +51,50 @@ SqlTokens TokenizeSql(const std::string& s) {
   return out;
 }
 
-void TokenizeSql(const std::string& s, SqlTokens& out) {
-  out.tokens.clear();
-  out.trailing.clear();
+void ScanSql(const std::string& s, std::vector<SqlSpan>& out, size_t& trailing) {
+  out.clear();
   // About one token per five characters in the ERP's statements, one per two in lists built at run
   // time (IN lists, select lists): room for one per four. A denser list grows (and is copied) once;
   // room for the denser kind would put everything the translation allocates next beyond it, on
   // fresh pages.
-  out.tokens.reserve(s.size() / 4 + 8);
+  out.reserve(s.size() / 4 + 8);
   size_t i = 0, n = s.size();
-  std::string pre;
   auto unterminated = [] { throw EDatabaseError("ORA-01756: quoted string not properly terminated"); };
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (IsBlank(c)) {
-      const size_t start = i;
       while (i < n && IsBlank(static_cast<unsigned char>(s[i]))) ++i;
-      pre.append(s, start, i - start);
       continue;
     }
     if (c == '-' && i + 1 < n && s[i + 1] == '-') {
       size_t end = s.find('\n', i);
-      if (end == std::string::npos) end = n;
-      pre.append(s, i, end - i);
-      i = end;
+      i = end == std::string::npos ? n : end;
       continue;
     }
     if (c == '/' && i + 1 < n && s[i + 1] == '*') {
       size_t end = s.find("*/", i + 2);
       if (end == std::string::npos) throw EDatabaseError("ORA-01742: comment not properly terminated");
-      pre.append(s, i, end + 2 - i);
       i = end + 2;
       continue;
     }
-    SqlToken& t = out.tokens.emplace_back();
-    size_t start = i;
+    SqlSpan& t = out.emplace_back();
+    t.begin = i;
     if (c == '\'' || c == '"') {
       t.type = c == '\'' ? Tok::String : Tok::QuotedIdent;
-      std::string value;
       for (++i;; ++i) {
         if (i >= n) unterminated();
         if (s[i] == static_cast<char>(c)) {
           if (i + 1 < n && s[i + 1] == static_cast<char>(c)) {
-            value += s[i++];
+            ++i;
             continue;
           }
           ++i;
           break;
         }
-        value += s[i];
       }
-      t.text.assign(s, start, i - start);
-      if (t.type == Tok::QuotedIdent) t.upper = value;
     } else if (IsIdentStart(c)) {
       t.type = Tok::Ident;
       while (i < n && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
-      t.text.assign(s, start, i - start);
-      t.upper = UpperAscii(t.text);
     } else if (IsAsciiDigit(c) ||
                (c == '.' && i + 1 < n && IsAsciiDigit(static_cast<unsigned char>(s[i + 1])))) {
       t.type = Tok::Number;
@@ -124,14 +111,10 @@ void TokenizeSql(const std::string& s, SqlTokens& out) {
           while (i < n && IsAsciiDigit(static_cast<unsigned char>(s[i]))) ++i;
         }
       }
-      t.text.assign(s, start, i - start);
-      t.upper = t.text;
     } else if (c == ':' && i + 1 < n && IsIdentChar(static_cast<unsigned char>(s[i + 1]))) {
       t.type = Tok::Bind;
       ++i;
       while (i < n && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
-      t.text.assign(s, start, i - start);
-      t.upper = UpperAscii(t.text);
     } else {
       t.type = Tok::Op;
       static const char* kTwo[] = {"||", "<=", ">=", "<>", "!=", "^=", ":=", "=>", "**", ".."};
@@ -140,13 +123,49 @@ void TokenizeSql(const std::string& s, SqlTokens& out) {
         for (const char* op : kTwo)
           if (s[i] == op[0] && s[i + 1] == op[1]) two = true;
       i += two ? 2 : 1;
-      t.text.assign(s, start, i - start);
-      t.upper = t.text;
     }
-    t.pre.swap(pre);
-    pre.clear();
+    t.end = i;
   }
-  out.trailing = std::move(pre);
+  trailing = out.empty() ? 0 : out.back().end;
+}
+
+void MakeToken(const std::string& s, const SqlSpan& span, size_t preBegin, SqlToken& t) {
+  t.type = span.type;
+  t.text.assign(s, span.begin, span.end - span.begin);
+  t.pre.assign(s, preBegin, span.begin - preBegin);
+  switch (span.type) {
+    case Tok::String:
+      t.upper.clear();
+      break;
+    case Tok::QuotedIdent: {  // the value between the quotes, doubled quotes single
+      const char q = t.text[0];
+      t.upper.clear();
+      for (size_t k = 1; k + 1 < t.text.size(); ++k) {
+        t.upper += t.text[k];
+        if (t.text[k] == q) ++k;
+      }
+      break;
+    }
+    case Tok::Ident:
+    case Tok::Bind:
+      t.upper = t.text;
+      for (char& c : t.upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      break;
+    default:
+      t.upper = t.text;
+      break;
+  }
+}
+
+void TokenizeSql(const std::string& s, SqlTokens& out) {
+  std::vector<SqlSpan> spans;
+  size_t trailing = 0;
+  ScanSql(s, spans, trailing);
+  out.tokens.clear();
+  out.tokens.resize(spans.size());
+  for (size_t k = 0; k < spans.size(); ++k) MakeToken(s, spans[k], k ? spans[k - 1].end : 0, out.tokens[k]);
+  out.trailing.assign(s, trailing, std::string::npos);
 }
 
 }  // namespace db::oracle

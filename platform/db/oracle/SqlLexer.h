@@ -21,6 +21,20 @@ struct SqlTokens {
   std::string trailing;  // blanks and comments after the last token
 };
 
+// A token as its place in the text, [begin, end); its blanks and comments are the text between
+// the end of the token before (or the start) and `begin`.
+struct SqlSpan {
+  Tok type = Tok::Op;
+  size_t begin = 0, end = 0;
+};
+
+// The places of the text's tokens (a list a fifth the size of the tokens, which a caller makes one
+// at a time); `trailing`: where the blanks and comments after the last token start. Raises as
+// TokenizeSql.
+void ScanSql(const std::string& text, std::vector<SqlSpan>& out, size_t& trailing);
+// The token at a place of `text`, with `pre` the blanks and comments before it.
+void MakeToken(const std::string& text, const SqlSpan& span, size_t preBegin, SqlToken& out);
+
 // Splits the text. Raises db::EDatabaseError ("ORA-01756: quoted string not properly
 // terminated") for an unterminated literal or comment.
 SqlTokens TokenizeSql(const std::string& text);

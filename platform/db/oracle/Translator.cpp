@@ -206,11 +206,67 @@ std::string Text(const Nodes& nodes) {
   throw EDatabaseError(message);
 }
 
+// The statement's tokens as places in its text (see ScanSql), each made into a token only when the
+// tree takes it: the list of places is a fifth the size of a list of tokens, and the tree's lists
+// take the pages such a list would have touched. A DELETE without FROM gets one after its first
+// word.
+class StatementTokens {
+ public:
+  StatementTokens(const std::string& sql, const std::vector<SqlSpan>& spans) : sql_(sql), spans_(spans) {}
+  size_t size() const { return spans_.size() + (from_ ? 1 : 0); }
+  void InsertFrom() { from_ = true; }
+  Tok Type(size_t i) const { return IsFrom(i) ? Tok::Ident : spans_[Index(i)].type; }
+  std::string_view Text(size_t i) const {
+    if (IsFrom(i)) return "FROM"sv;
+    const SqlSpan& t = spans_[Index(i)];
+    return std::string_view(sql_).substr(t.begin, t.end - t.begin);
+  }
+  std::string_view Pre(size_t i) const {
+    if (IsFrom(i)) return " "sv;
+    const size_t b = PreBegin(Index(i));
+    return std::string_view(sql_).substr(b, spans_[Index(i)].begin - b);
+  }
+  bool IsOp(size_t i, std::string_view op) const { return Type(i) == Tok::Op && Text(i) == op; }
+  // An identifier whose upper-case text is `word` (upper case).
+  bool IsWord(size_t i, std::string_view word) const {
+    if (Type(i) != Tok::Ident) return false;
+    const std::string_view t = Text(i);
+    if (t.size() != word.size()) return false;
+    for (size_t k = 0; k < t.size(); ++k) {
+      const char c = t[k] >= 'a' && t[k] <= 'z' ? static_cast<char>(t[k] - 'a' + 'A') : t[k];
+      if (c != word[k]) return false;
+    }
+    return true;
+  }
+  // An identifier's upper-case text ("" for another token).
+  std::string Word(size_t i) const {
+    return i < size() && Type(i) == Tok::Ident ? UpperAscii(std::string(Text(i))) : std::string();
+  }
+  void Take(size_t i, SqlToken& out) const {
+    if (IsFrom(i)) {
+      out.type = Tok::Ident;
+      out.text = out.upper = "FROM";
+      out.pre = " ";
+      return;
+    }
+    const size_t k = Index(i);
+    MakeToken(sql_, spans_[k], PreBegin(k), out);
+  }
+
+ private:
+  bool IsFrom(size_t i) const { return from_ && i == 1; }
+  size_t Index(size_t i) const { return from_ && i > 1 ? i - 1 : i; }
+  size_t PreBegin(size_t k) const { return k ? spans_[k - 1].end : 0; }
+  const std::string& sql_;
+  const std::vector<SqlSpan>& spans_;
+  bool from_ = false;
+};
+
 // Groups parentheses and CASE ... END.
 // A first pass over the tokens checks the grouping and counts each group's children; the second
 // moves every token once into a list of its group's exact size, so the tree costs the statement's
 // length however long a single group (an IN list, a select list) is.
-Nodes BuildTree(std::vector<SqlToken>& tokens, Store& store) {
+Nodes BuildTree(const StatementTokens& tokens, Store& store) {
   enum Role : uint8_t { Element, OpenParen, OpenCase, Close };
   std::vector<Role> role(tokens.size(), Element);
   std::vector<uint32_t> count(tokens.size(), 0);  // an opening token: its group's children
@@ -218,15 +274,13 @@ Nodes BuildTree(std::vector<SqlToken>& tokens, Store& store) {
   {
     std::vector<size_t> open;  // token index of each open group
     for (size_t i = 0; i < tokens.size(); ++i) {
-      const SqlToken& t = tokens[i];
       const bool caseOpen = !open.empty() && role[open.back()] == OpenCase;
-      if (t.type == Tok::Op && t.text == "("sv) {
+      if (tokens.IsOp(i, "("sv)) {
         role[i] = OpenParen;
-      } else if (t.type == Tok::Ident && t.upper == "CASE"sv) {
+      } else if (tokens.IsWord(i, "CASE"sv)) {
         role[i] = OpenCase;
-      } else if ((t.type == Tok::Op && t.text == ")"sv) ||
-                 (t.type == Tok::Ident && t.upper == "END"sv && caseOpen)) {
-        bool paren = t.type == Tok::Op;
+      } else if (tokens.IsOp(i, ")"sv) || (caseOpen && tokens.IsWord(i, "END"sv))) {
+        bool paren = tokens.Type(i) == Tok::Op;
         if (open.empty() || (role[open.back()] == OpenParen) != paren)
           Fail(paren ? "ORA-00933: SQL command not properly ended" : "ORA-00905: missing keyword");
         role[i] = Close;
@@ -235,7 +289,7 @@ Nodes BuildTree(std::vector<SqlToken>& tokens, Store& store) {
       }
       if (open.empty()) {
         ++topCount;
-        if (t.type == Tok::Op && t.text == ","sv) ++topCommas;
+        if (tokens.IsOp(i, ","sv)) ++topCommas;
       } else {
         ++count[open.back()];
       }
@@ -251,13 +305,18 @@ Nodes BuildTree(std::vector<SqlToken>& tokens, Store& store) {
   std::vector<Node*> open;  // each list is sized first, so its nodes stay where they are
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (role[i] == Close) {
-      SqlToken& t = tokens[i];
-      open.back()->close = t.type == Tok::Op && t.pre.empty() ? PlainClose() : store.Keep(std::move(t));
+      if (tokens.Type(i) == Tok::Op && tokens.Pre(i).empty()) {
+        open.back()->close = PlainClose();
+      } else {
+        SqlToken t;
+        tokens.Take(i, t);
+        open.back()->close = store.Keep(std::move(t));
+      }
       open.pop_back();
       continue;
     }
     Node& n = (open.empty() ? top : open.back()->kids).emplace_back();
-    n.tok = std::move(tokens[i]);
+    tokens.Take(i, n.tok);
     if (role[i] == Element) continue;
     n.kind = role[i] == OpenParen ? Node::Paren : Node::Case;
     n.kids.reserve(count[i]);
@@ -1682,28 +1741,27 @@ bool IsSchemaName(const std::string& u) {
 // nested deeper than any real one (the engine's own parser stops about there) before the stack
 // is at risk.
 // The same pass notes the statement's facts.
-Facts CheckNesting(const std::vector<SqlToken>& tokens) {
+Facts CheckNesting(const StatementTokens& tokens) {
   constexpr int kMaxNesting = 100;
   int depth = 0;
   Facts facts;
   for (size_t i = 0; i < tokens.size(); ++i) {
-    const SqlToken& t = tokens[i];
-    if (t.type == Tok::Ident) {
-      if (t.upper == "ROWNUM"sv) facts.rownum = true;
-      if (t.upper == "ROWID"sv) facts.rowid = true;
-      if (i + 3 < tokens.size() && tokens[i + 1].type == Tok::Op && tokens[i + 1].text == "."sv &&
-          tokens[i + 3].type == Tok::Op && tokens[i + 3].text == "."sv && IsSchemaName(t.upper))
+    const Tok type = tokens.Type(i);
+    if (type == Tok::Ident) {
+      if (tokens.IsWord(i, "ROWNUM"sv)) facts.rownum = true;
+      if (tokens.IsWord(i, "ROWID"sv)) facts.rowid = true;
+      if (i + 3 < tokens.size() && tokens.IsOp(i + 1, "."sv) && tokens.IsOp(i + 3, "."sv) &&
+          IsSchemaName(tokens.Word(i)))
         facts.dotted = true;
-    } else if (t.type == Tok::Op && t.text == "+"sv && i > 0 && i + 1 < tokens.size() &&
-               tokens[i - 1].type == Tok::Op && tokens[i - 1].text == "("sv &&
-               tokens[i + 1].type == Tok::Op && tokens[i + 1].text == ")"sv) {
+    } else if (tokens.IsOp(i, "+"sv) && i > 0 && i + 1 < tokens.size() && tokens.IsOp(i - 1, "("sv) &&
+               tokens.IsOp(i + 1, ")"sv)) {
       facts.outerMarks = true;
     }
-    if ((t.type == Tok::Op && t.text == "("sv) || (t.type == Tok::Ident && t.upper == "CASE"sv)) {
+    if (tokens.IsOp(i, "("sv) || tokens.IsWord(i, "CASE"sv)) {
       if (++depth > kMaxNesting)
         throw EDatabaseError("ORA-00900: invalid SQL statement (nested more than " +
                              std::to_string(kMaxNesting) + " levels deep)");
-    } else if ((t.type == Tok::Op && t.text == ")"sv) || (t.type == Tok::Ident && t.upper == "END"sv)) {
+    } else if (tokens.IsOp(i, ")"sv) || tokens.IsWord(i, "END"sv)) {
       if (depth > 0) --depth;
     }
   }
@@ -1712,21 +1770,23 @@ Facts CheckNesting(const std::vector<SqlToken>& tokens) {
 
 std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const ColumnTypes& types) {
   auto t = std::make_shared<OracleTranslation>();
-  SqlTokens toks;
-  TokenizeSql(sql, toks);
+  std::vector<SqlSpan> spans;
+  size_t trailingAt = 0;
+  ScanSql(sql, spans, trailingAt);
+  std::string trailing = sql.substr(trailingAt);
   // A statement terminator (or the SQL*Plus slash) is not part of the statement.
-  while (!toks.tokens.empty() && toks.tokens.back().type == Tok::Op &&
-         (toks.tokens.back().text == ";"sv || toks.tokens.back().text == "/"sv)) {
-    toks.trailing = toks.tokens.back().pre + toks.trailing;
-    toks.tokens.pop_back();
+  while (!spans.empty() && spans.back().type == Tok::Op && spans.back().end - spans.back().begin == 1 &&
+         (sql[spans.back().begin] == ';' || sql[spans.back().begin] == '/')) {
+    const size_t preBegin = spans.size() > 1 ? spans[spans.size() - 2].end : 0;
+    trailing = sql.substr(preBegin, spans.back().begin - preBegin) + trailing;
+    spans.pop_back();
   }
-  if (toks.tokens.empty()) {
+  StatementTokens toks(sql, spans);
+  if (toks.size() == 0) {
     t->kind = Translation::Kind::Other;
     return t;
   }
-  auto word = [&](size_t i) -> std::string {
-    return i < toks.tokens.size() && toks.tokens[i].type == Tok::Ident ? toks.tokens[i].upper : std::string();
-  };
+  auto word = [&](size_t i) { return toks.Word(i); };
   const std::string first = word(0);
   if (first == "BEGIN"sv || first == "DECLARE"sv) {
     t->kind = Translation::Kind::Block;
@@ -1734,7 +1794,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     return t;
   }
   if ((first == "COMMIT"sv || first == "ROLLBACK"sv) &&
-      (toks.tokens.size() == 1 || (toks.tokens.size() == 2 && word(1) == "WORK"sv))) {
+      (toks.size() == 1 || (toks.size() == 2 && word(1) == "WORK"sv))) {
     t->kind = first == "COMMIT"sv ? Translation::Kind::Commit : Translation::Kind::Rollback;
     return t;
   }
@@ -1744,8 +1804,10 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     t->writesNothing = true;
     t->op.type = InternalOp::Type::SetRole;
     std::string rest;
-    for (size_t i = 2; i < toks.tokens.size(); ++i)
-      rest += (i > 2 ? toks.tokens[i].pre : "") + toks.tokens[i].text;
+    for (size_t i = 2; i < toks.size(); ++i) {
+      if (i > 2) rest += toks.Pre(i);
+      rest += toks.Text(i);
+    }
     t->op.text = rest;
     return t;
   }
@@ -1760,20 +1822,13 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   }
   bool ddl = first == "CREATE"sv || first == "DROP"sv || first == "ALTER"sv || first == "TRUNCATE"sv;
   // DELETE table WHERE ...
-  if (first == "DELETE"sv && word(1) != "FROM"sv) {
-    SqlToken from;
-    from.type = Tok::Ident;
-    from.text = from.upper = "FROM";
-    from.pre = " ";
-    toks.tokens.insert(toks.tokens.begin() + 1, from);
-  }
+  if (first == "DELETE"sv && word(1) != "FROM"sv) toks.InsertFrom();
   Store store;
-  Facts facts = CheckNesting(toks.tokens);
+  Facts facts = CheckNesting(toks);
   facts.store = &store;
-  Nodes list = BuildTree(toks.tokens, store);
-  // Every token now lives in the tree: the list's memory goes back to the allocator, so that the
-  // rewrites' lists reuse pages already touched instead of fresh ones.
-  std::vector<SqlToken>().swap(toks.tokens);
+  Nodes list = BuildTree(toks, store);
+  // Every token now lives in the tree: the places go back to the allocator.
+  std::vector<SqlSpan>().swap(spans);
   bool query = first == "SELECT"sv || first == "WITH"sv || (At(list, 0).kind == Node::Paren);
   std::vector<std::string> headings;
   if (query && first == "SELECT"sv) headings = ExpressionHeadings(list);
@@ -1784,7 +1839,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     NameExpressionColumns(list, headings);
     t->columnHints = Hints(list, types);
     Rewrite(list, facts);
-    return Finish(t, list, toks.trailing);
+    return Finish(t, list, trailing);
   }
   if (first == "INSERT"sv || first == "UPDATE"sv || first == "DELETE"sv) {
     t->kind = Translation::Kind::Dml;
@@ -1798,13 +1853,13 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     if (!t->bindConversions.empty()) {
       size_t marks = 0;
       for (const Node& n : list) WriteBindTime(n, t->bindSql, marks);
-      t->bindSql += toks.trailing;
+      t->bindSql += trailing;
       if (marks != t->bindConversions.size()) {  // a rewrite moved a call: convert in SQL only
         t->bindSql.clear();
         t->bindConversions.clear();
       }
     }
-    return Finish(t, list, toks.trailing);
+    return Finish(t, list, trailing);
   }
   if (ddl) {
     t->kind = Translation::Kind::Ddl;
@@ -1902,7 +1957,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
         t->sql = sql;
         return t;
       }
-      return Finish(t, list, toks.trailing);
+      return Finish(t, list, trailing);
     }
     if (first == "ALTER"sv && IsWord(At(list, 1), "TABLE") && list.size() > 4 && IsWord(At(list, 3), "ADD")) {
       std::string table = QuoteName(ObjectName(At(list, 2)));
@@ -1926,11 +1981,11 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     }
     FixColumnDefinitions(list);
     Rewrite(list, facts);
-    return Finish(t, list, toks.trailing);
+    return Finish(t, list, trailing);
   }
   t->kind = Translation::Kind::Other;
   Rewrite(list, facts);
-  return Finish(t, list, toks.trailing);
+  return Finish(t, list, trailing);
 }
 
 }  // namespace db::oracle
