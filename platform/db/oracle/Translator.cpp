@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -54,6 +55,61 @@ struct Store {
   std::deque<Node::Info> infos;
   const SqlToken* Keep(SqlToken&& t) { return &tokens.emplace_back(std::move(t)); }
   const Node::Info* Keep(Node::Info&& i) { return &infos.emplace_back(std::move(i)); }
+};
+
+// Sets and maps of the few names of one query block (aliases, tables, outer joins), in key order
+// like std::set and std::map: sorted lists, one allocation each instead of one per name.
+class NameSet {
+ public:
+  using const_iterator = std::vector<std::string>::const_iterator;
+  const_iterator begin() const { return names_.begin(); }
+  const_iterator end() const { return names_.end(); }
+  bool empty() const { return names_.empty(); }
+  size_t size() const { return names_.size(); }
+  size_t count(const std::string& name) const { return std::binary_search(begin(), end(), name) ? 1 : 0; }
+  void insert(const std::string& name) {
+    auto it = std::lower_bound(names_.begin(), names_.end(), name);
+    if (it == names_.end() || *it != name) names_.insert(it, name);
+  }
+  void insert(const_iterator b, const_iterator e) {
+    for (; b != e; ++b) insert(*b);
+  }
+  void erase(const std::string& name) {
+    auto it = std::lower_bound(names_.begin(), names_.end(), name);
+    if (it != names_.end() && *it == name) names_.erase(it);
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+template <typename V>
+class NameMap {
+ public:
+  using Entry = std::pair<std::string, V>;
+  using iterator = typename std::vector<Entry>::iterator;
+  using const_iterator = typename std::vector<Entry>::const_iterator;
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  bool empty() const { return entries_.empty(); }
+  const_iterator find(const std::string& key) const {
+    auto it = Lower(key);
+    return it != entries_.end() && it->first == key ? it : entries_.end();
+  }
+  size_t count(const std::string& key) const { return find(key) != end() ? 1 : 0; }
+  // The value of `key`, made empty first when there is none (valid until the next key is added).
+  V& operator[](const std::string& key) {
+    auto it = entries_.begin() + (Lower(key) - entries_.cbegin());
+    if (it == entries_.end() || it->first != key) it = entries_.insert(it, Entry(key, V()));
+    return it->second;
+  }
+
+ private:
+  const_iterator Lower(const std::string& key) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), key,
+                            [](const Entry& e, const std::string& k) { return e.first < k; });
+  }
+  std::vector<Entry> entries_;
 };
 
 // What the statement's tokens hold anywhere: rewrites that look for these through the whole tree
@@ -712,7 +768,7 @@ std::vector<std::pair<size_t, size_t>> SplitTop(const Nodes& list, size_t b, siz
   return parts;
 }
 
-void CollectRefs(const Nodes& nodes, const std::set<std::string>& aliases, std::set<std::string>& refs) {
+void CollectRefs(const Nodes& nodes, const NameSet& aliases, NameSet& refs) {
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Node& n = nodes[i];
     if (n.kind != Node::Leaf) {
@@ -728,7 +784,7 @@ void CollectRefs(const Nodes& nodes, const std::set<std::string>& aliases, std::
 }
 
 // Removes the "(+)" marks of a condition and records the tables they mark.
-void TakeOuterMarks(Nodes& nodes, std::set<std::string>& marked, bool& unqualified) {
+void TakeOuterMarks(Nodes& nodes, NameSet& marked, bool& unqualified) {
   for (size_t i = 0; i < nodes.size(); ++i) {
     Node& n = nodes[i];
     if (n.kind == Node::Paren && n.kids.size() == 1 && IsOp(n.kids[0], "+")) {
@@ -778,7 +834,7 @@ void ReplaceRownum(Nodes& nodes) {
   }
 }
 
-void ResolveDotted(Nodes& nodes, const std::map<std::string, std::string>& tables, Store& store) {
+void ResolveDotted(Nodes& nodes, const NameMap<std::string>& tables, Store& store) {
   for (Node& n : nodes) {
     if (!n.Get(&Node::Info::dotted).empty()) {
       auto it = tables.find(n.Get(&Node::Info::dotted));
@@ -854,8 +910,8 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
   // FROM items: DUAL, aliases of schema tables, dotted column references.
   std::vector<std::pair<size_t, size_t>> items;
   std::vector<std::string> itemAlias;
-  std::set<std::string> aliases;
-  std::map<std::string, std::string> tables;
+  NameSet aliases;
+  NameMap<std::string> tables;
   bool ansiJoin = false;
   if (from < end) {
     size_t fromEnd = nextClause(from);
@@ -998,15 +1054,15 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
   Nodes newFrom;
   bool rebuildFrom = false;
   if (splitWhere && from < end) {
-    std::map<std::string, std::vector<size_t>> onConds;
-    std::map<std::string, std::set<std::string>> deps;
+    NameMap<std::vector<size_t>> onConds;
+    NameMap<NameSet> deps;
     std::vector<bool> keep(conjuncts.size(), true);
     for (size_t c = 0; c < conjuncts.size(); ++c) {
-      std::set<std::string> marked;
+      NameSet marked;
       bool unqualified = false;
       TakeOuterMarks(conjuncts[c], marked, unqualified);
       if (marked.empty() && !unqualified) continue;
-      std::set<std::string> refs;
+      NameSet refs;
       CollectRefs(conjuncts[c], aliases, refs);
       if (unqualified) {
         // A mark on a column without its table: the one table of the FROM list the condition
@@ -1036,7 +1092,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       rebuildFrom = true;
       // Room for the items and, per item, a separator or LEFT JOIN, ON and its conditions.
       newFrom.reserve(nextClause(from) - from + 2 * items.size() + 2 * conjuncts.size());
-      std::set<std::string> placed;
+      NameSet placed;
       std::vector<bool> done(items.size(), false);
       bool firstItem = true;
       for (size_t k = 0; k < items.size(); ++k) {
@@ -1145,40 +1201,73 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
     clauses += conjuncts.size();  // WHERE and the ANDs between
     for (const Nodes& c : conjuncts) clauses += c.size();
   }
+  // The ORDER BY that goes outside a ROWNUM limit, and the WHERE word: taken before the rest of
+  // the block moves.
+  Nodes orderBy;
+  if (!limit.empty() && order < end) orderBy = Slice(list, order, end);
+  Node whereWord;
+  if (where < end && splitWhere && !conjuncts.empty()) whereWord = std::move(list[where]);
+  // With the select list where it was, the clauses are written over the list itself: the rest of
+  // the block goes to its final place first (its room is known), then the FROM and WHERE clauses
+  // go before it, where only nodes already taken were. Otherwise they are put together apart.
+  const bool inPlace = !rowidInList;
+  const size_t restLen = restStart < restEnd ? restEnd - restStart : 0;
   Nodes tail;
-  tail.reserve(clauses);
+  size_t w = selEnd;  // in place: where the next node goes
+  const size_t restAt = selEnd + clauses - restLen;
+  if (inPlace) {
+    const size_t total = selEnd + clauses;
+    if (total > list.size()) list.resize(total);
+    if (restAt > restStart) {
+      for (size_t k = restLen; k-- > 0;) list[restAt + k] = std::move(list[restStart + k]);
+    } else if (restAt < restStart) {
+      for (size_t k = 0; k < restLen; ++k) list[restAt + k] = std::move(list[restStart + k]);
+    }
+  } else {
+    tail.reserve(clauses);
+  }
+  auto put = [&](Node&& n) {
+    if (!inPlace) {
+      tail.push_back(std::move(n));
+    } else {
+      if (&list[w] != &n) list[w] = std::move(n);
+      ++w;
+    }
+  };
+  auto putRange = [&](size_t b, size_t e) {
+    for (size_t k = b; k < e; ++k) put(std::move(list[k]));
+  };
   if (from < end) {
     if (rebuildFrom) {
-      tail.push_back(std::move(list[from]));
-      Append(tail, std::move(newFrom));
+      put(std::move(list[from]));
+      for (Node& n : newFrom) put(std::move(n));
     } else {
-      AppendRange(tail, list, from, fromEnd);
+      putRange(from, fromEnd);
     }
   }
   if (where < end) {
     if (splitWhere) {
       if (!conjuncts.empty()) {
-        tail.push_back(std::move(list[where]));
+        put(std::move(whereWord));
         for (size_t c = 0; c < conjuncts.size(); ++c) {
-          if (c > 0)
-            tail.push_back(MakeLeaf("AND", Tok::Ident, conjPre[c - 1].empty() ? " " : conjPre[c - 1]));
-          Append(tail, std::move(conjuncts[c]));
+          if (c > 0) put(MakeLeaf("AND", Tok::Ident, conjPre[c - 1].empty() ? " " : conjPre[c - 1]));
+          for (Node& n : conjuncts[c]) put(std::move(n));
         }
       }
     } else {
-      AppendRange(tail, list, where, whereEnd);
+      putRange(where, whereEnd);
     }
   }
-  if (restStart < restEnd) AppendRange(tail, list, restStart, restEnd);
-  // The ORDER BY that goes outside a ROWNUM limit.
-  Nodes orderBy;
-  if (!limit.empty() && order < end) orderBy = Slice(list, order, end);
-  Nodes out = std::move(list);
-  if (rowidInList)
+  Nodes out;
+  if (inPlace) {
+    assert(w == restAt);
+    list.resize(restAt + restLen);
+    out = std::move(list);
+  } else {
+    putRange(restStart, restEnd);
     out = std::move(selectPart);
-  else
-    out.erase(out.begin() + static_cast<long>(selEnd), out.end());
-  AppendRange(out, tail, 0, tail.size());
+    AppendRange(out, tail, 0, tail.size());
+  }
   if (facts.rownum) ReplaceRownum(out);
   if (!limit.empty()) {
     if (order < end || compound) {
@@ -1306,7 +1395,7 @@ enum class Hint { Unknown, Date, Text };
 
 // What Classify knows of the tables of the query: alias -> table, and the declared types.
 struct HintContext {
-  std::map<std::string, std::string> tables;  // upper-case alias -> table name
+  NameMap<std::string> tables;  // upper-case alias -> table name
   const ColumnTypes* types = nullptr;
   bool IsDate(const std::string& alias, const std::string& column) const {
     if (!types || !*types) return false;
