@@ -262,6 +262,38 @@ TEST_F(Dialect, OuterJoinsBecomeLeftJoinsInDependencyOrder) {
   EXPECT_EQ(t->sql.find("WHERE"), std::string::npos) << t->sql;
 }
 
+// The rewrites that move a block's clauses, put names after FROM items and marks after ORDER BY
+// items, and drop a terminator, written out whole: the text is exactly what SQLite gets.
+TEST(DialectText, RewrittenBlocksComeOutWhole) {
+  struct Case {
+    const char* sql;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // The joins make the FROM clause longer than the WHERE it replaces; GROUP BY, HAVING and
+      // ORDER BY follow it.
+      {"select p.a, e.b from veska_ven.pedido p, veska_ven.entidade e where p.id = e.id(+) and "
+       "e.ativa(+) = 1 group by p.a, e.b having count(*) > 0 order by p.a desc, e.b",
+       "select p.a, e.b from \"VESKA_VEN.PEDIDO\" p LEFT JOIN \"VESKA_VEN.ENTIDADE\" e ON (p.id = e.id) AND "
+       "(e.ativa = 1) group by p.a, e.b having count(*) > 0 order by p.a desc NULLS FIRST, e.b NULLS LAST"},
+      // A table without an alias gets its name; conditions stay in the WHERE; the ROWNUM limit goes
+      // inside and the ORDER BY outside.
+      {"SELECT P.A FROM VESKA_VEN.PEDIDO P, VESKA_FIS.EMPRESA WHERE P.C = EMPRESA.C(+) AND P.X = 1 AND "
+       "P.Y BETWEEN 1 AND 2 AND ROWNUM <= 5 ORDER BY P.A",
+       "SELECT * FROM (WITH kb_rownum AS MATERIALIZED (SELECT P.A FROM \"VESKA_VEN.PEDIDO\" P LEFT JOIN "
+       "\"VESKA_FIS.EMPRESA\" EMPRESA ON (P.C = EMPRESA.C) WHERE P.X = 1 AND P.Y BETWEEN 1 AND 2 LIMIT ( 5)) "
+       "SELECT * FROM kb_rownum) ORDER BY A NULLS LAST"},
+      {"select a || b || c, x / y from veska.t t order by 1 nulls first, 2 desc",
+       "select kb_concat(a, b, c), x * 1.0 / y from \"VESKA.T\" t order by 1 nulls first, 2 desc NULLS "
+       "FIRST"},
+      {"delete veska_pcp.pallet where id_pallet = 1; -- done\n",
+       "delete FROM \"VESKA_PCP.PALLET\" where id_pallet = 1 -- done\n"},
+      {"select \"A\"\"b\" , 'it''s' from dual /",
+       "select \"A\"\"b\" , 'it''s' \"'IT''S'\" from (SELECT 'X' AS DUMMY) DUAL "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(db::oracle::TranslateSql(c.sql)->sql, c.expected) << c.sql;
+}
+
 TEST_F(Dialect, SequencesDoNotRollBack) {
   auto next = [&] { return Query(S(), "select veska_pcp.sq_numero_caixa.nextval from dual")[0][0]; };
   S().StartTransaction();
