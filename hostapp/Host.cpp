@@ -5,9 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdlib>
-#include <set>
 #include <stdexcept>
-#include <vector>
 
 #include "db/Session.h"
 #include "erp/Schema.h"
@@ -29,20 +27,6 @@ std::string Host::DefaultDatabasePath() {
   return (dir + "/demo.db").toStdString();
 }
 
-namespace {
-
-// Whether the file has every schema file of this build (read on the session itself: a file that
-// is up to date has its schema read by one connection only).
-bool SchemaUpToDate(db::Session& s) {
-  const std::vector<std::string> names = erp::AppliedSchemaFiles(s);
-  const std::set<std::string> applied(names.begin(), names.end());
-  for (const auto& file : erp::EmbeddedSchemaFiles())
-    if (!applied.count(file.name)) return false;
-  return true;
-}
-
-}  // namespace
-
 std::unique_ptr<db::Session> Host::Logon() const {
   return options_.password.empty() ? erp::OpenSession(options_.database, options_.user)
                                    : erp::Logon(options_.database, options_.user, options_.password);
@@ -60,7 +44,7 @@ void Host::OpenDatabase() {
   // An older file is upgraded first; a logon that the older schema refuses is tried again then.
   try {
     session_ = Logon();
-    if (!SchemaUpToDate(*session_)) session_.reset();
+    if (!erp::SchemaUpToDate(*session_)) session_.reset();
   } catch (const std::exception&) {
     session_.reset();
   }

@@ -1,11 +1,17 @@
-# Writes SCHEMA_DIR's *.sql files into OUT as a C++ table of (relative path, text).
+# Writes SCHEMA_DIR's *.sql files into OUT as a C++ table of (relative path, text), and their paths
+# alone as a table of constant strings (read without copying the texts).
 file(GLOB_RECURSE files RELATIVE ${SCHEMA_DIR} ${SCHEMA_DIR}/*.sql)
 list(SORT files)
+set(names "")
+foreach(f ${files})
+  string(APPEND names "    \"${f}\",\n")
+endforeach()
 set(body "// Generated from platform/erp/schema; do not edit.\n#include \"erp/Schema.h\"\n\nnamespace erp {\n\nconst std::vector<SchemaFile>& EmbeddedSchemaFiles() {\n  static const std::vector<SchemaFile> files = {\n")
 foreach(f ${files})
   file(READ ${SCHEMA_DIR}/${f} text)
   string(APPEND body "      {\"${f}\", R\"kbsql(${text})kbsql\"},\n")
 endforeach()
-string(APPEND body "  };\n  return files;\n}\n\n}  // namespace erp\n")
+string(APPEND body "  };\n  return files;\n}\n\n")
+string(APPEND body "std::span<const char* const> EmbeddedSchemaFileNames() {\n  static constexpr const char* names[] = {\n${names}  };\n  return names;\n}\n\n}  // namespace erp\n")
 file(WRITE ${OUT}.tmp "${body}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

@@ -114,6 +114,18 @@ std::vector<std::string> MoveStoredEndpointPasswords(db::Session& session) {
   if (sqlite3_table_column_metadata(session.Handle(), "main", "VESKA_MAT.INTEGRACAO_API", "SENHA", nullptr,
                                     nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
     return {};
+  // Most files hold no password there: a look through SQLite itself (any value not null, a wider
+  // test than the dialect's) spares the translated query then.
+  {
+    sqlite3_stmt* any = nullptr;
+    const bool none =
+        sqlite3_prepare_v2(session.Handle(),
+                           "SELECT 1 FROM \"VESKA_MAT.INTEGRACAO_API\" WHERE SENHA IS NOT NULL LIMIT 1", -1,
+                           &any, nullptr) == SQLITE_OK &&
+        sqlite3_step(any) == SQLITE_DONE;
+    sqlite3_finalize(any);
+    if (none) return {};
+  }
   std::vector<Stored> stored;
   {
     auto st = session.Prepare(

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include <sqlite3.h>
 
@@ -167,6 +169,43 @@ std::vector<std::string> AppliedSchemaFiles(db::Session& s) {
   auto st = s.Prepare("SELECT NAME FROM KB_SCHEMA_FILE ORDER BY NAME");
   while (st->Step()) names.push_back(st->Column(0).AsString());
   return names;
+}
+
+bool SchemaUpToDate(sqlite3* db) {
+  // The embedded paths in byte order (the record's index gives its rows in that order): each row
+  // read either passes a path, which is then missing, or matches the next one.
+  static const std::vector<std::string_view> wanted = [] {
+    std::span<const char* const> names = EmbeddedSchemaFileNames();
+    std::vector<std::string_view> v(names.begin(), names.end());
+    if (!std::is_sorted(v.begin(), v.end())) std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+  }();
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT NAME FROM KB_SCHEMA_FILE ORDER BY NAME", -1, &st, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(st);
+    return false;
+  }
+  size_t next = 0;
+  int rc = SQLITE_ROW;
+  while (next < wanted.size() && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    if (!text) continue;
+    const std::string_view applied(text, static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+    if (applied == wanted[next]) {
+      ++next;
+    } else if (applied > wanted[next]) {
+      break;  // wanted[next] is not recorded
+    }
+  }
+  sqlite3_finalize(st);
+  return next == wanted.size() && (rc == SQLITE_ROW || rc == SQLITE_DONE);
+}
+
+bool SchemaUpToDate(db::Session& s) {
+  std::lock_guard<std::recursive_mutex> lock(s.Mutex());
+  return SchemaUpToDate(s.Handle());
 }
 
 int ApplySchema(db::Session& s) {

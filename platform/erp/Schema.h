@@ -2,8 +2,11 @@
 // The schema of the stand-in ERP: Oracle SQL files (platform/erp/schema/<schema>/NNNN_name.sql)
 // embedded into the library and applied in order. Each applied file is recorded in the database
 // (table KB_SCHEMA_FILE), so that opening an older database applies only the files it lacks.
+#include <span>
 #include <string>
 #include <vector>
+
+struct sqlite3;
 
 namespace db {
 class Session;
@@ -18,6 +21,8 @@ struct SchemaFile {
 
 // The embedded files as found (sorted by path).
 const std::vector<SchemaFile>& EmbeddedSchemaFiles();
+// Their paths alone, in the same order.
+std::span<const char* const> EmbeddedSchemaFileNames();
 // The files in the order they are applied: by their number, then by path.
 std::vector<SchemaFile> SchemaFiles();
 
@@ -36,5 +41,9 @@ int ApplySchema(db::Session& session, const std::vector<SchemaFile>& files);
 
 // Names of the files recorded as applied.
 std::vector<std::string> AppliedSchemaFiles(db::Session& session);
+// Whether every embedded file is recorded as applied (false when the record table is missing or
+// cannot be read). Reads the record through SQLite itself and creates nothing.
+bool SchemaUpToDate(db::Session& session);
+bool SchemaUpToDate(sqlite3* db);
 
 }  // namespace erp

@@ -150,17 +150,8 @@ namespace {
 bool SchemaUpToDate(const std::string& path) {
   sqlite3* db = nullptr;
   bool upToDate = false;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT NAME FROM KB_SCHEMA_FILE", -1, &st, nullptr) == SQLITE_OK) {
-      std::set<std::string> applied;
-      while (sqlite3_step(st) == SQLITE_ROW)
-        applied.emplace(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-      upToDate = true;
-      for (const auto& file : EmbeddedSchemaFiles()) upToDate = upToDate && applied.count(file.name);
-    }
-    sqlite3_finalize(st);
-  }
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+    upToDate = erp::SchemaUpToDate(db);
   sqlite3_close_v2(db);
   return upToDate;
 }

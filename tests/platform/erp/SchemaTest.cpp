@@ -75,6 +75,34 @@ TEST(Schema, UpgradeOfAnOlderFileAppliesOnlyWhatItLacks) {
   EXPECT_EQ(One(*s, "SELECT COUNT(*) FROM VESKA.CONFIG_VESKA").AsInteger(), 1);
 }
 
+// The up-to-date check reads the record alone: every embedded file recorded (others besides them
+// do not matter), and a file without the record table is not up to date and gets none.
+TEST(Schema, UpToDateWhenEveryEmbeddedFileIsRecorded) {
+  TempDir dir;
+  std::string path = dir.File("erp.db");
+  erp::DemoDatabase::CreateEmpty(path, erp::DemoOptions{"senha-do-papel", "senha-demo"});
+  auto s = erp::OpenSession(path, "SYSTEM");
+  EXPECT_TRUE(erp::SchemaUpToDate(*s));
+  const auto names = erp::EmbeddedSchemaFileNames();
+  ASSERT_EQ(names.size(), erp::EmbeddedSchemaFiles().size());
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], erp::EmbeddedSchemaFiles()[i].name);
+  // A record of a file this build does not have, sorting before, among and after the others.
+  for (const char* extra : {"0000_before.sql", "veska/0115_between.sql", "zzzz/9999_after.sql"})
+    s->ExecuteRaw(std::string("INSERT INTO KB_SCHEMA_FILE (NAME) VALUES ('") + extra + "')");
+  EXPECT_TRUE(erp::SchemaUpToDate(*s));
+  // The first, one in the middle and the last embedded file missing in turn.
+  for (const size_t i : {size_t{0}, names.size() / 2, names.size() - 1}) {
+    const std::string name = names[i];
+    s->ExecuteRaw("DELETE FROM KB_SCHEMA_FILE WHERE NAME = '" + name + "'");
+    EXPECT_FALSE(erp::SchemaUpToDate(*s)) << name;
+    s->ExecuteRaw("INSERT INTO KB_SCHEMA_FILE (NAME) VALUES ('" + name + "')");
+    EXPECT_TRUE(erp::SchemaUpToDate(*s)) << name;
+  }
+  s->ExecuteRaw("DROP TABLE KB_SCHEMA_FILE");
+  EXPECT_FALSE(erp::SchemaUpToDate(*s));
+  EXPECT_EQ(One(*s, "SELECT COUNT(*) FROM SQLITE_MASTER WHERE NAME = 'KB_SCHEMA_FILE'").AsInteger(), 0);
+}
+
 // An older release kept running totals of a reception's items in a table of the stand-in, kept by
 // triggers of the item table; an upgraded file has neither, and its items stay as they were.
 TEST(Schema, UpgradeDropsTheRunningTotalsOfTheItemsAndTheirTriggers) {
