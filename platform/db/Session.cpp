@@ -182,7 +182,7 @@ void Statement::GiveBack(bool recycle) {
     } catch (...) {
     }
   }
-  if (stmt_) session_.Release(*cachedText_, stmt_, std::move(shape_));
+  if (stmt_) session_.Release(*cachedText_, stmt_, std::move(shape_), stepped_ || handedOut_);
   if (!recycle) return;
   // As the constructor leaves it (the text keeps its room for the next one).
   sqliteSql_ = nullptr;
@@ -197,6 +197,8 @@ void Statement::GiveBack(bool recycle) {
   changes_ = 0;
   totalBefore_ = 0;
   running_ = false;
+  stepped_ = false;
+  handedOut_ = false;
   savepoint_ = 0;
   savepointGen_ = 0;
 }
@@ -420,6 +422,7 @@ bool Statement::StepLocked() {
       savepoint_ = session_.BeginSavepoint();
     }
   }
+  stepped_ = true;
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) {
@@ -434,6 +437,7 @@ bool Statement::StepLocked() {
   std::string message = sqlite3_errmsg(session_.db_);
   int code = sqlite3_extended_errcode(session_.db_);
   sqlite3_reset(stmt_);
+  stepped_ = false;
   running_ = false;
   EndStep(false);
   session_.Fail(code, message, sql_);
@@ -451,6 +455,7 @@ void Statement::Reset() {
   if (!stmt_) return;
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   sqlite3_reset(stmt_);
+  stepped_ = false;
   running_ = false;
   EndStep(true);
 }
@@ -933,9 +938,10 @@ void Session::Release(const std::string& sqliteSql, sqlite3_stmt* stmt,
 }
 
 void Session::Release(detail::CachedText& text, sqlite3_stmt* stmt,
-                      std::shared_ptr<const Statement::Shape> shape) {
+                      std::shared_ptr<const Statement::Shape> shape, bool stepped) {
   if (!stmt) return;
-  sqlite3_reset(stmt);
+  // A reset of a statement not stepped since its last one would change nothing.
+  if (stepped) sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   // Full: the statement used least recently goes.
   if (lru_.size() >= kMaxCachedStatements) {
@@ -956,7 +962,10 @@ void Session::Release(detail::CachedText& text, sqlite3_stmt* stmt,
   --text.inUse;
   if (spare_.empty()) spare_.emplace_front();
   lru_.splice(lru_.begin(), spare_, spare_.begin());
-  lru_.front() = {&text, stmt, std::move(shape)};
+  detail::CachedStatement& kept = lru_.front();
+  kept.text = &text;
+  kept.stmt = stmt;
+  kept.shape = std::move(shape);
   text.idle.push_back(lru_.begin());
 }
 
@@ -1075,8 +1084,11 @@ std::unique_ptr<Statement> Session::PrepareStatement(std::string_view sql) {
   if (known) {
     st->stmt_ = Acquire(known, *st->sqliteSql_, &cached, &st->cachedText_);
   } else {
-    st->stmt_ = Acquire(*st->sqliteSql_, &cached, &st->cachedText_);
-    if (dialect_ && st->stmt_) KeepDialectText(st->sql_, st->translation_, *st->cachedText_);
+    auto it = cache_.find(*st->sqliteSql_);
+    detail::CachedText* seen = it == cache_.end() ? nullptr : &it->second;
+    st->stmt_ = Acquire(seen, *st->sqliteSql_, &cached, &st->cachedText_);
+    // A text met again is kept for its next Prepare (not every one-off text built with literals).
+    if (dialect_ && seen && st->stmt_) KeepDialectText(st->sql_, st->translation_, *seen);
   }
   st->Describe(std::move(cached));
   if (st->translation_ && !st->translation_->bindConversions.empty() && !st->MapConversions()) {

@@ -99,7 +99,11 @@ class Statement {
   // The bind variables a block assigned (OUT parameters), by name.
   const ParamValues& OutValues() const { return outValues_; }
 
-  sqlite3_stmt* Handle() const { return stmt_; }
+  // The prepared statement itself (whatever is done with it, it is reset when given back).
+  sqlite3_stmt* Handle() const {
+    handedOut_ = true;
+    return stmt_;
+  }
   Session& GetSession() const { return session_; }
 
  private:
@@ -148,9 +152,11 @@ class Statement {
   ParamValues blockParams_;
   ParamValues outValues_;
   int64_t changes_ = 0;
-  int64_t totalBefore_ = 0;  // the connection's change counter when the run began
-  bool running_ = false;     // stepped since the last reset
-  int savepoint_ = 0;        // depth of this statement's savepoint, 0 when none
+  int64_t totalBefore_ = 0;         // the connection's change counter when the run began
+  bool running_ = false;            // stepped since the last reset
+  bool stepped_ = false;            // stmt_ stepped since its last sqlite3_reset (running or at its end)
+  mutable bool handedOut_ = false;  // Handle() gave stmt_ out: its state is not known here
+  int savepoint_ = 0;               // depth of this statement's savepoint, 0 when none
   uint64_t savepointGen_ = 0;
   Statement* nextIdle_ = nullptr;  // in the session's list of objects kept for the next Prepare
 };
@@ -271,7 +277,9 @@ class Session {
                         std::shared_ptr<const Statement::Shape>* shape, detail::CachedText** text);
   void Release(const std::string& sqliteSql, sqlite3_stmt* stmt,
                std::shared_ptr<const Statement::Shape> shape = nullptr);
-  void Release(detail::CachedText& text, sqlite3_stmt* stmt, std::shared_ptr<const Statement::Shape> shape);
+  // `stepped` false: the statement is known to be reset (not stepped since its last reset).
+  void Release(detail::CachedText& text, sqlite3_stmt* stmt, std::shared_ptr<const Statement::Shape> shape,
+               bool stepped = true);
   // Statement-level savepoints: Begin returns the depth, End releases or rolls back to it.
   // Without an open transaction the savepoint opens one, with the write lock taken first unless
   // `lockFirst` is false (work that writes nothing).
