@@ -974,6 +974,7 @@ std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
 }
 
 std::unique_ptr<Statement> Session::Prepare(const char* sql) {
+  if (!sql) return Prepare(std::string(sql));  // raises as std::string does
   return PrepareNamed(sql);
 }
 
