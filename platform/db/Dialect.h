@@ -48,6 +48,14 @@ class Dialect {
   virtual void Attach(Session& session) = 0;
   // The translation of one statement text; implementations cache it per text.
   virtual std::shared_ptr<const Translation> Translate(const std::string& sql) = 0;
+  // For a translation `known` that Translate gave for a text before: true when Translate would
+  // give it again for that text now, the use counted as Translate counts it (the order of its
+  // cache), so that a caller keeping it need not look the text up again. The default cannot tell
+  // without translating: false, and the caller asks Translate.
+  virtual bool StillTranslates(const Translation& known) {
+    (void)known;
+    return false;
+  }
   // Adjusts a value before it is bound (Oracle: the empty string is NULL).
   virtual void AdjustBind(Variant& value) const { (void)value; }
   // The value to bind for `value`: `value` itself when the dialect leaves it as it is, else

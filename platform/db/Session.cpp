@@ -16,6 +16,10 @@ namespace db {
 namespace {
 
 constexpr size_t kMaxCachedStatements = 512;
+constexpr size_t kKeptStatementObjects = 16;
+// Caller's texts kept for one cache entry (texts that differ in their spaces or comments, say,
+// and translate alike).
+constexpr size_t kMaxCallerTexts = 4;
 
 // SQLite keeps memory statistics under a mutex taken at every allocation (a connection's first
 // statement parses the whole schema: thousands of them); nothing here reads the statistics. Set
@@ -152,17 +156,58 @@ Statement::Statement(Session& session, std::string sql)
 
 Statement::~Statement() {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
+  GiveBack(false);
+}
+
+void Statement::operator delete(Statement* st, std::destroying_delete_t) {
+  Session& session = st->session_;
+  {
+    std::lock_guard<std::recursive_mutex> lock(session.mutex_);
+    if (session.idleStatementCount_ < kKeptStatementObjects) {
+      st->GiveBack(true);
+      st->nextIdle_ = session.idleStatements_;
+      session.idleStatements_ = st;
+      ++session.idleStatementCount_;
+      return;
+    }
+  }
+  st->~Statement();
+  ::operator delete(st, sizeof(Statement));
+}
+
+void Statement::GiveBack(bool recycle) {
   if (savepoint_) {
     try {
       session_.EndSavepoint(savepoint_, savepointGen_, true);
     } catch (...) {
     }
   }
-  if (stmt_) session_.Release(*cachedText_, stmt_, std::move(shape_));
+  if (stmt_) session_.Release(*cachedText_, stmt_, std::move(shape_), stepped_ || handedOut_);
+  if (!recycle) return;
+  // As the constructor leaves it (the text keeps its room for the next one).
+  sqliteSql_ = nullptr;
+  kind_ = Translation::Kind::Other;
+  translation_.reset();
+  stmt_ = nullptr;
+  cachedText_ = nullptr;
+  shape_.reset();  // NoShape() again when it is taken
+  conversions_.clear();
+  blockParams_.clear();
+  outValues_.clear();
+  changes_ = 0;
+  totalBefore_ = 0;
+  running_ = false;
+  stepped_ = false;
+  handedOut_ = false;
+  savepoint_ = 0;
+  savepointGen_ = 0;
 }
 
 void Statement::Describe(std::shared_ptr<const Shape> cached) {
-  if (!stmt_) return;
+  if (!stmt_) {
+    shape_ = NoShape();
+    return;
+  }
   const int reprepared = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
   if (cached && cached->translation == translation_ && cached->reprepared == reprepared) {
     shape_ = std::move(cached);
@@ -377,6 +422,7 @@ bool Statement::StepLocked() {
       savepoint_ = session_.BeginSavepoint();
     }
   }
+  stepped_ = true;
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) {
@@ -391,6 +437,7 @@ bool Statement::StepLocked() {
   std::string message = sqlite3_errmsg(session_.db_);
   int code = sqlite3_extended_errcode(session_.db_);
   sqlite3_reset(stmt_);
+  stepped_ = false;
   running_ = false;
   EndStep(false);
   session_.Fail(code, message, sql_);
@@ -408,6 +455,7 @@ void Statement::Reset() {
   if (!stmt_) return;
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   sqlite3_reset(stmt_);
+  stepped_ = false;
   running_ = false;
   EndStep(true);
 }
@@ -604,6 +652,11 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
 }
 
 Session::~Session() {
+  while (Statement* st = idleStatements_) {
+    idleStatements_ = st->nextIdle_;
+    st->~Statement();
+    ::operator delete(st, sizeof(Statement));
+  }
   for (auto& entry : lru_) sqlite3_finalize(entry.stmt);
   lru_.clear();
   cache_.clear();
@@ -838,12 +891,16 @@ void Session::RunCached(const std::string& sqliteSql) {
 sqlite3_stmt* Session::Acquire(const std::string& sqliteSql, std::shared_ptr<const Statement::Shape>* shape,
                                detail::CachedText** text) {
   auto it = cache_.find(sqliteSql);
-  if (it != cache_.end() && !it->second.idle.empty()) {
-    detail::CachedText& entry = it->second;
-    auto cached = entry.idle.back();
-    entry.idle.pop_back();
-    ++entry.inUse;
-    if (text) *text = &entry;
+  return Acquire(it == cache_.end() ? nullptr : &it->second, sqliteSql, shape, text);
+}
+
+sqlite3_stmt* Session::Acquire(detail::CachedText* entry, const std::string& sqliteSql,
+                               std::shared_ptr<const Statement::Shape>* shape, detail::CachedText** text) {
+  if (entry && !entry->idle.empty()) {
+    auto cached = entry->idle.back();
+    entry->idle.pop_back();
+    ++entry->inUse;
+    if (text) *text = entry;
     sqlite3_stmt* st = cached->stmt;
     if (shape) *shape = std::move(cached->shape);
     cached->shape.reset();
@@ -860,17 +917,18 @@ sqlite3_stmt* Session::Acquire(const std::string& sqliteSql, std::shared_ptr<con
     Fail(SQLITE_ERROR, "only one statement may be run at a time", sqliteSql);
   }
   if (!st) return nullptr;  // a text that is only comments
-  if (it == cache_.end()) {
+  if (!entry) {
     try {
-      it = cache_.try_emplace(sqliteSql).first;
+      auto it = cache_.try_emplace(sqliteSql).first;
+      entry = &it->second;
+      entry->sql = &it->first;
     } catch (...) {
       sqlite3_finalize(st);
       throw;
     }
-    it->second.sql = &it->first;
   }
-  ++it->second.inUse;
-  if (text) *text = &it->second;
+  ++entry->inUse;
+  if (text) *text = entry;
   return st;
 }
 
@@ -880,16 +938,23 @@ void Session::Release(const std::string& sqliteSql, sqlite3_stmt* stmt,
 }
 
 void Session::Release(detail::CachedText& text, sqlite3_stmt* stmt,
-                      std::shared_ptr<const Statement::Shape> shape) {
+                      std::shared_ptr<const Statement::Shape> shape, bool stepped) {
   if (!stmt) return;
-  sqlite3_reset(stmt);
+  // A reset of a statement not stepped since its last one would change nothing.
+  if (stepped) sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   // Full: the statement used least recently goes.
   if (lru_.size() >= kMaxCachedStatements) {
     auto oldest = std::prev(lru_.end());
     detail::CachedText& old = *oldest->text;
     old.idle.erase(std::find(old.idle.begin(), old.idle.end(), oldest));
-    if (old.idle.empty() && old.inUse == 0) cache_.erase(*old.sql);
+    if (old.idle.empty() && old.inUse == 0) {
+      for (const std::string* caller : old.callerTexts) {
+        if (lastDialectText_ && &lastDialectText_->first == caller) lastDialectText_ = nullptr;
+        dialectTexts_.erase(dialectTexts_.find(*caller));
+      }
+      cache_.erase(*old.sql);
+    }
     sqlite3_finalize(oldest->stmt);
     oldest->shape.reset();
     spare_.splice(spare_.begin(), lru_, oldest);
@@ -897,33 +962,104 @@ void Session::Release(detail::CachedText& text, sqlite3_stmt* stmt,
   --text.inUse;
   if (spare_.empty()) spare_.emplace_front();
   lru_.splice(lru_.begin(), spare_, spare_.begin());
-  lru_.front() = {&text, stmt, std::move(shape)};
+  detail::CachedStatement& kept = lru_.front();
+  kept.text = &text;
+  kept.stmt = stmt;
+  kept.shape = std::move(shape);
   text.idle.push_back(lru_.begin());
 }
 
 std::unique_ptr<Statement> Session::Prepare(const std::string& sql) {
+  return PrepareNamed(sql);
+}
+
+std::unique_ptr<Statement> Session::Prepare(const char* sql) {
+  if (!sql) return Prepare(std::string(sql));  // raises as std::string does
+  return PrepareNamed(sql);
+}
+
+std::unique_ptr<Statement> Session::PrepareNamed(std::string_view sql) {
   // A failure names the statement as the caller wrote it, not its translation.
   try {
     return PrepareStatement(sql);
   } catch (EDatabaseError& e) {
-    e.SetStatement(sql);
+    e.SetStatement(std::string(sql));
     throw;
   }
 }
 
-std::unique_ptr<Statement> Session::PrepareStatement(const std::string& sql) {
+std::unique_ptr<Statement> Session::NewStatement(std::string_view sql) {
+  Statement* kept = idleStatements_;
+  if (!kept) return std::unique_ptr<Statement>(new Statement(*this, std::string(sql)));
+  idleStatements_ = kept->nextIdle_;
+  --idleStatementCount_;
+  kept->nextIdle_ = nullptr;
+  std::unique_ptr<Statement> st(kept);
+  // In the room the object kept (no overlap: nobody else sees the text of a kept object).
+  st->sql_.resize(sql.size());
+  std::memcpy(st->sql_.data(), sql.data(), sql.size());
+  return st;  // its shape is set by PrepareStatement
+}
+
+detail::CachedText* Session::TranslateStatement(Statement& st) {
+  DialectTexts::value_type* kept = lastDialectText_;
+  if (!kept || kept->first != st.sql_) {
+    auto it = dialectTexts_.find(st.sql_);
+    kept = it == dialectTexts_.end() ? nullptr : &*it;
+  }
+  if (kept && dialect_->StillTranslates(*kept->second.translation)) {
+    lastDialectText_ = kept;
+    st.translation_ = kept->second.translation;
+    return kept->second.statements;
+  }
+  st.translation_ = dialect_->Translate(st.sql_);
+  if (!kept || kept->second.translation != st.translation_) return nullptr;
+  lastDialectText_ = kept;
+  return kept->second.statements;
+}
+
+void Session::KeepDialectText(const std::string& sql, const std::shared_ptr<const Translation>& translation,
+                              detail::CachedText& statements) {
+  auto it = dialectTexts_.find(sql);
+  if (it == dialectTexts_.end() || it->second.statements != &statements) {
+    std::vector<const std::string*>& callers = statements.callerTexts;
+    if (callers.size() >= kMaxCallerTexts) ForgetDialectText(*callers.front());
+    callers.reserve(callers.size() + 1);
+    if (it == dialectTexts_.end()) {
+      it = dialectTexts_.try_emplace(sql).first;
+    } else {
+      std::vector<const std::string*>& before = it->second.statements->callerTexts;
+      before.erase(std::find(before.begin(), before.end(), &it->first));
+    }
+    callers.push_back(&it->first);
+    it->second.statements = &statements;
+  }
+  it->second.translation = translation;
+  lastDialectText_ = &*it;
+}
+
+void Session::ForgetDialectText(const std::string& sql) {
+  auto it = dialectTexts_.find(sql);
+  std::vector<const std::string*>& callers = it->second.statements->callerTexts;
+  callers.erase(std::find(callers.begin(), callers.end(), &it->first));
+  if (lastDialectText_ == &*it) lastDialectText_ = nullptr;
+  dialectTexts_.erase(it);
+}
+
+std::unique_ptr<Statement> Session::PrepareStatement(std::string_view sql) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  std::unique_ptr<Statement> st(new Statement(*this, sql));
+  std::unique_ptr<Statement> st = NewStatement(sql);
+  detail::CachedText* known = nullptr;  // the cache entry kept with the translation
   if (dialect_) {
-    st->translation_ = dialect_->Translate(sql);
+    known = TranslateStatement(*st);
     st->kind_ = st->translation_->kind;
     st->sqliteSql_ = st->translation_->bindSql.empty() ? &st->translation_->sql : &st->translation_->bindSql;
   } else {
     st->sqliteSql_ = &st->sql_;
     size_t pos = 0;
-    std::string word = NextWord(sql, pos);
-    std::string next = NextWord(sql, pos);
-    if (next == "TRANSACTION") next = NextWord(sql, pos);
+    std::string word = NextWord(st->sql_, pos);
+    std::string next = NextWord(st->sql_, pos);
+    if (next == "TRANSACTION") next = NextWord(st->sql_, pos);
     if ((word == "COMMIT" || word == "END") && next.empty())
       st->kind_ = Translation::Kind::Commit;
     else if (word == "ROLLBACK" && next.empty())  // "ROLLBACK TO ..." stays SQLite's
@@ -934,6 +1070,7 @@ std::unique_ptr<Statement> Session::PrepareStatement(const std::string& sql) {
   switch (st->kind_) {
     case Translation::Kind::Commit:
     case Translation::Kind::Rollback:
+      st->shape_ = Statement::NoShape();
       return st;
     case Translation::Kind::Block: {
       auto shape = std::make_shared<Statement::Shape>();
@@ -945,7 +1082,15 @@ std::unique_ptr<Statement> Session::PrepareStatement(const std::string& sql) {
       break;
   }
   std::shared_ptr<const Statement::Shape> cached;
-  st->stmt_ = Acquire(*st->sqliteSql_, &cached, &st->cachedText_);
+  if (known) {
+    st->stmt_ = Acquire(known, *st->sqliteSql_, &cached, &st->cachedText_);
+  } else {
+    auto it = cache_.find(*st->sqliteSql_);
+    detail::CachedText* seen = it == cache_.end() ? nullptr : &it->second;
+    st->stmt_ = Acquire(seen, *st->sqliteSql_, &cached, &st->cachedText_);
+    // A text met again is kept for its next Prepare (not every one-off text built with literals).
+    if (dialect_ && seen && st->stmt_) KeepDialectText(st->sql_, st->translation_, *seen);
+  }
   st->Describe(std::move(cached));
   if (st->translation_ && !st->translation_->bindConversions.empty() && !st->MapConversions()) {
     // Conversions that name no parameter of their own are made in SQL.

@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +47,9 @@ FieldType FieldTypeFromDecl(const char* decl, int* size = nullptr);
 class Statement {
  public:
   ~Statement();
+  // Deleting a statement hands its prepared statement back and gives the object to its session,
+  // which keeps a few for the next Prepare (a short lookup allocates nothing).
+  void operator delete(Statement* st, std::destroying_delete_t);
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -94,7 +99,11 @@ class Statement {
   // The bind variables a block assigned (OUT parameters), by name.
   const ParamValues& OutValues() const { return outValues_; }
 
-  sqlite3_stmt* Handle() const { return stmt_; }
+  // The prepared statement itself (whatever is done with it, it is reset when given back).
+  sqlite3_stmt* Handle() const {
+    handedOut_ = true;
+    return stmt_;
+  }
   Session& GetSession() const { return session_; }
 
  private:
@@ -117,6 +126,9 @@ class Statement {
   };
   Statement(Session& session, std::string sql);
   static const std::shared_ptr<const Shape>& NoShape();  // of a statement not prepared
+  // Ends the statement's savepoint and hands its prepared statement back, the session lock held;
+  // with `recycle`, also drops what it holds, leaving it as made for the next Prepare.
+  void GiveBack(bool recycle);
   // Learns the shape of stmt_, or takes `cached` when it was learnt with this translation.
   void Describe(std::shared_ptr<const Shape> cached = nullptr);
   void EndStep(bool ok);
@@ -140,10 +152,13 @@ class Statement {
   ParamValues blockParams_;
   ParamValues outValues_;
   int64_t changes_ = 0;
-  int64_t totalBefore_ = 0;  // the connection's change counter when the run began
-  bool running_ = false;     // stepped since the last reset
-  int savepoint_ = 0;        // depth of this statement's savepoint, 0 when none
+  int64_t totalBefore_ = 0;         // the connection's change counter when the run began
+  bool running_ = false;            // stepped since the last reset
+  bool stepped_ = false;            // stmt_ stepped since its last sqlite3_reset (running or at its end)
+  mutable bool handedOut_ = false;  // Handle() gave stmt_ out: its state is not known here
+  int savepoint_ = 0;               // depth of this statement's savepoint, 0 when none
   uint64_t savepointGen_ = 0;
+  Statement* nextIdle_ = nullptr;  // in the session's list of objects kept for the next Prepare
 };
 
 namespace detail {
@@ -159,6 +174,14 @@ struct CachedText {
   const std::string* sql = nullptr;  // the entry's key
   std::vector<std::list<CachedStatement>::iterator> idle;
   int inUse = 0;
+  std::vector<const std::string*> callerTexts;  // the keys of the DialectText entries naming it
+};
+// A text as a caller gave it to a session with a dialect: the translation the dialect gave for it
+// and the cache entry of the text SQLite runs for it (of the first statement Prepare takes), so
+// that the next Prepare of the text finds both with one look-up.
+struct DialectText {
+  std::shared_ptr<const Translation> translation;
+  CachedText* statements = nullptr;
 };
 }  // namespace detail
 
@@ -211,6 +234,7 @@ class Session {
 
   // A statement of the session's dialect (SQLite SQL when it has none).
   std::unique_ptr<Statement> Prepare(const std::string& sql);
+  std::unique_ptr<Statement> Prepare(const char* sql);  // makes no std::string of a literal
   // Prepares, binds and runs one statement; returns the rows changed.
   int64_t Execute(const std::string& sql, const ParamValues& params = {});
   // Runs `work` as one unit: when it raises, everything it did is undone and the error goes on.
@@ -231,15 +255,31 @@ class Session {
   friend class Statement;
   friend class Savepoint;
   Session() = default;
-  std::unique_ptr<Statement> PrepareStatement(const std::string& sql);
+  std::unique_ptr<Statement> PrepareNamed(std::string_view sql);  // a failure names the text
+  std::unique_ptr<Statement> PrepareStatement(std::string_view sql);
+  // A Statement object for `sql`: one kept from an earlier Prepare, else a new one.
+  std::unique_ptr<Statement> NewStatement(std::string_view sql);
+  // Gives the statement its translation, from what the last Prepare of its text kept when the
+  // dialect still translates the text so; returns the cache entry kept for it then (else null).
+  detail::CachedText* TranslateStatement(Statement& st);
+  // Keeps the translation of a caller's text and the cache entry of its statement for the next
+  // Prepare of the text.
+  void KeepDialectText(const std::string& sql, const std::shared_ptr<const Translation>& translation,
+                       detail::CachedText& statements);
+  void ForgetDialectText(const std::string& sql);
   // A prepared statement of the text (from the cache, with the shape kept with it, or new), and
   // the text's cache entry it is given back to (through `text` when asked for).
   sqlite3_stmt* Acquire(const std::string& sqliteSql,
                         std::shared_ptr<const Statement::Shape>* shape = nullptr,
                         detail::CachedText** text = nullptr);
+  // The same from the text's entry when it is known (null: not in the cache).
+  sqlite3_stmt* Acquire(detail::CachedText* entry, const std::string& sqliteSql,
+                        std::shared_ptr<const Statement::Shape>* shape, detail::CachedText** text);
   void Release(const std::string& sqliteSql, sqlite3_stmt* stmt,
                std::shared_ptr<const Statement::Shape> shape = nullptr);
-  void Release(detail::CachedText& text, sqlite3_stmt* stmt, std::shared_ptr<const Statement::Shape> shape);
+  // `stepped` false: the statement is known to be reset (not stepped since its last reset).
+  void Release(detail::CachedText& text, sqlite3_stmt* stmt, std::shared_ptr<const Statement::Shape> shape,
+               bool stepped = true);
   // Statement-level savepoints: Begin returns the depth, End releases or rolls back to it.
   // Without an open transaction the savepoint opens one, with the write lock taken first unless
   // `lockFirst` is false (work that writes nothing).
@@ -259,6 +299,14 @@ class Session {
   using CachedStatements = std::list<detail::CachedStatement>;
   CachedStatements lru_, spare_;
   std::unordered_map<std::string, detail::CachedText> cache_;
+  // With a dialect, by the text as the caller gave it: its translation and statements' entry; and
+  // the one prepared last (a loop prepares one text over and over), found without hashing.
+  using DialectTexts = std::unordered_map<std::string, detail::DialectText>;
+  DialectTexts dialectTexts_;
+  DialectTexts::value_type* lastDialectText_ = nullptr;
+  // Statement objects given back, for the next Prepare (a list through Statement::nextIdle_).
+  Statement* idleStatements_ = nullptr;
+  size_t idleStatementCount_ = 0;
   int savepointDepth_ = 0;
   int implicitDepth_ = 0;  // the savepoint that opened the transaction (0: none did)
   int atomic_ = 0;

@@ -106,10 +106,10 @@ ConnectionContext* OracleDialect::ContextOf(sqlite3* db) const {
 
 std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& sql) {
   {
-    std::unique_lock lock(cacheMutex_);
+    std::lock_guard<std::mutex> lock(cacheMutex_);
     auto it = cache_.find(sql);
     if (it != cache_.end()) {
-      lru_.splice(lru_.begin(), lru_, it->second);
+      Touch(it->second);
       return it->second->second;
     }
   }
@@ -136,16 +136,27 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
   };
   std::shared_ptr<OracleTranslation> ot = TranslateSql(sql, types);
   std::shared_ptr<const Translation> t = ot;
-  std::unique_lock lock(cacheMutex_);
+  std::lock_guard<std::mutex> lock(cacheMutex_);
   // Two threads may have translated the same text: every caller gets the one kept.
   if (auto it = cache_.find(sql); it != cache_.end()) return it->second->second;
   // Statements built with literals would grow the cache without end: the least recently used goes.
   if (lru_.size() >= kMaxCachedTranslations) {
     cache_.erase(lru_.back().first);
+    byTranslation_.erase(lru_.back().second.get());
     lru_.pop_back();
+    if (lru_.empty()) mostRecent_.store(nullptr, std::memory_order_release);
   }
   lru_.emplace_front(sql, t);
-  cache_.emplace(lru_.front().first, lru_.begin());
+  try {
+    cache_.emplace(lru_.front().first, lru_.begin());
+    byTranslation_.emplace(t.get(), lru_.begin());
+  } catch (...) {
+    cache_.erase(lru_.front().first);
+    lru_.pop_front();
+    mostRecent_.store(lru_.empty() ? nullptr : lru_.front().second.get(), std::memory_order_release);
+    throw;
+  }
+  mostRecent_.store(t.get(), std::memory_order_release);
   if (ot->op.type != InternalOp::Type::None) {
     for (auto i = internal_.begin(); i != internal_.end();)
       i = i->second.expired() ? internal_.erase(i) : std::next(i);
@@ -154,8 +165,25 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
   return t;
 }
 
+void OracleDialect::Touch(CachedTranslations_::iterator entry) {
+  if (entry == lru_.begin()) return;
+  lru_.splice(lru_.begin(), lru_, entry);
+  mostRecent_.store(entry->second.get(), std::memory_order_release);
+}
+
+bool OracleDialect::StillTranslates(const Translation& known) {
+  // The first of the cache is not the one evicted next (the cache holds many), and another use of
+  // it leaves the order as it is.
+  if (mostRecent_.load(std::memory_order_acquire) == &known) return true;
+  std::lock_guard<std::mutex> lock(cacheMutex_);
+  auto it = byTranslation_.find(&known);
+  if (it == byTranslation_.end()) return false;
+  Touch(it->second);
+  return true;
+}
+
 size_t OracleDialect::CachedTranslations() const {
-  std::shared_lock lock(cacheMutex_);
+  std::lock_guard<std::mutex> lock(cacheMutex_);
   return lru_.size();
 }
 
@@ -173,7 +201,7 @@ ParamValues OracleDialect::ExecuteBlock(Session& session, const Translation& blo
                                         const ParamValues& params) {
   std::shared_ptr<const OracleTranslation> t;
   {
-    std::shared_lock lock(cacheMutex_);
+    std::lock_guard<std::mutex> lock(cacheMutex_);
     auto it = internal_.find(&block);
     if (it != internal_.end()) t = it->second.lock();
   }

@@ -2,10 +2,10 @@
 // The Oracle dialect of the engine: the ERP's Oracle SQL translated at run time (translations
 // cached per statement text), Oracle's functions and sequences on every connection, PL/SQL
 // blocks handed to the interpreter, and Oracle-like error texts.
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +26,7 @@ class OracleDialect : public Dialect {
 
   void Attach(Session& session) override;
   std::shared_ptr<const Translation> Translate(const std::string& sql) override;
+  bool StillTranslates(const Translation& known) override;
   void AdjustBind(Variant& value) const override;
   const Variant& BindValue(const Variant& value, Variant& scratch) const override;
   ParamValues ExecuteBlock(Session& session, const Translation& block, const ParamValues& params) override;
@@ -45,11 +46,16 @@ class OracleDialect : public Dialect {
   ConnectionContext* ContextOf(sqlite3* db) const;
 
   Nls nls_;
-  mutable std::shared_mutex cacheMutex_;
+  mutable std::mutex cacheMutex_;
   // Translations by text, most recently used first; the least recently used goes when full.
   using CachedTranslations_ = std::list<std::pair<std::string, std::shared_ptr<const Translation>>>;
   CachedTranslations_ lru_;
   std::unordered_map<std::string_view, CachedTranslations_::iterator> cache_;
+  // The same entries by translation (StillTranslates), and the translation used last (the first
+  // of lru_), which StillTranslates confirms without the lock: using it again changes no order.
+  std::unordered_map<const Translation*, CachedTranslations_::iterator> byTranslation_;
+  std::atomic<const Translation*> mostRecent_{nullptr};
+  void Touch(CachedTranslations_::iterator entry);  // first in lru_, the lock held
   // Translations the dialect runs itself (sequences, temporary tables...), by address.
   std::unordered_map<const Translation*, std::weak_ptr<const OracleTranslation>> internal_;
   mutable std::mutex contextsMutex_;

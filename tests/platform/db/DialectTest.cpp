@@ -56,6 +56,31 @@ class TestDialect : public db::Dialect {
   }
 };
 
+// Translates every text to `target`, and confirms the translation it gave last while `confirm`
+// holds; counts its translations.
+class ChangingDialect : public db::Dialect {
+ public:
+  std::string target = "SELECT 1";
+  bool confirm = true;
+  int translations = 0;
+  void Attach(db::Session&) override {}
+  std::shared_ptr<const db::Translation> Translate(const std::string&) override {
+    ++translations;
+    auto t = std::make_shared<db::Translation>();
+    t->kind = db::Translation::Kind::Query;
+    t->sql = target;
+    last_ = t;
+    return t;
+  }
+  bool StillTranslates(const db::Translation& known) override { return confirm && &known == last_.get(); }
+  db::ParamValues ExecuteBlock(db::Session&, const db::Translation&, const db::ParamValues&) override {
+    return {};
+  }
+
+ private:
+  std::shared_ptr<const db::Translation> last_;
+};
+
 class Dialect : public DbFixture {
  protected:
   void SetUp() override {
@@ -129,6 +154,30 @@ TEST_F(Dialect, OutValuesOfABlockLandInTheParameters) {
   q->ExecSQL();
   EXPECT_EQ(q->ParamByName("result").AsInteger(), 42);
   EXPECT_EQ(Rows(*oracle_, "SELECT PESO FROM ITEM WHERE ID = 2"), "0;");
+}
+
+// A session takes a text's translation again, without translating, while the dialect confirms it;
+// once the dialect no longer does, it translates the text again and runs what it now gives.
+TEST(DialectTexts, ATextIsTranslatedAgainOnceTheDialectNoLongerConfirmsItsTranslation) {
+  auto dialect = std::make_shared<ChangingDialect>();
+  auto s = db::Session::Open(":memory:", dialect);
+  auto value = [&] {
+    auto st = s->Prepare("the text");
+    EXPECT_TRUE(st->Step());
+    return st->Column(0).AsInteger();
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(value(), 1);
+  const int translations = dialect->translations;
+  EXPECT_EQ(value(), 1);
+  EXPECT_EQ(dialect->translations, translations);  // confirmed
+  dialect->target = "SELECT 2";
+  dialect->confirm = false;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(value(), 2);
+  EXPECT_EQ(dialect->translations, translations + 3);
+  dialect->confirm = true;
+  EXPECT_EQ(value(), 2);
+  dialect->target = "SELECT 3";  // confirmed still: the translation kept runs
+  EXPECT_EQ(value(), 2);
 }
 
 }  // namespace

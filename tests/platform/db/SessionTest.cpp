@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "db/Session.h"
 
@@ -45,6 +47,60 @@ TEST(Session, BindsByNameWithoutRegardToCaseAndRepeatedNamesOnce) {
   EXPECT_EQ(q->Column(2), Variant(14.0));
   EXPECT_EQ(q->Column(3), Variant("abc"));
   EXPECT_FALSE(q->Step());
+}
+
+// A statement given back, whatever was done with it (left in the middle of its rows, run to its end
+// without a reset, stepped through its handle), leaves the next Prepare of its text a statement
+// reset and without bindings; the object given back serves another text with nothing of the first.
+TEST(Session, StatementsGivenBackLeaveTheNextPrepareAFreshStatement) {
+  auto s = MemorySession();
+  s->ExecuteRaw("INSERT INTO T (ID, NOME) VALUES (1, 'um'); INSERT INTO T (ID, NOME) VALUES (2, 'dois')");
+  const std::string text = "SELECT NOME FROM T WHERE ID = :ID OR :ID IS NULL ORDER BY ID";
+  auto firstName = [&](const db::ParamValues& params) {
+    auto st = s->Prepare(text);
+    if (!params.empty()) st->Bind(params);
+    return st->Step() ? st->Column(0).AsString() : std::string("(none)");
+  };
+  const std::vector<std::pair<const char*, std::function<void(db::Statement&)>>> leftAs = {
+      {"in the middle of its rows", [](db::Statement& st) { EXPECT_TRUE(st.Step()); }},
+      {"at its end, not reset",
+       [](db::Statement& st) {
+         while (st.Step()) {
+         }
+       }},
+      {"stepped through its handle",
+       [](db::Statement& st) {
+         while (sqlite3_step(st.Handle()) == SQLITE_ROW) {
+         }
+       }},
+      {"in the middle, through its handle after a reset",
+       [](db::Statement& st) {
+         st.Reset();
+         EXPECT_EQ(sqlite3_step(st.Handle()), SQLITE_ROW);
+       }},
+  };
+  for (const auto& [how, use] : leftAs) {
+    SCOPED_TRACE(how);
+    {
+      auto st = s->Prepare(text);
+      st->BindAt(0, Variant(int64_t{2}));
+      use(*st);
+    }
+    EXPECT_EQ(firstName({}), "um");  // no binding left: every row
+    EXPECT_EQ(firstName({{"ID", 2}}), "dois");
+  }
+  auto ins = s->Prepare("INSERT INTO T (ID) VALUES (3)");  // takes an object given back
+  EXPECT_EQ(ins->Sql(), "INSERT INTO T (ID) VALUES (3)");
+  EXPECT_EQ(ins->Kind(), db::Translation::Kind::Dml);
+  EXPECT_EQ(ins->ColumnCount(), 0);
+  EXPECT_TRUE(ins->ParamNames().empty());
+  EXPECT_EQ(ins->Execute(), 1);
+  EXPECT_EQ(ins->Changes(), 1);
+  auto commit = s->Prepare("COMMIT");
+  EXPECT_EQ(commit->Kind(), db::Translation::Kind::Commit);
+  EXPECT_EQ(commit->ColumnCount(), 0);
+  EXPECT_FALSE(commit->Step());
+  EXPECT_EQ(Count(*s), 3);
 }
 
 TEST(Session, ColumnTypesFromDeclarationsAndValues) {
