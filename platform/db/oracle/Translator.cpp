@@ -134,7 +134,6 @@ struct Node {
   Token tok;  // Leaf: the token; Paren: "("; Case: "CASE"
   Kind kind = Leaf;
   std::vector<Node> kids;
-  const Token* close = nullptr;  // Paren: ")"; Case: "END" (never changed once made)
   // What the name rewrite learnt of a name (shared, never changed once made).
   struct Info {
     std::string tableAlias;  // a schema table name: the alias it gets in a FROM list
@@ -143,14 +142,18 @@ struct Node {
     std::string dottedColumn;
     std::string refAlias;  // a resolved column reference: the table alias it names
   };
-  const Info* info = nullptr;
+  // One pointer for what a group and a name need: a group has no Info, a name no close token.
+  union {
+    const Token* close;          // Paren: ")"; Case: "END" (never changed once made)
+    const Info* info = nullptr;  // Leaf, Seq
+  };
   const std::string& Get(std::string Info::*field) const {
     static const std::string none;
-    return info ? (*info).*field : none;
+    return info && kind != Paren && kind != Case ? (*info).*field : none;
   }
 };
 static_assert(std::is_nothrow_move_constructible_v<Node>);
-static_assert(sizeof(Node) == 80 && sizeof(Token) == 37);
+static_assert(sizeof(Node) == 72 && sizeof(Token) == 37);
 
 using Nodes = std::vector<Node>;
 
@@ -497,8 +500,10 @@ Nodes BuildTree(const StatementTokens& tokens, Store& store) {
                                           : "ORA-00905: missing keyword");
   }
   Nodes top;
-  // Room for an alias after each item of a select list (the headings are added in place).
-  top.reserve(topCount + topCommas + 1);
+  // Room for an alias after each item of a select list (the headings are added in place), and for
+  // the few nodes the block rewrites add (a table's alias, a clause's word): a long list that grew
+  // by one node would be moved whole to fresh pages.
+  top.reserve(topCount + topCommas + 1 + 16);
   std::vector<Node*> open;  // each list is sized first, so its nodes stay where they are
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (role[i] == Close) {
