@@ -1,12 +1,13 @@
 #pragma once
 // Tokens of Oracle SQL text for the dialect translator. Blanks and comments are kept as the
 // leading text of the next token, so that a translated statement keeps every comment in place.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace db::oracle {
 
-enum class Tok { Ident, QuotedIdent, String, Number, Bind, Op, Synthetic };
+enum class Tok : uint8_t { Ident, QuotedIdent, String, Number, Bind, Op, Synthetic };
 
 struct SqlToken {
   Tok type = Tok::Op;

@@ -5,9 +5,11 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string_view>
@@ -23,13 +25,115 @@ namespace {
 
 using namespace std::string_view_literals;
 
+// Where the texts of one translation's rewritten and made-up tokens (and the upper-case forms of
+// names written in lower case) are kept: blocks of the thread's, reused by its next translation.
+// A token of the statement as written points into the statement's own text.
+class TextPool {
+ public:
+  const char* Copy(std::string_view s) {
+    if (s.empty()) return "";
+    if (cap_ - used_ < s.size()) Grow(s.size());
+    char* p = blocks_.back().get() + used_;
+    std::memcpy(p, s.data(), s.size());
+    used_ += s.size();
+    return p;
+  }
+  // Called when no token of the thread's translations is left: the first block stays.
+  void Reset() {
+    if (blocks_.empty()) return;
+    if (firstSize_ > kKeep) {
+      blocks_.clear();
+      cap_ = used_ = firstSize_ = 0;
+      return;
+    }
+    blocks_.resize(1);
+    cap_ = firstSize_;
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBlock = 16 * 1024, kKeep = 1024 * 1024;
+  void Grow(size_t need) {
+    const size_t size = std::max(need, std::min(kKeep, std::max(kBlock, cap_ * 2)));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    if (blocks_.size() == 1) firstSize_ = size;
+    cap_ = size;
+    used_ = 0;
+  }
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t cap_ = 0, used_ = 0, firstSize_ = 0;
+};
+
+// The pool of this thread's translations; `depth` counts those running (a translation may start
+// another), and the last to end empties the pool.
+struct PoolUse {
+  static TextPool& Pool() {
+    static thread_local TextPool pool;
+    return pool;
+  }
+  static int& Depth() {
+    static thread_local int depth = 0;
+    return depth;
+  }
+  PoolUse() { ++Depth(); }
+  ~PoolUse() {
+    if (--Depth() == 0) Pool().Reset();
+  }
+  PoolUse(const PoolUse&) = delete;
+  PoolUse& operator=(const PoolUse&) = delete;
+};
+
+// A text a token holds, 12 bytes: a place in the statement's text, a literal, or a copy in the
+// translation's pool (made from a std::string, which may go away).
+struct __attribute__((packed)) TextRef {
+  const char* p = "";
+  uint32_t n = 0;
+  TextRef() = default;
+  TextRef(const char* lit) : p(lit), n(static_cast<uint32_t>(std::strlen(lit))) {}  // NOLINT: a literal
+  TextRef(const std::string& s) : p(PoolUse::Pool().Copy(s)), n(static_cast<uint32_t>(s.size())) {}  // NOLINT
+  // `s` lives at least as long as the translation (the statement's text, the pool).
+  static TextRef Of(std::string_view s) {
+    TextRef t;
+    t.p = s.data();
+    t.n = static_cast<uint32_t>(s.size());
+    return t;
+  }
+  operator std::string_view() const { return {p, n}; }  // NOLINT
+  std::string_view view() const { return {p, n}; }
+  std::string str() const { return std::string(p, n); }
+  bool empty() const { return n == 0; }
+  size_t size() const { return n; }
+  char operator[](size_t i) const { return p[i]; }
+  void clear() { *this = TextRef(); }
+};
+static_assert(sizeof(TextRef) == 12);
+
+// `t` in ASCII upper case: `t` itself when it has no lower-case letter, else a copy in the pool.
+TextRef UpperRef(TextRef t) {
+  const std::string_view v = t;
+  size_t k = 0;
+  while (k < v.size() && !(v[k] >= 'a' && v[k] <= 'z')) ++k;
+  if (k == v.size()) return t;
+  std::string u(v);
+  for (size_t j = k; j < u.size(); ++j)
+    if (u[j] >= 'a' && u[j] <= 'z') u[j] = static_cast<char>(u[j] - 'a' + 'A');
+  return TextRef(u);
+}
+
+// A token of the tree: its texts point into the statement or the pool.
+struct __attribute__((packed)) Token {
+  TextRef text;   // as written (strings and quoted names with their quotes)
+  TextRef upper;  // upper-case text of identifiers and operators; value of quoted names
+  TextRef pre;    // blanks and comments before the token
+  Tok type = Tok::Op;
+};
+
 // A token, a parenthesized group, a CASE ... END group, or a run of nodes built by a rewrite.
 struct Node {
-  enum Kind { Leaf, Paren, Case, Seq };
+  enum Kind : uint8_t { Leaf, Paren, Case, Seq };
+  Token tok;  // Leaf: the token; Paren: "("; Case: "CASE"
   Kind kind = Leaf;
-  SqlToken tok;  // Leaf: the token; Paren: "("; Case: "CASE"
   std::vector<Node> kids;
-  const SqlToken* close = nullptr;  // Paren: ")"; Case: "END" (never changed once made)
   // What the name rewrite learnt of a name (shared, never changed once made).
   struct Info {
     std::string tableAlias;  // a schema table name: the alias it gets in a FROM list
@@ -38,22 +142,27 @@ struct Node {
     std::string dottedColumn;
     std::string refAlias;  // a resolved column reference: the table alias it names
   };
-  const Info* info = nullptr;
+  // One pointer for what a group and a name need: a group has no Info, a name no close token.
+  union {
+    const Token* close;          // Paren: ")"; Case: "END" (never changed once made)
+    const Info* info = nullptr;  // Leaf, Seq
+  };
   const std::string& Get(std::string Info::*field) const {
     static const std::string none;
-    return info ? (*info).*field : none;
+    return info && kind != Paren && kind != Case ? (*info).*field : none;
   }
 };
 static_assert(std::is_nothrow_move_constructible_v<Node>);
+static_assert(sizeof(Node) == 72 && sizeof(Token) == 37);
 
 using Nodes = std::vector<Node>;
 
 // What the nodes of one translation point to (close tokens, what was learnt of names), kept until
 // the translation ends: a plain pointer in each node instead of a shared owner keeps nodes small.
 struct Store {
-  std::deque<SqlToken> tokens;
+  std::deque<Token> tokens;
   std::deque<Node::Info> infos;
-  const SqlToken* Keep(SqlToken&& t) { return &tokens.emplace_back(std::move(t)); }
+  const Token* Keep(Token&& t) { return &tokens.emplace_back(std::move(t)); }
   const Node::Info* Keep(Node::Info&& i) { return &infos.emplace_back(std::move(i)); }
 };
 
@@ -153,6 +262,8 @@ constexpr auto kKeywordStart = [] {
 }();
 static_assert(kKeywordStart[26] == std::size(kKeywords));
 
+bool IsSchemaText(std::string_view u);  // one of the ERP's schemas (upper case)
+
 bool IsKeywordText(std::string_view u) {
   if (u.empty() || u[0] < 'A' || u[0] > 'Z') return false;
   const size_t c = static_cast<size_t>(u[0] - 'A');
@@ -181,19 +292,19 @@ bool IsOuterMark(const Node& n) {
          n.kids[0].tok.text == "+"sv;
 }
 
-Node MakeLeaf(std::string text, Tok type = Tok::Synthetic, std::string pre = " ") {
+Node MakeLeaf(TextRef text, Tok type = Tok::Synthetic, TextRef pre = " ") {
   Node n;
   n.tok.type = type;
-  n.tok.upper = type == Tok::Ident || type == Tok::Op ? UpperAscii(text) : text;
-  n.tok.text = std::move(text);
-  n.tok.pre = std::move(pre);
+  n.tok.upper = type == Tok::Ident || type == Tok::Op ? UpperRef(text) : text;
+  n.tok.text = text;
+  n.tok.pre = pre;
   return n;
 }
 
 // The ")" written without blanks before it: one token that every such group shares.
-const SqlToken* PlainClose() {
-  static const SqlToken close = [] {
-    SqlToken t;
+const Token* PlainClose() {
+  static const Token close = [] {
+    Token t;
     t.type = Tok::Op;
     t.text = t.upper = ")";
     return t;
@@ -201,12 +312,12 @@ const SqlToken* PlainClose() {
   return &close;
 }
 
-Node MakeParen(Nodes kids, std::string pre = "") {
+Node MakeParen(Nodes kids, TextRef pre = "") {
   Node n;
   n.kind = Node::Paren;
   n.tok.type = Tok::Op;
   n.tok.text = n.tok.upper = "(";
-  n.tok.pre = std::move(pre);
+  n.tok.pre = pre;
   n.close = PlainClose();
   n.kids = std::move(kids);
   return n;
@@ -227,7 +338,7 @@ Node MakeSeq2(Node a, Node b) {
   return MakeSeq(std::move(kids));
 }
 
-std::string& FirstPre(Node& n) {
+TextRef& FirstPre(Node& n) {
   if (n.kind == Node::Seq && !n.kids.empty()) return FirstPre(n.kids.front());
   return n.tok.pre;
 }
@@ -298,7 +409,9 @@ class StatementTokens {
   std::string Word(size_t i) const {
     return i < size() && Type(i) == Tok::Ident ? UpperAscii(std::string(Text(i))) : std::string();
   }
-  void Take(size_t i, SqlToken& out) const {
+  // The token at `i`: its texts are places in the statement, but for the upper case of a name
+  // written in lower case and the value of a quoted name with doubled quotes (kept in the pool).
+  void Take(size_t i, Token& out) const {
     if (IsFrom(i)) {
       out.type = Tok::Ident;
       out.text = out.upper = "FROM";
@@ -306,7 +419,38 @@ class StatementTokens {
       return;
     }
     const size_t k = Index(i);
-    MakeToken(sql_, spans_[k], PreBegin(k), out);
+    const SqlSpan& span = spans_[k];
+    out.type = span.type;
+    out.text = TextRef::Of(Text(i));
+    out.pre = TextRef::Of(Pre(i));
+    switch (span.type) {
+      case Tok::String:
+        out.upper = TextRef();
+        break;
+      case Tok::QuotedIdent: {  // the value between the quotes, doubled quotes single
+        const std::string_view t = out.text;
+        const char q = t[0];
+        const std::string_view inner = t.substr(1, t.size() >= 2 ? t.size() - 2 : 0);
+        if (inner.find(q) == std::string_view::npos) {
+          out.upper = TextRef::Of(inner);
+          break;
+        }
+        std::string v;
+        for (size_t c = 1; c + 1 < t.size(); ++c) {
+          v += t[c];
+          if (t[c] == q) ++c;
+        }
+        out.upper = TextRef(v);
+        break;
+      }
+      case Tok::Ident:
+      case Tok::Bind:
+        out.upper = UpperRef(out.text);
+        break;
+      default:
+        out.upper = out.text;
+        break;
+    }
   }
 
  private:
@@ -356,15 +500,17 @@ Nodes BuildTree(const StatementTokens& tokens, Store& store) {
                                           : "ORA-00905: missing keyword");
   }
   Nodes top;
-  // Room for an alias after each item of a select list (the headings are added in place).
-  top.reserve(topCount + topCommas + 1);
+  // Room for an alias after each item of a select list (the headings are added in place), and for
+  // the few nodes the block rewrites add (a table's alias, a clause's word): a long list that grew
+  // by one node would be moved whole to fresh pages.
+  top.reserve(topCount + topCommas + 1 + 16);
   std::vector<Node*> open;  // each list is sized first, so its nodes stay where they are
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (role[i] == Close) {
       if (tokens.Type(i) == Tok::Op && tokens.Pre(i).empty()) {
         open.back()->close = PlainClose();
       } else {
-        SqlToken t;
+        Token t;
         tokens.Take(i, t);
         open.back()->close = store.Keep(std::move(t));
       }
@@ -400,11 +546,11 @@ std::string SqlString(const std::string& s) {
 }
 
 std::string NamePart(const Node& n) {
-  return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.upper;
+  return n.tok.upper.str();
 }
 
 // A call of a registered routine: kb_call('NAME', args...). `args` is the call's group or null.
-Node MakeCall(const std::string& name, Node* args, const std::string& pre) {
+Node MakeCall(const std::string& name, Node* args, TextRef pre) {
   Node fn = MakeLeaf("kb_call", Tok::Synthetic, pre);
   fn.tok.upper = name;
   Nodes kids;
@@ -442,7 +588,7 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
     bool afterDot = w > 0 && IsOp(list[w - 1], ".");
     auto at = [&](size_t k) -> Node* { return k < list.size() ? &list[k] : nullptr; };
     if (n.tok.type == Tok::Ident && !afterDot) {
-      const std::string& u = n.tok.upper;
+      const std::string_view u = n.tok.upper;
       // TABLE(SCHEMA.PKG.FUNCTION(args)) in a FROM list: the table function's own table.
       if (u == "TABLE"sv && (prev == "FROM"sv || prev == "JOIN"sv || (inFrom && prev == ","sv)) &&
           at(i + 1) && list[i + 1].kind == Node::Paren) {
@@ -473,16 +619,16 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
         }
       }
       // SCHEMA.NAME[.NAME]
-      if (IsSchemaName(u) && at(i + 2) && IsOp(list[i + 1], ".") && IsName(list[i + 2])) {
-        std::vector<std::string> parts = {u, NamePart(list[i + 2])};
-        std::string lastWritten = list[i + 2].tok.text;
+      if (IsSchemaText(u) && at(i + 2) && IsOp(list[i + 1], ".") && IsName(list[i + 2])) {
+        std::vector<std::string> parts = {std::string(u), NamePart(list[i + 2])};
+        std::string lastWritten = list[i + 2].tok.text.str();
         size_t j = i + 3;
         if (at(j + 1) && IsOp(list[j], ".") && IsName(list[j + 1])) {
           parts.push_back(NamePart(list[j + 1]));
-          lastWritten = list[j + 1].tok.text;
+          lastWritten = list[j + 1].tok.text.str();
           j += 2;
         }
-        std::string pre = n.tok.pre;
+        const TextRef pre = n.tok.pre;
         Node repl;
         bool consumesGroup = false;
         if (parts.size() == 3 && (parts[2] == "NEXTVAL"sv || parts[2] == "CURRVAL"sv)) {
@@ -523,7 +669,7 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
       if (at(i + 2) && IsOp(list[i + 1], ".") &&
           (IsWord(list[i + 2], "NEXTVAL") || IsWord(list[i + 2], "CURRVAL"))) {
         std::string fn = list[i + 2].tok.upper == "NEXTVAL"sv ? "kb_nextval(" : "kb_currval(";
-        Node repl = MakeLeaf(fn + SqlString(u) + ")", Tok::Synthetic, n.tok.pre);
+        Node repl = MakeLeaf(fn + SqlString(std::string(u)) + ")", Tok::Synthetic, n.tok.pre);
         repl.tok.upper = list[i + 2].tok.upper;
         list[i] = std::move(repl);
         keep(i);
@@ -534,7 +680,7 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
       // PACKAGE.FUNCTION(...) without a schema: a dotted name before "(" is always a call.
       if (at(i + 3) && IsOp(list[i + 1], ".") && IsName(list[i + 2]) && list[i + 3].kind == Node::Paren &&
           !IsOuterMark(list[i + 3]) && prev != "INTO"sv && prev != "TABLE"sv && !(ddl && prev == "ON"sv)) {
-        std::string dotted = u + "." + NamePart(list[i + 2]);
+        std::string dotted = std::string(u) + "." + NamePart(list[i + 2]);
         Node repl = MakeCall(dotted, &list[i + 3], n.tok.pre);
         list[i] = std::move(repl);
         MapNames(list[i].kids[1].kids, ddl, store);
@@ -620,7 +766,7 @@ Node BuildConcat(Nodes run) {
   Nodes acc = std::move(terms[0]);
   for (size_t k = 0; k < ops.size();) {
     if (ops[k].tok.text == "||"sv) {
-      std::string pre = acc.empty() ? "" : FirstPre(acc.front());
+      const TextRef pre = acc.empty() ? TextRef() : FirstPre(acc.front());
       if (!acc.empty()) FirstPre(acc.front()).clear();
       Nodes kids = std::move(acc);
       while (k < ops.size() && ops[k].tok.text == "||"sv) {
@@ -748,7 +894,7 @@ void OrderNulls(Nodes& list) {
   size_t to = list.size();
   for (size_t m = marks.size(); m-- > 0;) {
     while (r > marks[m].first) list[--to] = std::move(list[--r]);
-    list[--to] = MakeLeaf(marks[m].second ? "NULLS FIRST" : "NULLS LAST", Tok::Ident);
+    list[--to] = MakeLeaf(TextRef(marks[m].second ? "NULLS FIRST" : "NULLS LAST"), Tok::Ident);
     list[to].tok.upper = "NULLS";
   }
 }
@@ -777,7 +923,7 @@ void CollectRefs(const Nodes& nodes, const NameSet& aliases, NameSet& refs) {
     }
     if (!n.Get(&Node::Info::refAlias).empty()) refs.insert(n.Get(&Node::Info::refAlias));
     if (IsName(n) && i + 1 < nodes.size() && IsOp(nodes[i + 1], ".") && !(i > 0 && IsOp(nodes[i - 1], "."))) {
-      std::string a = UpperAscii(n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.text);
+      std::string a = UpperAscii((n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.text).str());
       if (aliases.count(a)) refs.insert(a);
     }
   }
@@ -790,7 +936,7 @@ void TakeOuterMarks(Nodes& nodes, NameSet& marked, bool& unqualified) {
     if (n.kind == Node::Paren && n.kids.size() == 1 && IsOp(n.kids[0], "+")) {
       if (i >= 3 && IsOp(nodes[i - 2], ".") && IsName(nodes[i - 3])) {
         const Node& a = nodes[i - 3];
-        marked.insert(UpperAscii(a.tok.type == Tok::QuotedIdent ? a.tok.upper : a.tok.text));
+        marked.insert(UpperAscii((a.tok.type == Tok::QuotedIdent ? a.tok.upper : a.tok.text).str()));
       } else if (i >= 1 && !nodes[i - 1].Get(&Node::Info::refAlias).empty()) {
         marked.insert(nodes[i - 1].Get(&Node::Info::refAlias));
       } else {
@@ -839,7 +985,7 @@ void ResolveDotted(Nodes& nodes, const NameMap<std::string>& tables, Store& stor
     if (!n.Get(&Node::Info::dotted).empty()) {
       auto it = tables.find(n.Get(&Node::Info::dotted));
       if (it != tables.end()) {
-        std::string pre = FirstPre(n);
+        const TextRef pre = FirstPre(n);
         Node col = MakeLeaf(it->second + "." + n.Get(&Node::Info::dottedColumn), Tok::Synthetic, pre);
         col.info = store.Keep(Node::Info{"", "", "", "", it->second});
         n = std::move(col);
@@ -873,7 +1019,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
   for (size_t i = 1; i < end; ++i) {
     const Node& n = list[i];
     if (n.kind != Node::Leaf || n.tok.type != Tok::Ident) continue;
-    const std::string& u = n.tok.upper;
+    const std::string_view u = n.tok.upper;
     auto nextIs = [&](const char* w2) { return i + 1 < end && IsWord(list[i + 1], w2); };
     if (u == "FROM"sv) {
       if (from == end) from = i;
@@ -928,7 +1074,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       }
       Node& first = list[b];
       if (IsWord(first, "DUAL") && e - b <= 2) {
-        std::string pre = first.tok.pre;
+        const TextRef pre = first.tok.pre;
         first = MakeLeaf("(SELECT 'X' AS DUMMY)", Tok::Synthetic, pre);
         if (e - b == 1) added.emplace_back(e, MakeLeaf("DUAL", Tok::Ident));
       } else if (!first.Get(&Node::Info::tableAlias).empty() && e - b == 1) {
@@ -963,10 +1109,11 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       }
       std::string alias;
       if (e - b == 1 && IsName(list[b]))
-        alias = UpperAscii(list[b].tok.type == Tok::QuotedIdent ? list[b].tok.upper : list[b].tok.text);
+        alias =
+            UpperAscii((list[b].tok.type == Tok::QuotedIdent ? list[b].tok.upper : list[b].tok.text).str());
       if (e - b >= 2 && IsName(list[e - 1]))
-        alias = UpperAscii(list[e - 1].tok.type == Tok::QuotedIdent ? list[e - 1].tok.upper
-                                                                    : list[e - 1].tok.text);
+        alias = UpperAscii(
+            (list[e - 1].tok.type == Tok::QuotedIdent ? list[e - 1].tok.upper : list[e - 1].tok.text).str());
       if (!alias.empty() && list[b].kind == Node::Leaf && !list[b].Get(&Node::Info::tableKey).empty() &&
           e - b == 2)
         tables[list[b].Get(&Node::Info::tableKey)] = alias;
@@ -988,7 +1135,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
 
   // WHERE conjuncts.
   std::vector<Nodes> conjuncts;
-  std::vector<std::string> conjPre;
+  std::vector<TextRef> conjPre;
   size_t whereEnd = where < end ? nextClause(where) : end;
   bool splitWhere = false;
   if (where < end) {
@@ -1012,7 +1159,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
             continue;
           }
           Nodes c = Slice(list, s, k);
-          conjPre.push_back(k < whereEnd ? list[k].tok.pre : "");
+          conjPre.push_back(k < whereEnd ? list[k].tok.pre : TextRef());
           conjuncts.push_back(std::move(c));
           s = k + 1;
         }
@@ -1032,7 +1179,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       if (cj.size() != 3) Fail("ORA-00900: invalid SQL statement");
       bool left = IsWord(cj[0], "ROWNUM");
       Node& value = left ? cj[2] : cj[0];
-      std::string op = cj[1].tok.text;
+      std::string op = cj[1].tok.text.str();
       if (!left) op = op == ">="sv ? "<=" : op == ">"sv ? "<" : op == "<="sv ? ">=" : op == "<"sv ? ">" : op;
       std::string v;
       Write(value, v);
@@ -1083,10 +1230,10 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
     }
     if (!onConds.empty()) {
       // The blanks and comments before the comma that preceded an item.
-      auto SeparatorPre = [&](size_t k) -> std::string {
+      auto SeparatorPre = [&](size_t k) -> TextRef {
         if (k == 0 || items[k].first == 0) return " ";
         const Node& sep = list[items[k].first - 1];
-        return IsOp(sep, ",") && !sep.tok.pre.empty() ? sep.tok.pre : " ";
+        return IsOp(sep, ",") && !sep.tok.pre.empty() ? sep.tok.pre : TextRef(" ");
       };
       if (ansiJoin) Fail("ORA-25156: old style outer join (+) cannot be used with ANSI joins");
       rebuildFrom = true;
@@ -1112,8 +1259,8 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
           for (const std::string& d : deps[a])
             if (!placed.count(d)) ready = false;
           if (!ready) continue;
-          newFrom.push_back(
-              MakeLeaf(firstItem ? "" : "LEFT JOIN", Tok::Ident, firstItem ? "" : SeparatorPre(k)));
+          newFrom.push_back(MakeLeaf(TextRef(firstItem ? "" : "LEFT JOIN"), Tok::Ident,
+                                     firstItem ? TextRef() : SeparatorPre(k)));
           AppendRange(newFrom, list, items[k].first, items[k].second);
           newFrom.push_back(MakeLeaf("ON", Tok::Ident));
           bool firstCond = true;
@@ -1133,7 +1280,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       for (size_t k = 0; k < items.size(); ++k)
         if (!done[k]) Fail("ORA-01416: two tables cannot be outer-joined to each other");
       std::vector<Nodes> rest;
-      std::vector<std::string> restPre;
+      std::vector<TextRef> restPre;
       for (size_t c = 0; c < conjuncts.size(); ++c)
         if (keep[c]) {
           rest.push_back(std::move(conjuncts[c]));
@@ -1179,7 +1326,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       std::string ref;
       Nodes refNodes(selectPart.begin() + static_cast<long>(b),
                      selectPart.begin() + static_cast<long>(b + used));
-      std::string pre = FirstPre(refNodes.front());
+      const TextRef pre = FirstPre(refNodes.front());
       FirstPre(refNodes.front()).clear();
       Write(MakeSeq(refNodes), ref);
       Node cast = MakeLeaf("CAST(" + ref + " AS TEXT)", Tok::Synthetic, pre);
@@ -1250,7 +1397,7 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       if (!conjuncts.empty()) {
         put(std::move(whereWord));
         for (size_t c = 0; c < conjuncts.size(); ++c) {
-          if (c > 0) put(MakeLeaf("AND", Tok::Ident, conjPre[c - 1].empty() ? " " : conjPre[c - 1]));
+          if (c > 0) put(MakeLeaf("AND", Tok::Ident, conjPre[c - 1].empty() ? TextRef(" ") : conjPre[c - 1]));
           for (Node& n : conjuncts[c]) put(std::move(n));
         }
       }
@@ -1375,7 +1522,7 @@ void Rewrite(Nodes& list, const Facts& facts) {
     if (n.kind != Node::Leaf) {
       Rewrite(n.kids, facts);
     } else if (n.tok.type == Tok::Ident) {
-      const std::string& u = n.tok.upper;
+      const std::string_view u = n.tok.upper;
       select = select || u == "SELECT"sv;
       setWord = setWord || u == "UNION"sv || u == "INTERSECT"sv || u == "EXCEPT"sv;
       order = order || u == "ORDER"sv;
@@ -1426,7 +1573,7 @@ Hint ClassifyArg(const Node& paren, size_t index, const HintContext& hc) {
 }
 
 std::string NameOf(const Node& n) {
-  return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.text;
+  return (n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.text).str();
 }
 
 Hint Classify(NodeSpan e, const HintContext& hc) {
@@ -1457,7 +1604,7 @@ Hint Classify(NodeSpan e, const HintContext& hc) {
   if (e.size() == 3 && IsName(f) && IsOp(e[1], ".") && IsName(e[2]))
     return hc.IsDate(UpperAscii(NameOf(f)), NameOf(e[2])) ? Hint::Date : Hint::Unknown;
   if (e.size() == 2 && f.kind == Node::Leaf && e[1].kind == Node::Paren) {
-    const std::string& fn = f.tok.upper;
+    const std::string_view fn = f.tok.upper;
     if (fn == "TO_DATE"sv || fn == "ADD_MONTHS"sv || fn == "LAST_DAY"sv) return Hint::Date;
     if (fn == "TO_CHAR"sv || fn == "LPAD"sv || fn == "RPAD"sv) return Hint::Text;
     if (fn == "TRUNC"sv || fn == "ROUND"sv || fn == "MAX"sv || fn == "MIN"sv)
@@ -1469,7 +1616,7 @@ Hint Classify(NodeSpan e, const HintContext& hc) {
   return Hint::Unknown;
 }
 
-void AppendUpper(const std::string& s, std::string& out) {
+void AppendUpper(std::string_view s, std::string& out) {
   for (char c : s) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
@@ -1627,7 +1774,7 @@ std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
 
 std::string TableName(const Node& n) {
   if (n.kind != Node::Leaf) return "";
-  return n.tok.type == Tok::QuotedIdent ? n.tok.upper : n.tok.upper;
+  return n.tok.upper.str();
 }
 
 // kb_cv(bind, table, column). With `atBind`, the conversion is also listed there for the statement
@@ -1635,9 +1782,9 @@ std::string TableName(const Node& n) {
 // written for bind time has the bind alone in its place.
 Node Convert(Node bind, const std::string& table, const std::string& column,
              std::vector<Translation::BindConversion>* atBind = nullptr) {
-  std::string pre = bind.tok.pre;
+  const TextRef pre = bind.tok.pre;
   bind.tok.pre = "";
-  SqlToken mark = bind.tok;
+  Token mark = bind.tok;
   Nodes kids;
   kids.push_back(std::move(bind));
   kids.push_back(MakeLeaf(",", Tok::Op, ""));
@@ -1646,7 +1793,8 @@ Node Convert(Node bind, const std::string& table, const std::string& column,
   kids.push_back(MakeLeaf(column, column.size() && column[0] == '\'' ? Tok::String : Tok::Number, " "));
   Node call = MakeSeq2(MakeLeaf("kb_cv", Tok::Synthetic, pre), MakeParen(std::move(kids)));
   if (atBind) {
-    atBind->push_back({mark.text.substr(1), "SELECT kb_cv(?1, " + SqlString(table) + ", " + column + ")"});
+    atBind->push_back(
+        {mark.text.str().substr(1), "SELECT kb_cv(?1, " + SqlString(table) + ", " + column + ")"});
     call.tok = std::move(mark);
   }
   return call;
@@ -1656,7 +1804,7 @@ Node Convert(Node bind, const std::string& table, const std::string& column,
 void CountBinds(const Nodes& list, std::map<std::string, int>& uses) {
   for (const Node& n : list) {
     if (n.kind == Node::Leaf) {
-      if (n.tok.type == Tok::Bind) ++uses[n.tok.upper];
+      if (n.tok.type == Tok::Bind) ++uses[n.tok.upper.str()];
     } else {
       CountBinds(n.kids, uses);
     }
@@ -1698,7 +1846,7 @@ bool MayConvert(const std::string& table, const std::string& column, const Colum
 }
 
 std::string ColumnNameOf(const Node& c) {
-  return UpperAscii(c.tok.type == Tok::QuotedIdent ? c.tok.upper : c.tok.text);
+  return UpperAscii((c.tok.type == Tok::QuotedIdent ? c.tok.upper : c.tok.text).str());
 }
 
 // Wraps the binds into NUMBER and DATE columns (and columns of unknown type) in kb_cv. A bind whose
@@ -1712,7 +1860,7 @@ void ConvertDmlBinds(Nodes& list, const ColumnTypes& types,
   auto once = [&](const Node& bind) {
     if (!counted) CountBinds(list, uses);
     counted = true;
-    return uses[bind.tok.upper] == 1 ? &atBind : nullptr;
+    return uses[bind.tok.upper.str()] == 1 ? &atBind : nullptr;
   };
   if (IsWord(list[0], "INSERT") && list.size() > 3 && IsWord(list[1], "INTO")) {
     std::string table = TableName(list[2]);
@@ -1776,7 +1924,7 @@ void FixColumnDefinitions(Nodes& list) {
                      (v.tok.type == Tok::Number || v.tok.type == Tok::String || IsWord(v, "NULL"));
       if (literal || v.kind == Node::Paren) continue;
       size_t e = SkipPrimary(list, i + 1);
-      std::string pre = FirstPre(list[i + 1]);
+      const TextRef pre = FirstPre(list[i + 1]);
       FirstPre(list[i + 1]) = "";
       Nodes expr = Slice(list, i + 1, e);
       list.erase(list.begin() + static_cast<long>(i) + 1, list.begin() + static_cast<long>(e));
@@ -1792,14 +1940,14 @@ double NumberAfter(const Nodes& list, size_t& i) {
     ++i;
   }
   if (i >= list.size() || list[i].tok.type != Tok::Number) Fail("ORA-01722: invalid number");
-  double v = std::strtod(list[i].tok.text.c_str(), nullptr);
+  double v = std::strtod(list[i].tok.text.str().c_str(), nullptr);
   ++i;
   return neg ? -v : v;
 }
 
 std::string ObjectName(const Node& n) {
   if (n.kind != Node::Leaf) Fail("ORA-00903: invalid table name");
-  return n.Get(&Node::Info::tableKey).empty() ? n.tok.upper : n.Get(&Node::Info::tableKey);
+  return n.Get(&Node::Info::tableKey).empty() ? n.tok.upper.str() : n.Get(&Node::Info::tableKey);
 }
 
 // The node at i, or an empty one past the end (statements may be cut short).
@@ -1817,14 +1965,22 @@ std::shared_ptr<OracleTranslation> Finish(std::shared_ptr<OracleTranslation> t, 
 }  // namespace
 
 bool IsSchemaName(const std::string& u) {
+  return IsSchemaText(u);
+}
+
+namespace {
+
+bool IsSchemaText(std::string_view u) {
   // In byte order, searched by halves.
   static constexpr std::string_view kSchemas[] = {"VESKA",     "VESKA_FIN", "VESKA_FIS", "VESKA_FRO",
                                                   "VESKA_MAT", "VESKA_PCP", "VESKA_PDV", "VESKA_PEC",
                                                   "VESKA_RH",  "VESKA_VEN"};
   static_assert(std::is_sorted(std::begin(kSchemas), std::end(kSchemas)));
   return u.size() >= 5 && u.compare(0, 5, "VESKA") == 0 &&
-         std::binary_search(std::begin(kSchemas), std::end(kSchemas), std::string_view(u));
+         std::binary_search(std::begin(kSchemas), std::end(kSchemas), u);
 }
+
+}  // namespace
 
 // The tree and its rewrites recurse once per level of parentheses and CASE: refuse a statement
 // nested deeper than any real one (the engine's own parser stops about there) before the stack
@@ -1858,6 +2014,7 @@ Facts CheckNesting(const StatementTokens& tokens) {
 }
 
 std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const ColumnTypes& types) {
+  const PoolUse poolUse;  // the texts of this translation's tokens, kept until it ends
   auto t = std::make_shared<OracleTranslation>();
   std::vector<SqlSpan> spans;
   size_t trailingAt = 0;
@@ -1967,7 +2124,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       op.name = ObjectName(At(list, k + 1));
       bool minSet = false, maxSet = false;
       for (size_t i = k + 2; i < list.size();) {
-        const std::string u = list[i].kind == Node::Leaf ? list[i].tok.upper : "";
+        const std::string u = list[i].kind == Node::Leaf ? list[i].tok.upper.str() : "";
         ++i;
         if (u == "START"sv || u == "INCREMENT"sv) {
           if (i < list.size() && (IsWord(At(list, i), "WITH") || IsWord(At(list, i), "BY"))) ++i;

@@ -482,6 +482,29 @@ namespace {
 
 // Cut statements (an editor's half-typed filter, a damaged layout) fail with a database error,
 // never with a crash.
+// A translation's tokens point into the statement and into texts the thread keeps for its
+// translations (upper case of names, rewritten names), reused by the next one: a statement that
+// needs many times the first room, a failure after the names were rewritten, and the same texts
+// again all come out as the statement alone does.
+TEST(DialectText, TranslationsAfterLongOnesAndFailuresComeOutWhole) {
+  const std::string unit =
+      "select \"a\"\"b\" , lower_case_column_name_long from veska_ven.pedido p where "
+      "nvl(p.some_lower_name, sysdate) = :bind_name";
+  const std::string alone =
+      "select \"a\"\"b\" , lower_case_column_name_long from \"VESKA_VEN.PEDIDO\" p where "
+      "coalesce(p.some_lower_name, kb_sysdate()) = :bind_name";
+  EXPECT_EQ(db::oracle::TranslateSql(unit)->sql, alone);
+  std::string compound, expected;
+  for (int i = 0; i < 2000; ++i) {
+    compound += (i ? " UNION ALL " : "") + unit;
+    expected += (i ? " UNION ALL " : "") + alone;
+  }
+  EXPECT_EQ(db::oracle::TranslateSql(compound)->sql, expected);
+  EXPECT_THROW(db::oracle::TranslateSql("create sequence veska.sq_x increment by 0"), db::EDatabaseError);
+  EXPECT_EQ(db::oracle::TranslateSql(unit)->sql, alone);
+  EXPECT_EQ(db::oracle::TranslateSql(compound)->sql, expected);
+}
+
 TEST(DialectRobustness, CutStatementsFailCleanly) {
   std::vector<std::string> texts(std::begin(kSchema), std::end(kSchema));
   texts.insert(texts.end(), std::begin(kData), std::end(kData));
