@@ -172,7 +172,7 @@ void Statement::operator delete(Statement* st, std::destroying_delete_t) {
     }
   }
   st->~Statement();
-  ::operator delete(st, sizeof(Statement));
+  ::operator delete(st);
 }
 
 void Statement::GiveBack(bool recycle) {
@@ -655,7 +655,7 @@ Session::~Session() {
   while (Statement* st = idleStatements_) {
     idleStatements_ = st->nextIdle_;
     st->~Statement();
-    ::operator delete(st, sizeof(Statement));
+    ::operator delete(st);
   }
   for (auto& entry : lru_) sqlite3_finalize(entry.stmt);
   lru_.clear();
