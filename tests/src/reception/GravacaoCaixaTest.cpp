@@ -518,8 +518,11 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
         << "a label was cut or mixed";
     const std::set<std::string> inteiras(recebidas.begin(), recebidas.end());
     EXPECT_EQ(inteiras.size(), recebidas.size()) << "no label twice";
-    for (const auto& c : caixas)
-      if (!devidas.count(c)) EXPECT_TRUE(inteiras.count(c)) << c << " is owed no more but never arrived";
+    for (const auto& c : caixas) {
+      if (!devidas.count(c)) {
+        EXPECT_TRUE(inteiras.count(c)) << c << " is owed no more but never arrived";
+      }
+    }
     // Only a label whose batch stopped on the time-out can arrive and stay owed (finished in the
     // background); a batch refused as busy sent nothing.
     EXPECT_LE(recebidas.size(), caixas.size() - devidas.size() + static_cast<size_t>(ditas.timedOut))
