@@ -154,9 +154,16 @@ const std::shared_ptr<const Statement::Shape>& Statement::NoShape() {
 Statement::Statement(Session& session, std::string sql)
     : session_(session), sql_(std::move(sql)), shape_(NoShape()) {}
 
+// Ends the statement's savepoint and hands its prepared statement back.
 Statement::~Statement() {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
-  GiveBack(false);
+  if (savepoint_) {
+    try {
+      session_.EndSavepoint(savepoint_, savepointGen_, true);
+    } catch (...) {
+    }
+  }
+  if (stmt_) session_.Release(*cachedText_, stmt_, std::move(shape_), stepped_ || handedOut_);
 }
 
 void Statement::operator delete(Statement* st, std::destroying_delete_t) {
@@ -164,7 +171,10 @@ void Statement::operator delete(Statement* st, std::destroying_delete_t) {
   {
     std::lock_guard<std::recursive_mutex> lock(session.mutex_);
     if (session.idleStatementCount_ < kKeptStatementObjects) {
-      st->GiveBack(true);
+      // Made again in its own room, as a new one is; the text keeps its room for the next one.
+      std::string room = std::move(st->sql_);
+      st->~Statement();
+      new (st) Statement(session, std::move(room));
       st->nextIdle_ = session.idleStatements_;
       session.idleStatements_ = st;
       ++session.idleStatementCount_;
@@ -173,34 +183,6 @@ void Statement::operator delete(Statement* st, std::destroying_delete_t) {
   }
   st->~Statement();
   ::operator delete(st);
-}
-
-void Statement::GiveBack(bool recycle) {
-  if (savepoint_) {
-    try {
-      session_.EndSavepoint(savepoint_, savepointGen_, true);
-    } catch (...) {
-    }
-  }
-  if (stmt_) session_.Release(*cachedText_, stmt_, std::move(shape_), stepped_ || handedOut_);
-  if (!recycle) return;
-  // As the constructor leaves it (the text keeps its room for the next one).
-  sqliteSql_ = nullptr;
-  kind_ = Translation::Kind::Other;
-  translation_.reset();
-  stmt_ = nullptr;
-  cachedText_ = nullptr;
-  shape_.reset();  // NoShape() again when it is taken
-  conversions_.clear();
-  blockParams_.clear();
-  outValues_.clear();
-  changes_ = 0;
-  totalBefore_ = 0;
-  running_ = false;
-  stepped_ = false;
-  handedOut_ = false;
-  savepoint_ = 0;
-  savepointGen_ = 0;
 }
 
 void Statement::Describe(std::shared_ptr<const Shape> cached) {
@@ -573,16 +555,13 @@ void Statement::ReadRow(Variant* out, TextStore* texts) const {
 }
 
 size_t Statement::ReadRows(Variant* (*row)(void* context), void* context, TextStore* texts) {
-  size_t rows = 0;
+  // A commit, rollback or block runs at once and gives no row.
   if (kind_ == Translation::Kind::Commit || kind_ == Translation::Kind::Rollback ||
       kind_ == Translation::Kind::Block) {
-    for (; Step(); ++rows) {
-      Variant* out = row(context);
-      std::uninitialized_default_construct_n(out, shape_->columns.size());
-      ReadRow(out, texts);
-    }
-    return rows;
+    Step();
+    return 0;
   }
+  size_t rows = 0;
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   const int n = static_cast<int>(shape_->columns.size());
   for (; StepLocked(); ++rows) {

@@ -126,9 +126,6 @@ class Statement {
   };
   Statement(Session& session, std::string sql);
   static const std::shared_ptr<const Shape>& NoShape();  // of a statement not prepared
-  // Ends the statement's savepoint and hands its prepared statement back, the session lock held;
-  // with `recycle`, also drops what it holds, leaving it as made for the next Prepare.
-  void GiveBack(bool recycle);
   // Learns the shape of stmt_, or takes `cached` when it was learnt with this translation.
   void Describe(std::shared_ptr<const Shape> cached = nullptr);
   void EndStep(bool ok);
