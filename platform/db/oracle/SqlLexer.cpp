@@ -1,6 +1,8 @@
 #include "db/oracle/SqlLexer.h"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 
 #include "db/EDatabaseError.h"
 
@@ -9,22 +11,43 @@ namespace db::oracle {
 namespace {
 
 // Classes of bytes without a call into the C library: below 0x80 every locale classes a byte as
-// ASCII does, and every byte from 0x80 up is part of a name.
-bool IsAsciiLetter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+// ASCII does, and every byte from 0x80 up is part of a name. One table look-up a byte.
+enum : uint8_t { kLetter = 1, kDigit = 2, kNameChar = 4, kAsciiBlank = 8, kLower = 16 };
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    t[c] = static_cast<uint8_t>(
+        (letter ? kLetter : 0) | (digit ? kDigit : 0) |
+        (letter || digit || c == '_' || c == '$' || c == '#' || c >= 0x80 ? kNameChar : 0) |
+        (c == ' ' || (c >= '\t' && c <= '\r') ? kAsciiBlank : 0) | (c >= 'a' && c <= 'z' ? kLower : 0));
+  }
+  return t;
+}();
 bool IsAsciiDigit(unsigned char c) {
-  return c >= '0' && c <= '9';
+  return kByteClass[c] & kDigit;
 }
 bool IsIdentStart(unsigned char c) {
-  return IsAsciiLetter(c) || c == '_' || c >= 0x80;
+  return (kByteClass[c] & kLetter) || c == '_' || c >= 0x80;
 }
 bool IsIdentChar(unsigned char c) {
-  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+  return kByteClass[c] & kNameChar;
+}
+// The end of the name characters from `i`; notes in `t` whether they hold a lower-case letter.
+size_t ScanName(const std::string& s, size_t i, SqlSpan& t) {
+  uint8_t seen = 0;
+  for (; i < s.size(); ++i) {
+    const uint8_t c = kByteClass[static_cast<unsigned char>(s[i])];
+    if (!(c & kNameChar)) break;
+    seen |= c;
+  }
+  t.lower = (seen & kLower) != 0;
+  return i;
 }
 // Blanks: the ASCII ones, and a byte above 0x80 that the locale takes for one.
 bool IsBlank(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && std::isspace(c));
+  return (kByteClass[c] & kAsciiBlank) || (c >= 0x80 && std::isspace(c));
 }
 
 }  // namespace
@@ -53,6 +76,7 @@ SqlTokens TokenizeSql(const std::string& s) {
 
 void ScanSql(const std::string& s, std::vector<SqlSpan>& out, size_t& trailing) {
   out.clear();
+  if (s.size() > UINT32_MAX) throw EDatabaseError("Statement too long to translate (over 4 GiB)");
   // About one token per five characters in the ERP's statements, one per two in lists built at run
   // time (IN lists, select lists): room for one per four. A denser list grows (and is copied) once;
   // room for the denser kind would put everything the translation allocates next beyond it, on
@@ -78,7 +102,7 @@ void ScanSql(const std::string& s, std::vector<SqlSpan>& out, size_t& trailing) 
       continue;
     }
     SqlSpan& t = out.emplace_back();
-    t.begin = i;
+    t.begin = static_cast<uint32_t>(i);
     if (c == '\'' || c == '"') {
       t.type = c == '\'' ? Tok::String : Tok::QuotedIdent;
       for (++i;; ++i) {
@@ -94,7 +118,7 @@ void ScanSql(const std::string& s, std::vector<SqlSpan>& out, size_t& trailing) 
       }
     } else if (IsIdentStart(c)) {
       t.type = Tok::Ident;
-      while (i < n && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
+      i = ScanName(s, i, t);
     } else if (IsAsciiDigit(c) ||
                (c == '.' && i + 1 < n && IsAsciiDigit(static_cast<unsigned char>(s[i + 1])))) {
       t.type = Tok::Number;
@@ -113,8 +137,7 @@ void ScanSql(const std::string& s, std::vector<SqlSpan>& out, size_t& trailing) 
       }
     } else if (c == ':' && i + 1 < n && IsIdentChar(static_cast<unsigned char>(s[i + 1]))) {
       t.type = Tok::Bind;
-      ++i;
-      while (i < n && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
+      i = ScanName(s, i + 1, t);
     } else {
       t.type = Tok::Op;
       static const char* kTwo[] = {"||", "<=", ">=", "<>", "!=", "^=", ":=", "=>", "**", ".."};
@@ -124,7 +147,7 @@ void ScanSql(const std::string& s, std::vector<SqlSpan>& out, size_t& trailing) 
           if (s[i] == op[0] && s[i + 1] == op[1]) two = true;
       i += two ? 2 : 1;
     }
-    t.end = i;
+    t.end = static_cast<uint32_t>(i);
   }
   trailing = out.empty() ? 0 : out.back().end;
 }

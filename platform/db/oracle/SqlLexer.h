@@ -26,8 +26,10 @@ struct SqlTokens {
 // the end of the token before (or the start) and `begin`.
 struct SqlSpan {
   Tok type = Tok::Op;
-  size_t begin = 0, end = 0;
+  bool lower = false;           // a name or bind variable with an ASCII lower-case letter
+  uint32_t begin = 0, end = 0;  // a text of at most 4 GiB (ScanSql refuses a longer one)
 };
+static_assert(sizeof(SqlSpan) == 12);
 
 // The places of the text's tokens (a list a fifth the size of the tokens, which a caller makes one
 // at a time); `trailing`: where the blanks and comments after the last token start. Raises as

@@ -128,12 +128,55 @@ struct __attribute__((packed)) Token {
   Tok type = Tok::Op;
 };
 
+struct Node;
+
+// The nodes of a group or run: one pointer in every node, and a list only for the nodes that have
+// one (most nodes are tokens, which have none). Used as the std::vector<Node> it holds.
+class Kids {
+ public:
+  using List = std::vector<Node>;
+  Kids() = default;
+  Kids(const Kids& o);
+  Kids(Kids&&) noexcept = default;
+  Kids& operator=(const Kids& o);
+  Kids& operator=(Kids&&) noexcept = default;
+  Kids& operator=(List&& list);
+  List& list() {
+    if (!v_) v_ = std::make_unique<List>();
+    return *v_;
+  }
+  const List& list() const { return v_ ? *v_ : None(); }
+  operator List&() { return list(); }              // NOLINT: used as the list it holds
+  operator const List&() const { return list(); }  // NOLINT
+  size_t size() const { return v_ ? v_->size() : 0; }
+  bool empty() const { return !v_ || v_->empty(); }
+  Node& operator[](size_t i) { return (*v_)[i]; }
+  const Node& operator[](size_t i) const { return (*v_)[i]; }
+  Node& front() { return v_->front(); }
+  const Node& front() const { return v_->front(); }
+  void pop_back() { v_->pop_back(); }
+  void push_back(Node&& n);
+  Node& emplace_back();
+  void reserve(size_t n) { list().reserve(n); }
+  Node* begin() { return v_ ? v_->data() : nullptr; }
+  Node* end();
+  const Node* begin() const { return v_ ? v_->data() : nullptr; }
+  const Node* end() const;
+
+ private:
+  static const List& None() {
+    static const List none;
+    return none;
+  }
+  std::unique_ptr<List> v_;
+};
+
 // A token, a parenthesized group, a CASE ... END group, or a run of nodes built by a rewrite.
 struct Node {
   enum Kind : uint8_t { Leaf, Paren, Case, Seq };
   Token tok;  // Leaf: the token; Paren: "("; Case: "CASE"
   Kind kind = Leaf;
-  std::vector<Node> kids;
+  Kids kids;
   // What the name rewrite learnt of a name (shared, never changed once made).
   struct Info {
     std::string tableAlias;  // a schema table name: the alias it gets in a FROM list
@@ -153,7 +196,32 @@ struct Node {
   }
 };
 static_assert(std::is_nothrow_move_constructible_v<Node>);
-static_assert(sizeof(Node) == 72 && sizeof(Token) == 37);
+static_assert(sizeof(Node) == 56 && sizeof(Token) == 37);
+
+inline Kids::Kids(const Kids& o) : v_(o.empty() ? nullptr : std::make_unique<List>(*o.v_)) {}
+inline Kids& Kids::operator=(const Kids& o) {
+  if (this != &o) v_ = o.empty() ? nullptr : std::make_unique<List>(*o.v_);
+  return *this;
+}
+inline Kids& Kids::operator=(List&& list) {
+  if (v_)
+    *v_ = std::move(list);
+  else
+    v_ = std::make_unique<List>(std::move(list));
+  return *this;
+}
+inline void Kids::push_back(Node&& n) {
+  list().push_back(std::move(n));
+}
+inline Node& Kids::emplace_back() {
+  return list().emplace_back();
+}
+inline Node* Kids::end() {
+  return v_ ? v_->data() + v_->size() : nullptr;
+}
+inline const Node* Kids::end() const {
+  return v_ ? v_->data() + v_->size() : nullptr;
+}
 
 using Nodes = std::vector<Node>;
 
@@ -264,21 +332,27 @@ static_assert(kKeywordStart[26] == std::size(kKeywords));
 
 bool IsSchemaText(std::string_view u);  // one of the ERP's schemas (upper case)
 
+// Equality of two texts, written out so that it is inlined in the long passes over a list (as a
+// call it was a fifth of their cost); a literal's length is compared first, and its bytes inline.
+[[gnu::always_inline]] inline bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 bool IsKeywordText(std::string_view u) {
   if (u.empty() || u[0] < 'A' || u[0] > 'Z') return false;
   const size_t c = static_cast<size_t>(u[0] - 'A');
   for (size_t k = kKeywordStart[c]; k < kKeywordStart[c + 1]; ++k)
-    if (kKeywords[k] == u) return true;
+    if (Same(kKeywords[k], u)) return true;
   return false;
 }
 
 // Every pass over a list asks these of each node: the lengths are compared before the bytes (a
 // literal's length is known where it is written).
 bool IsWord(const Node& n, std::string_view w) {
-  return n.kind == Node::Leaf && n.tok.type == Tok::Ident && n.tok.upper == w;
+  return n.kind == Node::Leaf && n.tok.type == Tok::Ident && Same(n.tok.upper, w);
 }
 bool IsOp(const Node& n, std::string_view op) {
-  return n.kind == Node::Leaf && n.tok.type == Tok::Op && n.tok.text == op;
+  return n.kind == Node::Leaf && n.tok.type == Tok::Op && Same(n.tok.text, op);
 }
 bool IsName(const Node& n) {
   return n.kind == Node::Leaf && (n.tok.type == Tok::Ident || n.tok.type == Tok::QuotedIdent);
@@ -289,7 +363,7 @@ bool IsKeyword(const Node& n) {
 
 bool IsOuterMark(const Node& n) {
   return n.kind == Node::Paren && n.kids.size() == 1 && n.kids[0].kind == Node::Leaf &&
-         n.kids[0].tok.text == "+"sv;
+         Same(n.kids[0].tok.text, "+"sv);
 }
 
 Node MakeLeaf(TextRef text, Tok type = Tok::Synthetic, TextRef pre = " ") {
@@ -386,14 +460,21 @@ class StatementTokens {
   std::string_view Text(size_t i) const {
     if (IsFrom(i)) return "FROM"sv;
     const SqlSpan& t = spans_[Index(i)];
-    return std::string_view(sql_).substr(t.begin, t.end - t.begin);
+    return {sql_.data() + t.begin, static_cast<size_t>(t.end - t.begin)};  // inside the text
   }
   std::string_view Pre(size_t i) const {
     if (IsFrom(i)) return " "sv;
     const size_t b = PreBegin(Index(i));
-    return std::string_view(sql_).substr(b, spans_[Index(i)].begin - b);
+    return {sql_.data() + b, spans_[Index(i)].begin - b};
   }
-  bool IsOp(size_t i, std::string_view op) const { return Type(i) == Tok::Op && Text(i) == op; }
+  // Operators are one or two characters.
+  bool IsOp(size_t i, std::string_view op) const {
+    if (IsFrom(i)) return false;
+    const SqlSpan& t = spans_[Index(i)];
+    if (t.type != Tok::Op || t.end - t.begin != op.size()) return false;
+    const char* p = sql_.data() + t.begin;
+    return p[0] == op[0] && (op.size() == 1 || std::string_view(p, op.size()) == op);
+  }
   // An identifier whose upper-case text is `word` (upper case).
   bool IsWord(size_t i, std::string_view word) const {
     if (Type(i) != Tok::Ident) return false;
@@ -445,7 +526,7 @@ class StatementTokens {
       }
       case Tok::Ident:
       case Tok::Bind:
-        out.upper = UpperRef(out.text);
+        out.upper = span.lower ? UpperRef(out.text) : out.text;
         break;
       default:
         out.upper = out.text;
@@ -568,7 +649,7 @@ Node MakeCall(const std::string& name, Node* args, TextRef pre) {
 }
 
 void MapNames(Nodes& list, bool ddl, Store& store) {
-  std::string prev = "(";
+  std::string_view prev = "(";  // views into the statement, the pool or literals
   bool inFrom = false;
   // The list is compacted in place as dotted names take the tokens after them: `w` nodes are
   // kept so far (an erase per name would move the rest of the list every time).
@@ -590,8 +671,9 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
     if (n.tok.type == Tok::Ident && !afterDot) {
       const std::string_view u = n.tok.upper;
       // TABLE(SCHEMA.PKG.FUNCTION(args)) in a FROM list: the table function's own table.
-      if (u == "TABLE"sv && (prev == "FROM"sv || prev == "JOIN"sv || (inFrom && prev == ","sv)) &&
-          at(i + 1) && list[i + 1].kind == Node::Paren) {
+      if (Same(u, "TABLE"sv) &&
+          (Same(prev, "FROM"sv) || Same(prev, "JOIN"sv) || (inFrom && Same(prev, ","sv))) && at(i + 1) &&
+          list[i + 1].kind == Node::Paren) {
         Nodes& inner = list[i + 1].kids;
         std::string dotted;
         size_t k = 0;
@@ -631,18 +713,19 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
         const TextRef pre = n.tok.pre;
         Node repl;
         bool consumesGroup = false;
-        if (parts.size() == 3 && (parts[2] == "NEXTVAL"sv || parts[2] == "CURRVAL"sv)) {
-          repl = MakeLeaf(std::string(parts[2] == "NEXTVAL"sv ? "kb_nextval(" : "kb_currval(") +
+        if (parts.size() == 3 && (Same(parts[2], "NEXTVAL"sv) || Same(parts[2], "CURRVAL"sv))) {
+          repl = MakeLeaf(std::string(Same(parts[2], "NEXTVAL"sv) ? "kb_nextval(" : "kb_currval(") +
                               SqlString(parts[0] + "." + parts[1]) + ")",
                           Tok::Synthetic, pre);
           repl.tok.upper = parts[2];
         } else {
           std::string dotted = parts[0] + "." + parts[1] + (parts.size() == 3 ? "." + parts[2] : "");
-          bool tablePos = parts.size() == 2 &&
-                          (prev == "FROM"sv || prev == "JOIN"sv || prev == "INTO"sv || prev == "UPDATE"sv ||
-                           prev == "TABLE"sv || prev == "VIEW"sv || prev == "INDEX"sv ||
-                           prev == "REFERENCES"sv || prev == "DELETE"sv || prev == "SEQUENCE"sv ||
-                           (ddl && prev == "ON"sv) || (inFrom && prev == ","sv));
+          bool tablePos =
+              parts.size() == 2 &&
+              (Same(prev, "FROM"sv) || Same(prev, "JOIN"sv) || Same(prev, "INTO"sv) ||
+               Same(prev, "UPDATE"sv) || Same(prev, "TABLE"sv) || Same(prev, "VIEW"sv) ||
+               Same(prev, "INDEX"sv) || Same(prev, "REFERENCES"sv) || Same(prev, "DELETE"sv) ||
+               Same(prev, "SEQUENCE"sv) || (ddl && Same(prev, "ON"sv)) || (inFrom && Same(prev, ","sv)));
           if (tablePos) {
             repl = MakeLeaf(QuoteName(dotted), Tok::QuotedIdent, pre);
             repl.tok.upper = dotted;
@@ -668,7 +751,7 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
       // SEQ.NEXTVAL without a schema
       if (at(i + 2) && IsOp(list[i + 1], ".") &&
           (IsWord(list[i + 2], "NEXTVAL") || IsWord(list[i + 2], "CURRVAL"))) {
-        std::string fn = list[i + 2].tok.upper == "NEXTVAL"sv ? "kb_nextval(" : "kb_currval(";
+        std::string fn = Same(list[i + 2].tok.upper, "NEXTVAL"sv) ? "kb_nextval(" : "kb_currval(";
         Node repl = MakeLeaf(fn + SqlString(std::string(u)) + ")", Tok::Synthetic, n.tok.pre);
         repl.tok.upper = list[i + 2].tok.upper;
         list[i] = std::move(repl);
@@ -679,7 +762,8 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
       }
       // PACKAGE.FUNCTION(...) without a schema: a dotted name before "(" is always a call.
       if (at(i + 3) && IsOp(list[i + 1], ".") && IsName(list[i + 2]) && list[i + 3].kind == Node::Paren &&
-          !IsOuterMark(list[i + 3]) && prev != "INTO"sv && prev != "TABLE"sv && !(ddl && prev == "ON"sv)) {
+          !IsOuterMark(list[i + 3]) && !Same(prev, "INTO"sv) && !Same(prev, "TABLE"sv) &&
+          !(ddl && Same(prev, "ON"sv))) {
         std::string dotted = std::string(u) + "." + NamePart(list[i + 2]);
         Node repl = MakeCall(dotted, &list[i + 3], n.tok.pre);
         list[i] = std::move(repl);
@@ -691,27 +775,27 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
       }
       bool beforeDot = at(i + 1) && IsOp(list[i + 1], ".");
       bool beforeParen = at(i + 1) && list[i + 1].kind == Node::Paren;
-      if (u == "SYSDATE"sv && !beforeDot) {
+      if (Same(u, "SYSDATE"sv) && !beforeDot) {
         n.tok.text = "kb_sysdate()";
-      } else if (u == "USER"sv && !beforeDot && !beforeParen) {
+      } else if (Same(u, "USER"sv) && !beforeDot && !beforeParen) {
         n.tok.text = "kb_user()";
-      } else if (u == "MINUS"sv) {
+      } else if (Same(u, "MINUS"sv)) {
         n.tok.text = "EXCEPT";
-      } else if (u == "UNIQUE"sv && prev == "SELECT"sv) {
+      } else if (Same(u, "UNIQUE"sv) && Same(prev, "SELECT"sv)) {
         n.tok.text = "DISTINCT";
-      } else if (u == "NVL"sv && beforeParen) {
+      } else if (Same(u, "NVL"sv) && beforeParen) {
         n.tok.text = "coalesce";
       }
-      if (u == "FROM"sv) inFrom = true;
-      if (u == "WHERE"sv || u == "GROUP"sv || u == "ORDER"sv || u == "HAVING"sv || u == "UNION"sv ||
-          u == "MINUS"sv || u == "INTERSECT"sv || u == "SET"sv || u == "VALUES"sv || u == "ON"sv ||
-          u == "CONNECT"sv)
+      if (Same(u, "FROM"sv)) inFrom = true;
+      if (Same(u, "WHERE"sv) || Same(u, "GROUP"sv) || Same(u, "ORDER"sv) || Same(u, "HAVING"sv) ||
+          Same(u, "UNION"sv) || Same(u, "MINUS"sv) || Same(u, "INTERSECT"sv) || Same(u, "SET"sv) ||
+          Same(u, "VALUES"sv) || Same(u, "ON"sv) || Same(u, "CONNECT"sv))
         inFrom = false;
-      prev = beforeDot ? "NAME" : (IsKeywordText(u) || u == "SEQUENCE"sv ? u : "NAME");
+      prev = beforeDot ? "NAME" : (IsKeywordText(u) || Same(u, "SEQUENCE"sv) ? u : "NAME");
       keep(i);
       continue;
     }
-    if (n.tok.type == Tok::String && n.tok.text == "''"sv) {
+    if (n.tok.type == Tok::String && Same(n.tok.text, "''"sv)) {
       n.tok.text = "NULL";
       n.tok.type = Tok::Ident;
       n.tok.upper = "NULL";
@@ -727,7 +811,9 @@ void MapNames(Nodes& list, bool ddl, Store& store) {
 // and "/" as a division of real numbers.
 
 bool IsArith(const Node& n) {
-  return IsOp(n, "+") || IsOp(n, "-") || IsOp(n, "*") || IsOp(n, "/") || IsOp(n, "||");
+  if (n.kind != Node::Leaf || n.tok.type != Tok::Op) return false;
+  const std::string_view t = n.tok.text;
+  return t.size() == 1 ? t[0] == '+' || t[0] == '-' || t[0] == '*' || t[0] == '/' : Same(t, "||"sv);
 }
 
 // Index past the primary starting at i.
@@ -765,11 +851,11 @@ Node BuildConcat(Nodes run) {
   }
   Nodes acc = std::move(terms[0]);
   for (size_t k = 0; k < ops.size();) {
-    if (ops[k].tok.text == "||"sv) {
+    if (Same(ops[k].tok.text, "||"sv)) {
       const TextRef pre = acc.empty() ? TextRef() : FirstPre(acc.front());
       if (!acc.empty()) FirstPre(acc.front()).clear();
       Nodes kids = std::move(acc);
-      while (k < ops.size() && ops[k].tok.text == "||"sv) {
+      while (k < ops.size() && Same(ops[k].tok.text, "||"sv)) {
         kids.push_back(MakeLeaf(",", Tok::Op, ""));
         for (Node& t : terms[k + 1]) kids.push_back(std::move(t));
         ++k;
@@ -800,8 +886,9 @@ void RewriteExpressions(Nodes& list) {
   };
   for (size_t i = 0; i < list.size();) {
     Node& n = list[i];
-    bool boundary = IsKeyword(n) || (n.kind == Node::Leaf && n.tok.type == Tok::Op && !IsArith(n) &&
-                                     n.tok.text != "."sv && n.tok.text != "("sv && n.tok.text != ")"sv);
+    bool boundary =
+        IsKeyword(n) || (n.kind == Node::Leaf && n.tok.type == Tok::Op && !IsArith(n) &&
+                         !Same(n.tok.text, "."sv) && !Same(n.tok.text, "("sv) && !Same(n.tok.text, ")"sv));
     if (boundary) {
       close(i);
       start = i + 1;
@@ -811,8 +898,8 @@ void RewriteExpressions(Nodes& list) {
     }
     if (IsArith(n)) {
       if (!expect) {
-        if (n.tok.text == "||"sv) concat = true;
-        if (n.tok.text == "/"sv) n.tok.text = "* 1.0 /";
+        if (Same(n.tok.text, "||"sv)) concat = true;
+        if (Same(n.tok.text, "/"sv)) n.tok.text = "* 1.0 /";
         expect = true;
       } else if (!IsOp(n, "+") && !IsOp(n, "-")) {
         close(i);
@@ -1021,17 +1108,17 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
     if (n.kind != Node::Leaf || n.tok.type != Tok::Ident) continue;
     const std::string_view u = n.tok.upper;
     auto nextIs = [&](const char* w2) { return i + 1 < end && IsWord(list[i + 1], w2); };
-    if (u == "FROM"sv) {
+    if (Same(u, "FROM"sv)) {
       if (from == end) from = i;
-    } else if (u == "WHERE"sv) {
+    } else if (Same(u, "WHERE"sv)) {
       if (where == end) where = i;
-    } else if (u == "GROUP"sv) {
+    } else if (Same(u, "GROUP"sv)) {
       if (group == end && nextIs("BY")) group = i;
-    } else if (u == "HAVING"sv) {
+    } else if (Same(u, "HAVING"sv)) {
       if (having == end) having = i;
-    } else if (u == "ORDER"sv) {
+    } else if (Same(u, "ORDER"sv)) {
       if (order == end && nextIs("BY")) order = i;
-    } else if (u == "FOR"sv) {
+    } else if (Same(u, "FOR"sv)) {
       if (forUpdate == end && nextIs("UPDATE")) forUpdate = i;
     }
   }
@@ -1180,14 +1267,19 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       bool left = IsWord(cj[0], "ROWNUM");
       Node& value = left ? cj[2] : cj[0];
       std::string op = cj[1].tok.text.str();
-      if (!left) op = op == ">="sv ? "<=" : op == ">"sv ? "<" : op == "<="sv ? ">=" : op == "<"sv ? ">" : op;
+      if (!left)
+        op = Same(op, ">="sv)   ? "<="
+             : Same(op, ">"sv)  ? "<"
+             : Same(op, "<="sv) ? ">="
+             : Same(op, "<"sv)  ? ">"
+                                : op;
       std::string v;
       Write(value, v);
-      if (op == "<="sv)
+      if (Same(op, "<="sv))
         limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("(" + v + ")")};
-      else if (op == "<"sv)
+      else if (Same(op, "<"sv))
         limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("(" + v + ") - 1")};
-      else if (op == "="sv && value.kind == Node::Leaf && value.tok.text == "1"sv)
+      else if (Same(op, "="sv) && value.kind == Node::Leaf && Same(value.tok.text, "1"sv))
         limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("1")};
       else
         Fail("ORA-00900: invalid SQL statement");
@@ -1523,11 +1615,11 @@ void Rewrite(Nodes& list, const Facts& facts) {
       Rewrite(n.kids, facts);
     } else if (n.tok.type == Tok::Ident) {
       const std::string_view u = n.tok.upper;
-      select = select || u == "SELECT"sv;
-      setWord = setWord || u == "UNION"sv || u == "INTERSECT"sv || u == "EXCEPT"sv;
-      order = order || u == "ORDER"sv;
+      select = select || Same(u, "SELECT"sv);
+      setWord = setWord || Same(u, "UNION"sv) || Same(u, "INTERSECT"sv) || Same(u, "EXCEPT"sv);
+      order = order || Same(u, "ORDER"sv);
     } else if (n.tok.type == Tok::Op) {
-      arith = arith || n.tok.text == "/"sv || n.tok.text == "||"sv;
+      arith = arith || Same(n.tok.text, "/"sv) || Same(n.tok.text, "||"sv);
     }
   }
   if (select) RewriteQueries(list, setWord, facts);
@@ -1595,7 +1687,7 @@ Hint Classify(NodeSpan e, const HintContext& hc) {
   }
   const Node& f = e[0];
   if (e.size() == 1) {
-    if (f.kind == Node::Leaf && f.tok.upper == "SYSDATE"sv) return Hint::Date;
+    if (f.kind == Node::Leaf && Same(f.tok.upper, "SYSDATE"sv)) return Hint::Date;
     if (f.kind == Node::Paren) return Classify(f.kids, hc);
     if (f.kind == Node::Seq) return Classify(f.kids, hc);
     if (IsName(f) && !IsKeyword(f) && hc.IsDate("", NameOf(f))) return Hint::Date;
@@ -1605,11 +1697,11 @@ Hint Classify(NodeSpan e, const HintContext& hc) {
     return hc.IsDate(UpperAscii(NameOf(f)), NameOf(e[2])) ? Hint::Date : Hint::Unknown;
   if (e.size() == 2 && f.kind == Node::Leaf && e[1].kind == Node::Paren) {
     const std::string_view fn = f.tok.upper;
-    if (fn == "TO_DATE"sv || fn == "ADD_MONTHS"sv || fn == "LAST_DAY"sv) return Hint::Date;
-    if (fn == "TO_CHAR"sv || fn == "LPAD"sv || fn == "RPAD"sv) return Hint::Text;
-    if (fn == "TRUNC"sv || fn == "ROUND"sv || fn == "MAX"sv || fn == "MIN"sv)
+    if (Same(fn, "TO_DATE"sv) || Same(fn, "ADD_MONTHS"sv) || Same(fn, "LAST_DAY"sv)) return Hint::Date;
+    if (Same(fn, "TO_CHAR"sv) || Same(fn, "LPAD"sv) || Same(fn, "RPAD"sv)) return Hint::Text;
+    if (Same(fn, "TRUNC"sv) || Same(fn, "ROUND"sv) || Same(fn, "MAX"sv) || Same(fn, "MIN"sv))
       return ClassifyArg(e[1], 0, hc) == Hint::Date ? Hint::Date : Hint::Unknown;
-    if (fn == "NVL"sv || fn == "COALESCE"sv || fn == "GREATEST"sv || fn == "LEAST"sv)
+    if (Same(fn, "NVL"sv) || Same(fn, "COALESCE"sv) || Same(fn, "GREATEST"sv) || Same(fn, "LEAST"sv))
       return ClassifyArg(e[1], 0, hc) == Hint::Date || ClassifyArg(e[1], 1, hc) == Hint::Date ? Hint::Date
                                                                                               : Hint::Unknown;
   }
@@ -2034,17 +2126,17 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   }
   auto word = [&](size_t i) { return toks.Word(i); };
   const std::string first = word(0);
-  if (first == "BEGIN"sv || first == "DECLARE"sv) {
+  if (Same(first, "BEGIN"sv) || Same(first, "DECLARE"sv)) {
     t->kind = Translation::Kind::Block;
     t->sql = sql;
     return t;
   }
-  if ((first == "COMMIT"sv || first == "ROLLBACK"sv) &&
+  if ((Same(first, "COMMIT"sv) || Same(first, "ROLLBACK"sv)) &&
       (toks.size() == 1 || (toks.size() == 2 && word(1) == "WORK"sv))) {
-    t->kind = first == "COMMIT"sv ? Translation::Kind::Commit : Translation::Kind::Rollback;
+    t->kind = Same(first, "COMMIT"sv) ? Translation::Kind::Commit : Translation::Kind::Rollback;
     return t;
   }
-  if (first == "SET"sv && word(1) == "ROLE"sv) {
+  if (Same(first, "SET"sv) && word(1) == "ROLE"sv) {
     t->kind = Translation::Kind::Block;
     t->sql = sql;
     t->writesNothing = true;
@@ -2058,26 +2150,28 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     return t;
   }
   // Statements that mean nothing to the embedded engine.
-  if ((first == "SET"sv && word(1) == "TRANSACTION"sv) || (first == "ALTER"sv && word(1) == "SESSION"sv) ||
-      first == "COMMENT"sv || first == "GRANT"sv || first == "REVOKE"sv || first == "ANALYZE"sv ||
-      (first == "CREATE"sv &&
+  if ((Same(first, "SET"sv) && word(1) == "TRANSACTION"sv) ||
+      (Same(first, "ALTER"sv) && word(1) == "SESSION"sv) || Same(first, "COMMENT"sv) ||
+      Same(first, "GRANT"sv) || Same(first, "REVOKE"sv) || Same(first, "ANALYZE"sv) ||
+      (Same(first, "CREATE"sv) &&
        (word(1) == "SYNONYM"sv || word(1) == "PUBLIC"sv || word(1) == "USER"sv || word(1) == "ROLE"sv ||
         (word(1) == "OR"sv && (word(3) == "SYNONYM"sv || word(3) == "PUBLIC"sv))))) {
     t->kind = Translation::Kind::Other;
     return t;
   }
-  bool ddl = first == "CREATE"sv || first == "DROP"sv || first == "ALTER"sv || first == "TRUNCATE"sv;
+  bool ddl =
+      Same(first, "CREATE"sv) || Same(first, "DROP"sv) || Same(first, "ALTER"sv) || Same(first, "TRUNCATE"sv);
   // DELETE table WHERE ...
-  if (first == "DELETE"sv && word(1) != "FROM"sv) toks.InsertFrom();
+  if (Same(first, "DELETE"sv) && word(1) != "FROM"sv) toks.InsertFrom();
   Store store;
   Facts facts = CheckNesting(toks);
   facts.store = &store;
   Nodes list = BuildTree(toks, store);
   // Every token now lives in the tree: the places go back to the allocator.
   std::vector<SqlSpan>().swap(spans);
-  bool query = first == "SELECT"sv || first == "WITH"sv || (At(list, 0).kind == Node::Paren);
+  bool query = Same(first, "SELECT"sv) || Same(first, "WITH"sv) || (At(list, 0).kind == Node::Paren);
   std::vector<std::string> headings;
-  if (query && first == "SELECT"sv) headings = ExpressionHeadings(list);
+  if (query && Same(first, "SELECT"sv)) headings = ExpressionHeadings(list);
   MapNames(list, ddl, store);
 
   if (query) {
@@ -2087,10 +2181,10 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     Rewrite(list, facts);
     return Finish(t, list, trailing);
   }
-  if (first == "INSERT"sv || first == "UPDATE"sv || first == "DELETE"sv) {
+  if (Same(first, "INSERT"sv) || Same(first, "UPDATE"sv) || Same(first, "DELETE"sv)) {
     t->kind = Translation::Kind::Dml;
     // UPDATE t alias SET, DELETE FROM t alias WHERE: SQLite writes AS before the alias.
-    size_t target = first == "UPDATE"sv ? 1 : (first == "DELETE"sv ? 2 : list.size());
+    size_t target = Same(first, "UPDATE"sv) ? 1 : (Same(first, "DELETE"sv) ? 2 : list.size());
     if (target + 1 < list.size() && IsName(list[target]) && IsName(list[target + 1]) &&
         !IsKeyword(list[target + 1]))
       list.insert(list.begin() + static_cast<long>(target) + 1, MakeLeaf("AS", Tok::Ident));
@@ -2115,8 +2209,8 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       orReplace = true;
       k += 2;
     }
-    if (first == "CREATE"sv && k < list.size() && IsWord(At(list, k), "FORCE")) ++k;
-    if (first == "CREATE"sv && k + 1 < list.size() && IsWord(At(list, k), "SEQUENCE")) {
+    if (Same(first, "CREATE"sv) && k < list.size() && IsWord(At(list, k), "FORCE")) ++k;
+    if (Same(first, "CREATE"sv) && k + 1 < list.size() && IsWord(At(list, k), "SEQUENCE")) {
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       InternalOp& op = t->op;
@@ -2126,18 +2220,18 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       for (size_t i = k + 2; i < list.size();) {
         const std::string u = list[i].kind == Node::Leaf ? list[i].tok.upper.str() : "";
         ++i;
-        if (u == "START"sv || u == "INCREMENT"sv) {
+        if (Same(u, "START"sv) || Same(u, "INCREMENT"sv)) {
           if (i < list.size() && (IsWord(At(list, i), "WITH") || IsWord(At(list, i), "BY"))) ++i;
-          (u == "START"sv ? op.start : op.increment) = NumberAfter(list, i);
-        } else if (u == "MINVALUE"sv) {
+          (Same(u, "START"sv) ? op.start : op.increment) = NumberAfter(list, i);
+        } else if (Same(u, "MINVALUE"sv)) {
           op.minValue = NumberAfter(list, i);
           minSet = true;
-        } else if (u == "MAXVALUE"sv) {
+        } else if (Same(u, "MAXVALUE"sv)) {
           op.maxValue = NumberAfter(list, i);
           maxSet = true;
-        } else if (u == "CACHE"sv) {
+        } else if (Same(u, "CACHE"sv)) {
           NumberAfter(list, i);
-        } else if (u == "CYCLE"sv) {
+        } else if (Same(u, "CYCLE"sv)) {
           op.cycle = true;
         }
       }
@@ -2152,26 +2246,26 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       if (!startSet) op.start = op.increment > 0 ? op.minValue : op.maxValue;
       return t;
     }
-    if (first == "DROP"sv && IsWord(At(list, 1), "SEQUENCE") && list.size() > 2) {
+    if (Same(first, "DROP"sv) && IsWord(At(list, 1), "SEQUENCE") && list.size() > 2) {
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       t->op.type = InternalOp::Type::DropSequence;
       t->op.name = ObjectName(At(list, 2));
       return t;
     }
-    if (first == "TRUNCATE"sv && IsWord(At(list, 1), "TABLE") && list.size() > 2) {
+    if (Same(first, "TRUNCATE"sv) && IsWord(At(list, 1), "TABLE") && list.size() > 2) {
       t->kind = Translation::Kind::Dml;
       t->sql = "DELETE FROM " + QuoteName(ObjectName(At(list, 2)));
       return t;
     }
-    if (first == "DROP"sv && (IsWord(At(list, 1), "TABLE") || IsWord(At(list, 1), "VIEW"))) {
+    if (Same(first, "DROP"sv) && (IsWord(At(list, 1), "TABLE") || IsWord(At(list, 1), "VIEW"))) {
       // CASCADE CONSTRAINTS, PURGE
       while (list.size() > 3 && list.back().kind == Node::Leaf && list.back().tok.type == Tok::Ident &&
              (IsWord(list.back(), "PURGE") || IsWord(list.back(), "CONSTRAINTS") ||
               IsWord(list.back(), "CASCADE")))
         list.pop_back();
     }
-    if (first == "CREATE"sv && k + 2 < list.size() && IsWord(At(list, k), "GLOBAL") &&
+    if (Same(first, "CREATE"sv) && k + 2 < list.size() && IsWord(At(list, k), "GLOBAL") &&
         IsWord(At(list, k + 1), "TEMPORARY") && IsWord(At(list, k + 2), "TABLE")) {
       // A table whose rows belong to each session: a TEMP table on every connection.
       t->kind = Translation::Kind::Block;
@@ -2191,7 +2285,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       t->op.text = "CREATE TEMP TABLE IF NOT EXISTS " + QuoteName(t->op.name) + Text(def);
       return t;
     }
-    if (first == "CREATE"sv && k < list.size() && IsWord(At(list, k), "VIEW")) {
+    if (Same(first, "CREATE"sv) && k < list.size() && IsWord(At(list, k), "VIEW")) {
       Rewrite(list, facts);
       if (orReplace) {
         // CREATE OR REPLACE VIEW: drop the old one first.
@@ -2205,7 +2299,8 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       }
       return Finish(t, list, trailing);
     }
-    if (first == "ALTER"sv && IsWord(At(list, 1), "TABLE") && list.size() > 4 && IsWord(At(list, 3), "ADD")) {
+    if (Same(first, "ALTER"sv) && IsWord(At(list, 1), "TABLE") && list.size() > 4 &&
+        IsWord(At(list, 3), "ADD")) {
       std::string table = QuoteName(ObjectName(At(list, 2)));
       if (At(list, 4).kind == Node::Paren) {
         // ALTER TABLE t ADD (a type, b type)
