@@ -141,33 +141,26 @@ class Kids {
   Kids& operator=(const Kids& o);
   Kids& operator=(Kids&&) noexcept = default;
   Kids& operator=(List&& list);
-  List& list() {
-    if (!v_) v_ = std::make_unique<List>();
-    return *v_;
-  }
-  const List& list() const { return v_ ? *v_ : None(); }
+  List& list();
+  const List& list() const;
   operator List&() { return list(); }              // NOLINT: used as the list it holds
   operator const List&() const { return list(); }  // NOLINT
-  size_t size() const { return v_ ? v_->size() : 0; }
-  bool empty() const { return !v_ || v_->empty(); }
-  Node& operator[](size_t i) { return (*v_)[i]; }
-  const Node& operator[](size_t i) const { return (*v_)[i]; }
-  Node& front() { return v_->front(); }
-  const Node& front() const { return v_->front(); }
-  void pop_back() { v_->pop_back(); }
+  size_t size() const;
+  bool empty() const;
+  Node& operator[](size_t i);
+  const Node& operator[](size_t i) const;
+  Node& front();
+  const Node& front() const;
+  void pop_back();
   void push_back(Node&& n);
   Node& emplace_back();
-  void reserve(size_t n) { list().reserve(n); }
-  Node* begin() { return v_ ? v_->data() : nullptr; }
+  void reserve(size_t n);
+  Node* begin();
   Node* end();
-  const Node* begin() const { return v_ ? v_->data() : nullptr; }
+  const Node* begin() const;
   const Node* end() const;
 
  private:
-  static const List& None() {
-    static const List none;
-    return none;
-  }
   std::unique_ptr<List> v_;
 };
 
@@ -198,6 +191,7 @@ struct Node {
 static_assert(std::is_nothrow_move_constructible_v<Node>);
 static_assert(sizeof(Node) == 56 && sizeof(Token) == 37);
 
+// Defined once Node is whole (a list of nodes is used only then).
 inline Kids::Kids(const Kids& o) : v_(o.empty() ? nullptr : std::make_unique<List>(*o.v_)) {}
 inline Kids& Kids::operator=(const Kids& o) {
   if (this != &o) v_ = o.empty() ? nullptr : std::make_unique<List>(*o.v_);
@@ -210,14 +204,52 @@ inline Kids& Kids::operator=(List&& list) {
     v_ = std::make_unique<List>(std::move(list));
   return *this;
 }
+inline Kids::List& Kids::list() {
+  if (!v_) v_ = std::make_unique<List>();
+  return *v_;
+}
+inline const Kids::List& Kids::list() const {
+  static const List none;
+  return v_ ? *v_ : none;
+}
+inline size_t Kids::size() const {
+  return v_ ? v_->size() : 0;
+}
+inline bool Kids::empty() const {
+  return !v_ || v_->empty();
+}
+inline Node& Kids::operator[](size_t i) {
+  return (*v_)[i];
+}
+inline const Node& Kids::operator[](size_t i) const {
+  return (*v_)[i];
+}
+inline Node& Kids::front() {
+  return v_->front();
+}
+inline const Node& Kids::front() const {
+  return v_->front();
+}
+inline void Kids::pop_back() {
+  v_->pop_back();
+}
 inline void Kids::push_back(Node&& n) {
   list().push_back(std::move(n));
 }
 inline Node& Kids::emplace_back() {
   return list().emplace_back();
 }
+inline void Kids::reserve(size_t n) {
+  list().reserve(n);
+}
+inline Node* Kids::begin() {
+  return v_ ? v_->data() : nullptr;
+}
 inline Node* Kids::end() {
   return v_ ? v_->data() + v_->size() : nullptr;
+}
+inline const Node* Kids::begin() const {
+  return v_ ? v_->data() : nullptr;
 }
 inline const Node* Kids::end() const {
   return v_ ? v_->data() + v_->size() : nullptr;
