@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -28,11 +27,22 @@ namespace {
 
 using host::kDemoUser;
 
+// The host's messages on the C streams (standard error is unbuffered; what goes to standard
+// output is flushed at once, as a caller may read it from a pipe while the host runs).
+void ErrorLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}
+void Output(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
 // Without windows, the library's messages go to standard error and take their default answer.
 class StandardErrorDialogs : public forms::DialogPresenter {
  public:
   int Present(forms::DialogRequest& request) override {
-    std::cerr << request.text << std::endl;
+    ErrorLine(request.text);
     if (request.defaultButton) return request.defaultButton;
     return request.buttons.empty() ? forms::mrOk : request.buttons.front();
   }
@@ -62,7 +72,7 @@ void WritePages(const QCommandLineParser& parser, const std::string& text,
   if (parser.isSet("out")) {
     const QString out = parser.value("out");
     if (out == "-") {
-      std::cout << text << std::flush;
+      Output(text);
     } else {
       QFile f(out);
       if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) < 0)
@@ -94,8 +104,7 @@ int RunHeadlessPrint(host::Host& h, const QCommandLineParser& parser, Fn&& print
   h.Unload();
   if (r.outcome == host::PrintResult::Failed) throw forms::Exception(r.message);
   if (r.outcome == host::PrintResult::Aborted) {
-    std::cerr << "kolbrite-host: a impressão foi interrompida pela biblioteca; nenhuma página foi gravada"
-              << std::endl;
+    ErrorLine("kolbrite-host: a impressão foi interrompida pela biblioteca; nenhuma página foi gravada");
     return kExitAborted;
   }
   WritePages(parser, text, pages);
@@ -174,12 +183,13 @@ int main(int argc, char** argv) {
   parser.addOption({"pdf", "Writes the printed pages as PDF.", "file"});
   parser.addPositionalArgument("entry", "Printing entry point (print).");
   if (!parser.parse(arguments)) {
-    std::cerr << "kolbrite-host: " << parser.errorText().toStdString() << "\n" << std::endl;
-    std::cerr << parser.helpText().replace("<executable_name>", "kolbrite-host").toStdString();
+    ErrorLine("kolbrite-host: " + parser.errorText().toStdString() + "\n");
+    const std::string help = parser.helpText().replace("<executable_name>", "kolbrite-host").toStdString();
+    std::fwrite(help.data(), 1, help.size(), stderr);
     return 2;
   }
   if (parser.isSet(help)) {
-    std::cout << parser.helpText().replace("<executable_name>", "kolbrite-host").toStdString();
+    Output(parser.helpText().replace("<executable_name>", "kolbrite-host").toStdString());
     return 0;
   }
 
@@ -188,19 +198,19 @@ int main(int argc, char** argv) {
   options.user = parser.value("user").toStdString();
   if (parser.isSet("password")) {
     if (options.user != kDemoUser) {
-      std::cerr << "kolbrite-host: --password is taken only for the demo user " << kDemoUser
-                << "; give other users' passwords through KOLBRITE_PASSWORD or --password-stdin" << std::endl;
+      ErrorLine(std::string("kolbrite-host: --password is taken only for the demo user ") + kDemoUser +
+                "; give other users' passwords through KOLBRITE_PASSWORD or --password-stdin");
       return 2;
     }
     options.password = parser.value("password").toStdString();
   } else if (parser.isSet("password-stdin")) {
-    std::getline(std::cin, options.password);
+    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) options.password += static_cast<char>(c);
     if (!options.password.empty() && options.password.back() == '\r') options.password.pop_back();
   } else if (const char* env = std::getenv("KOLBRITE_PASSWORD")) {
     options.password = env;
   }
   if (options.password.empty() && options.user != kDemoUser) {
-    std::cerr << "kolbrite-host: the password of " << options.user << " is missing" << std::endl;
+    ErrorLine("kolbrite-host: the password of " + options.user + " is missing");
     return 2;
   }
   try {
@@ -209,7 +219,7 @@ int main(int argc, char** argv) {
     options.company =
         ParseNumber(parser.value("company"), 1, 99999, "Código de empresa inválido (de 1 a 99999)");
   } catch (const forms::Exception& e) {
-    std::cerr << "kolbrite-host: " << e.Message() << std::endl;
+    ErrorLine("kolbrite-host: " + e.Message());
     return 2;
   }
   options.plugin = pluginPath;
@@ -217,7 +227,7 @@ int main(int argc, char** argv) {
   if (parser.isSet("headless")) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   } else if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    std::cerr << "kolbrite-host: no display to open the windows on; run a task with --headless" << std::endl;
+    ErrorLine("kolbrite-host: no display to open the windows on; run a task with --headless");
     return 1;
   }
   int qtArgc = static_cast<int>(args.size());
@@ -233,17 +243,17 @@ int main(int argc, char** argv) {
       if (task == "bind") {
         h.LoadAndBind();
         h.Unload();
-        std::cout << "bound" << std::endl;
+        Output("bound\n");
         return 0;
       }
       if (task == "print") return HeadlessPrint(h, parser);
-      std::cerr << "unknown task: " << task.toStdString() << std::endl;
+      ErrorLine("unknown task: " + task.toStdString());
       return 2;
     } catch (const forms::EAbort&) {
-      std::cerr << "kolbrite-host: a tarefa " << task.toStdString() << " foi interrompida" << std::endl;
+      ErrorLine("kolbrite-host: a tarefa " + task.toStdString() + " foi interrompida");
       return kExitAborted;
     } catch (const std::exception& e) {
-      std::cerr << e.what() << std::endl;
+      ErrorLine(e.what());
       return 1;
     }
   }

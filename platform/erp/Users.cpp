@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 
 #include "db/Session.h"
@@ -132,10 +132,10 @@ std::unique_ptr<db::Session> OpenSession(const std::string& path, const std::str
   if (!path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0) {
     try {
       for (const std::string& notice : MoveStoredEndpointPasswords(*s))
-        std::cerr << "kolbrite: " << notice << std::endl;
+        std::fprintf(stderr, "kolbrite: %s\n", notice.c_str());
     } catch (const std::exception& e) {
-      std::cerr << "kolbrite: the database's stored endpoint passwords could not be checked: " << e.what()
-                << std::endl;
+      std::fprintf(stderr, "kolbrite: the database's stored endpoint passwords could not be checked: %s\n",
+                   e.what());
     }
   }
   return s;
