@@ -304,7 +304,8 @@ TEST_F(SaidaEtiquetaTest, TwoProcessesAndSpooledAndPortBatchesNeverMixTheirLabel
   EXPECT_EQ(filho.exitCode(), 0) << filho.readAllStandardOutput().toStdString();
   std::string erro;
   std::vector<std::string> caixas;
-  const size_t esperado = 2 * kLotes * (20000 + 9);
+  // Each label: "[", a box number of two characters, ":", the 20,000 bytes, "]" and CR LF.
+  const size_t esperado = 2 * kLotes * (1 + 2 + 1 + 20000 + 1 + 2);
   const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (total < esperado && std::chrono::steady_clock::now() < fim)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

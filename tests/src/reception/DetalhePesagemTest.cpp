@@ -926,10 +926,11 @@ TEST_F(Pesagem, WeightRequestClickAsksTheScaleAndItsAnswerWeighs) {
   devices::SetConfigPath(ini);
   const int lado = open(pty.B().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(lado, 0);
-  auto le = [&] {
+  // What the scale's side has received, waiting up to `espera` ten-millisecond steps for a byte.
+  auto le = [&](int espera) {
     std::string lido;
     char c;
-    for (int i = 0; i < 3000 && lido.empty(); ++i) {
+    for (int i = 0; i < espera && lido.empty(); ++i) {
       while (read(lado, &c, 1) == 1) lido += c;
       if (lido.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -948,11 +949,11 @@ TEST_F(Pesagem, WeightRequestClickAsksTheScaleAndItsAnswerWeighs) {
       d.B_PesagemClick(nullptr);
       EXPECT_TRUE(d.NovaPesagem);
       EXPECT_TRUE(despachos.empty());
-      EXPECT_EQ(le(), "P");
+      EXPECT_EQ(le(3000), "P");
       // The scale's answer comes through the packet splitter: now the box is weighed.
       d.B_PesagemClick(&d.ComDataPacketBalanca);
       EXPECT_EQ(despachos.size(), 1u);
-      EXPECT_EQ(le(), "");  // no request for the answer
+      EXPECT_EQ(le(200), "");  // no request for the answer (it would follow at once)
       despachos.clear();
       d.ComPortBalanca.Close();
     }
