@@ -1299,19 +1299,14 @@ Nodes RewriteBlock(Nodes list, bool compound, const Facts& facts) {
       bool left = IsWord(cj[0], "ROWNUM");
       Node& value = left ? cj[2] : cj[0];
       std::string op = cj[1].tok.text.str();
-      if (!left)
-        op = Same(op, ">="sv)   ? "<="
-             : Same(op, ">"sv)  ? "<"
-             : Same(op, "<="sv) ? ">="
-             : Same(op, "<"sv)  ? ">"
-                                : op;
+      if (!left) op = op == ">="sv ? "<=" : op == ">"sv ? "<" : op == "<="sv ? ">=" : op == "<"sv ? ">" : op;
       std::string v;
       Write(value, v);
-      if (Same(op, "<="sv))
+      if (op == "<="sv)
         limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("(" + v + ")")};
-      else if (Same(op, "<"sv))
+      else if (op == "<"sv)
         limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("(" + v + ") - 1")};
-      else if (Same(op, "="sv) && value.kind == Node::Leaf && Same(value.tok.text, "1"sv))
+      else if (op == "="sv && value.kind == Node::Leaf && Same(value.tok.text, "1"sv))
         limit = {MakeLeaf("LIMIT", Tok::Ident), MakeLeaf("1")};
       else
         Fail("ORA-00900: invalid SQL statement");
@@ -1729,11 +1724,11 @@ Hint Classify(NodeSpan e, const HintContext& hc) {
     return hc.IsDate(UpperAscii(NameOf(f)), NameOf(e[2])) ? Hint::Date : Hint::Unknown;
   if (e.size() == 2 && f.kind == Node::Leaf && e[1].kind == Node::Paren) {
     const std::string_view fn = f.tok.upper;
-    if (Same(fn, "TO_DATE"sv) || Same(fn, "ADD_MONTHS"sv) || Same(fn, "LAST_DAY"sv)) return Hint::Date;
-    if (Same(fn, "TO_CHAR"sv) || Same(fn, "LPAD"sv) || Same(fn, "RPAD"sv)) return Hint::Text;
-    if (Same(fn, "TRUNC"sv) || Same(fn, "ROUND"sv) || Same(fn, "MAX"sv) || Same(fn, "MIN"sv))
+    if (fn == "TO_DATE"sv || fn == "ADD_MONTHS"sv || fn == "LAST_DAY"sv) return Hint::Date;
+    if (fn == "TO_CHAR"sv || fn == "LPAD"sv || fn == "RPAD"sv) return Hint::Text;
+    if (fn == "TRUNC"sv || fn == "ROUND"sv || fn == "MAX"sv || fn == "MIN"sv)
       return ClassifyArg(e[1], 0, hc) == Hint::Date ? Hint::Date : Hint::Unknown;
-    if (Same(fn, "NVL"sv) || Same(fn, "COALESCE"sv) || Same(fn, "GREATEST"sv) || Same(fn, "LEAST"sv))
+    if (fn == "NVL"sv || fn == "COALESCE"sv || fn == "GREATEST"sv || fn == "LEAST"sv)
       return ClassifyArg(e[1], 0, hc) == Hint::Date || ClassifyArg(e[1], 1, hc) == Hint::Date ? Hint::Date
                                                                                               : Hint::Unknown;
   }
@@ -2158,17 +2153,17 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   }
   auto word = [&](size_t i) { return toks.Word(i); };
   const std::string first = word(0);
-  if (Same(first, "BEGIN"sv) || Same(first, "DECLARE"sv)) {
+  if (first == "BEGIN"sv || first == "DECLARE"sv) {
     t->kind = Translation::Kind::Block;
     t->sql = sql;
     return t;
   }
-  if ((Same(first, "COMMIT"sv) || Same(first, "ROLLBACK"sv)) &&
+  if ((first == "COMMIT"sv || first == "ROLLBACK"sv) &&
       (toks.size() == 1 || (toks.size() == 2 && word(1) == "WORK"sv))) {
-    t->kind = Same(first, "COMMIT"sv) ? Translation::Kind::Commit : Translation::Kind::Rollback;
+    t->kind = first == "COMMIT"sv ? Translation::Kind::Commit : Translation::Kind::Rollback;
     return t;
   }
-  if (Same(first, "SET"sv) && word(1) == "ROLE"sv) {
+  if (first == "SET"sv && word(1) == "ROLE"sv) {
     t->kind = Translation::Kind::Block;
     t->sql = sql;
     t->writesNothing = true;
@@ -2182,28 +2177,26 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     return t;
   }
   // Statements that mean nothing to the embedded engine.
-  if ((Same(first, "SET"sv) && word(1) == "TRANSACTION"sv) ||
-      (Same(first, "ALTER"sv) && word(1) == "SESSION"sv) || Same(first, "COMMENT"sv) ||
-      Same(first, "GRANT"sv) || Same(first, "REVOKE"sv) || Same(first, "ANALYZE"sv) ||
-      (Same(first, "CREATE"sv) &&
+  if ((first == "SET"sv && word(1) == "TRANSACTION"sv) || (first == "ALTER"sv && word(1) == "SESSION"sv) ||
+      first == "COMMENT"sv || first == "GRANT"sv || first == "REVOKE"sv || first == "ANALYZE"sv ||
+      (first == "CREATE"sv &&
        (word(1) == "SYNONYM"sv || word(1) == "PUBLIC"sv || word(1) == "USER"sv || word(1) == "ROLE"sv ||
         (word(1) == "OR"sv && (word(3) == "SYNONYM"sv || word(3) == "PUBLIC"sv))))) {
     t->kind = Translation::Kind::Other;
     return t;
   }
-  bool ddl =
-      Same(first, "CREATE"sv) || Same(first, "DROP"sv) || Same(first, "ALTER"sv) || Same(first, "TRUNCATE"sv);
+  bool ddl = first == "CREATE"sv || first == "DROP"sv || first == "ALTER"sv || first == "TRUNCATE"sv;
   // DELETE table WHERE ...
-  if (Same(first, "DELETE"sv) && word(1) != "FROM"sv) toks.InsertFrom();
+  if (first == "DELETE"sv && word(1) != "FROM"sv) toks.InsertFrom();
   Store store;
   Facts facts = CheckNesting(toks);
   facts.store = &store;
   Nodes list = BuildTree(toks, store);
   // Every token now lives in the tree: the places go back to the allocator.
   std::vector<SqlSpan>().swap(spans);
-  bool query = Same(first, "SELECT"sv) || Same(first, "WITH"sv) || (At(list, 0).kind == Node::Paren);
+  bool query = first == "SELECT"sv || first == "WITH"sv || (At(list, 0).kind == Node::Paren);
   std::vector<std::string> headings;
-  if (query && Same(first, "SELECT"sv)) headings = ExpressionHeadings(list);
+  if (query && first == "SELECT"sv) headings = ExpressionHeadings(list);
   MapNames(list, ddl, store);
 
   if (query) {
@@ -2213,10 +2206,10 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     Rewrite(list, facts);
     return Finish(t, list, trailing);
   }
-  if (Same(first, "INSERT"sv) || Same(first, "UPDATE"sv) || Same(first, "DELETE"sv)) {
+  if (first == "INSERT"sv || first == "UPDATE"sv || first == "DELETE"sv) {
     t->kind = Translation::Kind::Dml;
     // UPDATE t alias SET, DELETE FROM t alias WHERE: SQLite writes AS before the alias.
-    size_t target = Same(first, "UPDATE"sv) ? 1 : (Same(first, "DELETE"sv) ? 2 : list.size());
+    size_t target = first == "UPDATE"sv ? 1 : (first == "DELETE"sv ? 2 : list.size());
     if (target + 1 < list.size() && IsName(list[target]) && IsName(list[target + 1]) &&
         !IsKeyword(list[target + 1]))
       list.insert(list.begin() + static_cast<long>(target) + 1, MakeLeaf("AS", Tok::Ident));
@@ -2241,8 +2234,8 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       orReplace = true;
       k += 2;
     }
-    if (Same(first, "CREATE"sv) && k < list.size() && IsWord(At(list, k), "FORCE")) ++k;
-    if (Same(first, "CREATE"sv) && k + 1 < list.size() && IsWord(At(list, k), "SEQUENCE")) {
+    if (first == "CREATE"sv && k < list.size() && IsWord(At(list, k), "FORCE")) ++k;
+    if (first == "CREATE"sv && k + 1 < list.size() && IsWord(At(list, k), "SEQUENCE")) {
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       InternalOp& op = t->op;
@@ -2252,18 +2245,18 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       for (size_t i = k + 2; i < list.size();) {
         const std::string u = list[i].kind == Node::Leaf ? list[i].tok.upper.str() : "";
         ++i;
-        if (Same(u, "START"sv) || Same(u, "INCREMENT"sv)) {
+        if (u == "START"sv || u == "INCREMENT"sv) {
           if (i < list.size() && (IsWord(At(list, i), "WITH") || IsWord(At(list, i), "BY"))) ++i;
-          (Same(u, "START"sv) ? op.start : op.increment) = NumberAfter(list, i);
-        } else if (Same(u, "MINVALUE"sv)) {
+          (u == "START"sv ? op.start : op.increment) = NumberAfter(list, i);
+        } else if (u == "MINVALUE"sv) {
           op.minValue = NumberAfter(list, i);
           minSet = true;
-        } else if (Same(u, "MAXVALUE"sv)) {
+        } else if (u == "MAXVALUE"sv) {
           op.maxValue = NumberAfter(list, i);
           maxSet = true;
-        } else if (Same(u, "CACHE"sv)) {
+        } else if (u == "CACHE"sv) {
           NumberAfter(list, i);
-        } else if (Same(u, "CYCLE"sv)) {
+        } else if (u == "CYCLE"sv) {
           op.cycle = true;
         }
       }
@@ -2278,26 +2271,26 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       if (!startSet) op.start = op.increment > 0 ? op.minValue : op.maxValue;
       return t;
     }
-    if (Same(first, "DROP"sv) && IsWord(At(list, 1), "SEQUENCE") && list.size() > 2) {
+    if (first == "DROP"sv && IsWord(At(list, 1), "SEQUENCE") && list.size() > 2) {
       t->kind = Translation::Kind::Block;
       t->sql = sql;
       t->op.type = InternalOp::Type::DropSequence;
       t->op.name = ObjectName(At(list, 2));
       return t;
     }
-    if (Same(first, "TRUNCATE"sv) && IsWord(At(list, 1), "TABLE") && list.size() > 2) {
+    if (first == "TRUNCATE"sv && IsWord(At(list, 1), "TABLE") && list.size() > 2) {
       t->kind = Translation::Kind::Dml;
       t->sql = "DELETE FROM " + QuoteName(ObjectName(At(list, 2)));
       return t;
     }
-    if (Same(first, "DROP"sv) && (IsWord(At(list, 1), "TABLE") || IsWord(At(list, 1), "VIEW"))) {
+    if (first == "DROP"sv && (IsWord(At(list, 1), "TABLE") || IsWord(At(list, 1), "VIEW"))) {
       // CASCADE CONSTRAINTS, PURGE
       while (list.size() > 3 && list.back().kind == Node::Leaf && list.back().tok.type == Tok::Ident &&
              (IsWord(list.back(), "PURGE") || IsWord(list.back(), "CONSTRAINTS") ||
               IsWord(list.back(), "CASCADE")))
         list.pop_back();
     }
-    if (Same(first, "CREATE"sv) && k + 2 < list.size() && IsWord(At(list, k), "GLOBAL") &&
+    if (first == "CREATE"sv && k + 2 < list.size() && IsWord(At(list, k), "GLOBAL") &&
         IsWord(At(list, k + 1), "TEMPORARY") && IsWord(At(list, k + 2), "TABLE")) {
       // A table whose rows belong to each session: a TEMP table on every connection.
       t->kind = Translation::Kind::Block;
@@ -2317,7 +2310,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       t->op.text = "CREATE TEMP TABLE IF NOT EXISTS " + QuoteName(t->op.name) + Text(def);
       return t;
     }
-    if (Same(first, "CREATE"sv) && k < list.size() && IsWord(At(list, k), "VIEW")) {
+    if (first == "CREATE"sv && k < list.size() && IsWord(At(list, k), "VIEW")) {
       Rewrite(list, facts);
       if (orReplace) {
         // CREATE OR REPLACE VIEW: drop the old one first.
@@ -2331,8 +2324,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       }
       return Finish(t, list, trailing);
     }
-    if (Same(first, "ALTER"sv) && IsWord(At(list, 1), "TABLE") && list.size() > 4 &&
-        IsWord(At(list, 3), "ADD")) {
+    if (first == "ALTER"sv && IsWord(At(list, 1), "TABLE") && list.size() > 4 && IsWord(At(list, 3), "ADD")) {
       std::string table = QuoteName(ObjectName(At(list, 2)));
       if (At(list, 4).kind == Node::Paren) {
         // ALTER TABLE t ADD (a type, b type)
