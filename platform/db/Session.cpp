@@ -583,22 +583,27 @@ size_t Statement::ReadRows(Variant* (*row)(void* context), void* context, TextSt
 
 void CreateOwnerOnlyFile(const std::string& path) {
   if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+  // Only a file that does not exist yet is opened (and closed), so no connection of this process
+  // can hold a lock on it: closing any descriptor of a file drops every lock the process holds on
+  // it.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);  // an existing file keeps its mode; the engine reports other failures
 }
 
 namespace {
 
-// Takes group and other users' rights off a file of the database (the file itself and its
-// journals), as earlier versions left them 0644: a file this user owns only, never through a link.
+// Takes group and other users' rights off a file of the database (the file itself, its journals
+// and its sequences' side file), as earlier versions left them 0644: a file this user owns only,
+// never through a link. By its path, without opening it: a connection of this process may hold
+// locks on the file, and closing a descriptor of it would drop them all (the station would then
+// work on a database that the others take for unused).
 void MakeOwnerOnly(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;  // missing (a journal not made yet) or a link: nothing to tighten
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-      (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-    ::fchmod(fd, st.st_mode & S_IRWXU);
-  ::close(fd);
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+    return;  // missing (a journal not made yet), a link, another user's, or tight already
+  // The change does not follow a link put in the file's place meanwhile (no link is changed).
+  ::fchmodat(AT_FDCWD, file.c_str(), st.st_mode & S_IRWXU, AT_SYMLINK_NOFOLLOW);
 }
 
 }  // namespace
@@ -622,7 +627,9 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
   if (file && *file) {
     // Before the journals are opened: new ones take the database file's own mode.
     const std::string main = file;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) MakeOwnerOnly(main + suffix);
+    for (const char* suffix :
+         {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm", "-seq-journal"})
+      MakeOwnerOnly(main + suffix);
     s->ExecuteRaw("PRAGMA journal_mode=WAL");
   }
   s->dialect_ = std::move(dialect);

@@ -28,6 +28,16 @@ std::map<std::string, std::weak_ptr<SequenceStore>>& Registry() {
   throw EDatabaseError("ORA-02289: sequence does not exist");
 }
 
+// A failure of the side file: busy (another process reserving its block past the time-out) as
+// any busy database reads.
+[[noreturn]] void StoreFailed(sqlite3* db, const std::string& message) {
+  const int code = sqlite3_extended_errcode(db);
+  if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+    throw EDatabaseError("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired",
+                         code);
+  throw EDatabaseError("ORA-02289: sequence store failed: " + message);
+}
+
 // One statement with its bindings, finalized on every path.
 class Stmt {
  public:
@@ -50,9 +60,7 @@ class Stmt {
     return false;
   }
   double Col(int i) const { return sqlite3_column_double(st_, i); }
-  [[noreturn]] void Fail() const {
-    throw EDatabaseError(std::string("ORA-02289: sequence store failed: ") + sqlite3_errmsg(db_));
-  }
+  [[noreturn]] void Fail() const { StoreFailed(db_, sqlite3_errmsg(db_)); }
 
  private:
   sqlite3* db_;
@@ -96,7 +104,7 @@ void SequenceStore::Exec(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
     std::string message = err ? err : "error";
     sqlite3_free(err);
-    throw EDatabaseError("ORA-02289: sequence store failed: " + message);
+    StoreFailed(db_, message);
   }
 }
 

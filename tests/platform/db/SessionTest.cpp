@@ -454,8 +454,16 @@ TEST(SessionFiles, OpeningAnExistingDatabaseMakesItsFilesOwnerOnly) {
     for (const char* nome : {"", "-wal", "-shm"}) chmod((banco + nome).c_str(), 0644);
     std::ofstream(banco + "-journal").close();  // empty: no journal to play back
     chmod((banco + "-journal").c_str(), 0664);
+    // The sequences' side file and its journals, as a session of the dialect left them.
+    {
+      auto sequencias = db::Session::Open(banco + "-seq");
+      sequencias->ExecuteRaw("CREATE TABLE sequences (name TEXT)");
+      for (const char* nome : {"-seq", "-seq-wal", "-seq-shm"}) chmod((banco + nome).c_str(), 0644);
+      auto segunda = db::Session::Open(banco);
+      for (const char* nome : {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm"})
+        EXPECT_EQ(modo(banco + nome), 0600u) << nome;
+    }
     auto segunda = db::Session::Open(banco);
-    for (const char* nome : {"", "-wal", "-shm", "-journal"}) EXPECT_EQ(modo(banco + nome), 0600u) << nome;
     auto st = segunda->Prepare("SELECT COUNT(*) FROM t");
     ASSERT_TRUE(st->Step());
     EXPECT_EQ(st->Column(0).AsInteger(), 1);
