@@ -229,6 +229,57 @@ TEST_F(GuiasTest, SildoranFooterMethodsAndSifList) {
   }
 }
 
+// The Sildoran guide with the default footer (IMPRIME_DADOS_CERTIFICADO 1, SOMA_FRETE_NOTA 0),
+// written from the form's tables: that footer starts on line 22, so the item area is lines 11 to
+// 21. 21 rows and two memo lines: page 1 holds rows 1 to 11, page 2 rows 12 to 21 and the star
+// line on line 21, page 3 the memo's lines; each page closed by the default footer with its own
+// sums. (With twelve item lines, row 12 and the second memo line stood on the footer's line 22.)
+TEST_F(GuiasTest, SildoranDefaultFooterPageFromItsLayout) {
+  using certtest::Direita;
+  using certtest::kEmpresa;
+  Pedido(500);
+  ItensTabela(500, 1, 21);
+  Parametros(1, 0);
+  Prepara({500});
+  janela->Memo1->setPlainText("MANTER REFRIGERADO\nCARGA LACRADA");
+  Imprime(ImprimeGuiaTransitoSildoran);
+  std::vector<certtest::Texto> t;
+  auto rodape = [&t](int p, const std::string& peso, const std::string& quantidade) {
+    const std::vector<certtest::Texto> bloco = {
+        {p, 22, 25, 64, "120500"},
+        {p, 22, 49, 64, "0"},
+        {p, 22, 71, 64, Direita(peso, 15)},
+        {p, 22, 92, 64, Direita(quantidade, 9)},
+        {p, 22, 107, 64, "0 GRAUS"},
+        {p, 25, 31, 64, "Campo Verde - MT"},
+        {p, 25, 95, 64, kEmpresa},
+        {p, 26, 31, 64, "HENWARRO"},
+        {p, 28, 31, 64, "HENWARRO - S.I.F 2817"},
+        {p, 28, 95, 64, kEmpresa},
+        {p, 29, 30, 64, "RODOVIARIO"},
+        {p, 29, 95, 64, "Goiânia - GO"},
+        {p, 30, 40, 64, "10:30"},
+        {p, 31, 96, 64, "778899 / S.I.F 2817"},
+        {p, 33, 71, 64, "00"},
+        {p, 36, 48, 16, Direita("Campo Verde", 24)},
+        {p, 36, 92, 16, "07"},
+        {p, 36, 104, 16, "Março"},
+        {p, 36, 134, 16, "24"},
+    };
+    t.insert(t.end(), bloco.begin(), bloco.end());
+  };
+  for (int i = 1; i <= 11; ++i) certtest::LinhaItem(t, 1, 10 + i, i, {10, 68, 92, 108}, 9);
+  rodape(1, "665,500", "66,00");
+  for (int i = 12; i <= 21; ++i) certtest::LinhaItem(t, 2, i - 1, i, {10, 68, 92, 108}, 9);
+  t.push_back({2, 21, 8, 16, std::string(73, '*')});
+  rodape(2, "1.655,000", "165,00");
+  t.push_back({3, 11, 6, 16, "OBS : "});
+  t.push_back({3, 11, 6, 16, "      MANTER REFRIGERADO"});
+  t.push_back({3, 12, 6, 16, "      CARGA LACRADA"});
+  rodape(3, "0,000", "0,00");
+  certtest::ComparaTabela(janela->RDprint1, t);
+}
+
 // Henwarro's footer rows under "METODO_C" and the choice of the shared footer by the company's
 // switches; the shared footer prints the brand word and the page's sums (not stale copies).
 TEST_F(GuiasTest, FooterChoiceAndSharedFooterSums) {
