@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QRadioButton>
@@ -93,6 +94,11 @@ void TTimeEdit::SetTime(forms::TDateTime value) {
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  // Tab leaves the memo as it leaves every other field of the window: the observation takes no
+  // tab typed by accident. A tab that comes in otherwise (pasted) takes one column on the screen,
+  // as it does in the memo's lines and on the printed form, where it is a blank.
+  setTabChangesFocus(true);
+  setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(QChar(' ')));
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   // The vertical scroll bar is always there: its width never comes and goes with the length of

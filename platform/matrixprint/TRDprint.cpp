@@ -83,6 +83,8 @@ double LinesPerInch(TLinhasPorPolegada lpp) {
 
 std::u32string PrintableText(const std::string& utf8) {
   std::u32string out = QString::fromStdString(utf8).toStdU32String();
+  // A tab is a blank on the form: the words it separates stay apart.
+  std::replace(out.begin(), out.end(), U'\t', U' ');
   std::erase_if(out, [](char32_t c) { return c < 32 || c == 127; });
   return out;
 }

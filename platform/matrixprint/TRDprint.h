@@ -28,8 +28,8 @@
 //   - Overlapping texts: in the text grid and in raw output a later text's non-blank characters
 //     replace an earlier one's cell by cell, and its blanks leave what is there (the head
 //     overstrikes); PDF and preview draw every text in placement order, one over the other.
-//   - Control characters (below 32 and 127) in a text are dropped from every output; the record
-//     keeps the text as placed.
+//   - A tab in a text is one blank in every output, and the other control characters (below 32
+//     and 127) are dropped; the record keeps the text as placed.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -94,7 +94,8 @@ struct Page {
   int LastLine() const;
 };
 
-// The printable characters of a text, as Unicode code points (control characters dropped).
+// The printable characters of a text, as Unicode code points (a tab as a blank, the other control
+// characters dropped).
 std::u32string PrintableText(const std::string& utf8);
 
 class TRDprint {

@@ -3,6 +3,7 @@
 // pages reach the preview; the observation typed in the memo prints as the operator sees it.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "hostwindows/TF_CertificadoInspecao.h"
 #include "matrixprint/Preview.h"
 #include "support/LinhasNaTela.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -92,6 +94,18 @@ TEST(GuideWindow, PrintsAMediumGuideOnTheSecondJob) {
   h.Unload();
 }
 
+// Shipment 7403 (two invoices) with every order selected and Orvelane's guide as the model.
+TF_CertificadoInspecao& EscolheGuiaOrvelane(host::CertificateWindow& w) {
+  auto* romaneio = w.findChild<QComboBox*>("cbRomaneio");
+  auto* modelo = w.findChild<QComboBox*>("cbModelo");
+  EXPECT_GE(romaneio->findData(7403), 0);
+  romaneio->setCurrentIndex(romaneio->findData(7403));
+  modelo->setCurrentIndex(modelo->findText("ex_impressao_guia_transito_orvelanebeef"));
+  TF_CertificadoInspecao& janela = w.Printer().Window();
+  janela.DBGrid2->SelectAllRows();
+  return janela;
+}
+
 // The operator types a long observation into the memo of the shown screen: the memo wraps it on
 // the screen at 72 columns, exactly where it reports its lines, and Orvelane's guide prints one
 // piece per shown line made of the text as typed (and its " X" tail), with no blank added where
@@ -102,13 +116,7 @@ TEST(GuideWindow, TheObservationPrintsAsTyped) {
   {
     host::CertificateWindow w(h);
     w.show();
-    auto* romaneio = w.findChild<QComboBox*>("cbRomaneio");
-    auto* modelo = w.findChild<QComboBox*>("cbModelo");
-    ASSERT_GE(romaneio->findData(7403), 0);
-    romaneio->setCurrentIndex(romaneio->findData(7403));
-    modelo->setCurrentIndex(modelo->findText("ex_impressao_guia_transito_orvelanebeef"));
-    TF_CertificadoInspecao& janela = w.Printer().Window();
-    janela.DBGrid2->SelectAllRows();
+    TF_CertificadoInspecao& janela = EscolheGuiaOrvelane(w);
     const std::string digitado =
         "MANTER A CARGA SOB REFRIGERACAO CONSTANTE DURANTE TODO O TRANSPORTE ATE O DESTINO FINAL";
     janela.Memo1->setFocus();
@@ -125,6 +133,53 @@ TEST(GuideWindow, TheObservationPrintsAsTyped) {
     // Pieces of 126 characters, trimmed: each ends on a blank of the tail.
     EXPECT_NE(itens.find(";9;16;" + texto.substr(0, 125) + "\n"), std::string::npos) << itens;
     EXPECT_NE(itens.find(";9;16;" + texto.substr(126, 125) + "\n"), std::string::npos) << itens;
+  }
+  h.Unload();
+}
+
+// Tab in the observation memo moves on to the next field, as everywhere in the window, and
+// leaves no tab in the text; a tab that comes in by the clipboard takes one column on the screen,
+// as in the memo's lines, and prints as a blank: the words it stood between stay apart on the
+// Orvelane guide ("MANTER SOB", where they printed "MANTERSOB").
+TEST(GuideWindow, TabInTheMemoMovesOnAndATabPrintsAsABlank) {
+  DemoHost demo;
+  host::Host& h = *demo.host;
+  {
+    host::CertificateWindow w(h);
+    w.show();
+    ASSERT_TRUE(kbtest::Activate(w));
+    TF_CertificadoInspecao& janela = EscolheGuiaOrvelane(w);
+    hw::TMemo& memo = *janela.Memo1;
+    QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    ASSERT_TRUE(memo.hasFocus());
+    QTest::keyClicks(&memo, "MANTER");
+    kbtest::Key(w, Qt::Key_Tab);
+    EXPECT_FALSE(memo.hasFocus());
+    EXPECT_EQ(memo.Text(), "MANTER");
+
+    QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    ASSERT_TRUE(memo.hasFocus());
+    kbtest::Key(w, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&memo, " SOB REFRIGERACAO");
+    QGuiApplication::clipboard()->setText("\tCONSTANTE");
+    kbtest::Key(w, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(memo.Text(), "MANTER SOB REFRIGERACAO\tCONSTANTE");
+    EXPECT_EQ(testsupport::LinhasNaTela(memo), memo.Lines());
+
+    int paginas = 0;
+    kbtest::NextModal<mp::TPreviewDialog> previa([&](mp::TPreviewDialog& p) {
+      paginas = p.PageCount();
+      kbtest::Key(p, Qt::Key_Escape);
+    });
+    kbtest::Click(w, "B_Imprimir");
+    EXPECT_TRUE(previa.Acted());
+    EXPECT_EQ(paginas, 2);
+    std::string texto = "MANTER SOB REFRIGERACAO CONSTANTE";
+    for (int i = 0; i < 2016; ++i) texto += " X";
+    // "OBS:" at column 5 and the observation's first piece of 126 characters from column 9.
+    const std::string linha = "    OBS:" + texto.substr(0, 125);
+    const std::string paginasImpressas = janela.RDprint2.DumpText();
+    EXPECT_NE(paginasImpressas.find("\n" + linha + "\n"), std::string::npos) << paginasImpressas;
   }
   h.Unload();
 }

@@ -192,6 +192,9 @@ TEST_F(HostWindowsTest, MemoShowsTheLinesItReports) {
       "um   dois   tres\n\n" + palavras,
       muitas,
       muitas + std::string(200, 'W'),
+      // A tab pasted between words takes the one column it takes in the lines and in print.
+      "MANTER\tSOB\tREFRIGERACAO\tCONSTANTE\tDURANTE\tTODO\tO\tTRANSPORTE\tATE\tO\tDESTINO\tFINAL "
+      "DA\tCARGA",
   };
   for (const std::string& texto : casos) {
     SCOPED_TRACE(texto.substr(0, 40));

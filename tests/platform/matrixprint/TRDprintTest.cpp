@@ -180,7 +180,7 @@ TEST_F(Job, TheTextGridShowsOverlapsOverrunsAndLinesBeyondTheForm) {
   job.EscreveTexto(4, 1, "OBS : ");
   job.EscreveTexto(4, 1, "      MANTER");  // a later text's leading blanks keep the label
   job.EscreveTexto(2, 8, "OVERRUN");       // starts in the form, runs past column 10
-  job.EscreveTexto(3, 1, "a\r\nb\tc");     // control characters dropped
+  job.EscreveTexto(3, 1, "a\r\nb\tc");     // line breaks dropped, the tab a blank
   job.EscreveTexto(6, 2, "Ação");          // line 6 on a 4-line form
   job.SaltaPagina();
   job.EscreveTexto(1, 1, "p2");
@@ -189,7 +189,7 @@ TEST_F(Job, TheTextGridShowsOverlapsOverrunsAndLinesBeyondTheForm) {
             "--- page 1 ---\n"
             "OBABxyEF\n"
             "       OVERRUN\n"
-            "abc\n"
+            "ab c\n"
             "OBS : MANTER\n"
             "\n"
             " Ação\n"
