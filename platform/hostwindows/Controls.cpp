@@ -118,8 +118,12 @@ void TMemo::SetColunas(int colunas) {
                 verticalScrollBar()->sizeHint().width());
 }
 
+QString TMemo::TextoComposto() const {
+  return toPlainText().normalized(QString::NormalizationForm_C);
+}
+
 std::string TMemo::Text() const {
-  return toPlainText().replace(QChar('\n'), QLatin1String("\r\n")).toStdString();
+  return TextoComposto().replace(QChar('\n'), QLatin1String("\r\n")).toStdString();
 }
 
 void TMemo::SetText(const std::string& text) {
@@ -169,7 +173,7 @@ std::vector<std::pair<int, int>> TMemo::LinhasVisiveis(const QString& texto, int
 }
 
 std::vector<std::string> TMemo::Lines() const {
-  const QString texto = toPlainText();
+  const QString texto = TextoComposto();
   std::vector<std::string> linhas;
   for (const auto& [inicio, tamanho] : LinhasVisiveis(texto, colunas_))
     linhas.push_back(texto.mid(inicio, tamanho).toStdString());
@@ -177,7 +181,7 @@ std::vector<std::string> TMemo::Lines() const {
 }
 
 void TMemo::DeleteLinesFrom(int index) {
-  const QString texto = toPlainText();
+  const QString texto = TextoComposto();
   const auto linhas = LinhasVisiveis(texto, colunas_);
   if (index < 0 || index >= static_cast<int>(linhas.size())) return;
   QString resto = texto.left(linhas[static_cast<size_t>(index)].first);
@@ -200,7 +204,8 @@ TDBMemo::~TDBMemo() {
 std::string TDBMemo::Text() const {
   if (!dataSet_.Active() || dataSet_.IsEmpty()) return std::string();
   db::TField* f = dataSet_.FindField(field_);
-  return f ? f->AsString() : std::string();
+  return f ? QString::fromStdString(f->AsString()).normalized(QString::NormalizationForm_C).toStdString()
+           : std::string();
 }
 
 void TDBMemo::Refresh() {

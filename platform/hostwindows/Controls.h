@@ -57,7 +57,9 @@ class TTimeEdit : public QTimeEdit {
 };
 
 // Memo of the window's observation, wrapping long text at its width in characters. Text() is the
-// text as typed, its lines joined by CR LF; Lines() are the lines as the memo shows them: a line
+// text as typed, its lines joined by CR LF, in composed form (a letter followed by a combining
+// accent, as text pasted from some documents has it, is read as the one accented letter it shows,
+// one column); Lines() are the lines of that text as the memo shows them: a line
 // holds at most Colunas() characters, followed by the blanks at which it wraps; it wraps where
 // the text's line-breaking rules allow (after blanks, after a hyphen), and a word longer than
 // the width is broken at the width. A last empty line (text ending in a line break) is not
@@ -80,10 +82,12 @@ class TMemo : public QPlainTextEdit {
   static std::vector<std::pair<int, int>> LinhasVisiveis(const QString& texto, int colunas);
 
  private:
+  QString TextoComposto() const;
   int colunas_ = kColunasPadrao;
 };
 
-// Memo showing a text field of the current record of a dataset; Text is the field's value.
+// Memo showing a text field of the current record of a dataset; Text is the field's value, in
+// composed form.
 class TDBMemo : public QPlainTextEdit {
  public:
   TDBMemo(db::TDataSet& dataSet, std::string field, QWidget* parent = nullptr);

@@ -330,8 +330,7 @@ void ImprimePellucarNorte(Execucao& e) {
 // Orvelane's observation of the current row: 126 asterisks, "Obs:" and Memo1 with the order's
 // OBSERVACAO_CERTIFICADO; empty when the two are.
 QString ObservacaoOrvelane(TF_CertificadoInspecao** janela) {
-  const std::string t =
-      forms::Trim(cert::TextoMemo1(janela) + " " + cert::Campo(janela, "OBSERVACAO_CERTIFICADO"));
+  const std::string t = forms::Trim(cert::TextoMemo1(janela) + " " + cert::ObservacaoCertificado(janela));
   if (t.empty()) return {};
   return QString::fromStdString(RepeteTexto("*", kLarguraObservacao) + "Obs:" + t);
 }

@@ -135,8 +135,9 @@ void Imprime(TF_CertificadoInspecao** janela, Planta planta) {
   e.embarcador = e.sif + " - " + cert::EscolheTextoAparado(janela, &J::edit_embarcador, "REMETENTE");
   const forms::TDateTime data = (*janela)->edit_data_emissao->Date();
   e.dataEmissao = data > 0 ? data : q.FieldByName("data_emissao").AsDateTime();
-  const std::string observacao = forms::Trim(
-      cert::TextoMemo1(janela) + " " + (*janela)->Q_Pedidos.FieldByName("OBSERVACAO_CERTIFICADO").AsString());
+  const std::string observacao =
+      forms::Trim(cert::TextoMemo1(janela) + " " +
+                  cert::Composto((*janela)->Q_Pedidos.FieldByName("OBSERVACAO_CERTIFICADO").AsString()));
   while (!q.Eof()) {
     if (e.L == layout.linhaCheia) e.Quebra(true);
     e.Escreve(e.L, layout.colunaDescricao, q.FieldByName("DESCRICAO").AsString());

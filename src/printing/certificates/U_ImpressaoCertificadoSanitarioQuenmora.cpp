@@ -87,7 +87,6 @@ void ImprimeCertificadoSanitarioQuenmora(TF_CertificadoInspecao** janela) {
     cert::ImprimeItem(e, item);
   }
   cert::LayoutObservacao obs;
-  obs.separador = "";
   obs.largura = 132;
   obs.coluna = 5;
   cert::ImprimeObservacao(e, obs, 125);

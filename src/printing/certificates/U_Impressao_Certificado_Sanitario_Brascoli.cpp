@@ -107,8 +107,9 @@ void ImprimeCertificadoSanitarioBrascoli(TF_CertificadoInspecao** janela) {
   q.First();
   const forms::TDateTime data = (*janela)->edit_data_emissao->Date();
   b.dataEmissao = data > 0 ? data : DataFaturamento(janela);
-  const std::string observacao = forms::Trim(
-      cert::TextoMemo1(janela) + " " + (*janela)->Q_Pedidos.FieldByName("OBSERVACAO_CERTIFICADO").AsString());
+  const std::string observacao =
+      forms::Trim(cert::TextoMemo1(janela) + " " +
+                  cert::Composto((*janela)->Q_Pedidos.FieldByName("OBSERVACAO_CERTIFICADO").AsString()));
   b.remetente = cert::EscolheTextoAparado(janela, &J::edit_remetente, "REMETENTE");
   b.consignatario = cert::EscolheTextoAparado(janela, &J::edit_consignatario, "CONSIGNATARIO");
   while (!q.Eof()) {

@@ -23,6 +23,14 @@ std::unique_ptr<db::TQuery> NovaQuery() {
 
 }  // namespace
 
+std::string Composto(const std::string& texto) {
+  return QString::fromStdString(texto).normalized(QString::NormalizationForm_C).toStdString();
+}
+
+std::string ObservacaoCertificado(TF_CertificadoInspecao** janela) {
+  return Composto(Campo(janela, "OBSERVACAO_CERTIFICADO"));
+}
+
 std::string Copia(const std::string& texto, int n) {
   return QString::fromStdString(texto).left(n < 0 ? 0 : n).toStdString();
 }
@@ -205,9 +213,8 @@ void SaltaPaginaItens(Execucao& e, int colunaContinua) {
 }
 
 std::string TextoObservacao(TF_CertificadoInspecao** janela, const LayoutObservacao& layout) {
-  std::string texto = forms::Trim((*janela)->edObsGeral->text().toStdString()) + layout.separador +
-                      forms::Trim((*janela)->Memo1->Text()) + layout.separador +
-                      forms::Trim((*janela)->DBMemo1->Text());
+  std::string texto = forms::Trim(Composto((*janela)->edObsGeral->text().toStdString())) + " " +
+                      forms::Trim((*janela)->Memo1->Text()) + " " + forms::Trim((*janela)->DBMemo1->Text());
   texto = JuntaLinhas(texto);
   if (!forms::Trim(texto).empty()) texto = layout.prefixo + texto;
   return texto;

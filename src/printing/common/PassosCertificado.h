@@ -22,6 +22,13 @@ namespace cert {
 constexpr uint16_t kFonte = 64;
 constexpr uint16_t kFonteData = 16;
 
+// A text in composed form: a letter followed by combining accents (as text pasted from some
+// documents has it) becomes the accented letter, one character, as the form prints it. The
+// observations are read so, like the window's memos give theirs.
+std::string Composto(const std::string& texto);
+// OBSERVACAO_CERTIFICADO of the report query's current row, in composed form.
+std::string ObservacaoCertificado(TF_CertificadoInspecao** janela);
+
 // The first n characters of a text (n counted as the helpers of Rotinas count).
 std::string Copia(const std::string& texto, int n);
 // Carriage returns and line feeds among the first n characters (n = trimmed length) become blanks.
@@ -127,11 +134,12 @@ struct LayoutObservacao {
   std::string prefixo = "OBS: ";
   int largura = 130;
   int coluna = 7;
-  std::string separador = " ";  // between the three sources
   uint16_t flags = kFonte;
 };
-// edObsGeral, Memo1 and DBMemo1 trimmed and joined, JuntaLinhas, the prefix, and slices of the
-// width filled with '*', one a line, each after the page-break check.
+// edObsGeral, Memo1 and DBMemo1 trimmed and joined with one blank between them (also where a
+// form's rule joins them with none, which glued the last word of one to the first of the next),
+// JuntaLinhas, the prefix, and slices of the width filled with '*', one a line, each after the
+// page-break check.
 std::string TextoObservacao(TF_CertificadoInspecao** janela, const LayoutObservacao& layout = {});
 void ImprimeObservacao(Execucao& e, const LayoutObservacao& layout = {}, int colunaContinua = 125);
 // The slices of a ready text, each after the page-break check.

@@ -88,8 +88,7 @@ int LinhasFaixa(const std::string& observacao, int largura) {
 
 std::string Observacao(TF_CertificadoInspecao** janela, bool aparaMemo) {
   const std::string memo = (*janela)->Memo1->Text();
-  return forms::Trim((aparaMemo ? forms::Trim(memo) : memo) + " " +
-                     cert::Campo(janela, "OBSERVACAO_CERTIFICADO"));
+  return forms::Trim((aparaMemo ? forms::Trim(memo) : memo) + " " + cert::ObservacaoCertificado(janela));
 }
 
 void ImprimeRodape(const Corrida& c, const PosicoesRodape& p) {

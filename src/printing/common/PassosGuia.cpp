@@ -75,11 +75,7 @@ bool QuebraPaginaGuia(cert::Execucao& e, int colunaContinua, int linhasNecessari
 }
 
 std::string TextoObservacao(TF_CertificadoInspecao** janela, bool somenteMemo1) {
-  if (!somenteMemo1) {
-    cert::LayoutObservacao layout;
-    layout.separador = "";
-    return cert::TextoObservacao(janela, layout);
-  }
+  if (!somenteMemo1) return cert::TextoObservacao(janela, {});
   std::string texto = JuntaLinhas(forms::Trim((*janela)->Memo1->Text()));
   if (!forms::Trim(texto).empty()) texto = "OBS: " + texto;
   return texto;
@@ -134,7 +130,7 @@ void ListaSIF(cert::Execucao& e, int linha, bool metodoC, int colunaRotulo, int 
 }
 
 void ObservacaoPedido(const cert::Execucao& e, int linha, int coluna) {
-  QString texto = QString::fromStdString(cert::Campo(e.janela, "OBSERVACAO_CERTIFICADO"));
+  QString texto = QString::fromStdString(cert::ObservacaoCertificado(e.janela));
   if (QString::fromStdString(forms::Trim(texto.toStdString())).isEmpty()) return;
   TF_CertificadoInspecao** j = e.janela;
   e.Escreve(linha, coluna, RemoveQuebrasLinha(j, forms::Trim(texto.left(82).toStdString())));

@@ -46,7 +46,7 @@ std::string DestinoRodape(TF_CertificadoInspecao** janela);
 // page sums at 0, the window's too, so that a footer reading them sees the page it closes.
 bool QuebraPaginaGuia(cert::Execucao& e, int colunaContinua, int linhasNecessarias = 1);
 
-// The guide's observation text: edObsGeral, Memo1 and DBMemo1 trimmed and joined with nothing
+// The guide's observation text: edObsGeral, Memo1 and DBMemo1 trimmed and joined with one blank
 // between them (or Memo1 alone), JuntaLinhas, "OBS: " in front when not empty.
 std::string TextoObservacao(TF_CertificadoInspecao** janela, bool somenteMemo1);
 

@@ -93,7 +93,7 @@ void ImprimeRodapeCertificadoHenwarro(TF_CertificadoInspecao** janela) {
     escreve(23, 25, guia::Notas(janela));
     escreve(23, 75, cert::TextoEdit(janela, &J::edSerie));
     escreve(23, 129, guia::Temperatura(janela));
-    escreve(24, 5, cert::TextoEdit(janela, &J::edObsGeral), 8);
+    escreve(24, 5, cert::Composto(cert::TextoEdit(janela, &J::edObsGeral)), 8);
     escreve(25, 28, guia::Transfere(janela, &J::edtPontoEmbarque, cert::Campo(janela, "PONTO_EMBARQUE")));
     escreve(25, 92,
             transferencia
@@ -110,7 +110,7 @@ void ImprimeRodapeCertificadoHenwarro(TF_CertificadoInspecao** janela) {
     listaSIF(27, 58, 52);
     escreve(28, 27, cert::Campo(janela, "MEIO_TRANSPORTE"));
     escreve(28, 88, cert::DestinoOuDiversos(janela));
-    const std::string observacao = cert::Campo(janela, "OBSERVACAO_CERTIFICADO");
+    const std::string observacao = cert::ObservacaoCertificado(janela);
     if (!forms::Trim(observacao).empty()) {
       escreve(29, 74, RemoveQuebrasLinha(janela, forms::Trim(cert::Copia(observacao, 82))));
       const QString resto = QString::fromStdString(observacao).mid(82);
@@ -135,7 +135,7 @@ void ImprimeRodapeCertificadoHenwarro(TF_CertificadoInspecao** janela) {
   escreve(23, 77, guia::TextoPeso(w.CopiaSomaPeso));
   escreve(23, 97, guia::TextoQuantidade(w.CopiaSomaQuantidade, ",0.00", 10));
   escreve(23, 113, guia::Temperatura(janela));
-  escreve(25, 15, cert::TextoEdit(janela, &J::edObsGeral), 8);
+  escreve(25, 15, cert::Composto(cert::TextoEdit(janela, &J::edObsGeral)), 8);
   if (dados) {
     escreve(26, 37, cidade);
     escreve(26, 103, empresa);

@@ -155,7 +155,7 @@ void ImprimeGuiaMedia(TF_CertificadoInspecao** janela, const GuiaMedia& guia) {
   q.First();
   GuardaMemo memo(janela);
   guia.cabecalho(e);
-  const std::string observacao = cert::Campo(janela, "OBSERVACAO_CERTIFICADO");
+  const std::string observacao = cert::ObservacaoCertificado(janela);
   if (!forms::Trim(observacao).empty()) {
     std::string texto = e.Janela().Memo1->Text();
     if (guia.aparaMemo) texto = forms::Trim(texto);

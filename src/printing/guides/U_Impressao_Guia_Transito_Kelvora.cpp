@@ -52,7 +52,7 @@ void ImprimeGuiaTransitoKelvora(TF_CertificadoInspecao** janela) {
     ~Restaura() { (*janela)->Memo1->setPlainText(texto); }
   } restaura{janela, (*janela)->Memo1->toPlainText()};
   (*janela)->Q_RelatorioFrig.First();
-  const std::string observacao = forms::Trim(cert::Campo(janela, "OBSERVACAO_CERTIFICADO"));
+  const std::string observacao = forms::Trim(cert::ObservacaoCertificado(janela));
   if (!observacao.empty()) {
     const std::string memo = forms::Trim((*janela)->Memo1->Text());
     (*janela)->Memo1->SetText(forms::Trim(memo + " " + observacao));

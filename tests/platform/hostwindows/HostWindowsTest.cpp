@@ -153,6 +153,12 @@ TEST_F(HostWindowsTest, MemoWrapsAtItsWidth) {
   }
   janela.Memo1->SetText("um\ndois");
   EXPECT_EQ(janela.Memo1->Text(), "um\r\ndois");
+  // Text in decomposed form (a letter, then its accent) is read composed: "ação" is four
+  // characters, one column each, as the memo shows it.
+  janela.Memo1->SetColunas(9);
+  janela.Memo1->SetText(QString("ação ação ação").normalized(QString::NormalizationForm_D).toStdString());
+  EXPECT_EQ(janela.Memo1->Text(), "ação ação ação");
+  EXPECT_EQ(janela.Memo1->Lines(), (std::vector<std::string>{"ação ação ", "ação"}));
 
   // Each of the window's memos starts at the design width; a 188-character observation of
   // words is shown in lines that each fit.
@@ -204,6 +210,14 @@ TEST_F(HostWindowsTest, MemoShowsTheLinesItReports) {
     EXPECT_TRUE(memo.verticalScrollBar()->isVisible());
     for (const std::string& l : linhas) EXPECT_LE(forms::Trim(l).size(), 72u) << l;
   }
+  // A text in decomposed form wraps on the screen where its composed lines do.
+  QString acentos;
+  while (acentos.size() < 200) acentos += "INSPEÇÃO SANITÁRIA ";
+  memo.SetText(acentos.normalized(QString::NormalizationForm_D).toStdString());
+  std::vector<std::string> naTela;
+  for (const std::string& l : testsupport::LinhasNaTela(memo))
+    naTela.push_back(QString::fromStdString(l).normalized(QString::NormalizationForm_C).toStdString());
+  EXPECT_EQ(naTela, memo.Lines());
   memo.SetText(std::string(72, 'M'));
   EXPECT_EQ(testsupport::LinhasNaTela(memo).size(), 1u);
   memo.SetText(muitas + std::string(73, 'M'));

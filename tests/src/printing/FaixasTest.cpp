@@ -240,6 +240,20 @@ TEST_F(FaixasTest, BandSizesAndTermination) {
   }
 }
 
+// An order's observation stored in decomposed form (a letter, then its accent) is sized and cut
+// in composed form: 120 letters take one band line and print whole, as on the screen.
+TEST_F(FaixasTest, DecomposedObservationIsReadComposed) {
+  QString composta;
+  while (composta.size() < 120) composta += "INSPEÇÃO SANITÁRIA ";
+  composta = composta.left(119) + ".";
+  Pedido(500, 1, 1001, true, composta.normalized(QString::NormalizationForm_D).toStdString());
+  Itens(500, 3);
+  Prepara({500});
+  Imprime(ImprimeCertificadoSanitarioMarquelo);
+  EXPECT_EQ(Mapa(kRotinas[0]), std::vector<std::string>{Expande("3R14x1o")});
+  EXPECT_TRUE(Tem("1;33;8;64;" + composta.toStdString() + "\n")) << Textos();
+}
+
 // Every routine checks its order's invoiced products first: without any, the message and the
 // silent abort, nothing placed, nothing stamped; Abrelso's job keeps its settings.
 TEST_F(FaixasTest, NothingInvoicedAborts) {

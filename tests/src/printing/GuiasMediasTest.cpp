@@ -616,44 +616,58 @@ TEST_F(GuiasMediasTest, OrvelanePageFromItsLayout) {
 
 // One row of the Tessaron guide, placed by the layout of its form: the item row at line 15, the
 // star line, "OBS:" and the memo's one line (the order's observation joined to it) justified to
-// 72 columns, and the footer block on lines 25 to 35.
+// 72 columns, and the footer block on lines 25 to 35. A memo typed in decomposed form (each
+// accent a character of its own after its letter, seven here) is read in composed form: its 72
+// letters are one shown line, printed whole in the 72 columns (it was cut seven characters short).
 TEST_F(GuiasMediasTest, TessaronPageFromItsLayout) {
-  PedidoCompleto(500, 1, 1, "PRODUTO CONGELADO");
-  PreparaMedia({500});
-  Campos();
-  janela->Memo1->setPlainText("MANTER REFRIGERADO");
-  Imprime(ImprimeGuiaTransitoTessaron);
   const std::string empresa = "Frigorífico Vale do Tarumã Ltda";
-  // 36 blanks widen the line to 72: one after each of its three blanks, scanning from the left;
-  // past the last blank the other 33 go in at the scan position, before the last word.
-  const std::string justificada = "MANTER  REFRIGERADO  PRODUTO" + std::string(35, ' ') + "CONGELADO";
-  certtest::ComparaTabela(janela->RDprint2,
-                          {
-                              {1, 15, 6, 64, "CORTE BOVINO 1"},
-                              {1, 15, 70, 64, "      1.000,500"},  // ",0.000" in 15
-                              {1, 15, 90, 64, "    10,00"},        // ",0.00" in 9
-                              {1, 15, 110, 64, "CAIXAS"},
-                              {1, 16, 6, 16, std::string(74, '*')},
-                              {1, 17, 6, 64, "OBS:"},
-                              {1, 17, 12, 64, " " + justificada},
-                              {1, 25, 22, 64, "120500"},
-                              {1, 25, 52, 64, "0"},
-                              {1, 25, 70, 64, "      1.000,500"},
-                              {1, 25, 90, 64, "    10,00"},
-                              {1, 25, 110, 64, "Temp.: 0 GRAUS"},
-                              {1, 27, 90, 64, "2817 - " + empresa},
-                              {1, 28, 25, 64, "Vale do Tarumã - S.I.F.: 2817"},
-                              {1, 28, 90, 64, "Distribuidora de Carnes Serra Azul Ltda"},
-                              {1, 29, 90, 64, "2817 - " + empresa},
-                              {1, 30, 50, 64, "QAB-1234"},
-                              {1, 30, 90, 64, "Goiânia - GO"},
-                              {1, 31, 35, 64, "10:30:00"},
-                              {1, 31, 90, 64, "778899 / S.I.F 2817"},
-                              {1, 35, 54, 16, "Campo Verde - MT"},
-                              {1, 35, 91, 16, "05"},  // DATA_EMISSAO of the first row, 05/03/2024
-                              {1, 35, 103, 16, "Março"},
-                              {1, 35, 132, 16, "24"},
-                          });
+  const std::string composta = "CAMINHÃO LACRADO NA INSPEÇÃO SEM EXPOSIÇÃO AO SOL ATÉ DESCARGA EM GOIÁS.";
+  const struct {
+    std::string memo, pedido, linha;
+  } casos[] = {
+      // 36 blanks widen the line to 72: one after each of its three blanks, scanning from the
+      // left; past the last blank the other 33 go in at the scan position, before the last word.
+      {"MANTER REFRIGERADO", "PRODUTO CONGELADO",
+       "MANTER  REFRIGERADO  PRODUTO" + std::string(35, ' ') + "CONGELADO"},
+      {QString::fromStdString(composta).normalized(QString::NormalizationForm_D).toStdString(), "", composta},
+  };
+  PedidoCompleto(500, 1, 1);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.linha);
+    ASSERT_EQ(QString::fromStdString(c.linha).size(), 72);  // the 72 columns filled
+    Sql("UPDATE VESKA_VEN.PEDIDO SET OBSERVACAO_CERTIFICADO = :o", {{"o", c.pedido}});
+    PreparaMedia({500});
+    Campos();
+    janela->Memo1->setPlainText(QString::fromStdString(c.memo));
+    Imprime(ImprimeGuiaTransitoTessaron);
+    certtest::ComparaTabela(janela->RDprint2,
+                            {
+                                {1, 15, 6, 64, "CORTE BOVINO 1"},
+                                {1, 15, 70, 64, "      1.000,500"},  // ",0.000" in 15
+                                {1, 15, 90, 64, "    10,00"},        // ",0.00" in 9
+                                {1, 15, 110, 64, "CAIXAS"},
+                                {1, 16, 6, 16, std::string(74, '*')},
+                                {1, 17, 6, 64, "OBS:"},
+                                {1, 17, 12, 64, " " + c.linha},
+                                {1, 25, 22, 64, "120500"},
+                                {1, 25, 52, 64, "0"},
+                                {1, 25, 70, 64, "      1.000,500"},
+                                {1, 25, 90, 64, "    10,00"},
+                                {1, 25, 110, 64, "Temp.: 0 GRAUS"},
+                                {1, 27, 90, 64, "2817 - " + empresa},
+                                {1, 28, 25, 64, "Vale do Tarumã - S.I.F.: 2817"},
+                                {1, 28, 90, 64, "Distribuidora de Carnes Serra Azul Ltda"},
+                                {1, 29, 90, 64, "2817 - " + empresa},
+                                {1, 30, 50, 64, "QAB-1234"},
+                                {1, 30, 90, 64, "Goiânia - GO"},
+                                {1, 31, 35, 64, "10:30:00"},
+                                {1, 31, 90, 64, "778899 / S.I.F 2817"},
+                                {1, 35, 54, 16, "Campo Verde - MT"},
+                                {1, 35, 91, 16, "05"},  // DATA_EMISSAO of the first row, 05/03/2024
+                                {1, 35, 103, 16, "Março"},
+                                {1, 35, 132, 16, "24"},
+                            });
+  }
 }
 
 }  // namespace

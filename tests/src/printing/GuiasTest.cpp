@@ -121,6 +121,37 @@ TEST_F(GuiasTest, FullPageAndOneRowMore) {
   }
 }
 
+// The observation's three sources (edObsGeral, Memo1 and the order's observation in DBMemo1) are
+// joined with one blank, by the Quenmora certificate and the sliced-style guides too: "OBS: A B C"
+// and the stars, where they printed "OBS: ABC".
+TEST_F(GuiasTest, ObservationSourcesJoinedWithABlank) {
+  PedidoComItens(500, 1, "C");
+  const struct {
+    const char* nome;
+    Rotina rotina;
+    int linha, coluna, largura;
+  } casos[] = {
+      {"quenmora certificate", ImprimeCertificadoSanitarioQuenmora, 16, 4, 132},
+      {"ulmarita guide", ImprimeGuiaTransitoUlmaritaAlimentos, 13, 13, 125},
+      {"zorlinde guide", ImprimeGuiaTransitoZorlinde, 16, 8, 128},
+      {"quenmora guide", ImprimeGuiaTransitoQuenmora, 16, 5, 132},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Prepara({500});
+    janela->Q_Empresa.Close();
+    janela->Q_Empresa.ParamByName("CODIGO_EMPRESA").SetAsInteger(1);
+    janela->Q_Empresa.Open();
+    janela->edObsGeral->setText("A");
+    janela->Memo1->setPlainText("B");
+    Imprime(c.rotina);
+    std::string fatia = "OBS: A B C";
+    fatia += std::string(static_cast<size_t>(c.largura) - fatia.size(), '*');
+    EXPECT_TRUE(Tem("1;" + std::to_string(c.linha) + ";" + std::to_string(c.coluna) + ";64;" + fatia + "\n"))
+        << Textos();
+  }
+}
+
 // Quenmora checks the invoiced products first: without any, the message and the silent abort,
 // nothing placed, nothing stamped.
 TEST_F(GuiasTest, NothingInvoicedAborts) {
