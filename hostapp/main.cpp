@@ -3,7 +3,6 @@
 // windows from its menu. --headless runs one scripted task and exits.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "db/Session.h"
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
+#include "forms/core/OutputFile.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
 #include "matrixprint/Render.h"
 
@@ -66,18 +66,23 @@ std::vector<int> ParseOrders(const QString& text) {
   return orders;
 }
 
+// Refuses an --out or --pdf path that names something other than a regular file, before the
+// print stamps anything (forms::CheckOutputFile).
+void CheckOutputs(const QCommandLineParser& parser) {
+  if (parser.isSet("out") && parser.value("out") != "-")
+    forms::CheckOutputFile(parser.value("out").toStdString());
+  if (parser.isSet("pdf")) forms::CheckOutputFile(parser.value("pdf").toStdString());
+}
+
 // Writes the printed pages to --out (text, "-" for standard output) and --pdf.
 void WritePages(const QCommandLineParser& parser, const std::string& text,
                 const std::vector<mp::Page>& pages) {
   if (parser.isSet("out")) {
     const QString out = parser.value("out");
-    if (out == "-") {
+    if (out == "-")
       Output(text);
-    } else {
-      QFile f(out);
-      if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) < 0)
-        throw forms::Exception("Não foi possível gravar " + out.toStdString());
-    }
+    else
+      forms::WriteOutputFile(out.toStdString(), text);
   }
   if (parser.isSet("pdf")) {
     std::string error;
@@ -93,6 +98,7 @@ constexpr int kExitAborted = 3;
 // the pages. `print` fills the result, the text and the pages.
 template <typename Fn>
 int RunHeadlessPrint(host::Host& h, const QCommandLineParser& parser, Fn&& print) {
+  CheckOutputs(parser);
   h.LoadAndBind();
   StandardErrorDialogs dialogs;
   forms::SetDialogPresenter(&dialogs);

@@ -1,7 +1,7 @@
 #include "matrixprint/Render.h"
 
+#include <QBuffer>
 #include <QColor>
-#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -10,6 +10,9 @@
 #include <QPdfWriter>
 #include <algorithm>
 #include <map>
+
+#include "forms/core/Exception.h"
+#include "forms/core/OutputFile.h"
 
 namespace mp {
 namespace {
@@ -91,11 +94,10 @@ void PaintPage(QPainter& painter, const Page& page, double dpi) {
 }
 
 bool WritePdf(const std::vector<Page>& pages, const std::string& path, std::string* error) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (error) *error = file.errorString().toStdString();
-    return false;
-  }
+  // The document is made in memory and written whole by the rule of every output file.
+  QByteArray bytes;
+  QBuffer file(&bytes);
+  file.open(QIODevice::WriteOnly);
   QPdfWriter writer(&file);
   writer.setResolution(kPdfResolution);
   writer.setTitle(QStringLiteral("Relatório"));
@@ -118,8 +120,10 @@ bool WritePdf(const std::vector<Page>& pages, const std::string& path, std::stri
   }
   painter.end();
   file.close();
-  if (file.error() != QFileDevice::NoError) {
-    if (error) *error = file.errorString().toStdString();
+  try {
+    forms::WriteOutputFile(path, bytes.toStdString());
+  } catch (const forms::Exception& e) {
+    if (error) *error = e.Message();
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 // batches stamped and committed after a successful print, nothing stamped after a failed one,
 // and the silent abort after "Não há produtos para imprimir!" (its own exit status and a word why).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -126,6 +127,39 @@ TEST_F(HeadlessPrintTest, DocumentLanguageAndCompanyAreReadWholeAndInRange) {
   Saida r = Host(
       {kUlmarita, "--orders", "5001", "--document", "77", "--company", "2", "--language", "3", "--out", "-"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// An output that is no regular file is refused by name before the print stamps anything: a pipe
+// no one reads (no wait for a reader) and a link (its target left as it was).
+TEST_F(HeadlessPrintTest, OutputsThatAreNoRegularFilesAreRefusedBeforeThePrint) {
+  const QString fila = folder.path() + "/fila.txt";
+  ASSERT_EQ(::mkfifo(fila.toStdString().c_str(), 0600), 0);
+  const QString alvo = folder.path() + "/alvo.pdf";
+  {
+    QFile f(alvo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("antes");
+  }
+  const QString link = folder.path() + "/link.pdf";
+  ASSERT_TRUE(QFile::link(alvo, link));
+  struct Case {
+    QStringList args;
+    std::string says;
+  } cases[] = {
+      {{"--out", fila}, "Não foi possível gravar o arquivo " + fila.toStdString() + ": é um pipe (FIFO)"},
+      {{"--out", "-", "--pdf", link},
+       "Não foi possível gravar o arquivo " + link.toStdString() + ": é um link simbólico"},
+  };
+  for (const Case& c : cases) {
+    Saida r = Host(QStringList{kUlmarita, "--orders", "5001", "--document", "903"} + c.args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+  QFile f(alvo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "antes");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_DOCUMENTO IS NOT NULL"), 0);
 }
 
 TEST_F(HeadlessPrintTest, UnknownEntryPointFails) {
