@@ -10,6 +10,7 @@
 #include "bankslip/cbCobranca.h"
 #include "bankslip/modulos/ModulosBanco.h"
 #include "forms/core/Encoding.h"
+#include "forms/core/OutputFile.h"
 #include "forms/core/StrUtils.h"
 
 namespace {
@@ -164,37 +165,59 @@ std::vector<std::string> LerLinhasRetorno(const std::string& nome, TLayoutArquiv
   return lines;
 }
 
-// Writes the file whole to a new file of the owner alone (mode 0600: a remittance holds the
-// payers' CPF and CNPJ), which replaces the old one only when complete.
-void GravarArquivoPrivado(const std::string& nome, const std::string& bytes) {
-  std::string temp = nome + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  auto falha = [&] {
-    const std::string motivo = std::strerror(errno);
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(temp.c_str());
-    }
-    throw forms::Exception("Não foi possível gravar o arquivo " + nome + ": " + motivo);
+// A number as a bank keeps it: its digits without leading zeros ("0057" and "57" are one agency);
+// a text with anything but digits and blanks as it is, cleaned.
+std::string NumeroDoBanco(const std::string& s) {
+  const std::string t = forms::Trim(s);
+  if (t.find_first_not_of("0123456789") != std::string::npos) return LimparTexto(t);
+  return RemoverZerosEsquerda(t);
+}
+
+// What of the beneficiary named in a remittance's headers differs between the first title (a)
+// and another (b), as "conta (54321 e não 12345)", or empty when nothing does. The bank and the
+// account are compared whole; the agreement, the codes, the document and the name where both
+// titles give them (a value not given is the file's).
+std::string DiferencaDeCedente(const TcbCedente& a, const TcbCedente& b) {
+  struct Campo {
+    const char* nome;
+    std::string x, y;  // as typed, for the message
+    std::string (*normal)(const std::string&);
+    bool seDados;  // compared only when both are given
   };
-  if (fd < 0) falha();
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) falha();
-    done += static_cast<size_t>(n);
+  const TcbContaBancaria& ca = a.ContaBancaria();
+  const TcbContaBancaria& cb = b.ContaBancaria();
+  auto texto = [](const std::string& s) { return LimparTexto(s); };
+  auto numero = [](const std::string& s) { return NumeroDoBanco(s); };
+  auto documento = [](const std::string& s) {
+    std::string d;
+    for (char c : s)
+      if (c >= '0' && c <= '9') d += c;
+    return RemoverZerosEsquerda(d);
+  };
+  const Campo campos[] = {
+      {"banco", CodigoBanco3(ca.Banco().Codigo()), CodigoBanco3(cb.Banco().Codigo()), texto, false},
+      {"agência", ca.CodigoAgencia, cb.CodigoAgencia, numero, false},
+      {"dígito da agência", ca.DigitoAgencia, cb.DigitoAgencia, texto, false},
+      {"posto da agência", ca.PostoAgencia, cb.PostoAgencia, numero, false},
+      {"conta", ca.NumeroConta, cb.NumeroConta, numero, false},
+      {"dígito da conta", ca.DigitoConta, cb.DigitoConta, texto, false},
+      {"convênio", a.CodigoConvenio, b.CodigoConvenio, numero, true},
+      {"código da empresa", a.CodigoEmpresaBanco, b.CodigoEmpresaBanco, numero, true},
+      {"código do cedente", a.CodigoCedente, b.CodigoCedente, numero, true},
+      {"CPF/CNPJ do cedente", a.NumeroCPFCGC, b.NumeroCPFCGC, documento, true},
+      {"nome do cedente", a.Nome, b.Nome, texto, true},
+  };
+  for (const Campo& c : campos) {
+    const std::string x = c.normal(c.x), y = c.normal(c.y);
+    if (c.seDados && (x.empty() || y.empty())) continue;
+    if (x != y) {
+      auto mostrar = [](const std::string& s) {
+        return forms::Trim(s).empty() ? std::string("vazio") : forms::Trim(s);
+      };
+      return std::string(c.nome) + " (" + mostrar(c.y) + " e não " + mostrar(c.x) + ")";
+    }
   }
-  if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0) falha();
-  if (::close(fd) != 0) {
-    const std::string motivo = std::strerror(errno);
-    ::unlink(temp.c_str());
-    throw forms::Exception("Não foi possível gravar o arquivo " + nome + ": " + motivo);
-  }
-  if (::rename(temp.c_str(), nome.c_str()) != 0) {
-    const std::string motivo = std::strerror(errno);
-    ::unlink(temp.c_str());
-    throw forms::Exception("Não foi possível gravar o arquivo " + nome + ": " + motivo);
-  }
+  return {};
 }
 
 std::string Money(Currency v) {
@@ -355,20 +378,20 @@ std::string TextoTipoOcorrencia(TTipoOcorrencia tipo) {
 bool TcbCobranca::GerarRemessa() {
   if (titulos_.Count() == 0)
     throw forms::Exception("Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
+  forms::CheckOutputFile(NomeArquivo);
   std::vector<std::string> lines;
   if (TipoMovimento != tmRemessa && TipoMovimento != tmRemessaTeste) TipoMovimento = tmRemessa;
 
-  const TcbContaBancaria& first = titulos_.Items(0).Cedente().ContaBancaria();
-  const std::string code = CodigoBanco3(first.Banco().Codigo());
-  // One file goes to one bank for one account: a title of another bank or account is refused.
+  const TcbCedente& first = titulos_.Items(0).Cedente();
+  const std::string code = CodigoBanco3(first.ContaBancaria().Banco().Codigo());
+  // One file goes to one bank for one beneficiary's account and agreement, all named once in its
+  // headers: a title with another one of them is refused, naming what differs.
   for (int i = 1; i < titulos_.Count(); ++i) {
-    const TcbContaBancaria& c = titulos_.Items(i).Cedente().ContaBancaria();
-    if (CodigoBanco3(c.Banco().Codigo()) != code || c.CodigoAgencia != first.CodigoAgencia ||
-        c.NumeroConta != first.NumeroConta || c.DigitoConta != first.DigitoConta)
-      throw forms::Exception("O título " + std::to_string(i + 1) +
-                             " é de outro banco ou de outra conta que o primeiro; um arquivo "
-                             "remessa leva os títulos de uma só conta do banco " +
-                             code);
+    const std::string diferenca = DiferencaDeCedente(first, titulos_.Items(i).Cedente());
+    if (!diferenca.empty())
+      throw forms::Exception(
+          "O título " + std::to_string(i + 1) + " difere do primeiro no campo " + diferenca +
+          "; um arquivo remessa leva os títulos de um só cedente, conta e convênio do banco " + code);
   }
 
   std::unique_ptr<TcbModuloBanco> m = ProcurarModuloBanco(code);
@@ -382,7 +405,8 @@ bool TcbCobranca::GerarRemessa() {
 
   std::string bytes;
   for (const std::string& l : lines) bytes += forms::ToWin1252(l) + "\r\n";
-  GravarArquivoPrivado(NomeArquivo, bytes);
+  // The owner's alone (0600): a remittance holds the payers' CPF and CNPJ.
+  forms::WriteOutputFile(NomeArquivo, bytes, 0600);
   return true;
 }
 

@@ -272,9 +272,40 @@ void TcbContaBancaria::AssignAll(const TcbContaBancaria& a) {
   BoletoResponsabilidade = a.BoletoResponsabilidade;
 }
 
-TcbPessoa::TcbPessoa()
-    : endereco_(std::make_unique<TcbEndereco>()), conta_(std::make_unique<TcbContaBancaria>()) {}
+TcbPessoa::TcbPessoa() = default;
 TcbPessoa::~TcbPessoa() = default;
+
+namespace {
+// What a part not made yet reads as.
+// A part made on its first change; read before that, it is the empty part.
+template <class T>
+T& Feito(std::unique_ptr<T>& part) {
+  if (!part) part = std::make_unique<T>();
+  return *part;
+}
+template <class T>
+const T& Lido(const std::unique_ptr<T>& part) {
+  static const T empty;
+  return part ? *part : empty;
+}
+}  // namespace
+
+TcbEndereco& TcbPessoa::Endereco() {
+  return Feito(endereco_);
+}
+const TcbEndereco& TcbPessoa::Endereco() const {
+  return Lido(endereco_);
+}
+TcbContaBancaria& TcbPessoa::ContaBancaria() {
+  return Feito(conta_);
+}
+const TcbContaBancaria& TcbPessoa::ContaBancaria() const {
+  return Lido(conta_);
+}
+
+void TcbPessoa::AssignContaCompleta(const TcbPessoa& a) {
+  if (a.conta_ || conta_) ContaBancaria().AssignAll(a.ContaBancaria());
+}
 
 void TcbPessoa::Assign(const TcbPessoa& a) {
   TipoInscricao = a.TipoInscricao;
@@ -282,8 +313,8 @@ void TcbPessoa::Assign(const TcbPessoa& a) {
   Nome = a.Nome;
   EnderecoCedente = a.EnderecoCedente;
   RazaoSocial = a.RazaoSocial;
-  endereco_->Assign(a.Endereco());
-  conta_->Assign(a.ContaBancaria());
+  if (a.endereco_ || endereco_) Endereco().Assign(a.Endereco());
+  if (a.conta_ || conta_) ContaBancaria().Assign(a.ContaBancaria());
 }
 
 void TcbCedente::Assign(const TcbCedente& a) {
@@ -329,11 +360,22 @@ TcbTitulo::TcbTitulo(QObject* AOwner)
     : QObject(AOwner),
       cedente_(std::make_unique<TcbCedente>()),
       sacado_(std::make_unique<TcbPessoa>()),
-      avalista_(std::make_unique<TcbPessoa>()),
-      emissaoQrCode_(std::make_unique<TEmissaoQrCode>()),
-      qrCodePix_(std::make_unique<TQrCodePIX>()) {}
+      avalista_(std::make_unique<TcbPessoa>()) {}
 
 TcbTitulo::~TcbTitulo() = default;
+
+TEmissaoQrCode& TcbTitulo::EmissaoQrCode() {
+  return Feito(emissaoQrCode_);
+}
+const TEmissaoQrCode& TcbTitulo::EmissaoQrCode() const {
+  return Lido(emissaoQrCode_);
+}
+TQrCodePIX& TcbTitulo::QRCodePix() {
+  return Feito(qrCodePix_);
+}
+const TQrCodePIX& TcbTitulo::QRCodePix() const {
+  return Lido(qrCodePix_);
+}
 
 void TcbTitulo::Assign(const TcbTitulo& a) {
   if (&a == this) return;
@@ -387,10 +429,10 @@ void TcbTitulo::AssignAll(const TcbTitulo& a) {
   DataJuliana = a.DataJuliana;
   cedente_->IdentificacaoEmpresa = a.Cedente().IdentificacaoEmpresa;
   cedente_->CodigoEmpresaBanco = a.Cedente().CodigoEmpresaBanco;
-  cedente_->ContaBancaria().AssignAll(a.Cedente().ContaBancaria());
-  sacado_->ContaBancaria().AssignAll(a.Sacado().ContaBancaria());
-  avalista_->ContaBancaria().AssignAll(a.SacadoAvalista().ContaBancaria());
-  *emissaoQrCode_ = a.EmissaoQrCode();
+  cedente_->AssignContaCompleta(a.Cedente());
+  sacado_->AssignContaCompleta(a.Sacado());
+  avalista_->AssignContaCompleta(a.SacadoAvalista());
+  if (a.emissaoQrCode_ || emissaoQrCode_) EmissaoQrCode() = a.EmissaoQrCode();
 }
 
 std::string TcbTitulo::DigitoNossoNumero() const {

@@ -270,12 +270,16 @@ class TcbPessoa {
   std::string Nome;
   std::string EnderecoCedente;
   std::string RazaoSocial;
-  TcbEndereco& Endereco() { return *endereco_; }
-  const TcbEndereco& Endereco() const { return *endereco_; }
-  TcbContaBancaria& ContaBancaria() { return *conta_; }
-  const TcbContaBancaria& ContaBancaria() const { return *conta_; }
+  // The address and the account are made on first change: until then they read as empty, and a
+  // person that has none (most payers and guarantors of a return file) holds none.
+  TcbEndereco& Endereco();
+  const TcbEndereco& Endereco() const;
+  TcbContaBancaria& ContaBancaria();
+  const TcbContaBancaria& ContaBancaria() const;
 
   void Assign(const TcbPessoa& APessoa);
+  // The account of APessoa whole (TcbContaBancaria::AssignAll).
+  void AssignContaCompleta(const TcbPessoa& APessoa);
 
  private:
   std::unique_ptr<TcbEndereco> endereco_;
@@ -444,8 +448,9 @@ class TcbTitulo : public QObject {
   std::string DataJuliana;
   std::string ChaveASBACE;  // written by CodigoBarra: the free field for bank "021"
   int32_t GeraObsevacaoPadraoVariaveis = 0;
-  TEmissaoQrCode& EmissaoQrCode() { return *emissaoQrCode_; }
-  const TEmissaoQrCode& EmissaoQrCode() const { return *emissaoQrCode_; }
+  // Made on first change, as the PIX result below: until then all 0 or empty.
+  TEmissaoQrCode& EmissaoQrCode();
+  const TEmissaoQrCode& EmissaoQrCode() const;
 
   // Public, not streamed.
   // A new barcode object with the title's 44-digit code; sets ChaveASBACE.
@@ -453,8 +458,8 @@ class TcbTitulo : public QObject {
   // The bank module's check digit of NossoNumero.
   std::string DigitoNossoNumero() const;
   // The result of the title's last PIX operation; owned by the title.
-  TQrCodePIX& QRCodePix() { return *qrCodePix_; }
-  const TQrCodePIX& QRCodePix() const { return *qrCodePix_; }
+  TQrCodePIX& QRCodePix();
+  const TQrCodePIX& QRCodePix() const;
   int32_t TipoImpressaoBoleto = 0;
 
   // Output of the printed slip (the layout chosen by bank and collection kind, filled, output
@@ -582,6 +587,13 @@ std::string RemoverZerosEsquerda(const std::string& Texto);
 
 // The report text of an occurrence.
 std::string TextoTipoOcorrencia(TTipoOcorrencia tipo);
+
+// The value field of the 44-digit code (ten digits of cents): a negative value, one with a
+// fraction of a cent or one of more than ten digits is refused.
+std::string ValorCodigoBarra(Currency valor);
+// The title's 44-digit code as TcbTitulo::CodigoBarra makes it, without touching the title;
+// campoLivre, when given, receives the free field.
+std::string ComporCodigoBarra(const TcbTitulo& titulo, std::string* campoLivre = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Check digits and the due-date factor (texts of decimal digits read from the right;

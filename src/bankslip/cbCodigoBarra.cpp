@@ -100,27 +100,35 @@ std::string DigitoModulo11Alternativo(const std::string& Digitos, int PesoMaximo
 // ---------------------------------------------------------------------------------------------
 // The code of a title.
 
-std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
-  auto result = std::make_unique<TcbCobCodBar>();
-  const std::string accountCode = CodigoBanco3(Cedente().ContaBancaria().Banco().Codigo());
-  // An account of bank 229 is coded as 237; no module serves 229, so such titles are refused
-  // with a message naming 229, the bank looked up.
-  const std::string bankText = accountCode == "229" ? std::string("237") : accountCode;
-  const std::string factor = AjustarTexto(ObterFatorVencimento(DataVencimento), 4, false, '0');
-
-  const int64_t cents = ValorDocumento.Cents();
-  if (cents < 0 || cents > 9999999999LL)
-    throw forms::Exception("O valor do documento " + ValorDocumento.ToString(2) +
+std::string ValorCodigoBarra(Currency valor) {
+  if (valor < Currency())
+    throw forms::Exception("O valor do documento " + valor.ToString(2) + " não pode ser negativo");
+  if (valor.Raw() % 100 != 0)
+    throw forms::Exception("O valor do documento " + valor.ToString(4) +
+                           " tem mais de duas casas decimais: o código de barras leva centavos");
+  const int64_t cents = valor.Cents();
+  if (cents > 9999999999LL)
+    throw forms::Exception("O valor do documento " + valor.ToString(2) +
                            " não cabe nas dez posições de valor do código de barras");
   std::string value = std::to_string(cents);
   value.insert(0, 10 - value.size(), '0');
+  return value;
+}
+
+std::string ComporCodigoBarra(const TcbTitulo& titulo, std::string* campoLivre) {
+  const std::string accountCode = CodigoBanco3(titulo.Cedente().ContaBancaria().Banco().Codigo());
+  // An account of bank 229 is coded as 237; no module serves 229, so such titles are refused
+  // with a message naming 229, the bank looked up.
+  const std::string bankText = accountCode == "229" ? std::string("237") : accountCode;
+  const std::string factor = AjustarTexto(ObterFatorVencimento(titulo.DataVencimento), 4, false, '0');
+  const std::string value = ValorCodigoBarra(titulo.ValorDocumento);
 
   std::unique_ptr<TcbModuloBanco> m = ProcurarModuloBanco(accountCode);
   if (!m) throw forms::Exception(Fmt("Os boletos para o banco %s não estão disponíveis", accountCode));
   if (!m->GetCampoLivreCodigoBarra)
     throw forms::Exception(
         Fmt("A geração de código de barras para títulos do banco %s não está disponível", accountCode));
-  const std::string free = m->GetCampoLivreCodigoBarra(*this);
+  const std::string free = m->GetCampoLivreCodigoBarra(titulo);
   bool digits = free.size() == 25;
   for (char c : free) digits = digits && c >= '0' && c <= '9';
   if (!digits)
@@ -128,10 +136,17 @@ std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
         Fmt("O campo livre do código de barras do banco %s não tem 25 dígitos: ", accountCode) + free);
 
   const std::string joined = bankText + "9" + factor + value + free;
-  ChaveASBACE = accountCode == "021" ? free : std::string();
+  if (campoLivre) *campoLivre = free;
   std::string dv = DigitoModulo11(joined, 9, false);
   if (dv == "0") dv = "1";
-  result->Codigo = joined.substr(0, 4) + dv + joined.substr(4);
+  return joined.substr(0, 4) + dv + joined.substr(4);
+}
+
+std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
+  auto result = std::make_unique<TcbCobCodBar>();
+  std::string free;
+  result->Codigo = ComporCodigoBarra(*this, &free);
+  ChaveASBACE = CodigoBanco3(Cedente().ContaBancaria().Banco().Codigo()) == "021" ? free : std::string();
   return result;
 }
 

@@ -18,6 +18,7 @@
 //                 at the PSP; the client secret comes from KOLBRITE_PIX_CLIENT_SECRET
 // Exit status: 0 done, 1 the engine refused or failed (its message on stderr), 2 wrong usage.
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "PixCommands.h"
 #include "TituloJson.h"
 #include "bankslip/cbCobranca.h"
+#include "forms/core/OutputFile.h"
 
 namespace {
 
@@ -57,12 +59,22 @@ int Code(const std::string& file) {
   return 0;
 }
 
+// The image as a PNG file at out (forms::WriteOutputFile: written whole, never over a link, a
+// pipe or a device).
+void GravarPng(const QImage& img, const std::string& out) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (img.isNull() || !img.save(&buffer, "PNG"))
+    throw forms::Exception(out + ": the image could not be made");
+  forms::WriteOutputFile(out, png.toStdString());
+}
+
 int Barcode(const std::string& file, const std::string& out) {
+  forms::CheckOutputFile(out);
   TcbTitulo t;
   slipjson::LerTitulo(slipjson::LerArquivo(file), t);
-  const QImage img = t.CodigoBarra()->Imagem();
-  if (img.isNull() || !img.save(QString::fromStdString(out), "PNG"))
-    throw forms::Exception(out + ": the image could not be written");
+  GravarPng(t.CodigoBarra()->Imagem(), out);
   return 0;
 }
 
@@ -93,16 +105,16 @@ int Pdf(const std::vector<std::string>& a) {
 
 int Png(const std::vector<std::string>& a) {
   if (a.size() < 3) return Usage();
+  forms::CheckOutputFile(a[2]);
   TcbTitulo t;
   bool ficha = false;
   if (!TituloDe(a, 3, t, ficha)) return Usage();
-  const QImage img = ficha ? t.ImagemFichaCompensacao() : t.ImagemBoleto();
-  if (img.isNull() || !img.save(QString::fromStdString(a[2]), "PNG"))
-    throw forms::Exception(a[2] + ": the image could not be written");
+  GravarPng(ficha ? t.ImagemFichaCompensacao() : t.ImagemBoleto(), a[2]);
   return 0;
 }
 
 int Remessa(const std::string& file, const std::string& out) {
+  forms::CheckOutputFile(out);
   TcbCobranca c;
   slipjson::LerCobranca(slipjson::LerArquivo(file), c);
   c.NomeArquivo = out;

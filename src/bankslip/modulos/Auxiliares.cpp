@@ -1,11 +1,13 @@
 #include "bankslip/modulos/Auxiliares.h"
 
 #include <cmath>
+#include <map>
 
 #include "bankslip/cbCobranca.h"
 #include "bankslip/modulos/ModulosBanco.h"
 #include "forms/core/Encoding.h"
 #include "forms/core/StrUtils.h"
+#include "pix/PixUtil.h"
 
 namespace modulos {
 
@@ -50,7 +52,24 @@ std::string Num(const std::string& s, int width, const char* campo) {
 }
 
 std::string Num(int64_t v, int width, const char* campo) {
-  return Num(std::to_string(v < 0 ? 0 : v), width, campo);
+  if (v < 0)
+    throw forms::Exception(std::string("O campo ") + campo + " (" + std::to_string(v) +
+                           ") não pode ser negativo");
+  return Num(std::to_string(v), width, campo);
+}
+
+std::string Codigo(const std::string& s, int width, const char* campo) {
+  const std::string v = Num(s, width, campo);
+  if (v.find_first_not_of('0') == std::string::npos)
+    throw forms::Exception(std::string("O campo ") + campo + " (" + forms::Trim(s) + ") não pode ser zero");
+  return v;
+}
+
+std::string NumeroArquivo(const TcbCobranca& cob, int width) {
+  if (cob.NumeroArquivo <= 0)
+    throw forms::Exception("O número do arquivo (" + std::to_string(cob.NumeroArquivo) +
+                           ") deve ser 1 ou mais: é a sequência das remessas ao banco");
+  return Num(cob.NumeroArquivo, width, "número do arquivo");
 }
 
 std::string NumOpcional(const std::string& s, int width, const char* campo) {
@@ -93,6 +112,26 @@ std::string Documento(const std::string& s, int width, const char* campo, bool o
   return opcional ? NumOpcional(d, width, campo) : Num(d, width, campo);
 }
 
+std::string DocumentoPessoa(const TcbPessoa& p, int width, const char* campo) {
+  if (p.TipoInscricao == tiOutro) return Documento(p.NumeroCPFCGC, width, campo, true);
+  const std::string v = Documento(p.NumeroCPFCGC, width, campo);
+  const bool cpf = p.TipoInscricao == tiPessoaFisica;
+  const size_t size = cpf ? 11 : 14;
+  // Its digits without leading zeros, brought back to the document's length (a number kept as a
+  // number loses them): more is no CPF or CNPJ.
+  std::string d = RemoverZerosEsquerda(Digitos(p.NumeroCPFCGC));
+  if (d.size() > size)
+    throw forms::Exception(std::string("O campo ") + campo + " (" + forms::Trim(p.NumeroCPFCGC) + ") tem " +
+                           std::to_string(d.size()) + " dígitos; um " + (cpf ? "CPF" : "CNPJ") + " tem " +
+                           std::to_string(size));
+  d.insert(0, size - d.size(), '0');
+  if (!(cpf ? pix::ValidarCPF(d) : pix::ValidarCNPJ(d)))
+    throw forms::Exception(std::string("O campo ") + campo + " (" + forms::Trim(p.NumeroCPFCGC) +
+                           ") não é um " + (cpf ? "CPF" : "CNPJ") +
+                           " válido: os dígitos verificadores não conferem");
+  return v;
+}
+
 std::string Cep(const std::string& s, const char* campo) {
   const std::string d = Digitos(s);
   if (d.size() != 8)
@@ -104,8 +143,14 @@ std::string Alfa(const std::string& s, int width) {
   return AjustarTexto(s, width, true, ' ');
 }
 
-std::string Valor(Currency v, int width) {
-  return Num(v.Cents() < 0 ? 0 : v.Cents(), width, "valor");
+std::string Valor(Currency v, int width, const char* campo) {
+  if (v < Currency())
+    throw forms::Exception(std::string("O campo ") + campo + " (" + v.ToString(2) +
+                           ") não pode ser negativo");
+  if (v.Raw() % 100 != 0)
+    throw forms::Exception(std::string("O campo ") + campo + " (" + v.ToString(4) +
+                           ") tem mais de duas casas decimais: o arquivo leva centavos");
+  return Num(v.Cents(), width, campo);
 }
 
 std::string Data8(forms::TDateTime d) {
@@ -181,17 +226,80 @@ void RecusarComando(const TcbTitulo& t, int indice, const std::string& layout) {
 
 void ConferirTituloRemessa(const TcbTitulo& t, int indice) {
   try {
-    if (NumeroDadoPeloBanco(t)) return;  // the bank gives the number
+    if (NumeroDadoPeloBanco(t)) {
+      // The bank numbers the title and makes its barcode: what the title gives of it must fit.
+      ValorCodigoBarra(t.ValorDocumento);
+      ObterFatorVencimento(t.DataVencimento);
+      return;
+    }
     NossoNumero(t, 20);
     std::unique_ptr<TcbModuloBanco> m =
         ProcurarModuloBanco(CodigoBanco3(t.Cedente().ContaBancaria().Banco().Codigo()));
-    if (m && m->GetCampoLivreCodigoBarra) m->GetCampoLivreCodigoBarra(t);
+    if (m && m->GetCampoLivreCodigoBarra) ComporCodigoBarra(t);
   } catch (const forms::Exception& e) {
     throw forms::Exception("Título " + std::to_string(indice + 1) + ": " + e.Message());
   }
 }
 
-size_t LinhasDoArquivo(const std::vector<std::string>& lines) {
+void ConferirTitulosRemessa(const TcbCobranca& cob) {
+  std::map<std::string, int> numeros;  // portfolio and number, without leading zeros -> title
+  for (int i = 0; i < cob.Titulos().Count(); ++i) {
+    const TcbTitulo& t = cob.Titulos().Items(i);
+    ConferirTituloRemessa(t, i);
+    if (NumeroDadoPeloBanco(t)) continue;
+    const std::string chave = RemoverZerosEsquerda(Digitos(t.Carteira)) + "/" +
+                              RemoverZerosEsquerda(DigitosCampo(t.NossoNumero, "nosso número"));
+    const auto [it, novo] = numeros.emplace(chave, i);
+    if (!novo)
+      throw forms::Exception(
+          "Título " + std::to_string(i + 1) + ": o nosso número " + forms::Trim(t.NossoNumero) +
+          " é o mesmo do título " + std::to_string(it->second + 1) + " (" +
+          forms::Trim(cob.Titulos().Items(it->second).NossoNumero) + "); o banco registraria um só título");
+  }
+}
+
+bool TemInstrucao(const TcbTitulo& t, forms::TDateTime data, const char* instrucao) {
+  if (data == 0) return false;
+  if (t.DataVencimento == 0)
+    throw forms::Exception(std::string("a instrução de ") + instrucao + " (" + forms::DateToStr(data) +
+                           ") conta dias do vencimento, e o título não tem data de vencimento");
+  return true;
+}
+
+Linhas1252::Linhas1252(const std::vector<std::string>& utf8) : utf8_(utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i)
+    for (unsigned char c : utf8[i])
+      if (c >= 0x80) {
+        convertidas_.emplace(i, forms::ToWin1252(utf8[i]));
+        break;
+      }
+}
+
+const std::string& Linhas1252::operator[](size_t i) const {
+  auto it = convertidas_.find(i);
+  return it == convertidas_.end() ? utf8_[i] : it->second;
+}
+
+void ConferirLiquidacao(const TcbTitulo& t, size_t indice) {
+  switch (t.TipoOcorrencia) {
+    case toRetornoLiquidado:
+    case toRetornoLiquidadoEmCartorio:
+    case toRetornoLiquidadoParcialmente:
+    case toRetornoLiquidadoSaldoRestante:
+    case toRetornoLiquidadoSemRegistro:
+    case toRetornoLiquidadoPorConta:
+      break;
+    default:
+      return;
+  }
+  const std::string quem = "o título liquidado (ocorrência " + t.OcorrenciaOriginal + ")";
+  if (forms::Trim(t.NossoNumero).find_first_not_of('0') == std::string::npos)
+    RecusarRetorno(indice, quem + " não tem nosso número");
+  if (t.ValorCobrado <= Currency()) RecusarRetorno(indice, quem + " não tem o valor pago");
+  if (t.DataCredito == 0) RecusarRetorno(indice, quem + " não tem a data do crédito");
+}
+
+size_t LinhasDoArquivo(const Linhas1252& lines) {
   size_t n = lines.size();
   while (n > 0 && lines[n - 1].find_first_not_of(" \t\x1A") == std::string::npos) --n;
   return n;

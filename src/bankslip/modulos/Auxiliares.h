@@ -3,6 +3,7 @@
 // lines, and reading such fields back.
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 class TcbTitulo;
 class TcbPessoa;
+class TcbCobranca;
 
 namespace modulos {
 
@@ -26,7 +28,14 @@ std::string DigitosCampo(const std::string& s, const char* campo);
 // than a digit, or digits (leading zeros aside) that do not fit are refused with a message
 // naming the field, never cut.
 std::string Num(const std::string& s, int width, const char* campo);
+// A count or sequence number: a negative one is refused naming the field.
 std::string Num(int64_t v, int width, const char* campo);
+// A code that names an account, agency, agreement, portfolio or beneficiary at the bank: as Num,
+// and one of zeros only is refused (it names no account, and the barcode would carry another
+// account's digits or none).
+std::string Codigo(const std::string& s, int width, const char* campo);
+// The collection's file sequence number (NumeroArquivo) in width digits; 0 or less is refused.
+std::string NumeroArquivo(const TcbCobranca& cob, int width);
 // The same for a field a record may leave out: empty gives zeros.
 std::string NumOpcional(const std::string& s, int width, const char* campo);
 // A number read from a return file: its digits right-aligned in width places (the file's
@@ -49,12 +58,17 @@ std::string Ident(const std::string& s, int width, const char* campo);
 // "11.222.333/0001-81") its separators ".", "-", "/" and blanks are left out; any other
 // character is refused naming the field. Required unless opcional.
 std::string Documento(const std::string& s, int width, const char* campo, bool opcional = false);
+// The person's document by its kind: a CPF of 11 digits or a CNPJ of 14 whose check digits hold
+// (refused naming the field otherwise); another kind's number as it is, and it may be missing.
+std::string DocumentoPessoa(const TcbPessoa& p, int width, const char* campo);
 // A postal code: its digits, which must be exactly eight.
 std::string Cep(const std::string& s, const char* campo);
 // The text cleaned by AjustarTexto, left-aligned in width places, blank filling.
 std::string Alfa(const std::string& s, int width);
-// Money in cents, right-aligned in width places ("0" filling); negative counts as 0.
-std::string Valor(Currency v, int width);
+// Money in cents, right-aligned in width places ("0" filling). A negative amount, one with a
+// fraction of a cent or one that does not fit is refused naming the field, never written as
+// zeros, rounded or cut.
+std::string Valor(Currency v, int width, const char* campo);
 // Dates as DDMMAAAA and DDMMAA; zeros for no date.
 std::string Data8(forms::TDateTime d);
 std::string Data6(forms::TDateTime d);
@@ -76,9 +90,16 @@ std::string DiasAposVencimento(const TcbTitulo& t, forms::TDateTime data, int wi
 [[noreturn]] void RecusarComando(const TcbTitulo& t, int indice, const std::string& layout);
 
 // Checks a title of a remittance (index from 0) before its records are written: a nosso número
-// is due unless the bank numbers the title, and one given must fit the bank's barcode, so that
-// the file and the printed slip carry the same number. Fails with "Título N: " and the reason.
+// is due unless the bank numbers the title, and the title's whole barcode must be made (its
+// value, due date and free field, the number given included), so that the file registers only
+// what a slip can carry. Fails with "Título N: " and the reason.
 void ConferirTituloRemessa(const TcbTitulo& t, int indice);
+// ConferirTituloRemessa of every title of the collection, and no two titles of one portfolio
+// with the same nosso número (1234 and 0001234 are one number).
+void ConferirTitulosRemessa(const TcbCobranca& cob);
+// A protest or write-off date of a title (what the file's instructions count from its due date):
+// refused, naming the instruction, when the title has no due date.
+bool TemInstrucao(const TcbTitulo& t, forms::TDateTime data, const char* instrucao);
 
 // Runs what writes a title's records (index from 0): a failure names the title ("Título N: ")
 // unless it already does.
@@ -92,10 +113,24 @@ auto DoTitulo(int indice, F&& f) -> decltype(f()) {
   }
 }
 
+// The lines of a return file as the layouts count their positions (Windows-1252): a line of
+// plain ASCII is the one read (no copy of the file is made), any other is converted once.
+class Linhas1252 {
+ public:
+  explicit Linhas1252(const std::vector<std::string>& utf8);
+  size_t size() const { return utf8_.size(); }
+  bool empty() const { return utf8_.empty(); }
+  const std::string& operator[](size_t i) const;
+
+ private:
+  const std::vector<std::string>& utf8_;
+  std::unordered_map<size_t, std::string> convertidas_;
+};
+
 // Checking a return file (lines in Windows-1252) before anything is read from it.
 // The lines up to the last one that is not blank (a file may end in empty lines or an
 // end-of-file character).
-size_t LinhasDoArquivo(const std::vector<std::string>& lines);
+size_t LinhasDoArquivo(const Linhas1252& lines);
 // Whether the characters pos..pos+len-1 are all digits / all blanks.
 bool SoDigitos(const std::string& line, int pos, int len);
 bool EmBranco(const std::string& line, int pos, int len);
@@ -106,6 +141,11 @@ bool EmBranco(const std::string& line, int pos, int len);
 // another character is corrupt.
 void ExigirDigitos(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos);
 void ExigirNumeros(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos);
+// A title of a return file whose occurrence settles it (liquidado in any form) must carry its
+// nosso número, the value paid and the credit date: refused, naming the line (index from 0) and
+// what is missing, when one is blank or zero.
+void ConferirLiquidacao(const TcbTitulo& t, size_t indice);
+
 // A rejection reason field as sent, empty when it holds only zeros or blanks (no reason).
 std::string MotivoRejeicao(const std::string& line, int pos, int len);
 

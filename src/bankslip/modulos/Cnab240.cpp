@@ -113,14 +113,13 @@ std::string Endereco(const TcbEndereco& e) {
 
 // The kind of registration and its number; "other" (no CPF or CNPJ) may go without number.
 std::string Inscricao(const TcbPessoa& p, int width, const char* campo) {
-  return (p.TipoInscricao == tiOutro ? "0" : TipoInscricao1(p)) +
-         Documento(p.NumeroCPFCGC, width, campo, p.TipoInscricao == tiOutro);
+  return (p.TipoInscricao == tiOutro ? "0" : TipoInscricao1(p)) + DocumentoPessoa(p, width, campo);
 }
 
 // Agency, its digit, account, its digit and the blank agency/account digit (20 places).
 std::string ContaCampos(const TcbContaBancaria& c) {
-  return Num(c.CodigoAgencia, 5, "agência") + Ident(c.DigitoAgencia, 1, "dígito da agência") +
-         Num(c.NumeroConta, 12, "conta") + Ident(c.DigitoConta, 1, "dígito da conta") + " ";
+  return Codigo(c.CodigoAgencia, 5, "agência") + Ident(c.DigitoAgencia, 1, "dígito da agência") +
+         Codigo(c.NumeroConta, 12, "conta") + Ident(c.DigitoConta, 1, "dígito da conta") + " ";
 }
 
 // The structure of a return file, checked whole before a title is read: every record 240
@@ -128,7 +127,7 @@ std::string ContaCampos(const TcbContaBancaria& c) {
 // with every segment T followed by its U, trailer with the batch's record count) and the file
 // trailer with the counts of batches and records; digits where the layout has numbers. Returns
 // the number of lines to read.
-size_t ConferirRetorno240(const std::vector<std::string>& lines) {
+size_t ConferirRetorno240(const Linhas1252& lines) {
   const size_t n = LinhasDoArquivo(lines);
   const std::string banco = lines.empty() ? std::string() : lines[0].substr(0, 3);
   for (size_t i = 0; i < n; ++i) {
@@ -212,13 +211,13 @@ size_t ConferirRetorno240(const std::vector<std::string>& lines) {
 // 15 digits from position 18 of the file header, the layout versions are 040 (file) and 030
 // (batch) and the file header has no time.
 std::string CodigoTransmissao(const TcbCedente& ced) {
-  return Num(ced.CodigoConvenio, 15, "código de transmissão");
+  return Codigo(ced.CodigoConvenio, 15, "código de transmissão");
 }
 
 std::string HeaderArquivo(const TcbCobranca& cob, const TcbCedente& ced, const std::string& banco) {
   const TcbContaBancaria& conta = ced.ContaBancaria();
   const std::string data = Data8(cob.DataArquivo);
-  const std::string sequencia = Num(cob.NumeroArquivo, 6, "número do arquivo");
+  const std::string sequencia = NumeroArquivo(cob, 6);
   if (banco == "033")
     return banco + "0000" + "0" + Sp(8) + Inscricao(ced, 15, "CPF/CNPJ do cedente") + CodigoTransmissao(ced) +
            Sp(25) + Alfa(ced.Nome, 30) + Alfa("Banco Santander", 30) + Sp(10) + "1" + data + Sp(6) +
@@ -232,7 +231,7 @@ std::string HeaderArquivo(const TcbCobranca& cob, const TcbCedente& ced, const s
 
 std::string HeaderLote(const TcbCobranca& cob, const TcbCedente& ced, const std::string& banco,
                        const std::string& lote) {
-  const std::string remessa = Num(cob.NumeroArquivo, 8, "número do arquivo") + Data8(cob.DataArquivo);
+  const std::string remessa = NumeroArquivo(cob, 8) + Data8(cob.DataArquivo);
   if (banco == "033")
     return banco + lote + "1" + "R" + "01" + Sp(2) + "030" + " " + Inscricao(ced, 15, "CPF/CNPJ do cedente") +
            Sp(20) + CodigoTransmissao(ced) + Sp(5) + Alfa(ced.Nome, 30) + Sp(40) + Sp(40) + remessa + Sp(41);
@@ -244,16 +243,18 @@ std::string HeaderLote(const TcbCobranca& cob, const TcbCedente& ced, const std:
 // The segments P and Q of a title (from position 14 on) with its movement code.
 std::vector<std::string> Detalhes240(const TcbTitulo& t, const std::string& mov,
                                      cnab::IdentificacaoTitulo240 identificacao) {
-  const std::string juros = t.ValorMoraJuros > Currency()
-                                ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15)
-                                : "3" + Zeros(8) + Zeros(15);
-  const std::string desconto = t.ValorDesconto > Currency()
-                                   ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15)
-                                   : "0" + Zeros(8) + Zeros(15);
-  const std::string protesto = t.DataProtesto != 0 && t.DataVencimento != 0
+  const std::string juros =
+      t.ValorMoraJuros != Currency()
+          ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15, "valor dos juros")
+          : "3" + Zeros(8) + Zeros(15);
+  const std::string desconto =
+      t.ValorDesconto != Currency()
+          ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15, "valor do desconto")
+          : "0" + Zeros(8) + Zeros(15);
+  const std::string protesto = TemInstrucao(t, t.DataProtesto, "protesto")
                                    ? "1" + DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto")
                                    : "3" + Zeros(2);
-  const std::string baixa = t.DataBaixa != 0 && t.DataVencimento != 0
+  const std::string baixa = TemInstrucao(t, t.DataBaixa, "baixa")
                                 ? "1" + DiasAposVencimento(t, t.DataBaixa, 3, "dias para baixa")
                                 : "2" + Zeros(3);
   // The bank's identification of the title: the number its barcode carries, composed by the
@@ -268,10 +269,10 @@ std::vector<std::string> Detalhes240(const TcbTitulo& t, const std::string& mov,
   d.push_back("P" + std::string(" ") + mov + ContaCampos(t.Cedente().ContaBancaria()) + nosso + "1" + "1" +
               "1" + Emissao(t.EmissaoBoleto) + Distribuicao(t.EmissaoBoleto) +
               Ident(t.NumeroDocumento, 15, "número do documento") + Data8(t.DataVencimento) +
-              Valor(t.ValorDocumento, 15) + "00000" + "0" + CodigoEspecie(t) +
+              Valor(t.ValorDocumento, 15, "valor do documento") + "00000" + "0" + CodigoEspecie(t) +
               (t.AceiteDocumento == adSim ? "A" : "N") + Data8(t.DataDocumento) + juros + desconto +
-              Valor(t.ValorIOF, 15) + Valor(t.ValorAbatimento, 15) + Ident(t.SeuNumero, 25, "seu número") +
-              protesto + baixa + "09" +
+              Valor(t.ValorIOF, 15, "valor do IOF") + Valor(t.ValorAbatimento, 15, "valor do abatimento") +
+              Ident(t.SeuNumero, 25, "seu número") + protesto + baixa + "09" +
               NumOpcional(t.Cedente().ContaBancaria().NumeroContrato, 10, "número do contrato") + " ");
   const TcbPessoa& s = t.Sacado();
   const TcbPessoa& a = t.SacadoAvalista();
@@ -304,9 +305,9 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out, Identifica
   // The detail records of each title, from position 14 (segment) on; the bank, batch, record
   // type and sequence number are put in front when the titles are laid into batches.
   std::vector<std::vector<std::string>> detalhes(static_cast<size_t>(n));
+  ConferirTitulosRemessa(cob);
   for (int i = 0; i < n; ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
-    ConferirTituloRemessa(t, i);
     const std::string mov = Movimento(t.TipoOcorrencia);
     if (mov.empty()) RecusarComando(t, i, "CNAB240");
     detalhes[static_cast<size_t>(i)] = DoTitulo(i, [&] { return Detalhes240(t, mov, identificacao); });
@@ -343,7 +344,8 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out, Identifica
     out.push_back(Linha(banco + lote + "5" + Sp(9) +
                             Num(sequencia + 2, 6, "quantidade de registros do lote") +
                             Num(lotes[b].second - lotes[b].first, 6, "quantidade de títulos") +
-                            Valor(total, 17) + Zeros(23) + Zeros(23) + Zeros(23) + Sp(8) + Sp(117),
+                            Valor(total, 17, "valor total dos títulos do lote") + Zeros(23) + Zeros(23) +
+                            Zeros(23) + Sp(8) + Sp(117),
                         240, "trailer de lote"));
   }
   out.push_back(
@@ -364,9 +366,7 @@ bool RecusarRemessa240(TcbCobranca& cob, std::vector<std::string>&) {
 }
 
 bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
-  std::vector<std::string> lines;
-  lines.reserve(linhas.size());
-  for (const std::string& l : linhas) lines.push_back(forms::ToWin1252(l));
+  const Linhas1252 lines(linhas);
   const size_t n = ConferirRetorno240(lines);
   const std::string& h = lines[0];
   const std::string banco = Campo(h, 1, 3);
@@ -429,6 +429,7 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
       current->ValorOutrosCreditos = CampoValor(l, 123, 15);
       current->DataOcorrencia = CampoData8(l, 138);
       current->DataCredito = CampoData8(l, 146);
+      ConferirLiquidacao(*current, i);
       current = nullptr;
     }
   }

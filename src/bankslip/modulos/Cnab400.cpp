@@ -128,7 +128,7 @@ std::string Inscricao2(const TcbPessoa& p) {
 
 // The CPF or CNPJ in 14 digits; a person of another kind (99) may go without number.
 std::string Documento(const TcbPessoa& p, const char* campo) {
-  return modulos::Documento(p.NumeroCPFCGC, 14, campo, p.TipoInscricao == tiOutro);
+  return DocumentoPessoa(p, 14, campo);
 }
 
 // The kind of document in the two banks' CNAB 400 codes.
@@ -161,17 +161,17 @@ std::string Endereco(const TcbEndereco& e) {
 // The two instructions of a Bradesco detail (157-158, 159-160): "06" protest with the days
 // after the due date in the second, or "18" write-off by lapse of time with its days.
 std::string InstrucoesBradesco(const TcbTitulo& t) {
-  if (t.DataProtesto != 0 && t.DataVencimento != 0)
-    return "06" + DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto");
-  if (t.DataBaixa != 0 && t.DataVencimento != 0)
-    return "18" + DiasAposVencimento(t, t.DataBaixa, 2, "dias para baixa");
+  const bool protesto = TemInstrucao(t, t.DataProtesto, "protesto");
+  const bool baixa = TemInstrucao(t, t.DataBaixa, "baixa");
+  if (protesto) return "06" + DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto");
+  if (baixa) return "18" + DiasAposVencimento(t, t.DataBaixa, 2, "dias para baixa");
   return "0000";
 }
 
 // Itaú: instruction "09" protest (157-158) with the days after the due date in the term
 // field (392-393); none otherwise.
 bool ProtestoItau(const TcbTitulo& t) {
-  return t.DataProtesto != 0 && t.DataVencimento != 0;
+  return TemInstrucao(t, t.DataProtesto, "protesto");
 }
 
 [[noreturn]] void Refuse400(const std::string& banco) {
@@ -181,27 +181,27 @@ bool ProtestoItau(const TcbTitulo& t) {
 // ---- 237 --------------------------------------------------------------------------------------
 
 bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
-  for (int i = 0; i < cob.Titulos().Count(); ++i) ConferirTituloRemessa(cob.Titulos().Items(i), i);
+  ConferirTitulosRemessa(cob);
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbCedente& ced = cob.Titulos().Items(0).Cedente();
   int seq = 1;
-  out.push_back(Linha(
-      "0"
-      "1"
-      "REMESSA"
-      "01" +
-          Alfa("COBRANCA", 15) + Num(ced.CodigoEmpresaBanco, 20, "código da empresa") + Alfa(ced.Nome, 30) +
-          "237" + Alfa("BRADESCO", 15) + Data6(cob.DataArquivo) + Sp(8) + "MX" +
-          Num(cob.NumeroArquivo, 7, "número do arquivo") + Sp(277) + Num(seq++, 6, "sequencial do registro"),
-      400, "header"));
+  out.push_back(
+      Linha("0"
+            "1"
+            "REMESSA"
+            "01" +
+                Alfa("COBRANCA", 15) + Codigo(ced.CodigoEmpresaBanco, 20, "código da empresa") +
+                Alfa(ced.Nome, 30) + "237" + Alfa("BRADESCO", 15) + Data6(cob.DataArquivo) + Sp(8) + "MX" +
+                NumeroArquivo(cob, 7) + Sp(277) + Num(seq++, 6, "sequencial do registro"),
+            400, "header"));
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
     const TcbContaBancaria& c = t.Cedente().ContaBancaria();
     const TcbPessoa& s = t.Sacado();
     out.push_back(DoTitulo(i, [&] {
       return Linha(
-          "1" + Zeros(5) + "0" + Zeros(5) + Zeros(7) + "0" + "0" + Num(t.Carteira, 3, "carteira") +
-              Num(c.CodigoAgencia, 5, "agência") + Num(c.NumeroConta, 7, "conta") +
+          "1" + Zeros(5) + "0" + Zeros(5) + Zeros(7) + "0" + "0" + Codigo(t.Carteira, 3, "carteira") +
+              Codigo(c.CodigoAgencia, 5, "agência") + Codigo(c.NumeroConta, 7, "conta") +
               Num(c.DigitoConta, 1, "dígito da conta") + Ident(t.SeuNumero, 25, "seu número") + "000" + "0" +
               Zeros(4) +
               (NumeroDadoPeloBanco(t)
@@ -209,12 +209,13 @@ bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
                    : NossoNumeroBradesco(t) + Ident(t.DigitoNossoNumero(), 1, "dígito do nosso número")) +
               Zeros(10) + (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") + "N" + Sp(10) + " " + "2" + Sp(2) +
               Ocorrencia400(t, i, false) + Ident(t.NumeroDocumento, 10, "número do documento") +
-              Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "000" + "00000" + Especie400(t, false) +
-              "N" + Data6(t.DataDocumento) + InstrucoesBradesco(t) + Valor(t.ValorMoraJuros, 13) +
-              Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) +
-              Valor(t.ValorAbatimento, 13) + Inscricao2(s) + Documento(s, "CPF/CNPJ do sacado") +
-              Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) + Sp(12) +
-              Cep(s.Endereco().CEP, "CEP do sacado") + Alfa(t.SacadoAvalista().Nome, 60) +
+              Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13, "valor do documento") + "000" + "00000" +
+              Especie400(t, false) + "N" + Data6(t.DataDocumento) + InstrucoesBradesco(t) +
+              Valor(t.ValorMoraJuros, 13, "valor dos juros") + Data6(t.DataDesconto) +
+              Valor(t.ValorDesconto, 13, "valor do desconto") + Valor(t.ValorIOF, 13, "valor do IOF") +
+              Valor(t.ValorAbatimento, 13, "valor do abatimento") + Inscricao2(s) +
+              Documento(s, "CPF/CNPJ do sacado") + Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) +
+              Sp(12) + Cep(s.Endereco().CEP, "CEP do sacado") + Alfa(t.SacadoAvalista().Nome, 60) +
               Num(seq++, 6, "sequencial do registro"),
           400, "detalhe");
     }));
@@ -241,7 +242,7 @@ std::unique_ptr<TcbTitulo> TituloRetorno400(const std::string& l, const std::str
 // 400 characters, the header first, detail records of type 1, the trailer last, the records
 // numbered 1, 2, ... at 395-400, digits in the values and dates the readers take. Returns the
 // number of lines to read.
-size_t ConferirRetorno400(const std::vector<std::string>& lines) {
+size_t ConferirRetorno400(const Linhas1252& lines) {
   const size_t n = LinhasDoArquivo(lines);
   for (size_t i = 0; i < n; ++i) {
     const std::string& l = lines[i];
@@ -273,7 +274,7 @@ size_t ConferirRetorno400(const std::vector<std::string>& lines) {
   return n;
 }
 
-bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines) {
+bool Retorno400Bradesco(TcbCobranca& cob, const Linhas1252& lines) {
   const size_t n = ConferirRetorno400(lines);
   const std::string& h = lines[0];
   cob.DataArquivo = CampoData6(h, 95);
@@ -309,6 +310,7 @@ bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines)
     t->ValorOutrosCreditos = CampoValor(l, 280, 13);
     t->DataCredito = CampoData6(l, 296);
     t->MotivoRejeicaoComando = MotivoRejeicao(l, 319, 10);
+    ConferirLiquidacao(*t, i);
     cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
   }
   return true;
@@ -317,14 +319,14 @@ bool Retorno400Bradesco(TcbCobranca& cob, const std::vector<std::string>& lines)
 // ---- 341 --------------------------------------------------------------------------------------
 
 std::string ItauConta(const TcbContaBancaria& c) {
-  const std::string ag = Num(c.CodigoAgencia, 4, "agência"), cc = Num(c.NumeroConta, 5, "conta");
+  const std::string ag = Codigo(c.CodigoAgencia, 4, "agência"), cc = Codigo(c.NumeroConta, 5, "conta");
   return ag + "00" + cc + DigitoModulo10(ag + cc);
 }
 
 // The portfolio of a title in the ordinary detail record. Itaú's manual sends the portfolios
 // below to the detail layout of its Annex A, which this pack does not write.
 std::string CarteiraItau(const TcbTitulo& t) {
-  const std::string cart = Num(t.Carteira, 3, "carteira");
+  const std::string cart = Codigo(t.Carteira, 3, "carteira");
   static const char* const kAnexoA[] = {"102", "103", "107", "172", "173", "195", "196"};
   for (const char* c : kAnexoA)
     if (cart == c)
@@ -335,7 +337,7 @@ std::string CarteiraItau(const TcbTitulo& t) {
 }
 
 bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
-  for (int i = 0; i < cob.Titulos().Count(); ++i) ConferirTituloRemessa(cob.Titulos().Items(i), i);
+  ConferirTitulosRemessa(cob);
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbCedente& ced = cob.Titulos().Items(0).Cedente();
   int seq = 1;
@@ -360,10 +362,11 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
               Sp(4) + Zeros(4) + Ident(t.SeuNumero, 25, "seu número") +
               (NumeroDadoPeloBanco(t) ? Zeros(8) : NossoNumeroItau(t)) + Zeros(13) + carteira + Sp(21) + "I" +
               Ocorrencia400(t, i, true) + Ident(t.NumeroDocumento, 10, "número do documento") +
-              Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13) + "341" + "00000" + Especie400(t, true) +
-              (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
-              (ProtestoItau(t) ? "0900" : "0000") + Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) +
-              Valor(t.ValorDesconto, 13) + Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) +
+              Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13, "valor do documento") + "341" + "00000" +
+              Especie400(t, true) + (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
+              (ProtestoItau(t) ? "0900" : "0000") + Valor(t.ValorMoraJuros, 13, "valor dos juros") +
+              Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13, "valor do desconto") +
+              Valor(t.ValorIOF, 13, "valor do IOF") + Valor(t.ValorAbatimento, 13, "valor do abatimento") +
               Inscricao2(s) + Documento(s, "CPF/CNPJ do sacado") + Alfa(s.Nome, 30) + Sp(10) +
               Alfa(Endereco(e), 40) + Alfa(e.Bairro, 12) + Cep(e.CEP, "CEP do sacado") + Alfa(e.Cidade, 15) +
               Alfa(e.Estado, 2) + Alfa(t.SacadoAvalista().Nome, 30) + Sp(4) + Data6(t.DataMoraJuros) +
@@ -376,7 +379,7 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
   return true;
 }
 
-bool Retorno400Itau(TcbCobranca& cob, const std::vector<std::string>& lines) {
+bool Retorno400Itau(TcbCobranca& cob, const Linhas1252& lines) {
   const size_t n = ConferirRetorno400(lines);
   const std::string& h = lines[0];
   cob.DataArquivo = CampoData6(h, 95);
@@ -410,16 +413,10 @@ bool Retorno400Itau(TcbCobranca& cob, const std::vector<std::string>& lines) {
     t->DataCredito = CampoData6(l, 296);
     t->Sacado().Nome = CampoLimpo(l, 325, 30);
     t->MotivoRejeicaoComando = MotivoRejeicao(l, 378, 8);
+    ConferirLiquidacao(*t, i);
     cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
   }
   return true;
-}
-
-std::vector<std::string> To1252(const std::vector<std::string>& linhas) {
-  std::vector<std::string> lines;
-  lines.reserve(linhas.size());
-  for (const std::string& l : linhas) lines.push_back(forms::ToWin1252(l));
-  return lines;
 }
 
 }  // namespace
@@ -434,7 +431,7 @@ bool GerarRemessaBradesco(TcbCobranca& cob, std::vector<std::string>& linhas) {
 
 bool LerRetornoBradescoOu240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
   if (cob.LayoutArquivo == laCNAB240) return LerRetorno240(cob, linhas);
-  return Retorno400Bradesco(cob, To1252(linhas));
+  return Retorno400Bradesco(cob, Linhas1252(linhas));
 }
 
 bool GerarRemessaItau(TcbCobranca& cob, std::vector<std::string>& linhas) {
@@ -445,7 +442,7 @@ bool GerarRemessaItau(TcbCobranca& cob, std::vector<std::string>& linhas) {
 
 bool LerRetornoItauOu240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
   if (cob.LayoutArquivo == laCNAB240) return LerRetorno240(cob, linhas);
-  return Retorno400Itau(cob, To1252(linhas));
+  return Retorno400Itau(cob, Linhas1252(linhas));
 }
 
 }  // namespace cnab

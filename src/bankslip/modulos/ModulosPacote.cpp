@@ -10,6 +10,7 @@
 #include "bankslip/modulos/Cnab.h"
 #include "bankslip/modulos/ModulosBanco.h"
 
+using modulos::Codigo;
 using modulos::NossoNumero;
 using modulos::Num;
 
@@ -35,12 +36,14 @@ std::string Refuse(const TcbTitulo& t, const std::string& what) {
   throw forms::Exception("Banco " + CodigoBanco3(Conta(t).Banco().Codigo()) + ": " + what);
 }
 
-// The account and its check digit as one number (each part only digits; the account given).
+// The account and its check digit as one number (each part only digits, both given: without
+// the digit the number would be another account's).
 std::string ContaComDigito(const TcbTitulo& t, int width) {
   const std::string conta = modulos::DigitosCampo(Conta(t).NumeroConta, "conta");
   if (conta.empty()) throw forms::Exception("O campo conta está vazio");
-  return Num(conta + modulos::DigitosCampo(Conta(t).DigitoConta, "dígito da conta"), width,
-             "conta com dígito");
+  if (conta.find_first_not_of('0') == std::string::npos)
+    throw forms::Exception("O campo conta (" + forms::Trim(Conta(t).NumeroConta) + ") não pode ser zero");
+  return Num(conta + Num(Conta(t).DigitoConta, 1, "dígito da conta"), width, "conta com dígito");
 }
 
 // Remainder-based digit of the weights 9, 8, ... 2 from the right (then 9 again): the
@@ -72,15 +75,35 @@ std::string DuploDigito(const std::string& key) {
 // ---- 001 Banco do Brasil: agreements of 4, 6 and 7 digits. --------------------------------
 
 std::string BB_Convenio(const TcbTitulo& t) {
-  return modulos::DigitosCampo(t.Cedente().CodigoConvenio, "convênio");
+  const std::string conv = modulos::DigitosCampo(t.Cedente().CodigoConvenio, "convênio");
+  if (!conv.empty() && conv.find_first_not_of('0') == std::string::npos)
+    throw forms::Exception("O campo convênio (" + conv + ") não pode ser zero");
+  return conv;
 }
 
-// Portfolios 16 and 18 of a 6-digit agreement with a number of more than 5 digits: the
-// 17-digit free number.
+// The agreement's form of the bank's number (the account's NossoNumeroRegraPadrao): 0 the bank's
+// standard composition, the number given being the sequence; 1 the agreement's own form (001:
+// the 17-digit free number of a 6-digit agreement; 104: the number given composed whole). Never
+// the typed length: "12345" and "0000012345" are one number.
+int RegraNossoNumero(const TcbTitulo& t) {
+  const int regra = Conta(t).NossoNumeroRegraPadrao;
+  if (regra != 0 && regra != 1)
+    Refuse(t, "a regra do nosso número " + std::to_string(regra) +
+                  " (NossoNumeroRegraPadrao) não existe; use 0 (composição do banco) ou 1 (forma própria do "
+                  "convênio)");
+  return regra;
+}
+
+// The 17-digit free number (service 21): the form of a 6-digit agreement of portfolio 16 or 18
+// whose account says so.
 bool BB_Numero17(const TcbTitulo& t) {
-  const std::string cart = Num(t.Carteira, 2, "carteira");
-  return BB_Convenio(t).size() == 6 && (cart == "16" || cart == "18") &&
-         modulos::DigitosCampo(t.NossoNumero, "nosso número").size() > 5;
+  if (RegraNossoNumero(t) != 1) return false;
+  const std::string cart = Codigo(t.Carteira, 2, "carteira");
+  if (BB_Convenio(t).size() != 6 || (cart != "16" && cart != "18"))
+    Refuse(t,
+           "o nosso número livre de 17 dígitos (NossoNumeroRegraPadrao 1) é dos convênios de 6 dígitos nas "
+           "carteiras 16 e 18");
+  return true;
 }
 
 // The title's number as the bank's slip and barcode carry it: the agreement, then the sequence
@@ -102,22 +125,22 @@ std::string BB_Digito(const TcbTitulo& t) {
 
 std::string BB_CampoLivre(const TcbTitulo& t) {
   const std::string conv = BB_Convenio(t);
-  const std::string cart = Num(t.Carteira, 2, "carteira");
+  const std::string cart = Codigo(t.Carteira, 2, "carteira");
   // The 17-digit free number: agreement, number and service "21".
   if (BB_Numero17(t)) return BB_Numero(t) + "21";
   if (conv.size() == 7) return "000000" + BB_Numero(t) + cart;
   // Agency and account enter only the free fields of 4- and 6-digit agreements.
-  return BB_Numero(t) + Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 8, "conta") +
-         cart;
+  return BB_Numero(t) + Codigo(Conta(t).CodigoAgencia, 4, "agência") +
+         Codigo(Conta(t).NumeroConta, 8, "conta") + cart;
 }
 
 void BB_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart, std::string&,
                  std::string&) {
-  agCod = Num(Conta(t).CodigoAgencia, 4, "agência") + "-" + Conta(t).DigitoAgencia + " / " +
-          Num(Conta(t).NumeroConta, 8, "conta") + "-" + Conta(t).DigitoConta;
+  agCod = Codigo(Conta(t).CodigoAgencia, 4, "agência") + "-" + Conta(t).DigitoAgencia + " / " +
+          Codigo(Conta(t).NumeroConta, 8, "conta") + "-" + Conta(t).DigitoConta;
   const std::string digito = BB_Digito(t);
   nn = BB_Numero(t) + (digito.empty() ? "" : "-" + digito);
-  cart = Num(t.Carteira, 2, "carteira");
+  cart = Codigo(t.Carteira, 2, "carteira");
 }
 
 // Segment P's identification of the title (positions 38-57): the number as the slip carries it,
@@ -145,9 +168,9 @@ std::string BNB_Digito(const TcbTitulo& t) {
 }
 
 std::string BNB_CampoLivre(const TcbTitulo& t) {
-  return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 7, "conta") +
+  return Codigo(Conta(t).CodigoAgencia, 4, "agência") + Codigo(Conta(t).NumeroConta, 7, "conta") +
          Num(Conta(t).DigitoConta, 1, "dígito da conta") + NossoNumero(t, 7) + BNB_Digito(t) +
-         Num(t.Carteira, 2, "carteira") + "000";
+         Codigo(t.Carteira, 2, "carteira") + "000";
 }
 
 // ---- 021 Banestes: the ASBACE key. ---------------------------------------------------------
@@ -159,7 +182,7 @@ std::string Banestes_Digito(const TcbTitulo& t) {
 std::string Banestes_CampoLivre(const TcbTitulo& t) {
   // Number, account, the portfolio's type of collection digit (2 when not given), bank code,
   // then the two check digits of the 21 digits.
-  const std::string tipo = modulos::CampoVazio(t.Carteira) ? "2" : Num(t.Carteira, 1, "carteira");
+  const std::string tipo = modulos::CampoVazio(t.Carteira) ? "2" : Codigo(t.Carteira, 1, "carteira");
   const std::string key = NossoNumero(t, 8) + ContaComDigito(t, 11) + tipo + "021";
   return key + DuploDigito(key);
 }
@@ -171,16 +194,31 @@ std::string Santander_Digito(const TcbTitulo& t) {
 }
 
 std::string Santander_CampoLivre(const TcbTitulo& t) {
-  const std::string cart = modulos::CampoVazio(t.Carteira) ? "101" : Num(t.Carteira, 3, "carteira");
-  return "9" + Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 12) +
+  const std::string cart = modulos::CampoVazio(t.Carteira) ? "101" : Codigo(t.Carteira, 3, "carteira");
+  return "9" + Codigo(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 12) +
          Santander_Digito(t) + "0" + cart;
 }
 
 // ---- 104 Caixa: 17-digit number (registration kind, issuer "4", 15 digits). ----------------
 
+// The 17-digit number: the kind of collection ("1" registered, "2" without registration, from
+// the title's CobrancaRegistrada), the issuer "4" (the beneficiary) and the 15-digit sequence
+// given. With the agreement's own form (NossoNumeroRegraPadrao 1) the number is given composed
+// and its kind and issuer must be those.
 std::string Caixa_Nosso17(const TcbTitulo& t) {
-  if (modulos::DigitosCampo(t.NossoNumero, "nosso número").size() == 17) return NossoNumero(t, 17);
-  return std::string(t.CobrancaRegistrada == 1 ? "1" : "2") + "4" + NossoNumero(t, 15);
+  const std::string tipo = t.CobrancaRegistrada == 1 ? "1" : "2";
+  if (RegraNossoNumero(t) == 0) return tipo + "4" + NossoNumero(t, 15);
+  const std::string nn = NossoNumero(t, 17);
+  if (nn.substr(0, 1) != tipo || nn.substr(1, 1) != "4")
+    Refuse(t, "o nosso número composto " + nn + " é de " +
+                  (nn[0] == '1'   ? std::string("cobrança registrada")
+                   : nn[0] == '2' ? std::string("cobrança sem registro")
+                                  : "modalidade " + nn.substr(0, 1)) +
+                  " emitido por " +
+                  (nn[1] == '4' ? std::string("beneficiário") : "emissor " + nn.substr(1, 1)) +
+                  ", e o título é de " + (tipo == "1" ? "cobrança registrada" : "cobrança sem registro") +
+                  " emitido pelo beneficiário (" + tipo + "4)");
+  return nn;
 }
 
 std::string Caixa_Digito(const TcbTitulo& t) {
@@ -188,7 +226,7 @@ std::string Caixa_Digito(const TcbTitulo& t) {
 }
 
 std::string Caixa_CampoLivre(const TcbTitulo& t) {
-  const std::string cod = Num(t.Cedente().CodigoCedente, 6, "código do cedente");
+  const std::string cod = Codigo(t.Cedente().CodigoCedente, 6, "código do cedente");
   const std::string nn = Caixa_Nosso17(t);
   const std::string field = cod + DigitoModulo11(cod, 9) + nn.substr(2, 3) + nn.substr(0, 1) +
                             nn.substr(5, 3) + nn.substr(1, 1) + nn.substr(8, 9);
@@ -197,8 +235,8 @@ std::string Caixa_CampoLivre(const TcbTitulo& t) {
 
 void Caixa_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart, std::string&,
                     std::string&) {
-  const std::string cod = Num(t.Cedente().CodigoCedente, 6, "código do cedente");
-  agCod = Num(Conta(t).CodigoAgencia, 4, "agência") + " / " + cod + "-" + DigitoModulo11(cod, 9);
+  const std::string cod = Codigo(t.Cedente().CodigoCedente, 6, "código do cedente");
+  agCod = Codigo(Conta(t).CodigoAgencia, 4, "agência") + " / " + cod + "-" + DigitoModulo11(cod, 9);
   nn = Caixa_Nosso17(t) + "-" + Caixa_Digito(t);
   cart = t.CobrancaRegistrada == 1 ? "RG" : "SR";
 }
@@ -207,23 +245,23 @@ void Caixa_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std
 
 std::string Bradesco_Digito(const TcbTitulo& t) {
   const int r =
-      std::stoi(DigitoModulo11(Num(t.Carteira, 2, "carteira") + modulos::NossoNumeroBradesco(t), 7, true));
+      std::stoi(DigitoModulo11(Codigo(t.Carteira, 2, "carteira") + modulos::NossoNumeroBradesco(t), 7, true));
   if (r == 0) return "0";
   if (r == 1) return "P";
   return std::to_string(11 - r);
 }
 
 std::string Bradesco_CampoLivre(const TcbTitulo& t) {
-  return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(t.Carteira, 2, "carteira") +
-         modulos::NossoNumeroBradesco(t) + Num(Conta(t).NumeroConta, 7, "conta") + "0";
+  return Codigo(Conta(t).CodigoAgencia, 4, "agência") + Codigo(t.Carteira, 2, "carteira") +
+         modulos::NossoNumeroBradesco(t) + Codigo(Conta(t).NumeroConta, 7, "conta") + "0";
 }
 
 void Bradesco_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart,
                        std::string&, std::string&) {
-  agCod = Num(Conta(t).CodigoAgencia, 4, "agência") + "-" + Conta(t).DigitoAgencia + " / " +
-          Num(Conta(t).NumeroConta, 7, "conta") + "-" + Conta(t).DigitoConta;
-  nn = Num(t.Carteira, 2, "carteira") + "/" + modulos::NossoNumeroBradesco(t) + "-" + Bradesco_Digito(t);
-  cart = Num(t.Carteira, 2, "carteira");
+  agCod = Codigo(Conta(t).CodigoAgencia, 4, "agência") + "-" + Conta(t).DigitoAgencia + " / " +
+          Codigo(Conta(t).NumeroConta, 7, "conta") + "-" + Conta(t).DigitoConta;
+  nn = Codigo(t.Carteira, 2, "carteira") + "/" + modulos::NossoNumeroBradesco(t) + "-" + Bradesco_Digito(t);
+  cart = Codigo(t.Carteira, 2, "carteira");
 }
 
 // ---- 341 Itaú. -----------------------------------------------------------------------------
@@ -233,11 +271,11 @@ bool Itau_CarteiraSemAgencia(const std::string& cart) {
 }
 
 std::string Itau_Digito(const TcbTitulo& t) {
-  const std::string cart = Num(t.Carteira, 3, "carteira");
+  const std::string cart = Codigo(t.Carteira, 3, "carteira");
   const std::string nn = modulos::NossoNumeroItau(t);
   if (Itau_CarteiraSemAgencia(cart)) return DigitoModulo10(cart + nn);
-  return DigitoModulo10(Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 5, "conta") +
-                        cart + nn);
+  return DigitoModulo10(Codigo(Conta(t).CodigoAgencia, 4, "agência") +
+                        Codigo(Conta(t).NumeroConta, 5, "conta") + cart + nn);
 }
 
 // Portfolios whose free field carries the document number and the client code in place of the
@@ -247,27 +285,27 @@ bool Itau_CarteiraEspecial(const std::string& cart) {
 }
 
 std::string Itau_CampoLivre(const TcbTitulo& t) {
-  const std::string cart = Num(t.Carteira, 3, "carteira");
+  const std::string cart = Codigo(t.Carteira, 3, "carteira");
   if (Itau_CarteiraEspecial(cart)) {
     // Portfolio, number, document number (7), client code (5), the modulo-10 digit of those
     // 23 digits, "0".
     const std::string field = cart + modulos::NossoNumeroItau(t) +
                               Num(t.NumeroDocumento, 7, "número do documento") +
-                              Num(t.Cedente().CodigoCedente, 5, "código do cedente");
+                              Codigo(t.Cedente().CodigoCedente, 5, "código do cedente");
     return field + DigitoModulo10(field) + "0";
   }
-  const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"),
-                    cc = Num(Conta(t).NumeroConta, 5, "conta");
+  const std::string ag = Codigo(Conta(t).CodigoAgencia, 4, "agência"),
+                    cc = Codigo(Conta(t).NumeroConta, 5, "conta");
   return cart + modulos::NossoNumeroItau(t) + Itau_Digito(t) + ag + cc + DigitoModulo10(ag + cc) + "000";
 }
 
 void Itau_Formatar(const TcbTitulo& t, std::string& agCod, std::string& nn, std::string& cart, std::string&,
                    std::string&) {
-  const std::string ag = Num(Conta(t).CodigoAgencia, 4, "agência"),
-                    cc = Num(Conta(t).NumeroConta, 5, "conta");
+  const std::string ag = Codigo(Conta(t).CodigoAgencia, 4, "agência"),
+                    cc = Codigo(Conta(t).NumeroConta, 5, "conta");
   agCod = ag + " / " + cc + "-" + DigitoModulo10(ag + cc);
-  nn = Num(t.Carteira, 3, "carteira") + "/" + modulos::NossoNumeroItau(t) + "-" + Itau_Digito(t);
-  cart = Num(t.Carteira, 3, "carteira");
+  nn = Codigo(t.Carteira, 3, "carteira") + "/" + modulos::NossoNumeroItau(t) + "-" + Itau_Digito(t);
+  cart = Codigo(t.Carteira, 3, "carteira");
 }
 
 // ---- 399 HSBC: unregistered collection (CNR). ---------------------------------------------
@@ -302,7 +340,7 @@ std::string Hsbc_Digito(const TcbTitulo& t) {
   const std::string dv1 = Hsbc_Modulo11(numero);
   const std::string tipo = t.DataVencimento != 0 ? "4" : "5";
   int64_t soma =
-      std::stoll(numero + dv1 + tipo) + std::stoll(Num(t.Cedente().CodigoCedente, 7, "código do cedente"));
+      std::stoll(numero + dv1 + tipo) + std::stoll(Codigo(t.Cedente().CodigoCedente, 7, "código do cedente"));
   if (tipo == "4") soma += std::stoll(forms::FormatDateTime("ddmmyy", t.DataVencimento));
   return dv1 + tipo + Hsbc_Modulo11(std::to_string(soma));
 }
@@ -310,20 +348,20 @@ std::string Hsbc_Digito(const TcbTitulo& t) {
 std::string Hsbc_CampoLivre(const TcbTitulo& t) {
   Hsbc_SoSemRegistro(t);
   // Beneficiary code, the 13-digit number, the Julian due date, product "2" (CNR).
-  return Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 13) +
+  return Codigo(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 13) +
          Hsbc_DataJuliana(t.DataVencimento) + "2";
 }
 
 // ---- 356 and 275 Real: agency, account, the "digitão", 13-digit number. --------------------
 
 std::string Real_Digito(const TcbTitulo& t) {
-  return DigitoModulo10(NossoNumero(t, 13) + Num(Conta(t).CodigoAgencia, 4, "agência") +
-                        Num(Conta(t).NumeroConta, 7, "conta"));
+  return DigitoModulo10(NossoNumero(t, 13) + Codigo(Conta(t).CodigoAgencia, 4, "agência") +
+                        Codigo(Conta(t).NumeroConta, 7, "conta"));
 }
 
 std::string Real_CampoLivre(const TcbTitulo& t) {
-  return Num(Conta(t).CodigoAgencia, 4, "agência") + Num(Conta(t).NumeroConta, 7, "conta") + Real_Digito(t) +
-         NossoNumero(t, 13);
+  return Codigo(Conta(t).CodigoAgencia, 4, "agência") + Codigo(Conta(t).NumeroConta, 7, "conta") +
+         Real_Digito(t) + NossoNumero(t, 13);
 }
 
 // ---- 422 Safra. ----------------------------------------------------------------------------
@@ -333,24 +371,24 @@ std::string Safra_Digito(const TcbTitulo& t) {
 }
 
 std::string Safra_CampoLivre(const TcbTitulo& t) {
-  return "7" + Num(Conta(t).CodigoAgencia, 5, "agência") + ContaComDigito(t, 9) + NossoNumero(t, 8) +
+  return "7" + Codigo(Conta(t).CodigoAgencia, 5, "agência") + ContaComDigito(t, 9) + NossoNumero(t, 8) +
          Safra_Digito(t) + "2";
 }
 
 // ---- 748 Sicredi: number yy + byte + 5 digits + digit; agency, post and beneficiary. --------
 
 std::string Sicredi_Digito(const TcbTitulo& t) {
-  return DigitoModulo11(Num(Conta(t).CodigoAgencia, 4, "agência") +
+  return DigitoModulo11(Codigo(Conta(t).CodigoAgencia, 4, "agência") +
                             Num(Conta(t).PostoAgencia, 2, "posto da agência") +
-                            Num(t.Cedente().CodigoCedente, 5, "código do cedente") + NossoNumero(t, 8),
+                            Codigo(t.Cedente().CodigoCedente, 5, "código do cedente") + NossoNumero(t, 8),
                         9);
 }
 
 std::string Sicredi_CampoLivre(const TcbTitulo& t) {
   const std::string field = std::string(t.CobrancaRegistrada == 1 ? "1" : "3") + "1" + NossoNumero(t, 8) +
-                            Sicredi_Digito(t) + Num(Conta(t).CodigoAgencia, 4, "agência") +
+                            Sicredi_Digito(t) + Codigo(Conta(t).CodigoAgencia, 4, "agência") +
                             Num(Conta(t).PostoAgencia, 2, "posto da agência") +
-                            Num(t.Cedente().CodigoCedente, 5, "código do cedente") +
+                            Codigo(t.Cedente().CodigoCedente, 5, "código do cedente") +
                             (t.ValorDocumento > Currency() ? "1" : "0") + "0";
   return field + DigitoModulo11(field, 9);
 }
@@ -359,8 +397,8 @@ std::string Sicredi_CampoLivre(const TcbTitulo& t) {
 
 std::string Sicoob_Digito(const TcbTitulo& t) {
   static const int kWeights[4] = {3, 1, 9, 7};
-  const std::string s = Num(Conta(t).CodigoAgencia, 4, "agência") +
-                        Num(t.Cedente().CodigoCedente, 10, "código do cedente") + NossoNumero(t, 7);
+  const std::string s = Codigo(Conta(t).CodigoAgencia, 4, "agência") +
+                        Codigo(t.Cedente().CodigoCedente, 10, "código do cedente") + NossoNumero(t, 7);
   int sum = 0;
   for (size_t i = 0; i < s.size(); ++i) sum += (s[i] - '0') * kWeights[i % 4];
   int r = sum % 11;
@@ -368,12 +406,12 @@ std::string Sicoob_Digito(const TcbTitulo& t) {
 }
 
 std::string Sicoob_CampoLivre(const TcbTitulo& t) {
-  const std::string cart = modulos::CampoVazio(t.Carteira) ? "1" : Num(t.Carteira, 1, "carteira");
+  const std::string cart = modulos::CampoVazio(t.Carteira) ? "1" : Codigo(t.Carteira, 1, "carteira");
   const std::string modalidade =
       modulos::CampoVazio(Conta(t).TipoContrato) ? "01" : Num(Conta(t).TipoContrato, 2, "modalidade");
   const std::string parcela = modulos::CampoVazio(t.Parcela) ? "001" : Num(t.Parcela, 3, "parcela");
-  return cart + Num(Conta(t).CodigoAgencia, 4, "agência") + modalidade +
-         Num(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 7) + Sicoob_Digito(t) +
+  return cart + Codigo(Conta(t).CodigoAgencia, 4, "agência") + modalidade +
+         Codigo(t.Cedente().CodigoCedente, 7, "código do cedente") + NossoNumero(t, 7) + Sicoob_Digito(t) +
          parcela;
 }
 

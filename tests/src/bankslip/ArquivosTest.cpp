@@ -19,6 +19,7 @@
 #include "bankslip/modulos/Cnab.h"
 #include "bankslip/modulos/ModulosBanco.h"
 #include "forms/core/Encoding.h"
+#include "support/MessageOf.h"
 
 // The pack's modules by class name (to put one back after a test replaced it).
 std::vector<std::pair<std::string, TcbFabricaModulo>> ModulosDoPacote();
@@ -65,15 +66,6 @@ std::string Join(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\r\n";
   return s;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const forms::Exception& e) {
-    return e.Message();
-  }
-  return "(no exception)";
 }
 
 void Beneficiario(TcbTitulo& t, const char* banco) {
@@ -129,7 +121,7 @@ void Fill(TcbCobranca& cob, const char* banco) {
   t2.DataProtesto = forms::EncodeDate(2025, 3, 15);
   TcbPessoa& s2 = t2.Sacado();
   s2.TipoInscricao = tiPessoaJuridica;
-  s2.NumeroCPFCGC = "99888777000166";
+  s2.NumeroCPFCGC = "99888777000100";
   s2.Nome = "Açougue Bom Corte Ltda";
   s2.Endereco().Rua = "Av. Brasil";
   s2.Endereco().Numero = "2000";
@@ -323,7 +315,7 @@ TEST_F(ArquivosTest, Remessa240ByteForByte) {
                 {14, "Q"},
                 {16, "01"},
                 {18, "2"},
-                {19, "099888777000166"},
+                {19, "099888777000100"},
                 {34, "ACOUGUE BOM CORTE LTDA"},
                 {74, "AV. BRASIL 2000 SALA 3"},
                 {114, "JARDIM AMERICA"},
@@ -448,7 +440,7 @@ TEST_F(ArquivosTest, Remessa400ItauByteForByte) {
               {174, "050325"},
               {180, "0000000000100"},
               {219, "02"},
-              {221, "99888777000166"},
+              {221, "99888777000100"},
               {235, "ACOUGUE BOM CORTE LTDA"},
               {275, "AV. BRASIL 2000 SALA 3"},
               {315, "JARDIM AMERI"},
@@ -702,8 +694,8 @@ TEST_F(ArquivosTest, RemessaRefusals) {
   Fill(cob, "341");
   cob.Titulos()[1].Cedente().ContaBancaria().NumeroConta = "99999";
   EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
-            "O título 2 é de outro banco ou de outra conta que o primeiro; um arquivo remessa leva os "
-            "títulos de uma só conta do banco 341");
+            "O título 2 difere do primeiro no campo conta (99999 e não 12345); um arquivo remessa leva os "
+            "títulos de um só cedente, conta e convênio do banco 341");
   cob.Titulos()[1].Cedente().ContaBancaria().NumeroConta = "12345";
   cob.Titulos()[1].Cedente().ContaBancaria().Banco().SetCodigo("237");
   EXPECT_THROW(cob.GerarRemessa(), forms::Exception);
@@ -747,8 +739,8 @@ TEST_F(ArquivosTest, RemessaRefusesOverlongAndMissingNumbers) {
       {"998", laCNAB240, [](TcbTitulo& t) { t.NossoNumero = " "; },
        "Título 2: O nosso número do título está vazio"},
       {"237", laCNAB400, [](TcbTitulo& t) { t.Cedente().ContaBancaria().NumeroConta = "12345678"; },
-       "O título 2 é de outro banco ou de outra conta que o primeiro; um arquivo remessa leva os "
-       "títulos de uma só conta do banco 237"},
+       "O título 2 difere do primeiro no campo conta (12345678 e não 12345); um arquivo remessa leva os "
+       "títulos de um só cedente, conta e convênio do banco 237"},
       {"237", laCNAB400, [](TcbTitulo& t) { t.Sacado().NumeroCPFCGC = "123456789012345"; },
        "Título 2: O campo CPF/CNPJ do sacado (123456789012345) tem mais de 14 dígitos"},
   };
@@ -864,8 +856,9 @@ TEST_F(ArquivosTest, Remessa240OfBank001CarriesTheBarcodesNumber) {
     EXPECT_NE(file.substr(4 * 242 + 37, 20), id);
   }
 
-  // The bank gives the number: none goes. The 17-digit free number of a 6-digit agreement has no
-  // place in the file; and bank 001 has no CNAB 400 remittance.
+  // The bank gives the number: none goes. The 17-digit free number of a 6-digit agreement (the
+  // account's form, NossoNumeroRegraPadrao 1) has no place in the file; and bank 001 has no CNAB
+  // 400 remittance.
   TcbCobranca cob;
   Fill(cob, "001");
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
@@ -883,6 +876,7 @@ TEST_F(ArquivosTest, Remessa240OfBank001CarriesTheBarcodesNumber) {
     cob.Titulos()[i].Cedente().CodigoConvenio = "123456";
     cob.Titulos()[i].Carteira = "18";
     cob.Titulos()[i].EmissaoBoleto = ebClienteEmite;
+    cob.Titulos()[i].Cedente().ContaBancaria().NossoNumeroRegraPadrao = 1;
   }
   cob.Titulos()[0].NossoNumero = "12345678901234567";
   cob.NomeArquivo = Path("bb17.rem");
@@ -892,6 +886,8 @@ TEST_F(ArquivosTest, Remessa240OfBank001CarriesTheBarcodesNumber) {
       "arquivo remessa CNAB240; use o nosso número de 5 dígitos");
   EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
   cob.Titulos()[0].NossoNumero = "100";
+  for (int i = 0; i < cob.Titulos().Count(); ++i)
+    cob.Titulos()[i].Cedente().ContaBancaria().NossoNumeroRegraPadrao = 0;
   cob.LayoutArquivo = laCNAB400;
   EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }),
             "O banco 001 não tem arquivo remessa com o layout pedido");
@@ -912,7 +908,10 @@ TEST_F(ArquivosTest, NumericFieldsAndIdentifiersAreRefusedNotChanged) {
   const Set conta = [](TcbTitulo& t, const std::string& v) { t.Cedente().ContaBancaria().NumeroConta = v; };
   const Set digito = [](TcbTitulo& t, const std::string& v) { t.Cedente().ContaBancaria().DigitoConta = v; };
   const Set carteira = [](TcbTitulo& t, const std::string& v) { t.Carteira = v; };
-  const Set cpf = [](TcbTitulo& t, const std::string& v) { t.Sacado().NumeroCPFCGC = v; };
+  const Set cpf = [](TcbTitulo& t, const std::string& v) {
+    t.Sacado().TipoInscricao = tiPessoaFisica;
+    t.Sacado().NumeroCPFCGC = v;
+  };
   const Set cep = [](TcbTitulo& t, const std::string& v) { t.Sacado().Endereco().CEP = v; };
   const Set seu = [](TcbTitulo& t, const std::string& v) { t.SeuNumero = v; };
   const Set documento = [](TcbTitulo& t, const std::string& v) { t.NumeroDocumento = v; };
@@ -971,8 +970,10 @@ TEST_F(ArquivosTest, NumericFieldsAndIdentifiersAreRefusedNotChanged) {
     Fill(cob, c.bank);
     cob.NomeArquivo = Path("campos.rem");
     QFile::remove(QString::fromStdString(cob.NomeArquivo));
-    // The account is the file's: changed on every title, the first one fails.
-    for (int i = 0; i < cob.Titulos().Count(); ++i) (*c.set)(cob.Titulos()[i], c.value);
+    // The account is the file's: changed on every title, the first one fails. A number is the
+    // title's own: the first title's.
+    for (int i = 0; i < (c.set == &nosso ? 1 : cob.Titulos().Count()); ++i)
+      (*c.set)(cob.Titulos()[i], c.value);
     if (c.message.empty()) {
       ASSERT_TRUE(cob.GerarRemessa());
       if (c.set == &cep) EXPECT_NE(ReadFile(cob.NomeArquivo).find("01001000"), std::string::npos);
@@ -1130,7 +1131,7 @@ std::vector<std::string> Retorno240() {
                 {82, "000000000001000"},
                 {106, "PED-2"},
                 {133, "2"},
-                {134, "099888777000166"},
+                {134, "099888777000100"},
                 {149, "ACOUGUE BOM CORTE LTDA"},
                 {214, "A1B2"}}),
       Rec(240, {{1, "341"}, {4, "0001"}, {8, "3"}, {9, "00004"}, {14, "U"}, {16, "03"}, {138, "11032025"}}),
@@ -1173,7 +1174,7 @@ TEST_F(ArquivosTest, Retorno240IsReadBack) {
   EXPECT_EQ(b.TipoOcorrencia, toRetornoRegistroRecusado);
   EXPECT_EQ(b.MotivoRejeicaoComando, "A1B2");
   EXPECT_EQ(b.Sacado().TipoInscricao, tiPessoaJuridica);
-  EXPECT_EQ(b.Sacado().NumeroCPFCGC, "99888777000166");
+  EXPECT_EQ(b.Sacado().NumeroCPFCGC, "99888777000100");
   EXPECT_EQ(b.DataCredito, 0);
 }
 

@@ -62,10 +62,12 @@ const BankCase kCases[] = {
      },
      "1234561234512340001234518", "3", "00197101600001234561234561234512340001234518",
      "00191.23454 61234.512343 00012.345187 7 10160000123456"},
-    // 6-digit agreement, portfolio 18, a 17-digit free number and service "21"; no digit.
+    // 6-digit agreement, portfolio 18, an account whose agreement uses the 17-digit free number:
+    // agreement, number and service "21"; no digit.
     {"001c6n17", "001",
      [](TcbTitulo& t) {
        t.Cedente().CodigoConvenio = "123456";
+       t.Cedente().ContaBancaria().NossoNumeroRegraPadrao = 1;
        t.NossoNumero = "12345678901234567";
        t.Carteira = "18";
        Conta(t, "1234", "12345");  // on the slip only: this free field carries neither
@@ -249,10 +251,8 @@ TEST(CodigoBarraTest, FactorAndValueFields) {
       {forms::EncodeDate(2025, 2, 22), "1234.56", "10000000123456"},
       {forms::EncodeDate(2049, 10, 13), "0.01", "99990000000001"},
       {forms::EncodeDate(2049, 10, 14), "0.01", "10000000000001"},
-      {0, "10", "00000000001000"},                                  // no due date: "0000"
-      {forms::EncodeDate(1990, 5, 1), "10", "00000000001000"},      // before the base date
-      {forms::EncodeDate(2025, 3, 10), "0.005", "10160000000001"},  // half a cent rounds up
-      {forms::EncodeDate(2025, 3, 10), "0.0049", "10160000000000"},
+      {0, "10", "00000000001000"},                              // no due date: "0000"
+      {forms::EncodeDate(1990, 5, 1), "10", "00000000001000"},  // before the base date
       {forms::EncodeDate(2025, 3, 10), "99999999.99", "10169999999999"},
   };
   for (const Case& c : cases) {
@@ -298,8 +298,25 @@ TEST(CodigoBarraTest, RefusesWhatDoesNotMakeA44DigitCode) {
       EXPECT_EQ(e.Message(),
                 "O valor do documento 100000000.00 não cabe nas dez posições de valor do código de barras");
     }
-    t->ValorDocumento = Currency::Parse("-1");
-    EXPECT_THROW(t->CodigoBarra(), forms::Exception);
+    // A negative value, or one with a fraction of a cent, is refused, not counted as 0 or rounded.
+    const std::pair<const char*, const char*> values[] = {
+        {"-1", "O valor do documento -1.00 não pode ser negativo"},
+        {"0.005",
+         "O valor do documento 0.0050 tem mais de duas casas decimais: o código de barras leva centavos"},
+        {"1.005",
+         "O valor do documento 1.0050 tem mais de duas casas decimais: o código de barras leva centavos"},
+        {"0.0049",
+         "O valor do documento 0.0049 tem mais de duas casas decimais: o código de barras leva centavos"},
+    };
+    for (const auto& [value, message] : values) {
+      t->ValorDocumento = Currency::Parse(value);
+      try {
+        t->CodigoBarra();
+        FAIL() << value;
+      } catch (const forms::Exception& e) {
+        EXPECT_EQ(e.Message(), message);
+      }
+    }
   }
   // A module whose free field has the wrong length or a letter.
   for (const char* field : {"123", "12345678901234567890123456", "123456789012345678901234X"}) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -104,8 +106,10 @@ TEST_F(KolbriteSlipTest, RemessaAndRetorno) {
   r = Slip({"code", bbJson});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, 44).substr(25, 17), "12345670000000100") << r.out;
-  r = Slip({"remessa", Write("bb240.json", R"({"LayoutArquivo": "laCNAB240", "Titulos": [)" + bb + "]}"),
-            dir_.filePath("bb240.rem")});
+  r = Slip(
+      {"remessa",
+       Write("bb240.json", R"({"LayoutArquivo": "laCNAB240", "NumeroArquivo": 1, "Titulos": [)" + bb + "]}"),
+       dir_.filePath("bb240.rem")});
   ASSERT_EQ(r.status, 0) << r.err;
   std::ifstream bbIn(dir_.filePath("bb240.rem").toStdString(), std::ios::binary);
   std::vector<std::string> bbLines;
@@ -119,6 +123,53 @@ TEST_F(KolbriteSlipTest, RemessaAndRetorno) {
   EXPECT_NE(r.out.find("Tipo ocorrência  : O título foi liquidado"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Nosso número     : 12345678"), std::string::npos);
   EXPECT_NE(r.out.find("Layout do arquivo: CNAB240"), std::string::npos);
+}
+
+// Every output of the tool follows one rule: a regular file is replaced whole, and what is no
+// regular file (a pipe no one reads, a link, a device) is refused by name, left as it was.
+TEST_F(KolbriteSlipTest, OutputsAreRegularFilesOrRefused) {
+  const QString t = Write("t.json", kTitulo341);
+  const QString c = Write("c.json", std::string(R"({"LayoutArquivo": "laCNAB400", "NumeroArquivo": 3,
+    "DataArquivo": "2025-02-21", "Titulos": [)") +
+                                        kTitulo341 + "]}");
+  const QString fila = dir_.filePath("fila");
+  ASSERT_EQ(::mkfifo(fila.toStdString().c_str(), 0600), 0);
+  const QString alvo = Write("alvo", "antes");
+  const QString link = dir_.filePath("link");
+  ASSERT_TRUE(QFile::link(alvo, link));
+  const QString velho = Write("velho", "antes");
+  struct Target {
+    QString path;
+    std::string why;  // empty: written
+  } targets[] = {{fila, "é um pipe (FIFO)"},
+                 {link, "é um link simbólico"},
+                 {"/dev/null", "é um dispositivo"},
+                 {velho, ""}};
+  const QStringList commands[] = {{"barcode", t}, {"png", t}, {"remessa", c}};
+  for (const QStringList& command : commands) {
+    for (const Target& target : targets) {
+      SCOPED_TRACE((command.front() + " " + target.path).toStdString());
+      const SlipRun r = Slip(QStringList{command} << target.path);
+      if (target.why.empty()) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        QFile f(target.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.read(8) == (command.front() == "remessa" ? "01REMESS" : "\x89PNG\r\n\x1a\n"));
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("kolbrite-slip: Não foi possível gravar o arquivo " + target.path.toStdString() +
+                             ": " + target.why + "\n"),
+                  std::string::npos)
+            << r.err;
+      }
+    }
+  }
+  QFile f(alvo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "antes");
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            (QStringList{"alvo", "c.json", "fila", "link", "t.json", "velho"}));
 }
 
 TEST_F(KolbriteSlipTest, BadInput) {

@@ -5,17 +5,9 @@
 
 #include "bankslip/cbCobranca.h"
 #include "bankslip/modulos/ModulosBanco.h"
+#include "support/MessageOf.h"
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const forms::Exception& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
 
 TEST(ModeloTest, BankCodeIsNormalised) {
   struct Case {
