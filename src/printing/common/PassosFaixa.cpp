@@ -51,6 +51,18 @@ void QuebraPagina(Corrida& c, TipoRodape tipo) {
   c.e.somaPeso = 0;
 }
 
+// Fills the rest of the page: crossed-out lines down to E, then slices; once the observation is
+// used up the lines below are left empty.
+void CompletaPagina(Corrida& c) {
+  cert::Execucao& e = c.e;
+  while (e.L - e.F < e.N) {
+    if (e.L <= c.E)
+      ImprimeRiscado(c);
+    else
+      ImprimeFatia(c);
+  }
+}
+
 // B lines for the observation at the foot of the item area; E is the line above them.
 void DimensionaFaixa(Corrida& c) {
   c.B = LinhasFaixa(c.observacao, c.rotina.larguraFatia);
@@ -180,19 +192,33 @@ void Imprime(TF_CertificadoInspecao** janela, const Rotina& rotina) {
   DimensionaFaixa(c);
 
   // Rows. The first page keeps its last B lines for the observation: once the rows leave exactly
-  // B lines free, the observation fills them, and the next row opens a new page.
+  // B lines free, the observation fills them, and the next row opens a new page. An observation
+  // longer than the band goes on over continuation pages before that row, B lines a page below
+  // crossed-out lines, so the first page's copy is printed whole as the last page's is.
+  bool paginaContinuacao = false;  // the full page holds observation only
   while (!q.Eof()) {
     c.C += 1;
     cert::GravaDocumentoLoteEntrada(janela, cert::VarianteGravacao::PorItem, rotina.gravacao);
-    if (e.L - e.F == e.N) QuebraPagina(c, TipoRodape::Pagina);
+    if (e.L - e.F == e.N) {
+      QuebraPagina(c, paginaContinuacao ? TipoRodape::Continuacao : TipoRodape::Pagina);
+      paginaContinuacao = false;
+    }
     cert::ImprimeTextosItem(e, c.Medidas().item);
     e.somaQuantidade += q.FieldByName("QUANTIDADE").AsFloat();
     e.somaPeso += q.FieldByName("PESO").AsFloat();
     q.Next();
     e.L += 1;
     AtualizaConsignatarioDestino(janela);
-    if (c.B > 0 && c.C == e.N - c.B)
+    if (c.B > 0 && c.C == e.N - c.B) {
       while (!c.observacao.empty() && e.L - e.F < e.N) ImprimeFatia(c);
+      // After the last row the closing loop below carries the rest.
+      while (!c.observacao.empty() && !q.Eof()) {
+        QuebraPagina(c, TipoRodape::Continuacao);
+        c.E = e.F + e.N - 1 - c.B;
+        CompletaPagina(c);
+        paginaContinuacao = true;
+      }
+    }
   }
 
   // The last page: its observation comes from the last row, unless it has just been placed after

@@ -12,7 +12,8 @@
 //
 // The band holds at most kLinhasFaixa lines and is sized from the observation it prints; what does
 // not fit goes on over further pages, B lines a page below crossed-out lines, and never reaches the
-// footer lines, so a call always ends.
+// footer lines, so a call always ends. The first page's copy goes on so too, before the next row,
+// so every copy is printed whole.
 #include <functional>
 #include <string>
 

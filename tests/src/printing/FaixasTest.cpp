@@ -1,8 +1,9 @@
 // The band routines (the Marquelo family, Corvasto and Abrelso certificates, the large transit
 // guides and Oskarelo's guide) on the stand-in ERP: whole pages of each (one page, a full page with
 // and without an observation, a page and one row), the item area of every page for observations of
-// 0, 1, 8 and 9 band lines, one far over the band and one found only on the last row (each call
-// ends, no slice reaches the footer lines), the no-products road, the layout choice, the stamp of
+// 0, 1, 8 and 9 band lines, one far over the band (on the first page with and without rows after
+// it: the first page's copy goes on whole) and one found only on the last row (each call ends, no
+// slice reaches the footer lines), the no-products road, the layout choice, the stamp of
 // every row, the footers' position rules and each form's own texts.
 #include <gtest/gtest.h>
 
@@ -204,18 +205,23 @@ TEST_F(FaixasTest, BandSizesAndTermination) {
       {"nine band lines", 3, 9, false},
       {"twenty lines, far over the band", 3, 20, false},
       {"over the band right after N - 8 rows", -8, 20, false},
+      {"over the band with a row after it", -7, 20, false},
       {"only on the last row", 3, 1, true},
   };
   // Expected maps per item lines a page, case by case (pages separated by blanks).
   const std::map<int, std::vector<const char*>> mapas = {
-      {12, {"3R9x", "3R8x1o", "3R1x8o", "3R1x8o 4x1o7.", "3R1x8o 4x8o 4x4o4.", "4R8o 4x8o 4x4o4.", "3R8x1o"}},
+      {12,
+       {"3R9x", "3R8x1o", "3R1x8o", "3R1x8o 4x1o7.", "3R1x8o 4x8o 4x4o4.", "4R8o 4x8o 4x4o4.",
+        "4R8o 4x8o 4x4o4. 1R3x8o 4x8o 4x4o4.", "3R8x1o"}},
       {14,
-       {"3R11x", "3R10x1o", "3R3x8o", "3R3x8o 6x1o7.", "3R3x8o 6x8o 6x4o4.", "6R8o 6x8o 6x4o4.", "3R10x1o"}},
+       {"3R11x", "3R10x1o", "3R3x8o", "3R3x8o 6x1o7.", "3R3x8o 6x8o 6x4o4.", "6R8o 6x8o 6x4o4.",
+        "6R8o 6x8o 6x4o4. 1R5x8o 6x8o 6x4o4.", "3R10x1o"}},
       {16,
-       {"3R13x", "3R12x1o", "3R5x8o", "3R5x8o 8x1o7.", "3R5x8o 8x8o 8x4o4.", "8R8o 8x8o 8x4o4.", "3R12x1o"}},
+       {"3R13x", "3R12x1o", "3R5x8o", "3R5x8o 8x1o7.", "3R5x8o 8x8o 8x4o4.", "8R8o 8x8o 8x4o4.",
+        "8R8o 8x8o 8x4o4. 1R7x8o 8x8o 8x4o4.", "3R12x1o"}},
       {18,
        {"3R15x", "3R14x1o", "3R7x8o", "3R7x8o 10x1o7.", "3R7x8o 10x8o 10x4o4.", "10R8o 10x8o 10x4o4.",
-        "3R14x1o"}},
+        "10R8o 10x8o 10x4o4. 1R9x8o 10x8o 10x4o4.", "3R14x1o"}},
   };
   for (const Rotina& r : kRotinas) {
     for (size_t k = 0; k < std::size(casos); ++k) {
@@ -542,6 +548,76 @@ TEST_F(FaixasTest, ObservationOverTheBandWholePages) {
     Imprime(c.imprime);
     certtest::ComparaPaginas(janela->RDprint1.DumpItems(), c.arquivo);
   }
+}
+
+// Eleven rows of Marquelo's certificate (edible layout: item lines 16 to 33, footer from line 35)
+// with an observation of 1,560 characters, thirteen slices of 120: the band takes 8 lines (25 is
+// the last line crossed out). Page 1's copy goes on whole before row 11: rows 1 to 10, slices 1 to
+// 8, then a continuation page with slices 9 to 13 and sums of 0; row 11 opens page 3 and the
+// observation, built again from it, fills pages 3 and 4 the same way.
+TEST_F(FaixasTest, ObservationOverTheBandOnTheFirstPageGoesOnWhole) {
+  std::vector<std::string> fatias;
+  std::string observacao;
+  for (int i = 1; i <= 13; ++i) {
+    fatias.push_back("PARTE " + std::string(i < 10 ? "0" : "") + std::to_string(i) + " " +
+                     std::string(110, '-') + ".");
+    observacao += fatias.back();
+  }
+  ASSERT_EQ(observacao.size(), 1560u);
+  Pedido(500, 1, 1001, true, observacao);
+  ItensTabela(500, 1, 11);
+  Prepara({500});
+  janela->Memo1->setPlainText("");
+  Imprime(ImprimeCertificadoSanitarioMarquelo);
+
+  const std::string empresa = "Frigorífico Vale do Tarumã Ltda";
+  const std::string riscado(120, 'x');
+  std::vector<certtest::Texto> tabela;
+  auto rodape = [&](int pagina, const std::string& peso, const std::string& quantidade) {
+    const std::vector<certtest::Texto> r = {
+        {pagina, 35, 30, 64, "120500"},
+        {pagina, 35, 60, 64, "0"},
+        {pagina, 35, 80, 64, certtest::Direita(peso, 15)},
+        {pagina, 35, 103, 64, certtest::Direita(quantidade, 10)},
+        {pagina, 37, 37, 64, "Campo Verde - MT"},
+        {pagina, 37, 106, 64, empresa},
+        {pagina, 39, 37, 64, "Vale do Tarumã"},
+        {pagina, 39, 106, 64, "Distribuidora de Carnes Serra Azul Ltda"},
+        {pagina, 41, 49, 64, "SIF - 2817"},
+        {pagina, 41, 106, 64, empresa},
+        {pagina, 43, 36, 64, "ROD: QAB-1234"},
+        {pagina, 43, 106, 64, "Goiânia - GO"},
+        {pagina, 45, 106, 64, "778899"},
+        {pagina, 50, 64, 64, std::string(19, ' ') + "Campo Verde"},
+        {pagina, 50, 101, 64, "05"},
+        {pagina, 50, 115, 64, "Março"},
+        {pagina, 50, 150, 64, "2024"},
+    };
+    tabela.insert(tabela.end(), r.begin(), r.end());
+  };
+  auto riscados = [&](int pagina, int de, int ate) {
+    for (int l = de; l <= ate; ++l) tabela.push_back({pagina, l, 8, 64, riscado});
+  };
+  auto observacaoEm = [&](int pagina, int primeiraFatia, int ultimaFatia, int linha) {
+    for (int i = primeiraFatia; i <= ultimaFatia; ++i)
+      tabela.push_back({pagina, linha++, 8, 64, fatias[static_cast<size_t>(i - 1)]});
+  };
+  const int colunas[4] = {8, 80, 103, 122};
+  for (int i = 1; i <= 10; ++i) certtest::LinhaItem(tabela, 1, 15 + i, i, colunas, 10);
+  observacaoEm(1, 1, 8, 26);
+  rodape(1, "555,000", "55,00");  // rows 1 to 10
+  riscados(2, 16, 25);
+  observacaoEm(2, 9, 13, 26);
+  rodape(2, "0,000", "0,00");
+  certtest::LinhaItem(tabela, 3, 16, 11, colunas, 10);
+  riscados(3, 17, 25);
+  observacaoEm(3, 1, 8, 26);
+  rodape(3, "110,500", "11,00");
+  riscados(4, 16, 25);
+  observacaoEm(4, 9, 13, 26);
+  rodape(4, "0,000", "0,00");
+  certtest::ComparaTabela(janela->RDprint1, tabela);
+  EXPECT_TRUE(erros.empty());
 }
 
 // One row of the Corvasto certificate (edible layout, offset 4), placed by the layout tables of
