@@ -66,6 +66,7 @@ void BM_Remessa10000(benchmark::State& state) {
   }
   cob.NomeArquivo = dir.filePath("remessa.rem").toStdString();
   cob.DataArquivo = forms::EncodeDate(2025, 2, 21);
+  cob.NumeroArquivo = 1;
   cob.LayoutArquivo = state.range(0) == 240 ? laCNAB240 : laCNAB400;
   for (auto _ : kbbench::Loop(state, 1, 1)) benchmark::DoNotOptimize(cob.GerarRemessa());
 }
