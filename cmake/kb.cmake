@@ -21,8 +21,19 @@ function(kb_add_test)
     target_link_libraries(${T_NAME} PRIVATE kb_test_main)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
-  target_compile_definitions(${T_NAME} PRIVATE KB_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-                                               KB_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The folders the program's tests read from (tests/support/TestPaths.h), in a unit of their
+  # own: the other units' compilations name no folder, and a compiler cache serves any checkout.
+  set(paths ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_paths.cpp)
+  file(CONFIGURE OUTPUT ${paths} @ONLY CONTENT
+"// Written by the build (kb_add_test): the folders of ${T_NAME}.
+#include \"support/TestPaths.h\"
+
+const char* kbtest::BinaryDir() { return R\"kbpath(@CMAKE_BINARY_DIR@)kbpath\"; }
+const char* kbtest::TestSourceDir() { return R\"kbpath(@CMAKE_CURRENT_SOURCE_DIR@)kbpath\"; }
+const char* kbtest::SourceDir() { return R\"kbpath(@CMAKE_SOURCE_DIR@)kbpath\"; }
+")
+  target_sources(${T_NAME} PRIVATE ${paths})
+  set_source_files_properties(${paths} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   # Programs of several files use the one compiled copy of the test framework (and of Qt's
   # widgets) that their main library holds: one precompiled header per build, not one a program.
   list(LENGTH T_SOURCES n_sources)

@@ -11,6 +11,7 @@
 #include "Host.h"
 #include "erp/TestDatabase.h"
 #include "matrixprint/Preview.h"
+#include "support/TestPaths.h"
 
 struct DemoHost {
   DemoHost() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include "support/TestPaths.h"
 
 struct HostRun {
   int exitCode = -1;

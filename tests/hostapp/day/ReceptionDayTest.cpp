@@ -36,6 +36,7 @@
 #include "erp/Users.h"
 #include "forms/Form.h"
 #include "support/RealModal.h"
+#include "support/TestPaths.h"
 
 namespace {
 

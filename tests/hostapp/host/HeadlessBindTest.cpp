@@ -7,6 +7,7 @@
 
 #include "db/Session.h"
 #include "erp/Users.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "erp/Users.h"
 #include "forms/Dialogs.h"
 #include "forms/Form.h"
+#include "support/TestPaths.h"
 #include "webhook-endpoint/WebhookEndpoint.h"
 
 namespace {

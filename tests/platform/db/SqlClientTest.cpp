@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "DbFixture.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class SqlClient : public DbFixture {
   }
   // Runs the client with these arguments (quoted for the shell).
   ClientRun Sql(const std::string& arguments) {
-    std::string command = KB_SQL_CLIENT;
+    std::string command = std::string(KB_BINARY_DIR) + "/bin/kolbrite-sql";
     command += ' ';
     command += arguments;
     return Shell(command);

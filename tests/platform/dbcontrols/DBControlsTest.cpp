@@ -19,6 +19,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Form.h"
 #include "forms/core/SysUtils.h"
+#include "support/TestPaths.h"
 
 using namespace dbc;
 using forms::mrOk;

@@ -10,6 +10,7 @@
 
 #include "report/PreviewWidget.h"
 #include "report/Report.h"
+#include "support/TestPaths.h"
 
 using namespace report;
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "LabelPrinterSim.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ TEST(LabelPrinterSimProgram, RefusesABadPortAndSaysSo) {
   std::filesystem::create_directories(dir);
   for (const std::string port : {"abc", "12x", "99999", "-1", "123456", "''"}) {
     const std::string err = (dir / "err.txt").string();
-    const std::string cmd =
-        std::string(KB_SIM_LABEL_PRINTER) + " --port " + port + " --record " + dir.string() + " 2>" + err;
+    const std::string cmd = std::string(KB_BINARY_DIR) + "/bin/kb-sim-label-printer" + " --port " + port +
+                            " --record " + dir.string() + " 2>" + err;
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << port;
     EXPECT_EQ(WEXITSTATUS(status), 2) << port;

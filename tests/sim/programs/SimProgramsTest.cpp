@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "PtyPair.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "support/TestPaths.h"
 #include "webhook-endpoint/WebhookEndpoint.h"
 
 namespace {

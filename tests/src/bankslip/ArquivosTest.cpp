@@ -20,6 +20,7 @@
 #include "bankslip/modulos/ModulosBanco.h"
 #include "forms/core/Encoding.h"
 #include "support/MessageOf.h"
+#include "support/TestPaths.h"
 
 // The pack's modules by class name (to put one back after a test replaced it).
 std::vector<std::pair<std::string, TcbFabricaModulo>> ModulosDoPacote();

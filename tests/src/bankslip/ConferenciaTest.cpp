@@ -15,6 +15,7 @@
 
 #include "bankslip/cbCobranca.h"
 #include "support/MessageOf.h"
+#include "support/TestPaths.h"
 
 namespace {
 

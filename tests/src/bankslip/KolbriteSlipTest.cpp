@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "base/U_MensagemPadrao.h"
 #include "base/U_ProcessarContabilizacaoInconsistencia.h"
 #include "forms/Sound.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Form.h"
 #include "report/DataSetSource.h"
+#include "support/TestPaths.h"
 
 namespace {
 

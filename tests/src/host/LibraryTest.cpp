@@ -20,6 +20,7 @@
 #include "forms/Dialogs.h"
 #include "forms/core/SysUtils.h"
 #include "host/Library.h"
+#include "support/TestPaths.h"
 
 namespace {
 

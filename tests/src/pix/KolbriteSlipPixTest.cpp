@@ -3,6 +3,7 @@
 
 #include "PixFixture.h"
 #include "pix/BRCode.h"
+#include "support/TestPaths.h"
 
 namespace pixtest {
 namespace {

@@ -13,6 +13,7 @@
 #include "forms/Dialogs.h"
 #include "host/Library.h"
 #include "hostwindows/TF_CertificadoInspecaoAvulsa.h"
+#include "support/TestPaths.h"
 
 namespace {
 

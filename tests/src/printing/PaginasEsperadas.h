@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "matrixprint/TRDprint.h"
+#include "support/TestPaths.h"
 
 namespace certtest {
 

@@ -10,6 +10,7 @@
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioUlmaritaAlimentos.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/U_CertificadoInspecao.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor.h"
 #include "support/RealModal.h"
+#include "support/TestPaths.h"
 
 namespace {
 

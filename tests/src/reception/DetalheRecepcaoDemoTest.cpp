@@ -11,6 +11,7 @@
 #include "host/Library.h"
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
 #include "support/RealModal.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "scale/ScaleSim.h"
 #include "support/RealModal.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "erp/TestDatabase.h"
 #include "forms/core/SysUtils.h"
 #include "host/Library.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "reception/U_Login.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
 #include "src/reception/ReceptionFixture.h"
+#include "support/TestPaths.h"
 
 namespace {
 

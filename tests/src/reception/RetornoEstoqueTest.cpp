@@ -28,6 +28,7 @@
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
 #include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "bankslip/cbBoletoSaida.h"
 #include "bankslip/cbPreencherBoleto.h"
 #include "report/PreviewWidget.h"
+#include "support/TestPaths.h"
 
 using slipfix::Titulo;
 
