@@ -139,14 +139,16 @@ class ScriptedDialogPresenter : public DialogPresenter {
   explicit ScriptedDialogPresenter(FailFn fail = nullptr);
   ~ScriptedDialogPresenter() override;
 
+  // Written with designated initializers: a member left out matches anything (every member has
+  // its default initializer, so leaving one out is not a missing initializer).
   struct Expectation {
-    std::optional<DialogKind> kind;
-    std::optional<TMsgDlgType> type;
-    std::optional<std::string> text;     // exact
-    std::optional<std::string> caption;  // exact
+    std::optional<DialogKind> kind{};
+    std::optional<TMsgDlgType> type{};
+    std::optional<std::string> text{};     // exact
+    std::optional<std::string> caption{};  // exact
     int answer = mrOk;
-    std::optional<std::string> input;                  // InputQuery: the value typed
-    std::function<void(const DialogRequest&)> action;  // runs before the answer is given
+    std::optional<std::string> input{};                  // InputQuery: the value typed
+    std::function<void(const DialogRequest&)> action{};  // runs before the answer is given
   };
   // Appends an expectation; returns *this for chaining.
   ScriptedDialogPresenter& Expect(Expectation e);

@@ -103,8 +103,8 @@ bool WaitPendingDocuments(std::chrono::milliseconds timeout);
 // bytes. queuedBytes: the bytes still in the output queue (TIOCOUTQ); writeIdle: the write path is
 // idle (poll for writing). An empty member asks the driver itself.
 struct DeviceReports {
-  std::function<int(int fd)> queuedBytes;
-  std::function<bool(int fd)> writeIdle;
+  std::function<int(int fd)> queuedBytes{};
+  std::function<bool(int fd)> writeIdle{};
 };
 void SetDeviceReports(DeviceReports reports);
 

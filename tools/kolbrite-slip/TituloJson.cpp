@@ -409,12 +409,12 @@ std::string JsonString(const QByteArray& b, qsizetype& i) {
 
 void ConferirMembrosRepetidos(const QByteArray& json) {
   struct Nivel {
-    bool objeto;
-    std::string caminho;
-    std::set<std::string> membros;
+    bool objeto = false;
+    std::string caminho{};
+    std::set<std::string> membros{};
     bool esperaNome = true;
-    std::string membro;  // the member whose value comes
-    int indice = 0;      // arrays: the element whose value comes
+    std::string membro{};  // the member whose value comes
+    int indice = 0;        // arrays: the element whose value comes
   };
   std::vector<Nivel> pilha;
   auto caminhoDoValor = [&]() -> std::string {
@@ -437,7 +437,7 @@ void ConferirMembrosRepetidos(const QByteArray& json) {
       continue;
     }
     if (c == '{' || c == '[') {
-      Nivel n{c == '{', caminhoDoValor(), {}};
+      Nivel n{.objeto = c == '{', .caminho = caminhoDoValor()};
       pilha.push_back(std::move(n));
     } else if (c == '}' || c == ']') {
       if (!pilha.empty()) pilha.pop_back();

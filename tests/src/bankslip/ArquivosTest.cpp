@@ -540,7 +540,9 @@ TEST_F(ArquivosTest, Remessa400ProtestAndWriteOffInstructions) {
     ASSERT_TRUE(cob.GerarRemessa());
     const std::string detail = ReadFile(cob.NomeArquivo).substr(402, 400);
     EXPECT_EQ(detail.substr(156, 4), c.instrucoes);
-    if (c.prazo) EXPECT_EQ(detail.substr(391, 2), c.prazo);
+    if (c.prazo) {
+      EXPECT_EQ(detail.substr(391, 2), c.prazo);
+    }
   }
   // A protest date on the due date is no term.
   TcbCobranca cob;
@@ -977,12 +979,16 @@ TEST_F(ArquivosTest, NumericFieldsAndIdentifiersAreRefusedNotChanged) {
       (*c.set)(cob.Titulos()[i], c.value);
     if (c.message.empty()) {
       ASSERT_TRUE(cob.GerarRemessa());
-      if (c.set == &cep) EXPECT_NE(ReadFile(cob.NomeArquivo).find("01001000"), std::string::npos);
+      if (c.set == &cep) {
+        EXPECT_NE(ReadFile(cob.NomeArquivo).find("01001000"), std::string::npos);
+      }
       continue;
     }
     EXPECT_EQ(MessageOf([&] { cob.GerarRemessa(); }), "Título 1: " + c.message);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(cob.NomeArquivo)));
-    if (c.barcode) EXPECT_EQ(MessageOf([&] { cob.Titulos()[0].CodigoBarra(); }), c.message);
+    if (c.barcode) {
+      EXPECT_EQ(MessageOf([&] { cob.Titulos()[0].CodigoBarra(); }), c.message);
+    }
   }
   // The same number with another letter makes no other title: both refused, neither written as
   // the other's "01234567".

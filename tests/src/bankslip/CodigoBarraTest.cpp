@@ -433,7 +433,9 @@ TEST(CodigoBarraTest, ItauSpecialPortfoliosCarryDocumentAndClientCode) {
     t->Cedente().CodigoCedente = "12345";
     Conta(*t, "0057", "12345", "7");
     const std::string code = t->CodigoBarra()->Codigo;
-    if (std::string(cart) == "198") EXPECT_EQ(code.substr(19), "1981234567812345671234580");
+    if (std::string(cart) == "198") {
+      EXPECT_EQ(code.substr(19), "1981234567812345671234580");
+    }
     EXPECT_EQ(code.substr(19, 3), cart);
     EXPECT_EQ(code.substr(43), "0") << cart;
     EXPECT_EQ(code.substr(42, 1), DigitoModulo10(code.substr(19, 23))) << cart;

@@ -116,7 +116,9 @@ TEST_F(JanelasModais, LookupClosesByOkCancelAndEscape) {
                                   pgWordSearch, "");
     });
     EXPECT_EQ(v.IsNull(), !road.value);
-    if (road.value) EXPECT_EQ(v.AsFloat(), primeiro);
+    if (road.value) {
+      EXPECT_EQ(v.AsFloat(), primeiro);
+    }
   }
 }
 

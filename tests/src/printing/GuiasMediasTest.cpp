@@ -339,8 +339,9 @@ TEST_F(GuiasMediasTest, FailureAtEachStepRestoresTheWindow) {
       EXPECT_EQ(janela->Q_RelatorioFrig.SQL.Text(), std::string(kSQLRelatorioFrig) + "\n");
       ASSERT_TRUE(janela->Q_RelatorioFrig.Active());
       // The guides that load their own SQL give the host's query back on its first row.
-      if (g.rotina == ImprimeGuiaTransitoPellucar || g.rotina == ImprimeGuiaTransitoOrvelane)
+      if (g.rotina == ImprimeGuiaTransitoPellucar || g.rotina == ImprimeGuiaTransitoOrvelane) {
         EXPECT_EQ(janela->Q_RelatorioFrig.RecNo(), 1);
+      }
       if (g.rotina == ImprimeGuiaTransitoDalvessi) {
         EXPECT_FALSE(janela->ImprimeDiversos);
         EXPECT_FALSE(janela->DiversosDefinido);

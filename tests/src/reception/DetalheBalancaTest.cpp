@@ -330,7 +330,9 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
       if (c.aceita) {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == c.peso; }, 30000));
-        if (c.confirmacoes != 0) ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes > 0; }, 30000));
+        if (c.confirmacoes != 0) {
+          ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes > 0; }, 30000));
+        }
       } else {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return balanca.FramesSent() >= 12 && d.PesoDigitado() == c.peso; }, 30000));
@@ -343,8 +345,9 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
       } else {
         EXPECT_EQ(confirmacoes, c.confirmacoes);
       }
-      if (c.pesoMinimo > 0 && !c.aceita)
+      if (c.pesoMinimo > 0 && !c.aceita) {
         EXPECT_TRUE(d.NovaPesagem) << "a reading at the minimum is an empty scale";
+      }
       balanca.Stop();
     });
   }

@@ -380,10 +380,13 @@ TEST_F(Leitura, DispatcherNormalisesEverySourceAlikeAndRoutesByLayout) {
       EXPECT_EQ(recebido, c.recebido);
       EXPECT_EQ(composto, c.fonte == Fonte::Composta && rota == "pallet");
       composto = false;
-      if (c.fonte == Fonte::Externa || c.fonte == Fonte::Composta)
+      if (c.fonte == Fonte::Externa || c.fonte == Fonte::Composta) {
         EXPECT_EQ(resultado, !std::string(c.rota).empty());
+      }
       EXPECT_EQ(mensagens, c.mensagem ? std::vector<std::string>{c.mensagem} : std::vector<std::string>{});
-      if (!c.fornecedor) EXPECT_TRUE(d.DadosEntrada.empty());
+      if (!c.fornecedor) {
+        EXPECT_TRUE(d.DadosEntrada.empty());
+      }
       EXPECT_FALSE(d.CodigoComposto);
     }
     // A composed code whose layout lacks a slice is refused before any reader.
@@ -557,8 +560,9 @@ TEST_F(Leitura, OwnBoxReadRefusesOrHandsTheBoxToTheInsertByReceptionType) {
         EXPECT_DOUBLE_EQ(g.TaraTotal, c.taraTotal);
         EXPECT_EQ(g.DestinoRecepcao.AsInteger(), 30);
         EXPECT_FALSE(g.ImprimirEtiqueta);
-        if (std::string(c.nome) == "C new box by EAN")
+        if (std::string(c.nome) == "C new box by EAN") {
           EXPECT_EQ(forms::DateToStr(g.DataProducao), "14/12/2025");
+        }
       }
     });
   }
@@ -899,8 +903,9 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
       ++dentro;
       EXPECT_EQ(dentro, 1) << "a read ran inside another";
       lidos.push_back(d.DadosEntrada);
-      if (d.DadosEntrada != "00000004")
+      if (d.DadosEntrada != "00000004") {
         EXPECT_TRUE(d.ComPortLeitor.DiscardNull) << "paused while a packet is read";
+      }
       // The first box shows a message; two more codes arrive while it is up.
       if (lidos.size() == 1) ExibeMensagem("Caixa lida", 20, false);
       --dentro;
@@ -927,7 +932,7 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
       d.ComPortLeitor.SetPort(porta);
       d.ComPortLeitor.Open();
       EscreveDevagar(outro, "00000001\r\n");
-      QTest::qWaitFor([&] { return lidos.size() >= 4; }, 30000);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return lidos.size() >= 4; }, 30000));
       Processa(50);
       // The port hands over what came during a packet's read once that read returns: the typed
       // code was queued first.
@@ -947,7 +952,7 @@ TEST_F(Leitura, SerialReadsThatArriveDuringAMessageWaitTheirTurnAndNoneIsLost) {
     d.ComPortLeitor.SetPort("COM9");
     d.ComPortLeitor.Open();
     EscreveDevagar(outro, "123\r\n");
-    QTest::qWaitFor([&] { return !mensagens.empty(); }, 30000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mensagens.empty(); }, 30000));
     EXPECT_EQ(mensagens,
               std::vector<std::string>{"É necessário parametrizar o Código de Barras no Parâmetros de "
                                        "Código de Barra!\n\rCódigo de Barras lido com 3 posições."});

@@ -509,7 +509,9 @@ TEST_F(Pesagem, RefusalsShowTheirMessageAndDispatchNothing) {
         EXPECT_EQ(despachos.size(), 1u);
         continue;
       }
-      if (!abortou) EXPECT_FALSE(resultado);
+      if (!abortou) {
+        EXPECT_FALSE(resultado);
+      }
       EXPECT_TRUE(despachos.empty());
       if (c.mensagem) {
         EXPECT_EQ(mensagens, std::vector<std::string>{c.mensagem});

@@ -144,7 +144,9 @@ TEST_F(DisposicaoDetalhe, NothingMovesWhileAReceptionIsWeighed) {
       assenta();
       for (const auto& [w, r] : Posicoes(d)) {
         const auto a = antes.find(w);
-        if (a != antes.end()) EXPECT_EQ(r, a->second) << w->objectName().toStdString() << " moved";
+        if (a != antes.end()) {
+          EXPECT_EQ(r, a->second) << w->objectName().toStdString() << " moved";
+        }
         EXPECT_LE(r.right(), d.width()) << w->objectName().toStdString() << " beyond the window";
       }
       EXPECT_EQ(Cortados(d), std::vector<std::string>{});

@@ -207,7 +207,9 @@ TEST_F(Estornar, LookUpsRefuseWhatMayNotBeReversed) {
     const std::vector<std::string> vistos = TakePopups();
     EXPECT_EQ(vistos, c.popup.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.popup});
     EXPECT_EQ(w->btnOk->isEnabled(), c.ok);
-    if (!c.ok) EXPECT_TRUE(w->edtNumeroCaixa->text().isEmpty());
+    if (!c.ok) {
+      EXPECT_TRUE(w->edtNumeroCaixa->text().isEmpty());
+    }
   }
   // The last accepted look-ups show their box and hook rack.
   Le(*w, Caixa(1));
@@ -683,7 +685,9 @@ TEST_F(EstornarLeitor, BarcodesAreCutByTheirLayout) {
     w->dadosEntrada = c.codigo;
     w->TrataLeituraEstorno();
     EXPECT_EQ(TakePopups(), c.popup.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.popup});
-    if (c.popup.empty()) EXPECT_EQ(w->edtNumeroCaixa->text().toStdString(), c.edit);
+    if (c.popup.empty()) {
+      EXPECT_EQ(w->edtNumeroCaixa->text().toStdString(), c.edit);
+    }
   }
   // A layout without the box number cannot cut one.
   (*erp)->Execute(

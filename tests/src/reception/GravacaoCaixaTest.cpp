@@ -250,7 +250,9 @@ TEST_F(GravacaoCaixaDemo, BothWindowsHookRackRowsAreTheProductsOfTodayByTheDatab
         std::to_string(static_cast<int64_t>(c.id)));
     ASSERT_TRUE(st->Step());
     EXPECT_EQ(st->Column(0).IsNull(), c.produto.IsNull());
-    if (!c.produto.IsNull()) EXPECT_DOUBLE_EQ(st->Column(0).AsFloat(), c.produto.AsFloat());
+    if (!c.produto.IsNull()) {
+      EXPECT_DOUBLE_EQ(st->Column(0).AsFloat(), c.produto.AsFloat());
+    }
     EXPECT_DOUBLE_EQ(st->Column(1).AsFloat(), endereco.AsFloat());
     EXPECT_EQ(st->Column(2).AsInteger(), c.linha);
     EXPECT_EQ(st->Column(3).AsString(), hoje);

@@ -34,7 +34,9 @@ class ImpressoraEtiquetas {
   // Waits for every batch and gives the labels that reached the printer since the last call.
   std::vector<std::string> Recebidas(size_t esperadas) {
     EXPECT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
-    if (esperadas > 0) EXPECT_TRUE(sim.WaitConnections(vistas + esperadas));
+    if (esperadas > 0) {
+      EXPECT_TRUE(sim.WaitConnections(vistas + esperadas));
+    }
     std::vector<std::string> out;
     for (; vistas < sim.Connections(); ++vistas) out.push_back(sim.Received(vistas));
     return out;

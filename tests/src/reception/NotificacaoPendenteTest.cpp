@@ -197,7 +197,9 @@ TEST_F(NotificacaoPendente, AnotherStationWeighsDuringTheCallAndTheEndpointAnswe
       auto a = ListaNa1();
       // B has the open reception in its detail window (for the undo it opens it once it reads
       // open).
-      if (encerra) ASSERT_EQ(b.Comando("ABRE 1 C"), "ALTERA") << b.Saida();
+      if (encerra) {
+        ASSERT_EQ(b.Comando("ABRE 1 C"), "ALTERA") << b.Saida();
+      }
       endpoint.Enqueue(sim::ScriptedReply::Hang());
       dialogs.Expect(forms::mtConfirmation,
                      encerra ? "Confirma encerramento ?" : "Confirma desfazer encerramento ?", forms::mrYes);
@@ -209,7 +211,9 @@ TEST_F(NotificacaoPendente, AnotherStationWeighsDuringTheCallAndTheEndpointAnswe
       }
       std::string pesouDurante;
       ClicaEsperando(*a, [&] {
-        if (!encerra) ASSERT_EQ(b.Comando("ABRE 1 C"), "ALTERA") << b.Saida();
+        if (!encerra) {
+          ASSERT_EQ(b.Comando("ABRE 1 C"), "ALTERA") << b.Saida();
+        }
         pesouDurante = b.Comando("PESA 9");
         if (!c.resposta.hold) endpoint.Release(c.resposta);
       });

@@ -551,7 +551,9 @@ class RetornoGancheira : public Retorno {
     }
     d.edtNumeroCaixa->setText(QString::fromUtf8(kCaixa));
     d.edtNumeroCaixaExit();
-    if (gancheira) EXPECT_EQ(d.SpinGancheira->value(), 3);
+    if (gancheira) {
+      EXPECT_EQ(d.SpinGancheira->value(), 3);
+    }
     d.vPesoGravar = 10;
     d.edtPesoBruto->setText(QStringLiteral("10"));
     d.vNovaPesagem = true;

@@ -118,7 +118,9 @@ TEST(CabecalhoTest, HeaderRulesPerBankAndBand) {
       EXPECT_EQ(l.L(kLbl[f]).Caption, legenda);
       EXPECT_EQ(l.L(kTxt[f]).Caption,
                 code == "409" ? "Pagável em qualquer banco" : "PAGÁVEL EM QUALQUER BANCO");
-      if (f > 0) EXPECT_EQ(l.L(kTxt[f]).Font.Size, c.fonteLocal);
+      if (f > 0) {
+        EXPECT_EQ(l.L(kTxt[f]).Font.Size, c.fonteLocal);
+      }
     }
   }
 }
