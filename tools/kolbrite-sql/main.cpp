@@ -8,7 +8,8 @@
 // a line; a block (BEGIN/DECLARE/CREATE TRIGGER...) ends with a line holding only "/". Queries
 // print a header and their rows, other statements the number of rows they changed. An error
 // prints the database's message on standard error and ends the run with status 1, as does a
-// script that cannot be read to its end.
+// script that cannot be read to its end. A statement (its lines and the line breaks between them)
+// holds at most 1 MiB: a longer one is refused before it is read whole, and the run ends there.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -196,6 +198,10 @@ class Client {
       }
       std::cout.flush();
       return true;
+    } catch (const std::bad_alloc&) {
+      std::cout.flush();
+      std::cerr << "kolbrite-sql: out of memory running the statement\n";
+      return false;
     } catch (const std::exception& e) {
       std::cout.flush();
       std::cerr << e.what() << "\n";
@@ -233,23 +239,69 @@ class Client {
   bool csv_;
 };
 
+// The most a statement's text may hold, in bytes.
+constexpr size_t kMaxStatement = 1024 * 1024;
+
+enum class LineRead { Line, End, TooLong };
+
+// Reads the next line (without its line break), of at most `max` bytes: a longer one is never
+// read whole (TooLong, with what was read of it dropped).
+LineRead ReadLine(std::istream& in, std::string& line, size_t max) {
+  line.clear();
+  char chunk[4096];
+  for (;;) {
+    in.getline(chunk, sizeof chunk);
+    const auto n = static_cast<size_t>(in.gcount());
+    if (in.bad()) return LineRead::End;
+    if (in.eof()) {
+      line.append(chunk, n);
+      if (line.size() > max) return LineRead::TooLong;
+      return line.empty() ? LineRead::End : LineRead::Line;
+    }
+    if (in.fail()) {  // the chunk is full and the line goes on
+      line.append(chunk, n);
+      if (line.size() > max) return LineRead::TooLong;
+      in.clear();
+      continue;
+    }
+    line.append(chunk, n - 1);  // the line break was taken, not stored
+    return line.size() > max ? LineRead::TooLong : LineRead::Line;
+  }
+}
+
 // Splits the input into statements and runs them; false after the first failure.
 bool RunScript(std::istream& in, const std::string& name, Client& client) {
   std::string buffer, line;
-  while (std::getline(in, line)) {
+  size_t lineNumber = 0, statementLine = 1;
+  for (;;) {
+    // The buffer holds the statement's lines so far, each with its line break: the next line may
+    // fill what they leave.
+    const size_t room = buffer.size() < kMaxStatement ? kMaxStatement - buffer.size() : 0;
+    const LineRead read = ReadLine(in, line, room);
+    if (read == LineRead::End) break;
+    ++lineNumber;
+    if (read == LineRead::TooLong || buffer.size() > kMaxStatement) {
+      std::cerr << "kolbrite-sql: " << name << ": the statement at line " << statementLine
+                << " is longer than " << kMaxStatement << " bytes\n";
+      return false;
+    }
     std::string trimmed = RightTrimmed(line);
     if (trimmed == "/") {  // ends a block, or a statement written without its ";"
       bool ok = client.Run(buffer);
       buffer.clear();
+      statementLine = lineNumber + 1;
       if (!ok) return false;
       continue;
     }
-    buffer += line + "\n";
+    if (buffer.empty()) statementLine = lineNumber;
+    buffer += line;
+    buffer += '\n';
     if (IsBlock(buffer)) continue;
     if (!trimmed.empty() && trimmed.back() == ';') {
       std::string sql = RightTrimmed(buffer);
       sql.pop_back();
       buffer.clear();
+      statementLine = lineNumber + 1;
       if (!client.Run(sql)) return false;
     }
   }
@@ -274,9 +326,7 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   Options o;
   bool created = false;
   for (int i = 1; i < argc; ++i) {
@@ -340,4 +390,16 @@ int main(int argc, char** argv) {
     if (!RunScript(in, f, client)) return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory that runs out ends the run with a message and status 1, never with an abort.
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("kolbrite-sql: out of memory\n", stderr);
+    return 1;
+  }
 }

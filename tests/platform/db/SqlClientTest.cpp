@@ -140,4 +140,37 @@ TEST_F(SqlClient, AScriptThatCannotBeReadFailsTheRun) {
   EXPECT_EQ(r.err, "kolbrite-sql: cannot read the standard input: Is a directory\n");
 }
 
+// A statement holds at most 1 MiB (its lines and the line breaks between them): one that would
+// be longer is refused, naming its first line, before it is read whole (one endless line
+// included), and the statements before it stay done.
+TEST_F(SqlClient, RefusesAStatementOverOneMebibyteBeforeReadingItWhole) {
+  constexpr size_t kMax = 1024 * 1024;
+  // A query, then a comment line that brings the statement to `bytes`, then its ";".
+  auto statement = [](size_t bytes) {
+    const std::string head = "select count(*) N from dual\n-- ";
+    const std::string tail = "\n;";
+    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail + "\n";
+  };
+  ClientRun r = Client(statement(kMax));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "N\n1\n");
+
+  const std::string script = (dir_ / "script.sql").string();
+  r = Client("insert into ITEM (ID, NOME) values (7, 'Antes');\n" + statement(kMax + 1) +
+             "insert into ITEM (ID, NOME) values (8, 'Depois');\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "1 row changed.\n");
+  EXPECT_EQ(r.err, "kolbrite-sql: " + script + ": the statement at line 2 is longer than 1048576 bytes\n");
+  EXPECT_EQ(Committed("SELECT ID FROM ITEM WHERE ID > 6"), "7;");
+
+  // Input without an end and without a line break: a file argument and the standard input.
+  r = Sql("--db '" + path_ + "' /dev/zero");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kolbrite-sql: /dev/zero: the statement at line 1 is longer than 1048576 bytes\n");
+  r = Sql("--db '" + path_ + "' < /dev/zero");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "kolbrite-sql: the standard input: the statement at line 1 is longer than 1048576 bytes\n");
+}
+
 }  // namespace
