@@ -198,6 +198,14 @@ int main(int argc, char** argv) {
     Output(parser.helpText().replace("<executable_name>", "kolbrite-host").toStdString());
     return 0;
   }
+  // The task is checked before anything is opened: a mistyped one makes no database.
+  if (parser.isSet("headless")) {
+    const QString task = parser.value("headless");
+    if (task != "bind" && task != "print") {
+      ErrorLine("kolbrite-host: unknown task " + task.toStdString() + " (bind or print)");
+      return 2;
+    }
+  }
 
   host::Options options;
   options.database = parser.value("db").toStdString();
@@ -252,9 +260,7 @@ int main(int argc, char** argv) {
         Output("bound\n");
         return 0;
       }
-      if (task == "print") return HeadlessPrint(h, parser);
-      ErrorLine("unknown task: " + task.toStdString());
-      return 2;
+      return HeadlessPrint(h, parser);
     } catch (const forms::EAbort&) {
       ErrorLine("kolbrite-host: a tarefa " + task.toStdString() + " foi interrompida");
       return kExitAborted;

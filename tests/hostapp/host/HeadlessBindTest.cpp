@@ -1,5 +1,6 @@
 // kolbrite-host --headless bind on a fresh database file: loads, binds, commits, unloads.
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -86,6 +87,12 @@ TEST(HostCommandLine, IsReadBeforeAnyDisplayIsNeeded) {
   r = RunWithoutDisplay(dir.path(), {"--db", dir.filePath("plant.db")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("run a task with --headless"), std::string::npos) << r.err;
+
+  // An unknown task is refused before the database is opened: no demo database is made.
+  r = RunWithoutDisplay(dir.path(), {"--db", dir.filePath("plant.db"), "--headless", "bnid"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "kolbrite-host: unknown task bnid (bind or print)\n");
+  EXPECT_FALSE(QFile::exists(dir.filePath("plant.db")));
 
   r = RunWithoutDisplay(dir.path(), {"--db", dir.filePath("plant.db"), "--headless", "bind"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
