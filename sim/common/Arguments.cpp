@@ -1,5 +1,6 @@
 #include "Arguments.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,35 @@ std::string WritableFolder(const std::string& option, const std::string& path) {
   if (::access(path.c_str(), W_OK | X_OK) != 0)
     throw BadArgument(option + ": cannot write into " + Quoted(path) + ": " + std::strerror(errno));
   return path;
+}
+
+std::string RegularFileText(const std::string& option, const std::string& path, size_t maxBytes) {
+  // Opened without waiting: a FIFO would hold the open until a writer came.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw BadArgument(option + ": cannot read " + Quoted(path) + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    throw BadArgument(option + ": " + Quoted(path) + " is not a regular file");
+  const std::string tooLarge =
+      option + ": " + Quoted(path) + " is larger than " + std::to_string(maxBytes) + " bytes";
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) throw BadArgument(tooLarge);
+  // Read to its end with the bound kept, as the file may grow while it is read.
+  std::string text(maxBytes + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw BadArgument(option + ": cannot read " + Quoted(path) + ": " + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > maxBytes) throw BadArgument(tooLarge);
+  text.resize(got);
+  return text;
 }
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 // that a mistyped port or interval never runs as some other value.
 //
 //   int port = sim::WholeNumber("--port", argv[i], 0, 65535);   // throws sim::BadArgument
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -23,5 +24,8 @@ int Port(const std::string& option, const std::string& text);
 double DecimalNumber(const std::string& option, const std::string& text, double min, double max);
 // A folder that exists and that this process may write into.
 std::string WritableFolder(const std::string& option, const std::string& path);
+// The text of a regular file of at most `maxBytes` bytes (a folder, a device, a FIFO or a larger
+// file is refused without being read).
+std::string RegularFileText(const std::string& option, const std::string& path, size_t maxBytes);
 
 }  // namespace sim

@@ -7,14 +7,31 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace sim {
 
+namespace {
+
+// A path as a value of socat's address: its separators (',' ':' "!!"), quotes, brackets and
+// backslashes are socat's own unless escaped, and an unescaped ",mode=0666" would be an option.
+std::string SocatValue(const std::string& path) {
+  constexpr std::string_view special = ",:!\"'\\()[]{}";
+  std::string out;
+  for (char c : path) {
+    if (special.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
 PtyPair::PtyPair(const std::string& folder, const std::string& nameA, const std::string& nameB)
     : a_(folder + "/" + nameA), b_(folder + "/" + nameB) {
-  const std::string argA = "pty,raw,echo=0,link=" + a_;
-  const std::string argB = "pty,raw,echo=0,link=" + b_;
+  const std::string argA = "pty,raw,echo=0,link=" + SocatValue(a_);
+  const std::string argB = "pty,raw,echo=0,link=" + SocatValue(b_);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {

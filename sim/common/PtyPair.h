@@ -4,7 +4,8 @@
 //
 //   sim::PtyPair pair(folder);   // links folder/ttyA and folder/ttyB; throws when socat fails
 //   pair.A(), pair.B()           // the link paths
-// The socat process ends with the object.
+// The folder may hold any character: socat gets the paths escaped. The socat process ends with
+// the object.
 #include <sys/types.h>
 #include <string>
 

@@ -7,11 +7,11 @@
 // Prints the port it listens on as the first line of standard output (--port 0, the default,
 // takes a free one), then records each request as one line of JSON (method, path, headers,
 // body; the secret of an Authorization header is never written) to --record FILE or to standard
-// output. Replies come from the script lines in order (a FILE of "STATUS DELAY_MS BODY" lines,
-// '#' starts a comment, and --reply options after them); the last one then answers every
-// further request. Without a script: 200 {"status":"OK","message":"Recebido"}. A line may also
-// be one of the words accept [DELAY_MS], refuse [MESSAGE], unavailable (503), slow DELAY_MS and
-// hang (no reply until released).
+// output. Replies come from the script lines in order (a regular FILE, of at most 1 MiB, of
+// "STATUS DELAY_MS BODY" lines, '#' starts a comment, and --reply options after them); the last
+// one then answers every further request. Without a script: 200 {"status":"OK","message":"Recebido"}. A line
+// may also be one of the words accept [DELAY_MS], refuse [MESSAGE], unavailable (503), slow DELAY_MS and hang
+// (no reply until released).
 // --control reads commands from standard input, one a line: "reply LINE" queues a reply,
 // "default LINE" sets the reply after the queue, "release LINE" answers the requests held now
 // with LINE. End of input ends the commands, not the program.
@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,9 @@
 #include "webhook-endpoint/WebhookEndpoint.h"
 
 namespace {
+
+// A script is a few reply lines: 1 MiB is far more than one needs.
+constexpr size_t kMaxScript = 1024 * 1024;
 
 int Usage() {
   std::cerr
@@ -76,8 +80,7 @@ int main(int argc, char** argv) {
         options.certFile = next();
         options.keyFile = next();
       } else if (a == "--script") {
-        std::ifstream in(next());
-        if (!in) throw std::runtime_error("cannot read the script");
+        std::istringstream in(sim::RegularFileText(a, next(), kMaxScript));
         std::string line;
         while (std::getline(in, line)) {
           if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -143,6 +144,65 @@ TEST(SimPrograms, TheScaleWritesOnlyToATerminal) {
         char c;
         while (::read(fd, &c, 1) == 1) got += c;
         return got.find("\x02 012500\r\n") != std::string::npos;
+      },
+      120000))
+      << got;
+  ::close(fd);
+  EXPECT_EQ(scale.Stop(), 0);
+}
+
+// The endpoint's script is a regular file of at most 1 MiB: a folder, an endless device, a FIFO
+// without a writer and a larger file are refused at start, with the option and the path named.
+TEST(SimPrograms, TheWebhookEndpointReadsItsScriptOnlyFromABoundedRegularFile) {
+  QTemporaryDir dir;
+  const std::string fifo = dir.filePath("roteiro.fifo").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = dir.filePath("grande.txt").toStdString();
+  std::ofstream(large) << std::string(1024 * 1024 + 1, '#');
+  const struct {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {dir.path().toStdString(), "is not a regular file"},
+      {"/dev/zero", "is not a regular file"},
+      {fifo, "is not a regular file"},
+      {large, "is larger than 1048576 bytes"},
+      {dir.filePath("nao-existe").toStdString(), "cannot read"},
+  };
+  for (const auto& c : cases) {
+    const Ended r = RunToEnd("webhook-endpoint", {"--script", QString::fromStdString(c.path)});
+    EXPECT_EQ(r.exitCode, 2) << c.path << ": " << r.err;
+    EXPECT_NE(r.err.find("--script: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.path), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.path << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.path << ": nothing may start";
+  }
+}
+
+// The scale's --pty folder may hold any character: socat's own (a comma starts an option) stay
+// part of the path, so the links are made in that folder and no option of the name is applied.
+TEST(SimPrograms, TheScaleMakesItsPseudoTerminalsInTheFolderGivenWhateverItsName) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("balanca,mode=0666:b!!c (d)[e]{f}\"g'h\\i");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  Running scale("kb-sim-scale", {"--pty", folder, "--weights", "7.25", "--interval", "20"});
+  const std::string a = (folder + "/ttyA").toStdString();
+  EXPECT_EQ(scale.FirstLine(), "serial " + a);
+  ASSERT_TRUE(std::filesystem::is_symlink(a));
+  ASSERT_TRUE(std::filesystem::is_symlink((folder + "/ttyB").toStdString()));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{QDir(folder).dirName()});
+  struct stat st {};
+  ASSERT_EQ(::stat(a.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & 0777, 0666u);
+  const int fd = ::open(a.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  std::string got;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        char c;
+        while (::read(fd, &c, 1) == 1) got += c;
+        return got.find("007250") != std::string::npos;
       },
       120000))
       << got;
