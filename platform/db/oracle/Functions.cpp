@@ -174,9 +174,35 @@ void User(sqlite3_context* c, int, sqlite3_value**) {
   ResultText(c, u);
 }
 
+// True while the block interpreter evaluates one of its expressions on this thread.
+thread_local bool inPlsqlExpression = false;
+
+// The most bytes a text built by a function may hold: a VARCHAR2's in SQL (4,000) or in a PL/SQL
+// expression (32,767). A longer argument can only be a CLOB's value, and then the result is a
+// CLOB (as Oracle's || and REPLACE give), bound by the engine's own limit on a value.
+uint64_t TextLimit(sqlite3_context* c, int n, sqlite3_value** v) {
+  const uint64_t varchar2 = inPlsqlExpression ? 32767 : 4000;
+  for (int i = 0; i < n; ++i)
+    if (sqlite3_value_type(v[i]) == SQLITE_TEXT &&
+        static_cast<uint64_t>(sqlite3_value_bytes(v[i])) > varchar2)
+      return static_cast<uint64_t>(sqlite3_limit(sqlite3_context_db_handle(c), SQLITE_LIMIT_LENGTH, -1));
+  return varchar2;
+}
+
+[[noreturn]] void TextTooLong() {
+  throw EDatabaseError(inPlsqlExpression
+                           ? "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"
+                           : "ORA-01489: result of string concatenation is too long");
+}
+
 void Concat(sqlite3_context* c, int n, sqlite3_value** v) {
+  const uint64_t limit = TextLimit(c, n, v);
   std::string out;
-  for (int i = 0; i < n; ++i) out += ToText(c, v[i]);
+  for (int i = 0; i < n; ++i) {
+    const std::string part = ToText(c, v[i]);
+    if (out.size() + part.size() > limit) TextTooLong();
+    out += part;
+  }
   ResultText(c, out);
 }
 
@@ -198,9 +224,6 @@ void CurrVal(sqlite3_context* c, int, sqlite3_value** v) {
   }
   ResultNumber(c, it->second);
 }
-
-// True while the block interpreter evaluates one of its expressions on this thread.
-thread_local bool inPlsqlExpression = false;
 
 void Call(sqlite3_context* c, int n, sqlite3_value** v) {
   ConnectionContext* ctx = Ctx(c);
@@ -448,9 +471,7 @@ void Pad(sqlite3_context* c, int n, sqlite3_value** v, bool left) {
   const uint64_t fillChars = static_cast<uint64_t>(width - len);
   const uint64_t limit = inPlsqlExpression ? 32767 : 4000;
   if (fillChars > limit || s.size() + fillChars / plen * pad.size() + pc[fillChars % plen] > limit)
-    throw EDatabaseError(inPlsqlExpression
-                             ? "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"
-                             : "ORA-01489: result of string concatenation is too long");
+    TextTooLong();
   const uint64_t bytes = s.size() + fillChars / plen * pad.size() + pc[fillChars % plen];
   std::string fill;
   fill.reserve(static_cast<size_t>(bytes - s.size()));
@@ -612,11 +633,20 @@ void Replace(sqlite3_context* c, int n, sqlite3_value** v) {
     ResultText(c, s);
     return;
   }
+  // Counted before it is built: a result beyond the limit is refused without being made.
+  const uint64_t limit = TextLimit(c, n, v);
+  uint64_t matches = 0;
+  for (size_t q = s.find(from); q != std::string::npos; q = s.find(from, q + from.size())) ++matches;
+  const uint64_t bytes = s.size() - matches * from.size() + matches * to.size();
+  if (bytes > limit) TextTooLong();
   std::string out;
+  out.reserve(static_cast<size_t>(bytes));
   size_t p = 0;
-  for (size_t q; (q = s.find(from, p)) != std::string::npos; p = q + from.size())
-    out += s.substr(p, q - p) + to;
-  out += s.substr(p);
+  for (size_t q; (q = s.find(from, p)) != std::string::npos; p = q + from.size()) {
+    out.append(s, p, q - p);
+    out += to;
+  }
+  out.append(s, p, std::string::npos);
   ResultText(c, out);
 }
 

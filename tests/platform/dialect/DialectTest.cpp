@@ -30,6 +30,16 @@ std::string ErrorOf(db::Session& s, const std::string& sql, const db::ParamValue
   return "(no error)";
 }
 
+// The message of the error a block ends with, "(no error)" when it ends well.
+std::string ErrorOfBlock(db::Session& s, const std::string& block) {
+  try {
+    s.Execute(block);
+  } catch (const db::EDatabaseError& e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
 TEST_F(Dialect, FailuresReachTheCallerWithOracleTexts) {
   struct {
     const char* sql;
@@ -577,15 +587,7 @@ TEST_F(Dialect, FunctionArgumentsOutOfRangeRaiseOracleErrors) {
       {"declare n number; begin select length(lpad('x', 5000)) into n from dual; end;",
        "ORA-01489: result of string concatenation is too long"},
   };
-  for (const auto& b : blocks) {
-    std::string message = "(no error)";
-    try {
-      S().Execute(b.block);
-    } catch (const db::EDatabaseError& e) {
-      message = e.Message();
-    }
-    EXPECT_EQ(message, b.message) << b.block;
-  }
+  for (const auto& b : blocks) EXPECT_EQ(ErrorOfBlock(S(), b.block), b.message) << b.block;
 
   // The same functions inside the ranges still answer.
   EXPECT_EQ(Query(S(),
@@ -593,6 +595,52 @@ TEST_F(Dialect, FunctionArgumentsOutOfRangeRaiseOracleErrors) {
                   "to_char(add_months(to_date('15/03/2026', 'DD/MM/YYYY'), -27), 'DD/MM/YYYY'), "
                   "length(lpad('x', 4000, 'ab')), rpad('ab', 5, 'xy'), round(1.25, 400) from dual"),
             (Rows{{"31/12/2024", "15/12/2023", "4000", "abxyx", "1.25"}}));
+}
+
+// A text that || or REPLACE builds is a VARCHAR2: beyond 4,000 bytes in SQL (32,767 in a PL/SQL
+// expression) it raises Oracle's error before it is built, nested calls included; built from a
+// CLOB's value (a text over the limit) it is a CLOB, as in Oracle.
+TEST_F(Dialect, TextsThatConcatenationAndReplaceBuildKeepOraclesLimit) {
+  const char* kTooLong = "ORA-01489: result of string concatenation is too long";
+  const struct {
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"select length(rpad('x', 2000) || rpad('y', 2000)) from dual", "(no error)"},
+      {"select rpad('x', 4000) || 'y' from dual", kTooLong},
+      {"select rpad('x', 2000) || rpad('y', 1999) || 12 from dual", kTooLong},
+      {"select length(replace(rpad('x', 2000, 'x'), 'x', 'xx')) from dual", "(no error)"},
+      {"select replace(rpad('x', 2001, 'x'), 'x', 'xx') from dual", kTooLong},
+      {"select replace(rpad('a', 2001, 'a'), 'a', 'é') from dual", kTooLong},  // 4,002 bytes
+      {"select replace(replace(rpad('x', 4000, 'x'), 'x', rpad('x', 4000, 'x')), 'x', rpad('x', 4000, 'x')) "
+       "from dual",
+       kTooLong},
+      {"select replace(rpad('x', 4000, 'x') || 'y', 'x') from dual", kTooLong},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(S(), c.sql), c.message) << c.sql;
+  // Exactly 4,000 bytes pass.
+  std::string ac;
+  for (int i = 0; i < 2000; ++i) ac += "ac";
+  EXPECT_EQ(Query(S(), "select replace(rpad('ab', 4000, 'ab'), 'b', 'c') || '' from dual"), (Rows{{ac}}));
+
+  const struct {
+    const char* block;
+    const char* message;
+  } blocks[] = {
+      {"declare v varchar2(32767); begin v := rpad('x', 20000) || rpad('y', 12767); end;", "(no error)"},
+      {"declare v varchar2(32767); begin v := rpad('x', 20000) || rpad('y', 12768); end;",
+       "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"},
+      {"declare v varchar2(32767); begin v := replace(rpad('x', 20000, 'x'), 'x', 'xy'); end;",
+       "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"},
+      {"declare n number; begin select length(rpad('x', 3000) || rpad('y', 3000)) into n from dual; end;",
+       kTooLong},
+  };
+  for (const auto& b : blocks) EXPECT_EQ(ErrorOfBlock(S(), b.block), b.message) << b.block;
+
+  // A CLOB's value of 10,000 characters.
+  const std::string clob(10000, 'a');
+  EXPECT_EQ(Query(S(), "select length(:c || 'b'), length(replace(:c, 'a', 'bb')) from dual", {{"c", clob}}),
+            (Rows{{"10001", "20000"}}));
 }
 
 TEST_F(Dialect, NestingIsCappedBeforeTheStackIsAtRisk) {
