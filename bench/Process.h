@@ -18,6 +18,12 @@ extern char** environ;
 
 namespace kbbench {
 
+// A program (or library) of the build: the benchmarks and what they start share its bin/ folder.
+inline std::string BuildProgram(const std::string& name) {
+  std::error_code ec;
+  return (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / name).string();
+}
+
 // Runs the program to its end; false when it could not start or failed.
 inline bool RunProcess(std::vector<std::string> args, std::string* out = nullptr,
                        bool collected_by_child = false) {

@@ -297,7 +297,8 @@ inline std::string Millis(double seconds) {
 }
 
 // One line per goal, fields separated by '|': what; measured (instructions, time); baseline
-// (instructions, time); the ratio in instructions and in time; the goal; the verdict.
+// (instructions, time); the ratio in instructions and in time; the goal; the verdict (on
+// instructions, with the time ratio's beside it where the two disagree).
 inline void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios) {
   std::printf("\n");
   for (const Ratio& r : ratios) {
@@ -328,12 +329,16 @@ inline void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>&
       std::snprintf(figures, sizeof figures, "time %.2fx (not counted)", a / b);
     char goal[48] = "no goal";
     if (r.target > 0) std::snprintf(goal, sizeof goal, "goal at most %.3gx", r.target);
+    // Judged on instructions; where the time ratio says otherwise, its verdict is printed beside.
+    const bool met = ratio <= r.target;
+    const bool timeMet = a / b <= r.target;
+    const char* verdict = r.target <= 0                ? "no goal"
+                          : !counted || met == timeMet ? (met ? "met" : "NOT MET")
+                          : met                        ? "met in instructions, NOT MET in time"
+                                                       : "NOT MET in instructions, met in time";
     std::printf("ratio %s | %s %s, %s%s | %s %s, %s%s | %s | %s | %s\n", r.what.c_str(), r.measured.c_str(),
                 Count(ia).c_str(), Millis(a).c_str(), clock, r.baseline.c_str(), Count(ib).c_str(),
-                Millis(b).c_str(), clock, figures, goal,
-                r.target <= 0       ? "no goal"
-                : ratio <= r.target ? "met"
-                                    : "NOT MET");
+                Millis(b).c_str(), clock, figures, goal, verdict);
   }
   std::fflush(stdout);
 }

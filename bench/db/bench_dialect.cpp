@@ -126,15 +126,16 @@ void BM_TranslatedRaw(benchmark::State& state) {
 BENCHMARK(BM_TranslatedRaw)->Unit(benchmark::kMicrosecond);
 
 // Translation of the statement cold, as the first statement a process translates: each pass
-// starts a fresh process (bench_cold_translation) that translates the statement with a literal of
+// starts a fresh process (child_cold_translation) that translates the statement with a literal of
 // its own bound into it and reports the time of that translation alone (its caches, heap and
 // lazily bound calls all fresh); the process's start is not part of the figure.
 void BM_ColdTranslation(benchmark::State& state) {
   int64_t literal = 0;
   std::string out;
   for (auto _ : kbbench::Loop(state, 0, 2)) {
-    if (!kbbench::RunProcess({KB_COLD_TRANSLATION, std::to_string(++literal)}, &out, true)) {
-      state.SkipWithError("bench_cold_translation failed");
+    if (!kbbench::RunProcess({kbbench::BuildProgram("child_cold_translation"), std::to_string(++literal)},
+                             &out, true)) {
+      state.SkipWithError("child_cold_translation failed");
       return;
     }
     state.SetIterationTime(std::strtod(out.c_str(), nullptr) * 1e-9);

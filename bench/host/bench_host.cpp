@@ -5,6 +5,7 @@
 #include <QLibrary>
 #include <QTemporaryDir>
 
+#include "Process.h"
 #include "Ratios.h"
 #include "db/Session.h"
 #include "erp/TestDatabase.h"
@@ -13,7 +14,7 @@ namespace {
 
 void PluginCycle(benchmark::State& state) {
   erp::TestDatabase erp;
-  const QString path = QString(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so";
+  const QString path = QString::fromStdString(kbbench::BuildProgram("libkolbrite_plugin.so"));
   for (auto _ : kbbench::Loop(state)) {
     erp->Execute("insert into veska.veska_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)");
     QLibrary plugin(path);

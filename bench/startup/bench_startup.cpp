@@ -51,16 +51,17 @@ void Process(benchmark::State& state, const std::vector<std::string>& args) {
 }
 
 void BM_HostHeadlessBind(benchmark::State& state) {
-  Process(state, {KB_HOST, "--headless", "bind", "--db", F().database});
+  Process(state, {kbbench::BuildProgram("kolbrite-host"), "--headless", "bind", "--db", F().database});
 }
 void BM_BareQtApplication(benchmark::State& state) {
-  Process(state, {KB_BARE_QT});
+  Process(state, {kbbench::BuildProgram("child_bare_qt_app")});
 }
 void BM_SqlClient(benchmark::State& state) {
-  Process(state, {KB_SQL, "--db", F().database, F().script});
+  Process(state, {kbbench::BuildProgram("kolbrite-sql"), "--db", F().database, F().script});
 }
 void BM_PlainCSqlite(benchmark::State& state) {
-  Process(state, {KB_PLAIN_SQLITE, F().database, "SELECT COUNT(*) FROM \"VESKA_FIS.EMPRESA\""});
+  Process(state, {kbbench::BuildProgram("child_plain_sqlite"), F().database,
+                  "SELECT COUNT(*) FROM \"VESKA_FIS.EMPRESA\""});
 }
 
 BENCHMARK(BM_HostHeadlessBind)->Unit(benchmark::kMillisecond)->Iterations(kbbench::Times(20));
