@@ -224,8 +224,15 @@ int PixPspSimulator::Start() {
 }
 
 void PixPspSimulator::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
   thread_->Stop();
   server_.reset();
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopping_ = false;
 }
 
 void PixPspSimulator::Enqueue(PixScriptedReply reply) {
@@ -334,7 +341,10 @@ void PixPspSimulator::Handle(const httplib::Request& req, httplib::Response& res
       }
   }
   if (haveScript) {
-    if (scripted.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(scripted.delayMs));
+    if (scripted.delayMs) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      stopped_.wait_for(lock, std::chrono::milliseconds(scripted.delayMs), [this] { return stopping_; });
+    }
     res.status = scripted.status;
     for (const auto& [n, v] : scripted.headers) res.set_header(n, v);
     if (!scripted.body.empty() || !scripted.contentType.empty())

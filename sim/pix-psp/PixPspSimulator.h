@@ -6,6 +6,7 @@
 // renewal services. Any path prefix is accepted before "/loc", "/cob" and "/cobv", so both the
 // production and the sandbox base URLs reach it. Scripted replies stand in for 401s, redirects,
 // odd encodings and errors.
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -100,6 +101,9 @@ class PixPspSimulator {
   int port_ = 0;
 
   mutable std::mutex mutex_;
+  // A delayed reply waits on this, so that Stop ends it at once instead of waiting it out.
+  std::condition_variable stopped_;
+  bool stopping_ = false;
   std::deque<std::pair<PixScriptedReply, std::string>> script_;  // reply, method (empty: any)
   std::vector<PixRecordedRequest> requests_;
   std::vector<std::string> tokens_;

@@ -16,6 +16,10 @@ struct PixTestPki {
 
 // Writes the files into dir; throws std::runtime_error when openssl fails.
 PixTestPki MakePixTestPki(const std::string& dir);
+// The files made once in `dir` for every process that asks, one process at a time (a lock on
+// "<dir>.lock"), and made again when they are a day old (the certificates last two): six RSA
+// keys cost a few seconds, which every test program's process would pay again.
+PixTestPki SharedPixTestPki(const std::string& dir);
 
 std::string ReadTextFile(const std::string& file);
 

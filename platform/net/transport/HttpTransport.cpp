@@ -60,6 +60,13 @@ QSslKey ReadKey(const QByteArray& data, const QByteArray& password) {
 }
 
 // Sets the client certificate of tls from the credentials; raises when they cannot be read.
+// The system's trusted roots, read once a process: reading and decoding every certificate of
+// the system's store costs a third of a second, which each request would pay again.
+const QList<QSslCertificate>& SystemCaCertificates() {
+  static const QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+  return roots;
+}
+
 void ApplyClientCredentials(const TlsClientCredentials& c, QSslConfiguration& tls) {
   if (c.Empty()) return;
   QSslKey key;
@@ -146,7 +153,7 @@ class RequestThread : public QThread {
       // Server certificates are always verified; the extra roots only widen what is trusted.
       QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
       tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-      if (!extraCas_.isEmpty()) tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCas_);
+      if (!extraCas_.isEmpty()) tls.setCaCertificates(SystemCaCertificates() + extraCas_);
       try {
         ApplyClientCredentials(request_.tls, tls);
       } catch (const forms::Exception& e) {

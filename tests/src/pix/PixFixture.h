@@ -12,6 +12,7 @@
 #include "bankslip/PixCDPSPItau.h"
 #include "pix-psp/PixPspSimulator.h"
 #include "pix-psp/TestPki.h"
+#include "support/TestPaths.h"
 
 namespace pixtest {
 
@@ -22,7 +23,8 @@ struct Ambiente {
   std::string ini;
 
   Ambiente() {
-    pki = sim::MakePixTestPki(dir.path().toStdString());
+    // Made once for the build's test processes (it takes seconds), each test's files in `dir`.
+    pki = sim::SharedPixTestPki(std::string(KB_BINARY_DIR) + "/pix-test-pki");
     sim::PixPspSimulator::Options o;
     o.certFile = pki.serverCert;
     o.keyFile = pki.serverKey;
