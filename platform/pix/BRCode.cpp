@@ -44,6 +44,8 @@ bool TemControle(const std::string& s) {
 // characters, which the payer's app could not follow or would follow elsewhere.
 void ConferirLocation(const std::string& url) {
   if (TemControle(url)) throw EPixException("URL do Payload tem caractere de controle");
+  for (unsigned char c : url)
+    if (c > '~') throw EPixException("URL do Payload tem caractere fora do ASCII: " + url);
   if (url.find(' ') != std::string::npos) throw EPixException("URL do Payload tem espaço: " + url);
   if (url.find("://") != std::string::npos)
     throw EPixException("URL do Payload vai sem o esquema (o https:// fica implícito): " + url);
@@ -107,7 +109,9 @@ std::string TPIXQRCodeEstatico::QRCode() const {
       if (!std::isalnum(static_cast<unsigned char>(c))) throw EPixException("TxId inválido: " + txid);
   }
   std::string mai = Field("00", kGui) + Field("01", chave);
-  if (!Trim(infoAdicional).empty()) mai += Field("02", Trim(infoAdicional));
+  // Accents go as in the name; a control character stays, to be refused.
+  const std::string info = SemBrancosEmVolta(RemoverAcentos(infoAdicional));
+  if (!info.empty()) mai += Field("02", info);
   if (mai.size() > 99)
     throw EPixException("Chave Pix e informação adicional excedem 99 caracteres no BR Code");
   std::string p = Field("00", "01") + Field("26", mai) +
@@ -170,7 +174,24 @@ std::string CampoBRCode(const std::string& payload, const std::string& path) {
   }
 }
 
+std::string ValidarLocation(const std::string& url) {
+  if (url.empty()) return "URL do Payload não informada";
+  try {
+    ConferirLocation(url);
+  } catch (const EPixException& e) {
+    return e.Message();
+  }
+  return {};
+}
+
 std::string ValidarBRCode(const std::string& payload) {
+  // The payer's app reads printable ASCII only: a control character or a byte of another code
+  // would end a field or show something else than the receiver wrote.
+  for (size_t i = 0; i < payload.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(payload[i]);
+    if (c < ' ' || c > '~')
+      return "Caractere inválido na posição " + std::to_string(i + 1) + " (só ASCII imprimível)";
+  }
   std::vector<BRCodeCampo> fields;
   try {
     fields = LerBRCode(payload);
@@ -192,6 +213,10 @@ std::string ValidarBRCode(const std::string& payload) {
   const BRCodeCampo* url = Find(mai->sub, "25");
   if (!chave && !url) return "Campo 26 sem chave nem URL";
   if (chave && DetectarTipoChave(chave->valor) == tchNenhuma) return "Chave Pix inválida";
+  if (url) {
+    const std::string erro = ValidarLocation(url->valor);
+    if (!erro.empty()) return erro;
+  }
   const BRCodeCampo* f52 = Find(fields, "52");
   if (!f52 || f52->valor.size() != 4) return "Campo 52 ausente";
   const BRCodeCampo* f53 = Find(fields, "53");

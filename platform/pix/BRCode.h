@@ -20,10 +20,10 @@ class TPIXQRCodeEstatico {
   std::string CidadeRecebedor;
   std::string CEPRecebedor;
   std::string ChavePix;
-  std::string infoAdicional;
-  std::string TxId;  // up to 25 letters and digits; empty: "***"
-  Money Valor = 0;   // 0: the payer types the amount
-  int mcc = 0;       // merchant category code; 0: "0000"
+  std::string infoAdicional;  // accents removed, as in the name; a control character is refused
+  std::string TxId;           // up to 25 letters and digits; empty: "***"
+  Money Valor = 0;            // 0: the payer types the amount
+  int mcc = 0;                // merchant category code; 0: "0000"
   void Clear() { *this = TPIXQRCodeEstatico(); }
   // Raises EPixException when a field cannot be carried.
   std::string QRCode() const;
@@ -50,8 +50,12 @@ struct BRCodeCampo {
 
 // Splits a payload into its fields; raises EPixException when the structure is broken.
 std::vector<BRCodeCampo> LerBRCode(const std::string& payload);
-// Empty when the payload is a valid PIX BR Code (structure, mandatory fields, CRC), else why not.
+// Empty when the payload is a valid PIX BR Code (printable ASCII, structure, mandatory fields, the
+// key or payload location, CRC), else why not.
 std::string ValidarBRCode(const std::string& payload);
+// Empty when url can be a dynamic code's payload location (an https location written without its
+// scheme: a host name, an optional port and a path), else why not.
+std::string ValidarLocation(const std::string& url);
 // The value of field "26.25", "59" or the like, or empty.
 std::string CampoBRCode(const std::string& payload, const std::string& path);
 

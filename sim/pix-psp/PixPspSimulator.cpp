@@ -176,6 +176,24 @@ JsonValue With(const JsonValue& o, const std::string& name, JsonValue value) {
 
 }  // namespace
 
+std::string WithJsonMember(const std::string& json, const std::string& path, const std::string& value) {
+  std::function<JsonValue(const JsonValue&, const std::string&)> set = [&](const JsonValue& o,
+                                                                           const std::string& rest) {
+    const size_t dot = rest.find('.');
+    const std::string name = rest.substr(0, dot);
+    if (dot != std::string::npos) {
+      const JsonValue* inner = Get(o, name.c_str());
+      return With(o, name, set(inner ? *inner : JsonValue::Object(), rest.substr(dot + 1)));
+    }
+    if (!value.empty()) return With(o, name, JsonValue::Parse(value));
+    JsonValue out = JsonValue::Object();
+    for (const auto& [n, v] : o.Members())
+      if (n != name) out.Add(n, v);
+    return out;
+  };
+  return set(JsonValue::Parse(json), path).ToString();
+}
+
 PixPspSimulator::PixPspSimulator(Options options)
     : options_(std::move(options)), thread_(std::make_unique<HttpServerThread>()) {}
 PixPspSimulator::~PixPspSimulator() {
@@ -246,7 +264,14 @@ void PixPspSimulator::ClearScript() {
 
 void PixPspSimulator::Enqueue(PixScriptedReply reply, std::string method) {
   std::lock_guard<std::mutex> lock(mutex_);
-  script_.emplace_back(std::move(reply), std::move(method));
+  script_.push_back({std::move(reply), std::move(method), nullptr});
+}
+
+void PixPspSimulator::EnqueueTamper(std::string pathContains, std::string method, PixTamper tamper) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PixScriptedReply reply;
+  reply.pathContains = std::move(pathContains);
+  script_.push_back({std::move(reply), std::move(method), std::move(tamper)});
 }
 
 void PixPspSimulator::SetExpiresIn(int seconds) {
@@ -327,18 +352,28 @@ void PixPspSimulator::Handle(const httplib::Request& req, httplib::Response& res
     }
   }
   PixScriptedReply scripted;
+  PixTamper tamper;
   bool haveScript = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(r);
     for (auto it = script_.begin(); it != script_.end(); ++it)
-      if ((it->first.pathContains.empty() || r.path.find(it->first.pathContains) != std::string::npos) &&
-          (it->second.empty() || it->second == r.method)) {
-        scripted = it->first;
+      if ((it->reply.pathContains.empty() || r.path.find(it->reply.pathContains) != std::string::npos) &&
+          (it->method.empty() || it->method == r.method)) {
+        scripted = it->reply;
+        tamper = it->tamper;
         script_.erase(it);
         haveScript = true;
         break;
       }
+  }
+  if (tamper) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Route(r, res);
+    }
+    res.body = tamper(res.body);
+    return;
   }
   if (haveScript) {
     if (scripted.delayMs) {

@@ -8,6 +8,7 @@
 // odd encodings and errors.
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,14 @@ struct PixScriptedReply {
   int delayMs = 0;
 };
 
+// A PSP that alters its own answer: the request is served as it would be (the charge or location
+// made and kept as asked) and the body goes out rewritten.
+using PixTamper = std::function<std::string(const std::string& body)>;
+
+// The JSON text with the member at path ("valor.original", "loc.id") set to the JSON value
+// given ("\"15.00\"", "0"), or removed when value is empty: for tampered answers.
+std::string WithJsonMember(const std::string& json, const std::string& path, const std::string& value);
+
 class PixPspSimulator {
  public:
   struct Options {
@@ -75,6 +84,9 @@ class PixPspSimulator {
   void Enqueue(PixScriptedReply reply);
   // The same for the next request of that method only.
   void Enqueue(PixScriptedReply reply, std::string method);
+  // The next request of that method whose path holds pathContains is answered as usual, its
+  // body rewritten by tamper.
+  void EnqueueTamper(std::string pathContains, std::string method, PixTamper tamper);
   // Drops the scripted replies no request has taken.
   void ClearScript();
   void SetExpiresIn(int seconds);
@@ -104,7 +116,12 @@ class PixPspSimulator {
   // A delayed reply waits on this, so that Stop ends it at once instead of waiting it out.
   std::condition_variable stopped_;
   bool stopping_ = false;
-  std::deque<std::pair<PixScriptedReply, std::string>> script_;  // reply, method (empty: any)
+  struct Scripted {
+    PixScriptedReply reply;
+    std::string method;  // empty: any
+    PixTamper tamper;    // set: the usual answer, rewritten
+  };
+  std::deque<Scripted> script_;
   std::vector<PixRecordedRequest> requests_;
   std::vector<std::string> tokens_;
   int tokensIssued_ = 0;

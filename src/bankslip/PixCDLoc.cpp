@@ -654,11 +654,43 @@ std::string TPixCDPSP::FalhaDaConexao() const {
   return std::string(what) + " (" + fHttpSend.LastError + ")";
 }
 
+namespace {
+
+// What an error answer says, for a message: a problem's title and detail, an OAuth error and its
+// description, else the text itself; on one line, printable, cut, and without credentials.
+std::string TextoDoErro(const std::string& resposta) {
+  std::string texto;
+  try {
+    const net::JsonValue v = net::JsonValue::Parse(resposta);
+    auto junta = [&](const char* a, const char* b) {
+      const std::string x = Trim(pix::JsonText(v, a)), y = Trim(pix::JsonText(v, b));
+      return x.empty() || y.empty() ? x + y : x + " - " + y;
+    };
+    texto = junta("title", "detail");
+    if (texto.empty()) texto = junta("error", "error_description");
+  } catch (const forms::Exception&) {
+  }
+  if (texto.empty()) texto = resposta;
+  texto = TPixCDPSP::OcultarCredenciais(texto);
+  std::string linha;
+  for (unsigned char c : texto) {
+    if (c < ' ' || c == 0x7F) c = ' ';
+    if (c == ' ' && (linha.empty() || linha.back() == ' ')) continue;
+    linha += static_cast<char>(c);
+  }
+  constexpr size_t kMaximo = 300;
+  if (linha.size() > kMaximo) linha = pix::Utf8Left(linha, kMaximo) + "...";
+  return Trim(linha);
+}
+
+}  // namespace
+
 EPixHttpException TPixCDPSP::ErroHttp(const std::string& method, const std::string& url) const {
   const std::string falha = FalhaDaConexao();
   if (!falha.empty()) return EPixHttpException(falha + ", Metodo: " + method + ", URL: " + url);
+  const std::string texto = TextoDoErro(fHttpSend.OutputStream);
   return EPixHttpException("Erro HTTP: " + std::to_string(fHttpSend.ResultCode) + ", Metodo: " + method +
-                           ", URL: " + url);
+                           ", URL: " + url + (texto.empty() ? "" : " (resposta do PSP: " + texto + ")"));
 }
 
 void TPixCDPSP::PreencherProblemaHttp(TPIXProblema& problema) {

@@ -47,6 +47,77 @@ std::string QrDaCobranca(const Cob& cob, TPixCD& pixCD) {
   return qr;
 }
 
+// The value of a charge as the PSP's API carries it: more than zero, whole cents. Checked before
+// any request, so that no charge of another value is removed or made.
+pix::Money ValorDaCobranca(double valor) {
+  const pix::Money m = pix::MoneyFromDouble(valor);
+  if (m <= 0)
+    throw EPixException("O valor da cobrança PIX (" + pix::MoneyToLogText(m) + ") deve ser maior que zero");
+  if (m % 100 != 0)
+    throw EPixException("O valor da cobrança PIX (" + pix::MoneyToLogText(m) +
+                        ") tem mais de duas casas decimais: a cobrança leva centavos");
+  return m;
+}
+
+// An amount in words of the API: with its cents, or all its places when it has more.
+std::string TextoValor(pix::Money m) {
+  return m % 100 == 0 ? pix::MoneyToText(m) : pix::MoneyToLogText(m);
+}
+
+std::string Mostrar(const std::string& s) {
+  return Trim(s).empty() ? std::string("vazio") : "\"" + s + "\"";
+}
+
+// What is wrong with a location the PSP reports: its number and its URL; empty when sound.
+std::string DivergenciaDaLocation(const TPIXLocationCompleta& loc) {
+  if (loc.id <= 0) return "a location não tem número (" + std::to_string(loc.id) + ")";
+  const std::string erro = pix::ValidarLocation(loc.location);
+  if (!erro.empty()) return "a location " + Mostrar(loc.location) + " não serve: " + erro;
+  return {};
+}
+
+// DivergenciaDaCobranca (UQrCode.h) for either kind of charge.
+template <class Gerada>
+std::string DivergenciaDaResposta(const Gerada& g, const std::string& txid, pix::Money valor,
+                                  const std::string& chave) {
+  if (g.txid != txid) return "o txid é " + Mostrar(g.txid) + ", e não " + txid;
+  if (g.valor.original != valor)
+    return "o valor original é " + TextoValor(g.valor.original) + ", e não " + pix::MoneyToText(valor);
+  if (!Trim(g.chave).empty() && Trim(g.chave) != Trim(chave))
+    return "a chave é " + Mostrar(g.chave) + ", e não " + Trim(chave);
+  std::string erro = DivergenciaDaLocation(g.loc);
+  if (!erro.empty()) return erro;
+  const std::string qr = Trim(g.pixCopiaECola);
+  if (qr.empty()) return {};
+  erro = pix::ValidarBRCode(qr);
+  if (!erro.empty()) return "o copia e cola não é um BR Code válido: " + erro;
+  if (!pix::CampoBRCode(qr, "26.01").empty())
+    return "o copia e cola é um código estático da chave " + pix::CampoBRCode(qr, "26.01") +
+           ", e não o da location da cobrança";
+  if (pix::CampoBRCode(qr, "26.25") != g.loc.location)
+    return "o copia e cola leva à location " + Mostrar(pix::CampoBRCode(qr, "26.25")) + ", e não a " +
+           g.loc.location;
+  const std::string campo54 = pix::CampoBRCode(qr, "54");
+  if (!campo54.empty() && campo54 != pix::MoneyToText(valor))
+    return "o copia e cola leva o valor " + campo54 + ", e não " + pix::MoneyToText(valor);
+  return {};
+}
+
+// The result of a charge the PSP created under txid: its code, or, when the answer is not the
+// charge asked for, only the id (the charge stands at the PSP and can be removed by it).
+template <class Gerada>
+TDadosQrCode ResultadoDaCobranca(const Gerada& g, const std::string& txid, pix::Money valor,
+                                 const std::string& chave, TPixCD& pixCD) {
+  TDadosQrCode out;
+  out.IdTX = txid;
+  out.Divergencia = DivergenciaDaResposta(g, txid, valor, chave);
+  if (!out.Divergencia.empty()) return out;
+  out.QrCode = QrDaCobranca(g, pixCD);
+  out.idLocation = std::to_string(g.loc.id);
+  out.Location = g.loc.location;
+  return out;
+}
+
 bool MesmoDevedor(const TPIXDevedor& a, const TPIXDevedor& b) {
   return pix::OnlyNumbers(a.cpf) == pix::OnlyNumbers(b.cpf) &&
          pix::OnlyNumbers(a.cnpj) == pix::OnlyNumbers(b.cnpj) && Trim(a.nome) == Trim(b.nome);
@@ -117,6 +188,15 @@ const std::string& TConfiguracaoPix::ClientSecret() const {
   return Credenciais ? Credenciais->ClientSecret : kVazio;
 }
 
+std::string DivergenciaDaCobranca(const TPIXCobCompleta& cobranca, const std::string& txid, pix::Money valor,
+                                  const std::string& chave) {
+  return DivergenciaDaResposta(cobranca, txid, valor, chave);
+}
+std::string DivergenciaDaCobranca(const TPIXCobVCompleta& cobranca, const std::string& txid, pix::Money valor,
+                                  const std::string& chave) {
+  return DivergenciaDaResposta(cobranca, txid, valor, chave);
+}
+
 bool ConfigurarPixCD(const TConfiguracaoPix& cfg, TPixCD& pixCD, TPSPItau& psp) {
   return Configurar(cfg, pixCD, psp);
 }
@@ -162,7 +242,7 @@ TDadosQrCode CriarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobr
   s.calendario.dataDeVencimento = cob.Vencimento;
   s.calendario.validadeAposVencimento = cob.DiasPagarAposVenc;
   s.devedor = DevedorObrigatorio(cob);
-  s.valor.original = pix::MoneyFromDouble(cob.ValorOriginal);
+  s.valor.original = ValorDaCobranca(cob.ValorOriginal);
   s.valor.multa = {cob.MultaModaliade, pix::MoneyFromDouble(cob.MultaValorPerc)};
   s.valor.juros = {cob.JurosModaliade, pix::MoneyFromDouble(cob.JurosValorPerc)};
   s.valor.desconto.modalidade = cob.DescontoModaliade;
@@ -173,18 +253,16 @@ TDadosQrCode CriarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobr
     s.valor.desconto.valorPerc = pix::MoneyFromDouble(cob.DescontoValorPerc);
   std::string txid = pix::GerarTxId();
   if (ep.CriarCobranca(txid)) {
-    out.QrCode = QrDaCobranca(ep.CobVGerada, pixCD);
-    out.idLocation = std::to_string(ep.CobVGerada.loc.id);
-    out.Location = ep.CobVGerada.loc.location;
-    out.IdTX = txid;
+    out = ResultadoDaCobranca(ep.CobVGerada, txid, s.valor.original, s.chave, pixCD);
   } else {
     out.Problema = ep.Problema();
   }
   return out;
 }
 
-bool CancelarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobranca& cob,
-                                   TPIXProblema* problema) {
+bool CancelarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobranca& cob, TPIXProblema* problema,
+                                   int* codigoHttp) {
+  if (codigoHttp) *codigoHttp = 0;
   if (cob.QR_TXID.empty()) return true;
   TPixCD pixCD;
   TPSPItau psp;
@@ -194,6 +272,7 @@ bool CancelarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobranca&
   ep.CobVRevisada.status = stcREMOVIDA_PELO_USUARIO_RECEBEDOR;
   bool ok = ep.RevisarCobranca(cob.QR_TXID);
   if (!ok && problema) *problema = ep.Problema();
+  if (codigoHttp) *codigoHttp = ep.CodigoHttp();
   return ok;
 }
 
@@ -223,7 +302,7 @@ TDadosQrCode ObterCobrancaImediata(const TConfiguracaoPix& cfg, const TCobranca&
   s.calendario.expiracao = cob.TempoExpiracao;
   s.solicitacaoPagador.clear();
   s.devedor = DevedorDaCobranca(cob);
-  s.valor.original = pix::MoneyFromDouble(cob.ValorOriginal);
+  s.valor.original = ValorDaCobranca(cob.ValorOriginal);
   s.valor.modalidadeAlteracao = cob.AlterarValor;
   if (!cob.QR_TXID.empty()) {
     // The previous charge: its state must be known before another is made, so that no two
@@ -238,11 +317,18 @@ TDadosQrCode ObterCobrancaImediata(const TConfiguracaoPix& cfg, const TCobranca&
       return out;
     }
     const TPIXCobCompleta& atual = ep.CobCompleta;
+    // Another charge than the one asked for says nothing of the previous one's state.
+    if (lida && atual.txid != cob.QR_TXID) {
+      out.Divergencia = "o txid é " + Mostrar(atual.txid) + ", e não " + cob.QR_TXID;
+      out.Etapa = "Consulta da cobrança anterior " + cob.QR_TXID;
+      return out;
+    }
     if (lida && atual.status == stcATIVA) {
-      // The active charge serves only when it still asks for this value from this debtor;
-      // otherwise it is removed first (its QR is on the earlier slip).
-      if (pix::MoneyToText(atual.valor.original) == pix::MoneyToText(s.valor.original) &&
-          MesmoDevedor(atual.devedor, s.devedor))
+      // The active charge serves only when it still asks for this value from this debtor at the
+      // location its slip's QR leads to; otherwise it is removed first (its QR is on the earlier
+      // slip).
+      if (atual.valor.original == s.valor.original && MesmoDevedor(atual.devedor, s.devedor) &&
+          Trim(atual.loc.location) == Trim(cob.QR_LOCATION))
         out = RemontarQrCodeCobrancaAtiva(cfg, cob, pixCD);
       if (out.QrCode.empty()) {
         out = TDadosQrCode();
@@ -260,10 +346,7 @@ TDadosQrCode ObterCobrancaImediata(const TConfiguracaoPix& cfg, const TCobranca&
     out = TDadosQrCode();
     std::string txid = pix::GerarTxId();
     if (ep.CriarCobrancaImediata(txid)) {
-      out.QrCode = QrDaCobranca(ep.CobGerada, pixCD);
-      out.idLocation = std::to_string(ep.CobGerada.loc.id);
-      out.Location = ep.CobGerada.loc.location;
-      out.IdTX = txid;
+      out = ResultadoDaCobranca(ep.CobGerada, txid, s.valor.original, s.chave, pixCD);
     } else {
       out.Problema = ep.Problema();
     }
@@ -281,6 +364,9 @@ bool ConsultarCobrancaImediataPix(const TConfiguracaoPix& cfg, const TCobranca& 
   TPixEndPointCob& ep = psp.epCob();
   bool ok = ep.ConsultarCobrancaImediata(cob.QR_TXID, 0);
   if (!ok && problema) *problema = ep.Problema();
+  if (ok && ep.CobCompleta.txid != cob.QR_TXID)
+    throw EPixRespostaException("Consulta da cobrança imediata " + cob.QR_TXID,
+                                "o txid é " + Mostrar(ep.CobCompleta.txid) + ", e não " + cob.QR_TXID);
   cobranca = ep.CobCompleta;
   pagamento.Valor = 0;
   pagamento.endToEndId.clear();
@@ -306,6 +392,8 @@ TDadosQrCode CriarLocationPix(const TConfiguracaoPix& cfg, const TCobranca&) {
   std::string txid = pix::GerarTxId();
   if (ep.CriarLocation(txid)) {
     const TPIXLocationCompleta& loc = ep.LocCompleta();
+    out.Divergencia = DivergenciaDaLocation(loc);
+    if (!out.Divergencia.empty()) return out;
     out.idLocation = std::to_string(loc.id);
     out.Location = loc.location;
     out.IdTX = loc.txId;
@@ -330,6 +418,14 @@ TDadosQrCode ConsultarLocationPix(const TConfiguracaoPix& cfg, const TCobranca& 
   ep.LocSolicitada().Clear();
   if (ep.ConsultarLocation(cob.QR_IDLOCATION)) {
     const TPIXLocationCompleta& loc = ep.LocCompleta();
+    // The location asked for, at the URL its slip's QR leads to.
+    if (static_cast<double>(loc.id) != NumeroLocation(cob.QR_IDLOCATION))
+      out.Divergencia = "a location é a " + std::to_string(loc.id) + ", e não a " + Trim(cob.QR_IDLOCATION);
+    else if (!Trim(cob.QR_LOCATION).empty() && loc.location != Trim(cob.QR_LOCATION))
+      out.Divergencia = "a location leva a " + Mostrar(loc.location) + ", e não a " + Trim(cob.QR_LOCATION);
+    else
+      out.Divergencia = DivergenciaDaLocation(loc);
+    if (!out.Divergencia.empty()) return out;
     if (!Trim(loc.txId).empty()) out.QrCode = pixCD.GerarQRCodeDinamico(loc.location);
     out.idLocation = std::to_string(loc.id);
     out.Location = loc.location;
@@ -370,17 +466,24 @@ TQrCodePIX& GerarCobrancaPix(TcbTitulo& titulo) {
   TConfiguracaoPix cfg;
   TCobranca cob;
   CopiarConfiguracao(titulo, cfg, cob, false);
-  if (BancoComPSP(cfg)) DevedorObrigatorio(cob);  // refused before the previous charge is touched
+  if (BancoComPSP(cfg)) {
+    // Refused before the previous charge is touched.
+    DevedorObrigatorio(cob);
+    ValorDaCobranca(cob.ValorOriginal);
+  }
   if (!cob.QR_TXID.empty() && BancoComPSP(cfg)) {
-    // The previous charge's id is kept until the PSP confirms its removal.
+    // The previous charge's id is kept until the PSP confirms its removal, or answers that it
+    // holds no charge under it (404: nothing there can be paid).
     TPIXProblema problema;
-    if (!CancelarCobrancaComVencimento(cfg, cob, &problema))
+    int codigo = 0;
+    if (!CancelarCobrancaComVencimento(cfg, cob, &problema, &codigo) && codigo != 404)
       throw EPixProblemaException("Remoção da cobrança anterior " + cob.QR_TXID, problema);
   }
   e.TXID.clear();
   cob.QR_TXID.clear();
   TDadosQrCode d = CriarCobrancaComVencimento(cfg, cob);
   CopiarResultado(d, q);
+  if (!d.Divergencia.empty()) throw EPixRespostaException("Cobrança com vencimento", d.Divergencia);
   if (!d.Problema.IsEmpty()) throw EPixProblemaException("Cobrança com vencimento", d.Problema);
   return q;
 }
@@ -395,12 +498,17 @@ TQrCodePIX& GerarCobrancaImediataPix(TcbTitulo& titulo) {
   TConfiguracaoPix cfg;
   TCobranca cob;
   CopiarConfiguracao(titulo, cfg, cob, true);
+  if (BancoComPSP(cfg)) ValorDaCobranca(cob.ValorOriginal);
   q.QrCode.clear();
   TDadosQrCode d = ObterCobrancaImediata(cfg, cob);
   // The previous id stays with the title while its charge may still be payable.
-  if (!d.Etapa.empty()) throw EPixProblemaException(d.Etapa, d.Problema);
+  if (!d.Etapa.empty()) {
+    if (!d.Divergencia.empty()) throw EPixRespostaException(d.Etapa, d.Divergencia);
+    throw EPixProblemaException(d.Etapa, d.Problema);
+  }
   e.TXID.clear();
   CopiarResultado(d, q);
+  if (!d.Divergencia.empty()) throw EPixRespostaException("Cobrança imediata", d.Divergencia);
   if (!d.Problema.IsEmpty()) throw EPixProblemaException("Cobrança imediata", d.Problema);
   return q;
 }
@@ -426,6 +534,7 @@ TQrCodePIX& GerarLocationPix(TcbTitulo& titulo) {
     e.TXID.clear();
     TDadosQrCode d = CriarLocationPix(cfg, cob);
     CopiarResultado(d, q);
+    if (!d.Divergencia.empty()) throw EPixRespostaException("Criação de location", d.Divergencia);
     if (!d.Problema.IsEmpty()) throw EPixProblemaException("Criação de location", d.Problema);
   }
   return q;
@@ -443,6 +552,7 @@ TQrCodePIX& ConsultarLocation(TcbTitulo& titulo) {
     e.TXID.clear();
     TDadosQrCode d = ConsultarLocationPix(cfg, cob);
     CopiarResultado(d, q);
+    if (!d.Divergencia.empty()) throw EPixRespostaException("Consulta de location", d.Divergencia);
     if (!d.Problema.IsEmpty()) throw EPixProblemaException("Consulta de location", d.Problema);
   }
   return q;
@@ -461,6 +571,7 @@ std::unique_ptr<TConsultaImediata> ConsultarCobrancaImediataTXId(TcbTitulo& titu
     e.TXID.clear();
     TDadosQrCode d = ConsultarLocationPix(cfg, cob);
     CopiarResultado(d, q);
+    if (!d.Divergencia.empty()) throw EPixRespostaException("Consulta de location", d.Divergencia);
     if (!d.Problema.IsEmpty()) throw EPixProblemaException("Consulta de location", d.Problema);
     result->ConsultaJson = d.IdTX;
   }

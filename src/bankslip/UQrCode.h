@@ -41,6 +41,9 @@ struct TDadosQrCode {
   std::string idLocation, Location, QrCode, IdTX;
   TPIXProblema Problema;  // filled when the PSP refused the request
   std::string Etapa;      // the request refused, when it was not the creation
+  // Filled when the PSP's answer is not what was asked: what differs, in words. Nothing of the
+  // answer is kept but the id of a charge the PSP holds (IdTX), so that it can be removed.
+  std::string Divergencia;
 };
 
 struct TDadosPagamento {
@@ -64,6 +67,16 @@ class EPixProblemaException : public EPixHttpException {
   TPIXProblema problema_;
 };
 
+// The PSP answered, but not with what was asked: another charge, value, key or location, or a
+// code the payer's app could not read. Nothing of the answer reaches the slip.
+class EPixRespostaException : public EPixHttpException {
+ public:
+  EPixRespostaException(const std::string& operacao, const std::string& divergencia)
+      : EPixHttpException(operacao +
+                          " recusada: a resposta do PSP não confere com o pedido: " + divergencia) {}
+  std::string ClassName() const override { return "EPixRespostaException"; }
+};
+
 class TConsultaImediata {
  public:
   TQrCodePIX QrCodePIX;
@@ -77,9 +90,10 @@ class TConsultaImediata {
 bool ConfigurarPixCD(const TConfiguracaoPix& cfg, TPixCD& pixCD, TPSPItau& psp);
 bool ConfigurarPixCDLoc(const TConfiguracaoPix& cfg, TPixCDLoc& pixCD, TPixCDPSPItau& psp);
 TDadosQrCode CriarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobranca& cob);
-// True when the previous charge is removed (or there is none); problema tells why not.
+// True when the previous charge is removed (or there is none); problema tells why not, and
+// codigoHttp the PSP's status (0: no answer).
 bool CancelarCobrancaComVencimento(const TConfiguracaoPix& cfg, const TCobranca& cob,
-                                   TPIXProblema* problema = nullptr);
+                                   TPIXProblema* problema = nullptr, int* codigoHttp = nullptr);
 TDadosQrCode ObterCobrancaImediata(const TConfiguracaoPix& cfg, const TCobranca& cob);
 TDadosQrCode RemontarQrCodeCobrancaAtiva(const TConfiguracaoPix& cfg, const TCobranca& cob, TPixCD& pixCD);
 bool ConsultarCobrancaImediataPix(const TConfiguracaoPix& cfg, const TCobranca& cob,
@@ -88,6 +102,14 @@ bool ConsultarCobrancaImediataPix(const TConfiguracaoPix& cfg, const TCobranca& 
 TDadosQrCode CriarLocationPix(const TConfiguracaoPix& cfg, const TCobranca& cob);
 TDadosQrCode ConsultarLocationPix(const TConfiguracaoPix& cfg, const TCobranca& cob);
 TDadosQrCode MontarQrCodeLocation(const TConfiguracaoPix& cfg, const TCobranca& cob);
+
+// What in a created charge, as the PSP answered it, differs from the request, in words; empty when
+// it is the charge asked for (txid, value and key) at a location of its own, and its
+// copy-and-paste code, when given, is a BR Code of that location and value.
+std::string DivergenciaDaCobranca(const TPIXCobCompleta& cobranca, const std::string& txid, pix::Money valor,
+                                  const std::string& chave);
+std::string DivergenciaDaCobranca(const TPIXCobVCompleta& cobranca, const std::string& txid, pix::Money valor,
+                                  const std::string& chave);
 
 // The debtor of a charge from the payer's name and document; raises when a name has no digits.
 TPIXDevedor DevedorDaCobranca(const TCobranca& cob);

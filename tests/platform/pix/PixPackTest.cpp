@@ -408,6 +408,7 @@ TEST(BRCodeFields, DynamicCodeLocationIsAnHttpsLocationOfAHost) {
       {"psp..example/qr", "URL do Payload sem um servidor válido: psp..example/qr"},
       {"usuario@psp.example/qr", "URL do Payload sem um servidor válido: usuario@psp.example/qr"},
       {"psp.example:porta/qr", "URL do Payload sem um servidor válido: psp.example:porta/qr"},
+      {"psp.example/pagamento-ção", "URL do Payload tem caractere fora do ASCII: psp.example/pagamento-ção"},
   };
   for (const auto& [url, message] : refused) {
     d.URL = url;
@@ -418,6 +419,45 @@ TEST(BRCodeFields, DynamicCodeLocationIsAnHttpsLocationOfAHost) {
       EXPECT_EQ(x.Message(), message);
     }
   }
+}
+
+// A code read from elsewhere (a PSP's copy-and-paste) is valid only in printable ASCII and with
+// a payload location a payer's app may follow, whatever its CRC says; the additional information
+// of a static code goes without accents, as the name does.
+TEST(BRCodeFields, TheValidatorReadsPrintableAsciiAndSoundLocations) {
+  auto fechar = [](const std::string& corpo) { return corpo + "6304" + Crc16Hex(corpo + "6304"); };
+  const std::string fim =
+      "52040000530398658"
+      "02BR5913Fulano de Tal6008BRASILIA62070503***";
+  const std::pair<std::string, std::string> cases[] = {
+      {fechar("000201"
+              "26360014br.gov.bcb.pix0114+5561999999999" +
+              fim),
+       ""},
+      {fechar("000201"
+              "26360014br.gov.bcb.pix0114+5561999999999" +
+              fim + "\x07"),
+       "Caractere inválido na posição 108 (só ASCII imprimível)"},
+      {fechar("000201"
+              "26360014br.gov.bcb.pix0114+55619999999\xc3\xa1" +
+              fim),
+       "Caractere inválido na posição 45 (só ASCII imprimível)"},
+      {fechar("000201"
+              "010212"
+              "26440014br.gov.bcb.pix2522https://psp.example/qr" +
+              fim),
+       "URL do Payload vai sem o esquema (o https:// fica implícito): https://psp.example/qr"},
+  };
+  for (const auto& [code, why] : cases) EXPECT_EQ(ValidarBRCode(code), why) << code;
+
+  TPIXQRCodeEstatico e;
+  e.NomeRecebedor = "Frigorifico";
+  e.CidadeRecebedor = "Goiania";
+  e.ChavePix = "12345678909";
+  e.infoAdicional = " Ação nº 5 ";
+  const std::string code = e.QRCode();
+  EXPECT_EQ(ValidarBRCode(code), "");
+  EXPECT_EQ(CampoBRCode(code, "26.02"), "Acao n 5");
 }
 
 }  // namespace

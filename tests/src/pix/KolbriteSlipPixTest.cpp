@@ -106,6 +106,8 @@ TEST_F(KolbriteSlipPix, RunsATitlesChargeAgainstThePsp) {
   s = RunSlip({"pix", QString::fromStdString(file), "--psp", psp, "--ca", ca});
   EXPECT_EQ(s.status, 1);
   EXPECT_NE(s.err.find("Erro HTTP: 401"), std::string::npos) << s.err;
+  EXPECT_NE(s.err.find("(resposta do PSP: Acesso Negado - Credenciais inválidas)"), std::string::npos)
+      << s.err;
   s = RunSlip({"pix", QString::fromStdString(file), "--psp", psp}, secret);
   EXPECT_EQ(s.status, 1);
   s = RunSlip({"pix", QString::fromStdString(file), "--psp", "http://127.0.0.1:1"}, secret);

@@ -126,7 +126,7 @@ TEST_F(PixItau, CertificateRequestGoesWithoutTheCertificateAndRenewalWithIt) {
     FAIL();
   } catch (const EPixHttpException& e) {
     EXPECT_EQ(e.Message(), "Erro HTTP: 400, Metodo: POST, URL: https://" + prod().HostPort() +
-                               "/seguranca/v1/certificado/solicitacao");
+                               "/seguranca/v1/certificado/solicitacao (resposta do PSP: x)");
   }
 }
 

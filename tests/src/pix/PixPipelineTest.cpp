@@ -91,7 +91,8 @@ TEST_F(PixPipeline, WithoutClientCertificateTheProviderRefuses) {
     FAIL();
   } catch (const EPixHttpException& e) {
     EXPECT_EQ(e.Message(),
-              "Erro HTTP: 403, Metodo: POST, URL: https://" + prod().HostPort() + "/as/token.oauth2");
+              "Erro HTTP: 403, Metodo: POST, URL: https://" + prod().HostPort() +
+                  "/as/token.oauth2 (resposta do PSP: Acesso Negado - Certificado do cliente exigido)");
   }
   EXPECT_FALSE(c.psp.Autenticado());
 }
@@ -489,9 +490,38 @@ TEST_F(PixPipeline, ClientIdChangesEndTheAuthentication) {
     c.psp.PrepararHTTP();
     FAIL();
   } catch (const EPixHttpException& e) {
-    EXPECT_EQ(e.Message().substr(0, 15), "Erro HTTP: 401,");
+    // The token service's refusal in its own words.
+    EXPECT_EQ(e.Message(), "Erro HTTP: 401, Metodo: POST, URL: https://" + prod().HostPort() +
+                               "/as/token.oauth2 (resposta do PSP: Acesso Negado - Credenciais inválidas)");
   }
   EXPECT_FALSE(c.psp.Autenticado());
+}
+
+// A refused token request says why in the PSP's words, whatever the shape of its answer: an
+// OAuth error, an HTML page on one line, a body that echoes the secret (hidden).
+TEST_F(PixPipeline, ARefusedTokenRequestShowsThePspsText) {
+  struct Case {
+    int status;
+    std::string body, contentType, says;
+  } cases[] = {
+      {401, R"({"error":"invalid_client","error_description":"Client authentication failed"})",
+       "application/json", "invalid_client - Client authentication failed"},
+      {403, "<html>\r\n<body>Forbidden\x1b[2J</body>\n</html>", "text/html",
+       "<html> <body>Forbidden [2J</body> </html>"},
+      {400, "grant_type=client_credentials&client_secret=segredo-de-teste", "text/plain",
+       "grant_type=client_credentials&client_secret=***"},
+  };
+  for (const Case& k : cases) {
+    Cliente c(ambProducao);
+    prod().Enqueue({"/as/token", k.status, k.body, k.contentType, {}, 0});
+    try {
+      c.psp.PrepararHTTP();
+      ADD_FAILURE() << k.body;
+    } catch (const EPixHttpException& e) {
+      EXPECT_EQ(e.Message(), "Erro HTTP: " + std::to_string(k.status) + ", Metodo: POST, URL: https://" +
+                                 prod().HostPort() + "/as/token.oauth2 (resposta do PSP: " + k.says + ")");
+    }
+  }
 }
 
 // Logs ----------------------------------------------------------------------------------------

@@ -449,6 +449,235 @@ TEST_F(PixTitulo, ImmediateChargeConsultationGivesThePayment) {
   ExpectValidDynamicQr(c->QRCodePix());  // the title's own result outlives the consultation
 }
 
+// What the PSP answers for a created charge, one field altered at a time: the txid, value and
+// key asked for, a location of its own, a copy-and-paste code that is a BR Code of that location
+// and value (garbage, control characters with CRC 0000, a static code of the key, a code of
+// another location or value are not).
+TEST(PixResposta, ACreatedChargeIsTheOneAskedFor) {
+  const std::string txid = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  const std::string loc = "psp.example/qr/v2/cobv/abc";
+  auto dinamico = [](const std::string& url, pix::Money valor) {
+    pix::TPIXQRCodeDinamico qr;
+    qr.NomeRecebedor = "Frigorifico";
+    qr.CidadeRecebedor = "Sao Paulo";
+    qr.URL = url;
+    qr.Valor = valor;
+    return qr.QRCode();
+  };
+  pix::TPIXQRCodeEstatico estatico;
+  estatico.NomeRecebedor = "Frigorifico";
+  estatico.CidadeRecebedor = "Sao Paulo";
+  estatico.ChavePix = "12345678909";
+  estatico.Valor = 1500000;
+  struct Case {
+    const char* what;
+    std::function<void(TPIXCobVCompleta&)> change;
+    std::string says;
+  } cases[] = {
+      {"as asked", [](TPIXCobVCompleta&) {}, ""},
+      {"its own code", [&](TPIXCobVCompleta& c) { c.pixCopiaECola = dinamico(loc, 0); }, ""},
+      {"its own code with its value", [&](TPIXCobVCompleta& c) { c.pixCopiaECola = dinamico(loc, 1500000); },
+       ""},
+      {"txid", [](TPIXCobVCompleta& c) { c.txid = "OUTRO"; }, R"(o txid é "OUTRO", e não )" + txid},
+      {"value", [](TPIXCobVCompleta& c) { c.valor.original = 150000; },
+       "o valor original é 15.00, e não 150.00"},
+      {"value of a fraction of a cent", [](TPIXCobVCompleta& c) { c.valor.original = 1500001; },
+       "o valor original é 150.0001, e não 150.00"},
+      {"key", [](TPIXCobVCompleta& c) { c.chave = "outra@chave.com.br"; },
+       R"(a chave é "outra@chave.com.br", e não 12345678909)"},
+      {"location number", [](TPIXCobVCompleta& c) { c.loc.id = 0; }, "a location não tem número (0)"},
+      {"location with a scheme", [](TPIXCobVCompleta& c) { c.loc.location = "https://psp.example/qr"; },
+       R"(a location "https://psp.example/qr" não serve: URL do Payload vai sem o esquema (o https:// fica )"
+       "implícito): https://psp.example/qr"},
+      {"garbage", [](TPIXCobVCompleta& c) { c.pixCopiaECola = "lixo"; },
+       "o copia e cola não é um BR Code válido: BR Code mal formado"},
+      {"control characters and CRC 0000",
+       [](TPIXCobVCompleta& c) {
+         c.pixCopiaECola =
+             "000201\x07"
+             "63040000";
+       },
+       "o copia e cola não é um BR Code válido: Caractere inválido na posição 7 (só ASCII imprimível)"},
+      {"static code of the key", [&](TPIXCobVCompleta& c) { c.pixCopiaECola = estatico.QRCode(); },
+       "o copia e cola é um código estático da chave 12345678909, e não o da location da cobrança"},
+      {"code of another location",
+       [&](TPIXCobVCompleta& c) { c.pixCopiaECola = dinamico("outro.psp.example/qr/v2/abc", 0); },
+       R"(o copia e cola leva à location "outro.psp.example/qr/v2/abc", e não a )" + loc},
+      {"code of another value", [&](TPIXCobVCompleta& c) { c.pixCopiaECola = dinamico(loc, 150000); },
+       "o copia e cola leva o valor 15.00, e não 150.00"},
+  };
+  for (const Case& k : cases) {
+    TPIXCobVCompleta c;
+    c.txid = txid;
+    c.valor.original = 1500000;
+    c.chave = "12345678909";
+    c.loc.id = 7;
+    c.loc.location = loc;
+    k.change(c);
+    EXPECT_EQ(DivergenciaDaCobranca(c, txid, 1500000, "12345678909"), k.says) << k.what;
+  }
+}
+
+// Every road checks the PSP's answer before it is used, through a PSP that alters one field: an
+// immediate charge and one with due date, a new location, the consultation of a location, of
+// the previous charge and of a payment. What differs is named; the title keeps only the id of a
+// charge the PSP holds (so that it can be removed), and no code.
+TEST_F(PixTitulo, EveryAnswerOfThePspIsTheOneAskedForOrRefused) {
+  const std::string prefixo = " recusada: a resposta do PSP não confere com o pedido: ";
+  auto mensagem = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const EPixRespostaException& e) {
+      return e.Message();
+    }
+    return std::string("(no exception)");
+  };
+  auto t = Titulo();
+  prod().EnqueueTamper("/cob/", "PUT", [](const std::string& b) {
+    return sim::WithJsonMember(b, "valor.original", R"("15.00")");
+  });
+  EXPECT_EQ(mensagem([&] { GerarCobrancaImediataPix(*t); }),
+            "Cobrança imediata" + prefixo + "o valor original é 15.00, e não 150.00");
+  const TQrCodePIX& recusada = t->QRCodePix();
+  ASSERT_EQ(recusada.IdTX.size(), 32u);
+  EXPECT_NE(prod().CobrancaJson(recusada.IdTX), "");  // the charge the PSP holds
+  EXPECT_EQ(recusada.QrCode + recusada.Location + recusada.idLocation, "");
+
+  t = Titulo();
+  prod().EnqueueTamper("/cob/", "PUT", [](const std::string& b) {
+    return sim::WithJsonMember(b, "pixCopiaECola", R"("000201\u000763040000")");
+  });
+  EXPECT_EQ(
+      mensagem([&] { GerarCobrancaImediataPix(*t); }),
+      "Cobrança imediata" + prefixo +
+          "o copia e cola não é um BR Code válido: Caractere inválido na posição 7 (só ASCII imprimível)");
+  EXPECT_EQ(t->QRCodePix().QrCode, "");
+
+  // The PSP's own code of the charge, sound, is the slip's QR.
+  t = Titulo();
+  std::string given;
+  prod().EnqueueTamper("/cob/", "PUT", [&](const std::string& b) {
+    pix::TPIXQRCodeDinamico qr;
+    qr.NomeRecebedor = "Frigorifico";
+    qr.CidadeRecebedor = "Sao Paulo";
+    qr.URL = net::JsonValue::Parse(b).Find("loc")->Find("location")->AsString();
+    given = qr.QRCode();
+    return sim::WithJsonMember(b, "pixCopiaECola", net::JsonValue(given).ToString());
+  });
+  const TQrCodePIX cob = GerarCobrancaImediataPix(*t);
+  EXPECT_EQ(cob.QrCode, given);
+
+  t = Titulo();
+  prod().EnqueueTamper("/cobv/", "PUT", [](const std::string& b) {
+    return sim::WithJsonMember(b, "valor.original", R"("1500.00")");
+  });
+  EXPECT_EQ(mensagem([&] { GerarCobrancaPix(*t); }),
+            "Cobrança com vencimento" + prefixo + "o valor original é 1500.00, e não 150.00");
+
+  t = Titulo();
+  prod().EnqueueTamper("/loc", "POST",
+                       [](const std::string& b) { return sim::WithJsonMember(b, "id", "-4"); });
+  EXPECT_EQ(mensagem([&] { GerarLocationPix(*t); }),
+            "Criação de location" + prefixo + "a location não tem número (-4)");
+  EXPECT_EQ(t->QRCodePix().idLocation, "");
+
+  t = Titulo();
+  t->EmissaoQrCode().idLocation = cob.idLocation;
+  t->EmissaoQrCode().Location = cob.Location;
+  prod().EnqueueTamper("/loc/", "GET", [](const std::string& b) {
+    return sim::WithJsonMember(b, "location", R"("outro.psp.example/qr/v2/abc")");
+  });
+  EXPECT_EQ(mensagem([&] { ConsultarLocation(*t); }),
+            "Consulta de location" + prefixo +
+                R"(a location leva a "outro.psp.example/qr/v2/abc", e não a )" + cob.Location);
+  EXPECT_EQ(t->QRCodePix().QrCode, "");
+
+  auto outra = [](const std::string& b) {
+    return sim::WithJsonMember(b, "txid", R"("OUTRO000000000000000000000000")");
+  };
+  const std::string txid = R"(o txid é "OUTRO000000000000000000000000", e não )" + cob.IdTX;
+  t = Titulo();
+  t->EmissaoQrCode().TXID = cob.IdTX;
+  t->EmissaoQrCode().idLocation = cob.idLocation;
+  t->EmissaoQrCode().Location = cob.Location;
+  prod().ClearRequests();
+  prod().EnqueueTamper("/cob/", "GET", outra);
+  EXPECT_EQ(mensagem([&] { GerarCobrancaImediataPix(*t); }),
+            "Consulta da cobrança anterior " + cob.IdTX + prefixo + txid);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"GET /cob/" + cob.IdTX});  // nothing removed nor made
+  EXPECT_EQ(t->EmissaoQrCode().TXID, cob.IdTX);
+
+  t = Titulo();
+  t->QRCodePix().IdTX = cob.IdTX;
+  prod().EnqueueTamper("/cob/", "GET", outra);
+  EXPECT_EQ(mensagem([&] { ConsultarCobrancaImediataTXId(*t); }),
+            "Consulta da cobrança imediata " + cob.IdTX + prefixo + txid);
+}
+
+// A charge of no value, or of a fraction of a cent, is refused before any request: the previous
+// charge is not touched.
+TEST_F(PixTitulo, AChargeOfNoValueOrOfAFractionOfACentIsRefusedBeforeAnyRequest) {
+  const std::pair<double, std::string> values[] = {
+      {0, "O valor da cobrança PIX (0) deve ser maior que zero"},
+      {-10, "O valor da cobrança PIX (-10) deve ser maior que zero"},
+      {1.005, "O valor da cobrança PIX (1.005) tem mais de duas casas decimais: a cobrança leva centavos"},
+  };
+  for (const auto& [valor, says] : values) {
+    for (auto op : {&GerarCobrancaImediataPix, &GerarCobrancaPix}) {
+      auto t = Titulo();
+      t->EmissaoQrCode().ValorOriginal = valor;
+      t->EmissaoQrCode().TXID = "ANTERIOR00000000000000000000000";
+      try {
+        op(*t);
+        ADD_FAILURE() << valor;
+      } catch (const EPixException& e) {
+        EXPECT_EQ(e.Message(), says);
+      }
+      EXPECT_EQ(t->EmissaoQrCode().TXID, "ANTERIOR00000000000000000000000");
+    }
+  }
+  EXPECT_TRUE(prod().Requests().empty());
+}
+
+// The previous charge with due date: a 404 to its removal says the PSP holds none under that id
+// (nothing there can be paid), so the new one is made; a 500 or no answer in time leaves its
+// state unknown and stops, the id kept and nothing made.
+TEST_F(PixTitulo, ADueDateChargeGoneAtThePspGivesWayAndAnUnknownStateStops) {
+  auto t = Titulo();
+  t->EmissaoQrCode().TXID = "NAOEXISTE0000000000000000000000";
+  TQrCodePIX q = GerarCobrancaPix(*t);
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"PATCH /cobv/NAOEXISTE0000000000000000000000", "PUT /cobv/" + q.IdTX}));
+  EXPECT_EQ(pix::ValidarBRCode(q.QrCode), "");
+  EXPECT_EQ(t->EmissaoQrCode().TXID, "");
+
+  struct Case {
+    const char* what;
+    sim::PixScriptedReply reply;
+    int timeOut;
+  } cases[] = {
+      {"500",
+       {"/cobv/", 500, R"({"title":"Erro interno","status":500})", "application/problem+json", {}, 0},
+       120000},
+      // The limit of the whole operation is short and the answer later still: whatever the
+      // machine's speed, nothing arrives in time.
+      {"time-out", {"/cobv/", 200, "{}", "application/json", {}, 2500}, 800},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    t = Titulo();
+    t->EmissaoQrCode().TXID = q.IdTX;
+    t->EmissaoQrCode().TimeOut = k.timeOut;
+    prod().ClearRequests();
+    prod().Enqueue(k.reply, "PATCH");
+    EXPECT_THROW(GerarCobrancaPix(*t), EPixHttpException);
+    EXPECT_EQ(t->EmissaoQrCode().TXID, q.IdTX);
+    for (const std::string& c : Calls()) EXPECT_EQ(c.rfind("PUT ", 0), std::string::npos) << c;
+  }
+  prod().ClearScript();
+  EXPECT_NE(prod().CobrancaVJson(q.IdTX).find("\"status\":\"ATIVA\""), std::string::npos);
+}
+
 TEST_F(PixTitulo, OnlyBank341HasAProvider) {
   auto t = Titulo();
   t->EmissaoQrCode().CodigoBanco = 341.5;
