@@ -21,8 +21,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -166,15 +164,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   std::unique_ptr<QCoreApplication> app =
       grafico ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
-  const int status = Comando(a);
-  // After a PSP call the TLS and network libraries' own exit-time clean-up can race with each
-  // other (seen as an occasional double free once the answer was printed). The call's work is
-  // done and its output is all in the streams: flush them and end without those handlers.
-  if (!a.empty() && a[0] == "pix") {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(status);
-  }
-  return status;
+  return Comando(a);
 }

@@ -3,6 +3,7 @@
 // made, so that a process that never talks HTTP never loads them.
 #include "net/HttpClient.h"
 
+#include <openssl/crypto.h>
 #include <openssl/provider.h>
 #include <strings.h>
 #include <QBuffer>
@@ -29,6 +30,14 @@
 namespace net {
 
 namespace {
+
+// OpenSSL frees its global state in an exit handler of its own, while a thread that did TLS work
+// (the request's, or Qt's network thread) may still be releasing its per-thread state: those
+// threads are detached, and their last step, after Qt reports them finished, runs at any time
+// during the process's exit, on memory the handler has freed. Asked before any other use of
+// OpenSSL in the process (this module and the key module load before Qt's TLS backend, and
+// nothing else of the process links it), OpenSSL keeps its state until the process is gone.
+const bool kOpenSslKeptUntilExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 // The jar of one call, loaded from and saved back to the client's cookies.
 class CookieJar : public QNetworkCookieJar {

@@ -1,6 +1,7 @@
 // The OpenSSL work of pix::TOpenSSLUtils, a module of its own: kb_pix loads it (and OpenSSL with
 // it) on the first key or certificate read, so that a process that reads none never loads them.
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
@@ -15,6 +16,10 @@
 #include "pix/PixUtil.h"
 
 namespace {
+
+// No exit handler frees OpenSSL's state under a thread still ending (see the HTTP transport
+// module, which asks the same): whichever module loads first asks it before any other use.
+const bool kOpenSslKeptUntilExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 struct Key {
   EVP_PKEY* pkey = nullptr;

@@ -20,7 +20,9 @@ Saida RunSlip(const QStringList& args, const QStringList& extraEnv = {}) {
   p.setProcessEnvironment(e);
   p.start(QString(KB_BINARY_DIR) + "/bin/kolbrite-slip", args);
   p.waitForFinished(60000);
-  return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+  // A crash at exit (a signal) is no status of the program's.
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
+          p.readAllStandardError().toStdString()};
 }
 
 TEST(KolbriteSlipBrCode, StaticAndDynamicPayloadsAndRefusals) {
