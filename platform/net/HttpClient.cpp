@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <mutex>
+#include <regex>
 
 #include "forms/core/Folders.h"
 
@@ -44,7 +45,8 @@ const TransportModule& Transport() {
         dlsym(h, "kb_http_exchange"));
   });
   if (!m.make || !m.free || !m.addTrustedCas || !m.mayCarryCredentials || !m.exchange)
-    throw ENetworkError("The HTTP transport module libkb_net_transport.so is missing", 0);
+    throw ENetworkError("The HTTP transport module libkb_net_transport.so is missing", 0,
+                        NetworkFailure::NotSent);
   return m;
 }
 
@@ -67,13 +69,26 @@ bool MayCarryCredentials(const std::string& url) {
   return Transport().mayCarryCredentials(&url);
 }
 
+std::string WithoutUserInfo(const std::string& text) {
+  // A scheme's "://", then the authority's user information: up to its last "@" before the path,
+  // query, fragment or a blank (a password may hold an "@" of its own).
+  static const std::regex userInfo(R"(([A-Za-z][A-Za-z0-9+.-]*://)[^/?#\s]*@)");
+  return std::regex_replace(text, userInfo, "$1");
+}
+
 HttpResponse HttpClient::Exchange(const HttpRequest& request) {
-  if (!QCoreApplication::instance()) throw ENetworkError("HTTP client used without an application object", 0);
+  if (!QCoreApplication::instance())
+    throw ENetworkError("HTTP client used without an application object", 0, NetworkFailure::NotSent);
   if (request.basicAuth && !MayCarryCredentials(request.url))
-    throw ENetworkError("Basic authentication is sent only over HTTPS (or to this machine): " + request.url,
-                        0);
+    throw ENetworkError(
+        "A autenticação básica só é enviada por HTTPS (ou a esta máquina): " + WithoutUserInfo(request.url),
+        0, NetworkFailure::NotSent);
   HttpResponse response;
-  Transport().exchange(state_->transport, &request, timeoutMs_, &response);
+  try {
+    Transport().exchange(state_->transport, &request, timeoutMs_, &response);
+  } catch (const ENetworkError& e) {
+    throw ENetworkError(WithoutUserInfo(e.Message()), e.Code(), e.Failure());
+  }
   return response;
 }
 

@@ -60,13 +60,18 @@ struct HttpResponse {
 
 // What kept a request from its reply: no connection (refused, time-out, host not found, closed),
 // the server's certificate not trusted, the client's certificate refused by the server, or the
-// client's certificate or key unreadable, or a reply longer than the request allows.
+// client's certificate or key unreadable, a reply longer than the request allows, the request
+// refused by this client before anything was sent (its settings forbid it), or a reply that began
+// (its status line came) but did not arrive whole (cut inside its body, a network error after
+// the status line): the server may have taken the request.
 enum class NetworkFailure {
   Connection,
   ServerCertificate,
   ClientCertificate,
   ClientCredentials,
-  ReplyTooLong
+  ReplyTooLong,
+  NotSent,
+  ReplyCut
 };
 
 // Failure to reach the server or to get its reply: refused connection, time-out, TLS failure...
@@ -104,6 +109,10 @@ class EHttpError : public forms::Exception {
 // Whether a request to the URL may carry credentials: HTTPS, or plain HTTP to this machine.
 bool MayCarryCredentials(const std::string& url);
 
+// The text with the user information (user:password@) taken out of every URL in it, for
+// messages and logs.
+std::string WithoutUserInfo(const std::string& text);
+
 class HttpClient {
  public:
   static constexpr int kDefaultTimeoutMs = 30000;
@@ -123,7 +132,8 @@ class HttpClient {
 
   // Sends the request and waits for the whole reply. Cookies the server sets are kept for the
   // next calls of this client. Redirects are not followed (a 3xx reply is an HTTP error).
-  // Raises EHttpError for a reply outside 2xx, ENetworkError when no reply arrives.
+  // Raises EHttpError for a reply outside 2xx, ENetworkError when no whole reply arrives (or
+  // nothing was sent: NetworkFailure::NotSent). No message carries the URL's user information.
   HttpResponse Send(const HttpRequest& request);
   // The same exchange, but any reply is returned whatever its status; raises ENetworkError when
   // no reply arrives and forms::Exception when the TLS client credentials cannot be read.

@@ -648,6 +648,12 @@ std::string TPixCDPSP::FalhaDaConexao() const {
     case net::NetworkFailure::ReplyTooLong:
       what = "Resposta do servidor longa demais";
       break;
+    case net::NetworkFailure::NotSent:
+      what = "Envio recusado pela configuração";
+      break;
+    case net::NetworkFailure::ReplyCut:
+      what = "Resposta do servidor incompleta";
+      break;
     case net::NetworkFailure::Connection:
       break;
   }

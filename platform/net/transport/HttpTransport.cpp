@@ -222,9 +222,22 @@ class RequestThread : public QThread {
     }
 
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Qt's errors of the network and the proxy (1 to 199) and a broken protocol (a chunk that
+    // never came whole); the others only name an HTTP status the server sent (a 400 is "invalid
+    // operation", a 404 "content not found", a 503 "service unavailable").
+    const int erro = reply->error();
+    const bool falhaDeTransporte =
+        erro != QNetworkReply::NoError && (erro < 200 || erro == QNetworkReply::ProtocolFailure);
     if (tooLong) {
       outcome.failure = NetworkFailure::ReplyTooLong;
       outcome.error = "A resposta excede " + std::to_string(request_.maxResponseBytes) + " bytes";
+    } else if (!timedOut && status.isValid() && falhaDeTransporte) {
+      // The status line came, the rest did not: the body was cut short or the connection failed
+      // after the server began to answer (so it may have taken the request).
+      outcome.failure = NetworkFailure::ReplyCut;
+      outcome.error = "Resposta HTTP " + std::to_string(status.toInt()) + " incompleta (" +
+                      std::to_string(reply->bytesAvailable()) +
+                      " bytes recebidos): " + ToStd(reply->errorString());
     } else if (!timedOut && status.isValid()) {
       outcome.replied = true;
       outcome.response.status = status.toInt();

@@ -133,6 +133,75 @@ TEST_F(HttpClientTest, TimeOutEndsTheCall) {
   EXPECT_EQ(client.Send(Post("/slow", "{}")).body, "late");
 }
 
+// A reply whose status line came but whose body did not arrive whole is no reply: the server may
+// have taken the request. Cut inside a body of declared length, the exchange fails as a cut
+// reply; a body without a length ends where the connection closes, so it reads whole, and its
+// headers say that nothing declared its end. Cut inside its chunks, the transport fails it or
+// (its wait for the last chunk races the connection's close) gives the chunks that came.
+TEST_F(HttpClientTest, AReplyCutShortIsNoReply) {
+  enum Fim { Falha, Corpo, Qualquer };
+  const struct {
+    sim::ScriptedReply::Cut corte;
+    Fim fim;
+  } casos[] = {{sim::ScriptedReply::Cut::Length, Falha},
+               {sim::ScriptedReply::Cut::Chunked, Qualquer},
+               {sim::ScriptedReply::Cut::Close, Corpo}};
+  // Uncompressed, as the notification asks for its replies; a compressed body cut short fails too.
+  for (const auto& [c, identidade] :
+       {std::pair{casos[0], true}, {casos[1], true}, {casos[2], true}, {casos[0], false}}) {
+    SCOPED_TRACE(static_cast<int>(c.corte));
+    SCOPED_TRACE(identidade ? "uncompressed" : "compression allowed");
+    endpoint.Enqueue(sim::ScriptedReply::CutAfter(20, c.corte));
+    HttpRequest q = Post("/x", "{}");
+    if (identidade) q.headers.push_back({"Accept-Encoding", "identity"});
+    try {
+      const net::HttpResponse r = client.Exchange(q);
+      EXPECT_NE(c.fim, Falha) << r.status << " " << r.body;
+      EXPECT_EQ(r.status, 200);
+      EXPECT_EQ(r.body, sim::WebhookEndpoint::DefaultReply().body.substr(0, 20));
+      EXPECT_EQ(r.Header("Content-Length"), "");
+    } catch (const net::ENetworkError& e) {
+      EXPECT_NE(c.fim, Corpo) << e.Message();
+      EXPECT_EQ(e.Failure(), net::NetworkFailure::ReplyCut) << e.Message();
+      EXPECT_EQ(e.Message().rfind("Resposta HTTP 200 incompleta", 0), 0u) << e.Message();
+    }
+  }
+  // The next call on the same client is whole again.
+  EXPECT_EQ(client.Send(Post("/x", "{}")).body, sim::WebhookEndpoint::DefaultReply().body);
+}
+
+TEST_F(HttpClientTest, NoMessageCarriesTheUserInformationOfAUrl) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"http://user:pw@host/x", "http://host/x"},
+      {"https://kolbrite:p@ss@api.example:8443/v1?a=b", "https://api.example:8443/v1?a=b"},
+      {"falhou em http://u@127.0.0.1/x e em https://a:b@c/d.",
+       "falhou em http://127.0.0.1/x e em https://c/d."},
+      {"http://host/path@x?mail=a@b", "http://host/path@x?mail=a@b"},
+      {"sem url: a@b", "sem url: a@b"},
+  };
+  for (const auto& [texto, limpo] : casos) EXPECT_EQ(net::WithoutUserInfo(texto), limpo) << texto;
+  // Refused before sending (plain HTTP to another machine), and a refused connection: neither
+  // message shows the password written in the URL.
+  HttpRequest r = Post("/x", "{}");
+  r.url = "http://kolbrite:segredo-na-url@endpoint.invalid/x";
+  try {
+    client.Send(r);
+    FAIL();
+  } catch (const net::ENetworkError& e) {
+    EXPECT_EQ(e.Failure(), net::NetworkFailure::NotSent);
+    EXPECT_EQ(e.Message(),
+              "A autenticação básica só é enviada por HTTPS (ou a esta máquina): http://endpoint.invalid/x");
+  }
+  r.url = "http://kolbrite:segredo-na-url@127.0.0.1:" + std::to_string(ClosedPort()) + "/x";
+  try {
+    client.Send(r);
+    FAIL();
+  } catch (const net::ENetworkError& e) {
+    EXPECT_EQ(e.Code(), 10061);
+    EXPECT_EQ(e.Message().find("segredo-na-url"), std::string::npos) << e.Message();
+  }
+}
+
 TEST_F(HttpClientTest, OtherNetworkErrorsHaveTheirOwnText) {
   HttpRequest r = Post("/x", "{}");
   r.url = "gopher://127.0.0.1/x";  // a scheme nobody speaks
@@ -166,7 +235,8 @@ TEST_F(HttpClientTest, CredentialsTravelOnlyOverHttpsOrToThisMachine) {
     FAIL();
   } catch (const net::ENetworkError& e) {
     EXPECT_EQ(e.Message(),
-              "Basic authentication is sent only over HTTPS (or to this machine): http://endpoint.invalid/x");
+              "A autenticação básica só é enviada por HTTPS (ou a esta máquina): http://endpoint.invalid/x");
+    EXPECT_EQ(e.Failure(), net::NetworkFailure::NotSent);
     EXPECT_EQ(e.Message().find("s3cr3t"), std::string::npos);
   }
   r.basicAuth = false;
