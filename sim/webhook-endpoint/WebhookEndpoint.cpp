@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -92,6 +93,34 @@ ScriptedReply ScriptedReply::Hang() {
   return r;
 }
 
+ScriptedReply ScriptedReply::CutAfter(size_t bytes, Cut how) {
+  ScriptedReply r = Accept();
+  r.cut = how;
+  r.cutAt = bytes;
+  return r;
+}
+
+ScriptedReply ScriptedReply::Gateway(int status) {
+  const std::string title = status == 504 ? "504 Gateway Time-out" : std::to_string(status) + " Bad Gateway";
+  return {status, "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1></body></html>",
+          0, false};
+}
+
+bool ScriptedReply::Takes() const {
+  if (hold || cut != Cut::None) return true;
+  if (status == 503 || (status >= 400 && status < 500)) return false;
+  if (status >= 200 && status < 300) {
+    try {
+      const net::JsonValue v = net::JsonValue::Parse(body);
+      const net::JsonValue* s = v.IsObject() ? v.Find("status") : nullptr;
+      return !s || s->Text() == "OK";
+    } catch (const std::exception&) {
+      return true;
+    }
+  }
+  return true;  // a gateway's 502 or 504, a 500: the service may have written it
+}
+
 ScriptedReply ScriptedReply::FromLine(const std::string& line) {
   ScriptedReply r;
   size_t pos = 0;
@@ -123,6 +152,15 @@ ScriptedReply ScriptedReply::FromLine(const std::string& line) {
   if (status == "refuse") return Refuse(rest());
   if (status == "unavailable") return Unavailable();
   if (status == "hang") return Hang();
+  if (status == "cut" || status == "cut-chunked" || status == "cut-close") {
+    const std::string bytes = word();
+    if (bytes.empty()) throw std::runtime_error("bad reply line (" + status + " BYTES expected): " + line);
+    return CutAfter(static_cast<size_t>(number(bytes)), status == "cut"           ? Cut::Length
+                                                        : status == "cut-chunked" ? Cut::Chunked
+                                                                                  : Cut::Close);
+  }
+  if (status == "bad-gateway") return Gateway(502);
+  if (status == "gateway-timeout") return Gateway(504);
   if (status == "slow") {
     const std::string delay = word();
     if (delay.empty()) throw std::runtime_error("bad reply line (slow DELAY_MS expected): " + line);
@@ -275,20 +313,39 @@ void WebhookEndpoint::Handle(const httplib::Request& req, httplib::Response& res
   rec.authorized =
       options_.user.empty() || (!auth.empty() && rec.user == options_.user && password == options_.password);
 
+  // The document's key and operation, for a service that refuses what it already took.
+  std::string id, operacao;
+  if (options_.refuseDuplicates) {
+    try {
+      const net::JsonValue doc = net::JsonValue::Parse(req.body);
+      if (const net::JsonValue* v = doc.IsObject() ? doc.Find("id_integracao") : nullptr) id = v->ToString();
+      if (const net::JsonValue* v = doc.IsObject() ? doc.Find("operacao") : nullptr) operacao = v->Text();
+    } catch (const std::exception&) {
+    }
+  }
   ScriptedReply reply;
+  unsigned releases = 0;
   std::function<void(const RecordedRequest&)> recorder;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     requests_.push_back(rec);
     recorder = recorder_;
-    if (rec.authorized) {
+    const auto tomada = id.empty() ? taken_.end() : taken_.find(id);
+    if (!rec.authorized) {
+    } else if (tomada != taken_.end() && tomada->second == operacao) {
+      reply = ScriptedReply::Refuse("recebimento " + id +
+                                    (operacao == "delete" ? " ja excluido" : " ja cadastrado"));
+    } else {
       if (!script_.empty()) {
         reply = std::move(script_.front());
         script_.pop_front();
       } else {
         reply = default_;
       }
+      if (!id.empty() && reply.Takes()) taken_[id] = operacao;
     }
+    // A release from here on answers this request, even one that comes before it waits.
+    releases = releases_;
   }
   if (recorder) recorder(rec);
   if (!rec.authorized) {
@@ -298,10 +355,10 @@ void WebhookEndpoint::Handle(const httplib::Request& req, httplib::Response& res
   }
   while (reply.hold) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const unsigned releases = releases_;
     ++held_;
     heldChanged_.notify_all();
     stopped_.wait(lock, [&] { return stopping_ || releases_ != releases; });
+    releases = releases_;
     --held_;
     heldChanged_.notify_all();
     if (stopping_) {
@@ -316,7 +373,37 @@ void WebhookEndpoint::Handle(const httplib::Request& req, httplib::Response& res
     stopped_.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping_; });
   }
   res.status = reply.status;
-  if (!reply.body.empty()) res.set_content(reply.body, "application/json");
+  const std::string tipo = reply.body.rfind("<html>", 0) == 0 ? "text/html" : "application/json";
+  if (reply.cut == ScriptedReply::Cut::None) {
+    if (!reply.body.empty()) res.set_content(reply.body, tipo);
+    return;
+  }
+  // Cut short: the first bytes, then the provider fails and the server drops the connection.
+  auto corpo = std::make_shared<std::string>(reply.body.substr(0, std::min(reply.cutAt, reply.body.size())));
+  switch (reply.cut) {
+    case ScriptedReply::Cut::Length:
+      res.set_content_provider(reply.body.size(), tipo,
+                               [corpo](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset >= corpo->size()) return false;
+                                 return sink.write(corpo->data() + offset, corpo->size() - offset);
+                               });
+      break;
+    case ScriptedReply::Cut::Chunked:
+      res.set_chunked_content_provider(tipo, [corpo](size_t offset, httplib::DataSink& sink) {
+        if (offset >= corpo->size()) return false;
+        return sink.write(corpo->data() + offset, corpo->size() - offset);
+      });
+      break;
+    case ScriptedReply::Cut::Close:
+      res.set_content_provider(tipo, [corpo](size_t offset, httplib::DataSink& sink) {
+        if (offset < corpo->size()) return sink.write(corpo->data() + offset, corpo->size() - offset);
+        sink.done();
+        return true;
+      });
+      break;
+    case ScriptedReply::Cut::None:
+      break;
+  }
 }
 
 TestCertificate MakeTestCertificate(const std::string& dir) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,12 +35,20 @@ struct RecordedRequest {
 };
 
 struct ScriptedReply {
+  // How a reply is cut short: not at all; after `cutAt` bytes of a body whose Content-Length is
+  // the whole body's; after `cutAt` bytes sent as one chunk, without the last chunk; or after
+  // `cutAt` bytes of a body without a length (the client reads it whole when the connection
+  // closes). Each cut closes the connection.
+  enum class Cut { None, Length, Chunked, Close };
+
   int status = 200;
   std::string body;
   int delayMs = 0;
   // Held: no reply until Release says what to answer (or Stop answers 503), as an endpoint that
   // hangs.
   bool hold = false;
+  Cut cut = Cut::None;
+  size_t cutAt = 0;
   // A line of a script, either "STATUS DELAY_MS BODY" (the body is the rest of the line, may be
   // empty) or one of the words:
   //   accept [DELAY_MS]     200 {"status":"OK","message":"Recebido"}
@@ -47,11 +56,23 @@ struct ScriptedReply {
   //   unavailable           503 {"status":"Erro","message":"Serviço indisponível"}
   //   slow DELAY_MS         accept after DELAY_MS
   //   hang                  held (above)
+  //   cut BYTES             the accept reply cut after BYTES of its body (Content-Length whole)
+  //   cut-chunked BYTES     the accept reply chunked, cut after BYTES (no last chunk)
+  //   cut-close BYTES       the accept reply without a length, cut after BYTES
+  //   bad-gateway           502 from a gateway before the service (an HTML page)
+  //   gateway-timeout       504 from a gateway whose service did not answer in time
   static ScriptedReply FromLine(const std::string& line);
   static ScriptedReply Accept(int delayMs = 0);
   static ScriptedReply Refuse(const std::string& message);
   static ScriptedReply Unavailable();
   static ScriptedReply Hang();
+  static ScriptedReply CutAfter(size_t bytes, Cut how = Cut::Length);
+  static ScriptedReply Gateway(int status);
+
+  // Whether a service that answers so has taken the call (written it before answering, or before
+  // the answer was lost on the way): anything but a refusal (4xx, 503, or a body whose status is
+  // not "OK").
+  bool Takes() const;
 };
 
 class WebhookEndpoint {
@@ -63,6 +84,10 @@ class WebhookEndpoint {
     std::string password;
     std::string certFile;  // both set: HTTPS
     std::string keyFile;
+    // A call repeating the operation last taken for its document's "id_integracao" is refused
+    // with {"status":"ERRO","message":"recebimento ID ja cadastrado"} (an undo: "... ja
+    // excluido"), as a service that keeps what it took does; no script reply is used for it.
+    bool refuseDuplicates = false;
   };
 
   WebhookEndpoint();
@@ -83,8 +108,8 @@ class WebhookEndpoint {
   void Enqueue(ScriptedReply reply);
   void SetDefaultReply(ScriptedReply reply);
 
-  // Answers every request held now with `reply` (a held reply holds them on) and returns how
-  // many it released.
+  // Answers every request held now with `reply` (a held reply holds them on), and a request
+  // received but not waiting yet as well, and returns how many were waiting.
   int Release(ScriptedReply reply);
   // Requests held now, waiting for Release.
   int Held() const;
@@ -116,6 +141,7 @@ class WebhookEndpoint {
   std::deque<ScriptedReply> script_;
   ScriptedReply default_;
   std::vector<RecordedRequest> requests_;
+  std::map<std::string, std::string> taken_;  // id_integracao -> the operation last taken
   std::function<void(const RecordedRequest&)> recorder_;
 };
 

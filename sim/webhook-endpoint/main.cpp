@@ -2,19 +2,24 @@
 //
 //   webhook-endpoint [--host H] [--port N] [--auth USER[:PASSWORD]] [--tls CERT KEY]
 //                    [--script FILE] [--reply "STATUS DELAY_MS BODY"]... [--record FILE]
-//                    [--control]
+//                    [--control] [--refuse-duplicates]
 //
 // Prints the port it listens on as the first line of standard output (--port 0, the default,
 // takes a free one), then records each request as one line of JSON (method, path, headers,
 // body; the secret of an Authorization header is never written) to --record FILE or to standard
 // output. Replies come from the script lines in order (a regular FILE, of at most 1 MiB, of
 // "STATUS DELAY_MS BODY" lines, '#' starts a comment, and --reply options after them); the last
-// one then answers every further request. Without a script: 200 {"status":"OK","message":"Recebido"}. A line
-// may also be one of the words accept [DELAY_MS], refuse [MESSAGE], unavailable (503), slow DELAY_MS and hang
-// (no reply until released).
+// one then answers every further request. Without a script: 200 {"status":"OK","message":"Recebido"}.
+// A line may also be one of the words accept [DELAY_MS], refuse [MESSAGE], unavailable (503),
+// slow DELAY_MS, hang (no reply until released), cut BYTES, cut-chunked BYTES and cut-close BYTES
+// (the accept reply cut short), bad-gateway (502) and gateway-timeout (504).
+// --refuse-duplicates refuses a document whose "id_integracao" repeats the operation last taken
+// for it ("recebimento ID ja cadastrado"), as a service that keeps what it took.
 // --control reads commands from standard input, one a line: "reply LINE" queues a reply,
 // "default LINE" sets the reply after the queue, "release LINE" answers the requests held now
-// with LINE. End of input ends the commands, not the program.
+// with LINE. End of input ends the commands, not the program. With --record FILE each command
+// is answered on standard output with a line "ok" once it took effect (or "error" when it was
+// refused), so that a driver knows the reply is queued before its request goes out.
 // --auth USER alone takes the password from the environment variable WEBHOOK_ENDPOINT_PASSWORD,
 // which keeps it off the command line. Runs until SIGINT or SIGTERM.
 #include <signal.h>
@@ -43,7 +48,7 @@ int Usage() {
   std::cerr
       << "usage: webhook-endpoint [--host H] [--port N] [--auth USER[:PASSWORD]] [--tls CERT KEY]\n"
          "                        [--script FILE] [--reply \"STATUS DELAY_MS BODY\"]... [--record FILE]\n"
-         "                        [--control]\n";
+         "                        [--control] [--refuse-duplicates]\n";
   return 2;
 }
 
@@ -93,6 +98,8 @@ int main(int argc, char** argv) {
         recordFile = next();
       } else if (a == "--control") {
         control = true;
+      } else if (a == "--refuse-duplicates") {
+        options.refuseDuplicates = true;
       } else {
         return Usage();
       }
@@ -142,24 +149,34 @@ int main(int argc, char** argv) {
   // Commands on standard input, read on a thread of their own until the input ends.
   std::thread commands;
   if (control) {
-    commands = std::thread([&endpoint] {
+    const bool acknowledge = !recordFile.empty();
+    commands = std::thread([&endpoint, &outMutex, acknowledge] {
       std::string line;
       while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t blank = line.find(' ');
         const std::string command = line.substr(0, blank);
         const std::string rest = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        if (command.empty()) continue;
+        bool done = true;
         try {
-          if (command == "reply")
+          if (command == "reply") {
             endpoint.Enqueue(sim::ScriptedReply::FromLine(rest));
-          else if (command == "default")
+          } else if (command == "default") {
             endpoint.SetDefaultReply(sim::ScriptedReply::FromLine(rest));
-          else if (command == "release")
+          } else if (command == "release") {
             endpoint.Release(sim::ScriptedReply::FromLine(rest));
-          else if (!command.empty())
+          } else {
+            done = false;
             std::cerr << "webhook-endpoint: unknown command " << command << "\n";
+          }
         } catch (const std::exception& e) {
+          done = false;
           std::cerr << "webhook-endpoint: " << e.what() << "\n";
+        }
+        if (acknowledge) {
+          std::lock_guard<std::mutex> lock(outMutex);
+          std::cout << (done ? "ok" : "error") << std::endl;
         }
       }
     });

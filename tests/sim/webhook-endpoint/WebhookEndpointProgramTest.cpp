@@ -151,4 +151,72 @@ TEST(WebhookEndpointProgram, ServesHttpsWithTheGivenCertificate) {
   EXPECT_TRUE(p.process.readAll().contains(R"("method":"POST","path":"/x")"));
 }
 
+// The words of a broken or gateway's answer, taken through the control input (each command
+// acknowledged before the request goes), and a service that refuses the duplicate of what it
+// took: the same operation of the same reception again, whatever the reply in line.
+TEST(WebhookEndpointProgram, CutRepliesGatewaysAndDuplicatesRefused) {
+  QTemporaryDir dir;
+  const QString record = dir.filePath("requests.jsonl");
+  Program p({"--control", "--record", record, "--refuse-duplicates"});
+  ASSERT_GT(p.port, 0);
+  const auto resposta = [&](const char* linha) {
+    p.process.write(QByteArray(linha) + "\n");
+    EXPECT_TRUE(p.process.waitForBytesWritten(60000));
+    while (!p.process.canReadLine())
+      if (!p.process.waitForReadyRead(60000)) return std::string("(none)");
+    return p.process.readLine().trimmed().toStdString();
+  };
+  const auto comando = [&](const char* linha) { EXPECT_EQ(resposta(linha), "ok") << linha; };
+  httplib::Client client("127.0.0.1", p.port);
+  client.set_read_timeout(120, 0);
+  const std::string aceita = sim::WebhookEndpoint::DefaultReply().body;
+  // Cut after 20 bytes: with its length declared, chunked, or delimited by the connection's end.
+  comando("reply cut 20");
+  auto r = client.Post("/r", "{}", "application/json");
+  EXPECT_FALSE(r) << "a body shorter than its length is no reply";
+  comando("reply cut-chunked 20");
+  r = client.Post("/r", "{}", "application/json");
+  EXPECT_FALSE(r) << "chunks without their last one are no reply";
+  comando("reply cut-close 20");
+  r = client.Post("/r", "{}", "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, aceita.substr(0, 20));
+  EXPECT_FALSE(r->has_header("Content-Length"));
+  comando("reply bad-gateway");
+  comando("reply gateway-timeout");
+  comando("reply cut 5");
+  for (int status : {502, 504}) {
+    r = client.Post("/r", "{}", "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, status);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "text/html");
+    EXPECT_NE(r->body.find(std::to_string(status)), std::string::npos) << r->body;
+  }
+  // The cut reply took the insert of reception 1 (the service may have written it before the
+  // connection broke): its repetition is refused, and so is the next one, while a delete of it
+  // and another reception's insert are taken.
+  const std::string insere = R"({"id_integracao":1,"operacao":"insert"})";
+  EXPECT_FALSE(client.Post("/r", insere, "application/json"));
+  comando("default accept");
+  for (const auto& [corpo, esperado] : std::vector<std::pair<std::string, std::string>>{
+           {insere, R"({"status":"ERRO","message":"recebimento 1 ja cadastrado"})"},
+           {insere, R"({"status":"ERRO","message":"recebimento 1 ja cadastrado"})"},
+           {R"({"id_integracao":2,"operacao":"insert"})", aceita},
+           {R"({"id_integracao":1,"operacao":"delete"})", aceita},
+           {R"({"id_integracao":1,"operacao":"delete"})",
+            R"({"status":"ERRO","message":"recebimento 1 ja excluido"})"},
+           {insere, aceita}}) {
+    r = client.Post("/r", corpo, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, esperado) << corpo;
+  }
+  EXPECT_EQ(resposta("reply nonsense"), "error");
+  EXPECT_EQ(p.Terminate(), 0);
+  QFile rec(record);
+  ASSERT_TRUE(rec.open(QIODevice::ReadOnly));
+  EXPECT_EQ(rec.readAll().trimmed().split('\n').size(), 12);
+}
+
 }  // namespace
