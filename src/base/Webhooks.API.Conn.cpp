@@ -9,6 +9,7 @@
 
 #include "base/U_AguardaIntegracao.h"
 #include "base/U_Datamodule_Library.h"
+#include "base/U_ErroSocket.h"
 #include "base/U_VESKA.h"
 #include "forms/core/SysUtils.h"
 
@@ -463,7 +464,10 @@ net::HttpRequest TConexao::MontaRequisicao(TTipoOperacao ATipo, const std::strin
   req.headers = {{"Content-Type", "application/json"},
                  {"Content-Encoding", "UTF-8"},
                  {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
-                 {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
+                 {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"},
+                 // The reply as sent, uncompressed: its Content-Length or chunks then tell whether
+                 // the body arrived whole.
+                 {"Accept-Encoding", "identity"}};
   req.basicAuth = true;
   req.user = TDadosAPI.FieldByName("usuario").AsString();
   req.password = SenhaEndpoint(TDadosAPI.FieldByName("nome").AsString());
@@ -648,33 +652,60 @@ TConexao::TResposta TConexao::Envia(const std::string& ANomeApi, const std::stri
     r.respondeu = true;
     r.status = resposta.status;
     r.corpo = std::move(resposta.body);
+    const std::string tamanho = forms::Trim(resposta.Header("Content-Length"));
+    r.corpoInteiro = !tamanho.empty() && tamanho == std::to_string(r.corpo.size());
   } catch (const net::EHttpError& e) {
     r.respondeu = true;
     r.status = e.Status();
+    r.linhaStatus = e.Message();
     r.corpo = e.Body();
   } catch (const net::ENetworkError& e) {
     r.codigoErro = e.Code();
     r.erro = e.what();
     // Refused, unknown host or a TLS handshake that failed: the request never reached the
-    // endpoint. A time-out or a connection lost may come after the endpoint took it.
-    const bool naoChegou = e.Code() == 10061 || e.Code() == 11001 ||
+    // endpoint; refused by this client, it never left. A time-out, a connection lost or a reply
+    // cut short may come after the endpoint took it.
+    r.naoEnviada = e.Failure() == net::NetworkFailure::NotSent;
+    const bool naoChegou = r.naoEnviada || e.Code() == 10061 || e.Code() == 11001 ||
                            e.Failure() == net::NetworkFailure::ServerCertificate ||
                            e.Failure() == net::NetworkFailure::ClientCertificate ||
                            e.Failure() == net::NetworkFailure::ClientCredentials;
     r.talvezEntregue = !naoChegou;
   } catch (const std::exception& e) {
-    // Credentials that cannot be read, a transport missing: nothing was sent.
-    r.erro = e.what();
+    // Credentials that cannot be read: nothing was sent.
+    r.erro = net::WithoutUserInfo(e.what());
   }
   return r;
 }
+
+namespace {
+
+// The failure of a call without a reply as the operator reads it: the plant's own text of a
+// socket error, with its number.
+std::string TextoFalha(const TConexao::TResposta& r) {
+  if (r.naoEnviada) return "A configuração do endpoint não permite este envio: " + r.erro;
+  if (auto texto = TextoErroSocket(r.codigoErro))
+    return *texto + " (Socket Error # " + std::to_string(r.codigoErro) + ").";
+  return r.erro;
+}
+
+// Whether an answer outside 2xx says that the request was not taken: a redirect (nothing done
+// here), a client error, or a server that does not do it (not implemented, unavailable, HTTP
+// version, network login). A 500, a gateway's 502 or 504 and the like may come after the
+// service took it.
+bool StatusRecusa(int status) {
+  return status < 500 || status == 501 || status == 503 || status == 505 || status == 511 || status > 599;
+}
+
+}  // namespace
 
 TConexao::TLeitura TConexao::LeResposta(const TResposta& AResposta) {
   TLeitura l;
   l.status = AResposta.status;
   if (!AResposta.respondeu) {
     l.retorno = RetornaJsonErro(AResposta.erro).ToString();
-    l.motivo = AResposta.erro;
+    l.motivo = TextoFalha(AResposta);
+    l.mensagemLog = l.motivo;
     if (AResposta.talvezEntregue) {
       l.desfecho = TDesfecho::SemResposta;
       l.situacao = SituacaoSemResposta();
@@ -686,9 +717,19 @@ TConexao::TLeitura TConexao::LeResposta(const TResposta& AResposta) {
   }
   l.retorno = AResposta.corpo;
   if (AResposta.status < 200 || AResposta.status > 299) {
-    l.desfecho = TDesfecho::Recusada;
     l.retorno = ResultadoErroHttp(AResposta.status, AResposta.corpo);
-    l.motivo = l.retorno;
+    const std::string linha =
+        AResposta.linhaStatus.empty() ? "HTTP " + std::to_string(AResposta.status) : AResposta.linhaStatus;
+    if (!StatusRecusa(AResposta.status)) {
+      l.desfecho = TDesfecho::SemResposta;
+      l.situacao = SituacaoSemResposta();
+      l.motivo = "O ERP externo não confirmou o recebimento: " + linha + ".";
+      l.mensagemLog = l.motivo;
+      return l;
+    }
+    l.desfecho = TDesfecho::Recusada;
+    // A refusal without a text says its status.
+    l.motivo = forms::Trim(AResposta.corpo).empty() ? linha + " (resposta sem texto)." : l.retorno;
     l.situacao = SituacaoPorStatus(AResposta.status);
     return l;
   }
@@ -697,6 +738,15 @@ TConexao::TLeitura TConexao::LeResposta(const TResposta& AResposta) {
   switch (corpo.tipo) {
     case TCorpo::ForaDoPadrao:
     case TCorpo::NaoLido:
+      if (!AResposta.corpoInteiro) {
+        // Nothing says the body is whole: it may be a reply cut short.
+        l.desfecho = TDesfecho::SemResposta;
+        l.situacao = SituacaoSemResposta();
+        l.motivo = "A resposta do ERP externo (HTTP " + std::to_string(AResposta.status) +
+                   ", sem tamanho declarado) não pôde ser lida: pode ter sido interrompida.";
+        l.mensagemLog = l.motivo;
+        break;
+      }
       l.motivo = kForaDoPadrao;
       l.mensagemLog = kForaDoPadrao;
       l.situacao = SituacaoPorStatus(404);

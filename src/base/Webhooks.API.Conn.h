@@ -25,14 +25,22 @@ class TConexao {
   struct TResposta {
     bool respondeu = false;
     int status = 0;
+    std::string linhaStatus;  // "HTTP/1.1 503 Service Unavailable" of a reply outside 2xx
     std::string corpo;
+    // The reply's Content-Length says its body arrived whole. A body without one ends where the
+    // connection closed or at a last chunk the transport does not always wait for: it may have
+    // been cut short without the transport knowing it.
+    bool corpoInteiro = true;
     int codigoErro = 0;  // without a reply: the socket error (10061 refused, 10060 timed out, 11001 host)
     std::string erro;    // without a reply: its text
     bool talvezEntregue = false;  // without a reply, but the request may have reached the endpoint
+    bool naoEnviada = false;      // refused by this station's own client before anything was sent
   };
-  // How a notification reads the reply: accepted (2xx and "status" "OK"), refused (any other
-  // reply, or a request that never reached the endpoint) or without an answer (the endpoint may
-  // have taken it: a time-out, a connection lost).
+  // How a notification reads the reply: accepted (2xx and "status" "OK"), refused (an answer
+  // that says the request was not taken: 3xx, 4xx, 501, 503, 505, 511, a 2xx whose body refuses
+  // it or cannot be read though it arrived whole, or a request that never left or never
+  // reached the endpoint) or without an answer (the endpoint may have taken it: a time-out, a
+  // connection lost, a reply cut short, a 500, a gateway's 502 or 504).
   enum class TDesfecho { Aceita, Recusada, SemResposta };
   struct TSituacaoLog {
     std::string situacao, ultimaMensagem;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/U_ErroSocket.h"
 #include "db/Variant.h"
 #include "devices/ClientSocket.h"
 
@@ -32,8 +33,6 @@ void EnviarEnderecoLocalRFID(devices::TClientSocket& socket);
 db::Variant ProcessarLeituraRFID(const db::Variant& mensagem, const db::Variant& ultimaTag,
                                  const TReaderRFID& reader);
 db::Variant ExtrairTagRFID(const db::Variant& mensagem, const std::string& delimitador);
-// The Portuguese text of a Windows socket error code; nothing for a code not catalogued.
-std::optional<std::string> TextoErroSocket(int codigo);
 // Shows the error's text and aborts silently.
 [[noreturn]] void MensagemErroSocket(int codigo);
 // Raises when the tag is already linked to a slaughter record or a box.

@@ -162,6 +162,7 @@ TEST_F(ConexaoTest, PostsTheDocumentAndLogsTheCall) {
   EXPECT_EQ(reqs[0].Header("Content-Encoding"), "UTF-8");
   EXPECT_EQ(reqs[0].Header("Accept"), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
   EXPECT_EQ(reqs[0].Header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
+  EXPECT_EQ(reqs[0].Header("Accept-Encoding"), "identity");
 
   auto log = Log();
   ASSERT_EQ(log.size(), 1u);
@@ -678,17 +679,22 @@ TEST(ConexaoDemo, DemoDatabaseHasTheWebhookEndpoint) {
 namespace {
 
 // How a notification reads each answer: accepted only for a 2xx with "status" "OK"; refused for
-// any other reply and for a request that never reached the endpoint; without an answer when the
-// endpoint may have taken it (a time-out). Nothing is logged by Envia.
+// an answer that says the request was not taken and for a request that never left or never
+// reached the endpoint; without an answer when the endpoint may have taken it (a time-out, a
+// reply cut short or unreadable without a declared length, a 500, a gateway's 502 or 504).
+// Nothing is logged by Envia.
 TEST_F(ConexaoTest, EachAnswerReadAsAcceptedRefusedOrUnanswered) {
   using D = TConexao::TDesfecho;
+  using Cut = sim::ScriptedReply::Cut;
   struct Caso {
     const char* nome;
     std::function<void()> prepara;
     D desfecho;
-    std::string motivo;
+    std::string motivo;  // empty: not looked at beyond its start
     std::string situacao;
+    std::string comeco = "";  // what the reason begins with, when it holds a text of the transport ("*": any)
   };
+  const std::string semConfirmacao = "O ERP externo não confirmou o recebimento: ";
   const Caso casos[] = {
       {"accepted", [this] { endpoint.Enqueue(sim::ScriptedReply::Accept()); }, D::Aceita, "",
        "Integração Concluida"},
@@ -701,16 +707,63 @@ TEST_F(ConexaoTest, EachAnswerReadAsAcceptedRefusedOrUnanswered) {
        "ja faturado", "Integração Recusada"},
       {"503", [this] { endpoint.Enqueue(sim::ScriptedReply::Unavailable()); }, D::Recusada,
        R"({"status":"Erro","message":"Serviço indisponível"})", "Integração Pendente (Servidor)"},
+      {"503 without a body",
+       [this] {
+         endpoint.Enqueue({503, "", 0});
+       },
+       D::Recusada, "HTTP/1.1 503 Service Unavailable (resposta sem texto).",
+       "Integração Pendente (Servidor)"},
+      {"404 without a body",
+       [this] {
+         endpoint.Enqueue({404, "", 0});
+       },
+       D::Recusada, "HTTP/1.1 404 Not Found (resposta sem texto).", "Integração Pendente (Cliente)"},
       {"out of pattern",
        [this] {
          endpoint.Enqueue({200, R"({"ok":true})", 0});
        },
        D::Recusada, kForaDoPadrao, "Integração Pendente (Cliente)"},
+      {"gateway timed out", [this] { endpoint.Enqueue(sim::ScriptedReply::Gateway(504)); }, D::SemResposta,
+       semConfirmacao + "HTTP/1.1 504 Gateway Timeout.", "Integração sem Resposta"},
+      {"bad gateway", [this] { endpoint.Enqueue(sim::ScriptedReply::Gateway(502)); }, D::SemResposta,
+       semConfirmacao + "HTTP/1.1 502 Bad Gateway.", "Integração sem Resposta"},
+      {"500",
+       [this] {
+         endpoint.Enqueue({500, R"({"erro":"interno"})", 0});
+       },
+       D::SemResposta, semConfirmacao + "HTTP/1.1 500 Internal Server Error.", "Integração sem Resposta"},
+      {"cut inside a body of declared length",
+       [this] { endpoint.Enqueue(sim::ScriptedReply::CutAfter(20, Cut::Length)); }, D::SemResposta, "",
+       "Integração sem Resposta", "Resposta HTTP 200 incompleta"},
+      // The transport sees this cut or reads the chunks so far as the whole body (its wait for
+      // the last chunk races the connection's close): either way the answer is not read.
+      {"cut inside its chunks", [this] { endpoint.Enqueue(sim::ScriptedReply::CutAfter(20, Cut::Chunked)); },
+       D::SemResposta, "", "Integração sem Resposta", "*"},
+      {"cut without a declared length",
+       [this] { endpoint.Enqueue(sim::ScriptedReply::CutAfter(20, Cut::Close)); }, D::SemResposta,
+       "A resposta do ERP externo (HTTP 200, sem tamanho declarado) não pôde ser lida: pode ter sido "
+       "interrompida.",
+       "Integração sem Resposta"},
       {"no answer", [this] { endpoint.Enqueue(sim::ScriptedReply::Hang()); }, D::SemResposta,
-       "Socket Error # 10060\r\nConnection timed out.", "Integração sem Resposta"},
+       "A tentativa de conexão expirou (Socket Error # 10060).", "Integração sem Resposta"},
+      // Credentials over plain HTTP to another machine: refused by the station before sending.
+      {"refused by the station's own client",
+       [this] {
+         shared->Execute(
+             "update veska_mat.integracao_api set url = 'http://kolbrite:senha-na-url@endpoint.invalid/'");
+       },
+       D::Recusada,
+       "A configuração do endpoint não permite este envio: A autenticação básica só é enviada por HTTPS "
+       "(ou a esta máquina): http://endpoint.invalid/RecebimentoProdutos",
+       "Integração Pendente (Cliente)"},
       // Last: the endpoint is gone.
-      {"refused connection", [this] { endpoint.Stop(); }, D::Recusada,
-       "Socket Error # 10061\r\nConnection refused.", "Conexão Recusada (Servidor não está online)"},
+      {"refused connection",
+       [this] {
+         shared->Execute("update veska_mat.integracao_api set url = :url", {{"url", endpoint.BaseUrl()}});
+         endpoint.Stop();
+       },
+       D::Recusada, "Conexão é vigorosamente rejeitada (Socket Error # 10061).",
+       "Conexão Recusada (Servidor não está online)"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -720,7 +773,12 @@ TEST_F(ConexaoTest, EachAnswerReadAsAcceptedRefusedOrUnanswered) {
     const TConexao::TLeitura l =
         TConexao::LeResposta(conexao.Envia("KolbriteWebhooks", "I", "RecebimentoProdutos", "{}"));
     EXPECT_EQ(l.desfecho, c.desfecho);
-    EXPECT_EQ(l.motivo, c.motivo);
+    if (c.comeco.empty()) {
+      EXPECT_EQ(l.motivo, c.motivo);
+    } else if (c.comeco != "*") {
+      EXPECT_EQ(l.motivo.rfind(c.comeco, 0), 0u) << l.motivo;
+    }
+    EXPECT_EQ(l.motivo.find("senha-na-url"), std::string::npos);
     EXPECT_EQ(l.situacao.situacao, c.situacao);
     EXPECT_EQ(l.situacao.pendente, c.desfecho == D::Aceita ? 0 : 1);
     endpoint.Release(sim::ScriptedReply::Accept());
