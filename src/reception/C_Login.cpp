@@ -1,11 +1,26 @@
 #include "reception/C_Login.h"
 
 #include <QGridLayout>
+#include <QValidator>
 
 #include "base/C_Form5.h"
 #include "base/U_VESKA.h"
 #include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
+
+namespace {
+
+// Letters typed (or pasted) into the password go in lower case, as the users' passwords are kept.
+class MinusculasValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& texto, int&) const override {
+    texto = texto.toLower();
+    return Acceptable;
+  }
+};
+
+}  // namespace
 
 TCF_Login::TCF_Login(QWidget* owner)
     : TFilter5(owner), Database_Login("Database_Login"), Q_ServerName("Q_ServerName") {
@@ -20,6 +35,7 @@ TCF_Login::TCF_Login(QWidget* owner)
   Edit2 = new QLineEdit(this);
   Edit2->setObjectName(QStringLiteral("Edit2"));
   Edit2->setEchoMode(QLineEdit::Password);
+  Edit2->setValidator(new MinusculasValidator(Edit2));
   grid->addWidget(Label1, 0, 0, 1, 2);
   grid->addWidget(LabelUsuario, 1, 0);
   grid->addWidget(Edit1, 1, 1);

@@ -19,7 +19,8 @@ using Fixture = ReceptionFixture;
 
 // A refused password shows its message; when it closes the dialog is active again and the user
 // typed in the user box is still there for the next try (the supervisor does not become the
-// operator). Escape cancels.
+// operator). The password's letters go in lower case whatever the keys typed (the caps lock on).
+// Escape cancels.
 TEST_F(Fixture, LoginKeepsTheTypedUserAfterARefusedTryAndClosesByItsKeys) {
   forms::ModalHooks::SetUnhooked(nullptr);
   kbtest::ModalWatch watch;
@@ -48,7 +49,8 @@ TEST_F(Fixture, LoginKeepsTheTypedUserAfterARefusedTryAndClosesByItsKeys) {
     ASSERT_TRUE(kbtest::Activate(d));
     usuarios.push_back(d.Edit1->text().toStdString());
     EXPECT_EQ(QApplication::focusWidget(), d.Edit2);
-    QTest::keyClicks(d.Edit2, kSenhaSupervisor);
+    QTest::keyClicks(d.Edit2, QString::fromLatin1(kSenhaSupervisor).toUpper());
+    EXPECT_EQ(d.Edit2->text(), QString::fromLatin1(kSenhaSupervisor));
     kbtest::Key(d, Qt::Key_Return);
   });
   forms::RunGuarded([&] { l.ShowModal(); });

@@ -252,7 +252,8 @@ class ReceptionFixture : public ::testing::Test {
     return colunas;
   }
 
-  static constexpr const char* kSenhaSupervisor = "Senha-Forte9";
+  // Lower case: the login dialog types a password in lower case, as the ERP keeps its users' ones.
+  static constexpr const char* kSenhaSupervisor = "senha-forte9";
   QTemporaryDir folder;
   std::unique_ptr<erp::TestDatabase> erp;
   forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};

@@ -1169,7 +1169,7 @@ TEST(RetornoDemo, TheDemoInvoiceComesBackByReadingAndByWeighingFromTheList) {
   forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
   QTemporaryDir dir;
   const std::string path = dir.filePath("demo.db").toStdString();
-  const std::string senha = "Demo-Senha7";
+  const std::string senha = "demo-senha7";
   erp::DemoDatabase::Create(path, {"demo-role", senha});
   auto demo = erp::OpenSession(path, "OPERADOR");
   erp::InstallSessionFactory();
