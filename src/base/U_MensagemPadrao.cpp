@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "forms/Application.h"
@@ -73,5 +74,28 @@ void ExibeMensagem(const std::string& Texto, int TamanhoFonte, bool SomErro) {
   janela->btnSim->hide();
   janela->btnNao->hide();
   janela->btnOk->show();
+  AjustaJanelaAoTexto(janela.get(), janela->lblMsg);
   janela->ShowModal();
+}
+
+void AjustaJanelaAoTexto(QWidget* janela, QLabel* rotulo) {
+  QLayout* layout = janela->layout();
+  if (!layout) return;
+  // The height the window's layout needs at its width with the label's current font.
+  const auto necessaria = [&] {
+    layout->invalidate();
+    layout->activate();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(janela->width())
+                                       : layout->totalSizeHint().height();
+  };
+  const int largura = std::min(janela->width(), kLarguraMaximaMensagem);
+  janela->resize(largura, janela->height());
+  int altura = necessaria();
+  QFont fonte = rotulo->font();
+  while (altura > kAlturaMaximaMensagem && fonte.pointSize() > 8) {
+    fonte.setPointSize(fonte.pointSize() - 1);
+    rotulo->setFont(fonte);
+    altura = necessaria();
+  }
+  if (altura > janela->height()) janela->resize(largura, std::min(altura, kAlturaMaximaMensagem));
 }

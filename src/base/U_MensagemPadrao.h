@@ -29,3 +29,12 @@ class TF_MensagemPadrao : public forms::TForm {
 };
 
 void ExibeMensagem(const std::string& Texto, int TamanhoFonte, bool SomErro);
+
+// Sizes a message window of the floor so that the text of its word-wrapped label shows whole: the
+// window grows in height (never below its own size) up to what a station screen of 1366 x 768
+// leaves (the frame and the task bar take the rest), and when even that is too small the label's
+// font gets smaller until the text fits. Called with the text and font set, before showing.
+void AjustaJanelaAoTexto(QWidget* janela, QLabel* rotulo);
+// The largest client area of a message window on a station screen.
+inline constexpr int kLarguraMaximaMensagem = 1340;
+inline constexpr int kAlturaMaximaMensagem = 690;

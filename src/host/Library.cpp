@@ -20,6 +20,7 @@
 #include "host/PrintingRoutines.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "reception/U_Recepcao_Produto.h"
+#include "reception/U_Recepcao_Produto_Encerrar.h"
 #include "reception/U_Recepcao_Produto_Janelas.h"
 
 namespace kb {
@@ -137,6 +138,9 @@ void LibraryExit() {
     for (const auto& b : saida.interrompidos) text += "\r" + b;
     forms::MessageDlg(text, forms::mtWarning, {forms::mbOK});
   }
+  // The outcomes of notifications this station could not write yet (a busy database): written
+  // now, or the operator is told what is still owed.
+  recepcao::GravaNotificacoesDevidasAoSair();
   g_modelessWindows.clear();
   // The handler DBSync installed goes with the error window (and with the library's code).
   forms::Application::Instance().SetOnException(nullptr);

@@ -86,6 +86,14 @@ TCF_Recepcao_Produto::TCF_Recepcao_Produto(QWidget* owner) : TF_EntryGrid5(owner
   filtros->addWidget(rgTipoRecepcao, 1);
   layout->addWidget(PanelFiltros);
 
+  lblNotificacoesPendentes = new QLabel(this);
+  lblNotificacoesPendentes->setObjectName(QStringLiteral("lblNotificacoesPendentes"));
+  lblNotificacoesPendentes->setWordWrap(true);
+  lblNotificacoesPendentes->setStyleSheet(QStringLiteral("color: rgb(200, 90, 0); font-weight: bold;"));
+  // Two lines' height whatever it says: the grid below never moves.
+  lblNotificacoesPendentes->setFixedHeight(2 * lblNotificacoesPendentes->fontMetrics().lineSpacing() + 4);
+  layout->addWidget(lblNotificacoesPendentes);
+
   DBGrid1 = new dbc::TDBGrid(this);
   DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
   DBGrid1->ReadOnly = true;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <optional>
 #include <vector>
@@ -31,6 +32,9 @@ class TCF_Recepcao_Produto : public TF_EntryGrid5 {
   QCheckBox* cbPeriodo;
   QDateEdit* cxDateEdit1;
   QDateEdit* cxDateEdit2;
+  // Which receptions wait for the outside ERP (their notification is pending): a line above the
+  // grid whose place is kept when it is empty.
+  QLabel* lblNotificacoesPendentes;
   dbc::TDBGrid* DBGrid1;
   QToolButton* B_Encerra;
   QToolButton* B_Imprime;

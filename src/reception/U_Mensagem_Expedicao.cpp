@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/U_MensagemPadrao.h"
 #include "base/U_VESKA.h"
 #include "forms/Application.h"
 #include "forms/Guard.h"
@@ -290,5 +291,7 @@ void ExibirMensagemExpedicao(const std::string& texto, int tamanhoFonte) {
   } catch (const std::exception&) {
   }
   janela->TocaSomErro();
+  // The text whole: the dialog grows (or its font shrinks) to hold it.
+  AjustaJanelaAoTexto(janela.get(), janela->lblMensagem);
   janela->ShowModal();
 }

@@ -105,19 +105,44 @@ std::optional<TNotificacaoPendente> NotificacaoPendente(const db::Variant& idRec
   return p;
 }
 
+std::string ChavesNotificacoesPendentesSQL() {
+  return std::string(
+             "SELECT lp.chave FROM veska_mat.integracao_log lp, veska_mat.integracao_recurso rp, "
+             "veska_mat.integracao_api ap WHERE lp.situacao IN ('") +
+         TConexao::kSituacaoEmAndamento + "', '" + TConexao::kSituacaoSemResposta +
+         "') AND rp.id_integracao_recurso = lp.id_integracao_recurso AND UPPER(rp.nome_recurso) = "
+         "'RECEBIMENTOPRODUTOS' AND ap.id_integracao_api = rp.id_integracao_api AND UPPER(ap.nome) = "
+         "'KOLBRITEWEBHOOKS' AND ap.url IS NOT NULL";
+}
+
+std::vector<std::pair<double, std::string>> RecepcoesPendentes(int empresa) {
+  db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.Assign(std::vector<std::string>{
+      "SELECT r.id_recepcao_produto, r.tipo_recepcao FROM veska_ven.recepcao_produto r",
+      " WHERE r.codigo_empresa = :empresa",
+      "   AND TO_CHAR(r.id_recepcao_produto) IN (" + ChavesNotificacoesPendentesSQL() + ")",
+      " ORDER BY r.id_recepcao_produto"});
+  q.ParamByName("empresa").SetAsInteger(empresa);
+  q.Open();
+  std::vector<std::pair<double, std::string>> pendentes;
+  for (q.First(); !q.Eof(); q.Next()) pendentes.emplace_back(q.Fields(0).AsFloat(), q.Fields(1).AsString());
+  return pendentes;
+}
+
 std::string TextoNotificacaoPendente(const TNotificacaoPendente& p) {
   const std::string operacao = p.encerramento ? "do encerramento" : "do desfazer encerramento";
   if (p.emCurso)
     return "Recepção aguardando a resposta do ERP externo à notificação " + operacao +
-           (p.estacao.empty() ? std::string() : ", enviada pela estação " + p.estacao) + " em " +
+           (p.estacao.empty() ? std::string() : " (estação " + p.estacao + ")") + ", enviada em " +
            p.timestamp +
            ".\rNenhuma caixa pode ser incluída, alterada ou excluída até a resposta. Aguarde e tente "
            "novamente.";
   return "A notificação " + operacao + " desta recepção ao ERP externo ficou sem resposta (enviada em " +
          p.timestamp +
          ").\rNenhuma caixa pode ser incluída, alterada ou excluída até que ela seja resolvida: na lista de "
-         "recepções, clique em " +
-         (p.encerramento ? "\"Desfaz Encerrar\"" : "\"Encerrar\"") + " para reenviá-la.";
+         "recepções, clique em \"" +
+         kBotaoReenvio + "\".";
 }
 
 std::string MotivoSemAlteracao(const db::Variant& idRecepcao, const std::string& seEncerrada) {

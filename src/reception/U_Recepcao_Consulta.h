@@ -3,6 +3,8 @@
 // statement with bound values, and the database user's employee switches.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/TQuery.h"
 #include "db/Variant.h"
@@ -45,6 +47,11 @@ struct TNotificacaoPendente {
   bool emCurso = false;
 };
 std::optional<TNotificacaoPendente> NotificacaoPendente(const db::Variant& idRecepcao);
+// "SELECT chave FROM ..." of every reception's pending notification (the keys are the reception
+// ids as text), for a condition "TO_CHAR(id) IN (...)".
+std::string ChavesNotificacoesPendentesSQL();
+// The receptions of the company whose notification is pending, by id: their ids and types.
+std::vector<std::pair<double, std::string>> RecepcoesPendentes(int empresa);
 // How long a station may wait for one notification (the HTTP time-out with room for the log
 // writes around it); a call in progress for longer was cut short (the station died).
 int PrazoNotificacaoSegundos();
@@ -52,6 +59,9 @@ int PrazoNotificacaoSegundos();
 std::string ChaveNotificacao(const db::Variant& idRecepcao);
 // What an operator is told of a pending notification, in the plant's language.
 std::string TextoNotificacaoPendente(const TNotificacaoPendente& pendente);
+// The list's close button while the reception's notification is pending: it resends it.
+inline constexpr const char* kBotaoReenvio = "Reenviar Notificação";
+inline constexpr const char* kLegendaReenvio = "Reenviar Notifi&cação";
 // Why the reception's boxes may not be added, changed or removed now: `seEncerrada` when the
 // database holds it closed or finalized, the text of its pending notification, or empty when
 // they may. Read inside the unit of work that changes them.

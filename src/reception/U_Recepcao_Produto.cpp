@@ -171,7 +171,10 @@ std::vector<std::string> ConsultaRecepcoes() {
       "    OR ((:encerrados = 1) AND (recepcao_produto.data_encerramento IS NOT NULL) AND "
       "(recepcao_produto.data_fim_processo IS NULL))",
       "    OR ((:finalizados = 1) AND (recepcao_produto.data_fim_processo IS NOT NULL)   AND "
-      "(recepcao_produto.data_encerramento IS NOT NULL)  ))",
+      "(recepcao_produto.data_encerramento IS NOT NULL)  )",
+      // A reception waiting for the outside ERP is listed whatever the state boxes say.
+      "    OR TO_CHAR(recepcao_produto.id_recepcao_produto) IN (" +
+          recepcao::ChavesNotificacoesPendentesSQL() + "))",
       "   AND (((:periodo = 1) AND (recepcao_produto.data_recepcao BETWEEN :data_inicial AND :data_final))"
       " OR (:periodo = 0))",
       "   AND recepcao_produto.ID_RECEPCAO_PRODUTO = "
@@ -368,6 +371,8 @@ TF_Recepcao_Produto::TF_Recepcao_Produto(QWidget* owner)
                  [this](const QModelIndex&) { B_Altera->click(); });
   static const std::pair<const char*, const char*> colunas[] = {
       {"ID_RECEPCAO_PRODUTO", "Código"},
+      // Beside the code: a reception waiting for the outside ERP says so where it is seen.
+      {"NOTIFICACAO", "Notificação"},
       {"DESC_ORIGEM", "Origem"},
       {"DOCUMENTO", "Documento"},
       {"Série", "Série"},
@@ -382,8 +387,7 @@ TF_Recepcao_Produto::TF_Recepcao_Produto(QWidget* owner)
       {"Data Encerramento", "Data Encerramento"},
       {"Usuário Encerramento", "Usuário Encerramento"},
       {"RAZAO_SOCIAL_TRANSPORTADORA", "Transportadora"},
-      {"PLACA_VEICULO", "Placa Veículo"},
-      {"NOTIFICACAO", "Notificação"}};
+      {"PLACA_VEICULO", "Placa Veículo"}};
   for (const auto& [campo, titulo] : colunas) DBGrid1->AddColumn(campo, titulo);
   DBGrid1->ColumnByField("Data Recepção")->DisplayFormat = "dd/mm/yyyy";
   DBGrid1->ColumnByField("Data Recepção")->Width = 80;
@@ -392,7 +396,7 @@ TF_Recepcao_Produto::TF_Recepcao_Produto(QWidget* owner)
   DBGrid1->ColumnByField("Descrição Tipo Recepção")->Width = 170;
   DBGrid1->ColumnsChanged();
   DBGrid1->OnTitleClick = [this](dbc::TColumn& c) { CliqueTitulo(c); };
-  DBGrid1->ColumnByField("NOTIFICACAO")->Width = 210;
+  DBGrid1->ColumnByField("NOTIFICACAO")->Width = 200;
   DBGrid1->OnCellStyle = [](const dbc::RowView& row, const dbc::TColumn&, dbc::CellStyle& style) {
     if (!row.Value("NOTIFICACAO").IsNull()) {
       // A reception whose notification has no outcome yet stands out whatever its state.
@@ -413,6 +417,7 @@ TF_Recepcao_Produto::TF_Recepcao_Produto(QWidget* owner)
     MainTable.Close();
     MainTable.Open();
     if (!id.IsNull()) MainTable.Locate("ID_RECEPCAO_PRODUTO", id);
+    AtualizaNotificacoesPendentes();
   });
   TimerNotificacoes->start();
   OnShow = [this] { FormShow(); };
@@ -445,6 +450,9 @@ void TF_Recepcao_Produto::FormCreate() {
 
 void TF_Recepcao_Produto::FormClose(forms::TCloseAction& Action) {
   (void)Action;
+  // What the outside ERP answered and this station could not write yet is written before the
+  // list goes (or the operator is told what is still owed).
+  recepcao::GravaNotificacoesDevidasAoSair();
   // A closed list is never shown again (modal: freed; modeless: hidden until LibExit).
   F_Recepcao_Produto_Placa.reset();
   detalhe_.reset();
@@ -497,6 +505,34 @@ void TF_Recepcao_Produto::FormShow() {
   if (V_IMPRIME_RECEPCAO_PRODUTO == 0) B_Imprime->setEnabled(false);
   ReabreParametros();
   vDevolucaoSaidaBoletim = LeConfiguracao("devolucao_saida_boletim").AsInteger() == 1;
+  AtualizaNotificacoesPendentes();
+}
+
+void TF_Recepcao_Produto::AtualizaNotificacoesPendentes() {
+  std::vector<std::pair<double, std::string>> pendentes;
+  try {
+    pendentes = recepcao::RecepcoesPendentes(Empresa());
+  } catch (const std::exception&) {
+    // A busy database: the line keeps what it said until the next refresh.
+    return;
+  }
+  if (pendentes.empty()) {
+    lblNotificacoesPendentes->clear();
+    return;
+  }
+  std::string ids;
+  for (const auto& [id, tipo] : pendentes) {
+    ids += (ids.empty() ? "" : ", ") + forms::FloatToStr(id);
+    const TipoRecepcao* t = recepcao::TipoPorCodigo(tipo);
+    if (t && t->codigo != TipoSelecionado().codigo) ids += std::string(" (") + t->legenda + ")";
+  }
+  const size_t n = pendentes.size();
+  lblNotificacoesPendentes->setText(QString::fromStdString(
+      (n == 1 ? std::string("1 recepção aguarda") : std::to_string(n) + " recepções aguardam") +
+      " a resposta do ERP externo (em laranja na lista): " + ids +
+      ". Nenhuma caixa entra nelas até isso ser "
+      "resolvido: selecione a recepção e clique em \"" +
+      recepcao::kBotaoReenvio + "\"."));
 }
 
 void TF_Recepcao_Produto::AtualizaGrid() {
@@ -509,6 +545,7 @@ void TF_Recepcao_Produto::AtualizaGrid() {
   MainTable.Close();
   MainTable.Open();
   ReabreParametros();
+  AtualizaNotificacoesPendentes();
 }
 
 void TF_Recepcao_Produto::cbPeriodoClick() {
@@ -560,7 +597,12 @@ void TF_Recepcao_Produto::AtualizaBotoesEncerra() {
   const bool linhas = MainTable.Active() && !MainTable.IsEmpty();
   B_Encerra->setEnabled(linhas);
   bool encerrada = false;
-  if (linhas && !Campo("Data Encerramento").IsNull()) {
+  if (linhas && !Campo("NOTIFICACAO").IsNull()) {
+    // Waiting for the outside ERP: the button resends the notification (or says it is running).
+    encerrada = !Campo("Data Encerramento").IsNull();
+    B_Encerra->setText(QString::fromUtf8(recepcao::kLegendaReenvio));
+    Encerrar1->setText(QString::fromUtf8(recepcao::kBotaoReenvio));
+  } else if (linhas && !Campo("Data Encerramento").IsNull()) {
     encerrada = true;
     B_Encerra->setText(QStringLiteral("Desfaz En&cerrar"));
     Encerrar1->setText(QStringLiteral("Desfaz Encerrar"));

@@ -93,6 +93,8 @@ class TF_Recepcao_Produto : public TCF_Recepcao_Produto {
   void B_AlteraClick();
   void B_ExcluiClick();
   void AtualizaGrid();
+  // The line above the grid that names the receptions waiting for the outside ERP.
+  void AtualizaNotificacoesPendentes();
   void cbPeriodoClick();
   void rgTipoRecepcaoPropertiesChange();
   void B_EncerraClick();

@@ -189,6 +189,10 @@ struct TNotificacao {
   std::string documento;
   std::optional<Carimbos> anterior;
   TConexao::TLeitura leitura;
+  // A call sent again after it went unanswered: the outside ERP may hold the first one.
+  bool reenvio = false;
+  // A refused resend whose change the operator keeps: the call stays unanswered.
+  bool mantemPendente = false;
 };
 
 // The outcomes this station could not write yet (a busy database): written again before the
@@ -223,17 +227,55 @@ bool RestauraCarimbos(const TNotificacao& n) {
   return q->RowsAffected() == 1;
 }
 
+// The call's row as it reads now, when it is still pending (in progress or unanswered, at this
+// station or at one that took it over).
+std::optional<TConexao::TChamada> ChamadaPendente(const TConexao::TChamada& c) {
+  auto q = Consulta({"SELECT situacao, timestamp_log FROM veska_mat.integracao_log",
+                     " WHERE id_integracao_log = :id AND situacao IN (:em_andamento, :sem_resposta)"});
+  q->ParamByName("id").SetAsFloat(c.id);
+  q->ParamByName("em_andamento").SetAsString(TConexao::kSituacaoEmAndamento);
+  q->ParamByName("sem_resposta").SetAsString(TConexao::kSituacaoSemResposta);
+  q->Open();
+  if (q->IsEmpty()) return std::nullopt;
+  TConexao::TChamada atual = c;
+  atual.situacao = q->Fields(0).AsString();
+  atual.timestamp = q->Fields(1).AsString();
+  return atual;
+}
+
 // Writes what came of a notification in one unit: accepted, its log row; refused, the
-// reception put back and its log row; unanswered, the row marked so (still pending, for the next
-// close or undo to resend). Nothing is written once the row is no longer this station's call.
+// reception put back and its log row; unanswered (or a refused resend the operator keeps), the
+// row marked so (still pending, for the next close or undo to resend). Nothing is written once
+// the row is no longer this station's call, but for an acceptance: the outside ERP holds the
+// call, so it is written over another station's take-over of it too (whose resend is then a
+// duplicate the row no longer waits for), as long as the call is pending.
 Gravacao GravaDesfecho(TConexao& conexao, TNotificacao& n) {
   Gravacao resultado = Gravacao::Gravada;
+  const bool pendente = n.leitura.desfecho == TConexao::TDesfecho::SemResposta || n.mantemPendente;
   UnidadeDeTrabalho([&] {
+    if (pendente) {
+      auto q = Consulta({"UPDATE veska_mat.integracao_log",
+                         "   SET situacao = :situacao, mensagem_retorno = :mensagem",
+                         " WHERE id_integracao_log = :id AND situacao = :situacao_pendente",
+                         "   AND timestamp_log = :timestamp_pendente"});
+      q->ParamByName("situacao").SetAsString(TConexao::kSituacaoSemResposta);
+      q->ParamByName("mensagem").SetAsString(n.leitura.motivo);
+      q->ParamByName("id").SetAsFloat(n.chamada.id);
+      q->ParamByName("situacao_pendente").SetAsString(n.chamada.situacao);
+      q->ParamByName("timestamp_pendente").SetAsString(n.chamada.timestamp);
+      q->ExecSQL();
+      if (q->RowsAffected() != 1) resultado = Gravacao::Alheia;
+      return;
+    }
     switch (n.leitura.desfecho) {
       case TConexao::TDesfecho::Aceita:
         if (!conexao.RegistraResultadoCompartilhado(n.chamada, n.leitura.situacao, n.leitura.mensagemLog,
-                                                    n.leitura.retorno))
-          resultado = Gravacao::Alheia;
+                                                    n.leitura.retorno)) {
+          const auto atual = ChamadaPendente(n.chamada);
+          if (!atual || !conexao.RegistraResultadoCompartilhado(*atual, n.leitura.situacao,
+                                                                n.leitura.mensagemLog, n.leitura.retorno))
+            resultado = Gravacao::Alheia;
+        }
         break;
       case TConexao::TDesfecho::Recusada:
         if (!conexao.RegistraResultadoCompartilhado(n.chamada, n.leitura.situacao, n.leitura.mensagemLog,
@@ -242,24 +284,11 @@ Gravacao GravaDesfecho(TConexao& conexao, TNotificacao& n) {
         else if (!n.anterior || !RestauraCarimbos(n))
           resultado = Gravacao::ForaDoEstado;
         break;
-      case TConexao::TDesfecho::SemResposta: {
-        auto q = Consulta({"UPDATE veska_mat.integracao_log",
-                           "   SET situacao = :situacao, mensagem_retorno = :mensagem",
-                           " WHERE id_integracao_log = :id AND situacao = :situacao_pendente",
-                           "   AND timestamp_log = :timestamp_pendente"});
-        q->ParamByName("situacao").SetAsString(TConexao::kSituacaoSemResposta);
-        q->ParamByName("mensagem").SetAsString(n.leitura.motivo);
-        q->ParamByName("id").SetAsFloat(n.chamada.id);
-        q->ParamByName("situacao_pendente").SetAsString(n.chamada.situacao);
-        q->ParamByName("timestamp_pendente").SetAsString(n.chamada.timestamp);
-        q->ExecSQL();
-        if (q->RowsAffected() != 1) resultado = Gravacao::Alheia;
+      case TConexao::TDesfecho::SemResposta:
         break;
-      }
     }
   });
-  if (n.leitura.desfecho == TConexao::TDesfecho::SemResposta && resultado == Gravacao::Gravada)
-    n.chamada.situacao = TConexao::kSituacaoSemResposta;
+  if (pendente && resultado == Gravacao::Gravada) n.chamada.situacao = TConexao::kSituacaoSemResposta;
   return resultado;
 }
 
@@ -273,8 +302,18 @@ const char* Operacao(bool encerramento) {
   return encerramento ? "do encerramento" : "do desfazer encerramento";
 }
 
+// What the reception is while its notification waits, and what it goes back to.
+const char* EstadoPendente(bool encerramento) {
+  return encerramento ? "encerrada" : "aberta";
+}
+const char* EstadoAnterior(bool encerramento) {
+  return encerramento ? "aberta" : "encerrada";
+}
+
 // Sends a recorded notification (the station shows it waits), writes what came of it and tells
-// the operator.
+// the operator. After a resend a refusal is not taken as the last word: the outside ERP may hold
+// the first call (and refuse the second as a duplicate), so whether the change goes back is the
+// operator's to say.
 void Notifica(TConexao& conexao, TNotificacao n) {
   try {
     const std::string servico =
@@ -288,6 +327,24 @@ void Notifica(TConexao& conexao, TNotificacao n) {
     n.leitura.motivo = e.what();
     n.leitura.retorno = TConexao::RetornaJsonErro(e.what()).ToString();
     n.leitura.situacao = TConexao::SituacaoPorStatus(404);
+  }
+  const std::string operacao = Operacao(n.encerramento);
+  if (n.reenvio && n.leitura.desfecho == TConexao::TDesfecho::Recusada) {
+    const bool volta = Confirma(
+        "O ERP externo recusou o reenvio da notificação " + operacao + " desta recepção:\r" +
+        n.leitura.motivo +
+        "\rO primeiro envio ficou sem resposta: o ERP externo pode já tê-lo recebido, e a recusa pode ser "
+        "por "
+        "isso.\r\r" +
+        (n.encerramento
+             ? "Deseja desfazer o encerramento desta recepção (ela volta a ficar aberta, como antes)?"
+             : "Deseja encerrar esta recepção de novo (ela volta a ficar encerrada, como antes)?") +
+        "\rNão: a recepção continua " + EstadoPendente(n.encerramento) +
+        " e pendente; confira no ERP externo antes de decidir.");
+    if (!volta) {
+      n.mantemPendente = true;
+      n.leitura.motivo = "Reenvio recusado pelo ERP externo: " + n.leitura.motivo;
+    }
   }
   std::string falha;
   Gravacao gravacao = Gravacao::Gravada;
@@ -303,16 +360,20 @@ void Notifica(TConexao& conexao, TNotificacao n) {
       "\rIsso será gravado automaticamente assim que o banco de dados permitir; até lá a recepção aparece "
       "como pendente na lista.";
   if (gravacao == Gravacao::Alheia) {
-    forms::MessageDlg("A notificação " + std::string(Operacao(n.encerramento)) +
-                          " desta recepção já foi resolvida por outra estação. Verifique!",
-                      forms::mtInformation, {forms::mbOK});
+    forms::MessageDlg(
+        "A notificação " + operacao + " desta recepção já foi resolvida por outra estação. Verifique!",
+        forms::mtInformation, {forms::mbOK});
+    return;
+  }
+  if (n.mantemPendente) {
+    if (!falha.empty()) forms::MessageDlg(falha + pendente, forms::mtWarning, {forms::mbOK});
     return;
   }
   switch (n.leitura.desfecho) {
     case TConexao::TDesfecho::Aceita:
       // Delivered: the reception stays as it is whatever becomes of the log row.
       if (!falha.empty())
-        forms::MessageDlg("O ERP externo recebeu a notificação " + std::string(Operacao(n.encerramento)) +
+        forms::MessageDlg("O ERP externo recebeu a notificação " + operacao +
                               ", mas o log de integração não pôde ser gravado agora:\r" + falha + pendente,
                           forms::mtWarning, {forms::mbOK});
       break;
@@ -323,20 +384,24 @@ void Notifica(TConexao& conexao, TNotificacao n) {
       else if (gravacao == Gravacao::ForaDoEstado)
         mensagem +=
             "\rA recepção não estava mais no estado da notificação e não foi alterada. Verifique o "
-            "encerramento "
-            "dela!";
+            "encerramento dela!";
+      else if (n.reenvio)
+        break;  // put back as the operator chose after reading the refusal
+      else
+        mensagem +=
+            std::string("\rA recepção continua ") + EstadoAnterior(n.encerramento) +
+            (n.encerramento ? ": o encerramento não foi feito." : ": o encerramento não foi desfeito.") +
+            " Resolva o motivo com o responsável pelo ERP externo e tente novamente.";
       forms::MessageDlg(mensagem, forms::mtError, {forms::mbOK});
       break;
     }
     case TConexao::TDesfecho::SemResposta:
-      forms::MessageDlg(
-          "O ERP externo não respondeu à notificação " + std::string(Operacao(n.encerramento)) + ":\r" +
-              n.leitura.motivo +
-              "\rA recepção fica pendente: nenhuma caixa pode ser incluída, alterada ou excluída até que a "
-              "notificação seja resolvida. Clique em " +
-              (n.encerramento ? "\"Desfaz Encerrar\"" : "\"Encerrar\"") + " para reenviá-la." +
-              (falha.empty() ? std::string() : "\r" + falha),
-          forms::mtWarning, {forms::mbOK});
+      forms::MessageDlg("O ERP externo não respondeu à notificação " + operacao + ":\r" + n.leitura.motivo +
+                            "\rA recepção fica " + EstadoPendente(n.encerramento) +
+                            " e pendente: nenhuma caixa pode ser incluída, alterada ou excluída até que a "
+                            "notificação seja resolvida. Para reenviá-la, clique em \"" +
+                            kBotaoReenvio + "\"." + (falha.empty() ? std::string() : "\r" + falha),
+                        forms::mtWarning, {forms::mbOK});
       break;
   }
 }
@@ -472,7 +537,8 @@ void ResolvePendente(TF_Recepcao_Produto& w, const TNotificacaoPendente& p) {
   }
   if (!Confirma("A notificação " + std::string(Operacao(p.encerramento)) +
                 " desta recepção ao ERP externo ficou sem resposta (enviada em " + p.timestamp + ")." +
-                "\r\rDeseja reenviá-la agora ?"))
+                " O ERP externo pode já tê-la recebido: se recusar o reenvio, você decide o que fazer com a "
+                "recepção.\r\rDeseja reenviá-la agora ?"))
     return;
   std::unique_ptr<TConexao> conexao;
   try {
@@ -485,6 +551,7 @@ void ResolvePendente(TF_Recepcao_Produto& w, const TNotificacaoPendente& p) {
   TNotificacao n;
   n.idRecepcao = id;
   n.encerramento = p.encerramento;
+  n.reenvio = true;
   n.documento = p.envio;
   n.anterior = LeJsonPendente(p.pendente);
   n.chamada = {p.idLog,
@@ -669,6 +736,42 @@ size_t NotificacoesDevidas() {
   return Devidas().size();
 }
 
+namespace {
+int tentativasAoSair = 3;
+}  // namespace
+
+void SetTentativasAoSair(int tentativas) {
+  tentativasAoSair = tentativas < 1 ? 1 : tentativas;
+}
+
+bool GravaNotificacoesDevidasAoSair() {
+  if (Devidas().empty()) return true;
+  {
+    forms::HourglassCursor ampulheta;
+    // Each try waits the database's busy time-out before it gives up.
+    for (int i = 0; i < tentativasAoSair && !Devidas().empty(); ++i) GravaNotificacoesDevidas();
+  }
+  if (Devidas().empty()) return true;
+  std::string texto =
+      "Esta estação não conseguiu gravar o que o ERP externo respondeu (o banco de dados está ocupado por "
+      "outra estação):";
+  for (const TNotificacao& n : Devidas()) {
+    const std::string recepcao = "\rRecepção " + ChaveNotificacao(n.idRecepcao) + ": ";
+    const std::string operacao = Operacao(n.encerramento);
+    if (n.mantemPendente || n.leitura.desfecho == TConexao::TDesfecho::SemResposta)
+      texto += recepcao + "a notificação " + operacao + " ficou sem resposta.";
+    else if (n.leitura.desfecho == TConexao::TDesfecho::Aceita)
+      texto += recepcao + "o ERP externo ACEITOU a notificação " + operacao +
+               ". Não a reenvie: o ERP externo já a tem.";
+    else
+      texto += recepcao + "o ERP externo recusou a notificação " + operacao +
+               "; a recepção deve voltar a ficar " + EstadoAnterior(n.encerramento) + ".";
+  }
+  texto += "\rAté que isso seja gravado a recepção aparece como pendente na lista. Avise o responsável.";
+  forms::MessageDlg(texto, forms::mtWarning, {forms::mbOK});
+  return false;
+}
+
 void EncerraRecepcao(TF_Recepcao_Produto& lista) {
   if (!lista.MainTable.Active() || lista.MainTable.IsEmpty()) return;
   if (GravaNotificacoesDevidas()) Reabre(lista, Campo(lista, "ID_RECEPCAO_PRODUTO").Value());
@@ -681,6 +784,17 @@ void EncerraRecepcao(TF_Recepcao_Produto& lista) {
       ResolvePendente(lista, *pendente);
       return;
     }
+  if (lista.B_Encerra->text() == QString::fromUtf8(kLegendaReenvio)) {
+    // The list read it pending; it was resolved since (another station): what it is now decides.
+    const db::Variant id = Campo(lista, "ID_RECEPCAO_PRODUTO").Value();
+    Reabre(lista, id);
+    lista.MainTableAfterScroll();
+    forms::MessageDlg(
+        "A notificação desta recepção já foi resolvida por outra estação. Confira a recepção na "
+        "lista e tente novamente.",
+        forms::mtInformation, {forms::mbOK});
+    return;
+  }
   if (lista.B_Encerra->text() == QStringLiteral("En&cerrar"))
     Encerra(lista);
   else

@@ -40,6 +40,11 @@ void EncerraRecepcao(TF_Recepcao_Produto& lista);
 // true when one was written. NotificacoesDevidas: how many are still owed.
 bool GravaNotificacoesDevidas();
 size_t NotificacoesDevidas();
+// Before the list or the library ends: writes what is owed, trying a bounded number of times
+// (SetTentativasAoSair, 3 unless told; each try waits the database's busy time-out), then tells
+// the operator which receptions' outcomes are still owed. True when nothing is owed any more.
+bool GravaNotificacoesDevidasAoSair();
+void SetTentativasAoSair(int tentativas);
 
 // The pieces, public for their callers and tests.
 bool PermiteEncerrar(TF_Recepcao_Produto& lista, double v_id_recepcao, const std::string& v_operacao);

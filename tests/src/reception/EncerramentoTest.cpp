@@ -31,6 +31,10 @@
 namespace {
 
 const char* const kSenhaEndpoint = "s3nha-endpoint";
+// What a refused close adds to the outside ERP's reason.
+const char* const kContinuaAberta =
+    "\rA recepção continua aberta: o encerramento não foi feito. Resolva o motivo com o responsável pelo "
+    "ERP externo e tente novamente.";
 
 class EncerramentoTest : public ReceptionFixture {
  public:
@@ -238,7 +242,8 @@ TEST_F(EncerramentoTest, EveryFailingRoadLeavesTheDatabaseAsItWas) {
     int logs;
     bool notificou = false;  // the road got as far as the notification
   };
-  const std::string recusado = "Erro ao comunicar com o WebHooks \rrecusado pelo destino";
+  const std::string recusado =
+      std::string("Erro ao comunicar com o WebHooks \rrecusado pelo destino") + kContinuaAberta;
   const std::vector<Caso> casos = {
       {"labels incomplete",
        [](EncerramentoTest& t) {
@@ -874,7 +879,8 @@ TEST_F(EncerramentoTest, OpenPalletsOfTheReceptionAreClosedWithIt) {
   endpoint.Enqueue({200, "{\"status\":\"ERRO\",\"message\":\"fora do ar\"}", 0});
   dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
   dialogs.Expect(forms::mtConfirmation, pergunta, forms::mrYes);
-  dialogs.Expect(forms::mtError, "Erro ao comunicar com o WebHooks \rfora do ar", forms::mrOk);
+  dialogs.Expect(forms::mtError,
+                 std::string("Erro ao comunicar com o WebHooks \rfora do ar") + kContinuaAberta, forms::mrOk);
   EXPECT_EQ(Clica(*w), "");
   EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 500").AsString(), "C");
   EXPECT_FALSE(Atual().encerrada);
@@ -964,7 +970,9 @@ TEST_F(EncerramentoTest, AnotherStationWritesWhileTheEndpointIsSlow) {
     auto w = ListaNa10();
     dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
     if (!c.encerrada)
-      dialogs.Expect(forms::mtError, "Erro ao comunicar com o WebHooks \rrecusado", forms::mrOk);
+      dialogs.Expect(forms::mtError,
+                     std::string("Erro ao comunicar com o WebHooks \rrecusado") + kContinuaAberta,
+                     forms::mrOk);
     EXPECT_EQ(Clica(*w), "");
     endpoint.SetRecorder(nullptr);
     EXPECT_TRUE(dialogs.VerifyAllShown());

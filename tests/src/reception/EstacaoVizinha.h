@@ -11,7 +11,8 @@
 //                     reception> <messages shown>"
 //   FECHA             closes the detail window
 //   ENCERRA id tipo   clicks the list's close (or undo) button on reception `id`: the messages
-//   SAI               ends the station
+//   SAI               closes the list and ends the plug-in, then the station: "R SAI" and the
+//                     messages shown on the way
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -57,6 +58,8 @@ class EstacaoVizinha {
     while (processo.bytesToWrite() > 0 && processo.waitForBytesWritten(60000)) {
     }
   }
+  // The answer of the command sent last by Envia; "" when the station died.
+  std::string Le() { return Resposta(); }
   void Mata() {
     if (processo.state() != QProcess::Running) return;
     ::kill(static_cast<pid_t>(processo.processId()), SIGKILL);

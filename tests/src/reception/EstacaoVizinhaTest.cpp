@@ -1,5 +1,6 @@
 // The other station of EstacaoVizinha.h: run only as a process of its own by that header.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "reception/U_Recepcao_Produto_Encerrar.h"
 
 namespace {
 
@@ -61,6 +63,11 @@ TEST(EstacaoVizinha, DISABLED_Estacao) {
   QTemporaryDir pasta;
   erp::InstallSessionFactory();
   auto sessao = erp::OpenSession(banco, "OPERADOR");
+  // How long the station waits for another station's write lock before it gives up.
+  if (const char* espera = std::getenv("KB_ESTACAO_ESPERA_BANCO_MS"))
+    sqlite3_busy_timeout(sessao->Handle(), std::atoi(espera));
+  if (const char* tentativas = std::getenv("KB_ESTACAO_TENTATIVAS_AO_SAIR"))
+    recepcao::SetTentativasAoSair(std::atoi(tentativas));
   kb::LibraryLoad(pasta.path().toStdString());
   kb::DBSync(sessao.get());
   DataModule_Library->Database1.Params.SetText("SERVER NAME=" + std::string(banco) +
@@ -113,6 +120,7 @@ TEST(EstacaoVizinha, DISABLED_Estacao) {
   std::deque<std::string> comandos;
   std::string entrada;
   int recepcao = 0;
+  bool saiu = false;
   std::function<void()> executa = [&] {
     if (comandos.empty()) return;
     const std::string linha = comandos.front();
@@ -161,7 +169,12 @@ TEST(EstacaoVizinha, DISABLED_Estacao) {
       }
       Responde(lista->B_Encerra->text().toStdString() + mostradas());
     } else if (comando == "SAI") {
-      Responde("SAI");
+      // The operator closes the list and the plug-in ends: what they show on the way is answered.
+      if (lista) lista->Close();
+      lista.reset();
+      kb::LibraryExit();
+      saiu = true;
+      Responde("SAI" + mostradas());
       fim.quit();
     } else {
       Responde("?" + linha);
@@ -189,7 +202,7 @@ TEST(EstacaoVizinha, DISABLED_Estacao) {
   fim.exec();
   leitor.stop();
   lista.reset();
-  kb::LibraryExit();
+  if (!saiu) kb::LibraryExit();
   db::TDatabase::SetSessionFactory(nullptr);
 }
 

@@ -1,12 +1,16 @@
 // The shipping message dialog: the box barcode decoded through its layout into the status bars,
-// a code without a layout names no product, the data last for one message, Enter closes.
+// a code without a layout names no product, the data last for one message, Enter closes; the
+// floor's long texts are shown whole.
 #include <QKeyEvent>
 
+#include "base/U_MensagemPadrao.h"
 #include "forms/Sound.h"
 #include "forms/core/SysUtils.h"
 #include "reception/U_LayoutCodigoBarras.h"
 #include "reception/U_Mensagem_Expedicao.h"
+#include "reception/U_Recepcao_Consulta.h"
 #include "src/reception/ReceptionFixture.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -118,6 +122,54 @@ TEST_F(MensagemExpedicao, EnterClosesAPlainMessage) {
   EXPECT_EQ(m.Tag, 3);
   m.CliqueOpcao(m.BitBtn1);
   EXPECT_EQ(m.Tag, 0);
+}
+
+// The texts of a reception waiting for the outside ERP, at the floor's font (20 points), in both
+// message windows of the floor, on a 1366 x 768 screen: each window fits the screen and its label
+// holds the whole text, down to what the operator is to do.
+TEST_F(MensagemExpedicao, APendingReceptionsTextsShowWholeOnTheFloorsScreen) {
+  forms::ModalHooks::SetUnhooked(nullptr);
+  kbtest::ModalWatch watch;
+  std::vector<std::string> textos;
+  for (const bool encerramento : {true, false})
+    for (const bool emCurso : {true, false}) {
+      recepcao::TNotificacaoPendente p;
+      p.encerramento = encerramento;
+      p.emCurso = emCurso;
+      p.estacao = "RECEPCAO-DOCA-03 (SUPERVISOR)";
+      p.timestamp = "31/12/2026 23:59:59";
+      textos.push_back(recepcao::TextoNotificacaoPendente(p));
+    }
+  const auto inteiro = [](QWidget& janela, QLabel& rotulo, const std::string& texto) {
+    SCOPED_TRACE(texto);
+    const QRect tela = janela.frameGeometry();
+    EXPECT_LE(tela.width(), 1366);
+    EXPECT_LE(tela.height(), 768);
+    EXPECT_GE(rotulo.font().pointSize(), 8);
+    EXPECT_TRUE(rotulo.isVisible());
+    const QString esperado = QString::fromStdString(texto);
+    EXPECT_TRUE(rotulo.text() == esperado || QString(rotulo.text()).replace('\n', '\r') == esperado)
+        << rotulo.text().toStdString();
+    // Every line of the wrapped text inside the label, and the label inside the window.
+    EXPECT_LE(rotulo.heightForWidth(rotulo.width()), rotulo.height());
+    EXPECT_TRUE(janela.rect().contains(QRect(rotulo.mapTo(&janela, QPoint(0, 0)), rotulo.size())));
+  };
+  for (const std::string& texto : textos) {
+    {
+      kbtest::NextModal<TF_Mensagem_Expedicao> expedicao([&](TF_Mensagem_Expedicao& m) {
+        inteiro(m, *m.lblMensagem, texto);
+        kbtest::Key(m, Qt::Key_Return);
+      });
+      ExibirMensagemExpedicao(texto, 20);
+    }
+    {
+      kbtest::NextModal<TF_MensagemPadrao> padrao([&](TF_MensagemPadrao& m) {
+        inteiro(m, *m.lblMsg, texto);
+        kbtest::Click(m.btnOk);
+      });
+      ExibeMensagem(texto, 20, false);
+    }
+  }
 }
 
 TEST_F(MensagemExpedicao, LayoutServiceSlicesTheCode) {

@@ -3,14 +3,25 @@
 // no box into the reception and cannot close or undo it; each answer of the endpoint (accepted,
 // refused, 503, slow, no answer at all) leaves the reception as the endpoint was told; a station
 // killed during the call leaves the reception pending in the list until the next close or undo
-// resolves it; a busy database delays the outcome's write without losing it.
+// resolves it; a busy database delays the outcome's write without losing it. With the endpoint
+// as a program of its own: a reply cut short or a gateway's 502/504 leaves the reception
+// pending, a call the station's own configuration forbids is a refusal that says so, what a
+// station could not write is written or named when it ends, a resend refused as a duplicate is
+// the operator's to put back, and a pending reception is listed and counted whatever the filters.
 #include <sqlite3.h>
 
+#include <signal.h>
+
 #include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "EstacaoVizinha.h"
@@ -19,8 +30,11 @@
 #include "base/Webhooks.API.Conn.h"
 #include "db/oracle/Functions.h"
 #include "forms/core/SysUtils.h"
+#include "net/Json.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Encerrar.h"
+#include "support/RealModal.h"
+#include "support/TestPaths.h"
 #include "webhook-endpoint/WebhookEndpoint.h"
 
 namespace {
@@ -203,7 +217,13 @@ TEST_F(NotificacaoPendente, AnotherStationWeighsDuringTheCallAndTheEndpointAnswe
       endpoint.Enqueue(sim::ScriptedReply::Hang());
       dialogs.Expect(forms::mtConfirmation,
                      encerra ? "Confirma encerramento ?" : "Confirma desfazer encerramento ?", forms::mrYes);
-      if (c.fim == Fim::Recusada) dialogs.Expect(forms::mtError, c.erro, forms::mrOk);
+      if (c.fim == Fim::Recusada)
+        dialogs.Expect(forms::mtError,
+                       c.erro +
+                           (encerra ? "\rA recepção continua aberta: o encerramento não foi feito."
+                                    : "\rA recepção continua encerrada: o encerramento não foi desfeito.") +
+                           " Resolva o motivo com o responsável pelo ERP externo e tente novamente.",
+                       forms::mrOk);
       if (c.fim == Fim::SemResposta) {
         forms::ScriptedDialogPresenter::Expectation e;
         e.type = forms::mtWarning;
@@ -284,7 +304,8 @@ TEST_F(NotificacaoPendente, AnotherStationWeighsDuringTheCallAndTheEndpointAnswe
 // Station A dies (kill -9) while the endpoint holds its close: the reopened list shows the
 // reception pending; while the call may still be in progress at A, a click only says so; once
 // that time has passed, the next click sends the same call again and the answer settles it:
-// accepted, the close stands; refused, the reception is open again as it was before the close.
+// accepted, the close stands; refused, the operator is asked, and putting it back leaves the
+// reception open again as it was before the close.
 TEST_F(NotificacaoPendente, AStationKilledDuringTheCallLeavesThePendingReceptionToTheNextClick) {
   for (const bool aceita : {true, false}) {
     SCOPED_TRACE(aceita ? "resend accepted" : "resend refused");
@@ -312,7 +333,7 @@ TEST_F(NotificacaoPendente, AStationKilledDuringTheCallLeavesThePendingReception
     EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
     auto w = ListaNa1();
     EXPECT_EQ(w->MainTable.FieldByName("NOTIFICACAO").AsString(), "Pendente: encerramento");
-    EXPECT_EQ(w->B_Encerra->text().toStdString(), "Desfaz En&cerrar");
+    EXPECT_EQ(w->B_Encerra->text().toStdString(), "Reenviar Notifi&cação");
     // Within the time a call may last the station might still be waiting: nothing is resent.
     forms::ScriptedDialogPresenter::Expectation espera;
     espera.type = forms::mtWarning;
@@ -337,9 +358,17 @@ TEST_F(NotificacaoPendente, AStationKilledDuringTheCallLeavesThePendingReception
       EXPECT_NE(r.text.find("Deseja reenviá-la agora ?"), std::string::npos) << r.text;
     };
     dialogs.Expect(reenvio);
-    if (!aceita)
-      dialogs.Expect(forms::mtError, "Erro ao comunicar com o WebHooks \rrecebimento ja faturado",
-                     forms::mrOk);
+    if (!aceita) {
+      // A refused resend is the operator's to settle: the answer is to put the change back.
+      forms::ScriptedDialogPresenter::Expectation volta;
+      volta.type = forms::mtConfirmation;
+      volta.answer = forms::mrYes;
+      volta.action = [](const forms::DialogRequest& r) {
+        EXPECT_NE(r.text.find("recebimento ja faturado"), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("Deseja desfazer o encerramento desta recepção"), std::string::npos) << r.text;
+      };
+      dialogs.Expect(volta);
+    }
     QTest::mouseClick(w->B_Encerra, Qt::LeftButton);
     db::oracle::SetServerClock(nullptr);
     EXPECT_TRUE(dialogs.VerifyAllShown());
@@ -476,6 +505,350 @@ TEST_F(NotificacaoPendente, ABusyDatabaseDelaysTheCloseOrRefusesItWithWhatToDo) 
   EXPECT_FALSE(Aberta());
   EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
   sqlite3_busy_timeout(erp->Session().Handle(), 5000);
+}
+
+// The endpoint as a program of its own (bin/webhook-endpoint, with the station's user and
+// password): its replies given on its control input, each acknowledged before the request it
+// answers goes out, and what it took read from its record.
+class EndpointPrograma {
+ public:
+  EndpointPrograma(const QString& pasta, bool recusaDuplicadas) : registro_(pasta + "/endpoint.jsonl") {
+    QFile::remove(registro_);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("WEBHOOK_ENDPOINT_PASSWORD"), QString::fromLatin1(kSenhaEndpoint));
+    processo_.setProcessEnvironment(ambiente);
+    QStringList argumentos{"--auth", "kolbrite", "--control", "--record", registro_};
+    if (recusaDuplicadas) argumentos << "--refuse-duplicates";
+    processo_.start(QString(KB_BINARY_DIR) + "/bin/webhook-endpoint", argumentos);
+    if (processo_.waitForStarted(120000) && Linha()) porta_ = processo_.readLine().trimmed().toInt();
+  }
+  ~EndpointPrograma() {
+    if (processo_.state() == QProcess::NotRunning) return;
+    ::kill(static_cast<pid_t>(processo_.processId()), SIGTERM);
+    if (!processo_.waitForFinished(60000)) processo_.kill();
+  }
+  EndpointPrograma(const EndpointPrograma&) = delete;
+  EndpointPrograma& operator=(const EndpointPrograma&) = delete;
+
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(porta_) + "/"; }
+  bool Pronto() const { return porta_ > 0; }
+  // "reply LINE", "default LINE" or "release LINE", once the program took it.
+  void Comando(const std::string& linha) {
+    processo_.write(QByteArray::fromStdString(linha + "\n"));
+    processo_.waitForBytesWritten(60000);
+    ASSERT_TRUE(Linha()) << linha;
+    EXPECT_EQ(processo_.readLine().trimmed().toStdString(), "ok") << linha;
+  }
+  // The bodies of the requests it took, in order.
+  std::vector<std::string> Corpos() const {
+    QFile f(registro_);
+    std::vector<std::string> corpos;
+    if (!f.open(QIODevice::ReadOnly)) return corpos;
+    for (const QByteArray& linha : f.readAll().split('\n')) {
+      if (!linha.endsWith('}')) continue;  // a line still being written
+      const net::JsonValue r = net::JsonValue::Parse(linha.toStdString());
+      corpos.push_back(r.Find("body") ? r.Find("body")->Text() : std::string());
+    }
+    return corpos;
+  }
+  bool EsperaPedidos(size_t n) const {
+    return kbtest::WaitUntil([&] { return Corpos().size() >= n; });
+  }
+
+ private:
+  bool Linha() {
+    while (!processo_.canReadLine())
+      if (!processo_.waitForReadyRead(60000)) return false;
+    return true;
+  }
+  QString registro_;
+  QProcess processo_;
+  int porta_ = 0;
+};
+
+// The reception of NotificacaoPendente with the endpoint played by the program and every window
+// in its real modal loop, answered with clicks.
+class RespostaDoErp : public NotificacaoPendente {
+ public:
+  void SetUp() override {
+    NotificacaoPendente::SetUp();
+    // Long enough that a loaded machine never turns an answer the test gives into a time-out.
+    TConexao::SetTempoLimitePadraoMs(60000);
+    forms::ModalHooks::SetUnhooked(nullptr);
+    anterior = forms::SetDialogPresenter(&qt);
+    Inicia(false);
+  }
+  void TearDown() override {
+    forms::SetDialogPresenter(anterior);
+    programa.reset();
+    NotificacaoPendente::TearDown();
+  }
+  // A fresh endpoint program (what it took before is forgotten) at the configured URL.
+  void Inicia(bool recusaDuplicadas) {
+    programa.reset();
+    programa = std::make_unique<EndpointPrograma>(folder.path(), recusaDuplicadas);
+    ASSERT_TRUE(programa->Pronto());
+    (*erp)->Execute("UPDATE VESKA_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 1",
+                    {{"url", programa->Url()}});
+  }
+  // The reception open as SetUp made it, with no call on record.
+  void Reabre() {
+    (*erp)->Execute("DELETE FROM VESKA_MAT.INTEGRACAO_LOG");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO = NULL, "
+        "DATA_DESFAZ_ENCERRAMENTO = TRUNC(SYSDATE) - 1, USUARIO_DESFAZ_ENCERRAMENTO = 'SUPERVISOR', "
+        "IMPRESSO = 0 WHERE ID_RECEPCAO_PRODUTO = 1");
+  }
+  std::map<std::string, std::string> AmbienteDaEstacao(std::map<std::string, std::string> mais = {}) {
+    auto ambiente = NotificacaoPendente::AmbienteDaEstacao();
+    ambiente.insert(mais.begin(), mais.end());
+    return ambiente;
+  }
+  std::unique_ptr<TF_Recepcao_Produto> ListaNaTela() {
+    auto w = ListaNa1();
+    w->resize(1366, 768);
+    w->show();
+    return w;
+  }
+  // A click on the list's close button, with the windows it opens answered in turn: each
+  // `respostas` entry reads a message box's text and names the button to click.
+  using Resposta = std::function<const char*(const std::string&)>;
+  void ClicaEncerra(TF_Recepcao_Produto& w, const std::vector<Resposta>& respostas) {
+    kbtest::ModalWatch watch;
+    kbtest::SelfClosingModal espera("F_AguardaIntegracao");
+    std::function<void(size_t)> arma = [&](size_t i) {
+      if (i == respostas.size()) return;
+      auto proxima = std::make_shared<std::unique_ptr<kbtest::NextModal<QMessageBox>>>();
+      *proxima = std::make_unique<kbtest::NextModal<QMessageBox>>([&, i, proxima](QMessageBox& m) {
+        const char* botao = respostas[i](m.text().toStdString());
+        arma(i + 1);
+        kbtest::Click(kbtest::ButtonWithText(m, botao));
+      });
+      arcos.push_back(proxima);
+    };
+    arma(0);
+    kbtest::Click(w, "B_Encerra");
+    arcos.clear();
+  }
+  static Resposta Sim(const std::string& texto) {
+    return [texto](const std::string& t) {
+      EXPECT_NE(t.find(texto), std::string::npos) << t;
+      return "Sim";
+    };
+  }
+  // A message whose text holds each of `partes` (and none of `nunca`), closed by its OK.
+  static Resposta Ok(std::vector<std::string> partes, std::string* lido = nullptr) {
+    return [partes, lido](const std::string& t) {
+      for (const std::string& p : partes) EXPECT_NE(t.find(p), std::string::npos) << p << "\n" << t;
+      if (lido) *lido = t;
+      return "OK";
+    };
+  }
+
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = nullptr;
+  std::unique_ptr<EndpointPrograma> programa;
+  std::vector<std::shared_ptr<std::unique_ptr<kbtest::NextModal<QMessageBox>>>> arcos;
+};
+
+// A reply that did not arrive whole (its connection ended inside the body: with its length
+// declared, chunked, or without a length and unreadable) and a gateway's 502 or 504 may have been
+// taken by the service: the close stays, pending, and the operator is told to resend it; the
+// resend sends the same document, and its acceptance settles the reception.
+TEST_F(RespostaDoErp, AnAnswerThatDidNotArriveWholeLeavesTheClosePending) {
+  size_t pedidos = 0;
+  for (const char* resposta :
+       {"cut 20", "cut-chunked 20", "cut-close 20", "bad-gateway", "gateway-timeout"}) {
+    SCOPED_TRACE(resposta);
+    Reabre();
+    programa->Comando(std::string("reply ") + resposta);
+    auto w = ListaNaTela();
+    ClicaEncerra(*w, {Sim("Confirma encerramento ?"),
+                      Ok({"O ERP externo não respondeu à notificação do encerramento",
+                          "A recepção fica encerrada e pendente", "clique em \"Reenviar Notificação\""})});
+    ASSERT_TRUE(programa->EsperaPedidos(++pedidos));
+    EXPECT_FALSE(Aberta());
+    EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração sem Resposta 1"});
+    EXPECT_EQ(w->MainTable.FieldByName("NOTIFICACAO").AsString(), "Pendente: encerramento");
+    EXPECT_EQ(w->B_Encerra->text().toStdString(), "Reenviar Notifi&cação");
+    ClicaEncerra(*w, {Sim("Deseja reenviá-la agora ?")});
+    ASSERT_TRUE(programa->EsperaPedidos(++pedidos));
+    const auto corpos = programa->Corpos();
+    ASSERT_EQ(corpos.size(), pedidos);
+    EXPECT_EQ(corpos[pedidos - 1], corpos[pedidos - 2]);
+    EXPECT_FALSE(Aberta());
+    EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
+    EXPECT_TRUE(w->MainTable.FieldByName("NOTIFICACAO").IsNull());
+    EXPECT_EQ(w->B_Encerra->text().toStdString(), "Desfaz En&cerrar");
+  }
+}
+
+// Basic authentication over plain HTTP to another machine: the station's own client refuses to
+// send it. Nothing went out, so it is a refusal: the reception is open as before and the operator
+// reads that the configuration forbids the call; the password written in the URL is in neither
+// the message nor the log.
+TEST_F(RespostaDoErp, ACallTheStationsConfigurationForbidsIsARefusalThatSaysSo) {
+  Reabre();
+  (*erp)->Execute(
+      "UPDATE VESKA_MAT.INTEGRACAO_API SET URL = 'http://integra:s3gredo-da-url@192.0.2.10:8080/' "
+      "WHERE ID_INTEGRACAO_API = 1");
+  const std::string antes = Estado();
+  auto w = ListaNaTela();
+  std::string mensagem;
+  ClicaEncerra(*w, {Sim("Confirma encerramento ?"),
+                    Ok({"A configuração do endpoint não permite este envio", "http://192.0.2.10:8080/",
+                        "A recepção continua aberta: o encerramento não foi feito."},
+                       &mensagem)});
+  EXPECT_EQ(mensagem.find("s3gredo"), std::string::npos) << mensagem;
+  EXPECT_EQ(mensagem.find("não respondeu"), std::string::npos) << mensagem;
+  EXPECT_EQ(Estado(), antes);
+  // Settled as a refusal of the client's side (no longer pending).
+  EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Pendente (Cliente) 1"});
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_MAT.INTEGRACAO_LOG WHERE MENSAGEM_RETORNO LIKE '%s3gredo%' "
+                  "OR JSON_RETORNO LIKE '%s3gredo%'"),
+            0);
+  EXPECT_TRUE(w->MainTable.FieldByName("NOTIFICACAO").IsNull());
+  EXPECT_EQ(w->B_Encerra->text().toStdString(), "En&cerrar");
+  EXPECT_TRUE(programa->Corpos().empty());
+}
+
+// Station A (a process) closes; the endpoint accepts while this station holds the database's
+// write lock, so A cannot log the acceptance. When A's operator closes the list and the plug-in
+// ends, A writes it (the lock free by then) or, the lock still held through its tries, names the
+// reception and what the outside ERP answered. Nothing is sent twice.
+TEST_F(RespostaDoErp, WhatAStationCouldNotWriteIsWrittenOrNamedWhenItEnds) {
+  for (const bool livreAoSair : {true, false}) {
+    SCOPED_TRACE(livreAoSair ? "the lock free at the exit" : "the lock held through the exit");
+    Reabre();
+    Inicia(false);
+    programa->Comando("default hang");
+    EstacaoVizinha a(
+        AmbienteDaEstacao({{"KB_ESTACAO_ESPERA_BANCO_MS", "300"}, {"KB_ESTACAO_TENTATIVAS_AO_SAIR", "2"}}));
+    ASSERT_TRUE(a.iniciou) << a.Saida();
+    a.Envia("ENCERRA 1 C");
+    if (!programa->EsperaPedidos(1)) {
+      // The station's answers tell why it sent nothing.
+      ADD_FAILURE() << a.Le() << a.Saida();
+      return;
+    }
+    auto b = erp::OpenSession(erp->Path(), "SUPERVISOR");
+    b->StartTransaction();
+    b->Execute("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = 'Picanha B' WHERE SEQUENCIAL_PRODUTO = 10");
+    programa->Comando("release accept");
+    const std::string encerrou = a.Le();
+    EXPECT_NE(
+        encerrou.find("O ERP externo recebeu a notificação do encerramento, mas o log de integração não "
+                      "pôde ser gravado agora"),
+        std::string::npos)
+        << encerrou;
+    EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
+    if (livreAoSair) b->Commit();
+    const std::string saiu = a.Comando("SAI");
+    if (!livreAoSair) b->Rollback();
+    if (livreAoSair) {
+      EXPECT_EQ(saiu, "SAI");
+      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
+    } else {
+      EXPECT_NE(saiu.find("Recepção 1: o ERP externo ACEITOU a notificação do encerramento. Não a reenvie"),
+                std::string::npos)
+          << saiu;
+      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
+    }
+    EXPECT_FALSE(Aberta());
+    EXPECT_EQ(programa->Corpos().size(), 1u);
+  }
+}
+
+// Station A is killed while the endpoint holds its close, and the endpoint takes the call. Past
+// the time a call may last, this station's click resends it; the endpoint refuses the duplicate.
+// The operator, told that the outside ERP may hold the first call, chooses: No keeps the
+// reception closed and pending; Yes puts it back open as it was.
+TEST_F(RespostaDoErp, AResendRefusedAsADuplicateIsTheOperatorsToPutBack) {
+  for (const bool volta : {false, true}) {
+    SCOPED_TRACE(volta ? "put back" : "kept pending");
+    Reabre();
+    Inicia(true);
+    programa->Comando("default hang");
+    const std::string antes = Estado();
+    {
+      EstacaoVizinha a(AmbienteDaEstacao());
+      ASSERT_TRUE(a.iniciou) << a.Saida();
+      a.Envia("ENCERRA 1 C");
+      ASSERT_TRUE(programa->EsperaPedidos(1)) << a.Saida();
+      a.Mata();
+    }
+    programa->Comando("release accept");
+    programa->Comando("default accept");
+    EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
+    auto w = ListaNaTela();
+    const double depois = forms::Now() + (recepcao::PrazoNotificacaoSegundos() + 5) / 86400.0;
+    db::oracle::SetServerClock([depois] { return depois; });
+    std::string pergunta;
+    ClicaEncerra(*w, {Sim("O ERP externo pode já tê-la recebido"), [&](const std::string& t) {
+                        pergunta = t;
+                        return volta ? "Sim" : "Não";
+                      }});
+    db::oracle::SetServerClock(nullptr);
+    EXPECT_NE(pergunta.find("recebimento 1 ja cadastrado"), std::string::npos) << pergunta;
+    EXPECT_NE(pergunta.find("o ERP externo pode já tê-lo recebido"), std::string::npos) << pergunta;
+    EXPECT_NE(pergunta.find("Deseja desfazer o encerramento desta recepção"), std::string::npos) << pergunta;
+    const auto corpos = programa->Corpos();
+    ASSERT_EQ(corpos.size(), 2u);
+    EXPECT_EQ(corpos[1], corpos[0]);
+    if (volta) {
+      EXPECT_EQ(Estado(), antes);
+      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Recusada 1"});
+      EXPECT_TRUE(w->MainTable.FieldByName("NOTIFICACAO").IsNull());
+      EXPECT_EQ(w->B_Encerra->text().toStdString(), "En&cerrar");
+    } else {
+      EXPECT_FALSE(Aberta());
+      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração sem Resposta 1"});
+      EXPECT_EQ(w->MainTable.FieldByName("NOTIFICACAO").AsString(), "Pendente: encerramento");
+      EXPECT_EQ(w->B_Encerra->text().toStdString(), "Reenviar Notifi&cação");
+    }
+  }
+}
+
+// A close left pending after a crash is listed when the list opens with its usual filters (the
+// open receptions only), counted above the grid, and its state is the grid's second column, in
+// sight on a 1366-pixel screen; a closed reception without a pending call stays out of the list.
+TEST_F(RespostaDoErp, APendingReceptionIsListedWhateverTheFiltersAndCountedAtTheStart) {
+  Encerrada();
+  Recepcao(2, "C", 0, 0, "B");
+  Recepcao(3, "C", 0, 0, "B");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = TRUNC(SYSDATE) - 0.5 WHERE "
+      "ID_RECEPCAO_PRODUTO = 3");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, TIMESTAMP_LOG, "
+      "IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, RESOLVE_INTEGRACAO) VALUES (1, 7, '01/06/2026 10:00:00', "
+      "'INCLUSÃO', '1', 'Integração sem Resposta', '{}', 1)");
+  auto w = Lista();
+  w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  w->AtualizaGrid();
+  EXPECT_TRUE(w->cbAbertos->isChecked());
+  EXPECT_FALSE(w->cbEncerrados->isChecked());
+  std::vector<int> listadas = Ids(w->MainTable);
+  std::sort(listadas.begin(), listadas.end());
+  EXPECT_EQ(listadas, (std::vector<int>{1, 2}));
+  w->resize(1366, 768);
+  w->show();
+  QLabel* aviso = w->lblNotificacoesPendentes;
+  EXPECT_TRUE(aviso->isVisible());
+  EXPECT_TRUE(aviso->text().startsWith("1 recepção aguarda a resposta do ERP externo"))
+      << aviso->text().toStdString();
+  EXPECT_TRUE(aviso->text().contains(": 1.")) << aviso->text().toStdString();
+  EXPECT_LE(aviso->heightForWidth(aviso->width()), aviso->height());
+  auto* grade = w->DBGrid1;
+  const int coluna = grade->ColumnByField("NOTIFICACAO")->Index;
+  EXPECT_EQ(coluna, 1);
+  EXPECT_LE(grade->columnViewportPosition(coluna) + grade->columnWidth(coluna), grade->viewport()->width());
+  // Resolved elsewhere, the line goes with the next refresh.
+  (*erp)->Execute(
+      "UPDATE VESKA_MAT.INTEGRACAO_LOG SET SITUACAO = 'Integração Concluida', RESOLVE_INTEGRACAO = 0");
+  w->AtualizaGrid();
+  EXPECT_TRUE(aviso->text().isEmpty());
+  EXPECT_EQ(Ids(w->MainTable), (std::vector<int>{2}));
 }
 
 }  // namespace
