@@ -384,6 +384,64 @@ void BM_CloseTransferHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_CloseTransferHistory)->Arg(0)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---------------------------------------------------------------------------------------------
+// The ERP's call log: every box insert asks it for the reception's pending notification (by the
+// reception's key, inside the unit that holds the write lock) and every list open for the pending
+// ones (by situation). The log only grows; with the indexes the plug-in ships for it
+// (ddl/oracle/VESKA_MAT.INTEGRACAO_LOG.indexes.sql) neither may grow with it.
+
+// The endpoint configured and N settled calls of 250,000 other receptions, two calls a key, in
+// one statement of the engine's own.
+void EncheLog(Recepcao& r, int64_t chamadas) {
+  db::Session& s = r.erp->Session();
+  s.Execute(
+      "INSERT INTO VESKA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO) "
+      "VALUES (1, 'KOLBRITEWEBHOOKS', 'http://127.0.0.1:9/', 'kolbrite')");
+  s.Execute(
+      "INSERT INTO VESKA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+      "STORED_PROCEDURE) VALUES (7, 1, 'RecebimentoProdutos', 'v1/recebimentos')");
+  s.ExecuteRaw("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+               std::to_string(chamadas) +
+               ") INSERT INTO \"VESKA_MAT.INTEGRACAO_LOG\" (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, "
+               "TIMESTAMP_LOG, IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, RESOLVE_INTEGRACAO) "
+               "SELECT k, 7, '01/06/2026 10:00:00', CASE k % 2 WHEN 0 THEN 'INCLUSÃO' ELSE 'EXCLUSÃO' END, "
+               "CAST(1000 + k % 250000 AS TEXT), CASE WHEN k % 1000 = 0 THEN 'Integração Recusada' "
+               "ELSE 'Integração Concluida' END, '{\"id_integracao\":' || (1000 + k % 250000) || '}', "
+               "CASE WHEN k % 1000 = 0 THEN 1 ELSE 0 END FROM n WHERE " +
+               std::to_string(chamadas) + " > 0");
+}
+
+// One box through the item insert over a log of N calls (processor time of the window's thread).
+void BM_InsertBoxLargeLog(benchmark::State& state) {
+  Recepcao r;
+  EncheLog(r, state.range(0));
+  InsereCaixas(state, r);
+}
+BENCHMARK(BM_InsertBoxLargeLog)->Arg(0)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// The reception list of 200 open receptions read again (its "Localiza") over a log of N calls.
+void BM_ListOpenLargeLog(benchmark::State& state) {
+  Recepcao r;
+  EncheLog(r, state.range(0));
+  db::Session& s = r.erp->Session();
+  s.StartTransaction();
+  auto recepcao = s.Prepare(
+      "INSERT INTO VESKA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE, SERIE, "
+      "DATA_RECEPCAO, TIPO_RECEPCAO, FORMA_ENTRADA, TIPO_DOCUMENTO, CODIGO_ALMOXARIFADO, "
+      "ID_DESTINO_RECEPCAO_PRODUTO, ORIGEM) VALUES (:id, 1, 500, '1', TRUNC(SYSDATE), 'C', 'B', 'N', 7, 30, "
+      "'M')");
+  for (int64_t k = 2; k <= 200; ++k) recepcao->Execute({{"id", k}});
+  s.Commit();
+  TF_Recepcao_Produto lista;
+  lista.FormShow();
+  lista.SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  for (auto _ : kbbench::Loop(state)) {
+    lista.AtualizaGrid();
+    if (lista.MainTable.RecordCount() != 200) state.SkipWithError("receptions missing");
+  }
+}
+BENCHMARK(BM_ListOpenLargeLog)->Arg(0)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -409,5 +467,11 @@ int main(int argc, char** argv) {
        {"2,000-box transfer close history, 500,000 older expected boxes", "BM_CloseTransferHistory/500000",
         "", 1000},
        {"transfer close history, 500,000 older against none", "BM_CloseTransferHistory/500000",
-        "BM_CloseTransferHistory/0", 0}});
+        "BM_CloseTransferHistory/0", 0},
+       {"insert CPU per box, 500,000 calls in the log against none", "BM_InsertBoxLargeLog/500000",
+        "BM_InsertBoxLargeLog/0", 1.3, true},
+       {"insert CPU per box, 500,000 calls in the log", "BM_InsertBoxLargeLog/500000", "", 5, true},
+       {"list of 200 receptions, 500,000 calls in the log against none", "BM_ListOpenLargeLog/500000",
+        "BM_ListOpenLargeLog/0", 1.5},
+       {"list of 200 receptions opens, 500,000 calls in the log", "BM_ListOpenLargeLog/500000", "", 100}});
 }

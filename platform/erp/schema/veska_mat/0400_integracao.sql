@@ -31,6 +31,8 @@ CREATE TABLE VESKA_MAT.INTEGRACAO_LOG (
   ID_RESOLVE_INTEGRACAO NUMBER(10)
 );
 CREATE SEQUENCE VESKA_MAT.SQ_INTEGRACAO_LOG START WITH 1 INCREMENT BY 1;
--- A key's calls: the reception list and every road that changes a reception look up the pending
--- call of a reception by its key.
+-- The indexes the plug-in ships for the ERP (ddl/oracle/VESKA_MAT.INTEGRACAO_LOG.indexes.sql):
+-- every road that changes a reception looks up its pending call by its key, and the reception list
+-- the pending calls by their situation.
 CREATE INDEX VESKA_MAT.IX_INTEGRACAO_LOG_CHAVE ON VESKA_MAT.INTEGRACAO_LOG (CHAVE, SITUACAO);
+CREATE INDEX VESKA_MAT.IX_INTEGRACAO_LOG_SITUACAO ON VESKA_MAT.INTEGRACAO_LOG (SITUACAO, CHAVE);
