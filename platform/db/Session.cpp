@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace db {
 
@@ -414,6 +418,7 @@ bool Statement::StepLocked() {
                    : sqlite3_changes64(session_.db_);
     running_ = false;  // a further Step runs the statement again
     EndStep(true);
+    session_.EndWriteTurn();
     return false;
   }
   std::string message = sqlite3_errmsg(session_.db_);
@@ -422,6 +427,7 @@ bool Statement::StepLocked() {
   stepped_ = false;
   running_ = false;
   EndStep(false);
+  session_.EndWriteTurn();
   session_.Fail(code, message, sql_);
 }
 
@@ -440,6 +446,7 @@ void Statement::Reset() {
   stepped_ = false;
   running_ = false;
   EndStep(true);
+  session_.EndWriteTurn();
 }
 
 int64_t Statement::Execute(const ParamValues& values) {
@@ -606,7 +613,144 @@ void MakeOwnerOnly(const std::string& file) {
   ::fchmodat(AT_FDCWD, file.c_str(), st.st_mode & S_IRWXU, AT_SYMLINK_NOFOLLOW);
 }
 
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The pause between two looks at a lock someone else holds: short at first (most writes take a
+// few milliseconds), then every 2 ms.
+void PauseBeforeLooking(int look) {
+  static constexpr int kMicroseconds[] = {100, 200, 500, 1000};
+  std::this_thread::sleep_for(std::chrono::microseconds(look < 4 ? kMicroseconds[look] : 2000));
+}
+
 }  // namespace
+
+namespace detail {
+
+// The order in which the connections of this engine take a database's write lock, kept in a
+// file beside it ("<file>-queue", owner-only) with two open-file-description locks: the turn
+// (byte 0) and the gate (byte 1). A connection about to write takes the turn, then the gate,
+// and gives the turn back; it keeps the gate until its write transaction ends. Whoever holds
+// the turn is the only one waiting at the gate, so a connection that has just written and wants
+// to write again must first wait for the turn, after the one already waiting: writers alternate
+// instead of one taking the lock again and again while another waits out its time-out (SQLite's
+// own busy handler sleeps ever longer and misses the moments the lock is free). The locks
+// belong to this connection's own descriptor of the queue file, which is never the database's:
+// the kernel drops them when the process ends, however it ends.
+class WriteQueue {
+ public:
+  static std::unique_ptr<WriteQueue> For(const std::string& database) {
+    const int fd = ::open((database + "-queue").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;  // a folder this user cannot write: SQLite's lock alone orders the writers
+    return std::unique_ptr<WriteQueue>(new WriteQueue(fd));
+  }
+  ~WriteQueue() { ::close(fd_); }
+  WriteQueue(const WriteQueue&) = delete;
+  WriteQueue& operator=(const WriteQueue&) = delete;
+
+  bool Held() const { return held_; }
+  // Takes the gate before `deadline`; false when the time is up first.
+  bool Take(int64_t deadline) {
+    if (held_) return true;
+    if (!Wait(kTurn, deadline)) return false;
+    const bool gate = Wait(kGate, deadline);
+    Unlock(kTurn);
+    held_ = gate;
+    return gate;
+  }
+  void Give() {
+    if (!held_) return;
+    Unlock(kGate);
+    held_ = false;
+  }
+
+ private:
+  static constexpr off_t kTurn = 0, kGate = 1;
+  explicit WriteQueue(int fd) : fd_(fd) {}
+  int Set(off_t byte, short type) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = byte;
+    l.l_len = 1;
+    return ::fcntl(fd_, F_OFD_SETLK, &l);
+  }
+  bool TryLock(off_t byte) {
+    if (Set(byte, F_WRLCK) == 0) return true;
+    // A file system that keeps no such locks orders nobody: the write lock alone does.
+    return errno != EAGAIN && errno != EACCES && errno != EINTR;
+  }
+  void Unlock(off_t byte) { Set(byte, F_UNLCK); }
+  bool Wait(off_t byte, int64_t deadline) {
+    for (int look = 0;; ++look) {
+      if (TryLock(byte)) return true;
+      if (NowMs() >= deadline) return false;
+      PauseBeforeLooking(look);
+    }
+  }
+
+  int fd_;
+  bool held_ = false;
+};
+
+}  // namespace detail
+
+int Session::DefaultBusyTimeout() {
+  if (const char* text = std::getenv("KOLBRITE_BUSY_TIMEOUT_MS")) {
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && ms >= 0 && ms <= 3600000) return static_cast<int>(ms);
+  }
+  return 5000;
+}
+
+int Session::BusyTimeout() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return busyTimeoutMs_;
+}
+
+void Session::SetBusyTimeout(int ms) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  busyTimeoutMs_ = ms < 0 ? 0 : ms;
+}
+
+// SQLite meets a lock another connection holds: waits for it, looking often, until the wait's
+// end. A statement outside a transaction that meets another writer takes its turn in the queue
+// first (a transaction this engine opens has it already).
+int Session::BusyHandler(void* p, int count) {
+  auto* s = static_cast<Session*>(p);
+  const int64_t now = NowMs();
+  if (count == 0) s->busyUntil_ = s->waitUntil_ ? s->waitUntil_ : now + s->busyTimeoutMs_;
+  if (now >= s->busyUntil_) return 0;
+  if (s->queue_ && !s->queue_->Held() && sqlite3_get_autocommit(s->db_)) {
+    // The writer before has ended once the turn came: look again at once.
+    return s->queue_->Take(s->busyUntil_) ? 1 : 0;
+  }
+  PauseBeforeLooking(count);
+  return 1;
+}
+
+void Session::BeginImmediate() {
+  waitUntil_ = NowMs() + busyTimeoutMs_;
+  if (queue_ && !queue_->Take(waitUntil_)) {
+    waitUntil_ = 0;
+    Fail(SQLITE_BUSY, "database is locked", "BEGIN IMMEDIATE");
+  }
+  try {
+    RunCached("BEGIN IMMEDIATE");
+  } catch (...) {
+    waitUntil_ = 0;
+    throw;
+  }
+  waitUntil_ = 0;
+}
+
+void Session::EndWriteTurn() {
+  if (queue_ && queue_->Held() && sqlite3_get_autocommit(db_)) queue_->Give();
+}
 
 std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<Dialect> dialect,
                                        const std::string& user) {
@@ -622,7 +766,8 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
     throw EDatabaseError("Unable to open database \"" + path + "\": " + message, rc);
   }
   sqlite3_extended_result_codes(s->db_, 1);
-  sqlite3_busy_timeout(s->db_, 5000);
+  s->busyTimeoutMs_ = DefaultBusyTimeout();
+  sqlite3_busy_handler(s->db_, &Session::BusyHandler, s.get());
   const char* file = sqlite3_db_filename(s->db_, "main");
   if (file && *file) {
     // Before the journals are opened: new ones take the database file's own mode.
@@ -630,6 +775,7 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
     for (const char* suffix :
          {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm", "-seq-journal"})
       MakeOwnerOnly(main + suffix);
+    s->queue_ = detail::WriteQueue::For(main);
     s->ExecuteRaw("PRAGMA journal_mode=WAL");
   }
   s->dialect_ = std::move(dialect);
@@ -678,7 +824,7 @@ bool Session::InTransaction() const {
 void Session::StartTransaction() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (InTransaction()) throw EDatabaseError("A transaction is already active");
-  RunCached("BEGIN IMMEDIATE");
+  BeginImmediate();
 }
 
 namespace {
@@ -808,7 +954,7 @@ int Session::BeginSavepoint(bool lockFirst) {
     // transaction that read before its first write could not take the lock later (the engine
     // refuses such an upgrade at once, without waiting out the busy time-out, whenever another
     // connection writes meanwhile).
-    RunCached("BEGIN IMMEDIATE");
+    BeginImmediate();
     try {
       RunCached("SAVEPOINT kb_sp" + std::to_string(depth));
     } catch (...) {
@@ -871,7 +1017,7 @@ void Session::RunCached(const std::string& sqliteSql) {
     Release(sqliteSql, st);
     Fail(code, message, sqliteSql);
   }
-  Release(sqliteSql, st);
+  Release(sqliteSql, st);  // gives the turn back when this ended the transaction
 }
 
 sqlite3_stmt* Session::Acquire(const std::string& sqliteSql, std::shared_ptr<const Statement::Shape>* shape,
@@ -927,7 +1073,10 @@ void Session::Release(detail::CachedText& text, sqlite3_stmt* stmt,
                       std::shared_ptr<const Statement::Shape> shape, bool stepped) {
   if (!stmt) return;
   // A reset of a statement not stepped since its last one would change nothing.
-  if (stepped) sqlite3_reset(stmt);
+  if (stepped) {
+    sqlite3_reset(stmt);
+    EndWriteTurn();  // a statement outside a transaction has ended its own
+  }
   sqlite3_clear_bindings(stmt);
   // Full: the statement used least recently goes.
   if (lru_.size() >= kMaxCachedStatements) {
@@ -1159,6 +1308,7 @@ void Session::ExecuteRaw(const std::string& sqliteSql) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   char* err = nullptr;
   int rc = sqlite3_exec(db_, sqliteSql.c_str(), nullptr, nullptr, &err);
+  EndWriteTurn();
   if (rc != SQLITE_OK) {
     std::string message = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);

@@ -28,6 +28,7 @@ class Session;
 namespace detail {
 struct CachedStatement;
 struct CachedText;
+class WriteQueue;
 }  // namespace detail
 
 // Case-insensitive (ASCII) comparison of names: parameters, fields, components.
@@ -208,6 +209,15 @@ class Session {
   std::string UserName() const;
   void SetUserName(const std::string& user);
 
+  // How long the session waits for the write lock (or anything else another connection holds)
+  // before the statement fails with the busy error (ORA-00054): the environment variable
+  // KOLBRITE_BUSY_TIMEOUT_MS when it holds a number, else 5 s. The connections of this engine on
+  // one file take the write lock in turn, in the order they came to wait for it (the file's
+  // "-queue" beside it): one that keeps writing, unit after unit, lets the others in between.
+  int BusyTimeout() const;
+  void SetBusyTimeout(int ms);
+  static int DefaultBusyTimeout();
+
   // Per-session package state (current company and the like); Null when never set.
   Variant State(const std::string& key) const;
   void SetState(const std::string& key, Variant value);
@@ -283,8 +293,21 @@ class Session {
   int BeginSavepoint(bool lockFirst = true);
   void EndSavepoint(int depth, uint64_t gen, bool ok);
   void RunCached(const std::string& sqliteSql);
+  // BEGIN IMMEDIATE after this session's turn at the write lock came, both within the busy
+  // time-out (the busy error otherwise).
+  void BeginImmediate();
+  // Gives the turn at the write lock back once no transaction is open (after every statement
+  // that may have ended one).
+  void EndWriteTurn();
+  static int BusyHandler(void* session, int count);
 
   sqlite3* db_ = nullptr;
+  int busyTimeoutMs_ = 5000;
+  // The end of the wait going on (a steady-clock count of milliseconds; 0: none), which the
+  // engine's busy handler honours.
+  int64_t waitUntil_ = 0;
+  int64_t busyUntil_ = 0;                      // the end of the busy handler's wait for the statement running
+  std::unique_ptr<detail::WriteQueue> queue_;  // files only
   mutable std::recursive_mutex mutex_;
   std::string path_;
   std::shared_ptr<Dialect> dialect_;

@@ -1,7 +1,5 @@
 #include "base/Webhooks.API.Conn.h"
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <mutex>
 #include <tuple>
@@ -186,7 +184,6 @@ void TConexao::DataModuleCreate() {
   for (const char* nome : {"SERVER NAME", "USER NAME", "PASSWORD", "DEFAULT COMPANY"})
     Conexao.Params.SetValues(nome, compartilhado->Params.Values(nome));
   Conexao.Open();
-  SetLockWaitMs(kDefaultLockWaitMs);
 }
 
 void TConexao::ConexaoAfterConnect(db::TDatabase& database) {
@@ -204,10 +201,7 @@ void TConexao::ConexaoAfterConnect(db::TDatabase& database) {
 }
 
 void TConexao::SetLockWaitMs(int ms) {
-  // The connection has no mutex of its own: every call on it goes under the session's lock.
-  db::Session& session = Conexao.GetSession();
-  std::lock_guard<std::recursive_mutex> lock(session.Mutex());
-  sqlite3_busy_timeout(session.Handle(), ms < 0 ? 0 : ms);
+  Conexao.GetSession().SetBusyTimeout(ms);
 }
 
 std::string TConexao::RetornaOperacao(const std::string& AOperacao) {

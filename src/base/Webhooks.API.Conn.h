@@ -114,8 +114,8 @@ class TConexao {
                           const std::string& AChave, int AStatusCode);
 
   // How long a write of the own session waits while another connection holds the database's
-  // write lock, before it fails with the database's error (never endlessly).
-  static constexpr int kDefaultLockWaitMs = 5000;
+  // write lock, before it fails with the database's error (never endlessly): the engine's busy
+  // time-out unless set.
   void SetLockWaitMs(int ms);
   // The HTTP time-out of every client made from now on (the whole request).
   static void SetTempoLimitePadraoMs(int ms);

@@ -493,7 +493,7 @@ TEST(SessionFiles, AUnitThatReadsFirstWaitsForTheOtherWriterInsteadOfFailingAtOn
     auto b = db::Session::Open(pasta + "/erp.db");
     a->ExecuteRaw("CREATE TABLE T (ID INTEGER)");
     // Generous: the other station's transaction ends long before this on any machine.
-    sqlite3_busy_timeout(a->Handle(), 120000);
+    a->SetBusyTimeout(120000);
     // The other station holds a write transaction; it commits once this unit has read (the
     // fault: the unit then cannot write), or after a second when the unit waits for the lock
     // before it reads (the mend).
@@ -547,7 +547,7 @@ TEST(SessionFiles, AUnitThatReadsFirstWaitsForTheOtherWriterInsteadOfFailingAtOn
     EXPECT_EQ(ids, (std::vector<int64_t>{11, 13, 15, 17}));
 
     // While the other keeps its transaction, the unit gives up only after its busy time-out.
-    sqlite3_busy_timeout(a->Handle(), 300);
+    a->SetBusyTimeout(300);
     b->StartTransaction();
     b->Execute("INSERT INTO T (ID) VALUES (2)");
     const auto inicio = std::chrono::steady_clock::now();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/Session.h"
@@ -37,6 +38,9 @@ constexpr int kBoundMs = 60000;  // generous: a loaded machine answers long befo
 //   READ       the values of T in order, blank-separated
 //   HOLD n     opens a transaction that inserts n and keeps the write lock until COMMIT
 //   COMMIT     commits it
+//   UNIT n     inserts n in a unit that takes the write lock first (as the weighing's)
+//   LOOP n ms  n units one after the other, each holding the write lock ms milliseconds
+//   BUSY ms    the session's busy time-out
 //   EXIT       closes the session and ends normally
 TEST(DatabaseStation, DISABLED_Station) {
   const char* path = std::getenv("KB_STATION_DB");
@@ -74,6 +78,26 @@ TEST(DatabaseStation, DISABLED_Station) {
         answer("OK");
       } else if (command == "COMMIT") {
         session->Commit();
+        answer("OK");
+      } else if (command == "UNIT") {
+        long n = 0;
+        words >> n;
+        session->Atomically(
+            [&] { session->Execute("INSERT INTO T (ID) VALUES (" + std::to_string(n) + ")"); });
+        answer("OK");
+      } else if (command == "LOOP") {
+        int n = 0, ms = 0;
+        words >> n >> ms;
+        for (int i = 0; i < n; ++i)
+          session->Atomically([&] {
+            session->Execute("INSERT INTO T (ID) VALUES (" + std::to_string(1000 + i) + ")");
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+          });
+        answer("OK");
+      } else if (command == "BUSY") {
+        int ms = 0;
+        words >> ms;
+        session->SetBusyTimeout(ms);
         answer("OK");
       } else if (command == "EXIT") {
         session.reset();
@@ -130,9 +154,14 @@ class Station {
 
   // Sends a command and waits for its answer ("" when the station died).
   std::string Command(const std::string& line) {
-    const std::string text = line + "\n";
-    if (write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return {};
+    Send(line);
     return Answer();
+  }
+  // Sends a command whose answer Answer() reads later.
+  void Send(const std::string& line) {
+    const std::string text = line + "\n";
+    // A station that died reads nothing: its answer comes back empty.
+    [[maybe_unused]] const ssize_t n = write(to_, text.data(), text.size());
   }
   // Ends the station normally and waits for the process.
   bool Exit() { return Command("EXIT") == "BYE" && Wait() == 0; }
@@ -145,7 +174,7 @@ class Station {
 
   bool started = false;
 
- private:
+  // The next answer ("" when none came within the bound).
   std::string Answer() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
     for (;;) {
@@ -167,6 +196,8 @@ class Station {
       pending_.append(block, static_cast<size_t>(n));
     }
   }
+
+ private:
   int Wait() {
     if (pid_ <= 0 || ended_) return -1;
     int status = 0;
@@ -275,6 +306,57 @@ TEST_F(Stations, AStationKilledAfterASecondSessionKeepsItsCommits) {
   a.Kill();
   EXPECT_EQ(ReadByNewStation(), "1 2 3 4");
   EXPECT_EQ(IntegrityCheck(), "ok");
+}
+
+}  // namespace
+
+namespace {
+
+// Two stations writing unit after unit while a third has opened and closed a second session and
+// a fourth has ended: the file stays whole (stations that took themselves for its only users
+// would each checkpoint their own -wal into it, pages of two histories mixed).
+TEST_F(Stations, StationsWritingTogetherAfterOthersComeAndGoLeaveTheFileWhole) {
+  Station a(database_), c(database_);
+  ASSERT_TRUE(a.started && c.started);
+  EXPECT_EQ(a.Command("SECOND"), "OK");
+  OtherStationWritesAndEnds(1);
+  a.Send("LOOP 300 0");
+  c.Send("LOOP 300 0");
+  EXPECT_EQ(a.Answer(), "OK");
+  EXPECT_EQ(c.Answer(), "OK");
+  EXPECT_EQ(IntegrityCheck(), "ok");
+  auto s = db::Session::Open(database_);
+  auto st = s->Prepare("SELECT COUNT(*) FROM T");
+  ASSERT_TRUE(st->Step());
+  EXPECT_EQ(st->Column(0).AsInteger(), 601);
+}
+
+// A station that writes unit after unit without a pause does not keep another out: the other's
+// write (a unit, or a statement on its own) waits its turn and goes in between two of the
+// first's units, within its busy time-out, though the first keeps writing for longer than that.
+TEST_F(Stations, AWriterTakesItsTurnWhileAnotherWritesUnitAfterUnit) {
+  for (const char* write : {"UNIT", "WRITE"}) {
+    SCOPED_TRACE(write);
+    Station a(database_), b(database_);
+    ASSERT_TRUE(a.started && b.started);
+    EXPECT_EQ(b.Command("BUSY 800"), "OK");
+    a.Send("LOOP 60 20");  // more than a second
+    auto reader = db::Session::Open(database_);
+    const auto count = [&](const char* where) {
+      auto st = reader->Prepare(std::string("SELECT COUNT(*) FROM T WHERE ") + where);
+      st->Step();
+      return st->Column(0).AsInteger();
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (count("ID >= 1000") < 3 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(b.Command(std::string(write) + " 7"), "OK");
+    EXPECT_EQ(a.Answer(), "OK");
+    // In between: the first station's units went on after it.
+    EXPECT_GT(count("ID >= 1000 AND rowid > (SELECT rowid FROM T WHERE ID = 7)"), 0);
+    EXPECT_EQ(count("ID >= 1000"), 60);
+    reader->Execute("DELETE FROM T");
+  }
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST(Blocks, ABlockWaitsForTheWriteLockButTheRoleSwitchDoesNot) {
   auto outra = erp::OpenSession(db.Path(), "SUPERVISOR");
   outra->StartTransaction();
   outra->Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (9, 'Outra')");
-  sqlite3_busy_timeout(db.Session().Handle(), 200);
+  db.Session().SetBusyTimeout(200);
   EXPECT_EQ(ErrorOf(db.Session(), "SET ROLE VESKA_USER IDENTIFIED BY " + erp::TestDatabase::RolePassword()),
             "(no error)");
   EXPECT_EQ(ErrorOf(db.Session(), "BEGIN UPDATE VESKA_FIS.EMPRESA SET RAZAO_SOCIAL = 'x' WHERE 1 = 0; END;"),

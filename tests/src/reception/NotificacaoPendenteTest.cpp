@@ -402,7 +402,7 @@ TEST_F(NotificacaoPendente, AnOutcomeTheBusyDatabaseRefusesIsWrittenLater) {
     const std::string antes = Estado();
     endpoint.ClearRequests();
     // This station gives up on the lock after half a second (the busy time-out it honours).
-    sqlite3_busy_timeout(erp->Session().Handle(), 500);
+    erp->Session().SetBusyTimeout(500);
     auto b = erp::OpenSession(erp->Path(), "SUPERVISOR");
     auto w = ListaNa1();
     endpoint.Enqueue(sim::ScriptedReply::Hang());
@@ -480,12 +480,12 @@ TEST_F(NotificacaoPendente, ABusyDatabaseDelaysTheCloseOrRefusesItWithWhatToDo) 
   b->Rollback();
 
   // B weighs at machine speed, one short unit after the other, while A closes.
-  sqlite3_busy_timeout(erp->Session().Handle(), 120000);
+  erp->Session().SetBusyTimeout(120000);
   std::atomic<bool> para{false};
   std::atomic<int> unidades{0};
   std::thread pesagem([&] {
     auto s = erp::OpenSession(erp->Path(), "SUPERVISOR");
-    sqlite3_busy_timeout(s->Handle(), 120000);
+    s->SetBusyTimeout(120000);
     for (int i = 0; !para; ++i) {
       s->StartTransaction();
       s->Execute("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = :d WHERE SEQUENCIAL_PRODUTO = 10",
@@ -504,7 +504,7 @@ TEST_F(NotificacaoPendente, ABusyDatabaseDelaysTheCloseOrRefusesItWithWhatToDo) 
   EXPECT_TRUE(dialogs.VerifyAllShown());
   EXPECT_FALSE(Aberta());
   EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
-  sqlite3_busy_timeout(erp->Session().Handle(), 5000);
+  erp->Session().SetBusyTimeout(5000);
 }
 
 // The endpoint as a program of its own (bin/webhook-endpoint, with the station's user and
