@@ -101,21 +101,28 @@ void Register() {
   Packages& p = Packages::Instance();
   p.RegisterFunction("VESKA.PKG_VESKA.GET_EMPRESA", {},
                      [](Session& s, PackageArgs&) { return s.State(kEmpresa); });
-  p.RegisterProcedure("VESKA.PKG_VESKA.SET_EMPRESA", {ParamMode::In}, [](Session& s, PackageArgs& a) {
-    s.SetState(kEmpresa, a[0].IsNull() ? Variant() : Variant(a[0].AsInteger()));
-    return Variant();
-  });
+  // The session's own state: a block that only sets it takes no write lock.
+  p.RegisterProcedure(
+      "VESKA.PKG_VESKA.SET_EMPRESA", {ParamMode::In},
+      [](Session& s, PackageArgs& a) {
+        s.SetState(kEmpresa, a[0].IsNull() ? Variant() : Variant(a[0].AsInteger()));
+        return Variant();
+      },
+      true);
   p.RegisterFunction("VESKA.PKG_VESKA.GET_NO_INSERT", {},
                      [](Session& s, PackageArgs&) { return Permission(s, "NO_INSERT"); });
   p.RegisterFunction("VESKA.PKG_VESKA.GET_NO_UPDATE", {},
                      [](Session& s, PackageArgs&) { return Permission(s, "NO_UPDATE"); });
   p.RegisterFunction("VESKA.PKG_VESKA.GET_NO_DELETE", {},
                      [](Session& s, PackageArgs&) { return Permission(s, "NO_DELETE"); });
-  p.RegisterProcedure("VESKA.SET_NLS_PARAMETERS", {}, [](Session& s, PackageArgs&) {
-    s.SetState("NLS_DATE_FORMAT", Variant("DD/MM/YYYY"));
-    s.SetState("NLS_NUMERIC_CHARACTERS", Variant(",."));
-    return Variant();
-  });
+  p.RegisterProcedure(
+      "VESKA.SET_NLS_PARAMETERS", {},
+      [](Session& s, PackageArgs&) {
+        s.SetState("NLS_DATE_FORMAT", Variant("DD/MM/YYYY"));
+        s.SetState("NLS_NUMERIC_CHARACTERS", Variant(",."));
+        return Variant();
+      },
+      true);
   p.RegisterFunction("VESKA.PKG_ERRO.MENSAGEM_ERRO", {ParamMode::In}, [](Session& s, PackageArgs& a) {
     std::string m = MensagemErro(s, a[0].AsString());
     return m.empty() ? Variant() : Variant(m);

@@ -38,8 +38,8 @@ void Packages::RegisterFunction(const std::string& name, std::vector<ParamMode> 
 }
 
 void Packages::RegisterProcedure(const std::string& name, std::vector<ParamMode> params,
-                                 PackageRoutine routine) {
-  Register(PackageEntry{name, false, std::move(params), false, std::move(routine)});
+                                 PackageRoutine routine, bool writesNothing) {
+  Register(PackageEntry{name, false, std::move(params), false, std::move(routine), writesNothing});
 }
 
 void Packages::RegisterTableFunction(const std::string& name, std::vector<TableColumn> columns,

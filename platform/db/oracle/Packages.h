@@ -36,6 +36,9 @@ struct PackageEntry {
   std::vector<ParamMode> params;
   bool variadic = false;
   PackageRoutine routine;
+  // The routine changes no table (only the session's own state): a block that does nothing but
+  // call it runs without taking the database's write lock.
+  bool writesNothing = false;
 };
 
 // A table function: a routine that returns rows, used in a query's FROM as
@@ -65,7 +68,8 @@ class Packages {
   // Registers (or replaces) a routine.
   void Register(PackageEntry entry);
   void RegisterFunction(const std::string& name, std::vector<ParamMode> params, PackageRoutine routine);
-  void RegisterProcedure(const std::string& name, std::vector<ParamMode> params, PackageRoutine routine);
+  void RegisterProcedure(const std::string& name, std::vector<ParamMode> params, PackageRoutine routine,
+                         bool writesNothing = false);
 
   // Registers (or replaces) a table function. Sessions opened afterwards can use it (each
   // connection declares the table functions known when it opens).

@@ -17,6 +17,7 @@
 
 #include "db/EDatabaseError.h"
 #include "db/oracle/Functions.h"
+#include "db/oracle/Packages.h"
 #include "db/oracle/SqlLexer.h"
 
 namespace db::oracle {
@@ -2132,6 +2133,35 @@ Facts CheckNesting(const StatementTokens& tokens) {
   return facts;
 }
 
+namespace {
+
+// "BEGIN schema.package.routine(arguments); END": a block whose one statement calls a routine
+// registered as writing nothing (the session's company, its NLS settings).
+bool OnlyCallsRoutinesThatWriteNothing(const StatementTokens& toks) {
+  const size_t n = toks.size();
+  if (n < 4 || toks.Word(n - 1) != "END" || !toks.IsOp(n - 2, ";"sv)) return false;
+  std::string name;
+  size_t i = 1;
+  for (; i < n - 2 && (toks.Type(i) == Tok::Ident || toks.IsOp(i, "."sv)); ++i)
+    name += toks.Word(i).empty() ? "." : toks.Word(i);
+  if (name.empty()) return false;
+  if (i < n - 2) {
+    // The arguments: one parenthesised list that ends the statement.
+    if (!toks.IsOp(i, "("sv)) return false;
+    int depth = 0;
+    for (; i < n - 2; ++i) {
+      if (toks.IsOp(i, "("sv)) ++depth;
+      if (toks.IsOp(i, ")"sv) && --depth == 0) break;
+      if (toks.IsOp(i, ";"sv)) return false;
+    }
+    if (i != n - 3) return false;
+  }
+  const auto entry = Packages::Instance().Find(name);
+  return entry && entry->writesNothing;
+}
+
+}  // namespace
+
 std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const ColumnTypes& types) {
   const PoolUse poolUse;  // the texts of this translation's tokens, kept until it ends
   auto t = std::make_shared<OracleTranslation>();
@@ -2156,6 +2186,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   if (first == "BEGIN"sv || first == "DECLARE"sv) {
     t->kind = Translation::Kind::Block;
     t->sql = sql;
+    t->writesNothing = first == "BEGIN"sv && OnlyCallsRoutinesThatWriteNothing(toks);
     return t;
   }
   if ((first == "COMMIT"sv || first == "ROLLBACK"sv) &&

@@ -131,7 +131,8 @@ TEST(Blocks, SelectIntoErrorsAndRoleReachTheCallerAsDatabaseErrors) {
 }
 
 // A block outside a transaction takes the write lock first (it waits while another station
-// writes); the role switch writes nothing and runs at once.
+// writes); the role switch and a block that only sets the session's own state (what a station
+// does as it starts) write nothing and run at once.
 TEST(Blocks, ABlockWaitsForTheWriteLockButTheRoleSwitchDoesNot) {
   char pasta[] = "/tmp/kb-blocks-XXXXXX";
   ASSERT_NE(mkdtemp(pasta), nullptr);
@@ -146,8 +147,17 @@ TEST(Blocks, ABlockWaitsForTheWriteLockButTheRoleSwitchDoesNot) {
   db.Session().SetBusyTimeout(200);
   EXPECT_EQ(ErrorOf(db.Session(), "SET ROLE VESKA_USER IDENTIFIED BY " + erp::TestDatabase::RolePassword()),
             "(no error)");
-  EXPECT_EQ(ErrorOf(db.Session(), "BEGIN UPDATE VESKA_FIS.EMPRESA SET RAZAO_SOCIAL = 'x' WHERE 1 = 0; END;"),
-            "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
+  for (const char* sql :
+       {"BEGIN VESKA.PKG_VESKA.SET_EMPRESA(3); END;", "begin veska.set_nls_parameters; end;",
+        "BEGIN VESKA.PKG_VESKA.SET_EMPRESA((1 + 2)) ; END ;"})
+    EXPECT_EQ(ErrorOf(db.Session(), sql), "(no error)") << sql;
+  EXPECT_EQ(db.Session().State("VESKA.PKG_VESKA.EMPRESA").AsInteger(), 3);
+  const char* const busy = "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired";
+  for (const char* sql :
+       {"BEGIN UPDATE VESKA_FIS.EMPRESA SET RAZAO_SOCIAL = 'x' WHERE 1 = 0; END;",
+        "BEGIN VESKA.PKG_VESKA.SET_EMPRESA(3); UPDATE VESKA_FIS.EMPRESA SET RAZAO_SOCIAL = 'x' "
+        "WHERE 1 = 0; END;"})
+    EXPECT_EQ(ErrorOf(db.Session(), sql), busy) << sql;
   outra->Rollback();
   EXPECT_EQ(ErrorOf(db.Session(), "BEGIN UPDATE VESKA_FIS.EMPRESA SET RAZAO_SOCIAL = 'x' WHERE 1 = 0; END;"),
             "(no error)");
