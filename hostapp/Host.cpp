@@ -73,32 +73,34 @@ void Host::LoadAndBind() {
       {"*BDE*LANGUAGE", std::to_string(options_.language)},
       {"*BDE*DEFAULT COMPANY", std::to_string(options_.company)},
   };
-  // The rows, the library's pick-up (which deletes them) and the bind form one unit, which the
-  // host then rolls back: it holds nothing but the rows, so the bind leaves the file as it found
-  // it, the rows (the password among them) are never written to it, and it costs no disk sync.
-  const bool own = !session_->InTransaction();
-  if (own) session_->StartTransaction();
-  try {
-    session_->Execute("delete veska.veska_session where name like '*BDE*%'");
-    int order = 0;
-    for (const auto& [name, value] : rows)
-      session_->Execute("insert into veska.veska_session (name, c_value, n_value) values (:name, :value, :n)",
-                        {{"name", name}, {"value", value}, {"n", ++order}});
+  // The session table is the session's own (a temporary table): the rows, the password among
+  // them, never reach the database file, and leaving them takes no lock of it, so a station
+  // starts while another writes. The library's pick-up deletes them; whatever a failed bind
+  // left is deleted after it.
+  struct Limpa {
+    db::Session& s;
+    ~Limpa() {
+      try {
+        s.Execute("delete veska.veska_session where name like '*BDE*%'");
+      } catch (...) {
+      }
+    }
+  } limpa{*session_};
+  session_->Execute("delete veska.veska_session where name like '*BDE*%'");
+  int order = 0;
+  for (const auto& [name, value] : rows)
+    session_->Execute("insert into veska.veska_session (name, c_value, n_value) values (:name, :value, :n)",
+                      {{"name", name}, {"value", value}, {"n", ++order}});
 
-    QString path = QString::fromStdString(options_.plugin);
-    if (path.isEmpty()) path = QCoreApplication::applicationDirPath() + "/libkolbrite_plugin.so";
-    plugin_.setFileName(path);
-    if (!plugin_.load())
-      throw forms::Exception("Não foi possível carregar " + path.toStdString() + ": " +
-                             plugin_.errorString().toStdString());
-    auto dbsync = reinterpret_cast<void (*)(void*, db::Session*, void*)>(Resolve("DBSync"));
-    if (!dbsync) throw forms::Exception("A biblioteca não exporta DBSync.");
-    dbsync(nullptr, session_.get(), nullptr);
-  } catch (...) {
-    if (own && session_->InTransaction()) session_->Rollback();
-    throw;
-  }
-  if (own && session_->InTransaction()) session_->Rollback();
+  QString path = QString::fromStdString(options_.plugin);
+  if (path.isEmpty()) path = QCoreApplication::applicationDirPath() + "/libkolbrite_plugin.so";
+  plugin_.setFileName(path);
+  if (!plugin_.load())
+    throw forms::Exception("Não foi possível carregar " + path.toStdString() + ": " +
+                           plugin_.errorString().toStdString());
+  auto dbsync = reinterpret_cast<void (*)(void*, db::Session*, void*)>(Resolve("DBSync"));
+  if (!dbsync) throw forms::Exception("A biblioteca não exporta DBSync.");
+  dbsync(nullptr, session_.get(), nullptr);
 }
 
 QFunctionPointer Host::Resolve(const char* name) {

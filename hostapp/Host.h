@@ -32,8 +32,9 @@ class Host {
 
   // Opens (or creates) the database and logs in.
   void OpenDatabase();
-  // Leaves the "*BDE*" rows, loads the plug-in and calls DBSync, in one unit that it rolls back
-  // (the library has read and deleted the rows).
+  // Leaves the "*BDE*" rows in the session's own table, loads the plug-in and calls DBSync (the
+  // library reads and deletes the rows; what a failed bind left is deleted after it). No lock of
+  // the database file is taken, so a station starts while another writes.
   void LoadAndBind();
   // LibExit and unload.
   void Unload();

@@ -149,8 +149,15 @@ std::unique_ptr<db::Session> Logon(const std::string& path, const std::string& u
   if (stored.IsNull() || !VerifyPassword(password, stored.AsString()))
     throw db::EDatabaseError("ORA-01017: invalid username/password; logon denied");
   // A hash made with fewer iterations than are configured now is made again from the password
-  // just proved. The logon does not depend on it: a busy database leaves it for the next one.
+  // just proved. The logon does not depend on it: a busy database leaves it for the next one,
+  // at once (a station's start never waits for another's writes).
   if (StoredIterations(stored.AsString()) < Iterations()) {
+    struct RestoreWait {
+      db::Session& s;
+      int ms;
+      ~RestoreWait() { s.SetBusyTimeout(ms); }
+    } restore{*s, s->BusyTimeout()};
+    s->SetBusyTimeout(0);
     try {
       std::lock_guard<std::recursive_mutex> lock(s->Mutex());
       if (!s->InTransaction())

@@ -87,7 +87,9 @@ void OracleDialect::Attach(Session& session) {
   RegisterTableFunctions(db, ctx);
   // Oracle compares LIKE patterns with the letter case.
   session.ExecuteRaw("PRAGMA case_sensitive_like = ON");
-  // Tables whose rows belong to each session.
+  // Tables whose rows belong to each session, kept in memory (a session's parameters, its
+  // password among them, never reach a file).
+  session.ExecuteRaw("PRAGMA temp_store = MEMORY");
   sqlite3_stmt* st = nullptr;
   std::vector<std::string> ddl;
   if (sqlite3_prepare_v2(db, "SELECT ddl FROM main.kb_temporary_tables", -1, &st, nullptr) == SQLITE_OK) {

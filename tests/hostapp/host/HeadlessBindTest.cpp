@@ -125,4 +125,19 @@ TEST(HostCommandLine, PasswordsComeFromStandardInputOrTheEnvironment) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// A station starts while another holds the database's write lock for longer than the busy
+// time-out: logging on, leaving the session's parameters and binding take no lock of the file.
+TEST(HostCommandLine, AStationStartsWhileAnotherHoldsTheWriteLock) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath("plant.db");
+  ASSERT_EQ(RunWithoutDisplay(dir.path(), {"--db", db, "--headless", "bind"}).exitCode, 0);
+  auto outra = erp::OpenSession(db.toStdString(), "OPERADOR");
+  outra->StartTransaction();  // the write lock, held across the start
+  const HostRun r =
+      RunWithoutDisplay(dir.path(), {"--db", db, "--headless", "bind"}, {}, {"KOLBRITE_BUSY_TIMEOUT_MS=300"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "bound\n");
+  outra->Rollback();
+}
+
 }  // namespace
