@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/C_Form5.h"
+#include "base/FalhaBanco.h"
 #include "base/U_ProcessarContabilizacaoInconsistencia.h"
 #include "db/TQuery.h"
 #include "forms/Guard.h"
@@ -77,6 +78,12 @@ void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E) {
   }
   sMensagemTecnica = mensagem;
   std::string traduzida;
+  if (base::BancoOcupado(E)) {
+    // The plant's words for a database another station keeps busy (no query waits for it).
+    Memo1->setPlainText(QString::fromUtf8(base::kBancoOcupado));
+    ShowModal();
+    return;
+  }
   try {
     db::TQuery q;
     q.DatabaseName = "Data_Base";

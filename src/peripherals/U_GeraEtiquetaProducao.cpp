@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/FalhaBanco.h"
 #include "base/U_MensagemPadrao.h"
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
@@ -382,7 +383,7 @@ void TGeraEtiquetaTesteira::Execute() {
     // The batch ends here; the operator is told once.
     terminouComErro = true;
     try {
-      Mostrar(*this, std::string("Impressão de etiquetas interrompida!\r") + e.what(), 20);
+      Mostrar(*this, std::string("Impressão de etiquetas interrompida!\r") + base::TextoFalha(e), 20);
     } catch (...) {
     }
   }
@@ -834,7 +835,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
             "Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r" +
                 layout->FieldByName("ID_LAYOUT_EXP").AsString() + " - " +
                 layout->FieldByName("DESCRICAO").AsString() + "!\r\r" +
-                (abortado ? "Operation aborted" : e.what()),
+                (abortado ? std::string("Operation aborted") : base::TextoFalha(e)),
             9);
     impresso = false;
     if (!arquivo.empty()) forms::DeleteFile(arquivo), arquivo.clear();

@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "base/FalhaBanco.h"
 #include "db/Session.h"
 #include "db/TDatabase.h"
 #include "db/TQuery.h"
@@ -145,7 +146,7 @@ void IniciaEtiquetaDevida(TEtiqueta etiqueta, const TEtiquetaDevida& devida, con
       inicia(etiqueta);
     } catch (const forms::EAbort&) {
     } catch (const std::exception& e) {
-      forms::MessageDlg(e.what(), forms::mtError, {forms::mbOK});
+      forms::MessageDlg(base::TextoFalha(e), forms::mtError, {forms::mbOK});
     }
   });
 }

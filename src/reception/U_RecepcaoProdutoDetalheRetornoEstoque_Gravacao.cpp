@@ -3,6 +3,7 @@
 // and the unit of work of its rows (TGravacaoCaixaRetorno).
 #include <algorithm>
 
+#include "base/FalhaBanco.h"
 #include "base/U_VESKA.h"
 #include "db/TDatabase.h"
 #include "reception/U_Mensagem_Expedicao.h"
@@ -247,7 +248,7 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::GravaCaixas(recepcao::TCaixaRetorn
     // The unit was undone whole: nothing of this box stays and no label is printed.
     const bool abortado = dynamic_cast<const forms::EAbort*>(&e) != nullptr;
     if (!abortado)
-      forms::MessageDlg(std::string("Problemas ao Gravar o Item da Recepção!") + kCR + e.what(),
+      forms::MessageDlg(std::string("Problemas ao Gravar o Item da Recepção!") + kCR + base::TextoFalha(e),
                         forms::mtError, {forms::mbOK});
     AtualizaItensRecepcao();
     if (paletizar) F_FramePaletizar1->AtualizaGridPallet(produto, 1, 0, recepcao);

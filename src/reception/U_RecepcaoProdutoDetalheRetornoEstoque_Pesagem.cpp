@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/C_PesquisaGlobal5.h"
+#include "base/FalhaBanco.h"
 #include "base/U_VESKA.h"
 #include "forms/Application.h"
 #include "forms/Sound.h"
@@ -195,8 +196,8 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::LeituraGenerica(const std::string&
   } catch (const forms::EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    forms::MessageDlg(std::string("Erro na Rotina de Pesagem Genérica. Erro:") + e.what(), forms::mtError,
-                      {forms::mbOK});
+    forms::MessageDlg(std::string("Erro na Rotina de Pesagem Genérica. Erro:") + base::TextoFalha(e),
+                      forms::mtError, {forms::mbOK});
   }
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/FalhaBanco.h"
 #include "base/U_MensagemPadrao.h"
 #include "base/U_VESKA.h"
 #include "devices/ClientSocket.h"
@@ -798,8 +799,8 @@ void TF_Recepcao_Produto_Detalhe::LeituraGenerica(const std::string& Str) {
   } catch (const forms::EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    forms::MessageDlg(std::string("Erro na Rotina de Pesagem Genérica. Erro:") + e.what(), forms::mtError,
-                      {forms::mbOK});
+    forms::MessageDlg(std::string("Erro na Rotina de Pesagem Genérica. Erro:") + base::TextoFalha(e),
+                      forms::mtError, {forms::mbOK});
   }
 }
 

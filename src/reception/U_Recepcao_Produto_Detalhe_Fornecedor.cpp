@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 
+#include "base/FalhaBanco.h"
 #include "base/U_MensagemPadrao.h"
 #include "base/U_VESKA.h"
 #include "db/Session.h"
@@ -343,7 +344,7 @@ bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFo
   } catch (const std::exception& e) {
     DevolveTagDesfeita();
     // The unit rolled back when it was the one that opened the transaction.
-    forms::MessageDlg(std::string(kErroGravar) + "\r" + e.what(), forms::mtError, {forms::mbOK});
+    forms::MessageDlg(std::string(kErroGravar) + "\r" + base::TextoFalha(e), forms::mtError, {forms::mbOK});
     return false;
   }
   return true;
@@ -496,8 +497,8 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcionaExpClick() {
     } catch (const forms::EAbort&) {
       throw;
     } catch (const std::exception& e) {
-      forms::MessageDlg(std::string("Problemas ao gravar a Recepção!") + "\r" + e.what(), forms::mtError,
-                        {forms::mbOK});
+      forms::MessageDlg(std::string("Problemas ao gravar a Recepção!") + "\r" + base::TextoFalha(e),
+                        forms::mtError, {forms::mbOK});
       forms::Abort();
     }
   }

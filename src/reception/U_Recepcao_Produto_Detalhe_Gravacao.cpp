@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/C_PesquisaGlobal5.h"
+#include "base/FalhaBanco.h"
 #include "base/U_MensagemPadrao.h"
 #include "base/U_VESKA.h"
 #include "db/TDatabase.h"
@@ -66,7 +67,7 @@ std::function<void()> Isolado(std::function<void()> trabalho) {
       trabalho();
     } catch (const forms::EAbort&) {
     } catch (const std::exception& e) {
-      forms::MessageDlg(e.what(), forms::mtError, {forms::mbOK});
+      forms::MessageDlg(base::TextoFalha(e), forms::mtError, {forms::mbOK});
     }
   };
 }
@@ -206,8 +207,8 @@ void TF_Recepcao_Produto_Detalhe::GravaItemRecepcao(int QuantidadeEtiquetas, int
     } catch (const std::exception& e) {
       if (unidade) unidade->Rollback();
       DevolveTagDesfeita();
-      forms::MessageDlg(std::string("Problemas ao Gravar o Item da Recepção!\r") + e.what(), forms::mtError,
-                        {forms::mbOK});
+      forms::MessageDlg(std::string("Problemas ao Gravar o Item da Recepção!\r") + base::TextoFalha(e),
+                        forms::mtError, {forms::mbOK});
     }
   }
   Q_Item_Recepcao_Produto.Close();

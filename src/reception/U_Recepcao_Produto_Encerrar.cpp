@@ -1,5 +1,9 @@
 #include "reception/U_Recepcao_Produto_Encerrar.h"
 
+#include <mutex>
+#include <optional>
+
+#include "base/FalhaBanco.h"
 #include "base/U_Datamodule_Library.h"
 #include "base/U_VESKA.h"
 #include "base/Webhooks.API.Conn.h"
@@ -106,19 +110,10 @@ void UnidadeDeTrabalho(const std::function<void()>& trabalho) {
   s.Atomically(trabalho);
 }
 
-// The database refused the work because another station holds its write lock past the busy
-// time-out.
-bool BancoOcupado(const std::exception& e) {
-  if (const auto* d = dynamic_cast<const db::EDatabaseError*>(&e))
-    if ((d->SqliteCode() & 0xff) == 5 || (d->SqliteCode() & 0xff) == 6) return true;
-  return std::string(e.what()).find("ORA-00054") != std::string::npos;
-}
-
+using base::BancoOcupado;
 // A database failure as the operator reads it: a busy database says what to do.
 std::string TextoFalhaBanco(const std::exception& e) {
-  if (BancoOcupado(e))
-    return "O banco de dados está ocupado por outra estação. Aguarde alguns instantes e tente novamente.";
-  return e.what();
+  return base::TextoFalha(e);
 }
 
 // The close's own columns of a stored reception.
@@ -525,9 +520,7 @@ void ResolvePendente(TF_Recepcao_Produto& w, const TNotificacaoPendente& p) {
   const db::Variant id = Campo(w, "ID_RECEPCAO_PRODUTO").Value();
   if (Devida(p.idLog)) {
     forms::MessageDlg("A resposta do ERP externo à notificação " + std::string(Operacao(p.encerramento)) +
-                          " desta recepção ainda não pôde ser gravada:\r" +
-                          "O banco de dados está ocupado por outra estação. Aguarde alguns instantes e tente "
-                          "novamente.",
+                          " desta recepção ainda não pôde ser gravada:\r" + base::kBancoOcupado,
                       forms::mtWarning, {forms::mbOK});
     return;
   }

@@ -52,6 +52,29 @@ TEST_F(ErroTest, ShowsTheTranslationAndCopiesTheTechnicalText) {
   EXPECT_EQ(lines[4].toStdString(), raw);
 }
 
+// Another station kept the database busy past the time-out: the window says what to do, however
+// the engine worded it; the technical text keeps the engine's.
+TEST_F(ErroTest, ABusyDatabaseSaysWhatToDo) {
+  const db::EDatabaseError falhas[] = {
+      db::EDatabaseError("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"),
+      db::EDatabaseError("database is locked", 5),
+      db::EDatabaseError("database table is locked", 6),
+  };
+  for (const auto& falha : falhas) {
+    SCOPED_TRACE(falha.what());
+    std::string shown;
+    forms::ScopedModalHook<TF_Erro> hook([&](TF_Erro& w) {
+      shown = w.Memo1->toPlainText().toStdString();
+      w.SpeedButton1->click();
+    });
+    forms::RunGuarded([&] { throw falha; });
+    ASSERT_EQ(hook.Count(), 1);
+    EXPECT_EQ(shown,
+              "O banco de dados está ocupado por outra estação. Aguarde alguns instantes e tente novamente.");
+    EXPECT_EQ(F_Erro->sMensagemTecnica, falha.what());
+  }
+}
+
 TEST_F(ErroTest, MarkerInLowerCaseTakesTheNormalPath) {
   Queue("K1", "ignored");
   Inconsistencias list(

@@ -531,6 +531,42 @@ TEST_F(Gravacao, AFailureAtAnyStepLeavesNoRowsAndSendsNoLabel) {
   }
 }
 
+// Another station keeps the database's write lock past the busy time-out: the box is refused in
+// the plant's words with nothing of it written and no label; once the lock is free the same box
+// and the next are recorded and labelled.
+TEST_F(Gravacao, ABoxTheBusyDatabaseRefusesSaysSoAndIsWeighedAgainLater) {
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    d.DefineLayoutEtiqueta(10);
+    erp->Session().SetBusyTimeout(300);
+    auto outra = erp::OpenSession(erp->Path(), "SUPERVISOR");
+    outra->StartTransaction();
+    dialogs.Expect(
+        forms::mtError,
+        "Problemas ao Gravar o Item da Recepção!\rO banco de dados está ocupado por outra estação. "
+        "Aguarde alguns instantes e tente novamente.",
+        forms::mrOk);
+    Grava(d, 1, "00000400", 4);
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    EXPECT_FALSE(d.retornoFuncaoLDE);
+    EXPECT_FALSE(erp->Session().InTransaction());
+    EXPECT_EQ(Itens(), 0);
+    EXPECT_TRUE(Etiquetas(0).empty());
+    outra->Rollback();
+    Grava(d, 1, "00000400", 4);
+    EXPECT_TRUE(d.retornoFuncaoLDE);
+    Grava(d, 1, "00000401", 5);
+    EXPECT_TRUE(d.retornoFuncaoLDE);
+  });
+  EXPECT_EQ(Itens(), 2);
+  EXPECT_EQ(
+      Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA IN ('00000400', '00000401')"), 2);
+  auto etiquetas = Etiquetas(2);
+  std::sort(etiquetas.begin(), etiquetas.end());
+  EXPECT_EQ(etiquetas,
+            (std::vector<std::string>{"^XA^FDCX00000400^FS^XZ\r\n", "^XA^FDCX00000401^FS^XZ\r\n"}));
+  EXPECT_TRUE(mensagens.empty());
+}
+
 // -- Hook racks -------------------------------------------------------------------------------------
 
 TEST_F(Gravacao, HookRackPiecesAddUpToTheRackAndGetOneRackLabel) {
