@@ -446,6 +446,12 @@ bool TConexao::RegistraResultadoCompartilhado(const TChamada& AChamada, const TS
   return RegistraResultadoEm(Compartilhada(), AChamada, ASituacao, AMensagem, AJsonRetorno, true);
 }
 
+bool TConexao::GravaResultadoCompartilhado(const TChamada& AChamada, const TSituacaoLog& ASituacao,
+                                           const std::string& AMensagem, const std::string& AJsonRetorno) {
+  TConsultasLog consultas(kDataBase);
+  return RegistraResultadoEm(consultas, AChamada, ASituacao, AMensagem, AJsonRetorno, true);
+}
+
 TConexao::TConsultasLog& TConexao::Compartilhada() {
   if (!compartilhada_) compartilhada_ = std::make_unique<TConsultasLog>(kDataBase);
   return *compartilhada_;

@@ -147,6 +147,10 @@ class TConexao {
                                         const std::string& AChave, const TRegistro& ARegistro);
   bool RegistraResultadoCompartilhado(const TChamada& AChamada, const TSituacaoLog& ASituacao,
                                       const std::string& AMensagem, const std::string& AJsonRetorno);
+  // The same without a client: what a station writes again later, once the database lets it
+  // (no own session is opened, no logon made for it).
+  static bool GravaResultadoCompartilhado(const TChamada& AChamada, const TSituacaoLog& ASituacao,
+                                          const std::string& AMensagem, const std::string& AJsonRetorno);
 
  private:
   // How a reply's body reads.
@@ -163,13 +167,14 @@ class TConexao {
   net::HttpRequest MontaRequisicao(TTipoOperacao ATipo, const std::string& AServico,
                                    const std::string& AEnvio);
   net::HttpResponse EnviaHttp(const net::HttpRequest& ARequisicao);
-  void AbrePendentes(TConsultasLog& c, const TChamada& AChamada);
+  static void AbrePendentes(TConsultasLog& c, const TChamada& AChamada);
   TChamada RegistraChamadaEm(TConsultasLog& c, const std::string& AServico, TTipoOperacao ATipo,
                              const std::string& ANomeApi, const std::string& APrefixo,
                              const std::string& AJsonEnvio, const std::string& AChave,
                              const TRegistro& ARegistro);
-  bool RegistraResultadoEm(TConsultasLog& c, const TChamada& AChamada, const TSituacaoLog& ASituacao,
-                           const std::string& AMensagem, const std::string& AJsonRetorno, bool AGuarda);
+  static bool RegistraResultadoEm(TConsultasLog& c, const TChamada& AChamada, const TSituacaoLog& ASituacao,
+                                  const std::string& AMensagem, const std::string& AJsonRetorno,
+                                  bool AGuarda);
   TConsultasLog& Compartilhada();
 
   TChamada chamada_;  // the call RegistraChamada recorded last

@@ -411,7 +411,7 @@ TF_Recepcao_Produto::TF_Recepcao_Produto(QWidget* owner)
   TimerNotificacoes->setObjectName(QStringLiteral("TimerNotificacoes"));
   TimerNotificacoes->setInterval(5000);
   forms::Connect(TimerNotificacoes, &QTimer::timeout, this, [this] {
-    if (!recepcao::GravaNotificacoesDevidas()) return;
+    if (!recepcao::GravaNotificacoesDevidas(recepcao::TEsperaBanco::Nenhuma)) return;
     if (!MainTable.Active() || MainTable.State() != db::TDataSetState::dsBrowse) return;
     const db::Variant id = MainTable.IsEmpty() ? db::Variant() : Campo("ID_RECEPCAO_PRODUTO").Value();
     MainTable.Close();

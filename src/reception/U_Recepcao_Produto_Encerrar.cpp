@@ -244,7 +244,7 @@ std::optional<TConexao::TChamada> ChamadaPendente(const TConexao::TChamada& c) {
 // the row is no longer this station's call, but for an acceptance: the outside ERP holds the
 // call, so it is written over another station's take-over of it too (whose resend is then a
 // duplicate the row no longer waits for), as long as the call is pending.
-Gravacao GravaDesfecho(TConexao& conexao, TNotificacao& n) {
+Gravacao GravaDesfecho(TNotificacao& n) {
   Gravacao resultado = Gravacao::Gravada;
   const bool pendente = n.leitura.desfecho == TConexao::TDesfecho::SemResposta || n.mantemPendente;
   UnidadeDeTrabalho([&] {
@@ -264,17 +264,17 @@ Gravacao GravaDesfecho(TConexao& conexao, TNotificacao& n) {
     }
     switch (n.leitura.desfecho) {
       case TConexao::TDesfecho::Aceita:
-        if (!conexao.RegistraResultadoCompartilhado(n.chamada, n.leitura.situacao, n.leitura.mensagemLog,
-                                                    n.leitura.retorno)) {
+        if (!TConexao::GravaResultadoCompartilhado(n.chamada, n.leitura.situacao, n.leitura.mensagemLog,
+                                                   n.leitura.retorno)) {
           const auto atual = ChamadaPendente(n.chamada);
-          if (!atual || !conexao.RegistraResultadoCompartilhado(*atual, n.leitura.situacao,
-                                                                n.leitura.mensagemLog, n.leitura.retorno))
+          if (!atual || !TConexao::GravaResultadoCompartilhado(*atual, n.leitura.situacao,
+                                                               n.leitura.mensagemLog, n.leitura.retorno))
             resultado = Gravacao::Alheia;
         }
         break;
       case TConexao::TDesfecho::Recusada:
-        if (!conexao.RegistraResultadoCompartilhado(n.chamada, n.leitura.situacao, n.leitura.mensagemLog,
-                                                    n.leitura.retorno))
+        if (!TConexao::GravaResultadoCompartilhado(n.chamada, n.leitura.situacao, n.leitura.mensagemLog,
+                                                   n.leitura.retorno))
           resultado = Gravacao::Alheia;
         else if (!n.anterior || !RestauraCarimbos(n))
           resultado = Gravacao::ForaDoEstado;
@@ -344,7 +344,7 @@ void Notifica(TConexao& conexao, TNotificacao n) {
   std::string falha;
   Gravacao gravacao = Gravacao::Gravada;
   try {
-    gravacao = GravaDesfecho(conexao, n);
+    gravacao = GravaDesfecho(n);
   } catch (const forms::EAbort&) {
     throw;
   } catch (const std::exception& e) {
@@ -696,26 +696,45 @@ TPalletsEncerramento& PalletsEncerramento() {
 namespace {
 // A close or undo is running on this station: the list's timer leaves the owed outcomes to it.
 bool emOperacao = false;
+
+// The session's busy time-out for a scope.
+class TEsperaSessao {
+ public:
+  TEsperaSessao(db::Session& sessao, int ms) : sessao_(sessao), antes_(sessao.BusyTimeout()) {
+    sessao.SetBusyTimeout(ms);
+  }
+  ~TEsperaSessao() { sessao_.SetBusyTimeout(antes_); }
+  TEsperaSessao(const TEsperaSessao&) = delete;
+  TEsperaSessao& operator=(const TEsperaSessao&) = delete;
+
+ private:
+  db::Session& sessao_;
+  int antes_;
+};
 }  // namespace
 
-bool GravaNotificacoesDevidas() {
+bool GravaNotificacoesDevidas(TEsperaBanco espera) {
   static bool gravando = false;
   if (gravando || emOperacao || Devidas().empty()) return false;
+  db::Session& sessao = DataModule_Library->Database1.GetSession();
+  // A timer's try leaves the session to whoever uses it now (a label batch waiting for the
+  // database holds it) and never joins a unit another routine has open (a weighing window's):
+  // its rollback would undo the outcome. The next try comes soon.
+  std::unique_lock<std::recursive_mutex> uso(sessao.Mutex(), std::defer_lock);
+  std::optional<TEsperaSessao> semEspera;
+  if (espera == TEsperaBanco::Nenhuma) {
+    if (!uso.try_lock() || sessao.InTransaction()) return false;
+    semEspera.emplace(sessao, 0);
+  }
   gravando = true;
   struct Fim {
     ~Fim() { gravando = false; }
   } fim;
-  std::unique_ptr<TConexao> conexao;
-  try {
-    conexao = std::make_unique<TConexao>();
-  } catch (const std::exception&) {
-    return false;
-  }
   bool gravou = false;
   auto& devidas = Devidas();
   for (size_t i = 0; i < devidas.size();) {
     try {
-      GravaDesfecho(*conexao, devidas[i]);
+      GravaDesfecho(devidas[i]);
       devidas.erase(devidas.begin() + static_cast<std::ptrdiff_t>(i));
       gravou = true;
     } catch (const std::exception&) {

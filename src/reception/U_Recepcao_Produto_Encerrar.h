@@ -37,8 +37,12 @@ TPalletsEncerramento PalletsPadrao();
 // notification is pending has it resolved instead.
 void EncerraRecepcao(TF_Recepcao_Produto& lista);
 // Writes again the outcomes of notifications this station could not write (a busy database);
-// true when one was written. NotificacoesDevidas: how many are still owed.
-bool GravaNotificacoesDevidas();
+// true when one was written. NotificacoesDevidas: how many are still owed. A timer's retry
+// (`TEsperaBanco::Nenhuma`) never holds up the GUI thread: it writes only while the shared session
+// is free this instant and has no unit of work open, and only if the database's write lock is
+// free at once; otherwise the outcomes stay owed for the next try.
+enum class TEsperaBanco { Nenhuma, TempoLimite };
+bool GravaNotificacoesDevidas(TEsperaBanco espera = TEsperaBanco::TempoLimite);
 size_t NotificacoesDevidas();
 // Before the list or the library ends: writes what is owed, trying a bounded number of times
 // (SetTentativasAoSair, 3 unless told; each try waits the database's busy time-out), then tells

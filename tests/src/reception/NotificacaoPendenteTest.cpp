@@ -32,7 +32,9 @@
 #include "forms/core/SysUtils.h"
 #include "net/Json.h"
 #include "reception/U_Recepcao_Consulta.h"
+#include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Encerrar.h"
+#include "reception/U_Recepcao_Produto_Janelas.h"
 #include "support/RealModal.h"
 #include "support/TestPaths.h"
 #include "webhook-endpoint/WebhookEndpoint.h"
@@ -451,15 +453,65 @@ TEST_F(NotificacaoPendente, AnOutcomeTheBusyDatabaseRefusesIsWrittenLater) {
       EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Recusada 1"});
     }
     EXPECT_EQ(endpoint.Requests().size(), 1u);
-    sqlite3_busy_timeout(erp->Session().Handle(), 5000);
+    erp->Session().SetBusyTimeout(5000);
   }
+}
+
+// While an outcome is owed and another station keeps the database's write lock, the list's
+// retries come and go without holding the station up, under the list and under a weighing
+// window's modal loop (the timers fire there too); the outcome is written once the lock is free.
+TEST_F(NotificacaoPendente, TheRetryOfAnOwedOutcomeNeverHoldsUpTheStation) {
+  ServicosRecepcao().Detalhe = DetalheRecepcaoPadrao;
+  Recepcao(2, "C", 0, 0, "B");
+  erp->Session().SetBusyTimeout(500);
+  auto b = erp::OpenSession(erp->Path(), "SUPERVISOR");
+  auto w = ListaNa1();
+  endpoint.Enqueue(sim::ScriptedReply::Hang());
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(
+      forms::mtWarning,
+      "O ERP externo recebeu a notificação do encerramento, mas o log de integração não pôde ser gravado "
+      "agora:\rO banco de dados está ocupado por outra estação. Aguarde alguns instantes e tente novamente."
+      "\rIsso será gravado automaticamente assim que o banco de dados permitir; até lá a recepção aparece "
+      "como "
+      "pendente na lista.",
+      forms::mrOk);
+  ClicaEsperando(*w, [&] {
+    b->StartTransaction();
+    b->Execute("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = 'Picanha B' WHERE SEQUENCIAL_PRODUTO = 10");
+    endpoint.Release(sim::ScriptedReply::Accept());
+  });
+  EXPECT_TRUE(dialogs.VerifyAllShown());
+  ASSERT_EQ(recepcao::NotificacoesDevidas(), 1u);
+  // A retry that waited for the lock (a station's usual busy time-out is seconds) would hold the
+  // station so long that these tries could not all come within the waits below.
+  const int espera = 60000;
+  const int vezes = 30;
+  erp->Session().SetBusyTimeout(2 * espera);
+  w->TimerNotificacoes->setInterval(20);
+  int tentativas = 0;
+  QObject::connect(w->TimerNotificacoes, &QTimer::timeout, [&] { ++tentativas; });
+  EXPECT_TRUE(kbtest::WaitUntil([&] { return tentativas >= vezes; }, espera)) << tentativas;
+  w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{2}));
+  w->MainTableAfterScroll();
+  NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [&](TF_Recepcao_Produto_Detalhe&) {
+    tentativas = 0;
+    EXPECT_TRUE(kbtest::WaitUntil([&] { return tentativas >= vezes; }, espera)) << tentativas;
+  });
+  EXPECT_EQ(recepcao::NotificacoesDevidas(), 1u);
+  EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
+  b->Commit();
+  EXPECT_TRUE(kbtest::WaitUntil([] { return recepcao::NotificacoesDevidas() == 0; }, 60000));
+  EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
+  EXPECT_EQ(endpoint.Requests().size(), 1u);
+  erp->Session().SetBusyTimeout(5000);
 }
 
 // Another station keeps the database's write lock: the close waits the busy time-out and then
 // says what to do, changing nothing; another station writing in short units meanwhile only
 // delays the close, which then goes through (it never fails at once).
 TEST_F(NotificacaoPendente, ABusyDatabaseDelaysTheCloseOrRefusesItWithWhatToDo) {
-  sqlite3_busy_timeout(erp->Session().Handle(), 800);
+  erp->Session().SetBusyTimeout(800);
   auto b = erp::OpenSession(erp->Path(), "SUPERVISOR");
   auto w = ListaNa1();
   b->StartTransaction();
