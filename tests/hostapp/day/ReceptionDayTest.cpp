@@ -35,6 +35,7 @@
 #include "erp/TestDatabase.h"
 #include "erp/Users.h"
 #include "forms/Form.h"
+#include "hostapp/HostOnScreen.h"
 #include "support/RealModal.h"
 #include "support/TestPaths.h"
 
@@ -104,14 +105,7 @@ class DiaDeRecepcao : public ::testing::Test {
     // The plant's passwords as scripts/demo gives them: the role's in an owner-only file, the
     // users' in the environment, where the host reads the operator's and hands it on.
     banco = (pasta + "/demo.db").toStdString();
-    const QString papel = pasta + "/role-password";
-    {
-      QFile arquivo(papel);
-      ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
-      arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-      arquivo.write("demo-role\n");
-    }
-    setenv("KOLBRITE_ROLE_PASSWORD_FILE", papel.toUtf8().constData(), 1);
+    kbhost::SenhaDoPapel(pasta);
     setenv("KOLBRITE_DEMO_PASSWORD", "senha-da-planta", 1);
     erp::DemoOptions opcoes;
     opcoes.rolePassword = "demo-role";
@@ -139,18 +133,6 @@ class DiaDeRecepcao : public ::testing::Test {
     unsetenv("KB_PRINTERS_INI");
     unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
     unsetenv("KOLBRITE_DEMO_PASSWORD");
-  }
-
-  // Opens the host's menu by its Alt letter and chooses the entry at `indice` with the keys.
-  static void Menu(QMainWindow& janela, Qt::Key letra, int indice) {
-    ASSERT_TRUE(kbtest::Activate(janela));
-    QTest::keyClick(&janela, letra, Qt::AltModifier);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(kbtest::WaitUntil([&] {
-      return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()));
-    })) << "the menu did not open";
-    for (int i = 0; i < indice; ++i) QTest::keyClick(menu, Qt::Key_Down);
-    QTest::keyClick(menu, Qt::Key_Return);
   }
 
   // The operator's keys: a text typed into a field (what it held selected first) and Tab out of
@@ -419,14 +401,9 @@ void DiaDeRecepcao::ImprimeRecepcao(forms::TForm& l) {
 }
 
 TEST_F(DiaDeRecepcao, AStationWorksItsReceptionsThroughTheHostsWindows) {
-  host::Options o;
-  o.database = banco;
-  o.plugin = std::string(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so";
-  host::Host h(o);
-  h.OpenDatabase();
-  h.LoadAndBind();
-  host::HostWindow janela(h);
-  janela.show();
+  kbhost::HostNaTela tela(banco);
+  host::Host& h = tela.host;
+  host::HostWindow& janela = *tela.janela;
 
   bool listaAberta = false;
   kbtest::NextModal<forms::TForm> lista("F_Recepcao_Produto", [&](forms::TForm& l) {
@@ -515,11 +492,11 @@ TEST_F(DiaDeRecepcao, AStationWorksItsReceptionsThroughTheHostsWindows) {
     ImprimeRecepcao(l);
     kbtest::Click(l, "B_Sair");
   });
-  Menu(janela, Qt::Key_R, 0);  // "Recepção de produtos (modal)"
+  kbhost::Menu(janela, Qt::Key_R, 0);  // "Recepção de produtos (modal)"
   EXPECT_TRUE(listaAberta);
 
   // The host ends normally: its Sair menu closes the window and unloads the library.
-  Menu(janela, Qt::Key_S, 0);
+  kbhost::Menu(janela, Qt::Key_S, 0);
   EXPECT_TRUE(kbtest::WaitUntil([&] { return !janela.isVisible(); }));
   EXPECT_FALSE(h.Loaded());
 }
