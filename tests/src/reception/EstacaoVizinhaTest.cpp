@@ -1,6 +1,5 @@
 // The other station of EstacaoVizinha.h: run only as a process of its own by that header.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -65,7 +64,7 @@ TEST(EstacaoVizinha, DISABLED_Estacao) {
   auto sessao = erp::OpenSession(banco, "OPERADOR");
   // How long the station waits for another station's write lock before it gives up.
   if (const char* espera = std::getenv("KB_ESTACAO_ESPERA_BANCO_MS"))
-    sqlite3_busy_timeout(sessao->Handle(), std::atoi(espera));
+    sessao->SetBusyTimeout(std::atoi(espera));
   if (const char* tentativas = std::getenv("KB_ESTACAO_TENTATIVAS_AO_SAIR"))
     recepcao::SetTentativasAoSair(std::atoi(tentativas));
   kb::LibraryLoad(pasta.path().toStdString());
