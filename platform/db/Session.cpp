@@ -613,8 +613,9 @@ void MakeOwnerOnly(const std::string& file) {
   ::fchmodat(AT_FDCWD, file.c_str(), st.st_mode & S_IRWXU, AT_SYMLINK_NOFOLLOW);
 }
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
+// Deadlines in microseconds of the steady clock: a wait never ends before its whole time-out.
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
@@ -687,7 +688,7 @@ class WriteQueue {
   bool Wait(off_t byte, int64_t deadline) {
     for (int look = 0;; ++look) {
       if (TryLock(byte)) return true;
-      if (NowMs() >= deadline) return false;
+      if (NowUs() >= deadline) return false;
       PauseBeforeLooking(look);
     }
   }
@@ -722,8 +723,8 @@ void Session::SetBusyTimeout(int ms) {
 // first (a transaction this engine opens has it already).
 int Session::BusyHandler(void* p, int count) {
   auto* s = static_cast<Session*>(p);
-  const int64_t now = NowMs();
-  if (count == 0) s->busyUntil_ = s->waitUntil_ ? s->waitUntil_ : now + s->busyTimeoutMs_;
+  const int64_t now = NowUs();
+  if (count == 0) s->busyUntil_ = s->waitUntil_ ? s->waitUntil_ : now + int64_t{s->busyTimeoutMs_} * 1000;
   if (now >= s->busyUntil_) return 0;
   if (s->queue_ && !s->queue_->Held() && sqlite3_get_autocommit(s->db_)) {
     // The writer before has ended once the turn came: look again at once.
@@ -734,7 +735,7 @@ int Session::BusyHandler(void* p, int count) {
 }
 
 void Session::BeginImmediate() {
-  waitUntil_ = NowMs() + busyTimeoutMs_;
+  waitUntil_ = NowUs() + int64_t{busyTimeoutMs_} * 1000;
   if (queue_ && !queue_->Take(waitUntil_)) {
     waitUntil_ = 0;
     Fail(SQLITE_BUSY, "database is locked", "BEGIN IMMEDIATE");

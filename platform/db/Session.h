@@ -303,7 +303,7 @@ class Session {
 
   sqlite3* db_ = nullptr;
   int busyTimeoutMs_ = 5000;
-  // The end of the wait going on (a steady-clock count of milliseconds; 0: none), which the
+  // The end of the wait going on (a steady-clock count of microseconds; 0: none), which the
   // engine's busy handler honours.
   int64_t waitUntil_ = 0;
   int64_t busyUntil_ = 0;                      // the end of the busy handler's wait for the statement running
