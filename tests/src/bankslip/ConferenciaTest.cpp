@@ -403,7 +403,7 @@ std::string Retorno400(const char* banco, int titulos,
                             {95, "210325"},
                             {395, "000001"}}) +
                     "\r\n";
-  char seq[8], nn[16];
+  char seq[16], nn[16];
   for (int i = 0; i < titulos; ++i) {
     std::snprintf(seq, sizeof seq, "%06d", i + 2);
     std::snprintf(nn, sizeof nn, itau ? "%08d" : "%011d", i + 1);
