@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -186,7 +187,14 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent)
   button("SavePdf", QStringLiteral("Salvar PDF"), [this] {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar"), QString(),
                                                       QStringLiteral("PDF (*.pdf)"));
-    if (!path.isEmpty()) SavePdf(path);
+    if (path.isEmpty()) return;
+    // A path the output-file rule refuses (a link, a pipe, a device...) is named in a message;
+    // the preview stays open for another name.
+    try {
+      SavePdf(path);
+    } catch (const forms::Exception& e) {
+      QMessageBox::warning(this, QStringLiteral("Salvar PDF"), QString::fromStdString(e.Message()));
+    }
   });
   button("Close", QStringLiteral("Fechar"), [this] { reject(); });
   layout->addWidget(bar);

@@ -1,5 +1,6 @@
 #include "report/Report.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -7,6 +8,7 @@
 #include <cmath>
 
 #include "forms/core/Exception.h"
+#include "forms/core/OutputFile.h"
 #include "forms/core/SysUtils.h"
 #include "report/PreviewWidget.h"
 #include "report/Printing.h"
@@ -282,19 +284,31 @@ void Report::PrintTo(QPrinter& printer) {
   if (AfterPrint) AfterPrint(*this);
 }
 
+// The named file follows the rule of every output file (forms/core/OutputFile.h): what stands
+// there and is no regular file is refused before the pages are made, and the document is made
+// in memory and then written whole.
 void Report::ExportPdf(const std::string& path) {
+  forms::CheckOutputFile(path);
   OwnPages own(*this);
-  QPdfWriter writer(QString::fromStdString(path));
-  WritePdf(writer, path);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    WritePdf(writer, path, false);
+  }
+  buffer.close();
+  forms::WriteOutputFile(path, bytes.toStdString());
+  if (AfterPrint) AfterPrint(*this);
 }
 
 void Report::ExportPdf(QIODevice& device) {
   OwnPages own(*this);
   QPdfWriter writer(&device);
-  WritePdf(writer, "");
+  WritePdf(writer, "", true);
 }
 
-void Report::WritePdf(QPdfWriter& writer, const std::string& path) {
+void Report::WritePdf(QPdfWriter& writer, const std::string& path, bool printed) {
   writer.setResolution(600);
   writer.setCreator(QStringLiteral("Kolbrite"));
   if (!Title.empty()) writer.setTitle(QString::fromStdString(Title));
@@ -309,7 +323,7 @@ void Report::WritePdf(QPdfWriter& writer, const std::string& path) {
     pages_[i].Render(painter, scale);
   }
   if (!painter.end()) throw forms::Exception("Cannot create file \"" + path + "\"");
-  if (AfterPrint) AfterPrint(*this);
+  if (printed && AfterPrint) AfterPrint(*this);
 }
 
 // ---- preparing -----------------------------------------------------------------------------

@@ -330,6 +330,8 @@ class Report {
   void Preview(QWidget* parent = nullptr);
   void PrintTo(QPrinter& printer);
   void PrintToPrinter(const std::string& printerName);  // "" = default printer
+  // Writes the PDF to the file at path as every output file is written (forms/core/OutputFile.h):
+  // a missing path or a regular file, replaced whole; anything else is refused by name first.
   void ExportPdf(const std::string& path);
   // Writes the PDF to an open device (one page per prepared page, the report's paper size).
   void ExportPdf(QIODevice& device);
@@ -346,7 +348,8 @@ class Report {
   Band& NewBand(std::string name, BandKind kind);  // owned, not in the report's band list
   [[noreturn]] void MissingItem(const std::string& name) const;
   void EnsurePrepared();
-  void WritePdf(QPdfWriter& writer, const std::string& path);
+  // The pages through the writer; `printed`: the document is done when the writer is (AfterPrint).
+  void WritePdf(QPdfWriter& writer, const std::string& path, bool printed);
 
   std::vector<std::unique_ptr<Band>> ownedBands_;
   std::vector<Band*> bands_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QUrl>
@@ -163,9 +164,16 @@ void TPixCDLoc::RegistrarLog(const std::string& linha, int nivel) {
   if (QuandoGravarLog) QuandoGravarLog(linha, tratado);
   if (tratado || NivelLog < nivel || ArqLOG.empty()) return;
   std::string text = forms::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", forms::Now()) + " - " + linha + "\r\n";
-  // The log may hold request details: it is created readable by its owner only.
-  int fd = ::open(ArqLOG.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // The log may hold request details: it is created readable by its owner only. It is a missing
+  // path or a regular file, as every output file: a link is not followed, and a pipe, a device
+  // or a socket is not written (opening does not wait for a pipe's reader).
+  int fd = ::open(ArqLOG.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return;  // a log that cannot be written does not stop the request
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
   ssize_t ignored = ::write(fd, text.data(), text.size());
   (void)ignored;
   ::close(fd);

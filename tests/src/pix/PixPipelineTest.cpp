@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -585,6 +586,32 @@ TEST_F(PixPipeline, AHandledLogLineIsNotWritten) {
   EXPECT_FALSE(lines.empty());
   EXPECT_FALSE(std::ifstream(file).good());
   for (const auto& l : lines) EXPECT_EQ(l.find("segredo-de-teste"), std::string::npos) << l;
+}
+
+// The log is a missing path or a regular file, as every output file: a link is not followed (its
+// target keeps its bytes) and a pipe no one reads is not waited for; the request goes on.
+TEST_F(PixPipeline, TheLogIsWrittenOnlyToANewOrRegularFile) {
+  const std::string d = env->dir.path().toStdString();
+  const std::string alvo = d + "/alvo-log.txt", link = d + "/link.log", fila = d + "/fila.log";
+  std::ofstream(alvo) << "alvo";
+  std::remove(link.c_str());
+  std::remove(fila.c_str());
+  ASSERT_EQ(::symlink(alvo.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fila.c_str(), 0600), 0);
+  for (const std::string& file : {link, fila, d + "/comum.log"}) {
+    SCOPED_TRACE(file);
+    Cliente c(ambProducao);
+    c.loc.ArqLOG = file;
+    c.loc.NivelLog = 2;
+    EXPECT_EQ(pix::ValidarBRCode(c.loc.GerarQRCodeEstatico(pix::MoneyFromDouble(10), "", "PED7")), "");
+  }
+  EXPECT_EQ(ReadFile(alvo), "alvo");
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::lstat(fila.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_NE(ReadFile(d + "/comum.log").find("GerarQRCodeEstatico"), std::string::npos);
 }
 
 TEST_F(PixPipeline, StaticAndDynamicCodesOfTheComponent) {

@@ -1,12 +1,25 @@
 // Slip output: PDF files, slip images, the compensation-slip crop, the printer and the preview.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "../../../platform/printers/Listener.h"
@@ -15,6 +28,7 @@
 #include "bankslip/cbBoletoSaida.h"
 #include "bankslip/cbPreencherBoleto.h"
 #include "report/PreviewWidget.h"
+#include "support/RealModal.h"
 #include "support/TestPaths.h"
 
 using slipfix::Titulo;
@@ -260,4 +274,99 @@ TEST(SaidaTest, KolbriteSlipWritesPdfAndPng) {
   p.start(bin, {"png", json});
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitCode(), 2);
+}
+
+// The slip window's "Salvar PDF", as the operator uses it (the button, the file dialog, its
+// question before replacing a file): a new name or a regular file gets the whole PDF; a link, a
+// pipe no one reads and a socket are refused by name in a message, left as they were, and the
+// window stays open for another name.
+TEST(SaidaTest, SalvarPdfOfTheSlipWindowWritesOnlyANewOrRegularFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
+  auto read = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::ofstream(path("alvo.txt")) << "alvo";
+  std::ofstream(path("comum.pdf")) << "antes";
+  ASSERT_EQ(::symlink(path("alvo.txt").c_str(), path("link.pdf").c_str()), 0);
+  ASSERT_EQ(::mkfifo(path("fila.pdf").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = path("sock.pdf");
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  sockPath.copy(addr.sun_path, sockPath.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+  struct Case {
+    const char* name;
+    bool replaces;    // the file dialog asks before naming what exists
+    const char* why;  // the refusal, or null when the PDF is written
+  };
+  const Case cases[] = {
+      {"novo.pdf", false, nullptr},
+      {"comum.pdf", true, nullptr},
+      {"link.pdf", true, "é um link simbólico"},
+      {"fila.pdf", true, "é um pipe (FIFO)"},
+      {"sock.pdf", true, "é um socket"},
+  };
+  std::vector<std::string> refusals;
+  kbtest::ModalWatch watch;
+  kbtest::NextModal<report::PreviewWindow> preview([&](report::PreviewWindow& w) {
+    auto* bar = w.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    auto* save = qobject_cast<QAbstractButton*>(bar->widgetForAction(w.findChild<QAction*>("SavePdf")));
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return save->isVisible(); })) << w.width() << " " << bar->width();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::optional<kbtest::NextModal<QMessageBox>> refused;
+      kbtest::NextModal<QFileDialog> dialog([&](QFileDialog& d) {
+        // The dialog's question comes first, then the window's refusal (arms take windows in the
+        // order they were made).
+        std::optional<kbtest::NextModal<QMessageBox>> replace;
+        if (c.replaces)
+          replace.emplace([](QMessageBox& box) { kbtest::Click(box.button(QMessageBox::Yes)); });
+        if (c.why)
+          refused.emplace([&](QMessageBox& box) {
+            refusals.push_back(box.text().toStdString());
+            kbtest::Click(box.button(QMessageBox::Ok));
+          });
+        auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        // The name as the operator leaves it in the field (typing it letter by letter would open
+        // the field's completion list over the dialog).
+        edit->setText(QString::fromStdString(path(c.name)));
+        auto* buttons = d.findChild<QDialogButtonBox*>("buttonBox");
+        ASSERT_NE(buttons, nullptr);
+        kbtest::Click(buttons->button(QDialogButtonBox::Save));
+      });
+      kbtest::Click(save);
+      EXPECT_TRUE(w.isVisible());
+    }
+    kbtest::Click(qobject_cast<QAbstractButton*>(bar->widgetForAction(w.findChild<QAction*>("Close"))));
+  });
+  auto t = Titulo("341");
+  t->Visualizar();
+  ::close(sock);
+
+  EXPECT_EQ(read(path("novo.pdf")).substr(0, 5), "%PDF-");
+  EXPECT_EQ(read(path("comum.pdf")).substr(0, 5), "%PDF-");
+  EXPECT_EQ(read(path("alvo.txt")), "alvo");
+  std::vector<std::string> expected;
+  for (const Case& c : cases)
+    if (c.why) expected.push_back("Não foi possível gravar o arquivo " + path(c.name) + ": " + c.why);
+  EXPECT_EQ(refusals, expected);
+  struct stat st {};
+  ASSERT_EQ(::lstat(path("link.pdf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::lstat(path("fila.pdf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::lstat(path("sock.pdf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  // Nothing was left beside the names.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 6);
 }
