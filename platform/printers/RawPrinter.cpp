@@ -185,6 +185,16 @@ bool WriteAll(int fd, const std::string& bytes, bool socket, std::chrono::millis
   return true;
 }
 
+// The error a socket holds (the peer's reset, say); 0 when it holds none and is still connected.
+int SocketError(int fd) {
+  pollfd p{fd, 0, 0};
+  if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLERR | POLLHUP))) return 0;
+  int soError = 0;
+  socklen_t len = sizeof soError;
+  getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+  return soError != 0 ? soError : ECONNRESET;
+}
+
 // Waits until the target took what was written: a device's write path idle (what a USB printer's
 // driver asks of a non-blocking writer before it closes, or its last transfer is killed), then a
 // terminal's (or a socket's) output queue empty. The target may make no progress for at most
@@ -218,6 +228,13 @@ bool WaitTaken(int fd, bool device, bool queue, bool socket, std::chrono::millis
   if (queue) {
     int last = -1;
     for (;;) {
+      // A peer that reset the connection never acknowledges what is left: that is no stall.
+      if (socket) {
+        if (const int error = SocketError(fd)) {
+          errno = error;
+          return false;
+        }
+      }
       const int queued = QueuedBytes(fd, socket, reports);
       if (queued <= 0) break;
       if (last < 0 || queued < last) lastProgress = Clock::now();
@@ -227,6 +244,43 @@ bool WaitTaken(int fd, bool device, bool queue, bool socket, std::chrono::millis
     }
   }
   return true;
+}
+
+// A TCP printer that acknowledged every byte may still lose the document (its head opened, its
+// media ran out with a reset, its power went): only its orderly close after ours says it kept it.
+// The sending side is shut and the printer's answer awaited: its close (true), its reset (false,
+// errno ECONNRESET or the socket's error), or nothing for `timeout` (false, ETIME). Whatever it
+// sends back meanwhile (a status) is read and dropped.
+bool PeerKept(int fd, std::chrono::milliseconds timeout, bool cancellable) {
+  if (::shutdown(fd, SHUT_WR) != 0) {
+    const int error = SocketError(fd);
+    errno = error != 0 ? error : ECONNRESET;
+    return false;
+  }
+  const auto start = Clock::now();
+  for (;;) {
+    char buf[512];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n == 0) return true;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      errno = ECONNRESET;
+      return false;
+    }
+    if (cancellable && Cancelled()) {
+      errno = ECANCELED;
+      return false;
+    }
+    const auto waited = Clock::now() - start;
+    if (waited >= timeout) {
+      errno = ETIME;
+      return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeout - waited).count();
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
+  }
 }
 
 // The rest of a document whose sending stalled: sent as soon as the target takes data again,
@@ -242,6 +296,7 @@ void Complete(int fd, std::string rest, bool device, bool queue, bool socket, st
     if (ok && (device || queue))
       while (!WaitTaken(fd, device, queue, socket, day, false) && errno == ETIMEDOUT) {
       }
+    if (ok && socket) PeerKept(fd, WriteTimeout(), false);
     ::close(fd);
     Pending& p = PendingRegistry();
     {
@@ -290,6 +345,11 @@ bool RawPrinter::FailCups(const std::string& what) {
 
 bool RawPrinter::FailStalled(int code) {
   if (code == ECANCELED) return Fail(ECANCELED, "sending to " + name_ + " was cancelled");
+  if (code == ECONNRESET || code == EPIPE)
+    return Fail(ECONNRESET, "the printer " + name_ + " dropped the connection");
+  if (code == ETIME)
+    return Fail(ETIME, "the printer " + name_ + " did not confirm the document within " +
+                           Seconds(WriteTimeout()) + " s");
   return Fail(ETIMEDOUT, "the printer " + name_ + " took no data for " + Seconds(WriteTimeout()) + " s");
 }
 
@@ -443,6 +503,7 @@ bool RawPrinter::Write(const std::string& bytes) {
   const int code = errno;
   if (done > 0) wrote_ = true;
   if (all) return true;
+  if (socket && (code == ECONNRESET || code == EPIPE)) return FailStalled(code);
   if (code != ETIMEDOUT && code != ECANCELED) return FailErrno("cannot send to " + name_);
   // Never cut: what the printer did not take yet goes once it takes data again (it may already
   // hold the start of this document), and nothing else reaches it before.
@@ -467,12 +528,14 @@ bool RawPrinter::EndDocument() {
   if (device_ || terminal_ || socket) {
     if (!WaitTaken(fd_, device_, terminal_ || socket, socket, WriteTimeout(), true)) {
       const int code = errno;
+      if (socket && (code == ECONNRESET || code == EPIPE)) return FailStalled(code);
       if (code != ETIMEDOUT && code != ECANCELED) return FailErrno("cannot send to " + name_);
       // A device keeps the descriptor until it drained (closing it now would drop what it holds);
       // a TCP peer gets the rest from the system after the close.
       if (!socket) HandOver("");
       return FailStalled(code);
     }
+    if (socket && !PeerKept(fd_, WriteTimeout(), true)) return FailStalled(errno);
   }
   if (locked_) {
     flock(fd_, LOCK_UN);

@@ -10,8 +10,10 @@
 //
 // A document counts as sent (EndDocument true) only once the target took its bytes: a device's
 // write path is idle and, for a terminal, its output queue is empty; a TCP printer acknowledged
-// every byte; a CUPS job was accepted. A document to a device or file holds an exclusive lock on
-// it (across threads and processes) from StartDocument to EndDocument, so that two writers' bytes
+// every byte and then, once this end shut its sending side, closed the connection in order (a
+// printer that resets instead, or does not close within the write time-out, may have lost the
+// document: ECONNRESET, ETIME); a CUPS job was accepted. A document to a device or file holds an exclusive
+// lock on it (across threads and processes) from StartDocument to EndDocument, so that two writers' bytes
 // never mix. When a device or TCP printer stops taking data in the middle of a document (the write
 // time-out, or the thread's cancel flag), the rest of the document still goes, in the background,
 // holding the device, as soon as the printer takes data again: no document is ever cut or has

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -53,21 +54,34 @@ void LabelPrinterSim::Loop() {
     if (poll(&p, 1, 50) <= 0) continue;
     const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
-    std::string data;
-    char buf[4096];
-    while (!stop_) {
-      pollfd c{client, POLLIN, 0};
-      if (poll(&c, 1, 50) <= 0) continue;
-      const ssize_t n = read(client, buf, sizeof buf);
-      if (n <= 0) break;
-      data.append(buf, static_cast<size_t>(n));
-    }
-    close(client);
     size_t number;
     {
       std::lock_guard lock(mutex_);
+      number = received_.size() + 1;
+    }
+    const bool reset = resets_.every > 0 && number % static_cast<size_t>(resets_.every) == 0;
+    std::string data;
+    char buf[4096];
+    while (!stop_) {
+      if (reset && resets_.after >= 0 && data.size() >= static_cast<size_t>(resets_.after)) break;
+      pollfd c{client, POLLIN, 0};
+      if (poll(&c, 1, 50) <= 0) continue;
+      size_t want = sizeof buf;
+      if (reset && resets_.after >= 0)
+        want = std::min(want, static_cast<size_t>(resets_.after) - data.size());
+      const ssize_t n = read(client, buf, want);
+      if (n <= 0) break;
+      data.append(buf, static_cast<size_t>(n));
+    }
+    if (reset) {
+      // A close without lingering resets the connection, whatever the sender still had on its way.
+      const linger abort{1, 0};
+      setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    close(client);
+    {
+      std::lock_guard lock(mutex_);
       received_.push_back(data);
-      number = received_.size();
     }
     if (!folder_.empty()) {
       char name[32];

@@ -18,6 +18,15 @@
 
 namespace sim {
 
+// A printer that loses some labels: every `every`-th connection (counting from 1) is reset once
+// the printer has read `after` bytes of it, or, when `after` is negative, once the sender closed
+// its side (the printer took the whole label and then lost it: head opened, media out, power
+// cut). What it read is recorded as for any other connection.
+struct PrinterResets {
+  int every = 0;  // 0: never
+  long after = -1;
+};
+
 class LabelPrinterSim {
  public:
   LabelPrinterSim() = default;
@@ -29,6 +38,8 @@ class LabelPrinterSim {
   int Start(int port = 9100, const std::string& host = "127.0.0.1", const std::string& folder = "");
   void Stop();
   int Port() const { return port_; }
+  // Set before Start.
+  void SetResets(PrinterResets resets) { resets_ = resets; }
 
   // The bytes of the n-th connection (0-based) once it has closed; "" after the timeout.
   std::string Received(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(60));
@@ -42,6 +53,7 @@ class LabelPrinterSim {
   int fd_ = -1;
   int port_ = 0;
   std::string folder_;
+  PrinterResets resets_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex mutex_;

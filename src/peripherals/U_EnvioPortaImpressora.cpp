@@ -13,7 +13,8 @@ std::string ImpressoraAtual() {
 }
 
 bool ImpressoraParada(int codigo) {
-  return codigo == ETIMEDOUT || codigo == EBUSY || codigo == ECANCELED;
+  return codigo == ETIMEDOUT || codigo == EBUSY || codigo == ECANCELED || codigo == ECONNRESET ||
+         codigo == EPIPE || codigo == ETIME;
 }
 
 std::string TextoFalhaImpressora(const std::string& porta, int codigo) {
@@ -24,6 +25,12 @@ std::string TextoFalhaImpressora(const std::string& porta, int codigo) {
              " segundo(s).";
     case EBUSY:
       return "A impressora da porta " + porta + " está ocupada: ainda não recebeu todo o envio anterior.";
+    case ECONNRESET:
+    case EPIPE:
+      return "A impressora da porta " + porta + " derrubou a conexão antes de confirmar a etiqueta.";
+    case ETIME:
+      return "A impressora da porta " + porta + " recebeu os dados mas não confirmou a etiqueta em " +
+             std::to_string(segundos) + " segundo(s).";
     case ECANCELED:
       return "O envio para a impressora da porta " + porta + " foi interrompido.";
     case ENODEV:

@@ -6,15 +6,17 @@
 
 #include "forms/core/Exception.h"
 
-// A printer that took no data within the printers' write time-out, or that has not yet taken an
-// earlier label: the batch ends with this message (the remaining labels are not printed).
+// A printer that took no data within the printers' write time-out, that has not yet taken an
+// earlier label, or that dropped the connection before confirming the label: the batch ends with this message
+// (the remaining labels are not printed).
 class EImpressoraSemResposta : public forms::Exception {
  public:
   using forms::Exception::Exception;
 };
 
 // Whether a printer's error code (printers::Error, RawPrinter::ErrorCode) says that the printer
-// stopped taking data (ETIMEDOUT), still holds another label (EBUSY) or that the send was cancelled
+// stopped taking data (ETIMEDOUT), still holds another label (EBUSY), dropped the connection
+// (ECONNRESET, EPIPE) or never confirmed the label it took (ETIME), or that the send was cancelled
 // by the library's exit (ECANCELED): a label to it cannot be printed now.
 bool ImpressoraParada(int codigo);
 // Raises EImpressoraSemResposta for the printer at `porta` with the text of that code.

@@ -105,6 +105,8 @@ TEST(SimPrograms, RefuseValuesThatAreNotWholeNumbersOfTheirRange) {
       {"kb-sim-pix-psp", {"--port", "abc"}, "--port: 'abc' is not a whole number from 0 to 65535"},
       {"kb-sim-pix-psp", {"--expires-in", "1h"}, "--expires-in: '1h'"},
       {"kb-sim-label-printer", {"--port", "-1"}, "--port: '-1'"},
+      {"kb-sim-label-printer", {"--reset-every", "0"}, "--reset-every: '0'"},
+      {"kb-sim-label-printer", {"--reset-every", "4", "--reset-after", "2OO"}, "--reset-after: '2OO'"},
   };
   for (const Case& c : cases) {
     const Ended r = RunToEnd(c.program, c.args);

@@ -9,11 +9,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -42,6 +45,7 @@
 #include "reception/U_Recepcao_Valores.h"
 #include "support/DeviceRead.h"
 #include "support/LabelsTold.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -122,6 +126,22 @@ class GravacaoCaixaDemo : public ::testing::Test {
     cfg.idRecepcao = db::Variant(idRecepcao);
     cfg.terminal = dados.nomeTerminal;
     return cfg;
+  }
+  // One box received in a unit of its own, with its label started once the unit commits.
+  void RecebeComEtiqueta(recepcao::TEtiquetaCaixaRecebida& etiqueta,
+                         const recepcao::TConfiguracaoEtiquetaCaixa& cfg, const std::string& numero) {
+    caixa.NumeroCaixa = numero;
+    db::UnitOfWork unidade(*demo);
+    etiqueta.Anota(gravacao.Grava(caixa, dados, {})[0].item);
+    etiqueta.ImprimeAnotadas(cfg, [] { ADD_FAILURE() << "no port"; });
+    unidade.Commit();
+  }
+  // The box numbers the station owes labels for, of those given (all when none are given).
+  std::set<std::string> Devidas(const std::set<std::string>& caixas = {}) {
+    std::set<std::string> devidas;
+    for (const auto& d : recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal))
+      if (caixas.empty() || caixas.count(d.NumeroCaixa)) devidas.insert(d.NumeroCaixa);
+    return devidas;
   }
   // One save in a unit of its own, committed unless it refuses.
   std::vector<recepcao::TLinhaGravada> Grava(const recepcao::TPassosGravacao& passos = {}) {
@@ -484,17 +504,11 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
     mensagens.clear();
     std::set<std::string> caixas;
     for (int i = 0; i < 40; ++i) {
-      caixa.NumeroCaixa = std::to_string(++numero);
-      caixas.insert(caixa.NumeroCaixa);
-      db::UnitOfWork unidade(*demo);
-      etiqueta.Anota(gravacao.Grava(caixa, dados, {})[0].item);
-      etiqueta.ImprimeAnotadas(cfg, [] { ADD_FAILURE() << "no port"; });
-      unidade.Commit();
+      caixas.insert(std::to_string(++numero));
+      RecebeComEtiqueta(etiqueta, cfg, std::to_string(numero));
     }
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::minutes(5)));
-    std::set<std::string> devidas;
-    for (const auto& d : recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal))
-      devidas.insert(d.NumeroCaixa);
+    const std::set<std::string> devidas = Devidas(caixas);
     EXPECT_GE(devidas.size(), 1u) << "the printer stopped";
     EXPECT_LT(devidas.size(), caixas.size()) << "after taking some";
     const auto ditas = testsupport::Told(mensagens);
@@ -647,6 +661,89 @@ TEST_F(GravacaoCaixaDemo, ALabelStillOnItsWayIsNotPrintedAgainAndItsBatchClearsO
   EXPECT_EQ(devidas(segunda), 1) << "owed until the batch that took it over sends it";
   EXPECT_TRUE(mensagens.empty()) << mensagens.front();
   close(master);
+}
+
+// The network label printer as a process of its own that resets some connections: every 4th one
+// once it has read 200 bytes (in the middle of the label), or every 3rd once it has taken the
+// whole label (the label is lost at the printer all the same). A box's label counts as printed
+// only when the printer closed its connection in order: the boxes whose connection was reset
+// stay owed, the operator is told of each that the printer dropped the connection, and every box
+// that is owed no more has its label whole at the printer.
+TEST_F(GravacaoCaixaDemo, ALabelWhosePrinterDroppedTheConnectionStaysOwedAndIsTold) {
+  const std::string corpo(2000, 'X');
+  demo->Execute(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+      "CODIGO_EMPRESA) VALUES (9062, 'Caixa 2K', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, :t, 1)",
+      {{"t", db::Variant("^XA^FD<<CAIXA>>^FS^FX" + corpo + "^XZ")}});
+  recepcao::TEtiquetaCaixaRecebida etiqueta;
+  const recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(9062, "COM1");
+  struct Caso {
+    const char* nome;
+    QStringList argumentos;
+    size_t cada;
+  };
+  const Caso casos[] = {{"reset after 200 bytes", {"--reset-every", "4", "--reset-after", "200"}, 4},
+                        {"reset after the whole label", {"--reset-every", "3"}, 3}};
+  int numero = 77800000;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QTemporaryDir gravadas;
+    QProcess impressora;
+    impressora.start(QString(KB_BINARY_DIR) + "/bin/kb-sim-label-printer",
+                     QStringList{"--port", "0", "--record", gravadas.path()} + c.argumentos);
+    ASSERT_TRUE(impressora.waitForStarted(60000));
+    std::string porta;
+    while (porta.find('\n') == std::string::npos && impressora.waitForReadyRead(60000))
+      porta += impressora.readAllStandardOutput().toStdString();
+    ASSERT_NE(porta.find('\n'), std::string::npos) << "the printer says its port";
+    std::ofstream(dir.filePath("printers.ini").toStdString())
+        << "[Settings]\nWriteTimeout=30\nCupsServer=" << dir.filePath("no-cups.sock").toStdString()
+        << "\n[Ports]\nCOM1=tcp:127.0.0.1:" << std::stoi(porta) << "\n";
+    mensagens.clear();
+    constexpr size_t kCaixas = 12;
+    std::set<std::string> caixas;
+    for (size_t i = 0; i < kCaixas; ++i) {
+      caixas.insert(std::to_string(++numero));
+      RecebeComEtiqueta(etiqueta, cfg, std::to_string(numero));
+    }
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::minutes(2)));
+    const std::set<std::string> devidas = Devidas(caixas);
+    // What the printer kept, connection by connection (each recorded once it closed).
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    auto gravada = [&](size_t n) {
+      char nome[32];
+      std::snprintf(nome, sizeof nome, "/connection-%04zu.prn", n);
+      return gravadas.path().toStdString() + nome;
+    };
+    while (!QFile::exists(QString::fromStdString(gravada(kCaixas))) && std::chrono::steady_clock::now() < fim)
+      QTest::qWait(5);
+    std::set<std::string> perdidas, guardadas;
+    for (size_t n = 1; n <= kCaixas; ++n) {
+      std::ifstream in(gravada(n), std::ios::binary);
+      const std::string lido((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const size_t inicio = lido.find("^XA^FD"), fimNumero = lido.find("^FS", inicio);
+      ASSERT_TRUE(inicio == 0 && fimNumero != std::string::npos) << n << ": " << lido.substr(0, 40);
+      const std::string numeroLido = lido.substr(6, fimNumero - 6);
+      if (n % c.cada == 0) {
+        perdidas.insert(numeroLido);
+      } else {
+        EXPECT_EQ(lido, "^XA^FD" + numeroLido + "^FS^FX" + corpo + "^XZ\r\n") << numeroLido << " kept whole";
+        guardadas.insert(numeroLido);
+      }
+    }
+    EXPECT_EQ(perdidas.size(), kCaixas / c.cada);
+    EXPECT_EQ(guardadas.size() + perdidas.size(), kCaixas) << "one connection a box";
+    EXPECT_EQ(devidas, perdidas) << "owed: exactly the labels the printer lost";
+    const auto ditas = testsupport::Told(mensagens);
+    EXPECT_EQ(ditas.notPrinted, static_cast<int>(perdidas.size())) << "the operator was told of each";
+    EXPECT_TRUE(ditas.others.empty()) << ditas.others.front();
+    for (const auto& m : mensagens)
+      EXPECT_NE(m.find("A impressora da porta COM1 derrubou a conexão antes de confirmar a etiqueta."),
+                std::string::npos)
+          << m;
+    impressora.terminate();
+    EXPECT_TRUE(impressora.waitForFinished(60000));
+  }
 }
 
 }  // namespace
