@@ -19,151 +19,218 @@ std::string Fmt(const char* message, const std::string& arg) {
   return forms::StringReplace(message, "%s", arg, forms::rfReplaceAll);
 }
 
-size_t Length(const std::string& utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 // A return file holds at most 999,999 records (the layouts count them in six digits) of at most
 // 400 characters and a line break: a larger file is no return file, and is refused before it
 // is read. A line longer than kMaiorLinha is no record of either layout: the read stops there.
 constexpr int64_t kMaiorRetorno = int64_t{999999} * 402;
 constexpr size_t kMaiorLinha = 1024;
 
-struct FecharArquivo {
-  int fd;
-  ~FecharArquivo() { ::close(fd); }
-};
-
-// The lines of a return file as UTF-8, ended by CR LF, LF or CR (a break at the very end opens no
-// further line): a byte-order mark selects UTF-8 or UTF-16, otherwise the bytes are the ANSI
-// code page (Windows-1252). Only a regular file of at most kMaiorRetorno bytes is read (a
-// directory, a device or a pipe is refused before any byte is read, and opening does not wait for
-// a pipe's writer); a line longer than kMaiorLinha characters is refused with its number. A
-// first line that long sets laOutro, as a header of another length does.
-std::vector<std::string> LerLinhasRetorno(const std::string& nome, TLayoutArquivo& layout) {
-  const int fd = ::open(nome.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR)
-      throw forms::Exception(Fmt("O arquivo %s não foi localizado", nome));
-    throw forms::Exception("O arquivo " + nome + " não pôde ser aberto: " + std::strerror(errno));
+// The lines of a return file, read from the file as they are asked for (TcbLinhasRetorno), each
+// given as Windows-1252 bytes: a byte-order mark selects UTF-8 or UTF-16, otherwise the bytes
+// are the ANSI code page (Windows-1252) and are given as they stand. Lines end with CR LF, LF or
+// CR (a break at the very end opens no further line). Only a regular file of at most
+// kMaiorRetorno bytes is read (a directory, a device or a pipe is refused before any byte is
+// read, and opening does not wait for a pipe's writer); a line longer than kMaiorLinha characters
+// is refused with its number, and a first line that long sets laOutro, as a header of another
+// length does. The blank lines that end the file are not given: a run of blank lines is read
+// ahead to its end, and when a line that is not blank follows, the reader goes back to the run's
+// start and gives its lines as they are.
+class LeitorRetorno : public TcbLinhasRetorno {
+ public:
+  LeitorRetorno(const std::string& nome, TLayoutArquivo& layout) : nome_(nome), layout_(layout) {
+    fd_ = ::open(nome.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+      if (errno == ENOENT || errno == ENOTDIR)
+        throw forms::Exception(Fmt("O arquivo %s não foi localizado", nome));
+      throw forms::Exception("O arquivo " + nome + " não pôde ser aberto: " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) Falha();
+    if (!S_ISREG(st.st_mode))
+      throw forms::Exception(nome + " não é um arquivo de retorno: não é um arquivo comum (é " +
+                             (S_ISDIR(st.st_mode)    ? "uma pasta"
+                              : S_ISFIFO(st.st_mode) ? "um pipe"
+                              : S_ISSOCK(st.st_mode) ? "um socket"
+                                                     : "um dispositivo") +
+                             ")");
+    if (st.st_size > kMaiorRetorno)
+      throw forms::Exception(nome + " não é um arquivo de retorno: tem " + std::to_string(st.st_size) +
+                             " bytes, mais que os " + std::to_string(kMaiorRetorno) +
+                             " de 999.999 registros de 400 posições");
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    unsigned char mark[3] = {0, 0, 0};
+    const size_t got = Ler(mark, 3);
+    size_t inicio = 0;
+    if (got >= 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
+      cod_ = Codificacao::Utf8;
+      inicio = 3;
+    } else if (got >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+      cod_ = Codificacao::Utf16LE;
+      inicio = 2;
+    } else if (got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+      cod_ = Codificacao::Utf16BE;
+      inicio = 2;
+    }
+    IrPara({static_cast<off_t>(inicio), false, 0});
   }
-  FecharArquivo fechar{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0)
-    throw forms::Exception("O arquivo " + nome + " não pôde ser lido: " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode))
-    throw forms::Exception(nome + " não é um arquivo de retorno: não é um arquivo comum (é " +
-                           (S_ISDIR(st.st_mode)    ? "uma pasta"
-                            : S_ISFIFO(st.st_mode) ? "um pipe"
-                            : S_ISSOCK(st.st_mode) ? "um socket"
-                                                   : "um dispositivo") +
-                           ")");
-  if (st.st_size > kMaiorRetorno)
-    throw forms::Exception(nome + " não é um arquivo de retorno: tem " + std::to_string(st.st_size) +
-                           " bytes, mais que os " + std::to_string(kMaiorRetorno) +
-                           " de 999.999 registros de 400 posições");
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  ~LeitorRetorno() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  LeitorRetorno(const LeitorRetorno&) = delete;
+  LeitorRetorno& operator=(const LeitorRetorno&) = delete;
 
-  enum class Codificacao { Ansi, Utf8, Utf16LE, Utf16BE } cod = Codificacao::Ansi;
-  std::vector<std::string> lines;
-  std::string cur;  // the line's bytes (8-bit) or its UTF-16 units as pairs of bytes
-  size_t units = 0;
-  bool open = false, cr = false, inicio = true;
-  std::string pendente;  // bytes not yet taken (a byte-order mark being read, half a UTF-16 unit)
-  auto fechar_linha = [&] {
-    if (cod == Codificacao::Ansi) {
-      lines.push_back(forms::FromWin1252(cur));
-    } else if (cod == Codificacao::Utf8) {
-      lines.push_back(cur);
-    } else {
-      std::u16string u(cur.size() / 2, u'\0');
-      for (size_t i = 0; i < u.size(); ++i) {
-        const auto a = static_cast<unsigned char>(cur[2 * i]), b = static_cast<unsigned char>(cur[2 * i + 1]);
-        u[i] = static_cast<char16_t>(cod == Codificacao::Utf16LE ? (b << 8 | a) : (a << 8 | b));
-      }
-      lines.push_back(QString::fromStdU16String(u).toStdString());
+  // Whether the file has at least n lines (n > 0), blank ones included, with the first one in
+  // `primeira`; the next line given stays the one it was.
+  bool TemLinhas(size_t n, std::string& primeira) {
+    const Posicao antes = Aqui();
+    size_t contadas = 0;
+    while (contadas < n && Crua(contadas == 0 ? primeira : linhaAhead_)) ++contadas;
+    IrPara(antes);
+    return contadas >= n;
+  }
+
+  bool Proxima(std::string& linha) override {
+    if (fim_) return false;
+    const Posicao antes = Aqui();
+    if (!Crua(linha)) return Terminar();
+    if (antes.linha < sabidas_ || !EmBranco(linha)) return Dar(antes.linha);
+    // A blank line: the end of the file, or a run of lines the file goes on after.
+    for (;;) {
+      if (!Crua(linhaAhead_)) return Terminar();
+      if (!EmBranco(linhaAhead_)) break;
     }
-    cur.clear();
-    units = 0;
-    open = false;
+    sabidas_ = proxima_;
+    IrPara(antes);
+    Crua(linha);
+    return Dar(antes.linha);
+  }
+  size_t Indice() const override { return dada_; }
+
+ private:
+  enum class Codificacao { Ansi, Utf8, Utf16LE, Utf16BE };
+  // Where a line starts: its byte in the file, whether a CR ended the line before (a LF right
+  // after it ends no line), and its number.
+  struct Posicao {
+    off_t byte;
+    bool cr;
+    size_t linha;
   };
-  // One unit of text: a byte, or a UTF-16 unit (two bytes).
-  auto unidade = [&](const char* p, size_t n, char16_t c) {
-    if (c == u'\n' && cr) {
-      cr = false;
-      return;
+
+  [[noreturn]] void Falha() const {
+    throw forms::Exception("O arquivo " + nome_ + " não pôde ser lido: " + std::strerror(errno));
+  }
+  size_t Ler(void* p, size_t n) {
+    for (;;) {
+      const ssize_t got = ::read(fd_, p, n);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) Falha();
     }
-    cr = false;
-    if (c == u'\r' || c == u'\n') {
-      fechar_linha();
-      cr = c == u'\r';
-      return;
+  }
+  Posicao Aqui() const { return {inicioBuf_ + static_cast<off_t>(pos_), cr_, proxima_}; }
+  void IrPara(const Posicao& p) {
+    if (::lseek(fd_, p.byte, SEEK_SET) < 0) Falha();
+    inicioBuf_ = p.byte;
+    pos_ = len_ = 0;
+    cr_ = p.cr;
+    proxima_ = p.linha;
+  }
+  // The next byte of the file, or -1 at its end.
+  int Byte() {
+    if (pos_ == len_) {
+      inicioBuf_ += static_cast<off_t>(len_);
+      pos_ = 0;
+      len_ = Ler(buf_, sizeof buf_);
+      if (len_ == 0) return -1;
     }
-    cur.append(p, n);
-    open = true;
-    if (++units > kMaiorLinha) {
-      if (lines.empty()) {
-        layout = laOutro;
-        throw forms::Exception(nome +
-                               " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
+    return static_cast<unsigned char>(buf_[pos_++]);
+  }
+  static bool EmBranco(const std::string& l) { return l.find_first_not_of(" \t\x1A") == std::string::npos; }
+  bool Dar(size_t indice) {
+    dada_ = indice;
+    return true;
+  }
+  bool Terminar() {
+    fim_ = true;
+    return false;
+  }
+
+  // The next line of the file, blank or not, as Windows-1252 bytes; false at the end.
+  bool Crua(std::string& linha) {
+    cur_.clear();
+    size_t units = 0;
+    bool open = false;
+    for (;;) {
+      int c = Byte();
+      const size_t n = cod_ == Codificacao::Utf16LE || cod_ == Codificacao::Utf16BE ? 2 : 1;
+      char bytes[2] = {static_cast<char>(c), 0};
+      if (c >= 0 && n == 2) {
+        const int d = Byte();
+        if (d < 0) {
+          c = -1;  // half a unit at the end: no character
+        } else {
+          bytes[1] = static_cast<char>(d);
+          c = cod_ == Codificacao::Utf16LE ? (d << 8 | c) : (c << 8 | d);
+        }
       }
-      throw forms::Exception("Arquivo retorno recusado na linha " + std::to_string(lines.size() + 1) +
-                             ": o registro tem mais de " + std::to_string(kMaiorLinha) + " posições");
-    }
-  };
-  char buf[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw forms::Exception("O arquivo " + nome + " não pôde ser lido: " + std::strerror(errno));
-    }
-    std::string data = pendente + std::string(buf, static_cast<size_t>(got));
-    pendente.clear();
-    size_t i = 0;
-    if (inicio) {
-      if (got > 0 && data.size() < 3) {  // too short to tell the mark: wait for more
-        pendente = data;
+      if (c < 0) {
+        if (!open) return false;
+        break;
+      }
+      if (c == '\n' && cr_) {
+        cr_ = false;
         continue;
       }
-      inicio = false;
-      if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        cod = Codificacao::Utf8;
-        i = 3;
-      } else if (data.compare(0, 2, "\xFF\xFE") == 0) {
-        cod = Codificacao::Utf16LE;
-        i = 2;
-      } else if (data.compare(0, 2, "\xFE\xFF") == 0) {
-        cod = Codificacao::Utf16BE;
-        i = 2;
+      cr_ = false;
+      if (c == '\r' || c == '\n') {
+        cr_ = c == '\r';
+        break;
       }
-    }
-    if (cod == Codificacao::Utf16LE || cod == Codificacao::Utf16BE) {
-      for (; i + 1 < data.size(); i += 2) {
-        const auto a = static_cast<unsigned char>(data[i]), b = static_cast<unsigned char>(data[i + 1]);
-        unidade(&data[i], 2,
-                static_cast<char16_t>(cod == Codificacao::Utf16LE ? (b << 8 | a) : (a << 8 | b)));
-      }
-      if (i < data.size()) pendente = data.substr(i);
-    } else {
-      for (; i < data.size(); ++i) {
-        const char c = data[i];
-        // UTF-8 counts characters, not bytes: continuation bytes add none.
-        if (cod == Codificacao::Utf8 && (static_cast<unsigned char>(c) & 0xC0) == 0x80) {
-          cur += c;
-          continue;
+      open = true;
+      cur_.append(bytes, n);
+      // UTF-8 counts characters, not bytes: continuation bytes add none.
+      if (cod_ == Codificacao::Utf8 && (c & 0xC0) == 0x80) continue;
+      if (++units > kMaiorLinha) {
+        if (proxima_ == 0) {
+          layout_ = laOutro;
+          throw forms::Exception(nome_ +
+                                 " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
         }
-        unidade(&data[i], 1, static_cast<char16_t>(static_cast<unsigned char>(c)));
+        throw forms::Exception("Arquivo retorno recusado na linha " + std::to_string(proxima_ + 1) +
+                               ": o registro tem mais de " + std::to_string(kMaiorLinha) + " posições");
       }
     }
-    if (got == 0) break;
+    if (cod_ == Codificacao::Ansi) {
+      linha.swap(cur_);
+    } else if (cod_ == Codificacao::Utf8) {
+      linha = forms::ToWin1252(cur_);
+    } else {
+      std::u16string u(cur_.size() / 2, u'\0');
+      for (size_t i = 0; i < u.size(); ++i) {
+        const auto a = static_cast<unsigned char>(cur_[2 * i]),
+                   b = static_cast<unsigned char>(cur_[2 * i + 1]);
+        u[i] = static_cast<char16_t>(cod_ == Codificacao::Utf16LE ? (b << 8 | a) : (a << 8 | b));
+      }
+      linha = forms::ToWin1252(QString::fromStdU16String(u).toStdString());
+    }
+    ++proxima_;
+    return true;
   }
-  if (open) fechar_linha();
-  return lines;
-}
+
+  std::string nome_;
+  TLayoutArquivo& layout_;
+  int fd_ = -1;
+  Codificacao cod_ = Codificacao::Ansi;
+  char buf_[65536];
+  off_t inicioBuf_ = 0;  // the file's byte at buf_[0]
+  size_t pos_ = 0, len_ = 0;
+  bool cr_ = false;
+  size_t proxima_ = 0;  // the number of the line read next
+  size_t sabidas_ = 0;  // the lines numbered below it come before a line that is not blank
+  size_t dada_ = 0;
+  bool fim_ = false;
+  std::string cur_, linhaAhead_;
+};
 
 // A number as a bank keeps it: its digits without leading zeros ("0057" and "57" are one agency);
 // a text with anything but digits and blanks as it is, cleaned.
@@ -411,12 +478,10 @@ bool TcbCobranca::GerarRemessa() {
 }
 
 bool TcbCobranca::LerRetorno() {
-  const std::vector<std::string> lines = LerLinhasRetorno(NomeArquivo, LayoutArquivo);
-  if (lines.size() < 3) return false;
-
-  // Positions count characters of the file's code page.
-  const std::string header = forms::ToWin1252(lines[0]);
-  const size_t len = Length(lines[0]);
+  LeitorRetorno leitor(NomeArquivo, LayoutArquivo);
+  std::string header;  // positions count characters of the file's code page
+  if (!leitor.TemLinhas(3, header)) return false;
+  const size_t len = header.size();
   std::string code;
   if (len == 240) {
     LayoutArquivo = laCNAB240;
@@ -451,7 +516,7 @@ bool TcbCobranca::LerRetorno() {
   };
   bool ok = false;
   try {
-    ok = m->LerRetorno(*this, lines);
+    ok = m->LerRetorno(*this, leitor);
   } catch (...) {
     restore();
     throw;
@@ -461,6 +526,13 @@ bool TcbCobranca::LerRetorno() {
 }
 
 std::vector<std::string> TcbCobranca::Relatorio() const {
+  std::vector<std::string> todas;
+  Relatorio(
+      [&](const std::vector<std::string>& parte) { todas.insert(todas.end(), parte.begin(), parte.end()); });
+  return todas;
+}
+
+void TcbCobranca::Relatorio(const std::function<void(const std::vector<std::string>&)>& parte) const {
   std::vector<std::string> r;
   const std::string eq(80, '='), dash(80, '-');
   r.push_back(eq);
@@ -496,8 +568,10 @@ std::vector<std::string> TcbCobranca::Relatorio() const {
   r.push_back(std::string("Tipo de movimento: ") + mov);
   r.push_back("");
   r.push_back(eq);
+  parte(r);
 
   for (int i = 0; i < titulos_.Count(); ++i) {
+    r.clear();
     const TcbTitulo& t = titulos_.Items(i);
     auto text = [&](const char* caption, const std::string& v) {
       if (!forms::Trim(v).empty()) r.push_back(caption + v);
@@ -577,6 +651,6 @@ std::vector<std::string> TcbCobranca::Relatorio() const {
     }
     r.push_back("");
     r.push_back(dash);
+    parte(r);
   }
-  return r;
 }

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -566,6 +567,9 @@ class TcbCobranca : public QObject {
   bool LerRetorno();
   // A new report of the titles held.
   std::vector<std::string> Relatorio() const;
+  // The same report a part at a time (the header, then each title's lines), so that a caller
+  // that writes it out never holds the whole of a large collection's report.
+  void Relatorio(const std::function<void(const std::vector<std::string>&)>& parte) const;
 
  private:
   TcbTituloList titulos_;

@@ -124,7 +124,10 @@ int Retorno(const std::string& file) {
   TcbCobranca c;
   c.NomeArquivo = file;
   if (!c.LerRetorno()) throw forms::Exception(file + ": no titles were read (fewer than three lines?)");
-  for (const std::string& line : c.Relatorio()) std::cout << line << "\n";
+  // Title by title: a return file of some hundred thousand titles is never held as one report.
+  c.Relatorio([](const std::vector<std::string>& parte) {
+    for (const std::string& line : parte) std::cout << line << "\n";
+  });
   return 0;
 }
 

@@ -266,18 +266,9 @@ bool TemInstrucao(const TcbTitulo& t, forms::TDateTime data, const char* instruc
   return true;
 }
 
-Linhas1252::Linhas1252(const std::vector<std::string>& utf8) : utf8_(utf8) {
-  for (size_t i = 0; i < utf8.size(); ++i)
-    for (unsigned char c : utf8[i])
-      if (c >= 0x80) {
-        convertidas_.emplace(i, forms::ToWin1252(utf8[i]));
-        break;
-      }
-}
-
-const std::string& Linhas1252::operator[](size_t i) const {
-  auto it = convertidas_.find(i);
-  return it == convertidas_.end() ? utf8_[i] : it->second;
+void RecusasRetorno::Fim() const {
+  if (!estrutura_.empty()) throw forms::Exception(estrutura_);
+  if (!leitura_.empty()) throw forms::Exception(leitura_);
 }
 
 void ConferirLiquidacao(const TcbTitulo& t, size_t indice) {
@@ -297,12 +288,6 @@ void ConferirLiquidacao(const TcbTitulo& t, size_t indice) {
     RecusarRetorno(indice, quem + " não tem nosso número");
   if (t.ValorCobrado <= Currency()) RecusarRetorno(indice, quem + " não tem o valor pago");
   if (t.DataCredito == 0) RecusarRetorno(indice, quem + " não tem a data do crédito");
-}
-
-size_t LinhasDoArquivo(const Linhas1252& lines) {
-  size_t n = lines.size();
-  while (n > 0 && lines[n - 1].find_first_not_of(" \t\x1A") == std::string::npos) --n;
-  return n;
 }
 
 bool SoDigitos(const std::string& line, int pos, int len) {

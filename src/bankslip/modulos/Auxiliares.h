@@ -3,11 +3,11 @@
 // lines, and reading such fields back.
 #include <initializer_list>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "bankslip/Currency.h"
+#include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
 
 class TcbTitulo;
@@ -113,24 +113,41 @@ auto DoTitulo(int indice, F&& f) -> decltype(f()) {
   }
 }
 
-// The lines of a return file as the layouts count their positions (Windows-1252): a line of
-// plain ASCII is the one read (no copy of the file is made), any other is converted once.
-class Linhas1252 {
+// The refusals of a return file read record by record, given in the order a check of the whole
+// file before any title would give them: a record of a wrong length or bank at once (the
+// caller throws it); then the first fault of the file's structure, found as its records come
+// and given at the file's end; then the first fault of a title read (a settled title without
+// its value, a CPF of another length). After a fault of the structure no title is read, and
+// after a title's fault no other title is.
+class RecusasRetorno {
  public:
-  explicit Linhas1252(const std::vector<std::string>& utf8);
-  size_t size() const { return utf8_.size(); }
-  bool empty() const { return utf8_.empty(); }
-  const std::string& operator[](size_t i) const;
+  // A check of the structure: its refusal is kept, and the structure is not checked further.
+  template <class F>
+  void Estrutura(F&& f) {
+    if (estrutura_.empty()) Guardar(f, estrutura_);
+  }
+  // The reading of a title from a record whose structure holds so far.
+  template <class F>
+  void Leitura(F&& f) {
+    if (Lendo()) Guardar(f, leitura_);
+  }
+  bool Lendo() const { return estrutura_.empty() && leitura_.empty(); }
+  bool EstruturaBoa() const { return estrutura_.empty(); }
+  // At the end of the file: the refusal kept, the structure's first.
+  void Fim() const;
 
  private:
-  const std::vector<std::string>& utf8_;
-  std::unordered_map<size_t, std::string> convertidas_;
+  template <class F>
+  static void Guardar(F& f, std::string& onde) {
+    try {
+      f();
+    } catch (const forms::Exception& e) {
+      onde = e.Message();
+    }
+  }
+  std::string estrutura_, leitura_;
 };
 
-// Checking a return file (lines in Windows-1252) before anything is read from it.
-// The lines up to the last one that is not blank (a file may end in empty lines or an
-// end-of-file character).
-size_t LinhasDoArquivo(const Linhas1252& lines);
 // Whether the characters pos..pos+len-1 are all digits / all blanks.
 bool SoDigitos(const std::string& line, int pos, int len);
 bool EmBranco(const std::string& line, int pos, int len);

@@ -8,6 +8,7 @@
 
 class TcbCobranca;
 class TcbTitulo;
+class TcbLinhasRetorno;
 
 namespace cnab {
 
@@ -20,12 +21,12 @@ bool GerarRemessa240(TcbCobranca& cobranca, std::vector<std::string>& linhas,
 // The remittance of a bank whose composition of that identification is not known: refused with
 // a message, so that no file registers a number the bank does not know for the slip.
 bool RecusarRemessa240(TcbCobranca& cobranca, std::vector<std::string>& linhas);
-bool LerRetorno240(TcbCobranca& cobranca, const std::vector<std::string>& linhas);
+bool LerRetorno240(TcbCobranca& cobranca, TcbLinhasRetorno& linhas);
 
 // Banks 237 and 341: CNAB 400 by default, CNAB 240 when the collection's layout says so.
 bool GerarRemessaBradesco(TcbCobranca& cobranca, std::vector<std::string>& linhas);
-bool LerRetornoBradescoOu240(TcbCobranca& cobranca, const std::vector<std::string>& linhas);
+bool LerRetornoBradescoOu240(TcbCobranca& cobranca, TcbLinhasRetorno& linhas);
 bool GerarRemessaItau(TcbCobranca& cobranca, std::vector<std::string>& linhas);
-bool LerRetornoItauOu240(TcbCobranca& cobranca, const std::vector<std::string>& linhas);
+bool LerRetornoItauOu240(TcbCobranca& cobranca, TcbLinhasRetorno& linhas);
 
 }  // namespace cnab

@@ -122,88 +122,128 @@ std::string ContaCampos(const TcbContaBancaria& c) {
          Codigo(c.NumeroConta, 12, "conta") + Ident(c.DigitoConta, 1, "dígito da conta") + " ";
 }
 
-// The structure of a return file, checked whole before a title is read: every record 240
-// characters of the header's bank; the file header, batches (header, details numbered 1, 2, ...
-// with every segment T followed by its U, trailer with the batch's record count) and the file
-// trailer with the counts of batches and records; digits where the layout has numbers. Returns
-// the number of lines to read.
-size_t ConferirRetorno240(const Linhas1252& lines) {
-  const size_t n = LinhasDoArquivo(lines);
-  const std::string banco = lines.empty() ? std::string() : lines[0].substr(0, 3);
-  for (size_t i = 0; i < n; ++i) {
-    if (lines[i].size() != 240)
-      RecusarRetorno(i, "o registro tem " + std::to_string(lines[i].size()) + " posições em vez de 240");
-    if (lines[i].compare(0, 3, banco) != 0) RecusarRetorno(i, "o registro é de outro banco que o header");
+// The structure of a CNAB 240 return file, checked record by record: every record 240
+// characters of the header's bank (Registro, refused at once); the file header, batches
+// (header, details numbered 1, 2, ... with every segment T followed by its U, trailer with the
+// batch's record count) and the file trailer with the counts of batches and records; digits
+// where the layout has numbers (Estrutura, refused as RecusasRetorno orders it).
+class Estrutura240 {
+ public:
+  explicit Estrutura240(const std::string& header) : banco_(header.substr(0, 3)) {}
+
+  void Registro(const std::string& l, size_t i) const {
+    if (l.size() != 240)
+      RecusarRetorno(i, "o registro tem " + std::to_string(l.size()) + " posições em vez de 240");
+    if (l.compare(0, 3, banco_) != 0) RecusarRetorno(i, "o registro é de outro banco que o header");
   }
-  auto tipo = [&](size_t i) { return lines[i][7]; };
-  if (n < 4) RecusarRetorno(n, "o arquivo termina antes do trailer de arquivo");
-  if (tipo(0) != '0' || lines[0].compare(3, 4, "0000") != 0) RecusarRetorno(0, "não é um header de arquivo");
-  int lotes = 0;
-  size_t i = 1;
-  while (i < n && tipo(i) == '1') {
-    const size_t inicio = i;
-    ExigirDigitos(lines[i], i, {{4, 4}});
-    if (CampoNumero(lines[i], 4, 4) != lotes + 1)
-      RecusarRetorno(i, "o lote " + Campo(lines[i], 4, 4) + " não segue o lote " + std::to_string(lotes));
-    ++lotes;
-    const std::string lote = lines[i].substr(3, 4);
-    int64_t sequencia = 0;
-    bool esperaU = false;
-    for (++i; i < n && tipo(i) == '3'; ++i) {
-      const std::string& l = lines[i];
-      if (l.compare(3, 4, lote) != 0) RecusarRetorno(i, "o registro não é do lote " + lote);
-      ExigirDigitos(l, i, {{9, 5}});
-      if (CampoNumero(l, 9, 5) != ++sequencia)
-        RecusarRetorno(i, "o registro " + Campo(l, 9, 5) + " não segue o registro " +
-                              std::to_string(sequencia - 1) + " do lote");
-      const char seg = l[13];
-      if (esperaU != (seg == 'U'))
-        RecusarRetorno(
-            i, esperaU ? "o segmento T não é seguido do seu segmento U" : "segmento U sem o seu segmento T");
-      esperaU = seg == 'T';
-      if (seg == 'T') {
-        ExigirNumeros(l, i, {{74, 8}, {82, 15}, {199, 15}});
-      } else if (seg == 'U') {
-        ExigirNumeros(l, i,
-                      {{18, 15},
-                       {33, 15},
-                       {48, 15},
-                       {63, 15},
-                       {78, 15},
-                       {93, 15},
-                       {108, 15},
-                       {123, 15},
-                       {138, 8},
-                       {146, 8}});
-      }
+
+  void Estrutura(const std::string& l, size_t i) {
+    const char tipo = l[7];
+    switch (estado_) {
+      case Estado::Header:
+        if (tipo != '0' || l.compare(3, 4, "0000") != 0) RecusarRetorno(0, "não é um header de arquivo");
+        estado_ = Estado::Lotes;
+        return;
+      case Estado::Lotes:
+        if (tipo == '1') {
+          ExigirDigitos(l, i, {{4, 4}});
+          if (CampoNumero(l, 4, 4) != lotes_ + 1)
+            RecusarRetorno(i, "o lote " + Campo(l, 4, 4) + " não segue o lote " + std::to_string(lotes_));
+          ++lotes_;
+          lote_ = l.substr(3, 4);
+          inicio_ = i;
+          sequencia_ = 0;
+          esperaU_ = false;
+          estado_ = Estado::Lote;
+          return;
+        }
+        // The file trailer, if no record follows it; its figures are checked at the end.
+        estado_ = Estado::Fora;
+        foraEm_ = i;
+        trailer_ = tipo == '9' && l.compare(3, 4, "9999") == 0 ? l : std::string();
+        return;
+      case Estado::Lote:
+        if (tipo == '3') {
+          if (l.compare(3, 4, lote_) != 0) RecusarRetorno(i, "o registro não é do lote " + lote_);
+          ExigirDigitos(l, i, {{9, 5}});
+          if (CampoNumero(l, 9, 5) != ++sequencia_)
+            RecusarRetorno(i, "o registro " + Campo(l, 9, 5) + " não segue o registro " +
+                                  std::to_string(sequencia_ - 1) + " do lote");
+          const char seg = l[13];
+          if (esperaU_ != (seg == 'U'))
+            RecusarRetorno(i, esperaU_ ? "o segmento T não é seguido do seu segmento U"
+                                       : "segmento U sem o seu segmento T");
+          esperaU_ = seg == 'T';
+          if (seg == 'T') {
+            ExigirNumeros(l, i, {{74, 8}, {82, 15}, {199, 15}});
+          } else if (seg == 'U') {
+            ExigirNumeros(l, i,
+                          {{18, 15},
+                           {33, 15},
+                           {48, 15},
+                           {63, 15},
+                           {78, 15},
+                           {93, 15},
+                           {108, 15},
+                           {123, 15},
+                           {138, 8},
+                           {146, 8}});
+          }
+          return;
+        }
+        if (esperaU_) RecusarRetorno(i, "o segmento T não é seguido do seu segmento U");
+        if (tipo != '5' || l.compare(3, 4, lote_) != 0) RecusarRetorno(i, "falta o trailer do lote " + lote_);
+        ExigirDigitos(l, i, {{18, 6}});
+        if (CampoNumero(l, 18, 6) != static_cast<int64_t>(i - inicio_ + 1))
+          RecusarRetorno(i, "o trailer do lote conta " + std::to_string(CampoNumero(l, 18, 6)) +
+                                " registros e o lote tem " + std::to_string(i - inicio_ + 1));
+        // The counts and totals of the titles by kind of collection (simple, linked, pledged,
+        // discounted): each field digits, or blank when the bank gives no such group. They are
+        // not compared with the batch's titles: the batch's record count (above) is the one
+        // figure of the trailer the layout defines as the batch's own.
+        for (int pos : {24, 47, 70, 93}) ExigirNumeros(l, i, {{pos, 6}, {pos + 6, 17}});
+        estado_ = Estado::Lotes;
+        return;
+      case Estado::Fora:
+        RecusarRetorno(foraEm_, "registro fora de um lote");
     }
-    if (esperaU) RecusarRetorno(i, "o segmento T não é seguido do seu segmento U");
-    if (i >= n || tipo(i) != '5' || lines[i].compare(3, 4, lote) != 0)
-      RecusarRetorno(i, "falta o trailer do lote " + lote);
-    const std::string& t = lines[i];
-    ExigirDigitos(t, i, {{18, 6}});
-    if (CampoNumero(t, 18, 6) != static_cast<int64_t>(i - inicio + 1))
-      RecusarRetorno(i, "o trailer do lote conta " + std::to_string(CampoNumero(t, 18, 6)) +
-                            " registros e o lote tem " + std::to_string(i - inicio + 1));
-    // The counts and totals of the titles by kind of collection (simple, linked, pledged,
-    // discounted): each field digits, or blank when the bank gives no such group. They are not
-    // compared with the batch's titles: the batch's record count (above) is the one figure of
-    // the trailer the layout defines as the batch's own.
-    for (int pos : {24, 47, 70, 93}) ExigirNumeros(t, i, {{pos, 6}, {pos + 6, 17}});
-    ++i;
   }
-  if (i != n - 1 || tipo(i) != '9' || lines[i].compare(3, 4, "9999") != 0)
-    RecusarRetorno(i, i >= n - 1 ? "falta o trailer de arquivo" : "registro fora de um lote");
-  const std::string& f = lines[i];
-  ExigirDigitos(f, i, {{18, 6}, {24, 6}});
-  if (CampoNumero(f, 18, 6) != lotes)
-    RecusarRetorno(i, "o trailer de arquivo conta " + std::to_string(CampoNumero(f, 18, 6)) +
-                          " lotes e o arquivo tem " + std::to_string(lotes));
-  if (CampoNumero(f, 24, 6) != static_cast<int64_t>(n))
-    RecusarRetorno(i, "o trailer de arquivo conta " + std::to_string(CampoNumero(f, 24, 6)) +
-                          " registros e o arquivo tem " + std::to_string(n));
-  return n;
-}
+
+  // The end of the file, after n records.
+  void Fim(size_t n) const {
+    switch (estado_) {
+      case Estado::Header:
+      case Estado::Lotes:
+        RecusarRetorno(n, "falta o trailer de arquivo");
+      case Estado::Lote:
+        RecusarRetorno(n, esperaU_ ? "o segmento T não é seguido do seu segmento U"
+                                   : "falta o trailer do lote " + lote_);
+      case Estado::Fora:
+        break;
+    }
+    if (trailer_.empty()) RecusarRetorno(foraEm_, "falta o trailer de arquivo");
+    const std::string& f = trailer_;
+    ExigirDigitos(f, foraEm_, {{18, 6}, {24, 6}});
+    if (CampoNumero(f, 18, 6) != lotes_)
+      RecusarRetorno(foraEm_, "o trailer de arquivo conta " + std::to_string(CampoNumero(f, 18, 6)) +
+                                  " lotes e o arquivo tem " + std::to_string(lotes_));
+    if (CampoNumero(f, 24, 6) != static_cast<int64_t>(n))
+      RecusarRetorno(foraEm_, "o trailer de arquivo conta " + std::to_string(CampoNumero(f, 24, 6)) +
+                                  " registros e o arquivo tem " + std::to_string(n));
+  }
+
+ private:
+  enum class Estado { Header, Lotes, Lote, Fora };
+  std::string banco_;
+  Estado estado_ = Estado::Header;
+  int lotes_ = 0;
+  std::string lote_;
+  size_t inicio_ = 0;
+  int64_t sequencia_ = 0;
+  bool esperaU_ = false;
+  size_t foraEm_ = 0;
+  std::string trailer_;
+};
 
 // The file and batch headers: FEBRABAN's, or Santander's own (its CNAB 240 collection manual),
 // where the transmission code the bank gives, which this system keeps as the agreement code,
@@ -365,10 +405,13 @@ bool RecusarRemessa240(TcbCobranca& cob, std::vector<std::string>&) {
                          "segmento P, e o arquivo levaria um número que o boleto não tem");
 }
 
-bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
-  const Linhas1252 lines(linhas);
-  const size_t n = ConferirRetorno240(lines);
-  const std::string& h = lines[0];
+bool LerRetorno240(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
+  std::string h;
+  if (!linhas.Proxima(h)) RecusarRetorno(0, "o arquivo termina antes do trailer de arquivo");
+  Estrutura240 estrutura(h);
+  RecusasRetorno recusas;
+  estrutura.Registro(h, 0);
+  recusas.Estrutura([&] { estrutura.Estrutura(h, 0); });
   const std::string banco = Campo(h, 1, 3);
   cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 158, 6));
   cob.DataArquivo = CampoData8(h, 144);
@@ -384,55 +427,63 @@ bool LerRetorno240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
   const std::string convenio = CampoLimpo(h, 33, 20);
 
   TcbTitulo* current = nullptr;
-  for (size_t i = 1; i < n; ++i) {
-    const std::string& l = lines[i];
+  size_t n = 1;
+  for (std::string l; linhas.Proxima(l); ++n) {
+    const size_t i = linhas.Indice();
+    estrutura.Registro(l, i);
+    recusas.Estrutura([&] { estrutura.Estrutura(l, i); });
     if (Campo(l, 8, 1) != "3") continue;
     const std::string seg = Campo(l, 14, 1);
-    if (seg == "T") {
-      auto t = std::make_unique<TcbTitulo>();
-      TcbCedente& ced = t->Cedente();
-      ced.TipoInscricao = cedTipo == "1" ? tiPessoaFisica : cedTipo == "2" ? tiPessoaJuridica : tiOutro;
-      ced.NumeroCPFCGC = cedTipo == "1" ? NumLido(cedDoc, 11, "CPF do cedente") : cedDoc;
-      ced.Nome = cedNome;
-      ced.CodigoConvenio = convenio;
-      TcbContaBancaria& c = ced.ContaBancaria();
-      c.Banco().SetCodigo(banco);
-      c.CodigoAgencia = RemoverZerosEsquerda(Campo(l, 18, 5));
-      c.DigitoAgencia = CampoLimpo(l, 23, 1);
-      c.NumeroConta = RemoverZerosEsquerda(Campo(l, 24, 12));
-      c.DigitoConta = CampoLimpo(l, 36, 1);
-      t->OcorrenciaOriginal = Campo(l, 16, 2);
-      t->TipoOcorrencia = OcorrenciaRetorno(t->OcorrenciaOriginal);
-      t->NossoNumero = CampoLimpo(l, 38, 20);
-      t->NumeroDocumento = CampoLimpo(l, 59, 15);
-      t->DataVencimento = CampoData8(l, 74);
-      t->ValorDocumento = CampoValor(l, 82, 15);
-      t->SeuNumero = CampoLimpo(l, 106, 25);
-      const std::string st = Campo(l, 133, 1);
-      TcbPessoa& s = t->Sacado();
-      s.TipoInscricao = st == "1" ? tiPessoaFisica : st == "2" ? tiPessoaJuridica : tiOutro;
-      s.NumeroCPFCGC = st == "1"   ? NumLido(Campo(l, 134, 15), 11, "CPF do sacado")
-                       : st == "2" ? NumLido(Campo(l, 134, 15), 14, "CNPJ do sacado")
-                                   : CampoLimpo(l, 134, 15);
-      s.Nome = CampoLimpo(l, 149, 40);
-      t->ValorDespesaCobranca = CampoValor(l, 199, 15);
-      t->MotivoRejeicaoComando = MotivoRejeicao(l, 214, 10);
-      cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
-      current = &cob.Titulos().Items(cob.Titulos().Count() - 1);
-    } else if (seg == "U" && current) {
-      current->ValorMoraJuros = CampoValor(l, 18, 15);
-      current->ValorDesconto = CampoValor(l, 33, 15);
-      current->ValorAbatimento = CampoValor(l, 48, 15);
-      current->ValorIOF = CampoValor(l, 63, 15);
-      current->ValorCobrado = CampoValor(l, 78, 15);
-      current->ValorOutrasDespesas = CampoValor(l, 108, 15);
-      current->ValorOutrosCreditos = CampoValor(l, 123, 15);
-      current->DataOcorrencia = CampoData8(l, 138);
-      current->DataCredito = CampoData8(l, 146);
-      ConferirLiquidacao(*current, i);
-      current = nullptr;
-    }
+    recusas.Leitura([&] {
+      if (seg == "T") {
+        auto t = std::make_unique<TcbTitulo>();
+        TcbCedente& ced = t->Cedente();
+        ced.TipoInscricao = cedTipo == "1" ? tiPessoaFisica : cedTipo == "2" ? tiPessoaJuridica : tiOutro;
+        ced.NumeroCPFCGC = cedTipo == "1" ? NumLido(cedDoc, 11, "CPF do cedente") : cedDoc;
+        ced.Nome = cedNome;
+        ced.CodigoConvenio = convenio;
+        TcbContaBancaria& c = ced.ContaBancaria();
+        c.Banco().SetCodigo(banco);
+        c.CodigoAgencia = RemoverZerosEsquerda(Campo(l, 18, 5));
+        c.DigitoAgencia = CampoLimpo(l, 23, 1);
+        c.NumeroConta = RemoverZerosEsquerda(Campo(l, 24, 12));
+        c.DigitoConta = CampoLimpo(l, 36, 1);
+        t->OcorrenciaOriginal = Campo(l, 16, 2);
+        t->TipoOcorrencia = OcorrenciaRetorno(t->OcorrenciaOriginal);
+        t->NossoNumero = CampoLimpo(l, 38, 20);
+        t->NumeroDocumento = CampoLimpo(l, 59, 15);
+        t->DataVencimento = CampoData8(l, 74);
+        t->ValorDocumento = CampoValor(l, 82, 15);
+        t->SeuNumero = CampoLimpo(l, 106, 25);
+        const std::string st = Campo(l, 133, 1);
+        TcbPessoa& s = t->Sacado();
+        s.TipoInscricao = st == "1" ? tiPessoaFisica : st == "2" ? tiPessoaJuridica : tiOutro;
+        s.NumeroCPFCGC = st == "1"   ? NumLido(Campo(l, 134, 15), 11, "CPF do sacado")
+                         : st == "2" ? NumLido(Campo(l, 134, 15), 14, "CNPJ do sacado")
+                                     : CampoLimpo(l, 134, 15);
+        s.Nome = CampoLimpo(l, 149, 40);
+        t->ValorDespesaCobranca = CampoValor(l, 199, 15);
+        t->MotivoRejeicaoComando = MotivoRejeicao(l, 214, 10);
+        cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
+        current = &cob.Titulos().Items(cob.Titulos().Count() - 1);
+      } else if (seg == "U" && current) {
+        current->ValorMoraJuros = CampoValor(l, 18, 15);
+        current->ValorDesconto = CampoValor(l, 33, 15);
+        current->ValorAbatimento = CampoValor(l, 48, 15);
+        current->ValorIOF = CampoValor(l, 63, 15);
+        current->ValorCobrado = CampoValor(l, 78, 15);
+        current->ValorOutrasDespesas = CampoValor(l, 108, 15);
+        current->ValorOutrosCreditos = CampoValor(l, 123, 15);
+        current->DataOcorrencia = CampoData8(l, 138);
+        current->DataCredito = CampoData8(l, 146);
+        ConferirLiquidacao(*current, i);
+        current = nullptr;
+      }
+    });
   }
+  if (n < 4) RecusarRetorno(n, "o arquivo termina antes do trailer de arquivo");
+  if (recusas.EstruturaBoa()) recusas.Estrutura([&] { estrutura.Fim(n); });
+  recusas.Fim();
   return true;
 }
 

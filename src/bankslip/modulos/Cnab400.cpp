@@ -238,14 +238,37 @@ std::unique_ptr<TcbTitulo> TituloRetorno400(const std::string& l, const std::str
   return t;
 }
 
-// The structure of a CNAB 400 return file, checked whole before a title is read: every record
+// The fields both banks' detail records of a return keep at the same places: the client's number,
+// the occurrence's date, the document, the due date, the values and the credit date.
+void CamposRetorno400(const std::string& l, TcbTitulo& t) {
+  t.SeuNumero = CampoLimpo(l, 38, 25);
+  t.DataOcorrencia = CampoData6(l, 111);
+  t.NumeroDocumento = CampoLimpo(l, 117, 10);
+  t.DataVencimento = CampoData6(l, 147);
+  t.ValorDocumento = CampoValor(l, 153, 13);
+  t.ValorDespesaCobranca = CampoValor(l, 176, 13);
+  t.ValorIOF = CampoValor(l, 215, 13);
+  t.ValorAbatimento = CampoValor(l, 228, 13);
+  t.ValorDesconto = CampoValor(l, 241, 13);
+  t.ValorCobrado = CampoValor(l, 254, 13);
+  t.ValorMoraJuros = CampoValor(l, 267, 13);
+  t.ValorOutrosCreditos = CampoValor(l, 280, 13);
+  t.DataCredito = CampoData6(l, 296);
+}
+
+// The structure of a CNAB 400 return file, checked record by record as it is read: every record
 // 400 characters, the header first, detail records of type 1, the trailer last, the records
-// numbered 1, 2, ... at 395-400, digits in the values and dates the readers take. Returns the
-// number of lines to read.
-size_t ConferirRetorno400(const Linhas1252& lines) {
-  const size_t n = LinhasDoArquivo(lines);
-  for (size_t i = 0; i < n; ++i) {
-    const std::string& l = lines[i];
+// numbered 1, 2, ... at 395-400, digits in the values and dates the readers take. A fault is
+// refused at once; a title's own fault (RecusasRetorno) is given once the structure of the whole
+// file holds. `ler` reads a title from each detail record; the header goes to `cabecalho`.
+template <class Cabecalho, class Ler>
+bool LerRetorno400(TcbLinhasRetorno& linhas, Cabecalho&& cabecalho, Ler&& ler) {
+  RecusasRetorno recusas;
+  bool trailer = false;
+  size_t n = 0;
+  for (std::string l; linhas.Proxima(l); ++n) {
+    const size_t i = linhas.Indice();
+    if (trailer) RecusarRetorno(i, "registro depois do trailer");
     if (l.size() != 400)
       RecusarRetorno(i, "o registro tem " + std::to_string(l.size()) + " posições em vez de 400");
     ExigirDigitos(l, i, {{395, 6}});
@@ -253,7 +276,7 @@ size_t ConferirRetorno400(const Linhas1252& lines) {
       RecusarRetorno(i, "o registro " + Campo(l, 395, 6) + " não segue o registro " + std::to_string(i));
     const char esperado = i == 0 ? '0' : l[0] == '9' ? '9' : '1';
     if (l[0] != esperado) RecusarRetorno(i, std::string("registro do tipo ") + l[0] + " não esperado");
-    if (l[0] == '9' && i + 1 != n) RecusarRetorno(i + 1, "registro depois do trailer");
+    trailer = l[0] == '9';
     if (l[0] == '1') {
       ExigirNumeros(l, i,
                     {{111, 6},
@@ -268,52 +291,44 @@ size_t ConferirRetorno400(const Linhas1252& lines) {
                      {267, 13},
                      {280, 13},
                      {296, 6}});
+      recusas.Leitura([&] { ler(l, i); });
+    } else if (i == 0) {
+      cabecalho(l);
     }
   }
-  if (n < 2 || lines[n - 1][0] != '9') RecusarRetorno(n, "o arquivo termina antes do trailer");
-  return n;
+  if (n < 2 || !trailer) RecusarRetorno(n, "o arquivo termina antes do trailer");
+  recusas.Fim();
+  return true;
 }
 
-bool Retorno400Bradesco(TcbCobranca& cob, const Linhas1252& lines) {
-  const size_t n = ConferirRetorno400(lines);
-  const std::string& h = lines[0];
-  cob.DataArquivo = CampoData6(h, 95);
-  cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
-  const std::string codigoEmpresa = CampoLimpo(h, 27, 20);
-  const std::string nome = CampoLimpo(h, 47, 30);
-  for (size_t i = 1; i < n; ++i) {
-    const std::string& l = lines[i];
-    if (l[0] != '1') continue;
-    auto t = TituloRetorno400(l, nome, "237");
-    TcbCedente& ced = t->Cedente();
-    ced.CodigoEmpresaBanco = codigoEmpresa;
-    TcbContaBancaria& c = ced.ContaBancaria();
-    t->Carteira = Campo(l, 23, 2);
-    c.CodigoAgencia = RemoverZerosEsquerda(Campo(l, 25, 5));
-    c.NumeroConta = RemoverZerosEsquerda(Campo(l, 30, 7));
-    c.DigitoConta = Campo(l, 37, 1);
-    t->SeuNumero = CampoLimpo(l, 38, 25);
-    t->NossoNumero = Campo(l, 71, 11);
-    t->OcorrenciaOriginal = Campo(l, 109, 2);
-    t->TipoOcorrencia = Lookup(kBradesco, std::size(kBradesco), t->OcorrenciaOriginal);
-    t->DataOcorrencia = CampoData6(l, 111);
-    t->NumeroDocumento = CampoLimpo(l, 117, 10);
-    t->DataVencimento = CampoData6(l, 147);
-    t->ValorDocumento = CampoValor(l, 153, 13);
-    t->ValorDespesaCobranca = CampoValor(l, 176, 13);
-    t->ValorOutrasDespesas = CampoValor(l, 189, 13);
-    t->ValorIOF = CampoValor(l, 215, 13);
-    t->ValorAbatimento = CampoValor(l, 228, 13);
-    t->ValorDesconto = CampoValor(l, 241, 13);
-    t->ValorCobrado = CampoValor(l, 254, 13);
-    t->ValorMoraJuros = CampoValor(l, 267, 13);
-    t->ValorOutrosCreditos = CampoValor(l, 280, 13);
-    t->DataCredito = CampoData6(l, 296);
-    t->MotivoRejeicaoComando = MotivoRejeicao(l, 319, 10);
-    ConferirLiquidacao(*t, i);
-    cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
-  }
-  return true;
+bool Retorno400Bradesco(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
+  std::string codigoEmpresa, nome;
+  return LerRetorno400(
+      linhas,
+      [&](const std::string& h) {
+        cob.DataArquivo = CampoData6(h, 95);
+        cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
+        codigoEmpresa = CampoLimpo(h, 27, 20);
+        nome = CampoLimpo(h, 47, 30);
+      },
+      [&](const std::string& l, size_t i) {
+        auto t = TituloRetorno400(l, nome, "237");
+        TcbCedente& ced = t->Cedente();
+        ced.CodigoEmpresaBanco = codigoEmpresa;
+        TcbContaBancaria& c = ced.ContaBancaria();
+        t->Carteira = Campo(l, 23, 2);
+        c.CodigoAgencia = RemoverZerosEsquerda(Campo(l, 25, 5));
+        c.NumeroConta = RemoverZerosEsquerda(Campo(l, 30, 7));
+        c.DigitoConta = Campo(l, 37, 1);
+        t->NossoNumero = Campo(l, 71, 11);
+        t->OcorrenciaOriginal = Campo(l, 109, 2);
+        t->TipoOcorrencia = Lookup(kBradesco, std::size(kBradesco), t->OcorrenciaOriginal);
+        CamposRetorno400(l, *t);
+        t->ValorOutrasDespesas = CampoValor(l, 189, 13);
+        t->MotivoRejeicaoComando = MotivoRejeicao(l, 319, 10);
+        ConferirLiquidacao(*t, i);
+        cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
+      });
 }
 
 // ---- 341 --------------------------------------------------------------------------------------
@@ -379,44 +394,32 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
   return true;
 }
 
-bool Retorno400Itau(TcbCobranca& cob, const Linhas1252& lines) {
-  const size_t n = ConferirRetorno400(lines);
-  const std::string& h = lines[0];
-  cob.DataArquivo = CampoData6(h, 95);
-  cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
-  const std::string nome = CampoLimpo(h, 47, 30);
-  for (size_t i = 1; i < n; ++i) {
-    const std::string& l = lines[i];
-    if (l[0] != '1') continue;
-    auto t = TituloRetorno400(l, nome, "341");
-    TcbCedente& ced = t->Cedente();
-    TcbContaBancaria& c = ced.ContaBancaria();
-    c.CodigoAgencia = Campo(l, 18, 4);
-    c.NumeroConta = Campo(l, 24, 5);
-    c.DigitoConta = Campo(l, 29, 1);
-    t->SeuNumero = CampoLimpo(l, 38, 25);
-    t->Carteira = Campo(l, 83, 3);
-    t->NossoNumero = Campo(l, 86, 8);
-    t->OcorrenciaOriginal = Campo(l, 109, 2);
-    t->TipoOcorrencia = Lookup(kItau, std::size(kItau), t->OcorrenciaOriginal);
-    t->DataOcorrencia = CampoData6(l, 111);
-    t->NumeroDocumento = CampoLimpo(l, 117, 10);
-    t->DataVencimento = CampoData6(l, 147);
-    t->ValorDocumento = CampoValor(l, 153, 13);
-    t->ValorDespesaCobranca = CampoValor(l, 176, 13);
-    t->ValorIOF = CampoValor(l, 215, 13);
-    t->ValorAbatimento = CampoValor(l, 228, 13);
-    t->ValorDesconto = CampoValor(l, 241, 13);
-    t->ValorCobrado = CampoValor(l, 254, 13);
-    t->ValorMoraJuros = CampoValor(l, 267, 13);
-    t->ValorOutrosCreditos = CampoValor(l, 280, 13);
-    t->DataCredito = CampoData6(l, 296);
-    t->Sacado().Nome = CampoLimpo(l, 325, 30);
-    t->MotivoRejeicaoComando = MotivoRejeicao(l, 378, 8);
-    ConferirLiquidacao(*t, i);
-    cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
-  }
-  return true;
+bool Retorno400Itau(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
+  std::string nome;
+  return LerRetorno400(
+      linhas,
+      [&](const std::string& h) {
+        cob.DataArquivo = CampoData6(h, 95);
+        cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
+        nome = CampoLimpo(h, 47, 30);
+      },
+      [&](const std::string& l, size_t i) {
+        auto t = TituloRetorno400(l, nome, "341");
+        TcbCedente& ced = t->Cedente();
+        TcbContaBancaria& c = ced.ContaBancaria();
+        c.CodigoAgencia = Campo(l, 18, 4);
+        c.NumeroConta = Campo(l, 24, 5);
+        c.DigitoConta = Campo(l, 29, 1);
+        t->Carteira = Campo(l, 83, 3);
+        t->NossoNumero = Campo(l, 86, 8);
+        t->OcorrenciaOriginal = Campo(l, 109, 2);
+        t->TipoOcorrencia = Lookup(kItau, std::size(kItau), t->OcorrenciaOriginal);
+        CamposRetorno400(l, *t);
+        t->Sacado().Nome = CampoLimpo(l, 325, 30);
+        t->MotivoRejeicaoComando = MotivoRejeicao(l, 378, 8);
+        ConferirLiquidacao(*t, i);
+        cob.Titulos().Insert(cob.Titulos().Count(), std::move(t));
+      });
 }
 
 }  // namespace
@@ -429,9 +432,9 @@ bool GerarRemessaBradesco(TcbCobranca& cob, std::vector<std::string>& linhas) {
   return Remessa400Bradesco(cob, linhas);
 }
 
-bool LerRetornoBradescoOu240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
+bool LerRetornoBradescoOu240(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
   if (cob.LayoutArquivo == laCNAB240) return LerRetorno240(cob, linhas);
-  return Retorno400Bradesco(cob, Linhas1252(linhas));
+  return Retorno400Bradesco(cob, linhas);
 }
 
 bool GerarRemessaItau(TcbCobranca& cob, std::vector<std::string>& linhas) {
@@ -440,9 +443,9 @@ bool GerarRemessaItau(TcbCobranca& cob, std::vector<std::string>& linhas) {
   return Remessa400Itau(cob, linhas);
 }
 
-bool LerRetornoItauOu240(TcbCobranca& cob, const std::vector<std::string>& linhas) {
+bool LerRetornoItauOu240(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
   if (cob.LayoutArquivo == laCNAB240) return LerRetorno240(cob, linhas);
-  return Retorno400Itau(cob, Linhas1252(linhas));
+  return Retorno400Itau(cob, linhas);
 }
 
 }  // namespace cnab

@@ -11,6 +11,19 @@
 class TcbTitulo;
 class TcbCobranca;
 
+// The records of a return file, given one at a time as they are read from the file (a file of
+// any size is read in the memory of one line): each line as the layouts count its positions
+// (Windows-1252 bytes), without the blank lines that end the file (empty lines, blanks, an
+// end-of-file character).
+class TcbLinhasRetorno {
+ public:
+  virtual ~TcbLinhasRetorno() = default;
+  // The next line into `linha`; false after the last one.
+  virtual bool Proxima(std::string& linha) = 0;
+  // The number (from 0) of the line Proxima gave last.
+  virtual size_t Indice() const = 0;
+};
+
 // One bank module: its operations, each present or not (null).
 struct TcbModuloBanco {
   virtual ~TcbModuloBanco() = default;
@@ -22,8 +35,8 @@ struct TcbModuloBanco {
   std::string (*GetCampoLivreCodigoBarra)(const TcbTitulo& titulo) = nullptr;
   // The remittance lines of the collection; true when they are to be written.
   bool (*GerarRemessa)(TcbCobranca& cobranca, std::vector<std::string>& linhas) = nullptr;
-  // Reads the return lines into the collection's titles.
-  bool (*LerRetorno)(TcbCobranca& cobranca, const std::vector<std::string>& linhas) = nullptr;
+  // Reads the return file's lines, header first, into the collection's titles.
+  bool (*LerRetorno)(TcbCobranca& cobranca, TcbLinhasRetorno& linhas) = nullptr;
   // What the printed slip shows: agency/code, nosso número, carteira, espécie, uso do banco.
   void (*FormatarBoleto)(const TcbTitulo& titulo, std::string& agenciaCodigo, std::string& nossoNumero,
                          std::string& carteira, std::string& especie, std::string& usoBanco) = nullptr;

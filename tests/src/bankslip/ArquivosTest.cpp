@@ -1378,6 +1378,40 @@ TEST_F(ArquivosTest, RetornoCutCorruptOrRepeatedIsRefused) {
               l.push_back("\x1A");
             }),
        ""},
+      // The file is read record by record: blank lines count as records unless only blank
+      // lines follow them; what follows a trailer and a fault of the structure found after a
+      // title's own fault are refused as a check of the whole file would refuse them.
+      {"240 with blank lines inside",
+       with(r240,
+            [](Lines& l) {
+              l.insert(l.begin() + 4, {"", "  \x1A"});
+            }),
+       "linha 5: o registro tem 0 posições em vez de 240"},
+      {"240 with a record after its file trailer", with(r240, [](Lines& l) { l.push_back(l[2]); }),
+       "linha 8: registro fora de um lote"},
+      {"240 settled title without its value and a trailer miscounting",
+       with(r240,
+            [&](Lines& l) {
+              at(l[3], 78, Z(15));
+              at(l[7], 24, "000009");
+            }),
+       "linha 8: o trailer de arquivo conta 9 registros e o arquivo tem 8"},
+      {"240 settled title without its value", with(r240, [&](Lines& l) { at(l[3], 78, Z(15)); }),
+       "linha 4: o título liquidado (ocorrência 06) não tem o valor pago"},
+      {"400 ending in blank lines",
+       with(r400,
+            [](Lines& l) {
+              l.insert(l.end(), {"", std::string(400, ' '), "", "\x1A"});
+            }),
+       ""},
+      {"400 with blank lines before its trailer",
+       with(r400,
+            [](Lines& l) {
+              l.insert(l.end() - 1, {"", "", std::string(3, ' ')});
+            }),
+       "linha 4: o registro tem 0 posições em vez de 400"},
+      {"400 with a record after its trailer", with(r400, [](Lines& l) { l.push_back(l[1]); }),
+       "linha 5: registro depois do trailer"},
       {"240 without its file trailer", with(r240, [](Lines& l) { l.pop_back(); }),
        "linha 8: falta o trailer de arquivo"},
       {"240 cut after the first title", Lines(r240.begin(), r240.begin() + 4),
@@ -1493,18 +1527,27 @@ TEST_F(ArquivosTest, RetornoReasonOfZerosIsNoReason) {
 
 TEST_F(ArquivosTest, RetornoByteOrderMarks) {
   // The header carries an accented letter: one byte in Windows-1252, positions unchanged.
-  std::string text = Join(Retorno240());
-  text.replace(text.find("FRIGORIFICO"), 11,
-               "FRIGOR\xCD"
-               "FICO");
-  const std::string utf8 = forms::FromWin1252(text);
-  QString q = QString::fromStdString(utf8);
-  std::string utf16le = "\xFF\xFE";
-  for (QChar c : q) {
-    utf16le += static_cast<char>(c.unicode() & 0xFF);
-    utf16le += static_cast<char>(c.unicode() >> 8);
-  }
-  for (const std::string& bytes : {text, std::string("\xEF\xBB\xBF") + utf8, utf16le}) {
+  auto comAcento = [](std::vector<std::string> lines) {
+    std::string text = Join(lines);
+    text.replace(text.find("FRIGORIFICO"), 11,
+                 "FRIGOR\xCD"
+                 "FICO");
+    return text;
+  };
+  // The text as Windows-1252 bytes, as UTF-8 and as UTF-16 with their marks.
+  auto codificacoes = [](const std::string& text) {
+    const std::string utf8 = forms::FromWin1252(text);
+    QString q = QString::fromStdString(utf8);
+    std::string utf16le = "\xFF\xFE";
+    for (QChar c : q) {
+      utf16le += static_cast<char>(c.unicode() & 0xFF);
+      utf16le += static_cast<char>(c.unicode() >> 8);
+    }
+    return std::vector<std::string>{text, std::string("\xEF\xBB\xBF") + utf8, utf16le};
+  };
+  std::vector<std::string> lines = Retorno240();
+  lines.insert(lines.end(), {"", " \x1A", ""});  // blank lines that end the file
+  for (const std::string& bytes : codificacoes(comAcento(lines))) {
     TcbCobranca cob;
     cob.NomeArquivo = Path("bom.ret");
     WriteFile(cob.NomeArquivo, bytes);
@@ -1512,6 +1555,17 @@ TEST_F(ArquivosTest, RetornoByteOrderMarks) {
     ASSERT_EQ(cob.Titulos().Count(), 2);
     EXPECT_EQ(cob.Titulos()[0].NossoNumero, "12345678");
     EXPECT_EQ(cob.Titulos()[0].Cedente().Nome, "FRIGORÍFICO KOLBRITE LTDA");
+    EXPECT_EQ(cob.Titulos()[1].NossoNumero, "12345679");
+  }
+  // Blank lines inside the file are records, read again from where they start in any encoding.
+  lines = Retorno240();
+  lines.insert(lines.begin() + 4, {" ", ""});
+  for (const std::string& bytes : codificacoes(comAcento(lines))) {
+    TcbCobranca cob;
+    cob.NomeArquivo = Path("bom.ret");
+    WriteFile(cob.NomeArquivo, bytes);
+    EXPECT_EQ(MessageOf([&] { cob.LerRetorno(); }),
+              "Arquivo retorno recusado na linha 5: o registro tem 1 posições em vez de 240");
   }
 }
 
@@ -1575,7 +1629,7 @@ TEST_F(ArquivosTest, RetornoFailuresKeepTheTitlesHeld) {
   static int mode = 0;
   RegistrarModuloBanco("TcbBanco994", [] {
     auto m = std::make_unique<TcbModuloBanco>();
-    m->LerRetorno = [](TcbCobranca& c, const std::vector<std::string>&) {
+    m->LerRetorno = [](TcbCobranca& c, TcbLinhasRetorno&) {
       c.Titulos().Insert(0, std::make_unique<TcbTitulo>());
       if (mode == 2) throw forms::Exception("linha inválida");
       return mode == 1;
