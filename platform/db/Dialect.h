@@ -27,12 +27,13 @@ struct Translation {
   // (FieldType::Unknown where the declared column type or the value decides).
   std::vector<FieldType> columnHints;
   // Binds whose conversion a session's statement makes when the value is bound, not in `sql`:
-  // a text bound to `param` becomes what `sql` of the conversion (one parameter: the text) gives;
-  // any other value binds as it is. `bindSql` is `sql` without those conversions, what the
-  // statement then runs ("" when there are none).
+  // a text bound to `param` (and, with `anyValue`, a number too) becomes what `sql` of the
+  // conversion (one parameter: the value) gives; any other value binds as it is. `bindSql` is
+  // `sql` without those conversions, what the statement then runs ("" when there are none).
   struct BindConversion {
     std::string param;  // as written, without the colon
     std::string sql;
+    bool anyValue = false;
   };
   std::string bindSql;
   std::vector<BindConversion> bindConversions;

@@ -289,6 +289,9 @@ void Statement::BindLocked(size_t index, const Variant& value) {
   // The dialect adjusts texts only (Oracle: the empty text is NULL); other values bind as they are.
   if (value.Type() == VarType::String && session_.GetDialect())
     BindText(index, value);
+  else if (index < conversions_.size() && conversions_[index] && conversions_[index]->anyValue &&
+           value.Type() != VarType::Null)
+    BindConverted(shape_->paramSlots[index].front(), conversions_[index]->sql, value);
   else
     BindSlots(index, value);
 }
@@ -297,7 +300,7 @@ void Statement::BindText(size_t index, const Variant& value) {
   Variant adjusted;
   const Variant& v = session_.GetDialect()->BindValue(value, adjusted);
   if (v.Type() == VarType::String && index < conversions_.size() && conversions_[index])
-    BindConverted(shape_->paramSlots[index].front(), *conversions_[index], v);
+    BindConverted(shape_->paramSlots[index].front(), conversions_[index]->sql, v);
   else
     BindSlots(index, v);
 }
@@ -337,16 +340,31 @@ bool Statement::MapConversions() {
     size_t k = 0;
     while (k < shape_->paramNames.size() && !SameName(shape_->paramNames[k], c.param)) ++k;
     if (k == shape_->paramNames.size() || shape_->paramSlots[k].size() != 1 || conversions_[k]) return false;
-    conversions_[k] = &c.sql;
+    conversions_[k] = &c;
   }
   return true;
 }
 
-// A text bound where the statement converts at bind time: the dialect's conversion runs on it and
+// A value bound where the statement converts at bind time: the dialect's conversion runs on it and
 // its result is bound. A failure is the statement's, with the message its run would have given.
-void Statement::BindConverted(int slot, const std::string& conversionSql, const Variant& text) {
+void Statement::BindConverted(int slot, const std::string& conversionSql, const Variant& value) {
   sqlite3_stmt* cv = session_.Acquire(conversionSql);
-  sqlite3_bind_text(cv, 1, text.Bytes().data(), static_cast<int>(text.Bytes().size()), SQLITE_STATIC);
+  switch (value.Type()) {
+    case VarType::Integer:
+    case VarType::Boolean:
+      sqlite3_bind_int64(cv, 1, value.AsInteger());
+      break;
+    case VarType::Float:
+    case VarType::DateTime:
+      sqlite3_bind_double(cv, 1, value.AsFloat());
+      break;
+    case VarType::Blob:
+      sqlite3_bind_blob(cv, 1, value.Bytes().data(), static_cast<int>(value.Bytes().size()), SQLITE_STATIC);
+      break;
+    default:
+      sqlite3_bind_text(cv, 1, value.Bytes().data(), static_cast<int>(value.Bytes().size()), SQLITE_STATIC);
+      break;
+  }
   int rc = sqlite3_step(cv);
   if (rc == SQLITE_ROW) {
     rc = sqlite3_bind_value(stmt_, slot, sqlite3_column_value(cv, 0));

@@ -135,7 +135,7 @@ class Statement {
   void BindText(size_t index, const Variant& value);
   void BindSlots(size_t index, const Variant& value);
   bool MapConversions();
-  void BindConverted(int slot, const std::string& conversionSql, const Variant& text);
+  void BindConverted(int slot, const std::string& conversionSql, const Variant& value);
 
   Session& session_;
   std::string sql_;
@@ -146,7 +146,7 @@ class Statement {
   detail::CachedText* cachedText_ = nullptr;  // the session's cache entry of stmt_'s text
   std::shared_ptr<const Shape> shape_;        // never null
   // Per name: the SQL that converts a text bound to it (Translation::bindConversions), or null.
-  std::vector<const std::string*> conversions_;
+  std::vector<const Translation::BindConversion*> conversions_;
   ParamValues blockParams_;
   ParamValues outValues_;
   int64_t changes_ = 0;

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <vector>
@@ -243,20 +246,56 @@ void Call(sqlite3_context* c, int n, sqlite3_value** v) {
 
 }  // namespace
 
-int ConversionKind(const std::string& decl) {
-  const std::string d = forms::AnsiUpperCase(decl);
-  auto starts = [&d](const char* prefix) { return d.rfind(prefix, 0) == 0; };
-  if (starts("DATE") || starts("TIMESTAMP")) return 2;
-  if (starts("NUMBER") || starts("INT") || starts("NUMERIC") || starts("DECIMAL") || starts("FLOAT") ||
-      starts("REAL") || starts("SMALLINT"))
-    return 1;
-  return 0;
+ColumnRule RuleOfDeclaration(const std::string& decl) {
+  ColumnRule r;
+  std::string base;
+  size_t i = 0;
+  for (; i < decl.size() && decl[i] != '('; ++i)
+    base += static_cast<char>(std::toupper(static_cast<unsigned char>(decl[i])));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  long a = -1, b = -1;
+  if (i < decl.size()) {
+    char* end = nullptr;
+    a = std::strtol(decl.c_str() + i + 1, &end, 10);
+    while (end && *end == ' ') ++end;
+    if (end && *end == ',') b = std::strtol(end + 1, nullptr, 10);
+  }
+  auto starts = [&base](const char* prefix) { return base.rfind(prefix, 0) == 0; };
+  if (starts("DATE") || starts("TIMESTAMP")) {
+    r.kind = ColumnRule::Date;
+  } else if (base == "NUMBER" || base == "NUMERIC" || base == "DECIMAL") {
+    r.kind = ColumnRule::Number;
+    if (a > 0) {
+      r.precision = static_cast<int>(a);
+      r.scale = b > 0 ? static_cast<int>(b) : 0;
+      r.scaled = true;
+    }
+  } else if (base == "INTEGER" || base == "INT" || base == "SMALLINT") {
+    r.kind = ColumnRule::Number;  // NUMBER(38)
+    r.precision = 38;
+    r.scaled = true;
+  } else if (starts("NUMBER") || starts("INT") || starts("FLOAT") || starts("REAL") || starts("DOUBLE")) {
+    r.kind = ColumnRule::Number;
+  } else if (base == "VARCHAR2" || base == "VARCHAR" || base == "NVARCHAR2" || base == "CHAR" ||
+             base == "NCHAR") {
+    r.kind = ColumnRule::Text;
+    r.fixed = base == "CHAR" || base == "NCHAR";
+    r.length = a > 0 ? a : (r.fixed ? 1 : 0);
+    // A length in characters is kept as a second number of the declared type ("(n CHAR)").
+    r.characters = b == 1 || base[0] == 'N';
+  }
+  return r;
+}
+
+bool StoredThroughRule(const std::string& decl) {
+  const ColumnRule r = RuleOfDeclaration(decl);
+  return r.kind != ColumnRule::Other && (r.kind != ColumnRule::Text || r.length > 0);
 }
 
 namespace {
 
-// The kind of a column for kb_cv: 0 other, 1 number, 2 date.
-int ColumnKind(ConnectionContext* ctx, sqlite3_value* tableArg, sqlite3_value* columnArg) {
+// The rule of a column for kb_cv, kept by the connection per table and column.
+const ColumnRule& RuleOfColumn(ConnectionContext* ctx, sqlite3_value* tableArg, sqlite3_value* columnArg) {
   // The usual case, a named column already seen: found with the context's key buffer, no new text.
   std::string& key = ctx->columnKey;
   if (sqlite3_value_type(columnArg) != SQLITE_INTEGER) {
@@ -267,8 +306,8 @@ int ColumnKind(ConnectionContext* ctx, sqlite3_value* tableArg, sqlite3_value* c
     key.assign(reinterpret_cast<const char*>(t ? t : reinterpret_cast<const unsigned char*>("")), t ? tn : 0);
     key += '\x1f';
     key.append(reinterpret_cast<const char*>(c ? c : reinterpret_cast<const unsigned char*>("")), c ? cn : 0);
-    auto it = ctx->columnKinds.find(key);
-    if (it != ctx->columnKinds.end()) return it->second;
+    auto it = ctx->columnRules.find(key);
+    if (it != ctx->columnRules.end()) return it->second;
   }
   std::string table = Raw(tableArg);
   std::string column;
@@ -286,43 +325,106 @@ int ColumnKind(ConnectionContext* ctx, sqlite3_value* tableArg, sqlite3_value* c
     column = Raw(columnArg);
   }
   key = table + '\x1f' + column;
-  auto it = ctx->columnKinds.find(key);
-  if (it != ctx->columnKinds.end()) return it->second;
-  int kind = 0;
+  auto it = ctx->columnRules.find(key);
+  if (it != ctx->columnRules.end()) return it->second;
+  ColumnRule rule;
   const char* decl = nullptr;
   if (sqlite3_table_column_metadata(ctx->db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
                                     nullptr, nullptr) == SQLITE_OK &&
       decl)
-    kind = ConversionKind(decl);
-  ctx->columnKinds[key] = kind;
-  return kind;
+    rule = RuleOfDeclaration(decl);
+  std::string owner, object = table;
+  if (size_t dot = table.find('.'); dot != std::string::npos) {
+    owner = table.substr(0, dot);
+    object = table.substr(dot + 1);
+  }
+  rule.name = (owner.empty() ? "" : "\"" + owner + "\".") + "\"" + object + "\".\"" +
+              forms::AnsiUpperCase(column) + "\"";
+  return ctx->columnRules[key] = std::move(rule);
 }
 
-// Text bound into a NUMBER or DATE column converts as Oracle converts it; other values pass as
-// they are. The column's kind is found in the connection's table of kinds (a hash look-up: SQLite's
-// auxiliary data would be set again, with an allocation, at every run of the statement).
+// A number for a NUMBER(p,s) column: rounded half away from zero to s decimals (from the shortest
+// decimal text of a binary value, so that 1.0005 rounds as written), then refused when it has more
+// than p - s whole digits.
+void ResultStoredNumber(sqlite3_context* c, const ColumnRule& rule, sqlite3_value* v, double parsed,
+                        bool isText) {
+  const bool integer = !isText && sqlite3_value_type(v) == SQLITE_INTEGER;
+  if (!rule.scaled) {
+    if (isText)
+      ResultNumber(c, parsed);
+    else
+      sqlite3_result_value(c, v);
+    return;
+  }
+  const int whole = rule.precision - rule.scale;
+  if (integer) {
+    const int64_t n = sqlite3_value_int64(v);
+    const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    int digits = 0;
+    for (uint64_t m = magnitude; m; m /= 10) ++digits;
+    if (digits > whole)
+      throw EDatabaseError("ORA-01438: value larger than specified precision allowed for this column");
+    sqlite3_result_int64(c, n);
+    return;
+  }
+  const double x = isText ? parsed : sqlite3_value_double(v);
+  if (!std::isfinite(x)) throw EDatabaseError("ORA-01426: numeric overflow");
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", x);
+  const long double exact = std::strtold(text, nullptr);
+  const long double factor = std::pow(10.0L, rule.scale);
+  const long double rounded = std::round(exact * factor) / factor;
+  if (std::fabs(rounded) >= std::pow(10.0L, whole))
+    throw EDatabaseError("ORA-01438: value larger than specified precision allowed for this column");
+  ResultNumber(c, static_cast<double>(rounded));
+}
+
+// kb_cv(value, table, column): the value as the column stores it (see ColumnRule). The column's
+// rule is found in the connection's table of rules (a hash look-up: SQLite's auxiliary data would
+// be set again, with an allocation, at every run of the statement).
 void Convert(sqlite3_context* c, int, sqlite3_value** v) {
-  switch (sqlite3_value_type(v[0])) {
-    case SQLITE_TEXT:
-      break;
-    case SQLITE_INTEGER:  // numbers, the usual values here, pass without a copy of the whole value
-      sqlite3_result_int64(c, sqlite3_value_int64(v[0]));
-      return;
-    case SQLITE_FLOAT:
-      sqlite3_result_double(c, sqlite3_value_double(v[0]));
-      return;
-    default:
-      sqlite3_result_value(c, v[0]);
-      return;
+  const int type = sqlite3_value_type(v[0]);
+  if (type == SQLITE_NULL || type == SQLITE_BLOB) {
+    sqlite3_result_value(c, v[0]);
+    return;
   }
   ConnectionContext* ctx = Ctx(c);
-  const int kind = ColumnKind(ctx, v[1], v[2]);
-  if (kind == 1)
-    ResultNumber(c, ParseNumber(Raw(v[0]), *ctx->nls));
-  else if (kind == 2)
-    sqlite3_result_double(c, ParseDateDefault(Raw(v[0]), *ctx->nls, ServerNow()));
-  else
-    sqlite3_result_value(c, v[0]);
+  const ColumnRule& rule = RuleOfColumn(ctx, v[1], v[2]);
+  switch (rule.kind) {
+    case ColumnRule::Number:
+      if (type == SQLITE_TEXT)
+        ResultStoredNumber(c, rule, v[0], ParseNumber(Raw(v[0]), *ctx->nls), true);
+      else
+        ResultStoredNumber(c, rule, v[0], 0, false);
+      return;
+    case ColumnRule::Date:
+      if (type == SQLITE_TEXT)
+        sqlite3_result_double(c, ParseDateDefault(Raw(v[0]), *ctx->nls, ServerNow()));
+      else
+        sqlite3_result_value(c, v[0]);
+      return;
+    case ColumnRule::Text: {
+      // A number stored into a text column is its text as Oracle writes it.
+      std::string text = type == SQLITE_TEXT ? Raw(v[0]) : ToText(c, v[0]);
+      int64_t size = static_cast<int64_t>(text.size());
+      if (rule.characters) {
+        size = 0;
+        for (unsigned char ch : text) size += (ch & 0xC0) != 0x80;
+      }
+      if (rule.length > 0 && size > rule.length)
+        throw EDatabaseError("ORA-12899: value too large for column " + rule.name + " (actual: " +
+                             std::to_string(size) + ", maximum: " + std::to_string(rule.length) + ")");
+      if (rule.fixed) text.append(static_cast<size_t>(rule.length - size), ' ');
+      if (type == SQLITE_TEXT && !rule.fixed)
+        sqlite3_result_value(c, v[0]);
+      else
+        ResultText(c, text);
+      return;
+    }
+    case ColumnRule::Other:
+      break;
+  }
+  sqlite3_result_value(c, v[0]);
 }
 
 // --- Oracle's functions

@@ -3,6 +3,7 @@
 // functions under their own names (TO_CHAR, TO_DATE, TRUNC, DECODE, LPAD, SUBSTR...) and the
 // dialect's helpers the translator emits (kb_sysdate, kb_user, kb_concat, kb_nextval,
 // kb_currval, kb_call, kb_cv).
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,21 +27,41 @@ namespace db::oracle {
 
 class OracleDialect;
 
+// What a value stored into a column becomes or fails with, from the column's declared type:
+// text converts into NUMBER and DATE columns as Oracle converts it; a NUMBER(p,s) value is rounded
+// to s decimals and refused beyond p - s whole digits (ORA-01438); a text longer than a VARCHAR2's
+// or CHAR's length is refused (ORA-12899; bytes of UTF-8, or characters where the column was
+// declared in characters); a CHAR value is filled with blanks to its length.
+struct ColumnRule {
+  enum Kind { Other, Number, Date, Text };
+  Kind kind = Other;
+  int precision = 0;  // NUMBER: 0 for none
+  int scale = 0;
+  bool scaled = false;  // NUMBER(p) and NUMBER(p,s): values are rounded to `scale` decimals
+  int64_t length = 0;   // texts: 0 for none
+  bool characters = false;
+  bool fixed = false;  // CHAR
+  std::string name;    // "SCHEMA"."TABLE"."COLUMN", for the messages
+};
+
+// The rule of a column of the declared type `decl` (the name left empty).
+ColumnRule RuleOfDeclaration(const std::string& decl);
+
 // What the functions of one connection share.
 struct ConnectionContext {
   Session* session = nullptr;
   sqlite3* db = nullptr;
   const Nls* nls = nullptr;
   std::shared_ptr<SequenceStore> sequences;
-  std::map<std::string, double> currval;             // CURRVAL: the last value this session drew
-  std::unordered_map<std::string, int> columnKinds;  // kb_cv: "TABLE\x1fCOLUMN" -> 0 other, 1 number, 2 date
-  std::string columnKey;                             // kb_cv: the key being looked up (reused, no allocation)
+  std::map<std::string, double> currval;                    // CURRVAL: the last value this session drew
+  std::unordered_map<std::string, ColumnRule> columnRules;  // kb_cv: by "TABLE\x1fCOLUMN"
+  std::string columnKey;  // kb_cv: the key being looked up (reused, no allocation)
   std::function<void(ConnectionContext*)> onClose;
 };
 
-// The kind of a column of the declared type `decl` for kb_cv: 0 other (values pass as they
-// are), 1 number, 2 date (text converts as Oracle converts it).
-int ConversionKind(const std::string& decl);
+// Whether values stored into a column of the declared type `decl` go through kb_cv: false for
+// types whose values pass as they are (CLOB, BLOB and the like).
+bool StoredThroughRule(const std::string& decl);
 
 // A value as a function's result (Oracle: the empty text is NULL), and an argument as a value.
 void ResultValue(sqlite3_context* c, const Variant& v);

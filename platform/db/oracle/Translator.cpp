@@ -1899,9 +1899,10 @@ std::string TableName(const Node& n) {
 
 // kb_cv(bind, table, column). With `atBind`, the conversion is also listed there for the statement
 // to make when the value is bound, and the call is marked (its token is the bind) so that the text
-// written for bind time has the bind alone in its place.
+// written for bind time has the bind alone in its place. `anyValue`: the conversion applies to
+// numbers bound there too (a NUMBER(p,s) or text column), not only to texts.
 Node Convert(Node bind, const std::string& table, const std::string& column,
-             std::vector<Translation::BindConversion>* atBind = nullptr) {
+             std::vector<Translation::BindConversion>* atBind = nullptr, bool anyValue = true) {
   const TextRef pre = bind.tok.pre;
   bind.tok.pre = "";
   Token mark = bind.tok;
@@ -1914,10 +1915,24 @@ Node Convert(Node bind, const std::string& table, const std::string& column,
   Node call = MakeSeq2(MakeLeaf("kb_cv", Tok::Synthetic, pre), MakeParen(std::move(kids)));
   if (atBind) {
     atBind->push_back(
-        {mark.text.str().substr(1), "SELECT kb_cv(?1, " + SqlString(table) + ", " + column + ")"});
+        {mark.text.str().substr(1), "SELECT kb_cv(?1, " + SqlString(table) + ", " + column + ")", anyValue});
     call.tok = std::move(mark);
   }
   return call;
+}
+
+// kb_cv(expression, table, column) for a value that is not a lone bind, made in SQL.
+Node ConvertExpression(Nodes run, const std::string& table, const std::string& column) {
+  const TextRef pre = FirstPre(run.front());
+  FirstPre(run.front()) = "";
+  Node value = run.size() == 1 ? std::move(run.front()) : MakeSeq(std::move(run));
+  value.tok.pre = pre;  // Convert writes it before the call
+  return Convert(std::move(value), table, column);
+}
+
+// A value written as a literal NULL (or DEFAULT) stores nothing to convert.
+bool StoresNothing(const Nodes& list, size_t b, size_t e) {
+  return e - b == 1 && (IsWord(list[b], "NULL") || IsWord(list[b], "DEFAULT"));
 }
 
 // Occurrences of each bind name (upper case) in the statement.
@@ -1957,21 +1972,32 @@ void WriteBindTime(const Node& n, std::string& out, size_t& marks) {
   }
 }
 
-// Whether a bind into the column may need kb_cv: false only for a column the connection declares
-// with a type whose values pass as they are (texts and the like), where kb_cv changes nothing.
+// Whether a value stored into the column may need kb_cv: false only for a column the connection
+// declares with a type whose values pass as they are (CLOBs and the like).
 bool MayConvert(const std::string& table, const std::string& column, const ColumnTypes& types) {
   if (!types) return true;
   const std::string decl = types(table, column);
-  return decl.empty() || ConversionKind(decl) != 0;
+  return decl.empty() || StoredThroughRule(decl);
+}
+
+// Whether numbers bound into the column are converted too (rounded, checked), not only texts:
+// false for the columns whose rule changes only texts (NUMBER without precision, DATE).
+bool ConvertsNumbers(const std::string& table, const std::string& column, const ColumnTypes& types) {
+  if (!types) return true;
+  const std::string decl = types(table, column);
+  if (decl.empty()) return true;
+  const ColumnRule r = RuleOfDeclaration(decl);
+  return r.kind == ColumnRule::Text || (r.kind == ColumnRule::Number && r.scaled);
 }
 
 std::string ColumnNameOf(const Node& c) {
   return UpperAscii((c.tok.type == Tok::QuotedIdent ? c.tok.upper : c.tok.text).str());
 }
 
-// Wraps the binds into NUMBER and DATE columns (and columns of unknown type) in kb_cv. A bind whose
-// name appears once in the statement, so that its value goes into that column alone, is listed in
-// `atBind` as well (see Translation::bindConversions).
+// Wraps every value stored into a column in kb_cv (see ColumnRule): the values of INSERT ... VALUES,
+// the items of INSERT ... SELECT and the assignments of UPDATE ... SET. A bind whose name appears
+// once in the statement, so that its value goes into that column alone, is listed in `atBind` as
+// well (see Translation::bindConversions).
 void ConvertDmlBinds(Nodes& list, const ColumnTypes& types,
                      std::vector<Translation::BindConversion>& atBind) {
   if (list.empty()) return;
@@ -1982,6 +2008,7 @@ void ConvertDmlBinds(Nodes& list, const ColumnTypes& types,
     counted = true;
     return uses[bind.tok.upper.str()] == 1 ? &atBind : nullptr;
   };
+  auto isBind = [](const Node& n) { return n.kind == Node::Leaf && n.tok.type == Tok::Bind; };
   if (IsWord(list[0], "INSERT") && list.size() > 3 && IsWord(list[1], "INTO")) {
     std::string table = TableName(list[2]);
     size_t k = 3;
@@ -1991,19 +2018,60 @@ void ConvertDmlBinds(Nodes& list, const ColumnTypes& types,
         if (e > b) cols.push_back(ColumnNameOf(list[k].kids[e - 1]));
       ++k;
     }
+    // The column a value at position p goes into: its name, or its position in the table.
+    auto target = [&](size_t p) -> std::string {
+      if (cols.empty()) return std::to_string(p);
+      return p < cols.size() && MayConvert(table, cols[p], types) ? SqlString(cols[p]) : std::string();
+    };
+    auto numbers = [&](size_t p) { return cols.empty() || ConvertsNumbers(table, cols[p], types); };
     if (k + 1 < list.size() && IsWord(list[k], "VALUES") && list[k + 1].kind == Node::Paren) {
       Nodes& vals = list[k + 1].kids;
       auto parts = SplitTop(vals, 0, vals.size(), ",");
+      Nodes out;
       for (size_t p = 0; p < parts.size(); ++p) {
         auto [b, e] = parts[p];
-        if (e - b != 1 || vals[b].kind != Node::Leaf || vals[b].tok.type != Tok::Bind) continue;
-        auto* at = once(vals[b]);
-        if (cols.empty()) {
-          vals[b] = Convert(std::move(vals[b]), table, std::to_string(p), at);
-        } else if (p < cols.size() && MayConvert(table, cols[p], types)) {
-          vals[b] = Convert(std::move(vals[b]), table, SqlString(cols[p]), at);
+        if (p > 0) out.push_back(std::move(vals[b - 1]));  // the comma
+        const std::string column = e > b && !StoresNothing(vals, b, e) ? target(p) : std::string();
+        if (column.empty()) {
+          for (size_t i = b; i < e; ++i) out.push_back(std::move(vals[i]));
+        } else if (e - b == 1 && isBind(vals[b])) {
+          auto* at = once(vals[b]);
+          out.push_back(Convert(std::move(vals[b]), table, column, at, numbers(p)));
+        } else {
+          out.push_back(ConvertExpression(Slice(vals, b, e), table, column));
         }
       }
+      vals = std::move(out);
+    } else if (k < list.size() && IsWord(list[k], "SELECT")) {
+      // The items of the first query block (a plain one: no set operator after it).
+      size_t s = k + 1;
+      while (s < list.size() &&
+             (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE")))
+        ++s;
+      size_t listEnd = 0;
+      auto parts = ItemsUntilFrom(list, s, listEnd);
+      for (size_t i = listEnd; i < list.size(); ++i)
+        if (IsWord(list[i], "UNION") || IsWord(list[i], "INTERSECT") || IsWord(list[i], "MINUS")) return;
+      Nodes out;
+      for (size_t i = 0; i < s; ++i) out.push_back(std::move(list[i]));
+      for (size_t p = 0; p < parts.size(); ++p) {
+        auto [b, e] = parts[p];
+        if (p > 0) out.push_back(std::move(list[b - 1]));
+        const bool star = e > b && IsOp(list[e - 1], "*");
+        const std::string column = e > b && !star && !StoresNothing(list, b, e) ? target(p) : std::string();
+        if (column.empty()) {
+          for (size_t i = b; i < e; ++i) out.push_back(std::move(list[i]));
+        } else {
+          // A column alias of the item names nothing stored: it stays outside the call.
+          size_t valueEnd = e;
+          if (HasAlias(list, b, e)) valueEnd = e - 1;
+          if (valueEnd > b && IsWord(list[valueEnd - 1], "AS")) --valueEnd;
+          out.push_back(ConvertExpression(Slice(list, b, valueEnd), table, column));
+          for (size_t i = valueEnd; i < e; ++i) out.push_back(std::move(list[i]));
+        }
+      }
+      for (size_t i = listEnd; i < list.size(); ++i) out.push_back(std::move(list[i]));
+      list = std::move(out);
     }
     return;
   }
@@ -2014,29 +2082,53 @@ void ConvertDmlBinds(Nodes& list, const ColumnTypes& types,
     size_t end = set + 1;
     while (end < list.size() && !IsWord(list[end], "WHERE")) ++end;
     if (set >= list.size()) return;
+    Nodes out;
+    for (size_t i = 0; i <= set; ++i) out.push_back(std::move(list[i]));
+    bool first = true;
     for (auto [b, e] : SplitTop(list, set + 1, end, ",")) {
-      if (e - b < 3 || !IsOp(list[e - 2], "=") || list[e - 1].kind != Node::Leaf ||
-          list[e - 1].tok.type != Tok::Bind || !IsName(list[e - 3]))
+      if (!first) out.push_back(std::move(list[b - 1]));
+      first = false;
+      // "column = value": the value is what follows the first "=" after a name.
+      size_t eq = b;
+      while (eq < e && !IsOp(list[eq], "=")) ++eq;
+      const bool assignment = eq > b && eq + 1 < e && IsName(list[eq - 1]) &&
+                              (eq - b == 1 || (eq - b == 3 && IsOp(list[b + 1], ".")));
+      const std::string col = assignment ? ColumnNameOf(list[eq - 1]) : std::string();
+      if (col.empty() || StoresNothing(list, eq + 1, e) || !MayConvert(table, col, types)) {
+        for (size_t i = b; i < e; ++i) out.push_back(std::move(list[i]));
         continue;
-      const std::string col = ColumnNameOf(list[e - 3]);
-      if (MayConvert(table, col, types)) {
-        auto* at = once(list[e - 1]);
-        list[e - 1] = Convert(std::move(list[e - 1]), table, SqlString(col), at);
+      }
+      for (size_t i = b; i <= eq; ++i) out.push_back(std::move(list[i]));
+      if (e - eq == 2 && isBind(list[eq + 1])) {
+        auto* at = once(list[eq + 1]);
+        out.push_back(
+            Convert(std::move(list[eq + 1]), table, SqlString(col), at, ConvertsNumbers(table, col, types)));
+      } else {
+        out.push_back(ConvertExpression(Slice(list, eq + 1, e), table, SqlString(col)));
       }
     }
+    for (size_t i = end; i < list.size(); ++i) out.push_back(std::move(list[i]));
+    list = std::move(out);
   }
 }
 
 // ---------------------------------------------------------------------------------------------
 // DDL.
 
-// DEFAULT expressions other than literals go in parentheses; "(n CHAR)" lengths lose the unit.
+// DEFAULT expressions other than literals go in parentheses; "(n BYTE)" lengths lose the unit, and
+// "(n CHAR)" lengths become "(n,1)", which SQLite keeps in the declared type (see ColumnRule).
 void FixColumnDefinitions(Nodes& list) {
   for (size_t i = 0; i < list.size(); ++i) {
     Node& n = list[i];
     if (n.kind == Node::Paren && n.kids.size() == 2 && n.kids[0].tok.type == Tok::Number &&
-        (IsWord(n.kids[1], "CHAR") || IsWord(n.kids[1], "BYTE")))
+        (IsWord(n.kids[1], "CHAR") || IsWord(n.kids[1], "BYTE"))) {
+      const bool characters = IsWord(n.kids[1], "CHAR");
       n.kids.pop_back();
+      if (characters) {
+        n.kids.push_back(MakeLeaf(",", Tok::Op, ""));
+        n.kids.push_back(MakeLeaf("1", Tok::Number, ""));
+      }
+    }
     if (n.kind != Node::Leaf) FixColumnDefinitions(n.kids);
     if (IsWord(n, "DEFAULT") && i + 1 < list.size()) {
       Node& v = list[i + 1];

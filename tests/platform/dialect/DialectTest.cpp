@@ -138,7 +138,7 @@ TEST_F(Dialect, ColumnsTakeDeclaredTypesAndTheHintsOfExpressions) {
 }
 
 // Text bound into NUMBER and DATE columns converts as Oracle converts it; text columns keep it as
-// it is, and their binds go to SQLite without the conversion function.
+// it is (held to their length, see OracleRulesTest).
 TEST_F(Dialect, TextBoundIntoAColumnConvertsByTheColumnsType) {
   const std::string insert =
       "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF, PESO, TIPO_DOCUMENTO) "
@@ -158,8 +158,8 @@ TEST_F(Dialect, TextBoundIntoAColumnConvertsByTheColumnsType) {
     for (size_t at = sql.find("kb_cv("); at != std::string::npos; at = sql.find("kb_cv(", at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(wrapped(dialect_->Translate(insert)->sql), 2u);
-  EXPECT_EQ(wrapped(dialect_->Translate(update)->sql), 1u);
+  EXPECT_EQ(wrapped(dialect_->Translate(insert)->sql), 4u);
+  EXPECT_EQ(wrapped(dialect_->Translate(update)->sql), 2u);
 }
 
 // Numbers and dates bound into NUMBER and DATE columns go to SQLite as they are: only a text is

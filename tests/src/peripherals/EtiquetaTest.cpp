@@ -475,13 +475,15 @@ TEST_F(EtiquetaTest, APrinterThatStopsTakingDataEndsTheBatch) {
       "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) "
       "VALUES (15, 'Grande campos', 'SELECT 1 X FROM DUAL', 1)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (151, 15, 1, 0)");
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (51, 151, 1, 'C', NULL, NULL, :t, 'tudo', 0)",
-       {{"t", db::Variant(grande)}});
+  // A field layout's record is one column a field in its query (at most 1,000 in Oracle), each at
+  // most 400 characters: 256 KB of them.
+  const std::string grandeCampos(1 << 18, 'X');
+  ConstantFields(100000, 151, 1, grandeCampos);
   const std::string mensagem =
       "Impressão de etiquetas interrompida!\rProblemas ao enviar dados para a impressora ! A impressora da "
       "porta COM3 não recebeu dados em 1 segundo(s).\r3 etiqueta(s) deste lote não foram impressas.";
   const std::pair<double, std::string> rotas[] = {{24, "^XA^FD" + grande + "^FS^XZ\r\n"},
-                                                  {15, grande + "\r\n"}};
+                                                  {15, grandeCampos + "\r\n"}};
   for (const auto& [layout, etiqueta] : rotas) {
     SCOPED_TRACE(layout);
     messages_.clear();

@@ -40,6 +40,13 @@ class PeripheralsTest : public ::testing::Test {
     for (const auto& [name, device] : ports) out << name << "=" << device << "\n";
   }
   void Exec(const std::string& sql, const db::ParamValues& p = {}) { erp_->Execute(sql, p); }
+  // A constant text of any length as fields of record `registro` from position `ordem` on, each
+  // at most the 400 characters VESKA_VEN.LAYOUT_EXP_CAMPO.CONTEUDO holds; ids from `id` on.
+  void ConstantFields(int id, int registro, int ordem, const std::string& text) {
+    for (size_t at = 0; at < text.size(); at += 400, ++id, ++ordem)
+      Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (:i, :r, :o, 'C', NULL, NULL, :t, 'parte', 0)",
+           {{"i", id}, {"r", registro}, {"o", ordem}, {"t", db::Variant(text.substr(at, 400))}});
+  }
   db::Variant Scalar(const std::string& sql, const db::ParamValues& p = {}) {
     auto st = erp_->Prepare(sql);
     st->Bind(p);

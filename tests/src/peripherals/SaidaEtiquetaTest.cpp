@@ -46,8 +46,7 @@ class SaidaEtiquetaTest : public LabelsTest {
     Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6111, 611, 1, 'C', NULL, NULL, '[', 'ini', 0)");
     Exec(
         "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6112, 611, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
-    Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6113, 611, 3, 'C', NULL, NULL, :t, 'fim', 0)",
-         {{"t", db::Variant(":" + std::string(20000, 'y') + "]")}});
+    ConstantFields(6113, 611, 3, ":" + std::string(20000, 'y') + "]");
   }
   // Writes to the printer give up after a second; layout 67 is a label of 1 MB, which a printer
   // that stopped never takes whole.
@@ -398,8 +397,7 @@ TEST_F(SaidaEtiquetaFilho, PrintsItsBatchesToCOM4) {
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (611, 61, 1, 0)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6111, 611, 1, 'C', NULL, NULL, '[', 'ini', 0)");
   Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6112, 611, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)");
-  Exec("INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (6113, 611, 3, 'C', NULL, NULL, :t, 'fim', 0)",
-       {{"t", db::Variant(":" + std::string(20000, 'y') + "]")}});
+  ConstantFields(6113, 611, 3, ":" + std::string(20000, 'y') + "]");
   int falhas = 0;
   for (int i = 0; i < std::atoi(lotes); ++i) {
     TEtiqueta e;
