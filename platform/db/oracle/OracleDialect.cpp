@@ -83,6 +83,9 @@ void OracleDialect::Attach(Session& session) {
     std::lock_guard<std::mutex> lock(contextsMutex_);
     contexts_[db] = ctx;
   }
+  // "x" is a name, never a text: a double-quoted name that names nothing is ORA-00904, as in Oracle.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   RegisterFunctions(db, ctx);
   RegisterTableFunctions(db, ctx);
   // Oracle compares LIKE patterns with the letter case.
@@ -254,8 +257,13 @@ std::string OracleDialect::ErrorMessage(int sqliteCode, const std::string& m, co
       return "ORA-00904: " + OracleName(name) + ": invalid identifier";
     return "ORA-00942: table or view does not exist";
   }
-  if (StartsWith(m, "no such column: "))
-    return "ORA-00904: " + OracleName(after("no such column: ")) + ": invalid identifier";
+  if (StartsWith(m, "no such column: ")) {
+    // A name the statement wrote in double quotes keeps its case.
+    const std::string name = after("no such column: ");
+    if (name.find('.') == std::string::npos && sql.find("\"" + name + "\"") != std::string::npos)
+      return "ORA-00904: \"" + name + "\": invalid identifier";
+    return "ORA-00904: " + OracleName(name) + ": invalid identifier";
+  }
   if (StartsWith(m, "no such function: "))
     return "ORA-00904: " + OracleName(after("no such function: ")) + ": invalid identifier";
   if (StartsWith(m, "wrong number of arguments to function "))

@@ -330,6 +330,7 @@ struct Facts {
   bool rownum = false;      // ROWNUM
   bool dotted = false;      // SCHEMA.X.Y
   bool rowid = false;       // ROWID
+  bool grouping = false;    // aggregates, GROUP BY, HAVING, DISTINCT
   Store* store = nullptr;   // where the rewrites keep what their nodes point to
 };
 
@@ -1656,6 +1657,261 @@ void Rewrite(Nodes& list, const Facts& facts) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Grouping: what Oracle refuses of a query block's aggregates, GROUP BY and DISTINCT, where SQLite
+// takes the statement (a column that is neither grouped nor aggregated reads one of its rows).
+
+bool HasAlias(const Nodes& list, size_t b, size_t e);
+
+// The text of a run of nodes for comparing expressions: names in upper case, no blanks or comments.
+void AppendNormal(const Node& n, std::string& out) {
+  switch (n.kind) {
+    case Node::Leaf:
+      out += n.tok.type == Tok::Ident || n.tok.type == Tok::Op ? n.tok.upper : n.tok.text;
+      out += ' ';
+      return;
+    case Node::Paren:
+    case Node::Case:
+      out += n.tok.upper;
+      out += ' ';
+      for (const Node& k : n.kids) AppendNormal(k, out);
+      out += n.close->upper;
+      out += ' ';
+      return;
+    case Node::Seq:
+      for (const Node& k : n.kids) AppendNormal(k, out);
+      return;
+  }
+}
+
+std::string NormalText(const Nodes& list, size_t b, size_t e) {
+  std::string out;
+  for (size_t i = b; i < e; ++i) AppendNormal(list[i], out);
+  return out;
+}
+
+bool IsAggregateName(const Node& n) {
+  static constexpr std::string_view kAggregates[] = {
+      "AVG"sv, "COUNT"sv, "LISTAGG"sv, "MAX"sv, "MEDIAN"sv, "MIN"sv, "STDDEV"sv, "SUM"sv, "VARIANCE"sv};
+  if (n.kind != Node::Leaf || n.tok.type != Tok::Ident) return false;
+  for (std::string_view a : kAggregates)
+    if (Same(n.tok.upper, a)) return true;
+  return false;
+}
+
+// Words that name no column where an expression may hold them.
+bool IsNonColumnWord(const Node& n) {
+  static constexpr std::string_view kWords[] = {
+      "SYSDATE"sv,  "SYSTIMESTAMP"sv, "USER"sv,    "UID"sv,      "ROWNUM"sv, "LEVEL"sv, "NULL"sv,
+      "ROWID"sv,    "CURRENT_DATE"sv, "LEADING"sv, "TRAILING"sv, "BOTH"sv,   "YEAR"sv,  "MONTH"sv,
+      "DAY"sv,      "HOUR"sv,         "MINUTE"sv,  "SECOND"sv,   "TRUE"sv,   "FALSE"sv, "DATE"sv,
+      "INTERVAL"sv, "TIMESTAMP"sv,    "NEXTVAL"sv, "CURRVAL"sv,  "WITHIN"sv, "DUAL"sv};
+  if (IsKeyword(n)) return true;
+  for (std::string_view w : kWords)
+    if (Same(n.tok.upper, w)) return true;
+  return false;
+}
+
+bool HoldsSelect(const Node& n) {
+  return n.kind == Node::Paren && !n.kids.empty() &&
+         (IsWord(n.kids[0], "SELECT") || IsWord(n.kids[0], "WITH"));
+}
+
+// What an expression holds outside subqueries: aggregates, and the column references outside
+// them that no group expression covers (each as its text, for the message).
+struct GroupScan {
+  const std::set<std::string>* groups = nullptr;  // normal texts of the GROUP BY items (null: none)
+  bool aggregate = false;
+  std::vector<std::string> loose;
+};
+
+void ScanExpression(const Nodes& list, size_t b, size_t e, GroupScan& scan) {
+  auto covered = [&](size_t from, size_t to) {
+    return scan.groups && scan.groups->count(NormalText(list, from, to)) > 0;
+  };
+  if (b < e && covered(b, e)) return;
+  for (size_t i = b; i < e; ++i) {
+    const Node& n = list[i];
+    if (n.kind == Node::Paren) {
+      if (HoldsSelect(n) || covered(i, i + 1)) continue;
+      // Each argument (or the one expression) on its own.
+      for (auto [ab, ae] : SplitTop(n.kids, 0, n.kids.size(), ",")) ScanExpression(n.kids, ab, ae, scan);
+      continue;
+    }
+    if (n.kind == Node::Case) {
+      if (!covered(i, i + 1)) ScanExpression(n.kids, 0, n.kids.size(), scan);
+      continue;
+    }
+    if (n.kind == Node::Seq) {
+      if (!covered(i, i + 1)) ScanExpression(n.kids, 0, n.kids.size(), scan);
+      continue;
+    }
+    if (!IsName(n)) continue;
+    if (i > b && IsWord(list[i - 1], "AS")) continue;  // CAST's type, an alias
+    // A (dotted) name, then perhaps the parentheses of a call.
+    size_t end = i + 1;
+    while (end + 1 < e && IsOp(list[end], ".") && IsName(list[end + 1])) end += 2;
+    const bool call = end < e && list[end].kind == Node::Paren;
+    if (call) {
+      const bool analytic = end + 1 < e && IsWord(list[end + 1], "OVER");
+      if (IsAggregateName(n) && end == i + 1 && !analytic) {
+        scan.aggregate = true;
+        i = end;
+        // LISTAGG(...) WITHIN GROUP (ORDER BY ...)
+        if (i + 2 < e && IsWord(list[i + 1], "WITHIN") && IsWord(list[i + 2], "GROUP")) i += 2;
+        if (i + 1 < e && list[i + 1].kind == Node::Paren && IsWord(list[i], "GROUP")) ++i;
+        continue;
+      }
+      if (covered(i, end + 1)) {
+        i = end;
+        if (analytic && i + 2 < e) i += 2;
+        continue;
+      }
+      i = end - 1;  // the arguments are scanned as the next node
+      continue;
+    }
+    if (end == i + 1 && (n.tok.type == Tok::Ident && IsNonColumnWord(n))) continue;
+    if (end > i + 1 && IsNonColumnWord(list[end - 1])) {  // SEQUENCE.NEXTVAL
+      i = end - 1;
+      continue;
+    }
+    if (i + 1 < e && list[i + 1].kind == Node::Leaf && list[i + 1].tok.type == Tok::String &&
+        n.tok.type == Tok::Ident)
+      continue;  // DATE '...'
+    const std::string full = NormalText(list, i, end);
+    const std::string last = NormalText(list, end - 1, end);
+    if (!scan.groups || (!scan.groups->count(full) && !scan.groups->count(last))) scan.loose.push_back(full);
+    i = end - 1;
+  }
+}
+
+// The top-level ranges of a clause's comma-separated items.
+std::vector<std::pair<size_t, size_t>> ClauseItems(const Nodes& list, size_t b, size_t e) {
+  return SplitTop(list, b, e, ",");
+}
+
+// An item's value without its alias ("expr alias", "expr AS alias").
+size_t ValueEnd(const Nodes& list, size_t b, size_t e) {
+  if (HasAlias(list, b, e)) --e;
+  if (e > b && IsWord(list[e - 1], "AS")) --e;
+  return e;
+}
+
+// Checks the query block starting at `s` (SELECT) of `list`.
+void CheckGroupingBlock(const Nodes& list, size_t s) {
+  size_t from = list.size(), where = list.size(), group = list.size(), having = list.size(),
+         order = list.size(), end = list.size();
+  bool compound = false;
+  for (size_t i = s + 1; i < list.size(); ++i) {
+    const Node& n = list[i];
+    if (n.kind != Node::Leaf || n.tok.type != Tok::Ident) continue;
+    if ((IsWord(n, "FROM") || IsWord(n, "INTO") || IsWord(n, "BULK")) && from == list.size())
+      from = i;
+    else if (IsWord(n, "WHERE") && where == list.size())
+      where = i;
+    else if (IsWord(n, "GROUP") && i + 1 < list.size() && IsWord(list[i + 1], "BY"))
+      group = i;
+    else if (IsWord(n, "HAVING"))
+      having = i;
+    else if (IsWord(n, "ORDER") && i + 1 < list.size() && IsWord(list[i + 1], "BY"))
+      order = i;
+    else if (IsWord(n, "UNION") || IsWord(n, "INTERSECT") || IsWord(n, "MINUS") || IsWord(n, "EXCEPT")) {
+      compound = true;
+      end = i;
+      break;
+    }
+  }
+  if (from > end) from = end;
+  size_t itemsBegin = s + 1;
+  bool distinct = false;
+  while (itemsBegin < from && (IsWord(list[itemsBegin], "DISTINCT") || IsWord(list[itemsBegin], "UNIQUE") ||
+                               IsWord(list[itemsBegin], "ALL"))) {
+    distinct = distinct || !IsWord(list[itemsBegin], "ALL");
+    ++itemsBegin;
+  }
+  auto clauseEnd = [&](size_t at) {
+    size_t stop = end;
+    for (size_t c : {where, group, having, order})
+      if (c > at && c < stop) stop = c;
+    return stop;
+  };
+  const auto items = ClauseItems(list, itemsBegin, from);
+  std::set<std::string> groups;
+  std::set<std::string> bareGroups;  // GROUP BY items that are one name
+  std::set<std::string> aliases;
+  for (auto [b, e] : items)
+    if (HasAlias(list, b, e)) aliases.insert(NormalText(list, e - 1, e));
+  if (group < end) {
+    for (auto [b, e] : ClauseItems(list, group + 2, clauseEnd(group + 1))) {
+      if (e == b + 2 && list[b].kind == Node::Leaf &&
+          (IsWord(list[b], "ROLLUP") || IsWord(list[b], "CUBE")) && list[b + 1].kind == Node::Paren) {
+        for (auto [gb, ge] : ClauseItems(list[b + 1].kids, 0, list[b + 1].kids.size()))
+          groups.insert(NormalText(list[b + 1].kids, gb, ge));
+        continue;
+      }
+      groups.insert(NormalText(list, b, e));
+      if (e == b + 1 && IsName(list[b])) bareGroups.insert(NormalText(list, b, e));
+      // A grouped column is covered whether written with its table's alias or without.
+      if (e > b + 2 && IsOp(list[e - 2], ".") && IsName(list[e - 1]))
+        groups.insert(NormalText(list, e - 1, e));
+    }
+  }
+  const bool grouped = group < end;
+  GroupScan scan;
+  scan.groups = grouped ? &groups : nullptr;
+  bool star = false;
+  for (auto [b, e] : items) {
+    if (e > b && IsOp(list[e - 1], "*")) {
+      star = true;  // t.* in a grouped block is Oracle's to check against the table's columns
+      continue;
+    }
+    ScanExpression(list, b, ValueEnd(list, b, e), scan);
+  }
+  if (grouped || scan.aggregate || having < end) {
+    if (!scan.loose.empty()) {
+      if (!grouped) Fail("ORA-00937: not a single-group group function");
+      // A select alias in GROUP BY names nothing there.
+      for (const std::string& g : bareGroups)
+        if (aliases.count(g)) {
+          std::string name = g.substr(0, g.size() - 1);
+          Fail("ORA-00904: \"" + name + "\": invalid identifier");
+        }
+      Fail("ORA-00979: not a GROUP BY expression");
+    }
+  }
+  // SELECT DISTINCT: ORDER BY takes only what the list selects (an item, its alias, its position).
+  if (distinct && !compound && order < end && !star) {
+    std::set<std::string> selected;
+    for (auto [b, e] : items) {
+      const size_t v = ValueEnd(list, b, e);
+      selected.insert(NormalText(list, b, v));
+      if (v > b + 2 && IsOp(list[v - 2], ".") && IsName(list[v - 1]))
+        selected.insert(NormalText(list, v - 1, v));
+      if (HasAlias(list, b, e)) selected.insert(NormalText(list, e - 1, e));
+    }
+    for (auto [b, e] : ClauseItems(list, order + 2, clauseEnd(order + 1))) {
+      size_t v = e;
+      while (v > b &&
+             (IsWord(list[v - 1], "ASC") || IsWord(list[v - 1], "DESC") || IsWord(list[v - 1], "FIRST") ||
+              IsWord(list[v - 1], "LAST") || IsWord(list[v - 1], "NULLS")))
+        --v;
+      if (v == b + 1 && list[b].kind == Node::Leaf && list[b].tok.type == Tok::Number) continue;
+      const std::string text = NormalText(list, b, v);
+      const bool column = v > b + 2 && IsOp(list[v - 2], ".") && IsName(list[v - 1]);
+      if (!selected.count(text) && !(column && selected.count(NormalText(list, v - 1, v))))
+        Fail("ORA-01791: not a SELECTed expression");
+    }
+  }
+}
+
+// Every query block of the statement.
+void CheckGrouping(Nodes& list) {
+  ForEachList(list, [](Nodes& l) {
+    for (size_t i = 0; i < l.size(); ++i)
+      if (IsWord(l[i], "SELECT")) CheckGroupingBlock(l, i);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Result column types of the first query block.
 
 enum class Hint { Unknown, Date, Text };
@@ -2207,6 +2463,11 @@ Facts CheckNesting(const StatementTokens& tokens) {
     if (type == Tok::Ident) {
       if (tokens.IsWord(i, "ROWNUM"sv)) facts.rownum = true;
       if (tokens.IsWord(i, "ROWID"sv)) facts.rowid = true;
+      if (!facts.grouping)
+        for (std::string_view w :
+             {"GROUP"sv, "HAVING"sv, "DISTINCT"sv, "UNIQUE"sv, "COUNT"sv, "SUM"sv, "MAX"sv, "MIN"sv, "AVG"sv,
+              "LISTAGG"sv, "MEDIAN"sv, "STDDEV"sv, "VARIANCE"sv})
+          if (tokens.IsWord(i, w)) facts.grouping = true;
       if (i + 3 < tokens.size() && tokens.IsOp(i + 1, "."sv) && tokens.IsOp(i + 3, "."sv) &&
           IsSchemaName(tokens.Word(i)))
         facts.dotted = true;
@@ -2318,6 +2579,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   // Every token now lives in the tree: the places go back to the allocator.
   std::vector<SqlSpan>().swap(spans);
   bool query = first == "SELECT"sv || first == "WITH"sv || (At(list, 0).kind == Node::Paren);
+  if (facts.grouping && !ddl) CheckGrouping(list);
   std::vector<std::string> headings;
   if (query && first == "SELECT"sv) headings = ExpressionHeadings(list);
   MapNames(list, ddl, store);

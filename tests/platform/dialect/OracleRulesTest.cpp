@@ -159,5 +159,46 @@ TEST_F(OracleRules, NumbersAreRoundedToTheirScaleAndCharsFilled) {
       (Rows{{"[N]"}}));
 }
 
+// Grouping and names: what Oracle refuses of aggregates, GROUP BY, DISTINCT and double-quoted
+// names (SQLite would read one row's column, or take "x" for a text).
+TEST_F(OracleRules, GroupingAndNamesFollowOraclesRules) {
+  const std::string single = "ORA-00937: not a single-group group function";
+  const std::string notGrouped = "ORA-00979: not a GROUP BY expression";
+  const std::string notSelected = "ORA-01791: not a SELECTed expression";
+  struct {
+    std::string sql;
+    std::string outcome;
+  } cases[] = {
+      {"select codigo_sif, sum(peso) from veska_pcp.lote_entrada", single},
+      {"select count(*), max(l.peso) - l.peso from veska_pcp.lote_entrada l", single},
+      {"select codigo_sif, count(*) from veska_pcp.lote_entrada having count(*) > 1", single},
+      {"select codigo_sif, sequencial_pedido, sum(peso) from veska_pcp.lote_entrada group by codigo_sif",
+       notGrouped},
+      {"select l.codigo_sif, trunc(p.data_pedido), sum(l.peso) from veska_pcp.lote_entrada l, "
+       "veska_ven.pedido p "
+       "where p.sequencial_pedido = l.sequencial_pedido group by l.codigo_sif, p.data_pedido",
+       "(no error)"},
+      {"select p.data_pedido, count(*) from veska_ven.pedido p group by trunc(p.data_pedido)", notGrouped},
+      {"select nvl(codigo_sif, 'x') sif, count(*) from veska_pcp.lote_entrada group by sif",
+       "ORA-00904: \"SIF\": invalid identifier"},
+      {"select distinct codigo_sif from veska_pcp.lote_entrada order by peso", notSelected},
+      {"select distinct l.codigo_sif sif from veska_pcp.lote_entrada l order by sif desc", "(no error)"},
+      {"select distinct codigo_sif, peso from veska_pcp.lote_entrada l order by l.peso, 1", "(no error)"},
+      {"select \"sif\" from veska_pcp.lote_entrada", "ORA-00904: \"sif\": invalid identifier"},
+      {"select id_lote_entrada from veska_pcp.lote_entrada where codigo_sif = \"1234\"",
+       "ORA-00904: \"1234\": invalid identifier"},
+      // Forms Oracle takes: expressions of grouped columns, constants, binds, aggregates of anything,
+      // subqueries and analytic functions.
+      {"select codigo_sif || '-' || count(*), 1, :b, sysdate, upper(codigo_sif), "
+       "(select count(*) from veska_ven.pedido) from veska_pcp.lote_entrada group by codigo_sif",
+       "(no error)"},
+      {"select count(*), sum(peso * 2), max(decode(codigo_sif, '1234', peso, 0)) from veska_pcp.lote_entrada",
+       "(no error)"},
+      {"select codigo_sif, sum(peso) over (partition by codigo_sif) from veska_pcp.lote_entrada",
+       "(no error)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Outcome(S(), c.sql, {{"b", 1}}), c.outcome) << c.sql;
+}
+
 }  // namespace
 }  // namespace dialect_test
