@@ -778,18 +778,44 @@ int Compare(sqlite3_context* c, sqlite3_value* a, sqlite3_value* b) {
   return x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
 }
 
+bool IsNumeric(sqlite3_value* v) {
+  const int t = sqlite3_value_type(v);
+  return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+
+// DECODE as Oracle runs it: the expression and each search value are compared as the type of the
+// first search value (numbers: a text converts, ORA-01722 when it holds no number; texts: a number
+// is written as TO_CHAR writes it), and the result takes the type of the first result. A NULL of
+// either tells no type here (its column's type is not known at run time): values then compare as
+// they are.
 void Decode(sqlite3_context* c, int n, sqlite3_value** v) {
   if (n < 3) throw EDatabaseError("ORA-00938: not enough arguments for function");
+  const int firstSearch = sqlite3_value_type(v[1]);
+  auto equal = [&](sqlite3_value* a, sqlite3_value* b) {
+    if (firstSearch == SQLITE_INTEGER || firstSearch == SQLITE_FLOAT) return ToNumber(c, a) == ToNumber(c, b);
+    if (firstSearch == SQLITE_TEXT) return ToText(c, a) == ToText(c, b);
+    return Compare(c, a, b) == 0;
+  };
+  auto result = [&](sqlite3_value* r) {
+    const int firstResult = sqlite3_value_type(v[2]);
+    if ((firstResult == SQLITE_INTEGER || firstResult == SQLITE_FLOAT) &&
+        sqlite3_value_type(r) == SQLITE_TEXT)
+      ResultNumber(c, ToNumber(c, r));
+    else if (firstResult == SQLITE_TEXT && IsNumeric(r))
+      ResultText(c, ToText(c, r));
+    else
+      sqlite3_result_value(c, r);
+  };
   int i = 1;
   for (; i + 1 < n; i += 2) {
-    bool match = IsNull(v[0]) ? IsNull(v[i]) : (!IsNull(v[i]) && Compare(c, v[0], v[i]) == 0);
+    bool match = IsNull(v[0]) ? IsNull(v[i]) : (!IsNull(v[i]) && equal(v[0], v[i]));
     if (match) {
-      sqlite3_result_value(c, v[i + 1]);
+      result(v[i + 1]);
       return;
     }
   }
   if (i < n)
-    sqlite3_result_value(c, v[i]);
+    result(v[i]);
   else
     sqlite3_result_null(c);
 }

@@ -2146,6 +2146,318 @@ std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Comparisons: Oracle compares a text with a number as numbers (the text converted, ORA-01722
+// when it holds no number) and a text with a date as dates; SQLite compares them as texts or
+// finds them never equal. Where one side is a column of a known declared type and the other a
+// literal or a column of another kind, the side Oracle converts is wrapped in TO_NUMBER or
+// TO_DATE. Binds are left as they come (their type is known only when they are bound).
+
+enum class Kind { Unknown, Number, Text, Date };
+
+Kind KindOfDeclaration(const std::string& decl) {
+  if (decl.empty()) return Kind::Unknown;
+  const ColumnRule r = RuleOfDeclaration(decl);
+  switch (r.kind) {
+    case ColumnRule::Number:
+      return Kind::Number;
+    case ColumnRule::Text:
+      return Kind::Text;
+    case ColumnRule::Date:
+      return Kind::Date;
+    default:
+      return Kind::Unknown;
+  }
+}
+
+// The tables of a block's FROM list by alias (upper case), as Hints finds them.
+struct BlockTables {
+  NameMap<std::string> byAlias;
+  const ColumnTypes* types = nullptr;
+  // The kind of the column `column` of the table of `alias` ("" for any table of the block, when
+  // exactly one declares it).
+  Kind Of(const std::string& alias, const std::string& column) const {
+    if (!types || !*types) return Kind::Unknown;
+    if (!alias.empty()) {
+      auto it = byAlias.find(alias);
+      return it == byAlias.end() ? Kind::Unknown : KindOfDeclaration((*types)(it->second, column));
+    }
+    Kind found = Kind::Unknown;
+    int count = 0;
+    for (const auto& [a, table] : byAlias) {
+      const std::string decl = (*types)(table, column);
+      if (!decl.empty()) {
+        found = KindOfDeclaration(decl);
+        ++count;
+      }
+    }
+    return count == 1 ? found : Kind::Unknown;
+  }
+};
+
+// An operand of a comparison: [b, e) of its list and what it is.
+struct Operand {
+  size_t b = 0, e = 0;
+  Kind kind = Kind::Unknown;
+  bool column = false, literal = false;
+};
+
+bool IsComparison(const Node& n) {
+  return IsOp(n, "=") || IsOp(n, "<>") || IsOp(n, "!=") || IsOp(n, "<") || IsOp(n, ">") || IsOp(n, "<=") ||
+         IsOp(n, ">=") || IsOp(n, "^=");
+}
+
+// The operand ending just before `at` (a column, a literal), or none.
+Operand OperandBefore(const Nodes& list, size_t begin, size_t at, const BlockTables& bt) {
+  Operand o;
+  if (at == begin) return o;
+  const Node& last = list[at - 1];
+  if (last.kind == Node::Leaf && (last.tok.type == Tok::Number || last.tok.type == Tok::String)) {
+    o = {at - 1, at, last.tok.type == Tok::Number ? Kind::Number : Kind::Text, false, true};
+    if (o.kind == Kind::Number && at - 1 > begin && IsOp(list[at - 2], "-") &&
+        (at - 2 == begin || !IsName(list[at - 3]) || IsKeyword(list[at - 3])))
+      o.b = at - 2;
+    return o;
+  }
+  if (!IsName(last) || IsKeyword(last)) return o;
+  if (at - begin >= 3 && IsOp(list[at - 2], ".") && IsName(list[at - 3])) {
+    if (at - begin >= 4 && IsOp(list[at - 4], ".")) return o;  // three-part names: left as they are
+    o = {at - 3, at, bt.Of(UpperAscii(NameOf(list[at - 3])), UpperAscii(NameOf(last))), true, false};
+    return o;
+  }
+  if (at - 1 > begin && IsOp(list[at - 2], ".")) return o;
+  o = {at - 1, at, bt.Of("", UpperAscii(NameOf(last))), true, false};
+  return o;
+}
+
+// The operand starting at `at`, or none.
+Operand OperandAfter(const Nodes& list, size_t at, size_t end, const BlockTables& bt) {
+  Operand o;
+  if (at >= end) return o;
+  const Node& first = list[at];
+  size_t i = at;
+  if (IsOp(first, "-") && at + 1 < end && list[at + 1].kind == Node::Leaf &&
+      list[at + 1].tok.type == Tok::Number)
+    ++i;
+  const Node& n = list[i];
+  if (n.kind == Node::Leaf && (n.tok.type == Tok::Number || n.tok.type == Tok::String)) {
+    if (i + 1 < end && (IsArith(list[i + 1]) || IsOp(list[i + 1], "||"))) return o;
+    return {at, i + 1, n.tok.type == Tok::Number ? Kind::Number : Kind::Text, false, true};
+  }
+  if (!IsName(n) || IsKeyword(n) || i != at) return o;
+  size_t e = at + 1;
+  std::string alias, column = UpperAscii(NameOf(n));
+  if (e + 1 < end && IsOp(list[e], ".") && IsName(list[e + 1])) {
+    alias = column;
+    column = UpperAscii(NameOf(list[e + 1]));
+    e += 2;
+    if (e < end && IsOp(list[e], ".")) return o;
+  }
+  if (e < end &&
+      (list[e].kind == Node::Paren || IsArith(list[e]) || IsOp(list[e], "||") || IsOp(list[e], "(")))
+    return o;
+  return {at, e, bt.Of(alias, column), true, false};
+}
+
+// The nodes of [b, e) as the argument of a call of `fn`.
+Node Wrapped(Nodes& list, size_t b, size_t e, const char* fn) {
+  const TextRef pre = FirstPre(list[b]);
+  FirstPre(list[b]) = "";
+  Nodes args = Slice(list, b, e);
+  return MakeSeq2(MakeLeaf(fn, Tok::Synthetic, pre), MakeParen(std::move(args)));
+}
+
+// What Oracle converts when comparing `a` with `b`: the function to wrap `a` in, or null.
+const char* ConversionOf(const Operand& a, const Operand& b) {
+  if (a.kind != Kind::Text || b.kind == Kind::Unknown || b.kind == Kind::Text) return nullptr;
+  if (!a.column && !a.literal) return nullptr;
+  if (!b.column && !b.literal) return nullptr;
+  if (a.literal && b.literal) return nullptr;
+  return b.kind == Kind::Number ? "TO_NUMBER" : "TO_DATE";
+}
+
+// Rewrites the comparisons of [b, e) of `list` and of its parentheses (not its subqueries).
+void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt) {
+  Nodes out;
+  bool changed = false;
+  size_t copied = b;
+  auto flush = [&](size_t to) {
+    for (; copied < to; ++copied) out.push_back(std::move(list[copied]));
+  };
+  for (size_t i = b; i < e; ++i) {
+    Node& n = list[i];
+    if (n.kind == Node::Paren && !HoldsSelect(n)) {
+      ConvertComparisonsIn(n.kids, 0, n.kids.size(), bt);
+      continue;
+    }
+    if (n.kind == Node::Case) {
+      ConvertComparisonsIn(n.kids, 0, n.kids.size(), bt);
+      continue;
+    }
+    // NVL(column, literal): the literal converts to the column's type (a text to a number or a
+    // date, ORA-01722 when it holds no number; a number to a text).
+    if (IsWord(n, "NVL") && i + 1 < e && list[i + 1].kind == Node::Paren) {
+      Nodes& args = list[i + 1].kids;
+      auto parts = SplitTop(args, 0, args.size(), ",");
+      if (parts.size() == 2) {
+        const Operand first = OperandAfter(args, parts[0].first, parts[0].second, bt);
+        const Operand second = OperandAfter(args, parts[1].first, parts[1].second, bt);
+        if (first.column && first.e == parts[0].second && second.literal && second.e == parts[1].second &&
+            first.kind != Kind::Unknown && first.kind != second.kind) {
+          const char* fn = first.kind == Kind::Number ? "TO_NUMBER"
+                           : first.kind == Kind::Date ? "TO_DATE"
+                                                      : "TO_CHAR";
+          Node converted = Wrapped(args, second.b, second.e, fn);
+          Nodes rebuilt;
+          for (size_t k = 0; k < second.b; ++k) rebuilt.push_back(std::move(args[k]));
+          rebuilt.push_back(std::move(converted));
+          for (size_t k = second.e; k < args.size(); ++k) rebuilt.push_back(std::move(args[k]));
+          args = std::move(rebuilt);
+        }
+      }
+      continue;
+    }
+    const bool in =
+        IsWord(n, "IN") && i + 1 < e && list[i + 1].kind == Node::Paren && !HoldsSelect(list[i + 1]);
+    if (!IsComparison(n) && !in) continue;
+    size_t leftBegin = b;
+    if (in && i > b && IsWord(list[i - 1], "NOT")) leftBegin = b;
+    const size_t opAt = in && i > b && IsWord(list[i - 1], "NOT") ? i - 1 : i;
+    if (opAt < copied) continue;
+    Operand left = OperandBefore(list, std::max(leftBegin, copied), opAt, bt);
+    if (left.e == left.b) continue;
+    if (in) {
+      // col IN (literals): each literal against the column.
+      Nodes& items = list[i + 1].kids;
+      auto parts = SplitTop(items, 0, items.size(), ",");
+      Kind all = Kind::Unknown;
+      bool literals = !parts.empty();
+      for (auto [pb, pe] : parts) {
+        Operand o = OperandAfter(items, pb, pe, bt);
+        if (!o.literal || o.e != pe)
+          literals = false;
+        else if (all == Kind::Unknown || all == o.kind)
+          all = o.kind;
+        else
+          literals = false;
+      }
+      if (!literals) continue;
+      Operand list1{0, 0, all, false, true};
+      if (const char* fn = ConversionOf(left, list1)) {
+        flush(left.b);
+        out.push_back(Wrapped(list, left.b, left.e, fn));
+        copied = left.e;
+        changed = true;
+      } else if (left.column && left.kind != Kind::Text && left.kind != Kind::Unknown && all == Kind::Text) {
+        Nodes rebuilt;
+        for (size_t p = 0; p < parts.size(); ++p) {
+          if (p > 0) rebuilt.push_back(std::move(items[parts[p].first - 1]));
+          rebuilt.push_back(Wrapped(items, parts[p].first, parts[p].second,
+                                    left.kind == Kind::Number ? "TO_NUMBER" : "TO_DATE"));
+        }
+        items = std::move(rebuilt);
+      }
+      continue;
+    }
+    Operand right = OperandAfter(list, i + 1, e, bt);
+    if (right.e == right.b) continue;
+    const char* leftFn = ConversionOf(left, right);
+    const char* rightFn = ConversionOf(right, left);
+    if (!leftFn && !rightFn) continue;
+    flush(left.b);
+    if (leftFn) {
+      out.push_back(Wrapped(list, left.b, left.e, leftFn));
+    } else {
+      for (size_t k = left.b; k < left.e; ++k) out.push_back(std::move(list[k]));
+    }
+    for (size_t k = left.e; k < right.b; ++k) out.push_back(std::move(list[k]));
+    if (rightFn) {
+      out.push_back(Wrapped(list, right.b, right.e, rightFn));
+    } else {
+      for (size_t k = right.b; k < right.e; ++k) out.push_back(std::move(list[k]));
+    }
+    copied = right.e;
+    i = right.e - 1;
+    changed = true;
+  }
+  if (!changed) return;
+  flush(list.size());
+  Nodes whole;
+  whole.reserve(b + out.size());
+  for (size_t k = 0; k < b; ++k) whole.push_back(std::move(list[k]));
+  for (Node& n : out) whole.push_back(std::move(n));
+  list = std::move(whole);
+}
+
+// The FROM tables of the block at `s` (SELECT) and where its conditions are: WHERE ... up to
+// GROUP, ORDER, a set operator or the end; HAVING likewise.
+void ConvertBlockComparisons(Nodes& list, size_t s, const ColumnTypes& types) {
+  BlockTables bt;
+  bt.types = &types;
+  size_t from = s;
+  while (from < list.size() && !IsWord(list[from], "FROM")) ++from;
+  if (from >= list.size()) return;
+  size_t fe = from + 1;
+  auto ends = [&](const Node& n) {
+    return IsWord(n, "WHERE") || IsWord(n, "GROUP") || IsWord(n, "ORDER") || IsWord(n, "UNION") ||
+           IsWord(n, "MINUS") || IsWord(n, "INTERSECT") || IsWord(n, "HAVING") || IsWord(n, "CONNECT") ||
+           IsWord(n, "START") || IsWord(n, "FOR");
+  };
+  while (fe < list.size() && !ends(list[fe])) ++fe;
+  for (auto [b, x] : SplitTop(list, from + 1, fe, ",")) {
+    if (x - b < 1 || x - b > 2 || !IsName(list[b])) return;  // joins, inline views: left alone
+    std::string table = list[b].Get(&Node::Info::tableKey);
+    if (table.empty()) table = NameOf(list[b]);
+    std::string alias = x - b == 2 ? NameOf(list[b + 1]) : list[b].Get(&Node::Info::tableAlias);
+    if (alias.empty()) alias = table;
+    bt.byAlias[UpperAscii(alias)] = table;
+  }
+  // The select list (its NVL calls and the comparisons of its CASE and DECODE arguments).
+  ConvertComparisonsIn(list, s + 1, from, bt);
+  from = s;
+  while (from < list.size() && !IsWord(list[from], "FROM")) ++from;
+  fe = from + 1;
+  while (fe < list.size() && !ends(list[fe])) ++fe;
+  for (size_t i = fe; i < list.size();) {
+    if (IsWord(list[i], "UNION") || IsWord(list[i], "MINUS") || IsWord(list[i], "INTERSECT")) return;
+    if (IsWord(list[i], "WHERE") || IsWord(list[i], "HAVING")) {
+      size_t ce = i + 1;
+      while (ce < list.size() && !ends(list[ce])) ++ce;
+      const size_t before = list.size();
+      ConvertComparisonsIn(list, i + 1, ce, bt);
+      i = ce + list.size() - before;  // the list may have shrunk
+      continue;
+    }
+    ++i;
+  }
+}
+
+void ConvertComparisons(Nodes& list, const ColumnTypes& types) {
+  if (!types) return;
+  ForEachList(list, [&](Nodes& l) {
+    for (size_t i = 0; i < l.size(); ++i)
+      if (IsWord(l[i], "SELECT")) ConvertBlockComparisons(l, i, types);
+  });
+  // UPDATE t SET ... WHERE, DELETE FROM t WHERE
+  if (list.empty() || !(IsWord(list[0], "UPDATE") || IsWord(list[0], "DELETE"))) return;
+  const size_t at = IsWord(list[0], "UPDATE") ? 1 : 2;
+  if (at >= list.size() || !IsName(list[at])) return;
+  BlockTables bt;
+  bt.types = &types;
+  std::string table = list[at].Get(&Node::Info::tableKey);
+  if (table.empty()) table = NameOf(list[at]);
+  bt.byAlias[UpperAscii(table)] = table;
+  size_t k = at + 1;
+  if (k < list.size() && IsWord(list[k], "AS")) ++k;
+  if (k < list.size() && IsName(list[k]) && !IsKeyword(list[k]))
+    bt.byAlias[UpperAscii(NameOf(list[k]))] = table;
+  for (size_t i = at; i < list.size(); ++i)
+    if (IsWord(list[i], "WHERE")) {
+      ConvertComparisonsIn(list, i + 1, list.size(), bt);
+      return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // DML: text bound into NUMBER and DATE columns is converted as Oracle converts it.
 
 std::string TableName(const Node& n) {
@@ -2583,6 +2895,8 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   std::vector<std::string> headings;
   if (query && first == "SELECT"sv) headings = ExpressionHeadings(list);
   MapNames(list, ddl, store);
+  if (!ddl && (query || first == "UPDATE"sv || first == "DELETE"sv || first == "INSERT"sv))
+    ConvertComparisons(list, types);
 
   if (query) {
     t->kind = Translation::Kind::Query;

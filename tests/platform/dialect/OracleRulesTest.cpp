@@ -200,5 +200,53 @@ TEST_F(OracleRules, GroupingAndNamesFollowOraclesRules) {
   for (const auto& c : cases) EXPECT_EQ(Outcome(S(), c.sql, {{"b", 1}}), c.outcome) << c.sql;
 }
 
+// A text compared with a number is compared as a number (ORA-01722 when a row's text holds none),
+// with a date as a date; DECODE compares as its first search value and answers as its first
+// result; NVL converts its literal to the type of its column.
+TEST_F(OracleRules, ImplicitConversionsFollowOracle) {
+  S().Execute(
+      "insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif, peso) values (90, '01234', 1)");
+  S().Execute("insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) values (91, null)");
+  struct {
+    std::string sql;
+    Rows rows;
+  } cases[] = {
+      {"select count(*) from veska_pcp.lote_entrada where codigo_sif = 1234", {{"3"}}},
+      {"select count(*) from veska_pcp.lote_entrada l where 1234 = l.codigo_sif and l.peso > 0", {{"3"}}},
+      {"select count(*) from veska_pcp.lote_entrada where codigo_sif in (1234, 5678)", {{"5"}}},
+      {"select count(*) from veska_pcp.lote_entrada where codigo_sif = '1234'", {{"2"}}},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada = '1'", {{"1"}}},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada in ('1', '2')", {{"2"}}},
+      {"select count(*) from veska_ven.pedido where data_pedido = '10/12/2026'", {{"1"}}},
+      {"select count(*) from veska_pcp.lote_entrada l, veska_fis.empresa e where l.codigo_sif = e.sif",
+       {{"5"}}},
+      {"select count(*) from veska_pcp.lote_entrada where (codigo_sif = 1234 or id_lote_entrada = 91)",
+       {{"4"}}},
+      {"select decode(codigo_sif, 1234, 'um', 'outro') from veska_pcp.lote_entrada where id_lote_entrada = "
+       "90",
+       {{"um"}}},
+      {"select decode(id_lote_entrada, '90', 'texto', 'outro') from veska_pcp.lote_entrada "
+       "where id_lote_entrada = 90",
+       {{"texto"}}},
+      {"select decode(id_lote_entrada, 1, 10, '20') + 1 from veska_pcp.lote_entrada where id_lote_entrada = "
+       "2",
+       {{"21"}}},
+      {"select decode(id_lote_entrada, 1, 'um', 2) from veska_pcp.lote_entrada where id_lote_entrada = 2",
+       {{"2"}}},
+      {"select nvl(codigo_sif, 0) from veska_pcp.lote_entrada where id_lote_entrada = 91", {{"0"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Query(S(), c.sql), c.rows) << c.sql;
+  EXPECT_EQ(Outcome(S(), "update veska_pcp.lote_entrada set peso = 2 where id_lote_entrada = 'x'"),
+            "ORA-01722: invalid number");
+  EXPECT_EQ(Outcome(S(), "select nvl(peso, 'x') from veska_pcp.lote_entrada"), "ORA-01722: invalid number");
+  EXPECT_EQ(Outcome(S(), "select decode(id_lote_entrada, 1, 10, 'x') from veska_pcp.lote_entrada"),
+            "ORA-01722: invalid number");
+  S().Execute("insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) values (92, 'SIF-A')");
+  EXPECT_EQ(Outcome(S(), "select id_lote_entrada from veska_pcp.lote_entrada where codigo_sif = 1234"),
+            "ORA-01722: invalid number");
+  EXPECT_EQ(Outcome(S(), "delete from veska_pcp.lote_entrada where codigo_sif in (1, 2)"),
+            "ORA-01722: invalid number");
+}
+
 }  // namespace
 }  // namespace dialect_test
