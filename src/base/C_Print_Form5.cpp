@@ -1,7 +1,6 @@
 #include "base/C_Print_Form5.h"
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +18,7 @@
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
 #include "forms/Guard.h"
+#include "forms/core/OutputFile.h"
 #include "forms/core/SysUtils.h"
 #include "report/Printing.h"
 #include "report/Workbook.h"
@@ -195,6 +195,8 @@ void TF_Print_Form5::exportar_excel2(db::TDataSet& Q_Registro, const std::string
 
 void TF_Print_Form5::exportar_excel_filtro_fields(db::TDataSet& Q_Registro, const std::string& pFields,
                                                   const std::string& caminho) {
+  // A path the output-file rule refuses is named, not taken for a missing spreadsheet program.
+  forms::CheckOutputFile(caminho);
   try {
     WriteWorkbook(Q_Registro, caminho, pFields);
     if (forms::Application::MessageBox("Exportação concluída! \r\nDeseja visualizar a planilha?",
@@ -213,6 +215,7 @@ void TF_Print_Form5::exportar_excel_filtro_fields(db::TDataSet& Q_Registro, cons
 void TF_Print_Form5::exportar_csv_filtro_fields(db::TDataSet& DataSet, const std::string& caminho,
                                                 const std::string& pJsonArrayStr) {
   try {
+    forms::CheckOutputFile(caminho);
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(pJsonArrayStr), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isArray())
@@ -241,18 +244,14 @@ void TF_Print_Form5::exportar_csv_filtro_fields(db::TDataSet& DataSet, const std
       }
       out += "\r\n";
     }
-    QFile file(QString::fromStdString(caminho));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      throw forms::Exception("Cannot create file \"" + caminho + "\". " + file.errorString().toStdString());
-    if (file.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()) ||
-        !file.flush())
-      throw forms::Exception(file.errorString().toStdString());
+    forms::WriteOutputFile(caminho, out);
   } catch (const std::exception& e) {
     throw forms::Exception("Erro ao Gerar Arquivo!\r" + std::string(e.what()));
   }
 }
 
 void TF_Print_Form5::exportar_pdf(report::Report& ppRelatorio, const std::string& caminho) {
+  forms::CheckOutputFile(caminho);  // a link, a pipe, a device... is refused before the question
   if (!MayOverwrite(caminho)) return;
   ppRelatorio.Device = report::DeviceType::PdfFile;
   ppRelatorio.FileName = caminho;
@@ -269,6 +268,7 @@ void TF_Print_Form5::exportar_excel(db::TDataSet& Q_Registro, const std::string&
     throw forms::Exception("Erro ao Gerar Arquivo!\rNúmero de colunas (" + std::to_string(columns) +
                            ") maior que o número de campos da consulta (" +
                            std::to_string(Q_Registro.FieldCount()) + ").");
+  forms::CheckOutputFile(caminho);
   if (!MayOverwrite(caminho)) return;
   {
     forms::HourglassCursor wait;

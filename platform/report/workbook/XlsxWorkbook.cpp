@@ -1,15 +1,34 @@
 // The workbook writer over libxlsxwriter, a module of its own (see report/Workbook.h).
+#include <stdlib.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "forms/core/Exception.h"
+#include "forms/core/OutputFile.h"
 #include "report/Workbook.h"
 
 namespace {
 
+// The workbook is made in a folder of its own (owner-only, in the system's temporary folder) and
+// then written at the path named by the rule of every output file (forms/core/OutputFile.h): what
+// stands there and is no regular file is refused before anything is made.
 class XlsxWorkbook : public report::Workbook {
  public:
-  XlsxWorkbook(const std::string& path, const std::string& sheetName) : book_(workbook_new(path.c_str())) {
-    if (!book_) throw forms::Exception("Cannot create file \"" + path + "\"");
+  XlsxWorkbook(const std::string& path, const std::string& sheetName) : path_(path) {
+    forms::CheckOutputFile(path);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kb-planilha.XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw forms::Exception("Cannot create file \"" + path + "\"");
+    folder_ = pattern;
+    made_ = folder_ + "/planilha.xlsx";
+    book_ = workbook_new(made_.c_str());
+    if (!book_) {
+      Discard();
+      throw forms::Exception("Cannot create file \"" + path + "\"");
+    }
     sheet_ = workbook_add_worksheet(book_, sheetName.c_str());
     workbook_add_worksheet(book_, nullptr);
     date_ = Format("dd/mm/yyyy");
@@ -18,6 +37,7 @@ class XlsxWorkbook : public report::Workbook {
   }
   ~XlsxWorkbook() override {
     if (book_) workbook_close(book_);
+    Discard();
   }
   XlsxWorkbook(const XlsxWorkbook&) = delete;
   XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
@@ -42,6 +62,11 @@ class XlsxWorkbook : public report::Workbook {
     book_ = nullptr;
     const lxw_error error = workbook_close(book);
     if (error != LXW_NO_ERROR) throw forms::Exception(lxw_strerror(error));
+    std::ifstream in(made_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) throw forms::Exception("Cannot create file \"" + path_ + "\"");
+    forms::WriteOutputFile(path_, bytes.str());
   }
 
  private:
@@ -55,7 +80,14 @@ class XlsxWorkbook : public report::Workbook {
   static void Check(lxw_error error) {
     if (error != LXW_NO_ERROR) throw forms::Exception(lxw_strerror(error));
   }
-  lxw_workbook* book_;
+  void Discard() {
+    if (folder_.empty()) return;
+    ::unlink(made_.c_str());
+    ::rmdir(folder_.c_str());
+    folder_.clear();
+  }
+  std::string path_, folder_, made_;
+  lxw_workbook* book_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
   lxw_format* date_ = nullptr;
   lxw_format* dateTime_ = nullptr;

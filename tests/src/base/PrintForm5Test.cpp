@@ -1,13 +1,18 @@
 // The report window base: guarded clicks, the preview window, the export dialog and the
 // exports to spreadsheet, CSV and PDF.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +26,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Form.h"
 #include "report/DataSetSource.h"
+#include "support/MessageOf.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -287,6 +293,52 @@ TEST_F(PrintForm5Test, WorkbookOfTheSpreadsheetProgramAndOpeningFailure) {
           "softwares estão instalado!",
           ".:: Advertência ::.", forms::IDOK, forms::mtWarning));
   form.AbreArquivoPlanilha(xlsx);
+}
+
+// Every export follows the rule of output files: a link, a pipe no one reads or a folder at the
+// path is refused by name before the question to replace it and before anything is made; what
+// the path names is left as it was, and no file is left beside it.
+TEST_F(PrintForm5Test, ExportsRefuseWhatIsNoRegularFile) {
+  TF_Print_Form5 form;
+  auto r = Report();
+  const std::string alvo = Path("alvo.txt");
+  {
+    QFile f(QString::fromStdString(alvo));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("alvo");
+  }
+  ASSERT_EQ(::symlink(alvo.c_str(), Path("link.out").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Path("fila.out").c_str(), 0600), 0);
+  ASSERT_TRUE(QDir().mkdir(QString::fromStdString(Path("pasta.out"))));
+  const QStringList before =
+      QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+  struct Export {
+    const char* name;
+    std::function<void(const std::string&)> run;
+    const char* prefix;  // of the message
+  };
+  const Export exports[] = {
+      {"pdf", [&](const std::string& p) { form.exportar_pdf(*r, p); }, ""},
+      {"excel", [&](const std::string& p) { form.exportar_excel(*query, p, 2); }, ""},
+      {"excel2", [&](const std::string& p) { form.exportar_excel2(*query, p); }, ""},
+      {"csv",
+       [&](const std::string& p) {
+         form.exportar_csv_filtro_fields(*query, p, R"([{"campo":"NOME","descricao":"Nome"}])");
+       },
+       "Erro ao Gerar Arquivo!\r"},
+  };
+  const std::pair<const char*, const char*> paths[] = {
+      {"link.out", "é um link simbólico"}, {"fila.out", "é um pipe (FIFO)"}, {"pasta.out", "é uma pasta"}};
+  for (const Export& e : exports)
+    for (const auto& [name, why] : paths) {
+      SCOPED_TRACE(std::string(e.name) + " " + name);
+      query->First();
+      EXPECT_EQ(MessageOf([&] { e.run(Path(name)); }),
+                std::string(e.prefix) + "Não foi possível gravar o arquivo " + Path(name) + ": " + why);
+    }
+  EXPECT_EQ(Read(alvo), "alvo");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("link.out"))).isSymLink());
 }
 
 TEST_F(PrintForm5Test, ExportDialogChecksThePathAndAddsThePdfExtension) {
