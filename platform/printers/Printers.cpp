@@ -155,13 +155,26 @@ std::string CupsServer() {
   return Config().Value("Settings", "CupsServer").value_or("");
 }
 
-std::chrono::milliseconds WriteTimeout() {
-  constexpr long kDefault = 30;
-  const std::string text = forms::Trim(Config().Value("Settings", "WriteTimeout").value_or(""));
+namespace {
+
+// A number of seconds of the [Settings] section, from 1 to `max`; the default when missing or
+// not such a number.
+std::chrono::seconds Seconds(const char* key, long byDefault, long max) {
+  const std::string text = forms::Trim(Config().Value("Settings", key).value_or(""));
   char* end = nullptr;
-  const long seconds = text.empty() ? kDefault : std::strtol(text.c_str(), &end, 10);
-  const bool valid = text.empty() || (end && *end == '\0' && seconds >= 1 && seconds <= 3600);
-  return std::chrono::seconds(valid ? seconds : kDefault);
+  const long seconds = text.empty() ? byDefault : std::strtol(text.c_str(), &end, 10);
+  const bool valid = text.empty() || (end && *end == '\0' && seconds >= 1 && seconds <= max);
+  return std::chrono::seconds(valid ? seconds : byDefault);
+}
+
+}  // namespace
+
+std::chrono::milliseconds WriteTimeout() {
+  return Seconds("WriteTimeout", 30, 3600);
+}
+
+std::chrono::milliseconds StopLimit() {
+  return std::max<std::chrono::milliseconds>(Seconds("StopLimit", 600, 86400), WriteTimeout());
 }
 
 std::optional<Target> Resolve(const std::string& given) {

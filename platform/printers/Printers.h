@@ -11,6 +11,8 @@
 //   CupsServer=/run/cups/cups.sock    ; or host[:port]; libcups' own default when missing
 //   DefaultPrinter=ZEBRA              ; else the CUPS default destination
 //   WriteTimeout=30                   ; seconds a device or TCP printer may take no data (1 to 3600)
+//                                     ; before it counts as stopped
+//   StopLimit=600                     ; seconds a stopped printer is waited for (1 to 86400)
 //   [Ports]                           ; port names: resolved, not listed as printers
 //   LPT1=/dev/usb/lp0                 ; a device (or device:/dev/usb/lp0); it must exist
 //   COM1=tcp:192.168.0.20             ; a TCP printer, port 9100 unless given (tcp:host:port)
@@ -74,5 +76,10 @@ std::string CupsServer();
 // How long a write to a device or TCP printer may wait for the printer to take data before it
 // fails with ETIMEDOUT (the configuration's WriteTimeout, 30 s when missing or out of range).
 std::chrono::milliseconds WriteTimeout();
+
+// How long a document waits for a printer that stopped taking data (a paper or ribbon change)
+// before it fails with ETIMEDOUT (the configuration's StopLimit, 600 s when missing or out of
+// range; never less than the write time-out).
+std::chrono::milliseconds StopLimit();
 
 }  // namespace printers

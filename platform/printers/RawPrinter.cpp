@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -246,6 +247,66 @@ bool WaitTaken(int fd, bool device, bool queue, bool socket, std::chrono::millis
   return true;
 }
 
+// Targets that stopped taking data (for the write time-out), since when, under the name the
+// stop was met with; the observer hears of each stop once and of its end once.
+struct Stops {
+  std::mutex mutex;
+  std::map<std::string, std::pair<Clock::time_point, std::string>> since;
+  StopObserver observer;
+};
+Stops& StopRegistry() {
+  static auto* stops = new Stops;  // a background sender may still run while the process ends
+  return *stops;
+}
+
+// The target took no data for the write time-out: it is stopped (since it last took data, unless
+// it already was). True while the documents waiting for it may still wait (StopLimit since the
+// stop began).
+bool WaitStopped(const std::string& key, const std::string& name) {
+  Stops& s = StopRegistry();
+  StopObserver observer;
+  Clock::time_point since;
+  {
+    std::lock_guard lock(s.mutex);
+    auto it = s.since.find(key);
+    if (it == s.since.end()) {
+      it = s.since.emplace(key, std::make_pair(Clock::now() - WriteTimeout(), name)).first;
+      observer = s.observer;
+    }
+    since = it->second.first;
+  }
+  if (observer) observer(name, true);
+  return Clock::now() - since < StopLimit();
+}
+
+// The target took data (or, `told` false, failed for good): a stop it was in is over.
+void TookData(const std::string& key, bool told = true) {
+  Stops& s = StopRegistry();
+  StopObserver observer;
+  std::string name;
+  {
+    std::lock_guard lock(s.mutex);
+    const auto it = s.since.find(key);
+    if (it == s.since.end()) return;
+    name = it->second.second;
+    s.since.erase(it);
+    if (told) observer = s.observer;
+  }
+  if (observer) observer(name, false);
+}
+
+// How long the next wait may see no progress: the write time-out, and while the target is
+// stopped no longer than what is left of its stop limit (at least a moment, to see it end).
+std::chrono::milliseconds Patience(const std::string& key) {
+  Stops& s = StopRegistry();
+  std::lock_guard lock(s.mutex);
+  const auto it = s.since.find(key);
+  if (it == s.since.end()) return WriteTimeout();
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(StopLimit() - (Clock::now() - it->second.first));
+  return std::clamp(left, std::chrono::milliseconds(1), WriteTimeout());
+}
+
 // A TCP printer that acknowledged every byte may still lose the document (its head opened, its
 // media ran out with a reset, its power went): only its orderly close after ours says it kept it.
 // The sending side is shut and the printer's answer awaited: its close (true), its reset (false,
@@ -296,7 +357,8 @@ void Complete(int fd, std::string rest, bool device, bool queue, bool socket, st
     if (ok && (device || queue))
       while (!WaitTaken(fd, device, queue, socket, day, false) && errno == ETIMEDOUT) {
       }
-    if (ok && socket) PeerKept(fd, WriteTimeout(), false);
+    if (ok && socket) ok = PeerKept(fd, WriteTimeout(), false);
+    TookData(key, ok);
     ::close(fd);
     Pending& p = PendingRegistry();
     {
@@ -350,7 +412,7 @@ bool RawPrinter::FailStalled(int code) {
   if (code == ETIME)
     return Fail(ETIME, "the printer " + name_ + " did not confirm the document within " +
                            Seconds(WriteTimeout()) + " s");
-  return Fail(ETIMEDOUT, "the printer " + name_ + " took no data for " + Seconds(WriteTimeout()) + " s");
+  return Fail(ETIMEDOUT, "the printer " + name_ + " took no data for " + Seconds(StopLimit()) + " s");
 }
 
 bool RawPrinter::Open(const std::string& name) {
@@ -421,7 +483,7 @@ bool RawPrinter::LockTarget() {
     const auto since = Clock::now() - t_lastRelease.at;
     if (since < kTurn) std::this_thread::sleep_for(kTurn - since);
   }
-  const auto limit = WriteTimeout() * 2;
+  const auto limit = StopLimit() + WriteTimeout() * 2;
   const auto start = Clock::now();
   while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -499,10 +561,17 @@ bool RawPrinter::Write(const std::string& bytes) {
   if (fd_ < 0) return Fail(EBADF, "the printer " + name_ + " is no longer open");
   const bool socket = target_.kind == TargetKind::Tcp;
   size_t done = 0;
-  const bool all = WriteAll(fd_, bytes, socket, WriteTimeout(), true, done);
-  const int code = errno;
-  if (done > 0) wrote_ = true;
-  if (all) return true;
+  int code = 0;
+  for (;;) {
+    const size_t before = done;
+    const bool all = WriteAll(fd_, bytes, socket, Patience(key_), true, done);
+    code = errno;
+    if (done > 0) wrote_ = true;
+    if (done > before) TookData(key_);
+    if (all) return true;
+    // A printer that stopped (a paper or ribbon change) is waited for, up to the stop limit.
+    if (code != ETIMEDOUT || !WaitStopped(key_, name_)) break;
+  }
   if (socket && (code == ECONNRESET || code == EPIPE)) return FailStalled(code);
   if (code != ETIMEDOUT && code != ECANCELED) return FailErrno("cannot send to " + name_);
   // Never cut: what the printer did not take yet goes once it takes data again (it may already
@@ -526,8 +595,15 @@ bool RawPrinter::EndDocument() {
   if (fd_ < 0) return Fail(EBADF, "the printer " + name_ + " is no longer open");
   const bool socket = target_.kind == TargetKind::Tcp;
   if (device_ || terminal_ || socket) {
-    if (!WaitTaken(fd_, device_, terminal_ || socket, socket, WriteTimeout(), true)) {
-      const int code = errno;
+    bool taken = false;
+    int code = 0;
+    for (;;) {
+      taken = WaitTaken(fd_, device_, terminal_ || socket, socket, Patience(key_), true);
+      code = errno;
+      if (taken) TookData(key_);
+      if (taken || code != ETIMEDOUT || !WaitStopped(key_, name_)) break;
+    }
+    if (!taken) {
       if (socket && (code == ECONNRESET || code == EPIPE)) return FailStalled(code);
       if (code != ETIMEDOUT && code != ECANCELED) return FailErrno("cannot send to " + name_);
       // A device keeps the descriptor until it drained (closing it now would drop what it holds);
@@ -609,6 +685,20 @@ bool WaitPendingDocuments(std::chrono::milliseconds timeout) {
   Pending& p = PendingRegistry();
   std::unique_lock lock(p.mutex);
   return p.done.wait_for(lock, timeout, [&] { return p.keys.empty(); });
+}
+
+void SetStopObserver(StopObserver observer) {
+  Stops& s = StopRegistry();
+  std::lock_guard lock(s.mutex);
+  s.observer = std::move(observer);
+}
+
+bool Stopped(const std::string& name) {
+  Stops& s = StopRegistry();
+  std::lock_guard lock(s.mutex);
+  for (const auto& [key, stop] : s.since)
+    if (stop.second == name) return true;
+  return false;
 }
 
 void SetDeviceReports(DeviceReports reports) {

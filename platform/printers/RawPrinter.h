@@ -14,9 +14,9 @@
 // printer that resets instead, or does not close within the write time-out, may have lost the
 // document: ECONNRESET, ETIME); a CUPS job was accepted. A document to a device or file holds an exclusive
 // lock on it (across threads and processes) from StartDocument to EndDocument, so that two writers' bytes
-// never mix. When a device or TCP printer stops taking data in the middle of a document (the write
-// time-out, or the thread's cancel flag), the rest of the document still goes, in the background,
-// holding the device, as soon as the printer takes data again: no document is ever cut or has
+// never mix. When a device or TCP printer stops taking data in the middle of a document for longer
+// than the stop limit (below), or the thread's cancel flag is raised, the rest of the document still goes, in
+// the background, holding the device, as soon as the printer takes data again: no document is ever cut or has
 // another's bytes after its start. Until then, other documents to that target fail at once in
 // this process (EBUSY) and wait for the lock in others.
 #include <atomic>
@@ -95,6 +95,18 @@ class CancelScope {
  private:
   const std::atomic<bool>* previous_;
 };
+
+// A printer that takes no data for the write time-out has stopped (a paper or ribbon change, a
+// cover opened): the document waits for it, and the documents after it wait their turn, up to the
+// stop limit (printers::StopLimit) counted from the start of the stop; what the printer does not
+// take by then fails with ETIMEDOUT and goes on in the background as above. The observer hears,
+// on the writer's thread, of each stop once (stopped true, with the printer or port name the
+// document was opened with) and once of its end (the printer took data again); it must not
+// block. Nothing else of a stop reaches the writer.
+using StopObserver = std::function<void(const std::string& name, bool stopped)>;
+void SetStopObserver(StopObserver observer);
+// Whether the printer of that name is in a stop now.
+bool Stopped(const std::string& name);
 
 // Documents of this process whose rest is still being sent (or drained) in the background.
 int PendingDocuments();

@@ -105,6 +105,8 @@ void LibraryLoad(const std::string& hostFolder) {
   for (const auto& o : kLibraryObjects) o.create();
   // The reception list's detail windows, which the list knows only through their factory.
   InstalaJanelasRecepcao();
+  // A printer that stops taking data is told once, and its return once.
+  InstalaAvisosImpressora();
   forms::FormatSettings().ShortDateFormat = "dd/mm/yyyy";
   g_loaded = true;
 }
@@ -141,6 +143,7 @@ void LibraryExit() {
   // The outcomes of notifications this station could not write yet (a busy database): written
   // now, or the operator is told what is still owed.
   recepcao::GravaNotificacoesDevidasAoSair();
+  RemoveAvisosImpressora();
   g_modelessWindows.clear();
   // The handler DBSync installed goes with the error window (and with the library's code).
   forms::Application::Instance().SetOnException(nullptr);

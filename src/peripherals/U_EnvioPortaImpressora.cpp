@@ -20,9 +20,12 @@ bool ImpressoraParada(int codigo) {
 std::string TextoFalhaImpressora(const std::string& porta, int codigo) {
   const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(printers::WriteTimeout()).count();
   switch (codigo) {
-    case ETIMEDOUT:
-      return "A impressora da porta " + porta + " não recebeu dados em " + std::to_string(segundos) +
+    case ETIMEDOUT: {
+      // It stopped for longer than it is waited for.
+      const auto limite = std::chrono::duration_cast<std::chrono::seconds>(printers::StopLimit()).count();
+      return "A impressora da porta " + porta + " não recebeu dados em " + std::to_string(limite) +
              " segundo(s).";
+    }
     case EBUSY:
       return "A impressora da porta " + porta + " está ocupada: ainda não recebeu todo o envio anterior.";
     case ECONNRESET:

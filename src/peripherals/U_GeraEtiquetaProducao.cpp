@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <list>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "base/U_MensagemPadrao.h"
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
+#include "forms/Application.h"
 #include "forms/Thread.h"
 #include "forms/core/Encoding.h"
 #include "forms/core/Exception.h"
@@ -32,38 +36,67 @@
 // The label lock and the live batches
 
 void TFixCriticalSection::Acquire() {
-  if (qApp && forms::IsGuiThread()) {
-    // A batch holding the lock may be waiting for the GUI thread to show a message.
-    while (!mutex_.try_lock()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return;
-  }
-  mutex_.lock();
+  static const std::atomic<bool> nunca{false};
+  AcquireUnless(nunca);
 }
 
 bool TFixCriticalSection::AcquireUnless(const std::atomic<bool>& parar) {
-  const bool gui = qApp && forms::IsGuiThread();
-  while (!parar) {
-    if (!gui) {
-      if (mutex_.try_lock_for(std::chrono::milliseconds(20))) return true;
-      continue;
-    }
-    // As Acquire: a batch holding the lock may be waiting for the GUI thread.
-    if (mutex_.try_lock()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return AcquireReserved(Reserve(), parar);
+}
+
+unsigned long long TFixCriticalSection::Reserve() {
+  std::lock_guard lock(mutex_);
+  const unsigned long long turno = ++proximo_;
+  fila_.push_back(turno);
+  return turno;
+}
+
+void TFixCriticalSection::Withdraw(unsigned long long turno) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find(fila_.begin(), fila_.end(), turno);
+    if (it != fila_.end()) fila_.erase(it);
   }
-  return false;
+  livre_.notify_all();
+}
+
+bool TFixCriticalSection::AcquireReserved(unsigned long long turno, const std::atomic<bool>& parar) {
+  const bool gui = qApp && forms::IsGuiThread();
+  std::unique_lock lock(mutex_);
+  while (preso_ || fila_.empty() || fila_.front() != turno) {
+    if (parar) {
+      lock.unlock();
+      Withdraw(turno);
+      return false;
+    }
+    if (gui) {
+      // A batch holding the lock may be waiting for the GUI thread to show a message.
+      lock.unlock();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      lock.lock();
+      livre_.wait_for(lock, std::chrono::milliseconds(2));
+    } else {
+      livre_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+  }
+  fila_.pop_front();
+  preso_ = true;
+  return true;
 }
 
 void TFixCriticalSection::Release() {
-  mutex_.unlock();
+  {
+    std::lock_guard lock(mutex_);
+    preso_ = false;
+  }
+  livre_.notify_all();
 }
 
 bool TFixCriticalSection::TryEnter() {
-  return mutex_.try_lock();
+  std::lock_guard lock(mutex_);
+  if (preso_ || !fila_.empty()) return false;
+  preso_ = true;
+  return true;
 }
 
 namespace {
@@ -244,6 +277,94 @@ TSaidaLotesEtiqueta EncerrarLotesEtiqueta(std::chrono::milliseconds espera,
 }
 
 // ---------------------------------------------------------------------------------------------
+// The notices of a stopped printer
+
+namespace {
+
+// The notices are posted to the GUI thread through this object, which goes with the library's
+// exit (taking any notice not shown yet with it); the writers' threads reach it under its mutex.
+struct Avisos {
+  std::mutex mutex;
+  QObject* contexto = nullptr;
+};
+Avisos& RegistroAvisos() {
+  static auto* avisos = new Avisos;  // a background sender may report after the exit
+  return *avisos;
+}
+
+// The open notice of each port (GUI thread only).
+std::map<std::string, QPointer<TF_MensagemPadrao>>& AvisosAbertos() {
+  static auto* abertos = new std::map<std::string, QPointer<TF_MensagemPadrao>>;
+  return *abertos;
+}
+
+void MostraAviso(const std::string& porta, bool parada) {
+  auto& abertos = AvisosAbertos();
+  if (const auto it = abertos.find(porta); it != abertos.end() && it->second) it->second->close();
+  auto* janela = new TF_MensagemPadrao(forms::Application::Instance().Owner());
+  janela->setObjectName(parada ? QStringLiteral("F_AvisoImpressoraParada")
+                               : QStringLiteral("F_AvisoImpressoraVoltou"));
+  janela->setAttribute(Qt::WA_DeleteOnClose);
+  // The operator goes on weighing: the notice takes no focus from the window being used.
+  janela->setAttribute(Qt::WA_ShowWithoutActivating);
+  janela->setWindowModality(Qt::NonModal);
+  QFont fonte = janela->lblMsg->font();
+  fonte.setPointSize(16);
+  janela->lblMsg->setFont(fonte);
+  janela->lblMsg->setText(
+      QString::fromStdString(parada ? TextoImpressoraParada(porta) : TextoImpressoraVoltou(porta)));
+  janela->DisparaSomErro = parada;
+  janela->btnSim->hide();
+  janela->btnNao->hide();
+  QObject::connect(janela->btnOk, &QPushButton::clicked, janela, &QWidget::close);
+  AjustaJanelaAoTexto(janela, janela->lblMsg);
+  janela->show();
+  abertos[porta] = janela;
+}
+
+}  // namespace
+
+std::string TextoImpressoraParada(const std::string& porta) {
+  return "A impressora da porta " + porta +
+         " parou de receber dados (papel, fita ou tampa aberta?). As etiquetas das caixas ficam na fila e "
+         "serão impressas em ordem quando ela voltar; a pesagem pode continuar.";
+}
+
+std::string TextoImpressoraVoltou(const std::string& porta) {
+  return "A impressora da porta " + porta +
+         " voltou a receber dados: as etiquetas da fila estão sendo impressas.";
+}
+
+void InstalaAvisosImpressora() {
+  Avisos& a = RegistroAvisos();
+  {
+    std::lock_guard lock(a.mutex);
+    if (!a.contexto) a.contexto = new QObject;
+  }
+  printers::SetStopObserver([](const std::string& porta, bool parada) {
+    Avisos& a = RegistroAvisos();
+    std::lock_guard lock(a.mutex);
+    if (a.contexto)
+      QMetaObject::invokeMethod(
+          a.contexto, [porta, parada] { MostraAviso(porta, parada); }, Qt::QueuedConnection);
+  });
+}
+
+void RemoveAvisosImpressora() {
+  printers::SetStopObserver(nullptr);
+  QObject* contexto = nullptr;
+  {
+    Avisos& a = RegistroAvisos();
+    std::lock_guard lock(a.mutex);
+    std::swap(contexto, a.contexto);
+  }
+  delete contexto;
+  for (auto& [porta, janela] : AvisosAbertos())
+    if (janela) delete janela.data();
+  AvisosAbertos().clear();
+}
+
+// ---------------------------------------------------------------------------------------------
 // The batch
 
 TGeraEtiquetaTesteira::TGeraEtiquetaTesteira(const TEtiqueta& etq) : etiqueta(etq) {
@@ -258,6 +379,8 @@ std::unique_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::NovoLocal(const TE
 TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool /*etqInterna*/) {
   ColheTerminados();
   auto* lote = new TGeraEtiquetaTesteira(etq);
+  // Port batches take the label lock in the order they were started.
+  if (!etq.usaSpoolImpressora) lote->turno_ = SecaoCriticaEtiqueta.Reserve();
   auto vivo = std::make_shared<LoteVivo>();
   vivo->lote = lote;
   vivo->descricao = "Porta " + etq.portaImpressora + ", layout " + Id(etq.idLayoutImpressao) + ", caixa " +
@@ -327,7 +450,8 @@ void TGeraEtiquetaTesteira::Execute() {
   const printers::CancelScope cancelavel(&cancelado);
   const bool travou = !etiqueta.usaSpoolImpressora;
   if (etiqueta.qtdEtiquetas <= 0) etiqueta.qtdEtiquetas = 1;
-  if (travou && !SecaoCriticaEtiqueta.AcquireUnless(cancelado)) {
+  if (travou &&
+      !SecaoCriticaEtiqueta.AcquireReserved(turno_ ? turno_ : SecaoCriticaEtiqueta.Reserve(), cancelado)) {
     // Stopped by the library's exit while waiting for the other port batches.
     terminouComErro = true;
     return;

@@ -18,6 +18,8 @@
 // printer (EncerrarLotesEtiqueta); it tells the operator once how many labels were not printed.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -72,18 +74,29 @@ struct TEtiqueta {
   std::function<void()> aoEnviar;
 };
 
-// The label lock: a plain mutex. On the GUI thread Acquire keeps processing events while it
-// waits, so that a batch holding the lock can still show its messages.
+// The label lock, taken in turn: whoever asked first gets it first, so port batches queued behind
+// a printer that stopped print in the order their boxes were weighed. A place in the queue may be
+// reserved before the wait (CriarEtq reserves it on the caller's thread, when the batch is
+// started). On the GUI thread Acquire keeps processing events while it waits, so that a batch
+// holding the lock can still show its messages.
 class TFixCriticalSection {
  public:
   void Acquire();
   // Acquire, given up (false) as soon as `parar` is true.
   bool AcquireUnless(const std::atomic<bool>& parar);
+  // A place in the queue, then the wait for it (given up as AcquireUnless) or its withdrawal.
+  unsigned long long Reserve();
+  bool AcquireReserved(unsigned long long turno, const std::atomic<bool>& parar);
+  void Withdraw(unsigned long long turno);
   void Release();
   bool TryEnter();
 
  private:
-  std::timed_mutex mutex_;
+  std::mutex mutex_;
+  std::condition_variable livre_;
+  bool preso_ = false;
+  unsigned long long proximo_ = 0;
+  std::deque<unsigned long long> fila_;
   [[maybe_unused]] unsigned char FDummy[96] = {};
 };
 
@@ -134,6 +147,8 @@ class TGeraEtiquetaTesteira {
   static std::unique_ptr<TGeraEtiquetaTesteira> NovoLocal(const TEtiqueta& etq);
 
  private:
+  // The batch's place in the label lock's queue, reserved when it was started (0: none yet).
+  unsigned long long turno_ = 0;
   friend TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool etqInterna);
   explicit TGeraEtiquetaTesteira(const TEtiqueta& etq);
 };
@@ -165,6 +180,17 @@ TSaidaLotesEtiqueta EncerrarLotesEtiqueta(std::chrono::milliseconds espera, std:
 // How long the library's exit lets live batches go on (10 s); tests may change it.
 std::chrono::milliseconds EsperaSaidaLotes();
 void SetEsperaSaidaLotes(std::chrono::milliseconds espera);
+
+// The notices of a printer that stopped taking data and of its return: while the library is
+// loaded, the operator sees one window (non-modal, on top, with the error sound) when a port's
+// printer stops, which says that the labels wait in line and print in order once it takes data
+// again, and one (non-modal) when it does; weighing goes on meanwhile. Installed at the library's
+// load, removed (its open notices closed) at its exit.
+void InstalaAvisosImpressora();
+void RemoveAvisosImpressora();
+// The texts of those notices.
+std::string TextoImpressoraParada(const std::string& porta);
+std::string TextoImpressoraVoltou(const std::string& porta);
 
 // The pause after each label (800 ms); tests may shorten it.
 std::chrono::milliseconds PausaEtiqueta();

@@ -97,7 +97,7 @@ class DeviceOutput : public ::testing::Test {
     slave_ = ptsname(master_);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     fs::create_symlink(slave_, dir_ / "ttyLink");
-    WriteConfig("WriteTimeout=1\n");
+    WriteConfig("WriteTimeout=1\nStopLimit=1\n");
   }
   void TearDown() override {
     printers::SetDeviceReports({});
@@ -305,7 +305,8 @@ TEST(TcpOutput, APrinterThatStopsReadingGetsTheRestOfItsDocument) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
   std::ofstream(dir / "printers.ini")
-      << "[Settings]\nWriteTimeout=1\n[Ports]\nCOM1=tcp:127.0.0.1:" << ntohs(addr.sin_port) << "\n";
+      << "[Settings]\nWriteTimeout=1\nStopLimit=1\n[Ports]\nCOM1=tcp:127.0.0.1:" << ntohs(addr.sin_port)
+      << "\n";
   printers::SetConfigPath((dir / "printers.ini").string());
   const std::string doc = Document("A", 8 << 20, 'a');  // more than both ends' buffers
   EXPECT_EQ(SendDocument("COM1", doc), ETIMEDOUT);

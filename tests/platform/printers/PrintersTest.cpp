@@ -202,8 +202,8 @@ TEST_F(Printers, ADeviceThatStopsTakingDataTimesOut) {
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   const std::string slave = ptsname(master);
-  testsupport::PrivateCups::Write(dir_ / "printers.ini",
-                                  "[Settings]\nWriteTimeout=1\n[Ports]\nCOM5=device:" + slave + "\n");
+  testsupport::PrivateCups::Write(
+      dir_ / "printers.ini", "[Settings]\nWriteTimeout=1\nStopLimit=1\n[Ports]\nCOM5=device:" + slave + "\n");
   {
     printers::RawPrinter p;
     ASSERT_TRUE(p.Open("COM5")) << p.ErrorText();

@@ -305,7 +305,7 @@ TEST_F(GraficosTest, RefusedPortsFailEachFileAndLogNothing) {
 // that it waits (the wait cursor, the file's status), and says why each file failed in the plant's
 // language; the file it had started still reaches the printer whole once the printer reads.
 TEST_F(GraficosTest, APrinterThatTakesNoDataNeitherFreezesTheWindowNorSpeaksEnglish) {
-  settings_ = "WriteTimeout=1\n";
+  settings_ = "WriteTimeout=1\nStopLimit=1\n";
   WriteConfig();
   const std::string grande = "~DGR:LOGO.GRF," + std::string(1 << 20, 'F');  // more than the pty holds
   Exec("UPDATE VESKA_PCP.ARQUIVOS_GRF SET ARQUIVO = :a WHERE ID_ARQUIVOS_GRF = 11",

@@ -464,7 +464,7 @@ TEST_F(EtiquetaTest, FieldAndWideTextValuesReachThePrinterAsData) {
 // route that writes to the port; the label it had started reaches the printer whole once it reads
 // again, and then the next.
 TEST_F(EtiquetaTest, APrinterThatStopsTakingDataEndsTheBatch) {
-  settings_ = "WriteTimeout=1\n";
+  settings_ = "WriteTimeout=1\nStopLimit=1\n";
   WriteConfig();
   const std::string grande(1 << 20, 'X');  // more than the pseudo-terminals hold
   Exec(

@@ -51,7 +51,7 @@ class SaidaEtiquetaTest : public LabelsTest {
   // Writes to the printer give up after a second; layout 67 is a label of 1 MB, which a printer
   // that stopped never takes whole.
   void ImpressoraParada() {
-    settings_ = "WriteTimeout=1\n";
+    settings_ = "WriteTimeout=1\nStopLimit=1\n";
     WriteConfig();
     Exec(
         "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
@@ -115,7 +115,7 @@ class SaidaEtiquetaTest : public LabelsTest {
 TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndResumes) {
   for (const auto& [porta, fd] : {std::pair<std::string, int>{"COM3", ptyFd_}, {"COM4", master_}}) {
     SCOPED_TRACE(porta);
-    settings_ = "WriteTimeout=1\n";
+    settings_ = "WriteTimeout=1\nStopLimit=1\n";
     WriteConfig();
     messages_.clear();
     constexpr int kCaixas = 40;
@@ -192,7 +192,7 @@ TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndR
 // The batch's own record after a time-out: the label it was printing is not printed, however the
 // one before went, and what it owed stays owed.
 TEST_F(SaidaEtiquetaTest, AfterATimeOutTheBatchsRecordSaysNotPrinted) {
-  settings_ = "WriteTimeout=1\n";
+  settings_ = "WriteTimeout=1\nStopLimit=1\n";
   WriteConfig();
   // The first label is small, the second more than the pseudo-terminal holds.
   Exec(

@@ -9,7 +9,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -468,7 +470,7 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
   ASSERT_GE(outraPonta, 0);
   auto configura = [&](int segundos) {
     std::ofstream(dir.filePath("printers.ini").toStdString())
-        << "[Settings]\nWriteTimeout=" << segundos
+        << "[Settings]\nWriteTimeout=" << segundos << "\nStopLimit=" << segundos
         << "\nCupsServer=" << dir.filePath("no-cups.sock").toStdString()
         << "\n[Ports]\nCOM4=device:" << ptsname(master) << "\nCOM3=device:" << par.A() << "\n";
   };
@@ -744,6 +746,110 @@ TEST_F(GravacaoCaixaDemo, ALabelWhosePrinterDroppedTheConnectionStaysOwedAndIsTo
     impressora.terminate();
     EXPECT_TRUE(impressora.waitForFinished(60000));
   }
+}
+
+// The notices of a printer that stopped, as they show (non-modal windows, no loop of their own):
+// the text of each, by kind.
+class AvisosImpressora : public QObject {
+ public:
+  AvisosImpressora() { qApp->installEventFilter(this); }
+  ~AvisosImpressora() override { qApp->removeEventFilter(this); }
+  // The notices of the port given, of one kind.
+  size_t De(const std::string& porta, bool parada) const {
+    size_t n = 0;
+    for (const auto& t : parada ? paradas : voltas) n += t.find("porta " + porta + " ") != std::string::npos;
+    return n;
+  }
+  std::vector<std::string> paradas, voltas;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Show || !o->isWidgetType() || !static_cast<QWidget*>(o)->isWindow())
+      return false;
+    const QString nome = o->objectName();
+    if (nome != "F_AvisoImpressoraParada" && nome != "F_AvisoImpressoraVoltou") return false;
+    auto* rotulo = o->findChild<QLabel*>("lblMsg");
+    (nome == "F_AvisoImpressoraParada" ? paradas : voltas)
+        .push_back(rotulo ? rotulo->text().toStdString() : "");
+    return false;
+  }
+};
+
+// A paper change: the printer (the pseudo-terminal by its /dev/pts path, and the socat pair) stops
+// reading for longer than the write time-out while boxes go on being received, and then reads
+// again. The labels wait in line and arrive in the order of their boxes, each once and whole;
+// nothing is owed and no pop-up stops the operator: one notice (non-modal) says the printer
+// stopped, one says it is back. Only the stop's start is timed (a one-second write time-out); the
+// stop limit is far beyond the test, and while the printer reads again the time-out is long.
+TEST_F(GravacaoCaixaDemo, APaperChangeCostsOneNoticeAndNoBoxAndTheLabelsPrintInOrder) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  sim::PtyPair par(dir.path().toStdString(), "papA", "papB");
+  const int outraPonta = open(par.B().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(outraPonta, 0);
+  auto configura = [&](int segundos) {
+    std::ofstream(dir.filePath("printers.ini").toStdString())
+        << "[Settings]\nWriteTimeout=" << segundos
+        << "\nCupsServer=" << dir.filePath("no-cups.sock").toStdString()
+        << "\n[Ports]\nCOM4=device:" << ptsname(master) << "\nCOM3=device:" << par.A() << "\n";
+  };
+  const std::string grande(6000, 'X');
+  demo->Execute(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+      "CODIGO_EMPRESA) VALUES (9063, 'Caixa 6K', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, :t, 1)",
+      {{"t", db::Variant("^XA^FD<<CAIXA>>^FS^FX" + grande + "^XZ")}});
+  recepcao::TEtiquetaCaixaRecebida etiqueta;
+  recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(9063, "");
+  AvisosImpressora avisos;
+  int numero = 77900000;
+  for (const auto& [porta, fd] : {std::pair<std::string, int>{"COM4", master}, {"COM3", outraPonta}}) {
+    SCOPED_TRACE(porta);
+    configura(1);
+    cfg.porta = porta;
+    mensagens.clear();
+    std::vector<std::string> caixas;
+    auto recebe = [&](int quantas) {
+      for (int i = 0; i < quantas; ++i) {
+        caixas.push_back(std::to_string(++numero));
+        RecebeComEtiqueta(etiqueta, cfg, caixas.back());
+      }
+    };
+    // More labels than the printer's line holds: it stops taking them.
+    recebe(40);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (avisos.De(porta, true) == 0 && std::chrono::steady_clock::now() < limite) QTest::qWait(5);
+    ASSERT_EQ(avisos.De(porta, true), 1u) << "the operator is told that the printer stopped";
+    // The operator goes on receiving boxes while the printer is stopped.
+    recebe(8);
+    EXPECT_EQ(avisos.De(porta, true), 1u) << "once for the whole stop";
+    EXPECT_EQ(avisos.De(porta, false), 0u);
+    // The printer reads again.
+    configura(600);
+    const std::string lido = testsupport::ReadDeviceUntil(
+        fd,
+        [&](const std::string& d) {
+          return LotesEtiquetaAtivos() == 0 && printers::PendingDocuments() == 0 &&
+                 d.size() >= caixas.size() * ("^XA^FD^FS^FX^XZ\r\n" + grande + caixas.back()).size();
+        },
+        std::chrono::minutes(2), [] { QTest::qWait(2); });
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(60)));
+    std::string esperado;
+    for (const auto& c : caixas) esperado += "^XA^FD" + c + "^FS^FX" + grande + "^XZ\r\n";
+    size_t igual = 0;
+    while (igual < lido.size() && igual < esperado.size() && lido[igual] == esperado[igual]) ++igual;
+    EXPECT_EQ(lido.size(), esperado.size()) << "every label once, whole, in the order of its box";
+    EXPECT_EQ(igual, esperado.size()) << "first difference: " << lido.substr(igual, 40);
+    EXPECT_TRUE(Devidas({caixas.begin(), caixas.end()}).empty()) << "nothing owed";
+    EXPECT_TRUE(mensagens.empty()) << mensagens.size() << " pop-ups: " << mensagens.front();
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (avisos.De(porta, false) == 0 && std::chrono::steady_clock::now() < fim) QTest::qWait(5);
+    EXPECT_EQ(avisos.De(porta, false), 1u) << "and once that it is back";
+    EXPECT_EQ(avisos.De(porta, true), 1u);
+  }
+  close(outraPonta);
+  close(master);
 }
 
 }  // namespace
