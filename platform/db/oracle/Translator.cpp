@@ -2047,8 +2047,13 @@ std::vector<std::pair<size_t, size_t>> SelectItems(const Nodes& list, size_t& li
   return ItemsUntilFrom(list, s, listEnd);
 }
 
+// An item's last name is its alias when an expression ends before it: not after an operator or a
+// dot, and not NULL (the expression's own last word).
 bool HasAlias(const Nodes& list, size_t b, size_t e) {
-  return e - b >= 2 && IsName(list[e - 1]) && !IsKeyword(list[e - 1]) && !IsOp(list[e - 2], ".");
+  if (e - b < 2 || !IsName(list[e - 1]) || IsKeyword(list[e - 1]) || IsWord(list[e - 1], "NULL"))
+    return false;
+  const Node& before = list[e - 2];
+  return !(before.kind == Node::Leaf && before.tok.type == Tok::Op);
 }
 
 // Expression columns keep Oracle's names although their text changes in translation.
@@ -2075,8 +2080,11 @@ void NameExpressionColumns(Nodes& list, const std::vector<std::string>& headings
   }
 }
 
-// The headings of the expression columns without an alias ("" for plain columns and aliased ones).
-std::vector<std::string> ExpressionHeadings(const Nodes& list) {
+// The headings Oracle gives the columns without an alias: an expression's text, a column's name
+// in upper case when written without quotes ("" for a quoted name, *, ROWID and aliased items).
+// An alias written without quotes becomes the same alias quoted in upper case, as Oracle names
+// the column.
+std::vector<std::string> ExpressionHeadings(Nodes& list) {
   size_t end = 0;
   std::vector<std::string> out;
   for (auto [b, e] : SelectItems(list, end)) {
@@ -2086,6 +2094,21 @@ std::vector<std::string> ExpressionHeadings(const Nodes& list) {
     bool qualified = e - b == 3 && IsName(list[b]) && IsOp(list[b + 1], ".") &&
                      (IsName(list[b + 2]) || IsOp(list[b + 2], "*"));
     bool rowid = (e - b == 1 && IsWord(list[b], "ROWID")) || (qualified && IsWord(list[b + 2], "ROWID"));
+    // A name written with lower-case letters (SQLite would name the column as written).
+    auto lower = [](const Node& n) { return n.tok.type == Tok::Ident && !Same(n.tok.text, n.tok.upper); };
+    if ((plain || qualified) && !rowid && list[e - 1].kind == Node::Leaf && lower(list[e - 1])) {
+      out.push_back(list[e - 1].tok.upper.str());
+      continue;
+    }
+    if (HasAlias(list, b, e) && lower(list[e - 1])) {
+      Node& alias = list[e - 1];
+      const std::string upper = alias.tok.upper.str();
+      const TextRef pre = alias.tok.pre;
+      alias = MakeLeaf(QuoteText(upper, '"'), Tok::QuotedIdent, pre);
+      alias.tok.upper = upper;
+      out.emplace_back();
+      continue;
+    }
     if (plain || qualified || rowid || HasAlias(list, b, e) || e == b) {
       out.emplace_back();
       continue;
@@ -2713,6 +2736,17 @@ void FixColumnDefinitions(Nodes& list) {
   }
 }
 
+// Column names written without quotes in a table's definition are kept in upper case, as Oracle
+// keeps them (so that SELECT * names its columns as Oracle does).
+void UpperColumnNames(Nodes& defs) {
+  for (auto [b, e] : SplitTop(defs, 0, defs.size(), ",")) {
+    if (e == b) continue;
+    Node& n = defs[b];
+    if (n.kind != Node::Leaf || n.tok.type != Tok::Ident || IsKeyword(n) || IsWord(n, "FOREIGN")) continue;
+    n.tok.text = n.tok.upper;
+  }
+}
+
 double NumberAfter(const Nodes& list, size_t& i) {
   bool neg = false;
   if (i < list.size() && IsOp(list[i], "-")) {
@@ -3006,6 +3040,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
         }
       Nodes def = Slice(list, nameAt + 1, defEnd);
       FixColumnDefinitions(def);
+      if (!def.empty() && def[0].kind == Node::Paren) UpperColumnNames(def[0].kids);
       t->op.text = "CREATE TEMP TABLE IF NOT EXISTS " + QuoteName(t->op.name) + Text(def);
       return t;
     }
@@ -3031,6 +3066,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
         t->sql = sql;
         t->op.type = InternalOp::Type::Script;
         FixColumnDefinitions(list[4].kids);
+        UpperColumnNames(list[4].kids);
         for (auto [b, e] : SplitTop(list[4].kids, 0, list[4].kids.size(), ",")) {
           Nodes col = Slice(list[4].kids, b, e);
           if (!col.empty()) FirstPre(col.front()) = " ";
@@ -3044,6 +3080,12 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       }
     }
     FixColumnDefinitions(list);
+    if (first == "CREATE"sv && IsWord(At(list, k), "TABLE") && k + 2 < list.size() &&
+        list[k + 2].kind == Node::Paren)
+      UpperColumnNames(list[k + 2].kids);
+    if (first == "ALTER"sv && IsWord(At(list, 1), "TABLE") && list.size() > 5 &&
+        IsWord(At(list, 4), "COLUMN") && list[5].kind == Node::Leaf && list[5].tok.type == Tok::Ident)
+      list[5].tok.text = list[5].tok.upper;
     Rewrite(list, facts);
     return Finish(t, list, trailing);
   }

@@ -134,7 +134,7 @@ TEST_F(Dialect, ColumnsTakeDeclaredTypesAndTheHintsOfExpressions) {
   names.clear();
   for (int i = 0; i < plain->ColumnCount(); ++i) names.push_back(plain->ColumnName(i));
   EXPECT_EQ(names, (std::vector<std::string>{"SYSDATE", "USER", "COUNT(*)", "NVL(MAX(NOME),'X')", "NOME||'!'",
-                                             "id_entidade", "id_entidade", "ativa", "nome", "criada"}));
+                                             "ID_ENTIDADE", "ID_ENTIDADE", "ATIVA", "NOME", "CRIADA"}));
 }
 
 // Text bound into NUMBER and DATE columns converts as Oracle converts it; text columns keep it as
@@ -284,7 +284,8 @@ TEST(DialectText, RewrittenBlocksComeOutWhole) {
       // ORDER BY follow it.
       {"select p.a, e.b from veska_ven.pedido p, veska_ven.entidade e where p.id = e.id(+) and "
        "e.ativa(+) = 1 group by p.a, e.b having count(*) > 0 order by p.a desc, e.b",
-       "select p.a, e.b from \"VESKA_VEN.PEDIDO\" p LEFT JOIN \"VESKA_VEN.ENTIDADE\" e ON (p.id = e.id) AND "
+       "select p.a \"A\", e.b \"B\" from \"VESKA_VEN.PEDIDO\" p LEFT JOIN \"VESKA_VEN.ENTIDADE\" e ON (p.id "
+       "= e.id) AND "
        "(e.ativa = 1) group by p.a, e.b having count(*) > 0 order by p.a desc NULLS FIRST, e.b NULLS LAST"},
       // A table without an alias gets its name; conditions stay in the WHERE; the ROWNUM limit goes
       // inside and the ORDER BY outside.
@@ -294,8 +295,9 @@ TEST(DialectText, RewrittenBlocksComeOutWhole) {
        "\"VESKA_FIS.EMPRESA\" EMPRESA ON (P.C = EMPRESA.C) WHERE P.X = 1 AND P.Y BETWEEN 1 AND 2 LIMIT ( 5)) "
        "SELECT * FROM kb_rownum) ORDER BY A NULLS LAST"},
       {"select a || b || c, x / y from veska.t t order by 1 nulls first, 2 desc",
-       "select kb_concat(a, b, c), x * 1.0 / y from \"VESKA.T\" t order by 1 nulls first, 2 desc NULLS "
-       "FIRST"},
+       "select kb_concat(a, b, c) \"A||B||C\", x * 1.0 / y \"X/Y\" from \"VESKA.T\" t order by 1 nulls "
+       "first, 2 "
+       "desc NULLS FIRST"},
       {"delete veska_pcp.pallet where id_pallet = 1; -- done\n",
        "delete FROM \"VESKA_PCP.PALLET\" where id_pallet = 1 -- done\n"},
       {"select \"A\"\"b\" , 'it''s' from dual /",
@@ -500,14 +502,19 @@ TEST(DialectText, TranslationsAfterLongOnesAndFailuresComeOutWhole) {
   const std::string unit =
       "select \"a\"\"b\" , lower_case_column_name_long from veska_ven.pedido p where "
       "nvl(p.some_lower_name, sysdate) = :bind_name";
+  // The first block names its column in upper case, as Oracle does.
   const std::string alone =
+      "select \"a\"\"b\" , lower_case_column_name_long \"LOWER_CASE_COLUMN_NAME_LONG\" from "
+      "\"VESKA_VEN.PEDIDO\" "
+      "p where coalesce(p.some_lower_name, kb_sysdate()) = :bind_name";
+  const std::string later =
       "select \"a\"\"b\" , lower_case_column_name_long from \"VESKA_VEN.PEDIDO\" p where "
       "coalesce(p.some_lower_name, kb_sysdate()) = :bind_name";
   EXPECT_EQ(db::oracle::TranslateSql(unit)->sql, alone);
   std::string compound, expected;
   for (int i = 0; i < 2000; ++i) {
     compound += (i ? " UNION ALL " : "") + unit;
-    expected += (i ? " UNION ALL " : "") + alone;
+    expected += i ? " UNION ALL " + later : alone;
   }
   EXPECT_EQ(db::oracle::TranslateSql(compound)->sql, expected);
   EXPECT_THROW(db::oracle::TranslateSql("create sequence veska.sq_x increment by 0"), db::EDatabaseError);

@@ -248,5 +248,30 @@ TEST_F(OracleRules, ImplicitConversionsFollowOracle) {
             "ORA-01722: invalid number");
 }
 
+// Columns are named as Oracle names them: unquoted names and aliases in upper case, quoted ones as
+// written, the columns of * as the table's definition keeps them (upper case unless quoted).
+TEST_F(OracleRules, UnquotedNamesAreUpperCase) {
+  S().Execute("create table veska_ven.nomes (id number(4), \"Misto\" varchar2(10), baixo varchar2(10))");
+  S().Execute("insert into veska_ven.nomes values (1, 'm', 'b')");
+  struct {
+    std::string sql;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"select id, n.baixo, baixo apelido, baixo as outro, \"Misto\", id \"Alias\", n.\"Misto\" m from "
+       "veska_ven.nomes n order by apelido",
+       {"ID", "BAIXO", "APELIDO", "OUTRO", "Misto", "Alias", "M"}},
+      {"select * from veska_ven.nomes", {"ID", "Misto", "BAIXO"}},
+      {"select n.* from veska_ven.nomes n", {"ID", "Misto", "BAIXO"}},
+      {"select distinct baixo b from veska_ven.nomes union select 'x' from dual", {"B"}},
+      {"select x.apelido from (select baixo apelido from veska_ven.nomes) x", {"APELIDO"}},
+  };
+  for (const auto& c : cases) {
+    auto st = S().Prepare(c.sql);
+    std::vector<std::string> names;
+    for (int i = 0; i < st->ColumnCount(); ++i) names.push_back(st->ColumnName(i));
+    EXPECT_EQ(names, c.names) << c.sql;
+  }
+}
+
 }  // namespace
 }  // namespace dialect_test
