@@ -209,6 +209,19 @@ void Concat(sqlite3_context* c, int n, sqlite3_value** v) {
   ResultText(c, out);
 }
 
+// A date as text in the session's date format (TO_CHAR without a format, a date in ||).
+void DateText(sqlite3_context* c, int, sqlite3_value** v) {
+  if (IsNull(v[0])) {
+    sqlite3_result_null(c);
+    return;
+  }
+  if (sqlite3_value_type(v[0]) == SQLITE_TEXT) {
+    sqlite3_result_value(c, v[0]);
+    return;
+  }
+  ResultText(c, FormatDate(sqlite3_value_double(v[0]), NlsOf(c).dateFormat));
+}
+
 void NextVal(sqlite3_context* c, int, sqlite3_value** v) {
   ConnectionContext* ctx = Ctx(c);
   std::string name = Raw(v[0]);
@@ -990,6 +1003,8 @@ void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
       {"kb_currval", 1, Guarded<CurrVal>, false},
       {"kb_call", -1, Guarded<Call>, false},
       {"kb_cv", 3, Guarded<Convert>, false},
+      {"kb_datetext", 1, Guarded<DateText>, true},
+      {"concat", 2, Guarded<Concat>, true},
       {"to_char", 1, Guarded<ToChar>, true},
       {"to_char", 2, Guarded<ToChar>, true},
       {"to_char", 3, Guarded<ToChar>, true},

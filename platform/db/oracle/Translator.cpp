@@ -2196,6 +2196,8 @@ Kind KindOfDeclaration(const std::string& decl) {
 struct BlockTables {
   NameMap<std::string> byAlias;
   const ColumnTypes* types = nullptr;
+  HintContext hints;
+  const HintContext& Hints() const { return hints; }
   // The kind of the column `column` of the table of `alias` ("" for any table of the block, when
   // exactly one declares it).
   Kind Of(const std::string& alias, const std::string& column) const {
@@ -2216,6 +2218,30 @@ struct BlockTables {
     return count == 1 ? found : Kind::Unknown;
   }
 };
+
+// Where the primary ending at `at` starts (a column, SYSDATE, a call, a group), or `at` for none.
+size_t PrimaryBefore(const Nodes& list, size_t begin, size_t at) {
+  if (at == begin) return at;
+  size_t b = at - 1;
+  if (list[b].kind == Node::Paren || list[b].kind == Node::Case) {
+    if (list[b].kind == Node::Paren && b > begin && IsName(list[b - 1]) && !IsKeyword(list[b - 1])) --b;
+    return b;
+  }
+  if (!IsName(list[b]) || IsKeyword(list[b])) return at;
+  while (b >= begin + 2 && IsOp(list[b - 1], ".") && IsName(list[b - 2])) b -= 2;
+  return b;
+}
+
+// Where the primary starting at `at` ends, or `at` for none.
+size_t PrimaryAfter(const Nodes& list, size_t at, size_t end) {
+  if (at >= end) return at;
+  if (list[at].kind == Node::Paren || list[at].kind == Node::Case) return at + 1;
+  if (!IsName(list[at]) || IsKeyword(list[at])) return at;
+  size_t e = at + 1;
+  while (e + 1 < end && IsOp(list[e], ".") && IsName(list[e + 1])) e += 2;
+  if (e < end && list[e].kind == Node::Paren) ++e;
+  return e;
+}
 
 // An operand of a comparison: [b, e) of its list and what it is.
 struct Operand {
@@ -2314,6 +2340,32 @@ void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt
     }
     if (n.kind == Node::Case) {
       ConvertComparisonsIn(n.kids, 0, n.kids.size(), bt);
+      continue;
+    }
+    // A date written as text without a format takes the session's date format: TO_CHAR(date)
+    // and a date concatenated with a text.
+    if (IsWord(n, "TO_CHAR") && i + 1 < e && list[i + 1].kind == Node::Paren &&
+        SplitTop(list[i + 1].kids, 0, list[i + 1].kids.size(), ",").size() == 1 &&
+        Classify(list[i + 1].kids, bt.Hints()) == Hint::Date) {
+      n = MakeLeaf("kb_datetext", Tok::Synthetic, n.tok.pre);
+      continue;
+    }
+    if (IsOp(n, "||")) {
+      const size_t lb = PrimaryBefore(list, std::max(b, copied), i);
+      if (lb < i && Classify(NodeSpan(list).subspan(lb, i - lb), bt.Hints()) == Hint::Date) {
+        flush(lb);
+        out.push_back(Wrapped(list, lb, i, "kb_datetext"));
+        copied = i;
+        changed = true;
+      }
+      const size_t re = PrimaryAfter(list, i + 1, e);
+      if (re > i + 1 && Classify(NodeSpan(list).subspan(i + 1, re - i - 1), bt.Hints()) == Hint::Date) {
+        flush(i + 1);
+        out.push_back(Wrapped(list, i + 1, re, "kb_datetext"));
+        copied = re;
+        changed = true;
+        i = re - 1;
+      }
       continue;
     }
     // NVL(column, literal): the literal converts to the column's type (a text to a number or a
@@ -2434,6 +2486,8 @@ void ConvertBlockComparisons(Nodes& list, size_t s, const ColumnTypes& types) {
     if (alias.empty()) alias = table;
     bt.byAlias[UpperAscii(alias)] = table;
   }
+  bt.hints.tables = bt.byAlias;
+  bt.hints.types = &types;
   // The select list (its NVL calls and the comparisons of its CASE and DECODE arguments).
   ConvertComparisonsIn(list, s + 1, from, bt);
   from = s;
@@ -2451,6 +2505,40 @@ void ConvertBlockComparisons(Nodes& list, size_t s, const ColumnTypes& types) {
       continue;
     }
     ++i;
+  }
+}
+
+// A sequence's NEXTVAL gives one value per row of a statement however often it is written: the
+// first NEXTVAL or CURRVAL of a sequence that the statement advances draws the value, the others
+// read it.
+void OneNextValPerRow(Nodes& list) {
+  std::vector<Node*> uses;
+  std::function<void(Nodes&)> collect = [&](Nodes& l) {
+    for (Node& n : l) {
+      if (n.kind == Node::Leaf && n.tok.type == Tok::Synthetic &&
+          (Same(n.tok.upper, "NEXTVAL"sv) || Same(n.tok.upper, "CURRVAL"sv)))
+        uses.push_back(&n);
+      else if (n.kind != Node::Leaf)
+        collect(n.kids);
+    }
+  };
+  collect(list);
+  if (uses.size() < 2) return;
+  auto sequenceOf = [](const Node& n) {
+    const std::string t = n.tok.text.str();
+    return t.substr(t.find('('));
+  };
+  std::set<std::string> advanced, drawn;
+  for (Node* n : uses)
+    if (Same(n->tok.upper, "NEXTVAL"sv)) advanced.insert(sequenceOf(*n));
+  for (Node* n : uses) {
+    const std::string seq = sequenceOf(*n);
+    if (!advanced.count(seq)) continue;
+    const bool first = drawn.insert(seq).second;
+    const TextRef pre = n->tok.pre;
+    const char* upper = first ? "NEXTVAL" : "CURRVAL";
+    *n = MakeLeaf(std::string(first ? "kb_nextval" : "kb_currval") + seq, Tok::Synthetic, pre);
+    n->tok.upper = upper;
   }
 }
 
@@ -2929,8 +3017,10 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   std::vector<std::string> headings;
   if (query && first == "SELECT"sv) headings = ExpressionHeadings(list);
   MapNames(list, ddl, store);
-  if (!ddl && (query || first == "UPDATE"sv || first == "DELETE"sv || first == "INSERT"sv))
+  if (!ddl && (query || first == "UPDATE"sv || first == "DELETE"sv || first == "INSERT"sv)) {
     ConvertComparisons(list, types);
+    OneNextValPerRow(list);
+  }
 
   if (query) {
     t->kind = Translation::Kind::Query;

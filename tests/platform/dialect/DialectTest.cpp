@@ -316,8 +316,10 @@ TEST_F(Dialect, SequencesDoNotRollBack) {
   EXPECT_EQ(next(), "3");
   EXPECT_EQ(Query(S(), "select veska_pcp.sq_numero_caixa.currval from dual"), (Rows{{"3"}}));
   S().Execute("create sequence veska.sq_passo start with 10 increment by 5 maxvalue 20");
+  // One value a row, however often the row names NEXTVAL.
   EXPECT_EQ(Query(S(), "select veska.sq_passo.nextval, veska.sq_passo.nextval from dual"),
-            (Rows{{"10", "15"}}));
+            (Rows{{"10", "10"}}));
+  EXPECT_EQ(Query(S(), "select veska.sq_passo.nextval from dual"), (Rows{{"15"}}));
   EXPECT_EQ(Query(S(), "select veska.sq_passo.nextval from dual"), (Rows{{"20"}}));
   EXPECT_EQ(ErrorOf(S(), "select veska.sq_passo.nextval from dual"),
             "ORA-08004: sequence exceeds MAXVALUE and cannot be instantiated");

@@ -273,5 +273,45 @@ TEST_F(OracleRules, UnquotedNamesAreUpperCase) {
   }
 }
 
+// A date written as text without a format takes the session's date format; NEXTVAL gives one
+// value per row however often the row names it (CURRVAL in that row reads the same); CONCAT joins
+// two texts as || does.
+TEST_F(OracleRules, DatesAsTextSequencesPerRowAndConcat) {
+  struct {
+    std::string sql;
+    Rows rows;
+  } cases[] = {
+      {"select to_char(data_pedido) from veska_ven.pedido where sequencial_pedido = 100", {{"10/12/2026"}}},
+      {"select 'dia ' || p.data_pedido || '.' from veska_ven.pedido p where sequencial_pedido = 100",
+       {{"dia 10/12/2026."}}},
+      {"select to_char(sysdate), sysdate || '' from dual", {{"15/12/2026", "15/12/2026"}}},
+      {"select to_char(valor) from veska_ven.pedido where sequencial_pedido = 100", {{"10,5"}}},
+      {"select concat('a', 'b'), concat(null, 'b'), concat('a', null) from dual", {{"ab", "b", "a"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Query(S(), c.sql), c.rows) << c.sql;
+
+  Rows twice = Query(S(),
+                     "select veska_pcp.sq_numero_caixa.nextval, veska_pcp.sq_numero_caixa.nextval, "
+                     "veska_pcp.sq_numero_caixa.currval from dual");
+  ASSERT_EQ(twice.size(), 1u);
+  EXPECT_EQ(twice[0][0], twice[0][1]);
+  EXPECT_EQ(twice[0][0], twice[0][2]);
+  // Each row draws its own value.
+  Rows rows = Query(S(),
+                    "select veska_pcp.sq_numero_caixa.nextval, veska_pcp.sq_numero_caixa.nextval from "
+                    "veska_pcp.lote_entrada where id_lote_entrada in (1, 2)");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], rows[0][1]);
+  EXPECT_EQ(rows[1][0], rows[1][1]);
+  EXPECT_NE(rows[0][0], rows[1][0]);
+  S().Execute(
+      "insert into veska_pcp.lote_entrada (id_lote_entrada, sequencial_pedido, numero_documento) values "
+      "(95, veska_pcp.sq_numero_caixa.currval, veska_pcp.sq_numero_caixa.nextval)");
+  EXPECT_EQ(Query(S(),
+                  "select count(*) from veska_pcp.lote_entrada where id_lote_entrada = 95 and "
+                  "sequencial_pedido = numero_documento"),
+            (Rows{{"1"}}));
+}
+
 }  // namespace
 }  // namespace dialect_test
