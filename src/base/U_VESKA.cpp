@@ -12,8 +12,11 @@
 #include <QWidget>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "db/EDatabaseError.h"
+#include "db/Session.h"
+#include "db/TDatabase.h"
 #include "db/TQuery.h"
 #include "forms/Dialogs.h"
 
@@ -188,13 +191,31 @@ int EntidadeAtiva(double idEntidade) {
   return static_cast<int>(q->Fields(0).AsInteger());
 }
 
-void SetarDataUtilizacaoLayout(const std::string& databaseName, double idLayout) {
-  auto q = NovaQuery(databaseName);
-  q->SQL.Add(" begin ");
-  q->SQL.Add("   veska_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); ");
-  q->SQL.Add(" end; ");
-  q->ParamByName("id_layout_exp").SetAsFloat(idLayout);
-  q->ExecSQL();
+bool SetarDataUtilizacaoLayout(const std::string& databaseName, double idLayout) {
+  try {
+    db::TDatabase* base = db::TDatabase::Find(databaseName);
+    if (!base) return false;
+    db::Session& sessao = base->GetSession();
+    // The label was sent already: another station writing now does not make it wait (it holds the
+    // station's label lock), the stamp is simply not written this time.
+    std::lock_guard<std::recursive_mutex> uso(sessao.Mutex());
+    const int espera = sessao.BusyTimeout();
+    sessao.SetBusyTimeout(0);
+    struct Volta {
+      db::Session& sessao;
+      int espera;
+      ~Volta() { sessao.SetBusyTimeout(espera); }
+    } volta{sessao, espera};
+    auto q = NovaQuery(databaseName);
+    q->SQL.Add(" begin ");
+    q->SQL.Add("   veska_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); ");
+    q->SQL.Add(" end; ");
+    q->ParamByName("id_layout_exp").SetAsFloat(idLayout);
+    q->ExecSQL();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool IntegracaoProtheusAtiva() {

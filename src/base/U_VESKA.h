@@ -52,7 +52,9 @@ double ProximoSequencial(const std::string& sequencia);
 void LimpaClausulaIn(int chave);
 void GravaClausulaIn(int chave, const db::Variant& valor);
 int EntidadeAtiva(double idEntidade);
-void SetarDataUtilizacaoLayout(const std::string& databaseName, double idLayout);
+// The layout's last use stamped now (the labels' layouts): best-effort, never waiting for another
+// station's write lock and never failing the label it follows; false when it was not written.
+bool SetarDataUtilizacaoLayout(const std::string& databaseName, double idLayout);
 bool IntegracaoProtheusAtiva();
 bool RecursoIntegracaoConfigurado(const std::string& nomeApi, const std::string& nomeRecurso);
 // operacao: 0 insert, 1 update, 2 delete.

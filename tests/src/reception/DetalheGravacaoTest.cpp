@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -565,6 +566,112 @@ TEST_F(Gravacao, ABoxTheBusyDatabaseRefusesSaysSoAndIsWeighedAgainLater) {
   EXPECT_EQ(etiquetas,
             (std::vector<std::string>{"^XA^FDCX00000400^FS^XZ\r\n", "^XA^FDCX00000401^FS^XZ\r\n"}));
   EXPECT_TRUE(mensagens.empty());
+}
+
+// Another station: this test program run as a process of its own, holding the database's write
+// lock (a unit it opened) from "TRAVADO" until a line comes on its standard input.
+TEST(OutraEstacao, DISABLED_SeguraOBanco) {
+  const char* banco = std::getenv("KB_TRAVA_BANCO");
+  if (!banco) GTEST_SKIP();
+  auto sessao = erp::OpenSession(banco, "SUPERVISOR");
+  sessao->StartTransaction();
+  std::cout << "TRAVADO" << std::endl;
+  std::string linha;
+  std::getline(std::cin, linha);
+  sessao->Rollback();
+}
+
+class EstacaoQueTrava {
+ public:
+  explicit EstacaoQueTrava(const std::string& banco) {
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("KB_TRAVA_BANCO"), QString::fromStdString(banco));
+    processo_.setProcessEnvironment(ambiente);
+    processo_.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=OutraEstacao.DISABLED_SeguraOBanco")});
+    QElapsedTimer relogio;
+    relogio.start();
+    while (saida_.find("TRAVADO") == std::string::npos && relogio.elapsed() < 120000 &&
+           processo_.state() != QProcess::NotRunning) {
+      processo_.waitForReadyRead(1000);
+      saida_ += processo_.readAllStandardOutput().toStdString();
+    }
+    travou = saida_.find("TRAVADO") != std::string::npos;
+  }
+  ~EstacaoQueTrava() { Solta(); }
+  void Solta() {
+    if (processo_.state() == QProcess::NotRunning) return;
+    processo_.write("SOLTA\n");
+    processo_.waitForBytesWritten(60000);
+    if (!processo_.waitForFinished(120000)) processo_.kill();
+    processo_.waitForFinished(60000);
+  }
+  std::string Saida() const { return saida_; }
+  bool travou = false;
+
+ private:
+  QProcess processo_;
+  std::string saida_;
+};
+
+// Another station holds the database's write lock while a label prints: the layout's last-use
+// stamp is not written (the label does not wait for it), and the label counts as printed, once and
+// without a message, on either kind of layout; with the database free again the next label of the
+// layout stamps it.
+TEST_F(Gravacao, ALabelWhoseLayoutStampTheBusyDatabaseRefusesCountsAsPrinted) {
+  static const char* const campos[] = {
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT) VALUES (80, "
+      "'Caixa campos', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, NULL)",
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (801, 80, 1, 0)",
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (81, 801, 1, 'C', NULL, NULL, 'CX:', 'rotulo', 0)",
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (82, 801, 2, 'V', NULL, NULL, 'CAIXA', 'caixa', 0)",
+  };
+  for (const char* sql : campos) (*erp)->Execute(sql);
+  erp->Session().SetBusyTimeout(300);
+  struct Caso {
+    const char* nome;
+    double layout;
+    const char* caixa;
+    std::string impressa;
+  };
+  const Caso casos[] = {
+      {"printer-command layout", 50, "00000700", "^XA^FDCX00000700^FS^XZ\r\n"},
+      {"field layout", 80, "00000701", "CX:00000701\r\n"},
+  };
+  const auto carimbo = [&](double layout) {
+    auto outra = erp::OpenSession(erp->Path(), "OPERADOR");
+    auto q = outra->Prepare("SELECT DATA_UTILIZACAO FROM VESKA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = " +
+                            forms::FloatToStr(layout));
+    return q->Step() ? q->Column(0) : db::Variant();
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::atomic<int> contadas{0};
+    TEtiqueta e;
+    e.idLayoutImpressao = c.layout;
+    e.portaImpressora = "COM1";
+    e.qtdEtiquetas = 1;
+    e.imprimeTesteira = true;
+    e.numeroCaixa = c.caixa;
+    e.aoEnviar = [&contadas] { ++contadas; };
+    {
+      EstacaoQueTrava outra(erp->Path());
+      ASSERT_TRUE(outra.travou) << outra.Saida();
+      CriarEtq(e, false);
+      EXPECT_EQ(Etiquetas(1), std::vector<std::string>{c.impressa});
+      EXPECT_EQ(contadas, 1) << "the label counts as printed";
+      EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+      EXPECT_TRUE(carimbo(c.layout).IsNull()) << "nothing waited for the stamp";
+    }
+    // The database free again: the same label prints and stamps its layout.
+    CriarEtq(e, false);
+    EXPECT_EQ(Etiquetas(1), std::vector<std::string>{c.impressa});
+    EXPECT_EQ(contadas, 2);
+    EXPECT_FALSE(carimbo(c.layout).IsNull());
+    EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+    mensagens.clear();
+  }
 }
 
 // -- Hook racks -------------------------------------------------------------------------------------
