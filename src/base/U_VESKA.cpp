@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/FalhaBanco.h"
 #include "db/EDatabaseError.h"
 #include "db/Session.h"
 #include "db/TDatabase.h"
@@ -305,7 +306,7 @@ bool ExecutaIntegracaoProtheus(TRecursoIntegracaoProtheus recurso, const std::st
     bloco->ExecSQL();
     return true;
   } catch (const std::exception& e) {
-    forms::MessageDlg(e.what(), forms::mtInformation, {forms::mbOK});
+    forms::MessageDlg(base::TextoFalha(e), forms::mtInformation, {forms::mbOK});
     return false;
   }
 }

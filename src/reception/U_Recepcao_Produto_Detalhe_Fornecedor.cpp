@@ -690,7 +690,7 @@ void TF_Recepcao_Produto_Detalhe::btnRecepcaoProdutoArmazenagemClick() {
     // What was received stays received; the operator is told how far the file got.
     const std::string onde = interrompida(linha);
     lbInformation->setText(QString::fromStdString(onde));
-    forms::MessageDlg(std::string(e.what()) + "\r" + onde, forms::mtError, {forms::mbOK});
+    forms::MessageDlg(base::TextoFalha(e) + "\r" + onde, forms::mtError, {forms::mbOK});
     forms::Abort();
   }
   lbInformation->setText(QString::fromStdString(situacao("Importação concluída.")));

@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 
+#include "base/FalhaBanco.h"
 #include "base/Toolbar.h"
 #include "base/U_VESKA.h"
 #include "db/Session.h"
@@ -601,7 +602,7 @@ bool TF_Recepcao_Produto_Estornar::EstornaItemRecepcao() {
     RfidDeVolta();
     return true;
   } catch (const std::exception& e) {
-    forms::MessageDlg(std::string("Erro ao tentar estornar a caixa informada!\r\nErro: \"") + e.what() + "\"",
+    forms::MessageDlg("Erro ao tentar estornar a caixa informada!\r\nErro: \"" + base::TextoFalha(e) + "\"",
                       forms::mtError, {forms::mbOK});
     return false;
   }
@@ -663,7 +664,7 @@ void TF_Recepcao_Produto_Estornar::btnOkClick() {
   } catch (const std::exception& e) {
     contadorPendente_ = 0;
     forms::Application::MessageBox(
-        std::string(e.what()) + "\rProblemas ao confirmar processo. Processo cancelado!", ".:: Erro ::.",
+        base::TextoFalha(e) + "\rProblemas ao confirmar processo. Processo cancelado!", ".:: Erro ::.",
         forms::MB_ICONERROR);
     RfidDeVolta();
     return;

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "EstacaoQueTrava.h"
 #include "FilhoMorto.h"
 #include "ImpressoraEtiquetas.h"
 #include "LabelPrinterSim.h"
@@ -568,8 +569,7 @@ TEST_F(Gravacao, ABoxTheBusyDatabaseRefusesSaysSoAndIsWeighedAgainLater) {
   EXPECT_TRUE(mensagens.empty());
 }
 
-// Another station: this test program run as a process of its own, holding the database's write
-// lock (a unit it opened) from "TRAVADO" until a line comes on its standard input.
+// The other station of EstacaoQueTrava.h, run only as a process of its own by that header.
 TEST(OutraEstacao, DISABLED_SeguraOBanco) {
   const char* banco = std::getenv("KB_TRAVA_BANCO");
   if (!banco) GTEST_SKIP();
@@ -580,40 +580,6 @@ TEST(OutraEstacao, DISABLED_SeguraOBanco) {
   std::getline(std::cin, linha);
   sessao->Rollback();
 }
-
-class EstacaoQueTrava {
- public:
-  explicit EstacaoQueTrava(const std::string& banco) {
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("KB_TRAVA_BANCO"), QString::fromStdString(banco));
-    processo_.setProcessEnvironment(ambiente);
-    processo_.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=OutraEstacao.DISABLED_SeguraOBanco")});
-    QElapsedTimer relogio;
-    relogio.start();
-    while (saida_.find("TRAVADO") == std::string::npos && relogio.elapsed() < 120000 &&
-           processo_.state() != QProcess::NotRunning) {
-      processo_.waitForReadyRead(1000);
-      saida_ += processo_.readAllStandardOutput().toStdString();
-    }
-    travou = saida_.find("TRAVADO") != std::string::npos;
-  }
-  ~EstacaoQueTrava() { Solta(); }
-  void Solta() {
-    if (processo_.state() == QProcess::NotRunning) return;
-    processo_.write("SOLTA\n");
-    processo_.waitForBytesWritten(60000);
-    if (!processo_.waitForFinished(120000)) processo_.kill();
-    processo_.waitForFinished(60000);
-  }
-  std::string Saida() const { return saida_; }
-  bool travou = false;
-
- private:
-  QProcess processo_;
-  std::string saida_;
-};
 
 // Another station holds the database's write lock while a label prints: the layout's last-use
 // stamp is not written (the label does not wait for it), and the label counts as printed, once and

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "AntennaSim.h"
+#include "EstacaoQueTrava.h"
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
 #include "devices/ClientSocket.h"
@@ -449,6 +450,32 @@ TEST_F(Estornar, FailedRemovalUndoesTheOkButLeavesTheHostsWork) {
   EXPECT_TRUE(Recebida(31));
   EXPECT_EQ(Situacao(71), "C");
   EXPECT_FALSE(erp->Session().InTransaction());
+  w->Close();
+}
+
+// Another station keeps the database's write lock past the busy time-out: the box is not
+// reversed and the message says why in the plant's words; with the lock free the same box is.
+TEST_F(Estornar, ABoxTheBusyDatabaseKeepsIsNotReversedAndSaysSo) {
+  erp->Session().SetBusyTimeout(300);
+  auto w = Abre();
+  {
+    EstacaoQueTrava outra(erp->Path());
+    ASSERT_TRUE(outra.travou) << outra.Saida();
+    Le(*w, Caixa(1));
+    ASSERT_TRUE(w->btnOk->isEnabled());
+    dialogs.Expect(forms::mtError,
+                   "O banco de dados está ocupado por outra estação. Aguarde alguns instantes e tente "
+                   "novamente.\rProblemas ao confirmar processo. Processo cancelado!",
+                   forms::mrOk);
+    Ok(*w);
+    dialogs.VerifyAllShown();
+    EXPECT_TRUE(Recebida(1));
+    EXPECT_FALSE(erp->Session().InTransaction());
+  }
+  Le(*w, Caixa(1));
+  Ok(*w);
+  EXPECT_FALSE(Recebida(1));
+  EXPECT_TRUE(TakePopups().empty());
   w->Close();
 }
 
