@@ -106,6 +106,7 @@ void ScaleSim::WriteAll(const std::string& bytes) {
 }
 
 void ScaleSim::Emit(const std::string& frame) {
+  if (frame.empty()) return;
   if (ByteIntervalMs <= 0) {
     WriteAll(frame);
     return;
@@ -117,9 +118,27 @@ void ScaleSim::Emit(const std::string& frame) {
   }
 }
 
+void ScaleSim::Load(std::vector<Reading> readings) {
+  std::lock_guard<std::mutex> lock(loadMutex_);
+  loaded_ = std::move(readings);
+  hasLoad_ = true;
+  playedThrough_ = false;
+}
+
 std::string ScaleSim::NextFrame() {
+  {
+    std::lock_guard<std::mutex> lock(loadMutex_);
+    if (hasLoad_) {
+      Sequence = std::move(loaded_);
+      loaded_.clear();
+      hasLoad_ = false;
+      index_ = 0;
+      takes_ = 0;
+    }
+  }
   if (Sequence.empty()) return std::string();
   Reading r = Sequence[index_];
+  if (index_ + 1 >= Sequence.size()) playedThrough_ = true;
   if (r.Hold) {
     // Each Take() lifts one held box; until then the box's reading is sent again. Only this
     // thread takes a lift away.
@@ -134,6 +153,8 @@ std::string ScaleSim::NextFrame() {
 }
 
 std::string ScaleSim::FrameOf(Reading r) {
+  if (r.Silent) return std::string();
+  if (!r.Raw.empty()) return r.Raw;
   const int n = ++sent_;
   if (CorruptEvery > 0 && n % CorruptEvery == 0) r.Corrupt = true;
   return MakeFrame(spec_, r);

@@ -47,6 +47,10 @@ struct Reading {
   bool Stable = true;
   bool Corrupt = false;
   bool Hold = false;  // repeated until taken (Take)
+  // Noise in place of a frame: these bytes as they stand (garbage, a frame cut short), or
+  // nothing at all for one interval (a silent scale).
+  std::string Raw{};
+  bool Silent = false;
 };
 
 std::string MakeFrame(const FrameSpec& spec, const Reading& r);
@@ -77,6 +81,12 @@ class ScaleSim {
   // Lifts the box on the scale: the held reading (the one shown now, or the next one reached)
   // gives way to the rest of the sequence.
   void Take() { ++takes_; }
+  // What the scale shows from its next frame on, while it runs: the readings replace the
+  // sequence and play from their first (a box put on, taken off); lifts not yet used are dropped.
+  void Load(std::vector<Reading> readings);
+  // The last reading of the sequence (of the last load, once it is played) was sent: what came
+  // before it all went out.
+  bool PlayedThrough() const { return playedThrough_; }
   int Clients() const;
 
  private:
@@ -94,6 +104,10 @@ class ScaleSim {
   std::mutex serialMutex_;
   LoopbackServer server_;
   size_t index_ = 0;
+  std::mutex loadMutex_;
+  std::vector<Reading> loaded_;
+  bool hasLoad_ = false;
+  std::atomic<bool> playedThrough_{false};
 };
 
 }  // namespace sim

@@ -5,14 +5,18 @@
 //   kb-sim-scale --serial DEVICE      send on an existing device
 //   kb-sim-scale --tcp PORT           listen on 127.0.0.1:PORT (0: any, printed)
 //   --format fixed|bracketed  --weights 10.5,10.5,12  (a trailing 'u' marks unstable: 10.5u; a
-//                                     trailing 'h' holds the box on the scale: 10.5h)
+//                                     trailing 'h' holds the box on the scale: 10.5h; '_' is one
+//                                     interval of silence; '#' and hexadecimal digits are bytes
+//                                     sent as they stand, garbage or a frame cut short: #022039390d)
 //   --interval MS  --repeat  --corrupt N  --request CHAR  --decimals N  --width N
 // A line "take" on standard input lifts the held box (its weight gives way to the rest of the
-// sequence), as an operator takes a box off the scale; end of input changes nothing.
+// sequence), as an operator takes a box off the scale; a line "load W,..." (the --weights form)
+// replaces the sequence from the next frame on, as a box put on or taken off a running scale; a
+// line "wait" waits until the sequence's last reading went out (all before it did); each command is answered
+// on standard output by "ok" (or "error: ...") once it is queued. End of input changes nothing.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,14 +44,36 @@ int Usage() {
 // The heaviest weight (either sign) a frame may carry.
 constexpr double kMaxWeight = 999999;
 
+// "#HH...": the bytes given in hexadecimal, at least one.
+std::string RawBytes(const std::string& item) {
+  const std::string digits = item.substr(1);
+  if (digits.empty() || digits.size() % 2 != 0 ||
+      digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw sim::BadArgument("--weights: '" + item + "' is not '#' and pairs of hexadecimal digits");
+  std::string bytes;
+  for (size_t i = 0; i < digits.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
 // "W[u][h],...": each weight a decimal number (a trailing 'u' marks it unstable, a trailing 'h'
-// holds it on the scale until it is taken).
+// holds it on the scale until it is taken), '_' one interval of silence, '#HH...' raw bytes.
 std::vector<sim::Reading> ParseWeights(const std::string& text) {
   std::vector<sim::Reading> readings;
   std::stringstream ss(text);
   std::string item;
   while (std::getline(ss, item, ',')) {
     sim::Reading r;
+    if (item == "_") {
+      r.Silent = true;
+      readings.push_back(r);
+      continue;
+    }
+    if (!item.empty() && item[0] == '#') {
+      r.Raw = RawBytes(item);
+      readings.push_back(r);
+      continue;
+    }
     if (!item.empty() && (item.back() == 'h' || item.back() == 'H')) {
       r.Hold = true;
       item.pop_back();
@@ -142,11 +168,33 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fflush(stdout);
-  // Boxes taken off the scale, one "take" line each.
+  // Boxes taken off the scale, one "take" line each, and new loads.
   std::thread([&scale] {
-    char line[64];
-    while (std::fgets(line, sizeof line, stdin))
-      if (std::strncmp(line, "take", 4) == 0) scale.Take();
+    std::string line;
+    for (int c; (c = std::fgetc(stdin)) != EOF;) {
+      if (c != '\n') {
+        line += static_cast<char>(c);
+        continue;
+      }
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::string answer = "ok";
+      if (line == "take") {
+        scale.Take();
+      } else if (line == "wait") {
+        while (!scale.PlayedThrough()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      } else if (line.rfind("load ", 0) == 0) {
+        try {
+          scale.Load(ParseWeights(line.substr(5)));
+        } catch (const sim::BadArgument& e) {
+          answer = std::string("error: ") + e.what();
+        }
+      } else {
+        answer = "error: unknown command";
+      }
+      line.clear();
+      std::printf("%s\n", answer.c_str());
+      std::fflush(stdout);
+    }
   }).detach();
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   scale.Stop();

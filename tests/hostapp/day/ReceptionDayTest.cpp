@@ -36,45 +36,13 @@
 #include "erp/Users.h"
 #include "forms/Form.h"
 #include "hostapp/HostOnScreen.h"
+#include "hostapp/StationProcess.h"
 #include "support/RealModal.h"
 #include "support/TestPaths.h"
 
 namespace {
 
-// A simulator run as a program; its first line of output names its port.
-class Simulador {
- public:
-  Simulador(const QString& programa, const QStringList& argumentos) {
-    processo_.setProgram(QString(KB_BINARY_DIR) + "/bin/" + programa);
-    processo_.setArguments(argumentos);
-    processo_.setProcessChannelMode(QProcess::SeparateChannels);
-    processo_.start();
-    if (!processo_.waitForStarted(kbtest::kBoundMs)) {
-      ADD_FAILURE() << programa.toStdString() << " did not start";
-      return;
-    }
-    if (!kbtest::WaitUntil([&] { return processo_.canReadLine() || processo_.state() != QProcess::Running; }))
-      ADD_FAILURE() << programa.toStdString() << " printed no port";
-    const QString linha = QString::fromLocal8Bit(processo_.readLine()).trimmed();
-    // "tcp 127.0.0.1:PORT" or "PORT".
-    porta_ = linha.section(':', -1).section(' ', -1).toInt();
-    if (porta_ <= 0) ADD_FAILURE() << programa.toStdString() << " said \"" << linha.toStdString() << "\"";
-  }
-  ~Simulador() {
-    processo_.terminate();
-    if (!processo_.waitForFinished(kbtest::kBoundMs)) processo_.kill();
-    processo_.waitForFinished();
-  }
-  int Porta() const { return porta_; }
-  void Escreve(const char* linha) {
-    processo_.write(linha);
-    processo_.waitForBytesWritten();
-  }
-
- private:
-  QProcess processo_;
-  int porta_ = 0;
-};
+using kbhost::Simulador;
 
 class DiaDeRecepcao : public ::testing::Test {
  protected:
@@ -158,17 +126,7 @@ class DiaDeRecepcao : public ::testing::Test {
   }
   // Rows read by a session of its own, as another program of the plant reads them: each row's
   // columns joined by blanks.
-  std::vector<std::string> Linhas(const std::string& sql) {
-    auto s = erp::OpenSession(banco, "OPERADOR");
-    auto q = s->Prepare(sql);
-    std::vector<std::string> linhas;
-    while (q->Step()) {
-      std::string linha;
-      for (int i = 0; i < q->ColumnCount(); ++i) linha += (i ? " " : "") + q->Column(i).AsString();
-      linhas.push_back(linha);
-    }
-    return linhas;
-  }
+  std::vector<std::string> Linhas(const std::string& sql) { return kbhost::Linhas(banco, sql); }
   std::string Le(const std::string& sql) {
     const auto linhas = Linhas(sql);
     return linhas.empty() ? std::string() : linhas[0];

@@ -21,14 +21,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <poll.h>
-#include <unistd.h>
 
 #include "Host.h"
 #include "HostWindow.h"
@@ -37,6 +32,7 @@
 #include "erp/Users.h"
 #include "forms/Form.h"
 #include "hostapp/HostOnScreen.h"
+#include "hostapp/StationProcess.h"
 #include "support/RealModal.h"
 #include "support/TestPaths.h"
 
@@ -46,91 +42,12 @@ const char* const kSenha = "senha-da-planta";
 const char* const kOcupado =
     "O banco de dados está ocupado por outra estação. Aguarde alguns instantes e tente novamente.";
 
-// -- The station ----------------------------------------------------------------------------------
+// -- The station ---------------------------------------------------------------------------------
 
-// The next command line of the parent, while the station's windows and timers keep working; false
-// once the parent closed the pipe.
-bool ProximoComando(std::string& linha) {
-  static std::string lido;
-  for (;;) {
-    if (const auto fim = lido.find('\n'); fim != std::string::npos) {
-      linha = lido.substr(0, fim);
-      lido.erase(0, fim + 1);
-      return true;
-    }
-    const auto pronto = [] {
-      pollfd f{0, POLLIN, 0};
-      return ::poll(&f, 1, 0) > 0;
-    };
-    while (!kbtest::WaitUntil(pronto)) {
-    }
-    char bloco[512];
-    const ssize_t n = ::read(0, bloco, sizeof bloco);
-    if (n <= 0) return false;
-    lido.append(bloco, static_cast<size_t>(n));
-  }
-}
-
-// The station's answer on one line (a line break shows as "|"), told apart from the test
-// program's own output.
-void Responde(std::string texto) {
-  for (char& c : texto)
-    if (c == '\n' || c == '\r') c = '|';
-  std::printf("@@ %s\n", texto.c_str());
-  std::fflush(stdout);
-}
-
-void Digita(QWidget& janela, const char* campo, const std::string& texto) {
-  auto* e = janela.findChild<QLineEdit*>(campo);
-  ASSERT_NE(e, nullptr) << campo;
-  QTest::mouseClick(e, Qt::LeftButton);
-  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(e, QString::fromUtf8(texto.c_str()));
-  QTest::keyClick(e, Qt::Key_Tab);
-}
-
-// The list's row of reception `id` among the receptions of type `tipo` (its caption), clicked.
-void Seleciona(forms::TForm& l, const std::string& tipo, const std::string& id) {
-  ASSERT_TRUE(kbtest::Activate(l));
-  for (auto* r : l.findChildren<QRadioButton*>())
-    if (kbtest::WithoutMnemonic(r->text()).toStdString() == tipo && !r->isChecked())
-      QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(8, r->height() / 2));
-  auto* grade = l.findChild<QTableView*>("DBGrid1");
-  ASSERT_NE(grade, nullptr);
-  QModelIndex linha;
-  ASSERT_TRUE(kbtest::WaitUntil([&] {
-    auto* m = grade->model();
-    int coluna = -1;
-    for (int c = 0; c < m->columnCount(); ++c)
-      if (m->headerData(c, Qt::Horizontal).toString() == "Código") coluna = c;
-    for (int r = 0; coluna >= 0 && r < m->rowCount(); ++r)
-      if (m->index(r, coluna).data().toString().toStdString() == id) linha = m->index(r, coluna);
-    return linha.isValid();
-  })) << "reception "
-      << id << " is listed";
-  grade->scrollTo(linha);
-  QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(linha).center());
-}
-
-// The error window, should one show: its text is the answer, and its button closes it.
-class JanelaDeErro {
- public:
-  JanelaDeErro()
-      : arm_("F_Erro", [this](forms::TForm& f) {
-          auto* memo = f.findChild<QPlainTextEdit*>("Memo1");
-          texto_ = memo ? memo->toPlainText().toStdString() : "?";
-          kbtest::Click(f, "SpeedButton1");
-        }) {}
-  ~JanelaDeErro() {
-    if (!arm_.Acted()) arm_.Cancel();
-  }
-  bool Mostrou() const { return arm_.Acted(); }
-  std::string Texto() const { return "ERRO " + texto_; }
-
- private:
-  std::string texto_;
-  kbtest::NextModal<forms::TForm> arm_;
-};
+using kbhost::Digita;
+using kbhost::JanelaDeErro;
+using kbhost::Responde;
+using kbhost::Seleciona;
 
 // The close or the undo of the selected reception from the list's button, confirmed by Sim; the
 // sign of the wait for the outside ERP closes by itself.
@@ -210,121 +127,38 @@ std::string Pesa(forms::TForm& l, db::Session& sessao, const std::string& tipo, 
 // What the station reads through its own session: the receptions' close state, the boxes and the
 // call log, one text.
 std::string Le(db::Session& sessao) {
-  std::string texto;
-  for (const char* sql :
-       {"SELECT ID_RECEPCAO_PRODUTO, NVL(TO_CHAR(DATA_ENCERRAMENTO, 'DD/MM/YYYY HH24:MI:SS'), '-'), "
-        "NVL(USUARIO_ENCERRAMENTO, '-') FROM VESKA_VEN.RECEPCAO_PRODUTO ORDER BY 1",
-        "SELECT ID_RECEPCAO_PRODUTO, NUMERO_CAIXA, PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY 1, 2",
-        "SELECT ID_INTEGRACAO_LOG, CHAVE, SITUACAO FROM VESKA_MAT.INTEGRACAO_LOG ORDER BY 1"}) {
-    auto q = sessao.Prepare(sql);
-    while (q->Step()) {
-      for (int i = 0; i < q->ColumnCount(); ++i)
-        texto += q->Column(i).AsString() + (i + 1 < q->ColumnCount() ? "," : ";");
-    }
-    texto += "|";
-  }
-  return texto;
+  return kbhost::LeConsultas(
+      sessao,
+      {"SELECT ID_RECEPCAO_PRODUTO, NVL(TO_CHAR(DATA_ENCERRAMENTO, 'DD/MM/YYYY HH24:MI:SS'), '-'), "
+       "NVL(USUARIO_ENCERRAMENTO, '-') FROM VESKA_VEN.RECEPCAO_PRODUTO ORDER BY 1",
+       "SELECT ID_RECEPCAO_PRODUTO, NUMERO_CAIXA, PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY 1, 2",
+       "SELECT ID_INTEGRACAO_LOG, CHAVE, SITUACAO FROM VESKA_MAT.INTEGRACAO_LOG ORDER BY 1"});
 }
 
 // A station of the plant: started by the parent test below with the database in
 // KB_ESTACAO_BANCO; it answers each command line once done.
 TEST(Estacao, DISABLED_DaPlanta) {
-  forms::ModalHooks::SetUnhooked(nullptr);
-  kbtest::ModalWatch watch;
-  kbhost::HostNaTela tela(std::getenv("KB_ESTACAO_BANCO"));
-  host::Host& h = tela.host;
-  host::HostWindow& janela = *tela.janela;
-  kbtest::NextModal<forms::TForm> lista("F_Recepcao_Produto", [&](forms::TForm& l) {
-    auto* encerrados = l.findChild<QAbstractButton*>("cbEncerrados");
-    ASSERT_NE(encerrados, nullptr);
-    if (!encerrados->isChecked())
-      QTest::mouseClick(encerrados, Qt::LeftButton, {}, QPoint(8, encerrados->height() / 2));
-    Responde("PRONTA");
-    std::string linha;
-    while (ProximoComando(linha)) {
-      const QStringList c = QString::fromStdString(linha).split(' ');
-      const std::string comando = c.value(0).toStdString();
-      // The type's caption comes last: it holds blanks.
-      const auto tipo = [&](int de) { return c.mid(de).join(' ').toStdString(); };
-      if (comando == "ENCERRA" || comando == "DESFAZ") {
-        Responde(EncerraOuDesfaz(l, tipo(2), c.value(1).toStdString()));
-      } else if (comando == "PESA") {
-        Responde(Pesa(l, h.Session(), tipo(3), c.value(1).toStdString(), c.value(2).toStdString()));
-      } else if (comando == "LE") {
-        Responde(Le(h.Session()));
-      } else if (comando == "SAI") {
-        break;
-      }
+  kbhost::EstacaoDaLista([](forms::TForm& l, host::Host& h, const QStringList& c) {
+    const std::string comando = c.value(0).toStdString();
+    // The type's caption comes last: it holds blanks.
+    const auto tipo = [&](int de) { return c.mid(de).join(' ').toStdString(); };
+    if (comando == "ENCERRA" || comando == "DESFAZ") {
+      Responde(EncerraOuDesfaz(l, tipo(2), c.value(1).toStdString()));
+    } else if (comando == "PESA") {
+      Responde(Pesa(l, h.Session(), tipo(3), c.value(1).toStdString(), c.value(2).toStdString()));
+    } else if (comando == "LE") {
+      Responde(Le(h.Session()));
     }
-    kbtest::Click(l, "B_Sair");
   });
-  kbhost::Menu(janela, Qt::Key_R, 0);
-  EXPECT_TRUE(lista.Acted());
-  kbhost::Menu(janela, Qt::Key_S, 0);
-  EXPECT_TRUE(kbtest::WaitUntil([&] { return !janela.isVisible(); }));
-  EXPECT_FALSE(h.Loaded());
-  Responde("FIM");
 }
 
 // -- The plant --------------------------------------------------------------------------------------
 
 // A station process, its commands and its answers.
-class Estacao {
+class Estacao : public kbhost::Estacao {
  public:
-  Estacao(const QString& banco, const QString& nome, const QStringList& ambiente = {}) : nome_(nome) {
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("KB_ESTACAO_BANCO", banco);
-    env.insert("ClientName", nome);
-    for (const QString& v : ambiente) env.insert(v.section('=', 0, 0), v.section('=', 1));
-    processo_.setProcessEnvironment(env);
-    processo_.setProcessChannelMode(QProcess::SeparateChannels);
-    processo_.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_also_run_disabled_tests", "--gtest_filter=Estacao.DISABLED_DaPlanta"});
-    EXPECT_TRUE(processo_.waitForStarted(kbtest::kBoundMs)) << nome.toStdString();
-  }
-  ~Estacao() {
-    if (processo_.state() != QProcess::NotRunning) {
-      processo_.kill();
-      processo_.waitForFinished(kbtest::kBoundMs);
-    }
-  }
-  // The next answer (empty when the station ended first).
-  std::string Resposta() {
-    for (;;) {
-      while (processo_.canReadLine()) {
-        const QByteArray l = processo_.readLine();
-        saida_ += l;
-        if (l.startsWith("@@ ")) return l.mid(3).trimmed().toStdString();
-      }
-      if (processo_.state() == QProcess::NotRunning) return {};
-      if (!processo_.waitForReadyRead(kbtest::kBoundMs) && processo_.state() == QProcess::Running) return {};
-    }
-  }
-  std::string Comando(const std::string& linha) {
-    processo_.write((linha + "\n").c_str());
-    processo_.waitForBytesWritten();
-    return Resposta();
-  }
-  // Ends by its menus, as the operator ends it; true when it ended well.
-  bool Sai() {
-    processo_.write("SAI\n");
-    processo_.waitForBytesWritten();
-    const bool fim = Resposta() == "FIM";
-    processo_.closeWriteChannel();
-    return processo_.waitForFinished(kbtest::kBoundMs) && fim && processo_.exitCode() == 0;
-  }
-  void Mata() {
-    ::kill(static_cast<pid_t>(processo_.processId()), SIGKILL);
-    processo_.waitForFinished(kbtest::kBoundMs);
-  }
-  std::string Saida() {
-    return (saida_ + processo_.readAllStandardOutput() + processo_.readAllStandardError()).toStdString();
-  }
-
- private:
-  QString nome_;
-  QProcess processo_;
-  QByteArray saida_;
+  Estacao(const QString& banco, const QString& nome, const QStringList& ambiente = {})
+      : kbhost::Estacao(banco, nome, "Estacao.DISABLED_DaPlanta", ambiente) {}
 };
 
 class Planta : public ::testing::Test {

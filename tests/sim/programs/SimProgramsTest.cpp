@@ -87,6 +87,11 @@ TEST(SimPrograms, RefuseValuesThatAreNotWholeNumbersOfTheirRange) {
       {"kb-sim-scale", {"--tcp", "0", "--weights", "10.5,1e3"}, "--weights: '1e3'"},
       {"kb-sim-scale", {"--tcp", "0", "--weights", "10.5,"}, "--weights: '10.5,' has an empty weight"},
       {"kb-sim-scale", {"--tcp", "0", "--weights", "9999999"}, "--weights: '9999999'"},
+      {"kb-sim-scale",
+       {"--tcp", "0", "--weights", "#0"},
+       "--weights: '#0' is not '#' and pairs of hexadecimal"},
+      {"kb-sim-scale", {"--tcp", "0", "--weights", "1,#"}, "--weights: '#' is not '#' and pairs"},
+      {"kb-sim-scale", {"--tcp", "0", "--weights", "#0g"}, "--weights: '#0g'"},
       {"kb-sim-scale", {"--tcp", "0", "--interval", "-5"}, "--interval: '-5' is not a whole number from 1"},
       {"kb-sim-scale", {"--tcp", "0", "--format", "bogus"}, "--format: 'bogus' is not a format"},
       {"kb-sim-scale",
@@ -209,6 +214,46 @@ TEST(SimPrograms, TheScaleMakesItsPseudoTerminalsInTheFolderGivenWhateverItsName
       120000))
       << got;
   ::close(fd);
+  EXPECT_EQ(scale.Stop(), 0);
+}
+
+// A running scale is told what it shows next: "load" replaces its sequence (raw bytes and silence
+// among the weights), "wait" answers once the sequence's last reading went out; a wrong load is
+// refused and the scale goes on as it was.
+TEST(SimPrograms, TheScaleShowsWhatItIsToldWhileItRuns) {
+  Running scale("kb-sim-scale", {"--tcp", "0", "--weights", "0", "--interval", "5"});
+  const std::string first = scale.FirstLine();
+  const int port = QString::fromStdString(first).section(':', -1).toInt();
+  ASSERT_GT(port, 0) << first;
+  QTcpSocket client;
+  client.connectToHost("127.0.0.1", static_cast<quint16>(port));
+  ASSERT_TRUE(client.waitForConnected(120000));
+  const auto answer = [&](const char* line) {
+    scale.process.write(line);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return scale.process.canReadLine() || scale.process.waitForReadyRead(10); }, 120000));
+    return scale.process.readLine().trimmed().toStdString();
+  };
+  EXPECT_EQ(answer("load 12.5u,#4142,_,_,12.5,0.25\n"), "ok");
+  EXPECT_EQ(answer("wait\n"), "ok");
+  EXPECT_EQ(answer("load 3,#4\n"), "error: --weights: '#4' is not '#' and pairs of hexadecimal digits");
+  EXPECT_EQ(answer("lift\n"), "error: unknown command");
+  QByteArray got;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        client.waitForReadyRead(10);
+        got += client.readAll();
+        return got.count("\x02 000250\r\n") >= 2;
+      },
+      120000));
+  // In order: the unstable box, the raw bytes, the settled box, then the last reading repeated
+  // (the refused load changed nothing).
+  const qsizetype box = got.indexOf("\x02M012500\r\n");
+  ASSERT_GE(box, 0) << got.toStdString();
+  EXPECT_EQ(got.mid(box).left(32), QByteArray("\x02M012500\r\nAB\x02 012500\r\n\x02 000250\r\n"));
+  const QByteArray depois = got.mid(got.indexOf("\x02 000250\r\n"));
+  EXPECT_FALSE(depois.contains("012500") || depois.contains("AB") || depois.contains("000003"))
+      << got.toStdString();
   EXPECT_EQ(scale.Stop(), 0);
 }
 

@@ -1,0 +1,734 @@
+// A reception shift under the world's noise. Stations of the stand-in host, each a process of its
+// own on one database file with its reception list in its real modal loop, driven by keys and
+// clicks; each station's scale and label printer are simulators of their own, told by the test
+// which physical boxes exist and when each is put on and taken off, with noise drawn from a
+// seeded generator; the webhook endpoint takes the notifications. At the end of the run every box
+// put on a scale is recorded once with its settled weight and product, every recorded box and
+// closed pallet has one whole label, every station reads what the test reads, the file is whole,
+// the endpoint took what the database says was notified, and no station crashed.
+//
+// Its length and seed come from the environment: KB_SOAK_MINUTES (receptions go on until that many
+// minutes have passed; unset, each station works KB_SOAK_ROUNDS receptions, 1 by default),
+// KB_SOAK_SEED (a number; 61 by default) and KB_SOAK_NOISE ("calm", the default: noise while a
+// box is put on and between boxes; "plant": also glitches while a weighed box stays on the scale).
+// The same seed plays the same boxes, noise and operator steps. A failing run prints its seed and
+// the event log of every process.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Host.h"
+#include "HostWindow.h"
+#include "db/Session.h"
+#include "erp/TestDatabase.h"
+#include "erp/Users.h"
+#include "forms/Form.h"
+#include "hostapp/HostOnScreen.h"
+#include "hostapp/StationProcess.h"
+#include "support/RealModal.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+const char* const kSenha = "senha-da-planta";
+const char* const kCompra = "Compra de Produtos";
+const int kFornecedor = 2002;
+
+// -- The station ----------------------------------------------------------------------------------
+
+// A check box or radio button clicked on its mark, as the operator's mouse gives it.
+void Marca(QAbstractButton* b, bool marcado) {
+  ASSERT_NE(b, nullptr);
+  if (b->isChecked() != marcado) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+  ASSERT_EQ(b->isChecked(), marcado) << b->objectName().toStdString();
+}
+
+QRadioButton* OpcaoComTexto(QWidget& janela, const QString& texto) {
+  for (auto* r : janela.findChildren<QRadioButton*>())
+    if (kbtest::WithoutMnemonic(r->text()) == texto && r->isVisible()) return r;
+  return nullptr;
+}
+
+// The pallet of the product being weighed, closed by its button after the question; the
+// question, or "SEM PALLET" when the button is off (no open pallet).
+std::string EncerraPallet(forms::TForm& d) {
+  auto* frame = d.findChild<QWidget*>("F_FramePaletizar1");
+  auto* encerra = frame ? frame->findChild<QAbstractButton*>("btnEncerrarPallet") : nullptr;
+  if (!encerra) return "SEM BOTAO";
+  if (!encerra->isEnabled()) return "SEM PALLET";
+  std::string pergunta = "sem pergunta";
+  kbtest::NextModal<QMessageBox> sim([&](QMessageBox& m) {
+    pergunta = m.text().toStdString();
+    kbtest::Click(kbtest::ButtonWithText(m, "Sim"));
+  });
+  kbtest::Click(encerra);
+  if (!sim.Acted()) sim.Cancel();
+  return pergunta;
+}
+
+// What the detail window shows of its weighing, for the event log of a box that was not recorded.
+std::string Tela(forms::TForm& d) {
+  std::string t = "foco ";
+  t += QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "-";
+  if (auto* peso = d.findChild<QLineEdit*>("edPeso")) t += "; peso " + peso->text().toStdString();
+  if (auto* b = d.findChild<QAbstractButton*>("B_Pesagem"))
+    t += b->isEnabled() ? "; B_Pesagem on" : "; B_Pesagem off";
+  if (auto* b = d.findChild<QAbstractButton*>("cbPesoAutomatico"))
+    t += b->isChecked() ? "; auto" : "; manual";
+  for (auto* l : d.findChildren<QLabel*>())
+    if (l->isVisible() && !l->text().isEmpty()) t += "; [" + l->text().toStdString() + "]";
+  return t;
+}
+
+// A new purchase reception on invoice `nota`: its header typed in, weighing by the scale with
+// automatic confirm, labels and palletizing on; then the parent's commands inside the detail
+// window: PRODUTO code (the product of the next boxes), PALLET (close the open pallet), GRAVA
+// (save and close the window).
+std::string Recebe(forms::TForm& l, const std::string& nota) {
+  Marca(OpcaoComTexto(l, kCompra), true);
+  bool gravou = false;
+  kbtest::NextModal<forms::TForm> detalhe("F_Recepcao_Produto_Detalhe", [&](forms::TForm& d) {
+    kbhost::Digita(d, "DBEdit1", std::to_string(kFornecedor));
+    kbhost::Digita(d, "DBEdit3", nota);
+    kbhost::Digita(d, "DBEdit4", "1");
+    kbhost::Digita(d, "DBEdit5", "31");  // the carrier
+    kbhost::Digita(d, "dbDestino", "1");
+    Marca(OpcaoComTexto(d, "Balança"), true);
+    Marca(d.findChild<QCheckBox*>("cbImprimeEtq"), true);
+    kbhost::Digita(d, "edtIdioma", "1");  // the labels' language
+    Marca(d.findChild<QCheckBox*>("cbPaletizar"), true);
+    Marca(d.findChild<QCheckBox*>("cbPesoAutomatico"), true);
+    kbhost::Responde("DETALHE");
+    std::string linha;
+    while (kbhost::ProximoComando(linha)) {
+      const QStringList c = QString::fromStdString(linha).split(' ');
+      const std::string comando = c.value(0).toStdString();
+      if (comando == "PRODUTO") {
+        // The window manager gives the window back its activation after a message closed.
+        kbtest::Activate(d);
+        kbhost::Digita(d, "edProduto", c.value(1).toStdString());
+        kbhost::Digita(d, "edPecas", "1");
+        kbtest::Key(d, Qt::Key_F6);  // to the weight field
+        kbhost::Responde("OK");
+      } else if (comando == "PALLET") {
+        kbhost::Responde(EncerraPallet(d));
+      } else if (comando == "TELA") {
+        kbhost::Responde(Tela(d));
+      } else if (comando == "GRAVA") {
+        kbtest::Click(d, "B_Grava");
+        gravou = true;
+        return;
+      } else {
+        kbhost::Responde("COMANDO? " + linha);
+      }
+    }
+  });
+  if (!kbtest::Activate(l)) return "LISTA INATIVA";
+  kbtest::Click(l, "B_Novo");
+  if (!detalhe.Acted()) return "SEM DETALHE";
+  return gravou ? "GRAVADA" : "NAO GRAVADA";
+}
+
+// The close of the selected reception from the list: the question, the open pallets closed on
+// the way, the review of the boxes no document expected (all justified with a text), the wait for
+// the outside systems. The first question's text, or the error window's.
+std::string Encerra(forms::TForm& l, const std::string& tipo, const std::string& id) {
+  kbhost::Seleciona(l, tipo, id);
+  std::vector<std::string> perguntas;
+  // The questions say yes; a message that asks nothing (the review's end) its OK.
+  const auto responde = [&](QMessageBox& m) {
+    perguntas.push_back(m.text().toStdString());
+    QAbstractButton* sim = kbtest::ButtonWithText(m, "Sim");
+    kbtest::Click(sim ? sim : kbtest::ButtonWithText(m, "OK"));
+  };
+  kbtest::NextModal<QMessageBox> confirma(responde), pallets(responde);
+  kbtest::NextModal<forms::TForm> revisao("F_Recepcao_Produto_Inconsistencias", [&](forms::TForm& r) {
+    kbtest::Click(r, "b_SelecionarTodos");
+    kbtest::NextModal<forms::TForm> justifica("F_Recepcao_Produto_Justificar", [](forms::TForm& j) {
+      auto* texto = j.findChild<QPlainTextEdit*>("Memo1");
+      ASSERT_NE(texto, nullptr);
+      QTest::mouseClick(texto->viewport(), Qt::LeftButton);
+      QTest::keyClicks(texto->viewport(), "Caixas conferidas na doca");
+      kbtest::Click(j, "SpeedButton2");
+    });
+    kbtest::NextModal<QMessageBox> concluido(
+        [&](QMessageBox& m) { kbtest::Click(kbtest::ButtonWithText(m, "OK")); });
+    kbtest::Click(r, "SpeedButton4");
+    if (!justifica.Acted()) justifica.Cancel();
+    if (!concluido.Acted()) concluido.Cancel();
+    kbtest::Click(r, "B_Sair");
+  });
+  kbtest::SelfClosingModal espera("F_AguardaIntegracao");
+  kbhost::JanelaDeErro erro;
+  kbtest::Click(l, "B_Encerra");
+  for (auto* arm : {&confirma, &pallets})
+    if (!arm->Acted()) arm->Cancel();
+  if (!revisao.Acted()) revisao.Cancel();
+  if (erro.Mostrou()) return erro.Texto();
+  return perguntas.empty() ? "nada" : perguntas[0];
+}
+
+// What the station reads through its own session: the receptions' close state, the boxes, the
+// pallets and the call log, one text.
+std::string Le(db::Session& sessao) {
+  return kbhost::LeConsultas(
+      sessao,
+      {"SELECT ID_RECEPCAO_PRODUTO, NVL(TO_CHAR(DATA_ENCERRAMENTO, 'DD/MM/YYYY HH24:MI:SS'), '-') "
+       "FROM VESKA_VEN.RECEPCAO_PRODUTO ORDER BY 1",
+       "SELECT ID_RECEPCAO_PRODUTO, NUMERO_CAIXA, PESO, ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO "
+       "ORDER BY 1, 2",
+       "SELECT ID_PALLET, SITUACAO FROM VESKA_PCP.PALLET ORDER BY 1",
+       "SELECT ID_INTEGRACAO_LOG, CHAVE, SITUACAO FROM VESKA_MAT.INTEGRACAO_LOG ORDER BY 1"});
+}
+
+// A station of the shift: started by the test below with the database in KB_ESTACAO_BANCO; it
+// answers each command line once done.
+TEST(Estacao, DISABLED_DoTurno) {
+  kbhost::EstacaoDaLista([](forms::TForm& l, host::Host& h, const QStringList& c) {
+    const std::string comando = c.value(0).toStdString();
+    // The type's caption comes last: it holds blanks.
+    const auto tipo = [&](int de) { return c.mid(de).join(' ').toStdString(); };
+    if (comando == "RECEBE")
+      kbhost::Responde(Recebe(l, c.value(1).toStdString()));
+    else if (comando == "ENCERRA")
+      kbhost::Responde(Encerra(l, tipo(2), c.value(1).toStdString()));
+    else if (comando == "LE")
+      kbhost::Responde(Le(h.Session()));
+    else
+      kbhost::Responde("COMANDO? " + c.join(' ').toStdString());
+  });
+}
+
+// -- The shift --------------------------------------------------------------------------------------
+
+// The run's settings, from the environment.
+struct Ajustes {
+  uint64_t semente = 61;
+  double minutos = 0;  // 0: a number of rounds
+  int rodadas = 1;
+  bool ruidoDaPlanta = false;
+  static Ajustes DoAmbiente() {
+    Ajustes a;
+    if (const char* v = std::getenv("KB_SOAK_SEED"); v && *v) a.semente = std::strtoull(v, nullptr, 10);
+    if (const char* v = std::getenv("KB_SOAK_MINUTES"); v && *v) a.minutos = std::strtod(v, nullptr);
+    if (const char* v = std::getenv("KB_SOAK_ROUNDS"); v && *v) a.rodadas = std::max(1, std::atoi(v));
+    if (const char* v = std::getenv("KB_SOAK_NOISE"); v && *v) a.ruidoDaPlanta = std::string(v) == "plant";
+    return a;
+  }
+};
+
+// The seeded generator: the same numbers from the same seed on every machine (its own reduction
+// to a range, none of the library's distributions).
+class Sorte {
+ public:
+  explicit Sorte(uint64_t semente) : gerador_(semente) {}
+  // A whole number from `de` to `ate`, both included.
+  int Entre(int de, int ate) {
+    return de + static_cast<int>(gerador_() % static_cast<uint64_t>(ate - de + 1));
+  }
+  // True with `porcento` percent.
+  bool Chance(int porcento) { return Entre(1, 100) <= porcento; }
+
+ private:
+  std::mt19937_64 gerador_;
+};
+
+// A physical box: its product and the weight it settles at (grams, the scale's resolution).
+struct Caixa {
+  int produto = 0;
+  int gramas = 0;
+};
+
+std::string Quilos(int gramas) {
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%d.%03d", gramas / 1000, gramas % 1000);
+  return texto;
+}
+
+class Turno;
+
+// A reception of the shift as the test made it: its invoice, the boxes put on the scale in order,
+// and whether it was closed.
+struct Recepcao {
+  int nota = 0;
+  std::string id;
+  std::vector<Caixa> caixas;
+  bool encerrada = false;
+};
+
+// The reception's pallets closed by now (in the detail window, by its button or when full: each
+// has its label; the close of the reception closes the others without one).
+std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id);
+
+// What a run did, summed over the stations.
+struct Contagem {
+  int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0;
+};
+
+class Turno;
+
+// One station of the shift with its devices: its scale and label printer simulators, its folder,
+// its process, its generator and its event log. Lives on a thread of its own.
+class Posto {
+ public:
+  Posto(Turno& turno, int numero, uint64_t semente);
+  // Starts the devices and writes the station's settings; then the station.
+  void Prepara();
+  void Trabalha();
+  void Encerra();
+  std::string Log() const { return log_; }
+  std::vector<std::string> falhas;
+  std::vector<Recepcao> recepcoes;
+  std::set<std::string> palletsComEtiqueta;
+  Contagem contagem;
+  QString nome, pasta;
+
+ private:
+  void Evento(const std::string& texto) { log_ += "[" + nome.toStdString() + "] " + texto + "\n"; }
+  bool Espera(const std::function<bool()>& condicao, const std::string& oQue);
+  void Falha(const std::string& texto) {
+    Evento("FALHA " + texto);
+    falhas.push_back(nome.toStdString() + ": " + texto);
+  }
+  std::string Comando(const std::string& linha);
+  std::string Carga(const std::vector<std::string>& leituras);
+  std::vector<std::string> RuidoDoVazio();
+  void UmaRecepcao();
+  void Pesa(Recepcao& r, const Caixa& c);
+  int CaixasDaNota(int nota);
+
+  Turno& turno_;
+  Sorte sorte_;
+  std::unique_ptr<kbhost::Simulador> balanca_, impressora_;
+  std::unique_ptr<kbhost::Estacao> estacao_;
+  std::string log_;
+};
+
+class Turno : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  void Verifica();
+
+ public:
+  // A session of the test's own, as another program of the plant reads the file.
+  std::vector<std::string> Linhas(const std::string& sql) { return kbhost::Linhas(banco.toStdString(), sql); }
+  std::string Valor(const std::string& sql) {
+    const auto l = Linhas(sql);
+    return l.empty() ? std::string() : l[0];
+  }
+  // A new invoice of the supplier for the next reception (the ERP's purchase department).
+  int NovaNota() {
+    std::lock_guard<std::mutex> trava(notas_);
+    const int nota = ++ultimaNota_;
+    auto s = erp::OpenSession(banco.toStdString(), "SYSTEM");
+    s->Execute(
+        "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
+        "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_ENTRADA) VALUES (:seq, 1, :nota, '1', :forn, 1, "
+        "'A', TRUNC(SYSDATE))",
+        {{"seq", nota}, {"nota", nota}, {"forn", kFornecedor}});
+    return nota;
+  }
+  void Escreve(const std::string& sql, const db::ParamValues& p = {}) {
+    std::lock_guard<std::mutex> trava(notas_);
+    auto s = erp::OpenSession(banco.toStdString(), "SYSTEM");
+    s->Execute(sql, p);
+  }
+
+  Ajustes ajustes;
+  QTemporaryDir dir;
+  QString pasta, banco;
+  std::unique_ptr<kbhost::Simulador> endpoint;
+  QElapsedTimer relogio;
+  std::vector<std::unique_ptr<Posto>> postos;
+
+ private:
+  std::mutex notas_;
+  int ultimaNota_ = 60000;
+};
+
+std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id) {
+  return turno.Linhas(
+      "SELECT DISTINCT PL.ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_PCP.PALLET PL "
+      "WHERE PL.ID_PALLET = I.ID_PALLET AND PL.SITUACAO = 'C' AND I.ID_RECEPCAO_PRODUTO = " +
+      id);
+}
+
+Posto::Posto(Turno& turno, int numero, uint64_t semente)
+    : nome(QString("RECEPCAO%1").arg(numero, 2, 10, QChar('0'))),
+      turno_(turno),
+      sorte_(semente * 1000003u + static_cast<uint64_t>(numero)) {
+  pasta = turno.pasta + "/" + nome;
+  QDir().mkpath(pasta + "/etiquetas");
+  QDir().mkpath(pasta + "/tmp");
+}
+
+bool Posto::Espera(const std::function<bool()>& condicao, const std::string& oQue) {
+  if (kbtest::WaitUntil(condicao)) return true;
+  Falha("não aconteceu: " + oQue);
+  return false;
+}
+
+std::string Posto::Comando(const std::string& linha) {
+  Evento(">> " + linha);
+  const std::string resposta = estacao_->Comando(linha);
+  Evento("<< " + resposta);
+  return resposta;
+}
+
+// The scale shows these readings from its next frame on (the last one stays).
+std::string Posto::Carga(const std::vector<std::string>& leituras) {
+  std::string lista;
+  for (const auto& l : leituras) lista += (lista.empty() ? "" : ",") + l;
+  Evento("balança: " + lista);
+  return balanca_->Comando("load " + lista);
+}
+
+// The empty scale between two boxes: zeros, and now and then garbage, a frame cut short or a
+// moment of silence.
+std::vector<std::string> Posto::RuidoDoVazio() {
+  std::vector<std::string> l;
+  for (int i = sorte_.Entre(2, 5); i > 0; --i) l.push_back("0");
+  switch (sorte_.Entre(0, 5)) {
+    case 0:
+      l.push_back("#41ff7e3f0d0a");  // garbage
+      ++contagem.ruidos;
+      break;
+    case 1:
+      l.push_back("#0220303030");  // a frame cut short
+      ++contagem.ruidos;
+      break;
+    case 2:
+      for (int i = sorte_.Entre(3, 12); i > 0; --i) l.push_back("_");  // silence
+      ++contagem.ruidos;
+      break;
+    default:
+      break;
+  }
+  for (int i = 0; i < 4; ++i) l.push_back("0");
+  return l;
+}
+
+void Posto::Prepara() {
+  balanca_ =
+      std::make_unique<kbhost::Simulador>("kb-sim-scale", QStringList{"--tcp", "0", "--interval", "40"});
+  impressora_ = std::make_unique<kbhost::Simulador>(
+      "kb-sim-label-printer", QStringList{"--port", "0", "--record", pasta + "/etiquetas"});
+  QFile ini(pasta + "/printers.ini");
+  if (!ini.open(QIODevice::WriteOnly)) Falha("printers.ini");
+  ini.write(QString("[Ports]\nCOM1=tcp:127.0.0.1:%1\n").arg(impressora_->Porta()).toUtf8());
+  ini.close();
+  turno_.Escreve(
+      "UPDATE VESKA_PCP.PARAMETRO_BALANCA_ITEM SET COMUNICACAO = 'I', IP = '127.0.0.1', IP_PORTA = :porta "
+      "WHERE ID_PARAMETRO_BALANCA = (SELECT ID_PARAMETRO_BALANCA FROM VESKA_PCP.PARAMETRO_BALANCA WHERE "
+      "ESTACAO = :estacao)",
+      {{"porta", balanca_->Porta()}, {"estacao", nome.toStdString()}});
+  Carga(RuidoDoVazio());
+  if (balanca_->Comando("wait") != "ok") Falha("a balança parou");
+}
+
+void Posto::Trabalha() {
+  estacao_ = std::make_unique<kbhost::Estacao>(
+      turno_.banco, nome, "Estacao.DISABLED_DoTurno",
+      QStringList{"KB_PRINTERS_INI=" + pasta + "/printers.ini", "TMPDIR=" + pasta + "/tmp"}, pasta);
+  const std::string pronta = estacao_->Resposta();
+  Evento("<< " + pronta);
+  if (pronta != "PRONTA") return Falha("a estação não abriu a lista");
+  const Ajustes& a = turno_.ajustes;
+  for (int rodada = 0;; ++rodada) {
+    if (a.minutos > 0 ? turno_.relogio.elapsed() > a.minutos * 60000 : rodada >= a.rodadas) break;
+    UmaRecepcao();
+    if (!falhas.empty()) return;
+  }
+}
+
+int Posto::CaixasDaNota(int nota) {
+  return std::stoi(turno_.Valor(
+      "SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_VEN.RECEPCAO_PRODUTO R WHERE "
+      "I.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO AND R.ID_ENTIDADE = " +
+      std::to_string(kFornecedor) + " AND R.NUMERO_NOTA_ENTRADA = " + std::to_string(nota)));
+}
+
+// A box put on the scale (the approach's unstable frames and now and then a frame of noise before
+// it settles), left until the reception holds it, then taken off.
+void Posto::Pesa(Recepcao& r, const Caixa& c) {
+  const int antes = CaixasDaNota(r.nota);
+  const std::string peso = Quilos(c.gramas);
+  std::vector<std::string> chegada;
+  for (int i = sorte_.Entre(1, 3); i > 0; --i)
+    chegada.push_back(Quilos(c.gramas * sorte_.Entre(20, 95) / 100) + "u");
+  if (sorte_.Chance(30)) {
+    chegada.push_back("#02" + std::string("2078") + "0d0a");  // an unreadable frame
+    ++contagem.ruidos;
+  }
+  chegada.push_back(peso + "u");
+  chegada.push_back(peso);
+  Carga(chegada);
+  if (!Espera([&] { return CaixasDaNota(r.nota) > antes; }, "caixa de " + peso + " kg gravada")) {
+    Comando("TELA");
+    return;
+  }
+  if (turno_.ajustes.ruidoDaPlanta && sorte_.Chance(40)) {
+    // The box stays while the scale glitches once: a single zero, low or cut frame.
+    const char* const sustos[] = {"0", "0.8", "#022039390d0a"};
+    Carga({peso, peso, sustos[sorte_.Entre(0, 2)], peso, peso});
+    ++contagem.ruidos;
+  }
+  r.caixas.push_back(c);
+  ++contagem.caixas;
+  std::vector<std::string> saida{Quilos(c.gramas / 2) + "u"};
+  for (const auto& l : RuidoDoVazio()) saida.push_back(l);
+  Carga(saida);
+  // The scale shows its settled empty reading before the next box goes on.
+  if (balanca_->Comando("wait") != "ok") Falha("a balança parou");
+}
+
+// One reception: two products of two to four boxes each, now and then a pallet closed by hand;
+// saved, and most of the time closed from the list.
+void Posto::UmaRecepcao() {
+  Recepcao r;
+  r.nota = turno_.NovaNota();
+  ++contagem.recepcoes;
+  if (Comando("RECEBE " + std::to_string(r.nota)) != "DETALHE") return Falha("o detalhe não abriu");
+  const int primeiro = sorte_.Chance(50) ? 101 : 102;
+  for (int produto : {primeiro, primeiro == 101 ? 102 : 101}) {
+    if (Comando("PRODUTO " + std::to_string(produto)) != "OK") return Falha("o produto não entrou");
+    for (int i = sorte_.Entre(2, 4); i > 0; --i) {
+      Pesa(r, Caixa{produto, sorte_.Entre(5000, 29999)});
+      if (!falhas.empty()) return;
+    }
+    if (sorte_.Chance(40)) Comando("PALLET");
+  }
+  if (Comando("GRAVA") != "GRAVADA") return Falha("a recepção não foi gravada");
+  r.id = turno_.Valor("SELECT ID_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_ENTIDADE = " +
+                      std::to_string(kFornecedor) + " AND NUMERO_NOTA_ENTRADA = " + std::to_string(r.nota));
+  if (r.id.empty()) return Falha("a recepção da nota " + std::to_string(r.nota) + " não existe");
+  for (const std::string& p : PalletsFechados(turno_, r.id)) palletsComEtiqueta.insert(p);
+  if (sorte_.Chance(75)) {
+    const std::string resposta = Comando("ENCERRA " + r.id + " " + kCompra);
+    if (resposta != "Confirma encerramento ?") Falha("o encerramento de " + r.id + " respondeu " + resposta);
+    r.encerrada = true;
+    ++contagem.encerramentos;
+  }
+  recepcoes.push_back(r);
+}
+
+void Posto::Encerra() {
+  if (estacao_ && estacao_->Rodando() && !falhas.empty()) estacao_->Mata();
+  if (estacao_ && estacao_->Rodando()) {
+    if (!turno_.HasFailure() && falhas.empty()) {
+      std::string esperado;
+      {
+        auto s = erp::OpenSession(turno_.banco.toStdString(), "OPERADOR");
+        esperado = Le(*s);
+      }
+      if (Comando("LE") != esperado) Falha("a estação lê outra coisa que o teste");
+    }
+    Evento(">> SAI");
+    if (!estacao_->Sai()) Falha("a estação não terminou bem");
+  }
+  if (estacao_) log_ += "---- " + nome.toStdString() + " process output:\n" + estacao_->Saida();
+  if (balanca_) log_ += "---- scale:\n" + balanca_->Erros();
+  if (impressora_) log_ += "---- label printer:\n" + impressora_->Erros();
+}
+
+void Turno::SetUp() {
+  ajustes = Ajustes::DoAmbiente();
+  std::printf("soak: seed %llu, %s, noise %s\n", static_cast<unsigned long long>(ajustes.semente),
+              ajustes.minutos > 0 ? (std::to_string(ajustes.minutos) + " minutes").c_str()
+                                  : (std::to_string(ajustes.rodadas) + " round(s)").c_str(),
+              ajustes.ruidoDaPlanta ? "plant" : "calm");
+  pasta = dir.path();
+  setenv("HOME", pasta.toUtf8().constData(), 1);
+  kbhost::SenhaDoPapel(pasta);
+  setenv("KOLBRITE_DEMO_PASSWORD", kSenha, 1);
+  endpoint = std::make_unique<kbhost::Simulador>(
+      "webhook-endpoint", QStringList{"--port", "0", "--record", pasta + "/webhook.jsonl"});
+  banco = pasta + "/plant.db";
+  erp::DemoOptions opcoes;
+  opcoes.rolePassword = "demo-role";
+  opcoes.userPassword = kSenha;
+  erp::DemoDatabase::Create(banco.toStdString(), opcoes);
+  Escreve("UPDATE VESKA_MAT.INTEGRACAO_API SET URL = :u WHERE UPPER(NOME) = 'KOLBRITEWEBHOOKS'",
+          {{"u", "http://127.0.0.1:" + std::to_string(endpoint->Porta()) + "/"}});
+  // Every station prints the same labels, so that one reading of the printers' bytes serves all.
+  Escreve("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET RESOLUCAO_IMPRESSORA_ZEBRA = '2', UTILIZA_RFID = 0");
+  relogio.start();
+}
+
+void Turno::TearDown() {
+  unsetenv("KOLBRITE_ROLE_PASSWORD_FILE");
+  unsetenv("KOLBRITE_DEMO_PASSWORD");
+}
+
+// The labels a station's printer kept, in the order it received them: each from "^XA" to "^XZ";
+// a piece that is no whole label is kept as it came, to be named.
+std::vector<std::string> Etiquetas(const QString& pasta) {
+  QByteArray tudo;
+  for (const QFileInfo& f : QDir(pasta + "/etiquetas").entryInfoList({"*.prn"}, QDir::Files, QDir::Name)) {
+    QFile arquivo(f.filePath());
+    if (arquivo.open(QIODevice::ReadOnly)) tudo += arquivo.readAll();
+  }
+  std::vector<std::string> etiquetas;
+  const std::string texto = tudo.toStdString();
+  for (size_t de = texto.find("^XA"); de != std::string::npos;) {
+    const size_t proxima = texto.find("^XA", de + 3);
+    etiquetas.push_back(texto.substr(de, proxima == std::string::npos ? std::string::npos : proxima - de));
+    de = proxima;
+  }
+  return etiquetas;
+}
+
+// The invariants at the end of the run.
+void Turno::Verifica() {
+  static const QRegularExpression etiquetaDeCaixa(
+      "^\\^XA\\^CI28\\^FO60,45\\^A0N,60,60\\^FD(\\d+)\\^FS\\^FO60,135\\^FD(\\d+) ([\\d,]+) kg\\^FS"
+      "\\^FO60,210\\^FDVAL [\\d/]+\\^FS\\^FO60,285\\^BCN,120,Y,N,N\\^FD(\\d+)\\^FS\\^XZ\\s*$");
+  static const QRegularExpression etiquetaDePallet(
+      "^\\^XA\\^FO40,30\\^A0N,60,60\\^FDPALLET "
+      "(\\d+)\\^FS\\^FO40,110\\^BCN,100,Y\\^FDP(\\d+)\\^FS.*\\^XZ\\s*$",
+      QRegularExpression::DotMatchesEverythingOption);
+  for (auto& p : postos) {
+    SCOPED_TRACE(p->nome.toStdString());
+    // Every box put on the scale is recorded once, in its reception, with its product and weight
+    // in order; no other box.
+    std::map<std::string, std::string> caixaDe;  // box number -> "product weight"
+    for (const Recepcao& r : p->recepcoes) {
+      const auto linhas = Linhas(
+          "SELECT I.NUMERO_CAIXA, P.CODIGO_PRODUTO, ROUND(I.PESO * 1000) FROM "
+          "VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_VEN.PRODUTO P WHERE P.SEQUENCIAL_PRODUTO = "
+          "I.SEQUENCIAL_PRODUTO AND I.ID_RECEPCAO_PRODUTO = " +
+          r.id + " ORDER BY I.ID_ITEM_RECEPCAO_PRODUTO");
+      std::vector<std::string> esperadas, gravadas;
+      for (const Caixa& c : r.caixas)
+        esperadas.push_back(std::to_string(c.produto) + " " + std::to_string(c.gramas));
+      for (const auto& l : linhas) {
+        gravadas.push_back(l.substr(l.find(' ') + 1));
+        caixaDe[l.substr(0, l.find(' '))] = gravadas.back();
+      }
+      EXPECT_EQ(gravadas, esperadas) << "the boxes of reception " << r.id;
+      const std::string fechada = Valor(
+          "SELECT NVL(TO_CHAR(DATA_ENCERRAMENTO), '-') FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE "
+          "ID_RECEPCAO_PRODUTO = " +
+          r.id);
+      EXPECT_EQ(fechada != "-", r.encerrada) << "reception " << r.id << " closed: " << fechada;
+    }
+    // Every recorded box and closed pallet has one whole label with its own data.
+    std::map<std::string, int> rotulos, rotulosDePallet;
+    for (const std::string& e : Etiquetas(p->pasta)) {
+      const QString t = QString::fromStdString(e);
+      if (const auto m = etiquetaDeCaixa.match(t); m.hasMatch()) {
+        const std::string numero = m.captured(1).toStdString();
+        ++rotulos[numero];
+        EXPECT_EQ(m.captured(4), m.captured(1)) << e;
+        EXPECT_EQ(caixaDe.count(numero) ? caixaDe[numero] : "no such box",
+                  m.captured(2).toStdString() + " " + std::to_string(m.captured(3).remove(',').toInt()))
+            << e;
+      } else if (const auto mp = etiquetaDePallet.match(t); mp.hasMatch()) {
+        ++rotulosDePallet[mp.captured(1).toStdString()];
+        EXPECT_EQ(mp.captured(2), mp.captured(1)) << e;
+      } else {
+        ADD_FAILURE() << "a piece at the printer that is no whole label: " << e;
+      }
+      ++p->contagem.etiquetas;
+    }
+    for (const auto& [numero, dados] : caixaDe) EXPECT_EQ(rotulos[numero], 1) << "labels of box " << numero;
+    for (const Recepcao& r : p->recepcoes)
+      for (const std::string& pallet : PalletsFechados(*this, r.id)) {
+        EXPECT_EQ(rotulosDePallet[pallet], p->palletsComEtiqueta.count(pallet) ? 1 : 0)
+            << "labels of pallet " << pallet;
+        ++p->contagem.pallets;
+      }
+  }
+  // The endpoint took one close of every reception the database says was closed and notified.
+  QFile registro(pasta + "/webhook.jsonl");
+  std::map<std::string, int> notificadas;
+  if (registro.open(QIODevice::ReadOnly))
+    for (const QByteArray& linha : registro.readAll().split('\n')) {
+      if (linha.trimmed().isEmpty()) continue;
+      const QJsonObject corpo =
+          QJsonDocument::fromJson(QJsonDocument::fromJson(linha).object().value("body").toString().toUtf8())
+              .object();
+      ++notificadas[corpo.value("operacao").toString().toStdString() + " " +
+                    QString::number(corpo.value("id_integracao").toDouble()).toStdString()];
+    }
+  for (auto& p : postos)
+    for (const Recepcao& r : p->recepcoes)
+      EXPECT_EQ(notificadas["insert " + r.id], r.encerrada ? 1 : 0) << "notifications of reception " << r.id;
+  EXPECT_EQ(Valor("PRAGMA integrity_check"), "ok");
+}
+
+// The shift: each station works its receptions on a thread of its own; at the end each station
+// reads what the test reads and ends by its menus, and the invariants are checked.
+TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
+  const int quantos = 1;
+  for (int i = 1; i <= quantos; ++i) postos.push_back(std::make_unique<Posto>(*this, i + 1, ajustes.semente));
+  std::vector<QThread*> linhas;
+  for (auto& p : postos) {
+    Posto* posto = p.get();
+    linhas.push_back(QThread::create([posto] {
+      posto->Prepara();
+      if (posto->falhas.empty()) posto->Trabalha();
+      posto->Encerra();
+    }));
+    linhas.back()->start();
+  }
+  for (QThread* t : linhas) {
+    EXPECT_TRUE(kbtest::WaitUntil([&] { return t->isFinished(); }, 24 * 3600 * 1000));
+    delete t;
+  }
+  for (auto& p : postos)
+    for (const std::string& f : p->falhas) ADD_FAILURE() << f;
+  if (!HasFailure()) Verifica();
+  Contagem soma;
+  for (auto& p : postos) {
+    soma.recepcoes += p->contagem.recepcoes;
+    soma.caixas += p->contagem.caixas;
+    soma.etiquetas += p->contagem.etiquetas;
+    soma.pallets += p->contagem.pallets;
+    soma.encerramentos += p->contagem.encerramentos;
+    soma.ruidos += p->contagem.ruidos;
+  }
+  const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
+  std::printf(
+      "soak: seed %llu: %zu station(s), %d receptions, %d boxes, %d labels, %d closed pallets, %d closes, "
+      "%d noises injected in %.1f minutes (%.1f boxes a minute)\n",
+      static_cast<unsigned long long>(ajustes.semente), postos.size(), soma.recepcoes, soma.caixas,
+      soma.etiquetas, soma.pallets, soma.encerramentos, soma.ruidos, minutos,
+      minutos > 0 ? soma.caixas / minutos : 0.0);
+  if (HasFailure()) {
+    std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
+                static_cast<unsigned long long>(ajustes.semente),
+                static_cast<unsigned long long>(ajustes.semente));
+    for (auto& p : postos) std::printf("%s\n", p->Log().c_str());
+    std::printf("---- webhook endpoint:\n%s\n", endpoint->Erros().c_str());
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
