@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,16 @@ std::string Recebe(forms::TForm& l, const std::string& nota) {
         kbhost::Responde("OK");
       } else if (comando == "PALLET") {
         kbhost::Responde(EncerraPallet(d));
+      } else if (comando == "VAZIA") {
+        // The operator puts the next box on once the weight field has the focus and shows the
+        // empty scale.
+        auto* peso = d.findChild<QLineEdit*>("edPeso");
+        const auto vazia = [&] {
+          const QString t = peso ? peso->text().trimmed() : QString();
+          return QApplication::focusWidget() == peso && !t.isEmpty() &&
+                 QString(t).replace(',', '.').toDouble() == 0;
+        };
+        kbhost::Responde(kbtest::WaitUntil(vazia) ? "OK" : "NAO ZEROU " + Tela(d));
       } else if (comando == "TELA") {
         kbhost::Responde(Tela(d));
       } else if (comando == "GRAVA") {
@@ -272,6 +283,22 @@ std::string Quilos(int gramas) {
 
 class Turno;
 
+// Threads wait here until all of them came.
+class Barreira {
+ public:
+  explicit Barreira(size_t quantos) : faltam_(quantos) {}
+  void Chega() {
+    std::unique_lock<std::mutex> trava(mutex_);
+    if (--faltam_ == 0) cv_.notify_all();
+    cv_.wait(trava, [&] { return faltam_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  size_t faltam_;
+};
+
 // A reception of the shift as the test made it: its invoice, the boxes put on the scale in order,
 // and whether it was closed.
 struct Recepcao {
@@ -300,6 +327,8 @@ class Posto {
   // Starts the devices and writes the station's settings; then the station.
   void Prepara();
   void Trabalha();
+  // Once every station worked: reads what the test reads; once every station read: ends.
+  void Confere();
   void Encerra();
   std::string Log() const { return log_; }
   std::vector<std::string> falhas;
@@ -324,7 +353,8 @@ class Posto {
 
   Turno& turno_;
   Sorte sorte_;
-  std::unique_ptr<kbhost::Simulador> balanca_, impressora_;
+  bool serial_;
+  std::unique_ptr<kbhost::Simulador> balanca_, impressora_, leitor_;
   std::unique_ptr<kbhost::Estacao> estacao_;
   std::string log_;
 };
@@ -347,6 +377,7 @@ class Turno : public ::testing::Test {
     std::lock_guard<std::mutex> trava(notas_);
     const int nota = ++ultimaNota_;
     auto s = erp::OpenSession(banco.toStdString(), "SYSTEM");
+    s->SetBusyTimeout(kbtest::kBoundMs);  // the stations write too
     s->Execute(
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
         "CODIGO_FORNECEDOR, CODIGO_CATEGORIA, SITUACAO, DATA_ENTRADA) VALUES (:seq, 1, :nota, '1', :forn, 1, "
@@ -357,6 +388,7 @@ class Turno : public ::testing::Test {
   void Escreve(const std::string& sql, const db::ParamValues& p = {}) {
     std::lock_guard<std::mutex> trava(notas_);
     auto s = erp::OpenSession(banco.toStdString(), "SYSTEM");
+    s->SetBusyTimeout(kbtest::kBoundMs);  // the stations write too
     s->Execute(sql, p);
   }
 
@@ -382,10 +414,12 @@ std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id) {
 Posto::Posto(Turno& turno, int numero, uint64_t semente)
     : nome(QString("RECEPCAO%1").arg(numero, 2, 10, QChar('0'))),
       turno_(turno),
-      sorte_(semente * 1000003u + static_cast<uint64_t>(numero)) {
+      sorte_(semente * 1000003u + static_cast<uint64_t>(numero)),
+      serial_(numero == 1) {
   pasta = turno.pasta + "/" + nome;
   QDir().mkpath(pasta + "/etiquetas");
   QDir().mkpath(pasta + "/tmp");
+  for (const char* linha : {"/balanca", "/leitor"}) QDir().mkpath(pasta + linha);
 }
 
 bool Posto::Espera(const std::function<bool()>& condicao, const std::string& oQue) {
@@ -435,19 +469,33 @@ std::vector<std::string> Posto::RuidoDoVazio() {
 }
 
 void Posto::Prepara() {
-  balanca_ =
-      std::make_unique<kbhost::Simulador>("kb-sim-scale", QStringList{"--tcp", "0", "--interval", "40"});
+  // RECEPCAO01 weighs on a serial scale (a pseudo-terminal mapped as its COM4) beside its serial
+  // barcode reader's line (COM3, idle); the others on network scales.
+  const bool serial = serial_;
+  balanca_ = std::make_unique<kbhost::Simulador>(
+      "kb-sim-scale", serial ? QStringList{"--pty", pasta + "/balanca", "--interval", "40"}
+                             : QStringList{"--tcp", "0", "--interval", "40"});
   impressora_ = std::make_unique<kbhost::Simulador>(
       "kb-sim-label-printer", QStringList{"--port", "0", "--record", pasta + "/etiquetas"});
   QFile ini(pasta + "/printers.ini");
   if (!ini.open(QIODevice::WriteOnly)) Falha("printers.ini");
   ini.write(QString("[Ports]\nCOM1=tcp:127.0.0.1:%1\n").arg(impressora_->Porta()).toUtf8());
   ini.close();
-  turno_.Escreve(
-      "UPDATE VESKA_PCP.PARAMETRO_BALANCA_ITEM SET COMUNICACAO = 'I', IP = '127.0.0.1', IP_PORTA = :porta "
-      "WHERE ID_PARAMETRO_BALANCA = (SELECT ID_PARAMETRO_BALANCA FROM VESKA_PCP.PARAMETRO_BALANCA WHERE "
-      "ESTACAO = :estacao)",
-      {{"porta", balanca_->Porta()}, {"estacao", nome.toStdString()}});
+  if (serial) {
+    leitor_ = std::make_unique<kbhost::Simulador>("kb-sim-scale",
+                                                  QStringList{"--pty", pasta + "/leitor", "--weights", "_"});
+    QFile dispositivos(pasta + "/devices.ini");
+    if (!dispositivos.open(QIODevice::WriteOnly)) Falha("devices.ini");
+    dispositivos.write(
+        QString("[SerialPorts]\nCOM4=%1\nCOM3=%2\n").arg(balanca_->Linha(), leitor_->Linha()).toUtf8());
+    dispositivos.close();
+  } else {
+    turno_.Escreve(
+        "UPDATE VESKA_PCP.PARAMETRO_BALANCA_ITEM SET COMUNICACAO = 'I', IP = '127.0.0.1', IP_PORTA = :porta "
+        "WHERE ID_PARAMETRO_BALANCA = (SELECT ID_PARAMETRO_BALANCA FROM VESKA_PCP.PARAMETRO_BALANCA WHERE "
+        "ESTACAO = :estacao)",
+        {{"porta", balanca_->Porta()}, {"estacao", nome.toStdString()}});
+  }
   Carga(RuidoDoVazio());
   if (balanca_->Comando("wait") != "ok") Falha("a balança parou");
 }
@@ -455,7 +503,9 @@ void Posto::Prepara() {
 void Posto::Trabalha() {
   estacao_ = std::make_unique<kbhost::Estacao>(
       turno_.banco, nome, "Estacao.DISABLED_DoTurno",
-      QStringList{"KB_PRINTERS_INI=" + pasta + "/printers.ini", "TMPDIR=" + pasta + "/tmp"}, pasta);
+      QStringList{"KB_PRINTERS_INI=" + pasta + "/printers.ini", "KB_DEVICES_INI=" + pasta + "/devices.ini",
+                  "TMPDIR=" + pasta + "/tmp"},
+      pasta);
   const std::string pronta = estacao_->Resposta();
   Evento("<< " + pronta);
   if (pronta != "PRONTA") return Falha("a estação não abriu a lista");
@@ -477,13 +527,18 @@ int Posto::CaixasDaNota(int nota) {
 // A box put on the scale (the approach's unstable frames and now and then a frame of noise before
 // it settles), left until the reception holds it, then taken off.
 void Posto::Pesa(Recepcao& r, const Caixa& c) {
+  if (Comando("VAZIA") != "OK") return Falha("a balança vazia não mostrou zero");
+  // The empty scale's frames that the window reads once its weight field has the focus.
+  Carga({"0", "0", "0"});
+  if (balanca_->Comando("wait") != "ok") return Falha("a balança parou");
   const int antes = CaixasDaNota(r.nota);
   const std::string peso = Quilos(c.gramas);
   std::vector<std::string> chegada;
   for (int i = sorte_.Entre(1, 3); i > 0; --i)
     chegada.push_back(Quilos(c.gramas * sorte_.Entre(20, 95) / 100) + "u");
+  // An unreadable frame among them.
   if (sorte_.Chance(30)) {
-    chegada.push_back("#02" + std::string("2078") + "0d0a");  // an unreadable frame
+    chegada.push_back("#0220780d0a");
     ++contagem.ruidos;
   }
   chegada.push_back(peso + "u");
@@ -538,21 +593,29 @@ void Posto::UmaRecepcao() {
   recepcoes.push_back(r);
 }
 
+void Posto::Confere() {
+  if (!estacao_ || !estacao_->Rodando() || !falhas.empty() || turno_.HasFailure()) return;
+  std::string esperado;
+  {
+    auto s = erp::OpenSession(turno_.banco.toStdString(), "OPERADOR");
+    esperado = Le(*s);
+  }
+  if (Comando("LE") != esperado) Falha("a estação lê outra coisa que o teste");
+}
+
 void Posto::Encerra() {
   if (estacao_ && estacao_->Rodando() && !falhas.empty()) estacao_->Mata();
   if (estacao_ && estacao_->Rodando()) {
-    if (!turno_.HasFailure() && falhas.empty()) {
-      std::string esperado;
-      {
-        auto s = erp::OpenSession(turno_.banco.toStdString(), "OPERADOR");
-        esperado = Le(*s);
-      }
-      if (Comando("LE") != esperado) Falha("a estação lê outra coisa que o teste");
-    }
     Evento(">> SAI");
     if (!estacao_->Sai()) Falha("a estação não terminou bem");
   }
-  if (estacao_) log_ += "---- " + nome.toStdString() + " process output:\n" + estacao_->Saida();
+  if (estacao_) {
+    const std::string saida = estacao_->Saida();
+    // A sanitizer's report is a crash even when the process went on.
+    for (const char* relato : {"ERROR: AddressSanitizer", "runtime error:"})
+      if (saida.find(relato) != std::string::npos) Falha(std::string("a estação relatou ") + relato);
+    log_ += "---- " + nome.toStdString() + " process output:\n" + saida;
+  }
   if (balanca_) log_ += "---- scale:\n" + balanca_->Erros();
   if (impressora_) log_ += "---- label printer:\n" + impressora_->Erros();
 }
@@ -686,14 +749,21 @@ void Turno::Verifica() {
 // The shift: each station works its receptions on a thread of its own; at the end each station
 // reads what the test reads and ends by its menus, and the invariants are checked.
 TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
-  const int quantos = 1;
-  for (int i = 1; i <= quantos; ++i) postos.push_back(std::make_unique<Posto>(*this, i + 1, ajustes.semente));
+  for (int i = 1; i <= 3; ++i) postos.push_back(std::make_unique<Posto>(*this, i, ajustes.semente));
+  // The stations' steps in turn: each waits at a barrier until every station is through the step
+  // before (the devices are set before any station starts, every station worked before any reads
+  // what the test reads, and every one read before any ends).
+  Barreira configurados(postos.size()), trabalharam(postos.size()), conferiram(postos.size());
   std::vector<QThread*> linhas;
   for (auto& p : postos) {
     Posto* posto = p.get();
-    linhas.push_back(QThread::create([posto] {
+    linhas.push_back(QThread::create([posto, &configurados, &trabalharam, &conferiram] {
       posto->Prepara();
+      configurados.Chega();
       if (posto->falhas.empty()) posto->Trabalha();
+      trabalharam.Chega();
+      posto->Confere();
+      conferiram.Chega();
       posto->Encerra();
     }));
     linhas.back()->start();
