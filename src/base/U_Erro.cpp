@@ -10,6 +10,7 @@
 #include "base/FalhaBanco.h"
 #include "base/U_ProcessarContabilizacaoInconsistencia.h"
 #include "db/TQuery.h"
+#include "forms/Dialogs.h"
 #include "forms/Guard.h"
 
 base::LibraryWindow<TF_Erro> F_Erro;
@@ -76,25 +77,30 @@ void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E) {
     MostraInconsistencias();
     return;
   }
-  sMensagemTecnica = mensagem;
   std::string traduzida;
   if (base::BancoOcupado(E)) {
     // The plant's words for a database another station keeps busy (no query waits for it).
-    Memo1->setPlainText(QString::fromUtf8(base::kBancoOcupado));
-    ShowModal();
+    traduzida = base::kBancoOcupado;
+  } else {
+    try {
+      db::TQuery q;
+      q.DatabaseName = "Data_Base";
+      q.SQL.Add("select veska.pkg_erro.mensagem_erro(:1) mensagem from dual");
+      q.ParamByName("1").SetAsString(mensagem);
+      q.Open();
+      traduzida = q.FieldByName("mensagem").AsString();
+    } catch (const std::exception&) {
+      // No session yet, or the translation itself failed: the raw text is all there is.
+      traduzida = mensagem;
+    }
+  }
+  if (isVisible()) {
+    // Raised while this window shows another error (inside its own modal loop): a message box
+    // of its own says it in the same words, and this window keeps the error it shows.
+    forms::MessageDlg(traduzida, forms::mtError, {forms::mbOK});
     return;
   }
-  try {
-    db::TQuery q;
-    q.DatabaseName = "Data_Base";
-    q.SQL.Add("select veska.pkg_erro.mensagem_erro(:1) mensagem from dual");
-    q.ParamByName("1").SetAsString(mensagem);
-    q.Open();
-    traduzida = q.FieldByName("mensagem").AsString();
-  } catch (const std::exception&) {
-    // No session yet, or the translation itself failed: the raw text is all there is.
-    traduzida = mensagem;
-  }
+  sMensagemTecnica = mensagem;
   Memo1->setPlainText(QString::fromStdString(traduzida));
   ShowModal();
 }

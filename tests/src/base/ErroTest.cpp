@@ -75,6 +75,27 @@ TEST_F(ErroTest, ABusyDatabaseSaysWhatToDo) {
   }
 }
 
+// An error raised while the window shows another (inside its own modal loop): a message box of
+// its own says it, a busy database in the plant's words, and the window keeps the first error.
+TEST_F(ErroTest, AnErrorWhileTheWindowShowsAnotherHasAMessageOfItsOwn) {
+  const db::EDatabaseError primeira("ORA-01400: cannot insert NULL");
+  const db::EDatabaseError ocupado(
+      "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
+  forms::ScopedModalHook<TF_Erro> hook([&](TF_Erro& w) {
+    dialogs.Expect(
+        forms::mtError,
+        "O banco de dados está ocupado por outra estação. Aguarde alguns instantes e tente novamente.",
+        forms::mrOk);
+    forms::RunGuarded([&] { throw ocupado; });
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    EXPECT_EQ(w.sMensagemTecnica, primeira.what());
+    w.SpeedButton1->click();
+  });
+  forms::RunGuarded([&] { throw primeira; });
+  EXPECT_EQ(hook.Count(), 1);
+  EXPECT_EQ(F_Erro->sMensagemTecnica, primeira.what());
+}
+
 TEST_F(ErroTest, MarkerInLowerCaseTakesTheNormalPath) {
   Queue("K1", "ignored");
   Inconsistencias list(
