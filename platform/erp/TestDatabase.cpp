@@ -54,6 +54,8 @@ std::string RandomPassword() {
   static const char* chars = "abcdefghijkmnopqrstuvwxyz23456789";
   std::string out;
   for (int i = 0; i < 16; ++i) out += chars[rd() % 33];
+  // A letter first: a valid Oracle password even without quotes.
+  if (out[0] >= '2' && out[0] <= '9') out[0] = static_cast<char>('a' + (out[0] - '2'));
   return out;
 }
 

@@ -218,13 +218,23 @@ void SetRole(db::Session& s, const std::string& command) {
   std::string password;
   bool identified = false;
   if (t[1].Is("IDENTIFIED") && t[2].Is("BY") && t[3].type != db::plsql::TokType::End) {
-    // The password is the rest of the text, as configured (double quotes, when given, removed).
+    // The password is one name: in double quotes (any text but a double quote), or without them
+    // a letter followed by letters, digits, "_", "$" and "#", as Oracle reads it.
     identified = true;
     password = command.substr(t[3].pos);
     size_t e = password.find_last_not_of(" \t\r\n;");
     password.erase(e == std::string::npos ? 0 : e + 1);
-    if (t[3].type == db::plsql::TokType::QuotedIdent && password.size() >= 2 && password.back() == '"')
+    const bool quoted = t[3].type == db::plsql::TokType::QuotedIdent;
+    if (quoted && password.size() >= 2 && password.front() == '"' && password.back() == '"' &&
+        password.find('"', 1) == password.size() - 1) {
       password = password.substr(1, password.size() - 2);
+    } else {
+      auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+      bool valid = !quoted && !password.empty() && letter(password[0]);
+      for (char c : password)
+        valid = valid && (letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#');
+      if (!valid) throw db::EDatabaseError("ORA-00988: missing or invalid password(s)");
+    }
   }
   db::Variant exists = QueryValue(s, "SELECT COUNT(*) FROM KB_ROLES WHERE ROLE = :r", {{"r", role}});
   if (exists.AsInteger() == 0) throw db::EDatabaseError("ORA-01919: role '" + role + "' does not exist");
@@ -265,7 +275,8 @@ std::string ConfiguredRolePassword() {
     if (!line.empty()) return line;
   }
   if (file.has_parent_path()) fs::create_directories(file.parent_path());
-  std::string password = RandomHex(12);
+  // A letter first, then hexadecimal digits: a valid Oracle password, quoted or not.
+  std::string password = "k" + RandomHex(12);
   // Created readable by its owner only, before anything is written to it.
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR);
   if (fd < 0) throw db::EDatabaseError("Cannot write " + file.string());

@@ -51,9 +51,10 @@ void TDataModule_Library::Database1AfterConnect(db::TDatabase& database) {
   db::TQuery q;
   q.DatabaseName = "Data_Base";
   {
-    // The password goes into the statement text; keep it out of any error text.
+    // The password goes into the statement text, in double quotes (Oracle takes a password that
+    // starts with a digit or holds signs only quoted); keep it out of any error text.
     const std::string senha = SenhaPapelAplicacao();
-    q.SQL.Add("SET ROLE VESKA_USER IDENTIFIED BY " + senha);
+    q.SQL.Add("SET ROLE VESKA_USER IDENTIFIED BY \"" + senha + "\"");
     try {
       q.ExecSQL();
     } catch (forms::Exception& e) {

@@ -191,7 +191,7 @@ void TConexao::ConexaoAfterConnect(db::TDatabase& database) {
   db::TQuery q;
   q.DatabaseName = database.DatabaseName();
   const std::string senha = SenhaPapelAplicacao();
-  q.SQL.Add("SET ROLE VESKA_USER IDENTIFIED BY " + senha);
+  q.SQL.Add("SET ROLE VESKA_USER IDENTIFIED BY \"" + senha + "\"");  // quoted, as the data module does
   try {
     q.ExecSQL();
   } catch (forms::Exception& e) {

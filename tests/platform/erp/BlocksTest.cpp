@@ -163,6 +163,33 @@ TEST(Blocks, ABlockWaitsForTheWriteLockButTheRoleSwitchDoesNot) {
             "(no error)");
 }
 
+// The role's password is read as Oracle reads it: without quotes a name (a letter, then letters,
+// digits, "_", "$", "#"), in double quotes any text; anything else is ORA-00988.
+TEST(Blocks, ARolePasswordIsANameOrAQuotedText) {
+  erp::TestDatabase db;
+  db::Session& s = db.Session();
+  const std::string invalid = "ORA-00988: missing or invalid password(s)";
+  const std::string wrong = "ORA-01979: missing or invalid password for role 'VESKA_USER'";
+  struct {
+    std::string password, clause, outcome;
+  } cases[] = {
+      {"Papel_1$#", "Papel_1$#", "(no error)"},
+      {"Papel_1$#", "\"Papel_1$#\"", "(no error)"},
+      {"1papel", "1papel", invalid},
+      {"1papel", "\"1papel\"", "(no error)"},
+      {"papel-de-teste", "papel-de-teste", invalid},
+      {"papel-de-teste", "\"papel-de-teste\"", "(no error)"},
+      {"com espaço!", "\"com espaço!\"", "(no error)"},
+      {"papel", "\"pa\"pel", invalid},
+      {"papel", "\"pa\" \"pel\"", invalid},
+      {"papel", "\"outro\"", wrong},
+  };
+  for (const auto& c : cases) {
+    erp::SetRolePassword(s, "VESKA_USER", c.password);
+    EXPECT_EQ(ErrorOf(s, "SET ROLE VESKA_USER IDENTIFIED BY " + c.clause), c.outcome) << c.clause;
+  }
+}
+
 TEST(Blocks, AFailedRoleChangeKeepsItsStatementWithoutThePassword) {
   erp::TestDatabase db;
   for (const std::string& sql : {std::string("SET ROLE VESKA_USER IDENTIFIED BY segredo-errado"),

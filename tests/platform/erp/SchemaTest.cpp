@@ -147,7 +147,7 @@ TEST(Schema, DemoFileHasAPlant) {
   EXPECT_GE(One(*s, "SELECT COUNT(*) FROM ALL_USERS WHERE USERNAME IN ('VESKA', 'SUPERVISOR')").AsInteger(),
             2);
   EXPECT_EQ(Rows(*s, "SELECT CALCULO_FATURAMENTO FROM VESKA.CONFIG_VESKA"), (Rows_t{{"METODO_C"}}));
-  s->Execute("SET ROLE VESKA_USER IDENTIFIED BY senha-do-papel");
+  s->Execute("SET ROLE VESKA_USER IDENTIFIED BY \"senha-do-papel\"");
   EXPECT_EQ(erp::EnabledRole(*s), "VESKA_USER");
 }
 

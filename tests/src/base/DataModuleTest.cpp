@@ -61,6 +61,21 @@ TEST_F(DataModuleTest, OwnConnectRunsTheAfterConnectStep) {
   }
 }
 
+// The role's password goes to the server in double quotes: one that starts with a digit or holds
+// signs and blanks enables the role too.
+TEST_F(DataModuleTest, AnyRolePasswordEnablesTheRole) {
+  for (const std::string senha : {"1papel", "papel-de-teste", "com espaço, vírgula e ;"}) {
+    {
+      auto s = erp::OpenSession(database, "OPERADOR");
+      erp::SetRolePassword(*s, "VESKA_USER", senha);
+    }
+    WritePasswordFile(senha, 0600);
+    module->Database1.Open();
+    EXPECT_EQ(erp::EnabledRole(*module->Database1.Handle()), "VESKA_USER") << senha;
+    module->Database1.Close();
+  }
+}
+
 TEST_F(DataModuleTest, RolePasswordNeverShown) {
   WritePasswordFile("errada-123", 0600);
   try {
