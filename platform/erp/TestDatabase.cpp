@@ -6,10 +6,17 @@
 #include "erp/DemoMediumGuides.h"
 #include "erp/DemoShipments.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -73,17 +80,92 @@ bool PerConnection(const std::string& statement) {
   return t[0].Is("CREATE") && (t[1].Is("SEQUENCE") || (t[1].Is("GLOBAL") && t[2].Is("TEMPORARY")));
 }
 
+// The file in `folder` that holds the schema as this build makes it: named by the files that
+// hold the schema's text and its translator (kb_erp and kb_db, or the program they are linked
+// into), by their size and time, so that a rebuild of either never finds the file of another.
+std::string SharedSchemaFile(const std::string& folder) {
+  std::string key;
+  for (const void* code : {reinterpret_cast<const void*>(static_cast<int (*)(db::Session&)>(&ApplySchema)),
+                           reinterpret_cast<const void*>(&db::plsql::Tokenize)}) {
+    Dl_info info{};
+    struct stat st {};
+    if (!dladdr(code, &info) || !info.dli_fname || ::stat(info.dli_fname, &st) != 0) return std::string();
+    key += std::string(info.dli_fname) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_ino) +
+           ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "schema-%016zx.db", std::hash<std::string>()(key));
+  return folder + "/" + name;
+}
+
+// Copies the database of `from` into `to` (sqlite handles), whole.
+bool CopyHandle(sqlite3* from, sqlite3* to) {
+  sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+  if (!b) return false;
+  const int rc = sqlite3_backup_step(b, -1);
+  return sqlite3_backup_finish(b) == SQLITE_OK && rc == SQLITE_DONE;
+}
+
+// The schema for `s` (a fresh session of SYSTEM on ":memory:"): read from the file that
+// KB_TEST_SCHEMA_DIR's folder keeps for the test processes of a build when it is there, or built
+// and then written there for the next process. Without the variable, or when the folder cannot
+// be used, it is built here alone.
+void TemplateSchema(db::Session& s) {
+  const char* folder = std::getenv("KB_TEST_SCHEMA_DIR");
+  const std::string file = folder && *folder ? SharedSchemaFile(folder) : std::string();
+  if (file.empty()) {
+    ApplySchema(s);
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  // One process builds it while the others wait for it, never two at once.
+  const int lock = ::open((std::string(folder) + "/schema.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0) ::close(lock);
+    ApplySchema(s);
+    return;
+  }
+  struct Unlock {
+    int fd;
+    ~Unlock() { ::close(fd); }
+  } unlock{lock};
+  std::lock_guard<std::recursive_mutex> guard(s.Mutex());
+  sqlite3* kept = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &kept, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      CopyHandle(kept, s.Handle())) {
+    sqlite3_close_v2(kept);
+    return;
+  }
+  sqlite3_close_v2(kept);
+  ApplySchema(s);
+  // Written under another name and renamed: a process never reads half a file. The files of
+  // earlier builds go.
+  for (const auto& old : std::filesystem::directory_iterator(folder, ec))
+    if (old.path().filename().string().rfind("schema-", 0) == 0) std::filesystem::remove(old.path(), ec);
+  const std::string part = file + ".part";
+  sqlite3* out = nullptr;
+  const bool written =
+      sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+      CopyHandle(s.Handle(), out);
+  sqlite3_close_v2(out);
+  if (written)
+    std::filesystem::rename(part, file, ec);
+  else
+    std::filesystem::remove(part, ec);
+}
+
 Template& TheTemplate() {
   static Template t;
   std::lock_guard<std::mutex> lock(t.mutex);
   if (!t.session) {
     auto s = OpenSession(":memory:", "SYSTEM");
-    ApplySchema(*s);
-    CreateUser(*s, "OPERADOR", TestDatabase::UserPassword());
-    SetRolePassword(*s, "VESKA_USER", TestDatabase::RolePassword());
+    TemplateSchema(*s);
     for (const auto& file : SchemaFiles())
       for (const auto& statement : SplitScript(file.text))
         if (PerConnection(statement)) t.perConnection.push_back(statement);
+    CreateUser(*s, "OPERADOR", TestDatabase::UserPassword());
+    SetRolePassword(*s, "VESKA_USER", TestDatabase::RolePassword());
     t.session = std::move(s);
   }
   return t;

@@ -10,9 +10,11 @@ class Session;
 namespace erp {
 
 // An in-memory ERP with every schema, private to one test. The schema is built once per
-// process and copied, so that a new database takes a few milliseconds. The session runs the
-// Oracle dialect as user OPERADOR (or the given user), who exists with UserPassword(); the role
-// VESKA_USER answers to RolePassword(). Both passwords are drawn at random once per process.
+// process and copied, so that a new database takes a few milliseconds; with KB_TEST_SCHEMA_DIR
+// set (the test programs set it to a folder of their build) it is built once for every process
+// of the build and kept there in a file, which a rebuild of the schema or its translator replaces. The
+// session runs the Oracle dialect as user OPERADOR (or the given user), who exists with UserPassword(); the
+// role VESKA_USER answers to RolePassword(). Both passwords are drawn at random once per process.
 class TestDatabase {
  public:
   explicit TestDatabase(const std::string& user = "OPERADOR");
