@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "ErpTestSupport.h"
 #include "db/TDatabase.h"
@@ -226,13 +227,18 @@ TEST(Users, NewHashesTakeSixHundredThousandIterationsUnlessASettingLowersThem) {
                {"abc", "pbkdf2-sha256$600000$"},
                {"-5", "pbkdf2-sha256$600000$"},
                {"2000", "pbkdf2-sha256$2000$"}};
+  // A hash is checked by the count it carries, whatever the setting: each count's first hash is
+  // checked once (600,000 iterations take a second under the sanitizers).
+  std::set<std::string> checked;
   for (const Case& c : cases) {
     ScopedEnv env("KOLBRITE_PASSWORD_ITERATIONS", c.setting);
     std::string h = erp::HashPassword("s3nha");
     EXPECT_EQ(h.rfind(c.prefix, 0), 0u) << (c.setting ? c.setting : "(unset)") << ": " << h;
+    if (!checked.insert(c.prefix).second) continue;
     EXPECT_TRUE(erp::VerifyPassword("s3nha", h));
     EXPECT_FALSE(erp::VerifyPassword("s3nhA", h));
   }
+  EXPECT_EQ(checked.size(), 2u);
 }
 
 TEST(Users, LogonHashesAnOlderPasswordAgainWithTheIterationsConfiguredNow) {
