@@ -195,7 +195,9 @@ TEST_F(NotificacaoPendente, AnotherStationWeighsDuringTheCallAndTheEndpointAnswe
        "Erro ao comunicar com o WebHooks \rrecebimento ja faturado"},
       {"503", sim::ScriptedReply::Unavailable(), Fim::Recusada,
        "Erro ao comunicar com o WebHooks \r{\"status\":\"Erro\",\"message\":\"Serviço indisponível\"}"},
-      {"slow", sim::ScriptedReply::Accept(1500), Fim::Aceita, ""},
+      // Half a second after its release: late, and well inside the client's time-out however long
+      // B's commands took before the release (the time-out counts from the request's start).
+      {"slow", sim::ScriptedReply::Accept(500), Fim::Aceita, ""},
       {"hang", sim::ScriptedReply::Hang(), Fim::SemResposta, ""},
   };
   for (const bool encerra : {true, false}) {
@@ -441,6 +443,8 @@ TEST_F(NotificacaoPendente, AnOutcomeTheBusyDatabaseRefusesIsWrittenLater) {
     EXPECT_FALSE(Aberta());
     EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
     EXPECT_EQ(w->MainTable.FieldByName("NOTIFICACAO").AsString(), "Pendente: encerramento");
+    // The list's timer (every 5 s at the station) ticks at once here.
+    w->TimerNotificacoes->setInterval(20);
     b->Commit();
     // The list's timer writes it once the database is free, and reads the list again.
     EXPECT_TRUE(QTest::qWaitFor([] { return recepcao::NotificacoesDevidas() == 0; }, 120000));
