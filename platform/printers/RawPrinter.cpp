@@ -86,6 +86,8 @@ int ConnectTcp(const std::string& host, int port) {
 
 thread_local const std::atomic<bool>* t_cancel = nullptr;
 
+thread_local const std::function<void(bool)>* t_delivery = nullptr;
+
 bool Cancelled() {
   return t_cancel && t_cancel->load();
 }
@@ -347,8 +349,9 @@ bool PeerKept(int fd, std::chrono::milliseconds timeout, bool cancellable) {
 // The rest of a document whose sending stalled: sent as soon as the target takes data again,
 // then drained, then the descriptor (and with it the device lock) is let go. Nothing here ends
 // it but the target's own failure.
-void Complete(int fd, std::string rest, bool device, bool queue, bool socket, std::string key) {
-  std::thread([=, rest = std::move(rest), key = std::move(key)] {
+void Complete(int fd, std::string rest, bool device, bool queue, bool socket, std::string key,
+              std::function<void(bool)> delivered) {
+  std::thread([=, rest = std::move(rest), key = std::move(key), delivered = std::move(delivered)] {
     size_t done = 0;
     bool ok = true;
     const auto day = std::chrono::hours(24);
@@ -360,6 +363,12 @@ void Complete(int fd, std::string rest, bool device, bool queue, bool socket, st
     if (ok && socket) ok = PeerKept(fd, WriteTimeout(), false);
     TookData(key, ok);
     ::close(fd);
+    if (delivered) {
+      try {
+        delivered(ok);
+      } catch (...) {
+      }
+    }
     Pending& p = PendingRegistry();
     {
       std::lock_guard lock(p.mutex);
@@ -507,7 +516,8 @@ void RawPrinter::HandOver(const std::string& rest) {
     p.keys.insert(key_);
   }
   const bool socket = target_.kind == TargetKind::Tcp;
-  Complete(fd_, rest, device_, terminal_ || socket, socket, key_);
+  Complete(fd_, rest, device_, terminal_ || socket, socket, key_,
+           t_delivery ? *t_delivery : std::function<void(bool)>());
   fd_ = -1;
   locked_ = false;
 }
@@ -673,6 +683,14 @@ CancelScope::CancelScope(const std::atomic<bool>* flag) : previous_(t_cancel) {
 }
 CancelScope::~CancelScope() {
   t_cancel = previous_;
+}
+
+DeliveryScope::DeliveryScope(std::function<void(bool)> delivered)
+    : delivered_(std::move(delivered)), previous_(t_delivery) {
+  t_delivery = &delivered_;
+}
+DeliveryScope::~DeliveryScope() {
+  t_delivery = previous_;
 }
 
 int PendingDocuments() {

@@ -108,6 +108,22 @@ void SetStopObserver(StopObserver observer);
 // Whether the printer of that name is in a stop now.
 bool Stopped(const std::string& name);
 
+// While alive, a document of this thread whose rest goes on in the background reports there how
+// it ended: delivered(true) once the target took all of it (a TCP printer: and closed in order),
+// delivered(false) when the target failed. It runs on the background sender's thread before the
+// document stops counting as pending. Scopes nest.
+class DeliveryScope {
+ public:
+  explicit DeliveryScope(std::function<void(bool delivered)> delivered);
+  ~DeliveryScope();
+  DeliveryScope(const DeliveryScope&) = delete;
+  DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+ private:
+  std::function<void(bool)> delivered_;
+  const std::function<void(bool)>* previous_;
+};
+
 // Documents of this process whose rest is still being sent (or drained) in the background.
 int PendingDocuments();
 // Waits until none is pending; false when the time ran out.

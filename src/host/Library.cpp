@@ -19,6 +19,7 @@
 #include "forms/core/SysUtils.h"
 #include "host/PrintingRoutines.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
+#include "printers/RawPrinter.h"
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Encerrar.h"
 #include "reception/U_Recepcao_Produto_Janelas.h"
@@ -127,10 +128,12 @@ void LibraryExit() {
     forms::HourglassCursor ampulheta;
     saida = EncerrarLotesEtiqueta(EsperaSaidaLotes(), std::chrono::seconds(5));
   }
-  if (saida.aindaAtivos > 0) {
+  if (saida.aindaAtivos > 0 || printers::PendingDocuments() > 0) {
     // A batch thread is still inside the library (a database or print server that does not
-    // answer): its code stays mapped after the host unloads it, and the data module it uses stays
-    // until it has ended.
+    // answer), or a label a printer stopped taking is still being finished in the background and
+    // holds the library's code (what to run once it got there, which the exit has disabled): the
+    // code stays mapped after the host unloads it, and the data module a batch uses stays until
+    // it has ended.
     KeepCodeLoaded();
   }
   if (!saida.interrompidos.empty()) {

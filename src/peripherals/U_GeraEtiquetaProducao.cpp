@@ -13,6 +13,7 @@
 #include <fstream>
 #include <list>
 #include <map>
+#include <shared_mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -147,6 +148,18 @@ void ColheTerminados() {
     if (t->thread.joinable() && t->thread.get_id() != std::this_thread::get_id()) t->thread.join();
 }
 
+// A label finished in the background after its batch ended runs its batch's aoEnviar (the
+// windows' database work) only while the library run that started it is up: the exit
+// (EncerrarLotesEtiqueta) closes the gate; such a label stays owed, to be offered at the next run.
+struct Portao {
+  std::shared_mutex mutex;
+  unsigned long long execucao = 0;
+};
+Portao& PortaoEntregas() {
+  static auto* portao = new Portao;
+  return *portao;
+}
+
 std::atomic<long long> g_esperaSaidaMs{10000};
 
 std::atomic<long long> g_pausaMs{800};
@@ -258,6 +271,11 @@ TSaidaLotesEtiqueta EncerrarLotesEtiqueta(std::chrono::milliseconds espera,
     terminaram = AguardaAtivos(Limite(limite));
   }
   ColheTerminados();
+  {
+    Portao& p = PortaoEntregas();
+    std::unique_lock fecha(p.mutex);
+    ++p.execucao;
+  }
   TSaidaLotesEtiqueta saida;
   std::lock_guard lock(r.mutex);
   r.saindo = false;
@@ -473,6 +491,20 @@ void TGeraEtiquetaTesteira::Execute() {
       const bool isento = forms::UpperCase(etiqueta.numeroCaixa) == "ISENTO";
       if (!isento && (etiqueta.numeroCaixa.empty() || etiqueta.iteracaoEtiquetas > 1))
         etiqueta.numeroCaixa = GerarNumeroCaixa();
+      // A label the printer stops taking for longer than it is waited for still goes whole in the
+      // background: once it got there, and it was all the batch had left to print, what the batch
+      // owes is cleared there (until then its owner is on its way and nobody prints it again).
+      const bool ultima = etiqueta.iteracaoEtiquetas == etiqueta.qtdEtiquetas && falhas == 0;
+      const unsigned long long execucao = [] {
+        Portao& p = PortaoEntregas();
+        std::shared_lock lock(p.mutex);
+        return p.execucao;
+      }();
+      const printers::DeliveryScope entrega([aoEnviar = etiqueta.aoEnviar, ultima, execucao](bool entregue) {
+        Portao& p = PortaoEntregas();
+        std::shared_lock lock(p.mutex);
+        if (entregue && ultima && aoEnviar && p.execucao == execucao) aoEnviar();
+      });
       if (etiqueta.imprimeTesteira) {
         if (!isento && etiqueta.numeroCaixa.empty()) {
           // A label that needs a box number is never printed without one.

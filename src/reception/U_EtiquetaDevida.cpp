@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -60,6 +62,10 @@ bool Esquece(const TEtiquetaDevida& devida, const std::string& lote) {
 struct LotesVivos {
   std::mutex mutex;
   std::multiset<std::string> lotes;
+  // The batches of this process that ended without their label reaching the printer: what they
+  // owe was not printed. Of any other batch (one of a process that was killed or closed while it
+  // sent) nobody knows: its label may or may not have been printed.
+  std::set<std::string> falharam;
 };
 
 LotesVivos& Vivos() {
@@ -73,6 +79,12 @@ bool Vivo(const std::string& lote) {
   return v.lotes.count(lote) > 0;
 }
 
+bool Falhou(const std::string& lote) {
+  LotesVivos& v = Vivos();
+  std::lock_guard lock(v.mutex);
+  return v.falharam.count(lote) > 0;
+}
+
 // The batch that owns a record, named uniquely across the stations' processes; it is on its way
 // while the label's batch (or the unit that starts it) holds it.
 class Dono {
@@ -82,14 +94,17 @@ class Dono {
     std::lock_guard lock(v.mutex);
     v.lotes.insert(lote_);
   }
+  // The last holder of the batch lets go: unless it cleared its record, its label did not print.
   ~Dono() {
     LotesVivos& v = Vivos();
     std::lock_guard lock(v.mutex);
     v.lotes.erase(v.lotes.find(lote_));
+    if (!limpou_) v.falharam.insert(lote_);
   }
   Dono(const Dono&) = delete;
   Dono& operator=(const Dono&) = delete;
   const std::string& Lote() const { return lote_; }
+  void Limpou() const { limpou_ = true; }
 
  private:
   static std::string NovoLote() {
@@ -99,7 +114,63 @@ class Dono {
     return lote;
   }
   std::string lote_;
+  mutable std::atomic<bool> limpou_{false};
 };
+
+// The records of labels that reached the printer whose delete the database refused (another
+// station kept it busy): retried, after every label sent and whenever the station lists what it
+// owes, until they go; meanwhile they are not listed (their labels printed).
+struct Limpezas {
+  std::mutex mutex;
+  std::vector<std::pair<TEtiquetaDevida, std::string>> pendentes;
+};
+Limpezas& LimpezasPendentes() {
+  static auto* limpezas = new Limpezas;  // a batch may end while the process exits
+  return *limpezas;
+}
+
+bool MesmoRegistro(const TEtiquetaDevida& a, const TEtiquetaDevida& b) {
+  return a.IdItemRecepcao == b.IdItemRecepcao && a.IdGancheira == b.IdGancheira && a.IdPallet == b.IdPallet;
+}
+
+bool LimpezaPendente(const TEtiquetaDevida& devida, const std::string& lote) {
+  Limpezas& l = LimpezasPendentes();
+  std::lock_guard lock(l.mutex);
+  for (const auto& [d, dono] : l.pendentes)
+    if (dono == lote && MesmoRegistro(d, devida)) return true;
+  return false;
+}
+
+// Deletes the record outside any transaction another thread has open (undoing that one must not
+// bring a printed label back); a refusal keeps it for the next try.
+void Limpa(const TEtiquetaDevida& devida, const std::string& lote) {
+  Sessao().OutsideTransaction([devida, lote] {
+    bool limpo = false;
+    try {
+      Esquece(devida, lote);
+      limpo = true;
+    } catch (const std::exception&) {
+    }
+    Limpezas& l = LimpezasPendentes();
+    std::lock_guard lock(l.mutex);
+    auto& p = l.pendentes;
+    const auto it = std::find_if(p.begin(), p.end(), [&](const auto& e) {
+      return e.second == lote && MesmoRegistro(e.first, devida);
+    });
+    if (limpo && it != p.end()) p.erase(it);
+    if (!limpo && it == p.end()) p.emplace_back(devida, lote);
+  });
+}
+
+void RetentaLimpezas() {
+  std::vector<std::pair<TEtiquetaDevida, std::string>> pendentes;
+  {
+    Limpezas& l = LimpezasPendentes();
+    std::lock_guard lock(l.mutex);
+    pendentes = l.pendentes;
+  }
+  for (const auto& [devida, lote] : pendentes) Limpa(devida, lote);
+}
 
 // At most this many numbers of one kind are named in the offer.
 constexpr size_t kNumerosNaOferta = 40;
@@ -130,13 +201,10 @@ void IniciaEtiquetaDevida(TEtiqueta etiqueta, const TEtiquetaDevida& devida, con
     // (undoing that unit would leave a label that reached the printer owed), but once it ends.
     // Only this batch's record goes: a reprint that took it over owes the label until it sends it.
     etiqueta.aoEnviar = [devida, dono] {
-      Sessao().OutsideTransaction([devida, dono] {
-        try {
-          Esquece(devida, dono->Lote());
-        } catch (const std::exception&) {
-          // Still owed: a reprint offers it again.
-        }
-      });
+      // Printed: whatever the database says of the delete, the label is owed no more.
+      dono->Limpou();
+      Limpa(devida, dono->Lote());
+      RetentaLimpezas();
     };
   }
   // The batch reads the box's rows: it starts once they are committed. Its own failure is shown
@@ -169,13 +237,18 @@ std::vector<TEtiquetaDevida> EtiquetasDevidas(const db::Variant& idRecepcao, con
   q.ParamByName("recepcao").SetValue(idRecepcao);
   q.ParamByName("terminal").SetAsString(terminal);
   q.ParamByName("semLote").SetAsString(kSemLote);
+  RetentaLimpezas();
   q.Open();
   std::vector<TEtiquetaDevida> devidas;
   for (q.First(); !q.Eof(); q.Next()) {
-    devidas.push_back(
-        {q.Fields(0).AsFloat(), q.Fields(1).AsFloat(), q.Fields(2).AsFloat(), q.Fields(3).AsString()});
+    TEtiquetaDevida d{q.Fields(0).AsFloat(), q.Fields(1).AsFloat(), q.Fields(2).AsFloat(),
+                      q.Fields(3).AsString()};
+    // Printed, its delete yet to go through.
+    if (LimpezaPendente(d, q.Fields(4).AsString())) continue;
+    devidas.push_back(d);
     devidas.back().Lote = q.Fields(4).AsString();
     devidas.back().EmImpressao = Vivo(devidas.back().Lote);
+    devidas.back().NaoImpressa = Falhou(devidas.back().Lote);
   }
   return devidas;
 }
@@ -227,7 +300,10 @@ int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& 
   return iniciadas;
 }
 
-std::string TextoEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas) {
+namespace {
+
+// The boxes, hook racks and pallets of the labels given, one line of each kind.
+std::string ListaEtiquetas(const std::vector<TEtiquetaDevida>& devidas) {
   std::vector<std::string> caixas, gancheiras, pallets;
   for (const auto& d : devidas) {
     if (d.IdPallet != 0)
@@ -245,14 +321,41 @@ std::string TextoEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas) {
       texto += " e mais " + std::to_string(numeros.size() - kNumerosNaOferta);
     return texto + "\r\n";
   };
-  const std::string lista = linha("Caixa", "Caixas", caixas) + linha("Gancheira", "Gancheiras", gancheiras) +
-                            linha("Pallet", "Pallets", pallets);
-  if (devidas.size() == 1)
-    return "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\n" + lista +
-           "Deseja imprimi-la agora?";
+  return linha("Caixa", "Caixas", caixas) + linha("Gancheira", "Gancheiras", gancheiras) +
+         linha("Pallet", "Pallets", pallets);
+}
+
+}  // namespace
+
+std::string TextoEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas) {
+  std::vector<TEtiquetaDevida> naoImpressas, incertas;
+  for (const auto& d : devidas) (d.NaoImpressa ? naoImpressas : incertas).push_back(d);
+  const std::string pergunta = devidas.size() == 1 ? "Deseja imprimi-la agora?" : "Deseja imprimi-las agora?";
+  // What failed here was not printed; what another run of the station left (closed or killed
+  // while it sent) may have been: the operator checks those boxes before printing them again.
+  const char* const incerto =
+      " (a estação foi encerrada enquanto enviava; confira a caixa antes de imprimir de novo).\r\n";
+  if (incertas.empty()) {
+    if (devidas.size() == 1)
+      return "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\n" +
+             ListaEtiquetas(devidas) + pergunta;
+    return "Existem " + std::to_string(devidas.size()) +
+           " etiquetas desta recepção que não foram impressas nesta estação.\r\n" + ListaEtiquetas(devidas) +
+           pergunta;
+  }
+  if (naoImpressas.empty()) {
+    if (devidas.size() == 1)
+      return "Existe 1 etiqueta desta recepção que pode não ter sido impressa nesta estação" +
+             std::string(incerto) + ListaEtiquetas(devidas) + pergunta;
+    return "Existem " + std::to_string(devidas.size()) +
+           " etiquetas desta recepção que podem não ter sido impressas nesta estação" + incerto +
+           ListaEtiquetas(devidas) + pergunta;
+  }
   return "Existem " + std::to_string(devidas.size()) +
-         " etiquetas desta recepção que não foram impressas nesta estação.\r\n" + lista +
-         "Deseja imprimi-las agora?";
+         " etiquetas desta recepção devidas nesta estação.\r\n" + "Não impressas (" +
+         std::to_string(naoImpressas.size()) + "):\r\n" + ListaEtiquetas(naoImpressas) +
+         "Podem não ter sido impressas (" + std::to_string(incertas.size()) + ")" + incerto +
+         ListaEtiquetas(incertas) + pergunta;
 }
 
 void OfereceEtiquetasDevidas(const std::vector<TEtiquetaDevida>& todas,

@@ -34,6 +34,10 @@ struct TEtiquetaDevida {
   // (EtiquetasDevidas fills them): such a label is neither offered nor printed again here.
   std::string Lote;
   bool EmImpressao = false;
+  // Its batch ended in this process without the printer taking the label: it was not printed.
+  // Otherwise (a batch of a run of the station that was closed or killed while it sent) it may
+  // have been.
+  bool NaoImpressa = false;
 };
 
 // Records the label as owed in the open unit (when it prints a label at all), sets its batch to
@@ -55,7 +59,9 @@ int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& 
                               const std::function<bool(const TEtiquetaDevida&, double produto)>& imprime);
 
 // The offer's text: how many labels the station owes and which (box numbers, hook racks,
-// pallets), so that an operator can spot one that did print.
+// pallets), so that an operator can spot one that did print; the labels whose fate is unknown
+// (left by a run of the station that ended while it sent) are said to be ones that may not have
+// printed, apart from those that did not.
 std::string TextoEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas);
 // Tells the operator what the station owes (nothing when nothing), leaving out the labels whose
 // batches are still sending them here, and asks whether to print it now: yes runs `reimprime`; no

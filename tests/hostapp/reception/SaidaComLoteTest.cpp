@@ -36,7 +36,7 @@ class Operador : public forms::DialogPresenter {
   ~Operador() override { forms::SetDialogPresenter(anterior_); }
   int Present(forms::DialogRequest& r) override {
     std::cout << "DIALOGO " << r.text << std::endl;
-    if (r.text.find("não foi impressa nesta estação") != std::string::npos) ++ofertas;
+    if (r.text.find("impressa nesta estação") != std::string::npos) ++ofertas;
     return r.type == forms::mtConfirmation ? forms::mrYes : forms::mrOk;
   }
   int ofertas = 0;

@@ -109,8 +109,9 @@ class SaidaEtiquetaTest : public LabelsTest {
 // One batch per box to a printer whose far end stops reading, through the socat pair (COM3) and
 // the pseudo-terminal's own /dev/pts path (COM4): every label counted as printed reached the
 // printer whole, the others stay owed (their batches did not clear them) and the operator was told
-// of each; once the printer reads again nothing is cut or mixed, and printing the owed ones again
-// completes the boxes and clears them. Only the stop is timed (a one-second write time-out); while
+// of each; once the printer reads again nothing is cut or mixed, the label that was in flight
+// counts as printed once it got there, and printing the ones still owed again completes the boxes
+// and clears them, none twice. Only the stop is timed (a one-second write time-out); while
 // the printer reads again the time-out is long, so a slow reader never looks like a stop.
 TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndResumes) {
   for (const auto& [porta, fd] : {std::pair<std::string, int>{"COM3", ptyFd_}, {"COM4", master_}}) {
@@ -155,16 +156,23 @@ TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndR
     EXPECT_EQ(inteiras.size(), recebidas.size()) << "no label twice";
     for (const auto& c : primeira)
       EXPECT_TRUE(inteiras.count(c)) << c << " counted as printed, never arrived";
-    // Only a label whose batch stopped on the time-out can arrive without counting as printed
-    // (finished in the background, still owed); a batch refused as busy sent nothing.
+    // Only a label whose batch stopped on the time-out can arrive after its batch ended (finished
+    // in the background); it counts as printed once it got there. A batch refused as busy sent
+    // nothing. What arrived is exactly what counts as printed.
     EXPECT_LE(recebidas.size(), primeira.size() + static_cast<size_t>(ditas.timedOut))
         << "at most the labels being sent when it stopped";
+    const std::set<std::string> depois = [&] {
+      std::lock_guard lock(mutex);
+      return impressas;
+    }();
+    EXPECT_EQ(depois, inteiras) << "counted as printed: exactly the labels at the printer";
+    const size_t aindaDevidas = kCaixas - depois.size();
     // The owed labels are printed again: every box has its label, and each counts as printed.
     std::vector<std::string> devidasCaixas;
     for (int i = 0; i < kCaixas; ++i) {
       char caixa[8];
       std::snprintf(caixa, sizeof caixa, "B%03d", i);
-      if (!primeira.count(caixa)) {
+      if (!depois.count(caixa)) {
         devidasCaixas.push_back(caixa);
         lote(caixa);
       }
@@ -180,7 +188,7 @@ TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndR
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(60)));
     recebidas.clear();
     ASSERT_TRUE(EtiquetasGrandes(segunda, recebidas, erro)) << erro;
-    EXPECT_EQ(recebidas.size(), devidas);
+    EXPECT_EQ(recebidas.size(), aindaDevidas) << "each label still owed once";
     std::set<std::string> todas = inteiras;
     todas.insert(recebidas.begin(), recebidas.end());
     EXPECT_EQ(todas.size(), static_cast<size_t>(kCaixas));

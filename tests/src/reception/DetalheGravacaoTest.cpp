@@ -157,6 +157,14 @@ class Gravacao : public ReceptionFixture {
     d.GravaItemRecepcao(etiquetas, 8, caixa, peso, produto, 1, 0.5, 0.2, 0.3, forms::EncodeDate(2026, 12, 1),
                         db::Variant(int64_t{30}), db::Variant(int64_t{0}), etiqueta, automatico);
   }
+  // One box received in the window with its label on; waits for its batch.
+  void GravaComEtiqueta(const std::string& caixa, double peso) {
+    NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+      ASSERT_TRUE(d.DefineLayoutEtiqueta(10));
+      Grava(d, 1, caixa, peso);
+      ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+    });
+  }
   // Waits for every batch and gives the labels that reached the printer.
   std::vector<std::string> Etiquetas(size_t esperadas) { return rede.Recebidas(esperadas); }
   int Itens() {
@@ -315,11 +323,7 @@ TEST_F(Gravacao, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
       "Deseja imprimi-la agora?";
   const int porta = impressora.Port();
   impressora.Stop();
-  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
-    ASSERT_TRUE(d.DefineLayoutEtiqueta(10));
-    Grava(d, 1, "00012346", 7);
-    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
-  });
+  GravaComEtiqueta("00012346", 7);
   ASSERT_EQ(mensagens.size(), 1u) << "the failed batch tells the operator";
   mensagens.clear();
   impressora.Start(porta);
@@ -353,6 +357,50 @@ TEST_F(Gravacao, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
                   : std::vector<std::string>{});
     mensagens.clear();
   }
+}
+
+// What the station owes is offered as what it is: a label whose batch failed here was not printed;
+// one a run of the station left (closed or killed while it sent: its batch is of no live process)
+// may have been, and the offer says so, apart from the others.
+TEST_F(Gravacao, ALabelLeftByARunThatEndedWhileItSentIsOfferedAsOneThatMayHavePrinted) {
+  const int porta = impressora.Port();
+  impressora.Stop();
+  GravaComEtiqueta("00012346", 7);
+  mensagens.clear();
+  // The record as a run that was killed while it sent leaves it.
+  (*erp)->Execute("UPDATE VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO SET ID_LOTE_ETIQUETA = 'execucao-encerrada'");
+  const std::string incerta =
+      " (a estação foi encerrada enquanto enviava; confira a caixa antes de imprimir de novo).\r\n";
+  struct Oferta {
+    const char* nome;
+    bool outraCaixa;  // one more box, whose batch fails here
+    std::string pergunta;
+  };
+  const Oferta ofertas[] = {
+      {"left by another run", false,
+       "Existe 1 etiqueta desta recepção que pode não ter sido impressa nesta estação" + incerta +
+           "Caixa: 00012346\r\nDeseja imprimi-la agora?"},
+      {"and one that failed here", true,
+       "Existem 2 etiquetas desta recepção devidas nesta estação.\r\nNão impressas (1):\r\nCaixa: "
+       "00012347\r\nPodem não ter sido impressas (1)" +
+           incerta + "Caixa: 00012346\r\nDeseja imprimi-las agora?"},
+  };
+  for (const Oferta& o : ofertas) {
+    SCOPED_TRACE(o.nome);
+    if (o.outraCaixa) {
+      forms::ScriptedDialogPresenter primeira{[](const std::string& m) { ADD_FAILURE() << m; }};
+      primeira.Expect(forms::mtConfirmation, ofertas[0].pergunta, forms::mrNo);
+      GravaComEtiqueta("00012347", 8);
+      EXPECT_TRUE(primeira.VerifyAllShown());
+      mensagens.clear();
+    }
+    forms::ScriptedDialogPresenter dialogos{[](const std::string& m) { ADD_FAILURE() << m; }};
+    dialogos.Expect(forms::mtConfirmation, o.pergunta, forms::mrNo);
+    NaJanela([](TF_Recepcao_Produto_Detalhe&) {});
+    EXPECT_TRUE(dialogos.VerifyAllShown());
+  }
+  impressora.Start(porta);
+  EXPECT_TRUE(mensagens.empty()) << mensagens.front();
 }
 
 // What a crash leaves: the boxes committed with their labels owed, and the pallet they filled

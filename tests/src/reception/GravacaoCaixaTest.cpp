@@ -541,23 +541,26 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
         EXPECT_TRUE(inteiras.count(c)) << c << " is owed no more but never arrived";
       }
     }
-    // Only a label whose batch stopped on the time-out can arrive and stay owed (finished in the
-    // background); a batch refused as busy sent nothing.
+    // Only a label whose batch stopped on the time-out can arrive after its batch ended (finished
+    // in the background, and then owed no more); a batch refused as busy sent nothing.
     EXPECT_LE(recebidas.size(), caixas.size() - devidas.size() + static_cast<size_t>(ditas.timedOut))
         << "at most the labels being sent when it stopped";
+    const std::set<std::string> aindaDevidas = Devidas(caixas);
+    for (const auto& c : caixas)
+      EXPECT_NE(inteiras.count(c), aindaDevidas.count(c)) << c << ": at the printer, or owed, never both";
     // What is owed prints again.
     const int iniciadas = recepcao::ReimprimeEtiquetasDevidas(
         db::Variant(idRecepcao), dados.nomeTerminal, [&](const recepcao::TEtiquetaDevida& d, double) {
           etiqueta.Imprime(cfg, d.IdItemRecepcao, 0, [] {});
           return true;
         });
-    EXPECT_EQ(iniciadas, static_cast<int>(devidas.size()));
+    EXPECT_EQ(iniciadas, static_cast<int>(aindaDevidas.size()));
     const auto segunda = etiquetas(le(fd, [&](const std::string& lido) {
-      return lido.size() >= devidas.size() * (grande.size() + 25) && LotesEtiquetaAtivos() == 0;
+      return lido.size() >= aindaDevidas.size() * (grande.size() + 25) && LotesEtiquetaAtivos() == 0;
     }));
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(60)));
-    EXPECT_EQ(segunda.size(), devidas.size()) << "each owed label once";
-    EXPECT_EQ(std::set<std::string>(segunda.begin(), segunda.end()), devidas);
+    EXPECT_EQ(segunda.size(), aindaDevidas.size()) << "each owed label once";
+    EXPECT_EQ(std::set<std::string>(segunda.begin(), segunda.end()), aindaDevidas);
     EXPECT_TRUE(recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal).empty())
         << "every label printed again is owed no more";
     EXPECT_EQ(
@@ -850,6 +853,93 @@ TEST_F(GravacaoCaixaDemo, APaperChangeCostsOneNoticeAndNoBoxAndTheLabelsPrintInO
   }
   close(outraPonta);
   close(master);
+}
+
+// The label in flight when a stop outlasts its limit (a one-second write time-out and stop limit,
+// a label larger than the pseudo-terminal holds): its batch ends and tells the operator, the rest
+// of the label goes on in the background, and meanwhile it is neither offered nor printed again;
+// once the printer took it whole it is owed no more. Box after box, it arrives once.
+TEST_F(GravacaoCaixaDemo, ALabelStillInFlightAfterItsBatchGaveUpPrintsOnceAndIsThenOwedNoMore) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::ofstream(dir.filePath("printers.ini").toStdString())
+      << "[Settings]\nWriteTimeout=1\nStopLimit=1\nCupsServer=" << dir.filePath("no-cups.sock").toStdString()
+      << "\n[Ports]\nCOM4=device:" << ptsname(master) << "\n";
+  const std::string grande(256 * 1024, 'X');
+  demo->Execute(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
+      "CODIGO_EMPRESA) VALUES (9064, 'Caixa 256K', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, :t, 1)",
+      {{"t", db::Variant("^XA^FD<<CAIXA>>^FS^FX" + grande + "^XZ")}});
+  recepcao::TEtiquetaCaixaRecebida etiqueta;
+  const recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(9064, "COM4");
+  for (const std::string numero : {"77703001", "77703002"}) {
+    SCOPED_TRACE(numero);
+    mensagens.clear();
+    RecebeComEtiqueta(etiqueta, cfg, numero);
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::minutes(2)));
+    const auto ditas = testsupport::Told(mensagens);
+    EXPECT_EQ(ditas.timedOut, 1) << "its batch gave up and said so";
+    ASSERT_EQ(printers::PendingDocuments(), 1) << "the rest of the label is on its way";
+    const auto listadas = recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal);
+    ASSERT_EQ(listadas.size(), 1u);
+    EXPECT_TRUE(listadas[0].EmImpressao) << "still on its way";
+    recepcao::OfereceEtiquetasDevidas(listadas, [] { ADD_FAILURE() << "offered while on its way"; });
+    EXPECT_EQ(recepcao::ReimprimeEtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal,
+                                                  [&](const recepcao::TEtiquetaDevida& d, double) {
+                                                    etiqueta.Imprime(cfg, d.IdItemRecepcao, 0, [] {});
+                                                    return true;
+                                                  }),
+              0);
+    // The printer reads again.
+    const std::string inteira = "^XA^FD" + numero + "^FS^FX" + grande + "^XZ\r\n";
+    const std::string lido = testsupport::ReadDeviceUntil(
+        master,
+        [&](const std::string& d) {
+          return d.size() >= inteira.size() && printers::PendingDocuments() == 0 &&
+                 LotesEtiquetaAtivos() == 0;
+        },
+        std::chrono::minutes(2), [] { QTest::qWait(2); });
+    EXPECT_EQ(lido.size(), inteira.size());
+    EXPECT_EQ(lido.rfind("^XA^FD" + numero + "^FS^FX", 0), 0u) << "once, whole";
+    EXPECT_TRUE(Devidas({numero}).empty()) << "it got there: owed no more";
+  }
+  close(master);
+}
+
+// A busy database (another station keeps its write lock) while a box's label prints: the label
+// reached the printer, so the refused stamp of its layout's last use changes nothing, it is not
+// told as not printed nor offered again, and its record, whose delete was refused too, goes once
+// the database lets it. Box after box.
+TEST_F(GravacaoCaixaDemo, ABusyDatabaseWhileALabelPrintsNeverMakesItOwed) {
+  recepcao::TEtiquetaCaixaRecebida etiqueta;
+  const recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(8002, "COM1");
+  const std::string registros =
+      "SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_RECEPCAO_PRODUTO = " + Id();
+  demo->SetBusyTimeout(300);
+  auto vizinha = erp::OpenSession(dir.filePath("demo.db").toStdString(), "SUPERVISOR");
+  for (const std::string numero : {"77704001", "77704002"}) {
+    SCOPED_TRACE(numero);
+    // The batch waits for the label lock until the other station holds the database.
+    SecaoCriticaEtiqueta.Acquire();
+    RecebeComEtiqueta(etiqueta, cfg, numero);
+    vizinha->StartTransaction();
+    vizinha->Execute("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = DESCRICAO WHERE SEQUENCIAL_PRODUTO = " +
+                     std::to_string(static_cast<int64_t>(produto)));
+    SecaoCriticaEtiqueta.Release();
+    const auto recebidas = rede.Recebidas(1);
+    ASSERT_EQ(recebidas.size(), 1u);
+    EXPECT_NE(recebidas[0].find("^FD" + numero + "^FS"), std::string::npos) << recebidas[0];
+    EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+    EXPECT_TRUE(Devidas({numero}).empty()) << "printed: not offered again";
+    EXPECT_EQ(Valor(registros).AsInteger(), 1) << "its delete waits for the database";
+    vizinha->Commit();
+    EXPECT_TRUE(Devidas().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Valor(registros).AsInteger() == 0; }, 60000))
+        << "the record goes once the database lets it";
+  }
+  demo->SetBusyTimeout(db::Session::DefaultBusyTimeout());
 }
 
 }  // namespace
