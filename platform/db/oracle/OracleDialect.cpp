@@ -129,16 +129,19 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
       owner = contexts_.begin()->second->session;
     }
   }
-  ColumnTypes types = [db, owner](const std::string& table, const std::string& column) -> std::string {
-    if (!db) return std::string();
-    std::lock_guard<std::recursive_mutex> lock(owner->Mutex());
-    const char* decl = nullptr;
-    if (sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
-                                      nullptr, nullptr) != SQLITE_OK ||
-        !decl)
-      return std::string();
-    return decl;
-  };
+  // Without a connection to ask, no types (the translation then assumes nothing of the columns).
+  // An empty column asks whether the table exists ("TABLE", or "" when it does not).
+  ColumnTypes types;
+  if (db)
+    types = [db, owner](const std::string& table, const std::string& column) -> std::string {
+      std::lock_guard<std::recursive_mutex> lock(owner->Mutex());
+      const char* decl = nullptr;
+      if (sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.empty() ? nullptr : column.c_str(),
+                                        &decl, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return std::string();
+      if (column.empty()) return "TABLE";
+      return decl ? decl : std::string();
+    };
   std::shared_ptr<OracleTranslation> ot = TranslateSql(sql, types);
   std::shared_ptr<const Translation> t = ot;
   std::lock_guard<std::mutex> lock(cacheMutex_);

@@ -2542,8 +2542,60 @@ void OneNextValPerRow(Nodes& list) {
   }
 }
 
+// A select alias named in the WHERE of the statement's own query block, where no table of the
+// block has a column of that name: Oracle resolves WHERE before the select list (ORA-00904);
+// SQLite would take the alias's expression.
+void CheckAliasesInWhere(const Nodes& list, const ColumnTypes& types) {
+  size_t s = 0;
+  while (s < list.size() && !IsWord(list[s], "SELECT")) ++s;
+  size_t from = s;
+  while (from < list.size() && !IsWord(list[from], "FROM")) ++from;
+  if (from >= list.size()) return;
+  std::set<std::string> aliases;
+  for (auto [b, e] : SplitTop(list, s + 1, from, ","))
+    if (HasAlias(list, b, e)) aliases.insert(list[e - 1].tok.upper.str());  // a quoted one: its text
+  if (aliases.empty()) return;
+  size_t where = from;
+  std::vector<std::string> tables;
+  for (; where < list.size() && !IsWord(list[where], "WHERE"); ++where) {
+    if (IsWord(list[where], "UNION") || IsWord(list[where], "MINUS") || IsWord(list[where], "INTERSECT"))
+      return;
+  }
+  if (where >= list.size()) return;
+  for (auto [b, x] : SplitTop(list, from + 1, where, ",")) {
+    if (x - b < 1 || x - b > 2 || !IsName(list[b])) return;  // joins, inline views: left alone
+    std::string table = list[b].Get(&Node::Info::tableKey);
+    if (table.empty()) table = NameOf(list[b]);
+    if (types(table, "").empty()) return;  // a table that is not there fails on its own
+    tables.push_back(table);
+  }
+  std::function<void(const Nodes&, size_t, size_t)> scan = [&](const Nodes& l, size_t b, size_t e) {
+    for (size_t i = b; i < e; ++i) {
+      const Node& n = l[i];
+      if (IsWord(n, "GROUP") || IsWord(n, "ORDER") || IsWord(n, "HAVING") || IsWord(n, "UNION") ||
+          IsWord(n, "MINUS") || IsWord(n, "INTERSECT") || IsWord(n, "CONNECT"))
+        return;
+      if (n.kind == Node::Paren || n.kind == Node::Case) {
+        if (!HoldsSelect(n)) scan(n.kids, 0, n.kids.size());
+        continue;
+      }
+      if (!IsName(n) || IsKeyword(n)) continue;
+      if ((i > b && IsOp(l[i - 1], ".")) ||
+          (i + 1 < e && (IsOp(l[i + 1], ".") || l[i + 1].kind == Node::Paren)))
+        continue;
+      const std::string name = n.tok.upper.str();
+      if (!aliases.count(name)) continue;
+      bool column = false;
+      for (const std::string& t : tables) column = column || !types(t, name).empty();
+      if (!column) Fail("ORA-00904: \"" + name + "\": invalid identifier");
+    }
+  };
+  scan(list, where + 1, list.size());
+}
+
 void ConvertComparisons(Nodes& list, const ColumnTypes& types) {
   if (!types) return;
+  if (!list.empty() && IsWord(list[0], "SELECT")) CheckAliasesInWhere(list, types);
   ForEachList(list, [&](Nodes& l) {
     for (size_t i = 0; i < l.size(); ++i)
       if (IsWord(l[i], "SELECT")) ConvertBlockComparisons(l, i, types);
