@@ -1,14 +1,19 @@
-// A reception shift under the world's noise. Stations of the stand-in host, each a process of its
-// own on one database file with its reception list in its real modal loop, driven by keys and
-// clicks; each station's scale and label printer are simulators of their own, told by the test
-// which physical boxes exist and when each is put on and taken off, with noise drawn from a
-// seeded generator; the webhook endpoint takes the notifications. At the end of the run every box
-// put on a scale is recorded once with its settled weight and product, every recorded box and
-// closed pallet has one whole label, every station reads what the test reads, the file is whole,
-// the endpoint took what the database says was notified, and no station crashed.
+// A reception shift under the world's noise. Three stations of the stand-in host, each a process
+// of its own on one database file with its reception list in its real modal loop, driven by keys
+// and clicks; each station's scale (serial on a pseudo-terminal or network) and label printer are
+// simulators of their own, told by the test which physical boxes exist and when each is put on
+// and taken off, with noise drawn from a seeded generator; printers that reset some connections
+// mid-label or after the last byte; stations killed with kill -9 in the middle of a reception
+// and started again, or ended by their menus and started again; an operator who reads each
+// message for a while before answering it; the webhook endpoint takes the notifications. At the
+// end of the run every box put on a scale is recorded once with its settled weight and product,
+// every recorded box and pallet closed in the detail window has one whole label with its own data
+// or is still owed (one whose fate a kill left in doubt may have two), every station reads what
+// the test reads, the file is whole, the endpoint took what the database says was notified, and no
+// station crashed or reported an error.
 //
 // Its length and seed come from the environment: KB_SOAK_MINUTES (receptions go on until that many
-// minutes have passed; unset, each station works KB_SOAK_ROUNDS receptions, 1 by default),
+// minutes have passed; unset, each station works KB_SOAK_ROUNDS receptions, 2 by default),
 // KB_SOAK_SEED (a number; 61 by default) and KB_SOAK_NOISE ("calm", the default: noise while a
 // box is put on and between boxes; "plant": also glitches while a weighed box stays on the scale).
 // The same seed plays the same boxes, noise and operator steps. A failing run prints its seed and
@@ -26,11 +31,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -106,10 +113,60 @@ std::string Tela(forms::TForm& d) {
   return t;
 }
 
-// A new purchase reception on invoice `nota`: its header typed in, weighing by the scale with
-// automatic confirm, labels and palletizing on; then the parent's commands inside the detail
-// window: PRODUTO code (the product of the next boxes), PALLET (close the open pallet), GRAVA
-// (save and close the window).
+// The detail window's settings for weighing by the scale with automatic confirm, labels and
+// palletizing; then the parent's commands inside the window: PRODUTO code (the product of the next
+// boxes), VAZIA (wait until the weight field has the focus and shows the empty scale), PALLET
+// (close the open pallet), TELA (what it shows), GRAVA (save and close the window). True when
+// it was saved.
+bool TrabalhaNoDetalhe(forms::TForm& d) {
+  Marca(OpcaoComTexto(d, "Balança"), true);
+  Marca(d.findChild<QCheckBox*>("cbImprimeEtq"), true);
+  kbhost::Digita(d, "edtIdioma", "1");  // the labels' language
+  Marca(d.findChild<QCheckBox*>("cbPaletizar"), true);
+  Marca(d.findChild<QCheckBox*>("cbPesoAutomatico"), true);
+  kbhost::Responde("DETALHE");
+  std::string linha;
+  while (kbhost::ProximoComando(linha)) {
+    const QStringList c = QString::fromStdString(linha).split(' ');
+    const std::string comando = c.value(0).toStdString();
+    if (comando == "PRODUTO") {
+      // The window manager gives the window back its activation after a message closed.
+      kbtest::Activate(d);
+      kbhost::Digita(d, "edProduto", c.value(1).toStdString());
+      kbhost::Digita(d, "edPecas", "1");
+      kbtest::Key(d, Qt::Key_F6);  // to the weight field
+      kbhost::Responde("OK");
+    } else if (comando == "PALLET") {
+      kbtest::Activate(d);
+      kbhost::Responde(EncerraPallet(d));
+    } else if (comando == "VAZIA") {
+      // The operator puts the next box on once the weight field has the focus and shows the
+      // empty scale.
+      auto* peso = d.findChild<QLineEdit*>("edPeso");
+      const auto vazia = [&] {
+        // A message the operator closed meanwhile: the window manager gives the window back its
+        // activation, and with it the field its focus.
+        if (QApplication::activeModalWidget() == &d && QApplication::activeWindow() != &d)
+          kbtest::Activate(d);
+        const QString t = peso ? peso->text().trimmed() : QString();
+        return QApplication::focusWidget() == peso && !t.isEmpty() &&
+               QString(t).replace(',', '.').toDouble() == 0;
+      };
+      kbhost::Responde(kbtest::WaitUntil(vazia) ? "OK" : "NAO ZEROU " + Tela(d));
+    } else if (comando == "TELA") {
+      kbhost::Responde(Tela(d));
+    } else if (comando == "GRAVA") {
+      kbtest::Activate(d);
+      kbtest::Click(d, "B_Grava");
+      return true;
+    } else {
+      kbhost::Responde("COMANDO? " + linha);
+    }
+  }
+  return false;
+}
+
+// A new purchase reception on invoice `nota`: its header typed in, then the work in the window.
 std::string Recebe(forms::TForm& l, const std::string& nota) {
   Marca(OpcaoComTexto(l, kCompra), true);
   bool gravou = false;
@@ -119,51 +176,87 @@ std::string Recebe(forms::TForm& l, const std::string& nota) {
     kbhost::Digita(d, "DBEdit4", "1");
     kbhost::Digita(d, "DBEdit5", "31");  // the carrier
     kbhost::Digita(d, "dbDestino", "1");
-    Marca(OpcaoComTexto(d, "Balança"), true);
-    Marca(d.findChild<QCheckBox*>("cbImprimeEtq"), true);
-    kbhost::Digita(d, "edtIdioma", "1");  // the labels' language
-    Marca(d.findChild<QCheckBox*>("cbPaletizar"), true);
-    Marca(d.findChild<QCheckBox*>("cbPesoAutomatico"), true);
-    kbhost::Responde("DETALHE");
-    std::string linha;
-    while (kbhost::ProximoComando(linha)) {
-      const QStringList c = QString::fromStdString(linha).split(' ');
-      const std::string comando = c.value(0).toStdString();
-      if (comando == "PRODUTO") {
-        // The window manager gives the window back its activation after a message closed.
-        kbtest::Activate(d);
-        kbhost::Digita(d, "edProduto", c.value(1).toStdString());
-        kbhost::Digita(d, "edPecas", "1");
-        kbtest::Key(d, Qt::Key_F6);  // to the weight field
-        kbhost::Responde("OK");
-      } else if (comando == "PALLET") {
-        kbhost::Responde(EncerraPallet(d));
-      } else if (comando == "VAZIA") {
-        // The operator puts the next box on once the weight field has the focus and shows the
-        // empty scale.
-        auto* peso = d.findChild<QLineEdit*>("edPeso");
-        const auto vazia = [&] {
-          const QString t = peso ? peso->text().trimmed() : QString();
-          return QApplication::focusWidget() == peso && !t.isEmpty() &&
-                 QString(t).replace(',', '.').toDouble() == 0;
-        };
-        kbhost::Responde(kbtest::WaitUntil(vazia) ? "OK" : "NAO ZEROU " + Tela(d));
-      } else if (comando == "TELA") {
-        kbhost::Responde(Tela(d));
-      } else if (comando == "GRAVA") {
-        kbtest::Click(d, "B_Grava");
-        gravou = true;
-        return;
-      } else {
-        kbhost::Responde("COMANDO? " + linha);
-      }
-    }
+    gravou = TrabalhaNoDetalhe(d);
   });
   if (!kbtest::Activate(l)) return "LISTA INATIVA";
   kbtest::Click(l, "B_Novo");
   if (!detalhe.Acted()) return "SEM DETALHE";
   return gravou ? "GRAVADA" : "NAO GRAVADA";
 }
+
+// Reception `id` of type `tipo` opened again for a change by its Altera button (after a station
+// was killed in it), then the work in the window.
+std::string Altera(forms::TForm& l, const std::string& tipo, const std::string& id) {
+  kbhost::Seleciona(l, tipo, id);
+  bool gravou = false;
+  kbtest::NextModal<forms::TForm> detalhe("F_Recepcao_Produto_Detalhe",
+                                          [&](forms::TForm& d) { gravou = TrabalhaNoDetalhe(d); });
+  kbtest::Click(l, "B_Altera");
+  if (!detalhe.Acted()) return "SEM DETALHE";
+  return gravou ? "GRAVADA" : "NAO GRAVADA";
+}
+
+// The operator at the station: a window that shows while no step of the test expects it (a
+// printer's message, the offer of owed labels) is left open for a while, as an operator reads it
+// before answering (one to four seconds, drawn from the station's seed), then answered: a
+// question yes, a message its OK; the error window is a failure of the run. Each is written to
+// the station's output ("## MSG", "## FALHA").
+class Operador : public kbtest::detail::ArmBase {
+ public:
+  explicit Operador(uint64_t semente) : gerador_(semente) {
+    auto& arms = kbtest::detail::Registry::Instance().arms;
+    arms.insert(arms.begin(), this);
+  }
+  ~Operador() override {
+    auto& arms = kbtest::detail::Registry::Instance().arms;
+    arms.erase(std::remove(arms.begin(), arms.end(), this), arms.end());
+  }
+  Operador(const Operador&) = delete;
+  Operador& operator=(const Operador&) = delete;
+
+  // Only what no other arm expects.
+  bool Matches(QWidget* w) const override {
+    for (kbtest::detail::ArmBase* a : kbtest::detail::Registry::Instance().arms)
+      if (a != this && !a->taken && a->Matches(w)) return false;
+    return true;
+  }
+  void Act(QWidget* w) override {
+    taken = false;  // the next one too
+    QPointer<QWidget> janela(w);
+    std::string texto;
+    if (auto* m = qobject_cast<QMessageBox*>(w)) {
+      texto = m->text().toStdString();
+    } else {
+      for (auto* l : w->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty()) texto += "[" + l->text().toStdString() + "]";
+      if (auto* memo = w->findChild<QPlainTextEdit*>()) texto += memo->toPlainText().toStdString();
+    }
+    for (char& c : texto)
+      if (c == '\n' || c == '\r') c = '|';
+    const int lendo = 1000 + static_cast<int>(gerador_() % 3001);
+    QElapsedTimer relogio;
+    relogio.start();
+    kbtest::WaitUntil([&] { return !janela || !janela->isVisible() || relogio.elapsed() >= lendo; });
+    if (!janela || !janela->isVisible()) return;
+    const bool erro = w->objectName() == "F_Erro";
+    std::printf("## %s %s: %s\n", erro ? "FALHA" : "MSG", w->objectName().toStdString().c_str(),
+                texto.c_str());
+    std::fflush(stdout);
+    if (auto* m = qobject_cast<QMessageBox*>(w)) {
+      QAbstractButton* b = kbtest::ButtonWithText(*m, "Sim");
+      kbtest::Click(b ? b : kbtest::ButtonWithText(*m, "OK"));
+    } else if (erro) {
+      kbtest::Click(*w, "SpeedButton1");
+    } else if (w->findChild<QAbstractButton*>("btnOk")) {
+      kbtest::Click(*w, "btnOk");
+    } else {
+      kbtest::Key(*w, Qt::Key_Escape);
+    }
+  }
+
+ private:
+  std::mt19937_64 gerador_;
+};
 
 // The close of the selected reception from the list: the question, the open pallets closed on
 // the way, the review of the boxes no document expected (all justified with a text), the wait for
@@ -220,12 +313,16 @@ std::string Le(db::Session& sessao) {
 // A station of the shift: started by the test below with the database in KB_ESTACAO_BANCO; it
 // answers each command line once done.
 TEST(Estacao, DISABLED_DoTurno) {
+  const char* semente = std::getenv("KB_SOAK_OPERATOR_SEED");
+  Operador operador(semente ? std::strtoull(semente, nullptr, 10) : 0);
   kbhost::EstacaoDaLista([](forms::TForm& l, host::Host& h, const QStringList& c) {
     const std::string comando = c.value(0).toStdString();
     // The type's caption comes last: it holds blanks.
     const auto tipo = [&](int de) { return c.mid(de).join(' ').toStdString(); };
     if (comando == "RECEBE")
       kbhost::Responde(Recebe(l, c.value(1).toStdString()));
+    else if (comando == "ALTERA")
+      kbhost::Responde(Altera(l, tipo(2), c.value(1).toStdString()));
     else if (comando == "ENCERRA")
       kbhost::Responde(Encerra(l, tipo(2), c.value(1).toStdString()));
     else if (comando == "LE")
@@ -241,7 +338,7 @@ TEST(Estacao, DISABLED_DoTurno) {
 struct Ajustes {
   uint64_t semente = 61;
   double minutos = 0;  // 0: a number of rounds
-  int rodadas = 1;
+  int rodadas = 2;
   bool ruidoDaPlanta = false;
   static Ajustes DoAmbiente() {
     Ajustes a;
@@ -314,10 +411,63 @@ std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id);
 
 // What a run did, summed over the stations.
 struct Contagem {
-  int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0;
+  int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0, mortes = 0,
+      reinicios = 0, mensagens = 0, resets = 0;
 };
 
 class Turno;
+
+// The labels a station's printer kept, in the order it received them: each from "^XA" to "^XZ";
+// a piece that is no whole label is kept as it came, to be named.
+// A printer that resets every `perdida`-th connection (0: none) lost what those carried.
+std::vector<std::string> Etiquetas(const QString& pasta, int perdida) {
+  QByteArray tudo;
+  for (const QFileInfo& f : QDir(pasta + "/etiquetas").entryInfoList({"*.prn"}, QDir::Files, QDir::Name)) {
+    const int conexao = f.baseName().section('-', 1).toInt();
+    if (perdida > 0 && conexao % perdida == 0) continue;
+    QFile arquivo(f.filePath());
+    if (arquivo.open(QIODevice::ReadOnly)) tudo += arquivo.readAll();
+  }
+  std::vector<std::string> etiquetas;
+  const std::string texto = tudo.toStdString();
+  for (size_t de = texto.find("^XA"); de != std::string::npos;) {
+    const size_t proxima = texto.find("^XA", de + 3);
+    etiquetas.push_back(texto.substr(de, proxima == std::string::npos ? std::string::npos : proxima - de));
+    de = proxima;
+  }
+  return etiquetas;
+}
+
+// What a station's printer holds: each box label's data by box number ("product grams", one
+// entry a copy), the copies of each pallet label, and the pieces that are no whole label.
+struct Impresso {
+  std::map<std::string, std::vector<std::string>> caixas;
+  std::map<std::string, int> pallets;
+  std::vector<std::string> pedacos;
+};
+
+Impresso LeImpresso(const QString& pasta, int perdida) {
+  static const QRegularExpression etiquetaDeCaixa(
+      "^\\^XA\\^CI28\\^FO60,45\\^A0N,60,60\\^FD(\\d+)\\^FS\\^FO60,135\\^FD(\\d+) ([\\d,]+) kg\\^FS"
+      "\\^FO60,210\\^FDVAL [\\d/]+\\^FS\\^FO60,285\\^BCN,120,Y,N,N\\^FD(\\d+)\\^FS\\^XZ\\s*$");
+  static const QRegularExpression etiquetaDePallet(
+      "^\\^XA\\^FO40,30\\^A0N,60,60\\^FDPALLET "
+      "(\\d+)\\^FS\\^FO40,110\\^BCN,100,Y\\^FDP(\\d+)\\^FS.*\\^XZ\\s*$",
+      QRegularExpression::DotMatchesEverythingOption);
+  Impresso i;
+  for (const std::string& e : Etiquetas(pasta, perdida)) {
+    const QString t = QString::fromStdString(e);
+    if (const auto m = etiquetaDeCaixa.match(t); m.hasMatch() && m.captured(4) == m.captured(1)) {
+      i.caixas[m.captured(1).toStdString()].push_back(m.captured(2).toStdString() + " " +
+                                                      std::to_string(m.captured(3).remove(',').toInt()));
+    } else if (const auto mp = etiquetaDePallet.match(t); mp.hasMatch() && mp.captured(2) == mp.captured(1)) {
+      ++i.pallets[mp.captured(1).toStdString()];
+    } else {
+      i.pedacos.push_back(e);
+    }
+  }
+  return i;
+}
 
 // One station of the shift with its devices: its scale and label printer simulators, its folder,
 // its process, its generator and its event log. Lives on a thread of its own.
@@ -334,6 +484,9 @@ class Posto {
   std::vector<std::string> falhas;
   std::vector<Recepcao> recepcoes;
   std::set<std::string> palletsComEtiqueta;
+  // Boxes and pallets whose label a kill left in doubt (not at the printer, or still owed, when the
+  // station was killed): printed once or twice, or still owed.
+  std::set<std::string> caixasIncertas, palletsIncertos;
   Contagem contagem;
   QString nome, pasta;
 
@@ -345,6 +498,9 @@ class Posto {
     falhas.push_back(nome.toStdString() + ": " + texto);
   }
   std::string Comando(const std::string& linha);
+  bool Inicia();
+  void Recolhe();
+  bool Mata(Recepcao& r, int produto);
   std::string Carga(const std::vector<std::string>& leituras);
   std::vector<std::string> RuidoDoVazio();
   void UmaRecepcao();
@@ -354,6 +510,13 @@ class Posto {
   Turno& turno_;
   Sorte sorte_;
   bool serial_;
+  uint64_t semente_;
+  int vidas_ = 0;
+
+ public:
+  // The label printer resets every this many connections (0: never), mid-label or after the last
+  // byte: the labels it carried are lost.
+  int perdida = 0;
   std::unique_ptr<kbhost::Simulador> balanca_, impressora_, leitor_;
   std::unique_ptr<kbhost::Estacao> estacao_;
   std::string log_;
@@ -415,7 +578,8 @@ Posto::Posto(Turno& turno, int numero, uint64_t semente)
     : nome(QString("RECEPCAO%1").arg(numero, 2, 10, QChar('0'))),
       turno_(turno),
       sorte_(semente * 1000003u + static_cast<uint64_t>(numero)),
-      serial_(numero == 1) {
+      serial_(numero == 1),
+      semente_(semente) {
   pasta = turno.pasta + "/" + nome;
   QDir().mkpath(pasta + "/etiquetas");
   QDir().mkpath(pasta + "/tmp");
@@ -475,8 +639,14 @@ void Posto::Prepara() {
   balanca_ = std::make_unique<kbhost::Simulador>(
       "kb-sim-scale", serial ? QStringList{"--pty", pasta + "/balanca", "--interval", "40"}
                              : QStringList{"--tcp", "0", "--interval", "40"});
-  impressora_ = std::make_unique<kbhost::Simulador>(
-      "kb-sim-label-printer", QStringList{"--port", "0", "--record", pasta + "/etiquetas"});
+  QStringList argumentos{"--port", "0", "--record", pasta + "/etiquetas"};
+  if (sorte_.Chance(60)) {
+    perdida = sorte_.Entre(4, 9);
+    argumentos << "--reset-every" << QString::number(perdida);
+    if (sorte_.Chance(50)) argumentos << "--reset-after" << QString::number(sorte_.Entre(10, 120));
+    Evento("impressora: " + argumentos.join(' ').toStdString());
+  }
+  impressora_ = std::make_unique<kbhost::Simulador>("kb-sim-label-printer", argumentos);
   QFile ini(pasta + "/printers.ini");
   if (!ini.open(QIODevice::WriteOnly)) Falha("printers.ini");
   ini.write(QString("[Ports]\nCOM1=tcp:127.0.0.1:%1\n").arg(impressora_->Porta()).toUtf8());
@@ -500,21 +670,98 @@ void Posto::Prepara() {
   if (balanca_->Comando("wait") != "ok") Falha("a balança parou");
 }
 
-void Posto::Trabalha() {
+// The station's process (again, after it ended or was killed), with its list open.
+bool Posto::Inicia() {
+  Recolhe();
+  ++vidas_;
   estacao_ = std::make_unique<kbhost::Estacao>(
       turno_.banco, nome, "Estacao.DISABLED_DoTurno",
-      QStringList{"KB_PRINTERS_INI=" + pasta + "/printers.ini", "KB_DEVICES_INI=" + pasta + "/devices.ini",
-                  "TMPDIR=" + pasta + "/tmp"},
+      QStringList{
+          "KB_PRINTERS_INI=" + pasta + "/printers.ini", "KB_DEVICES_INI=" + pasta + "/devices.ini",
+          "TMPDIR=" + pasta + "/tmp",
+          "KB_SOAK_OPERATOR_SEED=" + QString::number(semente_ * 7919u + static_cast<uint64_t>(vidas_))},
       pasta);
   const std::string pronta = estacao_->Resposta();
   Evento("<< " + pronta);
-  if (pronta != "PRONTA") return Falha("a estação não abriu a lista");
+  if (pronta == "PRONTA") return true;
+  Falha("a estação não abriu a lista");
+  return false;
+}
+
+// The output of the station's process that ended, into the event log; a sanitizer's report or an
+// error window in it is a failure.
+void Posto::Recolhe() {
+  if (!estacao_) return;
+  const std::string saida = estacao_->Saida();
+  for (const char* relato : {"ERROR: AddressSanitizer", "runtime error:", "\n## FALHA"})
+    if (saida.find(relato) != std::string::npos) Falha(std::string("a estação relatou ") + relato);
+  for (size_t at = saida.find("\n## MSG"); at != std::string::npos; at = saida.find("\n## MSG", at + 1))
+    ++contagem.mensagens;
+  log_ += "---- " + nome.toStdString() + " process output (run " + std::to_string(vidas_) + "):\n" + saida;
+  estacao_.reset();
+}
+
+void Posto::Trabalha() {
+  if (!Inicia()) return;
   const Ajustes& a = turno_.ajustes;
   for (int rodada = 0;; ++rodada) {
     if (a.minutos > 0 ? turno_.relogio.elapsed() > a.minutos * 60000 : rodada >= a.rodadas) break;
     UmaRecepcao();
     if (!falhas.empty()) return;
+    // Now and then the operator ends the station by its menus and starts it again.
+    if (sorte_.Chance(15)) {
+      Evento(">> SAI");
+      if (!estacao_->Sai()) return Falha("a estação não terminou bem");
+      ++contagem.reinicios;
+      if (!Inicia()) return;
+    }
   }
+}
+
+// kill -9 in the middle of reception `r`, with the detail window open: what the printer holds and
+// what is owed then decide which labels the kill left in doubt; the station starts again, opens
+// the reception again and goes on with `produto`.
+bool Posto::Mata(Recepcao& r, int produto) {
+  estacao_->Mata();
+  Evento("kill -9");
+  ++contagem.mortes;
+  r.id = turno_.Valor("SELECT ID_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_ENTIDADE = " +
+                      std::to_string(kFornecedor) + " AND NUMERO_NOTA_ENTRADA = " + std::to_string(r.nota));
+  if (r.id.empty()) {
+    Falha("a recepção da nota " + std::to_string(r.nota) + " não existe");
+    return false;
+  }
+  const Impresso impresso = LeImpresso(pasta, perdida);
+  const std::string devidas =
+      "SELECT ID_ITEM_RECEPCAO_PRODUTO, ID_PALLET FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO";
+  std::set<std::string> itensDevidos, palletsDevidos;
+  for (const auto& l : turno_.Linhas("SELECT ID_ITEM_RECEPCAO_PRODUTO, ID_PALLET FROM "
+                                     "VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE NOME_TERMINAL = '" +
+                                     nome.toStdString() + "'")) {
+    itensDevidos.insert(l.substr(0, l.find(' ')));
+    palletsDevidos.insert(l.substr(l.find(' ') + 1));
+  }
+  for (const auto& l : turno_.Linhas("SELECT I.NUMERO_CAIXA, I.ID_ITEM_RECEPCAO_PRODUTO FROM "
+                                     "VESKA_VEN.ITEM_RECEPCAO_PRODUTO I WHERE I.ID_RECEPCAO_PRODUTO = " +
+                                     r.id)) {
+    const std::string numero = l.substr(0, l.find(' '));
+    if (!impresso.caixas.count(numero) || itensDevidos.count(l.substr(l.find(' ') + 1)))
+      caixasIncertas.insert(numero);
+  }
+  for (const std::string& p : PalletsFechados(turno_, r.id)) {
+    palletsComEtiqueta.insert(p);
+    if (!impresso.pallets.count(p) || palletsDevidos.count(p)) palletsIncertos.insert(p);
+  }
+  if (!Inicia()) return false;
+  if (Comando("ALTERA " + r.id + " " + kCompra) != "DETALHE") {
+    Falha("o detalhe não abriu de novo");
+    return false;
+  }
+  if (Comando("PRODUTO " + std::to_string(produto)) != "OK") {
+    Falha("o produto não entrou");
+    return false;
+  }
+  return true;
 }
 
 int Posto::CaixasDaNota(int nota) {
@@ -571,11 +818,15 @@ void Posto::UmaRecepcao() {
   ++contagem.recepcoes;
   if (Comando("RECEBE " + std::to_string(r.nota)) != "DETALHE") return Falha("o detalhe não abriu");
   const int primeiro = sorte_.Chance(50) ? 101 : 102;
+  // Now and then the station is killed after one of the boxes (the first to the seventh).
+  const int morte = sorte_.Chance(30) ? sorte_.Entre(1, 7) : 0;
+  int pesadas = 0;
   for (int produto : {primeiro, primeiro == 101 ? 102 : 101}) {
     if (Comando("PRODUTO " + std::to_string(produto)) != "OK") return Falha("o produto não entrou");
     for (int i = sorte_.Entre(2, 4); i > 0; --i) {
       Pesa(r, Caixa{produto, sorte_.Entre(5000, 29999)});
       if (!falhas.empty()) return;
+      if (++pesadas == morte && !Mata(r, produto)) return;
     }
     if (sorte_.Chance(40)) Comando("PALLET");
   }
@@ -609,13 +860,7 @@ void Posto::Encerra() {
     Evento(">> SAI");
     if (!estacao_->Sai()) Falha("a estação não terminou bem");
   }
-  if (estacao_) {
-    const std::string saida = estacao_->Saida();
-    // A sanitizer's report is a crash even when the process went on.
-    for (const char* relato : {"ERROR: AddressSanitizer", "runtime error:"})
-      if (saida.find(relato) != std::string::npos) Falha(std::string("a estação relatou ") + relato);
-    log_ += "---- " + nome.toStdString() + " process output:\n" + saida;
-  }
+  Recolhe();
   if (balanca_) log_ += "---- scale:\n" + balanca_->Erros();
   if (impressora_) log_ += "---- label printer:\n" + impressora_->Erros();
 }
@@ -649,33 +894,8 @@ void Turno::TearDown() {
   unsetenv("KOLBRITE_DEMO_PASSWORD");
 }
 
-// The labels a station's printer kept, in the order it received them: each from "^XA" to "^XZ";
-// a piece that is no whole label is kept as it came, to be named.
-std::vector<std::string> Etiquetas(const QString& pasta) {
-  QByteArray tudo;
-  for (const QFileInfo& f : QDir(pasta + "/etiquetas").entryInfoList({"*.prn"}, QDir::Files, QDir::Name)) {
-    QFile arquivo(f.filePath());
-    if (arquivo.open(QIODevice::ReadOnly)) tudo += arquivo.readAll();
-  }
-  std::vector<std::string> etiquetas;
-  const std::string texto = tudo.toStdString();
-  for (size_t de = texto.find("^XA"); de != std::string::npos;) {
-    const size_t proxima = texto.find("^XA", de + 3);
-    etiquetas.push_back(texto.substr(de, proxima == std::string::npos ? std::string::npos : proxima - de));
-    de = proxima;
-  }
-  return etiquetas;
-}
-
 // The invariants at the end of the run.
 void Turno::Verifica() {
-  static const QRegularExpression etiquetaDeCaixa(
-      "^\\^XA\\^CI28\\^FO60,45\\^A0N,60,60\\^FD(\\d+)\\^FS\\^FO60,135\\^FD(\\d+) ([\\d,]+) kg\\^FS"
-      "\\^FO60,210\\^FDVAL [\\d/]+\\^FS\\^FO60,285\\^BCN,120,Y,N,N\\^FD(\\d+)\\^FS\\^XZ\\s*$");
-  static const QRegularExpression etiquetaDePallet(
-      "^\\^XA\\^FO40,30\\^A0N,60,60\\^FDPALLET "
-      "(\\d+)\\^FS\\^FO40,110\\^BCN,100,Y\\^FDP(\\d+)\\^FS.*\\^XZ\\s*$",
-      QRegularExpression::DotMatchesEverythingOption);
   for (auto& p : postos) {
     SCOPED_TRACE(p->nome.toStdString());
     // Every box put on the scale is recorded once, in its reception, with its product and weight
@@ -701,32 +921,58 @@ void Turno::Verifica() {
           r.id);
       EXPECT_EQ(fechada != "-", r.encerrada) << "reception " << r.id << " closed: " << fechada;
     }
-    // Every recorded box and closed pallet has one whole label with its own data.
-    std::map<std::string, int> rotulos, rotulosDePallet;
-    for (const std::string& e : Etiquetas(p->pasta)) {
-      const QString t = QString::fromStdString(e);
-      if (const auto m = etiquetaDeCaixa.match(t); m.hasMatch()) {
-        const std::string numero = m.captured(1).toStdString();
-        ++rotulos[numero];
-        EXPECT_EQ(m.captured(4), m.captured(1)) << e;
-        EXPECT_EQ(caixaDe.count(numero) ? caixaDe[numero] : "no such box",
-                  m.captured(2).toStdString() + " " + std::to_string(m.captured(3).remove(',').toInt()))
-            << e;
-      } else if (const auto mp = etiquetaDePallet.match(t); mp.hasMatch()) {
-        ++rotulosDePallet[mp.captured(1).toStdString()];
-        EXPECT_EQ(mp.captured(2), mp.captured(1)) << e;
-      } else {
-        ADD_FAILURE() << "a piece at the printer that is no whole label: " << e;
-      }
-      ++p->contagem.etiquetas;
+    // Every recorded box and every pallet closed in the detail window has one whole label with
+    // its own data; one whose fate a kill left in doubt has one or two, or is still owed. A kill
+    // may cut the label it was sending.
+    const Impresso impresso = LeImpresso(p->pasta, p->perdida);
+    if (p->perdida > 0)
+      p->contagem.resets += static_cast<int>(
+          QDir(p->pasta + "/etiquetas").entryList({"*.prn"}, QDir::Files).size() / p->perdida);
+    std::set<std::string> devidas;
+    for (const auto& l : Linhas("SELECT I.NUMERO_CAIXA FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO D, "
+                                "VESKA_VEN.ITEM_RECEPCAO_PRODUTO I WHERE I.ID_ITEM_RECEPCAO_PRODUTO = "
+                                "D.ID_ITEM_RECEPCAO_PRODUTO AND D.NOME_TERMINAL = '" +
+                                p->nome.toStdString() + "'"))
+      devidas.insert(l);
+    std::set<std::string> palletsDevidos;
+    for (const auto& l :
+         Linhas("SELECT ID_PALLET FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_PALLET <> 0 "
+                "AND NOME_TERMINAL = '" +
+                p->nome.toStdString() + "'"))
+      palletsDevidos.insert(l);
+    for (const auto& [numero, copias] : impresso.caixas) {
+      for (const std::string& dados : copias)
+        EXPECT_EQ(caixaDe.count(numero) ? caixaDe[numero] : "no such box", dados)
+            << "a label of box " << numero;
+      p->contagem.etiquetas += static_cast<int>(copias.size());
     }
-    for (const auto& [numero, dados] : caixaDe) EXPECT_EQ(rotulos[numero], 1) << "labels of box " << numero;
+    for (const auto& [numero, dados] : caixaDe) {
+      const size_t copias = impresso.caixas.count(numero) ? impresso.caixas.at(numero).size() : 0;
+      if (p->caixasIncertas.count(numero))
+        EXPECT_TRUE(copias == 1 || copias == 2 || (copias == 0 && devidas.count(numero)))
+            << "labels of box " << numero << " (in doubt after a kill): " << copias;
+      else
+        EXPECT_TRUE(copias == 1 || (copias == 0 && devidas.count(numero)))
+            << "labels of box " << numero << ": " << copias << (devidas.count(numero) ? " (owed)" : "");
+    }
     for (const Recepcao& r : p->recepcoes)
       for (const std::string& pallet : PalletsFechados(*this, r.id)) {
-        EXPECT_EQ(rotulosDePallet[pallet], p->palletsComEtiqueta.count(pallet) ? 1 : 0)
-            << "labels of pallet " << pallet;
+        const int copias = impresso.pallets.count(pallet) ? impresso.pallets.at(pallet) : 0;
+        if (p->palletsIncertos.count(pallet))
+          EXPECT_LE(copias, 2) << "labels of pallet " << pallet << " (in doubt after a kill)";
+        else if (p->palletsComEtiqueta.count(pallet))
+          EXPECT_TRUE(copias == 1 || (copias == 0 && palletsDevidos.count(pallet)))
+              << "labels of pallet " << pallet << ": " << copias;
+        else
+          EXPECT_EQ(copias, 0) << "labels of pallet " << pallet << " (closed with its reception)";
+        p->contagem.etiquetas += copias;
         ++p->contagem.pallets;
       }
+    EXPECT_LE(static_cast<int>(impresso.pedacos.size()), p->contagem.mortes) << [&] {
+      std::string t = "pieces at the printer that are no whole label:";
+      for (const auto& e : impresso.pedacos) t += "\n  " + e;
+      return t;
+    }();
   }
   // The endpoint took one close of every reception the database says was closed and notified.
   QFile registro(pasta + "/webhook.jsonl");
@@ -783,14 +1029,20 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.pallets += p->contagem.pallets;
     soma.encerramentos += p->contagem.encerramentos;
     soma.ruidos += p->contagem.ruidos;
+    soma.mortes += p->contagem.mortes;
+    soma.reinicios += p->contagem.reinicios;
+    soma.mensagens += p->contagem.mensagens;
+    soma.resets += p->contagem.resets;
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
   std::printf(
       "soak: seed %llu: %zu station(s), %d receptions, %d boxes, %d labels, %d closed pallets, %d closes, "
-      "%d noises injected in %.1f minutes (%.1f boxes a minute)\n",
+      "%d noises injected, %d printer connections reset, %d stations killed and %d ended and started again, "
+      "%d messages answered by the operator in %.1f minutes (%.1f boxes a "
+      "minute)\n",
       static_cast<unsigned long long>(ajustes.semente), postos.size(), soma.recepcoes, soma.caixas,
-      soma.etiquetas, soma.pallets, soma.encerramentos, soma.ruidos, minutos,
-      minutos > 0 ? soma.caixas / minutos : 0.0);
+      soma.etiquetas, soma.pallets, soma.encerramentos, soma.ruidos, soma.resets, soma.mortes, soma.reinicios,
+      soma.mensagens, minutos, minutos > 0 ? soma.caixas / minutos : 0.0);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),
