@@ -2248,6 +2248,7 @@ struct Operand {
   size_t b = 0, e = 0;
   Kind kind = Kind::Unknown;
   bool column = false, literal = false;
+  bool bind = false;  // a lone bind (its type is the bound value's)
 };
 
 bool IsComparison(const Node& n) {
@@ -2260,6 +2261,13 @@ Operand OperandBefore(const Nodes& list, size_t begin, size_t at, const BlockTab
   Operand o;
   if (at == begin) return o;
   const Node& last = list[at - 1];
+  if (last.kind == Node::Leaf && last.tok.type == Tok::Bind) {
+    if (at - 1 > begin && (IsArith(list[at - 2]) || IsOp(list[at - 2], "||"))) return o;
+    o.b = at - 1;
+    o.e = at;
+    o.bind = true;
+    return o;
+  }
   if (last.kind == Node::Leaf && (last.tok.type == Tok::Number || last.tok.type == Tok::String)) {
     o = {at - 1, at, last.tok.type == Tok::Number ? Kind::Number : Kind::Text, false, true};
     if (o.kind == Kind::Number && at - 1 > begin && IsOp(list[at - 2], "-") &&
@@ -2288,6 +2296,13 @@ Operand OperandAfter(const Nodes& list, size_t at, size_t end, const BlockTables
       list[at + 1].tok.type == Tok::Number)
     ++i;
   const Node& n = list[i];
+  if (n.kind == Node::Leaf && n.tok.type == Tok::Bind && i == at) {
+    if (i + 1 < end && (IsArith(list[i + 1]) || IsOp(list[i + 1], "||"))) return o;
+    o.b = at;
+    o.e = at + 1;
+    o.bind = true;
+    return o;
+  }
   if (n.kind == Node::Leaf && (n.tok.type == Tok::Number || n.tok.type == Tok::String)) {
     if (i + 1 < end && (IsArith(list[i + 1]) || IsOp(list[i + 1], "||"))) return o;
     return {at, i + 1, n.tok.type == Tok::Number ? Kind::Number : Kind::Text, false, true};
@@ -2317,6 +2332,11 @@ Node Wrapped(Nodes& list, size_t b, size_t e, const char* fn) {
 
 // What Oracle converts when comparing `a` with `b`: the function to wrap `a` in, or null.
 const char* ConversionOf(const Operand& a, const Operand& b) {
+  // A bind against a NUMBER or DATE column: a text bound converts (a number or date passes).
+  if (a.bind) {
+    if (!b.column) return nullptr;
+    return b.kind == Kind::Number ? "TO_NUMBER" : b.kind == Kind::Date ? "TO_DATE" : nullptr;
+  }
   if (a.kind != Kind::Text || b.kind == Kind::Unknown || b.kind == Kind::Text) return nullptr;
   if (!a.column && !a.literal) return nullptr;
   if (!b.column && !b.literal) return nullptr;

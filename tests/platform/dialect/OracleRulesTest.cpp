@@ -246,6 +246,17 @@ TEST_F(OracleRules, ImplicitConversionsFollowOracle) {
   EXPECT_EQ(Outcome(S(), "select nvl(peso, 'x') from veska_pcp.lote_entrada"), "ORA-01722: invalid number");
   EXPECT_EQ(Outcome(S(), "select decode(id_lote_entrada, 1, 10, 'x') from veska_pcp.lote_entrada"),
             "ORA-01722: invalid number");
+  // A text bound against a NUMBER or DATE column converts; a number bound passes.
+  EXPECT_EQ(
+      Query(S(), "select count(*) from veska_pcp.lote_entrada where id_lote_entrada = :v", {{"v", "1"}}),
+      (Rows{{"1"}}));
+  EXPECT_EQ(Query(S(), "select count(*) from veska_pcp.lote_entrada where :v = id_lote_entrada", {{"v", 2}}),
+            (Rows{{"1"}}));
+  EXPECT_EQ(Query(S(), "select count(*) from veska_ven.pedido where data_pedido = :d", {{"d", "10/12/2026"}}),
+            (Rows{{"1"}}));
+  EXPECT_EQ(
+      Outcome(S(), "select count(*) from veska_pcp.lote_entrada where :v = id_lote_entrada", {{"v", "x"}}),
+      "ORA-01722: invalid number");
   S().Execute("insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) values (92, 'SIF-A')");
   EXPECT_EQ(Outcome(S(), "select id_lote_entrada from veska_pcp.lote_entrada where codigo_sif = 1234"),
             "ORA-01722: invalid number");

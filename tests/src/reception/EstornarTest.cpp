@@ -200,7 +200,9 @@ TEST_F(Estornar, LookUpsRefuseWhatMayNotBeReversed) {
        false},
       {"G77", "", true},
       {"G999", "Operação não permitida! Gancheira não localizada!", false},
-      {"Gxyz", "Operação não permitida! Gancheira não localizada!", false},
+      // A hook-rack code that is no number fails its look-up, as on the server (ORA-01722 against
+      // the numeric id): the look-up is cleared, without a pop-up.
+      {"Gxyz", "", false},
   };
   for (const CasoConsulta& c : casos) {
     SCOPED_TRACE(c.texto);
