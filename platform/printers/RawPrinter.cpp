@@ -99,6 +99,7 @@ struct Pending {
   std::mutex mutex;
   std::condition_variable done;
   std::multiset<std::string> keys;
+  std::map<std::string, std::string> names;  // the printer or port name of each key
 };
 Pending& PendingRegistry() {
   // Never destroyed: a background sender may still run while the process ends.
@@ -374,6 +375,7 @@ void Complete(int fd, std::string rest, bool device, bool queue, bool socket, st
       std::lock_guard lock(p.mutex);
       const auto it = p.keys.find(key);
       if (it != p.keys.end()) p.keys.erase(it);
+      if (p.keys.count(key) == 0) p.names.erase(key);
     }
     p.done.notify_all();
   }).detach();
@@ -514,6 +516,7 @@ void RawPrinter::HandOver(const std::string& rest) {
     Pending& p = PendingRegistry();
     std::lock_guard lock(p.mutex);
     p.keys.insert(key_);
+    p.names[key_] = name_;
   }
   const bool socket = target_.kind == TargetKind::Tcp;
   Complete(fd_, rest, device_, terminal_ || socket, socket, key_,
@@ -697,6 +700,14 @@ int PendingDocuments() {
   Pending& p = PendingRegistry();
   std::lock_guard lock(p.mutex);
   return static_cast<int>(p.keys.size());
+}
+
+std::vector<std::string> PendingPrinters() {
+  Pending& p = PendingRegistry();
+  std::lock_guard lock(p.mutex);
+  std::set<std::string> names;
+  for (const auto& key : p.keys) names.insert(p.names[key]);
+  return {names.begin(), names.end()};
 }
 
 bool WaitPendingDocuments(std::chrono::milliseconds timeout) {

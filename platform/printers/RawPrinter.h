@@ -23,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "printers/Printers.h"
 
@@ -126,6 +127,8 @@ class DeliveryScope {
 
 // Documents of this process whose rest is still being sent (or drained) in the background.
 int PendingDocuments();
+// The printer or port names (as the documents were opened with) of those documents, each once.
+std::vector<std::string> PendingPrinters();
 // Waits until none is pending; false when the time ran out.
 bool WaitPendingDocuments(std::chrono::milliseconds timeout);
 

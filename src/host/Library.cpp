@@ -136,11 +136,17 @@ void LibraryExit() {
     // it has ended.
     KeepCodeLoaded();
   }
-  if (!saida.interrompidos.empty()) {
-    std::string text =
-        "Impressão de etiquetas interrompida ao sair: " + std::to_string(saida.etiquetasNaoImpressas) +
-        " etiqueta(s) não impressa(s) em " + std::to_string(saida.interrompidos.size()) + " lote(s).";
-    for (const auto& b : saida.interrompidos) text += "\r" + b;
+  if (!saida.interrompidos.empty() || !saida.portasComEtiquetaCortada.empty()) {
+    std::string text;
+    if (!saida.interrompidos.empty()) {
+      text = "Impressão de etiquetas interrompida ao sair: " + std::to_string(saida.etiquetasNaoImpressas) +
+             " etiqueta(s) não impressa(s) em " + std::to_string(saida.interrompidos.size()) + " lote(s).";
+      for (const auto& b : saida.interrompidos) text += "\r" + b;
+    }
+    for (const auto& porta : saida.portasComEtiquetaCortada)
+      text += (text.empty() ? "" : "\r") + std::string("A impressora da porta ") + porta +
+              " ficou com uma etiqueta incompleta: descarte-a; a próxima etiqueta desta porta encerra o "
+              "formato aberto antes de imprimir.";
     forms::MessageDlg(text, forms::mtWarning, {forms::mbOK});
   }
   // The outcomes of notifications this station could not write yet (a busy database): written

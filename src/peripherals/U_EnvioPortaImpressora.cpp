@@ -2,9 +2,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <mutex>
+#include <set>
 
 #include "forms/core/Encoding.h"
+#include "forms/core/Folders.h"
 #include "forms/core/StrUtils.h"
+#include "peripherals/U_EtiquetaZPL.h"
 #include "printers/Printers.h"
 #include "printers/RawPrinter.h"
 
@@ -81,8 +86,75 @@ bool ImprimirRawSpooler(const std::string& filtro, const std::string& texto) {
   return ok;
 }
 
-void EnviarTextoPortaImpressora(const std::string& texto, const std::string& porta) {
-  if (forms::Trim(texto).empty()) return;
+namespace {
+
+// The ports left with an open format, one a line, in the label folder.
+std::mutex& MutexFormatos() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::string ArquivoFormatos() {
+  const std::string pasta = forms::PrivateSubfolder(forms::SystemTempFolder(), "VESKA");
+  return pasta.empty() ? std::string() : pasta + "portas_formato_aberto.txt";
+}
+std::set<std::string> LeFormatos() {
+  std::set<std::string> portas;
+  const std::string arquivo = ArquivoFormatos();
+  if (arquivo.empty()) return portas;
+  std::ifstream in(arquivo);
+  for (std::string linha; std::getline(in, linha);)
+    if (!forms::Trim(linha).empty()) portas.insert(forms::Trim(linha));
+  return portas;
+}
+// A port as the mark names it: its name and where it leads now (a port configured to lead
+// elsewhere since is another printer, whose format is not open).
+std::string ChaveFormato(const std::string& porta) {
+  const std::string nome = forms::Trim(porta);
+  const auto alvo = printers::Resolve(nome);
+  if (!alvo) return nome;
+  switch (alvo->kind) {
+    case printers::TargetKind::Device:
+    case printers::TargetKind::File:
+      return nome + "=" + alvo->path;
+    case printers::TargetKind::Tcp:
+      return nome + "=tcp:" + alvo->host + ":" + std::to_string(alvo->port);
+    case printers::TargetKind::Cups:
+      break;
+  }
+  return nome + "=cups:" + alvo->queue;
+}
+
+void GravaFormatos(const std::set<std::string>& portas) {
+  const std::string arquivo = ArquivoFormatos();
+  if (arquivo.empty()) return;
+  std::ofstream out(arquivo, std::ios::trunc);
+  for (const auto& p : portas) out << p << "\n";
+}
+
+void EsqueceFormatoAberto(const std::string& porta) {
+  std::lock_guard lock(MutexFormatos());
+  std::set<std::string> portas = LeFormatos();
+  if (portas.erase(ChaveFormato(porta)) > 0) GravaFormatos(portas);
+}
+
+}  // namespace
+
+void MarcaFormatoAberto(const std::string& porta) {
+  std::lock_guard lock(MutexFormatos());
+  std::set<std::string> portas = LeFormatos();
+  if (portas.insert(ChaveFormato(porta)).second) GravaFormatos(portas);
+}
+
+bool FormatoAberto(const std::string& porta) {
+  std::lock_guard lock(MutexFormatos());
+  return LeFormatos().count(ChaveFormato(porta)) > 0;
+}
+
+void EnviarTextoPortaImpressora(const std::string& textoEtiqueta, const std::string& porta) {
+  if (forms::Trim(textoEtiqueta).empty()) return;
+  // A printer-command label after a cut one first ends the format the cut one left open.
+  const bool fecha = TextoZPL(textoEtiqueta) && FormatoAberto(porta);
+  const std::string texto = fecha ? "^XZ\r\n" + textoEtiqueta : textoEtiqueta;
   const std::string falha = "Problemas ao abrir conexão com a porta " + porta + " da impressora !";
   try {
     if (forms::UpperCase(porta) == "GENERIC") {
@@ -101,4 +173,5 @@ void EnviarTextoPortaImpressora(const std::string& texto, const std::string& por
   } catch (const std::exception&) {
     throw forms::Exception(falha);
   }
+  if (fecha) EsqueceFormatoAberto(porta);
 }

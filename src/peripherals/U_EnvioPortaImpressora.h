@@ -24,6 +24,13 @@ bool ImpressoraParada(int codigo);
 // The reason a printer gave for not taking a label, in the plant's language.
 std::string TextoFalhaImpressora(const std::string& porta, int codigo);
 
+// A port whose printer was left holding the start of a label (the library's exit while its rest
+// was on its way): recorded in the label folder, so that the next run knows it too. The next
+// printer-command label sent to that port is preceded by the end of the format left open ("^XZ"),
+// so that it never merges into the cut one; then the mark goes.
+void MarcaFormatoAberto(const std::string& porta);
+bool FormatoAberto(const std::string& porta);
+
 // The printer a text device or a spooled file goes to: the current printer of the process.
 std::string ImpressoraAtual();
 

@@ -259,6 +259,7 @@ TSaidaLotesEtiqueta EncerrarLotesEtiqueta(std::chrono::milliseconds espera,
   // 2. The labels being printed are finished, within the time given.
   bool terminaram = AguardaAtivos(Limite(espera));
   // 3. The rest stop now: before their next label, and in any wait for a printer or the lock.
+  const auto fim = Limite(limite);
   if (!terminaram) {
     {
       std::lock_guard lock(r.mutex);
@@ -268,15 +269,24 @@ TSaidaLotesEtiqueta EncerrarLotesEtiqueta(std::chrono::milliseconds espera,
           v->lote->cancelado = true;
         }
     }
-    terminaram = AguardaAtivos(Limite(limite));
+    terminaram = AguardaAtivos(fim);
   }
   ColheTerminados();
+  // 4. A label a printer had started to take is finished in the background: the exit waits for it
+  // within its bound, and names the ports whose label the process's end would cut.
+  if (printers::PendingDocuments() > 0)
+    printers::WaitPendingDocuments(std::max(
+        std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now()),
+        std::chrono::milliseconds(0)));
+  std::vector<std::string> cortadas = printers::PendingPrinters();
+  for (const auto& porta : cortadas) MarcaFormatoAberto(porta);
   {
     Portao& p = PortaoEntregas();
     std::unique_lock fecha(p.mutex);
     ++p.execucao;
   }
   TSaidaLotesEtiqueta saida;
+  saida.portasComEtiquetaCortada = std::move(cortadas);
   std::lock_guard lock(r.mutex);
   r.saindo = false;
   std::vector<std::pair<long long, std::string>> interrompidos = std::move(r.interrompidos);

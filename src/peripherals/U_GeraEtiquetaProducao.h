@@ -170,11 +170,16 @@ struct TSaidaLotesEtiqueta {
   std::vector<std::string> interrompidos;  // batches that did not print every label, one line each
   int etiquetasNaoImpressas = 0;
   int aindaAtivos = 0;  // batches whose thread still runs (stuck outside the printer's waits)
+  // Ports whose printer holds the start of a label whose rest was still on its way when the exit
+  // gave up on it: the process's end cuts it (the next label to such a port first ends the
+  // format left open, EnviarTextoPortaImpressora).
+  std::vector<std::string> portasComEtiquetaCortada;
 };
 // The library's exit: the live batches go on for at most `espera` without showing messages (the
 // label a printer is taking is finished); then they stop before their next label and their waits
 // for a printer or for the label lock end at once (a label a printer had started to take still
-// reaches it whole, in the background); then at most `limite` more for their threads to end.
+// reaches it whole, in the background); then at most `limite` more for their threads to end and
+// for those labels to get there.
 // Batches started later run as usual.
 TSaidaLotesEtiqueta EncerrarLotesEtiqueta(std::chrono::milliseconds espera, std::chrono::milliseconds limite);
 // How long the library's exit lets live batches go on (10 s); tests may change it.

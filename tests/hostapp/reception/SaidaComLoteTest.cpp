@@ -69,6 +69,8 @@ TEST(SaidaComLote, ChildExitsWithABatchStuckOnItsPrinter) {
                      << pasta.filePath("sem-cups.sock").toStdString() << "\n[Ports]\nCOM1=device:" << slave
                      << "\n";
   setenv("KB_PRINTERS_INI", ini.c_str(), 1);
+  // The label files and what the exit leaves of a cut label go to a folder of this test.
+  setenv("TMPDIR", pasta.path().toUtf8().constData(), 1);
   setenv("ClientName", "RECEPCAO01", 1);
   QDir::setCurrent(pasta.path());
   Operador operador;

@@ -662,9 +662,10 @@ TEST_F(LabelsTest, LibraryExitWaitsForLiveBatches) {
 }
 
 // A batch stuck on a printer that takes nothing for ever (a long time-out) does not hold the
-// library's exit: after its time the exit cancels the wait, says which batch it stopped, the batch
-// ends before the exit returns and stops before its next label, and the label it had started
-// still reaches the printer whole once it reads (through the socat pair and the /dev/pts path).
+// library's exit: after its time the exit cancels the wait, says which batch it stopped and which
+// port holds the start of a label the end of the process would cut, the batch ends before the exit
+// returns and stops before its next label, and the label it had started still reaches the printer
+// whole once it reads, as the process goes on (through the socat pair and the /dev/pts path).
 TEST_F(LabelsTest, LibraryExitCancelsABatchStuckOnAPrinterAndSaysWhich) {
   settings_ = "WriteTimeout=3600\n";
   WriteConfig();
@@ -691,7 +692,9 @@ TEST_F(LabelsTest, LibraryExitCancelsABatchStuckOnAPrinterAndSaysWhich) {
         {.type = forms::mtWarning,
          .text = "Impressão de etiquetas interrompida ao sair: 3 etiqueta(s) não impressa(s) em 1 "
                  "lote(s).\rPorta " +
-                 porta + ", layout 41, caixa 1, 3 etiqueta(s)",
+                 porta + ", layout 41, caixa 1, 3 etiqueta(s)\rA impressora da porta " + porta +
+                 " ficou com uma etiqueta incompleta: descarte-a; a próxima etiqueta desta porta encerra o "
+                 "formato aberto antes de imprimir.",
          .answer = forms::mrOk});
     kb::LibraryExit();
     EXPECT_TRUE(dialogs_.VerifyAllShown());

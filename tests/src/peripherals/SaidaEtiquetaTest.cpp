@@ -59,6 +59,24 @@ class SaidaEtiquetaTest : public LabelsTest {
         "VALUES (67, 'Grande', 'SELECT 1 X FROM DUAL', 1, 1, :t)",
         {{"t", db::Variant("^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ")}});
   }
+  // What the exit says of COM4 when its label's rest was still on its way.
+  static constexpr const char* kCortada =
+      "A impressora da porta COM4 ficou com uma etiqueta incompleta: descarte-a; a próxima etiqueta desta "
+      "porta encerra o formato aberto antes de imprimir.";
+  // After an exit that left COM4 with an open format: once its rest arrived, the first label to
+  // COM4 ends that format first, the next goes as it is.
+  void ProximasEtiquetasDaPortaCortada() {
+    settings_ = "WriteTimeout=600\n";
+    WriteConfig();
+    ReadAllPending(master_, "COM4");
+    for (const std::string caixa : {"D1", "D2"}) {
+      SCOPED_TRACE(caixa);
+      Run(Caixa(60, "COM4", caixa));
+      const std::string esperado = (caixa == "D1" ? "^XZ\r\n" : "") + EtiquetaGrande(caixa);
+      EXPECT_TRUE(SameBytes(
+          ReadUntil(master_, [&](const std::string& d) { return d.size() >= esperado.size(); }), esperado));
+    }
+  }
   static TEtiqueta Caixa(double layout, const std::string& porta, const std::string& caixa) {
     TEtiqueta e;
     e.idLayoutImpressao = layout;
@@ -330,7 +348,10 @@ TEST_F(SaidaEtiquetaTest, TwoProcessesAndSpooledAndPortBatchesNeverMixTheirLabel
 }
 
 // The library's exit with a printer that stopped and batches queued for it: no message per
-// batch, one warning that says how many labels were not printed, and no batch left running.
+// batch, one warning that says how many labels were not printed and which port holds the start
+// of a label whose rest was still on its way (the end of the process would cut it), and no batch
+// left running. At the next run the first label to that port first ends the format left open;
+// the one after it goes as it is.
 TEST_F(SaidaEtiquetaTest, ExitWithAStalledPrinterTellsOnceAndLeavesNoBatch) {
   ImpressoraParada();
   // The batches wait for the label lock until the exit has begun.
@@ -341,7 +362,8 @@ TEST_F(SaidaEtiquetaTest, ExitWithAStalledPrinterTellsOnceAndLeavesNoBatch) {
                    .text = "Impressão de etiquetas interrompida ao sair: 4 etiqueta(s) não impressa(s) em 4 "
                            "lote(s).\rPorta COM4, layout 67, caixa C0, 1 etiqueta(s)\rPorta COM4, layout 67, "
                            "caixa C1, 1 etiqueta(s)\rPorta COM4, layout 67, caixa C2, 1 etiqueta(s)\rPorta "
-                           "COM4, layout 67, caixa C3, 1 etiqueta(s)",
+                           "COM4, layout 67, caixa C3, 1 etiqueta(s)\r" +
+                           std::string(kCortada),
                    .answer = forms::mrOk});
   kb::LibraryExit();
   EXPECT_TRUE(dialogs_.VerifyAllShown());
@@ -349,6 +371,8 @@ TEST_F(SaidaEtiquetaTest, ExitWithAStalledPrinterTellsOnceAndLeavesNoBatch) {
   EXPECT_EQ(LotesEtiquetaAtivos(), 0);
   kb::LibraryLoad(Folder());
   kb::DBSync(&erp_.Session());
+  // The next run (this process goes on, so the rest of the cut label still arrives here).
+  ProximasEtiquetasDaPortaCortada();
 }
 
 // The exit warning as the operator meets it: the station window closed by the window manager (the
@@ -372,7 +396,8 @@ TEST_F(SaidaEtiquetaTest, ExitWarningClosesByItsButtonAndByEscape) {
       kbtest::NextModal<QMessageBox> aviso([&](QMessageBox& m) {
         EXPECT_EQ(m.text().toStdString(),
                   "Impressão de etiquetas interrompida ao sair: 1 etiqueta(s) não impressa(s) em 1 lote(s).\n"
-                  "Porta COM4, layout 67, caixa C0, 1 etiqueta(s)");
+                  "Porta COM4, layout 67, caixa C0, 1 etiqueta(s)\n" +
+                      std::string(kCortada));
         if (porTecla)
           QTest::keyClick(&m, Qt::Key_Escape);
         else
@@ -389,6 +414,7 @@ TEST_F(SaidaEtiquetaTest, ExitWarningClosesByItsButtonAndByEscape) {
   }
   forms::SetDialogPresenter(anterior);
   EXPECT_TRUE(messages_.empty()) << messages_.front();
+  ProximasEtiquetasDaPortaCortada();
 }
 
 // The second process of TwoProcessesAndSpooledAndPortBatchesNeverMixTheirLabels: port batches
