@@ -64,6 +64,8 @@ std::string RecordedRequest::ToJsonLine() const {
     hs.Push(std::move(pair));
   }
   line.Add("headers", std::move(hs));
+  line.Add("reply", replyStatus);
+  line.Add("taken", taken);
   line.Add("user", user);
   line.Add("authorized", authorized);
   line.Add("body", body);
@@ -328,13 +330,14 @@ void WebhookEndpoint::Handle(const httplib::Request& req, httplib::Response& res
   std::function<void(const RecordedRequest&)> recorder;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    requests_.push_back(rec);
     recorder = recorder_;
     const auto tomada = id.empty() ? taken_.end() : taken_.find(id);
     if (!rec.authorized) {
+      rec.replyStatus = 401;
     } else if (tomada != taken_.end() && tomada->second == operacao) {
       reply = ScriptedReply::Refuse("recebimento " + id +
                                     (operacao == "delete" ? " ja excluido" : " ja cadastrado"));
+      rec.replyStatus = reply.status;
     } else {
       if (!script_.empty()) {
         reply = std::move(script_.front());
@@ -343,7 +346,10 @@ void WebhookEndpoint::Handle(const httplib::Request& req, httplib::Response& res
         reply = default_;
       }
       if (!id.empty() && reply.Takes()) taken_[id] = operacao;
+      rec.replyStatus = reply.hold ? 0 : reply.status;
+      rec.taken = reply.Takes();
     }
+    requests_.push_back(rec);
     // A release from here on answers this request, even one that comes before it waits.
     releases = releases_;
   }

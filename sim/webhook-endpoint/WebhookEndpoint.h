@@ -28,8 +28,10 @@ struct RecordedRequest {
   std::string path;                                          // with the query string, as sent
   std::vector<std::pair<std::string, std::string>> headers;  // "Authorization" shown without its secret
   std::string body;
-  std::string user;                                   // the user of a basic "Authorization" header, when sent
-  bool authorized = false;                            // the credentials matched (always true without a check)
+  std::string user;         // the user of a basic "Authorization" header, when sent
+  bool authorized = false;  // the credentials matched (always true without a check)
+  int replyStatus = 0;      // the status of the reply chosen for it (0: none, 401)
+  bool taken = false;       // the service kept what it carried (see ScriptedReply::Takes)
   std::string Header(const std::string& name) const;  // case-insensitive; empty when absent
   std::string ToJsonLine() const;                     // one line of JSON, no line break
 };

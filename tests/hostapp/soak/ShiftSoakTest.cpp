@@ -5,11 +5,12 @@
 // and taken off, with noise drawn from a seeded generator; printers that reset some connections
 // mid-label or after the last byte; stations killed with kill -9 in the middle of a reception
 // and started again, or ended by their menus and started again; an operator who reads each
-// message for a while before answering it; the webhook endpoint takes the notifications. At the
+// message for a while before answering it; a webhook endpoint that answers badly now and then,
+// and an operator who sends an unanswered close again. At the
 // end of the run every box put on a scale is recorded once with its settled weight and product,
 // every recorded box and pallet closed in the detail window has one whole label with its own data
 // or is still owed (one whose fate a kill left in doubt may have two), every station reads what
-// the test reads, the file is whole, the endpoint took what the database says was notified, and no
+// the test reads, the file is whole, the database and the endpoint agree on every close, and no
 // station crashed or reported an error.
 //
 // Its length and seed come from the environment: KB_SOAK_MINUTES (receptions go on until that many
@@ -199,7 +200,8 @@ std::string Altera(forms::TForm& l, const std::string& tipo, const std::string& 
 // The operator at the station: a window that shows while no step of the test expects it (a
 // printer's message, the offer of owed labels) is left open for a while, as an operator reads it
 // before answering (one to four seconds, drawn from the station's seed), then answered: a
-// question yes, a message its OK; the error window is a failure of the run. Each is written to
+// question yes (but no to putting back a close whose resend the outside ERP refused: it may hold
+// the first call), a message its OK; the error window is a failure of the run. Each is written to
 // the station's output ("## MSG", "## FALHA").
 class Operador : public kbtest::detail::ArmBase {
  public:
@@ -242,7 +244,11 @@ class Operador : public kbtest::detail::ArmBase {
     std::printf("## %s %s: %s\n", erro ? "FALHA" : "MSG", w->objectName().toStdString().c_str(),
                 texto.c_str());
     std::fflush(stdout);
-    if (auto* m = qobject_cast<QMessageBox*>(w)) {
+    if (auto* m = qobject_cast<QMessageBox*>(w); m && texto.find("recusou o reenvio") != std::string::npos) {
+      // The outside ERP may hold the first call: the reception stays as it is, pending, until
+      // someone checks there.
+      kbtest::Click(kbtest::ButtonWithText(*m, "Não"));
+    } else if (auto* m = qobject_cast<QMessageBox*>(w)) {
       QAbstractButton* b = kbtest::ButtonWithText(*m, "Sim");
       kbtest::Click(b ? b : kbtest::ButtonWithText(*m, "OK"));
     } else if (erro) {
@@ -267,6 +273,11 @@ std::string Encerra(forms::TForm& l, const std::string& tipo, const std::string&
   // The questions say yes; a message that asks nothing (the review's end) its OK.
   const auto responde = [&](QMessageBox& m) {
     perguntas.push_back(m.text().toStdString());
+    if (perguntas.back().find("recusou o reenvio") != std::string::npos) {
+      // As the operator answers it (see Operador): the outside ERP may hold the first call.
+      kbtest::Click(kbtest::ButtonWithText(m, "Não"));
+      return;
+    }
     QAbstractButton* sim = kbtest::ButtonWithText(m, "Sim");
     kbtest::Click(sim ? sim : kbtest::ButtonWithText(m, "OK"));
   };
@@ -294,7 +305,11 @@ std::string Encerra(forms::TForm& l, const std::string& tipo, const std::string&
     if (!arm->Acted()) arm->Cancel();
   if (!revisao.Acted()) revisao.Cancel();
   if (erro.Mostrou()) return erro.Texto();
-  return perguntas.empty() ? "nada" : perguntas[0];
+  // The close button's caption after it: "Reenviar Notificação" while the reception waits for
+  // the outside ERP.
+  auto* botao = l.findChild<QAbstractButton*>("B_Encerra");
+  return (perguntas.empty() ? std::string("nada") : perguntas[0]) + "|" +
+         (botao ? kbtest::WithoutMnemonic(botao->text()).toStdString() : "?");
 }
 
 // What the station reads through its own session: the receptions' close state, the boxes, the
@@ -412,7 +427,7 @@ std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id);
 // What a run did, summed over the stations.
 struct Contagem {
   int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0, mortes = 0,
-      reinicios = 0, mensagens = 0, resets = 0;
+      reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0;
 };
 
 class Turno;
@@ -556,6 +571,7 @@ class Turno : public ::testing::Test {
   }
 
   Ajustes ajustes;
+  int respostasRuins = 0;  // among the endpoint's first 200 answers
   QTemporaryDir dir;
   QString pasta, banco;
   std::unique_ptr<kbhost::Simulador> endpoint;
@@ -836,10 +852,19 @@ void Posto::UmaRecepcao() {
   if (r.id.empty()) return Falha("a recepção da nota " + std::to_string(r.nota) + " não existe");
   for (const std::string& p : PalletsFechados(turno_, r.id)) palletsComEtiqueta.insert(p);
   if (sorte_.Chance(75)) {
-    const std::string resposta = Comando("ENCERRA " + r.id + " " + kCompra);
-    if (resposta != "Confirma encerramento ?") Falha("o encerramento de " + r.id + " respondeu " + resposta);
-    r.encerrada = true;
+    // The close; while the outside ERP leaves it unanswered the operator sends it again (the
+    // button then reads "Reenviar Notificação"), up to three times.
     ++contagem.encerramentos;
+    for (int tentativa = 0; tentativa < 4; ++tentativa) {
+      const std::string resposta = Comando("ENCERRA " + r.id + " " + kCompra);
+      // The question's line breaks come as "|" too: the caption is after the last one.
+      const std::string pergunta = resposta.substr(0, resposta.rfind('|'));
+      if (pergunta != "Confirma encerramento ?" &&
+          pergunta.find("Deseja reenviá-la agora ?") == std::string::npos)
+        return Falha("o encerramento de " + r.id + " respondeu " + resposta);
+      if (resposta.substr(resposta.rfind('|') + 1) != "Reenviar Notificação") break;
+      ++contagem.reenvios;
+    }
   }
   recepcoes.push_back(r);
 }
@@ -875,8 +900,31 @@ void Turno::SetUp() {
   setenv("HOME", pasta.toUtf8().constData(), 1);
   kbhost::SenhaDoPapel(pasta);
   setenv("KOLBRITE_DEMO_PASSWORD", kSenha, 1);
+  // The endpoint's answers, in the order calls come: most accepted, the others refused,
+  // unavailable, a gateway's 502 or 504, a reply cut short, or slow; a service that refuses the
+  // duplicate of what it kept.
+  {
+    Sorte sorte(ajustes.semente * 104729u + 1u);
+    const char* const ruins[] = {"refuse Recusado pelo ERP externo",
+                                 "unavailable",
+                                 "bad-gateway",
+                                 "gateway-timeout",
+                                 "cut 20",
+                                 "cut-chunked 20",
+                                 "cut-close 20"};
+    QFile roteiro(pasta + "/respostas.txt");
+    if (!roteiro.open(QIODevice::WriteOnly)) ADD_FAILURE() << "respostas.txt";
+    for (int i = 0; i < 2000; ++i) {
+      const bool ruim = sorte.Chance(30);
+      roteiro.write(ruim ? ruins[sorte.Entre(0, 6)] : sorte.Chance(20) ? "slow 300" : "accept");
+      roteiro.write("\n");
+      if (ruim && i < 200) ++respostasRuins;
+    }
+    roteiro.write("accept\n");
+  }
   endpoint = std::make_unique<kbhost::Simulador>(
-      "webhook-endpoint", QStringList{"--port", "0", "--record", pasta + "/webhook.jsonl"});
+      "webhook-endpoint", QStringList{"--port", "0", "--record", pasta + "/webhook.jsonl", "--script",
+                                      pasta + "/respostas.txt", "--refuse-duplicates"});
   banco = pasta + "/plant.db";
   erp::DemoOptions opcoes;
   opcoes.rolePassword = "demo-role";
@@ -915,11 +963,6 @@ void Turno::Verifica() {
         caixaDe[l.substr(0, l.find(' '))] = gravadas.back();
       }
       EXPECT_EQ(gravadas, esperadas) << "the boxes of reception " << r.id;
-      const std::string fechada = Valor(
-          "SELECT NVL(TO_CHAR(DATA_ENCERRAMENTO), '-') FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE "
-          "ID_RECEPCAO_PRODUTO = " +
-          r.id);
-      EXPECT_EQ(fechada != "-", r.encerrada) << "reception " << r.id << " closed: " << fechada;
     }
     // Every recorded box and every pallet closed in the detail window has one whole label with
     // its own data; one whose fate a kill left in doubt has one or two, or is still owed. A kill
@@ -974,21 +1017,41 @@ void Turno::Verifica() {
       return t;
     }();
   }
-  // The endpoint took one close of every reception the database says was closed and notified.
+  // The database and the endpoint agree: a reception whose close the endpoint kept is closed; one
+  // it kept none of is open, or closed and listed as pending (the call left unanswered); the
+  // endpoint refused no close of a reception it had not taken already.
   QFile registro(pasta + "/webhook.jsonl");
-  std::map<std::string, int> notificadas;
+  std::map<std::string, std::string> tomada;  // reception -> the last operation the endpoint kept
+  std::map<std::string, int> recebidas;
   if (registro.open(QIODevice::ReadOnly))
     for (const QByteArray& linha : registro.readAll().split('\n')) {
       if (linha.trimmed().isEmpty()) continue;
-      const QJsonObject corpo =
-          QJsonDocument::fromJson(QJsonDocument::fromJson(linha).object().value("body").toString().toUtf8())
-              .object();
-      ++notificadas[corpo.value("operacao").toString().toStdString() + " " +
-                    QString::number(corpo.value("id_integracao").toDouble()).toStdString()];
+      const QJsonObject pedido = QJsonDocument::fromJson(linha).object();
+      const QJsonObject corpo = QJsonDocument::fromJson(pedido.value("body").toString().toUtf8()).object();
+      const std::string id = QString::number(corpo.value("id_integracao").toDouble()).toStdString();
+      ++recebidas[id];
+      if (pedido.value("taken").toBool()) tomada[id] = corpo.value("operacao").toString().toStdString();
     }
   for (auto& p : postos)
-    for (const Recepcao& r : p->recepcoes)
-      EXPECT_EQ(notificadas["insert " + r.id], r.encerrada ? 1 : 0) << "notifications of reception " << r.id;
+    for (const Recepcao& r : p->recepcoes) {
+      const bool fechada =
+          Valor(
+              "SELECT NVL(TO_CHAR(DATA_ENCERRAMENTO), '-') FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE "
+              "ID_RECEPCAO_PRODUTO = " +
+              r.id) != "-";
+      const bool pendente =
+          Valor("SELECT COUNT(*) FROM VESKA_MAT.INTEGRACAO_LOG WHERE CHAVE = '" + r.id +
+                "' AND SITUACAO IN ('Integração em Andamento', 'Integração sem Resposta')") != "0";
+      const std::string kept = tomada.count(r.id) ? tomada[r.id] : "nothing";
+      if (kept == "insert")
+        EXPECT_TRUE(fechada) << "reception " << r.id
+                             << ": the endpoint kept its close, the database has it open";
+      else
+        EXPECT_TRUE(!fechada || pendente)
+            << "reception " << r.id << ": closed and not pending, the endpoint kept " << kept << " of "
+            << recebidas[r.id] << " call(s)";
+      if (pendente) ++p->contagem.pendentes;
+    }
   EXPECT_EQ(Valor("PRAGMA integrity_check"), "ok");
 }
 
@@ -1033,16 +1096,20 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.reinicios += p->contagem.reinicios;
     soma.mensagens += p->contagem.mensagens;
     soma.resets += p->contagem.resets;
+    soma.reenvios += p->contagem.reenvios;
+    soma.pendentes += p->contagem.pendentes;
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
   std::printf(
       "soak: seed %llu: %zu station(s), %d receptions, %d boxes, %d labels, %d closed pallets, %d closes, "
-      "%d noises injected, %d printer connections reset, %d stations killed and %d ended and started again, "
+      "%d noises injected, %d printer connections reset, %d bad answers among the endpoint's first 200, %d "
+      "resends, %d receptions left pending, %d stations killed and %d ended and started again, "
       "%d messages answered by the operator in %.1f minutes (%.1f boxes a "
       "minute)\n",
       static_cast<unsigned long long>(ajustes.semente), postos.size(), soma.recepcoes, soma.caixas,
-      soma.etiquetas, soma.pallets, soma.encerramentos, soma.ruidos, soma.resets, soma.mortes, soma.reinicios,
-      soma.mensagens, minutos, minutos > 0 ? soma.caixas / minutos : 0.0);
+      soma.etiquetas, soma.pallets, soma.encerramentos, soma.ruidos, soma.resets, respostasRuins,
+      soma.reenvios, soma.pendentes, soma.mortes, soma.reinicios, soma.mensagens, minutos,
+      minutos > 0 ? soma.caixas / minutos : 0.0);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),

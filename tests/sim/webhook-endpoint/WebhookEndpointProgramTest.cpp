@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <future>
 #include <string>
@@ -216,7 +217,20 @@ TEST(WebhookEndpointProgram, CutRepliesGatewaysAndDuplicatesRefused) {
   EXPECT_EQ(p.Terminate(), 0);
   QFile rec(record);
   ASSERT_TRUE(rec.open(QIODevice::ReadOnly));
-  EXPECT_EQ(rec.readAll().trimmed().split('\n').size(), 12);
+  const QList<QByteArray> linhas = rec.readAll().trimmed().split('\n');
+  EXPECT_EQ(linhas.size(), 12);
+  // Each record says what the request was answered and whether the service kept it: a cut accept
+  // and a call a gateway answered were kept (the service behind it may have written it), a refused
+  // duplicate was not.
+  const char* const desfechos[] = {"200 true",  "200 true",  "200 true", "502 true", "504 true",  "200 true",
+                                   "200 false", "200 false", "200 true", "200 true", "200 false", "200 true"};
+  static const QRegularExpression desfecho(R"("reply":(\d+),"taken":(true|false),)");
+  for (int i = 0; i < linhas.size() && i < 12; ++i) {
+    const auto m = desfecho.match(QString::fromUtf8(linhas[i]));
+    EXPECT_EQ(m.hasMatch() ? (m.captured(1) + " " + m.captured(2)).toStdString() : linhas[i].toStdString(),
+              desfechos[i])
+        << "request " << i + 1;
+  }
 }
 
 }  // namespace
