@@ -38,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -81,6 +82,13 @@ QRadioButton* OpcaoComTexto(QWidget& janela, const QString& texto) {
   for (auto* r : janela.findChildren<QRadioButton*>())
     if (kbtest::WithoutMnemonic(r->text()) == texto && r->isVisible()) return r;
   return nullptr;
+}
+
+// The operator works in window `w` once no message stands above it (one the operator is still
+// reading goes first); the window manager gives it back its activation.
+void Livre(QWidget& w) {
+  kbtest::WaitUntil([&] { return QApplication::activeModalWidget() == &w; });
+  kbtest::Activate(w);
 }
 
 // The pallet of the product being weighed, closed by its button after the question; the
@@ -130,6 +138,7 @@ bool TrabalhaNoDetalhe(forms::TForm& d) {
   while (kbhost::ProximoComando(linha)) {
     const QStringList c = QString::fromStdString(linha).split(' ');
     const std::string comando = c.value(0).toStdString();
+    if (comando != "VAZIA" && comando != "TELA") Livre(d);
     if (comando == "PRODUTO") {
       // The window manager gives the window back its activation after a message closed.
       kbtest::Activate(d);
@@ -325,15 +334,52 @@ std::string Le(db::Session& sessao) {
        "SELECT ID_INTEGRACAO_LOG, CHAVE, SITUACAO FROM VESKA_MAT.INTEGRACAO_LOG ORDER BY 1"});
 }
 
+// The station's GUI thread is timed by a timer of its own: a gap between two of its ticks longer
+// than a second, outside a wait the operator is shown (the sign of a call to an outside system),
+// is a stall, written to the station's output ("## PARADA ms window") as it ends.
+class Vigia : public QObject {
+ public:
+  Vigia() {
+    relogio_.start();
+    connect(&tique_, &QTimer::timeout, this, [this] {
+      const qint64 agora = relogio_.elapsed();
+      const bool espera = SinalDeEspera();
+      if (agora - ultimo_ > 1000 && !espera && !esperaAntes_) {
+        QWidget* ativa = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                           : QApplication::activeWindow();
+        std::printf("## PARADA %lld %s\n", static_cast<long long>(agora - ultimo_),
+                    ativa ? ativa->objectName().toStdString().c_str() : "-");
+        std::fflush(stdout);
+      }
+      esperaAntes_ = espera;
+      ultimo_ = agora;
+    });
+    tique_.start(50);
+  }
+
+ private:
+  static bool SinalDeEspera() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "F_AguardaIntegracao" && w->isVisible()) return true;
+    return false;
+  }
+  QElapsedTimer relogio_;
+  QTimer tique_;
+  qint64 ultimo_ = 0;
+  bool esperaAntes_ = false;
+};
+
 // A station of the shift: started by the test below with the database in KB_ESTACAO_BANCO; it
 // answers each command line once done.
 TEST(Estacao, DISABLED_DoTurno) {
   const char* semente = std::getenv("KB_SOAK_OPERATOR_SEED");
   Operador operador(semente ? std::strtoull(semente, nullptr, 10) : 0);
+  Vigia vigia;
   kbhost::EstacaoDaLista([](forms::TForm& l, host::Host& h, const QStringList& c) {
     const std::string comando = c.value(0).toStdString();
     // The type's caption comes last: it holds blanks.
     const auto tipo = [&](int de) { return c.mid(de).join(' ').toStdString(); };
+    Livre(l);
     if (comando == "RECEBE")
       kbhost::Responde(Recebe(l, c.value(1).toStdString()));
     else if (comando == "ALTERA")
@@ -355,8 +401,10 @@ struct Ajustes {
   double minutos = 0;  // 0: a number of rounds
   int rodadas = 2;
   bool ruidoDaPlanta = false;
+  int paradaMs = 0;  // the longest stall of a station's GUI thread allowed (0: only counted)
   static Ajustes DoAmbiente() {
     Ajustes a;
+    if (const char* v = std::getenv("KB_SOAK_STALL_MS"); v && *v) a.paradaMs = std::atoi(v);
     if (const char* v = std::getenv("KB_SOAK_SEED"); v && *v) a.semente = std::strtoull(v, nullptr, 10);
     if (const char* v = std::getenv("KB_SOAK_MINUTES"); v && *v) a.minutos = std::strtod(v, nullptr);
     if (const char* v = std::getenv("KB_SOAK_ROUNDS"); v && *v) a.rodadas = std::max(1, std::atoi(v));
@@ -427,7 +475,7 @@ std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id);
 // What a run did, summed over the stations.
 struct Contagem {
   int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0, mortes = 0,
-      reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0;
+      reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0, paradaMaxima = 0;
 };
 
 class Turno;
@@ -713,6 +761,15 @@ void Posto::Recolhe() {
     if (saida.find(relato) != std::string::npos) Falha(std::string("a estação relatou ") + relato);
   for (size_t at = saida.find("\n## MSG"); at != std::string::npos; at = saida.find("\n## MSG", at + 1))
     ++contagem.mensagens;
+  // The GUI thread's stalls: counted, and a failure when the run sets its limit (KB_SOAK_STALL_MS).
+  for (size_t at = saida.find("\n## PARADA "); at != std::string::npos;
+       at = saida.find("\n## PARADA ", at + 1)) {
+    const long ms = std::strtol(saida.c_str() + at + 11, nullptr, 10);
+    contagem.paradaMaxima = std::max(contagem.paradaMaxima, static_cast<int>(ms));
+    if (turno_.ajustes.paradaMs > 0 && ms > turno_.ajustes.paradaMs)
+      Falha("a estação parou " + std::to_string(ms) +
+            " ms: " + saida.substr(at + 1, saida.find('\n', at + 1) - at - 1));
+  }
   log_ += "---- " + nome.toStdString() + " process output (run " + std::to_string(vidas_) + "):\n" + saida;
   estacao_.reset();
 }
@@ -1098,17 +1155,19 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.resets += p->contagem.resets;
     soma.reenvios += p->contagem.reenvios;
     soma.pendentes += p->contagem.pendentes;
+    soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
   std::printf(
       "soak: seed %llu: %zu station(s), %d receptions, %d boxes, %d labels, %d closed pallets, %d closes, "
       "%d noises injected, %d printer connections reset, %d bad answers among the endpoint's first 200, %d "
       "resends, %d receptions left pending, %d stations killed and %d ended and started again, "
-      "%d messages answered by the operator in %.1f minutes (%.1f boxes a "
+      "%d messages answered by the operator, longest GUI stall over a second %d ms, in %.1f minutes (%.1f "
+      "boxes a "
       "minute)\n",
       static_cast<unsigned long long>(ajustes.semente), postos.size(), soma.recepcoes, soma.caixas,
       soma.etiquetas, soma.pallets, soma.encerramentos, soma.ruidos, soma.resets, respostasRuins,
-      soma.reenvios, soma.pendentes, soma.mortes, soma.reinicios, soma.mensagens, minutos,
+      soma.reenvios, soma.pendentes, soma.mortes, soma.reinicios, soma.mensagens, soma.paradaMaxima, minutos,
       minutos > 0 ? soma.caixas / minutos : 0.0);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
