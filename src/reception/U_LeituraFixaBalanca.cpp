@@ -77,7 +77,8 @@ TLeituraFixaQuadro LeituraFixaQuadro(const TModeloBalancaFixa& modelo, const std
     r.Valido = true;
     r.Estabilidade = Texto(c);
     const std::string peso = forms::Trim(Texto(w));
-    r.Leitura = TestaRealTexto(peso) && !peso.empty() ? Escala(peso, modelo.NumeroDecimais) : 0;
+    r.Legivel = TestaRealTexto(peso) && !peso.empty();
+    r.Leitura = r.Legivel ? Escala(peso, modelo.NumeroDecimais) : 0;
     return r;
   }
   if (modelo.Balanca == "LIDER") {
@@ -90,6 +91,7 @@ TLeituraFixaQuadro LeituraFixaQuadro(const TModeloBalancaFixa& modelo, const std
     QString w = v.left(v.indexOf(c));
     w.replace(QLatin1Char('.'), QLatin1Char(','));
     const std::string peso = forms::Trim(Texto(w));
+    r.Legivel = !peso.empty() && TestaRealTexto(peso);
     r.Leitura = peso.empty() ? 0 : Escala(peso, modelo.NumeroDecimais);
     return r;
   }
@@ -101,6 +103,7 @@ TLeituraFixaQuadro LeituraFixaQuadro(const TModeloBalancaFixa& modelo, const std
     r.Valido = true;
     r.Estabilidade = Texto(c);
     const std::string peso = SomenteNumeros(forms::Trim(Texto(w)));
+    r.Legivel = !peso.empty();
     r.Leitura = peso.empty() ? 0 : Escala(peso, modelo.NumeroDecimais);
     return r;
   }

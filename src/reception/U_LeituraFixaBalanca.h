@@ -22,6 +22,7 @@ struct TLeituraFixaQuadro {
   bool Valido = false;       // false: the frame is ignored
   std::string Estabilidade;  // the stability character (empty when the model has none)
   double Leitura = 0;        // the reading; 0 when the weight text does not read as a number
+  bool Legivel = false;      // the reading came from a weight text that reads as a number
 };
 
 TLeituraFixaQuadro LeituraFixaQuadro(const TModeloBalancaFixa& modelo, const std::string& quadro);

@@ -418,6 +418,10 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::FormCreate() {
   ComDataPacketBalanca.Size = 32;
   ComDataPacketBalanca.IncludeStrings = true;
   ComDataPacketBalanca.OnPacket = [this](const std::string& p) { ComDataPacketBalancaPacket(p); };
+  relogioBalanca_.start();
+  tmrVigiaBalanca_ = new QTimer(this);
+  tmrVigiaBalanca_->setSingleShot(true);
+  forms::Connect(tmrVigiaBalanca_, &QTimer::timeout, this, [this] { BalancaPerdida(); });
   ComPortLeitor.SetPort("COM2");
   ComPortLeitor.BaudRate = 9600;
   ComDataPacketLeitor.SetComPort(&ComPortLeitor);

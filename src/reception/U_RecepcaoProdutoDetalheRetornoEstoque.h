@@ -9,11 +9,13 @@
 // hook rack's boxes) is written, or nothing is; labels start only after that unit commits.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -32,6 +34,7 @@
 #include "peripherals/U_FramePaletizar.h"
 #include "reception/U_EtiquetaDevida.h"
 #include "reception/U_LayoutCodigoBarras.h"
+#include "reception/U_Recepcao_Estado_Balanca.h"
 #include "reception/U_Recepcao_Produto.h"
 
 class QHBoxLayout;
@@ -202,7 +205,7 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   void ConfirmaPesagemAutomatica();
   bool ExecutaPesagemProduto();
   bool ProdutoInativoAlmoxarifado(double codigoMaterial);
-  void AtivaPesagem();
+  void AtivaPesagem(bool orienta = false);
   bool AtivaPortaBalanca(bool abrir);
   void AtualizaStatusBalanca();
   void PausaLeitor();
@@ -259,7 +262,13 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   double vArredondaPesoGancheira = 0;
   std::string vDadosEntrada;
   bool vPesagemLiberada = false;
-  bool vNovaPesagem = false;
+  // The scale's state between frames, shared with the detail window's rule: a box is weighed
+  // only after the scale showed itself empty since the last recorded box.
+  recepcao::TEstadoBalanca EstadoBalanca;
+  bool& vNovaPesagem = EstadoBalanca.NovaPesagem;
+  // The scale is watched while it streams: when its frames stop its last reading is no weight to
+  // confirm until frames come again.
+  recepcao::TVigiaBalanca VigiaBalanca;
   double vNovoProduto = 0;
   db::Variant vCodigoPesagemAntigo;
   double vPesoMinimoProduto = 0;
@@ -302,6 +311,12 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   bool GravaCaixas(recepcao::TCaixaRetornoAGravar caixa, double almoxarifado, bool automatico);
   TF_Recepcao_Produto& lista_;
   bool pesando_ = false;
+  QTimer* tmrVigiaBalanca_ = nullptr;
+  QElapsedTimer relogioBalanca_;
+  int naLeituraBalanca_ = 0;          // the scale's read handler is on the stack
+  bool confirmacaoAgendada_ = false;  // a confirm a frame asked for waits for the event loop
+  void QuadroChegou();
+  void BalancaPerdida();
 };
 
 // The return-to-stock window of a list (the list owns it).

@@ -85,6 +85,8 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::FormClose(forms::TCloseAction& Act
   }
   FechaPorta(&ComPortLeitor);
   FechaPorta(&ComPortBalanca);
+  if (tmrVigiaBalanca_) tmrVigiaBalanca_->stop();
+  VigiaBalanca.Perdida();
   if (lista_.MainTable.Active()) {
     lista_.MainTable.Close();
     lista_.MainTable.Open();

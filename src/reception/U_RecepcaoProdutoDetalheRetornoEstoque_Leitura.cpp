@@ -98,6 +98,10 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::validaCaixa(int16_t modo, const st
     return false;
   }
   if (modo == 1) {
+    // The box read is weighed only by a load that settles from now on.
+    EstadoBalanca.EsperaNovaLeitura();
+    SetLedProduto(false);
+    btnPesagem->setEnabled(false);
     edtPecas->setText(QString::fromStdString(nota.quantidade));
     edtProduto->setText(QString::fromStdString(nota.codigoProduto));
     edtProdutoExit();

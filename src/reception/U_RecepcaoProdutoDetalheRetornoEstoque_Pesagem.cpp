@@ -1,5 +1,6 @@
 // The return-to-stock window's scale mode: the box number and product typed, the scale frames, the
 // weighing that composes the box barcode for the save, and the scale port.
+#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "base/FalhaBanco.h"
 #include "base/U_VESKA.h"
 #include "forms/Application.h"
+#include "forms/Guard.h"
 #include "forms/Sound.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_Mensagem_Expedicao.h"
@@ -116,10 +118,10 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::edtProdutoExit() {
       QString::fromStdString(forms::FormatFloat("0.000", q.FieldByName("TARA_TOTAL").AsFloat())));
   txtProduto->setText(QString::fromStdString(q.FieldByName("DESCRICAO").AsString()));
   vPesoMinimoProduto = q.FieldByName("PESO_MINIMO").AsFloat();
-  if (vCodigoPesagemAntigo.IsNull() || vCodigoPesagemAntigo.AsString() != codigo) {
-    vNovaPesagem = true;
+  // Another product is no sign that the load on the scale changed: the weighing stays as the
+  // scale's readings leave it.
+  if (vCodigoPesagemAntigo.IsNull() || vCodigoPesagemAntigo.AsString() != codigo)
     vCodigoPesagemAntigo = db::Variant(codigo);
-  }
   {
     db::TQuery g;
     g.DatabaseName = "Data_Base";
@@ -141,13 +143,38 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::edtProdutoExit() {
 // Scale frames and the weighing.
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::ComDataPacketBalancaPacket(const std::string& packet) {
+  QuadroChegou();
+  // Nothing modal runs inside the port's read handler: the confirm and the messages a frame asks
+  // for run from the event loop once it returned.
+  ++naLeituraBalanca_;
+  struct Fim {
+    int& n;
+    ~Fim() { --n; }
+  } fim{naLeituraBalanca_};
   LeituraGenerica(packet);
+}
+
+// A frame came: the scale is live until its next frame is overdue.
+void TF_RecepcaoProdutoDetalheRetornoEstoque::QuadroChegou() {
+  tmrVigiaBalanca_->start(static_cast<int>(VigiaBalanca.Chegou(relogioBalanca_.elapsed())));
+  AtualizaStatusBalanca();
+}
+
+// The scale's frames stopped: its last reading stays on the display, nothing confirms it, and
+// only a load that settles once frames come again is weighed.
+void TF_RecepcaoProdutoDetalheRetornoEstoque::BalancaPerdida() {
+  tmrVigiaBalanca_->stop();
+  VigiaBalanca.Perdida();
+  EstadoBalanca.EsperaNovaLeitura();
+  SetLedProduto(false);
+  btnPesagem->setEnabled(false);
+  AtualizaStatusBalanca();
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::LeituraGenerica(const std::string& pacote) {
   // A frame that arrives while a weighing is being confirmed (inside one of its messages) is
   // ignored: it must not confirm the same load again.
-  if (pesando_ || !GroupBoxPesagem->isVisibleTo(this)) return;
+  if (pesando_ || confirmacaoAgendada_ || !GroupBoxPesagem->isVisibleTo(this)) return;
   try {
     const double codigo = NumeroDoEdit(edtProduto);
     const double tara = NumeroDoEdit(edtTara);
@@ -156,22 +183,35 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::LeituraGenerica(const std::string&
     auto mostra = [this](double v) {
       edtPesoBruto->setText(QString::fromStdString(forms::FormatFloat("0.000", v)));
     };
-    if (vPesagemLiberada && codigo != 0) {
-      // The settings' wait before a frame is read (on the window's thread, as the scale expects).
-      if (parametroPeriferico.TempoEspera > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(parametroPeriferico.TempoEspera));
-      objBalanca->processarString(pacote);
-      const double peso = objBalanca->Peso();
-      const bool estavel = objBalanca->PesoEstavel();
+    const bool segue = vPesagemLiberada && codigo != 0;
+    // The settings' wait before a frame is read (on the window's thread, as the scale expects).
+    if (segue && parametroPeriferico.TempoEspera > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(parametroPeriferico.TempoEspera));
+    objBalanca->processarString(pacote);
+    // The scale's state follows every reading, wherever the focus is; a frame the routine could
+    // not read is no reading (the display and the state stay).
+    const bool lido = objBalanca->StringProcessada;
+    const double peso = objBalanca->Peso();
+    const bool estavel = objBalanca->PesoEstavel();
+    if (lido) {
+      EstadoBalanca.Registra(peso, estavel, vPesoMinimoProduto,
+                             parametroPeriferico.QuantidadeVerificacaoPeso);
+      if (peso > 0) EstadoBalanca.Conta(peso, estavel);
+    }
+    if (!segue) {
+      if (codigo > 0) mostra(liquido);
+      return;
+    }
+    if (lido) {
       if (estavel && peso > vPesoMinimoProduto && !ckbPesoAutomatico->isChecked() &&
           FormaEntradaIndice() == 1 && forms::CanFocus(edtPesoBruto)) {
         SetActiveControl(edtPesoBruto);
         edtPesoBruto->selectAll();
       }
       using Confirmacao = TPesagemRetorno::TQuadro::Confirmacao;
-      const TPesagemRetorno::TQuadro quadro = TPesagemRetorno::LeQuadro(
-          peso, estavel, tara, codigo > 0, vPesoMinimoProduto, vNovaPesagem, ckbPesoAutomatico->isChecked());
-      vNovaPesagem = quadro.novaPesagem;
+      const TPesagemRetorno::TQuadro quadro =
+          TPesagemRetorno::LeQuadro(peso, estavel, tara, codigo > 0, vPesoMinimoProduto,
+                                    EstadoBalanca.Liberada(), ckbPesoAutomatico->isChecked());
       if (quadro.pesoGravar) vPesoGravar = *quadro.pesoGravar;
       mostra(quadro.mostrado);
       switch (quadro.confirmacao) {
@@ -190,14 +230,18 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::LeituraGenerica(const std::string&
           break;
       }
       if (quadro.confirmaSozinha) ConfirmaPesagemAutomatica();
-    } else if (codigo > 0) {
-      mostra(liquido);
     }
   } catch (const forms::EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    forms::MessageDlg(std::string("Erro na Rotina de Pesagem Genérica. Erro:") + base::TextoFalha(e),
-                      forms::mtError, {forms::mbOK});
+    const std::string texto = std::string("Erro na Rotina de Pesagem Genérica. Erro:") + base::TextoFalha(e);
+    if (naLeituraBalanca_ == 0) {
+      forms::MessageDlg(texto, forms::mtError, {forms::mbOK});
+    } else {
+      QTimer::singleShot(0, this, [texto] {
+        forms::RunGuarded([&] { forms::MessageDlg(texto, forms::mtError, {forms::mbOK}); });
+      });
+    }
   }
 }
 
@@ -220,9 +264,20 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::edtPesoBrutoChange() {
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::ConfirmaPesagemAutomatica() {
-  if (pesando_) return;
+  if (pesando_ || confirmacaoAgendada_) return;
+  if (naLeituraBalanca_ > 0) {
+    // From the event loop, once the read handler returned; frames meanwhile are dropped.
+    confirmacaoAgendada_ = true;
+    QTimer::singleShot(0, this, [this] {
+      forms::RunGuarded([this] {
+        confirmacaoAgendada_ = false;
+        if (isVisible()) ConfirmaPesagemAutomatica();
+      });
+    });
+    return;
+  }
   // Without a box number the pending weighing waits for it (the confirm button still refuses).
-  if (GroupBoxPesagem->isVisibleTo(this) && btnPesagem->isEnabled() && vNovaPesagem &&
+  if (GroupBoxPesagem->isVisibleTo(this) && btnPesagem->isEnabled() && EstadoBalanca.Liberada() &&
       !forms::Trim(edtNumeroCaixa->text().toStdString()).empty())
     btnPesagemClick();
   if (!ckbPesoAutomatico->isChecked() && vNovoProduto == 0 && FormaEntradaIndice() == 1 &&
@@ -318,7 +373,7 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ExecutaPesagemProduto() {
   const double carga = vPesoGravar;
   if (!TPesagemRetorno::NaFaixa(carga)) {
     // This load is consumed: the next weighing needs the scale to go down first.
-    vNovaPesagem = false;
+    EstadoBalanca.Gravada();
     SetLedProduto(false);
     btnPesagem->setEnabled(false);
     ExibirMensagemExpedicao(
@@ -326,7 +381,7 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ExecutaPesagemProduto() {
     return false;
   }
   // 4
-  vNovaPesagem = false;
+  EstadoBalanca.Gravada();
   SetLedProduto(false);
   btnPesagem->setEnabled(false);
   if (NumeroDoEdit(edtPesoBruto) <= 0) return false;
@@ -380,15 +435,18 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::AtivaPortaBalanca(bool abrir) {
   }
 }
 
-void TF_RecepcaoProdutoDetalheRetornoEstoque::AtivaPesagem() {
+void TF_RecepcaoProdutoDetalheRetornoEstoque::AtivaPesagem(bool orienta) {
+  // The restart of the weighing also says where to look.
   if (!AtivaPortaBalanca(true))
-    forms::Application::MessageBox("Não foi possível abrir a porta de comunicação: " + ComPortBalanca.Port(),
-                                   ".:: Advertência ::.", forms::MB_OK | forms::MB_ICONWARNING);
+    forms::Application::MessageBox(
+        "Não foi possível abrir a porta de comunicação: " + ComPortBalanca.Port() +
+            (orienta ? "\rVerifique as configurações dos parâmetros da Balança!" : ""),
+        ".:: Advertência ::.", forms::MB_OK | forms::MB_ICONWARNING);
   AtualizaStatusBalanca();
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::AtualizaStatusBalanca() {
-  LedProduto->setToolTip(ComPortBalanca.Connected() && ComDataPacketBalanca.OnPacket
+  LedProduto->setToolTip(ComPortBalanca.Connected() && ComDataPacketBalanca.OnPacket && VigiaBalanca.Viva()
                              ? QStringLiteral("Balança Ativada.")
                              : QStringLiteral("Balança Desativada."));
 }
@@ -405,7 +463,7 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::ReiniciaPesagem() {
     FocaCodigoBarras();
   } else {
     SpinGancheira->setEnabled(ckbGancheira->isChecked());
-    AtivaPesagem();
+    AtivaPesagem(/*orienta=*/true);
   }
 }
 

@@ -5,10 +5,19 @@
 
 namespace recepcao {
 
-bool TEstadoBalanca::Registra(double bruto, double minimo) {
+bool TEstadoBalanca::Registra(double bruto, bool estavel, double minimo, int verificacoes) {
+  ++quadros;
   vPesoBrutoBalanca = bruto;
-  if (bruto > minimo) return true;
-  NovaPesagem = true;
+  if (bruto > minimo) {
+    vaziasSeguidas = 0;
+    return true;
+  }
+  if (estavel) {
+    ++vaziasSeguidas;
+    if (vaziasSeguidas >= VaziasParaNovaPesagem(verificacoes)) NovaPesagem = true;
+  } else {
+    vaziasSeguidas = 0;
+  }
   contadorPesagens = 0;
   nPesoAnterior = 1;
   return false;
@@ -16,13 +25,31 @@ bool TEstadoBalanca::Registra(double bruto, double minimo) {
 
 void TEstadoBalanca::Conta(double bruto, bool estavel) {
   if (!estavel) return;
+  pesouDesdeLeitura = true;
   ++contadorPesagens;
   if (bruto != nPesoAnterior) contadorPesagens = 0;
   nPesoAnterior = bruto;
 }
 
 bool TEstadoBalanca::Assentado(double bruto, int verificacoes) const {
-  return NovaPesagem && bruto == nPesoAnterior && contadorPesagens >= verificacoes;
+  return Liberada() && bruto == nPesoAnterior && contadorPesagens >= verificacoes;
+}
+
+void TEstadoBalanca::Gravada() {
+  NovaPesagem = false;
+  vaziasSeguidas = 0;
+  contadorPesagens = 0;
+}
+
+void TEstadoBalanca::EsperaNovaLeitura() {
+  pesouDesdeLeitura = false;
+  contadorPesagens = 0;
+  nPesoAnterior = 1;
+}
+
+void TEstadoBalanca::Digitada() {
+  NovaPesagem = true;
+  pesouDesdeLeitura = true;
 }
 
 int64_t TVigiaBalanca::Chegou(int64_t agoraMs) {

@@ -10,19 +10,48 @@ namespace recepcao {
 
 class TEstadoBalanca {
  public:
-  bool NovaPesagem = false;      // the scale was emptied: its next settled weight is a new weighing
-  int contadorPesagens = 0;      // equal readings counted in a row
-  double nPesoAnterior = 0;      // the last reading counted
-  double vPesoBrutoBalanca = 0;  // the last gross reading of either routine
+  // Empty readings in a row that show the box has left the scale, when the station asks for
+  // fewer equal readings: one light or zero frame among a box's frames is noise (a cut frame, a
+  // lost digit, the box pressed), never an emptied scale.
+  static constexpr int kVaziasMinimas = 3;
 
-  // A fixed model's gross reading arrives: it is the last gross weight, and one at or below the
-  // minimum empties the scale (the count starts again). False for such a light reading.
-  bool Registra(double bruto, double minimo);
+  // No box was recorded since the scale last showed itself empty: its next settled weight is a
+  // new weighing. A window starts with it set (nothing of this scale was recorded yet).
+  bool NovaPesagem = true;
+  int contadorPesagens = 0;       // equal readings counted in a row
+  double nPesoAnterior = 0;       // the last reading counted
+  double vPesoBrutoBalanca = 0;   // the last gross reading of either routine
+  int vaziasSeguidas = 0;         // stable readings at or below the minimum, in a row
+  bool pesouDesdeLeitura = true;  // a stable reading came since the box was read (or the scale found)
+  int64_t quadros = 0;            // readable frames so far
+
+  // Stable empty readings in a row that arm the next weighing.
+  static int VaziasParaNovaPesagem(int verificacoes) {
+    return verificacoes > kVaziasMinimas ? verificacoes : kVaziasMinimas;
+  }
+
+  // A readable frame's gross reading arrives (either routine, either window): it is the last
+  // gross weight. A stable one at or below the minimum is one more empty reading; as many in a
+  // row as the station's count of equal readings (at least kVaziasMinimas) arm the next weighing.
+  // Any other reading breaks the row. One at or below the minimum starts the count of equal
+  // readings again. False for such a light reading.
+  bool Registra(double bruto, bool estavel, double minimo, int verificacoes);
   // Counts a reading above 0 that is stable (or any, when the scale does not say and readings
   // are counted): the count goes on while it equals the last one.
   void Conta(double bruto, bool estavel);
-  // The weight has settled: a new weighing, the last reading counted, `verificacoes` in a row.
+  // The weight has settled: a new weighing, settled since the box was read, the last reading
+  // counted, `verificacoes` in a row.
   bool Assentado(double bruto, int verificacoes) const;
+  // A weighing may be confirmed: armed, and a stable reading came since the box was read.
+  bool Liberada() const { return NovaPesagem && pesouDesdeLeitura; }
+  // A box was recorded with the scale's weight: the next one needs the scale emptied first.
+  void Gravada();
+  // A box was read (or held) to be weighed, or the scale was lost and found: only a load that
+  // settles after this weighs it, never a reading shown before.
+  void EsperaNovaLeitura();
+  // The operator's own weight (manual modes): a typed weight going back to nothing, or the
+  // field entered, is a new weighing.
+  void Digitada();
 };
 
 // Whether a scale that streams its readings still sends: the next frame is due within the

@@ -39,6 +39,7 @@
 #include "reception/U_EtiquetaDevida.h"
 #include "reception/U_GravacaoCaixaRecepcao.h"
 #include "reception/U_LayoutCodigoBarras.h"
+#include "reception/U_LeituraFixaBalanca.h"
 #include "reception/U_Recepcao_Estado_Balanca.h"
 #include "reception/U_Recepcao_Leitura_Caixa.h"
 #include "reception/U_Recepcao_Leitura_Fornecedor.h"
@@ -372,6 +373,10 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void ssClientBalancaError(int& ErrorCode);
   void LeituraFixa(const std::string& Str);
   void LeituraGenerica(const std::string& Str);
+  // A frame read only into the scale's state (whether the scale was emptied).
+  void RegistraQuadro(const std::string& Str);
+  TModeloBalancaFixa ModeloFixo() const;
+  bool EstavelFixo(const TLeituraFixaQuadro& l) const;
   static bool TestaReal(const std::string& Texto);
   static std::string RetornaValor(const std::string& Inicio, const std::string& Fim,
                                   const std::string& Texto);
@@ -392,6 +397,10 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   static constexpr int kEsperaPesagemMs = 4000;
   void SolicitaPesagem();
   void AguardaPesagem();
+  // After a recorded box the scale is asked every kPedidoBalancaVaziaMs until it shows itself
+  // empty; those answers weigh nothing.
+  static constexpr int kPedidoBalancaVaziaMs = 300;
+  void PedeBalancaVazia();
   bool AguardandoPesagem() const;
   // A weighing is running (an automatic or scale-driven confirm, its messages or its wait).
   bool PesagemEmCurso() const;
@@ -424,6 +433,16 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   QTimer* tmrAguardaPesagem_ = nullptr;
   QTimer* tmrVigiaBalanca_ = nullptr;
   QTimer* tmrReconectaBalanca_ = nullptr;
+  QTimer* tmrBalancaVazia_ = nullptr;
+  bool pedidoOperador_ = false;  // the request protocol's answer awaited is the operator's
+  struct TNaLeituraBalanca;
+  int naLeituraBalanca_ = 0;  // the scale's read handler is on the stack
+  bool confirmacaoAgendada_ = false;
+  QObject* remetenteAgendado_ = nullptr;
+  void AgendaConfirmacao(QObject* sender);
+  void PostaConfirmacao();
+  void ConfirmacaoAgendada();
+  void MensagemDaLeitura(const std::string& texto);
   QElapsedTimer relogioBalanca_;
   void QuadroChegou();
   void ConectaBalancaRede();

@@ -99,6 +99,16 @@ std::string CaractereDe(int codigo) {
 
 }  // namespace
 
+// Marks the scale's read handler as on the stack: nothing modal runs inside it (a confirm and its
+// messages are deferred to the event loop), so that no nested loop can close the device under it.
+struct TF_Recepcao_Produto_Detalhe::TNaLeituraBalanca {
+  explicit TNaLeituraBalanca(TF_Recepcao_Produto_Detalhe& w) : w_(w) { ++w_.naLeituraBalanca_; }
+  ~TNaLeituraBalanca() { --w_.naLeituraBalanca_; }
+  TNaLeituraBalanca(const TNaLeituraBalanca&) = delete;
+  TNaLeituraBalanca& operator=(const TNaLeituraBalanca&) = delete;
+  TF_Recepcao_Produto_Detalhe& w_;
+};
+
 // Holds the weighing as running; frames and confirms that come meanwhile are dropped.
 struct TF_Recepcao_Produto_Detalhe::TNivelPesagem {
   explicit TNivelPesagem(TF_Recepcao_Produto_Detalhe& w) : w_(w) { ++w_.nivelPesagem_; }
@@ -177,6 +187,9 @@ void TF_Recepcao_Produto_Detalhe::ConectaBalanca() {
   tmrVigiaBalanca_ = new QTimer(this);
   tmrVigiaBalanca_->setSingleShot(true);
   forms::Connect(tmrVigiaBalanca_, &QTimer::timeout, this, [this] { BalancaPerdida(); });
+  tmrBalancaVazia_ = new QTimer(this);
+  tmrBalancaVazia_->setInterval(kPedidoBalancaVaziaMs);
+  forms::Connect(tmrBalancaVazia_, &QTimer::timeout, this, [this] { PedeBalancaVazia(); });
   tmrReconectaBalanca_ = new QTimer(this);
   tmrReconectaBalanca_->setInterval(kReconexaoBalancaMs);
   forms::Connect(tmrReconectaBalanca_, &QTimer::timeout, this, [this] { ReconectaBalanca(); });
@@ -204,7 +217,7 @@ bool TF_Recepcao_Produto_Detalhe::AguardandoPesagem() const {
   return tmrAguardaPesagem_ && tmrAguardaPesagem_->isActive();
 }
 bool TF_Recepcao_Produto_Detalhe::PesagemEmCurso() const {
-  return nivelPesagem_ > 0 || AguardandoPesagem();
+  return nivelPesagem_ > 0 || confirmacaoAgendada_ || AguardandoPesagem();
 }
 
 void TF_Recepcao_Produto_Detalhe::FocaPeso() {
@@ -546,7 +559,10 @@ void TF_Recepcao_Produto_Detalhe::AtivaPesagem() {
       SetLedProduto(ComPortBalanca.Connected() || ssClientBalanca.Active());
       if (!pnlProduto->isHidden()) B_Pesagem->setEnabled(true);
     }
-    if (!cbPesoAutomatico->isChecked() && FormaEntrada() != 'B') NovaPesagem = true;
+    // Only a typed weight is the operator's to arm; with the scale its own empty readings do (a
+    // held transfer box included).
+    if (!cbPesoAutomatico->isChecked() && (FormaEntrada() == 'M' || FormaEntrada() == 'P'))
+      EstadoBalanca.Digitada();
     pesagemAtiva = true;
   } catch (...) {
     pesagemAtiva = false;
@@ -596,11 +612,13 @@ void TF_Recepcao_Produto_Detalhe::ConectaBalancaRede() {
     tmrVigiaBalanca_->start(static_cast<int>(VigiaBalanca.PrazoMs()));
 }
 
+// Active while its port is open and, for a scale that streams, its frames come.
 void TF_Recepcao_Produto_Detalhe::AtualizaStatusBalanca() {
   if (pnlProduto->isHidden()) return;
-  LedProduto->setToolTip(ComPortBalanca.Connected() || ssClientBalanca.Active()
-                             ? QStringLiteral("Balança Ativada.")
-                             : QStringLiteral("Balança Desativada."));
+  const bool aberta = ComPortBalanca.Connected() || ssClientBalanca.Active();
+  const bool viva = parametroPeriferico.protocoloBalancaPrix == 1 || VigiaBalanca.Viva();
+  LedProduto->setToolTip(aberta && viva ? QStringLiteral("Balança Ativada.")
+                                        : QStringLiteral("Balança Desativada."));
 }
 
 void TF_Recepcao_Produto_Detalhe::FechaPortaBalanca() {
@@ -628,7 +646,9 @@ void TF_Recepcao_Produto_Detalhe::FechaPortaBalanca() {
 void TF_Recepcao_Produto_Detalhe::QuadroChegou() {
   tmrReconectaBalanca_->stop();
   if (parametroPeriferico.protocoloBalancaPrix == 1) return;
+  const bool estava = VigiaBalanca.Viva();
   tmrVigiaBalanca_->start(static_cast<int>(VigiaBalanca.Chegou(relogioBalanca_.elapsed())));
+  if (!estava) AtualizaStatusBalanca();
 }
 
 // The scale's frames stopped (or its connection went): its last reading stays on the display as
@@ -636,6 +656,8 @@ void TF_Recepcao_Produto_Detalhe::QuadroChegou() {
 void TF_Recepcao_Produto_Detalhe::BalancaPerdida() {
   tmrVigiaBalanca_->stop();
   VigiaBalanca.Perdida();
+  // Only a load that settles once frames come again is weighed.
+  EstadoBalanca.EsperaNovaLeitura();
   if (FormaEntrada() == 'B' || !vconfirmou_peso_transferencia) {
     CorPeso(255, 51, 51);
     SetLedProduto(false);
@@ -669,18 +691,104 @@ void TF_Recepcao_Produto_Detalhe::ReconectaBalanca() {
 // Frames.
 
 void TF_Recepcao_Produto_Detalhe::ComDataPacketBalancaPacket(const std::string& Str) {
-  if (FormaEntrada() != 'B' && vconfirmou_peso_transferencia) return;
+  // With no transfer box held the scale weighs nothing, but it is still watched for being
+  // emptied: the next box read is weighed only after the last one left.
+  if (FormaEntrada() != 'B' && vconfirmou_peso_transferencia) return RegistraQuadro(Str);
   QuadroChegou();
+  const bool resposta = pedidoOperador_;
+  // The answers to the request protocol's own asks for an empty scale only say whether the last
+  // box left.
+  if (parametroPeriferico.protocoloBalancaPrix == 1 && !resposta) return RegistraQuadro(Str);
   // A frame that comes while a weighing runs (its messages are up, or the request protocol's
   // wait) is dropped: the scale sends the next one, and a stale frame must not weigh again.
   if (PesagemEmCurso()) return;
+  pedidoOperador_ = false;
+  {
+    TNaLeituraBalanca naLeitura(*this);
+    TNivelPesagem emCurso(*this);
+    if (parametroPeriferico.TipoRotinaBalanca == "G")
+      LeituraGenerica(Str);
+    else
+      LeituraFixa(Str);
+    forms::Application::ProcessMessages();
+  }
+  // The answer weighs from the event loop, once this handler has returned.
+  if (parametroPeriferico.protocoloBalancaPrix == 1) AgendaConfirmacao(&ComDataPacketBalanca);
+}
+
+// The confirm a frame asked for runs from the event loop: its messages and modal loops never run
+// inside the device's read handler. Frames that come before it runs are dropped (the weighing is
+// under way); when it runs, the weighing must still be confirmable.
+void TF_Recepcao_Produto_Detalhe::AgendaConfirmacao(QObject* sender) {
+  if (confirmacaoAgendada_) return;
+  confirmacaoAgendada_ = true;
+  remetenteAgendado_ = sender;
+  PostaConfirmacao();
+}
+
+void TF_Recepcao_Produto_Detalhe::PostaConfirmacao() {
+  QTimer::singleShot(0, this, [this] { forms::RunGuarded([this] { ConfirmacaoAgendada(); }); });
+}
+
+void TF_Recepcao_Produto_Detalhe::ConfirmacaoAgendada() {
+  if (!confirmacaoAgendada_) return;
+  // Events processed inside the handler itself: the confirm waits for it to return.
+  if (naLeituraBalanca_ > 0) return PostaConfirmacao();
+  confirmacaoAgendada_ = false;
+  QObject* sender = remetenteAgendado_;
+  remetenteAgendado_ = nullptr;
+  if (!isVisible() || nivelPesagem_ > 0) return;
+  if (sender != &ComDataPacketBalanca &&
+      (pnlProduto->isHidden() || !B_Pesagem->isEnabled() || !EstadoBalanca.Liberada()))
+    return;
   TNivelPesagem emCurso(*this);
-  if (parametroPeriferico.TipoRotinaBalanca == "G")
-    LeituraGenerica(Str);
-  else
-    LeituraFixa(Str);
-  forms::Application::ProcessMessages();
-  if (parametroPeriferico.protocoloBalancaPrix == 1) ConfirmaPesagem(&ComDataPacketBalanca);
+  ConfirmaPesagem(sender);
+}
+
+// A message a frame raised, shown from the event loop once the read handler has returned.
+void TF_Recepcao_Produto_Detalhe::MensagemDaLeitura(const std::string& texto) {
+  if (naLeituraBalanca_ == 0) {
+    forms::MessageDlg(texto, forms::mtError, {forms::mbOK});
+    return;
+  }
+  QTimer::singleShot(0, this, [this, texto] {
+    forms::RunGuarded([&] { forms::MessageDlg(texto, forms::mtError, {forms::mbOK}); });
+  });
+}
+
+// One frame read only for the scale's state (whether it was emptied), the window left as it is.
+void TF_Recepcao_Produto_Detalhe::RegistraQuadro(const std::string& Str) {
+  const TParametrizacaoPeriferico& p = parametroPeriferico;
+  if (p.TipoRotinaBalanca == "G") {
+    objBalanca->processarString(Str);
+    if (objBalanca->StringProcessada)
+      EstadoBalanca.Registra(objBalanca->Peso(), objBalanca->PesoEstavel(), peso_minimo,
+                             p.QuantidadeVerificacaoPeso);
+    return;
+  }
+  if (p.Balanca.empty()) return;
+  const TLeituraFixaQuadro l = LeituraFixaQuadro(ModeloFixo(), Str);
+  if (l.Valido && l.Legivel)
+    EstadoBalanca.Registra(l.Leitura, EstavelFixo(l), peso_minimo, p.QuantidadeVerificacaoPeso);
+}
+
+TModeloBalancaFixa TF_Recepcao_Produto_Detalhe::ModeloFixo() const {
+  const TParametrizacaoPeriferico& p = parametroPeriferico;
+  TModeloBalancaFixa modelo;
+  modelo.Balanca = forms::UpperCase(p.Balanca);
+  modelo.CaracterInicio = p.CaracterInicio;
+  modelo.CaracterFim = p.CaracterFim;
+  modelo.NumeroDecimais = p.NumeroDecimais;
+  modelo.PosicoesInicioEstab = p.PosicoesInicioEstab;
+  modelo.PosicoesInicioPeso = p.PosicoesInicioPeso;
+  modelo.TamanhoString = p.TamanhoString;
+  return modelo;
+}
+
+bool TF_Recepcao_Produto_Detalhe::EstavelFixo(const TLeituraFixaQuadro& l) const {
+  const TParametrizacaoPeriferico& p = parametroPeriferico;
+  return l.Estabilidade == p.CaracterEstab ||
+         (p.UtilizaEstabilizacaoBalanca == 0 && p.QuantidadeVerificacaoPeso > 0);
 }
 
 void TF_Recepcao_Produto_Detalhe::ConfirmaPesagem(QObject* sender) {
@@ -692,12 +800,13 @@ void TF_Recepcao_Produto_Detalhe::ConfirmaPesagem(QObject* sender) {
 
 void TF_Recepcao_Produto_Detalhe::ssClientBalancaRead() {
   if (parametroPeriferico.balancaComunicacao != "I") return;
-  if (FormaEntrada() != 'B' && vconfirmou_peso_transferencia) return;
   objBalanca->UltimaLeituraBalanca = forms::Now();
   const std::string quadro = objBalanca->geraStringLeitura(ssClientBalanca.ReceiveText());
   if (quadro.empty()) return;
+  if (FormaEntrada() != 'B' && vconfirmou_peso_transferencia) return RegistraQuadro(quadro);
   QuadroChegou();
   if (PesagemEmCurso()) return;
+  TNaLeituraBalanca naLeitura(*this);
   TNivelPesagem emCurso(*this);
   AtualizaStatusBalanca();
   LeituraGenerica(quadro);
@@ -715,26 +824,27 @@ void TF_Recepcao_Produto_Detalhe::LeituraFixa(const std::string& Str) {
   const double tara = TaraInformada();
   double N = produto ? -tara : 0;
   const bool sequencia = F_Recepcao_Produto_Sequencia && F_Recepcao_Produto_Sequencia->isVisible();
-  if (p.Balanca.empty() || !((PesoTemFoco() && produto) || sequencia)) {
+  if (p.Balanca.empty()) {
     if (produto) SetPesoDigitado(N);
     return;
   }
-  TModeloBalancaFixa modelo;
-  modelo.Balanca = forms::UpperCase(p.Balanca);
-  modelo.CaracterInicio = p.CaracterInicio;
-  modelo.CaracterFim = p.CaracterFim;
-  modelo.NumeroDecimais = p.NumeroDecimais;
-  modelo.PosicoesInicioEstab = p.PosicoesInicioEstab;
-  modelo.PosicoesInicioPeso = p.PosicoesInicioPeso;
-  modelo.TamanhoString = p.TamanhoString;
-  const TLeituraFixaQuadro l = LeituraFixaQuadro(modelo, Str);
-  if (!l.Valido || !PesoTemFoco()) return;
+  // The scale's state follows every readable frame, wherever the focus is: a box lifted while
+  // the operator works elsewhere still empties the scale. A frame whose weight does not read is
+  // no reading at all.
+  const TLeituraFixaQuadro l = LeituraFixaQuadro(ModeloFixo(), Str);
+  const bool legivel = l.Valido && l.Legivel;
+  const bool estavel = EstavelFixo(l);
+  const bool carga =
+      legivel && EstadoBalanca.Registra(l.Leitura, estavel, peso_minimo, p.QuantidadeVerificacaoPeso);
+  if (!((PesoTemFoco() && produto) || sequencia)) {
+    if (produto) SetPesoDigitado(N);
+    return;
+  }
+  if (!legivel || !PesoTemFoco()) return;
   const double r = l.Leitura;
-  if (EstadoBalanca.Registra(r, peso_minimo) && !cbPesoAutomatico->isChecked() && FormaEntrada() == 'B')
-    FocaPeso();
+  if (carga && !cbPesoAutomatico->isChecked() && FormaEntrada() == 'B') FocaPeso();
   if (r > 0) {
-    EstadoBalanca.Conta(r, l.Estabilidade == p.CaracterEstab ||
-                               (p.UtilizaEstabilizacaoBalanca == 0 && p.QuantidadeVerificacaoPeso > 0));
+    EstadoBalanca.Conta(r, estavel);
     N = r - tara;
     if (PesoTemFoco() && produto) SetPesoDigitado(N);
     if (EstadoBalanca.Assentado(r, p.QuantidadeVerificacaoPeso)) {
@@ -743,6 +853,7 @@ void TF_Recepcao_Produto_Detalhe::LeituraFixa(const std::string& Str) {
       B_Pesagem->setEnabled(led);
       if (cbPesoAutomatico->isChecked() && r > peso_minimo) ConfirmaPesagemAutomatica();
     } else {
+      SetLedProduto(false);
       B_Pesagem->setEnabled(false);
     }
   } else if (PesoTemFoco() && produto) {
@@ -755,8 +866,12 @@ void TF_Recepcao_Produto_Detalhe::LeituraGenerica(const std::string& Str) {
     const TParametrizacaoPeriferico& p = parametroPeriferico;
     if (p.TempoEspera > 0) std::this_thread::sleep_for(std::chrono::milliseconds(p.TempoEspera));
     objBalanca->processarString(Str);
+    // A frame the routine could not read is no reading: the display and the state stay.
+    if (!objBalanca->StringProcessada) return;
     const double G = objBalanca->Peso();
-    vPesoBrutoBalanca = G;
+    // The scale's state follows every reading, wherever the focus is.
+    EstadoBalanca.Registra(G, objBalanca->PesoEstavel(), peso_minimo, p.QuantidadeVerificacaoPeso);
+    if (G > 0) EstadoBalanca.Conta(G, objBalanca->PesoEstavel());
     const bool produto = ProdutoInformado();
     const double tara = TaraInformada();
     double N = produto ? G - tara : 0;
@@ -769,15 +884,12 @@ void TF_Recepcao_Produto_Detalhe::LeituraGenerica(const std::string& Str) {
       if (G > 0) N = G - tara;
       if (objBalanca->PesoEstavel()) {
         if (N >= peso_minimo) CorPeso(0, 255, 0);
-        if (N <= peso_minimo)
-          NovaPesagem = true;
-        else if (!cbPesoAutomatico->isChecked() && FormaEntrada() == 'B')
-          FocaPeso();
+        if (N > peso_minimo && !cbPesoAutomatico->isChecked() && FormaEntrada() == 'B') FocaPeso();
         if (G <= 0) {
           if (PesoTemFoco() && produto) SetPesoDigitado(N);
         } else {
           if (PesoTemFoco()) SetPesoDigitado(N);
-          if (NovaPesagem && G > peso_minimo) {
+          if (EstadoBalanca.Liberada() && G > peso_minimo) {
             const bool led = PesoTemFoco() && PesoDigitado() != 0;
             SetLedProduto(led);
             B_Pesagem->setEnabled(led);
@@ -790,7 +902,6 @@ void TF_Recepcao_Produto_Detalhe::LeituraGenerica(const std::string& Str) {
         CorPeso(255, 51, 51);
         if (G > 0) N = G - tara;
         if (PesoTemFoco() && produto) SetPesoDigitado(N);
-        if (!NovaPesagem && N <= peso_minimo) NovaPesagem = true;
         SetLedProduto(false);
         B_Pesagem->setEnabled(false);
       }
@@ -799,16 +910,19 @@ void TF_Recepcao_Produto_Detalhe::LeituraGenerica(const std::string& Str) {
   } catch (const forms::EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    forms::MessageDlg(std::string("Erro na Rotina de Pesagem Genérica. Erro:") + base::TextoFalha(e),
-                      forms::mtError, {forms::mbOK});
+    MensagemDaLeitura(std::string("Erro na Rotina de Pesagem Genérica. Erro:") + base::TextoFalha(e));
   }
 }
 
 void TF_Recepcao_Produto_Detalhe::ConfirmaPesagemAutomatica() {
   if (pnlProduto->isHidden()) return;
-  if (B_Pesagem->isEnabled() && NovaPesagem) {
-    TNivelPesagem emCurso(*this);
-    ConfirmaPesagem(nullptr);
+  if (B_Pesagem->isEnabled() && EstadoBalanca.Liberada()) {
+    if (naLeituraBalanca_ > 0) {
+      AgendaConfirmacao(nullptr);
+    } else {
+      TNivelPesagem emCurso(*this);
+      ConfirmaPesagem(nullptr);
+    }
   }
   if (!cbPesoAutomatico->isChecked() && vNovoProdMaterial == 0) {
     const char forma = FormaEntrada();
@@ -819,15 +933,29 @@ void TF_Recepcao_Produto_Detalhe::ConfirmaPesagemAutomatica() {
 // ---------------------------------------------------------------------------------------------
 // Weight-request protocol.
 
+// The operator's request: its answer is the weighing (when the scale was emptied since the last
+// box). A click does not arm the weighing by itself: the same box asked for again is refused.
 void TF_Recepcao_Produto_Detalhe::SolicitaPesagem() {
-  NovaPesagem = true;
-  if (ComPortBalanca.Connected())
-    ComPortBalanca.WriteStr(CaractereDe(parametroPeriferico.ComandoLeituraPrix));
+  if (!ComPortBalanca.Connected()) return;
+  pedidoOperador_ = true;
+  ComPortBalanca.WriteStr(CaractereDe(parametroPeriferico.ComandoLeituraPrix));
+}
+
+// After a recorded box the request protocol's scale is asked now and then until it shows itself
+// empty: only its answers can say that the box left.
+void TF_Recepcao_Produto_Detalhe::PedeBalancaVazia() {
+  if (parametroPeriferico.protocoloBalancaPrix != 1 || !pesagemAtiva || EstadoBalanca.NovaPesagem ||
+      pedidoOperador_ || !ComPortBalanca.Connected()) {
+    tmrBalancaVazia_->stop();
+    return;
+  }
+  ComPortBalanca.WriteStr(CaractereDe(parametroPeriferico.ComandoLeituraPrix));
 }
 
 void TF_Recepcao_Produto_Detalhe::AguardaPesagem() {
   B_Pesagem->setEnabled(false);
   if (tmrAguardaPesagem_) tmrAguardaPesagem_->start();
+  if (!EstadoBalanca.NovaPesagem) tmrBalancaVazia_->start();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -850,10 +978,10 @@ void TF_Recepcao_Produto_Detalhe::edPesoChange() {
     lblPeso->setText(QString::fromStdString(forms::FormatFloat("###0.000", peso)));
   if (peso < peso_minimo) {
     pnlPesagemConfirmada->setVisible(false);
-    // A typed weight going back to nothing is a new weighing. In mode "Balança" only the scale's
-    // own empty reading is: the field is cleared after each box while the box is still on the
-    // scale, and that box must not be confirmed again.
-    if (FormaEntrada() != 'B') NovaPesagem = true;
+    // A typed weight going back to nothing is a new weighing. With the scale (mode "Balança", a
+    // held transfer box) only the scale's own empty readings are: the field is cleared after each
+    // box while the box is still on the scale, and that box must not be confirmed again.
+    if (FormaEntrada() == 'M' || FormaEntrada() == 'P') EstadoBalanca.Digitada();
   }
 }
 

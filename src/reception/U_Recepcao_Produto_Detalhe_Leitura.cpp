@@ -632,8 +632,12 @@ bool TF_Recepcao_Produto_Detalhe::IdiomaDaCaixa(db::Variant& idioma) {
 
 void TF_Recepcao_Produto_Detalhe::SeguraCaixaTransferencia(const TCaixaLida& lida,
                                                            const std::string& codigoProduto) {
-  // The box waits for its weight on the scale; the weighing inserts it.
+  // The box waits for its weight on the scale; the weighing inserts it, with a load that settles
+  // from now on (never the weight shown before it was read).
   vconfirmou_peso_transferencia = false;
+  EstadoBalanca.EsperaNovaLeitura();
+  SetLedProduto(false);
+  B_Pesagem->setEnabled(false);
   GroupBoxPesagem->setEnabled(true);
   pnlProduto->setEnabled(true);
   for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas, edPeso}) e->setEnabled(true);

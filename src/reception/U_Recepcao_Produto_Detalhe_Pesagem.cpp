@@ -370,7 +370,8 @@ void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject* sender) {
     ~Fim() {
       if (w.cbPesoAutomatico->isChecked() && w.FormaEntrada() == 'B') {
         w.B_Pesagem->setEnabled(false);
-        w.NovaPesagem = false;
+        w.SetLedProduto(false);
+        w.EstadoBalanca.Gravada();
       }
     }
   } fim{*this};
@@ -410,6 +411,13 @@ void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject* sender) {
     SolicitaPesagem();
     return;
   }
+  // The scale's answer weighs only a box put on after the scale showed itself empty: the same box
+  // asked for again is no new weighing.
+  if (pedidoPeso && !EstadoBalanca.Liberada()) {
+    SetLedProduto(false);
+    if (ProdutoInformado()) AguardaPesagem();
+    return;
+  }
   // 4
   ValidaNumeroNotaTransferencia();
   contadorPesagens = 0;
@@ -446,6 +454,8 @@ bool TF_Recepcao_Produto_Detalhe::ConfirmaCaixaTransferencia() {
                     v_quantidadeT, v_tara_totalT, v_tara_embalagemT, v_tara_caixaT, v_data_producaoT,
                     v_DestinoRecepcaoT, v_Id_IdiomaT, v_ImprimirEtiquetaT, v_PalletizarAutomaticoT);
   vconfirmou_peso_transferencia = true;
+  EstadoBalanca.Gravada();
+  SetLedProduto(false);
   FocaCodigoBarras();
   for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas}) e->clear();
   SetPesoDigitado(0);
@@ -547,7 +557,7 @@ bool TF_Recepcao_Produto_Detalhe::DecideParte(const recepcao::TParteProduto& par
   if (ProdutoInativoAlmoxarifado()) return false;
   // 4.2
   if (M != 'P') {
-    NovaPesagem = false;
+    EstadoBalanca.Gravada();
     SetLedProduto(false);
     B_Pesagem->setEnabled(false);
     vProdutoTerceiro = false;

@@ -19,11 +19,9 @@ TPesagemRetorno::TQuadro TPesagemRetorno::LeQuadro(double peso, bool estavel, do
   q.novaPesagem = novaPesagem;
   if (!estavel) {
     q.mostrado = peso;
-    if (peso == 0) q.novaPesagem = true;
     q.confirmacao = C::Apagada;
     return q;
   }
-  if (peso <= pesoMinimo) q.novaPesagem = true;
   if (peso <= 0) {
     q.mostrado = comProduto ? -tara : 0;
     return q;

@@ -31,9 +31,10 @@ class TPesagemRetorno {
     Confirmacao confirmacao = Confirmacao::Mantem;
     bool confirmaSozinha = false;  // automatic weighing of a pending load above the minimum
   };
-  // A stable frame at or under the product's minimum, or an unstable 0, makes a weighing pending
-  // (the scale went down); a stable load above 0 keeps its net and, when a weighing is pending,
-  // lets it be confirmed.
+  // `novaPesagem`: a weighing is pending (the scale's state says so: it was emptied since the
+  // last box, and the load settled since the box was read); a frame never makes one pending by
+  // itself. A stable load above 0 keeps its net and, when a weighing is pending, lets it be
+  // confirmed.
   static TQuadro LeQuadro(double peso, bool estavel, double tara, bool comProduto, double pesoMinimo,
                           bool novaPesagem, bool automatica);
 

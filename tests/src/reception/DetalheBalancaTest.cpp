@@ -379,25 +379,41 @@ TEST_F(DetalheBalanca, StableWeightRuleOfTheFixedModels) {
       {"sem verificações: o primeiro estável depois da balança vazia",
        1,
        0,
-       {{0, ' ', false}, {5000, ' ', true}}},
+       {{0, ' ', false}, {0, ' ', false}, {0, ' ', false}, {5000, ' ', true}}},
       {"estabilidade que nunca confere",
        1,
        1,
-       {{0, ' ', false}, {5000, 'M', false}, {5000, 'M', false}, {5000, 'M', false}}},
+       {{0, ' ', false},
+        {0, ' ', false},
+        {0, ' ', false},
+        {5000, 'M', false},
+        {5000, 'M', false},
+        {5000, 'M', false}}},
       {"sem estabilidade: as repetições contam",
        0,
        2,
-       {{0, ' ', false}, {5000, 'M', false}, {5000, 'M', false}, {5000, 'M', true}}},
+       {{0, ' ', false},
+        {0, ' ', false},
+        {0, ' ', false},
+        {5000, 'M', false},
+        {5000, 'M', false},
+        {5000, 'M', true}}},
       {"um peso que muda recomeça a contagem",
        1,
        2,
        {{0, ' ', false},
+        {0, ' ', false},
+        {0, ' ', false},
         {5000, ' ', false},
         {5000, ' ', false},
         {6000, ' ', false},
         {6000, ' ', false},
         {6000, ' ', true}}},
       {"sem balança vazia antes, nada é aceito", 1, 0, {{5000, ' ', false}, {5000, ' ', false}}},
+      {"uma leitura vazia só não esvazia a balança",
+       1,
+       0,
+       {{0, ' ', false}, {0, ' ', false}, {5000, ' ', false}, {0, ' ', false}, {5000, ' ', false}}},
   };
   Recepcao(1, "C", 0, 0, "B");
   auto w = ListaCompra();
@@ -493,9 +509,9 @@ TEST_F(DetalheBalanca, CorruptAndTruncatedFramesChangeNothingAndTheStreamRecover
       sim::ScaleSim balanca;
       balanca.Sequence.clear();
       balanca.StartSerial(pty_->B());
-      PorByte(balanca, c.vazio);
+      for (int i = 0; i < 3; ++i) PorByte(balanca, c.vazio);
       for (int i = 0; i < 3; ++i) PorByte(balanca, c.bom);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && quadros >= 4; }, 30000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled() && quadros >= 6; }, 30000));
       EXPECT_DOUBLE_EQ(d.PesoDigitado(), 12.5);
       for (const std::string& ruim : c.ruins) {
         SCOPED_TRACE(ruim);
@@ -508,15 +524,11 @@ TEST_F(DetalheBalanca, CorruptAndTruncatedFramesChangeNothingAndTheStreamRecover
           ASSERT_TRUE(QTest::qWaitFor([&] { return quadros > antes; }, 30000));
         else
           QTest::qWait(20);
-        if (std::string(c.balanca) == "LIDER") {
-          // A frame without a complete value, or with an unreadable weight, reads as an empty scale.
-          EXPECT_TRUE(d.NovaPesagem);
-          EXPECT_EQ(d.contadorPesagens, 0);
-        } else {
-          EXPECT_DOUBLE_EQ(d.PesoDigitado(), 12.5) << "an invalid frame is ignored";
-          EXPECT_EQ(d.contadorPesagens, contador);
-          EXPECT_TRUE(d.B_Pesagem->isEnabled());
-        }
+        // A frame cut short, without a complete value or with an unreadable weight is no reading
+        // (never an empty scale).
+        EXPECT_DOUBLE_EQ(d.PesoDigitado(), 12.5) << "an invalid frame is ignored";
+        EXPECT_EQ(d.contadorPesagens, contador);
+        EXPECT_TRUE(d.B_Pesagem->isEnabled());
       }
       PorByte(balanca, c.vazio);
       for (int i = 0; i < 3; ++i) PorByte(balanca, c.bom);
@@ -606,14 +618,16 @@ TEST_F(DetalheBalanca, AFrameDuringAWeighingIsDroppedAndThePortReopensAfterAClos
     EXPECT_FALSE(d.pesagemAtiva);
     d.AtivaPesagem();
     EXPECT_TRUE(d.ComPortBalanca.Connected());
-    EXPECT_EQ(d.LedProduto->toolTip().toStdString(), "Balança Ativada.");
+    // Open but silent until its first frame.
+    EXPECT_EQ(d.LedProduto->toolTip().toStdString(), "Balança Desativada.");
     sim::ScaleSim outra(Formato("TOLEDO"));
-    outra.Sequence = {{0, true}, {4.0, true}};
+    outra.Sequence = {{0, true}, {0, true}, {0, true}, {4.0, true}};  // emptied, then the next box
     outra.IntervalMs = 2;
     outra.ByteIntervalMs = 1;
     outra.StartSerial(pty_->B());
     ASSERT_TRUE(QTest::qWaitFor([&] { return confirmacoes == 2; }, 30000));
     EXPECT_DOUBLE_EQ(d.PesoDigitado(), 4.0);
+    EXPECT_EQ(d.LedProduto->toolTip().toStdString(), "Balança Ativada.");
     outra.Stop();
 
     // A port that cannot open is raised with its name, and weighing is not armed.

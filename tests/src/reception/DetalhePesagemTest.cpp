@@ -946,16 +946,18 @@ TEST_F(Pesagem, WeightRequestClickAsksTheScaleAndItsAnswerWeighs) {
     for (int vez = 0; vez < 2; ++vez) {
       SCOPED_TRACE(vez);
       d.ComPortBalanca.Open();
-      d.NovaPesagem = false;
+      d.NovaPesagem = true;  // the scale was emptied since the last box
       Entrada(d, "1010", "10", "1");
       d.B_PesagemClick(nullptr);
-      EXPECT_TRUE(d.NovaPesagem);
       EXPECT_TRUE(despachos.empty());
       EXPECT_EQ(le(3000), "P");
       // The scale's answer comes through the packet splitter: now the box is weighed.
       d.B_PesagemClick(&d.ComDataPacketBalanca);
       EXPECT_EQ(despachos.size(), 1u);
-      EXPECT_EQ(le(200), "");  // no request for the answer (it would follow at once)
+      EXPECT_FALSE(d.NovaPesagem);
+      // The same box asked for again: its answer weighs nothing until the scale was emptied.
+      d.B_PesagemClick(&d.ComDataPacketBalanca);
+      EXPECT_EQ(despachos.size(), 1u);
       despachos.clear();
       d.ComPortBalanca.Close();
     }

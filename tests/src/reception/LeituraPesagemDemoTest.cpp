@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "db/Session.h"
 #include "erp/TestDatabase.h"
@@ -302,30 +304,64 @@ TEST(PesagemProduto, PieceWeightsRoundAsTheHookRackSays) {
   EXPECT_DOUBLE_EQ(recepcao::TCodigosPesagem::PesoDoCodigo(1.0005), 1.001);
 }
 
-// The scale settles on a new weighing only after the scale was emptied and the count of equal
-// stable readings reached; another reading starts the count again, an unstable one is not counted.
-TEST(EstadoBalanca, ANewWeighingSettlesAfterEqualStableReadings) {
+// A new weighing settles only after the scale showed itself empty: stable readings at or below
+// the minimum, as many in a row as the station's count of equal readings and at least three.
+// One light or zero frame, an unstable dip or a row cut by the box's own weight never re-arm; a
+// box read (or the scale found again) needs a stable reading after it; the count of equal stable
+// readings starts again on another weight.
+TEST(EstadoBalanca, ANewWeighingSettlesOnlyAfterTheScaleSettledEmpty) {
   recepcao::TEstadoBalanca b;
   auto le = [&](double bruto, bool estavel) {
-    if (!b.Registra(bruto, 0.5) || bruto <= 0) return false;
+    if (!b.Registra(bruto, estavel, 0.5, 2) || bruto <= 0) return false;
     b.Conta(bruto, estavel);
     return b.Assentado(bruto, 2);
   };
-  EXPECT_FALSE(le(12, true));  // not a new weighing: the scale was not emptied
-  EXPECT_FALSE(le(12, true));
-  EXPECT_FALSE(le(12, true));
-  EXPECT_FALSE(b.NovaPesagem);
-  EXPECT_FALSE(le(0.2, true));
+  // Nothing recorded yet: the box already on the scale settles.
+  EXPECT_FALSE(le(12, true));  // the first reading of a weight
+  EXPECT_FALSE(le(12, true));  // one equal reading
+  EXPECT_TRUE(le(12, true));
+  EXPECT_DOUBLE_EQ(b.vPesoBrutoBalanca, 12);
+  b.Gravada();
+  struct Ruido {
+    const char* nome;
+    std::vector<std::pair<double, bool>> leituras;
+  };
+  const Ruido ruidos[] = {
+      {"one zero", {{0, true}}},
+      {"one light frame", {{0.2, true}}},
+      {"an unstable dip", {{0, false}, {0, false}, {0, false}, {0, false}}},
+      {"two zeros", {{0, true}, {0, true}}},
+      {"zeros cut by an unstable one", {{0, true}, {0, true}, {0, false}, {0, true}, {0, true}}},
+      {"zeros cut by the box", {{0, true}, {0, true}, {12, true}, {0, true}, {0, true}}},
+  };
+  for (const Ruido& r : ruidos) {
+    SCOPED_TRACE(r.nome);
+    for (const auto& [peso, estavel] : r.leituras) EXPECT_FALSE(le(peso, estavel));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(le(12, true));
+    EXPECT_FALSE(b.NovaPesagem);
+  }
+  // Three stable zeros in a row: the box left.
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(le(0, true));
   EXPECT_TRUE(b.NovaPesagem);
   EXPECT_EQ(b.contadorPesagens, 0);
-  EXPECT_DOUBLE_EQ(b.vPesoBrutoBalanca, 0.2);
   EXPECT_FALSE(le(10, true));    // the first reading of a weight
   EXPECT_FALSE(le(10, true));    // one equal reading
   EXPECT_FALSE(le(10.5, true));  // another weight: the count starts again
   EXPECT_FALSE(le(10.5, false));
   EXPECT_FALSE(le(10.5, true));
+  // The box is read now: the readings before it do not weigh it.
+  b.EsperaNovaLeitura();
+  EXPECT_FALSE(b.Liberada());
+  EXPECT_FALSE(le(10.5, true));
+  EXPECT_TRUE(b.Liberada());
+  EXPECT_FALSE(le(10.5, true));
   EXPECT_TRUE(le(10.5, true));
-  EXPECT_DOUBLE_EQ(b.vPesoBrutoBalanca, 10.5);
+  // A station that asks for five equal readings asks for five empty ones too.
+  b.Gravada();
+  for (int i = 0; i < 4; ++i) b.Registra(0, true, 0.5, 5);
+  EXPECT_FALSE(b.NovaPesagem);
+  b.Registra(0, true, 0.5, 5);
+  EXPECT_TRUE(b.NovaPesagem);
 }
 
 // The demo supplier's two layouts: one gives every value, the other leaves the net weight to

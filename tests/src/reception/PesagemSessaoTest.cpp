@@ -3,11 +3,15 @@
 // dispatcher, written into the reception, placed on pallets, and their labels (and the label of
 // the pallet they fill) reach the simulated network label printer.
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
+#include "BalancaProcesso.h"
 #include "LabelPrinterSim.h"
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
@@ -126,7 +130,9 @@ class PesagemSessao : public ReceptionFixture {
   // The station's scale as the plant configures it: the model (none: the generic routine) on
   // COM4, or on the network at 127.0.0.1:`portaRede` (25-character frames after the start
   // character); stability by the character 'E', and two equal readings more for a fixed model.
-  void BalancaDaEstacao(const char* modelo, int portaRede = 0) {
+  // `programa`: as the simulator program sends (a blank for a stable frame, six weight digits,
+  // CR LF; on the network nine characters after the start character).
+  void BalancaDaEstacao(const char* modelo, int portaRede = 0, bool programa = false) {
     (*erp)->Execute("DELETE FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM");
     (*erp)->Execute("DELETE FROM VESKA_PCP.BALANCA");
     if (modelo)
@@ -135,21 +141,23 @@ class PesagemSessao : public ReceptionFixture {
           {{"m", modelo}});
     (*erp)->Execute(
         "UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA = 'COM4', BITS_SEGUNDOS = 9600, INICIO_STRING = 2, "
-        "FIM_STRING = 13, NUMERO_DECIMAIS = 3, CARACTER_ESTAB = 'E', UTILIZA_ESTABILIZACAO_BALANCA = 1, "
-        "QUANTIDADE_VERIFICACAO_PESO = 2, POSICOES_ESTAB = 2, POSICOES_PESO = 3, TAMANHO_STRING = 7 "
-        "WHERE ID_PARAMETRO_BALANCA = 1");
+        "FIM_STRING = 13, NUMERO_DECIMAIS = 3, CARACTER_ESTAB = :estab, UTILIZA_ESTABILIZACAO_BALANCA = 1, "
+        "QUANTIDADE_VERIFICACAO_PESO = 2, POSICOES_ESTAB = 2, POSICOES_PESO = 3, TAMANHO_STRING = :tamanho "
+        "WHERE ID_PARAMETRO_BALANCA = 1",
+        {{"estab", programa ? " " : "E"}, {"tamanho", int64_t{programa ? 6 : 7}}});
     (*erp)->Execute(
         "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
         "ID_BALANCA, PADRAO, DESCRICAO_BALANCA, COMUNICACAO, PORTA, IP, IP_PORTA, POSICOES_ESTAB, "
-        "POSICOES_PESO, TAMANHO_STRING) VALUES (10, 1, :balanca, 1, 'Plataforma', :comunicacao, 'COM4', "
-        ":ip, :porta, :estab, :peso, :tamanho)",
+        "POSICOES_PESO, TAMANHO_STRING, TAMANHO_BUFFER) VALUES (10, 1, :balanca, 1, 'Plataforma', "
+        ":comunicacao, 'COM4', :ip, :porta, :estab, :peso, :tamanho, :buffer)",
         {{"balanca", modelo ? db::Variant(int64_t{5}) : db::Variant()},
          {"comunicacao", portaRede ? "I" : "S"},
          {"ip", portaRede ? db::Variant(std::string("127.0.0.1")) : db::Variant()},
          {"porta", portaRede ? db::Variant(int64_t{portaRede}) : db::Variant()},
          {"estab", portaRede ? db::Variant(int64_t{1}) : db::Variant()},
          {"peso", portaRede ? db::Variant(int64_t{2}) : db::Variant()},
-         {"tamanho", portaRede ? db::Variant(int64_t{6}) : db::Variant()}});
+         {"tamanho", portaRede ? db::Variant(int64_t{6}) : db::Variant()},
+         {"buffer", portaRede && programa ? db::Variant(int64_t{9}) : db::Variant()}});
   }
   // The frames of the station's scale: the generic routine's and DIGITRON's stability then seven
   // weight digits, TOLEDO's one more character first; the network scale's 25 characters.
@@ -708,6 +716,248 @@ TEST_F(PesagemSessao, ANewReceptionTakesItsSecondBoxAndItsOwnSave) {
   EXPECT_EQ(caixasDaNova(), 3);
   EXPECT_EQ(mensagens, std::vector<std::string>{});
   EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+// -- A real scale's noise --------------------------------------------------------------------------
+
+// Boxes one after the other as the simulator's weights: the scale empty until the first "take"
+// (the station sees it empty once it listens), then each box settling and staying until taken.
+QString CaixasDoSimulador(std::initializer_list<double> pesos) {
+  QStringList w{"0h"};
+  for (double peso : pesos) {
+    for (int i = 0; i < 8; ++i) w << "0";
+    w << QString::number(peso) + "u" << QString::number(peso) + "h";
+  }
+  w << "0";
+  return w.join(',');
+}
+
+// One 8.8 kg box stays on the scale (product minimum 3.0) while the scale sends what a plant's
+// scale sends among a box's frames: one zero, one light frame (a lost digit), the box pressed,
+// frames cut short, a lost digit, garbage, a silence. None of them is the box leaving: the box is
+// recorded once, with its own weight, and the next box (the first taken off) is recorded with its
+// weight. Each road: the generic routine and a fixed model on the pseudo-terminal the simulator
+// makes (by its link and by its own /dev/pts path), the generic routine over TCP, every other
+// frame corrupt, and F5 instead of the automatic confirm.
+TEST_F(PesagemSessao, OneBoxOnANoisyScaleIsRecordedOnceWithItsOwnWeight) {
+  struct Estrada {
+    const char* nome;
+    const char* modelo;  // nullptr: the generic routine
+    bool rede, caminhoPts, automatica;
+    const char* corrompe;  // every n-th frame corrupt ("": none)
+  };
+  const Estrada estradas[] = {
+      {"generic routine, pseudo-terminal, automatic", nullptr, false, false, true, ""},
+      {"DIGITRON, /dev/pts path, automatic", "DIGITRON", false, true, true, ""},
+      {"generic routine, TCP, automatic", nullptr, true, false, true, ""},
+      {"generic routine, every other frame corrupt", nullptr, false, false, true, "2"},
+      {"DIGITRON, F5", "DIGITRON", false, false, false, ""},
+  };
+  // What the scale sends among the box's frames (the simulator's readings: a weight, 'u' unstable,
+  // '#' and the bytes in hexadecimal).
+  const char* const ruidos[] = {
+      "0",                                   // one zero frame
+      "0.8",                                 // a lost digit: a light frame
+      "2.0u",                                // the box pressed: one unstable dip
+      "#022039390d0a",                       // "\x02 99\r\n": a frame cut short
+      "#0220303838300d0a",                   // "\x02 0880\r\n": a digit lost
+      "#024d3030303030300d0a",               // "\x02M000000\r\n": an unstable zero
+      "#02203030383830300d022030300d0a",     // "\x02 008800\r\x02 00\r\n": a frame cut after one
+      "#0202027a7a0d0a",                     // garbage
+  };
+  // The rest of the sequence: the box held, then taken off and the next box put on.
+  const std::string resto = ",8.8h,0,0,0,0,0,0,0,0,9.1u,9.1h,0";
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  for (const Estrada& e : estradas) {
+    SCOPED_TRACE(e.nome);
+    QStringList argumentos{"--interval", "15", "--width", "6", "--weights", CaixasDoSimulador({8.8, 9.1})};
+    if (e.rede)
+      argumentos << "--tcp"
+                 << "0";
+    else
+      argumentos << "--pty" << folder.path() + "/sim-" + QString::number(&e - estradas);
+    if (!e.rede) QDir().mkpath(argumentos.last());
+    if (*e.corrompe) argumentos << "--corrupt" << e.corrompe;
+    BalancaProcesso balanca(argumentos);
+    BalancaDaEstacao(e.modelo, balanca.Porta(), /*programa=*/true);
+    if (!e.rede) {
+      std::string caminho = balanca.Serial();
+      if (e.caminhoPts)
+        caminho = QFileInfo(QString::fromStdString(caminho)).canonicalFilePath().toStdString();
+      std::ofstream(folder.path().toStdString() + "/devices.ini")
+          << "[SerialPorts]\nCOM4=" << caminho << "\n";
+    }
+    (*erp)->Execute(
+        "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = :a WHERE USERNAME = 'OPERADOR'",
+        {{"a", e.automatica ? 1 : 0}});
+    (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    // Frames read by the window from now on.
+    const auto quadros = [](TF_Recepcao_Produto_Detalhe& d, int n) {
+      const int64_t antes = d.EstadoBalanca.quadros;
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros >= antes + n; }));
+    };
+    const auto confirma = [&](TF_Recepcao_Produto_Detalhe& d, double peso) {
+      if (e.automatica) return;
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == peso; }));
+      Tecla(d, Qt::Key_F5);
+    };
+    NaJanelaReal([&] { lista->B_AlteraClick(); },
+                 [&](TF_Recepcao_Produto_Detalhe& d) {
+                   Digita(d.edProduto, "1010");
+                   EXPECT_NEAR(d.peso_minimo, 3.0, 1e-9);
+                   Digita(d.edPecas, "1");
+                   Tecla(d, Qt::Key_F6);     // to the weight field: the scale's port opens
+                   quadros(d, 4);            // the empty scale
+                   balanca.Escreve("take");  // the first box is put on
+                   confirma(d, 8.8);
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+                   for (const char* ruido : ruidos) {
+                     SCOPED_TRACE(ruido);
+                     balanca.Escreve("load " + std::string(ruido) + resto);
+                     quadros(d, 12);
+                     EXPECT_EQ(Caixas(), 1);
+                     EXPECT_FALSE(d.B_Pesagem->isEnabled());
+                     EXPECT_FALSE(d.LedProdutoLigado());
+                     Tecla(d, Qt::Key_F5);
+                   }
+                   // A silence: the scale is lost and found again, the box still on it.
+                   std::string silencio = "load _";
+                   for (int i = 0; i < 200; ++i) silencio += ",_";
+                   balanca.Escreve(silencio + resto);
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return !d.VigiaBalanca.Viva(); }));
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return d.VigiaBalanca.Viva(); }));
+                   quadros(d, 12);
+                   Tecla(d, Qt::Key_F5);
+                   EXPECT_EQ(Caixas(), 1);
+                   // The box is taken off: the next one is weighed.
+                   balanca.Escreve("take");
+                   confirma(d, 9.1);
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 2; }));
+                   quadros(d, 12);
+                   EXPECT_EQ(Caixas(), 2);
+                 });
+    auto st =
+        (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+    std::vector<std::string> pesos;
+    while (st->Step()) pesos.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()));
+    EXPECT_EQ(pesos, (std::vector<std::string>{"8,800", "9,100"}));
+  }
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// The weight-request protocol with the scale as a program that answers only when asked: F5 asks
+// and the answer weighs the box. F5 again for the same box, after the wait, asks again and its
+// answer weighs nothing. Taken off, the window's own asks find the scale empty, and F5 weighs the
+// next box.
+TEST_F(PesagemSessao, WithTheWeightRequestProtocolTheSameBoxAskedAgainIsNotRecordedAgain) {
+  const QString pasta = folder.path() + "/sim-pedido";
+  QDir().mkpath(pasta);
+  BalancaProcesso balanca(
+      {"--pty", pasta, "--request", "P", "--width", "6", "--weights", "8.8h,0,0,0,9.1h,0"});
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  (*erp)->Execute(
+      "UPDATE VESKA_PCP.PARAMETRO_BALANCA_ITEM SET PROTOCOLO_CAPTURA_PESO = 1, COMANDO_LEITURA_BALANCA = 80");
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  NaJanelaReal(
+      [&] { lista->B_AlteraClick(); },
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        Digita(d.edProduto, "1010");
+        Digita(d.edPecas, "1");
+        Tecla(d, Qt::Key_F6);
+        ASSERT_TRUE(d.ComPortBalanca.Connected());
+        const auto pede = [&] {
+          ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled() && !d.PesagemEmCurso(); }));
+          const int64_t antes = d.EstadoBalanca.quadros;
+          Tecla(d, Qt::Key_F5);
+          ASSERT_TRUE(
+              kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros > antes && d.PesagemEmCurso(); }));
+        };
+        pede();
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+        // The same box asked for again after the wait.
+        pede();
+        EXPECT_EQ(Caixas(), 1);
+        pede();
+        EXPECT_EQ(Caixas(), 1);
+        // Taken off: the window's asks see the empty scale; the next box is weighed.
+        balanca.Escreve("take");
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return d.NovaPesagem; }));
+        pede();
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 2; }));
+      });
+  auto st =
+      (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+  std::vector<std::string> pesos;
+  while (st->Step()) pesos.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()));
+  EXPECT_EQ(pesos, (std::vector<std::string>{"8,800", "9,100"}));
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// A refusal raised by the automatic weighing of a network scale, read for 3 s by the operator
+// before closing it (longer than the scale's watch and its reconnection wait): the message runs
+// from the event loop, never inside the scale socket's read handler, so the scale keeps being
+// read while it is up and nothing closes the connection under the handler. Closed, the weighing
+// goes on: the next box is weighed.
+TEST_F(PesagemSessao, ARefusalLeftOpenDuringAutomaticWeighingCrashesNothingAndWeighingGoesOn) {
+  BalancaProcesso balanca(
+      {"--tcp", "0", "--interval", "15", "--width", "6", "--weights", CaixasDoSimulador({8.8, 9.1})});
+  BalancaDaEstacao(nullptr, balanca.Porta(), /*programa=*/true);
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
+  // The product is not active in the reception's warehouse for the first box: its weighing is
+  // refused.
+  (*erp)->Execute("UPDATE VESKA_MAT.ESTOQUE SET ATIVO = 0 WHERE CODIGO_MATERIAL = 100");
+  mensagens_.reset();  // the message runs its own loop
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  NaJanelaReal([&] { lista->B_AlteraClick(); },
+               [&](TF_Recepcao_Produto_Detalhe& d) {
+                 const auto quadros = [&](int n) {
+                   const int64_t antes = d.EstadoBalanca.quadros;
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros >= antes + n; }));
+                 };
+                 ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
+                 Digita(d.edProduto, "1010");
+                 Digita(d.edPecas, "1");
+                 Tecla(d, Qt::Key_F6);
+                 quadros(4);
+                 std::string texto;
+                 int64_t lidosDurante = 0;
+                 {
+                   kbtest::NextModal<TF_MensagemPadrao> recusa([&](TF_MensagemPadrao& m) {
+                     texto = m.lblMsg->text().toStdString();
+                     const int64_t antes = d.EstadoBalanca.quadros;
+                     QElapsedTimer lendo;
+                     lendo.start();
+                     kbtest::WaitUntil([&] { return lendo.elapsed() >= 3000; });  // the operator reads
+                     lidosDurante = d.EstadoBalanca.quadros - antes;
+                     kbtest::Click(m.btnOk);
+                   });
+                   balanca.Escreve("take");  // the first box
+                   ASSERT_TRUE(kbtest::WaitUntil(
+                       [&] { return recusa.Acted() && QApplication::activeModalWidget() == &d; }));
+                 }
+                 EXPECT_EQ(texto,
+                           "O almoxarifado 7 não está ativo para o Produto 1010! Verifique os dados no "
+                           "cadastro de Produto !");
+                 EXPECT_EQ(lidosDurante, 0)
+                     << "frames that come while the weighing's message is up are dropped";
+                 EXPECT_EQ(Caixas(), 0);
+                 // The scale is still read on the same connection, and the next box is weighed.
+                 quadros(12);
+                 EXPECT_TRUE(d.VigiaBalanca.Viva());
+                 (*erp)->Execute("UPDATE VESKA_MAT.ESTOQUE SET ATIVO = 1 WHERE CODIGO_MATERIAL = 100");
+                 balanca.Escreve("take");
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+               });
+  EXPECT_NEAR(Scalar("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat(), 9.1, 1e-9);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "BalancaProcesso.h"
 #include "FilhoMorto.h"
 #include "ImpressoraEtiquetas.h"
 #include "PtyPair.h"
@@ -1261,6 +1262,99 @@ TEST(RetornoDemo, TheDemoInvoiceComesBackByReadingAndByWeighingFromTheList) {
   forms::SetWorkingFolder("");
   unsetenv("ClientName");
   forms::ModalHooks::SetUnhooked(nullptr);
+}
+
+// -- A real scale's noise ----------------------------------------------------------------------------
+
+// The scale as a program of its own on a pseudo-terminal it makes, read through the window's real
+// modal loop: box 11 weighed (20.5 gross, 20.000 net) stays on the scale. Box 15, read while it
+// stays, is not weighed by a frame cut short or a zero among its frames; box 17, of another
+// product, is not weighed by the change of product; a scale that stops leaves nothing to
+// confirm. Box 11 taken off, box 15 is weighed with its own weight.
+TEST_F(Retorno, ABoxReadWhileTheLastOneStaysOnTheScaleIsWeighedOnlyAfterItLeft) {
+  static const char* const script[] = {
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+      "PESO_BRUTO, TARA_PRODUCAO, QUANTIDADE_CAIXA_PALLET, CODIGO_LINHA, SEQUENCIAL_EMBALAGEM) "
+      "VALUES (20, '2020', 'Fraldinha', 20, 1, 0.5, 3, 1, 1)",
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
+      "VALUES (75, 70, 20)",
+      "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, "
+      "SEQUENCIAL_NOTA_SAIDA) VALUES (74, 75, 80)",
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_PEDIDO_LOTE, "
+      "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, DATA_PRODUCAO, CANCELADO, EXPEDIDO, TARA_TOTAL) "
+      "VALUES (1008, '00100000017', 74, 20, 12.75, 2, TRUNC(SYSDATE) - 3, 0, 1, 0.8)",
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET FORMA_ENTRADA = 'B' WHERE ID_RECEPCAO_PRODUTO = 1",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  const QString pasta = folder.path() + "/balanca";
+  QDir().mkpath(pasta);
+  BalancaProcesso balanca({"--pty", pasta, "--interval", "15", "--width", "6", "--weights",
+                           "0h,20.5u,20.5h,0,0,0,0,0,0,0,0,15.5u,15.5h,0"});
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  auto w = ListaRetorno(1);
+  const auto quadros = [](W& d, int n) {
+    const int64_t antes = d.EstadoBalanca.quadros;
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros >= antes + n; }));
+  };
+  const auto caixa = [](W& d, const char* numero) {
+    QTest::mouseClick(d.edtNumeroCaixa, Qt::LeftButton);
+    d.edtNumeroCaixa->selectAll();
+    QTest::keyClicks(d.edtNumeroCaixa, numero);
+    QTest::keyClick(d.edtNumeroCaixa, Qt::Key_Tab);
+    QTest::mouseClick(d.edtPesoBruto, Qt::LeftButton);  // the weight follows the scale
+  };
+  kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
+  NoDetalheReal<W>(*w, [&](W& d) {
+    ASSERT_EQ(d.FormaEntradaIndice(), 1);
+    ASSERT_TRUE(d.ComPortBalanca.Connected());
+    QTest::mouseClick(d.ckbPesoAutomatico, Qt::LeftButton, {}, QPoint(8, d.ckbPesoAutomatico->height() / 2));
+    ASSERT_TRUE(d.ckbPesoAutomatico->isChecked());
+    caixa(d, kCaixa);
+    EXPECT_EQ(d.edtProduto->text().toStdString(), "1010");
+    quadros(d, 4);
+    balanca.Escreve("take");  // box 11 is put on the scale
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == 1; }));
+    // Box 15 read while box 11 stays; a frame cut short and a zero among box 11's frames.
+    caixa(d, kDoCupom);
+    const std::string resto = ",20.5h,0,0,0,0,0,0,0,0,15.5u,15.5h,0";
+    balanca.Escreve("load #022030300d0a,0" + resto);  // "\x02 00\r\n" and one zero
+    quadros(d, 12);
+    EXPECT_EQ(Itens(), 1);
+    EXPECT_FALSE(d.btnPesagem->isEnabled());
+    // Box 17, of another product: no glitch at all.
+    caixa(d, "00100000017");
+    EXPECT_EQ(d.edtProduto->text().toStdString(), "2020");
+    quadros(d, 12);
+    EXPECT_EQ(Itens(), 1);
+    EXPECT_FALSE(d.btnPesagem->isEnabled());
+    // The scale stops: its last weight is no weight to confirm.
+    std::string silencio = "load _";
+    for (int i = 0; i < 200; ++i) silencio += ",_";
+    balanca.Escreve(silencio + resto);
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return !d.VigiaBalanca.Viva(); }));
+    EXPECT_FALSE(d.btnPesagem->isEnabled());
+    EXPECT_FALSE(d.LedProdutoLigado());
+    EXPECT_EQ(d.LedProduto->toolTip().toStdString(), "Balança Desativada.");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.VigiaBalanca.Viva(); }));
+    quadros(d, 12);
+    EXPECT_EQ(Itens(), 1);
+    // Box 11 taken off, box 15 put on.
+    caixa(d, kDoCupom);
+    balanca.Escreve("take");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == 2; }));
+    quadros(d, 12);
+    EXPECT_EQ(Itens(), 2);
+  });
+  EXPECT_TRUE(login.Acted());
+  auto st = (*erp)->Prepare(
+      "SELECT NUMERO_CAIXA, PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
+      "ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+  std::vector<std::string> linhas;
+  while (st->Step())
+    linhas.push_back(st->Column(0).AsString() + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()));
+  EXPECT_EQ(linhas,
+            (std::vector<std::string>{std::string(kCaixa) + " 20,000", std::string(kDoCupom) + " 15,000"}));
 }
 
 }  // namespace
