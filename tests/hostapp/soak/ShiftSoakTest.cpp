@@ -475,7 +475,7 @@ std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id);
 // What a run did, summed over the stations.
 struct Contagem {
   int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0, mortes = 0,
-      reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0, paradaMaxima = 0;
+      reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0, paradaMaxima = 0, desfeitos = 0;
 };
 
 class Turno;
@@ -908,19 +908,32 @@ void Posto::UmaRecepcao() {
                       std::to_string(kFornecedor) + " AND NUMERO_NOTA_ENTRADA = " + std::to_string(r.nota));
   if (r.id.empty()) return Falha("a recepção da nota " + std::to_string(r.nota) + " não existe");
   for (const std::string& p : PalletsFechados(turno_, r.id)) palletsComEtiqueta.insert(p);
-  if (sorte_.Chance(75)) {
-    // The close; while the outside ERP leaves it unanswered the operator sends it again (the
-    // button then reads "Reenviar Notificação"), up to three times.
-    ++contagem.encerramentos;
+  // The close, and now and then its undo; while the outside ERP leaves one unanswered the operator
+  // sends it again (the button then reads "Reenviar Notificação"), up to three times.
+  const auto notifica = [&](const char* primeira) {
+    std::string botao;
     for (int tentativa = 0; tentativa < 4; ++tentativa) {
       const std::string resposta = Comando("ENCERRA " + r.id + " " + kCompra);
       // The question's line breaks come as "|" too: the caption is after the last one.
       const std::string pergunta = resposta.substr(0, resposta.rfind('|'));
-      if (pergunta != "Confirma encerramento ?" &&
-          pergunta.find("Deseja reenviá-la agora ?") == std::string::npos)
-        return Falha("o encerramento de " + r.id + " respondeu " + resposta);
-      if (resposta.substr(resposta.rfind('|') + 1) != "Reenviar Notificação") break;
+      botao = resposta.substr(resposta.rfind('|') + 1);
+      if (pergunta != primeira && pergunta.find("Deseja reenviá-la agora ?") == std::string::npos) {
+        Falha("o botão da recepção " + r.id + " respondeu " + resposta);
+        return std::string();
+      }
+      if (botao != "Reenviar Notificação") break;
       ++contagem.reenvios;
+    }
+    return botao;
+  };
+  if (sorte_.Chance(75)) {
+    ++contagem.encerramentos;
+    const std::string botao = notifica("Confirma encerramento ?");
+    if (!falhas.empty()) return;
+    if (botao == "Desfaz Encerrar" && sorte_.Chance(30)) {
+      ++contagem.desfeitos;
+      notifica("Confirma desfazer encerramento ?");
+      if (!falhas.empty()) return;
     }
   }
   recepcoes.push_back(r);
@@ -1074,9 +1087,9 @@ void Turno::Verifica() {
       return t;
     }();
   }
-  // The database and the endpoint agree: a reception whose close the endpoint kept is closed; one
-  // it kept none of is open, or closed and listed as pending (the call left unanswered); the
-  // endpoint refused no close of a reception it had not taken already.
+  // The database and the endpoint agree on every reception that is not pending (its last call
+  // left unanswered): closed where the last operation the endpoint kept is its close, open where
+  // it is its undo or where it kept none.
   QFile registro(pasta + "/webhook.jsonl");
   std::map<std::string, std::string> tomada;  // reception -> the last operation the endpoint kept
   std::map<std::string, int> recebidas;
@@ -1100,13 +1113,11 @@ void Turno::Verifica() {
           Valor("SELECT COUNT(*) FROM VESKA_MAT.INTEGRACAO_LOG WHERE CHAVE = '" + r.id +
                 "' AND SITUACAO IN ('Integração em Andamento', 'Integração sem Resposta')") != "0";
       const std::string kept = tomada.count(r.id) ? tomada[r.id] : "nothing";
-      if (kept == "insert")
-        EXPECT_TRUE(fechada) << "reception " << r.id
-                             << ": the endpoint kept its close, the database has it open";
-      else
-        EXPECT_TRUE(!fechada || pendente)
-            << "reception " << r.id << ": closed and not pending, the endpoint kept " << kept << " of "
-            << recebidas[r.id] << " call(s)";
+      if (!pendente) {
+        EXPECT_EQ(fechada, kept == "insert")
+            << "reception " << r.id << " (not pending) is " << (fechada ? "closed" : "open") << "; of its "
+            << recebidas[r.id] << " call(s) the endpoint kept last " << kept;
+      }
       if (pendente) ++p->contagem.pendentes;
     }
   EXPECT_EQ(Valor("PRAGMA integrity_check"), "ok");
@@ -1155,20 +1166,23 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.resets += p->contagem.resets;
     soma.reenvios += p->contagem.reenvios;
     soma.pendentes += p->contagem.pendentes;
+    soma.desfeitos += p->contagem.desfeitos;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
   std::printf(
       "soak: seed %llu: %zu station(s), %d receptions, %d boxes, %d labels, %d closed pallets, %d closes, "
+      "%d "
+      "undone, "
       "%d noises injected, %d printer connections reset, %d bad answers among the endpoint's first 200, %d "
       "resends, %d receptions left pending, %d stations killed and %d ended and started again, "
       "%d messages answered by the operator, longest GUI stall over a second %d ms, in %.1f minutes (%.1f "
       "boxes a "
       "minute)\n",
       static_cast<unsigned long long>(ajustes.semente), postos.size(), soma.recepcoes, soma.caixas,
-      soma.etiquetas, soma.pallets, soma.encerramentos, soma.ruidos, soma.resets, respostasRuins,
-      soma.reenvios, soma.pendentes, soma.mortes, soma.reinicios, soma.mensagens, soma.paradaMaxima, minutos,
-      minutos > 0 ? soma.caixas / minutos : 0.0);
+      soma.etiquetas, soma.pallets, soma.encerramentos, soma.desfeitos, soma.ruidos, soma.resets,
+      respostasRuins, soma.reenvios, soma.pendentes, soma.mortes, soma.reinicios, soma.mensagens,
+      soma.paradaMaxima, minutos, minutos > 0 ? soma.caixas / minutos : 0.0);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),
