@@ -106,39 +106,39 @@ bool CopyHandle(sqlite3* from, sqlite3* to) {
   return sqlite3_backup_finish(b) == SQLITE_OK && rc == SQLITE_DONE;
 }
 
-// The schema for `s` (a fresh session of SYSTEM on ":memory:"): read from the file that
-// KB_TEST_SCHEMA_DIR's folder keeps for the test processes of a build when it is there, or built
-// and then written there for the next process. Without the variable, or when the folder cannot
-// be used, it is built here alone.
-void TemplateSchema(db::Session& s) {
+// Copies the database in `file` into `to`, whole; false when it cannot be read whole.
+bool CopyFile(const std::string& file, sqlite3* to) {
+  sqlite3* kept = nullptr;
+  const bool copied = sqlite3_open_v2(file.c_str(), &kept, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                      CopyHandle(kept, to);
+  sqlite3_close_v2(kept);
+  return copied;
+}
+
+// The schema into `s` (a fresh session of SYSTEM with nothing in its database) from the file
+// that KB_TEST_SCHEMA_DIR's folder keeps for the test processes of a build, which is built (and
+// written there for the next process) when it is not there or cannot be read. False without the
+// variable, or when the folder cannot be used: the caller builds the schema itself.
+bool CopySharedSchema(db::Session& s) {
   const char* folder = std::getenv("KB_TEST_SCHEMA_DIR");
   const std::string file = folder && *folder ? SharedSchemaFile(folder) : std::string();
-  if (file.empty()) {
-    ApplySchema(s);
-    return;
-  }
+  if (file.empty()) return false;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   // One process builds it while the others wait for it, never two at once.
   const int lock = ::open((std::string(folder) + "/schema.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
     if (lock >= 0) ::close(lock);
-    ApplySchema(s);
-    return;
+    return false;
   }
   struct Unlock {
     int fd;
     ~Unlock() { ::close(fd); }
   } unlock{lock};
   std::lock_guard<std::recursive_mutex> guard(s.Mutex());
-  sqlite3* kept = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &kept, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-      CopyHandle(kept, s.Handle())) {
-    sqlite3_close_v2(kept);
-    return;
-  }
-  sqlite3_close_v2(kept);
-  ApplySchema(s);
+  if (CopyFile(file, s.Handle())) return true;
+  auto built = OpenSession(":memory:", "SYSTEM");
+  ApplySchema(*built);
   // Written under another name and renamed: a process never reads half a file. The files of
   // earlier builds go.
   for (const auto& old : std::filesystem::directory_iterator(folder, ec))
@@ -147,12 +147,36 @@ void TemplateSchema(db::Session& s) {
   sqlite3* out = nullptr;
   const bool written =
       sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-      CopyHandle(s.Handle(), out);
+      CopyHandle(built->Handle(), out);
   sqlite3_close_v2(out);
   if (written)
     std::filesystem::rename(part, file, ec);
   else
     std::filesystem::remove(part, ec);
+  std::lock_guard<std::recursive_mutex> from(built->Mutex());
+  return CopyHandle(built->Handle(), s.Handle());
+}
+
+// The schema's statements a copy of its database does not carry (PerConnection).
+const std::vector<std::string>& PerConnectionStatements() {
+  static const std::vector<std::string> statements = [] {
+    std::vector<std::string> out;
+    for (const auto& file : SchemaFiles())
+      for (const auto& statement : SplitScript(file.text))
+        if (PerConnection(statement)) out.push_back(statement);
+    return out;
+  }();
+  return statements;
+}
+
+// The schema into a new database file's session: a copy of the test processes' kept one (with
+// the statements a copy does not carry run again), or built.
+void SchemaInto(db::Session& s) {
+  if (!CopySharedSchema(s)) {
+    ApplySchema(s);
+    return;
+  }
+  for (const auto& statement : PerConnectionStatements()) s.Execute(statement);
 }
 
 Template& TheTemplate() {
@@ -160,10 +184,8 @@ Template& TheTemplate() {
   std::lock_guard<std::mutex> lock(t.mutex);
   if (!t.session) {
     auto s = OpenSession(":memory:", "SYSTEM");
-    TemplateSchema(*s);
-    for (const auto& file : SchemaFiles())
-      for (const auto& statement : SplitScript(file.text))
-        if (PerConnection(statement)) t.perConnection.push_back(statement);
+    if (!CopySharedSchema(*s)) ApplySchema(*s);
+    t.perConnection = PerConnectionStatements();
     CreateUser(*s, "OPERADOR", TestDatabase::UserPassword());
     SetRolePassword(*s, "VESKA_USER", TestDatabase::RolePassword());
     t.session = std::move(s);
@@ -216,14 +238,14 @@ TestDatabase::~TestDatabase() = default;
 void DemoDatabase::CreateEmpty(const std::string& path, const DemoOptions& options) {
   if (std::filesystem::exists(path)) throw db::EDatabaseError("File already exists: " + path);
   auto s = OpenSession(path, "SYSTEM");
-  ApplySchema(*s);
+  SchemaInto(*s);
   Populate(*s, options, false);
 }
 
 void DemoDatabase::Create(const std::string& path, const DemoOptions& options) {
   if (std::filesystem::exists(path)) throw db::EDatabaseError("File already exists: " + path);
   auto s = OpenSession(path, "SYSTEM");
-  ApplySchema(*s);
+  SchemaInto(*s);
   Populate(*s, options, true);
 }
 

@@ -47,6 +47,8 @@ struct DemoOptions {
   std::string userPassword;
 };
 
+// With KB_TEST_SCHEMA_DIR set (in test processes) the schema of a new file is copied from the
+// file kept there for TestDatabase instead of built.
 class DemoDatabase {
  public:
   // Creates the file (which must not exist) with every schema and the demo data.

@@ -1,6 +1,7 @@
 // The schema of the test databases, built once for the processes of a build and kept in a file
-// of the folder KB_TEST_SCHEMA_DIR names: a process that finds it gets the same database as one
-// that builds the schema itself, and a file that cannot be read is built again.
+// of the folder KB_TEST_SCHEMA_DIR names: a process that finds it gets the same database (in
+// memory, and in a new ERP file) as one that builds the schema itself, and a file that cannot be
+// read is built again.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,28 +17,41 @@ using namespace erp::test;
 
 namespace {
 
-// In a child process (KB_SCHEMA_CHILD set): what a fresh test database holds and does, one line
-// each, between markers on standard output.
+// What a database holds and does, one line each: its objects, its schema files, a sequence and
+// a temporary table of the session.
+std::string Describe(db::Session& s) {
+  std::string out;
+  for (const auto& row :
+       Rows(s, "SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master ORDER BY type, name"))
+    out += row[0] + "\n";
+  for (const auto& row : Rows(s, "SELECT NAME FROM KB_SCHEMA_FILE ORDER BY NAME")) out += row[0] + "\n";
+  out += One(s, "SELECT VESKA_VEN.SQ_RECEPCAO_PRODUTO.NEXTVAL FROM DUAL").AsString() + "\n";
+  s.Execute("INSERT INTO VESKA.CLAUSULA_IN (CHAVE) VALUES (1)");
+  out += One(s, "SELECT COUNT(*) FROM VESKA.CLAUSULA_IN").AsString() + "\n";
+  return out;
+}
+
+// In a child process (KB_SCHEMA_CHILD set): a fresh test database and a new empty ERP file
+// described, between markers on standard output.
 TEST(TestDatabaseChild, DescribesItsDatabase) {
   if (!std::getenv("KB_SCHEMA_CHILD")) GTEST_SKIP() << "run by TestDatabases.*";
   erp::TestDatabase db;
-  std::string out = "<<\n";
-  for (const auto& row :
-       Rows(db.Session(),
-            "SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master ORDER BY "
-            "type, name"))
-    out += row[0] + "\n";
-  for (const auto& row : Rows(db.Session(), "SELECT NAME FROM KB_SCHEMA_FILE ORDER BY NAME"))
-    out += row[0] + "\n";
-  // The sequences and temporary tables each connection gets, and the user of the process.
-  out += One(db.Session(), "SELECT VESKA_VEN.SQ_RECEPCAO_PRODUTO.NEXTVAL FROM DUAL").AsString() + "\n";
-  db->Execute("INSERT INTO VESKA.CLAUSULA_IN (CHAVE) VALUES (1)");
-  out += One(db.Session(), "SELECT COUNT(*) FROM VESKA.CLAUSULA_IN").AsString() + "\n";
+  std::string out = "<<\n" + Describe(db.Session());
+  // The user of the process logs on.
   out += std::string(erp::CheckPassword(db.Session(), "OPERADOR", erp::TestDatabase::UserPassword())
                          ? "logon"
                          : "no logon") +
-         "\n>>\n";
-  std::fputs(out.c_str(), stdout);
+         "\n";
+  char folder[] = "/tmp/kb_schema_file_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/erp.db";
+  erp::DemoDatabase::CreateEmpty(file, {"papel", ""});
+  {
+    auto s = erp::OpenSession(file, "SYSTEM");
+    out += "file:\n" + Describe(*s);
+  }
+  std::filesystem::remove_all(folder);
+  std::fputs((out + ">>\n").c_str(), stdout);
 }
 
 // What the child process printed between its markers (all it printed when it failed).
@@ -72,7 +86,7 @@ TEST(TestDatabases, TheSchemaKeptForTheBuildGivesTheDatabaseThatBuildingItGives)
   const std::string folder = name;
   // Built alone (no folder), then built and kept, then read from what was kept.
   const std::string alone = Child("");
-  ASSERT_NE(alone.find("logon\n"), std::string::npos) << alone;
+  ASSERT_NE(alone.find("logon\nfile:\n"), std::string::npos) << alone;
   EXPECT_NE(alone.find("table VESKA_VEN.RECEPCAO_PRODUTO"), std::string::npos) << alone;
   EXPECT_EQ(Child(folder), alone);
   auto kept = Kept(folder);
