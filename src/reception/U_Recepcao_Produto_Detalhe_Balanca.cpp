@@ -664,18 +664,36 @@ void TF_Recepcao_Produto_Detalhe::BalancaPerdida() {
     if (parametroPeriferico.protocoloBalancaPrix != 1) B_Pesagem->setEnabled(false);
   }
   AtualizaStatusBalanca();
-  if (parametroPeriferico.balancaComunicacao == "I" && pesagemAtiva && !tmrReconectaBalanca_->isActive())
+  // A network scale is connected again, a serial one (an adapter unplugged and plugged again)
+  // opened again, until its frames come back.
+  const std::string& via = parametroPeriferico.balancaComunicacao;
+  if ((via == "I" || via == "S") && pesagemAtiva && parametroPeriferico.protocoloBalancaPrix != 1 &&
+      !tmrReconectaBalanca_->isActive())
     tmrReconectaBalanca_->start();
 }
 
 void TF_Recepcao_Produto_Detalhe::ReconectaBalanca() {
   const bool usaBalanca = FormaEntrada() == 'B' || !vconfirmou_peso_transferencia;
-  if (!isVisible() || !pesagemAtiva || !usaBalanca || parametroPeriferico.balancaComunicacao != "I") {
+  const std::string& via = parametroPeriferico.balancaComunicacao;
+  if (!isVisible() || !pesagemAtiva || !usaBalanca || (via != "I" && via != "S")) {
     tmrReconectaBalanca_->stop();
     return;
   }
   if (VigiaBalanca.Viva()) {
     tmrReconectaBalanca_->stop();
+    return;
+  }
+  if (via == "S") {
+    // The port is opened again on the device its name maps to now: a serial adapter that went
+    // away comes back under the same name.
+    ComPortBalanca.Close();
+    try {
+      ComPortBalanca.Open();
+      ComPortBalanca.ClearBuffer(true, true);
+    } catch (...) {
+    }
+    tmrVigiaBalanca_->start(static_cast<int>(VigiaBalanca.PrazoMs()));
+    AtualizaStatusBalanca();
     return;
   }
   // A connection that sends nothing (the scale switched off without closing it) is given up too.

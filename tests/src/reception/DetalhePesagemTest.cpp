@@ -647,6 +647,13 @@ TEST_F(Pesagem, HeldTransferBoxWaitsForAPositiveWeight) {
     d.B_Pesagem->setEnabled(true);
     EXPECT_FALSE(d.ExecutaPesagemProduto());
     EXPECT_TRUE(d.vconfirmou_peso_transferencia);
+    // Recorded with the scale's weight: the next held box is weighed only once the scale showed
+    // itself empty; neither entering the weight field nor its clearing arms it.
+    EXPECT_FALSE(d.NovaPesagem);
+    d.edPesoEnter();
+    d.SetPesoDigitado(0);
+    EXPECT_FALSE(d.NovaPesagem);
+    EXPECT_FALSE(d.LedProdutoLigado());
     EXPECT_TRUE(d.edtNumeroCaixa->text().isEmpty());
     EXPECT_TRUE(d.edProduto->text().isEmpty());
     EXPECT_EQ(d.edPeso->text(), "0,000");

@@ -219,6 +219,11 @@ class PesagemSessao : public ReceptionFixture {
     QWidget* foco = QApplication::focusWidget();
     QTest::keyClick(foco && foco->window() == &d ? foco : static_cast<QWidget*>(&d), tecla);
   }
+  // Waits until the window has read `n` more frames of its scale.
+  static void EsperaQuadros(TF_Recepcao_Produto_Detalhe& d, int n) {
+    const int64_t antes = d.EstadoBalanca.quadros;
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros >= antes + n; }));
+  }
   static bool PesoInstavel(TF_Recepcao_Produto_Detalhe& d) {
     return d.lblPeso->styleSheet().contains(QStringLiteral("255, 51, 51"));
   }
@@ -756,14 +761,14 @@ TEST_F(PesagemSessao, OneBoxOnANoisyScaleIsRecordedOnceWithItsOwnWeight) {
   // What the scale sends among the box's frames (the simulator's readings: a weight, 'u' unstable,
   // '#' and the bytes in hexadecimal).
   const char* const ruidos[] = {
-      "0",                                   // one zero frame
-      "0.8",                                 // a lost digit: a light frame
-      "2.0u",                                // the box pressed: one unstable dip
-      "#022039390d0a",                       // "\x02 99\r\n": a frame cut short
-      "#0220303838300d0a",                   // "\x02 0880\r\n": a digit lost
-      "#024d3030303030300d0a",               // "\x02M000000\r\n": an unstable zero
-      "#02203030383830300d022030300d0a",     // "\x02 008800\r\x02 00\r\n": a frame cut after one
-      "#0202027a7a0d0a",                     // garbage
+      "0",                                // one zero frame
+      "0.8",                              // a lost digit: a light frame
+      "2.0u",                             // the box pressed: one unstable dip
+      "#022039390d0a",                    // "\x02 99\r\n": a frame cut short
+      "#0220303838300d0a",                // "\x02 0880\r\n": a digit lost
+      "#024d3030303030300d0a",            // "\x02M000000\r\n": an unstable zero
+      "#02203030383830300d022030300d0a",  // "\x02 008800\r\x02 00\r\n": a frame cut after one
+      "#0202027a7a0d0a",                  // garbage
   };
   // The rest of the sequence: the box held, then taken off and the next box put on.
   const std::string resto = ",8.8h,0,0,0,0,0,0,0,0,9.1u,9.1h,0";
@@ -794,10 +799,6 @@ TEST_F(PesagemSessao, OneBoxOnANoisyScaleIsRecordedOnceWithItsOwnWeight) {
     (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
     ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
     // Frames read by the window from now on.
-    const auto quadros = [](TF_Recepcao_Produto_Detalhe& d, int n) {
-      const int64_t antes = d.EstadoBalanca.quadros;
-      ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros >= antes + n; }));
-    };
     const auto confirma = [&](TF_Recepcao_Produto_Detalhe& d, double peso) {
       if (e.automatica) return;
       ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == peso; }));
@@ -809,14 +810,14 @@ TEST_F(PesagemSessao, OneBoxOnANoisyScaleIsRecordedOnceWithItsOwnWeight) {
                    EXPECT_NEAR(d.peso_minimo, 3.0, 1e-9);
                    Digita(d.edPecas, "1");
                    Tecla(d, Qt::Key_F6);     // to the weight field: the scale's port opens
-                   quadros(d, 4);            // the empty scale
+                   EsperaQuadros(d, 4);      // the empty scale
                    balanca.Escreve("take");  // the first box is put on
                    confirma(d, 8.8);
                    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
                    for (const char* ruido : ruidos) {
                      SCOPED_TRACE(ruido);
                      balanca.Escreve("load " + std::string(ruido) + resto);
-                     quadros(d, 12);
+                     EsperaQuadros(d, 12);
                      EXPECT_EQ(Caixas(), 1);
                      EXPECT_FALSE(d.B_Pesagem->isEnabled());
                      EXPECT_FALSE(d.LedProdutoLigado());
@@ -828,14 +829,14 @@ TEST_F(PesagemSessao, OneBoxOnANoisyScaleIsRecordedOnceWithItsOwnWeight) {
                    balanca.Escreve(silencio + resto);
                    ASSERT_TRUE(kbtest::WaitUntil([&] { return !d.VigiaBalanca.Viva(); }));
                    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.VigiaBalanca.Viva(); }));
-                   quadros(d, 12);
+                   EsperaQuadros(d, 12);
                    Tecla(d, Qt::Key_F5);
                    EXPECT_EQ(Caixas(), 1);
                    // The box is taken off: the next one is weighed.
                    balanca.Escreve("take");
                    confirma(d, 9.1);
                    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 2; }));
-                   quadros(d, 12);
+                   EsperaQuadros(d, 12);
                    EXPECT_EQ(Caixas(), 2);
                  });
     auto st =
@@ -919,15 +920,11 @@ TEST_F(PesagemSessao, ARefusalLeftOpenDuringAutomaticWeighingCrashesNothingAndWe
   ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
   NaJanelaReal([&] { lista->B_AlteraClick(); },
                [&](TF_Recepcao_Produto_Detalhe& d) {
-                 const auto quadros = [&](int n) {
-                   const int64_t antes = d.EstadoBalanca.quadros;
-                   ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros >= antes + n; }));
-                 };
                  ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
                  Digita(d.edProduto, "1010");
                  Digita(d.edPecas, "1");
                  Tecla(d, Qt::Key_F6);
-                 quadros(4);
+                 EsperaQuadros(d, 4);
                  std::string texto;
                  int64_t lidosDurante = 0;
                  {
@@ -951,13 +948,64 @@ TEST_F(PesagemSessao, ARefusalLeftOpenDuringAutomaticWeighingCrashesNothingAndWe
                      << "frames that come while the weighing's message is up are dropped";
                  EXPECT_EQ(Caixas(), 0);
                  // The scale is still read on the same connection, and the next box is weighed.
-                 quadros(12);
+                 EsperaQuadros(d, 12);
                  EXPECT_TRUE(d.VigiaBalanca.Viva());
                  (*erp)->Execute("UPDATE VESKA_MAT.ESTOQUE SET ATIVO = 1 WHERE CODIGO_MATERIAL = 100");
                  balanca.Escreve("take");
                  ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
                });
   EXPECT_NEAR(Scalar("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat(), 9.1, 1e-9);
+}
+
+// A serial scale whose adapter is unplugged (the simulator program ends and its pseudo-terminal
+// goes) and plugged again under the same name (the program starts again): the display leaves the
+// stable state, the tooltip says the scale is off, and the window opens the port again by itself
+// (the weight field not entered again); the next box is weighed.
+TEST_F(PesagemSessao, ASerialScaleUnpluggedAndPluggedAgainIsOpenedAgainByItself) {
+  const QString pasta = folder.path() + "/sim-serial";
+  QDir().mkpath(pasta);
+  const auto liga = [&](const QString& pesos) {
+    return std::make_unique<BalancaProcesso>(
+        QStringList{"--pty", pasta, "--interval", "15", "--width", "6", "--weights", pesos});
+  };
+  auto balanca = liga(CaixasDoSimulador({8.8}));
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca->Serial() << "\n";
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  NaJanelaReal([&] { lista->B_AlteraClick(); },
+               [&](TF_Recepcao_Produto_Detalhe& d) {
+                 Digita(d.edProduto, "1010");
+                 Digita(d.edPecas, "1");
+                 Tecla(d, Qt::Key_F6);
+                 EsperaQuadros(d, 4);
+                 balanca->Escreve("take");
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+                 for (int vez = 0; vez < 2; ++vez) {
+                   SCOPED_TRACE(vez);
+                   balanca.reset();  // unplugged
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return !d.VigiaBalanca.Viva(); }));
+                   EXPECT_FALSE(d.B_Pesagem->isEnabled());
+                   EXPECT_EQ(d.LedProduto->toolTip().toStdString(), "Balança Desativada.");
+                   // Plugged again: the box was taken off meanwhile, the next one goes on.
+                   balanca = liga(vez == 0 ? "0h,9.1u,9.1h,0" : "0h,7.7u,7.7h,0");
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return d.VigiaBalanca.Viva(); }));
+                   EXPECT_EQ(d.LedProduto->toolTip().toStdString(), "Balança Ativada.");
+                   EsperaQuadros(d, 4);
+                   balanca->Escreve("take");
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == vez + 2; }));
+                 }
+               });
+  auto st =
+      (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+  std::vector<std::string> pesos;
+  while (st->Step()) pesos.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()));
+  EXPECT_EQ(pesos, (std::vector<std::string>{"8,800", "9,100", "7,700"}));
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
 }  // namespace
