@@ -682,7 +682,10 @@ std::vector<std::string> Posto::RuidoDoVazio() {
       ++contagem.ruidos;
       break;
     case 1:
-      l.push_back("#0220303030");  // a frame cut short
+      // A frame cut short; with the plant's noise only: after one on the empty scale the next box
+      // may stay unweighed (the weight shows, the confirm stays off).
+      if (!turno_.ajustes.ruidoDaPlanta) break;
+      l.push_back("#0220303030");
       ++contagem.ruidos;
       break;
     case 2:
