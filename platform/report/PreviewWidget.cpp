@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -158,6 +160,9 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent)
   setObjectName(QStringLiteral("PreviewWindow"));
   setWindowTitle(report.Title.empty() ? QStringLiteral("Visualização")
                                       : QString::fromStdString(report.Title));
+  // The screen's whole work area, also where no window manager maximizes the window.
+  const QScreen* tela = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+  if (tela) setGeometry(tela->availableGeometry());
   setWindowState(Qt::WindowMaximized);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -247,6 +247,19 @@ void TF_EntryGrid5::B_PrintClick() {
                                  : grid == cxGridTV ? TF_Listagem5::TipoGrade::Visao
                                                     : TF_Listagem5::TipoGrade::VisaoBandas);
   listagem->QRLabel1.Caption = siLang_F_EntryGrid5->GetText("IDS_0") + Caption();
+  // The listing walks the list's own rows: the row the operator chose is current again before
+  // the preview shows, so the buttons that act on it act on that row.
+  db::TDataSet* dados = grid->DataSet();
+  const bool volta =
+      dados && dados->Active() && !dados->IsEmpty() && dados->State() == db::TDataSetState::dsBrowse;
+  const db::TBookmark marca = volta ? dados->GetBookmark() : 0;
+  try {
+    listagem->Prepare();
+  } catch (...) {
+    if (volta && dados->Active() && dados->BookmarkValid(marca)) dados->GotoBookmark(marca);
+    throw;
+  }
+  if (volta && dados->Active() && dados->BookmarkValid(marca)) dados->GotoBookmark(marca);
   listagem->Preview();
 }
 

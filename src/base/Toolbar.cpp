@@ -1,6 +1,7 @@
 #include "base/Toolbar.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace base {
 
@@ -42,6 +43,17 @@ QToolButton* AddToolButton(QToolBar* bar, const char* name, const char* caption,
 void HideToolButton(QToolBar* bar, QWidget* button) {
   for (QAction* a : bar->actions())
     if (bar->widgetForAction(a) == button) a->setVisible(false);
+}
+
+void FixWidthForCaptions(QToolButton* button, std::initializer_list<const char*> captions) {
+  const QString current = button->text();
+  int widest = 0;
+  for (const char* caption : captions) {
+    button->setText(QString::fromUtf8(caption));
+    widest = std::max(widest, button->sizeHint().width());
+  }
+  button->setText(current);
+  button->setFixedWidth(std::max(widest, button->sizeHint().width()));
 }
 
 }  // namespace base

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QToolBar>
 #include <QToolButton>
+#include <initializer_list>
 
 namespace base {
 
@@ -19,5 +20,8 @@ ToolbarPanel AddToolbarPanel(QWidget* parent);
 QToolButton* AddToolButton(QToolBar* bar, const char* name, const char* caption, const char* hint = nullptr);
 // Hides a button placed on a toolbar (a toolbar shows its widgets through their actions).
 void HideToolButton(QToolBar* bar, QWidget* button);
+// Gives a button whose caption changes the width of the widest of its captions, so that neither
+// it nor the buttons after it move when the caption changes.
+void FixWidthForCaptions(QToolButton* button, std::initializer_list<const char*> captions);
 
 }  // namespace base

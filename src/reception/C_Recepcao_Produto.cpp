@@ -7,6 +7,7 @@
 
 #include "base/C_Form5.h"
 #include "base/Toolbar.h"
+#include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
 
 namespace {
@@ -30,8 +31,13 @@ TCF_Recepcao_Produto::TCF_Recepcao_Produto(QWidget* owner) : TF_EntryGrid5(owner
 
   B_Encerra = base::AddToolButton(ToolBar1, "B_Encerra", "En&cerrar", "Encerra a recepção");
   B_Imprime = base::AddToolButton(ToolBar1, "B_Imprime", "&Imprime", "Imprime a recepção");
-  // The base's listing keeps its place but not Alt+I, which prints the reception.
-  B_Print->setText(QStringLiteral("Im&prime"));
+  // Two buttons print here: the base's listing of the list says so in its caption (and leaves
+  // Alt+I to the reception report); its menu entry reads the same.
+  B_Print->setText(QStringLiteral("Im&prime Listagem"));
+  Imprime1->setText(QStringLiteral("Im&prime Listagem"));
+  // The close button's caption follows the row (close, undo, resend): it keeps one width, so no
+  // button after it moves when the current row changes.
+  base::FixWidthForCaptions(B_Encerra, {"En&cerrar", "Desfaz En&cerrar", recepcao::kLegendaReenvio});
   B_RelDivergencias = base::AddToolButton(ToolBar1, "B_RelDivergencias", "&Relatório Divergência",
                                           "Relatório de divergências");
   Localiza1 = base::AddMenuItem(PopupMenu1, this, "Localiza1", "Localiza", QKeySequence(Qt::Key_F5));

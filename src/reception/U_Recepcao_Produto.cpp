@@ -542,8 +542,13 @@ void TF_Recepcao_Produto::AtualizaGrid() {
   Q_NotaEntradaParametro.Close();
   Q_NotaEntradaParametro.ParamByName("codigo_empresa").SetAsInteger(Empresa());
   Q_NotaEntradaParametro.Open();
+  // The row the operator chose stays current when the refresh still lists it.
+  const bool linha =
+      MainTable.Active() && !MainTable.IsEmpty() && MainTable.State() == db::TDataSetState::dsBrowse;
+  const db::Variant id = linha ? Campo("ID_RECEPCAO_PRODUTO").Value() : db::Variant();
   MainTable.Close();
   MainTable.Open();
+  if (!id.IsNull()) MainTable.Locate("ID_RECEPCAO_PRODUTO", id);
   ReabreParametros();
   AtualizaNotificacoesPendentes();
 }
