@@ -455,12 +455,26 @@ void TDBGrid::ApplyWidths() {
         chars = std::max(
             chars, f->DisplayWidth > 0 ? f->DisplayWidth : std::min(f->Size() > 0 ? f->Size() : 10, 30));
       w = std::clamp(chars, 4, 40) * charW + 12;
+      if (FitColumnsToContents) w = std::max(w, ContentWidth(c));
     }
     setColumnWidth(c.Index, w);
   }
   clearSpans();
   for (int r = 0; r < model_->rowCount(); ++r)
     if (model_->IsGroupRow(r) && model_->columnCount() > 1) setSpan(r, 0, 1, model_->columnCount());
+}
+
+int TDBGrid::ContentWidth(const TColumn& c) const {
+  // The rows read, as far as a long list allows (a list is read to be chosen from, not scrolled
+  // through by the thousand).
+  constexpr int kMaxRows = 2000;
+  const QFontMetrics metrics = fontMetrics();
+  int widest = horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromStdString(c.Title));
+  const int rows = std::min(model_->rowCount(), kMaxRows);
+  for (int r = 0; r < rows; ++r)
+    widest = std::max(widest, metrics.horizontalAdvance(model_->index(r, c.Index).data().toString()));
+  const int limit = std::max(200, window()->width() - 40);
+  return std::min(widest + 16, limit);
 }
 
 void TDBGrid::ColumnsChanged() {

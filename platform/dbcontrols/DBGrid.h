@@ -149,6 +149,10 @@ class TDBGrid : public QTableView, public forms::ControlBehaviour {
 
   bool ReadOnly = false;
   bool MultiSelect = false;
+  // Columns without a width of their own take the width of their longest text among the rows
+  // read (up to the grid's width) instead of the field's display width: a list whose rows
+  // differ only at the end of a long text shows that end.
+  bool FitColumnsToContents = false;
   bool ShowFooter = false;
   // Grid-pack views keep Enter for themselves instead of stepping the column.
   bool KeepsEnter = false;
@@ -191,6 +195,7 @@ class TDBGrid : public QTableView, public forms::ControlBehaviour {
   void FollowDataSet();
   void DefaultColumns();
   void ApplyWidths();
+  int ContentWidth(const TColumn& c) const;
   void LayoutFooter();
   void SyncSelectionToView();
   db::TField* FieldOf(const TColumn& c) const;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "forms/Form.h"
 #include "forms/Guard.h"
 
 namespace forms {
@@ -237,7 +238,8 @@ QString Lines(const std::string& text) {
 }  // namespace
 
 int QtDialogPresenter::Present(DialogRequest& r) {
-  QWidget* parent = QApplication::activeWindow();
+  // Over the window the operator works in (the box is centred over its parent).
+  QWidget* parent = WindowToOpenOver(nullptr);
   if (r.kind == DialogKind::InputQuery) {
     bool ok = false;
     const QString v =

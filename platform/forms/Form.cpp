@@ -10,7 +10,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -299,6 +301,47 @@ TForm::TForm(QWidget* owner) : QDialog(owner ? owner : Application::Instance().O
 }
 
 TForm::~TForm() = default;
+
+QWidget* WindowToOpenOver(const QWidget* window) {
+  for (QWidget* p = window ? window->parentWidget() : nullptr; p; p = p->parentWidget())
+    if (p->window()->isVisible()) return p->window();
+  for (QWidget* w : {QApplication::activeWindow(), QApplication::activeModalWidget()})
+    if (w && w != window && w->isVisible()) return w;
+  return nullptr;
+}
+
+void PlaceOverParent(QWidget& window, const QWidget* over) {
+  const QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The frame a window manager draws: that of the window it opens over when known, else a title
+  // bar's height above and a thin border around.
+  QMargins frame(4, 30, 4, 4);
+  if (over && over->isVisible()) {
+    const QRect g = over->geometry(), f = over->frameGeometry();
+    if (f != g)
+      frame =
+          QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  }
+  const QSize size = window.size();
+  QRect outer(0, 0, size.width() + frame.left() + frame.right(),
+              size.height() + frame.top() + frame.bottom());
+  outer.moveCenter(over && over->isVisible() ? over->frameGeometry().center() : area.center());
+  // Whole on the work area; a window larger than it keeps its title bar and left edge on it.
+  outer.moveLeft(std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width())));
+  outer.moveTop(std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height())));
+  window.setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size));
+}
+
+void TForm::setVisible(bool visible) {
+  if (visible && isWindow() && !isVisible() &&
+      !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    ensurePolished();
+    if (!testAttribute(Qt::WA_Resized)) adjustSize();
+    PlaceOverParent(*this, WindowToOpenOver(this));
+  }
+  QDialog::setVisible(visible);
+}
 
 std::string TForm::Caption() const {
   return windowTitle().toStdString();

@@ -148,6 +148,11 @@ class TForm : public QDialog {
   // The control a widget belongs to (an editor inside a grid belongs to the grid).
   static QWidget* ControlOf(QWidget* widget);
 
+ public:
+  // Showing a window places it whole on its screen, over the window it opens from (see
+  // PlaceOverParent), unless it is maximized.
+  void setVisible(bool visible) override;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -227,5 +232,13 @@ class ScopedModalHook {
   int id_ = 0;
   int count_ = 0;
 };
+
+// The visible window a new window opens over: its owner's window when shown, else the active
+// window, else the modal window in front; null when none is shown.
+QWidget* WindowToOpenOver(const QWidget* window);
+// Centres a top-level window over `over` (the screen's work area when null) and keeps its frame,
+// title bar included, inside the work area of that screen: the window opens whole and can be
+// grabbed by its title bar. Its size is left as it is.
+void PlaceOverParent(QWidget& window, const QWidget* over);
 
 }  // namespace forms

@@ -82,6 +82,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : forms::TForm(owner) {
   DBGrid1 = new dbc::TDBGrid(this);
   DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
   DBGrid1->ReadOnly = true;
+  // The rows are told apart by their whole texts (products whose names differ at the end).
+  DBGrid1->FitColumnsToContents = true;
   DBGrid1->SetDataSource(DataSource1);
   layout->addWidget(DBGrid1, 1);
   Query.DatabaseName = "Data_Base";

@@ -6,6 +6,8 @@
 #include "LibraryFixture.h"
 #include "base/C_PesquisaGlobal2.h"
 #include "base/C_PesquisaGlobal5.h"
+#include "forms/Guard.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -159,6 +161,50 @@ TEST_F(PesquisaGlobal5Test, SiblingsDiffer) {
   EXPECT_EQ(kb::LibraryObjectNames(),
             (std::vector<std::string>{"TF_PesquisaGlobal", "TF_PesquisaGlobal2", "TF_PesquisaGlobal5",
                                       "TF_PesquisaGlobalXE", "TF_Erro", "TDataModule_Library"}));
+}
+
+// The lookup as the operator works it, in its real modal loop: products whose names differ only
+// at their end are told apart (each column as wide as its longest text), a word search by Enter
+// moves to the grid, and Enter there chooses the highlighted row; the next opening the same.
+TEST_F(PesquisaGlobal5Test, LongNamesShowWholeAndEnterChoosesTheHighlightedRow) {
+  forms::ModalHooks::SetUnhooked(nullptr);
+  for (int i = 1; i <= 11; ++i)
+    erp->Execute("insert into veska_ven.entidade (id_entidade, razao_social, ativa) values (:i, :r, 1)",
+                 {{"i", 100 + i},
+                  {"r", "CARNE BOVINA DESOSSADA RESFRIADA EMBALADA A VACUO PECA " + std::to_string(i)}});
+  const std::string sql = "select RAZAO_SOCIAL \"Produto\", ID_ENTIDADE \"Código\" from veska_ven.entidade";
+  struct Caso {
+    int linha;  // the row clicked after the search (-1: the first, as the search leaves it)
+    int escolhido;
+  } casos[] = {{-1, 101}, {2, 103}, {-1, 101}};
+  for (const Caso& c : casos) {
+    kbtest::ModalWatch watch;
+    db::Variant v;
+    kbtest::NextModal<TF_PesquisaGlobal5> pesquisa([&](TF_PesquisaGlobal5& w) {
+      EXPECT_EQ(QApplication::focusWidget(), w.Word_Search);
+      const int largura = w.DBGrid1->columnWidth(0);
+      for (w.Query.First(); !w.Query.Eof(); w.Query.Next()) {
+        const QString nome = QString::fromStdString(w.Query.Fields(0).AsString());
+        EXPECT_GE(largura, w.DBGrid1->fontMetrics().horizontalAdvance(nome)) << nome.toStdString();
+      }
+      EXPECT_LE(w.DBGrid1->columnWidth(0) + w.DBGrid1->columnWidth(1), w.width());
+      w.Query.First();
+      w.Word_Search->selectAll();
+      QTest::keyClicks(w.Word_Search, "carne");
+      kbtest::Key(w, Qt::Key_Return);
+      ASSERT_TRUE(w.isVisible());
+      EXPECT_EQ(w.Query.RecordCount(), 11);
+      EXPECT_EQ(QApplication::focusWidget(), w.DBGrid1);
+      if (c.linha >= 0) {
+        const QRect r = w.DBGrid1->visualRect(w.DBGrid1->model()->index(c.linha, 0));
+        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+      }
+      kbtest::Key(w, Qt::Key_Return);
+    });
+    forms::RunGuarded([&] { v = F_PesquisaGlobal5->Open(sql, 2, 1, 1, pgWordSearch, "Código"); });
+    ASSERT_FALSE(v.IsNull()) << c.escolhido;
+    EXPECT_EQ(v.AsInteger(), c.escolhido);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <fstream>
 
@@ -24,6 +26,7 @@
 #include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
+#include "support/StationScreen.h"
 
 namespace {
 
@@ -609,6 +612,39 @@ TEST_F(Estornar, ReversalDialogAndItsPopUpCloseByTheirButtonsAndEscape) {
       EXPECT_TRUE(d.isVisible());
     });
     caixa = 7;
+  }
+  EXPECT_TRUE(TakePopups().empty());
+}
+
+// On a station's screen each window of the reversal's road opens whole, its title bar on the
+// screen, over the window it comes from: the list on the screen, the detail window over the list,
+// the reversal dialog over the detail window, its refusal pop-up over the dialog; twice, as the
+// second reversal of a day opens them again.
+TEST_F(Estornar, EachWindowOfTheReversalOpensWholeOverItsParent) {
+  popup_.reset();
+  ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(kbtest::kStationWidth, kbtest::kStationHeight));
+  lista = Lista();
+  lista->show();
+  EsperaInteiraSobre(*lista, nullptr);
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*lista, [&](TF_Recepcao_Produto_Detalhe& d) {
+      EsperaInteiraSobre(d, lista.get());
+      kbtest::NextModal<TF_Recepcao_Produto_Estornar> dialogo([&](TF_Recepcao_Produto_Estornar& e) {
+        EsperaInteiraSobre(e, &d);
+        QTest::keyClicks(e.edtNumeroCaixa, QString::fromStdString(Caixa(3)));
+        {
+          kbtest::NextModal<TF_ImpressaoEtiquetasMensagem> popup([&](TF_ImpressaoEtiquetasMensagem& m) {
+            EsperaInteiraSobre(m, &e);
+            kbtest::Key(m, Qt::Key_Escape);
+          });
+          kbtest::Key(e, Qt::Key_Return);
+        }
+        kbtest::Click(e, "B_Sair");
+      });
+      kbtest::Click(d, "btnEstornar");
+    });
   }
   EXPECT_TRUE(TakePopups().empty());
 }

@@ -11,6 +11,10 @@
 #include "report/PreviewWidget.h"
 #include "src/reception/ReceptionFixture.h"
 #include "support/RealModal.h"
+#include "support/StationScreen.h"
+
+// The reception tests run on a station's screen.
+KB_TEST_STATION_SCREEN();
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +56,25 @@ inline void EsperaCaberNaTela(QWidget& janela,
   for (const auto& [e, texto] : maisLongos)
     EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QString::fromUtf8(texto)) + 8)
         << e->objectName().toStdString();
+}
+
+// A window opened whole on its screen's work area, its title bar included, and over the window
+// it was opened from (its centre inside that window).
+inline void EsperaInteiraSobre(QWidget& janela, QWidget* sobre) {
+  Assenta();
+  const QRect area = janela.screen()->availableGeometry();
+  const QRect moldura = janela.frameGeometry();
+  const std::string nome = janela.objectName().toStdString();
+  EXPECT_TRUE(area.contains(moldura)) << nome << " at " << moldura.x() << "," << moldura.y() << " "
+                                      << moldura.width() << "x" << moldura.height();
+  // Room for a window manager's title bar above the client area, on the screen.
+  EXPECT_GE(janela.geometry().top(), area.top() + 20) << nome;
+  // Centred over the window it comes from (within a frame's thickness).
+  const QPoint centro = sobre ? sobre->frameGeometry().center() : area.center();
+  EXPECT_LE(std::abs(moldura.center().x() - centro.x()), 20)
+      << nome << " over " << (sobre ? sobre->objectName().toStdString() : "the screen");
+  EXPECT_LE(std::abs(moldura.center().y() - centro.y()), 20)
+      << nome << " over " << (sobre ? sobre->objectName().toStdString() : "the screen");
 }
 
 // The texts of a prepared page wider than the box they are drawn in (cut when printed).
