@@ -59,9 +59,7 @@ void TF_Recepcao_Produto_Detalhe::B_EntidadeClick() {
       "veska_ven.tipo_entidade t WHERE r.id_entidade = e.id_entidade "
       "AND t.codigo_tipo_entidade = r.codigo_tipo_entidade AND t.codigo_tipo_entidade IN (1, 3)";
   if (lista_.TipoRecepcaoItemIndex() == 5)
-    sql +=
-        " AND EXISTS (SELECT 1 FROM veska_ven.armazem_exportacao a WHERE a.codigo_entidade = "
-        "e.codigo_entidade)";
+    sql += " AND EXISTS (SELECT 1 FROM veska_ven.armazem_exportacao a WHERE a.id_entidade = e.id_entidade)";
   const db::Variant v = F_PesquisaGlobal5->Open(sql, 2, 1, 3, pgWordSearch, "");
   if (v.IsNull()) return;
   Escolhe("Código Entidade", v);

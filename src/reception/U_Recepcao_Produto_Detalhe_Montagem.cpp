@@ -698,7 +698,8 @@ void TF_Recepcao_Produto_Detalhe::PreparaConsultas() {
       " ORDER BY ie.id_item_entrada"});
   Q_Armazem.DatabaseName = "Data_Base";
   Q_Armazem.SQL.Assign(std::vector<std::string>{
-      "SELECT a.* FROM veska_ven.armazem_exportacao a WHERE a.codigo_entidade = :codigo_entidade"});
+      "SELECT AE.* FROM VESKA_VEN.ARMAZEM_EXPORTACAO AE, VESKA_VEN.ENTIDADE E",
+      " WHERE E.ID_ENTIDADE = AE.ID_ENTIDADE AND E.CODIGO_ENTIDADE = :codigo_entidade"});
 }
 
 void TF_Recepcao_Produto_Detalhe::ConectaCabecalho() {

@@ -68,19 +68,20 @@ void TRelatorioRecepcao::MontaConsultas() {
       "       ped.numero_pedido NUMERO_PEDIDO,", "       r.placa_veiculo PLACA_VEICULO,",
       "       DECODE(t.sequencial_transportadora, NULL, NULL, t.sequencial_transportadora || ' - ' || "
       "t.razao_social) TRANSPORTADORA,",
-      "       SUBSTR(r.observacao, 1, 500) OBSERVACAO,", "       r.numero_nota_entrada NUMERO_NOTA_ENTRADA,",
-      "       r.serie SERIE,",
+      // The observation without the line breaks that end it (no blank lines under it).
+      "       veska.retira_enter_final(SUBSTR(r.observacao, 1, 500)) OBSERVACAO,",
+      "       r.numero_nota_entrada NUMERO_NOTA_ENTRADA,", "       r.serie SERIE,",
       "       DECODE(r.numero_ordem_compra, NULL, NULL, r.ano_ordem_compra || '-' || r.numero_ordem_compra) "
       "ORDEM_COMPRA,",
       "       r.data_recepcao DATA_RECEPCAO,", "       mot.descricao MOTIVO_DEVOLUCAO,",
-      "       DECODE(a.codigo_almoxarifado, NULL, NULL, a.codigo_almoxarifado || ' - ' || "
-      "SUBSTR(a.descricao, 1, 40)) ALMOXARIFADO,",
+      "       DECODE(r.codigo_almoxarifado, NULL, NULL, r.codigo_almoxarifado || ' - ' || "
+      "SUBSTR(veska_mat.descricao_almoxarifado(r.codigo_almoxarifado), 1, 40)) ALMOXARIFADO,",
       "       x.sequencial_produto SEQUENCIAL_PRODUTO,", "       x.tipo_item TIPO_ITEM,",
       "       x.produto PRODUTO,", "       x.especie_volume ESPECIE_VOLUME,",
       "       x.codigo_unidade_medida CODIGO_UNIDADE_MEDIDA,", "       USER USUARIO",
       "  FROM veska_ven.recepcao_produto r, veska_fis.empresa emp, veska_ven.entidade e, veska_ven.pedido "
       "ped,",
-      "       veska_ven.transportadora t, veska_ven.motivo_devolucao_venda mot, veska_mat.almoxarifado a,",
+      "       veska_ven.transportadora t, veska_ven.motivo_devolucao_venda mot,",
       // Products and materials received; a material's code stands where a product's key does.
       "       (SELECT i.id_recepcao_produto, 'P' tipo_item, p.sequencial_produto,",
       "               p.codigo_produto || ' - ' || p.descricao produto, p.natureza_volume especie_volume,",
@@ -96,7 +97,6 @@ void TRelatorioRecepcao::MontaConsultas() {
       "   AND e.id_entidade = r.id_entidade", "   AND ped.sequencial_pedido(+) = r.sequencial_pedido",
       "   AND t.sequencial_transportadora(+) = r.sequencial_transportadora",
       "   AND mot.codigo_motivo_devolucao_venda(+) = r.codigo_motivo_devolucao_venda",
-      "   AND a.codigo_almoxarifado(+) = r.codigo_almoxarifado",
       "   AND x.id_recepcao_produto = r.id_recepcao_produto", " ORDER BY PRODUTO"});
   // The boxes of one product or material (TIPO_ITEM tells which: their keys may coincide).
   Q_RItemRecepcao.SQL.Assign(std::vector<std::string>{

@@ -4,8 +4,10 @@
 
 #include "ReceptionFixture.h"
 #include "base/U_Preview.h"
+#include "db/oracle/Packages.h"
 #include "forms/Form.h"
 #include "reception/U_Recepcao_Produto_Relatorios.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -112,6 +114,52 @@ TEST_F(RelatorioRecepcaoTest, PreviewShowsTheProductsAndOnlyAnExportMarksItPrint
   QFile f(QString::fromStdString(pdf));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
+}
+
+// The report as the operator opens it (the list's "Imprime" and the preview's "Sair", in their
+// real loops): the observation ends where its text ends, whatever line breaks were typed after it,
+// and the warehouse is named by the ERP's own routine (here one the test puts in the stand-in's
+// place, whose name the table does not hold); the next report the same.
+TEST_F(RelatorioRecepcaoTest, TheObservationEndsWithItsTextAndTheWarehouseIsNamedByTheErp) {
+  forms::ModalHooks::SetUnhooked(nullptr);
+  auto& rotinas = db::oracle::Packages::Instance();
+  const auto original = rotinas.Find("VESKA_MAT.DESCRICAO_ALMOXARIFADO");
+  ASSERT_TRUE(original);
+  rotinas.RegisterFunction("VESKA_MAT.DESCRICAO_ALMOXARIFADO", {db::oracle::ParamMode::In},
+                           [](db::Session&, db::oracle::PackageArgs& a) {
+                             return db::Variant("Câmara " + a[0].AsString() + " segundo o ERP");
+                           });
+  struct Volta {
+    std::shared_ptr<const db::oracle::PackageEntry> e;
+    ~Volta() { db::oracle::Packages::Instance().Register(*e); }
+  } volta{original};
+  (*erp)->Execute("INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, DESCRICAO) VALUES (7, 'Tabela')");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 7, OBSERVACAO = 'Lacre conferido' || "
+      "CHR(13) "
+      "|| CHR(10) || CHR(13) || CHR(10) || CHR(10) WHERE ID_RECEPCAO_PRODUTO = 10");
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  auto w = ListaEm(10);
+  w->show();
+  for (int vez = 0; vez < 2; ++vez) {
+    kbtest::ModalWatch watch;
+    std::vector<std::string> textos;
+    kbtest::NextModal<TF_Preview> previa([&](TF_Preview& p) {
+      report::Report& r = *p.ppViewer1->GetReport();
+      ASSERT_EQ(r.PageCount(), 1);
+      textos = r.Page(1).Texts();
+      kbtest::Click(p, "B_Sair");
+    });
+    kbtest::Click(w->B_Imprime);
+    // The observation's one line, and no empty line under it.
+    const auto linha = std::find(textos.begin(), textos.end(), "Lacre conferido");
+    ASSERT_NE(linha, textos.end()) << vez;
+    EXPECT_TRUE(linha + 1 == textos.end() || !(linha + 1)->empty()) << vez;
+    EXPECT_NE(std::find(textos.begin(), textos.end(), "7 - Câmara 7 segundo o ERP"), textos.end()) << vez;
+  }
+  w.reset();
+  forms::SetDialogPresenter(anterior);
 }
 
 // Material items print under their material, apart from the product whose key is the same
