@@ -110,13 +110,15 @@ void TUpdateSQL::Apply(TUpdateKind kind, const Variant* values, const Variant* o
   // the change is not what the user saw, so the apply fails (and undoes itself) instead of
   // reporting a save that nothing holds.
   if (kind != TUpdateKind::ukInsert && st.Kind() == Translation::Kind::Dml && changed != 1) {
+    // The application's own message for a row changed elsewhere is the operator's, as it stands;
+    // the engine's texts name the update object they come from.
+    const std::string origem = Name.empty() ? std::string() : Name + ": ";
     EDatabaseError error(
-        (Name.empty() ? std::string() : Name + ": ") +
-        (changed == 0
-             ? (ChangedElsewhereMessage.empty()
-                    ? "Update failed: the record was changed or deleted by another user"
-                    : ChangedElsewhereMessage)
-             : "Update failed: " + std::to_string(changed) + " records changed where the key names one"));
+        changed == 0 ? (ChangedElsewhereMessage.empty()
+                            ? origem + "Update failed: the record was changed or deleted by another user"
+                            : ChangedElsewhereMessage)
+                     : origem + "Update failed: " + std::to_string(changed) +
+                           " records changed where the key names one");
     error.SetStatement(lines.Text());
     throw error;
   }

@@ -780,12 +780,34 @@ std::string NovoArquivoEtiqueta(const std::string& pasta, const std::string& num
   return std::string(buf.data());
 }
 
+// The bytes of a label file, as far as they could be read: `aberto` tells whether the file
+// opened, `lido` whether it was read to its end (a failing read ends it with what came before).
+std::string LerArquivo(const std::string& caminho, bool& aberto, bool& lido) {
+  std::string bytes;
+  const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+  aberto = fd >= 0;
+  lido = aberto;
+  if (!aberto) return bytes;
+  char bloco[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, bloco, sizeof bloco);
+    if (n > 0) {
+      bytes.append(bloco, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      lido = false;
+      break;
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
 std::string LerArquivo(const std::string& caminho, bool& ok) {
-  std::ifstream in(caminho, std::ios::binary);
-  ok = static_cast<bool>(in);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  bool lido = false;
+  std::string bytes = LerArquivo(caminho, ok, lido);
+  ok = ok && lido;
+  return bytes;
 }
 
 // The formatting query of a field layout: one select-list expression per field, the record each
@@ -1036,9 +1058,12 @@ int TGeraEtiquetaTesteira::ImprimirArquivoPorta(const std::string& arquivo, cons
     falhou = true;
   };
   if (!forms::FileExists(arquivo)) return 1;
-  bool aberto = false;
-  std::string bruto = LerArquivo(arquivo, aberto);
-  if (!aberto) mensagem("Problemas ao acessar o arquivo de impressão \"" + arquivo + "\"!");
+  bool aberto = false, lido = false;
+  std::string bruto = LerArquivo(arquivo, aberto, lido);
+  if (!aberto)
+    mensagem("Problemas ao acessar o arquivo de impressão \"" + arquivo + "\"!");
+  else if (!lido)
+    mensagem("Problemas ao ler o arquivo de impressão \"" + arquivo + "\"!");
   // The lines joined without separators.
   std::string texto;
   for (char c : forms::FromWin1252(bruto))

@@ -1,6 +1,8 @@
 #include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
+#include <limits>
 
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
@@ -101,16 +103,9 @@ int TF_Recepcao_Produto_Quantidade_Etiqueta::Maximo() const {
 }
 
 bool TF_Recepcao_Produto_Quantidade_Etiqueta::DentroDoMaximo(double quantidade) {
+  // Without a maximum any quantity prints (Cancel stops a long print).
   const int maximo = Maximo();
-  if (maximo == 0) {
-    // Without a maximum one print still ends: at most kLimiteSemMaximo labels.
-    if (quantidade <= kLimiteSemMaximo) return true;
-    forms::MessageDlg("A quantidade de etiquetas de uma impressão não pode exceder " +
-                          std::to_string(kLimiteSemMaximo) + "!",
-                      forms::mtWarning, {forms::mbOK});
-    return false;
-  }
-  if (quantidade <= maximo) return true;
+  if (maximo == 0 || quantidade <= maximo) return true;
   forms::MessageDlg("A quantidade máxima de etiquetas múltiplas não pode exceder o valor de " +
                         std::to_string(maximo) + "!\rEste parâmetro está definido na guia Etiquetas.",
                     forms::mtWarning, {forms::mbOK});
@@ -137,7 +132,7 @@ void TF_Recepcao_Produto_Quantidade_Etiqueta::SpeedButton2Click() {
     return;
   }
   if (quantidade <= 0) return;
-  Gauge1->setMaximum(static_cast<int>(quantidade));
+  Gauge1->setMaximum(static_cast<int>(std::min<int64_t>(quantidade, std::numeric_limits<int>::max())));
   // While it prints, Cancel (or Esc) stops the print after the weighing under way; printing again
   // waits for the end.
   struct Imprimindo {
@@ -160,7 +155,7 @@ void TF_Recepcao_Produto_Quantidade_Etiqueta::SpeedButton2Click() {
       BarEtiquetas->setText(QString::fromUtf8(kInterrompida));
       return;
     }
-    Gauge1->setValue(static_cast<int>(i));
+    Gauge1->setValue(static_cast<int>(std::min<int64_t>(i, Gauge1->maximum())));
     bool ok = false;
     try {
       ok = PesagemJanela ? PesagemJanela()

@@ -3,7 +3,7 @@
 // operator gives a number of labels and the dialog runs that many complete weighings of the
 // detail window's current entry, one after the other; the company's production parameters give
 // the largest quantity of one print, which is also the proposed quantity (0: no maximum and no
-// proposal; one print then makes at most kLimiteSemMaximo labels). Cancel stops a print under way.
+// proposal, any quantity prints). Cancel stops a print under way.
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -54,7 +54,6 @@ class TF_Recepcao_Produto_Quantidade_Etiqueta : public TFilter5 {
   static constexpr const char* kFalha = "Falha ao gerar as etiquetas!";
   static constexpr const char* kInterrompida = "Impressão interrompida pelo operador!";
   // The most labels of one print when the parameters set no maximum.
-  static constexpr int kLimiteSemMaximo = 999;
 
  private:
   bool imprimindo_ = false;   // the print loop runs

@@ -152,6 +152,34 @@ TEST_F(CachedUpdates, RowsAreReadBackAfterTheirWrite) {
   EXPECT_EQ(Seen("SELECT NOME FROM ITEM WHERE ID = 10"), "Cupim (revisto);");
 }
 
+// A row changed elsewhere fails with the application's own message for it, as it stands (the
+// operator reads no component name), and with the engine's text naming the update object when
+// the application gives none.
+TEST_F(CachedUpdates, ARowChangedElsewhereSaysTheApplicationsMessageAsItStands) {
+  const struct {
+    const char* propria;
+    const char* mensagem;
+  } casos[] = {{"Registro alterado por outro usuário!", "Registro alterado por outro usuário!"},
+               {"", "UPD_Item: Update failed: the record was changed or deleted by another user"}};
+  for (const auto& c : casos) {
+    session_->ExecuteRaw("DELETE FROM ITEM; INSERT INTO ITEM (ID, NOME) VALUES (1, 'Picanha');");
+    db::TUpdateSQL upd("UPD_Item");
+    auto q = EditableItems(upd);
+    upd.ChangedElsewhereMessage = c.propria;
+    q->Open();
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Picanha fatiada");
+    q->Post();
+    db::Session::Open(path_)->ExecuteRaw("DELETE FROM ITEM WHERE ID = 1");
+    try {
+      q->ApplyUpdates();
+      ADD_FAILURE() << "the apply reported success";
+    } catch (const db::EDatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), c.mensagem);
+    }
+  }
+}
+
 TEST_F(CachedUpdates, ARowChangedElsewhereFailsTheApplyInsteadOfLosingTheEdit) {
   const struct {
     const char* what;

@@ -124,6 +124,25 @@ class SaidaEtiquetaTest : public LabelsTest {
   }
 };
 
+// A label file that opens but cannot be read (its first read fails, as /proc/self/mem's does) is
+// not sent as if it were empty: the operator reads, in the batch's message window and its real
+// loop, which file could not be read, and the label counts as not printed; the next label the same.
+TEST_F(SaidaEtiquetaTest, ALabelFileThatCannotBeReadIsToldAndNotSent) {
+  hook_.reset();
+  forms::ModalHooks::SetUnhooked(nullptr);
+  auto lote = TGeraEtiquetaTesteira::NovoLocal(Caixa(60, "COM3", "B001"));
+  for (int vez = 0; vez < 2; ++vez) {
+    kbtest::ModalWatch watch;
+    std::string texto;
+    kbtest::NextModal<TF_MensagemPadrao> mensagem([&](TF_MensagemPadrao& w) {
+      texto = w.lblMsg->text().toStdString();
+      kbtest::Click(w.btnOk);
+    });
+    EXPECT_EQ(lote->ImprimirArquivoPorta("/proc/self/mem", "COM3"), 1) << vez;
+    EXPECT_EQ(texto, "Problemas ao ler o arquivo de impressão \"/proc/self/mem\"!") << vez;
+  }
+}
+
 // One batch per box to a printer whose far end stops reading, through the socat pair (COM3) and
 // the pseudo-terminal's own /dev/pts path (COM4): every label counted as printed reached the
 // printer whole, the others stay owed (their batches did not clear them) and the operator was told
