@@ -2,6 +2,7 @@
 // The SQL dialect a session speaks. A session without a dialect runs SQLite's own SQL; the
 // Oracle dialect (db/oracle) translates the ERP's Oracle SQL at run time, runs PL/SQL blocks and
 // registers the server-side functions on each connection.
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,6 +35,10 @@ struct Translation {
     std::string param;  // as written, without the colon
     std::string sql;
     bool anyValue = false;
+    // Makes the conversion without SQL where it can: adjusts the value in place and returns true,
+    // or returns false for `sql` to make it (may be empty: always `sql`). Raises the error the
+    // conversion gives.
+    std::function<bool(Variant&)> direct;
   };
   std::string bindSql;
   std::vector<BindConversion> bindConversions;

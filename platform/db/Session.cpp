@@ -287,22 +287,34 @@ void Statement::BindEach(const Variant* const* values, size_t count) {
 void Statement::BindLocked(size_t index, const Variant& value) {
   if (!stmt_ || index >= shape_->paramSlots.size()) return;
   // The dialect adjusts texts only (Oracle: the empty text is NULL); other values bind as they are.
-  if (value.Type() == VarType::String && session_.GetDialect())
+  if (value.Type() == VarType::String && session_.GetDialect()) {
     BindText(index, value);
-  else if (index < conversions_.size() && conversions_[index] && conversions_[index]->anyValue &&
-           value.Type() != VarType::Null)
-    BindConverted(shape_->paramSlots[index].front(), conversions_[index]->sql, value);
-  else
+  } else if (index < conversions_.size() && conversions_[index] && conversions_[index]->anyValue &&
+             value.Type() != VarType::Null) {
+    const auto& c = *conversions_[index];
+    Variant direct = value;
+    if (c.direct && CallDirect(c, direct))
+      BindSlots(index, direct);
+    else
+      BindConverted(shape_->paramSlots[index].front(), c.sql, value);
+  } else {
     BindSlots(index, value);
+  }
 }
 
 void Statement::BindText(size_t index, const Variant& value) {
   Variant adjusted;
   const Variant& v = session_.GetDialect()->BindValue(value, adjusted);
-  if (v.Type() == VarType::String && index < conversions_.size() && conversions_[index])
-    BindConverted(shape_->paramSlots[index].front(), conversions_[index]->sql, v);
-  else
+  if (v.Type() == VarType::String && index < conversions_.size() && conversions_[index]) {
+    const auto& c = *conversions_[index];
+    Variant direct = v;
+    if (c.direct && CallDirect(c, direct))
+      BindSlots(index, direct);
+    else
+      BindConverted(shape_->paramSlots[index].front(), c.sql, v);
+  } else {
     BindSlots(index, v);
+  }
 }
 
 void Statement::BindSlots(size_t index, const Variant& v) {
@@ -330,6 +342,17 @@ void Statement::BindSlots(size_t index, const Variant& v) {
         break;
     }
     if (rc != SQLITE_OK) session_.Fail(rc, sql_);
+  }
+}
+
+// The conversion made without SQL; its failure is the statement's, as its run would give it.
+bool Statement::CallDirect(const Translation::BindConversion& c, Variant& value) {
+  try {
+    return c.direct(value);
+  } catch (const EDatabaseError& e) {
+    EDatabaseError error(e.Message(), SQLITE_CONSTRAINT_CHECK);
+    error.SetStatement(sql_);
+    throw error;
   }
 }
 

@@ -356,31 +356,25 @@ const ColumnRule& RuleOfColumn(ConnectionContext* ctx, sqlite3_value* tableArg, 
   return ctx->columnRules[key] = std::move(rule);
 }
 
-// A number for a NUMBER(p,s) column: rounded half away from zero to s decimals (from the shortest
-// decimal text of a binary value, so that 1.0005 rounds as written), then refused when it has more
-// than p - s whole digits.
-void ResultStoredNumber(sqlite3_context* c, const ColumnRule& rule, sqlite3_value* v, double parsed,
-                        bool isText) {
-  const bool integer = !isText && sqlite3_value_type(v) == SQLITE_INTEGER;
+}  // namespace
+
+bool StoredNumber(const ColumnRule& rule, bool integer, int64_t i, double x, int64_t& outInteger,
+                  double& outReal) {
   if (!rule.scaled) {
-    if (isText)
-      ResultNumber(c, parsed);
-    else
-      sqlite3_result_value(c, v);
-    return;
+    outInteger = i;
+    outReal = x;
+    return integer;
   }
   const int whole = rule.precision - rule.scale;
   if (integer) {
-    const int64_t n = sqlite3_value_int64(v);
-    const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    const uint64_t magnitude = i < 0 ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
     int digits = 0;
     for (uint64_t m = magnitude; m; m /= 10) ++digits;
     if (digits > whole)
       throw EDatabaseError("ORA-01438: value larger than specified precision allowed for this column");
-    sqlite3_result_int64(c, n);
-    return;
+    outInteger = i;
+    return true;
   }
-  const double x = isText ? parsed : sqlite3_value_double(v);
   if (!std::isfinite(x)) throw EDatabaseError("ORA-01426: numeric overflow");
   char text[64];
   std::snprintf(text, sizeof text, "%.15g", x);
@@ -389,7 +383,75 @@ void ResultStoredNumber(sqlite3_context* c, const ColumnRule& rule, sqlite3_valu
   const long double rounded = std::round(exact * factor) / factor;
   if (std::fabs(rounded) >= std::pow(10.0L, whole))
     throw EDatabaseError("ORA-01438: value larger than specified precision allowed for this column");
-  ResultNumber(c, static_cast<double>(rounded));
+  outReal = static_cast<double>(rounded);
+  if (outReal == std::floor(outReal) && std::fabs(outReal) < 9e15) {
+    outInteger = static_cast<int64_t>(outReal);
+    return true;
+  }
+  return false;
+}
+
+bool StoredText(const ColumnRule& rule, std::string& text) {
+  int64_t size = static_cast<int64_t>(text.size());
+  if (rule.characters) {
+    size = 0;
+    for (unsigned char ch : text) size += (ch & 0xC0) != 0x80;
+  }
+  if (rule.length > 0 && size > rule.length)
+    throw EDatabaseError("ORA-12899: value too large for column " + rule.name + " (actual: " +
+                         std::to_string(size) + ", maximum: " + std::to_string(rule.length) + ")");
+  if (!rule.fixed || size >= rule.length) return false;
+  text.append(static_cast<size_t>(rule.length - size), ' ');
+  return true;
+}
+
+bool StoreDirectly(const ColumnRule& rule, Variant& value) {
+  switch (value.Type()) {
+    case VarType::Null:
+    case VarType::Blob:
+      return true;
+    case VarType::Integer:
+    case VarType::Float:
+      if (rule.kind == ColumnRule::Text) return false;  // a number's text follows the session's NLS
+      if (rule.kind == ColumnRule::Number) {
+        int64_t i = 0;
+        double x = 0;
+        const bool integer = value.Type() == VarType::Integer;
+        if (StoredNumber(rule, integer, integer ? value.AsInteger() : 0, integer ? 0 : value.AsFloat(), i, x))
+          value = Variant(i);
+        else
+          value = Variant(x);
+      }
+      return true;
+    case VarType::String:
+      if (rule.kind == ColumnRule::Number || rule.kind == ColumnRule::Date) return false;  // parsed in SQL
+      if (rule.kind == ColumnRule::Text) {
+        std::string text = value.AsString();
+        if (StoredText(rule, text)) value = Variant(text);
+      }
+      return true;
+    default:
+      return rule.kind == ColumnRule::Other;
+  }
+}
+
+namespace {
+
+// A number for a NUMBER(p,s) column (see StoredNumber).
+void ResultStoredNumber(sqlite3_context* c, const ColumnRule& rule, sqlite3_value* v, double parsed,
+                        bool isText) {
+  if (!rule.scaled && !isText) {
+    sqlite3_result_value(c, v);
+    return;
+  }
+  const bool integer = !isText && sqlite3_value_type(v) == SQLITE_INTEGER;
+  int64_t i = 0;
+  double x = 0;
+  if (StoredNumber(rule, integer, integer ? sqlite3_value_int64(v) : 0,
+                   isText ? parsed : (integer ? 0 : sqlite3_value_double(v)), i, x))
+    sqlite3_result_int64(c, i);
+  else
+    ResultNumber(c, x);
 }
 
 // kb_cv(value, table, column): the value as the column stores it (see ColumnRule). The column's
@@ -419,16 +481,7 @@ void Convert(sqlite3_context* c, int, sqlite3_value** v) {
     case ColumnRule::Text: {
       // A number stored into a text column is its text as Oracle writes it.
       std::string text = type == SQLITE_TEXT ? Raw(v[0]) : ToText(c, v[0]);
-      int64_t size = static_cast<int64_t>(text.size());
-      if (rule.characters) {
-        size = 0;
-        for (unsigned char ch : text) size += (ch & 0xC0) != 0x80;
-      }
-      if (rule.length > 0 && size > rule.length)
-        throw EDatabaseError("ORA-12899: value too large for column " + rule.name + " (actual: " +
-                             std::to_string(size) + ", maximum: " + std::to_string(rule.length) + ")");
-      if (rule.fixed) text.append(static_cast<size_t>(rule.length - size), ' ');
-      if (type == SQLITE_TEXT && !rule.fixed)
+      if (!StoredText(rule, text) && type == SQLITE_TEXT)
         sqlite3_result_value(c, v[0]);
       else
         ResultText(c, text);

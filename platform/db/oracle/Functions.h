@@ -47,6 +47,17 @@ struct ColumnRule {
 // The rule of a column of the declared type `decl` (the name left empty).
 ColumnRule RuleOfDeclaration(const std::string& decl);
 
+// A number as a NUMBER column of `rule` stores it (the integer `i` when `integer`, else the real
+// `x`): true with `outInteger` when the stored value is whole, else `outReal`. Raises ORA-01438.
+bool StoredNumber(const ColumnRule& rule, bool integer, int64_t i, double x, int64_t& outInteger,
+                  double& outReal);
+// A text as a text column of `rule` stores it: raises ORA-12899 when it is too long; true when
+// `text` was changed (a CHAR's blanks).
+bool StoredText(const ColumnRule& rule, std::string& text);
+// The value bound into a column of `rule`, made as kb_cv makes it without SQL: false when only
+// the SQL conversion can make it (a text into a NUMBER or DATE column, a number into a text).
+bool StoreDirectly(const ColumnRule& rule, Variant& value);
+
 // What the functions of one connection share.
 struct ConnectionContext {
   Session* session = nullptr;

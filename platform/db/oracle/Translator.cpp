@@ -2653,7 +2653,8 @@ std::string TableName(const Node& n) {
 // written for bind time has the bind alone in its place. `anyValue`: the conversion applies to
 // numbers bound there too (a NUMBER(p,s) or text column), not only to texts.
 Node Convert(Node bind, const std::string& table, const std::string& column,
-             std::vector<Translation::BindConversion>* atBind = nullptr, bool anyValue = true) {
+             std::vector<Translation::BindConversion>* atBind = nullptr, bool anyValue = true,
+             const ColumnTypes* types = nullptr) {
   const TextRef pre = bind.tok.pre;
   bind.tok.pre = "";
   Token mark = bind.tok;
@@ -2665,8 +2666,20 @@ Node Convert(Node bind, const std::string& table, const std::string& column,
   kids.push_back(MakeLeaf(column, column.size() && column[0] == '\'' ? Tok::String : Tok::Number, " "));
   Node call = MakeSeq2(MakeLeaf("kb_cv", Tok::Synthetic, pre), MakeParen(std::move(kids)));
   if (atBind) {
-    atBind->push_back(
-        {mark.text.str().substr(1), "SELECT kb_cv(?1, " + SqlString(table) + ", " + column + ")", anyValue});
+    atBind->push_back({mark.text.str().substr(1),
+                       "SELECT kb_cv(?1, " + SqlString(table) + ", " + column + ")", anyValue, nullptr});
+    // A named column of a declared type: the conversion is made without SQL where it can be.
+    if (types && *types && column.size() > 2 && column[0] == '\'') {
+      const std::string name = column.substr(1, column.size() - 2);
+      const std::string decl = (*types)(table, name);
+      if (!decl.empty()) {
+        ColumnRule rule = RuleOfDeclaration(decl);
+        const size_t dot = table.find('.');
+        rule.name = (dot == std::string::npos ? "" : "\"" + table.substr(0, dot) + "\".") + "\"" +
+                    table.substr(dot == std::string::npos ? 0 : dot + 1) + "\".\"" + name + "\"";
+        atBind->back().direct = [rule](Variant& v) { return StoreDirectly(rule, v); };
+      }
+    }
     call.tok = std::move(mark);
   }
   return call;
@@ -2787,7 +2800,7 @@ void ConvertDmlBinds(Nodes& list, const ColumnTypes& types,
           for (size_t i = b; i < e; ++i) out.push_back(std::move(vals[i]));
         } else if (e - b == 1 && isBind(vals[b])) {
           auto* at = once(vals[b]);
-          out.push_back(Convert(std::move(vals[b]), table, column, at, numbers(p)));
+          out.push_back(Convert(std::move(vals[b]), table, column, at, numbers(p), &types));
         } else {
           out.push_back(ConvertExpression(Slice(vals, b, e), table, column));
         }
@@ -2852,8 +2865,8 @@ void ConvertDmlBinds(Nodes& list, const ColumnTypes& types,
       for (size_t i = b; i <= eq; ++i) out.push_back(std::move(list[i]));
       if (e - eq == 2 && isBind(list[eq + 1])) {
         auto* at = once(list[eq + 1]);
-        out.push_back(
-            Convert(std::move(list[eq + 1]), table, SqlString(col), at, ConvertsNumbers(table, col, types)));
+        out.push_back(Convert(std::move(list[eq + 1]), table, SqlString(col), at,
+                              ConvertsNumbers(table, col, types), &types));
       } else {
         out.push_back(ConvertExpression(Slice(list, eq + 1, e), table, SqlString(col)));
       }
