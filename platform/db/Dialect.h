@@ -35,10 +35,10 @@ struct Translation {
     std::string param;  // as written, without the colon
     std::string sql;
     bool anyValue = false;
-    // Makes the conversion without SQL where it can: adjusts the value in place and returns true,
-    // or returns false for `sql` to make it (may be empty: always `sql`). Raises the error the
-    // conversion gives.
-    std::function<bool(Variant&)> direct;
+    // Makes the conversion without SQL where it can: 0 when the value binds as it is, 1 when
+    // `adjusted` is to be bound instead, -1 for `sql` to make it (may be empty: always `sql`).
+    // Raises the error the conversion gives.
+    std::function<int(const Variant& value, Variant& adjusted)> direct;
   };
   std::string bindSql;
   std::vector<BindConversion> bindConversions;

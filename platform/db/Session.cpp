@@ -292,9 +292,10 @@ void Statement::BindLocked(size_t index, const Variant& value) {
   } else if (index < conversions_.size() && conversions_[index] && conversions_[index]->anyValue &&
              value.Type() != VarType::Null) {
     const auto& c = *conversions_[index];
-    Variant direct = value;
-    if (c.direct && CallDirect(c, direct))
-      BindSlots(index, direct);
+    Variant adjusted;
+    const int made = c.direct ? CallDirect(c, value, adjusted) : -1;
+    if (made >= 0)
+      BindSlots(index, made ? adjusted : value);
     else
       BindConverted(shape_->paramSlots[index].front(), c.sql, value);
   } else {
@@ -307,9 +308,10 @@ void Statement::BindText(size_t index, const Variant& value) {
   const Variant& v = session_.GetDialect()->BindValue(value, adjusted);
   if (v.Type() == VarType::String && index < conversions_.size() && conversions_[index]) {
     const auto& c = *conversions_[index];
-    Variant direct = v;
-    if (c.direct && CallDirect(c, direct))
-      BindSlots(index, direct);
+    Variant made;
+    const int how = c.direct ? CallDirect(c, v, made) : -1;
+    if (how >= 0)
+      BindSlots(index, how ? made : v);
     else
       BindConverted(shape_->paramSlots[index].front(), c.sql, v);
   } else {
@@ -346,9 +348,9 @@ void Statement::BindSlots(size_t index, const Variant& v) {
 }
 
 // The conversion made without SQL; its failure is the statement's, as its run would give it.
-bool Statement::CallDirect(const Translation::BindConversion& c, Variant& value) {
+int Statement::CallDirect(const Translation::BindConversion& c, const Variant& value, Variant& adjusted) {
   try {
-    return c.direct(value);
+    return c.direct(value, adjusted);
   } catch (const EDatabaseError& e) {
     EDatabaseError error(e.Message(), SQLITE_CONSTRAINT_CHECK);
     error.SetStatement(sql_);

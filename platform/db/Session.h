@@ -136,7 +136,7 @@ class Statement {
   void BindSlots(size_t index, const Variant& value);
   bool MapConversions();
   void BindConverted(int slot, const std::string& conversionSql, const Variant& value);
-  bool CallDirect(const Translation::BindConversion& conversion, Variant& value);
+  int CallDirect(const Translation::BindConversion& conversion, const Variant& value, Variant& adjusted);
 
   Session& session_;
   std::string sql_;

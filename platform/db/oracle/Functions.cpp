@@ -376,6 +376,25 @@ bool StoredNumber(const ColumnRule& rule, bool integer, int64_t i, double x, int
     return true;
   }
   if (!std::isfinite(x)) throw EDatabaseError("ORA-01426: numeric overflow");
+  // The usual value, one already written with at most `scale` decimals (a weight read as 10.25):
+  // only its whole digits are checked (the exact rounding below writes the value out as text).
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  if (rule.scale >= 0 && rule.scale <= 9 && whole >= 0 && whole <= 18) {
+    const double scaled = x * kPowers[rule.scale];
+    const double nearest = std::nearbyint(scaled);
+    if (std::fabs(scaled) < 1e15 && std::fabs(scaled - nearest) <= 1e-6) {
+      const double value = nearest / kPowers[rule.scale];
+      if (std::fabs(value) >= kPowers[whole])
+        throw EDatabaseError("ORA-01438: value larger than specified precision allowed for this column");
+      outReal = value;
+      if (value == std::floor(value) && std::fabs(value) < 9e15) {
+        outInteger = static_cast<int64_t>(value);
+        return true;
+      }
+      return false;
+    }
+  }
   char text[64];
   std::snprintf(text, sizeof text, "%.15g", x);
   const long double exact = std::strtold(text, nullptr);
@@ -405,33 +424,41 @@ bool StoredText(const ColumnRule& rule, std::string& text) {
   return true;
 }
 
-bool StoreDirectly(const ColumnRule& rule, Variant& value) {
+int StoreDirectly(const ColumnRule& rule, const Variant& value, Variant& adjusted) {
   switch (value.Type()) {
     case VarType::Null:
     case VarType::Blob:
-      return true;
+      return 0;
     case VarType::Integer:
-    case VarType::Float:
-      if (rule.kind == ColumnRule::Text) return false;  // a number's text follows the session's NLS
-      if (rule.kind == ColumnRule::Number) {
-        int64_t i = 0;
-        double x = 0;
-        const bool integer = value.Type() == VarType::Integer;
-        if (StoredNumber(rule, integer, integer ? value.AsInteger() : 0, integer ? 0 : value.AsFloat(), i, x))
-          value = Variant(i);
-        else
-          value = Variant(x);
+    case VarType::Float: {
+      if (rule.kind == ColumnRule::Text) return -1;  // a number's text follows the session's NLS
+      if (rule.kind != ColumnRule::Number || !rule.scaled) return 0;
+      int64_t i = 0;
+      double x = 0;
+      const bool integer = value.Type() == VarType::Integer;
+      if (StoredNumber(rule, integer, integer ? value.AsInteger() : 0, integer ? 0 : value.AsFloat(), i, x))
+        adjusted = Variant(i);
+      else
+        adjusted = Variant(x);
+      return 1;
+    }
+    case VarType::String: {
+      if (rule.kind == ColumnRule::Number || rule.kind == ColumnRule::Date) return -1;  // parsed in SQL
+      if (rule.kind != ColumnRule::Text) return 0;
+      const std::string_view bytes = value.Bytes();
+      int64_t size = static_cast<int64_t>(bytes.size());
+      if (rule.characters) {
+        size = 0;
+        for (unsigned char ch : bytes) size += (ch & 0xC0) != 0x80;
       }
-      return true;
-    case VarType::String:
-      if (rule.kind == ColumnRule::Number || rule.kind == ColumnRule::Date) return false;  // parsed in SQL
-      if (rule.kind == ColumnRule::Text) {
-        std::string text = value.AsString();
-        if (StoredText(rule, text)) value = Variant(text);
-      }
-      return true;
+      if ((rule.length <= 0 || size <= rule.length) && (!rule.fixed || size >= rule.length)) return 0;
+      std::string text(bytes);
+      StoredText(rule, text);  // raises ORA-12899, or fills a CHAR
+      adjusted = Variant(text);
+      return 1;
+    }
     default:
-      return rule.kind == ColumnRule::Other;
+      return rule.kind == ColumnRule::Other ? 0 : -1;
   }
 }
 

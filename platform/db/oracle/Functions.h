@@ -54,9 +54,10 @@ bool StoredNumber(const ColumnRule& rule, bool integer, int64_t i, double x, int
 // A text as a text column of `rule` stores it: raises ORA-12899 when it is too long; true when
 // `text` was changed (a CHAR's blanks).
 bool StoredText(const ColumnRule& rule, std::string& text);
-// The value bound into a column of `rule`, made as kb_cv makes it without SQL: false when only
-// the SQL conversion can make it (a text into a NUMBER or DATE column, a number into a text).
-bool StoreDirectly(const ColumnRule& rule, Variant& value);
+// The value bound into a column of `rule`, made as kb_cv makes it without SQL: 0 when `value`
+// stores as it is, 1 when `adjusted` is what it stores, -1 when only the SQL conversion can make
+// it (a text into a NUMBER or DATE column, a number into a text).
+int StoreDirectly(const ColumnRule& rule, const Variant& value, Variant& adjusted);
 
 // What the functions of one connection share.
 struct ConnectionContext {
