@@ -87,8 +87,13 @@ QRadioButton* OpcaoComTexto(QWidget& janela, const QString& texto) {
 // The operator works in window `w` once no message stands above it (one the operator is still
 // reading goes first); the window manager gives it back its activation.
 void Livre(QWidget& w) {
-  kbtest::WaitUntil([&] { return QApplication::activeModalWidget() == &w; });
-  kbtest::Activate(w);
+  // Asked again while it waits: a window that shows meanwhile (a printer's notice) may take the
+  // activation, as it does until the operator clicks back.
+  kbtest::WaitUntil([&] {
+    if (QApplication::activeModalWidget() != &w) return false;
+    if (QApplication::activeWindow() != &w) w.activateWindow();
+    return QApplication::activeWindow() == &w;
+  });
 }
 
 // The pallet of the product being weighed, closed by its button after the question; the
@@ -140,14 +145,11 @@ bool TrabalhaNoDetalhe(forms::TForm& d) {
     const std::string comando = c.value(0).toStdString();
     if (comando != "VAZIA" && comando != "TELA") Livre(d);
     if (comando == "PRODUTO") {
-      // The window manager gives the window back its activation after a message closed.
-      kbtest::Activate(d);
       kbhost::Digita(d, "edProduto", c.value(1).toStdString());
       kbhost::Digita(d, "edPecas", "1");
       kbtest::Key(d, Qt::Key_F6);  // to the weight field
       kbhost::Responde("OK");
     } else if (comando == "PALLET") {
-      kbtest::Activate(d);
       kbhost::Responde(EncerraPallet(d));
     } else if (comando == "VAZIA") {
       // The operator puts the next box on once the weight field has the focus and shows the
@@ -156,8 +158,7 @@ bool TrabalhaNoDetalhe(forms::TForm& d) {
       const auto vazia = [&] {
         // A message the operator closed meanwhile: the window manager gives the window back its
         // activation, and with it the field its focus.
-        if (QApplication::activeModalWidget() == &d && QApplication::activeWindow() != &d)
-          kbtest::Activate(d);
+        if (QApplication::activeModalWidget() == &d && QApplication::activeWindow() != &d) d.activateWindow();
         const QString t = peso ? peso->text().trimmed() : QString();
         return QApplication::focusWidget() == peso && !t.isEmpty() &&
                QString(t).replace(',', '.').toDouble() == 0;
@@ -166,7 +167,6 @@ bool TrabalhaNoDetalhe(forms::TForm& d) {
     } else if (comando == "TELA") {
       kbhost::Responde(Tela(d));
     } else if (comando == "GRAVA") {
-      kbtest::Activate(d);
       kbtest::Click(d, "B_Grava");
       return true;
     } else {
@@ -188,7 +188,6 @@ std::string Recebe(forms::TForm& l, const std::string& nota) {
     kbhost::Digita(d, "dbDestino", "1");
     gravou = TrabalhaNoDetalhe(d);
   });
-  if (!kbtest::Activate(l)) return "LISTA INATIVA";
   kbtest::Click(l, "B_Novo");
   if (!detalhe.Acted()) return "SEM DETALHE";
   return gravou ? "GRAVADA" : "NAO GRAVADA";
