@@ -1,6 +1,7 @@
 #include "db/TDatabase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "db/TDataSet.h"
@@ -117,10 +118,39 @@ void TDatabase::Close() {
   own_.reset();
 }
 
+Session* TDatabase::ReboundSession() {
+  // Read under the component's lock, which a rebinding takes to begin: it never leaves this
+  // thread a component that is between two sessions.
+  std::unique_lock<std::recursive_mutex> lock(mutex_);
+  if (rebindDepth_ > 0 && rebinder_ != std::this_thread::get_id())
+    rebound_.wait_for(lock, std::chrono::seconds(5), [&] { return rebindDepth_ == 0; });
+  return session_;
+}
+
+Session& TDatabase::SessionForStatement() {
+  if (Session* s = ReboundSession()) return *s;
+  Open();
+  return GetSession();
+}
+
+TDatabase::Rebinding::Rebinding(TDatabase& database) : database_(database) {
+  std::lock_guard<std::recursive_mutex> lock(database_.mutex_);
+  ++database_.rebindDepth_;
+  database_.rebinder_ = std::this_thread::get_id();
+}
+
+TDatabase::Rebinding::~Rebinding() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(database_.mutex_);
+    if (--database_.rebindDepth_ == 0) database_.rebinder_ = std::thread::id();
+  }
+  database_.rebound_.notify_all();
+}
+
 Session& TDatabase::GetSession() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (!session_) throw EDatabaseError("Database '" + databaseName_ + "' is not connected");
-  return *session_;
+  Session* s = ReboundSession();
+  if (!s) throw EDatabaseError("Database '" + databaseName_ + "' is not connected");
+  return *s;
 }
 
 bool TDatabase::InTransaction() const {
@@ -154,7 +184,8 @@ void TDatabase::CloseDataSets() {
   std::vector<TDataSet*> list;
   {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    list = dataSets_;
+    for (TDataSet* ds : dataSets_)
+      if (owners_[ds] == std::this_thread::get_id()) list.push_back(ds);
   }
   for (TDataSet* ds : list) {
     ds->Close();
@@ -164,12 +195,16 @@ void TDatabase::CloseDataSets() {
 
 void TDatabase::Register(TDataSet* ds) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (std::find(dataSets_.begin(), dataSets_.end(), ds) == dataSets_.end()) dataSets_.push_back(ds);
+  if (std::find(dataSets_.begin(), dataSets_.end(), ds) == dataSets_.end()) {
+    dataSets_.push_back(ds);
+    owners_[ds] = std::this_thread::get_id();
+  }
 }
 
 void TDatabase::Unregister(TDataSet* ds) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   dataSets_.erase(std::remove(dataSets_.begin(), dataSets_.end(), ds), dataSets_.end());
+  owners_.erase(ds);
 }
 
 }  // namespace db

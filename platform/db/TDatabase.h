@@ -2,10 +2,13 @@
 // The named database component. Queries name it by its DatabaseName (matched without regard to
 // case). It adopts a session handle (that is not a connect) or opens a session of its own from
 // its parameters, and only then runs its after-connect handler.
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/Session.h"
@@ -65,10 +68,28 @@ class TDatabase {
   // Datasets open on this component.
   int DataSetCount() const;
   TDataSet* DataSets(int i) const;
+  // Closes the datasets this thread registered: a worker thread's own datasets (a label batch's
+  // queries) are its to close, never closed under it from another thread.
   void CloseDataSets();
+
+  // A rebinding of the component to a session (the host binding its session again: close, adopt,
+  // read, adopt again). While it lasts, the statements of other threads wait for it to end (at
+  // most 5 s) instead of meeting the component without a session; the rebinding thread goes on.
+  class Rebinding {
+   public:
+    explicit Rebinding(TDatabase& database);
+    ~Rebinding();
+    Rebinding(const Rebinding&) = delete;
+    Rebinding& operator=(const Rebinding&) = delete;
+
+   private:
+    TDatabase& database_;
+  };
 
   // The connected session; EDatabaseError when there is none.
   Session& GetSession();
+  // The session a statement runs on: the connected one, else one opened from Params (Open).
+  Session& SessionForStatement();
 
  private:
   friend class TQuery;
@@ -80,6 +101,13 @@ class TDatabase {
   std::unique_ptr<Session> own_;
   mutable std::recursive_mutex mutex_;
   std::vector<TDataSet*> dataSets_;
+  std::map<TDataSet*, std::thread::id> owners_;  // the thread that registered each dataset
+  // The rebinding in progress (depth, and its thread, under mutex_); other threads wait for it
+  // before they read the session.
+  Session* ReboundSession();
+  std::condition_variable_any rebound_;
+  int rebindDepth_ = 0;
+  std::thread::id rebinder_;
 };
 
 }  // namespace db

@@ -91,8 +91,7 @@ TDatabase* TQuery::Database() const {
 Session& TQuery::GetSession() const {
   TDatabase* db = Database();
   if (!db) throw EDatabaseError(Prefix() + "Database '" + DatabaseName + "' not found");
-  if (!db->Connected()) db->Open();
-  return db->GetSession();
+  return db->SessionForStatement();
 }
 
 void TQuery::Prepare() {

@@ -181,6 +181,9 @@ void DBSync(db::Session* handle) {
     F_Erro->Translate(nullptr, e);
   });
   db::TDatabase& database = DataModule_Library->Database1;
+  // Label batches running meanwhile wait for the rebinding to end instead of meeting the
+  // component without its session; their own datasets stay open under them.
+  const db::TDatabase::Rebinding rebinding(database);
   // 3. Close the datasets and the component.
   database.CloseDataSets();
   database.Close();

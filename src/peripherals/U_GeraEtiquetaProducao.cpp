@@ -21,6 +21,7 @@
 #include "base/FalhaBanco.h"
 #include "base/U_MensagemPadrao.h"
 #include "base/U_VESKA.h"
+#include "db/EDatabaseError.h"
 #include "db/TQuery.h"
 #include "forms/Application.h"
 #include "forms/Thread.h"
@@ -549,7 +550,14 @@ void TGeraEtiquetaTesteira::Execute() {
     // The batch ends here; the operator is told once.
     terminouComErro = true;
     try {
-      Mostrar(*this, std::string("Impressão de etiquetas interrompida!\r") + base::TextoFalha(e), 20);
+      // A database failure is told in the plant's words (its own text follows, for support).
+      const bool banco = dynamic_cast<const db::EDatabaseError*>(&e) != nullptr && !base::BancoOcupado(e);
+      const std::string texto =
+          banco ? "Falha no banco de dados durante a impressão: " + std::to_string(NaoImpressas()) +
+                      " etiqueta(s) deste lote não foram impressas e ficam pendentes para reimpressão.\r(" +
+                      e.what() + ")"
+                : base::TextoFalha(e);
+      Mostrar(*this, std::string("Impressão de etiquetas interrompida!\r") + texto, 20);
     } catch (...) {
     }
   }

@@ -942,4 +942,39 @@ TEST_F(GravacaoCaixaDemo, ABusyDatabaseWhileALabelPrintsNeverMakesItOwed) {
   demo->SetBusyTimeout(db::Session::DefaultBusyTimeout());
 }
 
+// The host binds its session again (DBSync) while box labels print, after every box and over and
+// over while batches run: every label prints once, none is owed and nothing is told.
+TEST_F(GravacaoCaixaDemo, TheHostBindingItsSessionAgainWhileLabelsPrintStopsNoLabel) {
+  recepcao::TEtiquetaCaixaRecebida etiqueta;
+  const recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(8002, "COM1");
+  constexpr int kCaixas = 30;
+  std::set<std::string> caixas;
+  int duranteLotes = 0;
+  auto sincroniza = [&] {
+    if (LotesEtiquetaAtivos() > 0) ++duranteLotes;
+    kb::DBSync(demo.get());
+  };
+  for (int i = 0; i < kCaixas; ++i) {
+    caixas.insert(std::to_string(77705001 + i));
+    RecebeComEtiqueta(etiqueta, cfg, std::to_string(77705001 + i));
+    sincroniza();
+  }
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (LotesEtiquetaAtivos() > 0 && std::chrono::steady_clock::now() < fim) {
+    sincroniza();
+    QTest::qWait(1);
+  }
+  EXPECT_GE(duranteLotes, 1) << "the host bound its session while batches ran";
+  const auto recebidas = rede.Recebidas(kCaixas);
+  std::set<std::string> impressas;
+  for (const auto& r : recebidas) {
+    const size_t p = r.find("^FD7770");
+    if (p != std::string::npos) impressas.insert(r.substr(p + 3, 8));
+  }
+  EXPECT_EQ(recebidas.size(), static_cast<size_t>(kCaixas)) << "each label once";
+  EXPECT_EQ(impressas, caixas);
+  EXPECT_TRUE(mensagens.empty()) << mensagens.size() << ": " << mensagens.front();
+  EXPECT_TRUE(Devidas(caixas).empty());
+}
+
 }  // namespace
