@@ -1,6 +1,7 @@
 #include "PtyPair.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,9 +33,15 @@ PtyPair::PtyPair(const std::string& folder, const std::string& nameA, const std:
     : a_(folder + "/" + nameA), b_(folder + "/" + nameB) {
   const std::string argA = "pty,raw,echo=0,link=" + SocatValue(a_);
   const std::string argB = "pty,raw,echo=0,link=" + SocatValue(b_);
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    // socat ends with the process that made the pair, however that one ends (killed with -9
+    // included): no pair outlives its test. (The signal comes when the thread that forked ends:
+    // pairs are made on a process's main thread.)
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
     execlp("socat", "socat", argA.c_str(), argB.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

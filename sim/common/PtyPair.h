@@ -5,7 +5,7 @@
 //   sim::PtyPair pair(folder);   // links folder/ttyA and folder/ttyB; throws when socat fails
 //   pair.A(), pair.B()           // the link paths
 // The folder may hold any character: socat gets the paths escaped. The socat process ends with
-// the object.
+// the object, or with the process that made it (however that one ends).
 #include <sys/types.h>
 #include <string>
 
