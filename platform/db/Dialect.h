@@ -2,6 +2,7 @@
 // The SQL dialect a session speaks. A session without a dialect runs SQLite's own SQL; the
 // Oracle dialect (db/oracle) translates the ERP's Oracle SQL at run time, runs PL/SQL blocks and
 // registers the server-side functions on each connection.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,36 @@ struct Translation {
     // `adjusted` is to be bound instead, -1 for `sql` to make it (may be empty: always `sql`).
     // Raises the error the conversion gives.
     std::function<int(const Variant& value, Variant& adjusted)> direct;
+    // Values the conversion leaves as they are, told without calling `direct` (decided once,
+    // from the column): integers of a magnitude below `integerLimit` (0: none), texts of
+    // `textMin` (at least 1: the dialect may make the empty text NULL) to `textMax` bytes
+    // (textMax < textMin: none), and reals that are exactly a fraction of `realUnits` (a power
+    // of ten, the column's decimals; 0: none) whose count of them is below `realLimit`.
+    uint64_t integerLimit = 0;
+    int64_t textMin = 1;
+    int64_t textMax = 0;
+    int64_t realUnits = 0;
+    double realLimit = 0;
+    bool BindsAsItIs(const Variant& value) const {
+      if (value.Type() == VarType::Float) {
+        if (!realUnits) return false;
+        const double x = value.AsFloat();
+        const double scaled = x * static_cast<double>(realUnits);
+        if (!(scaled > -realLimit && scaled < realLimit)) return false;
+        const auto count = static_cast<int64_t>(scaled);
+        return count % realUnits != 0 && static_cast<double>(count) / static_cast<double>(realUnits) == x;
+      }
+      if (value.Type() == VarType::Integer) {
+        const int64_t i = value.AsInteger();
+        const uint64_t magnitude = i < 0 ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
+        return magnitude < integerLimit;
+      }
+      if (value.Type() == VarType::String) {
+        const auto size = static_cast<int64_t>(value.Bytes().size());
+        return size >= textMin && size <= textMax;
+      }
+      return false;
+    }
   };
   std::string bindSql;
   std::vector<BindConversion> bindConversions;

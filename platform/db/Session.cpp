@@ -286,37 +286,35 @@ void Statement::BindEach(const Variant* const* values, size_t count) {
 
 void Statement::BindLocked(size_t index, const Variant& value) {
   if (!stmt_ || index >= shape_->paramSlots.size()) return;
+  const Translation::BindConversion* c = index < conversions_.size() ? conversions_[index] : nullptr;
+  // The usual value, one its conversion leaves as it is (told from its size alone), binds at once.
+  if (c && c->BindsAsItIs(value)) return BindSlots(index, value);
   // The dialect adjusts texts only (Oracle: the empty text is NULL); other values bind as they are.
-  if (value.Type() == VarType::String && session_.GetDialect()) {
-    BindText(index, value);
-  } else if (index < conversions_.size() && conversions_[index] && conversions_[index]->anyValue &&
-             value.Type() != VarType::Null) {
-    const auto& c = *conversions_[index];
-    Variant adjusted;
-    const int made = c.direct ? CallDirect(c, value, adjusted) : -1;
-    if (made >= 0)
-      BindSlots(index, made ? adjusted : value);
-    else
-      BindConverted(shape_->paramSlots[index].front(), c.sql, value);
-  } else {
+  if (value.Type() == VarType::String && session_.GetDialect())
+    BindText(index, value, c);
+  else if (c && c->anyValue && value.Type() != VarType::Null)
+    BindThrough(index, *c, value);
+  else
     BindSlots(index, value);
-  }
 }
 
-void Statement::BindText(size_t index, const Variant& value) {
+void Statement::BindText(size_t index, const Variant& value, const Translation::BindConversion* c) {
   Variant adjusted;
   const Variant& v = session_.GetDialect()->BindValue(value, adjusted);
-  if (v.Type() == VarType::String && index < conversions_.size() && conversions_[index]) {
-    const auto& c = *conversions_[index];
-    Variant made;
-    const int how = c.direct ? CallDirect(c, v, made) : -1;
-    if (how >= 0)
-      BindSlots(index, how ? made : v);
-    else
-      BindConverted(shape_->paramSlots[index].front(), c.sql, v);
-  } else {
+  if (v.Type() == VarType::String && c)
+    BindThrough(index, *c, v);
+  else
     BindSlots(index, v);
-  }
+}
+
+// A value its conversion may change: made without SQL where the conversion can, else by its SQL.
+void Statement::BindThrough(size_t index, const Translation::BindConversion& c, const Variant& value) {
+  Variant adjusted;
+  const int made = c.direct ? CallDirect(c, value, adjusted) : -1;
+  if (made >= 0)
+    BindSlots(index, made ? adjusted : value);
+  else
+    BindConverted(shape_->paramSlots[index].front(), c.sql, value);
 }
 
 void Statement::BindSlots(size_t index, const Variant& v) {

@@ -132,7 +132,8 @@ class Statement {
   void EndStep(bool ok);
   bool StepLocked();                                    // Step of a plain statement, the session lock held
   void BindLocked(size_t index, const Variant& value);  // the session lock held
-  void BindText(size_t index, const Variant& value);
+  void BindText(size_t index, const Variant& value, const Translation::BindConversion* conversion);
+  void BindThrough(size_t index, const Translation::BindConversion& conversion, const Variant& value);
   void BindSlots(size_t index, const Variant& value);
   bool MapConversions();
   void BindConverted(int slot, const std::string& conversionSql, const Variant& value);

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -366,11 +368,29 @@ bool StoredNumber(const ColumnRule& rule, bool integer, int64_t i, double x, int
     return integer;
   }
   const int whole = rule.precision - rule.scale;
+  static constexpr int64_t kWholePowers[] = {1,
+                                             10,
+                                             100,
+                                             1000,
+                                             10000,
+                                             100000,
+                                             1000000,
+                                             10000000,
+                                             100000000,
+                                             1000000000,
+                                             10000000000,
+                                             100000000000,
+                                             1000000000000,
+                                             10000000000000,
+                                             100000000000000,
+                                             1000000000000000,
+                                             10000000000000000,
+                                             100000000000000000,
+                                             1000000000000000000};
   if (integer) {
+    // More digits than the whole ones: at least 10^whole (every 64-bit integer fits 19 or more).
     const uint64_t magnitude = i < 0 ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
-    int digits = 0;
-    for (uint64_t m = magnitude; m; m /= 10) ++digits;
-    if (digits > whole)
+    if (whole < 19 && magnitude >= static_cast<uint64_t>(kWholePowers[whole < 0 ? 0 : whole]))
       throw EDatabaseError("ORA-01438: value larger than specified precision allowed for this column");
     outInteger = i;
     return true;
@@ -382,17 +402,24 @@ bool StoredNumber(const ColumnRule& rule, bool integer, int64_t i, double x, int
                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
   if (rule.scale >= 0 && rule.scale <= 9 && whole >= 0 && whole <= 18) {
     const double scaled = x * kPowers[rule.scale];
-    const double nearest = std::nearbyint(scaled);
-    if (std::fabs(scaled) < 1e15 && std::fabs(scaled - nearest) <= 1e-6) {
-      const double value = nearest / kPowers[rule.scale];
-      if (std::fabs(value) >= kPowers[whole])
-        throw EDatabaseError("ORA-01438: value larger than specified precision allowed for this column");
-      outReal = value;
-      if (value == std::floor(value) && std::fabs(value) < 9e15) {
-        outInteger = static_cast<int64_t>(value);
-        return true;
+    if (std::fabs(scaled) < 1e15) {
+      // The nearest integer by a cast (no rounding-mode call): a halfway value is no near one.
+      const int64_t units = static_cast<int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+      if (std::fabs(scaled - static_cast<double>(units)) <= 1e-6) {
+        const uint64_t magnitude =
+            units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+        // At least 10^whole once the decimals are left out.
+        if (whole + rule.scale <= 18 && magnitude >= static_cast<uint64_t>(kWholePowers[whole + rule.scale]))
+          throw EDatabaseError("ORA-01438: value larger than specified precision allowed for this column");
+        const int64_t unit = kWholePowers[rule.scale];
+        if (units % unit == 0) {
+          outInteger = units / unit;
+          outReal = static_cast<double>(outInteger);
+          return true;
+        }
+        outReal = static_cast<double>(units) / kPowers[rule.scale];
+        return false;
       }
-      return false;
     }
   }
   char text[64];
@@ -459,6 +486,50 @@ int StoreDirectly(const ColumnRule& rule, const Variant& value, Variant& adjuste
     }
     default:
       return rule.kind == ColumnRule::Other ? 0 : -1;
+  }
+}
+
+void StoredAsTheyAre(const ColumnRule& rule, uint64_t& integerLimit, int64_t& textMin, int64_t& textMax,
+                     int64_t& realUnits, double& realLimit) {
+  integerLimit = 0;
+  textMin = 1;
+  textMax = 0;
+  realUnits = 0;
+  realLimit = 0;
+  if (rule.kind == ColumnRule::Number) {
+    // An integer is stored as it is when it has at most the column's whole digits.
+    const int whole = rule.precision - rule.scale;
+    if (!rule.scaled || whole > 18) {
+      integerLimit = UINT64_MAX;
+    } else {
+      integerLimit = 1;
+      for (int k = 0; k < whole; ++k) integerLimit *= 10;
+    }
+    // A real already written with the column's decimals (a weight of 10.25 in NUMBER(12,3)) is
+    // what StoredNumber makes of it: only its digits are counted.
+    if (rule.scaled && rule.scale >= 1 && rule.scale <= 9 && whole >= 0 && whole <= 18) {
+      realUnits = 1;
+      for (int k = 0; k < rule.scale; ++k) realUnits *= 10;
+      // Below 10^9 units the product x * 10^scale is within 1e-6 of its count, as StoredNumber
+      // asks of a real it takes as written.
+      realLimit = std::min(std::pow(10.0, rule.precision), 1e9);
+    }
+  } else if (rule.kind == ColumnRule::Text) {
+    // No more bytes than the length: no more characters either; a CHAR's text is filled unless it
+    // already has the length (in bytes: its characters are counted otherwise).
+    const int64_t length = rule.length > 0 ? rule.length : INT64_MAX;
+    if (!rule.fixed) {
+      textMin = 1;  // the empty text is NULL
+      textMax = length;
+    } else if (!rule.characters) {
+      textMin = textMax = length;
+    }
+  } else if (rule.kind == ColumnRule::Date) {
+    integerLimit = UINT64_MAX;  // a number into a DATE column binds as it is
+  } else {
+    integerLimit = UINT64_MAX;
+    textMin = 1;
+    textMax = INT64_MAX;
   }
 }
 

@@ -58,6 +58,12 @@ bool StoredText(const ColumnRule& rule, std::string& text);
 // stores as it is, 1 when `adjusted` is what it stores, -1 when only the SQL conversion can make
 // it (a text into a NUMBER or DATE column, a number into a text).
 int StoreDirectly(const ColumnRule& rule, const Variant& value, Variant& adjusted);
+// The values StoreDirectly leaves as they are whatever they hold, told by their size alone:
+// integers of a magnitude below `integerLimit` (0: none) and texts of `textMin` to `textMax`
+// bytes (none when textMax < textMin), and reals with a fraction that are exactly a count of
+// 1 / `realUnits` below `realLimit` (none when realUnits is 0).
+void StoredAsTheyAre(const ColumnRule& rule, uint64_t& integerLimit, int64_t& textMin, int64_t& textMax,
+                     int64_t& realUnits, double& realLimit);
 
 // What the functions of one connection share.
 struct ConnectionContext {

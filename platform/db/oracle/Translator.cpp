@@ -2677,7 +2677,10 @@ Node Convert(Node bind, const std::string& table, const std::string& column,
         const size_t dot = table.find('.');
         rule.name = (dot == std::string::npos ? "" : "\"" + table.substr(0, dot) + "\".") + "\"" +
                     table.substr(dot == std::string::npos ? 0 : dot + 1) + "\".\"" + name + "\"";
-        atBind->back().direct = [rule](const Variant& v, Variant& adjusted) {
+        auto& conversion = atBind->back();
+        StoredAsTheyAre(rule, conversion.integerLimit, conversion.textMin, conversion.textMax,
+                        conversion.realUnits, conversion.realLimit);
+        conversion.direct = [rule](const Variant& v, Variant& adjusted) {
           return StoreDirectly(rule, v, adjusted);
         };
       }

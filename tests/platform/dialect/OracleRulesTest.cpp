@@ -96,6 +96,41 @@ TEST_F(OracleRules, ValuesBeyondTheirColumnAreRefused) {
        {{"id", int64_t{12345678901}}},
        kPrecision},
       {"update veska_pcp.lote_entrada set peso = peso * 1000000 where id_lote_entrada = 1", {}, kPrecision},
+      // Bound values at the edges of their column: the last that fits and the first that does not.
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada) values (:id)",
+       {{"id", int64_t{9999999999}}},
+       "(no error)"},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada) values (:id)",
+       {{"id", int64_t{-9999999999}}},
+       "(no error)"},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada) values (:id)",
+       {{"id", int64_t{-10000000000}}},
+       kPrecision},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, peso) values (55, :p)",
+       {{"p", 9999999}},
+       "(no error)"},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, peso) values (55, :p)",
+       {{"p", -10000000}},
+       kPrecision},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, peso) values (55, :p)",
+       {{"p", 9999999.9994}},
+       "(no error)"},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, peso) values (55, :p)",
+       {{"p", -9999999.999}},
+       "(no error)"},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, peso) values (55, :p)",
+       {{"p", 9999999.9996}},
+       kPrecision},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) values (56, :s)",
+       {{"s", "ABCDEFGHIJ"}},
+       "(no error)"},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, tipo_documento) values (56, :t)",
+       {{"t", "NN"}},
+       "ORA-12899: value too large for column \"VESKA_PCP\".\"LOTE_ENTRADA\".\"TIPO_DOCUMENTO\" (actual: 2, "
+       "maximum: 1)"},
+      {"insert into veska_ven.entidade (id_entidade, nome) values (62, :n)",
+       {{"n", Repeat("Ç", 20) + Repeat("C", 20)}},
+       "(no error)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Outcome(S(), c.sql, c.params), c.outcome) << c.sql;
@@ -126,6 +161,28 @@ TEST_F(OracleRules, NumbersAreRoundedToTheirScaleAndCharsFilled) {
                        std::to_string(id)),
         (Rows{{c.peso, c.id}}))
         << c.value;
+    ++id;
+  }
+  // The same numbers bound, as reals and as integers.
+  struct {
+    db::Variant value;
+    std::string peso, id;
+  } bound[] = {
+      {1.0005, "1.001", "1"},  {-2.0005, "-2.001", "-2"}, {12.5, "12.5", "13"},
+      {-12.5, "-12.5", "-13"}, {0.0004, "0", "0"},        {10.001, "10.001", "10"},
+      {7.0, "7", "7"},         {int64_t{-7}, "-7", "-7"}, {999999.999, "999999.999", "1000000"},
+      {-0.125, "-0.125", "0"},
+  };
+  id = 90;
+  for (const auto& c : bound) {
+    S().Execute(
+        "insert into veska_pcp.lote_entrada (id_lote_entrada, peso, sequencial_pedido) values (:i, :p, :q)",
+        {{"i", id}, {"p", c.value}, {"q", c.value}});
+    EXPECT_EQ(
+        Query(S(), "select peso, sequencial_pedido from veska_pcp.lote_entrada where id_lote_entrada = " +
+                       std::to_string(id)),
+        (Rows{{c.peso, c.id}}))
+        << c.value.AsString();
     ++id;
   }
   // Binds, numbers and texts, through the insert and the update.
