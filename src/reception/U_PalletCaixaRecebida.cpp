@@ -2,6 +2,8 @@
 
 #include "db/TDatabase.h"
 #include "db/TQuery.h"
+#include "forms/core/Exception.h"
+#include "forms/core/SysUtils.h"
 #include "peripherals/U_FramePaletizar.h"
 #include "reception/U_Recepcao_Regras_Caixa.h"
 
@@ -28,7 +30,16 @@ void TPalletCaixaRecebida::DepoisDaCaixa(double produto, double pallet) {
 }
 
 void TPalletCaixaRecebida::ImprimeEtiquetas(int empresa, const std::string& porta) {
-  for (double pallet : encerrados_) frame_.ImprimeEtiquetaPallet(pallet, empresa, porta);
+  for (double pallet : encerrados_) {
+    try {
+      frame_.ImprimeEtiquetaPallet(pallet, empresa, porta);
+    } catch (const forms::EAbort&) {
+      // The layout's own message was shown; the box is undone with the pallet's close, and the
+      // operator is told so (each later box that fills the pallet is refused the same way).
+      throw forms::Exception("A caixa não foi gravada: o Pallet " + forms::FloatToStr(pallet) +
+                             " que ela completa não pode ser encerrado sem a sua etiqueta.");
+    }
+  }
 }
 
 }  // namespace recepcao

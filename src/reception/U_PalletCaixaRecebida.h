@@ -20,7 +20,8 @@ class TPalletCaixaRecebida {
   double PalletDaCaixa(double produto, double almoxarifado);
   // After the box's row: the grid shows the pallet again, and a pallet the box filled is closed.
   void DepoisDaCaixa(double produto, double pallet);
-  // The labels of the pallets closed, in order; each checked now (an unusable layout refuses).
+  // The labels of the pallets closed, in order; each checked now: an unusable layout refuses
+  // the box with a failure that says it was not recorded (after the layout's own message).
   void ImprimeEtiquetas(int empresa, const std::string& porta);
   const std::vector<double>& Encerrados() const { return encerrados_; }
 

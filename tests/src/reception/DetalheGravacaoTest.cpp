@@ -501,6 +501,7 @@ struct Falha {
   int etiquetas;
   std::string mensagem;  // in the floor message window; empty: none
   std::string dialogo;   // error dialog or box; empty: none
+  std::string depois;    // a second dialog after it; empty: none
 };
 
 TEST_F(Gravacao, AFailureAtAnyStepLeavesNoRowsAndSendsNoLabel) {
@@ -511,10 +512,10 @@ TEST_F(Gravacao, AFailureAtAnyStepLeavesNoRowsAndSendsNoLabel) {
          (void)t;
          d.Lista().MainTable.FieldByName("ID_DESTINO_RECEPCAO_PRODUTO").SetAsInteger(31);
        },
-       2, "", "Endereço Almoxarifado não localizado para o Destino Informado!"},
+       2, "", "Endereço Almoxarifado não localizado para o Destino Informado!", ""},
       {"second box number cannot be made (factory code not a number)",
        [](Gravacao&, TF_Recepcao_Produto_Detalhe&) { CodigoFabrica = "AB"; }, 2, "",
-       "Problemas ao gerar um numero de caixa novo.\r\nProcesso não concluído na totalidade!"},
+       "Problemas ao gerar um numero de caixa novo.\r\nProcesso não concluído na totalidade!", ""},
       {"second box already received",
        [](Gravacao& t, TF_Recepcao_Produto_Detalhe& d) {
          (*t.erp)->Execute(
@@ -522,7 +523,7 @@ TEST_F(Gravacao, AFailureAtAnyStepLeavesNoRowsAndSendsNoLabel) {
              "ID_RECEPCAO_PRODUTO, SEQUENCIAL_PRODUTO, NUMERO_CAIXA) VALUES (9000, 1, 10, '00000500')");
          (void)d;
        },
-       3, "Atenção!\rEsta etiqueta já foi recepcionada!", ""},
+       3, "Atenção!\rEsta etiqueta já foi recepcionada!", "", ""},
       {"the pallet package refuses the box",
        [](Gravacao& t, TF_Recepcao_Produto_Detalhe& d) {
          (*t.erp)->Execute(
@@ -532,13 +533,15 @@ TEST_F(Gravacao, AFailureAtAnyStepLeavesNoRowsAndSendsNoLabel) {
          d.Lista().Q_Parametros.Close();
          d.Lista().Q_Parametros.Open();
        },
-       2, "", "Problemas ao Gravar o Item da Recepção!\rORA-20107: Pallet 77 desmontado."},
+       2, "", "Problemas ao Gravar o Item da Recepção!\rORA-20107: Pallet 77 desmontado.", ""},
       {"the pallet filled by the second box has an inactive label layout",
        [](Gravacao& t, TF_Recepcao_Produto_Detalhe& d) {
          (*t.erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET ATIVO = 0 WHERE ID_LAYOUT_EXP = 70");
          d.cbPaletizar->click();
        },
-       2, "", "O Layout (70) encontra-se inativo! Por favor, verifique! "},
+       2, "", "O Layout (70) encontra-se inativo! Por favor, verifique! ",
+       "Problemas ao Gravar o Item da Recepção!\rA caixa não foi gravada: o Pallet # que ela completa não "
+       "pode ser encerrado sem a sua etiqueta."},
   };
   for (const bool juntando : {false, true}) {
     for (const Falha& f : falhas) {
@@ -547,6 +550,13 @@ TEST_F(Gravacao, AFailureAtAnyStepLeavesNoRowsAndSendsNoLabel) {
         d.DefineLayoutEtiqueta(10);
         f.prepara(*this, d);
         if (!f.dialogo.empty()) dialogs.ExpectText(f.dialogo, forms::mrOk);
+        // The second dialog names the pallet (its number is the sequence's next).
+        if (!f.depois.empty())
+          dialogs.Expect({.action = [&](const forms::DialogRequest& r) {
+            const size_t pallet = f.depois.find('#');
+            EXPECT_EQ(r.text.substr(0, pallet), f.depois.substr(0, pallet));
+            EXPECT_TRUE(r.text.ends_with(f.depois.substr(pallet + 1))) << r.text;
+          }});
         const int antes = Itens();
         db::Session& s = erp->Session();
         auto pesagem = juntando ? std::make_unique<db::UnitOfWork>(s) : nullptr;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "base/U_MensagemPadrao.h"
 #include "db/TDatabase.h"
 #include "devices/SerialPorts.h"
+#include "forms/Dialogs.h"
 #include "forms/Sound.h"
 #include "forms/core/Folders.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
@@ -955,6 +957,91 @@ TEST_F(PesagemSessao, ARefusalLeftOpenDuringAutomaticWeighingCrashesNothingAndWe
                  ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
                });
   EXPECT_NEAR(Scalar("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat(), 9.1, 1e-9);
+}
+
+// Boxes weighed automatically on the scale program while palletizing, two boxes a pallet, the
+// pallet's label layout inactive: the first box is recorded; the box that fills the pallet is
+// refused with the layout's message and a second one that says the box was not recorded, the LED
+// goes off and the refused box is not weighed again while it stays. The next box fills the same
+// pallet and is refused the same way, with both messages. With the layout active again, the next
+// box is recorded, closes the pallet, and its label reaches the printer.
+TEST_F(PesagemSessao, ABoxFillingAPalletWhoseLabelCannotPrintIsRefusedSayingItWasNotRecorded) {
+  QDir().mkpath(folder.path() + "/sim-pallet");
+  BalancaProcesso balanca({"--pty", folder.path() + "/sim-pallet", "--interval", "15", "--width", "6",
+                           "--weights", CaixasDoSimulador({8.8, 9.1, 7.7, 6.6})});
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
+  (*erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET ATIVO = 0 WHERE ID_LAYOUT_EXP = 70");
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  std::vector<std::string> dialogos;
+  NaJanelaReal([&] { lista->B_AlteraClick(); },
+               [&](TF_Recepcao_Produto_Detalhe& d) {
+                 ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
+                 Digita(d.edProduto, "1010");
+                 Digita(d.edPecas, "1");
+                 // A click on the box of the check.
+                 QTest::mouseClick(d.cbPaletizar, Qt::LeftButton, Qt::NoModifier,
+                                   QPoint(6, d.cbPaletizar->height() / 2));
+                 ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
+                 Tecla(d, Qt::Key_F6);
+                 EsperaQuadros(d, 4);
+                 balanca.Escreve("take");  // the first box
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+                 for (int vez = 0; vez < 2; ++vez) {
+                   SCOPED_TRACE(vez);
+                   {
+                     const auto le = [&](QMessageBox& m) {
+                       dialogos.push_back(m.text().toStdString());
+                       kbtest::Click(kbtest::ButtonWithText(m, "OK"));
+                     };
+                     kbtest::NextModal<QMessageBox> layout(le);
+                     kbtest::NextModal<QMessageBox> recusa(le);
+                     balanca.Escreve("take");  // the box that fills the pallet
+                     ASSERT_TRUE(kbtest::WaitUntil(
+                         [&] { return recusa.Acted() && QApplication::activeModalWidget() == &d; }));
+                   }
+                   EXPECT_EQ(Caixas(), 1);
+                   // The refused box stays on the scale: it is not weighed again, and the LED is off.
+                   EsperaQuadros(d, 12);
+                   EXPECT_EQ(Caixas(), 1);
+                   EXPECT_FALSE(d.LedProdutoLigado());
+                   EXPECT_FALSE(d.B_Pesagem->isEnabled());
+                 }
+                 (*erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET ATIVO = 1 WHERE ID_LAYOUT_EXP = 70");
+                 balanca.Escreve("take");
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 2; }));
+               });
+  forms::SetDialogPresenter(anterior);
+  const std::string naoGravada =
+      "Problemas ao Gravar o Item da Recepção!\nA caixa não foi gravada: o Pallet 1 que ela completa não "
+      "pode "
+      "ser encerrado sem a sua etiqueta.";
+  const std::string inativo = "O Layout (70) encontra-se inativo! Por favor, verifique! ";
+  EXPECT_EQ(dialogos, (std::vector<std::string>{inativo, naoGravada, inativo, naoGravada}));
+  auto st = (*erp)->Prepare(
+      "SELECT I.PESO, P.ID_PALLET, P.SITUACAO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_PCP.PALLET P "
+      "WHERE P.ID_PALLET = I.ID_PALLET ORDER BY I.ID_ITEM_RECEPCAO_PRODUTO");
+  std::vector<std::string> linhas;
+  while (st->Step())
+    linhas.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()) + " " + st->Column(1).AsString() +
+                     " " + st->Column(2).AsString());
+  EXPECT_EQ(linhas, (std::vector<std::string>{"8,800 1 C", "6,600 1 C"}));
+  ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
+  const auto etiquetasPallet = [&] {
+    int n = 0;
+    for (size_t i = 0; i < impressora.Connections(); ++i)
+      n += impressora.Received(i) == "^XA^FDPA1^FS^XZ\r\n" ? 1 : 0;
+    return n;
+  };
+  EXPECT_TRUE(kbtest::WaitUntil([&] { return etiquetasPallet() == 1; }));
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
 // A serial scale whose adapter is unplugged (the simulator program ends and its pseudo-terminal
