@@ -405,12 +405,18 @@ TEST_F(SaidaEtiquetaTest, ExitWarningClosesByItsButtonAndByEscape) {
   for (bool porTecla : {false, true}) {
     SCOPED_TRACE(porTecla ? "Escape" : "OK");
     kbtest::ModalWatch watch;
+    // The batch waits for the label lock until the exit has begun (the exit's wait for the batches
+    // runs this timer), so that however slow the machine it fails during the exit, which shows no
+    // message per batch, and never before it: the first batch on the stalled printer, the second
+    // on the port still holding the first one's label.
     SecaoCriticaEtiqueta.Acquire();
     CriarEtq(Caixa(67, "COM4", "C0"), false);
-    QTimer::singleShot(0, [] { SecaoCriticaEtiqueta.Release(); });
     forms::TForm estacao;
     estacao.setObjectName("F_Estacao");
-    estacao.OnClose = [](forms::TCloseAction&) { kb::LibraryExit(); };
+    estacao.OnClose = [](forms::TCloseAction&) {
+      QTimer::singleShot(0, [] { SecaoCriticaEtiqueta.Release(); });
+      kb::LibraryExit();
+    };
     kbtest::NextModal<forms::TForm> janela("F_Estacao", [&](forms::TForm& w) {
       kbtest::NextModal<QMessageBox> aviso([&](QMessageBox& m) {
         EXPECT_EQ(m.text().toStdString(),
