@@ -77,13 +77,6 @@ std::string Encode(const Text& in) {
   return out;
 }
 
-// Copy(s, index, count) with 1-based index: out-of-range parts are left out.
-Text Copy(const Text& s, long index, long count) {
-  if (index < 1) index = 1;
-  if (count <= 0 || index > static_cast<long>(s.size())) return Text();
-  return s.substr(static_cast<size_t>(index - 1), static_cast<size_t>(count));
-}
-
 // The helpers below read a frame either as bytes (C = char, every byte below 0x80, so a byte is
 // one character) or as UTF-16 units (C = char16_t); characters compare by their code.
 template <class C>
@@ -525,25 +518,31 @@ void TBalanca::Processar(ViewOf<C> s, char sep) {
   StringProcessada = true;
 }
 
+// A frame is the text after the start character: TamanhoBuffer characters (25 when unset), or
+// fewer when the next start character comes first. A scale whose frames are shorter than the
+// buffer gives every frame, not one in three, and a frame cut short (its end lost) is read on its
+// own as the short frame it is, never glued to the start of the next one.
 std::string TBalanca::geraStringLeitura(const std::string& str) {
   try {
     Text piece;
     Decode(str, piece);
     FStringSerial += piece;
-    const long n = TamanhoBuffer == 0 ? 25 : TamanhoBuffer;
-    if (static_cast<long>(FStringSerial.size()) < n) return std::string();
+    const size_t n = TamanhoBuffer <= 0 ? 25 : static_cast<size_t>(TamanhoBuffer);
     Text result;
-    const size_t p = CaracterInicioString >= 0 && CaracterInicioString <= 0xFFFF
-                         ? FStringSerial.find(static_cast<char16_t>(CaracterInicioString))
-                         : Text::npos;
-    if (p != Text::npos) {
-      const long a = static_cast<long>(p) + 1;
-      if (static_cast<long>(FStringSerial.size()) - a >= n) {
-        result = Copy(FStringSerial, a + 1, n);
-        FStringSerial.erase(0, static_cast<size_t>(std::max(0L, a + n)));
-      } else {
-        FStringSerial.erase(0, static_cast<size_t>(a - 1));
+    const bool temInicio = CaracterInicioString >= 0 && CaracterInicioString <= 0xFFFF;
+    const char16_t inicio = static_cast<char16_t>(CaracterInicioString);
+    // Two start characters in a row hold no frame: the next one is looked for.
+    while (result.empty()) {
+      const size_t p = temInicio ? FStringSerial.find(inicio) : Text::npos;
+      if (p == Text::npos) break;
+      const size_t a = p + 1;
+      const size_t fim = std::min(FStringSerial.find(inicio, a), a + n);
+      if (fim > FStringSerial.size()) {
+        FStringSerial.erase(0, p);  // the frame completes with later reads
+        break;
       }
+      result = FStringSerial.substr(a, fim - a);
+      FStringSerial.erase(0, fim);
     }
     if (FStringSerial.size() > 200) FStringSerial.erase(0, FStringSerial.size() - 200);
     return Encode(result);

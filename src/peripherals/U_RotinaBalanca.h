@@ -45,6 +45,9 @@ class TBalanca {
 
   void processarString(const db::Variant& stringBalanca);
   void processarString(const std::string& stringBalanca);
+  // A stream's text read (a network scale's): appended to what came before, it returns the next
+  // whole frame after the start character, or nothing until one is whole. A read may hold several
+  // frames: the caller asks again with no text until nothing comes.
   std::string geraStringLeitura(const std::string& str);
 
  private:

@@ -370,6 +370,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // routine. Frames that arrive while a weighing runs (its messages, its 4000 ms wait) are dropped.
   void ComDataPacketBalancaPacket(const std::string& Str);
   void ssClientBalancaRead();
+  void QuadroDaRede(const std::string& quadro);  // one whole frame of the network scale
   void ssClientBalancaError(int& ErrorCode);
   void LeituraFixa(const std::string& Str);
   void LeituraGenerica(const std::string& Str);

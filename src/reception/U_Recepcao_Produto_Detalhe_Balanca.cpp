@@ -816,11 +816,17 @@ void TF_Recepcao_Produto_Detalhe::ConfirmaPesagem(QObject* sender) {
     B_PesagemClick(sender);
 }
 
+// Every whole frame of the read, in order: the scale's state counts each of them (a read may
+// hold several frames).
 void TF_Recepcao_Produto_Detalhe::ssClientBalancaRead() {
   if (parametroPeriferico.balancaComunicacao != "I") return;
   objBalanca->UltimaLeituraBalanca = forms::Now();
-  const std::string quadro = objBalanca->geraStringLeitura(ssClientBalanca.ReceiveText());
-  if (quadro.empty()) return;
+  for (std::string quadro = objBalanca->geraStringLeitura(ssClientBalanca.ReceiveText()); !quadro.empty();
+       quadro = objBalanca->geraStringLeitura(std::string()))
+    QuadroDaRede(quadro);
+}
+
+void TF_Recepcao_Produto_Detalhe::QuadroDaRede(const std::string& quadro) {
   if (FormaEntrada() != 'B' && vconfirmou_peso_transferencia) return RegistraQuadro(quadro);
   QuadroChegou();
   if (PesagemEmCurso()) return;

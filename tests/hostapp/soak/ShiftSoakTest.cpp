@@ -681,10 +681,7 @@ std::vector<std::string> Posto::RuidoDoVazio() {
       ++contagem.ruidos;
       break;
     case 1:
-      // A frame cut short; with the plant's noise only: after one on the empty scale the next box
-      // may stay unweighed (the weight shows, the confirm stays off).
-      if (!turno_.ajustes.ruidoDaPlanta) break;
-      l.push_back("#0220303030");
+      l.push_back("#0220303030");  // a frame cut short ("\x02 000", its end lost)
       ++contagem.ruidos;
       break;
     case 2:

@@ -259,6 +259,24 @@ TEST(Balanca, StreamAssemblesFramesAfterTheStartCharacter) {
   EXPECT_EQ(t.geraStringLeitura("90"), "67890");
 }
 
+// Frames shorter than the buffer (25 characters unset): each ends where the next start character
+// comes, all of one read are given one after the other, and a frame cut short is read on its own.
+TEST(Balanca, StreamGivesEveryFrameShorterThanTheBufferAndACutFrameOnItsOwn) {
+  TBalanca b;
+  b.CaracterInicioString = 2;
+  const std::string zero = STX + std::string(" 000000\r\n");
+  EXPECT_EQ(b.geraStringLeitura(zero), "") << "whole once the next frame starts";
+  EXPECT_EQ(b.geraStringLeitura(zero + STX + " 000" + zero + zero), " 000000\r\n");
+  EXPECT_EQ(b.geraStringLeitura(""), " 000000\r\n");
+  EXPECT_EQ(b.geraStringLeitura(""), " 000") << "the cut frame, not glued to the next";
+  EXPECT_EQ(b.geraStringLeitura(""), " 000000\r\n");
+  EXPECT_EQ(b.geraStringLeitura(""), "") << "the last frame waits for its end";
+  // Two start characters in a row hold no frame.
+  EXPECT_EQ(b.geraStringLeitura(STX + STX + " 008800\r\n" + STX), " 000000\r\n");
+  EXPECT_EQ(b.geraStringLeitura(""), " 008800\r\n");
+  EXPECT_EQ(b.geraStringLeitura(""), "");
+}
+
 TEST(Balanca, StreamBufferKeepsItsLast200Characters) {
   TBalanca b;
   b.CaracterInicioString = 2;

@@ -133,8 +133,10 @@ class PesagemSessao : public ReceptionFixture {
   // COM4, or on the network at 127.0.0.1:`portaRede` (25-character frames after the start
   // character); stability by the character 'E', and two equal readings more for a fixed model.
   // `programa`: as the simulator program sends (a blank for a stable frame, six weight digits,
-  // CR LF; on the network nine characters after the start character).
-  void BalancaDaEstacao(const char* modelo, int portaRede = 0, bool programa = false) {
+  // CR LF; on the network nine characters after the start character, or `bufferRede` characters:
+  // 0 leaves the buffer unset as the demo stations do, 25 characters read after the start
+  // character).
+  void BalancaDaEstacao(const char* modelo, int portaRede = 0, bool programa = false, int bufferRede = 9) {
     (*erp)->Execute("DELETE FROM VESKA_PCP.PARAMETRO_BALANCA_ITEM");
     (*erp)->Execute("DELETE FROM VESKA_PCP.BALANCA");
     if (modelo)
@@ -159,7 +161,7 @@ class PesagemSessao : public ReceptionFixture {
          {"estab", portaRede ? db::Variant(int64_t{1}) : db::Variant()},
          {"peso", portaRede ? db::Variant(int64_t{2}) : db::Variant()},
          {"tamanho", portaRede ? db::Variant(int64_t{6}) : db::Variant()},
-         {"buffer", portaRede && programa ? db::Variant(int64_t{9}) : db::Variant()}});
+         {"buffer", portaRede && programa && bufferRede ? db::Variant(int64_t{bufferRede}) : db::Variant()}});
   }
   // The frames of the station's scale: the generic routine's and DIGITRON's stability then seven
   // weight digits, TOLEDO's one more character first; the network scale's 25 characters.
@@ -846,6 +848,73 @@ TEST_F(PesagemSessao, OneBoxOnANoisyScaleIsRecordedOnceWithItsOwnWeight) {
     std::vector<std::string> pesos;
     while (st->Step()) pesos.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()));
     EXPECT_EQ(pesos, (std::vector<std::string>{"8,800", "9,100"}));
+  }
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// Between two boxes the empty scale sends a frame cut short ("\x02 000" without its end) and then
+// seven settled zero frames: the cut frame is one unreadable frame, the zeros after it show the
+// scale empty, and the next box is weighed, and the one after it. Each road: the pseudo-terminal,
+// and TCP with nine characters read after the start character or the buffer left unset (the demo
+// stations' network scales) while the simulator's frames are ten characters long.
+TEST_F(PesagemSessao, AFrameCutShortOnTheEmptyScaleLeavesTheNextBoxesWeighed) {
+  struct Estrada {
+    const char* nome;
+    bool rede;
+    int buffer;
+  };
+  const Estrada estradas[] = {
+      {"pseudo-terminal", false, 0},
+      {"TCP, nine characters after the start", true, 9},
+      {"TCP, the buffer unset", true, 0},
+  };
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  for (const Estrada& e : estradas) {
+    SCOPED_TRACE(e.nome);
+    QStringList argumentos{"--interval", "15", "--width", "6", "--weights", CaixasDoSimulador({8.8})};
+    if (e.rede)
+      argumentos << "--tcp"
+                 << "0";
+    else
+      argumentos << "--pty" << folder.path() + "/sim-corte-" + QString::number(&e - estradas);
+    if (!e.rede) QDir().mkpath(argumentos.last());
+    BalancaProcesso balanca(argumentos);
+    BalancaDaEstacao(nullptr, balanca.Porta(), /*programa=*/true, e.buffer);
+    if (!e.rede)
+      std::ofstream(folder.path().toStdString() + "/devices.ini")
+          << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+    (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    NaJanelaReal([&] { lista->B_AlteraClick(); },
+                 [&](TF_Recepcao_Produto_Detalhe& d) {
+                   Digita(d.edProduto, "1010");
+                   Digita(d.edPecas, "1");
+                   Tecla(d, Qt::Key_F6);
+                   EsperaQuadros(d, 4);
+                   balanca.Escreve("take");
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+                   // Taken off as the soak's station sees it: half the weight, two zeros, the cut
+                   // frame, seven zeros, and the next box settles and stays.
+                   for (const char* proxima : {"9.1", "7.7"}) {
+                     SCOPED_TRACE(proxima);
+                     const int antes = Caixas();
+                     balanca.Escreve(std::string("load 4.4u,0,0,#0220303030,0,0,0,0,0,0,0,") + proxima +
+                                     "u," + proxima);
+                     ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == antes + 1; }))
+                         << "shown " << d.lblPeso->text().toStdString() << ", confirm "
+                         << d.B_Pesagem->isEnabled();
+                     EsperaQuadros(d, 12);
+                     EXPECT_EQ(Caixas(), antes + 1);
+                   }
+                 });
+    auto st =
+        (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+    std::vector<std::string> pesos;
+    while (st->Step()) pesos.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()));
+    EXPECT_EQ(pesos, (std::vector<std::string>{"8,800", "9,100", "7,700"}));
   }
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
