@@ -187,6 +187,14 @@ class PesagemSessao : public ReceptionFixture {
     return leituras;
   }
   int Caixas() { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"); }
+  // The boxes' weights in the order they were recorded.
+  std::vector<std::string> PesosDasCaixas() {
+    auto st =
+        (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+    std::vector<std::string> pesos;
+    while (st->Step()) pesos.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()));
+    return pesos;
+  }
 
   // Runs `cenario` inside the real modal loop of the detail window that `abre` opens from the list
   // (its button's handler, as the operator's click runs it), with no hook on the window; then the
@@ -910,11 +918,7 @@ TEST_F(PesagemSessao, AFrameCutShortOnTheEmptyScaleLeavesTheNextBoxesWeighed) {
                      EXPECT_EQ(Caixas(), antes + 1);
                    }
                  });
-    auto st =
-        (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
-    std::vector<std::string> pesos;
-    while (st->Step()) pesos.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()));
-    EXPECT_EQ(pesos, (std::vector<std::string>{"8,800", "9,100", "7,700"}));
+    EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"8,800", "9,100", "7,700"}));
   }
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
