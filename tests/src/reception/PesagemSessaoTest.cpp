@@ -1117,6 +1117,41 @@ TEST_F(PesagemSessao, ABoxFillingAPalletWhoseLabelCannotPrintIsRefusedSayingItWa
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
+// A box put on the scale before the operator typed its product is weighed once the product and
+// the weight field are there; a box put on while the scale is silent (lost, and found again) is
+// weighed once the scale sends again, without being lifted.
+TEST_F(PesagemSessao, ABoxPutOnBeforeTheProductOrDuringASilenceIsWeighed) {
+  QDir().mkpath(folder.path() + "/sim-antes");
+  BalancaProcesso balanca({"--pty", folder.path() + "/sim-antes", "--interval", "15", "--width", "6",
+                           "--weights", CaixasDoSimulador({8.8})});
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  NaJanelaReal([&] { lista->B_AlteraClick(); },
+               [&](TF_Recepcao_Produto_Detalhe& d) {
+                 balanca.Escreve("take");  // the box goes on before anything is typed
+                 Digita(d.edProduto, "1010");
+                 Digita(d.edPecas, "1");
+                 Tecla(d, Qt::Key_F6);
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+                 // Taken off; the scale goes silent, the next box goes on meanwhile.
+                 std::string silencio = "load 0,0,0,0,0,0,0,0";
+                 for (int i = 0; i < 200; ++i) silencio += ",_";
+                 balanca.Escreve(silencio + ",9.1h,0");
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return !d.VigiaBalanca.Viva(); }));
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 2; }));
+                 EsperaQuadros(d, 12);
+                 EXPECT_EQ(Caixas(), 2);
+               });
+  EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"8,800", "9,100"}));
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
 // A serial scale whose adapter is unplugged (the simulator program ends and its pseudo-terminal
 // goes) and plugged again under the same name (the program starts again): the display leaves the
 // stable state, the tooltip says the scale is off, and the window opens the port again by itself
