@@ -1579,7 +1579,8 @@ void RewriteQueries(Nodes& list, bool setWord, const Facts& facts) {
   std::vector<std::pair<size_t, size_t>> parts;
   size_t s = 0;
   for (size_t i = 0; setWord && i < list.size(); ++i)
-    if (IsWord(list[i], "UNION") || IsWord(list[i], "INTERSECT") || IsWord(list[i], "EXCEPT")) {
+    if (IsWord(list[i], "UNION") || IsWord(list[i], "INTERSECT") || IsWord(list[i], "EXCEPT") ||
+        IsWord(list[i], "MINUS")) {
       parts.push_back({s, i});
       s = i + 1;
       if (i + 1 < list.size() && IsWord(list[i + 1], "ALL")) s = i + 2;
@@ -1645,7 +1646,9 @@ void Rewrite(Nodes& list, const Facts& facts) {
     } else if (n.tok.type == Tok::Ident) {
       const std::string_view u = n.tok.upper;
       select = select || Same(u, "SELECT"sv);
-      setWord = setWord || Same(u, "UNION"sv) || Same(u, "INTERSECT"sv) || Same(u, "EXCEPT"sv);
+      // MINUS is written EXCEPT by then, its upper-case form kept.
+      setWord = setWord || Same(u, "UNION"sv) || Same(u, "INTERSECT"sv) || Same(u, "EXCEPT"sv) ||
+                Same(u, "MINUS"sv);
       order = order || Same(u, "ORDER"sv);
     } else if (n.tok.type == Tok::Op) {
       arith = arith || Same(n.tok.text, "/"sv) || Same(n.tok.text, "||"sv);
@@ -2812,15 +2815,56 @@ void ConvertDmlBinds(Nodes& list, const ColumnTypes& types,
       }
       vals = std::move(out);
     } else if (k < list.size() && IsWord(list[k], "SELECT")) {
-      // The items of the first query block (a plain one: no set operator after it).
+      // The items of the first query block.
       size_t s = k + 1;
       while (s < list.size() &&
              (IsWord(list[s], "DISTINCT") || IsWord(list[s], "ALL") || IsWord(list[s], "UNIQUE")))
         ++s;
       size_t listEnd = 0;
       auto parts = ItemsUntilFrom(list, s, listEnd);
-      for (size_t i = listEnd; i < list.size(); ++i)
-        if (IsWord(list[i], "UNION") || IsWord(list[i], "INTERSECT") || IsWord(list[i], "MINUS")) return;
+      bool compound = false, ordered = false;
+      for (size_t i = listEnd; i < list.size(); ++i) {
+        compound =
+            compound || IsWord(list[i], "UNION") || IsWord(list[i], "INTERSECT") || IsWord(list[i], "MINUS");
+        ordered = ordered || IsWord(list[i], "ORDER");
+      }
+      if (compound) {
+        // Rows of a compound query: it becomes an inline view whose columns the first block names
+        // (KB_C1, KB_C2, ...), and each column is converted outside it. Left as it is: a first
+        // block with * (its columns are not counted here) or an ORDER BY (it may name an alias).
+        if (ordered || parts.empty()) return;
+        for (auto [b, e] : parts)
+          if (e <= b || IsOp(list[e - 1], "*")) return;
+        Nodes view;
+        for (size_t i = k; i < s; ++i) view.push_back(std::move(list[i]));
+        Nodes outer;
+        outer.push_back(MakeLeaf("SELECT", Tok::Ident, FirstPre(view.front())));
+        FirstPre(view.front()) = "";
+        for (size_t p = 0; p < parts.size(); ++p) {
+          auto [b, e] = parts[p];
+          if (p > 0) view.push_back(std::move(list[b - 1]));
+          const std::string name = "KB_C" + std::to_string(p + 1);
+          size_t valueEnd = e;
+          if (HasAlias(list, b, e)) valueEnd = e - 1;
+          if (valueEnd > b && IsWord(list[valueEnd - 1], "AS")) --valueEnd;
+          for (size_t i = b; i < valueEnd; ++i) view.push_back(std::move(list[i]));
+          view.push_back(MakeLeaf(name, Tok::Ident));
+          if (p > 0) outer.push_back(MakeLeaf(",", Tok::Op, ""));
+          const std::string column = target(p);  // a NULL of this block may be a value of the next
+          Nodes value;
+          value.push_back(MakeLeaf(name, Tok::Ident));
+          if (column.empty())
+            outer.push_back(std::move(value.front()));
+          else
+            outer.push_back(ConvertExpression(std::move(value), table, column));
+        }
+        for (size_t i = listEnd; i < list.size(); ++i) view.push_back(std::move(list[i]));
+        outer.push_back(MakeLeaf("FROM", Tok::Ident));
+        outer.push_back(MakeParen(std::move(view), " "));
+        list.resize(k);
+        for (Node& n : outer) list.push_back(std::move(n));
+        return;
+      }
       Nodes out;
       for (size_t i = 0; i < s; ++i) out.push_back(std::move(list[i]));
       for (size_t p = 0; p < parts.size(); ++p) {

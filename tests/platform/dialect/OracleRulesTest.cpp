@@ -96,6 +96,25 @@ TEST_F(OracleRules, ValuesBeyondTheirColumnAreRefused) {
        {{"id", int64_t{12345678901}}},
        kPrecision},
       {"update veska_pcp.lote_entrada set peso = peso * 1000000 where id_lote_entrada = 1", {}, kPrecision},
+      // The rows of a compound query, each one held to the columns.
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) select 57, 'ABC' from dual "
+       "union all select 58, 'ABCDEFGHIJK' from dual",
+       {},
+       kTooLongSif},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) select 57, null as sif from dual "
+       "union select 58, 'ABCDE' || :s from dual",
+       {{"s", "FGHIJK"}},
+       kTooLongSif},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, peso) select 57, 1 from dual "
+       "minus select id_lote_entrada * 10000000, peso * 10000000 from veska_pcp.lote_entrada",
+       {},
+       "(no error)"},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, peso) select id_lote_entrada + 56, peso * "
+       "10000000 "
+       "from veska_pcp.lote_entrada where id_lote_entrada = 1 intersect select 57, 10000000 * peso "
+       "from veska_pcp.lote_entrada where id_lote_entrada = 1",
+       {},
+       kPrecision},
       // Bound values at the edges of their column: the last that fits and the first that does not.
       {"insert into veska_pcp.lote_entrada (id_lote_entrada) values (:id)",
        {{"id", int64_t{9999999999}}},
@@ -204,6 +223,14 @@ TEST_F(OracleRules, NumbersAreRoundedToTheirScaleAndCharsFilled) {
       "from veska_pcp.lote_entrada where id_lote_entrada in (1, 2)");
   EXPECT_EQ(Query(S(), "select peso from veska_pcp.lote_entrada where id_lote_entrada = 81"),
             (Rows{{"4.393"}}));
+  S().Execute(
+      "insert into veska_pcp.lote_entrada (id_lote_entrada, peso, codigo_sif) select 83, 1.0005, null from "
+      "dual "
+      "union all select 84, -2.0005, 'S' from dual");
+  EXPECT_EQ(Query(S(),
+                  "select peso, codigo_sif from veska_pcp.lote_entrada where id_lote_entrada in (83, 84) "
+                  "order by id_lote_entrada"),
+            (Rows{{"1.001", "NULL"}, {"-2.001", "S"}}));
 
   S().Execute("insert into veska_pcp.lote_entrada (id_lote_entrada, tipo_documento) values (82, :t)",
               {{"t", "N"}});
