@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "forms/Application.h"
 #include "forms/Guard.h"
@@ -73,6 +74,15 @@ const ControlEvents* FindEvents(const QWidget* control) {
 
 void RunControlExit(QWidget* control) {
   if (!control) return;
+  // An exit handler that moves the focus on (SetActiveControl to the next control) leaves its
+  // control again: that leaving does not run the handler a second time.
+  static std::vector<const QWidget*> running;
+  if (std::find(running.begin(), running.end(), control) != running.end()) return;
+  running.push_back(control);
+  struct Done {
+    const QWidget* c;
+    ~Done() { running.erase(std::find(running.begin(), running.end(), c)); }
+  } done{control};
   QPointer<QWidget> guard(control);
   if (auto* b = Behaviour(control)) b->ControlExit();
   if (!guard) return;
@@ -373,7 +383,12 @@ QWidget* TForm::ActiveControl() const {
 void TForm::SetActiveControl(QWidget* control) {
   QWidget* current = ActiveControl();
   QWidget* target = ControlOf(control);
-  if (current && current != target) RunControlExit(current);  // may throw: the focus stays
+  if (current && current != target) {
+    const unsigned moves = focusMoves_;
+    RunControlExit(current);           // may throw: the focus stays
+    if (focusMoves_ != moves) return;  // the exit handler sent the focus elsewhere: it stays there
+  }
+  ++focusMoves_;
   ++busy_;
   entered_ = target;
   if (control)
@@ -392,6 +407,7 @@ bool TForm::MoveFocusTo(QWidget* target, bool guarded, bool ignoreErrors) {
   QWidget* current = ActiveControl();
   QWidget* tc = ControlOf(target);
   if (current && current != tc) {
+    const unsigned moves = focusMoves_;
     bool ok = true;
     if (ignoreErrors) {
       try {
@@ -410,7 +426,9 @@ bool TForm::MoveFocusTo(QWidget* target, bool guarded, bool ignoreErrors) {
       --busy_;
       return false;
     }
+    if (focusMoves_ != moves) return true;  // the exit handler sent the focus elsewhere: it stays there
   }
+  ++focusMoves_;
   ++busy_;
   entered_ = tc;
   if (target) target->setFocus(Qt::TabFocusReason);
@@ -463,8 +481,8 @@ void TForm::FocusOut(QWidget* widget) {
   const bool ok = RunGuarded([&] { RunControlExit(c); });
   if (!ok && c) {
     c->setFocus(Qt::OtherFocusReason);  // refused: the focus comes back before the next control has it
-  } else {
-    entered_ = nullptr;
+  } else if (entered_ == c) {
+    entered_ = nullptr;  // (an exit handler that moved the focus on made its target the entered control)
   }
   --busy_;
 }

@@ -181,6 +181,7 @@ class TForm : public QDialog {
   bool realLoop_ = false;
   bool activated_ = false;
   int busy_ = 0;
+  unsigned focusMoves_ = 0;  // counts the focus moves made through SetActiveControl and MoveFocusTo
   ModalLoopFrame* loopFrame_ = nullptr;
   QPointer<QWidget> entered_;
   QPointer<QAbstractButton> defaultButton_;

@@ -521,10 +521,20 @@ void TF_Recepcao_Produto_Detalhe::DBEditCategoriaExit() {
       Campo("DESCRICAO_CATEGORIA").SetValue(q.IsEmpty() ? db::Variant(std::string()) : q.Fields(1).Value());
       Campo("ID_CATEGORIA_RECEPCAO_PRODUTO").SetValue(q.IsEmpty() ? db::Variant() : q.Fields(0).Value());
     }
-    if (q.IsEmpty())
+    if (q.IsEmpty()) {
       ExibeMensagem("Categoria não localizada!", 25, false);
-    else
+    } else if (CategoriaPorFaixaPeso(codigo.AsFloat())) {
+      // The product comes from the weight (its range in the category): nothing is typed here. The
+      // product entry runs on the emptied edit first, since its field set-up would open it again.
+      edProduto->clear();
+      edProdutoExit();
+      edProduto->setEnabled(false);
+      B_Produto->setEnabled(false);
+      peso_minimo = 0;
+      edProduto->setStyleSheet(QStringLiteral("background: palette(button);"));
+    } else {
       produtoLivre();
+    }
   }
   if (forms::CanFocus(edtTara)) SetActiveControl(edtTara);
 }

@@ -252,6 +252,38 @@ TEST_F(FormsTest, ExitCheckThatRefusesKeepsTheFocus) {
   EXPECT_TRUE(handled.empty());
 }
 
+// An exit handler that sends the focus on (to the control the operator goes to next) moves it
+// there without running itself again; the key or click that left the control goes no further.
+TEST_F(FormsTest, AnExitHandlerThatMovesTheFocusIsNotRunAgainByIt) {
+  TF_Sample f;
+  f.Show();
+  int exits = 0;
+  Events(f.edt1).OnExit = [&] {
+    ++exits;
+    if (CanFocus(f.edt3)) f.SetActiveControl(f.edt3);
+  };
+  const std::function<void()> leave[] = {
+      [&] { QTest::keyClick(f.edt1, Qt::Key_Tab); },
+      [&] { QTest::keyClick(f.edt1, Qt::Key_Return); },
+      [&] { f.SelectNext(f.edt1, true); },
+      [&] { f.SetActiveControl(f.edt2); },
+      [&] { f.edt2->setFocus(Qt::MouseFocusReason); },  // a click on the next edit
+  };
+  int expected = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& go : leave) {
+      f.SetActiveControl(f.edt1);
+      f.log.clear();
+      go();
+      EXPECT_EQ(exits, ++expected);
+      EXPECT_EQ(f.ActiveControl(), f.edt3);
+      EXPECT_EQ(QApplication::focusWidget(), f.edt3);
+      EXPECT_EQ(f.log, std::vector<std::string>{"enter edt3"});  // edt2 was never entered
+    }
+  }
+  EXPECT_TRUE(handled.empty());
+}
+
 TEST_F(FormsTest, DefaultAndCancelButtonsAndKeyReplacement) {
   TF_Sample f;
   int ok = 0, cancel = 0;

@@ -963,3 +963,65 @@ TEST_F(Detalhe, OrderLookupShowsTheAgentsName) {
 }
 
 }  // namespace
+
+// The category's exit sends the focus to the tare. A weight-range category (the product then
+// comes from the weight) empties and locks the product edit and its lookup button; another
+// category opens them again. Tab out of the category, again and again, on the window's own loop.
+TEST_F(Detalhe, AWeightRangeCategoryLocksTheProductAndTabGoesToTheTare) {
+  forms::ModalHooks::SetUnhooked(nullptr);  // the window runs its own modal loop
+  kbtest::ModalWatch watch;
+  static const char* const script[] = {
+      "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_PRODUTO (ID_CATEGORIA_RECEPCAO_PRODUTO, CODIGO_CATEGORIA, "
+      "DESCRICAO, CLASSIFICAR_POR_FAIXA_PESO) VALUES (3, 7, 'Por faixa', 1)",
+      "INSERT INTO VESKA_VEN.CATEGORIA_RECEPCAO_PRODUTO (ID_CATEGORIA_RECEPCAO_PRODUTO, CODIGO_CATEGORIA, "
+      "DESCRICAO, CLASSIFICAR_POR_FAIXA_PESO) VALUES (4, 8, 'Comum', 0)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  Recepcao(1, "E", 0, 0, "B");  // weighed on the scale: the tare edit is there
+  auto lista = Lista();
+  lista->show();
+  ASSERT_TRUE(kbtest::Activate(*lista));
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  struct Caso {
+    const char* categoria;
+    bool produtoLivre;
+    const char* descricao;
+  } const casos[] = {
+      {"7", false, "Por faixa"},
+      {"7", false, "Por faixa"},
+      {"8", true, "Comum"},
+      {"7", false, "Por faixa"},
+      {"", true, ""},
+  };
+  kbtest::NextModal<TF_Recepcao_Produto_Detalhe> detalhe([&](TF_Recepcao_Produto_Detalhe& d) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string("categoria ") + c.categoria);
+      if (d.edProduto->isEnabled()) {
+        d.edProduto->setText("1010");
+        d.L_Produto->setText("Picanha");
+      }
+      d.SetActiveControl(d.DBEditCategoria);
+      d.DBEditCategoria->selectAll();
+      QTest::keyClick(d.DBEditCategoria, Qt::Key_Delete);
+      QTest::keyClicks(d.DBEditCategoria, c.categoria);
+      QTest::keyClick(d.DBEditCategoria, Qt::Key_Tab);
+      ASSERT_TRUE(forms::CanFocus(d.edtTara));
+      EXPECT_EQ(d.ActiveControl(), d.edtTara);
+      EXPECT_EQ(QApplication::focusWidget(), d.edtTara);
+      EXPECT_EQ(lista->MainTable.FieldByName("DESCRICAO_CATEGORIA").AsString(), c.descricao);
+      EXPECT_EQ(d.edProduto->isEnabled(), c.produtoLivre);
+      EXPECT_EQ(d.B_Produto->isEnabled(), c.produtoLivre);
+      if (!c.produtoLivre) {
+        EXPECT_EQ(d.edProduto->text(), "");
+        EXPECT_EQ(d.L_Produto->text(), "");
+        EXPECT_EQ(d.peso_minimo, 0);
+      }
+    }
+    d.Cancela();
+    d.MainTable->Cancel();
+    d.SetModalResult(forms::mrCancel);
+  });
+  kbtest::Click(*lista, "B_Altera");
+  EXPECT_TRUE(detalhe.Acted());
+  lista->close();
+}
