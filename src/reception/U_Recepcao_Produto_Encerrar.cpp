@@ -600,8 +600,14 @@ void ResolvePendente(TF_Recepcao_Produto& w, const TNotificacaoPendente& p) {
   Reabre(w, id);
 }
 
+// The reception a close or undo question acts on, named in it: the list's current row is the one
+// the operator sees chosen, and the question says which it is.
+std::string DaRecepcao(TF_Recepcao_Produto& w) {
+  return " da recepção " + forms::FormatFloat("0", Campo(w, "ID_RECEPCAO_PRODUTO").AsFloat());
+}
+
 void Encerra(TF_Recepcao_Produto& w) {
-  if (!Confirma("Confirma encerramento ?")) return;
+  if (!Confirma("Confirma encerramento" + DaRecepcao(w) + " ?")) return;
   const double id = Campo(w, "ID_RECEPCAO_PRODUTO").AsFloat();
   // The invoice key of the divergence check: nothing of this system sets it, so the check stays
   // dormant as it always was.
@@ -631,7 +637,7 @@ void Encerra(TF_Recepcao_Produto& w) {
 }
 
 void Desfaz(TF_Recepcao_Produto& w) {
-  if (!Confirma("Confirma desfazer encerramento ?")) return;
+  if (!Confirma("Confirma desfazer encerramento" + DaRecepcao(w) + " ?")) return;
   const double id = Campo(w, "ID_RECEPCAO_PRODUTO").AsFloat();
   if (Campo(w, "TIPO_DOCUMENTO").AsString() == "N") {
     // The invoice of the reception's entity as a supplier: its supplier codes are those of the

@@ -297,7 +297,7 @@ void DiaDeRecepcao::EncerraRecepcao(forms::TForm& l) {
   kbtest::Click(l, "B_Encerra");
   EXPECT_TRUE(revisao.Acted());
   ASSERT_EQ(perguntas.size(), 2u);
-  EXPECT_EQ(perguntas[0], "Confirma encerramento ?");
+  EXPECT_EQ(perguntas[0], "Confirma encerramento da recepção " + nova + " ?");
   EXPECT_EQ(
       perguntas[1].rfind("Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: ", 0), 0u)
       << perguntas[1];

@@ -136,7 +136,8 @@ TEST(ReceptionWindow, TheDemoClosesAReceptionAndNotifiesIt) {
   ASSERT_TRUE(encerra->isEnabled());
   {
     forms::ScriptedDialogPresenter dialogos{[](const std::string& m) { ADD_FAILURE() << m; }};
-    dialogos.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+    dialogos.Expect(forms::mtConfirmation, "Confirma encerramento da recepção " + recepcao.AsString() + " ?",
+                    forms::mrYes);
     encerra->click();
     EXPECT_TRUE(dialogos.VerifyAllShown());
   }

@@ -909,7 +909,7 @@ void Posto::UmaRecepcao() {
   for (const std::string& p : PalletsFechados(turno_, r.id)) palletsComEtiqueta.insert(p);
   // The close, and now and then its undo; while the outside ERP leaves one unanswered the operator
   // sends it again (the button then reads "Reenviar Notificação"), up to three times.
-  const auto notifica = [&](const char* primeira) {
+  const auto notifica = [&](const std::string& primeira) {
     std::string botao;
     for (int tentativa = 0; tentativa < 4; ++tentativa) {
       const std::string resposta = Comando("ENCERRA " + r.id + " " + kCompra);
@@ -927,11 +927,11 @@ void Posto::UmaRecepcao() {
   };
   if (sorte_.Chance(75)) {
     ++contagem.encerramentos;
-    const std::string botao = notifica("Confirma encerramento ?");
+    const std::string botao = notifica("Confirma encerramento da recepção " + r.id + " ?");
     if (!falhas.empty()) return;
     if (botao == "Desfaz Encerrar" && sorte_.Chance(30)) {
       ++contagem.desfeitos;
-      notifica("Confirma desfazer encerramento ?");
+      notifica("Confirma desfazer encerramento da recepção " + r.id + " ?");
       if (!falhas.empty()) return;
     }
   }

@@ -244,7 +244,8 @@ TEST_F(Planta, StationsComeAndGoWhileOthersCloseUndoAndWeigh) {
   Estacao e1(banco, "ESTACAO01"), e2(banco, "ESTACAO02"), e3(banco, "ESTACAO03");
   for (Estacao* e : {&e1, &e2, &e3}) ASSERT_EQ(e->Resposta(), "PRONTA") << e->Saida();
   EXPECT_EQ(e3.Comando("PESA " + compra + " 10,5 " + kCompra), "GRAVADA") << e3.Saida();
-  EXPECT_EQ(e1.Comando("ENCERRA " + transferencia + " " + kTransferencia), "Confirma encerramento ?")
+  EXPECT_EQ(e1.Comando("ENCERRA " + transferencia + " " + kTransferencia),
+            "Confirma encerramento da recepção " + transferencia + " ?")
       << e1.Saida();
   EXPECT_NE(Valor("SELECT DATA_ENCERRAMENTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
                   transferencia),
@@ -253,7 +254,8 @@ TEST_F(Planta, StationsComeAndGoWhileOthersCloseUndoAndWeigh) {
   EXPECT_TRUE(e2.Sai()) << e2.Saida();
   // The station that ended left the others' files in place.
   EXPECT_TRUE(QFile::exists(banco + "-wal"));
-  EXPECT_EQ(e1.Comando("DESFAZ " + transferencia + " " + kTransferencia), "Confirma desfazer encerramento ?")
+  EXPECT_EQ(e1.Comando("DESFAZ " + transferencia + " " + kTransferencia),
+            "Confirma desfazer encerramento da recepção " + transferencia + " ?")
       << e1.Saida();
   EXPECT_EQ(Valor("SELECT NVL(TO_CHAR(DATA_ENCERRAMENTO), '-') FROM VESKA_VEN.RECEPCAO_PRODUTO "
                   "WHERE ID_RECEPCAO_PRODUTO = " +

@@ -110,7 +110,7 @@ class CaixaAteRelatorio : public ReceptionFixture {
           r.SpeedButton4Click();
           r.SetModalResult(forms::mrCancel);
         });
-    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 1 ?", forms::mrYes);
     w->B_EncerraClick();
     EXPECT_TRUE(dialogs.VerifyAllShown());
     std::sort(pesos.begin(), pesos.end());

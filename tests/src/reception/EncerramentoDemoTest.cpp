@@ -80,7 +80,8 @@ TEST(EncerramentoDemo, CloseWithJustifiedDifferencesAndReopen) {
           r.SpeedButton4->click();
           r.SetModalResult(forms::mrCancel);
         });
-    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção " + id.AsString() + " ?",
+                   forms::mrYes);
     w->B_Encerra->click();
     EXPECT_EQ(revisoes, 1);
     EXPECT_EQ(w->B_Encerra->text().toStdString(), "Desfaz En&cerrar");
@@ -100,7 +101,8 @@ TEST(EncerramentoDemo, CloseWithJustifiedDifferencesAndReopen) {
     for (const char* t : {"88125", "101", "102", "-24,800", "2,000", "Total Geral"})
       EXPECT_NE(std::find(divergencias.begin(), divergencias.end(), t), divergencias.end()) << t;
 
-    dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento ?", forms::mrYes);
+    dialogs.Expect(forms::mtConfirmation,
+                   "Confirma desfazer encerramento da recepção " + id.AsString() + " ?", forms::mrYes);
     w->B_Encerra->click();
     EXPECT_EQ(w->B_Encerra->text().toStdString(), "En&cerrar");
     ASSERT_EQ(endpoint.Requests().size(), 2u);

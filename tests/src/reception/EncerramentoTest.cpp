@@ -186,7 +186,7 @@ class EncerramentoTest : public ReceptionFixture {
 TEST_F(EncerramentoTest, CloseNotifiesThenCommitsAndUndoReopens) {
   pallets = {5};
   auto w = ListaNa10();
-  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 10 ?", forms::mrYes);
   dialogs.Expect(
       forms::mtConfirmation,
       "Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: 5.\r\rDeseja encerrá-los "
@@ -211,7 +211,7 @@ TEST_F(EncerramentoTest, CloseNotifiesThenCommitsAndUndoReopens) {
   w->AtualizaGrid();
   w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{10}));
   w->MainTableAfterScroll();
-  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento da recepção 10 ?", forms::mrYes);
   EXPECT_EQ(Clica(*w), "");
   EXPECT_EQ(Atual(), (Estado{false, "-", 0, 5, 2}));
   pedidos = endpoint.Requests();
@@ -343,7 +343,7 @@ TEST_F(EncerramentoTest, EveryFailingRoadLeavesTheDatabaseAsItWas) {
     c.prepara(*this);
     auto w = ListaNa10();
     Estado antes = Atual();
-    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 10 ?", forms::mrYes);
     dialogs.Expect(forms::mtConfirmation,
                    "Antes de Encerrar a Recepção é necessário Encerrar os seguintes Pallets: 5, 6.\r\rDeseja "
                    "encerrá-los agora ?",
@@ -379,7 +379,7 @@ TEST_F(EncerramentoTest, DecliningAQuestionChangesNothing) {
   for (int pergunta = 0; pergunta < 2; ++pergunta) {
     auto w = ListaNa10();
     const Estado antes = Atual();
-    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?",
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 10 ?",
                    pergunta == 0 ? forms::mrNo : forms::mrYes);
     if (pergunta == 1)
       dialogs.ExpectText(
@@ -420,14 +420,14 @@ TEST_F(EncerramentoTest, UnjustifiedDifferencesOpenTheReviewAndStopTheClose) {
         }
         r.SetModalResult(forms::mrCancel);
       });
-  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 10 ?", forms::mrYes);
   EXPECT_EQ(Clica(*w), "");
   EXPECT_EQ(revisoes, 1);
   EXPECT_FALSE(Atual().encerrada);
   EXPECT_TRUE(endpoint.Requests().empty());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO WHERE JUSTIFICADO = 0"), 2);
 
-  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 10 ?", forms::mrYes);
   EXPECT_EQ(Clica(*w), "");
   EXPECT_EQ(revisoes, 2);
   EXPECT_TRUE(Atual().encerrada);
@@ -459,7 +459,7 @@ TEST_F(EncerramentoTest, UndoRefusedWhileTheInvoiceIsClosedAndThePhysicalRecepti
         "INSERT INTO VESKA_MAT.NOTA_ENTRADA_PARAMETROS (CODIGO_EMPRESA, RECEPCAO_FISICA) VALUES (1, :r)",
         {{"r", c.recepcaoFisica}});
     auto w = ListaNa10();
-    dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento ?", forms::mrYes);
+    dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento da recepção 10 ?", forms::mrYes);
     if (!c.desfaz)
       dialogs.Expect(forms::mtWarning,
                      "Não é possível desfazer o Encerramento, pois a Nota de Entrada já esta Fechada!",
@@ -850,7 +850,7 @@ TEST_F(EncerramentoTest, CloseJoinsTheCallersUnitOfWork) {
   auto w = ListaNa10();
   erp->Session().StartTransaction();
   (*erp)->Execute("INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (78)");
-  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 10 ?", forms::mrYes);
   EXPECT_EQ(Clica(*w), "");
   EXPECT_TRUE(erp->Session().InTransaction());
   EXPECT_TRUE(Atual().encerrada);
@@ -877,14 +877,14 @@ TEST_F(EncerramentoTest, OpenPalletsOfTheReceptionAreClosedWithIt) {
       "encerrá-los agora ?";
   auto w = ListaNa10();
   endpoint.Enqueue({200, "{\"status\":\"ERRO\",\"message\":\"fora do ar\"}", 0});
-  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 10 ?", forms::mrYes);
   dialogs.Expect(forms::mtConfirmation, pergunta, forms::mrYes);
   dialogs.Expect(forms::mtError,
                  std::string("Erro ao comunicar com o WebHooks \rfora do ar") + kContinuaAberta, forms::mrOk);
   EXPECT_EQ(Clica(*w), "");
   EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 500").AsString(), "C");
   EXPECT_FALSE(Atual().encerrada);
-  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 10 ?", forms::mrYes);
   EXPECT_EQ(Clica(*w), "");
   EXPECT_TRUE(dialogs.VerifyAllShown());
   EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 500").AsString(), "C");
@@ -906,7 +906,7 @@ TEST_F(EncerramentoTest, UndoFromAnOutOfDateListCannotReopenAFinalizedReception)
   erp::OpenSession(erp->Path(), "OPERADOR")
       ->Execute(
           "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_FIM_PROCESSO = SYSDATE WHERE ID_RECEPCAO_PRODUTO = 10");
-  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma desfazer encerramento da recepção 10 ?", forms::mrYes);
   EXPECT_EQ(Clica(*w),
             "O processo desta recepção já foi finalizado: não é possível desfazer o encerramento.");
   EXPECT_TRUE(dialogs.VerifyAllShown());
@@ -968,7 +968,7 @@ TEST_F(EncerramentoTest, AnotherStationWritesWhileTheEndpointIsSlow) {
     });
     endpoint.Enqueue(c.resposta);
     auto w = ListaNa10();
-    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 10 ?", forms::mrYes);
     if (!c.encerrada)
       dialogs.Expect(forms::mtError,
                      std::string("Erro ao comunicar com o WebHooks \rrecusado") + kContinuaAberta,

@@ -220,7 +220,9 @@ TEST_F(NotificacaoPendente, AnotherStationWeighsDuringTheCallAndTheEndpointAnswe
       }
       endpoint.Enqueue(sim::ScriptedReply::Hang());
       dialogs.Expect(forms::mtConfirmation,
-                     encerra ? "Confirma encerramento ?" : "Confirma desfazer encerramento ?", forms::mrYes);
+                     encerra ? "Confirma encerramento da recepção 1 ?"
+                             : "Confirma desfazer encerramento da recepção 1 ?",
+                     forms::mrYes);
       if (c.fim == Fim::Recusada)
         dialogs.Expect(forms::mtError,
                        c.erro +
@@ -410,7 +412,7 @@ TEST_F(NotificacaoPendente, AnOutcomeTheBusyDatabaseRefusesIsWrittenLater) {
     auto b = erp::OpenSession(erp->Path(), "SUPERVISOR");
     auto w = ListaNa1();
     endpoint.Enqueue(sim::ScriptedReply::Hang());
-    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 1 ?", forms::mrYes);
     const std::string ocupado =
         "O banco de dados está ocupado por outra estação. Aguarde alguns instantes e tente novamente.";
     const std::string depois =
@@ -471,7 +473,7 @@ TEST_F(NotificacaoPendente, TheRetryOfAnOwedOutcomeNeverHoldsUpTheStation) {
   auto b = erp::OpenSession(erp->Path(), "SUPERVISOR");
   auto w = ListaNa1();
   endpoint.Enqueue(sim::ScriptedReply::Hang());
-  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 1 ?", forms::mrYes);
   dialogs.Expect(
       forms::mtWarning,
       "O ERP externo recebeu a notificação do encerramento, mas o log de integração não pôde ser gravado "
@@ -520,7 +522,7 @@ TEST_F(NotificacaoPendente, ABusyDatabaseDelaysTheCloseOrRefusesItWithWhatToDo) 
   auto w = ListaNa1();
   b->StartTransaction();
   b->Execute("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = 'Picanha B' WHERE SEQUENCIAL_PRODUTO = 10");
-  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 1 ?", forms::mrYes);
   dialogs.Expect(
       forms::mtError,
       "Não foi possível encerrar a recepção: O banco de dados está ocupado por outra estação. Aguarde "
@@ -553,7 +555,7 @@ TEST_F(NotificacaoPendente, ABusyDatabaseDelaysTheCloseOrRefusesItWithWhatToDo) 
     }
   });
   EXPECT_TRUE(QTest::qWaitFor([&] { return unidades > 10; }, 60000));
-  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento ?", forms::mrYes);
+  dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 1 ?", forms::mrYes);
   QTest::mouseClick(w->B_Encerra, Qt::LeftButton);
   para = true;
   pesagem.join();
@@ -719,7 +721,7 @@ TEST_F(RespostaDoErp, AnAnswerThatDidNotArriveWholeLeavesTheClosePending) {
     Reabre();
     programa->Comando(std::string("reply ") + resposta);
     auto w = ListaNaTela();
-    ClicaEncerra(*w, {Sim("Confirma encerramento ?"),
+    ClicaEncerra(*w, {Sim("Confirma encerramento da recepção 1 ?"),
                       Ok({"O ERP externo não respondeu à notificação do encerramento",
                           "A recepção fica encerrada e pendente", "clique em \"Reenviar Notificação\""})});
     ASSERT_TRUE(programa->EsperaPedidos(++pedidos));
@@ -751,7 +753,7 @@ TEST_F(RespostaDoErp, ACallTheStationsConfigurationForbidsIsARefusalThatSaysSo) 
   const std::string antes = Estado();
   auto w = ListaNaTela();
   std::string mensagem;
-  ClicaEncerra(*w, {Sim("Confirma encerramento ?"),
+  ClicaEncerra(*w, {Sim("Confirma encerramento da recepção 1 ?"),
                     Ok({"A configuração do endpoint não permite este envio", "http://192.0.2.10:8080/",
                         "A recepção continua aberta: o encerramento não foi feito."},
                        &mensagem)});
