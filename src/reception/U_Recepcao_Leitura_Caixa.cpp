@@ -158,6 +158,22 @@ void TLeituraCaixa::Localiza(int empresa, bool transferencia) {
   Q_LocalizaCaixa.Open();
   Q_LocalizaCaixa.First();
   achou_ = !Q_LocalizaCaixa.IsEmpty();
+  produzida_.clear();
+  if (!achou_ || Q_LocalizaCaixa.FieldByName("TIPO").AsString() == "LOTE_ENTRADA") return;
+  for (Q_LocalizaCaixa.Next(); !Q_LocalizaCaixa.Eof(); Q_LocalizaCaixa.Next()) {
+    if (Q_LocalizaCaixa.FieldByName("TIPO").AsString() != "LOTE_ENTRADA") continue;
+    for (const char* campo : {"DATA_PRODUCAO", "DATA_ABATE", "TARA_EMBALAGEM", "TARA_CAIXA", "TARA_TOTAL"})
+      produzida_[campo] = Q_LocalizaCaixa.FieldByName(campo).Value();
+    break;
+  }
+  Q_LocalizaCaixa.First();
+}
+
+db::Variant TLeituraCaixa::DaCaixa(const char* campo) const {
+  const db::Variant v = Q_LocalizaCaixa.FieldByName(campo).Value();
+  if (!v.IsNull()) return v;
+  const auto p = produzida_.find(campo);
+  return p == produzida_.end() ? v : p->second;
 }
 
 TRecusaCaixa TLeituraCaixa::Produto(const std::string& produtoPesado, const TipoRecepcao& tipo) {
@@ -242,9 +258,9 @@ TRecusaCaixa TLeituraCaixa::Tares(double embalagem, double caixaTara, double tot
   taraCaixa = caixaTara;
   taraTotal = total;
   if (achou_) {
-    taraEmbalagem = Q_LocalizaCaixa.FieldByName("TARA_EMBALAGEM").AsFloat();
-    taraCaixa = Q_LocalizaCaixa.FieldByName("TARA_CAIXA").AsFloat();
-    taraTotal = Q_LocalizaCaixa.FieldByName("TARA_TOTAL").AsFloat();
+    taraEmbalagem = DaCaixa("TARA_EMBALAGEM").AsFloat();
+    taraCaixa = DaCaixa("TARA_CAIXA").AsFloat();
+    taraTotal = DaCaixa("TARA_TOTAL").AsFloat();
     idLinhaProducao = Q_LocalizaCaixa.FieldByName("ID_LINHA_PRODUCAO").AsFloat();
     return {};
   }
@@ -277,9 +293,14 @@ TRecusaCaixa TLeituraCaixa::DataProducao(bool rastreado) {
     return {};
   }
   if (achou_) {
-    dataProducao = Q_LocalizaCaixa.FieldByName("DATA_PRODUCAO").AsDateTime();
-    dataAbate = Q_LocalizaCaixa.FieldByName("DATA_ABATE").AsDateTime();
-    return {};
+    // A box row without a production date (an expected box whose number has no produced box)
+    // takes the label's, as an unknown box does: never day zero as a date.
+    if (const db::Variant producao = DaCaixa("DATA_PRODUCAO"); !producao.IsNull()) {
+      dataProducao = producao.AsDateTime();
+      const db::Variant abate = DaCaixa("DATA_ABATE");
+      dataAbate = abate.IsNull() ? 0 : abate.AsDateTime();
+      return {};
+    }
   }
   const TDataCampo d = etiqueta_->DataProducao();
   if (d.estado == EstadoCampo::Invalido) return {"Data inválida!", 28};

@@ -3,6 +3,7 @@
 // code's length, the produced or expected box of that number, the product (the box's, or the one
 // of the code's EAN) and the values the box goes in with (weight, quantity, tares, production
 // date), each from the box row, from what was weighed or typed, or from the code.
+#include <map>
 #include <optional>
 #include <string>
 
@@ -76,6 +77,11 @@ class TLeituraCaixa {
   std::optional<TEtiquetaCaixa> etiqueta_;
   const TLayoutCodigoBarras* layout_ = nullptr;
   bool achou_ = false;
+  // The produced box of the number, when the row found is an expected box (a transfer takes the
+  // expected box first): what the expected box leaves empty is taken from it.
+  std::map<std::string, db::Variant> produzida_;
+  // The found row's column, or the produced box's when the found row leaves it empty.
+  db::Variant DaCaixa(const char* campo) const;
 };
 
 }  // namespace recepcao

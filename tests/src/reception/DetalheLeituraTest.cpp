@@ -482,6 +482,7 @@ struct CasoCaixa {
   // Accepted: the box, weight, product, pieces and total tare handed to the insert.
   const char* caixa = nullptr;
   double peso = 0, produto = 0, pecas = 0, taraTotal = 0;
+  const char* producao = nullptr;  // the production date handed to the insert, when checked
 };
 
 TEST_F(Leitura, OwnBoxReadRefusesOrHandsTheBoxToTheInsertByReceptionType) {
@@ -490,8 +491,13 @@ TEST_F(Leitura, OwnBoxReadRefusesOrHandsTheBoxToTheInsertByReceptionType) {
       "de "
       "\"Parâmetros de Código de Barras\"!";
   const CasoCaixa casos[] = {
-      // Transfer in reader mode: the shipping list's box first.
-      {"E expected box", "E", 0, Codigo37("00000001"), nullptr, "00000001", 19.9, 10, 2, 0},
+      // Transfer in reader mode: the shipping list's box first; what it leaves empty (tares, a
+      // production date) comes from the produced box, or from the label when there is none.
+      {"E expected box", "E", 0, Codigo37("00000001"), nullptr, "00000001", 19.9, 10, 2, 1, "02/12/2026"},
+      {"E expected box without a date", "E", 0, Codigo37("00000201"), nullptr, "00000201", 18, 10, 2, 0.8,
+       "01/12/2026"},
+      {"E expected box, no produced box", "E", 0, Codigo37("00000202"), nullptr, "00000202", 6, 10, 1, 0,
+       "14/12/2025"},
       {"E box not expected", "E", 0, Codigo37("00000009"), "Atenção!\rEtiqueta não encontrada!"},
       {"E box already read", "E", 0, Codigo37("00000007"), "Atenção!\rEsta etiqueta ja foi recepcionada!"},
       // Purchase on the scale: the produced box first, then its state.
@@ -529,6 +535,18 @@ TEST_F(Leitura, OwnBoxReadRefusesOrHandsTheBoxToTheInsertByReceptionType) {
        "para "
        "recepcionar as etiquetas do pedido automaticamente."},
   };
+  static const char* const caixasEsperadas[] = {
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+      "QUANTIDADE, DATA_PRODUCAO, TARA_EMBALAGEM, TARA_CAIXA, TARA_TOTAL) "
+      "VALUES (201, '00000201', 10, 18.4, 2, TO_DATE('01/12/2026', 'DD/MM/YYYY'), 0.2, 0.6, 0.8)",
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+      "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) "
+      "VALUES (201, 700, 1, '00000201', 10, 18, 2)",
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+      "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE) "
+      "VALUES (202, 700, 1, '00000202', 10, 6, 1)",
+  };
+  for (const char* sql : caixasEsperadas) (*erp)->Execute(sql);
   const char* const tipos[] = {"E", "C", "A", "X"};
   int id = 0;
   for (const char* tipo : tipos) {
@@ -562,6 +580,9 @@ TEST_F(Leitura, OwnBoxReadRefusesOrHandsTheBoxToTheInsertByReceptionType) {
         EXPECT_FALSE(g.ImprimirEtiqueta);
         if (std::string(c.nome) == "C new box by EAN") {
           EXPECT_EQ(forms::DateToStr(g.DataProducao), "14/12/2025");
+        }
+        if (c.producao) {
+          EXPECT_EQ(forms::DateToStr(g.DataProducao), c.producao);
         }
       }
     });
