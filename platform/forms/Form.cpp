@@ -388,7 +388,8 @@ void TForm::SetActiveControl(QWidget* control) {
     RunControlExit(current);           // may throw: the focus stays
     if (focusMoves_ != moves) return;  // the exit handler sent the focus elsewhere: it stays there
   }
-  ++focusMoves_;
+  // (A handler giving the focus back to its own control moves nothing: the move it runs in goes on.)
+  if (target != current) ++focusMoves_;
   ++busy_;
   entered_ = target;
   if (control)
@@ -428,7 +429,7 @@ bool TForm::MoveFocusTo(QWidget* target, bool guarded, bool ignoreErrors) {
     }
     if (focusMoves_ != moves) return true;  // the exit handler sent the focus elsewhere: it stays there
   }
-  ++focusMoves_;
+  if (tc != current) ++focusMoves_;
   ++busy_;
   entered_ = tc;
   if (target) target->setFocus(Qt::TabFocusReason);

@@ -48,6 +48,13 @@ TF_Recepcao_Produto_Sequencia::TF_Recepcao_Produto_Sequencia(QWidget* owner, for
   campo(2, "Data de Abate", cxDataAbate);
 
   OnShow = [this] { FormShow(); };
+  // Escape gives the prompt up as its close box does: no piece is taken.
+  KeyPreview = true;
+  OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+    if (key != Qt::Key_Escape) return;
+    key = 0;
+    SetModalResult(forms::mrCancel);
+  };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
   forms::Events(Edit_Sequencia).OnKeyPress = [this](QChar& k) { Edit_SequenciaKeyPress(k); };
   forms::Events(Edit_Banda).OnKeyPress = [this](QChar& k) { Edit_BandaKeyPress(k); };
@@ -63,6 +70,9 @@ void TF_Recepcao_Produto_Sequencia::FormShow() {
   }
   const forms::TDateTime proposta = dataAbate_ != 0 ? dataAbate_ : forms::DateOf(DataHoraServidor());
   cxDataAbate->setDate(ParaQDate(proposta));
+  // Each piece starts at its sequence, wherever the last one left the focus.
+  Edit_Sequencia->setFocus();
+  Edit_Sequencia->selectAll();
 }
 
 void TF_Recepcao_Produto_Sequencia::FormClose(forms::TCloseAction&) {

@@ -821,7 +821,7 @@ TEST_F(Pesagem, TracedPieceMustBeOnTheMapAndNotYetReceived) {
 // The traceability prompt of a weighing, in its real modal loop over the detail window's: closing it
 // (Alt+F4, its one way to cancel) weighs nothing; Enter in its band field confirms the piece typed,
 // which is weighed.
-TEST_F(Pesagem, TraceabilityPromptCancelsByItsCloseAndConfirmsByEnter) {
+TEST_F(Pesagem, TraceabilityPromptCancelsByItsCloseOrEscapeAndConfirmsByEnter) {
   (*erp)->Execute("UPDATE VESKA_RH.FUNCIONARIO SET PESO_MANUAL = 1 WHERE USERNAME = 'OPERADOR'");
   RecepcaoPesagem("R", "M");
   (*erp)->Execute(
@@ -837,6 +837,7 @@ TEST_F(Pesagem, TraceabilityPromptCancelsByItsCloseAndConfirmsByEnter) {
     size_t despachos;
   } casos[] = {
       {"Alt+F4", [](TF_Recepcao_Produto_Sequencia& p) { kbtest::CloseByWindowManager(&p); }, 0},
+      {"Escape", [](TF_Recepcao_Produto_Sequencia& p) { QTest::keyClick(p.Edit_Banda, Qt::Key_Escape); }, 0},
       {"Enter", [](TF_Recepcao_Produto_Sequencia& p) { QTest::keyClick(p.Edit_Banda, Qt::Key_Return); }, 1},
   };
   for (const auto& c : casos) {
@@ -860,6 +861,7 @@ TEST_F(Pesagem, TraceabilityPromptCancelsByItsCloseAndConfirmsByEnter) {
       ASSERT_TRUE(d.B_Pesagem->isEnabled());
       kbtest::NextModal<TF_Recepcao_Produto_Sequencia> prompt([&](TF_Recepcao_Produto_Sequencia& p) {
         EXPECT_EQ(p.windowTitle().toStdString(), "Rastreabilidade");
+        EXPECT_EQ(QApplication::focusWidget(), p.Edit_Sequencia);
         QTest::mouseClick(p.Edit_Sequencia, Qt::LeftButton);
         p.Edit_Sequencia->selectAll();
         QTest::keyClicks(p.Edit_Sequencia, "5");
