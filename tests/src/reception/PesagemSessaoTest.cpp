@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -272,7 +273,8 @@ TEST_F(PesagemSessao, BoxesWeighedOnTheScaleAreReceivedPalletizedAndLabelled) {
     d.cbPesoAutomatico->setChecked(true);
     d.SetActiveControl(d.edPeso);
     primeiraCaixa = d.BuscaProximaSequenceCaixa() + 1;
-    // Each box: the scale empties, the box's weight settles and stays until the box is taken.
+    // Each box: the scale shows itself empty until the operator puts the box on, the box's weight
+    // settles and stays until the box is taken.
     sim::FrameSpec formato;
     formato.Start = "\x02";
     formato.Stop = "\r";
@@ -283,7 +285,7 @@ TEST_F(PesagemSessao, BoxesWeighedOnTheScaleAreReceivedPalletizedAndLabelled) {
     sim::ScaleSim balanca(formato);
     balanca.Sequence.clear();
     for (double peso : pesos) {
-      for (int i = 0; i < 3; ++i) balanca.Sequence.push_back({0.0, true});
+      balanca.Sequence.push_back({0.0, true, false, /*Hold=*/true});
       balanca.Sequence.push_back({peso, false});
       balanca.Sequence.push_back({peso, true, false, /*Hold=*/true});
     }
@@ -291,12 +293,25 @@ TEST_F(PesagemSessao, BoxesWeighedOnTheScaleAreReceivedPalletizedAndLabelled) {
     balanca.IntervalMs = 15;
     balanca.ByteIntervalMs = 1;
     // Every automatic confirm is counted on its way to the window's confirm; after it the
-    // operator takes the box off the scale.
+    // operator takes the box off the scale, and puts the next one on once the window shows the
+    // scale settled empty (frames that come while a weighing still runs are not counted, so on a
+    // slow machine a fixed number of empty frames may not be enough).
+    bool vazia = true;
+    int postas = 0;
     d.ConfirmacaoPesagem = [&](QObject* s) {
       ++confirmacoes;
       d.B_PesagemClick(s);
       balanca.Take();
+      vazia = true;
     };
+    QTimer operador;
+    QObject::connect(&operador, &QTimer::timeout, [&] {
+      if (!vazia || postas >= 3 || !d.EstadoBalanca.NovaPesagem) return;
+      vazia = false;
+      ++postas;
+      balanca.Take();
+    });
+    operador.start(10);
     balanca.StartSerial(pty->B());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
