@@ -59,8 +59,8 @@ std::string TextoFalhaImpressora(const std::string& porta, int codigo) {
 }
 
 void SemRespostaImpressora(const std::string& porta, int codigo) {
-  throw EImpressoraSemResposta("Problemas ao enviar dados para a impressora ! " +
-                               TextoFalhaImpressora(porta, codigo));
+  throw EImpressoraSemResposta(
+      "Problemas ao enviar dados para a impressora ! " + TextoFalhaImpressora(porta, codigo), codigo);
 }
 
 bool ImprimirRawSpooler(const std::string& filtro, const std::string& texto) {

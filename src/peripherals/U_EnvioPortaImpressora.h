@@ -12,6 +12,9 @@
 class EImpressoraSemResposta : public forms::Exception {
  public:
   using forms::Exception::Exception;
+  EImpressoraSemResposta(const std::string& texto, int codigo) : forms::Exception(texto), codigo(codigo) {}
+  // The printer's error code (0: not known).
+  int codigo = 0;
 };
 
 // Whether a printer's error code (printers::Error, RawPrinter::ErrorCode) says that the printer

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -327,12 +328,35 @@ std::map<std::string, QPointer<TF_MensagemPadrao>>& AvisosAbertos() {
   return *abertos;
 }
 
-void MostraAviso(const std::string& porta, bool parada) {
+// The owed labels counted on each port past a stop (GUI thread).
+std::map<std::string, int>& DevidasPorPorta() {
+  static auto* devidas = new std::map<std::string, int>;
+  return *devidas;
+}
+
+// Who hears that a port's owed labels may be offered (GUI thread).
+struct Inscricoes {
+  int proxima = 0;
+  std::map<int, std::function<void(const std::string&)>> lista;
+};
+Inscricoes& InscricoesVolta() {
+  static auto* inscricoes = new Inscricoes;
+  return *inscricoes;
+}
+
+// Runs `f` on the GUI thread later, unless the library's exit took the notices away first.
+void Posta(std::function<void()> f) {
+  Avisos& a = RegistroAvisos();
+  std::lock_guard lock(a.mutex);
+  if (a.contexto) QMetaObject::invokeMethod(a.contexto, std::move(f), Qt::QueuedConnection);
+}
+
+// The notice of a port, in place of the one it had (each port shows one at a time).
+void AbreAviso(const std::string& porta, const QString& nome, const std::string& texto, bool som) {
   auto& abertos = AvisosAbertos();
   if (const auto it = abertos.find(porta); it != abertos.end() && it->second) it->second->close();
   auto* janela = new TF_MensagemPadrao(forms::Application::Instance().Owner());
-  janela->setObjectName(parada ? QStringLiteral("F_AvisoImpressoraParada")
-                               : QStringLiteral("F_AvisoImpressoraVoltou"));
+  janela->setObjectName(nome);
   janela->setAttribute(Qt::WA_DeleteOnClose);
   // The operator goes on weighing: the notice takes no focus from the window being used.
   janela->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -340,15 +364,49 @@ void MostraAviso(const std::string& porta, bool parada) {
   QFont fonte = janela->lblMsg->font();
   fonte.setPointSize(16);
   janela->lblMsg->setFont(fonte);
-  janela->lblMsg->setText(
-      QString::fromStdString(parada ? TextoImpressoraParada(porta) : TextoImpressoraVoltou(porta)));
-  janela->DisparaSomErro = parada;
+  janela->lblMsg->setText(QString::fromStdString(texto));
+  janela->DisparaSomErro = som;
   janela->btnSim->hide();
   janela->btnNao->hide();
   QObject::connect(janela->btnOk, &QPushButton::clicked, janela, &QWidget::close);
   AjustaJanelaAoTexto(janela, janela->lblMsg);
-  janela->show();
+  // Known as the port's before it shows: showing may run what was posted meanwhile.
   abertos[porta] = janela;
+  janela->show();
+}
+
+// Once the port no longer holds the label its stop left (it reached the printer), those who
+// asked hear that its owed labels may be offered; the tally starts again.
+void OfereceQuandoLivre(const std::string& porta) {
+  QObject* contexto = nullptr;
+  {
+    Avisos& a = RegistroAvisos();
+    std::lock_guard lock(a.mutex);
+    contexto = a.contexto;
+  }
+  if (!contexto) return;
+  auto* espera = new QTimer(contexto);
+  espera->setInterval(100);
+  QObject::connect(espera, &QTimer::timeout, espera, [espera, porta] {
+    const std::vector<std::string> pendentes = printers::PendingPrinters();
+    if (std::find(pendentes.begin(), pendentes.end(), porta) != pendentes.end()) return;
+    espera->stop();
+    espera->deleteLater();
+    DevidasPorPorta().erase(porta);
+    std::vector<std::function<void(const std::string&)>> ouvintes;
+    for (const auto& [id, f] : InscricoesVolta().lista) ouvintes.push_back(f);
+    for (const auto& f : ouvintes) f(porta);
+  });
+  espera->start();
+}
+
+void MostraAviso(const std::string& porta, bool parada) {
+  // A port that already owes labels of this stop keeps the notice that counts them.
+  if (parada && DevidasPorPorta().count(porta)) return;
+  AbreAviso(porta,
+            parada ? QStringLiteral("F_AvisoImpressoraParada") : QStringLiteral("F_AvisoImpressoraVoltou"),
+            parada ? TextoImpressoraParada(porta) : TextoImpressoraVoltou(porta), parada);
+  if (!parada && DevidasPorPorta().count(porta)) OfereceQuandoLivre(porta);
 }
 
 }  // namespace
@@ -362,6 +420,42 @@ std::string TextoImpressoraParada(const std::string& porta) {
 std::string TextoImpressoraVoltou(const std::string& porta) {
   return "A impressora da porta " + porta +
          " voltou a receber dados: as etiquetas da fila estão sendo impressas.";
+}
+
+std::string TextoEtiquetasDevidasPorta(const std::string& porta, int etiquetas) {
+  return "A impressora da porta " + porta +
+         " parou por mais tempo do que é aguardada: " + std::to_string(etiquetas) +
+         " etiqueta(s) ficaram devidas e serão oferecidas para impressão quando ela voltar; a pesagem pode "
+         "continuar.";
+}
+
+void ContaEtiquetasDevidasPorta(const std::string& porta, int etiquetas) {
+  const int total = DevidasPorPorta()[porta] += etiquetas;
+  // The port's notice of this stop, once shown, only counts on.
+  if (const auto it = AvisosAbertos().find(porta); it != AvisosAbertos().end() && it->second &&
+                                                   (it->second->objectName() == "F_AvisoEtiquetasDevidas" ||
+                                                    it->second->objectName() == "F_AvisoImpressoraParada")) {
+    it->second->setObjectName(QStringLiteral("F_AvisoEtiquetasDevidas"));
+    it->second->lblMsg->setText(QString::fromStdString(TextoEtiquetasDevidasPorta(porta, total)));
+    AjustaJanelaAoTexto(it->second.data(), it->second->lblMsg);
+    return;
+  }
+  AbreAviso(porta, QStringLiteral("F_AvisoEtiquetasDevidas"), TextoEtiquetasDevidasPorta(porta, total), true);
+}
+
+int EtiquetasDevidasPorta(const std::string& porta) {
+  const auto it = DevidasPorPorta().find(porta);
+  return it == DevidasPorPorta().end() ? 0 : it->second;
+}
+
+int InscreveVoltaImpressora(std::function<void(const std::string& porta)> aoVoltar) {
+  Inscricoes& i = InscricoesVolta();
+  i.lista.emplace(++i.proxima, std::move(aoVoltar));
+  return i.proxima;
+}
+
+void CancelaVoltaImpressora(int inscricao) {
+  InscricoesVolta().lista.erase(inscricao);
 }
 
 void InstalaAvisosImpressora() {
@@ -391,6 +485,7 @@ void RemoveAvisosImpressora() {
   for (auto& [porta, janela] : AvisosAbertos())
     if (janela) delete janela.data();
   AvisosAbertos().clear();
+  DevidasPorPorta().clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -539,6 +634,14 @@ void TGeraEtiquetaTesteira::Execute() {
     terminouComErro = true;
     etiquetaImpressa = false;
     ++falhas;
+    if (e.codigo == ETIMEDOUT || e.codigo == EBUSY) {
+      // A stop past the printer's limit (or the port still holding the label it left): no box
+      // stops the operator; the port's one notice counts what stays owed.
+      if (!semMensagens && !abandonado && NaoImpressas() > 0)
+        Posta(
+            [porta = etiqueta.portaImpressora, n = NaoImpressas()] { ContaEtiquetasDevidasPorta(porta, n); });
+      return;
+    }
     try {
       Mostrar(*this,
               std::string("Impressão de etiquetas interrompida!\r") + e.what() + "\r" +

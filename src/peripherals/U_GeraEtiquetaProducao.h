@@ -196,6 +196,16 @@ void RemoveAvisosImpressora();
 // The texts of those notices.
 std::string TextoImpressoraParada(const std::string& porta);
 std::string TextoImpressoraVoltou(const std::string& porta);
+// A port batch whose printer stopped past its stop limit, or that meets the port still holding the
+// label that stop left, shows no pop-up: its labels are counted on the port's tally (GUI thread),
+// stay owed, and one notice per port says how many are owed. Once that label reached the printer
+// and the port is free again, whoever asked (the windows that record owed labels) hears of it
+// once on the GUI thread, to offer them; the tally starts again.
+void ContaEtiquetasDevidasPorta(const std::string& porta, int etiquetas);
+int EtiquetasDevidasPorta(const std::string& porta);
+std::string TextoEtiquetasDevidasPorta(const std::string& porta, int etiquetas);
+int InscreveVoltaImpressora(std::function<void(const std::string& porta)> aoVoltar);
+void CancelaVoltaImpressora(int inscricao);
 
 // The pause after each label (800 ms); tests may shorten it.
 std::chrono::milliseconds PausaEtiqueta();

@@ -681,6 +681,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // The own box layout to check before the read (37 or 40; 0: none): a composed code, or a read
   // code that came with its trailing "A".
   int layoutAValidar_ = 0;
+  // Its hearing that a printer that stopped past its limit is back (InscreveVoltaImpressora).
+  int inscricaoVolta_ = 0;
   bool ValidaLayoutPropria(int comprimento);
   bool CaixaTransferenciaPendente();
   void FocoFinalLeitura();

@@ -16,7 +16,13 @@
 #include <fstream>
 #include <iostream>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
 
 #include "EstacaoQueTrava.h"
 #include "FilhoMorto.h"
@@ -39,6 +45,7 @@
 #include "printers/Printers.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "support/DeviceRead.h"
 
 namespace {
 
@@ -1374,6 +1381,114 @@ TEST(GravacaoDemo, ABoxOfAnOpenDemoReceptionGetsTheDemoBoxLabel) {
   forms::SetWorkingFolder("");
   unsetenv("ClientName");
   forms::ModalHooks::SetUnhooked(nullptr);
+}
+
+// The non-modal notices of a printer's stop (that it stopped, the labels it left owed), as they show.
+class AvisosDevidas : public QObject {
+ public:
+  AvisosDevidas() { qApp->installEventFilter(this); }
+  ~AvisosDevidas() override { qApp->removeEventFilter(this); }
+  // Each notice once, as it first shows; the text the last one shows now ("" once it closed).
+  std::string Texto() const {
+    if (janelas.empty() || !janelas.back()) return "";
+    auto* rotulo = janelas.back()->findChild<QLabel*>("lblMsg");
+    return rotulo ? rotulo->text().toStdString() : "";
+  }
+  std::vector<QPointer<QObject>> janelas;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QString nome = o->objectName();
+    if (e->type() == QEvent::Show &&
+        (nome == "F_AvisoEtiquetasDevidas" || nome == "F_AvisoImpressoraParada") &&
+        std::find(janelas.begin(), janelas.end(), o) == janelas.end())
+      janelas.emplace_back(o);
+    return false;
+  }
+};
+
+// A stop longer than the printer's stop limit while boxes go on being weighed: no box stops the
+// operator with a pop-up; the port's one notice counts the labels owed (they stay recorded). When
+// the label left in flight reaches the printer the window offers the owed ones once, in place; yes
+// prints each once, after it, in the order of the boxes, and the next box prints as usual. The
+// printer is a pseudo-terminal whose line the test fills and stops reading; short time-outs.
+TEST_F(Gravacao, BoxesWeighedDuringAStopPastTheLimitCostOneNoticeAndAreOfferedOnceThePrinterIsBack) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string escravo = ptsname(master);
+  auto configura = [&](int segundos) {
+    std::ofstream(folder.filePath("printers.ini").toStdString())
+        << "[Settings]\nWriteTimeout=" << segundos << "\nStopLimit=" << segundos
+        << "\nCupsServer=" << folder.filePath("no-cups.sock").toStdString()
+        << "\n[Ports]\nCOM1=device:" << escravo << "\n";
+  };
+  configura(1);
+  // The printer stops taking data: its line is held (XOFF, as a serial printer does), until it
+  // lets go (XON).
+  const int linha = open(escravo.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(linha, 0);
+  auto fluxo = [&](char c) {
+    ASSERT_EQ(write(master, &c, 1), 1);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      pollfd p{linha, POLLOUT, 0};
+      const bool livre = poll(&p, 1, 10) == 1 && (p.revents & POLLOUT);
+      if (livre == (c == 0x11) || std::chrono::steady_clock::now() > limite) break;
+    }
+  };
+  fluxo(0x13);
+  AvisosDevidas avisos;
+  const std::vector<std::string> caixas = {"00012346", "00012347", "00012348"};
+  NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
+    ASSERT_TRUE(d.DefineLayoutEtiqueta(10));
+    for (size_t i = 0; i < caixas.size(); ++i) {
+      Grava(d, 1, caixas[i], 7.0 + static_cast<double>(i));
+      ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(60)));
+    }
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (avisos.Texto() != TextoEtiquetasDevidasPorta("COM1", 3) &&
+           std::chrono::steady_clock::now() < limite)
+      QTest::qWait(5);
+    EXPECT_TRUE(mensagens.empty()) << mensagens.size() << " pop-ups: " << mensagens.front();
+    EXPECT_EQ(avisos.Texto(), TextoEtiquetasDevidasPorta("COM1", 3));
+    EXPECT_EQ(avisos.janelas.size(), 1u) << "one notice, counting box by box";
+    EXPECT_EQ(Devidas(*erp), 3) << "every label stays owed";
+    // The printer reads again: the label left in flight arrives, then the window offers the others.
+    configura(600);
+    fluxo(0x11);
+    forms::ScriptedDialogPresenter dialogos{[](const std::string& m) { ADD_FAILURE() << m; }};
+    dialogos.Expect({.type = forms::mtConfirmation, .answer = forms::mrYes});
+    auto conta = [](const std::string& lido, const std::string& caixa) {
+      size_t n = 0;
+      for (size_t p = lido.find("CX" + caixa); p != std::string::npos; p = lido.find("CX" + caixa, p + 1))
+        ++n;
+      return n;
+    };
+    std::string lido = testsupport::ReadDeviceUntil(
+        master,
+        [&](const std::string& l) {
+          return conta(l, caixas.back()) > 0 && LotesEtiquetaAtivos() == 0 && Devidas(*erp) == 0;
+        },
+        std::chrono::minutes(2), [] { QTest::qWait(5); });
+    EXPECT_TRUE(dialogos.VerifyAllShown()) << "one offer";
+    // The next box prints as usual.
+    Grava(d, 1, "00012349", 11);
+    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(60)));
+    lido += testsupport::ReadDeviceUntil(
+        master, [&](const std::string& l) { return conta(l, "00012349") > 0; }, std::chrono::minutes(1),
+        [] { QTest::qWait(5); });
+    std::string esperado;
+    for (const auto& c : caixas) esperado += "^XA^FDCX" + c + "^FS^XZ\r\n";
+    esperado += "^XA^FDCX00012349^FS^XZ\r\n";
+    EXPECT_EQ(lido, esperado) << "each label once, in the order of its box";
+    EXPECT_EQ(Devidas(*erp), 0);
+    EXPECT_TRUE(mensagens.empty()) << mensagens.size() << " pop-ups: " << mensagens.front();
+    EXPECT_EQ(avisos.janelas.size(), 1u);
+  });
+  close(linha);
+  close(master);
 }
 
 }  // namespace
