@@ -634,9 +634,11 @@ void TGeraEtiquetaTesteira::Execute() {
     terminouComErro = true;
     etiquetaImpressa = false;
     ++falhas;
-    if (e.codigo == ETIMEDOUT || e.codigo == EBUSY) {
+    if ((e.codigo == ETIMEDOUT || e.codigo == EBUSY) && etiqueta.aoEnviar) {
       // A stop past the printer's limit (or the port still holding the label it left): no box
-      // stops the operator; the port's one notice counts what stays owed.
+      // stops the operator; its labels stay recorded as owed (the batch's owner clears them only
+      // when sent) and the port's one notice counts them. A batch with no such record still
+      // tells the operator itself.
       if (!semMensagens && !abandonado && NaoImpressas() > 0)
         Posta(
             [porta = etiqueta.portaImpressora, n = NaoImpressas()] { ContaEtiquetasDevidasPorta(porta, n); });

@@ -145,11 +145,11 @@ TEST_F(SaidaEtiquetaTest, ALabelFileThatCannotBeReadIsToldAndNotSent) {
 
 // One batch per box to a printer whose far end stops reading, through the socat pair (COM3) and
 // the pseudo-terminal's own /dev/pts path (COM4): every label counted as printed reached the
-// printer whole, the others stay owed (their batches did not clear them) and the operator was told
-// of each; once the printer reads again nothing is cut or mixed, the label that was in flight
-// counts as printed once it got there, and printing the ones still owed again completes the boxes
-// and clears them, none twice. Only the stop is timed (a one-second write time-out); while
-// the printer reads again the time-out is long, so a slow reader never looks like a stop.
+// printer whole, the others stay owed (their batches did not clear them) and no box stops the
+// operator with a pop-up (the port's one notice counts them); once the printer reads again nothing is cut or
+// mixed, the label that was in flight counts as printed once it got there, and printing the ones still owed
+// again completes the boxes and clears them, none twice. Only the stop is timed (a one-second write
+// time-out); while the printer reads again the time-out is long, so a slow reader never looks like a stop.
 TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndResumes) {
   for (const auto& [porta, fd] : {std::pair<std::string, int>{"COM3", ptyFd_}, {"COM4", master_}}) {
     SCOPED_TRACE(porta);
@@ -177,11 +177,7 @@ TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndR
     const size_t devidas = kCaixas - primeira.size();
     EXPECT_GE(primeira.size(), 1u) << "the printer took some before it stopped";
     EXPECT_GE(devidas, 1u) << "and then stopped";
-    const auto ditas = testsupport::Told(messages_);
-    EXPECT_EQ(messages_.size(), devidas) << "one message for each batch that did not print";
-    EXPECT_EQ(ditas.notPrinted, static_cast<int>(devidas)) << "the operator was told of every label owed";
-    EXPECT_TRUE(ditas.others.empty()) << ditas.others.front();
-    EXPECT_GE(ditas.timedOut, 1) << "the label being sent when it stopped";
+    EXPECT_TRUE(messages_.empty()) << messages_.size() << " pop-ups for a stop past the limit";
     // The printer reads again.
     settings_ = "WriteTimeout=600\n";
     WriteConfig();
@@ -196,8 +192,7 @@ TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndR
     // Only a label whose batch stopped on the time-out can arrive after its batch ended (finished
     // in the background); it counts as printed once it got there. A batch refused as busy sent
     // nothing. What arrived is exactly what counts as printed.
-    EXPECT_LE(recebidas.size(), primeira.size() + static_cast<size_t>(ditas.timedOut))
-        << "at most the labels being sent when it stopped";
+    EXPECT_LE(recebidas.size(), primeira.size() + 1) << "at most the label being sent when it stopped";
     const std::set<std::string> depois = [&] {
       std::lock_guard lock(mutex);
       return impressas;
@@ -230,7 +225,7 @@ TEST_F(SaidaEtiquetaTest, LabelsCountedPrintedArriveWholeWhenThePrinterStopsAndR
     todas.insert(recebidas.begin(), recebidas.end());
     EXPECT_EQ(todas.size(), static_cast<size_t>(kCaixas));
     EXPECT_EQ(impressas.size(), static_cast<size_t>(kCaixas)) << "every label printed again is owed no more";
-    EXPECT_EQ(messages_.size(), devidas) << "the second round printed without a failure";
+    EXPECT_TRUE(messages_.empty()) << "the second round printed without a failure";
   }
 }
 
@@ -262,11 +257,7 @@ TEST_F(SaidaEtiquetaTest, AfterATimeOutTheBatchsRecordSaysNotPrinted) {
   EXPECT_EQ(lote->falhas, 1);
   EXPECT_EQ(lote->NaoImpressas(), 1);
   EXPECT_FALSE(limpou) << "what the batch owes stays owed";
-  EXPECT_EQ(messages_,
-            std::vector<std::string>{
-                "Impressão de etiquetas interrompida!\rProblemas ao enviar dados para a impressora ! A "
-                "impressora da porta COM4 não recebeu dados em 1 segundo(s).\r1 etiqueta(s) deste lote "
-                "não foram impressas."});
+  EXPECT_TRUE(messages_.empty()) << "a batch whose labels stay owed shows no pop-up of its own";
   const std::string lido = ReadAllPending(master_, "COM4");
   EXPECT_TRUE(SameBytes(lido, "^XA^FDpequena^XZ\r\n^XA^FD" + std::string(1 << 20, 'G') + "^XZ\r\n"))
       << "the stalled label still arrived whole";

@@ -456,7 +456,7 @@ TEST_F(GravacaoCaixaDemo, TheBoxThatFillsItsPalletClosesItAndItsLabelWaitsForThe
 
 // Boxes received one after the other while the label printer stops reading (the pseudo-terminal
 // by its /dev/pts path, and the socat pair): every box whose label is no longer owed had it reach
-// the printer whole; the others are owed and the operator was told of each; once the printer
+// the printer whole; the others are owed and no box stops the operator with a pop-up; once the printer
 // reads again nothing is cut or mixed, and what is owed prints again until nothing is. Only the
 // stop is timed (a one-second write time-out); while the printer reads again the time-out is
 // long, so a slow reader never looks like a stop.
@@ -513,12 +513,7 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
     const std::set<std::string> devidas = Devidas(caixas);
     EXPECT_GE(devidas.size(), 1u) << "the printer stopped";
     EXPECT_LT(devidas.size(), caixas.size()) << "after taking some";
-    const auto ditas = testsupport::Told(mensagens);
-    EXPECT_EQ(mensagens.size(), devidas.size()) << "one message for each batch that did not print";
-    EXPECT_EQ(ditas.notPrinted, static_cast<int>(devidas.size()))
-        << "the operator was told of every label owed";
-    EXPECT_TRUE(ditas.others.empty()) << ditas.others.front();
-    EXPECT_GE(ditas.timedOut, 1) << "the label being sent when it stopped";
+    EXPECT_TRUE(mensagens.empty()) << mensagens.size() << " pop-ups for a stop past the limit";
     configura(600);
     // The printer reads again, until nothing is on its way and a mark sent after the rest through
     // the same port has arrived (socat relays with buffers of its own).
@@ -543,8 +538,8 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
     }
     // Only a label whose batch stopped on the time-out can arrive after its batch ended (finished
     // in the background, and then owed no more); a batch refused as busy sent nothing.
-    EXPECT_LE(recebidas.size(), caixas.size() - devidas.size() + static_cast<size_t>(ditas.timedOut))
-        << "at most the labels being sent when it stopped";
+    EXPECT_LE(recebidas.size(), caixas.size() - devidas.size() + 1)
+        << "at most the label being sent when it stopped";
     const std::set<std::string> aindaDevidas = Devidas(caixas);
     for (const auto& c : caixas)
       EXPECT_NE(inteiras.count(c), aindaDevidas.count(c)) << c << ": at the printer, or owed, never both";
@@ -568,7 +563,7 @@ TEST_F(GravacaoCaixaDemo, BoxLabelsArriveWholeOrStayOwedWhenThePrinterStopsAndRe
             .AsInteger(),
         0)
         << "no record left behind";
-    EXPECT_EQ(mensagens.size(), devidas.size()) << "the second round printed without a failure";
+    EXPECT_TRUE(mensagens.empty()) << "the second round printed without a failure";
   }
   close(outraPonta);
   close(master);
@@ -879,8 +874,7 @@ TEST_F(GravacaoCaixaDemo, ALabelStillInFlightAfterItsBatchGaveUpPrintsOnceAndIsT
     mensagens.clear();
     RecebeComEtiqueta(etiqueta, cfg, numero);
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::minutes(2)));
-    const auto ditas = testsupport::Told(mensagens);
-    EXPECT_EQ(ditas.timedOut, 1) << "its batch gave up and said so";
+    EXPECT_TRUE(mensagens.empty()) << "its batch gave up without a pop-up (its label stays owed)";
     ASSERT_EQ(printers::PendingDocuments(), 1) << "the rest of the label is on its way";
     const auto listadas = recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal);
     ASSERT_EQ(listadas.size(), 1u);
