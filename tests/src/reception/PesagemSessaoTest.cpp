@@ -866,11 +866,7 @@ TEST_F(PesagemSessao, OneBoxOnANoisyScaleIsRecordedOnceWithItsOwnWeight) {
                    EsperaQuadros(d, 12);
                    EXPECT_EQ(Caixas(), 2);
                  });
-    auto st =
-        (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
-    std::vector<std::string> pesos;
-    while (st->Step()) pesos.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()));
-    EXPECT_EQ(pesos, (std::vector<std::string>{"8,800", "9,100"}));
+    EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"8,800", "9,100"}));
   }
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
@@ -982,11 +978,7 @@ TEST_F(PesagemSessao, WithTheWeightRequestProtocolTheSameBoxAskedAgainIsNotRecor
         pede();
         ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 2; }));
       });
-  auto st =
-      (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
-  std::vector<std::string> pesos;
-  while (st->Step()) pesos.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()));
-  EXPECT_EQ(pesos, (std::vector<std::string>{"8,800", "9,100"}));
+  EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"8,800", "9,100"}));
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
@@ -1210,11 +1202,7 @@ TEST_F(PesagemSessao, ASerialScaleUnpluggedAndPluggedAgainIsOpenedAgainByItself)
                    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == vez + 2; }));
                  }
                });
-  auto st =
-      (*erp)->Prepare("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
-  std::vector<std::string> pesos;
-  while (st->Step()) pesos.push_back(forms::FormatFloat("0.000", st->Column(0).AsFloat()));
-  EXPECT_EQ(pesos, (std::vector<std::string>{"8,800", "9,100", "7,700"}));
+  EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"8,800", "9,100", "7,700"}));
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
