@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace sim {
 
@@ -28,7 +31,14 @@ int LabelPrinterSim::Start(int port, const std::string& host, const std::string&
     fd_ = -1;
     throw std::runtime_error("invalid host " + host);
   }
-  if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 16) != 0) {
+  // A printer started again on the port it had may find the port briefly taken by another
+  // process's connection (the system hands it out as a local port once free): wait for it.
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int ligado;
+  while ((ligado = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) != 0 && errno == EADDRINUSE &&
+         port != 0 && std::chrono::steady_clock::now() < fim)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (ligado != 0 || listen(fd_, 16) != 0) {
     close(fd_);
     fd_ = -1;
     throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
