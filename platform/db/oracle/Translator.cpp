@@ -2565,60 +2565,198 @@ void OneNextValPerRow(Nodes& list) {
   }
 }
 
-// A select alias named in the WHERE of the statement's own query block, where no table of the
-// block has a column of that name: Oracle resolves WHERE before the select list (ORA-00904);
-// SQLite would take the alias's expression.
-void CheckAliasesInWhere(const Nodes& list, const ColumnTypes& types) {
-  size_t s = 0;
-  while (s < list.size() && !IsWord(list[s], "SELECT")) ++s;
-  size_t from = s;
-  while (from < list.size() && !IsWord(list[from], "FROM")) ++from;
-  if (from >= list.size()) return;
-  std::set<std::string> aliases;
-  for (auto [b, e] : SplitTop(list, s + 1, from, ","))
-    if (HasAlias(list, b, e)) aliases.insert(list[e - 1].tok.upper.str());  // a quoted one: its text
-  if (aliases.empty()) return;
-  size_t where = from;
-  std::vector<std::string> tables;
-  for (; where < list.size() && !IsWord(list[where], "WHERE"); ++where) {
-    if (IsWord(list[where], "UNION") || IsWord(list[where], "MINUS") || IsWord(list[where], "INTERSECT"))
-      return;
+// Select aliases are visible only in the ORDER BY of their own query block: Oracle resolves every
+// other clause (WHERE, a join's ON, GROUP BY, HAVING, the select list, and each subquery inside
+// them) against the columns of the FROM lists in scope, its own block's and, for a correlated
+// subquery, its outer blocks'; an inline view's column aliases are columns of the block that
+// reads it. SQLite would take an alias's expression where no column has its name, so a name that
+// is an alias of a block in scope and a column of no FROM list in scope is ORA-00904.
+struct AliasScope {
+  const AliasScope* outer = nullptr;
+  const ColumnTypes* types = nullptr;
+  NameSet aliases;                  // the block's select aliases
+  std::vector<std::string> tables;  // its FROM list's tables ("SCHEMA.TABLE")
+  std::vector<NameSet> views;       // the columns of its inline views
+  bool opaque = false;              // a source whose columns are not known
+  bool HasAlias(const std::string& name) const {
+    for (const AliasScope* s = this; s; s = s->outer)
+      if (s->aliases.count(name)) return true;
+    return false;
   }
-  if (where >= list.size()) return;
-  for (auto [b, x] : SplitTop(list, from + 1, where, ",")) {
-    if (x - b < 1 || x - b > 2 || !IsName(list[b])) return;  // joins, inline views: left alone
-    std::string table = list[b].Get(&Node::Info::tableKey);
-    if (table.empty()) table = NameOf(list[b]);
-    if (types(table, "").empty()) return;  // a table that is not there fails on its own
-    tables.push_back(table);
-  }
-  std::function<void(const Nodes&, size_t, size_t)> scan = [&](const Nodes& l, size_t b, size_t e) {
-    for (size_t i = b; i < e; ++i) {
-      const Node& n = l[i];
-      if (IsWord(n, "GROUP") || IsWord(n, "ORDER") || IsWord(n, "HAVING") || IsWord(n, "UNION") ||
-          IsWord(n, "MINUS") || IsWord(n, "INTERSECT") || IsWord(n, "CONNECT"))
-        return;
-      if (n.kind == Node::Paren || n.kind == Node::Case) {
-        if (!HoldsSelect(n)) scan(n.kids, 0, n.kids.size());
-        continue;
-      }
-      if (!IsName(n) || IsKeyword(n)) continue;
-      if ((i > b && IsOp(l[i - 1], ".")) ||
-          (i + 1 < e && (IsOp(l[i + 1], ".") || l[i + 1].kind == Node::Paren)))
-        continue;
-      const std::string name = n.tok.upper.str();
-      if (!aliases.count(name)) continue;
-      bool column = false;
-      for (const std::string& t : tables) column = column || !types(t, name).empty();
-      if (!column) Fail("ORA-00904: \"" + name + "\": invalid identifier");
+  // Whether a FROM list in scope may have a column `name` (a source whose columns are not known,
+  // a table that is not there, may).
+  bool MayBeColumn(const std::string& name) const {
+    for (const AliasScope* s = this; s; s = s->outer) {
+      if (s->opaque) return true;
+      for (const NameSet& v : s->views)
+        if (v.count(name)) return true;
+      for (const std::string& t : s->tables)
+        if ((*types)(t, "").empty() || !(*types)(t, name).empty()) return true;
     }
-  };
-  scan(list, where + 1, list.size());
+    return false;
+  }
+};
+
+void CheckAliasesInList(const Nodes& l, size_t b, size_t e, const AliasScope* scope, bool names);
+
+// The names of [b, e) of `l` (with `names`) and the blocks of its subqueries, in `scope`.
+void CheckAliasesIn(const Nodes& l, size_t b, size_t e, const AliasScope& scope, bool names) {
+  for (size_t i = b; i < e; ++i) {
+    const Node& n = l[i];
+    if (n.kind != Node::Leaf) {
+      CheckAliasesInList(n.kids, 0, n.kids.size(), &scope, names && !HoldsSelect(n));
+      continue;
+    }
+    if (!names || !IsName(n) || IsNonColumnWord(n)) continue;
+    // Qualified names, calls, CAST's type, a named argument (name => value).
+    if ((i > b && (IsOp(l[i - 1], ".") || IsWord(l[i - 1], "AS"))) ||
+        (i + 1 < e && (IsOp(l[i + 1], ".") || IsOp(l[i + 1], "=>") || l[i + 1].kind == Node::Paren)))
+      continue;
+    const std::string name = n.tok.upper.str();  // a quoted one: its text
+    if (scope.HasAlias(name) && !scope.MayBeColumn(name))
+      Fail("ORA-00904: \"" + name + "\": invalid identifier");
+  }
+}
+
+// The columns an inline view's query gives its reader: each select item's alias or column name;
+// false when they are not known (*).
+bool ViewColumns(const Nodes& q, NameSet& columns) {
+  if (q.empty() || !IsWord(q[0], "SELECT")) return false;
+  size_t s = 1;
+  while (s < q.size() && (IsWord(q[s], "DISTINCT") || IsWord(q[s], "UNIQUE") || IsWord(q[s], "ALL"))) ++s;
+  size_t from = s;
+  while (from < q.size() && !IsWord(q[from], "FROM") && !IsWord(q[from], "INTO")) ++from;
+  for (auto [b, e] : SplitTop(q, s, from, ",")) {
+    if (e == b || IsOp(q[e - 1], "*")) return false;
+    if (IsName(q[e - 1])) columns.insert(q[e - 1].tok.upper.str());
+  }
+  return true;
+}
+
+bool EndsClause(const Node& n) {
+  return IsWord(n, "WHERE") || IsWord(n, "GROUP") || IsWord(n, "ORDER") || IsWord(n, "HAVING") ||
+         IsWord(n, "CONNECT") || IsWord(n, "START") || IsWord(n, "FOR") || IsWord(n, "UNION") ||
+         IsWord(n, "MINUS") || IsWord(n, "INTERSECT") || IsWord(n, "EXCEPT");
+}
+bool IsJoinWord(const Node& n) {
+  return IsWord(n, "JOIN") || IsWord(n, "INNER") || IsWord(n, "LEFT") || IsWord(n, "RIGHT") ||
+         IsWord(n, "FULL") || IsWord(n, "OUTER") || IsWord(n, "CROSS") || IsWord(n, "NATURAL");
+}
+
+// The query block at `s` (SELECT) of `l` in the scope of its outer blocks; returns where it ends
+// (a set operator, or the list's end).
+size_t CheckAliasesInBlock(const Nodes& l, size_t s, const AliasScope* outer, const ColumnTypes& types) {
+  AliasScope scope;
+  scope.outer = outer;
+  scope.types = &types;
+  size_t end = s + 1;
+  while (end < l.size() && !IsWord(l[end], "UNION") && !IsWord(l[end], "MINUS") &&
+         !IsWord(l[end], "INTERSECT") && !IsWord(l[end], "EXCEPT"))
+    ++end;
+  size_t items = s + 1;
+  while (items < end &&
+         (IsWord(l[items], "DISTINCT") || IsWord(l[items], "UNIQUE") || IsWord(l[items], "ALL")))
+    ++items;
+  size_t from = items;
+  while (from < end && !IsWord(l[from], "FROM") && !IsWord(l[from], "INTO")) ++from;
+  const size_t listEnd = from;
+  while (from < end && !IsWord(l[from], "FROM")) ++from;
+  auto itemRanges = SplitTop(l, items, listEnd, ",");
+  for (auto [b, e] : itemRanges)
+    if (HasAlias(l, b, e)) scope.aliases.insert(l[e - 1].tok.upper.str());
+  size_t fromEnd = from < end ? from + 1 : end;
+  while (fromEnd < end && !EndsClause(l[fromEnd])) ++fromEnd;
+  // The FROM list: tables, inline views and joins (anything else: columns not known).
+  std::vector<std::pair<size_t, size_t>> conditions;  // ON conditions
+  std::vector<const Node*> inlineViews;
+  for (auto [b, x] : SplitTop(l, from + 1, fromEnd, ",")) {
+    size_t i = b;
+    while (i < x) {
+      const Node& src = l[i];
+      if (HoldsSelect(src)) {
+        NameSet columns;
+        if (ViewColumns(src.kids, columns))
+          scope.views.push_back(std::move(columns));
+        else
+          scope.opaque = true;
+        inlineViews.push_back(&src);
+      } else if (IsWord(src, "DUAL")) {
+        NameSet dummy;
+        dummy.insert("DUMMY");
+        scope.views.push_back(std::move(dummy));
+      } else if (IsName(src) && !IsKeyword(src) && !(i + 1 < x && l[i + 1].kind == Node::Paren)) {
+        std::string table = src.Get(&Node::Info::tableKey);
+        scope.tables.push_back(table.empty() ? NameOf(src) : table);
+      } else {
+        scope.opaque = true;
+        break;
+      }
+      ++i;
+      if (i < x && IsWord(l[i], "AS")) ++i;
+      if (i < x && IsName(l[i]) && !IsKeyword(l[i]) && !IsJoinWord(l[i])) ++i;  // its alias
+      while (i < x && IsJoinWord(l[i])) ++i;
+      if (i < x && IsWord(l[i], "ON")) {
+        size_t c = ++i;
+        while (i < x && !IsJoinWord(l[i])) ++i;
+        conditions.push_back({c, i});
+        while (i < x && IsJoinWord(l[i])) ++i;
+      } else if (i < x && IsWord(l[i], "USING")) {
+        i += 2;
+        while (i < x && IsJoinWord(l[i])) ++i;
+      } else if (i < x && !IsJoinWord(l[i - 1])) {
+        scope.opaque = true;
+        break;
+      }
+    }
+  }
+  // An inline view reads none of its block's aliases (nor, here, its FROM list's columns).
+  AliasScope viewScope;
+  viewScope.outer = outer;
+  viewScope.types = &types;
+  viewScope.aliases = scope.aliases;
+  for (const Node* v : inlineViews) CheckAliasesInList(v->kids, 0, v->kids.size(), &viewScope, false);
+  for (auto [b, e] : itemRanges) CheckAliasesIn(l, b, ValueEnd(l, b, e), scope, true);
+  for (auto [b, e] : conditions) CheckAliasesIn(l, b, e, scope, true);
+  // WHERE, CONNECT BY, START WITH, GROUP BY, HAVING; the ORDER BY reads the aliases.
+  size_t order = fromEnd;
+  while (order < end && !((IsWord(l[order], "ORDER") || IsWord(l[order], "FOR")) && order + 1 < end &&
+                          (IsWord(l[order + 1], "BY") || IsWord(l[order + 1], "UPDATE"))))
+    ++order;
+  CheckAliasesIn(l, fromEnd, order, scope, true);
+  CheckAliasesIn(l, order, end, scope, false);
+  return end;
+}
+
+void CheckAliasesInList(const Nodes& l, size_t b, size_t e, const AliasScope* scope, bool names) {
+  size_t i = b;
+  while (i < e) {
+    size_t s = i;
+    while (s < e && !IsWord(l[s], "SELECT")) ++s;
+    CheckAliasesIn(l, i, s, *scope, names);
+    i = s < e ? CheckAliasesInBlock(l, s, scope, *scope->types) : e;
+  }
+}
+
+// Every query block of a statement; UPDATE's and DELETE's table (and INSERT's) is in the scope of
+// the subqueries they hold.
+void CheckAliases(const Nodes& list, const ColumnTypes& types) {
+  AliasScope top;
+  top.types = &types;
+  if (!list.empty() && !IsWord(list[0], "SELECT") && !IsWord(list[0], "WITH") &&
+      list[0].kind != Node::Paren) {
+    const size_t at = IsWord(list[0], "UPDATE")                                ? 1
+                      : IsWord(list[0], "DELETE") || IsWord(list[0], "INSERT") ? 2
+                                                                               : 0;
+    if (at == 0 || at >= list.size() || !IsName(list[at])) return;
+    std::string table = list[at].Get(&Node::Info::tableKey);
+    top.tables.push_back(table.empty() ? NameOf(list[at]) : table);
+  }
+  CheckAliasesInList(list, 0, list.size(), &top, false);
 }
 
 void ConvertComparisons(Nodes& list, const ColumnTypes& types) {
   if (!types) return;
-  if (!list.empty() && IsWord(list[0], "SELECT")) CheckAliasesInWhere(list, types);
+  CheckAliases(list, types);
   ForEachList(list, [&](Nodes& l) {
     for (size_t i = 0; i < l.size(); ++i)
       if (IsWord(l[i], "SELECT")) ConvertBlockComparisons(l, i, types);

@@ -289,6 +289,70 @@ TEST_F(OracleRules, GroupingAndNamesFollowOraclesRules) {
   for (const auto& c : cases) EXPECT_EQ(Outcome(S(), c.sql, {{"b", 1}}), c.outcome) << c.sql;
 }
 
+// A select alias is a name only in its own block's ORDER BY: a subquery's WHERE, a join's ON, an
+// inline view's own WHERE and HAVING do not see it (SQLite would take its expression), while an
+// outer block's columns and an inline view's column aliases are seen where Oracle sees them.
+TEST_F(OracleRules, SelectAliasesAreSeenOnlyWhereOracleSeesThem) {
+  const auto invalid = [](const std::string& name) {
+    return "ORA-00904: \"" + name + "\": invalid identifier";
+  };
+  struct {
+    std::string sql;
+    std::string outcome;
+  } cases[] = {
+      {"select codigo_sif sif from veska_pcp.lote_entrada l where exists (select 1 from veska_ven.pedido p "
+       "where p.sequencial_pedido = l.sequencial_pedido and sif is not null)",
+       invalid("SIF")},
+      {"select id_lote_entrada from veska_pcp.lote_entrada where sequencial_pedido in (select "
+       "p.sequencial_pedido seq from veska_ven.pedido p where seq > 0)",
+       invalid("SEQ")},
+      {"select codigo_sif sif, (select count(*) from veska_ven.pedido p where p.sequencial_pedido = sif) "
+       "from veska_pcp.lote_entrada",
+       invalid("SIF")},
+      {"select l.codigo_sif sif from veska_pcp.lote_entrada l join veska_ven.pedido p on "
+       "p.sequencial_pedido = l.sequencial_pedido and sif is not null",
+       invalid("SIF")},
+      {"select l.codigo_sif sif from veska_pcp.lote_entrada l left outer join veska_ven.pedido p on "
+       "p.sequencial_pedido = l.sequencial_pedido where (sif = 'x')",
+       invalid("SIF")},
+      {"select * from (select codigo_sif sif from veska_pcp.lote_entrada where sif = 'x')", invalid("SIF")},
+      {"select v.s from (select codigo_sif s from veska_pcp.lote_entrada) v, (select 1 n from dual "
+       "where s = 'x') w",
+       invalid("S")},
+      {"select codigo_sif sif, count(*) n from veska_pcp.lote_entrada group by codigo_sif having n > 1",
+       invalid("N")},
+      {"update veska_pcp.lote_entrada set peso = 1 where sequencial_pedido in (select p.sequencial_pedido "
+       "seq from veska_ven.pedido p where seq > 0)",
+       invalid("SEQ")},
+      {"select codigo_sif \"Sif\" from veska_pcp.lote_entrada where exists (select 1 from dual where "
+       "\"Sif\" = 'x')",
+       invalid("Sif")},
+      // What Oracle takes: an inline view's aliases in the block that reads it (its WHERE, a join's
+      // ON, a subquery of it), an outer block's column, an alias that is also a column, ORDER BY.
+      {"select v.sif from (select codigo_sif sif from veska_pcp.lote_entrada) v where sif = 'x'",
+       "(no error)"},
+      {"select v.sif from (select codigo_sif sif, sequencial_pedido seq from veska_pcp.lote_entrada) v "
+       "join veska_ven.pedido p on p.sequencial_pedido = seq",
+       "(no error)"},
+      {"select v.sif from (select codigo_sif sif from veska_pcp.lote_entrada) v where exists (select 1 "
+       "from veska_ven.pedido p where sif is not null)",
+       "(no error)"},
+      {"select l.id_lote_entrada id from veska_pcp.lote_entrada l where exists (select 1 from "
+       "veska_ven.pedido p where p.sequencial_pedido = l.sequencial_pedido and codigo_sif is not null)",
+       "(no error)"},
+      {"select nvl(peso, 0) peso from veska_pcp.lote_entrada l where exists (select 1 from "
+       "veska_ven.pedido p where peso > 0)",
+       "(no error)"},
+      {"select codigo_sif sif from veska_pcp.lote_entrada l, veska_ven.pedido p where "
+       "p.sequencial_pedido(+) = l.sequencial_pedido order by sif",
+       "(no error)"},
+      {"select codigo_sif sif from veska_pcp.lote_entrada union select codigo_sif from "
+       "veska_pcp.lote_entrada where codigo_sif is not null order by 1",
+       "(no error)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Outcome(S(), c.sql), c.outcome) << c.sql;
+}
+
 // A text compared with a number is compared as a number (ORA-01722 when a row's text holds none),
 // with a date as a date; DECODE compares as its first search value and answers as its first
 // result; NVL converts its literal to the type of its column.
