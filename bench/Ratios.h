@@ -7,10 +7,10 @@
 // bench/run runs each program once more under callgrind (KB_BENCH_CALLGRIND names a folder);
 // there only the measured sections count (the loop of Loop() minus the Pause()/Resume() parts),
 // a few passes after a warm-up one, and the program writes the instructions per pass to
-// <folder>/instructions. The timing run reads that file back (KB_BENCH_INSTRUCTIONS). The
-// machine's speed swings with its load and has no hardware counters here, so a ratio is judged on
-// instructions, which do not move with the load; a goal in milliseconds is judged on the fastest
-// repetition (load only ever adds time).
+// <folder>/instructions (for a benchmark of child processes, the median of its passes' counts). The timing
+// run reads that file back (KB_BENCH_INSTRUCTIONS). The machine's speed swings with its load and has no
+// hardware counters here, so a ratio is judged on instructions, which do not move with the load; a goal in
+// milliseconds is judged on the fastest repetition (load only ever adds time).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -66,7 +66,8 @@ class Counter {
   bool Active() const { return active_ && !paused_; }
   void StartPasses() {
     CALLGRIND_START_INSTRUMENTATION;
-    external_ = 0;
+    external_ = passExternal_ = 0;
+    passExternals_.clear();
     externals_ = false;
   }
   void StartCounting() {
@@ -92,14 +93,25 @@ class Counter {
     CALLGRIND_DUMP_STATS_AT(label.c_str());
     CALLGRIND_STOP_INSTRUMENTATION;
     const double own = DumpTotal(label);
+    if (externals_ && passExternals_.size() == static_cast<size_t>(passes)) {
+      pending_ = Median(passExternals_);
+      return;
+    }
     const double total = externals_ ? external_ : own;
     pending_ = total < 0 || passes <= 0 ? -1 : total / static_cast<double>(passes);
+  }
+  // A counted pass has ended: what its child processes counted is one sample.
+  void EndPass() {
+    if (!active_) return;
+    passExternals_.push_back(passExternal_);
+    passExternal_ = 0;
   }
   // Instructions of a child process run during a counted pass (the process benchmarks).
   void AddExternal(double instructions) {
     if (!Active()) return;
     externals_ = true;
     external_ += instructions;
+    passExternal_ += instructions;
   }
   // The last measured count, once.
   double TakePending() {
@@ -109,6 +121,13 @@ class Counter {
   }
 
  private:
+  // The middle sample (the mean of the middle two for an even number): one pass that met a
+  // slower heap layout, as a whole process's start and exit sometimes do, does not move it.
+  static double Median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+  }
   void Collect(bool on) {
     if (on == collecting_) return;
     CALLGRIND_TOGGLE_COLLECT;
@@ -135,13 +154,15 @@ class Counter {
     return -1;
   }
   bool active_ = false, paused_ = false, collecting_ = false, externals_ = false;
-  double external_ = 0, pending_ = -1;
+  double external_ = 0, passExternal_ = 0, pending_ = -1;
+  std::vector<double> passExternals_;
   int dumps_ = 0;
 };
 
 // The measured loop: `for (auto _ : kbbench::Loop(state))`. For its times it is the benchmark's
 // own loop. In the counting run it makes `warmups` passes and then `passes` counted ones,
-// whatever number of iterations the library asked for.
+// whatever number of iterations the library asked for: the figure is the mean of the counted
+// passes, or the median of their counts where each pass starts child processes.
 class Loop {
  public:
   explicit Loop(benchmark::State& state, int warmups = 1, int passes = 2)
@@ -154,7 +175,10 @@ class Loop {
     benchmark::State::StateIterator::Value operator*() const { return *it_; }
     Iterator& operator++() {
       if (loop_->counting_) {
-        if (++loop_->done_ == loop_->warmups_) Counter::Get().StartCounting();
+        if (++loop_->done_ == loop_->warmups_)
+          Counter::Get().StartCounting();
+        else if (loop_->done_ > loop_->warmups_)
+          Counter::Get().EndPass();
       } else {
         ++it_;
       }

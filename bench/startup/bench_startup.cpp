@@ -41,9 +41,12 @@ Files& F() {
   return f;
 }
 
-// Each pass one whole process; in the counting run all its instructions count.
+// Each pass one whole process; in the counting run all its instructions count, and the figure
+// is the median of five passes, in every arm alike: a process's start and exit meet a different
+// heap layout from run to run (the font configuration that the application object reads as it
+// ends moves by up to 0.4 M instructions), and one such pass does not move a median.
 void Process(benchmark::State& state, const std::vector<std::string>& args) {
-  for (auto _ : kbbench::Loop(state, 0, 2))
+  for (auto _ : kbbench::Loop(state, 0, 5))
     if (!kbbench::RunProcess(args)) {
       state.SkipWithError(("failed: " + args[0]).c_str());
       return;
