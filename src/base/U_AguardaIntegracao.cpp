@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <thread>
+#include <vector>
 
 TF_AguardaIntegracao::TF_AguardaIntegracao(QWidget* owner) : forms::TForm(owner) {
   setObjectName(QStringLiteral("F_AguardaIntegracao"));
@@ -60,7 +62,10 @@ void TF_AguardaIntegracao::keyPressEvent(QKeyEvent* event) {
 namespace {
 
 // Drops the operator's input to every window but the sign while the station waits: a click or a
-// key meant for a window behind it is neither run now nor left to run after the wait.
+// key meant for a window behind it is neither run now nor left to run after the wait. A modal
+// window that opens meanwhile (a message a background job shows on this thread) stands over the
+// sign and takes its input: the wait goes on only once that window's loop returns, so it must be
+// answerable.
 class SemEntrada : public QObject {
  public:
   explicit SemEntrada(QWidget* sinal) : sinal_(sinal) { qApp->installEventFilter(this); }
@@ -69,6 +74,11 @@ class SemEntrada : public QObject {
  protected:
   bool eventFilter(QObject* alvo, QEvent* evento) override {
     switch (evento->type()) {
+      case QEvent::Show: {
+        auto* w = qobject_cast<QWidget*>(alvo);
+        if (w && w != sinal_ && w->isWindow() && w->isModal()) acima_.emplace_back(w);
+        return false;
+      }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
@@ -78,7 +88,7 @@ class SemEntrada : public QObject {
       case QEvent::Shortcut:
       case QEvent::ShortcutOverride: {
         auto* w = qobject_cast<QWidget*>(alvo);
-        return !(w && (w == sinal_ || sinal_->isAncestorOf(w)));
+        return !(w && Aceita(w->window()));
       }
       default:
         return false;
@@ -86,7 +96,13 @@ class SemEntrada : public QObject {
   }
 
  private:
+  bool Aceita(QWidget* janela) const {
+    if (janela == sinal_) return true;
+    return std::any_of(acima_.begin(), acima_.end(), [&](const QPointer<QWidget>& a) { return a == janela; });
+  }
   QWidget* sinal_;
+  // The modal windows shown since the wait began.
+  std::vector<QPointer<QWidget>> acima_;
 };
 
 }  // namespace

@@ -32,6 +32,7 @@ class TF_AguardaIntegracao : public forms::TForm {
 
 // Runs `trabalho` (a blocking call that touches neither windows nor the database) on a thread of
 // its own; on the GUI thread of a widget application the sign appears after `atrasoMs` and the
-// station's windows stay painted (they take no input until it ends). Elsewhere it runs in
-// place. An exception of `trabalho` is raised again here.
+// station's windows stay painted (they take no input until it ends, but for a modal window that
+// opens over the sign meanwhile, which is answered as usual). Elsewhere it runs in place. An exception of
+// `trabalho` is raised again here.
 void AguardaIntegracao(const std::string& texto, const std::function<void()>& trabalho, int atrasoMs = 300);

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -441,6 +442,20 @@ const CloseRoad kCloseRoads[] = {
     {"Close() in a handler", mrCancel, [](TF_Closable& w) { kbtest::Click(w.B_Fecha); }},
 };
 
+// Runs `handler` from a click in an outer window's real modal loop (shown from a guarded
+// handler), which then closes by its OK button.
+void InOuterLoop(const std::function<void(TF_Closable& outer)>& handler) {
+  TF_Closable outer("F_Outer");
+  AddButton(outer, "B_Abre", [&] { handler(outer); });
+  kbtest::NextModal<TF_Closable> o("F_Outer", [&](TF_Closable& w) {
+    kbtest::Click(w, "B_Abre");
+    kbtest::Click(w.B_OK);
+  });
+  int outerResult = 0;
+  RunGuarded([&] { outerResult = outer.ShowModal(); });
+  EXPECT_EQ(outerResult, mrOk);
+}
+
 // Where the window is shown from: the test itself, guarded handlers, a click handler, and a
 // handler running inside another window's real modal loop.
 struct ShowContext {
@@ -474,9 +489,9 @@ const ShowContext kShowContexts[] = {
     {"inside two other real modal loops",
      [](const std::function<int()>& show) {
        int r = -1;
-       TF_Closable outer("F_Outer"), middle("F_Middle");
+       TF_Closable middle("F_Middle");
        AddButton(middle, "B_Abre", [&] { r = show(); });
-       AddButton(outer, "B_Abre", [&] {
+       InOuterLoop([&](TF_Closable& outer) {
          kbtest::NextModal<TF_Closable> m("F_Middle", [&](TF_Closable& w) {
            kbtest::Click(w, "B_Abre");
            EXPECT_TRUE(w.isVisible());  // the inner window's result is its own
@@ -485,13 +500,23 @@ const ShowContext kShowContexts[] = {
          EXPECT_EQ(middle.ShowModal(), mrCancel);
          EXPECT_TRUE(outer.isVisible());
        });
-       kbtest::NextModal<TF_Closable> o("F_Outer", [&](TF_Closable& w) {
-         kbtest::Click(w, "B_Abre");
-         kbtest::Click(w.B_OK);
+       return r;
+     }},
+    {"a worker's synchronized call while a handler of another real modal loop waits",
+     [](const std::function<int()>& show) {
+       // As a background job's message shows while the operator's close still runs: the
+       // handler processes events until the worker's call, which opens the window, returned.
+       int r = -1;
+       InOuterLoop([&](TF_Closable& outer) {
+         std::atomic<bool> done{false};
+         std::thread worker([&] {
+           Synchronize([&] { r = show(); });
+           done = true;
+         });
+         EXPECT_TRUE(kbtest::WaitUntil([&] { return done.load(); }));
+         worker.join();
+         EXPECT_TRUE(outer.isVisible());
        });
-       int outerResult = 0;
-       RunGuarded([&] { outerResult = outer.ShowModal(); });
-       EXPECT_EQ(outerResult, mrOk);
        return r;
      }},
 };
