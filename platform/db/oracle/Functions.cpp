@@ -786,6 +786,45 @@ void Rtrim(sqlite3_context* c, int n, sqlite3_value** v) {
   TrimSet(c, n, v, false, true);
 }
 
+// kb_char(x, n, characters): CAST(x AS CHAR(n)). The text is cut to n bytes (n characters when
+// `characters`), never inside a character, and filled with blanks to n.
+void CharCast(sqlite3_context* c, int, sqlite3_value** v) {
+  if (IsNull(v[0])) {
+    sqlite3_result_null(c);
+    return;
+  }
+  std::string s = ToText(c, v[0]);
+  const int64_t length = sqlite3_value_int64(v[1]);
+  const bool characters = sqlite3_value_int(v[2]) != 0;
+  int64_t size = 0;
+  size_t cut = 0;
+  while (cut < s.size()) {
+    size_t next = cut + 1;
+    while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80) ++next;
+    const int64_t grown = size + (characters ? 1 : static_cast<int64_t>(next - cut));
+    if (grown > length) break;
+    size = grown;
+    cut = next;
+  }
+  s.resize(cut);
+  s.append(static_cast<size_t>(length - size), ' ');
+  ResultText(c, s);
+}
+
+// kb_padded(x): a CHAR value as Oracle compares it with another CHAR value, its trailing blanks
+// left out (so that the shorter of the two counts as filled with blanks). A value of blanks
+// alone is the empty text here, equal to any other such value.
+void Padded(sqlite3_context* c, int, sqlite3_value** v) {
+  if (sqlite3_value_type(v[0]) != SQLITE_TEXT) {
+    sqlite3_result_value(c, v[0]);
+    return;
+  }
+  const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
+  int n = sqlite3_value_bytes(v[0]);
+  while (n > 0 && p[n - 1] == ' ') --n;
+  sqlite3_result_text(c, p, n, SQLITE_TRANSIENT);
+}
+
 void Substr(sqlite3_context* c, int n, sqlite3_value** v) {
   if (AnyNull(n, v)) {
     sqlite3_result_null(c);
@@ -1155,6 +1194,8 @@ void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
       {"kb_call", -1, Guarded<Call>, false},
       {"kb_cv", 3, Guarded<Convert>, false},
       {"kb_datetext", 1, Guarded<DateText>, true},
+      {"kb_char", 3, Guarded<CharCast>, true},
+      {"kb_padded", 1, Guarded<Padded>, true},
       {"concat", 2, Guarded<Concat>, true},
       {"to_char", 1, Guarded<ToChar>, true},
       {"to_char", 2, Guarded<ToChar>, true},

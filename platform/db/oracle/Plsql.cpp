@@ -76,7 +76,19 @@ struct Var {
   Variant value;
   ParamValues fields;  // records
   Range query;         // cursors
+  bool fixed = false;  // CHAR: its value is filled with blanks to `size`
+  bool characters = false;
 };
+
+// A CHAR variable's value: the text filled with blanks to the variable's length, in bytes or in
+// characters as it was declared; a longer text does not fit.
+std::string FilledChar(const Var& var, std::string s) {
+  const size_t size = var.characters ? CharCount(s) : s.size();
+  const size_t length = static_cast<size_t>(var.size);
+  if (size > length) ValueError("character string buffer too small");
+  s.append(length - size, ' ');
+  return s;
+}
 
 Variant Convert(const Var& var, Variant v) {
   if (v.Type() == VarType::String && v.Bytes().empty()) v = Variant();
@@ -106,6 +118,7 @@ Variant Convert(const Var& var, Variant v) {
     }
     case VarKind::String: {
       std::string s = v.Type() == VarType::Boolean ? (v.AsBoolean() ? "TRUE" : "FALSE") : v.AsString();
+      if (var.fixed) return Variant(FilledChar(var, std::move(s)));
       if (var.size > 0 && CharCount(s) > static_cast<size_t>(var.size))
         ValueError("character string buffer too small");
       return Variant(std::move(s));
@@ -262,6 +275,8 @@ class Interpreter {
               out += "(" +
                      bindValue(var->value.IsNull() ? Variant() : Variant(var->value.AsBoolean() ? 1 : 0)) +
                      " = 1)";
+            else if (var->fixed)
+              out += CharBind(*var, bindValue(var->value));
             else
               out += bindValue(var->value);
             continue;
@@ -278,6 +293,12 @@ class Interpreter {
       out.append(src_, x.pos, x.end - x.pos);
     }
     return out;
+  }
+
+  // A CHAR variable goes to SQL as a CHAR value, so that it compares blank-padded with another
+  // CHAR value (a CHAR column, a text literal) as Oracle compares them.
+  static std::string CharBind(const Var& var, const std::string& bind) {
+    return "CAST(" + bind + " AS CHAR(" + std::to_string(var.size) + (var.characters ? " CHAR))" : "))");
   }
 
   Variant SqlAttribute(const std::string& attr, size_t tok) {
@@ -457,6 +478,8 @@ class Interpreter {
       v.name = d.name;
       v.kind = d.kind;
       v.size = d.size;
+      v.fixed = d.fixed;
+      v.characters = d.characters;
       v.notNull = d.notNull;
       if (d.kind == VarKind::Cursor)
         v.query = d.init;

@@ -166,6 +166,7 @@ class Parser {
           throw EDatabaseError(Position(t_, k_) +
                                "PLS-00215: String length constraints must be in range (1 .. 32767)");
         d.size = std::stoi(n);
+        if (k_ + 1 < t_.size() && t_[k_ + 1].Is("CHAR")) d.characters = true;
       }
       k_ = Find({")"});
       Expect(")");
@@ -190,9 +191,10 @@ class Parser {
           {"SMALLINT", VarKind::Integer},    {"VARCHAR2", VarKind::String},
           {"VARCHAR", VarKind::String},      {"CHAR", VarKind::String},
           {"NVARCHAR2", VarKind::String},    {"NCHAR", VarKind::String},
-          {"STRING", VarKind::String},       {"LONG", VarKind::String},
-          {"CLOB", VarKind::String},         {"DATE", VarKind::Date},
-          {"TIMESTAMP", VarKind::Date},      {"BOOLEAN", VarKind::Boolean}};
+          {"CHARACTER", VarKind::String},    {"STRING", VarKind::String},
+          {"LONG", VarKind::String},         {"CLOB", VarKind::String},
+          {"DATE", VarKind::Date},           {"TIMESTAMP", VarKind::Date},
+          {"BOOLEAN", VarKind::Boolean}};
       bool known = false;
       for (const auto& [name, kind] : kinds)
         if (type == name) {
@@ -202,6 +204,12 @@ class Parser {
       if (!known)
         throw EDatabaseError(Position(t_, d.tok) + "PLS-00201: identifier '" + type + "' must be declared");
       if (d.kind != VarKind::String) d.size = 0;
+      // CHAR, NCHAR and CHARACTER hold exactly their length (one when none is written).
+      if (type == "CHAR" || type == "NCHAR" || type == "CHARACTER") {
+        d.fixed = true;
+        if (d.size == 0) d.size = 1;
+        if (type == "NCHAR") d.characters = true;
+      }
     }
     if (At("NOT")) {
       ++k_;

@@ -19,7 +19,9 @@ enum class VarKind { Number, Integer, String, Date, Boolean, Any, Record, Cursor
 struct Decl {
   std::string name;  // upper case
   VarKind kind = VarKind::Any;
-  int size = 0;  // declared length of texts (0: none)
+  int size = 0;             // declared length of texts (0: none)
+  bool fixed = false;       // CHAR: filled with blanks to its length, compared blank-padded
+  bool characters = false;  // the length counts characters ("(n CHAR)", NCHAR), not bytes
   bool constant = false;
   bool notNull = false;
   Range init;  // initial value expression, or cursor query

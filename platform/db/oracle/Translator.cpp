@@ -331,6 +331,7 @@ struct Facts {
   bool dotted = false;      // SCHEMA.X.Y
   bool rowid = false;       // ROWID
   bool grouping = false;    // aggregates, GROUP BY, HAVING, DISTINCT
+  bool cast = false;        // CAST
   Store* store = nullptr;   // where the rewrites keep what their nodes point to
 };
 
@@ -2347,6 +2348,101 @@ const char* ConversionOf(const Operand& a, const Operand& b) {
   return b.kind == Kind::Number ? "TO_NUMBER" : "TO_DATE";
 }
 
+// ---------------------------------------------------------------------------------------------
+// CHAR values: CAST(x AS CHAR(n)) fills the text with blanks to its length (kb_char), and two CHAR
+// values (CHAR columns, text literals, such casts, and so a PL/SQL CHAR variable, which goes to
+// SQL as one) compare blank-padded as Oracle compares them: the shorter as if filled with blanks,
+// so that 'S ' = 'S'. Each side is then compared without its trailing blanks (kb_padded). A side
+// of another kind (a VARCHAR2 column, a bind, any other expression) compares as it is.
+
+bool IsCharCast(const Nodes& list, size_t at) {
+  return at + 1 < list.size() && list[at].kind == Node::Leaf && list[at].tok.type == Tok::Synthetic &&
+         Same(list[at].tok.text, "kb_char"sv) && list[at + 1].kind == Node::Paren;
+}
+
+// CAST(x AS CHAR), NCHAR or CHARACTER, with or without (n [CHAR | BYTE]): kb_char(x, n, characters).
+void CharCasts(Nodes& list) {
+  ForEachList(list, [](Nodes& l) {
+    for (size_t i = 0; i + 1 < l.size(); ++i) {
+      if (!IsWord(l[i], "CAST") || l[i + 1].kind != Node::Paren) continue;
+      Nodes& kids = l[i + 1].kids;
+      size_t as = kids.size();
+      for (size_t k = kids.size(); k-- > 1;)
+        if (IsWord(kids[k], "AS")) {
+          as = k;
+          break;
+        }
+      if (as + 1 >= kids.size()) continue;
+      const Node& type = kids[as + 1];
+      if (!IsWord(type, "CHAR") && !IsWord(type, "NCHAR") && !IsWord(type, "CHARACTER")) continue;
+      bool characters = IsWord(type, "NCHAR");
+      std::string length = "1";
+      size_t end = as + 2;
+      if (end < kids.size() && kids[end].kind == Node::Paren) {
+        const Nodes& size = kids[end].kids;
+        if (size.empty() || size[0].kind != Node::Leaf || size[0].tok.type != Tok::Number) continue;
+        length = size[0].tok.text.str();
+        if (size.size() == 2 && IsWord(size[1], "CHAR")) characters = true;
+        ++end;
+      }
+      if (end != kids.size()) continue;  // CHAR VARYING and the like
+      if (length.size() > 4 || std::stoi(length) > 2000)
+        Fail("ORA-00910: specified length too long for its datatype");
+      if (std::stoi(length) < 1) Fail("ORA-01723: zero-length columns are not allowed");
+      Nodes args;
+      args.reserve(as + 4);
+      for (size_t k = 0; k < as; ++k) args.push_back(std::move(kids[k]));
+      args.push_back(MakeLeaf(",", Tok::Op, ""));
+      args.push_back(MakeLeaf(length, Tok::Number));
+      args.push_back(MakeLeaf(",", Tok::Op, ""));
+      args.push_back(MakeLeaf(characters ? "1" : "0", Tok::Number));
+      kids = std::move(args);
+      l[i] = MakeLeaf("kb_char", Tok::Synthetic, l[i].tok.pre);
+    }
+  });
+}
+
+// A cast to CHAR ending just before `at`, or starting at `at`, as an operand of a comparison.
+Operand CharCastBefore(const Nodes& list, size_t begin, size_t at) {
+  Operand o;
+  if (at < begin + 2 || !IsCharCast(list, at - 2)) return o;
+  o.b = at - 2;
+  o.e = at;
+  o.kind = Kind::Text;
+  return o;
+}
+Operand CharCastAfter(const Nodes& list, size_t at, size_t end) {
+  Operand o;
+  if (at + 2 > end || !IsCharCast(list, at)) return o;
+  o.b = at;
+  o.e = at + 2;
+  o.kind = Kind::Text;
+  return o;
+}
+
+// Whether the operand [o.b, o.e) of [begin, end) is a CHAR value on its own (no operator joins it
+// to what stands beside it): a text literal, a cast to CHAR or a CHAR column.
+bool IsCharValue(const Nodes& list, size_t begin, size_t end, const Operand& o, const BlockTables& bt) {
+  if (o.kind != Kind::Text || o.bind) return false;
+  auto joins = [](const Node& n) { return IsArith(n) || IsOp(n, "||"); };
+  if ((o.b > begin && joins(list[o.b - 1])) || (o.e < end && joins(list[o.e]))) return false;
+  if (o.literal || IsCharCast(list, o.b)) return true;
+  if (!o.column || !bt.types || !*bt.types) return false;
+  const bool qualified = o.e - o.b == 3;
+  const std::string column = UpperAscii(NameOf(list[o.e - 1]));
+  auto fixed = [&](const std::string& table) {
+    const std::string decl = (*bt.types)(table, column);
+    return !decl.empty() && RuleOfDeclaration(decl).fixed;
+  };
+  if (qualified) {
+    auto it = bt.byAlias.find(UpperAscii(NameOf(list[o.b])));
+    return it != bt.byAlias.end() && fixed(it->second);
+  }
+  for (const auto& [alias, table] : bt.byAlias)
+    if (fixed(table)) return true;
+  return false;
+}
+
 // Rewrites the comparisons of [b, e) of `list` and of its parentheses (not its subqueries).
 void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt) {
   Nodes out;
@@ -2422,6 +2518,7 @@ void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt
     const size_t opAt = in && i > b && IsWord(list[i - 1], "NOT") ? i - 1 : i;
     if (opAt < copied) continue;
     Operand left = OperandBefore(list, std::max(leftBegin, copied), opAt, bt);
+    if (left.e == left.b) left = CharCastBefore(list, std::max(leftBegin, copied), opAt);
     if (left.e == left.b) continue;
     if (in) {
       // col IN (literals): each literal against the column.
@@ -2453,13 +2550,29 @@ void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt
                                     left.kind == Kind::Number ? "TO_NUMBER" : "TO_DATE"));
         }
         items = std::move(rebuilt);
+      } else if (all == Kind::Text && IsCharValue(list, std::max(b, copied), opAt, left, bt)) {
+        // A CHAR against CHAR literals: blank-padded.
+        Nodes rebuilt;
+        for (size_t p = 0; p < parts.size(); ++p) {
+          if (p > 0) rebuilt.push_back(std::move(items[parts[p].first - 1]));
+          rebuilt.push_back(Wrapped(items, parts[p].first, parts[p].second, "kb_padded"));
+        }
+        items = std::move(rebuilt);
+        flush(left.b);
+        out.push_back(Wrapped(list, left.b, left.e, "kb_padded"));
+        copied = left.e;
+        changed = true;
       }
       continue;
     }
     Operand right = OperandAfter(list, i + 1, e, bt);
+    if (right.e == right.b) right = CharCastAfter(list, i + 1, e);
     if (right.e == right.b) continue;
     const char* leftFn = ConversionOf(left, right);
     const char* rightFn = ConversionOf(right, left);
+    if (!leftFn && !rightFn && IsCharValue(list, std::max(b, copied), e, left, bt) &&
+        IsCharValue(list, std::max(b, copied), e, right, bt))
+      leftFn = rightFn = "kb_padded";
     if (!leftFn && !rightFn) continue;
     flush(left.b);
     if (leftFn) {
@@ -3169,6 +3282,7 @@ Facts CheckNesting(const StatementTokens& tokens) {
     if (type == Tok::Ident) {
       if (tokens.IsWord(i, "ROWNUM"sv)) facts.rownum = true;
       if (tokens.IsWord(i, "ROWID"sv)) facts.rowid = true;
+      if (tokens.IsWord(i, "CAST"sv)) facts.cast = true;
       if (!facts.grouping)
         for (std::string_view w :
              {"GROUP"sv, "HAVING"sv, "DISTINCT"sv, "UNIQUE"sv, "COUNT"sv, "SUM"sv, "MAX"sv, "MIN"sv, "AVG"sv,
@@ -3289,6 +3403,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   std::vector<std::string> headings;
   if (query && first == "SELECT"sv) headings = ExpressionHeadings(list);
   MapNames(list, ddl, store);
+  if (facts.cast && !ddl) CharCasts(list);
   if (!ddl && (query || first == "UPDATE"sv || first == "DELETE"sv || first == "INSERT"sv)) {
     ConvertComparisons(list, types);
     OneNextValPerRow(list);

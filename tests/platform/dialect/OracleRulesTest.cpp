@@ -477,5 +477,77 @@ TEST_F(OracleRules, DatesAsTextSequencesPerRowAndConcat) {
             (Rows{{"1"}}));
 }
 
+// CHAR values are filled with blanks to their length: CHAR columns (above), casts to CHAR (cut to
+// their length in bytes, or characters where declared so) and PL/SQL CHAR variables; two CHAR
+// values (CHAR columns, text literals, casts, CHAR variables) compare blank-padded, a CHAR with a
+// VARCHAR2 value (a column, a bind, a VARCHAR2 variable) as they are.
+TEST_F(OracleRules, CharValuesAreFilledAndCompareBlankPadded) {
+  S().Execute("update veska_fis.empresa set uf = 'S', cidade = 'S' where codigo_empresa = 1");
+  struct {
+    std::string sql;
+    Rows rows;
+  } cases[] = {
+      {"select '[' || cast('ab' as char(5)) || ']', '[' || cast('abcdef' as char(3)) || ']', "
+       "'[' || cast(12 as char(4)) || ']', '[' || cast('a' as char) || ']' from dual",
+       {{"[ab   ]", "[abc]", "[12  ]", "[a]"}}},
+      // Three bytes hold one two-byte letter and a blank; three characters hold both letters.
+      {"select '[' || cast('ÁÉ' as char(3)) || ']', '[' || cast('ÁÉ' as char(3 char)) || ']' from dual",
+       {{"[Á ]", "[ÁÉ ]"}}},
+      {"select count(*) from veska_fis.empresa where uf = 'S'", {{"1"}}},
+      {"select count(*) from veska_fis.empresa e where 'S' = e.uf and e.uf <> 'S  '", {{"0"}}},
+      {"select count(*) from veska_fis.empresa where uf in ('X', 'S')", {{"1"}}},
+      {"select count(*) from veska_fis.empresa where uf not in ('S ', 'MT')", {{"1"}}},
+      {"select count(*) from veska_fis.empresa where uf = cast('S' as char(1))", {{"1"}}},
+      {"select case when 'a' = 'a  ' then 1 else 0 end, case when cast('a' as char(3)) > 'a' then 1 else 0 "
+       "end from dual",
+       {{"1", "0"}}},
+      // VARCHAR2 sides: compared as they are.
+      {"select count(*) from veska_fis.empresa where cidade = 'S '", {{"0"}}},
+      {"select count(*) from veska_fis.empresa where uf = cidade", {{"0"}}},
+      {"select count(*) from veska_fis.empresa where uf = :u", {{"0"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Query(S(), c.sql, {{"u", "S"}}), c.rows) << c.sql;
+  EXPECT_EQ(Outcome(S(), "select cast('a' as char(2001)) from dual"),
+            "ORA-00910: specified length too long for its datatype");
+
+  auto block = S().Prepare(
+      "declare\n"
+      "  c char(4) := 'ab';\n"
+      "  d char;\n"
+      "  n char(3 char) := 'ÁÉ';\n"
+      "  v varchar2(4) := 'ab';\n"
+      "  u char(2);\n"
+      "begin\n"
+      "  d := 'x';\n"
+      "  :c := '[' || c || ']' || length(c);\n"
+      "  :d := '[' || d || ']';\n"
+      "  :n := '[' || n || ']';\n"
+      "  :padded := case when c = 'ab' then 'sim' else 'nao' end;\n"
+      "  :mixed := case when c = v then 'sim' else 'nao' end;\n"
+      "  if c = rpad('ab', 3) then :rpad := 'sim'; else :rpad := 'nao'; end if;\n"
+      "  select uf into u from veska_fis.empresa where codigo_empresa = 1;\n"
+      "  :u := '[' || u || ']';\n"
+      "  select count(*) into :rows from veska_fis.empresa where uf = u;\n"
+      "end;");
+  block->Execute();
+  auto out = [&](const char* name) {
+    for (const auto& [n, v] : block->OutValues())
+      if (db::SameName(n, name)) return v.AsString();
+    return std::string("(not assigned)");
+  };
+  EXPECT_EQ(out("c"), "[ab  ]4");
+  EXPECT_EQ(out("d"), "[x]");
+  EXPECT_EQ(out("n"), "[ÁÉ ]");
+  EXPECT_EQ(out("padded"), "sim");
+  EXPECT_EQ(out("mixed"), "nao");
+  EXPECT_EQ(out("rpad"), "nao");
+  EXPECT_EQ(out("u"), "[S ]");
+  EXPECT_EQ(out("rows"), "1");
+  EXPECT_EQ(Outcome(S(), "declare c char(2); begin c := 'abc'; end;"),
+            "ORA-06502: PL/SQL: numeric or value error: character string buffer too small");
+  EXPECT_EQ(Outcome(S(), "declare c char(2) := 'Áb'; begin null; end;"),
+            "ORA-06502: PL/SQL: numeric or value error: character string buffer too small");
+}
+
 }  // namespace
 }  // namespace dialect_test
