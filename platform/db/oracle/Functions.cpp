@@ -981,46 +981,101 @@ int Compare(sqlite3_context* c, sqlite3_value* a, sqlite3_value* b) {
   return x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
 }
 
-bool IsNumeric(sqlite3_value* v) {
-  const int t = sqlite3_value_type(v);
-  return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+// What a value is known to be before it runs (kb_as, kb_decode): the translator passes the
+// declared type of a column, or what an expression is, where a NULL value would tell nothing.
+enum StaticKind { kRunTime = 0, kNumber = 1, kText = 2, kDate = 3 };
+
+// The kind a value tells by itself (none for a NULL).
+int KindOfValue(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      return kNumber;
+    case SQLITE_TEXT:
+      return kText;
+    default:
+      return kRunTime;
+  }
+}
+
+// A date value: a text read in the session's date format, a day number as it is.
+double ToDateValue(sqlite3_context* c, sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_TEXT) return ParseDateDefault(Raw(v), NlsOf(c), ServerNow());
+  return sqlite3_value_double(v);
+}
+
+// A value as one of `kind` (Oracle's implicit conversion: a text into a number, ORA-01722 when it
+// holds none, or into a date; a number into its text).
+void ResultAs(sqlite3_context* c, sqlite3_value* v, int kind) {
+  const int type = sqlite3_value_type(v);
+  if (kind == kNumber && type == SQLITE_TEXT)
+    ResultNumber(c, ToNumber(c, v));
+  else if (kind == kText && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
+    ResultText(c, ToText(c, v));
+  else if (kind == kDate && type == SQLITE_TEXT)
+    sqlite3_result_double(c, ToDateValue(c, v));
+  else
+    sqlite3_result_value(c, v);
+}
+
+// kb_as(x, kind): NVL's second argument as the type of its first.
+void As(sqlite3_context* c, int, sqlite3_value** v) {
+  ResultAs(c, v[0], sqlite3_value_int(v[1]));
 }
 
 // DECODE as Oracle runs it: the expression and each search value are compared as the type of the
 // first search value (numbers: a text converts, ORA-01722 when it holds no number; texts: a number
-// is written as TO_CHAR writes it), and the result takes the type of the first result. A NULL of
-// either tells no type here (its column's type is not known at run time): values then compare as
-// they are.
-void Decode(sqlite3_context* c, int n, sqlite3_value** v) {
+// is written as TO_CHAR writes it; dates: a text is read as a date), and the result takes the type
+// of the first result. That type is `searchKind` and `resultKind` where the translator knows it
+// (a column's declared type, which a NULL in the row does not tell); else the value's own, and
+// a NULL value of either tells none: values then compare as they are.
+void DecodeAs(sqlite3_context* c, int n, sqlite3_value** v, int searchKind, int resultKind) {
   if (n < 3) throw EDatabaseError("ORA-00938: not enough arguments for function");
-  const int firstSearch = sqlite3_value_type(v[1]);
+  const int search = searchKind ? searchKind : KindOfValue(v[1]);
+  const int firstResult = resultKind ? resultKind : KindOfValue(v[2]);
+  // The expression converts once, before any comparison (a text that holds no number fails even
+  // where every search is NULL).
+  double number = 0;
+  std::string text;
+  if (!IsNull(v[0])) {
+    if (search == kNumber) number = ToNumber(c, v[0]);
+    if (search == kDate) number = ToDateValue(c, v[0]);
+    if (search == kText) text = ToText(c, v[0]);
+  }
   auto equal = [&](sqlite3_value* a, sqlite3_value* b) {
-    if (firstSearch == SQLITE_INTEGER || firstSearch == SQLITE_FLOAT) return ToNumber(c, a) == ToNumber(c, b);
-    if (firstSearch == SQLITE_TEXT) return ToText(c, a) == ToText(c, b);
-    return Compare(c, a, b) == 0;
-  };
-  auto result = [&](sqlite3_value* r) {
-    const int firstResult = sqlite3_value_type(v[2]);
-    if ((firstResult == SQLITE_INTEGER || firstResult == SQLITE_FLOAT) &&
-        sqlite3_value_type(r) == SQLITE_TEXT)
-      ResultNumber(c, ToNumber(c, r));
-    else if (firstResult == SQLITE_TEXT && IsNumeric(r))
-      ResultText(c, ToText(c, r));
-    else
-      sqlite3_result_value(c, r);
+    switch (search) {
+      case kNumber:
+        return number == ToNumber(c, b);
+      case kText:
+        return text == ToText(c, b);
+      case kDate:
+        return number == ToDateValue(c, b);
+      default:
+        return Compare(c, a, b) == 0;
+    }
   };
   int i = 1;
   for (; i + 1 < n; i += 2) {
     bool match = IsNull(v[0]) ? IsNull(v[i]) : (!IsNull(v[i]) && equal(v[0], v[i]));
     if (match) {
-      result(v[i + 1]);
+      ResultAs(c, v[i + 1], firstResult);
       return;
     }
   }
   if (i < n)
-    result(v[i]);
+    ResultAs(c, v[i], firstResult);
   else
     sqlite3_result_null(c);
+}
+
+void Decode(sqlite3_context* c, int n, sqlite3_value** v) {
+  DecodeAs(c, n, v, kRunTime, kRunTime);
+}
+
+// kb_decode(kinds, expr, search, result, ...): kinds = search kind * 4 + result kind.
+void DecodeTyped(sqlite3_context* c, int n, sqlite3_value** v) {
+  const int kinds = sqlite3_value_int(v[0]);
+  DecodeAs(c, n - 1, v + 1, kinds / 4, kinds % 4);
 }
 
 void Extreme(sqlite3_context* c, int n, sqlite3_value** v, int sign) {
@@ -1196,6 +1251,8 @@ void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
       {"kb_datetext", 1, Guarded<DateText>, true},
       {"kb_char", 3, Guarded<CharCast>, true},
       {"kb_padded", 1, Guarded<Padded>, true},
+      {"kb_as", 2, Guarded<As>, true},
+      {"kb_decode", -1, Guarded<DecodeTyped>, true},
       {"concat", 2, Guarded<Concat>, true},
       {"to_char", 1, Guarded<ToChar>, true},
       {"to_char", 2, Guarded<ToChar>, true},

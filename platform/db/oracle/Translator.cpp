@@ -2443,6 +2443,94 @@ bool IsCharValue(const Nodes& list, size_t begin, size_t end, const Operand& o, 
   return false;
 }
 
+// ---------------------------------------------------------------------------------------------
+// NVL and DECODE are typed before they run, as Oracle types them, so that a NULL in the row (a
+// column's value) does not leave the result untyped: NVL's result is of its first argument's type
+// (the second converted to it when the first is NULL: kb_as, ORA-01722 for a text that holds no
+// number), DECODE compares as its first search value and answers as its first result (kb_decode
+// with those kinds; a NULL first result answers VARCHAR2, as Oracle's does). Literals and binds
+// tell their type at run time by their value.
+
+// The run-time code of a kind (see kb_as and kb_decode).
+int KindCode(Kind k) {
+  return k == Kind::Number ? 1 : k == Kind::Text ? 2 : k == Kind::Date ? 3 : 0;
+}
+
+// What the argument [b, e) is known to be before it runs: a column's declared type, or a date or
+// text expression; Unknown for literals, binds and the rest.
+Kind StaticKind(const Nodes& args, size_t b, size_t e, const BlockTables& bt) {
+  if (e <= b) return Kind::Unknown;
+  const Operand o = OperandAfter(args, b, e, bt);
+  if (o.e == e && (o.literal || o.bind)) return Kind::Unknown;
+  if (o.column && o.e == e) return o.kind;
+  switch (Classify(NodeSpan(args).subspan(b, e - b), bt.Hints())) {
+    case Hint::Date:
+      return Kind::Date;
+    case Hint::Text:
+      return Kind::Text;
+    default:
+      return Kind::Unknown;
+  }
+}
+
+// NVL(first, second), the second no literal: the second as the type of the first.
+void TypeNvlArgument(Nodes& args, const std::vector<std::pair<size_t, size_t>>& parts,
+                     const BlockTables& bt) {
+  const Kind first = StaticKind(args, parts[0].first, parts[0].second, bt);
+  if (first == Kind::Unknown) return;
+  const auto [b, e] = parts[1];
+  const bool literal =
+      e - b == 1 &&
+      (IsWord(args[b], "NULL") ||
+       (args[b].kind == Node::Leaf && (args[b].tok.type == Tok::Number || args[b].tok.type == Tok::String)));
+  if (e <= b || literal) return;
+  const Kind second = StaticKind(args, b, e, bt);
+  if (second == first) return;
+  Node converted;
+  if (first == Kind::Text && second == Kind::Date) {
+    converted = Wrapped(args, b, e, "kb_datetext");
+  } else {
+    const TextRef pre = FirstPre(args[b]);
+    FirstPre(args[b]) = "";
+    Nodes inner = Slice(args, b, e);
+    inner.push_back(MakeLeaf(",", Tok::Op, ""));
+    inner.push_back(MakeLeaf(first == Kind::Number ? "1" : first == Kind::Text ? "2" : "3", Tok::Number));
+    converted = MakeSeq2(MakeLeaf("kb_as", Tok::Synthetic, pre), MakeParen(std::move(inner)));
+  }
+  Nodes rebuilt;
+  rebuilt.reserve(b + 1 + args.size() - e);
+  for (size_t k = 0; k < b; ++k) rebuilt.push_back(std::move(args[k]));
+  rebuilt.push_back(std::move(converted));
+  for (size_t k = e; k < args.size(); ++k) rebuilt.push_back(std::move(args[k]));
+  args = std::move(rebuilt);
+}
+
+// DECODE(expr, search, result, ...) whose first search or first result has a type known before
+// it runs: kb_decode(kinds, expr, search, result, ...).
+void TypeDecode(Node& fn, Nodes& args, const BlockTables& bt) {
+  const auto parts = SplitTop(args, 0, args.size(), ",");
+  if (parts.size() < 3) return;
+  const int search = KindCode(StaticKind(args, parts[1].first, parts[1].second, bt));
+  int result = KindCode(StaticKind(args, parts[2].first, parts[2].second, bt));
+  if (parts[2].second - parts[2].first == 1 && IsWord(args[parts[2].first], "NULL")) {
+    // A NULL first result: the result is a VARCHAR2, unless another result is a date.
+    result = 2;
+    auto date = [&](size_t p) { return StaticKind(args, parts[p].first, parts[p].second, bt) == Kind::Date; };
+    for (size_t p = 4; p < parts.size(); p += 2)
+      if (date(p)) result = 0;
+    if (parts.size() % 2 == 0 && date(parts.size() - 1)) result = 0;  // the default
+  }
+  if (search == 0 && result == 0) return;
+  Nodes rebuilt;
+  rebuilt.reserve(args.size() + 2);
+  rebuilt.push_back(MakeLeaf(std::to_string(search * 4 + result), Tok::Number, ""));
+  rebuilt.push_back(MakeLeaf(",", Tok::Op, ""));
+  if (!args.empty()) FirstPre(args[0]) = " ";
+  for (Node& a : args) rebuilt.push_back(std::move(a));
+  args = std::move(rebuilt);
+  fn = MakeLeaf("kb_decode", Tok::Synthetic, fn.tok.pre);
+}
+
 // Rewrites the comparisons of [b, e) of `list` and of its parentheses (not its subqueries).
 void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt) {
   Nodes out;
@@ -2506,8 +2594,14 @@ void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt
           rebuilt.push_back(std::move(converted));
           for (size_t k = second.e; k < args.size(); ++k) rebuilt.push_back(std::move(args[k]));
           args = std::move(rebuilt);
+        } else {
+          TypeNvlArgument(args, parts, bt);
         }
       }
+      continue;
+    }
+    if (IsWord(n, "DECODE") && i + 1 < e && list[i + 1].kind == Node::Paren) {
+      TypeDecode(n, list[i + 1].kids, bt);
       continue;
     }
     const bool in =

@@ -549,5 +549,82 @@ TEST_F(OracleRules, CharValuesAreFilledAndCompareBlankPadded) {
             "ORA-06502: PL/SQL: numeric or value error: character string buffer too small");
 }
 
+// NVL and DECODE are typed as Oracle types them where a column's value is NULL in the row: NVL's
+// result takes its first argument's type (the second converted, ORA-01722 for a text that holds
+// no number), DECODE compares as its first search value and answers as its first result (a NULL
+// first result answers a text).
+TEST_F(OracleRules, NvlAndDecodeTakeTheirArgumentsTypesWhenTheRowHoldsNull) {
+  S().Execute("insert into veska_pcp.lote_entrada (id_lote_entrada) values (96)");
+  S().Execute(
+      "insert into veska_pcp.lote_entrada (id_lote_entrada, peso, sequencial_pedido) values (97, 7.25, 100)");
+  struct {
+    std::string sql;
+    db::ParamValues params;
+    Rows rows;
+  } cases[] = {
+      {"select nvl(peso, :t) from veska_pcp.lote_entrada where id_lote_entrada = 96",
+       {{"t", "2,5"}},
+       {{"2.5"}}},
+      {"select nvl(l.codigo_sif, l.peso) from veska_pcp.lote_entrada l where id_lote_entrada = 97",
+       {},
+       {{"7,25"}}},
+      {"select nvl(l.codigo_sif, p.data_pedido) from veska_pcp.lote_entrada l, veska_ven.pedido p "
+       "where l.id_lote_entrada = 97 and p.sequencial_pedido = l.sequencial_pedido",
+       {},
+       {{"10/12/2026"}}},
+      {"select nvl(data_pedido, :d) from veska_ven.pedido where sequencial_pedido = 102",
+       {{"d", "10/12/2026"}},
+       {{"D:2026-12-10 00:00:00"}}},
+      // The first search is a text column, NULL in the row: 5 compares as the text '5'.
+      {"select decode(:v, codigo_sif, 'a', '05', 'texto', 'outro') from veska_pcp.lote_entrada "
+       "where id_lote_entrada = 96",
+       {{"v", 5}},
+       {{"outro"}}},
+      {"select decode(:v, codigo_sif, 'a', '5', 'texto', 'outro') from veska_pcp.lote_entrada "
+       "where id_lote_entrada = 96",
+       {{"v", 5}},
+       {{"texto"}}},
+      {"select decode(:d, p.data_pedido, 'dia', 'outro') from veska_ven.pedido p where sequencial_pedido = "
+       "100",
+       {{"d", "10/12/2026"}},
+       {{"dia"}}},
+      // The first result is a text column, NULL in the row, or NULL itself: the result is a text.
+      {"select decode(id_lote_entrada, 0, codigo_sif, peso) from veska_pcp.lote_entrada "
+       "where id_lote_entrada = 97",
+       {},
+       {{"7,25"}}},
+      {"select decode(id_lote_entrada, 0, null, peso) from veska_pcp.lote_entrada where id_lote_entrada = 97",
+       {},
+       {{"7,25"}}},
+      {"select decode(id_lote_entrada, 0, peso, codigo_sif) from veska_pcp.lote_entrada "
+       "where id_lote_entrada = 97",
+       {},
+       {{"NULL"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Query(S(), c.sql, c.params), c.rows) << c.sql;
+  struct {
+    std::string sql;
+    db::ParamValues params;
+  } refused[] = {
+      {"select nvl(peso, :t) from veska_pcp.lote_entrada where id_lote_entrada = 96", {{"t", "x"}}},
+      {"select nvl(l.peso, l.codigo_sif) from veska_pcp.lote_entrada l where id_lote_entrada = 97", {}},
+      {"select decode(:v, peso, 'a', 'b') from veska_pcp.lote_entrada where id_lote_entrada = 96",
+       {{"v", "x"}}},
+      {"select decode(id_lote_entrada, 0, peso, 'x') from veska_pcp.lote_entrada where id_lote_entrada = 96",
+       {}},
+  };
+  S().Execute("update veska_pcp.lote_entrada set codigo_sif = 'SIF-A' where id_lote_entrada = 97");
+  S().Execute("update veska_pcp.lote_entrada set peso = null where id_lote_entrada = 97");
+  for (const auto& c : refused) {
+    std::string outcome = "(no error)";
+    try {
+      Query(S(), c.sql, c.params);
+    } catch (const db::EDatabaseError& e) {
+      outcome = e.Message();
+    }
+    EXPECT_EQ(outcome, "ORA-01722: invalid number") << c.sql;
+  }
+}
+
 }  // namespace
 }  // namespace dialect_test
