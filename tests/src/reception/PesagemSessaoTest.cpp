@@ -1159,6 +1159,121 @@ TEST_F(PesagemSessao, ABoxPutOnBeforeTheProductOrDuringASilenceIsWeighed) {
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
+// A transfer reception read box by box whose weight is confirmed on the scale (the plant's own
+// labels, the weight of each held box from the scale program): each box read is held until a load
+// that settled after it was read weighs it. The box before stays on the scale while the next is
+// read: the held box does not take its weight (automatic confirm nor F5), and its read (the
+// barcode edit left by Return) is one read that ends in the weight field; taken off, the next load
+// weighs the held box, by the automatic confirm and, for the box after it, by F5.
+TEST_F(PesagemSessao, AHeldTransferBoxIsWeighedOnlyByALoadPutOnAfterItWasRead) {
+  QDir().mkpath(folder.path() + "/sim-transferencia");
+  BalancaProcesso balanca({"--pty", folder.path() + "/sim-transferencia", "--interval", "15", "--width", "6",
+                           "--weights", CaixasDoSimulador({8.8, 15, 7.7})});
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  static const char* const script[] = {
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'",
+      "UPDATE VESKA_VEN.PARAMETROS SET CONFIRMAR_PESO_TRANSFERENCIA = 1",
+      // The station reads labels with a keyboard reader: the barcode edit is shown.
+      "UPDATE VESKA_PCP.PARAMETRO_BALANCA SET TIPO_LEITOR = 'L'",
+      "UPDATE VESKA_VEN.PRODUTO SET TIPO_CLASSIFICACAO = 'CCO', CODIGO_ALMOXARIFADO = 7 WHERE "
+      "SEQUENCIAL_PRODUTO = 10",
+      // The boxes as produced, and the shipping list 700 that sends them to company 1.
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+      "QUANTIDADE, "
+      "DATA_PRODUCAO) VALUES (81, '00000001', 10, 8.5, 1, TO_DATE('01/12/2026', 'DD/MM/YYYY'))",
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+      "QUANTIDADE, "
+      "DATA_PRODUCAO) VALUES (89, '00000009', 10, 15.25, 1, TO_DATE('01/12/2026', 'DD/MM/YYYY'))",
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+      "QUANTIDADE, "
+      "DATA_PRODUCAO) VALUES (90, '00000010', 10, 7.5, 1, TO_DATE('01/12/2026', 'DD/MM/YYYY'))",
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+      "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, DATA_PRODUCAO) SELECT "
+      "ID_LOTE_ENTRADA, 700, 1, NUMERO_CAIXA, 10, PESO, 1, DATA_PRODUCAO FROM VESKA_PCP.LOTE_ENTRADA "
+      "WHERE ID_LOTE_ENTRADA IN (81, 89, 90)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  Recepcao(2, "E", 0, 0, "L");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'R', NUMERO_ROMANEIO = 700, "
+      "NUMERO_NOTA_ENTRADA = "
+      "4455, CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30 WHERE ID_RECEPCAO_PRODUTO = 2");
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("E")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{2})));
+  // The plant's own label of a box: number, EAN, weight, decimals, date, pieces.
+  const auto le = [&](TF_Recepcao_Produto_Detalhe& d, const std::string& caixa) {
+    ASSERT_TRUE(d.edtCodBar->isVisible());
+    QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
+    QTest::keyClicks(d.edtCodBar,
+                     QString::fromStdString(caixa + "7891234567895" + "0010000" + "3" + "261201" + "01"));
+    QTest::keyClick(d.edtCodBar, Qt::Key_Return);
+    ASSERT_FALSE(d.vconfirmou_peso_transferencia) << caixa << " is held";
+    ASSERT_EQ(d.v_numero_caixaT, caixa);
+    // The read ends in the held box's weight field, where the weighing reads the scale (the
+    // read's own move there is no second leaving of the barcode edit, nor a second read).
+    ASSERT_EQ(QApplication::focusWidget(), d.edPeso);
+    EXPECT_EQ(d.edtCodBar->text(), QString());
+  };
+  NaJanelaReal([&] { lista->B_AlteraClick(); },
+               [&](TF_Recepcao_Produto_Detalhe& d) {
+                 ASSERT_EQ(d.FormaEntradaIndice(), 0);
+                 le(d, "00000001");
+                 // The operator ticks the automatic confirm, which the held box's weighing offers.
+                 QTest::mouseClick(d.cbPesoAutomatico, Qt::LeftButton, Qt::NoModifier,
+                                   QPoint(6, d.cbPesoAutomatico->height() / 2));
+                 ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
+                 QTest::mouseClick(d.edPeso, Qt::LeftButton);
+                 EsperaQuadros(d, 4);      // the empty scale
+                 balanca.Escreve("take");  // the box is put on
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+                 int caixas = 1;
+                 // The next held box by the automatic confirm, the one after it by F5 (the
+                 // operator unticks the automatic confirm for it).
+                 const struct {
+                   const char* caixa;
+                   bool automatica;
+                 } seguintes[] = {{"00000009", true}, {"00000010", false}};
+                 for (const auto& c : seguintes) {
+                   SCOPED_TRACE(c.caixa);
+                   // The box before stays on the scale while this one is read.
+                   le(d, c.caixa);
+                   if (d.cbPesoAutomatico->isChecked() != c.automatica) {
+                     QTest::mouseClick(d.cbPesoAutomatico, Qt::LeftButton, Qt::NoModifier,
+                                       QPoint(6, d.cbPesoAutomatico->height() / 2));
+                     ASSERT_EQ(d.cbPesoAutomatico->isChecked(), c.automatica);
+                     QTest::mouseClick(d.edPeso, Qt::LeftButton);
+                   }
+                   EsperaQuadros(d, 12);
+                   EXPECT_EQ(Caixas(), caixas);
+                   EXPECT_FALSE(d.B_Pesagem->isEnabled());
+                   Tecla(d, Qt::Key_F5);
+                   EsperaQuadros(d, 4);
+                   EXPECT_EQ(Caixas(), caixas);
+                   EXPECT_FALSE(d.vconfirmou_peso_transferencia);
+                   balanca.Escreve("take");  // taken off, and the held box put on
+                   if (!c.automatica) {
+                     ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled(); }));
+                     EXPECT_EQ(Caixas(), caixas);
+                     Tecla(d, Qt::Key_F5);
+                   }
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == caixas + 1; }));
+                   ++caixas;
+                   EXPECT_TRUE(d.vconfirmou_peso_transferencia);
+                   EXPECT_EQ(QApplication::focusWidget(), d.edtCodBar);
+                 }
+               });
+  auto st = (*erp)->Prepare(
+      "SELECT NUMERO_CAIXA, PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+  std::vector<std::string> linhas;
+  while (st->Step())
+    linhas.push_back(st->Column(0).AsString() + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()));
+  EXPECT_EQ(linhas, (std::vector<std::string>{"00000001 8,800", "00000009 15,000", "00000010 7,700"}));
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
 // A serial scale whose adapter is unplugged (the simulator program ends and its pseudo-terminal
 // goes) and plugged again under the same name (the program starts again): the display leaves the
 // stable state, the tooltip says the scale is off, and the window opens the port again by itself
