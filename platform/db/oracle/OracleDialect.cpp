@@ -58,6 +58,19 @@ std::string FirstWord(const std::string& sql) {
   return w;
 }
 
+// The number of columns of a table as text ("" when there is no such table).
+std::string ColumnCount(sqlite3* db, const std::string& table) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info(?1)", -1, &st, nullptr) != SQLITE_OK)
+    return std::string();
+  sqlite3_bind_text(st, 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+  std::string out;
+  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) > 0)
+    out = std::to_string(sqlite3_column_int64(st, 0));
+  sqlite3_finalize(st);
+  return out;
+}
+
 }  // namespace
 
 std::shared_ptr<OracleDialect> OracleDialect::Create() {
@@ -130,11 +143,13 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
     }
   }
   // Without a connection to ask, no types (the translation then assumes nothing of the columns).
-  // An empty column asks whether the table exists ("TABLE", or "" when it does not).
+  // An empty column asks whether the table exists ("TABLE", or "" when it does not), "*" how many
+  // columns it has.
   ColumnTypes types;
   if (db)
     types = [db, owner](const std::string& table, const std::string& column) -> std::string {
       std::lock_guard<std::recursive_mutex> lock(owner->Mutex());
+      if (column == "*") return ColumnCount(db, table);
       const char* decl = nullptr;
       if (sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.empty() ? nullptr : column.c_str(),
                                         &decl, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)

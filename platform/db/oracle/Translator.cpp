@@ -3111,6 +3111,50 @@ std::string ColumnNameOf(const Node& c) {
   return UpperAscii((c.tok.type == Tok::QuotedIdent ? c.tok.upper : c.tok.text).str());
 }
 
+// The number of columns of a table (0 when unknown).
+size_t TableColumnCount(const std::string& table, const ColumnTypes& types) {
+  if (!types) return 0;
+  const std::string count = types(table, "*");
+  return count.empty() ? 0 : static_cast<size_t>(std::strtoul(count.c_str(), nullptr, 10));
+}
+
+// The rows of an INSERT ... SELECT whose items cannot be named one by one (a * of the first block)
+// or whose ORDER BY may name the first block's aliases: the query [k, end) becomes a WITH whose
+// column list names the `count` columns it gives (KB_C1, KB_C2, ...), the query's own names kept
+// for its ORDER BY, and each column is converted outside it (`target`: the column a position goes
+// into). Nothing changes when the count is not known.
+template <typename Target>
+void HoldRowsByPosition(Nodes& list, size_t k, size_t count, const std::string& table, const Target& target) {
+  if (count == 0 || k >= list.size()) return;
+  Nodes query = Slice(list, k, list.size());
+  const TextRef pre = FirstPre(query.front());
+  FirstPre(query.front()) = "";
+  Nodes names, values;
+  for (size_t p = 0; p < count; ++p) {
+    const std::string name = "KB_C" + std::to_string(p + 1);
+    if (p > 0) {
+      names.push_back(MakeLeaf(",", Tok::Op, ""));
+      values.push_back(MakeLeaf(",", Tok::Op, ""));
+    }
+    names.push_back(MakeLeaf(name, Tok::Ident, p > 0 ? " " : ""));
+    const std::string column = target(p);
+    Nodes value;
+    value.push_back(MakeLeaf(name, Tok::Ident));
+    values.push_back(column.empty() ? std::move(value.front())
+                                    : ConvertExpression(std::move(value), table, column));
+  }
+  list.resize(k);
+  list.push_back(MakeLeaf("WITH", Tok::Ident, pre));
+  list.push_back(MakeLeaf("KB_ROWS", Tok::Ident));
+  list.push_back(MakeParen(std::move(names), ""));
+  list.push_back(MakeLeaf("AS", Tok::Ident));
+  list.push_back(MakeParen(std::move(query), " "));
+  list.push_back(MakeLeaf("SELECT", Tok::Ident));
+  for (Node& v : values) list.push_back(std::move(v));
+  list.push_back(MakeLeaf("FROM", Tok::Ident));
+  list.push_back(MakeLeaf("KB_ROWS", Tok::Ident));
+}
+
 // Wraps every value stored into a column in kb_cv (see ColumnRule): the values of INSERT ... VALUES,
 // the items of INSERT ... SELECT and the assignments of UPDATE ... SET. A bind whose name appears
 // once in the statement, so that its value goes into that column alone, is listed in `atBind` as
@@ -3175,11 +3219,19 @@ void ConvertDmlBinds(Nodes& list, const ColumnTypes& types,
       }
       if (compound) {
         // Rows of a compound query: it becomes an inline view whose columns the first block names
-        // (KB_C1, KB_C2, ...), and each column is converted outside it. Left as it is: a first
-        // block with * (its columns are not counted here) or an ORDER BY (it may name an alias).
-        if (ordered || parts.empty()) return;
-        for (auto [b, e] : parts)
-          if (e <= b || IsOp(list[e - 1], "*")) return;
+        // (KB_C1, KB_C2, ...), and each column is converted outside it; a first block with * or a
+        // compound with an ORDER BY (which may name the first block's aliases) becomes a WITH.
+        if (parts.empty()) return;
+        bool star = false;
+        for (auto [b, e] : parts) {
+          if (e <= b) return;
+          star = star || IsOp(list[e - 1], "*");
+        }
+        if (ordered || star) {
+          HoldRowsByPosition(list, k, cols.empty() ? TableColumnCount(table, types) : cols.size(), table,
+                             target);
+          return;
+        }
         Nodes view;
         for (size_t i = k; i < s; ++i) view.push_back(std::move(list[i]));
         Nodes outer;
@@ -3210,6 +3262,12 @@ void ConvertDmlBinds(Nodes& list, const ColumnTypes& types,
         for (Node& n : outer) list.push_back(std::move(n));
         return;
       }
+      for (auto [b, e] : parts)
+        if (e > b && IsOp(list[e - 1], "*")) {
+          HoldRowsByPosition(list, k, cols.empty() ? TableColumnCount(table, types) : cols.size(), table,
+                             target);
+          return;
+        }
       Nodes out;
       for (size_t i = 0; i < s; ++i) out.push_back(std::move(list[i]));
       for (size_t p = 0; p < parts.size(); ++p) {

@@ -32,7 +32,8 @@ struct OracleTranslation : Translation {
 bool IsSchemaName(const std::string& upper);
 
 // The declared type of a column of a table ("" when unknown); lets the result types of
-// expressions over DATE columns (TRUNC(d), MAX(d), d + 1) be dates.
+// expressions over DATE columns (TRUNC(d), MAX(d), d + 1) be dates. The column "*" asks for the
+// number of the table's columns (as text, "" when unknown).
 using ColumnTypes = std::function<std::string(const std::string& table, const std::string& column)>;
 
 // Translates one statement. Raises db::EDatabaseError with an Oracle-like text for what cannot

@@ -115,6 +115,27 @@ TEST_F(OracleRules, ValuesBeyondTheirColumnAreRefused) {
        "from veska_pcp.lote_entrada where id_lote_entrada = 1",
        {},
        kPrecision},
+      // A compound query whose first block selects *, or that has an ORDER BY; a plain one with *.
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) select * from (select 57, "
+       "'ABCDEFGHIJK' from dual) union all select 58, 'A' from dual",
+       {},
+       kTooLongSif},
+      {"insert into veska_pcp.lote_entrada select * from veska_pcp.lote_entrada where id_lote_entrada = 1 "
+       "union all select 59, 'ABCDEFGHIJK', 1, 1, 'N', 1 from dual",
+       {},
+       kTooLongSif},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) select 57 id, 'ABC' sif from dual "
+       "union all select 58, 'ABCDEFGHIJK' from dual order by id",
+       {},
+       kTooLongSif},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, peso) select 57 id, 1 from dual "
+       "union select 58, :p from dual order by 1 desc",
+       {{"p", 12345678}},
+       kPrecision},
+      {"insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) select * from (select 59, "
+       "'ABCDEFGHIJK' from dual)",
+       {},
+       kTooLongSif},
       // Bound values at the edges of their column: the last that fits and the first that does not.
       {"insert into veska_pcp.lote_entrada (id_lote_entrada) values (:id)",
        {{"id", int64_t{9999999999}}},
@@ -231,6 +252,20 @@ TEST_F(OracleRules, NumbersAreRoundedToTheirScaleAndCharsFilled) {
                   "select peso, codigo_sif from veska_pcp.lote_entrada where id_lote_entrada in (83, 84) "
                   "order by id_lote_entrada"),
             (Rows{{"1.001", "NULL"}, {"-2.001", "S"}}));
+
+  // The same through a compound query with an ORDER BY, and one whose first block selects *.
+  S().Execute(
+      "insert into veska_pcp.lote_entrada (id_lote_entrada, peso, codigo_sif) select 85 id, 1.0005 peso, "
+      "null "
+      "from dual union all select 86, -2.0005, 'S' from dual order by id desc");
+  S().Execute(
+      "insert into veska_pcp.lote_entrada select * from (select 87, 'S', 2.34549, 1, 'N', 1 from dual) "
+      "union select 88, null, 12.5, null, null, null from dual");
+  EXPECT_EQ(
+      Query(S(),
+            "select id_lote_entrada, peso, '[' || tipo_documento || ']' from veska_pcp.lote_entrada "
+            "where id_lote_entrada between 85 and 88 order by id_lote_entrada"),
+      (Rows{{"85", "1.001", "[]"}, {"86", "-2.001", "[]"}, {"87", "2.345", "[N]"}, {"88", "12.5", "[]"}}));
 
   S().Execute("insert into veska_pcp.lote_entrada (id_lote_entrada, tipo_documento) values (82, :t)",
               {{"t", "N"}});
