@@ -119,7 +119,8 @@ Variant Convert(const Var& var, Variant v) {
     case VarKind::String: {
       std::string s = v.Type() == VarType::Boolean ? (v.AsBoolean() ? "TRUE" : "FALSE") : v.AsString();
       if (var.fixed) return Variant(FilledChar(var, std::move(s)));
-      if (var.size > 0 && CharCount(s) > static_cast<size_t>(var.size))
+      // A length counts bytes (Oracle's default length semantics), characters where declared so.
+      if (var.size > 0 && (var.characters ? CharCount(s) : s.size()) > static_cast<size_t>(var.size))
         ValueError("character string buffer too small");
       return Variant(std::move(s));
     }

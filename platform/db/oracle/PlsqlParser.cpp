@@ -210,6 +210,7 @@ class Parser {
         if (d.size == 0) d.size = 1;
         if (type == "NCHAR") d.characters = true;
       }
+      if (type == "NVARCHAR2") d.characters = true;
     }
     if (At("NOT")) {
       ++k_;

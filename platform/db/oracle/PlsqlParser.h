@@ -21,7 +21,7 @@ struct Decl {
   VarKind kind = VarKind::Any;
   int size = 0;             // declared length of texts (0: none)
   bool fixed = false;       // CHAR: filled with blanks to its length, compared blank-padded
-  bool characters = false;  // the length counts characters ("(n CHAR)", NCHAR), not bytes
+  bool characters = false;  // the length counts characters ("(n CHAR)", NCHAR, NVARCHAR2), not bytes
   bool constant = false;
   bool notNull = false;
   Range init;  // initial value expression, or cursor query

@@ -580,8 +580,24 @@ TEST_F(OracleRules, CharValuesAreFilledAndCompareBlankPadded) {
   EXPECT_EQ(out("rows"), "1");
   EXPECT_EQ(Outcome(S(), "declare c char(2); begin c := 'abc'; end;"),
             "ORA-06502: PL/SQL: numeric or value error: character string buffer too small");
-  EXPECT_EQ(Outcome(S(), "declare c char(2) := 'Áb'; begin null; end;"),
-            "ORA-06502: PL/SQL: numeric or value error: character string buffer too small");
+  // Lengths of PL/SQL texts count bytes, as Oracle's do, or characters where declared so.
+  struct {
+    const char* block;
+    bool fits;
+  } lengths[] = {
+      {"declare c char(2) := 'Áb'; begin null; end;", false},
+      {"declare c char(3) := 'Áb'; begin null; end;", true},
+      {"declare v varchar2(3); begin v := 'ção'; end;", false},
+      {"declare v varchar2(5) := 'ção'; begin null; end;", true},
+      {"declare v varchar2(3 char) := 'ção'; begin null; end;", true},
+      {"declare v nvarchar2(3) := 'ção'; begin null; end;", true},
+      {"declare v varchar2(2 char) := 'ção'; begin null; end;", false},
+  };
+  for (const auto& c : lengths)
+    EXPECT_EQ(Outcome(S(), c.block),
+              c.fits ? "(no error)"
+                     : "ORA-06502: PL/SQL: numeric or value error: character string buffer too small")
+        << c.block;
 }
 
 // NVL and DECODE are typed as Oracle types them where a column's value is NULL in the row: NVL's
