@@ -2961,6 +2961,21 @@ void CheckAliases(const Nodes& list, const ColumnTypes& types) {
   CheckAliasesInList(list, 0, list.size(), &top, false);
 }
 
+// The values of UPDATE ... SET [at, where): their comparisons, NVL and DECODE as in a WHERE (each
+// value after the first "=" of its assignment, the last first, so that the places before it stay).
+void ConvertSetValues(Nodes& list, size_t at, size_t where, const BlockTables& bt) {
+  size_t set = at;
+  while (set < where && !IsWord(list[set], "SET")) ++set;
+  if (set >= where) return;
+  const auto parts = SplitTop(list, set + 1, where, ",");
+  for (size_t p = parts.size(); p-- > 0;) {
+    auto [b, e] = parts[p];
+    size_t eq = b;
+    while (eq < e && !IsOp(list[eq], "=")) ++eq;
+    if (eq + 1 < e) ConvertComparisonsIn(list, eq + 1, e, bt);
+  }
+}
+
 void ConvertComparisons(Nodes& list, const ColumnTypes& types) {
   if (!types) return;
   CheckAliases(list, types);
@@ -2981,11 +2996,12 @@ void ConvertComparisons(Nodes& list, const ColumnTypes& types) {
   if (k < list.size() && IsWord(list[k], "AS")) ++k;
   if (k < list.size() && IsName(list[k]) && !IsKeyword(list[k]))
     bt.byAlias[UpperAscii(NameOf(list[k]))] = table;
-  for (size_t i = at; i < list.size(); ++i)
-    if (IsWord(list[i], "WHERE")) {
-      ConvertComparisonsIn(list, i + 1, list.size(), bt);
-      return;
-    }
+  bt.hints.tables = bt.byAlias;
+  bt.hints.types = &types;
+  size_t where = at;
+  while (where < list.size() && !IsWord(list[where], "WHERE")) ++where;
+  if (where < list.size()) ConvertComparisonsIn(list, where + 1, list.size(), bt);
+  if (IsWord(list[0], "UPDATE")) ConvertSetValues(list, at, where, bt);
 }
 
 // ---------------------------------------------------------------------------------------------

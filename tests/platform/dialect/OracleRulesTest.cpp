@@ -664,6 +664,16 @@ TEST_F(OracleRules, NvlAndDecodeTakeTheirArgumentsTypesWhenTheRowHoldsNull) {
       {"select decode(id_lote_entrada, 0, peso, 'x') from veska_pcp.lote_entrada where id_lote_entrada = 96",
        {}},
   };
+  // The same in the values of an UPDATE.
+  S().Execute(
+      "update veska_pcp.lote_entrada set sequencial_pedido = decode(:v, codigo_sif, 1, '05', 2, 3), "
+      "numero_documento = decode(:v, codigo_sif, 1, '5', 2, 3) where id_lote_entrada = 96",
+      {{"v", 5}});
+  EXPECT_EQ(
+      Query(S(),
+            "select sequencial_pedido, numero_documento from veska_pcp.lote_entrada where id_lote_entrada = "
+            "96"),
+      (Rows{{"3", "2"}}));
   S().Execute("update veska_pcp.lote_entrada set codigo_sif = 'SIF-A' where id_lote_entrada = 97");
   S().Execute("update veska_pcp.lote_entrada set peso = null where id_lote_entrada = 97");
   for (const auto& c : refused) {
