@@ -463,6 +463,12 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::ReiniciaPesagem() {
     FocaCodigoBarras();
   } else {
     SpinGancheira->setEnabled(ckbGancheira->isChecked());
+    // The weighing starts again on the scale port opened anew: a port that no longer opens (an
+    // adapter gone, a device renamed) is said at once, with where to look.
+    FechaPorta(&ComPortLeitor);
+    FechaPorta(&ComPortBalanca);
+    edtPesoBruto->setReadOnly(true);
+    edtPesoBruto->setText(QStringLiteral("0"));
     AtivaPesagem(/*orienta=*/true);
   }
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "base/U_MensagemPadrao.h"
 #include "devices/SerialPorts.h"
 #include "erp/TestDatabase.h"
+#include "forms/Dialogs.h"
 #include "forms/core/Folders.h"
 #include "host/Library.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
@@ -229,6 +231,48 @@ class Retorno : public ReceptionFixture {
   int Itens(int recepcao = 1) {
     return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = " +
                  std::to_string(recepcao));
+  }
+  // Reception 1's boxes in the order they were recorded: number and weight.
+  std::vector<std::string> CaixasEPesos() {
+    auto st = (*erp)->Prepare(
+        "SELECT NUMERO_CAIXA, PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
+        "ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+    std::vector<std::string> linhas;
+    while (st->Step())
+      linhas.push_back(st->Column(0).AsString() + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()));
+    return linhas;
+  }
+  // The scale program on a pseudo-terminal of its own, the station's COM4: empty until the first
+  // box is put on; box 11 (20.5 gross) until taken, the scale empty, box 15 (15.5) until taken.
+  std::unique_ptr<BalancaProcesso> BalancaDeDuasCaixas() {
+    const QString pasta = folder.path() + "/balanca";
+    QDir().mkpath(pasta);
+    auto balanca = std::make_unique<BalancaProcesso>(
+        QStringList{"--pty", pasta, "--interval", "15", "--width", "6", "--weights",
+                    "0h,20.5u,20.5h,0,0,0,0,0,0,0,0,15.5u,15.5h,0"});
+    std::ofstream(folder.path().toStdString() + "/devices.ini")
+        << "[SerialPorts]\nCOM4=" << balanca->Serial() << "\n";
+    return balanca;
+  }
+  // The window weighs on its open scale port; the operator ticks the automatic confirm.
+  static void PesagemAutomatica(W& d) {
+    ASSERT_EQ(d.FormaEntradaIndice(), 1);
+    ASSERT_TRUE(d.ComPortBalanca.Connected());
+    QTest::mouseClick(d.ckbPesoAutomatico, Qt::LeftButton, {}, QPoint(8, d.ckbPesoAutomatico->height() / 2));
+    ASSERT_TRUE(d.ckbPesoAutomatico->isChecked());
+  }
+  // Waits until the window has read `n` more frames of its scale.
+  static void EsperaQuadros(W& d, int n) {
+    const int64_t antes = d.EstadoBalanca.quadros;
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros >= antes + n; }));
+  }
+  // The operator types a box number, leaves it by Tab and clicks the weight, which follows the scale.
+  static void DigitaCaixa(W& d, const char* numero) {
+    QTest::mouseClick(d.edtNumeroCaixa, Qt::LeftButton);
+    d.edtNumeroCaixa->selectAll();
+    QTest::keyClicks(d.edtNumeroCaixa, numero);
+    QTest::keyClick(d.edtNumeroCaixa, Qt::Key_Tab);
+    QTest::mouseClick(d.edtPesoBruto, Qt::LeftButton);
   }
   std::vector<TEtiqueta> etiquetas;
   std::unique_ptr<sim::PtyPair> pty;
@@ -1286,46 +1330,28 @@ TEST_F(Retorno, ABoxReadWhileTheLastOneStaysOnTheScaleIsWeighedOnlyAfterItLeft) 
       "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET FORMA_ENTRADA = 'B' WHERE ID_RECEPCAO_PRODUTO = 1",
   };
   for (const char* sql : script) (*erp)->Execute(sql);
-  const QString pasta = folder.path() + "/balanca";
-  QDir().mkpath(pasta);
-  BalancaProcesso balanca({"--pty", pasta, "--interval", "15", "--width", "6", "--weights",
-                           "0h,20.5u,20.5h,0,0,0,0,0,0,0,0,15.5u,15.5h,0"});
-  std::ofstream(folder.path().toStdString() + "/devices.ini")
-      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  auto programa = BalancaDeDuasCaixas();
+  BalancaProcesso& balanca = *programa;
   auto w = ListaRetorno(1);
-  const auto quadros = [](W& d, int n) {
-    const int64_t antes = d.EstadoBalanca.quadros;
-    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros >= antes + n; }));
-  };
-  const auto caixa = [](W& d, const char* numero) {
-    QTest::mouseClick(d.edtNumeroCaixa, Qt::LeftButton);
-    d.edtNumeroCaixa->selectAll();
-    QTest::keyClicks(d.edtNumeroCaixa, numero);
-    QTest::keyClick(d.edtNumeroCaixa, Qt::Key_Tab);
-    QTest::mouseClick(d.edtPesoBruto, Qt::LeftButton);  // the weight follows the scale
-  };
   kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
   NoDetalheReal<W>(*w, [&](W& d) {
-    ASSERT_EQ(d.FormaEntradaIndice(), 1);
-    ASSERT_TRUE(d.ComPortBalanca.Connected());
-    QTest::mouseClick(d.ckbPesoAutomatico, Qt::LeftButton, {}, QPoint(8, d.ckbPesoAutomatico->height() / 2));
-    ASSERT_TRUE(d.ckbPesoAutomatico->isChecked());
-    caixa(d, kCaixa);
+    ASSERT_NO_FATAL_FAILURE(PesagemAutomatica(d));
+    DigitaCaixa(d, kCaixa);
     EXPECT_EQ(d.edtProduto->text().toStdString(), "1010");
-    quadros(d, 4);
+    EsperaQuadros(d, 4);
     balanca.Escreve("take");  // box 11 is put on the scale
     ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == 1; }));
     // Box 15 read while box 11 stays; a frame cut short and a zero among box 11's frames.
-    caixa(d, kDoCupom);
+    DigitaCaixa(d, kDoCupom);
     const std::string resto = ",20.5h,0,0,0,0,0,0,0,0,15.5u,15.5h,0";
     balanca.Escreve("load #022030300d0a,0" + resto);  // "\x02 00\r\n" and one zero
-    quadros(d, 12);
+    EsperaQuadros(d, 12);
     EXPECT_EQ(Itens(), 1);
     EXPECT_FALSE(d.btnPesagem->isEnabled());
     // Box 17, of another product: no glitch at all.
-    caixa(d, "00100000017");
+    DigitaCaixa(d, "00100000017");
     EXPECT_EQ(d.edtProduto->text().toStdString(), "2020");
-    quadros(d, 12);
+    EsperaQuadros(d, 12);
     EXPECT_EQ(Itens(), 1);
     EXPECT_FALSE(d.btnPesagem->isEnabled());
     // The scale stops: its last weight is no weight to confirm.
@@ -1337,24 +1363,81 @@ TEST_F(Retorno, ABoxReadWhileTheLastOneStaysOnTheScaleIsWeighedOnlyAfterItLeft) 
     EXPECT_FALSE(d.LedProdutoLigado());
     EXPECT_EQ(d.LedProduto->toolTip().toStdString(), "Balança Desativada.");
     ASSERT_TRUE(kbtest::WaitUntil([&] { return d.VigiaBalanca.Viva(); }));
-    quadros(d, 12);
+    EsperaQuadros(d, 12);
     EXPECT_EQ(Itens(), 1);
     // Box 11 taken off, box 15 put on.
-    caixa(d, kDoCupom);
+    DigitaCaixa(d, kDoCupom);
     balanca.Escreve("take");
     ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == 2; }));
-    quadros(d, 12);
+    EsperaQuadros(d, 12);
     EXPECT_EQ(Itens(), 2);
   });
   EXPECT_TRUE(login.Acted());
-  auto st = (*erp)->Prepare(
-      "SELECT NUMERO_CAIXA, PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1 "
-      "ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
-  std::vector<std::string> linhas;
-  while (st->Step())
-    linhas.push_back(st->Column(0).AsString() + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()));
-  EXPECT_EQ(linhas,
+  EXPECT_EQ(CaixasEPesos(),
             (std::vector<std::string>{std::string(kCaixa) + " 20,000", std::string(kDoCupom) + " 15,000"}));
+}
+
+// With automatic palletizing the weighing starts again after each box on its scale port opened
+// anew. Box 11: the port opens again, nothing is said, and the next box is weighed on it. Then
+// the station's COM4 names a device that is not there (the adapter gone): the restart after box 15
+// cannot open the port and says so with where to look, before the weighing's own restart says it
+// again; the box is recorded once, on the pallet, and the scale is off.
+TEST_F(Retorno, TheRestartOfTheWeighingOnAPortThatNoLongerOpensSaysWhereToLook) {
+  static const char* const script[] = {
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET FORMA_ENTRADA = 'B' WHERE ID_RECEPCAO_PRODUTO = 1",
+      "UPDATE VESKA_VEN.PARAMETROS SET PALLETIZA_AUTOMATICO_RECEPCAO = 1, ID_PALLET_RECEPCAO_PRODUTO = 600",
+      "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, TIPO, "
+      "ID_ENDERECO_ALMOXARIFADO, ID_ORDEM_VENDA, ID_CAMARA) VALUES (600, 10, 'R', 'I', 'N', NULL, NULL, 6)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  auto programa = BalancaDeDuasCaixas();
+  BalancaProcesso& balanca = *programa;
+  const std::string ini = folder.path().toStdString() + "/devices.ini";
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  auto w = ListaRetorno(1);
+  std::vector<std::string> avisos;
+  kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
+  NoDetalheReal<W>(*w, [&](W& d) {
+    ASSERT_NO_FATAL_FAILURE(PesagemAutomatica(d));
+    DigitaCaixa(d, kCaixa);
+    EsperaQuadros(d, 4);
+    balanca.Escreve("take");  // box 11 is put on the scale
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == 1; }));
+    // The restart opened the port again (an unanswered message would fail the test): the scale
+    // still sends.
+    EsperaQuadros(d, 4);
+    EXPECT_TRUE(d.ComPortBalanca.Connected());
+    EXPECT_EQ(Itens(), 1);
+    // COM4 now names a device that is not there; the open port still reads the scale.
+    std::ofstream(ini) << "[SerialPorts]\nCOM4=" << folder.path().toStdString() << "/sem-adaptador\n";
+    DigitaCaixa(d, kDoCupom);
+    EsperaQuadros(d, 4);
+    {
+      const auto le = [&](QMessageBox& m) {
+        avisos.push_back(m.windowTitle().toStdString() + ": " + m.text().toStdString());
+        kbtest::Click(kbtest::ButtonWithText(m, "OK"));
+      };
+      kbtest::NextModal<QMessageBox> reinicio(le);
+      kbtest::NextModal<QMessageBox> pesagem(le);
+      balanca.Escreve("take");  // box 11 taken off, box 15 put on
+      ASSERT_TRUE(
+          kbtest::WaitUntil([&] { return pesagem.Acted() && QApplication::activeModalWidget() == &d; }));
+    }
+    EXPECT_EQ(Itens(), 2);
+    EXPECT_FALSE(d.ComPortBalanca.Connected());
+    EXPECT_EQ(d.LedProduto->toolTip().toStdString(), "Balança Desativada.");
+  });
+  forms::SetDialogPresenter(anterior);
+  EXPECT_TRUE(login.Acted());
+  EXPECT_EQ(avisos, (std::vector<std::string>{
+                        ".:: Advertência ::.: Não foi possível abrir a porta de comunicação: COM4\n"
+                        "Verifique as configurações dos parâmetros da Balança!",
+                        ".:: Advertência ::.: Não foi possível abrir a porta de comunicação: COM4",
+                    }));
+  EXPECT_EQ(CaixasEPesos(),
+            (std::vector<std::string>{std::string(kCaixa) + " 20,000", std::string(kDoCupom) + " 15,000"}));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_PALLET = 600"), 2);
 }
 
 }  // namespace
