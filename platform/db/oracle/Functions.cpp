@@ -983,7 +983,13 @@ int Compare(sqlite3_context* c, sqlite3_value* a, sqlite3_value* b) {
 
 // What a value is known to be before it runs (kb_as, kb_decode): the translator passes the
 // declared type of a column, or what an expression is, where a NULL value would tell nothing.
-enum StaticKind { kRunTime = 0, kNumber = 1, kText = 2, kDate = 3 };
+enum StaticKind { kRunTime = 0, kNumber = 1, kText = 2, kDate = 3, kPaddedText = 4 };
+
+// A CHAR value as it compares with another CHAR value: without its trailing blanks.
+std::string_view Unpadded(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
 
 // The kind a value tells by itself (none for a NULL).
 int KindOfValue(sqlite3_value* v) {
@@ -1040,7 +1046,8 @@ void DecodeAs(sqlite3_context* c, int n, sqlite3_value** v, int searchKind, int 
   if (!IsNull(v[0])) {
     if (search == kNumber) number = ToNumber(c, v[0]);
     if (search == kDate) number = ToDateValue(c, v[0]);
-    if (search == kText) text = ToText(c, v[0]);
+    if (search == kText || search == kPaddedText) text = ToText(c, v[0]);
+    if (search == kPaddedText) text.resize(Unpadded(text).size());
   }
   auto equal = [&](sqlite3_value* a, sqlite3_value* b) {
     switch (search) {
@@ -1048,6 +1055,8 @@ void DecodeAs(sqlite3_context* c, int n, sqlite3_value** v, int searchKind, int 
         return number == ToNumber(c, b);
       case kText:
         return text == ToText(c, b);
+      case kPaddedText:
+        return std::string_view(text) == Unpadded(ToText(c, b));
       case kDate:
         return number == ToDateValue(c, b);
       default:
@@ -1072,7 +1081,8 @@ void Decode(sqlite3_context* c, int n, sqlite3_value** v) {
   DecodeAs(c, n, v, kRunTime, kRunTime);
 }
 
-// kb_decode(kinds, expr, search, result, ...): kinds = search kind * 4 + result kind.
+// kb_decode(kinds, expr, search, result, ...): kinds = search kind * 4 + result kind (a search
+// kind of 4: CHAR values, compared blank-padded).
 void DecodeTyped(sqlite3_context* c, int n, sqlite3_value** v) {
   const int kinds = sqlite3_value_int(v[0]);
   DecodeAs(c, n - 1, v + 1, kinds / 4, kinds % 4);

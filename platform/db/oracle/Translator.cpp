@@ -2505,12 +2505,51 @@ void TypeNvlArgument(Nodes& args, const std::vector<std::pair<size_t, size_t>>& 
   args = std::move(rebuilt);
 }
 
+// Whether [b, e) of `args` is a CHAR value on its own (see IsCharValue).
+bool IsCharArgument(const Nodes& args, size_t b, size_t e, const BlockTables& bt) {
+  Operand o = OperandAfter(args, b, e, bt);
+  if (o.b != b || o.e != e) o = CharCastAfter(args, b, e);
+  return o.b == b && o.e == e && e > b && IsCharValue(args, b, e, o, bt);
+}
+
+// CASE expr WHEN value ... of a CHAR expression whose WHEN values are all CHAR values: compared
+// blank-padded, each side without its trailing blanks (kb_padded). `kids` are the CASE's own.
+void PadSimpleCase(Nodes& kids, const BlockTables& bt) {
+  size_t w = 0;
+  while (w < kids.size() && !IsWord(kids[w], "WHEN")) ++w;
+  if (w == 0 || w >= kids.size() || !IsCharArgument(kids, 0, w, bt)) return;
+  std::vector<std::pair<size_t, size_t>> values;
+  for (size_t i = w; i < kids.size(); ++i) {
+    if (!IsWord(kids[i], "WHEN")) continue;
+    size_t t = i + 1;
+    while (t < kids.size() && !IsWord(kids[t], "THEN")) ++t;
+    if (t >= kids.size() || !IsCharArgument(kids, i + 1, t, bt)) return;
+    values.push_back({i + 1, t});
+    i = t;
+  }
+  Nodes out;
+  out.reserve(kids.size());
+  out.push_back(Wrapped(kids, 0, w, "kb_padded"));
+  size_t copied = w;
+  for (auto [b, e] : values) {
+    for (; copied < b; ++copied) out.push_back(std::move(kids[copied]));
+    out.push_back(Wrapped(kids, b, e, "kb_padded"));
+    copied = e;
+  }
+  for (; copied < kids.size(); ++copied) out.push_back(std::move(kids[copied]));
+  kids = std::move(out);
+}
+
 // DECODE(expr, search, result, ...) whose first search or first result has a type known before
 // it runs: kb_decode(kinds, expr, search, result, ...).
 void TypeDecode(Node& fn, Nodes& args, const BlockTables& bt) {
   const auto parts = SplitTop(args, 0, args.size(), ",");
   if (parts.size() < 3) return;
-  const int search = KindCode(StaticKind(args, parts[1].first, parts[1].second, bt));
+  int search = KindCode(StaticKind(args, parts[1].first, parts[1].second, bt));
+  // A CHAR expression against a CHAR first search (a text literal, a CHAR column): blank-padded.
+  if (IsCharArgument(args, parts[0].first, parts[0].second, bt) &&
+      IsCharArgument(args, parts[1].first, parts[1].second, bt))
+    search = 4;
   int result = KindCode(StaticKind(args, parts[2].first, parts[2].second, bt));
   if (parts[2].second - parts[2].first == 1 && IsWord(args[parts[2].first], "NULL")) {
     // A NULL first result: the result is a VARCHAR2, unless another result is a date.
@@ -2546,6 +2585,7 @@ void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt
       continue;
     }
     if (n.kind == Node::Case) {
+      PadSimpleCase(n.kids, bt);
       ConvertComparisonsIn(n.kids, 0, n.kids.size(), bt);
       continue;
     }

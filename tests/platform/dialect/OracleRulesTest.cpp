@@ -536,6 +536,10 @@ TEST_F(OracleRules, CharValuesAreFilledAndCompareBlankPadded) {
       {"select case when 'a' = 'a  ' then 1 else 0 end, case when cast('a' as char(3)) > 'a' then 1 else 0 "
        "end from dual",
        {{"1", "0"}}},
+      {"select decode(uf, 'X', 'x', 'S', 'sim', 'nao'), case uf when 'X' then 'x' when 'S' then 'sim' "
+       "else 'nao' end, decode(cidade, 'S ', 'sim', 'nao'), case cidade when 'S ' then 'sim' else 'nao' end "
+       "from veska_fis.empresa where codigo_empresa = 1",
+       {{"sim", "sim", "nao", "nao"}}},
       // VARCHAR2 sides: compared as they are.
       {"select count(*) from veska_fis.empresa where cidade = 'S '", {{"0"}}},
       {"select count(*) from veska_fis.empresa where uf = cidade", {{"0"}}},
