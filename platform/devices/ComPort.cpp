@@ -51,7 +51,7 @@ TComPort::TComPort(const std::string& name, QObject* parent) : QObject(parent) {
 TComPort::~TComPort() {
   for (TComDataPacket* p : packets_) p->port_ = nullptr;
   if (Connected()) {
-    MarkDeviceOpen(device_, false);
+    MarkDeviceClosed(device_);
     serial_->Device()->close();
   }
 }
@@ -79,8 +79,7 @@ void TComPort::Open() {
     serial_.reset();
     throw EComPort("Não foi possível abrir a porta serial \"" + port_ + "\": " + why);
   }
-  device_ = *device;
-  MarkDeviceOpen(device_, true);
+  device_ = MarkDeviceOpen(*device);
   ApplySettings();
   connect(serial_->Device(), &QIODevice::readyRead, this, [this] { OnReadyRead(); });
   pending_.clear();
@@ -90,7 +89,7 @@ void TComPort::Open() {
 
 void TComPort::Close() {
   if (!Connected()) return;
-  MarkDeviceOpen(device_, false);
+  MarkDeviceClosed(device_);
   device_.clear();
   // A handler of this port's own data may close it: the device closes now, the object goes
   // once its signal has returned.

@@ -104,7 +104,7 @@ class TComPort : public QObject {
 
   std::string port_ = "COM1";
   std::unique_ptr<SerialLine> serial_;  // from the serial module, loaded on the first Open
-  std::string device_;  // the device path marked in use while open (QSerialPort drops "/dev/")
+  std::string device_;                  // the resolved device marked in use while open
   std::vector<TComDataPacket*> packets_;
   std::string pending_;   // received by ReadStr's polling before anyone asked
   bool polling_ = false;  // ReadStr is waiting: what arrives is its own

@@ -97,12 +97,16 @@ bool SerialPortAvailable(const std::string& name) {
 
 namespace devices {
 
-void MarkDeviceOpen(const std::string& device, bool open) {
+std::string MarkDeviceOpen(const std::string& device) {
+  std::string resolved = Canonical(device);
   std::lock_guard<std::mutex> lock(ConfigMutex());
-  if (open)
-    OpenDevices().insert(Canonical(device));
-  else
-    OpenDevices().erase(Canonical(device));
+  OpenDevices().insert(resolved);
+  return resolved;
+}
+
+void MarkDeviceClosed(const std::string& resolved) {
+  std::lock_guard<std::mutex> lock(ConfigMutex());
+  OpenDevices().erase(resolved);
 }
 
 bool DeviceOpen(const std::string& device) {

@@ -30,8 +30,11 @@ std::optional<std::string> SerialPortPath(const std::string& name);
 // device is closed again at once.
 bool SerialPortAvailable(const std::string& name);
 
-// The process's open ports, by resolved device (kept by TComPort).
-void MarkDeviceOpen(const std::string& device, bool open);
+// The process's open ports, by resolved device (kept by TComPort). MarkDeviceOpen gives the
+// resolved device it marked; MarkDeviceClosed takes that, so a port whose link went away while it
+// was open (an adapter unplugged) leaves its device free once closed.
+std::string MarkDeviceOpen(const std::string& device);
+void MarkDeviceClosed(const std::string& resolved);
 bool DeviceOpen(const std::string& device);
 
 }  // namespace devices

@@ -314,4 +314,31 @@ TEST_F(SerialPortTest, APortUnderDevOpensAgainAfterClose) {
   EXPECT_TRUE(devices::SerialPortAvailable("COM4")) << "free after the destructor";
 }
 
+// A port opened through a link that goes away while it is open (an adapter unplugged): once the
+// port is closed, by Close or by the destructor, its device is free for the next opening under
+// any name.
+TEST_F(SerialPortTest, APortWhoseLinkWentAwayWhileOpenFreesItsDevice) {
+  std::error_code ec;
+  const std::string target = std::filesystem::canonical(pair_->A(), ec).string();
+  ASSERT_FALSE(ec);
+  const std::string link = config_.Folder() + "/adaptador";
+  for (const bool destrutor : {false, true}) {
+    SCOPED_TRACE(destrutor ? "destructor" : "Close");
+    std::filesystem::create_symlink(target, link);
+    config_.Map({{"COM4", link}, {"COM5", target}});
+    {
+      TComPort port("ComPortBalanca");
+      port.SetPort("COM4");
+      ASSERT_NO_THROW(port.Open());
+      EXPECT_FALSE(devices::SerialPortAvailable("COM5")) << "busy while open";
+      std::filesystem::remove(link);
+      if (!destrutor) port.Close();
+    }
+    EXPECT_TRUE(devices::SerialPortAvailable("COM5")) << "free once closed";
+    TComPort next("ComPortBalanca");
+    next.SetPort("COM5");
+    EXPECT_NO_THROW(next.Open());
+  }
+}
+
 }  // namespace
