@@ -1,10 +1,14 @@
 #include "LabelPrinterSim.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cerrno>
@@ -120,6 +124,89 @@ size_t LabelPrinterSim::Connections() {
 bool LabelPrinterSim::WaitConnections(size_t n, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return cv_.wait_for(lock, timeout, [&] { return received_.size() >= n; });
+}
+
+std::string SerialLabelPrinterSim::Start(const std::string& file) {
+  Stop();
+  file_ = file;
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || !ptsname(master_)) {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    throw std::runtime_error("cannot make a pseudo-terminal");
+  }
+  path_ = ptsname(master_);
+  slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) {
+    close(master_);
+    master_ = -1;
+    throw std::runtime_error("cannot open " + path_);
+  }
+  // A raw line whose output XOFF stops and XON restarts.
+  termios t{};
+  tcgetattr(slave_, &t);
+  cfmakeraw(&t);
+  t.c_iflag |= IXON;
+  tcsetattr(slave_, TCSANOW, &t);
+  received_.clear();
+  held_ = false;
+  stop_ = false;
+  thread_ = std::thread([this] { Loop(); });
+  return path_;
+}
+
+void SerialLabelPrinterSim::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (slave_ >= 0) close(slave_);
+  if (master_ >= 0) close(master_);
+  slave_ = master_ = -1;
+}
+
+void SerialLabelPrinterSim::Hold(bool held) {
+  std::lock_guard lock(mutex_);
+  held_ = held;
+  const char c = held ? 0x13 : 0x11;
+  if (master_ < 0) return;
+  if (write(master_, &c, 1) != 1) {
+    std::perror("label printer: flow control");
+    return;
+  }
+  // The line takes the character in its own time: back once the line's output is stopped (or
+  // going again), so that what the sender writes after this call meets the new state.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    pollfd p{slave_, POLLOUT, 0};
+    const bool writable = poll(&p, 1, 10) == 1 && (p.revents & POLLOUT);
+    if (writable != held || std::chrono::steady_clock::now() > limit) break;
+  }
+}
+
+std::string SerialLabelPrinterSim::Received() {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
+void SerialLabelPrinterSim::Loop() {
+  char buf[4096];
+  while (!stop_) {
+    if (held_) {
+      // The printer takes nothing while held: the line's buffers fill and the sender waits.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
+    std::lock_guard lock(mutex_);
+    if (held_) continue;
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) continue;
+    received_.append(buf, static_cast<size_t>(n));
+    if (!file_.empty()) {
+      std::ofstream out(file_, std::ios::binary | std::ios::app);
+      out.write(buf, n);
+    }
+  }
 }
 
 }  // namespace sim

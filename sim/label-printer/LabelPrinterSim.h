@@ -1,4 +1,6 @@
 #pragma once
+// Label printers for tests and for the simulator program: a network one and a serial one.
+//
 // A network label printer: listens on TCP (127.0.0.1 unless told otherwise), accepts
 // connections one after the other and keeps every byte of each connection, in order. When a
 // folder is given, each connection is also written to "<folder>/connection-NNNN.prn" (NNNN from
@@ -59,6 +61,41 @@ class LabelPrinterSim {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::string> received_;
+};
+
+// A serial label printer on a pseudo-terminal of its own: the program writes to Path() (a /dev/pts
+// path, as a COM port maps to one) and every byte it sends is kept, in order. The line uses
+// software flow control, as a serial label printer's does: Hold(true) sends XOFF and reads no
+// more (the paper or the ribbon is being changed), so the program's writes stop at once;
+// Hold(false) sends XON and reads on. When a file is given, what is read is appended to it as it
+// comes.
+class SerialLabelPrinterSim {
+ public:
+  SerialLabelPrinterSim() = default;
+  ~SerialLabelPrinterSim() { Stop(); }
+  SerialLabelPrinterSim(const SerialLabelPrinterSim&) = delete;
+  SerialLabelPrinterSim& operator=(const SerialLabelPrinterSim&) = delete;
+
+  // Makes the line and starts reading; returns its path. Throws std::runtime_error.
+  std::string Start(const std::string& file = "");
+  void Stop();
+  const std::string& Path() const { return path_; }
+  void Hold(bool held);
+  // Every byte read so far.
+  std::string Received();
+
+ private:
+  void Loop();
+
+  int master_ = -1;
+  int slave_ = -1;  // kept open: the line stays up between the program's openings
+  std::string path_;
+  std::string file_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> held_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::string received_;
 };
 
 }  // namespace sim

@@ -1,20 +1,30 @@
-// kb-sim-label-printer: a network label printer on TCP.
+// kb-sim-label-printer: a network label printer on TCP, or a serial one on a pseudo-terminal.
 //
 //   kb-sim-label-printer [--host H] [--port N] [--record FOLDER] [--reset-every K [--reset-after B]]
+//   kb-sim-label-printer --pty [--record FOLDER]
 //
 // Listens on H (127.0.0.1) port N (9100; 0 takes a free one), prints the port as the first line
 // of standard output and records the bytes of every connection into FOLDER/connection-NNNN.prn
 // (the current folder when not given), one file per connection. With --reset-every K every K-th
 // connection is reset once B bytes of it were read (--reset-after), or once the sender closed its
-// side when B is not given: a printer that loses the label it took. Runs until SIGINT or SIGTERM.
+// side when B is not given: a printer that loses the label it took.
+//
+// With --pty it makes a pseudo-terminal of its own, prints "serial PATH" (the /dev/pts path to map
+// as the program's port) and appends every byte read to FOLDER/serial.prn. A line "stop" on
+// standard input stops the printer as a paper or ribbon change does (it sends XOFF and reads no
+// more), a line "go" lets it take data again (XON); each is answered "ok" once done.
+// Runs until SIGINT or SIGTERM.
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "Arguments.h"
+#include "Commands.h"
 #include "LabelPrinterSim.h"
 
 namespace {
@@ -23,16 +33,39 @@ void OnSignal(int) {
   g_stop = 1;
 }
 
+// The serial printer: its line, its record, and the operator's stops from standard input.
+int Serial(const std::string& folder) {
+  sim::SerialLabelPrinterSim printer;
+  try {
+    std::cout << "serial " << printer.Start(folder + "/serial.prn") << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "kb-sim-label-printer: " << e.what() << "\n";
+    return 1;
+  }
+  sim::AnswerCommands([&printer](const std::string& line) -> std::string {
+    if (line != "stop" && line != "go") return "error: unknown command";
+    printer.Hold(line == "stop");
+    return "ok";
+  });
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  printer.Stop();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string host = "127.0.0.1", folder = ".";
   int port = 9100;
   sim::PrinterResets resets;
+  bool pty = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "--host" || a == "--port" || a == "--record" || a == "--reset-every" || a == "--reset-after") &&
-        i + 1 < argc) {
+    if (a == "--pty") {
+      pty = true;
+    } else if ((a == "--host" || a == "--port" || a == "--record" || a == "--reset-every" ||
+                a == "--reset-after") &&
+               i + 1 < argc) {
       const std::string v = argv[++i];
       try {
         if (a == "--host")
@@ -51,12 +84,14 @@ int main(int argc, char** argv) {
       }
     } else {
       std::cerr << "usage: kb-sim-label-printer [--host H] [--port N] [--record FOLDER] [--reset-every K "
-                   "[--reset-after B]]\n";
+                   "[--reset-after B]]\n"
+                   "       kb-sim-label-printer --pty [--record FOLDER]\n";
       return 2;
     }
   }
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
+  if (pty) return Serial(folder);
   sim::LabelPrinterSim printer;
   printer.SetResets(resets);
   try {

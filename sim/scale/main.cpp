@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Arguments.h"
+#include "Commands.h"
 #include "PtyPair.h"
 #include "ScaleSim.h"
 
@@ -169,33 +170,22 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   // Boxes taken off the scale, one "take" line each, and new loads.
-  std::thread([&scale] {
-    std::string line;
-    for (int c; (c = std::fgetc(stdin)) != EOF;) {
-      if (c != '\n') {
-        line += static_cast<char>(c);
-        continue;
+  sim::AnswerCommands([&scale](const std::string& line) -> std::string {
+    if (line == "take") {
+      scale.Take();
+    } else if (line == "wait") {
+      while (!scale.PlayedThrough()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } else if (line.rfind("load ", 0) == 0) {
+      try {
+        scale.Load(ParseWeights(line.substr(5)));
+      } catch (const sim::BadArgument& e) {
+        return std::string("error: ") + e.what();
       }
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::string answer = "ok";
-      if (line == "take") {
-        scale.Take();
-      } else if (line == "wait") {
-        while (!scale.PlayedThrough()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      } else if (line.rfind("load ", 0) == 0) {
-        try {
-          scale.Load(ParseWeights(line.substr(5)));
-        } catch (const sim::BadArgument& e) {
-          answer = std::string("error: ") + e.what();
-        }
-      } else {
-        answer = "error: unknown command";
-      }
-      line.clear();
-      std::printf("%s\n", answer.c_str());
-      std::fflush(stdout);
+    } else {
+      return "error: unknown command";
     }
-  }).detach();
+    return "ok";
+  });
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   scale.Stop();
   return 0;

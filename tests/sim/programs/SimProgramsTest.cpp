@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -255,6 +256,42 @@ TEST(SimPrograms, TheScaleShowsWhatItIsToldWhileItRuns) {
   EXPECT_FALSE(depois.contains("012500") || depois.contains("AB") || depois.contains("000003"))
       << got.toStdString();
   EXPECT_EQ(scale.Stop(), 0);
+}
+
+// The serial label printer makes its own line and records what it reads; told "stop" it holds the
+// line as a printer in a paper change does (a write to it is refused at once, nothing is read),
+// told "go" it takes data again.
+TEST(SimPrograms, TheSerialLabelPrinterHoldsItsLineWhenStoppedAndTakesDataAgain) {
+  QTemporaryDir dir;
+  Running printer("kb-sim-label-printer", {"--pty", "--record", dir.path()});
+  const QString first = QString::fromStdString(printer.FirstLine());
+  ASSERT_TRUE(first.startsWith("serial /dev/pts/")) << first.toStdString();
+  const std::string line = first.mid(7).toStdString();
+  const int fd = open(line.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  const auto answer = [&](const char* command) {
+    printer.process.write(command);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return printer.process.canReadLine() || printer.process.waitForReadyRead(10); }, 120000));
+    return printer.process.readLine().trimmed().toStdString();
+  };
+  const QString record = dir.filePath("serial.prn");
+  const auto recorded = [&] {
+    QFile f(record);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+  };
+  ASSERT_EQ(write(fd, "^XA1^XZ", 7), 7);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorded() == "^XA1^XZ"; }, 120000)) << recorded();
+  EXPECT_EQ(answer("stop\n"), "ok");
+  errno = 0;
+  EXPECT_EQ(write(fd, "^XA2^XZ", 7), -1) << "the held line takes nothing";
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_EQ(answer("pause\n"), "error: unknown command");
+  EXPECT_EQ(answer("go\n"), "ok");
+  ASSERT_EQ(write(fd, "^XA2^XZ", 7), 7);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorded() == "^XA1^XZ^XA2^XZ"; }, 120000)) << recorded();
+  close(fd);
+  EXPECT_EQ(printer.Stop(), 0);
 }
 
 // The label printer records into a folder it can write, refuses a missing one or a file at
