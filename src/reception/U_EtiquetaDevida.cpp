@@ -1,6 +1,8 @@
 #include "reception/U_EtiquetaDevida.h"
 
 #include <QCheckBox>
+#include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -381,6 +383,17 @@ void RegistraEtiquetasPalletDevidas(TF_FramePaletizar& frame, std::function<db::
                            if (inicia) inicia(lote);
                          });
   };
+}
+
+TOfertaNaVoltaImpressora::TOfertaNaVoltaImpressora(QWidget& janela, std::function<void()> oferece) {
+  inscricao_ = InscreveVoltaImpressora(
+      [janela = QPointer<QWidget>(&janela), oferece = std::move(oferece)](const std::string&) {
+        if (janela && janela->isVisible()) oferece();
+      });
+}
+
+TOfertaNaVoltaImpressora::~TOfertaNaVoltaImpressora() {
+  CancelaVoltaImpressora(inscricao_);
 }
 
 void ComEtiquetaLigada(QCheckBox* chave, const std::function<void()>& trabalho) {

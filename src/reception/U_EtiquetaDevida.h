@@ -14,6 +14,7 @@
 #include "db/Variant.h"
 
 class QCheckBox;
+class QWidget;
 class TF_FramePaletizar;
 
 struct TEtiqueta;
@@ -73,6 +74,22 @@ void OfereceEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas,
 // the pallet), for the reception and the station that `idRecepcao` and `terminal` give then.
 void RegistraEtiquetasPalletDevidas(TF_FramePaletizar& frame, std::function<db::Variant()> idRecepcao,
                                     std::function<std::string()> terminal);
+
+// While it lives, `oferece` runs each time a printer that stopped past its stop limit is back and
+// its port is free (InscreveVoltaImpressora), but only while `janela` is shown: the window the
+// operator works in offers the labels that stop left owed, in place, without being opened again.
+// The reception windows live as long as their list, so a hidden one offers nothing (the next
+// opening does).
+class TOfertaNaVoltaImpressora {
+ public:
+  TOfertaNaVoltaImpressora(QWidget& janela, std::function<void()> oferece);
+  ~TOfertaNaVoltaImpressora();
+  TOfertaNaVoltaImpressora(const TOfertaNaVoltaImpressora&) = delete;
+  TOfertaNaVoltaImpressora& operator=(const TOfertaNaVoltaImpressora&) = delete;
+
+ private:
+  int inscricao_ = 0;
+};
 
 // Runs `trabalho` with the label switch `chave` on, and puts the switch back as it was however
 // `trabalho` ends: owed labels print whatever the switch shows at their reprint.

@@ -14,6 +14,7 @@
 #include "forms/Guard.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_EtiquetaDevida.h"
+#include "reception/U_RecepcaoProdutoDetalheRetornoEstoque_EtiquetasDevidas.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque_Interno.h"
 #include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
@@ -403,9 +404,12 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::LigaEventos() {
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
   OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { FormKeyDown(key, shift); };
+  ofertaNaVolta_ = std::make_unique<recepcao::TOfertaNaVoltaImpressora>(
+      *this, [this] { recepcao::OfereceEtiquetasDevidas(*this); });
 }
 
 TF_RecepcaoProdutoDetalheRetornoEstoque::~TF_RecepcaoProdutoDetalheRetornoEstoque() {
+  ofertaNaVolta_.reset();
   FormDestroy();
 }
 

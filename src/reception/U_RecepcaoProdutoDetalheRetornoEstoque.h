@@ -317,6 +317,9 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   bool confirmacaoAgendada_ = false;  // a confirm a frame asked for waits for the event loop
   void QuadroChegou();
   void BalancaPerdida();
+  // The labels a printer's stop past its limit left owed, offered while the window is open once
+  // the printer is back (last member: it goes first).
+  std::unique_ptr<recepcao::TOfertaNaVoltaImpressora> ofertaNaVolta_;
 };
 
 // The return-to-stock window of a list (the list owns it).

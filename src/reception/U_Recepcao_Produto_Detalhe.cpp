@@ -12,7 +12,6 @@
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
 #include "forms/core/IniFile.h"
-#include "peripherals/U_GeraEtiquetaProducao.h"
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
@@ -133,13 +132,13 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   ConectaLeitura();
   FormCreate();
   // The labels a printer's stop past its limit left owed are offered once it is back, in place.
-  inscricaoVolta_ = InscreveVoltaImpressora([this](const std::string&) {
+  ofertaNaVolta_ = std::make_unique<recepcao::TOfertaNaVoltaImpressora>(*this, [this] {
     if (!somenteConsulta_) recepcao::OfereceEtiquetasDevidas(*this);
   });
 }
 
 TF_Recepcao_Produto_Detalhe::~TF_Recepcao_Produto_Detalhe() {
-  CancelaVoltaImpressora(inscricaoVolta_);
+  ofertaNaVolta_.reset();
   // The scale's socket outlives the members its handlers use.
   ssClientBalanca.OnDisconnect = nullptr;
   ssClientBalanca.OnError = nullptr;

@@ -681,8 +681,6 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // The own box layout to check before the read (37 or 40; 0: none): a composed code, or a read
   // code that came with its trailing "A".
   int layoutAValidar_ = 0;
-  // Its hearing that a printer that stopped past its limit is back (InscreveVoltaImpressora).
-  int inscricaoVolta_ = 0;
   bool ValidaLayoutPropria(int comprimento);
   bool CaixaTransferenciaPendente();
   void FocoFinalLeitura();
@@ -777,6 +775,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void PlacaDocumento(bool direita);
   void LimpaCamposPesagem();
   TF_Recepcao_Produto& lista_;
+  // The labels a printer's stop past its limit left owed, offered while the window is open once
+  // the printer is back (last member: it goes first).
+  std::unique_ptr<recepcao::TOfertaNaVoltaImpressora> ofertaNaVolta_;
 };
 
 // The one product detail window of the list (null while none exists).

@@ -29,6 +29,8 @@
 #include "reception/U_Login.h"
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
+#include "reception/U_Recepcao_Produto_Codigos.h"
+#include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Estornar.h"
 #include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
 #include "support/TestPaths.h"
@@ -927,6 +929,109 @@ TEST_F(RetornoEtiquetas, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
                                                             "selecionada. A etiqueta não será impressa!"}
                                  : std::vector<std::string>{});
   }
+}
+
+// The station's serial printer (a program of its own) stops past its limit while boxes are read
+// in the window, through its real modal loop, twice: no box stops the operator with a pop-up and
+// one notice counts the labels owed. Once the printer takes data again the label left in flight
+// arrives and the open window offers the others once, without being opened again (the detail
+// window, hidden behind the list, offers nothing). The operator's "Não" leaves the label owed;
+// after the second stop the offer names it with the new one, and "Sim" prints both once.
+TEST_F(RetornoEtiquetas, LabelsOwedByAStopPastTheLimitAreOfferedInTheOpenWindowOnceThePrinterIsBack) {
+  // Two more boxes of the invoice.
+  for (const char* caixa : {"00100000021", "00100000022"})
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_PEDIDO_LOTE, "
+        "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, DATA_PRODUCAO, CANCELADO, EXPEDIDO, TARA_TOTAL) "
+        "VALUES (:id, :caixa, 72, 10, 20.5, 4, TRUNC(SYSDATE) - 3, 0, 1, 0.8)",
+        {{"id", std::stoi(caixa + 6) + 1000}, {"caixa", std::string(caixa)}});
+  ImpressoraSerialProcesso impressora(folder);
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  const auto digita = [](QLineEdit* campo, const std::string& texto) {
+    QTest::mouseClick(campo, Qt::LeftButton);
+    campo->selectAll();
+    QTest::keyClicks(campo, QString::fromStdString(texto));
+    QTest::keyClick(campo, Qt::Key_Tab);
+  };
+  const auto etiqueta = [](const std::string& caixa) { return "^XA^FDRE" + caixa + "^FS^XZ\r\n"; };
+  struct Parada {
+    std::string caixas[2];  // read while the printer is stopped
+    int devidasParada;      // labels owed then
+    const char* resposta;
+    std::string oferta;
+    std::string lido;  // what the printer took by the end of the round
+    int devidas;       // after it
+  };
+  const Parada paradas[] = {
+      {{kCaixa, kDoCupom},
+       2,
+       "Não",
+       "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\nCaixa: " +
+           std::string(kDoCupom) + "\nDeseja imprimi-la agora?",
+       etiqueta(kCaixa),
+       1},
+      {{"00100000021", "00100000022"},
+       3,
+       "Sim",
+       "Existem 2 etiquetas desta recepção que não foram impressas nesta estação.\nCaixas: " +
+           std::string(kDoCupom) + ", 00100000022\nDeseja imprimi-las agora?",
+       etiqueta(kCaixa) + etiqueta("00100000021") + etiqueta(kDoCupom) + etiqueta("00100000022"),
+       0},
+  };
+  // The station's detail window was opened and left: it lives on with the list, hidden.
+  Recepcao(3, "C", 0);
+  auto w = Lista();
+  w->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{3})));
+  NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [](TF_Recepcao_Produto_Detalhe&) {});
+  w->SetTipoRecepcaoItemIndex(1);
+  w->AtualizaGrid();
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
+  NoDetalheReal<W>(*w, [&](W& d) {
+    ASSERT_EQ(d.FormaEntradaIndice(), 0);
+    QTest::mouseClick(d.ckbImprimeEtiqueta, Qt::LeftButton, {},
+                      QPoint(8, d.ckbImprimeEtiqueta->height() / 2));
+    ASSERT_TRUE(d.ckbImprimeEtiqueta->isChecked());
+    d.cmbPortaImpressora->setCurrentIndex(d.cmbPortaImpressora->findText(QStringLiteral("COM1")));
+    digita(d.edtIdioma, "1");
+    int itens = 0;
+    for (const Parada& p : paradas) {
+      SCOPED_TRACE(p.resposta);
+      impressora.Configura(1);
+      impressora.Para();
+      const std::string antes = impressora.Lido();
+      for (const std::string& caixa : p.caixas) {
+        digita(d.edtCodBar, Barras(caixa));
+        ++itens;
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == itens && LotesEtiquetaAtivos() == 0; }));
+      }
+      ASSERT_TRUE(kbtest::WaitUntil([&] {
+        return AvisoImpressora("F_AvisoEtiquetasDevidas") == TextoEtiquetasDevidasPorta("COM1", 2);
+      })) << AvisoImpressora("F_AvisoEtiquetasDevidas");
+      EXPECT_TRUE(mensagens.empty()) << mensagens.size() << " pop-ups: " << mensagens.front();
+      EXPECT_EQ(Devidas(), p.devidasParada);
+      EXPECT_EQ(impressora.Lido(), antes) << "nothing while it is stopped";
+      // The printer takes data again; a second offer would be a modal window nobody expects.
+      impressora.Configura(600);
+      std::string oferta;
+      kbtest::NextModal<QMessageBox> pergunta([&](QMessageBox& m) {
+        oferta = m.text().toStdString();
+        kbtest::Click(kbtest::ButtonWithText(m, p.resposta));
+      });
+      impressora.Volta();
+      ASSERT_TRUE(kbtest::WaitUntil([&] {
+        return pergunta.Acted() && LotesEtiquetaAtivos() == 0 && Devidas() == p.devidas &&
+               impressora.Lido().size() >= p.lido.size();
+      })) << impressora.Lido();
+      EXPECT_EQ(oferta, p.oferta);
+      EXPECT_EQ(impressora.Lido(), p.lido) << "each label once";
+      EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+    }
+  });
+  EXPECT_TRUE(login.Acted());
+  forms::SetDialogPresenter(anterior);
 }
 
 // A box received inside the host's transaction owes its label there; when the host rolls back,
