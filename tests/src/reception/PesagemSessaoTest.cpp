@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "BalancaProcesso.h"
+#include "ImpressoraEtiquetas.h"
 #include "LabelPrinterSim.h"
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
@@ -932,6 +933,105 @@ TEST_F(PesagemSessao, AFrameCutShortOnTheEmptyScaleLeavesTheNextBoxesWeighed) {
     EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"8,800", "9,100", "7,700"}));
   }
   EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// A paper change past the printer's stop limit while boxes go on being weighed, everything a
+// program of its own (the scale, and the station's serial label printer, which holds its line
+// with XOFF) and the detail window driven through its real modal loop: no box stops the operator
+// with a pop-up and the port's one notice counts the labels owed. When the printer takes data
+// again the label left in flight arrives and the open window offers the others once; the
+// operator's click on "Sim" prints each once, after it, in the order of the boxes, and the next
+// box prints as usual. The window then closes at once by its exit button, the notice that the
+// printer is back still up.
+TEST_F(PesagemSessao,
+       BoxesWeighedDuringAPaperChangePastTheLimitAreOfferedInTheOpenWindowOnceThePrinterIsBack) {
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
+  const QString pasta = folder.path() + "/sim-papel";
+  QDir().mkpath(pasta);
+  BalancaProcesso balanca({"--pty", pasta, "--interval", "15", "--width", "6", "--weights",
+                           CaixasDoSimulador({8.8, 9.1, 7.7, 6.6})});
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  ImpressoraSerialProcesso impressora(folder);
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  const auto devidas = [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"); };
+  const auto caixas = [&] {
+    auto st = (*erp)->Prepare(
+        "SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+    std::vector<std::string> numeros;
+    while (st->Step()) numeros.push_back(st->Column(0).AsString());
+    return numeros;
+  };
+  const auto etiquetas = [&](size_t n) {
+    std::string bytes;
+    const auto numeros = caixas();
+    for (size_t i = 0; i < n && i < numeros.size(); ++i) bytes += "^XA^FDCX" + numeros[i] + "^FS^XZ\r\n";
+    return bytes;
+  };
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  std::string oferta;
+  NaJanelaReal(
+      [&] { lista->B_AlteraClick(); },
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        QTest::mouseClick(d.cbImprimeEtq, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(6, d.cbImprimeEtq->height() / 2));
+        ASSERT_TRUE(d.cbImprimeEtq->isChecked());
+        Digita(d.edtIdioma, "1");
+        Digita(d.edProduto, "1010");
+        Digita(d.edPecas, "1");
+        Tecla(d, Qt::Key_F6);
+        EsperaQuadros(d, 4);
+        // The printer stops (its paper is being changed) for longer than its limit.
+        impressora.Configura(1);
+        impressora.Para();
+        for (int n = 1; n <= 3; ++n) {
+          balanca.Escreve("take");  // the box before taken off, the next put on
+          ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == n && LotesEtiquetaAtivos() == 0; }));
+        }
+        ASSERT_TRUE(kbtest::WaitUntil([&] {
+          return AvisoImpressora("F_AvisoEtiquetasDevidas") == TextoEtiquetasDevidasPorta("COM1", 3);
+        })) << AvisoImpressora("F_AvisoEtiquetasDevidas");
+        EXPECT_EQ(mensagens, std::vector<std::string>{}) << "no pop-up per box";
+        EXPECT_EQ(devidas(), 3) << "every label stays owed";
+        EXPECT_EQ(impressora.Lido(), "");
+        // The paper is in: the printer takes data again.
+        impressora.Configura(600);
+        kbtest::NextModal<QMessageBox> pergunta([&](QMessageBox& m) {
+          oferta = m.text().toStdString();
+          kbtest::Click(kbtest::ButtonWithText(m, "Sim"));
+        });
+        impressora.Volta();
+        ASSERT_TRUE(kbtest::WaitUntil([&] {
+          return pergunta.Acted() && LotesEtiquetaAtivos() == 0 && devidas() == 0 &&
+                 impressora.Lido().size() >= etiquetas(3).size();
+        })) << impressora.Lido();
+        const auto numeros = caixas();
+        ASSERT_EQ(numeros.size(), 3u);
+        EXPECT_EQ(oferta,
+                  "Existem 2 etiquetas desta recepção que não foram impressas nesta estação.\nCaixas: " +
+                      numeros[1] + ", " + numeros[2] + "\nDeseja imprimi-las agora?");
+        EXPECT_EQ(impressora.Lido(), etiquetas(3)) << "each label once, in the order of its box";
+        // The next box prints as usual.
+        balanca.Escreve("take");
+        ASSERT_TRUE(kbtest::WaitUntil([&] {
+          return Caixas() == 4 && LotesEtiquetaAtivos() == 0 &&
+                 impressora.Lido().size() >= etiquetas(4).size();
+        })) << impressora.Lido();
+        EXPECT_EQ(impressora.Lido(), etiquetas(4));
+        EXPECT_EQ(devidas(), 0);
+        EXPECT_EQ(mensagens, std::vector<std::string>{});
+        // Leaving: the window closes at once, the printer's notice still up.
+        EXPECT_EQ(AvisoImpressora("F_AvisoImpressoraVoltou"), TextoImpressoraVoltou("COM1"));
+        kbtest::Click(d, "B_Sair");
+        EXPECT_FALSE(d.isVisible()) << "the exit closes the window";
+      });
+  EXPECT_FALSE(QApplication::activeModalWidget());
+  forms::SetDialogPresenter(anterior);
 }
 
 // The weight-request protocol with the scale as a program that answers only when asked: F5 asks
