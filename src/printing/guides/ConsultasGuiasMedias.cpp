@@ -86,7 +86,9 @@ const char* const kConsultaGuiaPellucar =
     "          ) TMP"
     "    ORDER BY CODIGO_PRODUTO ";
 
-const std::vector<std::string> kConsultaGuiaOrvelane = {
+namespace {
+// Constant lines: the library's load builds nothing for them.
+const char* const kLinhasGuiaOrvelane[] = {
     "SELECT TMP.*",
     "     , DECODE(CONSIGNATARIO_INI, CONSIGNATARIO_FIM, CONSIGNATARIO_INI, 'DIVERSOS') CONSIGNATARIO",
     "     , DECODE(DESTINO_INI, DESTINO_FIM, DESTINO_INI, 'DIVERSOS') DESTINO",
@@ -169,3 +171,6 @@ const std::vector<std::string> kConsultaGuiaOrvelane = {
     "       ) TMP",
     " ORDER BY NOTAS, CODIGO_PRODUTO",
 };
+}  // namespace
+
+const std::span<const char* const> kConsultaGuiaOrvelane(kLinhasGuiaOrvelane);

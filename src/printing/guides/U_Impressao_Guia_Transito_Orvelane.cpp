@@ -39,7 +39,7 @@ void ImprimeGuiaTransitoOrvelane(TF_CertificadoInspecao** janela) {
   guia::GuardaConsulta consulta(q);
   GravaPedidosSelecionados(janela);
   q.SQL.Clear();
-  for (const std::string& linha : kConsultaGuiaOrvelane) q.SQL.Add(linha);
+  for (const char* linha : kConsultaGuiaOrvelane) q.SQL.Add(linha);
   q.Open();
   q.First();
 
