@@ -83,6 +83,14 @@ class Dialect {
   virtual ~Dialect() = default;
   // Called once for every new connection of a session (functions, temporary tables).
   virtual void Attach(Session& session) = 0;
+  // A statement of the session met "no such table: NAME" (SQLite's message): true when NAME is a
+  // table the dialect makes on a connection's first use of it and it has just made it, so that
+  // the statement is prepared again. The default makes none.
+  virtual bool MakeMissingTable(Session& session, const std::string& sqliteMessage) {
+    (void)session;
+    (void)sqliteMessage;
+    return false;
+  }
   // The translation of one statement text; implementations cache it per text.
   virtual std::shared_ptr<const Translation> Translate(const std::string& sql) = 0;
   // For a translation `known` that Translate gave for a text before: true when Translate would

@@ -441,7 +441,8 @@ bool Statement::StepLocked() {
     changes_ = 0;
     return false;
   }
-  if (!running_) {
+  const bool starting = !running_;
+  if (starting) {
     running_ = true;
     totalBefore_ = shape_->readOnly ? 0 : sqlite3_total_changes64(session_.db_);
     if (!shape_->readOnly && session_.atomic_ == 0 && session_.InTransaction()) {
@@ -451,6 +452,13 @@ bool Statement::StepLocked() {
   }
   stepped_ = true;
   int rc = sqlite3_step(stmt_);
+  // Prepared again after a schema change that took away a table the dialect makes on first use
+  // (a rolled-back unit that had made it): made again, and the statement runs from its start.
+  if (rc == SQLITE_ERROR && starting && session_.dialect_ &&
+      session_.dialect_->MakeMissingTable(session_, sqlite3_errmsg(session_.db_))) {
+    sqlite3_reset(stmt_);
+    rc = sqlite3_step(stmt_);
+  }
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) {
     // DDL leaves the counters alone (sqlite3_changes would still give the last DML's count).
@@ -1085,6 +1093,10 @@ sqlite3_stmt* Session::Acquire(detail::CachedText* entry, const std::string& sql
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v3(db_, sqliteSql.c_str(), static_cast<int>(sqliteSql.size()),
                               SQLITE_PREPARE_PERSISTENT, &st, &tail);
+  // A table the dialect makes on the connection's first use of it: made, then prepared again.
+  if (rc == SQLITE_ERROR && dialect_ && dialect_->MakeMissingTable(*this, sqlite3_errmsg(db_)))
+    rc = sqlite3_prepare_v3(db_, sqliteSql.c_str(), static_cast<int>(sqliteSql.size()),
+                            SQLITE_PREPARE_PERSISTENT, &st, &tail);
   if (rc != SQLITE_OK) Fail(sqlite3_extended_errcode(db_), sqliteSql);
   if (tail && !OnlyTrailingNoise(tail)) {
     sqlite3_finalize(st);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "db/oracle/OracleFormat.h"
 #include "db/oracle/Sequences.h"
@@ -75,6 +77,10 @@ struct ConnectionContext {
   std::unordered_map<std::string, ColumnRule> columnRules;  // kb_cv: by "TABLE\x1fCOLUMN"
   std::string columnKey;  // kb_cv: the key being looked up (reused, no allocation)
   std::function<void(ConnectionContext*)> onClose;
+  // The tables whose rows belong to each session (the database's GLOBAL TEMPORARY tables), by
+  // name as SQLite knows it ("VESKA.CLAUSULA_IN"), with the statement that makes one: made on
+  // the connection the first time a statement names it (a statement that names none costs none).
+  std::vector<std::pair<std::string, std::string>> sessionTables;
 };
 
 // Whether values stored into a column of the declared type `decl` go through kb_cv: false for

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "db/EDatabaseError.h"
 #include "db/Session.h"
@@ -104,16 +105,45 @@ void OracleDialect::Attach(Session& session) {
   // Oracle compares LIKE patterns with the letter case.
   session.ExecuteRaw("PRAGMA case_sensitive_like = ON");
   // Tables whose rows belong to each session, kept in memory (a session's parameters, its
-  // password among them, never reach a file).
+  // password among them, never reach a file). Each is made on the connection by the first
+  // statement that names it (MakeMissingTable): making one costs SQLite as much as a few
+  // statements, and most connections use one of them or none.
   session.ExecuteRaw("PRAGMA temp_store = MEMORY");
   sqlite3_stmt* st = nullptr;
-  std::vector<std::string> ddl;
-  if (sqlite3_prepare_v2(db, "SELECT ddl FROM main.kb_temporary_tables", -1, &st, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(st) == SQLITE_ROW)
-      ddl.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  if (sqlite3_prepare_v2(db, "SELECT name, ddl FROM main.kb_temporary_tables", -1, &st, nullptr) ==
+      SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      const auto* ddl = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      if (name && ddl) ctx->sessionTables.emplace_back(name, ddl);
+    }
   }
   sqlite3_finalize(st);
-  for (const std::string& d : ddl) session.ExecuteRaw(d);
+}
+
+namespace {
+
+// The session table of the connection named `table` (SQLite's letter case ignored), or null.
+const std::pair<std::string, std::string>* SessionTable(const ConnectionContext& ctx,
+                                                        const std::string& table) {
+  for (const auto& t : ctx.sessionTables)
+    if (sqlite3_stricmp(t.first.c_str(), table.c_str()) == 0) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
+bool OracleDialect::MakeMissingTable(Session& session, const std::string& sqliteMessage) {
+  static constexpr std::string_view kMissing = "no such table: ";
+  if (sqliteMessage.compare(0, kMissing.size(), kMissing) != 0) return false;
+  ConnectionContext* ctx = ContextOf(session.Handle());
+  if (!ctx) return false;
+  const auto* table = SessionTable(*ctx, sqliteMessage.substr(kMissing.size()));
+  if (!table) return false;
+  // Made inside the unit of work under way, if any: a rollback takes the table away with its
+  // rows, and the next statement that names it makes it again.
+  session.ExecuteRaw(table->second);
+  return true;
 }
 
 ConnectionContext* OracleDialect::ContextOf(sqlite3* db) const {
@@ -147,13 +177,24 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
   // columns it has.
   ColumnTypes types;
   if (db)
-    types = [db, owner](const std::string& table, const std::string& column) -> std::string {
+    types = [this, db, owner](const std::string& table, const std::string& column) -> std::string {
       std::lock_guard<std::recursive_mutex> lock(owner->Mutex());
       if (column == "*") return ColumnCount(db, table);
       const char* decl = nullptr;
-      if (sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.empty() ? nullptr : column.c_str(),
-                                        &decl, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return std::string();
+      auto metadata = [&] {
+        return sqlite3_table_column_metadata(db, nullptr, table.c_str(),
+                                             column.empty() ? nullptr : column.c_str(), &decl, nullptr,
+                                             nullptr, nullptr, nullptr);
+      };
+      // A session table the connection has not made yet is made first: a statement is translated
+      // with its columns whether or not it is the connection's first to name it.
+      if (metadata() != SQLITE_OK) {
+        ConnectionContext* ctx = ContextOf(db);
+        const auto* made = ctx ? SessionTable(*ctx, table) : nullptr;
+        if (!made) return std::string();
+        owner->ExecuteRaw(made->second);
+        if (metadata() != SQLITE_OK) return std::string();
+      }
       if (column.empty()) return "TABLE";
       return decl ? decl : std::string();
     };
@@ -253,6 +294,7 @@ ParamValues OracleDialect::ExecuteBlock(Session& session, const Translation& blo
     }
     case InternalOp::Type::TemporaryTable:
       session.ExecuteRaw(op.text);
+      if (ctx && !SessionTable(*ctx, op.name)) ctx->sessionTables.emplace_back(op.name, op.text);
       session.ExecuteRaw(
           "CREATE TABLE IF NOT EXISTS main.kb_temporary_tables (name TEXT PRIMARY KEY, ddl TEXT)");
       session.ExecuteRaw("INSERT OR REPLACE INTO main.kb_temporary_tables (name, ddl) VALUES (" +

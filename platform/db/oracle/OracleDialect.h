@@ -25,6 +25,7 @@ class OracleDialect : public Dialect {
   static std::shared_ptr<OracleDialect> Create();
 
   void Attach(Session& session) override;
+  bool MakeMissingTable(Session& session, const std::string& sqliteMessage) override;
   std::shared_ptr<const Translation> Translate(const std::string& sql) override;
   bool StillTranslates(const Translation& known) override;
   void AdjustBind(Variant& value) const override;

@@ -134,13 +134,9 @@ TEST(Blocks, SelectIntoErrorsAndRoleReachTheCallerAsDatabaseErrors) {
 // writes); the role switch and a block that only sets the session's own state (what a station
 // does as it starts) write nothing and run at once.
 TEST(Blocks, ABlockWaitsForTheWriteLockButTheRoleSwitchDoesNot) {
-  char pasta[] = "/tmp/kb-blocks-XXXXXX";
-  ASSERT_NE(mkdtemp(pasta), nullptr);
-  struct Apaga {
-    std::string p;
-    ~Apaga() { std::filesystem::remove_all(p); }
-  } apaga{pasta};
-  erp::TestDatabase db("OPERADOR", std::string(pasta) + "/erp.db");
+  const TemporaryFolder pasta("kb-blocks");
+  ASSERT_FALSE(pasta.path.empty());
+  erp::TestDatabase db("OPERADOR", pasta.path + "/erp.db");
   auto outra = erp::OpenSession(db.Path(), "SUPERVISOR");
   outra->StartTransaction();
   outra->Execute("INSERT INTO VESKA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (9, 'Outra')");

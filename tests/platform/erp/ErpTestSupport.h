@@ -1,7 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "db/Session.h"
@@ -36,6 +40,21 @@ inline std::vector<std::vector<std::string>> Rows(db::Session& s, const std::str
 inline db::Variant One(db::Session& s, const std::string& sql, const db::ParamValues& p = {}) {
   return erp::QueryValue(s, sql, p);
 }
+
+// A folder of the test's own under /tmp, removed with what it holds when the test ends.
+struct TemporaryFolder {
+  explicit TemporaryFolder(const char* prefix) {
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (::mkdtemp(pattern.data())) path = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  std::string path;  // empty when it could not be made
+};
 
 inline std::string ErrorOf(db::Session& s, const std::string& sql, const db::ParamValues& p = {}) {
   try {

@@ -2,6 +2,14 @@
 #include "ErpTestSupport.h"
 #include "erp/Packages.h"
 
+#include <sqlite3.h>
+
+#include <mutex>
+#include <string>
+
+#include "db/EDatabaseError.h"
+#include "erp/Users.h"
+
 using namespace erp::test;
 using Rows_t = std::vector<std::vector<std::string>>;
 
@@ -22,6 +30,59 @@ TEST_F(Objects, SessionTablePickupReadsInOrderAndDeletes) {
             (Rows_t{{"*BDE*LANGUAGE", "2", "1"}, {"*BDE*DEFAULT COMPANY", "5", "2"}}));
   s.Execute("delete veska.veska_session where name like '*BDE*%'");
   EXPECT_EQ(Rows(s, "select name from veska.veska_session"), (Rows_t{{"OUTRO"}}));
+}
+
+// The session tables (GLOBAL TEMPORARY) are made on a connection by its first statement that
+// names one, so a session that names none makes none; their rows stay the session's own, and a
+// unit that made one and was rolled back leaves it to be made again by the next statement, the
+// same statement text included (prepared again after the rollback).
+TEST(SessionTables, MadeByTheFirstStatementThatNamesOneAndAgainAfterARollback) {
+  const TemporaryFolder pasta("kb-session-tables");
+  ASSERT_FALSE(pasta.path.empty());
+  erp::TestDatabase db("OPERADOR", pasta.path + "/erp.db");
+  auto made = [](db::Session& s) {
+    std::lock_guard<std::recursive_mutex> lock(s.Mutex());
+    sqlite3_stmt* st = nullptr;
+    std::string names;
+    if (sqlite3_prepare_v2(s.Handle(),
+                           "SELECT name FROM sqlite_temp_master WHERE type = 'table' ORDER BY name", -1, &st,
+                           nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW)
+        names += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + ";";
+    sqlite3_finalize(st);
+    return names;
+  };
+  auto a = erp::OpenSession(db.Path(), "OPERADOR");
+  EXPECT_EQ(made(*a), "");
+  One(*a, "SELECT COUNT(*) FROM VESKA_FIS.EMPRESA");
+  EXPECT_EQ(made(*a), "") << "a statement that names no session table makes none";
+  const std::string insert = "INSERT INTO VESKA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:chave, :numero)";
+  const std::string count = "SELECT COUNT(*) FROM VESKA.CLAUSULA_IN WHERE CHAVE = :chave";
+  for (int round = 0; round < 2; ++round) {
+    a->StartTransaction();
+    a->Execute(insert, {{"chave", 7}, {"numero", 10 + round}});
+    EXPECT_EQ(made(*a), "VESKA.CLAUSULA_IN;") << round;
+    EXPECT_EQ(One(*a, count, {{"chave", 7}}).AsInteger(), 1) << round;
+    a->Rollback();
+    EXPECT_EQ(made(*a), "") << "the rolled-back unit took the table away, round " << round;
+  }
+  // The same statements once more, outside a unit: the table is made again and keeps its rows.
+  a->Execute(insert, {{"chave", 7}, {"numero", 12}});
+  a->Execute(insert, {{"chave", 7}, {"numero", 13}});
+  EXPECT_EQ(One(*a, count, {{"chave", 7}}).AsInteger(), 2);
+  EXPECT_EQ(Rows(*a, "SELECT NUMERO FROM VESKA.CLAUSULA_IN ORDER BY NUMERO"), (Rows_t{{"12"}, {"13"}}));
+  // Another session of the same file sees none of them, and its own statement makes its table.
+  auto b = erp::OpenSession(db.Path(), "OPERADOR");
+  EXPECT_EQ(One(*b, count, {{"chave", 7}}).AsInteger(), 0);
+  EXPECT_EQ(made(*b), "VESKA.CLAUSULA_IN;");
+  EXPECT_EQ(One(*a, count, {{"chave", 7}}).AsInteger(), 2);
+  // A table that is no session table is still missing, with the engine's message.
+  try {
+    a->Execute("SELECT COUNT(*) FROM VESKA.NAO_EXISTE");
+    ADD_FAILURE() << "no error";
+  } catch (const db::EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "ORA-00942: table or view does not exist");
+  }
 }
 
 TEST_F(Objects, CompanyUserClockAndConfiguration) {
