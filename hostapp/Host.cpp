@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <exception>
 #include <stdexcept>
 
 #include "db/Session.h"
@@ -76,17 +77,29 @@ void Host::LoadAndBind() {
   // The session table is the session's own (a temporary table): the rows, the password among
   // them, never reach the database file, and leaving them takes no lock of it, so a station
   // starts while another writes. The library's pick-up deletes them; whatever a failed bind
-  // left is deleted after it.
+  // left is deleted after it. Before the rows go in, only rows an earlier bind of this host may
+  // have left are deleted: a session that has had none holds none.
+  const char* const apaga = "delete veska.veska_session where name like '*BDE*%'";
   struct Limpa {
     db::Session& s;
+    const char* apaga;
+    bool& restam;
+    const int excecoes = std::uncaught_exceptions();
     ~Limpa() {
+      if (std::uncaught_exceptions() == excecoes) return;  // bound: the library took the rows
       try {
-        s.Execute("delete veska.veska_session where name like '*BDE*%'");
+        s.Execute(apaga);
+        restam = false;
       } catch (...) {
       }
     }
-  } limpa{*session_};
-  session_->Execute("delete veska.veska_session where name like '*BDE*%'");
+  };
+  if (sessionRowsLeft_) {
+    session_->Execute(apaga);
+    sessionRowsLeft_ = false;
+  }
+  Limpa limpa{*session_, apaga, sessionRowsLeft_};
+  sessionRowsLeft_ = true;
   int order = 0;
   for (const auto& [name, value] : rows)
     session_->Execute("insert into veska.veska_session (name, c_value, n_value) values (:name, :value, :n)",
@@ -101,6 +114,7 @@ void Host::LoadAndBind() {
   auto dbsync = reinterpret_cast<void (*)(void*, db::Session*, void*)>(Resolve("DBSync"));
   if (!dbsync) throw forms::Exception("A biblioteca não exporta DBSync.");
   dbsync(nullptr, session_.get(), nullptr);
+  sessionRowsLeft_ = false;  // the library's pick-up read and deleted them
 }
 
 QFunctionPointer Host::Resolve(const char* name) {

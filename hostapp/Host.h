@@ -52,6 +52,9 @@ class Host {
   std::unique_ptr<db::Session> Logon() const;
   Options options_;
   std::unique_ptr<db::Session> session_;
+  // Whether the session's table may hold "*BDE*" rows a bind of this host left (one whose
+  // clean-up failed): the next bind deletes them first.
+  bool sessionRowsLeft_ = false;
   QLibrary plugin_;
 };
 

@@ -14,17 +14,20 @@
 #include "support/TestPaths.h"
 
 struct DemoHost {
-  DemoHost() {
+  // The host on the demo plant with `plugin` (the build's plug-in unless named), its database
+  // opened and, with `bind`, the plug-in loaded and bound.
+  explicit DemoHost(const std::string& plugin = std::string(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so",
+                    bool bind = true) {
     database = (folder.path() + "/demo.db").toStdString();
     erp::DemoOptions options;
     options.rolePassword = "demo-role";
     erp::DemoDatabase::Create(database, options);
     host::Options o;
     o.database = database;
-    o.plugin = std::string(KB_BINARY_DIR) + "/bin/libkolbrite_plugin.so";
+    o.plugin = plugin;
     host = std::make_unique<host::Host>(o);
     host->OpenDatabase();
-    host->LoadAndBind();
+    if (bind) host->LoadAndBind();
   }
   QTemporaryDir folder;
   std::string database;
