@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 
 namespace forms {
 
@@ -67,10 +68,15 @@ void SetWorkingFolder(const std::string& folder) {
 }
 
 std::string HostProgramFolder() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return WorkingFolder();
-  return IncludeTrailingPathDelimiter(exe.parent_path().string());
+  // Read with the system call itself: the library asks for it as it loads, where the
+  // filesystem library's path parsing costs more than the rest of the reading.
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof exe) return WorkingFolder();
+  const std::string_view path(exe, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return WorkingFolder();
+  return IncludeTrailingPathDelimiter(std::string(path.substr(0, slash == 0 ? 1 : slash)));
 }
 
 std::string ConfigurationFile(const char* variable, const std::string& name) {

@@ -1,8 +1,10 @@
 #include "forms/core/IniFile.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -132,7 +134,9 @@ TEST(Folders, PathsAndTheTemporaryFolder) {
   EXPECT_EQ(ExtractFileExt("/a.b/c"), "");
   EXPECT_EQ(ChangeFileExt("x/report.pdf", ".csv"), "x/report.csv");
   EXPECT_EQ(IncludeTrailingPathDelimiter("/tmp"), "/tmp/");
-  EXPECT_FALSE(HostProgramFolder().empty());
+  // The running program's folder, with its delimiter.
+  EXPECT_EQ(HostProgramFolder(),
+            std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/");
 
   const char* saved = getenv("TMPDIR");
   const std::string savedValue = saved ? saved : "";
