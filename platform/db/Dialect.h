@@ -73,6 +73,12 @@ struct Translation {
   };
   std::string bindSql;
   std::vector<BindConversion> bindConversions;
+  // Binds compared with a text column (as written, without the colon): Oracle compares the column
+  // as a number when the value bound there is a number, as texts otherwise. `sql` compares texts;
+  // `numberSql` converts such a column to a number wherever its bind holds a number, what a
+  // statement runs when a number (an integer or a real, not a date) is bound to one of them.
+  std::vector<std::string> numberBinds;
+  std::string numberSql;
   // A block known to write nothing to the database (a role switch): outside a transaction it runs
   // without taking the write lock first, as a query does.
   bool writesNothing = false;

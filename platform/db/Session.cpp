@@ -232,6 +232,9 @@ void Statement::Describe(std::shared_ptr<const Shape> cached) {
 void Statement::ClearBindings() {
   std::lock_guard<std::recursive_mutex> lock(session_.mutex_);
   if (stmt_) sqlite3_clear_bindings(stmt_);
+  for (uint8_t& p : numberParams_)
+    if (p) p = kNumberParam;
+  numbersBound_ = 0;
   blockParams_.clear();
 }
 
@@ -286,6 +289,7 @@ void Statement::BindEach(const Variant* const* values, size_t count) {
 
 void Statement::BindLocked(size_t index, const Variant& value) {
   if (!stmt_ || index >= shape_->paramSlots.size()) return;
+  if (!numberParams_.empty() && numberParams_[index]) NoteNumber(index, value);
   const Translation::BindConversion* c = index < conversions_.size() ? conversions_[index] : nullptr;
   // The usual value, one its conversion leaves as it is (told from its size alone), binds at once.
   if (c && c->BindsAsItIs(value)) return BindSlots(index, value);
@@ -354,6 +358,61 @@ int Statement::CallDirect(const Translation::BindConversion& c, const Variant& v
     error.SetStatement(sql_);
     throw error;
   }
+}
+
+// A bind compared with a text column (Translation::numberBinds): whether it holds a number now.
+void Statement::NoteNumber(size_t index, const Variant& value) {
+  const bool number = value.Type() == VarType::Integer || value.Type() == VarType::Float;
+  const uint8_t now = number ? kNumberBound : kNumberParam;
+  if (numberParams_[index] == now) return;
+  numberParams_[index] = now;
+  numbersBound_ += number ? 1 : -1;
+}
+
+// Marks the binds of the translation's numberBinds, after the statement was prepared.
+void Statement::MapNumberParams() {
+  numberParams_.clear();
+  numbersBound_ = 0;
+  numberRun_ = false;
+  if (!translation_ || translation_->numberBinds.empty() || translation_->numberSql.empty() || !stmt_) return;
+  numberParams_.assign(shape_->paramNames.size(), 0);
+  for (const std::string& name : translation_->numberBinds)
+    for (size_t k = 0; k < shape_->paramNames.size(); ++k)
+      if (SameName(shape_->paramNames[k], name)) numberParams_[k] = kNumberParam;
+}
+
+// At the start of a run: the text that compares those binds' columns as numbers while one holds a
+// number, the usual one otherwise (both keep the same parameters, whose values move over).
+void Statement::ChooseNumberText() {
+  const bool number = numbersBound_ > 0;
+  if (number == numberRun_) return;
+  const std::string& text = number ? translation_->numberSql : translation_->sql;
+  std::shared_ptr<const Shape> cached;
+  detail::CachedText* entry = nullptr;
+  sqlite3_stmt* next = session_.Acquire(text, &cached, &entry);
+  const int count = sqlite3_bind_parameter_count(stmt_);
+  bool same = next && sqlite3_bind_parameter_count(next) == count;
+  for (int i = 1; same && i <= count; ++i) {
+    const char* a = sqlite3_bind_parameter_name(stmt_, i);
+    const char* b = sqlite3_bind_parameter_name(next, i);
+    same = a && b ? std::strcmp(a, b) == 0 : a == b;
+  }
+  if (!same) {  // not made so by the translation: the statement compares as SQLite does
+    if (next) session_.Release(*entry, next, std::move(cached), false);
+    numberParams_.clear();
+    numbersBound_ = 0;
+    return;
+  }
+  if (stepped_) sqlite3_reset(stmt_);
+  sqlite3_transfer_bindings(stmt_, next);
+  session_.Release(*cachedText_, stmt_, std::move(shape_), false);
+  stmt_ = next;
+  cachedText_ = entry;
+  sqliteSql_ = &text;
+  stepped_ = false;
+  handedOut_ = false;
+  numberRun_ = number;
+  Describe(std::move(cached));
 }
 
 // Each bind the translation converts at bind time names one parameter of its own.
@@ -443,6 +502,7 @@ bool Statement::StepLocked() {
   }
   const bool starting = !running_;
   if (starting) {
+    if (!numberParams_.empty()) ChooseNumberText();
     running_ = true;
     totalBefore_ = shape_->readOnly ? 0 : sqlite3_total_changes64(session_.db_);
     if (!shape_->readOnly && session_.atomic_ == 0 && session_.InTransaction()) {
@@ -1292,6 +1352,7 @@ std::unique_ptr<Statement> Session::PrepareStatement(std::string_view sql) {
     st->stmt_ = Acquire(*st->sqliteSql_, &cached, &st->cachedText_);
     st->Describe(std::move(cached));
   }
+  st->MapNumberParams();
   if (!dialect_ && st->stmt_)
     st->kind_ = sqlite3_column_count(st->stmt_) > 0 ? Translation::Kind::Query
                 : st->shape_->readOnly              ? Translation::Kind::Other

@@ -136,6 +136,9 @@ class Statement {
   void BindThrough(size_t index, const Translation::BindConversion& conversion, const Variant& value);
   void BindSlots(size_t index, const Variant& value);
   bool MapConversions();
+  void NoteNumber(size_t index, const Variant& value);
+  void MapNumberParams();
+  void ChooseNumberText();
   void BindConverted(int slot, const std::string& conversionSql, const Variant& value);
   int CallDirect(const Translation::BindConversion& conversion, const Variant& value, Variant& adjusted);
 
@@ -149,6 +152,12 @@ class Statement {
   std::shared_ptr<const Shape> shape_;        // never null
   // Per name: the SQL that converts a text bound to it (Translation::bindConversions), or null.
   std::vector<const Translation::BindConversion*> conversions_;
+  // Per name: whether the translation compares it with a text column (Translation::numberBinds)
+  // and whether it holds a number; how many do; whether stmt_ runs numberSql.
+  static constexpr uint8_t kNumberParam = 1, kNumberBound = 2;
+  std::vector<uint8_t> numberParams_;
+  int numbersBound_ = 0;
+  bool numberRun_ = false;
   ParamValues blockParams_;
   ParamValues outValues_;
   int64_t changes_ = 0;

@@ -650,6 +650,17 @@ void ToNumberFn(sqlite3_context* c, int n, sqlite3_value** v) {
   }
 }
 
+// kb_bindcol(column, bind): a text column compared with a bind, as Oracle compares them: as a
+// number (ORA-01722 for a text that holds none) when the value bound is a number, else as it is.
+void BindColumn(sqlite3_context* c, int, sqlite3_value** v) {
+  const int bound = sqlite3_value_type(v[1]);
+  if ((bound != SQLITE_INTEGER && bound != SQLITE_FLOAT) || IsNull(v[0])) {
+    sqlite3_result_value(c, v[0]);
+    return;
+  }
+  ResultNumber(c, ToNumber(c, v[0]));
+}
+
 // Beyond 300 digits either way a double has nothing left to cut (and 10^digits overflows).
 double TruncDigits(double x, int64_t digits) {
   if (digits > 300) return x;
@@ -1263,6 +1274,7 @@ void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
       {"kb_padded", 1, Guarded<Padded>, true},
       {"kb_as", 2, Guarded<As>, true},
       {"kb_decode", -1, Guarded<DecodeTyped>, true},
+      {"kb_bindcol", 2, Guarded<BindColumn>, true},
       {"concat", 2, Guarded<Concat>, true},
       {"to_char", 1, Guarded<ToChar>, true},
       {"to_char", 2, Guarded<ToChar>, true},

@@ -2201,6 +2201,8 @@ struct BlockTables {
   NameMap<std::string> byAlias;
   const ColumnTypes* types = nullptr;
   HintContext hints;
+  // The binds compared with a text column (see BindColumn), null where none are looked for.
+  std::vector<std::string>* numberBinds = nullptr;
   const HintContext& Hints() const { return hints; }
   // The kind of the column `column` of the table of `alias` ("" for any table of the block, when
   // exactly one declares it).
@@ -2570,6 +2572,49 @@ void TypeDecode(Node& fn, Nodes& args, const BlockTables& bt) {
   fn = MakeLeaf("kb_decode", Tok::Synthetic, fn.tok.pre);
 }
 
+// A text column compared with a lone bind: Oracle converts the column to a number when the value
+// bound is a number (ORA-01722 for a row whose text holds none) and compares texts otherwise, so
+// which comparison it makes is known only when the value is bound. The column becomes
+// kb_bindcol(column, bind), which converts when the value is a number, in a node marked
+// "kb_bindcol" that UnwrapBindColumns writes back as the column alone: the statement's usual text
+// keeps the plain comparison (and the column's index), and the text with the calls is what a
+// statement runs when a number is bound to one of those binds (Translation::numberSql).
+bool TextColumnAgainstBind(const Operand& column, const Operand& bind) {
+  return column.column && column.kind == Kind::Text && bind.bind;
+}
+Node BindColumn(Nodes& list, size_t b, size_t e, const Node& bind) {
+  const TextRef pre = FirstPre(list[b]);
+  FirstPre(list[b]) = "";
+  Nodes args = Slice(list, b, e);
+  args.push_back(MakeLeaf(",", Tok::Op, ""));
+  Node value = bind;
+  FirstPre(value) = " ";
+  args.push_back(std::move(value));
+  Node call = MakeSeq2(MakeLeaf("kb_bindcol", Tok::Synthetic, pre), MakeParen(std::move(args)));
+  call.tok.type = Tok::Synthetic;
+  call.tok.text = "kb_bindcol";
+  return call;
+}
+
+// Writes each column BindColumn wrapped back as the column alone; returns how many there were.
+size_t UnwrapBindColumns(Nodes& list) {
+  size_t count = 0;
+  for (Node& n : list) {
+    if (n.kind == Node::Seq && n.tok.type == Tok::Synthetic && Same(n.tok.text, "kb_bindcol"sv) &&
+        n.kids.size() == 2 && n.kids[1].kind == Node::Paren && n.kids[1].kids.size() >= 3) {
+      const TextRef pre = n.kids[0].tok.pre;
+      Nodes column = std::move(n.kids[1].kids.list());
+      column.resize(column.size() - 2);
+      FirstPre(column.front()) = pre;
+      n = MakeSeq(std::move(column));
+      ++count;
+    } else if (n.kind != Node::Leaf) {
+      count += UnwrapBindColumns(n.kids);
+    }
+  }
+  return count;
+}
+
 // Rewrites the comparisons of [b, e) of `list` and of its parentheses (not its subqueries).
 void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt) {
   Nodes out;
@@ -2704,18 +2749,31 @@ void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt
     if (right.e == right.b) continue;
     const char* leftFn = ConversionOf(left, right);
     const char* rightFn = ConversionOf(right, left);
+    static const char* const kBindColumn = "kb_bindcol";
+    if (!leftFn && !rightFn && bt.numberBinds) {
+      if (TextColumnAgainstBind(left, right))
+        leftFn = kBindColumn;
+      else if (TextColumnAgainstBind(right, left))
+        rightFn = kBindColumn;
+      if (leftFn || rightFn)
+        bt.numberBinds->push_back(list[leftFn ? right.b : left.b].tok.text.str().substr(1));
+    }
     if (!leftFn && !rightFn && IsCharValue(list, std::max(b, copied), e, left, bt) &&
         IsCharValue(list, std::max(b, copied), e, right, bt))
       leftFn = rightFn = "kb_padded";
     if (!leftFn && !rightFn) continue;
     flush(left.b);
-    if (leftFn) {
+    if (leftFn == kBindColumn) {
+      out.push_back(BindColumn(list, left.b, left.e, list[right.b]));
+    } else if (leftFn) {
       out.push_back(Wrapped(list, left.b, left.e, leftFn));
     } else {
       for (size_t k = left.b; k < left.e; ++k) out.push_back(std::move(list[k]));
     }
     for (size_t k = left.e; k < right.b; ++k) out.push_back(std::move(list[k]));
-    if (rightFn) {
+    if (rightFn == kBindColumn) {
+      out.push_back(BindColumn(list, right.b, right.e, out[out.size() - (right.b - left.e) - 1]));
+    } else if (rightFn) {
       out.push_back(Wrapped(list, right.b, right.e, rightFn));
     } else {
       for (size_t k = right.b; k < right.e; ++k) out.push_back(std::move(list[k]));
@@ -2735,9 +2793,11 @@ void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt
 
 // The FROM tables of the block at `s` (SELECT) and where its conditions are: WHERE ... up to
 // GROUP, ORDER, a set operator or the end; HAVING likewise.
-void ConvertBlockComparisons(Nodes& list, size_t s, const ColumnTypes& types) {
+void ConvertBlockComparisons(Nodes& list, size_t s, const ColumnTypes& types,
+                             std::vector<std::string>* numberBinds) {
   BlockTables bt;
   bt.types = &types;
+  bt.numberBinds = numberBinds;
   size_t from = s;
   while (from < list.size() && !IsWord(list[from], "FROM")) ++from;
   if (from >= list.size()) return;
@@ -3016,12 +3076,12 @@ void ConvertSetValues(Nodes& list, size_t at, size_t where, const BlockTables& b
   }
 }
 
-void ConvertComparisons(Nodes& list, const ColumnTypes& types) {
+void ConvertComparisons(Nodes& list, const ColumnTypes& types, std::vector<std::string>* numberBinds) {
   if (!types) return;
   CheckAliases(list, types);
   ForEachList(list, [&](Nodes& l) {
     for (size_t i = 0; i < l.size(); ++i)
-      if (IsWord(l[i], "SELECT")) ConvertBlockComparisons(l, i, types);
+      if (IsWord(l[i], "SELECT")) ConvertBlockComparisons(l, i, types, numberBinds);
   });
   // UPDATE t SET ... WHERE, DELETE FROM t WHERE
   if (list.empty() || !(IsWord(list[0], "UPDATE") || IsWord(list[0], "DELETE"))) return;
@@ -3029,6 +3089,7 @@ void ConvertComparisons(Nodes& list, const ColumnTypes& types) {
   if (at >= list.size() || !IsName(list[at])) return;
   BlockTables bt;
   bt.types = &types;
+  bt.numberBinds = numberBinds;
   std::string table = list[at].Get(&Node::Info::tableKey);
   if (table.empty()) table = NameOf(list[at]);
   bt.byAlias[UpperAscii(table)] = table;
@@ -3451,6 +3512,21 @@ const Node& At(const Nodes& list, size_t i) {
   return i < list.size() ? list[i] : none;
 }
 
+// The text a statement runs when a number is bound to one of `numberBinds` (with `wanted`), and
+// the tree made the usual text again (see BindColumn).
+void NumberBindText(Translation& t, Nodes& list, const std::string& trailing,
+                    const std::vector<std::string>& numberBinds, bool wanted) {
+  if (numberBinds.empty()) return;
+  if (wanted) t.numberSql = Text(list) + trailing;
+  if (UnwrapBindColumns(list) != numberBinds.size() || !wanted) {  // a rewrite copied or dropped one
+    t.numberSql.clear();
+    return;
+  }
+  for (const std::string& name : numberBinds)
+    if (std::find(t.numberBinds.begin(), t.numberBinds.end(), name) == t.numberBinds.end())
+      t.numberBinds.push_back(name);
+}
+
 std::shared_ptr<OracleTranslation> Finish(std::shared_ptr<OracleTranslation> t, Nodes& list,
                                           const std::string& trailing) {
   t->sql = Text(list) + trailing;
@@ -3608,12 +3684,13 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   std::vector<SqlSpan>().swap(spans);
   bool query = first == "SELECT"sv || first == "WITH"sv || (At(list, 0).kind == Node::Paren);
   if (facts.grouping && !ddl) CheckGrouping(list);
+  std::vector<std::string> numberBinds;  // binds compared with a text column
   std::vector<std::string> headings;
   if (query && first == "SELECT"sv) headings = ExpressionHeadings(list);
   MapNames(list, ddl, store);
   if (facts.cast && !ddl) CharCasts(list);
   if (!ddl && (query || first == "UPDATE"sv || first == "DELETE"sv || first == "INSERT"sv)) {
-    ConvertComparisons(list, types);
+    ConvertComparisons(list, types, &numberBinds);
     OneNextValPerRow(list);
   }
 
@@ -3622,6 +3699,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     NameExpressionColumns(list, headings);
     t->columnHints = Hints(list, types);
     Rewrite(list, facts);
+    NumberBindText(*t, list, trailing, numberBinds, true);
     return Finish(t, list, trailing);
   }
   if (first == "INSERT"sv || first == "UPDATE"sv || first == "DELETE"sv) {
@@ -3633,6 +3711,8 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
       list.insert(list.begin() + static_cast<long>(target) + 1, MakeLeaf("AS", Tok::Ident));
     ConvertDmlBinds(list, types, t->bindConversions);
     Rewrite(list, facts);
+    // With conversions at bind time as well, the comparisons stay SQLite's.
+    NumberBindText(*t, list, trailing, numberBinds, t->bindConversions.empty());
     if (!t->bindConversions.empty()) {
       size_t marks = 0;
       for (const Node& n : list) WriteBindTime(n, t->bindSql, marks);

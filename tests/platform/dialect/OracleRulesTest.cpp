@@ -447,6 +447,58 @@ TEST_F(OracleRules, ImplicitConversionsFollowOracle) {
             "ORA-01722: invalid number");
 }
 
+// A text column compared with a bind compares as numbers when the value bound is a number (the
+// column's text converts: "01234" is 1234, a text that holds no number is ORA-01722) and as texts
+// when it is a text; one prepared statement follows the value bound at each run.
+TEST_F(OracleRules, ATextColumnAgainstANumberBoundComparesAsNumbers) {
+  S().Execute(
+      "insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif, peso) values (90, '01234', 1)");
+  const std::string count = "select count(*) from veska_pcp.lote_entrada where codigo_sif = :s";
+  struct {
+    std::string sql;
+    db::Variant value;
+    Rows rows;
+  } cases[] = {
+      {count, int64_t{1234}, {{"3"}}},
+      {count, "1234", {{"2"}}},
+      {count, 1234.0, {{"3"}}},
+      {count, "01234", {{"1"}}},
+      {"select count(*) from veska_pcp.lote_entrada l where :s = l.codigo_sif and l.peso > 0",
+       int64_t{1234},
+       {{"3"}}},
+      {"select count(*) from veska_pcp.lote_entrada where codigo_sif < :s", int64_t{500}, {{"0"}}},
+      {"select count(*) from veska_pcp.lote_entrada where codigo_sif < :s", "500", {{"3"}}},
+      {"select id_lote_entrada from veska_pcp.lote_entrada where codigo_sif = :s and id_lote_entrada = 90 "
+       "and exists (select 1 from veska_pcp.lote_entrada x where x.id_lote_entrada = :s or x.codigo_sif = "
+       ":s)",
+       int64_t{1234},
+       {{"90"}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Query(S(), c.sql, {{"s", c.value}}), c.rows) << c.sql << " " << Show(c.value);
+
+  // One statement run with a text, a number, a text again.
+  auto st = S().Prepare(count);
+  for (const db::Variant& v : {db::Variant("1234"), db::Variant(int64_t{1234}), db::Variant("01234")}) {
+    st->Bind({{"s", v}});
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(Show(st->Column(0)), v.Type() == db::VarType::Integer ? "3"
+                                   : v.AsString() == "1234"         ? "2"
+                                                                    : "1");
+    st->Reset();
+  }
+  EXPECT_EQ(
+      S().Execute("update veska_pcp.lote_entrada set peso = 7 where codigo_sif = :s", {{"s", int64_t{1234}}}),
+      3);
+
+  S().Execute("insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) values (92, 'SIF-9')");
+  EXPECT_EQ(Outcome(S(), count, {{"s", int64_t{1234}}}), "ORA-01722: invalid number");
+  EXPECT_EQ(Outcome(S(), "update veska_pcp.lote_entrada set peso = 7 where codigo_sif = :s", {{"s", 1234.5}}),
+            "ORA-01722: invalid number");
+  EXPECT_EQ(Query(S(), count, {{"s", "SIF-9"}}), (Rows{{"1"}}));
+  EXPECT_EQ(Query(S(), count, {{"s", db::Variant()}}), (Rows{{"0"}}));
+}
+
 // Columns are named as Oracle names them: unquoted names and aliases in upper case, quoted ones as
 // written, the columns of * as the table's definition keeps them (upper case unless quoted).
 TEST_F(OracleRules, UnquotedNamesAreUpperCase) {
