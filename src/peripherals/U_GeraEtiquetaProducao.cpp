@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -351,6 +353,29 @@ void Posta(std::function<void()> f) {
   if (a.contexto) QMetaObject::invokeMethod(a.contexto, std::move(f), Qt::QueuedConnection);
 }
 
+// Hands the activation a notice gets back to the window the operator works in: the modal one,
+// else the one that was active when the notice showed. A window system that activates a window
+// as it shows whatever it asks (or when it is clicked) leaves the notice no keyboard either.
+class DevolveAtivacao : public QObject {
+ public:
+  DevolveAtivacao(QWidget& aviso, QWidget* anterior) : QObject(&aviso), anterior_(anterior) {
+    aviso.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::WindowActivate) {
+      QWidget* alvo = QApplication::activeModalWidget();
+      if (!alvo) alvo = anterior_;
+      if (alvo && alvo != o && alvo->isVisible()) alvo->activateWindow();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> anterior_;
+};
+
 // The notice of a port, in place of the one it had (each port shows one at a time).
 void AbreAviso(const std::string& porta, const QString& nome, const std::string& texto, bool som) {
   auto& abertos = AvisosAbertos();
@@ -358,8 +383,13 @@ void AbreAviso(const std::string& porta, const QString& nome, const std::string&
   auto* janela = new TF_MensagemPadrao(forms::Application::Instance().Owner());
   janela->setObjectName(nome);
   janela->setAttribute(Qt::WA_DeleteOnClose);
-  // The operator goes on weighing: the notice takes no focus from the window being used.
+  // The operator goes on weighing: the notice takes no focus from the window being used, neither
+  // as it shows nor later (a modal station window keeps every key: one that went to the notice,
+  // which the modal window blocks, would be lost, Escape too, until the operator clicked back).
+  // Its Ok is a click.
   janela->setAttribute(Qt::WA_ShowWithoutActivating);
+  janela->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  new DevolveAtivacao(*janela, QApplication::activeWindow());
   janela->setWindowModality(Qt::NonModal);
   QFont fonte = janela->lblMsg->font();
   fonte.setPointSize(16);

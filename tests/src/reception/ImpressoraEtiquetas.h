@@ -95,11 +95,11 @@ class ImpressoraSerialProcesso {
   }
   ImpressoraSerialProcesso(const ImpressoraSerialProcesso&) = delete;
   ImpressoraSerialProcesso& operator=(const ImpressoraSerialProcesso&) = delete;
-  // The printer's write time-out and its stop limit, both `segundos`: short while a stop is to
-  // pass its limit, long while the printer reads (a slow reader never looks like a stop).
-  void Configura(int segundos) {
+  // The printer's write time-out and its stop limit (`segundos` both, unless given): short while a
+  // stop is to pass its limit, long while the printer reads (a slow reader never looks like a stop).
+  void Configura(int segundos, int limite = 0) {
     std::ofstream((pasta_ + "/printers.ini").toStdString())
-        << "[Settings]\nWriteTimeout=" << segundos << "\nStopLimit=" << segundos
+        << "[Settings]\nWriteTimeout=" << segundos << "\nStopLimit=" << (limite ? limite : segundos)
         << "\nCupsServer=" << (pasta_ + "/no-cups.sock").toStdString() << "\n[Ports]\nCOM1=device:" << linha_
         << "\n";
   }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -1032,6 +1033,70 @@ TEST_F(PesagemSessao,
       });
   EXPECT_FALSE(QApplication::activeModalWidget());
   forms::SetDialogPresenter(anterior);
+}
+
+// A paper change within the printer's stop limit while the operator weighs in the detail window:
+// the notice that the printer stopped and the one that it is back leave the keyboard to the window
+// (the window is modal: a notice that kept it would swallow every key, Escape too, until the
+// operator clicked the window again). The label waits and prints once; the operator's
+// Escape, as the keyboard gives it, closes the window at once.
+TEST_F(PesagemSessao, APaperChangeWithinTheLimitLeavesTheKeyboardToTheWindowItsNoticesShowOver) {
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
+  const QString pasta = folder.path() + "/sim-teclado";
+  QDir().mkpath(pasta);
+  BalancaProcesso balanca(
+      {"--pty", pasta, "--interval", "15", "--width", "6", "--weights", CaixasDoSimulador({8.8})});
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  ImpressoraSerialProcesso impressora(folder);
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  // A key as the operator's keyboard gives it: to the window that has the focus.
+  const auto teclado = [](Qt::Key tecla) {
+    QWindow* foco = QGuiApplication::focusWindow();
+    ASSERT_NE(foco, nullptr) << "no window has the keyboard";
+    QTest::keyClick(foco, tecla);
+  };
+  NaJanelaReal(
+      [&] { lista->B_AlteraClick(); },
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        QTest::mouseClick(d.cbImprimeEtq, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(6, d.cbImprimeEtq->height() / 2));
+        Digita(d.edtIdioma, "1");
+        Digita(d.edProduto, "1010");
+        Digita(d.edPecas, "1");
+        Tecla(d, Qt::Key_F6);
+        EsperaQuadros(d, 4);
+        ASSERT_TRUE(kbtest::Activate(d));
+        // A second's silence is a stop; it may last ten minutes.
+        impressora.Configura(1, 600);
+        impressora.Para();
+        balanca.Escreve("take");
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return !AvisoImpressora("F_AvisoImpressoraParada").empty(); }));
+        EXPECT_EQ(AvisoImpressora("F_AvisoImpressoraParada"), TextoImpressoraParada("COM1"));
+        EXPECT_TRUE(kbtest::WaitUntil([&] { return QApplication::activeWindow() == &d; }))
+            << "the stop's notice kept the keyboard";
+        impressora.Volta();
+        ASSERT_TRUE(kbtest::WaitUntil([&] {
+          return !AvisoImpressora("F_AvisoImpressoraVoltou").empty() && LotesEtiquetaAtivos() == 0;
+        }));
+        EXPECT_TRUE(kbtest::WaitUntil([&] { return QApplication::activeWindow() == &d; }))
+            << "the notice that it is back kept the keyboard";
+        const std::string etiqueta =
+            "^XA^FDCX" + Scalar("SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsString() +
+            "^FS^XZ\r\n";
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return impressora.Lido().size() >= etiqueta.size(); }));
+        EXPECT_EQ(impressora.Lido(), etiqueta);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"), 0);
+        teclado(Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible()) << "Escape left the window open";
+      });
+  EXPECT_FALSE(QApplication::activeModalWidget());
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
 // The weight-request protocol with the scale as a program that answers only when asked: F5 asks
