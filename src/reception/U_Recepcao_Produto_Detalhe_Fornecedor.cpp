@@ -22,6 +22,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
+#include "reception/U_PalletCaixaRecebida.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Leitura_Fornecedor.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
@@ -228,9 +229,11 @@ bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFo
                                                       const std::string& codigo, const db::Variant& destino,
                                                       const db::Variant& idioma, bool paletiza,
                                                       bool imprime) {
-  // The item, in one unit of work; its labels and its pallet's close start after the commit.
+  // The item, in one unit of work with the close of the pallet it fills; the labels' batches
+  // start after the commit.
   db::Session& sessao = Sessao();
   const double idRecepcao = Campo("ID_RECEPCAO_PRODUTO").AsFloat();
+  const bool painel = pnlPaletizar->isVisibleTo(this);
   double idItem = 0;
   double idPallet = 0;
   try {
@@ -247,9 +250,10 @@ bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFo
     const double sequencia = BuscaProximaSequenceCaixa();
     const std::string caixa = forms::FloatToStr(sequencia) + CodigoFabrica;
     idItem = ProximoSequencial("VESKA_VEN.SQ_ITEM_RECEPCAO_PRODUTO");
-    if (cbPaletizar->isChecked() && pnlPaletizar->isVisibleTo(this))
-      idPallet = F_FramePaletizar1->RetornaPallet(
-          l.sequencial, recepcao::NumeroDoTexto(dbAlmoxarifado->text().toStdString()), idRecepcao, 0);
+    recepcao::TPalletCaixaRecebida pallets(*F_FramePaletizar1, painel, cbPaletizar->isChecked() && painel,
+                                           idRecepcao);
+    idPallet =
+        pallets.PalletDaCaixa(l.sequencial, recepcao::NumeroDoTexto(dbAlmoxarifado->text().toStdString()));
     const int indiceForma = FormaEntradaIndice();
     static const char* const formas[] = {"L", "B", "M", "P", "A"};
     const db::Variant forma =
@@ -315,35 +319,23 @@ bool TF_Recepcao_Produto_Detalhe::GravaItemFornecedor(const recepcao::TLeituraFo
         valores);
     exibirMensagemPesagemRealizada();
     if (terminal_utiliza_rfid && produto_utiliza_rfid) VinculaTagCarretilha(idItem);
-    // The pallet this item went on is closed when it is now full (an item on no pallet closes none).
-    bool fechaPallet = false;
-    if (pnlPaletizar->isVisibleTo(this)) {
-      F_FramePaletizar1->AtualizaGridPallet(l.sequencial, 1, 0, idRecepcao);
-      db::TQuery& p = F_FramePaletizar1->Q_Pallet;
-      fechaPallet = idPallet != 0 && recepcao::PalletCompleto(p);
-    }
+    // The pallet this item went on is closed when it is now full (an item on no pallet closes
+    // none), in the item's unit: a pallet that cannot get its label refuses the item, so that no
+    // full pallet stays open to take more boxes than it holds.
+    pallets.DepoisDaCaixa(l.sequencial, idPallet);
     if (paletiza) AdicionaCaixaPallet(idItem);
-    const std::string porta = cbPortaImpressora->currentText().toStdString();
-    const double empresa = Campo("Código Empresa").AsFloat();
-    // What follows the commit reports its own errors: the item is saved by then.
-    if (fechaPallet)
-      trabalho.AfterCommit([this, idPallet, empresa, porta, sequencial = l.sequencial, idRecepcao] {
-        // The close and its owed label are one unit: a crash leaves neither or both.
-        forms::RunGuarded([&] {
-          db::UnitOfWork fecha(Sessao());
-          recepcao::FechaPallet(Sessao(), idPallet);
-          F_FramePaletizar1->ImprimeEtiquetaPallet(idPallet, empresa, porta);
-          fecha.Commit();
-        });
-        forms::RunGuarded([&] { F_FramePaletizar1->AtualizaGridPallet(sequencial, 1, 0, idRecepcao); });
-      });
+    pallets.ImprimeEtiquetas(static_cast<int>(Campo("Código Empresa").AsFloat()),
+                             cbPortaImpressora->currentText().toStdString());
     // The label is recorded as owed with the box; its batch starts after the commit.
     if (imprime) ImprimeEtiquetaCaixa(idItem, 0);
     pontoSalvo.Release();
     trabalho.Commit();
   } catch (const std::exception& e) {
     DevolveTagDesfeita();
-    // The unit rolled back when it was the one that opened the transaction.
+    // The unit rolled back when it was the one that opened the transaction; the pallet grid
+    // shows what stayed.
+    if (painel)
+      forms::RunGuarded([&] { F_FramePaletizar1->AtualizaGridPallet(l.sequencial, 1, 0, idRecepcao); });
     forms::MessageDlg(std::string(kErroGravar) + "\r" + base::TextoFalha(e), forms::mtError, {forms::mbOK});
     return false;
   }

@@ -2,16 +2,18 @@
 // entry dialog), pallet barcodes, the export reception, the storage-return import and the RFID
 // link against the antenna simulator.
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
+#include <cstdlib>
 #include <istream>
 #include <regex>
 #include <sstream>
 
 #include "AntennaSim.h"
 #include "ReceptionFixture.h"
-#include "base/U_Erro.h"
 #include "base/U_MensagemPadrao.h"
 #include "erp/Packages.h"
+#include "forms/Dialogs.h"
 #include "forms/Guard.h"
 #include "forms/Sound.h"
 #include "forms/core/Folders.h"
@@ -163,6 +165,15 @@ class Fornecedor : public ReceptionFixture {
     });
     lista.B_AlteraClick();
     EXPECT_EQ(hook.Count(), 1);
+  }
+  // The header fields the invoice check reads, as the operator types them.
+  static void DigitaCabecalho(TF_Recepcao_Produto_Detalhe& d) {
+    for (auto [campo, texto] : {std::pair{d.DBEdit1, "50"}, std::pair{d.DBEdit4, "2"}}) {
+      QTest::mouseClick(campo, Qt::LeftButton);
+      campo->selectAll();
+      QTest::keyClicks(campo, texto);
+      QTest::keyClick(campo, Qt::Key_Tab);
+    }
   }
   // The messages of the floor message window, answered with OK.
   std::vector<std::string> mensagens;
@@ -328,13 +339,7 @@ TEST_F(Fornecedor, SupplierLabelDialogClosesByItsButtonsAndEscapeAndItsOkWritesT
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [&](TF_Recepcao_Produto_Detalhe& d) {
-      // The header fields the invoice check reads, as the operator types them.
-      for (auto [campo, texto] : {std::pair{d.DBEdit1, "50"}, std::pair{d.DBEdit4, "2"}}) {
-        QTest::mouseClick(campo, Qt::LeftButton);
-        campo->selectAll();
-        QTest::keyClicks(campo, texto);
-        QTest::keyClick(campo, Qt::Key_Tab);
-      }
+      DigitaCabecalho(d);
       kbtest::NextModal<Dialogo> dialogo([&](Dialogo& f) {
         EXPECT_TRUE(f.edtPesoLiquido->isEnabled());
         EXPECT_DOUBLE_EQ(f.edtPesoLiquido->Value(), 19.85);
@@ -1211,9 +1216,9 @@ TEST_F(Fornecedor, APalletOfAProductWithoutCapacityStaysOpenOnEveryRoad) {
   });
 }
 
-// The pallet a box went on is closed and labelled once it is full, after the item commits; a box
-// on no pallet closes none (not even a full pallet the grid shows).
-TEST_F(Fornecedor, FullPalletClosesAfterTheCommitAndABoxOnNoPalletClosesNone) {
+// The pallet a box went on is closed with the box that fills it, its label's batch starting after
+// the item commits; a box on no pallet closes none (not even a full pallet the grid shows).
+TEST_F(Fornecedor, FullPalletClosesWithItsBoxAndABoxOnNoPalletClosesNone) {
   RecepcaoPaletizada("1");
   auto w = Lista();
   Abre(*w, 1, [&](TF_Recepcao_Produto_Detalhe& d) {
@@ -1257,8 +1262,92 @@ TEST_F(Fornecedor, FullPalletClosesAfterTheCommitAndABoxOnNoPalletClosesNone) {
   });
 }
 
-// The close of the full pallet and its owed label are one unit: when the label cannot be
-// recorded the pallet stays open (the box stays received), never closed without a label.
+// Suppliers' labels read at the barcode edit of the real window while palletizing, two boxes a
+// pallet. A label whose box would fill a pallet that cannot get its label (its layout inactive)
+// is not recorded: after the layout's message a second one names the pallet and says the box was
+// not recorded, each time the label is read, and the pallet keeps the one box it had. With the
+// layout active again the same label fills and closes the pallet; the next two labels fill the
+// next pallet, which closes too. No pallet ever holds more boxes than the product's capacity.
+TEST_F(Fornecedor, ALabelThatWouldFillAPalletWhoseLabelCannotPrintIsNotRecorded) {
+  setenv("ClientName", "DOCA1", 1);
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PARAMETROS SET UTILIZA_LEITURA_ETQ_FORNECEDOR = 1 WHERE CODIGO_EMPRESA = 1");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+      "PORTA_IMPRESSORA_1, RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (1, 'DOCA1', 1, 'COM1', '1')");
+  RecepcaoPaletizada("2");
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  auto w = Lista();
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  std::vector<std::string> dialogos;
+  std::vector<double> lotesPallet;  // the pallets whose label batch started
+  NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [&](TF_Recepcao_Produto_Detalhe& d) {
+    d.F_FramePaletizar1->IniciaLoteEtiqueta = [&](const TEtiqueta& e) {
+      lotesPallet.push_back(e.idPallet.AsFloat());
+    };
+    DigitaCabecalho(d);
+    // A click on the box of the check.
+    ASSERT_TRUE(d.cbPaletizar->isVisible());
+    QTest::mouseClick(d.cbPaletizar, Qt::LeftButton, Qt::NoModifier, QPoint(6, d.cbPaletizar->height() / 2));
+    ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
+    const auto le = [&](const char* lote) {
+      QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
+      QTest::keyClicks(d.edtCodBar, QString("77889926120101032702150002") + lote);
+      QTest::keyClick(d.edtCodBar, Qt::Key_Tab);
+    };
+    le("ABC001");
+    ASSERT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 1);
+    (*erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET ATIVO = 0 WHERE ID_LAYOUT_EXP = 5");
+    for (int vez = 0; vez < 2; ++vez) {
+      SCOPED_TRACE(vez);
+      const auto guarda = [&](QMessageBox& m) {
+        dialogos.push_back(m.text().toStdString());
+        kbtest::Click(kbtest::ButtonWithText(m, "OK"));
+      };
+      kbtest::NextModal<QMessageBox> layout(guarda);
+      kbtest::NextModal<QMessageBox> recusa(guarda);
+      le("ABC002");
+      EXPECT_TRUE(recusa.Acted());
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 1);
+      // The pallet's grid shows the pallet as it stayed: one box, one to go.
+      ASSERT_TRUE(d.F_FramePaletizar1->Q_Pallet.Active());
+      EXPECT_EQ(d.F_FramePaletizar1->Q_Pallet.FieldByName("RESTANTE").AsInteger(), 1);
+    }
+    (*erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET ATIVO = 1 WHERE ID_LAYOUT_EXP = 5");
+    for (const char* lote : {"ABC002", "ABC003", "ABC004"}) le(lote);
+  });
+  forms::SetDialogPresenter(anterior);
+  unsetenv("ClientName");
+  const std::string inativo = "O Layout (5) encontra-se inativo! Por favor, verifique! ";
+  const std::string naoGravada =
+      "Problemas ao Gravar o Item da Recepção!\nA caixa não foi gravada: o Pallet 1 que ela completa não "
+      "pode ser encerrado sem a sua etiqueta.";
+  EXPECT_EQ(dialogos, (std::vector<std::string>{inativo, naoGravada, inativo, naoGravada}));
+  // The boxes in the order they were recorded, each with its pallet and the pallet's state.
+  auto st = (*erp)->Prepare(
+      "SELECT SUBSTR(I.ETIQUETA_FORNECEDOR, 27), I.ID_PALLET, P.SITUACAO FROM "
+      "VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_PCP.PALLET P WHERE P.ID_PALLET = I.ID_PALLET "
+      "ORDER BY I.ID_ITEM_RECEPCAO_PRODUTO");
+  std::vector<std::string> linhas;
+  while (st->Step())
+    linhas.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString() + " " +
+                     st->Column(2).AsString());
+  EXPECT_EQ(linhas, (std::vector<std::string>{"ABC001 1 C", "ABC002 1 C", "ABC003 2 C", "ABC004 2 C"}));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET"), 2);
+  EXPECT_EQ(
+      Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET P WHERE (SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA L "
+            "WHERE L.ID_PALLET = P.ID_PALLET) <> 2"),
+      0);
+  // Each closed pallet's label is owed and its batch started once, after its box committed.
+  EXPECT_EQ(lotesPallet, (std::vector<double>{1, 2}));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_PALLET IN (1, 2)"), 2);
+  EXPECT_TRUE(mensagens.empty()) << testing::PrintToString(mensagens);
+}
+
+// The close of the full pallet and its owed label are one unit with the box that fills it: when
+// the label cannot be recorded the box is not recorded either, and no pallet is closed without
+// its label (nor left open full).
 TEST_F(Fornecedor, AFullPalletIsNeverClosedWithoutItsOwedLabel) {
   (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 1 WHERE SEQUENCIAL_PRODUTO = 10");
   (*erp)->Execute(
@@ -1274,20 +1363,15 @@ TEST_F(Fornecedor, AFullPalletIsNeverClosedWithoutItsOwedLabel) {
     d.F_FramePaletizar1->IniciaLoteEtiqueta = [&](const TEtiqueta&) { ++lotes; };
     d.pnlPaletizar->setVisible(true);
     d.cbPaletizar->setChecked(true);
-    // The library's error window tells it; the operator closes it.
-    forms::ModalHooks::SetUnhooked(nullptr);
-    kbtest::NextModal<TF_Erro> erro([](TF_Erro& e) {
-      EXPECT_NE(e.Memo1->toPlainText().toStdString().find("disco cheio"), std::string::npos);
-      kbtest::Click(e.SpeedButton1);
-    });
+    dialogs.Expect({.action = [](const forms::DialogRequest& r) {
+      EXPECT_TRUE(r.text.starts_with("Problemas ao Gravar o Item da Recepção!\r")) << r.text;
+      EXPECT_NE(r.text.find("disco cheio"), std::string::npos) << r.text;
+    }});
     d.DadosEntrada = "77889926120101032702150002ABC123";
-    ASSERT_TRUE(d.ProcessaEtiquetaFornecedor());
-    EXPECT_TRUE(kbtest::WaitUntil([&] { return erro.Acted(); }));
-    const double pallet = Scalar("SELECT ID_PALLET FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat();
-    ASSERT_GT(pallet, 0);
-    EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = " + forms::FloatToStr(pallet))
-                  .AsString(),
-              "I");
+    EXPECT_FALSE(d.ProcessaEtiquetaFornecedor());
+    dialogs.VerifyAllShown();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE SITUACAO = 'C'"), 0);
     EXPECT_EQ(lotes, 0);
     EXPECT_FALSE(erp->Session().InTransaction());
   });
