@@ -1,6 +1,7 @@
 #include "reception/U_Recepcao_Regras_Caixa.h"
 
 #include <cmath>
+#include <functional>
 
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
@@ -95,11 +96,24 @@ void FechaPallet(db::Session& sessao, double idPallet) {
                  {{"id_pallet", idPallet}});
 }
 
-bool PalletCompleto(const db::TDataSet& grade) {
+namespace {
+
+// The grid's pallet is open and what remains of its capacity matches `resta`.
+bool RestanteDoPalletAberto(const db::TDataSet& grade, const std::function<bool(double)>& resta) {
   if (!grade.Active() || grade.IsEmpty()) return false;
   const db::TField& restante = grade.FieldByName("RESTANTE");
-  return !restante.IsNull() && restante.AsFloat() == 0 &&
+  return !restante.IsNull() && resta(restante.AsFloat()) &&
          forms::UpperCase(forms::Trim(grade.FieldByName("SITUACAO").AsString())) == "I";
+}
+
+}  // namespace
+
+bool PalletCompleto(const db::TDataSet& grade) {
+  return RestanteDoPalletAberto(grade, [](double r) { return r == 0; });
+}
+
+bool PalletAcimaDaCapacidade(const db::TDataSet& grade) {
+  return RestanteDoPalletAberto(grade, [](double r) { return r < 0; });
 }
 
 }  // namespace recepcao

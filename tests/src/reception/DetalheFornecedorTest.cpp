@@ -1262,52 +1262,92 @@ TEST_F(Fornecedor, FullPalletClosesWithItsBoxAndABoxOnNoPalletClosesNone) {
   });
 }
 
-// Suppliers' labels read at the barcode edit of the real window while palletizing, two boxes a
-// pallet. A label whose box would fill a pallet that cannot get its label (its layout inactive)
-// is not recorded: after the layout's message a second one names the pallet and says the box was
-// not recorded, each time the label is read, and the pallet keeps the one box it had. With the
-// layout active again the same label fills and closes the pallet; the next two labels fill the
-// next pallet, which closes too. No pallet ever holds more boxes than the product's capacity.
-TEST_F(Fornecedor, ALabelThatWouldFillAPalletWhoseLabelCannotPrintIsNotRecorded) {
-  setenv("ClientName", "DOCA1", 1);
-  (*erp)->Execute(
-      "UPDATE VESKA_VEN.PARAMETROS SET UTILIZA_LEITURA_ETQ_FORNECEDOR = 1 WHERE CODIGO_EMPRESA = 1");
-  (*erp)->Execute(
-      "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
-      "PORTA_IMPRESSORA_1, RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (1, 'DOCA1', 1, 'COM1', '1')");
-  RecepcaoPaletizada("2");
-  forms::QtDialogPresenter qt;
-  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
-  auto w = Lista();
-  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+// Suppliers' labels read at the dock station's barcode edit in the real detail window while
+// palletizing, two boxes a pallet (the station has its label printer, which palletizing asks for);
+// the dialogs are real message boxes.
+class FornecedorNaDoca : public Fornecedor {
+ public:
+  void SetUp() override {
+    Fornecedor::SetUp();
+    setenv("ClientName", "DOCA1", 1);
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.PARAMETROS SET UTILIZA_LEITURA_ETQ_FORNECEDOR = 1 WHERE CODIGO_EMPRESA = 1");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
+        "PORTA_IMPRESSORA_1, RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (1, 'DOCA1', 1, 'COM1', '1')");
+    RecepcaoPaletizada("2");
+    anterior_ = forms::SetDialogPresenter(&qt_);
+  }
+  void TearDown() override {
+    forms::SetDialogPresenter(anterior_);
+    unsetenv("ClientName");
+    Fornecedor::TearDown();
+  }
+  // Opens reception 1 from the list in the real window, types the header, ticks "Paletizar" by a
+  // click on its box, and runs `fn`; the pallets whose label batch started go to `lotesPallet`.
+  void Paletizando(const std::function<void(TF_Recepcao_Produto_Detalhe&)>& fn) {
+    auto w = Lista();
+    ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [&](TF_Recepcao_Produto_Detalhe& d) {
+      d.F_FramePaletizar1->IniciaLoteEtiqueta = [this](const TEtiqueta& e) {
+        lotesPallet.push_back(e.idPallet.AsFloat());
+      };
+      DigitaCabecalho(d);
+      ASSERT_TRUE(d.cbPaletizar->isVisible());
+      QTest::mouseClick(d.cbPaletizar, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(6, d.cbPaletizar->height() / 2));
+      ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
+      fn(d);
+    });
+  }
+  // The supplier's label of a box of product 1010 ending in `lote`, read into the barcode edit.
+  static void Le(TF_Recepcao_Produto_Detalhe& d, const char* lote) {
+    QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
+    QTest::keyClicks(d.edtCodBar, QString("77889926120101032702150002") + lote);
+    QTest::keyClick(d.edtCodBar, Qt::Key_Tab);
+  }
+  // A message box's text kept in `dialogos` and answered with the button `botao`.
+  std::function<void(QMessageBox&)> Responde(const char* botao) {
+    return [this, botao](QMessageBox& m) {
+      dialogos.push_back(m.text().toStdString());
+      kbtest::Click(kbtest::ButtonWithText(m, botao));
+    };
+  }
+  // The boxes in the order they were recorded: the label's end, the pallet and its state.
+  std::vector<std::string> CaixasNosPallets() {
+    auto st = (*erp)->Prepare(
+        "SELECT SUBSTR(I.ETIQUETA_FORNECEDOR, 27), I.ID_PALLET, P.SITUACAO FROM "
+        "VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_PCP.PALLET P WHERE P.ID_PALLET = I.ID_PALLET "
+        "ORDER BY I.ID_ITEM_RECEPCAO_PRODUTO");
+    std::vector<std::string> linhas;
+    while (st->Step())
+      linhas.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString() + " " +
+                       st->Column(2).AsString());
+    return linhas;
+  }
   std::vector<std::string> dialogos;
-  std::vector<double> lotesPallet;  // the pallets whose label batch started
-  NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [&](TF_Recepcao_Produto_Detalhe& d) {
-    d.F_FramePaletizar1->IniciaLoteEtiqueta = [&](const TEtiqueta& e) {
-      lotesPallet.push_back(e.idPallet.AsFloat());
-    };
-    DigitaCabecalho(d);
-    // A click on the box of the check.
-    ASSERT_TRUE(d.cbPaletizar->isVisible());
-    QTest::mouseClick(d.cbPaletizar, Qt::LeftButton, Qt::NoModifier, QPoint(6, d.cbPaletizar->height() / 2));
-    ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
-    const auto le = [&](const char* lote) {
-      QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
-      QTest::keyClicks(d.edtCodBar, QString("77889926120101032702150002") + lote);
-      QTest::keyClick(d.edtCodBar, Qt::Key_Tab);
-    };
-    le("ABC001");
+  std::vector<double> lotesPallet;
+
+ private:
+  forms::QtDialogPresenter qt_;
+  forms::DialogPresenter* anterior_ = nullptr;
+};
+
+// A label whose box would fill a pallet that cannot get its label (its layout inactive) is not
+// recorded: after the layout's message a second one names the pallet and says the box was not
+// recorded, each time the label is read, and the pallet keeps the one box it had. With the layout
+// active again the same label fills and closes the pallet; the next two labels fill the next
+// pallet, which closes too. No pallet ever holds more boxes than the product's capacity.
+TEST_F(FornecedorNaDoca, ALabelThatWouldFillAPalletWhoseLabelCannotPrintIsNotRecorded) {
+  Paletizando([&](TF_Recepcao_Produto_Detalhe& d) {
+    Le(d, "ABC001");
     ASSERT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 1);
     (*erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET ATIVO = 0 WHERE ID_LAYOUT_EXP = 5");
     for (int vez = 0; vez < 2; ++vez) {
       SCOPED_TRACE(vez);
-      const auto guarda = [&](QMessageBox& m) {
-        dialogos.push_back(m.text().toStdString());
-        kbtest::Click(kbtest::ButtonWithText(m, "OK"));
-      };
-      kbtest::NextModal<QMessageBox> layout(guarda);
-      kbtest::NextModal<QMessageBox> recusa(guarda);
-      le("ABC002");
+      kbtest::NextModal<QMessageBox> layout(Responde("OK"));
+      kbtest::NextModal<QMessageBox> recusa(Responde("OK"));
+      Le(d, "ABC002");
       EXPECT_TRUE(recusa.Acted());
       EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 1);
       // The pallet's grid shows the pallet as it stayed: one box, one to go.
@@ -1315,25 +1355,15 @@ TEST_F(Fornecedor, ALabelThatWouldFillAPalletWhoseLabelCannotPrintIsNotRecorded)
       EXPECT_EQ(d.F_FramePaletizar1->Q_Pallet.FieldByName("RESTANTE").AsInteger(), 1);
     }
     (*erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET ATIVO = 1 WHERE ID_LAYOUT_EXP = 5");
-    for (const char* lote : {"ABC002", "ABC003", "ABC004"}) le(lote);
+    for (const char* lote : {"ABC002", "ABC003", "ABC004"}) Le(d, lote);
   });
-  forms::SetDialogPresenter(anterior);
-  unsetenv("ClientName");
   const std::string inativo = "O Layout (5) encontra-se inativo! Por favor, verifique! ";
   const std::string naoGravada =
       "Problemas ao Gravar o Item da Recepção!\nA caixa não foi gravada: o Pallet 1 que ela completa não "
       "pode ser encerrado sem a sua etiqueta.";
   EXPECT_EQ(dialogos, (std::vector<std::string>{inativo, naoGravada, inativo, naoGravada}));
-  // The boxes in the order they were recorded, each with its pallet and the pallet's state.
-  auto st = (*erp)->Prepare(
-      "SELECT SUBSTR(I.ETIQUETA_FORNECEDOR, 27), I.ID_PALLET, P.SITUACAO FROM "
-      "VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_PCP.PALLET P WHERE P.ID_PALLET = I.ID_PALLET "
-      "ORDER BY I.ID_ITEM_RECEPCAO_PRODUTO");
-  std::vector<std::string> linhas;
-  while (st->Step())
-    linhas.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString() + " " +
-                     st->Column(2).AsString());
-  EXPECT_EQ(linhas, (std::vector<std::string>{"ABC001 1 C", "ABC002 1 C", "ABC003 2 C", "ABC004 2 C"}));
+  EXPECT_EQ(CaixasNosPallets(),
+            (std::vector<std::string>{"ABC001 1 C", "ABC002 1 C", "ABC003 2 C", "ABC004 2 C"}));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET"), 2);
   EXPECT_EQ(
       Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET P WHERE (SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA L "
@@ -1342,6 +1372,47 @@ TEST_F(Fornecedor, ALabelThatWouldFillAPalletWhoseLabelCannotPrintIsNotRecorded)
   // Each closed pallet's label is owed and its batch started once, after its box committed.
   EXPECT_EQ(lotesPallet, (std::vector<double>{1, 2}));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ID_PALLET IN (1, 2)"), 2);
+  EXPECT_TRUE(mensagens.empty()) << testing::PrintToString(mensagens);
+}
+
+// A pallet found full but still open (its capacity lowered, or left open by an earlier version)
+// takes no more boxes: each label read for it is refused naming the pallet and its capacity, and
+// nothing is recorded. Once the operator closes it with the frame's button (its label started),
+// the next label opens the next pallet and the one after it fills and closes that.
+TEST_F(FornecedorNaDoca, APalletFoundFullButOpenTakesNoMoreBoxesUntilItIsClosed) {
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, ID_RECEPCAO_PRODUTO) "
+      "VALUES (900, 10, 'R', 'I', 1)");
+  for (int caixa : {701, 702})
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_PALLET) VALUES (:c, :n, 900)",
+        {{"c", caixa}, {"n", "00000" + std::to_string(caixa)}});
+  Paletizando([&](TF_Recepcao_Produto_Detalhe& d) {
+    for (int vez = 0; vez < 2; ++vez) {
+      SCOPED_TRACE(vez);
+      kbtest::NextModal<QMessageBox> recusa(Responde("OK"));
+      Le(d, "ABC001");
+      EXPECT_TRUE(recusa.Acted());
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"), 0);
+    }
+    // The operator closes the full pallet, which the grid shows, with the frame's button.
+    {
+      kbtest::NextModal<QMessageBox> pergunta(Responde("Sim"));
+      kbtest::Click(d.F_FramePaletizar1->btnEncerrarPallet);
+      EXPECT_TRUE(pergunta.Acted());
+    }
+    for (const char* lote : {"ABC001", "ABC002"}) Le(d, lote);
+  });
+  const std::string recusada =
+      "Problemas ao Gravar o Item da Recepção!\nA caixa não foi gravada: o Pallet 900 já tem as 2 caixas que "
+      "comporta e deve ser encerrado antes de receber outra.";
+  EXPECT_EQ(dialogos,
+            (std::vector<std::string>{recusada, recusada,
+                                      "Deseja encerrar o Pallet: 900 e emitir a etiqueta do mesmo?"}));
+  EXPECT_EQ(CaixasNosPallets(), (std::vector<std::string>{"ABC001 1 C", "ABC002 1 C"}));
+  EXPECT_EQ(Scalar("SELECT SITUACAO FROM VESKA_PCP.PALLET WHERE ID_PALLET = 900").AsString(), "C");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA WHERE ID_PALLET = 900"), 2);
+  EXPECT_EQ(lotesPallet, (std::vector<double>{900, 1}));
   EXPECT_TRUE(mensagens.empty()) << testing::PrintToString(mensagens);
 }
 
