@@ -25,7 +25,14 @@ namespace {
 // too: Qt's translation of Brazilian Portuguese or Spanish, none for English.
 void InstallQtTranslator(int language) {
   static QTranslator* installed = nullptr;
+  // The application and language the installed translator is for: the same language asked
+  // again (the library's load and its bind both set it) keeps it instead of reading it again.
+  static const QCoreApplication* installedIn = nullptr;
+  static int installedFor = 0;
   if (!QCoreApplication::instance()) return;
+  if (installedIn == QCoreApplication::instance() && installedFor == language) return;
+  installedIn = QCoreApplication::instance();
+  installedFor = language;
   if (installed) {
     QCoreApplication::removeTranslator(installed);
     delete installed;
