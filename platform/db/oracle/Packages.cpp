@@ -9,12 +9,14 @@ namespace db::oracle {
 namespace {
 
 std::string UpperName(const std::string& name) {
-  std::string out;
-  out.reserve(name.size());
+  // Written in place and cut to length once: every registration and every call names a routine.
+  std::string out(name.size(), '\0');
+  size_t n = 0;
   for (char c : name) {
     if (c == ' ' || c == '\t' || c == '"') continue;
-    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    out[n++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
+  out.resize(n);
   return out;
 }
 
