@@ -23,6 +23,8 @@
 #include "hostwindows/TF_CertificadoInspecao.h"
 #include "matrixprint/Render.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 using host::kDemoUser;
@@ -168,26 +170,27 @@ int main(int argc, char** argv) {
   QStringList arguments;
   for (char* a : args) arguments << QString::fromLocal8Bit(a);
   QCommandLineParser parser;
-  parser.setApplicationDescription("Stand-in host ERP for the Kolbrite plug-in library");
+  parser.setApplicationDescription(u"Stand-in host ERP for the Kolbrite plug-in library"_s);
   const QCommandLineOption help = parser.addHelpOption();
-  parser.addOption({"db", "ERP database file (created as a demo database when missing).", "file"});
-  parser.addOption({"user", "Database user.", "name", kDemoUser});
+  parser.addOption({u"db"_s, u"ERP database file (created as a demo database when missing)."_s, u"file"_s});
+  parser.addOption({u"user"_s, u"Database user."_s, u"name"_s, QString::fromLatin1(kDemoUser)});
   parser.addOption(
-      {"password",
-       "Password of the demo user only (others: KOLBRITE_PASSWORD or --password-stdin, so that no "
-       "password shows in the process list).",
-       "password"});
+      {u"password"_s,
+       u"Password of the demo user only (others: KOLBRITE_PASSWORD or --password-stdin, so that no "_s
+       u"password shows in the process list)."_s,
+       u"password"_s});
   parser.addOption(
-      {"password-stdin", "Reads the database user's password from the first line of standard input."});
-  parser.addOption({"language", "Language: 1 Portuguese, 2 Spanish, 3 English.", "n", "1"});
-  parser.addOption({"company", "Default company.", "code", "1"});
-  parser.addOption({"plugin", "The plug-in library (default: next to the program).", "file"});
-  parser.addOption({"headless", "Runs a task without windows: bind, print ENTRY_POINT.", "task"});
-  parser.addOption({"orders", "Orders to print (print), separated by commas.", "n[,n...]"});
-  parser.addOption({"document", "Number of the document printed (print).", "n"});
-  parser.addOption({"out", "Writes the printed pages as text to the file (- for standard output).", "file"});
-  parser.addOption({"pdf", "Writes the printed pages as PDF.", "file"});
-  parser.addPositionalArgument("entry", "Printing entry point (print).");
+      {u"password-stdin"_s, u"Reads the database user's password from the first line of standard input."_s});
+  parser.addOption({u"language"_s, u"Language: 1 Portuguese, 2 Spanish, 3 English."_s, u"n"_s, u"1"_s});
+  parser.addOption({u"company"_s, u"Default company."_s, u"code"_s, u"1"_s});
+  parser.addOption({u"plugin"_s, u"The plug-in library (default: next to the program)."_s, u"file"_s});
+  parser.addOption({u"headless"_s, u"Runs a task without windows: bind, print ENTRY_POINT."_s, u"task"_s});
+  parser.addOption({u"orders"_s, u"Orders to print (print), separated by commas."_s, u"n[,n...]"_s});
+  parser.addOption({u"document"_s, u"Number of the document printed (print)."_s, u"n"_s});
+  parser.addOption(
+      {u"out"_s, u"Writes the printed pages as text to the file (- for standard output)."_s, u"file"_s});
+  parser.addOption({u"pdf"_s, u"Writes the printed pages as PDF."_s, u"file"_s});
+  parser.addPositionalArgument(u"entry"_s, u"Printing entry point (print)."_s);
   if (!parser.parse(arguments)) {
     ErrorLine("kolbrite-host: " + parser.errorText().toStdString() + "\n");
     const std::string help = parser.helpText().replace("<executable_name>", "kolbrite-host").toStdString();
