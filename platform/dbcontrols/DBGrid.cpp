@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -455,13 +456,31 @@ void TDBGrid::ApplyWidths() {
         chars = std::max(
             chars, f->DisplayWidth > 0 ? f->DisplayWidth : std::min(f->Size() > 0 ? f->Size() : 10, 30));
       w = std::clamp(chars, 4, 40) * charW + 12;
-      if (FitColumnsToContents) w = std::max(w, ContentWidth(c));
     }
+    if (FitColumnsToContents) w = std::max(w, ContentWidth(c));
+    // The title is read whole, in the bold the header gives the current column's title and with
+    // room for the sort mark a title click puts beside it.
+    if (c.Visible) w = std::max(w, TitleWidth(c));
     setColumnWidth(c.Index, w);
   }
   clearSpans();
   for (int r = 0; r < model_->rowCount(); ++r)
     if (model_->IsGroupRow(r) && model_->columnCount() > 1) setSpan(r, 0, 1, model_->columnCount());
+}
+
+int TDBGrid::TitleWidth(const TColumn& c) const {
+  if (c.Title.empty()) return 0;
+  const QHeaderView* header = horizontalHeader();
+  QStyleOptionHeader opt;
+  opt.initFrom(header);
+  opt.section = c.Index;
+  opt.text = QString::fromStdString(c.Title);
+  opt.sortIndicator = QStyleOptionHeader::SortDown;
+  QFont bold = header->font();
+  bold.setBold(true);
+  opt.fontMetrics = QFontMetrics(bold);
+  const QSize size = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header);
+  return std::max(size.width(), opt.fontMetrics.horizontalAdvance(opt.text) + 2 * kTitleMargin);
 }
 
 int TDBGrid::ContentWidth(const TColumn& c) const {

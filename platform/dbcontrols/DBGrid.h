@@ -196,6 +196,9 @@ class TDBGrid : public QTableView, public forms::ControlBehaviour {
   void DefaultColumns();
   void ApplyWidths();
   int ContentWidth(const TColumn& c) const;
+  // The width that shows the column's title whole.
+  int TitleWidth(const TColumn& c) const;
+  static constexpr int kTitleMargin = 8;
   void LayoutFooter();
   void SyncSelectionToView();
   db::TField* FieldOf(const TColumn& c) const;

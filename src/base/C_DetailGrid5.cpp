@@ -2,6 +2,7 @@
 
 #include "db/Session.h"
 
+#include <QShowEvent>
 #include <QToolBar>
 #include <typeinfo>
 
@@ -109,9 +110,42 @@ void TF_DetailGrid5::NovoRegistro(db::TQuery& MTable) {
   LePermissoes();
   RestauraObjetos();
   MainTable->Insert();
+  novoRegistroGuardado_ = false;
   ShowModal();
+  novoRegistroGuardado_ = false;
   if (MainTable->State() == db::TDataSetState::dsInsert || MainTable->State() == db::TDataSetState::dsEdit)
     MainTable->Cancel();
+}
+
+void TF_DetailGrid5::showEvent(QShowEvent* event) {
+  forms::TForm::showEvent(event);
+  if (!event->spontaneous()) GuardaNovoRegistro();
+}
+
+void TF_DetailGrid5::GuardaNovoRegistro() {
+  novoRegistroGuardado_ = false;
+  novoRegistro_.clear();
+  if (!MainTable || !MainTable->Active() || MainTable->State() != db::TDataSetState::dsInsert) return;
+  for (int i = 0; i < MainTable->FieldCount(); ++i) {
+    const db::TField& f = MainTable->Fields(i);
+    novoRegistro_.push_back(f.IsNull() ? std::string() : f.Value().AsString());
+  }
+  novoRegistroGuardado_ = true;
+}
+
+bool TF_DetailGrid5::NovoRegistroAlterado() const {
+  if (static_cast<int>(novoRegistro_.size()) != MainTable->FieldCount()) return RegistroAlterado(MainTable);
+  for (int i = 0; i < MainTable->FieldCount(); ++i) {
+    const db::TField& f = MainTable->Fields(i);
+    if (f.IsBlob()) {
+      if (f.Modified()) return true;
+      continue;
+    }
+    const std::string& texto = novoRegistro_[static_cast<size_t>(i)];
+    // As text: an edit that posts its empty text leaves an empty value, not a change.
+    if ((f.IsNull() ? std::string() : f.Value().AsString()) != texto) return true;
+  }
+  return false;
 }
 
 void TF_DetailGrid5::AlteraRegistro(db::TQuery& MTable) {
@@ -234,6 +268,7 @@ void TF_DetailGrid5::B_NovoClick() {
   Grava();
   Novo();
   if (OnShow) OnShow();
+  GuardaNovoRegistro();
 }
 
 void TF_DetailGrid5::B_GravaClick() {
@@ -313,7 +348,11 @@ void TF_DetailGrid5::FormClose(forms::TCloseAction& Action) {
   if (NO_Update || !MainTable) return;
   if (MainTable->State() == db::TDataSetState::dsInsert || MainTable->State() == db::TDataSetState::dsEdit)
     ExecutaOnExit();
-  if (MainTable->CachedUpdates() && (MainTable->UpdatesPending() || RegistroAlterado(MainTable))) {
+  // A new record counts as changed by what differs from the values the window gave it.
+  const bool alterado = novoRegistroGuardado_ && MainTable->State() == db::TDataSetState::dsInsert
+                            ? NovoRegistroAlterado()
+                            : RegistroAlterado(MainTable);
+  if (MainTable->CachedUpdates() && (MainTable->UpdatesPending() || alterado)) {
     switch (forms::MessageDlg(siLang_F_DetailGrid5->GetText("IDS_1"), forms::mtConfirmation,
                               forms::mbYesNoCancel)) {
       case forms::mrCancel:

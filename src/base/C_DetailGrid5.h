@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dbcontrols/DBGrid.h"
 #include "forms/Form.h"
@@ -96,7 +97,16 @@ class TF_DetailGrid5 : public forms::TForm {
   void FormKeyPress(QChar& Key);
   void CliqueTitulo(dbc::TColumn& Column, dbc::TDBGrid& grid);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // A new record's values once the window has set it up (the defaults of the insert and of the
+  // show handler): closing asks to save only what the operator changed from them.
+  void GuardaNovoRegistro();
+  bool NovoRegistroAlterado() const;
+  std::vector<std::string> novoRegistro_;
+  bool novoRegistroGuardado_ = false;
   void EmUnidade(const std::function<void()>& trabalho);
   void LePermissoes();
   void RestauraObjetos();

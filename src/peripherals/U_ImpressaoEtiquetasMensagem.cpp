@@ -24,6 +24,8 @@ QFont Letras(int pixels) {
 TF_ImpressaoEtiquetasMensagem::TF_ImpressaoEtiquetasMensagem(QWidget* owner) : forms::TForm(owner) {
   setObjectName(QStringLiteral("F_ImpressaoEtiquetasMensagem"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  // Named in the station's task bar and window list as the message window is, not by the program.
+  SetCaption("Mensagem");
   resize(721, 130);
   const QString vermelho = QStringLiteral("color: #8B0000;");
   auto* layout = new QVBoxLayout(this);

@@ -231,6 +231,8 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::MontaItens(QVBoxLayout* esquerda) 
     grdItens = new dbc::TDBGrid(GroupBoxProdutos);
     grdItens->setObjectName(QStringLiteral("grdItens"));
     grdItens->ReadOnly = true;
+    // The product column reads its code and whole name.
+    grdItens->FitColumnsToContents = true;
     grdItens->SetDataSource(&dsItemRecepcaoProduto);
     const std::pair<const char*, const char*> colunas[] = {
         {"CODIGO_PRODUTO", "Produto"}, {"CODIGO_DESCRICAO_PRODUTO", "Descrição Produto"},

@@ -15,6 +15,10 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::FormShow() {
   FirstTabField = Campo("Data Encerramento").IsNull() ? static_cast<QWidget*>(edtDataRecepcao)
                                                       : static_cast<QWidget*>(grdItens);
   TF_DetailGrid5::FormShow();
+  // The title names the reception, as the product detail window's does.
+  const db::TField& codigo = Campo("ID_RECEPCAO_PRODUTO");
+  SetCaption(codigo.IsNull() ? "Detalhe Recepção Produto"
+                             : "Detalhe Recepção Produto - " + codigo.AsString());
   // 2
   vNovoProduto = 0;
   vQuantidadePecaGancheira = 1;

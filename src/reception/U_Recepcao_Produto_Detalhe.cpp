@@ -284,7 +284,7 @@ void TF_Recepcao_Produto_Detalhe::PlacaDocumento(bool direita) {
 }
 void TF_Recepcao_Produto_Detalhe::LimpaCamposPesagem() {
   for (QLineEdit* e : {edProduto, edtNumeroCaixa, edtTara, edPeso, edPecas}) e->clear();
-  for (QLabel* l : {L_Produto}) l->clear();
+  for (QLabel* l : {L_Produto, lblDescricaoGrupo, lblDescricaoFamilia}) l->clear();
 }
 
 std::string TF_Recepcao_Produto_Detalhe::ArquivoPortaImpressora() {

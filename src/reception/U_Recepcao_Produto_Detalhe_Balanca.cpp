@@ -461,8 +461,12 @@ void TF_Recepcao_Produto_Detalhe::HabilitaCamposPesagem() {
     for (QLineEdit* e : {cxDataAbate, cxDataValidade, EdtNumeroLote}) e->clear();
     GroupBoxProdutos->setVisible(true);
   }
-  if (lista_.MainTable.Active() && CategoriaPorFaixaPeso(Campo("CODIGO_CATEGORIA").AsFloat()))
+  if (lista_.MainTable.Active() && CategoriaPorFaixaPeso(Campo("CODIGO_CATEGORIA").AsFloat())) {
+    // The product comes from the weight: the lock the category put on its edit and lookup
+    // button stays whatever the mode enabled above.
+    forms::SetControlsEnabled({edProduto, B_Produto}, false);
     Pinta(edProduto, CorCampo::FaceBotao);
+  }
 }
 
 void TF_Recepcao_Produto_Detalhe::VerificaObrigaNumeroCaixa() {

@@ -369,6 +369,8 @@ void TF_Recepcao_Produto_Detalhe::MontaCliente(QGridLayout* corpo) {
     cxGrid2DBTableView1 = new dbc::TDBGrid(GroupBoxProdutos);
     cxGrid2DBTableView1->setObjectName(QStringLiteral("cxGrid2DBTableView1"));
     cxGrid2DBTableView1->ReadOnly = true;
+    // The product column reads its code and whole name.
+    cxGrid2DBTableView1->FitColumnsToContents = true;
     cxGrid2DBTableView1->SetDataSource(&dsItem_Recepcao_Produto);
     const std::pair<const char*, const char*> colunas[] = {
         {"CODIGO_DESCRICAO_PRODUTO", "Produto"},

@@ -142,6 +142,8 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
   if (numero <= 0) {
     L_Produto->clear();
     peso_minimo = 0;
+    // Nor the group and family of a product no longer typed.
+    for (QLabel* l : {lblDescricaoGrupo, lblDescricaoFamilia}) l->clear();
   } else {
     // 2
     if (T.pesoPadrao && ProdutoPesoPadraoAutomatico(codigo)) {
@@ -243,7 +245,8 @@ void TF_Recepcao_Produto_Detalhe::edProdutoExit() {
                            (cbGancheira->isChecked() || p.FieldByName("carne_com_osso").AsInteger() == 1);
       edPeso->setProperty("casasDecimais", umaCasa ? 1 : 3);
     } else {
-      // 6: the handler goes on.
+      // 6: the handler goes on; the name, group and family of the product typed before go.
+      for (QLabel* l : {L_Produto, lblDescricaoGrupo, lblDescricaoFamilia}) l->clear();
       ExibeMensagem("Produto não encontrado!", 24, false);
     }
     // 7: a blocked material.
@@ -693,7 +696,9 @@ bool TF_Recepcao_Produto_Detalhe::DespachaPartes(const std::vector<recepcao::TPa
       DevolveTagDesfeita();
     }
   }
-  if (edProduto->isEnabled()) {
+  // A product locked by a weight-range category is the next weight's: the weighing goes on.
+  const db::TField& categoria = Campo("CODIGO_CATEGORIA");
+  if (edProduto->isEnabled() || (!categoria.IsNull() && CategoriaPorFaixaPeso(categoria.AsFloat()))) {
     AtivaPesagem();
   } else {
     for (QLineEdit* e : {edtNumeroCaixa, edProduto, edPecas}) e->clear();

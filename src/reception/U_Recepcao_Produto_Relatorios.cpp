@@ -15,6 +15,8 @@ const char* const kFormatoPeso = "#,0.000;-#,0.000 -";
 const char* const kFormatoQuantidade = "0,;-0,";
 const char* const kFormatoMedia = "#,0.000;-#,0.000";
 constexpr int kColunasCaixas = 16;
+// Between a label's box and its value: the value never touches the label's last letter.
+constexpr double kEspaco = 8;
 
 report::Label& Rotulo(report::Band& b, const std::string& nome, const std::string& texto, double x, double y,
                       double w, bool negrito = false) {
@@ -155,13 +157,14 @@ void TRelatorioRecepcao::MontaCabecalho(report::Report& r) {
   double y = 44;
   int n = 0;
   for (const auto& [rotulo, campo] : campos) {
-    const double x = (n % 2) ? 370 : 0;
+    // Two columns of label and value within the page's printable width.
+    const double x = (n % 2) ? 370 : 0, valor = x + 110 + kEspaco, largura = 230;
     if (!campo) {
       Rotulo(cab, "lbl_CODIGO", rotulo, x, y, 110, true);
-      Rotulo(cab, "txt_CODIGO", "", x + 112, y, 250);
+      Rotulo(cab, "txt_CODIGO", "", valor, y, largura);
     } else {
       Rotulo(cab, std::string("lbl_") + campo, rotulo, x, y, 110, true);
-      Dado(cab, std::string("txt_") + campo, campo, x + 112, y, 250,
+      Dado(cab, std::string("txt_") + campo, campo, valor, y, largura,
            std::string(campo) == "DATA_RECEPCAO" ? "dd/mm/yyyy" : "");
     }
     if (n % 2) y += 16;
@@ -170,7 +173,7 @@ void TRelatorioRecepcao::MontaCabecalho(report::Report& r) {
   if (n % 2) y += 16;
   // The observation across the page, on as many lines as it takes (the band grows with it).
   Rotulo(cab, "lbl_OBSERVACAO", "Observações :", 0, y, 110, true);
-  report::DataText& observacao = Dado(cab, "txt_OBSERVACAO", "OBSERVACAO", 112, y, 620);
+  report::DataText& observacao = Dado(cab, "txt_OBSERVACAO", "OBSERVACAO", 110 + kEspaco, y, 600);
   observacao.WordWrap = true;
   observacao.Stretch = true;
   cab.Height = y + 20;
@@ -198,7 +201,7 @@ void TRelatorioRecepcao::MontaGrupoProduto(report::Report& r) {
   grupo.Header.Enabled = true;
   grupo.Header.Height = 18;
   Rotulo(grupo.Header, "lblProduto", "Produto :", 0, 1, 60, true);
-  Dado(grupo.Header, "txtProduto", "PRODUTO", 62, 1, 500).Font.Bold = true;
+  Dado(grupo.Header, "txtProduto", "PRODUTO", 60 + kEspaco, 1, 500).Font.Bold = true;
   report::Band& detalhe = r.AddBand("ppDetailBand1", report::BandKind::Detail);
   detalhe.Height = 0;
   grupo.Footer.Enabled = true;
@@ -211,13 +214,13 @@ void TRelatorioRecepcao::MontaGrupoProduto(report::Report& r) {
   caixas.Footer.Enabled = true;
   caixas.Footer.Height = 36;
   Rotulo(caixas.Footer, "lblTotalProduto", "Total do Produto:", 0, 2, 90, true);
-  Rotulo(caixas.Footer, "txtTotalProduto", "", 92, 2, 280);
+  Rotulo(caixas.Footer, "txtTotalProduto", "", 90 + kEspaco, 2, 280);
   Rotulo(caixas.Footer, "lblMediaCx", "Média Cx:", 380, 2, 60, true);
-  Rotulo(caixas.Footer, "txtMediaCx", "", 442, 2, 80);
+  Rotulo(caixas.Footer, "txtMediaCx", "", 440 + kEspaco, 2, 80);
   Rotulo(caixas.Footer, "lblAcima", "Acima Peso Líquido:", 0, 18, 110, true);
-  Rotulo(caixas.Footer, "txtAcima", "", 112, 18, 150);
+  Rotulo(caixas.Footer, "txtAcima", "", 110 + kEspaco, 18, 144);
   Rotulo(caixas.Footer, "lblAbaixo", "Abaixo Peso Líquido", 270, 18, 110, true);
-  Rotulo(caixas.Footer, "txtAbaixo", "", 382, 18, 150);
+  Rotulo(caixas.Footer, "txtAbaixo", "", 380 + kEspaco, 18, 150);
   grupo.Footer.BeforePrint = [this](report::Band&, bool&) {
     if (!Q_RRecepcao.Active()) return;
     const db::Variant produto = Q_RRecepcao.FieldByName("SEQUENCIAL_PRODUTO").Value();
@@ -254,9 +257,9 @@ void TRelatorioRecepcao::MontaResumoERodape(report::Report& r) {
   report::Band& resumo = r.AddBand("ppSummaryBand1", report::BandKind::Summary);
   resumo.Height = 20;
   Rotulo(resumo, "lblTotalGeral", "Total Geral:", 0, 2, 80, true);
-  Rotulo(resumo, "txtTotalGeral", "", 82, 2, 300);
+  Rotulo(resumo, "txtTotalGeral", "", 80 + kEspaco, 2, 300);
   Rotulo(resumo, "lblMediaGeral", "Média Cx:", 390, 2, 60, true);
-  Rotulo(resumo, "txtMediaGeral", "", 452, 2, 90);
+  Rotulo(resumo, "txtMediaGeral", "", 450 + kEspaco, 2, 90);
   resumo.BeforePrint = [this](report::Band& b, bool&) {
     Q_TotalRecepcao.Close();
     Q_TotalRecepcao.ParamByName("id_recepcao_produto").SetAsFloat(id_);
@@ -283,7 +286,7 @@ void TRelatorioRecepcao::MontaResumoERodape(report::Report& r) {
   pagina.SetBounds(330, 2, 80, 14);
   pagina.Font.Size = 7;
   Rotulo(rodape, "lblUsuario", "Usuário:", 500, 2, 40).Font.Size = 7;
-  Dado(rodape, "txtUsuario", "USUARIO", 542, 2, 200).Font.Size = 7;
+  Dado(rodape, "txtUsuario", "USUARIO", 540 + kEspaco, 2, 170).Font.Size = 7;
   r.AfterPrint = [this](report::Report&) {
     if (AposImprimir) AposImprimir();
   };

@@ -156,9 +156,8 @@ TEST_F(Detalhe, SetUpByTypeForANewReceptionFollowsTheTable) {
       // A station without settings selects no printer port.
       EXPECT_EQ(d.cbPortaImpressora->currentIndex(), -1);
       EXPECT_TRUE(d.ativo);
-      d.Close();
+      d.Close();  // untouched: closes without asking to save
     });
-    dialogs.Expect(forms::mtConfirmation, "Dados alterados. Deseja gravar o registro?", forms::mrNo);
     w->B_NovoClick();
     EXPECT_EQ(hook.Count(), 1);
     EXPECT_FALSE(F_Recepcao_Produto_Detalhe->ativo);
@@ -173,11 +172,11 @@ TEST_F(Detalhe, CountryCode5860MakesANewTransferAnInvoiceReception) {
     EXPECT_FALSE(d.pnlTipoDocumento->isVisibleTo(&d));
     EXPECT_EQ(w->MainTable.FieldByName("TIPO_DOCUMENTO").AsString(), "N");
     EXPECT_TRUE(d.pnlNota->isVisibleTo(&d));
-    d.Close();
+    d.Close();  // untouched: closes without asking to save
   });
-  dialogs.Expect(forms::mtConfirmation, "Dados alterados. Deseja gravar o registro?", forms::mrNo);
   w->B_NovoClick();
   EXPECT_EQ(hook.Count(), 1);
+  dialogs.VerifyAllShown();
 }
 
 // -- Header exit checks ---------------------------------------------------------------------------

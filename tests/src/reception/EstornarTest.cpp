@@ -637,6 +637,8 @@ TEST_F(Estornar, EachWindowOfTheReversalOpensWholeOverItsParent) {
         {
           kbtest::NextModal<TF_ImpressaoEtiquetasMensagem> popup([&](TF_ImpressaoEtiquetasMensagem& m) {
             EsperaInteiraSobre(m, &e);
+            // Its own title in the station's window list, not the program's name.
+            EXPECT_EQ(m.windowTitle().toStdString(), "Mensagem");
             kbtest::Key(m, Qt::Key_Escape);
           });
           kbtest::Key(e, Qt::Key_Return);
