@@ -677,7 +677,8 @@ class RespostaDoErp : public NotificacaoPendente {
     std::function<void(size_t)> arma = [&](size_t i) {
       if (i == respostas.size()) return;
       auto proxima = std::make_shared<std::unique_ptr<kbtest::NextModal<QMessageBox>>>();
-      *proxima = std::make_unique<kbtest::NextModal<QMessageBox>>([&, i, proxima](QMessageBox& m) {
+      // The arms live in `arcos` until the click returns; an arm holding itself would never go.
+      *proxima = std::make_unique<kbtest::NextModal<QMessageBox>>([&, i](QMessageBox& m) {
         const char* botao = respostas[i](m.text().toStdString());
         arma(i + 1);
         kbtest::Click(kbtest::ButtonWithText(m, botao));
