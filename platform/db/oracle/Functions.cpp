@@ -661,6 +661,35 @@ void BindColumn(sqlite3_context* c, int, sqlite3_value** v) {
   ResultNumber(c, ToNumber(c, v[0]));
 }
 
+// kb_bindin(column, binds...): a text column IN a list of binds, each compared as by "=" with
+// kb_bindcol (as a number where a number is bound), with IN's NULLs: NULL for a NULL column, and
+// for no match where a bind is NULL.
+void BindIn(sqlite3_context* c, int n, sqlite3_value** v) {
+  if (IsNull(v[0])) {
+    sqlite3_result_null(c);
+    return;
+  }
+  bool null = false;
+  for (int k = 1; k < n; ++k) {
+    const int bound = sqlite3_value_type(v[k]);
+    if (bound == SQLITE_NULL) {
+      null = true;
+      continue;
+    }
+    const bool match = bound == SQLITE_INTEGER || bound == SQLITE_FLOAT
+                           ? ToNumber(c, v[0]) == sqlite3_value_double(v[k])
+                           : Raw(v[0]) == Raw(v[k]);
+    if (match) {
+      sqlite3_result_int(c, 1);
+      return;
+    }
+  }
+  if (null)
+    sqlite3_result_null(c);
+  else
+    sqlite3_result_int(c, 0);
+}
+
 // Beyond 300 digits either way a double has nothing left to cut (and 10^digits overflows).
 double TruncDigits(double x, int64_t digits) {
   if (digits > 300) return x;
@@ -1275,6 +1304,7 @@ void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
       {"kb_as", 2, Guarded<As>, true},
       {"kb_decode", -1, Guarded<DecodeTyped>, true},
       {"kb_bindcol", 2, Guarded<BindColumn>, true},
+      {"kb_bindin", -1, Guarded<BindIn>, true},
       {"concat", 2, Guarded<Concat>, true},
       {"to_char", 1, Guarded<ToChar>, true},
       {"to_char", 2, Guarded<ToChar>, true},

@@ -2596,10 +2596,71 @@ Node BindColumn(Nodes& list, size_t b, size_t e, const Node& bind) {
   return call;
 }
 
-// Writes each column BindColumn wrapped back as the column alone; returns how many there were.
+// A text column IN (or NOT IN) a list of lone binds, at `in` (IN) of `list`: each bind compares
+// as it would with "=", so the list is kb_bindin(column, binds...) in the text for numbers
+// (kb_bindnotin for NOT IN, written NOT kb_bindin), which UnwrapBindColumns writes back as it was.
+bool BindsInList(const Nodes& list, const Operand& left, size_t opAt, size_t in, const BlockTables& bt) {
+  if (!left.column || left.kind != Kind::Text || (opAt != in && opAt + 1 != in) || left.e != opAt)
+    return false;
+  const Nodes& items = list[in + 1].kids;
+  for (auto [pb, pe] : SplitTop(items, 0, items.size(), ",")) {
+    const Operand o = OperandAfter(items, pb, pe, bt);
+    if (!o.bind || o.e != pe || o.b != pb) return false;
+  }
+  return true;
+}
+Node BindIn(Nodes& list, const Operand& left, size_t opAt, size_t in, std::vector<std::string>& names) {
+  const bool negated = opAt != in;
+  const TextRef pre = FirstPre(list[left.b]);
+  FirstPre(list[left.b]) = "";
+  Nodes args = Slice(list, left.b, left.e);
+  Nodes& items = list[in + 1].kids;
+  for (auto [pb, pe] : SplitTop(items, 0, items.size(), ",")) {
+    args.push_back(MakeLeaf(",", Tok::Op, ""));
+    Node bind = std::move(items[pb]);
+    names.push_back(bind.tok.text.str().substr(1));
+    FirstPre(bind) = " ";
+    args.push_back(std::move(bind));
+  }
+  Nodes kids;
+  if (negated) kids.push_back(MakeLeaf("NOT", Tok::Ident, pre));
+  kids.push_back(MakeLeaf("kb_bindin", Tok::Synthetic, negated ? " " : pre));
+  kids.push_back(MakeParen(std::move(args)));
+  Node call = MakeSeq(std::move(kids));
+  call.tok.type = Tok::Synthetic;
+  call.tok.text = negated ? "kb_bindnotin" : "kb_bindin";
+  return call;
+}
+
+// Writes each column BindColumn wrapped back as the column alone, and each list BindIn made as
+// the IN it was; returns how many binds they hold.
 size_t UnwrapBindColumns(Nodes& list) {
   size_t count = 0;
   for (Node& n : list) {
+    if (n.kind == Node::Seq && n.tok.type == Tok::Synthetic &&
+        (Same(n.tok.text, "kb_bindin"sv) || Same(n.tok.text, "kb_bindnotin"sv)) && !n.kids.empty() &&
+        n.kids.list().back().kind == Node::Paren) {
+      const bool negated = Same(n.tok.text, "kb_bindnotin"sv);
+      const TextRef pre = n.kids.front().tok.pre;
+      Nodes args = std::move(n.kids.list().back().kids.list());
+      size_t comma = 0;
+      while (comma < args.size() && !IsOp(args[comma], ",")) ++comma;
+      Nodes plain(std::make_move_iterator(args.begin()),
+                  std::make_move_iterator(args.begin() + static_cast<long>(comma)));
+      if (plain.empty()) continue;
+      FirstPre(plain.front()) = pre;
+      if (negated) plain.push_back(MakeLeaf("NOT", Tok::Ident));
+      plain.push_back(MakeLeaf("IN", Tok::Ident));
+      Nodes binds;
+      for (size_t k = comma + 1; k < args.size(); ++k) {
+        if (!IsOp(args[k], ",")) ++count;
+        binds.push_back(std::move(args[k]));
+      }
+      if (!binds.empty()) FirstPre(binds.front()) = "";
+      plain.push_back(MakeParen(std::move(binds), " "));
+      n = MakeSeq(std::move(plain));
+      continue;
+    }
     if (n.kind == Node::Seq && n.tok.type == Tok::Synthetic && Same(n.tok.text, "kb_bindcol"sv) &&
         n.kids.size() == 2 && n.kids[1].kind == Node::Paren && n.kids[1].kids.size() >= 3) {
       const TextRef pre = n.kids[0].tok.pre;
@@ -2714,7 +2775,16 @@ void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt
         else
           literals = false;
       }
-      if (!literals) continue;
+      if (!literals) {
+        if (bt.numberBinds && BindsInList(list, left, opAt, i, bt)) {
+          flush(left.b);
+          out.push_back(BindIn(list, left, opAt, i, *bt.numberBinds));
+          copied = i + 2;
+          changed = true;
+          ++i;
+        }
+        continue;
+      }
       Operand list1{0, 0, all, false, true};
       if (const char* fn = ConversionOf(left, list1)) {
         flush(left.b);

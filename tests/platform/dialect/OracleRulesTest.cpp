@@ -491,7 +491,20 @@ TEST_F(OracleRules, ATextColumnAgainstANumberBoundComparesAsNumbers) {
       S().Execute("update veska_pcp.lote_entrada set peso = 7 where codigo_sif = :s", {{"s", int64_t{1234}}}),
       3);
 
+  // An IN list of binds: each as with "=".
+  const std::string in = "select count(*) from veska_pcp.lote_entrada where codigo_sif in (:s, :t)";
+  const std::string notIn = "select count(*) from veska_pcp.lote_entrada where codigo_sif not in (:s, :t)";
+  EXPECT_EQ(Query(S(), in, {{"s", int64_t{1234}}, {"t", "5678"}}), (Rows{{"5"}}));
+  EXPECT_EQ(Query(S(), in, {{"s", "1234"}, {"t", "5678"}}), (Rows{{"4"}}));
+  EXPECT_EQ(Query(S(), in, {{"s", db::Variant()}, {"t", 5678.0}}), (Rows{{"2"}}));
+  const int64_t withSif =
+      std::stoll(Query(S(), "select count(codigo_sif) from veska_pcp.lote_entrada")[0][0]);
+  EXPECT_EQ(Query(S(), notIn, {{"s", int64_t{1234}}, {"t", "5678"}}), (Rows{{std::to_string(withSif - 5)}}));
+  EXPECT_EQ(Query(S(), notIn, {{"s", int64_t{1234}}, {"t", db::Variant()}}), (Rows{{"0"}}));
+
   S().Execute("insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) values (92, 'SIF-9')");
+  EXPECT_EQ(Outcome(S(), in, {{"s", "5678"}, {"t", int64_t{1}}}), "ORA-01722: invalid number");
+  EXPECT_EQ(Query(S(), in, {{"s", "SIF-9"}, {"t", "5678"}}), (Rows{{"3"}}));
   EXPECT_EQ(Outcome(S(), count, {{"s", int64_t{1234}}}), "ORA-01722: invalid number");
   EXPECT_EQ(Outcome(S(), "update veska_pcp.lote_entrada set peso = 7 where codigo_sif = :s", {{"s", 1234.5}}),
             "ORA-01722: invalid number");
