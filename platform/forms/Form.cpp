@@ -605,6 +605,7 @@ void TForm::CheckModalResult() {
   }
   closedModal_ = true;
   if (action == caFree) freeAfterModal_ = true;
+  if (loopFrame_) loopFrame_->Ending();
   if (realLoop_)
     QDialog::done(modalResult_ ? modalResult_ : mrCancel);
   else

@@ -69,8 +69,12 @@ ModalLoopFrame::~ModalLoopFrame() {
 }
 
 void ModalLoopFrame::AtExit(std::function<void()> fn) {
-  if (current == &frame_ && frame_.depth == 0) {
-    RunGuarded(fn);
+  // An event that its window's closed loop still dispatches (an operator's click right after a
+  // message was answered, before the message's loop returned) belongs to the loop below it.
+  const Frame* f = current;
+  while (f && f != &frame_ && f->ending) f = f->outer;
+  if (f == &frame_) {
+    AtGuardExit(std::move(fn));
     return;
   }
   frame_.deferred.push_back(std::move(fn));

@@ -88,13 +88,17 @@ class ModalLoopFrame {
   // Runs fn when this frame's outermost guarded call ends: now when this is the current frame
   // and no handler of it runs; while an inner loop's frame is open, after the handler of this
   // frame that opened it ends (as a modal result set for a window acts when its own loop's
-  // handler returns).
+  // handler returns). Inner frames whose loops are ending (their window closed, their loop about
+  // to return) hold nothing back: fn then runs when the current handler ends, as in this frame.
   void AtExit(std::function<void()> fn);
+  // The loop's window has closed: its loop returns as soon as what runs inside it returns.
+  void Ending() { frame_.ending = true; }
 
   struct Frame {
     int depth = 0;
     std::vector<std::function<void()>> deferred;
     Frame* outer = nullptr;
+    bool ending = false;
   };
 
  private:

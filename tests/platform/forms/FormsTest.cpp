@@ -602,6 +602,37 @@ TEST_F(FormsTest, AResultForAnOuterWindowActsWhenItsOwnHandlerEnds) {
   EXPECT_EQ(r, mrOk);
 }
 
+// A background job's message, opened over a window in its real loop by the job's synchronized
+// call, answered; the operator's next click, on the window below, comes while the message's loop
+// is still returning (the same event): the window below acts on it at once, as the message's
+// closed loop holds back nothing.
+TEST_F(FormsTest, AClickRightAfterAMessageClosedActsWhileTheMessagesLoopReturns) {
+  ModalHooks::SetUnhooked(nullptr);
+  kbtest::ModalWatch watch;
+  TF_Closable window("F_Janela"), message("F_Mensagem");
+  bool closedByTheClick = false;
+  kbtest::NextModal<TF_Closable> w("F_Janela", [&](TF_Closable& j) {
+    kbtest::NextModal<TF_Closable> m("F_Mensagem", [&](TF_Closable& msg) {
+      kbtest::Click(msg.B_OK);
+      EXPECT_FALSE(msg.isVisible());
+      kbtest::Click(j.B_OK);
+      closedByTheClick = !j.isVisible();
+    });
+    std::atomic<bool> done{false};
+    std::thread job([&] {
+      Synchronize([&] { EXPECT_EQ(message.ShowModal(), mrOk); });
+      done = true;
+    });
+    EXPECT_TRUE(kbtest::WaitUntil([&] { return done.load(); }));
+    job.join();
+    EXPECT_TRUE(m.Acted());
+  });
+  int r = -1;
+  RunGuarded([&] { r = window.ShowModal(); });
+  EXPECT_EQ(r, mrOk);
+  EXPECT_TRUE(closedByTheClick);
+}
+
 // A window's key handler that opens another window in its real loop, where the operator types
 // keys: the key that opened it, left to the control and travelling up to the window when the
 // control ignores it, is not acted on a second time (the window would open again).
