@@ -171,6 +171,9 @@ class ArmBase {
   virtual void Act(QWidget* w) = 0;
   // False for a window that closes by itself when its work ends (see SelfClosingModal).
   virtual bool MustCloseInAct() const { return true; }
+  // True for an arm that takes every matching window, one after the other or one over another:
+  // it is free for the next as soon as it took one, before its action for that one runs.
+  virtual bool TakesEvery() const { return false; }
   bool taken = false;
 };
 
@@ -195,7 +198,7 @@ class Registry : public QObject {
     if (!w->isWindow() || !w->isModal()) return false;
     for (ArmBase* arm : arms) {
       if (arm->taken || !arm->Matches(w)) continue;
-      arm->taken = true;
+      arm->taken = !arm->TakesEvery();
       Schedule(arm, w);
       return false;
     }
@@ -292,11 +295,9 @@ class SelfClosingModal : public detail::ArmBase {
 
   int Shown() const { return shown_; }
   bool Matches(QWidget* w) const override { return w->objectName() == name_; }
-  void Act(QWidget*) override {
-    ++shown_;
-    taken = false;  // it may show again
-  }
+  void Act(QWidget*) override { ++shown_; }
   bool MustCloseInAct() const override { return false; }
+  bool TakesEvery() const override { return true; }  // it may show again
 
  private:
   QString name_;

@@ -230,8 +230,9 @@ class Operador : public kbtest::detail::ArmBase {
       if (a != this && !a->taken && a->Matches(w)) return false;
     return true;
   }
+  // The next one too, even one that shows before the operator answered this one.
+  bool TakesEvery() const override { return true; }
   void Act(QWidget* w) override {
-    taken = false;  // the next one too
     QPointer<QWidget> janela(w);
     std::string texto;
     if (auto* m = qobject_cast<QMessageBox*>(w)) {
