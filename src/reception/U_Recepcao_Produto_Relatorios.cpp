@@ -140,37 +140,48 @@ void TRelatorioRecepcao::MontaCabecalho(report::Report& r) {
   report::Label& titulo = Rotulo(cab, "lblTitulo", "", 130, 0, 500, true);
   titulo.Font.Size = 12;
   titulo.Height = 22;
-  // Two columns of fields; the reception's code first (its value is set before the band prints).
-  const std::pair<const char*, const char*> campos[] = {{"Código :", nullptr},
-                                                        {"Tipo Recepção :", "TIPO_RECEPCAO"},
-                                                        {"Entidade :", "ENTIDADE"},
-                                                        {"Pedido :", "NUMERO_PEDIDO"},
-                                                        {"Documento Entrada :", "NUMERO_NOTA_ENTRADA"},
-                                                        {"Série :", "SERIE"},
-                                                        {"Ordem Compra :", "ORDEM_COMPRA"},
-                                                        {"Data Recepção :", "DATA_RECEPCAO"},
-                                                        {"Motivo Devolução :", "MOTIVO_DEVOLUCAO"},
-                                                        {"Almoxarifado :", "ALMOXARIFADO"},
-                                                        {"Transportadora :", "TRANSPORTADORA"},
-                                                        {"Empresa :", "EMPRESA"},
-                                                        {"Placa Veículo :", "PLACA_VEICULO"}};
+  // Two columns of short fields; a field whose value is a name (entity, return reason, warehouse,
+  // carrier, company) takes a row across the page, so that its whole text stays beside its label.
+  // The reception's code first (its value is set before the band prints).
+  struct Campo {
+    const char* rotulo;
+    const char* campo;
+    bool largo;
+  };
+  const Campo campos[] = {{"Código :", nullptr, false},
+                          {"Tipo Recepção :", "TIPO_RECEPCAO", false},
+                          {"Entidade :", "ENTIDADE", true},
+                          {"Pedido :", "NUMERO_PEDIDO", false},
+                          {"Documento Entrada :", "NUMERO_NOTA_ENTRADA", false},
+                          {"Série :", "SERIE", false},
+                          {"Ordem Compra :", "ORDEM_COMPRA", false},
+                          {"Data Recepção :", "DATA_RECEPCAO", false},
+                          {"Placa Veículo :", "PLACA_VEICULO", false},
+                          {"Motivo Devolução :", "MOTIVO_DEVOLUCAO", true},
+                          {"Almoxarifado :", "ALMOXARIFADO", true},
+                          {"Transportadora :", "TRANSPORTADORA", true},
+                          {"Empresa :", "EMPRESA", true}};
   double y = 44;
-  int n = 0;
-  for (const auto& [rotulo, campo] : campos) {
-    // Two columns of label and value within the page's printable width.
-    const double x = (n % 2) ? 370 : 0, valor = x + 110 + kEspaco, largura = 230;
-    if (!campo) {
-      Rotulo(cab, "lbl_CODIGO", rotulo, x, y, 110, true);
+  bool direita = false;  // the next short field goes to the right-hand column
+  for (const Campo& c : campos) {
+    if (c.largo && direita) {
+      y += 16;
+      direita = false;
+    }
+    // Within the page's printable width: two columns, or one across.
+    const double x = direita ? 370 : 0, valor = x + 110 + kEspaco, largura = c.largo ? 600 : 230;
+    if (!c.campo) {
+      Rotulo(cab, "lbl_CODIGO", c.rotulo, x, y, 110, true);
       Rotulo(cab, "txt_CODIGO", "", valor, y, largura);
     } else {
-      Rotulo(cab, std::string("lbl_") + campo, rotulo, x, y, 110, true);
-      Dado(cab, std::string("txt_") + campo, campo, valor, y, largura,
-           std::string(campo) == "DATA_RECEPCAO" ? "dd/mm/yyyy" : "");
+      Rotulo(cab, std::string("lbl_") + c.campo, c.rotulo, x, y, 110, true);
+      Dado(cab, std::string("txt_") + c.campo, c.campo, valor, y, largura,
+           std::string(c.campo) == "DATA_RECEPCAO" ? "dd/mm/yyyy" : "");
     }
-    if (n % 2) y += 16;
-    ++n;
+    if (c.largo || direita) y += 16;
+    direita = !c.largo && !direita;
   }
-  if (n % 2) y += 16;
+  if (direita) y += 16;
   // The observation across the page, on as many lines as it takes (the band grows with it).
   Rotulo(cab, "lbl_OBSERVACAO", "Observações :", 0, y, 110, true);
   report::DataText& observacao = Dado(cab, "txt_OBSERVACAO", "OBSERVACAO", 110 + kEspaco, y, 600);

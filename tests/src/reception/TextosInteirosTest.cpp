@@ -202,12 +202,21 @@ TEST_F(TextosInteiros, TheListingPrintsWholeColumnTitlesWithinThePage) {
 }
 
 // The reception report: each label ends at least two blanks of its font before its value starts,
-// and every value stays within the page's printable width.
+// and every value, long names too, is whole in its box and within the page's printable width.
 TEST_F(TextosInteiros, TheReceptionReportsLabelsStandApartFromTheirValues) {
   auto w = ListaNaTela("C");
   ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{12})));
   (*erp)->Execute("UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET ID_RECEPCAO_PRODUTO = 12");
-  std::vector<std::string> colados, fora;
+  // Long names beside their labels: the entity's (set up above), the warehouse's and the carrier's.
+  (*erp)->Execute(
+      "INSERT INTO VESKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (9, 1, "
+      "'CAMARA DE CONGELADOS DA UNIDADE FRIGORIFICA CENTRAL')");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 9 WHERE ID_RECEPCAO_PRODUTO = 12");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.TRANSPORTADORA SET RAZAO_SOCIAL = 'TRANSPORTADORA DE CARGAS REFRIGERADAS DO PLANALTO "
+      "CENTRAL LTDA' WHERE SEQUENCIAL_TRANSPORTADORA = 1");
+  std::vector<std::string> colados, fora, cortados;
   int rotulos = 0;
   {
     kbtest::ModalWatch watch;
@@ -216,6 +225,7 @@ TEST_F(TextosInteiros, TheReceptionReportsLabelsStandApartFromTheirValues) {
       ASSERT_GE(r.PageCount(), 1);
       const report::PreparedPage& pagina = r.Page(1);
       const double direita = pagina.width - (pagina.width - r.PrintableWidth()) / 2;
+      cortados = TextosCortados(pagina);
       std::vector<const report::Command*> textos;
       for (const report::Command& c : pagina.commands)
         if (c.kind == report::Command::Kind::Text && !c.text.isEmpty()) textos.push_back(&c);
@@ -244,6 +254,7 @@ TEST_F(TextosInteiros, TheReceptionReportsLabelsStandApartFromTheirValues) {
     EXPECT_TRUE(previa.Acted());
   }
   EXPECT_GE(rotulos, 12);
+  EXPECT_EQ(cortados, std::vector<std::string>{});
   EXPECT_EQ(colados, std::vector<std::string>{});
   EXPECT_EQ(fora, std::vector<std::string>{});
 }
