@@ -257,6 +257,7 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   // Window fields.
   TBalanca* Balanca() const { return objBalanca.get(); }
   std::unique_ptr<TBalanca> objBalanca;
+  recepcao::TLeituraNaPesagem leituraNaPesagem_;  // the frames that come while a weighing runs
   bool vPermiteEnderecarCamara = false;
   std::string vTaraRecepcao;
   double vArredondaPesoGancheira = 0;

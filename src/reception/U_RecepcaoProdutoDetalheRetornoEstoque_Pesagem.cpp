@@ -172,9 +172,16 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::BalancaPerdida() {
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::LeituraGenerica(const std::string& pacote) {
-  // A frame that arrives while a weighing is being confirmed (inside one of its messages) is
-  // ignored: it must not confirm the same load again.
-  if (pesando_ || confirmacaoAgendada_ || !GroupBoxPesagem->isVisibleTo(this)) return;
+  if (!GroupBoxPesagem->isVisibleTo(this)) return;
+  // A frame that arrives while a weighing is being confirmed (inside one of its messages) weighs
+  // nothing: it must not confirm the same load again. It still shows whether the weighed box left.
+  if (pesando_ || confirmacaoAgendada_) {
+    if (objBalanca)
+      leituraNaPesagem_.Le(EstadoBalanca, *objBalanca, pacote, vPesoMinimoProduto,
+                           parametroPeriferico.QuantidadeVerificacaoPeso);
+    return;
+  }
+  leituraNaPesagem_.Esquece();
   try {
     const double codigo = NumeroDoEdit(edtProduto);
     const double tara = NumeroDoEdit(edtTara);

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
+#include "peripherals/U_RotinaBalanca.h"
+
 namespace recepcao {
 
 bool TEstadoBalanca::Registra(double bruto, bool estavel, double minimo, int verificacoes) {
+  if (naPesagem_) FimDaPesagem();
   ++quadros;
   vPesoBrutoBalanca = bruto;
   if (bruto > minimo) {
@@ -21,6 +24,27 @@ bool TEstadoBalanca::Registra(double bruto, bool estavel, double minimo, int ver
   contadorPesagens = 0;
   nPesoAnterior = 1;
   return false;
+}
+
+void TEstadoBalanca::RegistraNaPesagem(double bruto, bool estavel, double minimo, int verificacoes) {
+  ++quadrosNaPesagem;
+  // The run goes on from the frames read as usual before these (a frame's own handling may take
+  // the next one in while it runs).
+  if (!naPesagem_) vaziasNaPesagem_ = vaziasSeguidas;
+  naPesagem_ = true;
+  if (bruto > minimo || !estavel) {
+    vaziasNaPesagem_ = 0;
+    return;
+  }
+  if (++vaziasNaPesagem_ >= VaziasParaNovaPesagem(verificacoes)) esvaziouNaPesagem_ = true;
+}
+
+void TEstadoBalanca::FimDaPesagem() {
+  if (esvaziouNaPesagem_) NovaPesagem = true;
+  vaziasSeguidas = vaziasNaPesagem_;
+  naPesagem_ = false;
+  vaziasNaPesagem_ = 0;
+  esvaziouNaPesagem_ = false;
 }
 
 void TEstadoBalanca::Conta(double bruto, bool estavel) {
@@ -50,6 +74,21 @@ void TEstadoBalanca::EsperaNovaLeitura() {
 void TEstadoBalanca::Digitada() {
   NovaPesagem = true;
   pesouDesdeLeitura = true;
+}
+
+TLeituraNaPesagem::TLeituraNaPesagem() = default;
+TLeituraNaPesagem::~TLeituraNaPesagem() = default;
+
+void TLeituraNaPesagem::Le(TEstadoBalanca& estado, const TBalanca& rotina, const std::string& quadro,
+                           double minimo, int verificacoes) {
+  if (!copia_) copia_ = std::make_unique<TBalanca>(rotina);
+  copia_->processarString(quadro);
+  if (copia_->StringProcessada)
+    estado.RegistraNaPesagem(copia_->Peso(), copia_->PesoEstavel(), minimo, verificacoes);
+}
+
+void TLeituraNaPesagem::Esquece() {
+  copia_.reset();
 }
 
 int64_t TVigiaBalanca::Chegou(int64_t agoraMs) {

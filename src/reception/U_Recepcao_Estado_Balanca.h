@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <string>
+
+class TBalanca;
 
 namespace recepcao {
 
@@ -24,6 +28,7 @@ class TEstadoBalanca {
   int vaziasSeguidas = 0;         // stable readings at or below the minimum, in a row
   bool pesouDesdeLeitura = true;  // a stable reading came since the box was read (or the scale found)
   int64_t quadros = 0;            // readable frames so far
+  int64_t quadrosNaPesagem = 0;   // readable frames that came while a weighing ran
 
   // Stable empty readings in a row that arm the next weighing.
   static int VaziasParaNovaPesagem(int verificacoes) {
@@ -36,6 +41,13 @@ class TEstadoBalanca {
   // Any other reading breaks the row. One at or below the minimum starts the count of equal
   // readings again. False for such a light reading.
   bool Registra(double bruto, bool estavel, double minimo, int verificacoes);
+  // A readable frame's gross reading that comes while a weighing runs (one of its messages is
+  // up): it weighs nothing and leaves what the weighing reads as it is (the last gross reading,
+  // the count of equal readings), but it counts toward the settled empty run. When such frames
+  // showed the scale settled empty, the weighed box left: once the weighing is over (at the next
+  // frame read as usual) the next load is a new weighing, even though the weighing marked its box
+  // recorded. The run goes on across both kinds of frames.
+  void RegistraNaPesagem(double bruto, bool estavel, double minimo, int verificacoes);
   // Counts a reading above 0 that is stable (or any, when the scale does not say and readings
   // are counted): the count goes on while it equals the last one.
   void Conta(double bruto, bool estavel);
@@ -52,6 +64,28 @@ class TEstadoBalanca {
   // The operator's own weight (manual modes): a typed weight going back to nothing, or the
   // field entered, is a new weighing.
   void Digitada();
+
+ private:
+  // The frames read while a weighing ran take effect once it is over.
+  void FimDaPesagem();
+  bool naPesagem_ = false;          // frames came while a weighing ran, not yet taken in
+  int vaziasNaPesagem_ = 0;         // the run of stable empty readings among them
+  bool esvaziouNaPesagem_ = false;  // that run reached the count of empty readings
+};
+
+// The frames that come while a weighing runs, read into the scale's state (RegistraNaPesagem)
+// through a copy of the scale routine taken at the first of them: the weighing may still read the
+// routine's own weight and repetition counts. The copy is dropped at the next frame read as usual.
+class TLeituraNaPesagem {
+ public:
+  TLeituraNaPesagem();
+  ~TLeituraNaPesagem();
+  void Le(TEstadoBalanca& estado, const TBalanca& rotina, const std::string& quadro, double minimo,
+          int verificacoes);
+  void Esquece();
+
+ private:
+  std::unique_ptr<TBalanca> copia_;
 };
 
 // Whether a scale that streams its readings still sends: the next frame is due within the

@@ -255,6 +255,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   std::string nomeTerminal;
   TParametrizacaoPeriferico parametroPeriferico;
   std::unique_ptr<TBalanca> objBalanca;
+  recepcao::TLeituraNaPesagem leituraNaPesagem_;  // the frames that come while a weighing runs
   bool v_gerada_automatico_ordem_transferencia = false;
   bool vconfirmou_peso_transferencia = true;
   std::string v_tara_recepcao;
@@ -367,7 +368,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void rgFormaEntradaPropertiesChange();
   void rgFormaEntradaExit();
   // Scale frames: serial packets, network reads and errors, the fixed models and the generic
-  // routine. Frames that arrive while a weighing runs (its messages, its 4000 ms wait) are dropped.
+  // routine. Frames that arrive while a weighing runs (its messages, its 4000 ms wait) weigh
+  // nothing: they only count toward the scale showing itself empty (RegistraQuadroNaPesagem).
   void ComDataPacketBalancaPacket(const std::string& Str);
   void ssClientBalancaRead();
   void QuadroDaRede(const std::string& quadro);  // one whole frame of the network scale
@@ -376,6 +378,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void LeituraGenerica(const std::string& Str);
   // A frame read only into the scale's state (whether the scale was emptied).
   void RegistraQuadro(const std::string& Str);
+  // A frame that comes while a weighing runs: read on a copy of the scale routine (the weighing
+  // may still read the routine's own weight), it only counts toward the scale settling empty.
+  void RegistraQuadroNaPesagem(const std::string& Str);
   TModeloBalancaFixa ModeloFixo() const;
   bool EstavelFixo(const TLeituraFixaQuadro& l) const;
   static bool TestaReal(const std::string& Texto);

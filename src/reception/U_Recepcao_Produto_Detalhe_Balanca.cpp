@@ -2,6 +2,7 @@
 // mode and type, the scale connection (serial or network), scale frames and the stable-weight rule.
 #include <QGridLayout>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "base/FalhaBanco.h"
@@ -722,8 +723,10 @@ void TF_Recepcao_Produto_Detalhe::ComDataPacketBalancaPacket(const std::string& 
   // box left.
   if (parametroPeriferico.protocoloBalancaPrix == 1 && !resposta) return RegistraQuadro(Str);
   // A frame that comes while a weighing runs (its messages are up, or the request protocol's
-  // wait) is dropped: the scale sends the next one, and a stale frame must not weigh again.
-  if (PesagemEmCurso()) return;
+  // wait) weighs nothing: a stale frame must not weigh again. It still shows whether the weighed
+  // box left the scale.
+  if (PesagemEmCurso()) return RegistraQuadroNaPesagem(Str);
+  leituraNaPesagem_.Esquece();
   pedidoOperador_ = false;
   {
     TNaLeituraBalanca naLeitura(*this);
@@ -780,6 +783,7 @@ void TF_Recepcao_Produto_Detalhe::MensagemDaLeitura(const std::string& texto) {
 
 // One frame read only for the scale's state (whether it was emptied), the window left as it is.
 void TF_Recepcao_Produto_Detalhe::RegistraQuadro(const std::string& Str) {
+  leituraNaPesagem_.Esquece();
   const TParametrizacaoPeriferico& p = parametroPeriferico;
   if (p.TipoRotinaBalanca == "G") {
     objBalanca->processarString(Str);
@@ -792,6 +796,19 @@ void TF_Recepcao_Produto_Detalhe::RegistraQuadro(const std::string& Str) {
   const TLeituraFixaQuadro l = LeituraFixaQuadro(ModeloFixo(), Str);
   if (l.Valido && l.Legivel)
     EstadoBalanca.Registra(l.Leitura, EstavelFixo(l), peso_minimo, p.QuantidadeVerificacaoPeso);
+}
+
+void TF_Recepcao_Produto_Detalhe::RegistraQuadroNaPesagem(const std::string& Str) {
+  const TParametrizacaoPeriferico& p = parametroPeriferico;
+  if (p.TipoRotinaBalanca == "G") {
+    if (objBalanca)
+      leituraNaPesagem_.Le(EstadoBalanca, *objBalanca, Str, peso_minimo, p.QuantidadeVerificacaoPeso);
+    return;
+  }
+  if (p.Balanca.empty()) return;
+  const TLeituraFixaQuadro l = LeituraFixaQuadro(ModeloFixo(), Str);
+  if (l.Valido && l.Legivel)
+    EstadoBalanca.RegistraNaPesagem(l.Leitura, EstavelFixo(l), peso_minimo, p.QuantidadeVerificacaoPeso);
 }
 
 TModeloBalancaFixa TF_Recepcao_Produto_Detalhe::ModeloFixo() const {
@@ -833,7 +850,8 @@ void TF_Recepcao_Produto_Detalhe::ssClientBalancaRead() {
 void TF_Recepcao_Produto_Detalhe::QuadroDaRede(const std::string& quadro) {
   if (FormaEntrada() != 'B' && vconfirmou_peso_transferencia) return RegistraQuadro(quadro);
   QuadroChegou();
-  if (PesagemEmCurso()) return;
+  if (PesagemEmCurso()) return RegistraQuadroNaPesagem(quadro);
+  leituraNaPesagem_.Esquece();
   TNaLeituraBalanca naLeitura(*this);
   TNivelPesagem emCurso(*this);
   AtualizaStatusBalanca();

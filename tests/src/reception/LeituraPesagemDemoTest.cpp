@@ -364,6 +364,61 @@ TEST(EstadoBalanca, ANewWeighingSettlesOnlyAfterTheScaleSettledEmpty) {
   EXPECT_TRUE(b.NovaPesagem);
 }
 
+// Frames read while a weighing runs weigh nothing and leave what the weighing reads; once it is
+// over (the next frame read as usual), a settled empty run among them arms the next weighing even
+// though the weighing marked its box recorded, and a run still going on goes on.
+TEST(EstadoBalanca, FramesOfARunningWeighingShowWhetherItsBoxLeft) {
+  struct Caso {
+    const char* nome;
+    std::vector<std::pair<double, bool>> durante;  // the frames while the weighing runs
+    double depois;                                 // the first stable frame read as usual
+    bool nova;                                     // the next load is a new weighing
+  };
+  const Caso casos[] = {
+      {"the box stays", {{12, true}, {12, true}, {12, true}, {12, true}}, 12, false},
+      {"the box left and the next settled",
+       {{0, true}, {0, true}, {0, true}, {15, true}, {15, true}},
+       15,
+       true},
+      {"two zeros, then the next box", {{0, true}, {0, true}, {15, true}}, 15, false},
+      {"two zeros, and a third after", {{0, true}, {0, true}}, 0, true},
+      {"zeros cut by an unstable one",
+       {{0, true}, {0, true}, {0, false}, {0, true}, {0, true}, {15, true}},
+       15,
+       false},
+      {"an unstable dip", {{0, false}, {0, false}, {0, false}, {0, false}}, 12, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    recepcao::TEstadoBalanca b;
+    for (int i = 0; i < 3; ++i) {
+      b.Registra(12, true, 0.5, 2);
+      b.Conta(12, true);
+    }
+    ASSERT_TRUE(b.Assentado(12, 2));
+    b.Gravada();  // the weighing of the box on the scale starts
+    const int64_t quadros = b.quadros;
+    for (const auto& [peso, estavel] : c.durante) b.RegistraNaPesagem(peso, estavel, 0.5, 2);
+    EXPECT_EQ(b.quadrosNaPesagem, static_cast<int64_t>(c.durante.size()));
+    EXPECT_EQ(b.quadros, quadros);
+    EXPECT_DOUBLE_EQ(b.vPesoBrutoBalanca, 12);
+    EXPECT_FALSE(b.NovaPesagem);
+    b.Gravada();  // and ends with the box recorded
+    b.Registra(c.depois, true, 0.5, 2);
+    EXPECT_EQ(b.NovaPesagem, c.nova);
+  }
+  // Empty frames read as usual and frames read while a weighing ran, one after the other, are one
+  // run: three stable zeros arm the next weighing whichever way each was read.
+  recepcao::TEstadoBalanca b;
+  b.Registra(12, true, 0.5, 2);
+  b.Gravada();
+  b.Registra(0, true, 0.5, 2);
+  b.RegistraNaPesagem(0, true, 0.5, 2);
+  EXPECT_FALSE(b.NovaPesagem);
+  b.Registra(0, true, 0.5, 2);
+  EXPECT_TRUE(b.NovaPesagem);
+}
+
 // The demo supplier's two layouts: one gives every value, the other leaves the net weight to
 // the operator and computes the validity from the product's shelf life.
 TEST_F(LeituraFornecedorDemo, TheDemoSuppliersLabelsGiveTheirValuesByLayout) {

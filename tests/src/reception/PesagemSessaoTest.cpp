@@ -239,6 +239,34 @@ class PesagemSessao : public ReceptionFixture {
     const int64_t antes = d.EstadoBalanca.quadros;
     ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros >= antes + n; }));
   }
+  // Reception 1 (type C) in its real window on the station's scale, the operator allowed the
+  // automatic confirm, the product not active in the reception's warehouse (a weighing of it is
+  // refused with kAlmoxarifadoInativo until it is active again): `cenario` runs once the product
+  // and its pieces are typed, the weight field entered and the scale read.
+  void ProdutoInativoNaJanelaReal(const std::function<void(TF_Recepcao_Produto_Detalhe&)>& cenario) {
+    (*erp)->Execute(
+        "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
+    AtivaProdutoNoAlmoxarifado(false);
+    mensagens_.reset();  // the refusal runs its own loop
+    auto lista = Lista();
+    lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    NaJanelaReal([&] { lista->B_AlteraClick(); },
+                 [&](TF_Recepcao_Produto_Detalhe& d) {
+                   ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
+                   Digita(d.edProduto, "1010");
+                   Digita(d.edPecas, "1");
+                   Tecla(d, Qt::Key_F6);
+                   EsperaQuadros(d, 4);
+                   cenario(d);
+                 });
+  }
+  void AtivaProdutoNoAlmoxarifado(bool ativo) {
+    (*erp)->Execute("UPDATE VESKA_MAT.ESTOQUE SET ATIVO = :a WHERE CODIGO_MATERIAL = 100",
+                    {{"a", int64_t{ativo ? 1 : 0}}});
+  }
+  static constexpr const char* kAlmoxarifadoInativo =
+      "O almoxarifado 7 não está ativo para o Produto 1010! Verifique os dados no cadastro de Produto !";
   static bool PesoInstavel(TF_Recepcao_Produto_Detalhe& d) {
     return d.lblPeso->styleSheet().contains(QStringLiteral("255, 51, 51"));
   }
@@ -1156,52 +1184,74 @@ TEST_F(PesagemSessao, ARefusalLeftOpenDuringAutomaticWeighingCrashesNothingAndWe
   BalancaProcesso balanca(
       {"--tcp", "0", "--interval", "15", "--width", "6", "--weights", CaixasDoSimulador({8.8, 9.1})});
   BalancaDaEstacao(nullptr, balanca.Porta(), /*programa=*/true);
-  (*erp)->Execute(
-      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
-  // The product is not active in the reception's warehouse for the first box: its weighing is
-  // refused.
-  (*erp)->Execute("UPDATE VESKA_MAT.ESTOQUE SET ATIVO = 0 WHERE CODIGO_MATERIAL = 100");
-  mensagens_.reset();  // the message runs its own loop
-  auto lista = Lista();
-  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
-  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
-  NaJanelaReal([&] { lista->B_AlteraClick(); },
-               [&](TF_Recepcao_Produto_Detalhe& d) {
-                 ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
-                 Digita(d.edProduto, "1010");
-                 Digita(d.edPecas, "1");
-                 Tecla(d, Qt::Key_F6);
-                 EsperaQuadros(d, 4);
-                 std::string texto;
-                 int64_t lidosDurante = 0;
-                 {
-                   kbtest::NextModal<TF_MensagemPadrao> recusa([&](TF_MensagemPadrao& m) {
-                     texto = m.lblMsg->text().toStdString();
-                     const int64_t antes = d.EstadoBalanca.quadros;
-                     QElapsedTimer lendo;
-                     lendo.start();
-                     kbtest::WaitUntil([&] { return lendo.elapsed() >= 3000; });  // the operator reads
-                     lidosDurante = d.EstadoBalanca.quadros - antes;
-                     kbtest::Click(m.btnOk);
-                   });
-                   balanca.Escreve("take");  // the first box
-                   ASSERT_TRUE(kbtest::WaitUntil(
-                       [&] { return recusa.Acted() && QApplication::activeModalWidget() == &d; }));
-                 }
-                 EXPECT_EQ(texto,
-                           "O almoxarifado 7 não está ativo para o Produto 1010! Verifique os dados no "
-                           "cadastro de Produto !");
-                 EXPECT_EQ(lidosDurante, 0)
-                     << "frames that come while the weighing's message is up are dropped";
-                 EXPECT_EQ(Caixas(), 0);
-                 // The scale is still read on the same connection, and the next box is weighed.
-                 EsperaQuadros(d, 12);
-                 EXPECT_TRUE(d.VigiaBalanca.Viva());
-                 (*erp)->Execute("UPDATE VESKA_MAT.ESTOQUE SET ATIVO = 1 WHERE CODIGO_MATERIAL = 100");
-                 balanca.Escreve("take");
-                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
-               });
+  ProdutoInativoNaJanelaReal([&](TF_Recepcao_Produto_Detalhe& d) {
+    std::string texto;
+    int64_t lidosDurante = 0;
+    {
+      kbtest::NextModal<TF_MensagemPadrao> recusa([&](TF_MensagemPadrao& m) {
+        texto = m.lblMsg->text().toStdString();
+        const int64_t antes = d.EstadoBalanca.quadros;
+        QElapsedTimer lendo;
+        lendo.start();
+        kbtest::WaitUntil([&] { return lendo.elapsed() >= 3000; });  // the operator reads
+        lidosDurante = d.EstadoBalanca.quadros - antes;
+        kbtest::Click(m.btnOk);
+      });
+      balanca.Escreve("take");  // the first box
+      ASSERT_TRUE(
+          kbtest::WaitUntil([&] { return recusa.Acted() && QApplication::activeModalWidget() == &d; }));
+    }
+    EXPECT_EQ(texto, kAlmoxarifadoInativo);
+    EXPECT_EQ(lidosDurante, 0) << "frames that come while the weighing's message is up weigh nothing";
+    EXPECT_EQ(Caixas(), 0);
+    // The scale is still read on the same connection, and the next box is weighed.
+    EsperaQuadros(d, 12);
+    EXPECT_TRUE(d.VigiaBalanca.Viva());
+    AtivaProdutoNoAlmoxarifado(true);
+    balanca.Escreve("take");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+  });
   EXPECT_NEAR(Scalar("SELECT PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsFloat(), 9.1, 1e-9);
+}
+
+// The operator takes a refused box off and puts the next one on while the refusal is still up
+// (the weighing still runs, for as long as he reads): the frames meanwhile weigh nothing, but they
+// showed the scale settle empty, so once the message is closed the box on the scale is weighed
+// without being lifted, once. The box after it is weighed on the usual road, once.
+TEST_F(PesagemSessao, ABoxPutOnWhileTheWeighingBeforeStillRunsIsWeighedOnceItEnds) {
+  QDir().mkpath(folder.path() + "/sim-cauda");
+  BalancaProcesso balanca({"--pty", folder.path() + "/sim-cauda", "--interval", "15", "--width", "6",
+                           "--weights", CaixasDoSimulador({8.8, 9.1, 7.7})});
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  ProdutoInativoNaJanelaReal([&](TF_Recepcao_Produto_Detalhe& d) {
+    std::string texto;
+    {
+      kbtest::NextModal<TF_MensagemPadrao> recusa([&](TF_MensagemPadrao& m) {
+        texto = m.lblMsg->text().toStdString();
+        const int64_t antes = d.EstadoBalanca.quadrosNaPesagem;
+        balanca.Escreve("take");  // the refused box off, the next one on
+        // The scale empty, then the next box settled on it, all while the message is up.
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadrosNaPesagem >= antes + 14; }));
+        EXPECT_EQ(Caixas(), 0);
+        AtivaProdutoNoAlmoxarifado(true);  // meanwhile
+        kbtest::Click(m.btnOk);
+      });
+      balanca.Escreve("take");  // the first box
+      ASSERT_TRUE(
+          kbtest::WaitUntil([&] { return recusa.Acted() && QApplication::activeModalWidget() == &d; }));
+    }
+    EXPECT_EQ(texto, kAlmoxarifadoInativo);
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+    EsperaQuadros(d, 12);
+    EXPECT_EQ(Caixas(), 1);
+    balanca.Escreve("take");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 2; }));
+    EsperaQuadros(d, 12);
+    EXPECT_EQ(Caixas(), 2);
+  });
+  EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"9,100", "7,700"}));
 }
 
 // Boxes weighed automatically on the scale program while palletizing, two boxes a pallet, the

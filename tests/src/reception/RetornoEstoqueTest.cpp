@@ -1545,4 +1545,52 @@ TEST_F(Retorno, TheRestartOfTheWeighingOnAPortThatNoLongerOpensSaysWhereToLook) 
   EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_PALLET = 600"), 2);
 }
 
+// Box 11's weighing is refused once its load was taken (its product has no EAN for the company),
+// and the operator reads the message as long as he likes: meanwhile he takes box 11 off and puts
+// box 15 on, and the EAN is registered. The frames that came meanwhile weighed nothing but showed
+// the scale settle empty: box 15, typed once the message is closed, is weighed without being
+// lifted, once.
+TEST_F(Retorno, ABoxPutOnWhileTheRefusalOfTheBoxBeforeIsUpIsWeighedOnceItCloses) {
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET FORMA_ENTRADA = 'B' WHERE ID_RECEPCAO_PRODUTO = 1");
+  (*erp)->Execute("DELETE FROM VESKA_VEN.PRODUTO_EAN WHERE SEQUENCIAL_PRODUTO = 10");
+  auto programa = BalancaDeDuasCaixas();
+  BalancaProcesso& balanca = *programa;
+  auto w = ListaRetorno(1);
+  std::string texto;
+  kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
+  NoDetalheReal<W>(*w, [&](W& d) {
+    ASSERT_NO_FATAL_FAILURE(PesagemAutomatica(d));
+    DigitaCaixa(d, kCaixa);
+    EsperaQuadros(d, 4);
+    {
+      kbtest::NextModal<TF_Mensagem_Expedicao> recusa([&](TF_Mensagem_Expedicao& m) {
+        texto = m.lblMensagem->text().toStdString();
+        const int64_t antes = d.EstadoBalanca.quadrosNaPesagem;
+        balanca.Escreve("take");  // box 11 off, box 15 on
+        // The scale empty, then box 15 settled on it, all while the message is up.
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadrosNaPesagem >= antes + 14; }));
+        EXPECT_EQ(Itens(), 0);
+        (*erp)->Execute(
+            "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN, "
+            "CODIGO_EMPRESA) "
+            "VALUES (10, '7890000000104', '7890000000104', 1)");
+        kbtest::Key(m, Qt::Key_Return);
+      });
+      balanca.Escreve("take");  // box 11 is put on the scale
+      ASSERT_TRUE(
+          kbtest::WaitUntil([&] { return recusa.Acted() && QApplication::activeModalWidget() == &d; }));
+    }
+    ASSERT_TRUE(kbtest::Activate(d));  // the message closed, the window manager activates the window again
+    DigitaCaixa(d, kDoCupom);
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == 1; }));
+    EsperaQuadros(d, 12);
+    EXPECT_EQ(Itens(), 1);
+  });
+  EXPECT_TRUE(login.Acted());
+  EXPECT_EQ(QString::fromStdString(texto).replace('\n', '\r').toStdString(),
+            "Código EAN do produto 1010 não cadastrado para a empresa 1!\rAcesse o cadastro de Produtos e "
+            "cadastre para continuar!");
+  EXPECT_EQ(CaixasEPesos(), (std::vector<std::string>{std::string(kDoCupom) + " 15,000"}));
+}
+
 }  // namespace
