@@ -24,10 +24,7 @@ void TPalletCaixaRecebida::DepoisDaCaixa(double produto, double pallet) {
   // A row on no pallet closes none.
   if (pallet == 0) return;
   // A pallet already full takes no more boxes: the operator closes it (its label printed) first.
-  if (PalletAcimaDaCapacidade(grade))
-    throw forms::Exception("A caixa não foi gravada: o Pallet " + forms::FloatToStr(pallet) + " já tem as " +
-                           grade.FieldByName("CAPACIDADE").AsString() +
-                           " caixas que comporta e deve ser encerrado antes de receber outra.");
+  VerificaCapacidadePallet(grade);
   if (PalletCompleto(grade)) {
     FechaPallet(db::TDatabase::Find("Data_Base")->GetSession(), pallet);
     encerrados_.push_back(pallet);

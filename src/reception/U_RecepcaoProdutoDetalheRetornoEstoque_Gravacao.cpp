@@ -221,6 +221,7 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::GravaCaixas(recepcao::TCaixaRetorn
     passos.palletCompleto = [this, produto, recepcao]() -> std::optional<double> {
       F_FramePaletizar1->AtualizaGridPallet(produto, 1, 0, recepcao);
       db::TQuery& p = F_FramePaletizar1->Q_Pallet;
+      recepcao::VerificaCapacidadePallet(p);
       if (recepcao::PalletCompleto(p)) return p.FieldByName("ID_PALLET").AsFloat();
       return std::nullopt;
     };

@@ -5,6 +5,7 @@
 
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
+#include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Valores.h"
@@ -112,8 +113,11 @@ bool PalletCompleto(const db::TDataSet& grade) {
   return RestanteDoPalletAberto(grade, [](double r) { return r == 0; });
 }
 
-bool PalletAcimaDaCapacidade(const db::TDataSet& grade) {
-  return RestanteDoPalletAberto(grade, [](double r) { return r < 0; });
+void VerificaCapacidadePallet(const db::TDataSet& grade) {
+  if (RestanteDoPalletAberto(grade, [](double r) { return r < 0; }))
+    throw forms::Exception("A caixa não foi gravada: o Pallet " + grade.FieldByName("ID_PALLET").AsString() +
+                           " já está completo (capacidade: " + grade.FieldByName("CAPACIDADE").AsString() +
+                           ") e deve ser encerrado antes de receber outra caixa.");
 }
 
 }  // namespace recepcao

@@ -68,9 +68,10 @@ void FechaPallet(db::Session& sessao, double idPallet);
 // capacity leaves nothing to count down: its pallets never fill and stay open. Every road that
 // palletizes a received box asks this.
 bool PalletCompleto(const db::TDataSet& grade);
-// The grid (refreshed after the box) shows the box's pallet open with more boxes than the
+// Refuses the box (a failure that says it was not recorded, naming the pallet and its capacity)
+// when the grid, refreshed after the box, shows the box's pallet open with more boxes than the
 // product's capacity: a pallet found full but open (its capacity lowered, or left open by an
-// earlier version) would take the box past what it holds.
-bool PalletAcimaDaCapacidade(const db::TDataSet& grade);
+// earlier version) takes no more boxes until the operator closes it.
+void VerificaCapacidadePallet(const db::TDataSet& grade);
 
 }  // namespace recepcao

@@ -1404,8 +1404,8 @@ TEST_F(FornecedorNaDoca, APalletFoundFullButOpenTakesNoMoreBoxesUntilItIsClosed)
     for (const char* lote : {"ABC001", "ABC002"}) Le(d, lote);
   });
   const std::string recusada =
-      "Problemas ao Gravar o Item da Recepção!\nA caixa não foi gravada: o Pallet 900 já tem as 2 caixas que "
-      "comporta e deve ser encerrado antes de receber outra.";
+      "Problemas ao Gravar o Item da Recepção!\nA caixa não foi gravada: o Pallet 900 já está completo "
+      "(capacidade: 2) e deve ser encerrado antes de receber outra caixa.";
   EXPECT_EQ(dialogos,
             (std::vector<std::string>{recusada, recusada,
                                       "Deseja encerrar o Pallet: 900 e emitir a etiqueta do mesmo?"}));

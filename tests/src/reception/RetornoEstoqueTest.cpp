@@ -735,6 +735,93 @@ TEST_F(RetornoGancheira, AFailureAtAnyStepUndoesTheWholeSaveAndPrintsNothing) {
             1);
 }
 
+// Weighed boxes returned to stock on pallets of one box, through the real window and the scale
+// program. A pallet found full but still open takes no box: box 11 is refused naming the pallet
+// and its capacity, and nothing is recorded. The operator closes that pallet with the frame's
+// button; then, the pallet label's layout inactive, box 15 fills the next pallet, which closes
+// with it all the same (its label refused after the commit with the layout's message), so no
+// pallet is left open full to take a box past its capacity.
+TEST_F(Retorno, NoPalletTakesABoxPastItsCapacityAndAFilledOneClosesWithoutItsLabel) {
+  static const char* const script[] = {
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET FORMA_ENTRADA = 'B' WHERE ID_RECEPCAO_PRODUTO = 1",
+      "UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 1 WHERE SEQUENCIAL_PRODUTO = 10",
+      "INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, ORIGEM, SITUACAO, ID_RECEPCAO_PRODUTO) "
+      "VALUES (900, 10, 'R', 'I', 1)",
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_PALLET) VALUES (1701, "
+      "'00000001701', 900)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  auto programa = BalancaDeDuasCaixas();
+  BalancaProcesso& balanca = *programa;
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  auto w = ListaRetorno(1);
+  std::vector<std::string> dialogos;
+  std::vector<double> lotesPallet;
+  const auto responde = [&](const char* botao) {
+    return [&dialogos, botao](QMessageBox& m) {
+      dialogos.push_back(m.text().toStdString());
+      kbtest::Click(kbtest::ButtonWithText(m, botao));
+    };
+  };
+  kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
+  NoDetalheReal<W>(*w, [&](W& d) {
+    d.F_FramePaletizar1->IniciaLoteEtiqueta = [&](const TEtiqueta& e) {
+      lotesPallet.push_back(e.idPallet.AsFloat());
+    };
+    ASSERT_NO_FATAL_FAILURE(PesagemAutomatica(d));
+    DigitaCaixa(d, kCaixa);
+    // A click on the box of the check.
+    QTest::mouseClick(d.cbPaletizar, Qt::LeftButton, {}, QPoint(6, d.cbPaletizar->height() / 2));
+    ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
+    QTest::mouseClick(d.edtPesoBruto, Qt::LeftButton);
+    EsperaQuadros(d, 4);
+    {
+      kbtest::NextModal<QMessageBox> recusa(responde("OK"));
+      balanca.Escreve("take");  // box 11 is put on the scale
+      ASSERT_TRUE(
+          kbtest::WaitUntil([&] { return recusa.Acted() && QApplication::activeModalWidget() == &d; }));
+    }
+    EXPECT_EQ(Itens(), 0);
+    {
+      kbtest::NextModal<QMessageBox> pergunta(responde("Sim"));
+      kbtest::Click(d.F_FramePaletizar1->btnEncerrarPallet);
+      EXPECT_TRUE(pergunta.Acted());
+    }
+    // The question closed: the window manager gives the window the activation back.
+    kbtest::Activate(d);
+    (*erp)->Execute("UPDATE VESKA_VEN.LAYOUT_EXP SET ATIVO = 0 WHERE ID_LAYOUT_EXP = 77");
+    DigitaCaixa(d, kDoCupom);
+    {
+      kbtest::NextModal<QMessageBox> layout(responde("OK"));
+      balanca.Escreve("take");  // box 11 taken off, box 15 put on
+      ASSERT_TRUE(
+          kbtest::WaitUntil([&] { return layout.Acted() && QApplication::activeModalWidget() == &d; }));
+    }
+    EXPECT_EQ(Itens(), 1);
+  });
+  forms::SetDialogPresenter(anterior);
+  EXPECT_TRUE(login.Acted());
+  EXPECT_EQ(dialogos,
+            (std::vector<std::string>{
+                "Problemas ao Gravar o Item da Recepção!\nA caixa não foi gravada: o Pallet 900 já está "
+                "completo (capacidade: 1) e deve ser encerrado antes de receber outra caixa.",
+                "Deseja encerrar o Pallet: 900 e emitir a etiqueta do mesmo?",
+                "O Layout (77) encontra-se inativo! Por favor, verifique! ",
+            }));
+  EXPECT_EQ(CaixasEPesos(), (std::vector<std::string>{std::string(kDoCupom) + " 15,000"}));
+  // Each pallet holds its one box and is closed; the label of 900 was started by its close.
+  auto st = (*erp)->Prepare(
+      "SELECT P.ID_PALLET, P.SITUACAO, (SELECT COUNT(*) FROM VESKA_PCP.LOTE_ENTRADA L WHERE L.ID_PALLET = "
+      "P.ID_PALLET) FROM VESKA_PCP.PALLET P ORDER BY P.ID_PALLET");
+  std::vector<std::string> pallets;
+  while (st->Step())
+    pallets.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString() + " " +
+                      st->Column(2).AsString());
+  EXPECT_EQ(pallets, (std::vector<std::string>{"1 C 1", "900 C 1"}));
+  EXPECT_EQ(lotesPallet, std::vector<double>{900});
+}
+
 // A product without a pallet capacity never fills a pallet: its box goes on the reception's
 // pallet, which stays open, and only the box's label prints.
 TEST_F(RetornoGancheira, APalletOfAProductWithoutCapacityStaysOpen) {
