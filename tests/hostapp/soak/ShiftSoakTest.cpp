@@ -5,8 +5,9 @@
 // and taken off, with noise drawn from a seeded generator; printers that reset some connections
 // mid-label or after the last byte; stations killed with kill -9 in the middle of a reception
 // and started again, or ended by their menus and started again; an operator who reads each
-// message for a while before answering it; a webhook endpoint that answers badly now and then,
-// and an operator who sends an unanswered close again. At the
+// message for a while before answering it; a webhook endpoint that answers badly now and then
+// (in a run of KB_SOAK_MINUTES also hangs past the station's time-out), and an operator who sends
+// an unanswered close again. At the
 // end of the run every box put on a scale is recorded once with its settled weight and product,
 // every recorded box and pallet closed in the detail window has one whole label with its own data
 // or is still owed (one whose fate a kill left in doubt may have two), every station reads what
@@ -205,6 +206,14 @@ std::string Altera(forms::TForm& l, const std::string& tipo, const std::string& 
   return gravou ? "GRAVADA" : "NAO GRAVADA";
 }
 
+// A message that says the outside ERP left a call past the station's time-out, counted in the
+// station's output ("## ESGOTADA").
+void ContaEsgotada(const std::string& texto) {
+  if (texto.find("timed out") == std::string::npos && texto.find("expirou") == std::string::npos) return;
+  std::printf("## ESGOTADA\n");
+  std::fflush(stdout);
+}
+
 // The operator at the station: a window that shows while no step of the test expects it (a
 // printer's message, the offer of owed labels) is left open for a while, as an operator reads it
 // before answering (one to four seconds, drawn from the station's seed), then answered: a
@@ -253,6 +262,7 @@ class Operador : public kbtest::detail::ArmBase {
     std::printf("## %s %s: %s\n", erro ? "FALHA" : "MSG", w->objectName().toStdString().c_str(),
                 texto.c_str());
     std::fflush(stdout);
+    ContaEsgotada(texto);
     if (auto* m = qobject_cast<QMessageBox*>(w); m && texto.find("recusou o reenvio") != std::string::npos) {
       // The outside ERP may hold the first call: the reception stays as it is, pending, until
       // someone checks there.
@@ -282,6 +292,7 @@ std::string Encerra(forms::TForm& l, const std::string& tipo, const std::string&
   // The questions say yes; a message that asks nothing (the review's end) its OK.
   const auto responde = [&](QMessageBox& m) {
     perguntas.push_back(m.text().toStdString());
+    ContaEsgotada(perguntas.back());
     if (perguntas.back().find("recusou o reenvio") != std::string::npos) {
       // As the operator answers it (see Operador): the outside ERP may hold the first call.
       kbtest::Click(kbtest::ButtonWithText(m, "Não"));
@@ -475,7 +486,8 @@ std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id);
 // What a run did, summed over the stations.
 struct Contagem {
   int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0, mortes = 0,
-      reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0, paradaMaxima = 0, desfeitos = 0;
+      reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0, paradaMaxima = 0, desfeitos = 0,
+      esgotadas = 0;
 };
 
 class Turno;
@@ -761,6 +773,9 @@ void Posto::Recolhe() {
     if (saida.find(relato) != std::string::npos) Falha(std::string("a estação relatou ") + relato);
   for (size_t at = saida.find("\n## MSG"); at != std::string::npos; at = saida.find("\n## MSG", at + 1))
     ++contagem.mensagens;
+  for (size_t at = saida.find("\n## ESGOTADA"); at != std::string::npos;
+       at = saida.find("\n## ESGOTADA", at + 1))
+    ++contagem.esgotadas;
   // The GUI thread's stalls: counted, and a failure when the run sets its limit (KB_SOAK_STALL_MS).
   for (size_t at = saida.find("\n## PARADA "); at != std::string::npos;
        at = saida.find("\n## PARADA ", at + 1)) {
@@ -985,6 +1000,13 @@ void Turno::SetUp() {
     QFile roteiro(pasta + "/respostas.txt");
     if (!roteiro.open(QIODevice::WriteOnly)) ADD_FAILURE() << "respostas.txt";
     for (int i = 0; i < 2000; ++i) {
+      // A shift as long as asked also meets an endpoint that hangs past the station's time-out
+      // (30 s) and then takes the call: the reception stays pending, and its resend is refused as
+      // a duplicate.
+      if (ajustes.minutos > 0 && sorte.Chance(2)) {
+        roteiro.write("slow 40000\n");
+        continue;
+      }
       const bool ruim = sorte.Chance(30);
       roteiro.write(ruim ? ruins[sorte.Entre(0, 6)] : sorte.Chance(20) ? "slow 300" : "accept");
       roteiro.write("\n");
@@ -1167,6 +1189,7 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.reenvios += p->contagem.reenvios;
     soma.pendentes += p->contagem.pendentes;
     soma.desfeitos += p->contagem.desfeitos;
+    soma.esgotadas += p->contagem.esgotadas;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
@@ -1175,14 +1198,15 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "%d "
       "undone, "
       "%d noises injected, %d printer connections reset, %d bad answers among the endpoint's first 200, %d "
-      "resends, %d receptions left pending, %d stations killed and %d ended and started again, "
+      "resends, %d calls the endpoint left past the time-out, %d receptions left pending, %d stations killed "
+      "and %d ended and started again, "
       "%d messages answered by the operator, longest GUI stall over a second %d ms, in %.1f minutes (%.1f "
       "boxes a "
       "minute)\n",
       static_cast<unsigned long long>(ajustes.semente), postos.size(), soma.recepcoes, soma.caixas,
       soma.etiquetas, soma.pallets, soma.encerramentos, soma.desfeitos, soma.ruidos, soma.resets,
-      respostasRuins, soma.reenvios, soma.pendentes, soma.mortes, soma.reinicios, soma.mensagens,
-      soma.paradaMaxima, minutos, minutos > 0 ? soma.caixas / minutos : 0.0);
+      respostasRuins, soma.reenvios, soma.esgotadas, soma.pendentes, soma.mortes, soma.reinicios,
+      soma.mensagens, soma.paradaMaxima, minutos, minutos > 0 ? soma.caixas / minutos : 0.0);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),
