@@ -7,7 +7,8 @@
 // and started again, or ended by their menus and started again; an operator who reads each
 // message for a while before answering it; a webhook endpoint that answers badly now and then
 // (in a run of KB_SOAK_MINUTES also hangs past the station's time-out), and an operator who sends
-// an unanswered close again. At the
+// an unanswered close again; in a run of KB_SOAK_MINUTES also boxes weighed by hand after the
+// supervisor's release. At the
 // end of the run every box put on a scale is recorded once with its settled weight and product,
 // every recorded box and pallet closed in the detail window has one whole label with its own data
 // or is still owed (one whose fate a kill left in doubt may have two), every station reads what
@@ -128,6 +129,44 @@ std::string Tela(forms::TForm& d) {
   return t;
 }
 
+// One box of product `produto` weighed by hand (`quilos` with a decimal comma): the "Manual" entry
+// asks for the supervisor's release each time it is chosen (user and password typed in the login
+// dialog, Enter), the product, pieces and weight are typed and F5 records the box; then back to
+// the scale with automatic confirm. "OK", or what went wrong (also a release never asked for).
+std::string PesaAMao(forms::TForm& d, const std::string& produto, const std::string& quilos) {
+  std::string login = "sem login";
+  kbtest::NextModal<forms::TForm> libera("F_Login", [&](forms::TForm& l) {
+    auto* usuario = l.findChild<QLineEdit*>("Edit1");
+    auto* senha = l.findChild<QLineEdit*>("Edit2");
+    if (!usuario || !senha) {
+      login = "SEM CAMPOS";
+      return;
+    }
+    login = "liberado";
+    usuario->selectAll();
+    QTest::keyClicks(usuario, "SUPERVISOR");
+    QTest::mouseClick(senha, Qt::LeftButton);
+    QTest::keyClicks(senha, kSenha);
+    kbtest::Key(l, Qt::Key_Return);
+  });
+  Marca(OpcaoComTexto(d, "Manual"), true);
+  if (!libera.Acted()) libera.Cancel();
+  if (login == "SEM CAMPOS") return login;
+  Livre(d);
+  kbhost::Digita(d, "edProduto", produto);
+  kbhost::Digita(d, "edPecas", "1");
+  kbtest::Key(d, Qt::Key_F6);  // to the weight field
+  auto* peso = d.findChild<QLineEdit*>("edPeso");
+  if (!peso || QApplication::focusWidget() != peso) return "SEM CAMPO DE PESO " + login + "; " + Tela(d);
+  peso->selectAll();
+  QTest::keyClicks(peso, QString::fromStdString(quilos));
+  kbtest::Key(d, Qt::Key_F5);  // the weighing
+  Livre(d);
+  Marca(OpcaoComTexto(d, "Balança"), true);
+  Marca(d.findChild<QCheckBox*>("cbPesoAutomatico"), true);
+  return login == "liberado" ? "OK" : "OK " + login;
+}
+
 // The detail window's settings for weighing by the scale with automatic confirm, labels and
 // palletizing; then the parent's commands inside the window: PRODUTO code (the product of the next
 // boxes), VAZIA (wait until the weight field has the focus and shows the empty scale), PALLET
@@ -150,6 +189,8 @@ bool TrabalhaNoDetalhe(forms::TForm& d) {
       kbhost::Digita(d, "edPecas", "1");
       kbtest::Key(d, Qt::Key_F6);  // to the weight field
       kbhost::Responde("OK");
+    } else if (comando == "MANUAL") {
+      kbhost::Responde(PesaAMao(d, c.value(1).toStdString(), c.value(2).toStdString()));
     } else if (comando == "PALLET") {
       kbhost::Responde(EncerraPallet(d));
     } else if (comando == "VAZIA") {
@@ -487,7 +528,7 @@ std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id);
 struct Contagem {
   int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0, mortes = 0,
       reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0, paradaMaxima = 0, desfeitos = 0,
-      esgotadas = 0;
+      esgotadas = 0, aMao = 0;
 };
 
 class Turno;
@@ -580,6 +621,7 @@ class Posto {
   std::vector<std::string> RuidoDoVazio();
   void UmaRecepcao();
   void Pesa(Recepcao& r, const Caixa& c);
+  void PesaAMao(Recepcao& r, const Caixa& c);
   int CaixasDaNota(int nota);
 
   Turno& turno_;
@@ -898,6 +940,23 @@ void Posto::Pesa(Recepcao& r, const Caixa& c) {
   if (balanca_->Comando("wait") != "ok") Falha("a balança parou");
 }
 
+// A box weighed by hand in the detail window after the supervisor's release: its weight typed as
+// the scale would read it, the box recorded by F5, then the window back at the scale.
+void Posto::PesaAMao(Recepcao& r, const Caixa& c) {
+  const int antes = CaixasDaNota(r.nota);
+  std::string quilos = Quilos(c.gramas);
+  std::replace(quilos.begin(), quilos.end(), '.', ',');
+  const std::string resposta = Comando("MANUAL " + std::to_string(c.produto) + " " + quilos);
+  if (resposta != "OK") return Falha("a pesagem à mão respondeu " + resposta);
+  if (!Espera([&] { return CaixasDaNota(r.nota) > antes; }, "caixa de " + quilos + " kg pesada à mão")) {
+    Comando("TELA");
+    return;
+  }
+  r.caixas.push_back(c);
+  ++contagem.caixas;
+  ++contagem.aMao;
+}
+
 // One reception: two products of two to four boxes each, now and then a pallet closed by hand;
 // saved, and most of the time closed from the list.
 void Posto::UmaRecepcao() {
@@ -907,9 +966,17 @@ void Posto::UmaRecepcao() {
   if (Comando("RECEBE " + std::to_string(r.nota)) != "DETALHE") return Falha("o detalhe não abriu");
   const int primeiro = sorte_.Chance(50) ? 101 : 102;
   // Now and then the station is killed after one of the boxes (the first to the seventh).
-  const int morte = sorte_.Chance(30) ? sorte_.Entre(1, 7) : 0;
+  int morte = sorte_.Chance(30) ? sorte_.Entre(1, 7) : 0;
+  // A shift as long as asked also has now and then a box weighed by hand after the supervisor's
+  // release, before the boxes of the second product (no kill in that reception).
+  const bool aMao = turno_.ajustes.minutos > 0 && sorte_.Chance(25);
+  if (aMao) morte = 0;
   int pesadas = 0;
   for (int produto : {primeiro, primeiro == 101 ? 102 : 101}) {
+    if (aMao && produto != primeiro) {
+      PesaAMao(r, Caixa{produto, sorte_.Entre(5000, 29999)});
+      if (!falhas.empty()) return;
+    }
     if (Comando("PRODUTO " + std::to_string(produto)) != "OK") return Falha("o produto não entrou");
     for (int i = sorte_.Entre(2, 4); i > 0; --i) {
       Pesa(r, Caixa{produto, sorte_.Entre(5000, 29999)});
@@ -1190,13 +1257,14 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.pendentes += p->contagem.pendentes;
     soma.desfeitos += p->contagem.desfeitos;
     soma.esgotadas += p->contagem.esgotadas;
+    soma.aMao += p->contagem.aMao;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
   std::printf(
       "soak: seed %llu: %zu station(s), %d receptions, %d boxes, %d labels, %d closed pallets, %d closes, "
       "%d "
-      "undone, "
+      "undone, %d boxes weighed by hand after the supervisor's release, "
       "%d noises injected, %d printer connections reset, %d bad answers among the endpoint's first 200, %d "
       "resends, %d calls the endpoint left past the time-out, %d receptions left pending, %d stations killed "
       "and %d ended and started again, "
@@ -1204,7 +1272,7 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "boxes a "
       "minute)\n",
       static_cast<unsigned long long>(ajustes.semente), postos.size(), soma.recepcoes, soma.caixas,
-      soma.etiquetas, soma.pallets, soma.encerramentos, soma.desfeitos, soma.ruidos, soma.resets,
+      soma.etiquetas, soma.pallets, soma.encerramentos, soma.desfeitos, soma.aMao, soma.ruidos, soma.resets,
       respostasRuins, soma.reenvios, soma.esgotadas, soma.pendentes, soma.mortes, soma.reinicios,
       soma.mensagens, soma.paradaMaxima, minutos, minutos > 0 ? soma.caixas / minutos : 0.0);
   if (HasFailure()) {
