@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "LabelPrinterSim.h"
+#include "ProgramaSimulador.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "printers/Printers.h"
 #include "support/RealModal.h"
@@ -67,21 +67,10 @@ inline std::string AvisoImpressora(const QString& nome) {
 // XOFF) and lets it go again.
 class ImpressoraSerialProcesso {
  public:
-  explicit ImpressoraSerialProcesso(const QTemporaryDir& pasta) : pasta_(pasta.path()) {
+  explicit ImpressoraSerialProcesso(const QTemporaryDir& pasta)
+      : pasta_(pasta.path()), programa_("kb-sim-label-printer", {"--pty", "--record", pasta_}) {
     SetPausaEtiqueta(std::chrono::milliseconds(1));
-    processo_.setProgram(QString(KB_BINARY_DIR) + "/bin/kb-sim-label-printer");
-    processo_.setArguments({"--pty", "--record", pasta_});
-    processo_.setProcessChannelMode(QProcess::SeparateChannels);
-    processo_.start();
-    if (!processo_.waitForStarted(kbtest::kBoundMs)) {
-      ADD_FAILURE() << "kb-sim-label-printer did not start";
-      return;
-    }
-    const QString linha = Linha();
-    if (linha.startsWith("serial "))
-      linha_ = linha.mid(7).toStdString();
-    else
-      ADD_FAILURE() << "kb-sim-label-printer said \"" << linha.toStdString() << "\"";
+    EXPECT_FALSE(programa_.Serial().empty()) << "kb-sim-label-printer made no serial line";
     Configura(600);
     printers::SetConfigPath((pasta_ + "/printers.ini").toStdString());
   }
@@ -89,9 +78,6 @@ class ImpressoraSerialProcesso {
     AguardarLotesEtiqueta(std::chrono::seconds(30));
     printers::SetConfigPath("");
     SetPausaEtiqueta(std::chrono::milliseconds(800));
-    processo_.terminate();
-    if (!processo_.waitForFinished(kbtest::kBoundMs)) processo_.kill();
-    processo_.waitForFinished();
   }
   ImpressoraSerialProcesso(const ImpressoraSerialProcesso&) = delete;
   ImpressoraSerialProcesso& operator=(const ImpressoraSerialProcesso&) = delete;
@@ -100,12 +86,12 @@ class ImpressoraSerialProcesso {
   void Configura(int segundos, int limite = 0) {
     std::ofstream((pasta_ + "/printers.ini").toStdString())
         << "[Settings]\nWriteTimeout=" << segundos << "\nStopLimit=" << (limite ? limite : segundos)
-        << "\nCupsServer=" << (pasta_ + "/no-cups.sock").toStdString() << "\n[Ports]\nCOM1=device:" << linha_
-        << "\n";
+        << "\nCupsServer=" << (pasta_ + "/no-cups.sock").toStdString()
+        << "\n[Ports]\nCOM1=device:" << programa_.Serial() << "\n";
   }
   // The printer stops taking data, and takes it again; each returns once the printer did it.
-  void Para() { Comando("stop"); }
-  void Volta() { Comando("go"); }
+  void Para() { programa_.Comando("stop"); }
+  void Volta() { programa_.Comando("go"); }
   // Every byte the printer took.
   std::string Lido() const {
     QFile f(pasta_ + "/serial.prn");
@@ -113,17 +99,6 @@ class ImpressoraSerialProcesso {
   }
 
  private:
-  void Comando(const std::string& linha) {
-    processo_.write(QByteArray::fromStdString(linha + "\n"));
-    processo_.waitForBytesWritten(kbtest::kBoundMs);
-    EXPECT_EQ(Linha().toStdString(), "ok") << linha;
-  }
-  QString Linha() {
-    if (!kbtest::WaitUntil([&] { return processo_.canReadLine() || processo_.state() != QProcess::Running; }))
-      ADD_FAILURE() << "kb-sim-label-printer said nothing";
-    return QString::fromLocal8Bit(processo_.readLine()).trimmed();
-  }
   QString pasta_;
-  QProcess processo_;
-  std::string linha_;
+  ProgramaSimulador programa_;
 };
