@@ -62,8 +62,24 @@ void LabelPrinterSim::Stop() {
   fd_ = -1;
 }
 
+void LabelPrinterSim::Stall(std::chrono::milliseconds ms) {
+  const auto end = (std::chrono::steady_clock::now() + ms).time_since_epoch().count();
+  auto current = stalledUntil_.load();
+  while (current < end && !stalledUntil_.compare_exchange_weak(current, end)) {
+  }
+}
+
+bool LabelPrinterSim::Stalled() const {
+  return std::chrono::steady_clock::now().time_since_epoch().count() < stalledUntil_.load();
+}
+
 void LabelPrinterSim::Loop() {
   while (!stop_) {
+    if (Stalled()) {
+      // A stalled printer takes no connection either: the system holds it in the backlog.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
     const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -78,6 +94,11 @@ void LabelPrinterSim::Loop() {
     char buf[4096];
     while (!stop_) {
       if (reset && resets_.after >= 0 && data.size() >= static_cast<size_t>(resets_.after)) break;
+      if (Stalled()) {
+        // It reads nothing meanwhile: what is sent waits in the system's buffers.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
       pollfd c{client, POLLIN, 0};
       if (poll(&c, 1, 50) <= 0) continue;
       size_t want = sizeof buf;
@@ -157,6 +178,11 @@ std::string SerialLabelPrinterSim::Start(const std::string& file) {
 
 void SerialLabelPrinterSim::Stop() {
   stop_ = true;
+  {
+    std::lock_guard lock(stallMutex_);
+    stallCv_.notify_all();
+  }
+  if (stallThread_.joinable()) stallThread_.join();
   if (thread_.joinable()) thread_.join();
   if (slave_ >= 0) close(slave_);
   if (master_ >= 0) close(master_);
@@ -180,6 +206,25 @@ void SerialLabelPrinterSim::Hold(bool held) {
     const bool writable = poll(&p, 1, 10) == 1 && (p.revents & POLLOUT);
     if (writable != held || std::chrono::steady_clock::now() > limit) break;
   }
+}
+
+void SerialLabelPrinterSim::Stall(std::chrono::milliseconds ms) {
+  // Under the stall's lock, so that a stall ending meanwhile lets the line go before this one holds it.
+  std::unique_lock lock(stallMutex_);
+  Hold(true);
+  stallEnd_ = std::max(stallEnd_, std::chrono::steady_clock::now() + ms);
+  if (stalling_) {
+    stallCv_.notify_all();
+    return;
+  }
+  if (stallThread_.joinable()) stallThread_.join();  // the last stall's, which ended
+  stalling_ = true;
+  stallThread_ = std::thread([this] {
+    std::unique_lock lock(stallMutex_);
+    while (!stop_ && std::chrono::steady_clock::now() < stallEnd_) stallCv_.wait_until(lock, stallEnd_);
+    stalling_ = false;
+    if (!stop_) Hold(false);
+  });
 }
 
 std::string SerialLabelPrinterSim::Received() {

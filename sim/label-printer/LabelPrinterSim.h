@@ -42,6 +42,12 @@ class LabelPrinterSim {
   int Port() const { return port_; }
   // Set before Start.
   void SetResets(PrinterResets resets) { resets_ = resets; }
+  // The printer stops reading for `ms` milliseconds from now (its paper or ribbon is being
+  // changed, its cover is open), neither the connection it is reading nor new ones (the system
+  // still completes their connection), then reads on. A stall while one runs ends at the later end.
+  void Stall(std::chrono::milliseconds ms);
+  // Whether it stalls now.
+  bool Stalled() const;
 
   // The bytes of the n-th connection (0-based) once it has closed; "" after the timeout.
   std::string Received(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(60));
@@ -57,6 +63,8 @@ class LabelPrinterSim {
   std::string folder_;
   PrinterResets resets_;
   std::atomic<bool> stop_{false};
+  // The end of the current stall, in steady-clock ticks (0: none).
+  std::atomic<std::chrono::steady_clock::rep> stalledUntil_{0};
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -81,6 +89,9 @@ class SerialLabelPrinterSim {
   void Stop();
   const std::string& Path() const { return path_; }
   void Hold(bool held);
+  // Holds the line for `ms` milliseconds from now, then lets it go again by itself (a stall while
+  // one runs ends at the later end).
+  void Stall(std::chrono::milliseconds ms);
   // Every byte read so far.
   std::string Received();
 
@@ -96,6 +107,12 @@ class SerialLabelPrinterSim {
   std::thread thread_;
   std::mutex mutex_;
   std::string received_;
+  // The timed stall: its end, and the thread that lets the line go then.
+  std::mutex stallMutex_;
+  std::condition_variable stallCv_;
+  std::chrono::steady_clock::time_point stallEnd_{};
+  bool stalling_ = false;
+  std::thread stallThread_;
 };
 
 }  // namespace sim

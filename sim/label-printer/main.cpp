@@ -7,12 +7,16 @@
 // of standard output and records the bytes of every connection into FOLDER/connection-NNNN.prn
 // (the current folder when not given), one file per connection. With --reset-every K every K-th
 // connection is reset once B bytes of it were read (--reset-after), or once the sender closed its
-// side when B is not given: a printer that loses the label it took.
+// side when B is not given: a printer that loses the label it took. A line "stall MS" on standard
+// input stops the printer reading for MS milliseconds (0 to 3600000), the connection it reads and
+// new ones alike, as a paper or ribbon change does, after which it reads on by itself; it is
+// answered "ok" at once.
 //
 // With --pty it makes a pseudo-terminal of its own, prints "serial PATH" (the /dev/pts path to map
 // as the program's port) and appends every byte read to FOLDER/serial.prn. A line "stop" on
 // standard input stops the printer as a paper or ribbon change does (it sends XOFF and reads no
-// more), a line "go" lets it take data again (XON); each is answered "ok" once done.
+// more), a line "go" lets it take data again (XON); each is answered "ok" once done. "stall MS"
+// stops it so for MS milliseconds, then lets it go by itself (answered "ok" once stopped).
 // Runs until SIGINT or SIGTERM.
 #include <signal.h>
 #include <unistd.h>
@@ -33,6 +37,17 @@ void OnSignal(int) {
   g_stop = 1;
 }
 
+// The milliseconds of a "stall MS" command; false when the line is no such command.
+bool StallCommand(const std::string& line, std::chrono::milliseconds& ms) {
+  if (line.rfind("stall ", 0) != 0) return false;
+  try {
+    ms = std::chrono::milliseconds(sim::WholeNumber("stall", line.substr(6), 0, 3600000));
+  } catch (const sim::BadArgument&) {
+    return false;
+  }
+  return true;
+}
+
 // The serial printer: its line, its record, and the operator's stops from standard input.
 int Serial(const std::string& folder) {
   sim::SerialLabelPrinterSim printer;
@@ -43,6 +58,10 @@ int Serial(const std::string& folder) {
     return 1;
   }
   sim::AnswerCommands([&printer](const std::string& line) -> std::string {
+    if (std::chrono::milliseconds ms{}; StallCommand(line, ms)) {
+      printer.Stall(ms);
+      return "ok";
+    }
     if (line != "stop" && line != "go") return "error: unknown command";
     printer.Hold(line == "stop");
     return "ok";
@@ -100,6 +119,12 @@ int main(int argc, char** argv) {
     std::cerr << "kb-sim-label-printer: " << e.what() << "\n";
     return 1;
   }
+  sim::AnswerCommands([&printer](const std::string& line) -> std::string {
+    std::chrono::milliseconds ms{};
+    if (!StallCommand(line, ms)) return "error: unknown command";
+    printer.Stall(ms);
+    return "ok";
+  });
   while (!g_stop) pause();
   printer.Stop();
   return 0;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,46 @@ TEST(LabelPrinterSim, RecordsEveryConnectionByteForByte) {
   EXPECT_EQ(ReadFile(dir / "connection-0002.prn"), all);
   EXPECT_TRUE(std::filesystem::exists(dir / "connection-0003.prn"));
   std::filesystem::remove_all(dir);
+}
+
+// A stalled printer reads nothing for the time it was told, neither the connection it was reading
+// nor a new one, then reads on: every label arrives whole, and the sender sees the printer's
+// orderly close only after the stall (what a sender that waits for that close relies on).
+TEST(LabelPrinterSim, AStalledPrinterReadsNothingUntilTheStallEndsThenReadsOn) {
+  using namespace std::chrono_literals;
+  sim::LabelPrinterSim printer;
+  const int port = printer.Start(0);
+  for (const bool midLabel : {true, false}) {
+    SCOPED_TRACE(midLabel ? "a stall in the middle of a label" : "a stall between labels");
+    const size_t before = printer.Connections();
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::chrono::steady_clock::time_point end;
+    if (!midLabel) {
+      end = std::chrono::steady_clock::now() + 1500ms;
+      printer.Stall(1500ms);
+      EXPECT_TRUE(printer.Stalled());
+    }
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << "the system takes it";
+    ASSERT_EQ(write(fd, "^XA^FD", 6), 6);
+    if (midLabel) {
+      end = std::chrono::steady_clock::now() + 1500ms;
+      printer.Stall(1500ms);
+      printer.Stall(200ms);  // a shorter one meanwhile ends nothing earlier
+    }
+    ASSERT_EQ(write(fd, "22^XZ", 5), 5);
+    ASSERT_EQ(shutdown(fd, SHUT_WR), 0);
+    char c;
+    EXPECT_EQ(read(fd, &c, 1), 0) << "the printer closes in order";
+    EXPECT_GE(std::chrono::steady_clock::now(), end) << "only once the stall is over";
+    close(fd);
+    ASSERT_TRUE(printer.WaitConnections(before + 1));
+    EXPECT_EQ(printer.Received(before), "^XA^FD22^XZ");
+    EXPECT_FALSE(printer.Stalled());
+  }
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The simulators as a test or the demo starts them: a wrong value on the command line is refused
 // with a message naming the option and a non-zero exit, never run as some other value; the
 // scale writes only to a terminal and the label printer records only into a folder it can write.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
@@ -16,6 +20,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "PtyPair.h"
 #include "support/TestPaths.h"
@@ -290,7 +295,55 @@ TEST(SimPrograms, TheSerialLabelPrinterHoldsItsLineWhenStoppedAndTakesDataAgain)
   EXPECT_EQ(answer("go\n"), "ok");
   ASSERT_EQ(write(fd, "^XA2^XZ", 7), 7);
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorded() == "^XA1^XZ^XA2^XZ"; }, 120000)) << recorded();
+  // A stall holds the line for the time it is told, then lets it go by itself.
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(answer("stall 1500\n"), "ok");
+  errno = 0;
+  EXPECT_EQ(write(fd, "^XA3^XZ", 7), -1) << "the stalled line takes nothing";
+  EXPECT_EQ(errno, EAGAIN);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return write(fd, "^XA3^XZ", 7) == 7; }, 120000));
+  EXPECT_GE(clock.elapsed(), 1500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorded() == "^XA1^XZ^XA2^XZ^XA3^XZ"; }, 120000)) << recorded();
   close(fd);
+  EXPECT_EQ(printer.Stop(), 0);
+}
+
+// The network label printer told "stall MS" reads nothing for that long and then reads on by
+// itself: a label sent meanwhile is recorded whole only after the stall, and its sender sees the
+// printer's orderly close only then; a stall that is no whole number of its range is refused.
+TEST(SimPrograms, TheNetworkLabelPrinterStallsForTheTimeItIsToldThenReadsOn) {
+  QTemporaryDir dir;
+  Running printer("kb-sim-label-printer", {"--port", "0", "--record", dir.path()});
+  const int port = std::stoi(printer.FirstLine());
+  const auto answer = [&](const char* command) {
+    printer.process.write(command);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return printer.process.canReadLine() || printer.process.waitForReadyRead(10); }, 120000));
+    return printer.process.readLine().trimmed().toStdString();
+  };
+  EXPECT_EQ(answer("stall x\n"), "error: unknown command");
+  EXPECT_EQ(answer("stall 3600001\n"), "error: unknown command");
+  EXPECT_EQ(answer("stop\n"), "error: unknown command");
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(answer("stall 2000\n"), "ok");
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(write(fd, "^XA3^XZ", 7), 7);
+  ASSERT_EQ(shutdown(fd, SHUT_WR), 0);
+  char c;
+  EXPECT_EQ(read(fd, &c, 1), 0) << "the printer closes in order";
+  EXPECT_GE(clock.elapsed(), 2000) << "once the stall is over";
+  close(fd);
+  QFile record(dir.filePath("connection-0001.prn"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return record.exists(); }, 120000));
+  ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+  EXPECT_EQ(record.readAll().toStdString(), "^XA3^XZ");
   EXPECT_EQ(printer.Stop(), 0);
 }
 
