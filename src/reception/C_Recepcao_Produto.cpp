@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -12,8 +13,28 @@
 
 namespace {
 
+// A period editor whose cleared state (the minimum date, shown blank) takes a typed date: the
+// first digit typed starts from today's date with its day selected, so the digits fill the day,
+// the month and the year in turn, instead of running on after the blank and leaving the editor
+// cleared while it shows them.
+class TEditorData : public QDateEdit {
+ public:
+  using QDateEdit::QDateEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const QString t = e->text();
+    if (date() == minimumDate() && t.size() == 1 && t[0].isDigit() &&
+        !(e->modifiers() & Qt::ControlModifier)) {
+      setDate(QDate::currentDate());
+      setSelectedSection(QDateTimeEdit::DaySection);
+    }
+    QDateEdit::keyPressEvent(e);
+  }
+};
+
 QDateEdit* EditorData(QWidget* parent, const char* name) {
-  auto* e = new QDateEdit(parent);
+  auto* e = new TEditorData(parent);
   e->setObjectName(QString::fromLatin1(name));
   e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   e->setCalendarPopup(true);

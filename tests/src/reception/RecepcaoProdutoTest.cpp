@@ -1,8 +1,11 @@
 // The reception list: filters by company, type, state and period; colours; buttons; a new
 // reception through the detail window; delete refused and allowed; the login gate of a change;
 // the entry point opening the window; a render of the list.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QTest>
 
 #include "erp/Users.h"
 #include "forms/core/Exception.h"
@@ -129,6 +132,45 @@ TEST_F(Fixture, TypeChoiceRefreshesAtOncePeriodWaitsForTheRefresh) {
   w->cbPeriodo->click();
   EXPECT_FALSE(w->cxDateEdit2->isEnabled());
   EXPECT_FALSE(TCF_Recepcao_Produto::DataDe(w->cxDateEdit2).has_value());
+}
+
+// The period as the operator sets it: the box ticked by a click (its editors cleared), each date
+// typed as its digits into its cleared editor, the list refreshed by its Localiza button; again
+// with the box ticked off and on for the next period, an empty one among them.
+TEST_F(Fixture, ThePeriodTakesTheDatesTypedIntoItsClearedEditors) {
+  for (int dias : {0, 1, 3, 5}) Recepcao(10 + dias, "E", 0, dias);
+  const auto dia = [&](int atras) {
+    return Scalar("SELECT TO_CHAR(TRUNC(SYSDATE) - " + std::to_string(atras) + ", 'DD/MM/YYYY') FROM DUAL")
+        .AsString();
+  };
+  auto w = Lista();
+  w->show();
+  ASSERT_TRUE(kbtest::Activate(*w));
+  const auto marca = [](QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+  };
+  const auto digita = [](QDateEdit* e, const std::string& data) {
+    QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(12, e->height() / 2));
+    QTest::keyClicks(e, QString::fromStdString(data).remove('/'));
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(e->text().toStdString(), data) << e->objectName().toStdString();
+  };
+  struct Case {
+    int de, ate;  // days ago
+    std::vector<int> ids;
+  } cases[] = {{3, 1, {13, 11}}, {0, 0, {10}}, {5, 0, {15, 13, 11, 10}}, {1, 3, {}}};
+  for (const Case& c : cases) {
+    marca(w->cbPeriodo);
+    ASSERT_TRUE(w->cbPeriodo->isChecked());
+    ASSERT_EQ(w->cxDateEdit1->text().trimmed().toStdString(), "");
+    digita(w->cxDateEdit1, dia(c.de));
+    digita(w->cxDateEdit2, dia(c.ate));
+    kbtest::Click(*w, "B_Localiza");
+    EXPECT_EQ(Ids(w->MainTable), c.ids) << dia(c.de) << " to " << dia(c.ate);
+    marca(w->cbPeriodo);
+    ASSERT_FALSE(w->cbPeriodo->isChecked());
+  }
+  w->hide();
 }
 
 TEST_F(Fixture, RowColoursFollowTheState) {
