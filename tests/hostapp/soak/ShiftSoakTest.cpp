@@ -8,8 +8,8 @@
 // message for a while before answering it; a webhook endpoint that answers badly now and then
 // (in a run of KB_SOAK_MINUTES also hangs past the station's time-out), and an operator who sends
 // an unanswered close again; in a run of KB_SOAK_MINUTES also boxes weighed by hand after the
-// supervisor's release. At the
-// end of the run every box put on a scale is recorded once with its settled weight and product,
+// supervisor's release; after receptions, the list's filters ticked by clicks and each view
+// checked against the database. At the end of the run every box put on a scale is recorded once with its settled weight and product,
 // every recorded box and pallet closed in the detail window has one whole label with its own data
 // or is still owed (one whose fate a kill left in doubt may have two), every station reads what
 // the test reads, the file is whole, the database and the endpoint agree on every close, and no
@@ -25,6 +25,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,6 +39,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -247,6 +250,73 @@ std::string Altera(forms::TForm& l, const std::string& tipo, const std::string& 
   return gravou ? "GRAVADA" : "NAO GRAVADA";
 }
 
+// A date typed into one of the list's period editors ("dd/MM/yyyy", its digits), as the operator
+// types it over what the editor held.
+void DigitaData(forms::TForm& l, const char* editor, const QString& data) {
+  auto* e = l.findChild<QDateEdit*>(editor);
+  ASSERT_NE(e, nullptr) << editor;
+  QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(12, e->height() / 2));
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(e, QString(data).remove('/'));
+  QTest::keyClick(e, Qt::Key_Tab);
+}
+
+// The list's filters as the operator sets them by clicks and keys: FILTRA abertos encerrados
+// finalizados periodo (each 0 or 1) from to (dates "dd/MM/yyyy", "-" for none) company (its code)
+// and the reception type's caption; the state boxes and the type refresh the list as they are
+// clicked, the period by the list's Localiza button, clicked last. The answer: the filters as the
+// window shows them, "|", the codes of the receptions listed, ascending.
+std::string Filtra(forms::TForm& l, const QStringList& c) {
+  auto* empresa = l.findChild<QComboBox*>("DBLookupComboBox1");
+  if (!empresa) return "SEM EMPRESA";
+  const qlonglong codigo = c.value(7).toLongLong();
+  if (empresa->currentData().toLongLong() != codigo) {
+    // The company box by its keys: to the first company, then down to the one asked for.
+    QTest::keyClick(empresa, Qt::Key_Home);
+    for (int i = 0; i < empresa->count() && empresa->currentData().toLongLong() != codigo; ++i)
+      QTest::keyClick(empresa, Qt::Key_Down);
+  }
+  const QString tipo = c.mid(8).join(' ');
+  if (QRadioButton* r = OpcaoComTexto(l, tipo)) Marca(r, true);
+  const char* const caixas[] = {"cbAbertos", "cbEncerrados", "CheckBox2", "cbPeriodo"};
+  for (int i = 0; i < 4; ++i) Marca(l.findChild<QCheckBox*>(caixas[i]), c.value(1 + i) == "1");
+  if (c.value(4) == "1") {
+    if (c.value(5) != "-") DigitaData(l, "cxDateEdit1", c.value(5));
+    if (c.value(6) != "-") DigitaData(l, "cxDateEdit2", c.value(6));
+  }
+  Livre(l);
+  kbtest::Click(l, "B_Localiza");
+  Livre(l);
+  std::string visto;
+  for (const char* caixa : caixas) {
+    auto* b = l.findChild<QCheckBox*>(caixa);
+    visto += b && b->isChecked() ? "1 " : "0 ";
+  }
+  for (const char* editor : {"cxDateEdit1", "cxDateEdit2"}) {
+    auto* e = l.findChild<QDateEdit*>(editor);
+    visto += (!e || e->date() == e->minimumDate() ? QString("-") : e->date().toString("dd/MM/yyyy"))
+                 .toStdString() +
+             " ";
+  }
+  visto += std::to_string(empresa->currentData().toLongLong()) + " ";
+  for (auto* r : l.findChildren<QRadioButton*>())
+    if (r->isChecked() && r->parentWidget() && r->parentWidget()->objectName() == "rgTipoRecepcao")
+      visto += kbtest::WithoutMnemonic(r->text()).toStdString();
+  std::vector<long long> codigos;
+  auto* grade = l.findChild<QTableView*>("DBGrid1");
+  if (!grade) return "SEM GRADE";
+  auto* m = grade->model();
+  int coluna = -1;
+  for (int i = 0; i < m->columnCount(); ++i)
+    if (m->headerData(i, Qt::Horizontal).toString() == "Código") coluna = i;
+  for (int r = 0; coluna >= 0 && r < m->rowCount(); ++r)
+    codigos.push_back(m->index(r, coluna).data().toString().toLongLong());
+  std::sort(codigos.begin(), codigos.end());
+  visto += "|";
+  for (size_t i = 0; i < codigos.size(); ++i) visto += (i ? "," : "") + std::to_string(codigos[i]);
+  return visto;
+}
+
 // A message that says the outside ERP left a call past the station's time-out, counted in the
 // station's output ("## ESGOTADA").
 void ContaEsgotada(const std::string& texto) {
@@ -440,6 +510,8 @@ TEST(Estacao, DISABLED_DoTurno) {
       kbhost::Responde(Encerra(l, tipo(2), c.value(1).toStdString()));
     else if (comando == "LE")
       kbhost::Responde(Le(h.Session()));
+    else if (comando == "FILTRA")
+      kbhost::Responde(Filtra(l, c));
     else
       kbhost::Responde("COMANDO? " + c.join(' ').toStdString());
   });
@@ -528,7 +600,7 @@ std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id);
 struct Contagem {
   int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0, mortes = 0,
       reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0, paradaMaxima = 0, desfeitos = 0,
-      esgotadas = 0, aMao = 0;
+      esgotadas = 0, aMao = 0, filtros = 0, filtrosDeNovo = 0;
 };
 
 class Turno;
@@ -585,6 +657,23 @@ Impresso LeImpresso(const QString& pasta, int perdida) {
   return i;
 }
 
+// The reception list's filters: the state boxes, the period (its dates; none where an editor is
+// left cleared), the company and the reception type. By default the working view: open and closed
+// receptions of the purchase type, company 1, any date.
+struct Filtros {
+  bool abertos = true, encerrados = true, finalizados = false, periodo = false;
+  QDate de, ate;
+  int empresa = 1;
+  std::string tipo = kCompra;
+  // As the FILTRA command takes them and the station answers what its window shows.
+  std::string Texto() const {
+    const auto data = [&](const QDate& d) { return periodo && d.isValid() ? d.toString("dd/MM/yyyy") : "-"; };
+    return std::string(abertos ? "1" : "0") + (encerrados ? " 1" : " 0") + (finalizados ? " 1" : " 0") +
+           (periodo ? " 1 " : " 0 ") + data(de).toStdString() + " " + data(ate).toStdString() + " " +
+           std::to_string(empresa) + " " + tipo;
+  }
+};
+
 // One station of the shift with its devices: its scale and label printer simulators, its folder,
 // its process, its generator and its event log. Lives on a thread of its own.
 class Posto {
@@ -623,6 +712,8 @@ class Posto {
   void Pesa(Recepcao& r, const Caixa& c);
   void PesaAMao(Recepcao& r, const Caixa& c);
   int CaixasDaNota(int nota);
+  void FiltraALista();
+  bool ConfereFiltros(const Filtros& f);
 
   Turno& turno_;
   Sorte sorte_;
@@ -838,6 +929,8 @@ void Posto::Trabalha() {
     if (a.minutos > 0 ? turno_.relogio.elapsed() > a.minutos * 60000 : rodada >= a.rodadas) break;
     UmaRecepcao();
     if (!falhas.empty()) return;
+    FiltraALista();
+    if (!falhas.empty()) return;
     // Now and then the operator ends the station by its menus and starts it again.
     if (sorte_.Chance(15)) {
       Evento(">> SAI");
@@ -899,6 +992,112 @@ int Posto::CaixasDaNota(int nota) {
       "SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_VEN.RECEPCAO_PRODUTO R WHERE "
       "I.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO AND R.ID_ENTIDADE = " +
       std::to_string(kFornecedor) + " AND R.NUMERO_NOTA_ENTRADA = " + std::to_string(nota)));
+}
+
+// What the database holds of every reception for the list's filters, read by a session of the
+// test's own: code, company, type, reception date, closed, process ended, pending (a close or
+// undo of it waits for the outside ERP's answer).
+struct Vista {
+  std::vector<std::string> linhas;
+  std::set<std::string> pendentes;
+  bool operator==(const Vista& o) const { return linhas == o.linhas && pendentes == o.pendentes; }
+};
+
+Vista VistaDoBanco(Turno& turno) {
+  Vista v;
+  v.linhas = turno.Linhas(
+      "SELECT ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NVL(TIPO_RECEPCAO, '-'), NVL(TO_CHAR(DATA_RECEPCAO, "
+      "'YYYY-MM-DD'), '-'), NVL(TO_CHAR(DATA_ENCERRAMENTO, 'YYYYMMDDHH24MISS'), '-'), "
+      "NVL(TO_CHAR(DATA_FIM_PROCESSO, 'YYYYMMDDHH24MISS'), '-') FROM VESKA_VEN.RECEPCAO_PRODUTO ORDER BY 1");
+  for (const auto& l : turno.Linhas("SELECT DISTINCT CHAVE FROM VESKA_MAT.INTEGRACAO_LOG WHERE SITUACAO IN "
+                                    "('Integração em Andamento', 'Integração sem Resposta')"))
+    v.pendentes.insert(l);
+  return v;
+}
+
+// The codes of the receptions the list must show for filters `f`, ascending, from the database's
+// rows: of the company and type, within the period when it is ticked (no date at all when one of
+// its editors is cleared), and open, closed or with the process ended as the state boxes say; a
+// pending reception whatever the state boxes.
+std::string Esperadas(const Vista& v, const Filtros& f) {
+  static const std::map<std::string, std::string> codigoDoTipo = {
+      {"Transferência Produto", "E"},    {"Retorno Estoque (NFe Cancelada)", "N"},
+      {"Transferência Triangular", "X"}, {kCompra, "C"},
+      {"Produto Rastreado", "R"},        {"Retorno de Armazenagem", "A"}};
+  std::vector<long long> codigos;
+  for (const std::string& l : v.linhas) {
+    const QStringList c = QString::fromStdString(l).split(' ');
+    if (c.size() != 6) continue;
+    if (c[1].toInt() != f.empresa || c[2].toStdString() != codigoDoTipo.at(f.tipo)) continue;
+    if (f.periodo) {
+      const QDate d = QDate::fromString(c[3], "yyyy-MM-dd");
+      if (!f.de.isValid() || !f.ate.isValid() || !d.isValid() || d < f.de || d > f.ate) continue;
+    }
+    const bool encerrada = c[4] != "-", finalizada = c[5] != "-";
+    if ((f.abertos && !encerrada) || (f.encerrados && encerrada && !finalizada) ||
+        (f.finalizados && encerrada && finalizada) || v.pendentes.count(c[0].toStdString()))
+      codigos.push_back(c[0].toLongLong());
+  }
+  std::sort(codigos.begin(), codigos.end());
+  std::string t;
+  for (size_t i = 0; i < codigos.size(); ++i) t += (i ? "," : "") + std::to_string(codigos[i]);
+  return t;
+}
+
+// Filters `f` set in the station's list; what it lists is checked against the database. The
+// other stations work meanwhile: a check whose database changed while the list was read is
+// repeated (the list read again), up to ten times. False on a failure.
+bool Posto::ConfereFiltros(const Filtros& f) {
+  for (int vez = 0; vez < 10; ++vez) {
+    const Vista antes = VistaDoBanco(turno_);
+    const std::string resposta = Comando("FILTRA " + f.Texto());
+    const Vista depois = VistaDoBanco(turno_);
+    const size_t barra = resposta.find('|');
+    if (barra == std::string::npos || resposta.substr(0, barra) != f.Texto()) {
+      Falha("os filtros da lista mostram " + resposta + " em vez de " + f.Texto());
+      return false;
+    }
+    if (!(antes == depois)) {
+      ++contagem.filtrosDeNovo;
+      continue;
+    }
+    const std::string esperadas = Esperadas(antes, f);
+    if (resposta.substr(barra + 1) != esperadas) {
+      Falha("com os filtros " + f.Texto() + " a lista mostra [" + resposta.substr(barra + 1) +
+            "] e o banco tem [" + esperadas + "]");
+      return false;
+    }
+    ++contagem.filtros;
+    return true;
+  }
+  Evento("os filtros não foram conferidos: o banco mudou a cada leitura");
+  return true;
+}
+
+// Now and then (after every reception in the short run) the operator ticks the list's filters by
+// clicks (the state boxes, now and then the period with its dates typed, another company or
+// reception type) while the other stations work, and then back to the working view; each view is
+// checked against the database.
+void Posto::FiltraALista() {
+  if (turno_.ajustes.minutos > 0 && !sorte_.Chance(30)) return;
+  static const char* const outros[] = {"Transferência Produto", "Retorno Estoque (NFe Cancelada)",
+                                       "Transferência Triangular", "Produto Rastreado",
+                                       "Retorno de Armazenagem"};
+  Filtros f;
+  f.abertos = sorte_.Chance(50);
+  f.encerrados = sorte_.Chance(50);
+  f.finalizados = sorte_.Chance(50);
+  if (sorte_.Chance(35)) {
+    // Dates around today; now and then a period that ends before it starts, or an editor left
+    // cleared.
+    f.periodo = true;
+    f.de = QDate::currentDate().addDays(sorte_.Entre(-3, 0));
+    f.ate = f.de.addDays(sorte_.Entre(-1, 3));
+    if (sorte_.Chance(10)) (sorte_.Chance(50) ? f.de : f.ate) = QDate();
+  }
+  if (sorte_.Chance(20)) f.empresa = 2;
+  if (sorte_.Chance(20)) f.tipo = outros[sorte_.Entre(0, 4)];
+  if (ConfereFiltros(f)) ConfereFiltros(Filtros());
 }
 
 // A box put on the scale (the approach's unstable frames and now and then a frame of noise before
@@ -1258,6 +1457,8 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.desfeitos += p->contagem.desfeitos;
     soma.esgotadas += p->contagem.esgotadas;
     soma.aMao += p->contagem.aMao;
+    soma.filtros += p->contagem.filtros;
+    soma.filtrosDeNovo += p->contagem.filtrosDeNovo;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
@@ -1268,13 +1469,16 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "%d noises injected, %d printer connections reset, %d bad answers among the endpoint's first 200, %d "
       "resends, %d calls the endpoint left past the time-out, %d receptions left pending, %d stations killed "
       "and %d ended and started again, "
-      "%d messages answered by the operator, longest GUI stall over a second %d ms, in %.1f minutes (%.1f "
+      "%d messages answered by the operator, %d views of the list's filters checked against the database "
+      "(%d read again as the database changed meanwhile), longest GUI stall over a second %d ms, in %.1f "
+      "minutes (%.1f "
       "boxes a "
       "minute)\n",
       static_cast<unsigned long long>(ajustes.semente), postos.size(), soma.recepcoes, soma.caixas,
       soma.etiquetas, soma.pallets, soma.encerramentos, soma.desfeitos, soma.aMao, soma.ruidos, soma.resets,
       respostasRuins, soma.reenvios, soma.esgotadas, soma.pendentes, soma.mortes, soma.reinicios,
-      soma.mensagens, soma.paradaMaxima, minutos, minutos > 0 ? soma.caixas / minutos : 0.0);
+      soma.mensagens, soma.filtros, soma.filtrosDeNovo, soma.paradaMaxima, minutos,
+      minutos > 0 ? soma.caixas / minutos : 0.0);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),
