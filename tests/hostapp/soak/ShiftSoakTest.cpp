@@ -8,12 +8,13 @@
 // message for a while before answering it; a webhook endpoint that answers badly now and then
 // (in a run of KB_SOAK_MINUTES also hangs past the station's time-out), and an operator who sends
 // an unanswered close again; in a run of KB_SOAK_MINUTES also boxes weighed by hand after the
-// supervisor's release; after receptions, the list's filters ticked by clicks and each view
-// checked against the database. At the end of the run every box put on a scale is recorded once with its settled weight and product,
-// every recorded box and pallet closed in the detail window has one whole label with its own data
-// or is still owed (one whose fate a kill left in doubt may have two), every station reads what
-// the test reads, the file is whole, the database and the endpoint agree on every close, and no
-// station crashed or reported an error.
+// supervisor's release; receptions saved on the manual entry changed again after the supervisor's
+// release at the list's Altera; after receptions, the list's filters ticked by clicks and each view
+// checked against the database. At the end of the run every box put on a scale is recorded once with its
+// settled weight and product, every recorded box and pallet closed in the detail window has one whole label
+// with its own data or is still owed (one whose fate a kill left in doubt may have two), every station reads
+// what the test reads, the file is whole, the database and the endpoint agree on every close, and no station
+// crashed or reported an error.
 //
 // Its length and seed come from the environment: KB_SOAK_MINUTES (receptions go on until that many
 // minutes have passed; unset, each station works KB_SOAK_ROUNDS receptions, 2 by default),
@@ -135,23 +136,26 @@ std::string Tela(forms::TForm& d) {
 // One box of product `produto` weighed by hand (`quilos` with a decimal comma): the "Manual" entry
 // asks for the supervisor's release each time it is chosen (user and password typed in the login
 // dialog, Enter), the product, pieces and weight are typed and F5 records the box; then back to
-// the scale with automatic confirm. "OK", or what went wrong (also a release never asked for).
-std::string PesaAMao(forms::TForm& d, const std::string& produto, const std::string& quilos) {
+// the scale with automatic confirm (`fica`: the window stays on the manual entry, as it is saved).
+// "OK", or what went wrong (also a release never asked for).
+// The login dialog answered by user `usuario`: the user typed over what the box held, the
+// password (every user's of the plant), Enter. "liberado", or "SEM CAMPOS" for a dialog without
+// its boxes.
+std::string Entra(forms::TForm& l, const char* usuario) {
+  auto* nome = l.findChild<QLineEdit*>("Edit1");
+  auto* senha = l.findChild<QLineEdit*>("Edit2");
+  if (!nome || !senha) return "SEM CAMPOS";
+  nome->selectAll();
+  QTest::keyClicks(nome, usuario);
+  QTest::mouseClick(senha, Qt::LeftButton);
+  QTest::keyClicks(senha, kSenha);
+  kbtest::Key(l, Qt::Key_Return);
+  return "liberado";
+}
+
+std::string PesaAMao(forms::TForm& d, const std::string& produto, const std::string& quilos, bool fica) {
   std::string login = "sem login";
-  kbtest::NextModal<forms::TForm> libera("F_Login", [&](forms::TForm& l) {
-    auto* usuario = l.findChild<QLineEdit*>("Edit1");
-    auto* senha = l.findChild<QLineEdit*>("Edit2");
-    if (!usuario || !senha) {
-      login = "SEM CAMPOS";
-      return;
-    }
-    login = "liberado";
-    usuario->selectAll();
-    QTest::keyClicks(usuario, "SUPERVISOR");
-    QTest::mouseClick(senha, Qt::LeftButton);
-    QTest::keyClicks(senha, kSenha);
-    kbtest::Key(l, Qt::Key_Return);
-  });
+  kbtest::NextModal<forms::TForm> libera("F_Login", [&](forms::TForm& l) { login = Entra(l, "SUPERVISOR"); });
   Marca(OpcaoComTexto(d, "Manual"), true);
   if (!libera.Acted()) libera.Cancel();
   if (login == "SEM CAMPOS") return login;
@@ -165,6 +169,7 @@ std::string PesaAMao(forms::TForm& d, const std::string& produto, const std::str
   QTest::keyClicks(peso, QString::fromStdString(quilos));
   kbtest::Key(d, Qt::Key_F5);  // the weighing
   Livre(d);
+  if (fica) return login == "liberado" ? "OK" : "OK " + login;  // the window saved on the manual entry
   Marca(OpcaoComTexto(d, "Balança"), true);
   Marca(d.findChild<QCheckBox*>("cbPesoAutomatico"), true);
   return login == "liberado" ? "OK" : "OK " + login;
@@ -193,7 +198,7 @@ bool TrabalhaNoDetalhe(forms::TForm& d) {
       kbtest::Key(d, Qt::Key_F6);  // to the weight field
       kbhost::Responde("OK");
     } else if (comando == "MANUAL") {
-      kbhost::Responde(PesaAMao(d, c.value(1).toStdString(), c.value(2).toStdString()));
+      kbhost::Responde(PesaAMao(d, c.value(1).toStdString(), c.value(2).toStdString(), c.value(3) == "FICA"));
     } else if (comando == "PALLET") {
       kbhost::Responde(EncerraPallet(d));
     } else if (comando == "VAZIA") {
@@ -315,6 +320,51 @@ std::string Filtra(forms::TForm& l, const QStringList& c) {
   visto += "|";
   for (size_t i = 0; i < codigos.size(); ++i) visto += (i ? "," : "") + std::to_string(codigos[i]);
   return visto;
+}
+
+// Reception `id` of type `tipo`, saved on the manual entry, opened again by its Altera button: the
+// change needs the supervisor's release through the login dialog. With `recusa` the operator's own
+// user (without the right) answers it first: the change is refused with its message and no detail
+// window opens, and Altera is clicked again. Then the supervisor's user, and the work in the
+// window. The answer of the save ("GRAVADA"), or what went wrong.
+std::string Libera(forms::TForm& l, const std::string& tipo, const std::string& id, bool recusa) {
+  kbhost::Seleciona(l, tipo, id);
+  std::string falha;
+  if (recusa) {
+    std::string login = "sem login", aviso = "sem aviso";
+    kbtest::NextModal<forms::TForm> operador("F_Login",
+                                             [&](forms::TForm& f) { login = Entra(f, "OPERADOR"); });
+    kbtest::NextModal<QMessageBox> semPermissao([&](QMessageBox& m) {
+      aviso = m.text().toStdString();
+      kbtest::Click(kbtest::ButtonWithText(m, "OK"));
+    });
+    kbtest::NextModal<forms::TForm> detalhe("F_Recepcao_Produto_Detalhe", [&](forms::TForm& d) {
+      falha = "O DETALHE ABRIU SEM A LIBERAÇÃO";
+      kbtest::Click(d, "B_Sair");
+    });
+    kbtest::Click(l, "B_Altera");
+    if (!operador.Acted()) operador.Cancel();
+    if (!semPermissao.Acted()) semPermissao.Cancel();
+    if (!detalhe.Acted()) detalhe.Cancel();
+    if (!falha.empty()) return falha;
+    if (login != "liberado") return "LOGIN DO OPERADOR: " + login;
+    if (aviso != "Usuário sem permissão para esta Operação! ") return "AVISO: " + aviso;
+    Livre(l);
+  }
+  std::string login = "sem login";
+  kbtest::NextModal<forms::TForm> supervisor("F_Login",
+                                             [&](forms::TForm& f) { login = Entra(f, "SUPERVISOR"); });
+  bool gravou = false;
+  kbtest::NextModal<forms::TForm> detalhe("F_Recepcao_Produto_Detalhe",
+                                          [&](forms::TForm& d) { gravou = TrabalhaNoDetalhe(d); });
+  kbtest::Click(l, "B_Altera");
+  if (!supervisor.Acted()) supervisor.Cancel();
+  if (!detalhe.Acted()) {
+    detalhe.Cancel();
+    return "SEM DETALHE (" + login + ")";
+  }
+  if (login != "liberado") return "GRAVADA SEM LIBERAÇÃO (" + login + ")";
+  return gravou ? "GRAVADA" : "NAO GRAVADA";
 }
 
 // A message that says the outside ERP left a call past the station's time-out, counted in the
@@ -510,6 +560,8 @@ TEST(Estacao, DISABLED_DoTurno) {
       kbhost::Responde(Encerra(l, tipo(2), c.value(1).toStdString()));
     else if (comando == "LE")
       kbhost::Responde(Le(h.Session()));
+    else if (comando == "LIBERA" || comando == "RECUSA_E_LIBERA")
+      kbhost::Responde(Libera(l, tipo(2), c.value(1).toStdString(), comando == "RECUSA_E_LIBERA"));
     else if (comando == "FILTRA")
       kbhost::Responde(Filtra(l, c));
     else
@@ -600,7 +652,7 @@ std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id);
 struct Contagem {
   int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0, mortes = 0,
       reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0, paradaMaxima = 0, desfeitos = 0,
-      esgotadas = 0, aMao = 0, filtros = 0, filtrosDeNovo = 0;
+      esgotadas = 0, aMao = 0, filtros = 0, filtrosDeNovo = 0, liberadas = 0, recusadas = 0;
 };
 
 class Turno;
@@ -710,7 +762,9 @@ class Posto {
   std::vector<std::string> RuidoDoVazio();
   void UmaRecepcao();
   void Pesa(Recepcao& r, const Caixa& c);
-  void PesaAMao(Recepcao& r, const Caixa& c);
+  void PesaAMao(Recepcao& r, const Caixa& c, bool fica = false);
+  bool ReabrePelaLista(bool aMao);
+  void LiberaNaLista(Recepcao& r, int produto);
   int CaixasDaNota(int nota);
   void FiltraALista();
   bool ConfereFiltros(const Filtros& f);
@@ -1141,11 +1195,12 @@ void Posto::Pesa(Recepcao& r, const Caixa& c) {
 
 // A box weighed by hand in the detail window after the supervisor's release: its weight typed as
 // the scale would read it, the box recorded by F5, then the window back at the scale.
-void Posto::PesaAMao(Recepcao& r, const Caixa& c) {
+void Posto::PesaAMao(Recepcao& r, const Caixa& c, bool fica) {
   const int antes = CaixasDaNota(r.nota);
   std::string quilos = Quilos(c.gramas);
   std::replace(quilos.begin(), quilos.end(), '.', ',');
-  const std::string resposta = Comando("MANUAL " + std::to_string(c.produto) + " " + quilos);
+  const std::string resposta =
+      Comando("MANUAL " + std::to_string(c.produto) + " " + quilos + (fica ? " FICA" : ""));
   if (resposta != "OK") return Falha("a pesagem à mão respondeu " + resposta);
   if (!Espera([&] { return CaixasDaNota(r.nota) > antes; }, "caixa de " + quilos + " kg pesada à mão")) {
     Comando("TELA");
@@ -1154,6 +1209,31 @@ void Posto::PesaAMao(Recepcao& r, const Caixa& c) {
   r.caixas.push_back(c);
   ++contagem.caixas;
   ++contagem.aMao;
+}
+
+// Whether this reception ends with a box weighed by hand, is saved on the manual entry and is
+// opened again through the supervisor's release at the list's Altera: half the receptions with a
+// box weighed by hand in a shift as long as asked; in the short run, RECEPCAO02's first one.
+bool Posto::ReabrePelaLista(bool aMao) {
+  if (turno_.ajustes.minutos > 0) return aMao && sorte_.Chance(50);
+  return nome == "RECEPCAO02" && contagem.recepcoes == 1;
+}
+
+// Reception `r`, saved on the manual entry, opened again by the list's Altera after the
+// supervisor's release (now and then, and always in the short run, the operator's own login
+// refused first); one more box of `produto` weighed on the scale, and saved.
+void Posto::LiberaNaLista(Recepcao& r, int produto) {
+  const bool recusa = turno_.ajustes.minutos <= 0 || sorte_.Chance(40);
+  const std::string resposta = Comando((recusa ? "RECUSA_E_LIBERA " : "LIBERA ") + r.id + " " + kCompra);
+  if (resposta != "DETALHE") return Falha("a alteração liberada respondeu " + resposta);
+  if (recusa) ++contagem.recusadas;
+  if (Comando("PRODUTO " + std::to_string(produto)) != "OK") return Falha("o produto não entrou");
+  Pesa(r, Caixa{produto, sorte_.Entre(5000, 29999)});
+  if (!falhas.empty()) return;
+  const std::string gravou = Comando("GRAVA");
+  if (gravou != "GRAVADA") return Falha("a recepção liberada respondeu " + gravou);
+  ++contagem.liberadas;
+  for (const std::string& p : PalletsFechados(turno_, r.id)) palletsComEtiqueta.insert(p);
 }
 
 // One reception: two products of two to four boxes each, now and then a pallet closed by hand;
@@ -1168,11 +1248,13 @@ void Posto::UmaRecepcao() {
   int morte = sorte_.Chance(30) ? sorte_.Entre(1, 7) : 0;
   // A shift as long as asked also has now and then a box weighed by hand after the supervisor's
   // release, before the boxes of the second product (no kill in that reception).
-  const bool aMao = turno_.ajustes.minutos > 0 && sorte_.Chance(25);
+  bool aMao = turno_.ajustes.minutos > 0 && sorte_.Chance(25);
+  const bool reabre = ReabrePelaLista(aMao);
+  aMao = aMao || reabre;
   if (aMao) morte = 0;
   int pesadas = 0;
   for (int produto : {primeiro, primeiro == 101 ? 102 : 101}) {
-    if (aMao && produto != primeiro) {
+    if (aMao && !reabre && produto != primeiro) {
       PesaAMao(r, Caixa{produto, sorte_.Entre(5000, 29999)});
       if (!falhas.empty()) return;
     }
@@ -1184,11 +1266,20 @@ void Posto::UmaRecepcao() {
     }
     if (sorte_.Chance(40)) Comando("PALLET");
   }
+  const int ultimo = primeiro == 101 ? 102 : 101;
+  if (reabre) {
+    PesaAMao(r, Caixa{ultimo, sorte_.Entre(5000, 29999)}, true);
+    if (!falhas.empty()) return;
+  }
   if (Comando("GRAVA") != "GRAVADA") return Falha("a recepção não foi gravada");
   r.id = turno_.Valor("SELECT ID_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_ENTIDADE = " +
                       std::to_string(kFornecedor) + " AND NUMERO_NOTA_ENTRADA = " + std::to_string(r.nota));
   if (r.id.empty()) return Falha("a recepção da nota " + std::to_string(r.nota) + " não existe");
   for (const std::string& p : PalletsFechados(turno_, r.id)) palletsComEtiqueta.insert(p);
+  if (reabre) {
+    LiberaNaLista(r, ultimo);
+    if (!falhas.empty()) return;
+  }
   // The close, and now and then its undo; while the outside ERP leaves one unanswered the operator
   // sends it again (the button then reads "Reenviar Notificação"), up to three times.
   const auto notifica = [&](const std::string& primeira) {
@@ -1459,13 +1550,17 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.aMao += p->contagem.aMao;
     soma.filtros += p->contagem.filtros;
     soma.filtrosDeNovo += p->contagem.filtrosDeNovo;
+    soma.liberadas += p->contagem.liberadas;
+    soma.recusadas += p->contagem.recusadas;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
   std::printf(
       "soak: seed %llu: %zu station(s), %d receptions, %d boxes, %d labels, %d closed pallets, %d closes, "
       "%d "
-      "undone, %d boxes weighed by hand after the supervisor's release, "
+      "undone, %d boxes weighed by hand after the supervisor's release, %d receptions saved on the manual "
+      "entry "
+      "changed after the supervisor's release at the list (%d after the operator's own login was refused), "
       "%d noises injected, %d printer connections reset, %d bad answers among the endpoint's first 200, %d "
       "resends, %d calls the endpoint left past the time-out, %d receptions left pending, %d stations killed "
       "and %d ended and started again, "
@@ -1475,10 +1570,10 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "boxes a "
       "minute)\n",
       static_cast<unsigned long long>(ajustes.semente), postos.size(), soma.recepcoes, soma.caixas,
-      soma.etiquetas, soma.pallets, soma.encerramentos, soma.desfeitos, soma.aMao, soma.ruidos, soma.resets,
-      respostasRuins, soma.reenvios, soma.esgotadas, soma.pendentes, soma.mortes, soma.reinicios,
-      soma.mensagens, soma.filtros, soma.filtrosDeNovo, soma.paradaMaxima, minutos,
-      minutos > 0 ? soma.caixas / minutos : 0.0);
+      soma.etiquetas, soma.pallets, soma.encerramentos, soma.desfeitos, soma.aMao, soma.liberadas,
+      soma.recusadas, soma.ruidos, soma.resets, respostasRuins, soma.reenvios, soma.esgotadas, soma.pendentes,
+      soma.mortes, soma.reinicios, soma.mensagens, soma.filtros, soma.filtrosDeNovo, soma.paradaMaxima,
+      minutos, minutos > 0 ? soma.caixas / minutos : 0.0);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),
