@@ -9,12 +9,14 @@
 // (in a run of KB_SOAK_MINUTES also hangs past the station's time-out), and an operator who sends
 // an unanswered close again; in a run of KB_SOAK_MINUTES also boxes weighed by hand after the
 // supervisor's release; receptions saved on the manual entry changed again after the supervisor's
-// release at the list's Altera; after receptions, the list's filters ticked by clicks and each view
-// checked against the database. At the end of the run every box put on a scale is recorded once with its
-// settled weight and product, every recorded box and pallet closed in the detail window has one whole label
-// with its own data or is still owed (one whose fate a kill left in doubt may have two), every station reads
-// what the test reads, the file is whole, the database and the endpoint agree on every close, and no station
-// crashed or reported an error.
+// release at the list's Altera; returns to stock weighed in the return window, their pallets filled
+// and closed, the station killed in the middle of one now and then; after receptions, the list's
+// filters ticked by clicks and each view checked against the database. At the end of the run every
+// box put on a scale is recorded once with its settled weight and product, every recorded box and
+// pallet closed in the detail window has one whole label with its own data or is still owed (one
+// whose fate a kill left in doubt may have two), every station reads what the test reads, the file
+// is whole, the database and the endpoint agree on every close, and no station crashed or reported
+// an error.
 //
 // Its length and seed come from the environment: KB_SOAK_MINUTES (receptions go on until that many
 // minutes have passed; unset, each station works KB_SOAK_ROUNDS receptions, 2 by default),
@@ -46,6 +48,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -73,6 +76,7 @@ namespace {
 
 const char* const kSenha = "senha-da-planta";
 const char* const kCompra = "Compra de Produtos";
+const char* const kRetorno = "Retorno Estoque (NFe Cancelada)";
 const int kFornecedor = 2002;
 
 // -- The station ----------------------------------------------------------------------------------
@@ -367,6 +371,81 @@ std::string Libera(forms::TForm& l, const std::string& tipo, const std::string& 
   return gravou ? "GRAVADA" : "NAO GRAVADA";
 }
 
+// The return-to-stock window's settings for weighing by the scale with automatic confirm, its
+// boxes' labels in language 1 and palletizing (which sets the station's printer port); then the
+// parent's commands inside the window: CAIXA number product (the box number typed and left by Tab,
+// then the weight field clicked: "OK" once the box's product shows and the field has the focus),
+// PALLET, TELA and GRAVA as in the detail window. True when it was saved.
+bool TrabalhaNoRetorno(forms::TForm& d) {
+  Marca(OpcaoComTexto(d, "Balança"), true);
+  Livre(d);
+  Marca(d.findChild<QCheckBox*>("cbPaletizar"), true);
+  Livre(d);
+  Marca(d.findChild<QCheckBox*>("ckbImprimeEtiqueta"), true);
+  kbhost::Digita(d, "edtIdioma", "1");  // the labels' language
+  Marca(d.findChild<QCheckBox*>("ckbPesoAutomatico"), true);
+  kbhost::Responde("DETALHE");
+  std::string linha;
+  while (kbhost::ProximoComando(linha)) {
+    const QStringList c = QString::fromStdString(linha).split(' ');
+    const std::string comando = c.value(0).toStdString();
+    if (comando != "TELA") Livre(d);
+    if (comando == "CAIXA") {
+      kbhost::Digita(d, "edtNumeroCaixa", c.value(1).toStdString());
+      Livre(d);  // a refusal of the box is read and answered first
+      auto* peso = d.findChild<QLineEdit*>("edtPesoBruto");
+      auto* produto = d.findChild<QLineEdit*>("edtProduto");
+      if (peso) QTest::mouseClick(peso, Qt::LeftButton);
+      const bool pronta =
+          peso && produto && QApplication::focusWidget() == peso && produto->text().trimmed() == c.value(2);
+      kbhost::Responde(pronta ? "OK" : "CAIXA NAO ENTROU " + Tela(d));
+    } else if (comando == "PALLET") {
+      kbhost::Responde(EncerraPallet(d));
+    } else if (comando == "TELA") {
+      kbhost::Responde(Tela(d));
+    } else if (comando == "GRAVA") {
+      kbtest::Click(d, "B_Grava");
+      return true;
+    } else {
+      kbhost::Responde("COMANDO? " + linha);
+    }
+  }
+  return false;
+}
+
+// A new return to stock of outgoing invoice `nota` of customer 1001: its header typed in (entity,
+// invoice, warehouse 11, destination 1), then the work in the window.
+std::string Devolve(forms::TForm& l, const std::string& nota) {
+  Marca(OpcaoComTexto(l, kRetorno), true);
+  bool gravou = false;
+  kbtest::NextModal<forms::TForm> detalhe("F_RecepcaoProdutoDetalheRetornoEstoque", [&](forms::TForm& d) {
+    kbhost::Digita(d, "edtEntidade", "1001");
+    kbhost::Digita(d, "edtNumeroDocumento", nota);
+    kbhost::Digita(d, "edtAlmoxarifado", "11");
+    kbhost::Digita(d, "edtDestino", "1");
+    gravou = TrabalhaNoRetorno(d);
+  });
+  kbtest::Click(l, "B_Novo");
+  if (!detalhe.Acted()) return "SEM DETALHE";
+  return gravou ? "GRAVADA" : "NAO GRAVADA";
+}
+
+// Return reception `id` opened again for a change by its Altera button (after a station was
+// killed in it): the login asks for a user's password (the operator's own); then the work in the
+// window.
+std::string AlteraRetorno(forms::TForm& l, const std::string& id) {
+  kbhost::Seleciona(l, kRetorno, id);
+  std::string login = "sem login";
+  kbtest::NextModal<forms::TForm> libera("F_Login", [&](forms::TForm& f) { login = Entra(f, "OPERADOR"); });
+  bool gravou = false;
+  kbtest::NextModal<forms::TForm> detalhe("F_RecepcaoProdutoDetalheRetornoEstoque",
+                                          [&](forms::TForm& d) { gravou = TrabalhaNoRetorno(d); });
+  kbtest::Click(l, "B_Altera");
+  if (!libera.Acted()) libera.Cancel();
+  if (!detalhe.Acted()) return "SEM DETALHE (" + login + ")";
+  return gravou ? "GRAVADA" : "NAO GRAVADA";
+}
+
 // A message that says the outside ERP left a call past the station's time-out, counted in the
 // station's output ("## ESGOTADA").
 void ContaEsgotada(const std::string& texto) {
@@ -556,6 +635,10 @@ TEST(Estacao, DISABLED_DoTurno) {
       kbhost::Responde(Recebe(l, c.value(1).toStdString()));
     else if (comando == "ALTERA")
       kbhost::Responde(Altera(l, tipo(2), c.value(1).toStdString()));
+    else if (comando == "DEVOLVE")
+      kbhost::Responde(Devolve(l, c.value(1).toStdString()));
+    else if (comando == "ALTERARETORNO")
+      kbhost::Responde(AlteraRetorno(l, c.value(1).toStdString()));
     else if (comando == "ENCERRA")
       kbhost::Responde(Encerra(l, tipo(2), c.value(1).toStdString()));
     else if (comando == "LE")
@@ -611,6 +694,14 @@ struct Caixa {
   int gramas = 0;
 };
 
+// A box that left on an outgoing invoice and comes back to stock: its product, the weight it
+// settles at on the scale (grams, gross) and its number (given with the invoice).
+struct Devolvida {
+  int produto = 0;
+  int gramas = 0;
+  std::string numero;
+};
+
 std::string Quilos(int gramas) {
   char texto[32];
   std::snprintf(texto, sizeof texto, "%d.%03d", gramas / 1000, gramas % 1000);
@@ -652,7 +743,8 @@ std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id);
 struct Contagem {
   int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0, mortes = 0,
       reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0, paradaMaxima = 0, desfeitos = 0,
-      esgotadas = 0, aMao = 0, filtros = 0, filtrosDeNovo = 0, liberadas = 0, recusadas = 0;
+      esgotadas = 0, aMao = 0, filtros = 0, filtrosDeNovo = 0, liberadas = 0, recusadas = 0, retornos = 0,
+      devolvidas = 0;
 };
 
 class Turno;
@@ -768,6 +860,21 @@ class Posto {
   int CaixasDaNota(int nota);
   void FiltraALista();
   bool ConfereFiltros(const Filtros& f);
+  // The labels a kill in reception `id` left in doubt.
+  void AnotaDuvidas(const std::string& id);
+  // The scale's side of a weighing: the empty scale's frames, then the box's approach until the
+  // reception counts one more box (`gravadas`); then the box taken off.
+  bool PoeNaBalanca(int gramas, const std::function<int()>& gravadas);
+  void TiraDaBalanca(int gramas);
+  // The close of reception `r` of type `tipo` from the list, now and then undone.
+  std::string Notifica(const Recepcao& r, const char* tipo, const std::string& primeira);
+  void EncerraOuDesfaz(Recepcao& r, const char* tipo);
+  // The return-to-stock road.
+  void UmRetorno();
+  void PesaNoRetorno(Recepcao& r, const std::string& numero, const Caixa& c, int tara);
+  bool MataNoRetorno(Recepcao& r);
+  std::string IdDoRetorno(int nota);
+  int CaixasDoRetorno(int nota);
 
   Turno& turno_;
   Sorte sorte_;
@@ -810,6 +917,58 @@ class Turno : public ::testing::Test {
         {{"seq", nota}, {"nota", nota}, {"forn", kFornecedor}});
     return nota;
   }
+  // A new outgoing invoice of customer 1001, cancelled after its boxes left (their production
+  // rows shipped on it), for the next return to stock: each box gets its number.
+  int NovaNotaDeSaida(std::vector<Devolvida>& caixas) {
+    const int nota = ++ultimaNotaDeSaida_;
+    Escreve(
+        "INSERT INTO VESKA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ENTIDADE, DATA_PEDIDO) "
+        "VALUES (:nota, 1, 1001, TRUNC(SYSDATE) - 3)",
+        {{"nota", nota}});
+    Escreve(
+        "INSERT INTO VESKA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, "
+        "NUMERO_NOTA, NOTA_SAIDA, SERIE, DATA_EMISSAO, DATA_SAIDA, CODIGO_CLIENTE, ESPECIE, SITUACAO, "
+        "VALOR_TOTAL) VALUES (:nota, :nota, 1, :nota, :texto, '1', TRUNC(SYSDATE) - 2, TRUNC(SYSDATE) - 2, "
+        "1001, 'NFe', 'C', 1000)",
+        {{"nota", nota}, {"texto", std::to_string(nota)}});
+    for (size_t i = 0; i < caixas.size(); ++i) {
+      const int id = nota * 100 + static_cast<int>(i) + 1;
+      char numero[32];
+      std::snprintf(numero, sizeof numero, "9%06d%04d", nota % 1000000, static_cast<int>(i % 10000) + 1);
+      caixas[i].numero = numero;
+      const db::ParamValues v = {{"id", id},
+                                 {"nota", nota},
+                                 {"produto", caixas[i].produto},
+                                 {"caixa", caixas[i].numero},
+                                 {"peso", caixas[i].gramas / 1000.0}};
+      Escreve(
+          "INSERT INTO VESKA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+          "QUANTIDADE, PESO) VALUES (:id, :nota, :produto, 1, :peso)",
+          v);
+      Escreve(
+          "INSERT INTO VESKA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, "
+          "PESO, SEQUENCIAL_NOTA_SAIDA) VALUES (:id, :id, 1, :peso, :nota)",
+          v);
+      // The stations' item inserts number new production rows after the highest one.
+      Escreve(
+          "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, NUMERO_CAIXA, "
+          "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, DATA_PRODUCAO, DATA_ABATE, TARA_TOTAL, CANCELADO, EXPEDIDO) "
+          "SELECT NVL(MAX(ID_LOTE_ENTRADA), 0) + 1, :id, :caixa, :produto, :peso, 1, TRUNC(SYSDATE) - 10, "
+          "TRUNC(SYSDATE) - 11, 0.9, 0, 1 FROM VESKA_PCP.LOTE_ENTRADA",
+          v);
+    }
+    return nota;
+  }
+  // The tare the return window takes off a product's load (grams): the product's and the
+  // production parameters' trolley and hook-rack tares.
+  int Tara(int produto) {
+    return std::stoi(Valor(
+        "SELECT ROUND((NVL(P.TARA_PRODUCAO, 0) + NVL((SELECT NVL(TARA_CARRETILHA, 0) + NVL(TARA_GANCHEIRA, "
+        "0) "
+        "FROM VESKA_PCP.PARAMETROS WHERE CODIGO_EMPRESA = 1), 0)) * 1000) FROM VESKA_VEN.PRODUTO P WHERE "
+        "P.CODIGO_PRODUTO = '" +
+        std::to_string(produto) + "'"));
+  }
   void Escreve(const std::string& sql, const db::ParamValues& p = {}) {
     std::lock_guard<std::mutex> trava(notas_);
     auto s = erp::OpenSession(banco.toStdString(), "SYSTEM");
@@ -828,6 +987,7 @@ class Turno : public ::testing::Test {
  private:
   std::mutex notas_;
   int ultimaNota_ = 60000;
+  std::atomic<int> ultimaNotaDeSaida_{700000};
 };
 
 std::vector<std::string> PalletsFechados(Turno& turno, const std::string& id) {
@@ -981,7 +1141,12 @@ void Posto::Trabalha() {
   const Ajustes& a = turno_.ajustes;
   for (int rodada = 0;; ++rodada) {
     if (a.minutos > 0 ? turno_.relogio.elapsed() > a.minutos * 60000 : rodada >= a.rodadas) break;
-    UmaRecepcao();
+    // A shift as long as asked also returns boxes to stock now and then at the station whose
+    // scale is serial (the return window reads a serial scale only).
+    if (a.minutos > 0 && serial_ && sorte_.Chance(35))
+      UmRetorno();
+    else
+      UmaRecepcao();
     if (!falhas.empty()) return;
     FiltraALista();
     if (!falhas.empty()) return;
@@ -1008,6 +1173,22 @@ bool Posto::Mata(Recepcao& r, int produto) {
     Falha("a recepção da nota " + std::to_string(r.nota) + " não existe");
     return false;
   }
+  AnotaDuvidas(r.id);
+  if (!Inicia()) return false;
+  if (Comando("ALTERA " + r.id + " " + kCompra) != "DETALHE") {
+    Falha("o detalhe não abriu de novo");
+    return false;
+  }
+  if (Comando("PRODUTO " + std::to_string(produto)) != "OK") {
+    Falha("o produto não entrou");
+    return false;
+  }
+  return true;
+}
+
+// What the printer holds and what is owed when the station was killed in reception `id` decide
+// which of its labels the kill left in doubt.
+void Posto::AnotaDuvidas(const std::string& id) {
   const Impresso impresso = LeImpresso(pasta, perdida);
   const std::string devidas =
       "SELECT ID_ITEM_RECEPCAO_PRODUTO, ID_PALLET FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO";
@@ -1020,25 +1201,15 @@ bool Posto::Mata(Recepcao& r, int produto) {
   }
   for (const auto& l : turno_.Linhas("SELECT I.NUMERO_CAIXA, I.ID_ITEM_RECEPCAO_PRODUTO FROM "
                                      "VESKA_VEN.ITEM_RECEPCAO_PRODUTO I WHERE I.ID_RECEPCAO_PRODUTO = " +
-                                     r.id)) {
+                                     id)) {
     const std::string numero = l.substr(0, l.find(' '));
     if (!impresso.caixas.count(numero) || itensDevidos.count(l.substr(l.find(' ') + 1)))
       caixasIncertas.insert(numero);
   }
-  for (const std::string& p : PalletsFechados(turno_, r.id)) {
+  for (const std::string& p : PalletsFechados(turno_, id)) {
     palletsComEtiqueta.insert(p);
     if (!impresso.pallets.count(p) || palletsDevidos.count(p)) palletsIncertos.insert(p);
   }
-  if (!Inicia()) return false;
-  if (Comando("ALTERA " + r.id + " " + kCompra) != "DETALHE") {
-    Falha("o detalhe não abriu de novo");
-    return false;
-  }
-  if (Comando("PRODUTO " + std::to_string(produto)) != "OK") {
-    Falha("o produto não entrou");
-    return false;
-  }
-  return true;
 }
 
 int Posto::CaixasDaNota(int nota) {
@@ -1158,14 +1329,24 @@ void Posto::FiltraALista() {
 // it settles), left until the reception holds it, then taken off.
 void Posto::Pesa(Recepcao& r, const Caixa& c) {
   if (Comando("VAZIA") != "OK") return Falha("a balança vazia não mostrou zero");
+  if (!PoeNaBalanca(c.gramas, [&] { return CaixasDaNota(r.nota); })) return;
+  r.caixas.push_back(c);
+  ++contagem.caixas;
+  TiraDaBalanca(c.gramas);
+}
+
+bool Posto::PoeNaBalanca(int gramas, const std::function<int()>& gravadas) {
   // The empty scale's frames that the window reads once its weight field has the focus.
   Carga({"0", "0", "0"});
-  if (balanca_->Comando("wait") != "ok") return Falha("a balança parou");
-  const int antes = CaixasDaNota(r.nota);
-  const std::string peso = Quilos(c.gramas);
+  if (balanca_->Comando("wait") != "ok") {
+    Falha("a balança parou");
+    return false;
+  }
+  const int antes = gravadas();
+  const std::string peso = Quilos(gramas);
   std::vector<std::string> chegada;
   for (int i = sorte_.Entre(1, 3); i > 0; --i)
-    chegada.push_back(Quilos(c.gramas * sorte_.Entre(20, 95) / 100) + "u");
+    chegada.push_back(Quilos(gramas * sorte_.Entre(20, 95) / 100) + "u");
   // An unreadable frame among them.
   if (sorte_.Chance(30)) {
     chegada.push_back("#0220780d0a");
@@ -1174,9 +1355,9 @@ void Posto::Pesa(Recepcao& r, const Caixa& c) {
   chegada.push_back(peso + "u");
   chegada.push_back(peso);
   Carga(chegada);
-  if (!Espera([&] { return CaixasDaNota(r.nota) > antes; }, "caixa de " + peso + " kg gravada")) {
+  if (!Espera([&] { return gravadas() > antes; }, "caixa de " + peso + " kg gravada")) {
     Comando("TELA");
-    return;
+    return false;
   }
   if (turno_.ajustes.ruidoDaPlanta && sorte_.Chance(40)) {
     // The box stays while the scale glitches once: a single zero, low or cut frame.
@@ -1184,9 +1365,11 @@ void Posto::Pesa(Recepcao& r, const Caixa& c) {
     Carga({peso, peso, sustos[sorte_.Entre(0, 2)], peso, peso});
     ++contagem.ruidos;
   }
-  r.caixas.push_back(c);
-  ++contagem.caixas;
-  std::vector<std::string> saida{Quilos(c.gramas / 2) + "u"};
+  return true;
+}
+
+void Posto::TiraDaBalanca(int gramas) {
+  std::vector<std::string> saida{Quilos(gramas / 2) + "u"};
   for (const auto& l : RuidoDoVazio()) saida.push_back(l);
   Carga(saida);
   // The scale shows its settled empty reading before the next box goes on.
@@ -1280,35 +1463,124 @@ void Posto::UmaRecepcao() {
     LiberaNaLista(r, ultimo);
     if (!falhas.empty()) return;
   }
-  // The close, and now and then its undo; while the outside ERP leaves one unanswered the operator
-  // sends it again (the button then reads "Reenviar Notificação"), up to three times.
-  const auto notifica = [&](const std::string& primeira) {
-    std::string botao;
-    for (int tentativa = 0; tentativa < 4; ++tentativa) {
-      const std::string resposta = Comando("ENCERRA " + r.id + " " + kCompra);
-      // The question's line breaks come as "|" too: the caption is after the last one.
-      const std::string pergunta = resposta.substr(0, resposta.rfind('|'));
-      botao = resposta.substr(resposta.rfind('|') + 1);
-      if (pergunta != primeira && pergunta.find("Deseja reenviá-la agora ?") == std::string::npos) {
-        Falha("o botão da recepção " + r.id + " respondeu " + resposta);
-        return std::string();
-      }
-      if (botao != "Reenviar Notificação") break;
-      ++contagem.reenvios;
+  EncerraOuDesfaz(r, kCompra);
+}
+
+// The close, and now and then its undo; while the outside ERP leaves one unanswered the operator
+// sends it again (the button then reads "Reenviar Notificação"), up to three times. The button's
+// caption after the last try.
+std::string Posto::Notifica(const Recepcao& r, const char* tipo, const std::string& primeira) {
+  std::string botao;
+  for (int tentativa = 0; tentativa < 4; ++tentativa) {
+    const std::string resposta = Comando("ENCERRA " + r.id + " " + tipo);
+    // The question's line breaks come as "|" too: the caption is after the last one.
+    const std::string pergunta = resposta.substr(0, resposta.rfind('|'));
+    botao = resposta.substr(resposta.rfind('|') + 1);
+    if (pergunta != primeira && pergunta.find("Deseja reenviá-la agora ?") == std::string::npos) {
+      Falha("o botão da recepção " + r.id + " respondeu " + resposta);
+      return std::string();
     }
-    return botao;
-  };
+    if (botao != "Reenviar Notificação") break;
+    ++contagem.reenvios;
+  }
+  return botao;
+}
+
+// Most of the time the saved reception is closed from the list, now and then undone; it is one of
+// the station's receptions the invariants check.
+void Posto::EncerraOuDesfaz(Recepcao& r, const char* tipo) {
   if (sorte_.Chance(75)) {
     ++contagem.encerramentos;
-    const std::string botao = notifica("Confirma encerramento da recepção " + r.id + " ?");
+    const std::string botao = Notifica(r, tipo, "Confirma encerramento da recepção " + r.id + " ?");
     if (!falhas.empty()) return;
     if (botao == "Desfaz Encerrar" && sorte_.Chance(30)) {
       ++contagem.desfeitos;
-      notifica("Confirma desfazer encerramento da recepção " + r.id + " ?");
+      Notifica(r, tipo, "Confirma desfazer encerramento da recepção " + r.id + " ?");
       if (!falhas.empty()) return;
     }
   }
   recepcoes.push_back(r);
+}
+
+// -- The return-to-stock road ---------------------------------------------------------------------
+
+std::string Posto::IdDoRetorno(int nota) {
+  return turno_.Valor(
+      "SELECT ID_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE TIPO_RECEPCAO = 'N' AND "
+      "SEQUENCIAL_NOTA_SAIDA = " +
+      std::to_string(nota));
+}
+
+int Posto::CaixasDoRetorno(int nota) {
+  return std::stoi(turno_.Valor(
+      "SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_VEN.RECEPCAO_PRODUTO R WHERE "
+      "I.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO AND R.TIPO_RECEPCAO = 'N' AND R.SEQUENCIAL_NOTA_SAIDA "
+      "= " +
+      std::to_string(nota)));
+}
+
+// Returned box `numero` typed in the return window and weighed on the scale (`c.gramas` gross):
+// the reception records the net, the gross less the product's tare `tara`.
+void Posto::PesaNoRetorno(Recepcao& r, const std::string& numero, const Caixa& c, int tara) {
+  const std::string resposta = Comando("CAIXA " + numero + " " + std::to_string(c.produto));
+  if (resposta != "OK") return Falha("a caixa " + numero + " respondeu " + resposta);
+  if (!PoeNaBalanca(c.gramas, [&] { return CaixasDoRetorno(r.nota); })) return;
+  r.caixas.push_back(Caixa{c.produto, c.gramas - tara});
+  ++contagem.caixas;
+  ++contagem.devolvidas;
+  TiraDaBalanca(c.gramas);
+}
+
+// kill -9 in the middle of return `r`, with its window open; the station starts again, the
+// operator opens the reception again through the login and goes on with the next box.
+bool Posto::MataNoRetorno(Recepcao& r) {
+  estacao_->Mata();
+  Evento("kill -9");
+  ++contagem.mortes;
+  r.id = IdDoRetorno(r.nota);
+  if (r.id.empty()) {
+    Falha("o retorno da nota " + std::to_string(r.nota) + " não existe");
+    return false;
+  }
+  AnotaDuvidas(r.id);
+  if (!Inicia()) return false;
+  if (const std::string resposta = Comando("ALTERARETORNO " + r.id); resposta != "DETALHE") {
+    Falha("o retorno não abriu de novo: " + resposta);
+    return false;
+  }
+  return true;
+}
+
+// One return to stock: an outgoing invoice of customer 1001, cancelled after its boxes of two
+// products (two to four each, pallets of three) left, comes back; each box is typed in the return
+// window and weighed on the noisy scale, its pallet filled and closed by itself or now and then by
+// the frame's button; now and then the station is killed after a box and the operator goes on
+// after the restart. Saved, and most of the time closed from the list.
+void Posto::UmRetorno() {
+  Recepcao r;
+  const bool primeiro103 = sorte_.Chance(50);
+  std::vector<Devolvida> caixas;
+  for (int produto : {primeiro103 ? 103 : 104, primeiro103 ? 104 : 103})
+    for (int i = sorte_.Entre(2, 4); i > 0; --i)
+      caixas.push_back(Devolvida{produto, sorte_.Entre(5000, 29999), {}});
+  r.nota = turno_.NovaNotaDeSaida(caixas);
+  ++contagem.recepcoes;
+  ++contagem.retornos;
+  if (const std::string resposta = Comando("DEVOLVE " + std::to_string(r.nota)); resposta != "DETALHE")
+    return Falha("o retorno não abriu: " + resposta);
+  const int morte = sorte_.Chance(30) ? sorte_.Entre(1, static_cast<int>(caixas.size())) : 0;
+  for (size_t i = 0; i < caixas.size(); ++i) {
+    const Devolvida& c = caixas[i];
+    PesaNoRetorno(r, c.numero, Caixa{c.produto, c.gramas}, turno_.Tara(c.produto));
+    if (!falhas.empty()) return;
+    if (static_cast<int>(i) + 1 == morte && !MataNoRetorno(r)) return;
+    if (sorte_.Chance(15)) Comando("PALLET");
+  }
+  if (Comando("GRAVA") != "GRAVADA") return Falha("o retorno não foi gravado");
+  r.id = IdDoRetorno(r.nota);
+  if (r.id.empty()) return Falha("o retorno da nota " + std::to_string(r.nota) + " não existe");
+  for (const std::string& p : PalletsFechados(turno_, r.id)) palletsComEtiqueta.insert(p);
+  EncerraOuDesfaz(r, kRetorno);
 }
 
 void Posto::Confere() {
@@ -1383,6 +1655,8 @@ void Turno::SetUp() {
           {{"u", "http://127.0.0.1:" + std::to_string(endpoint->Porta()) + "/"}});
   // Every station prints the same labels, so that one reading of the printers' bytes serves all.
   Escreve("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET RESOLUCAO_IMPRESSORA_ZEBRA = '2', UTILIZA_RFID = 0");
+  // The returns' products go on pallets of three boxes, so that returns fill pallets.
+  Escreve("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 3 WHERE CODIGO_PRODUTO IN ('103', '104')");
   relogio.start();
 }
 
@@ -1552,6 +1826,8 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.filtrosDeNovo += p->contagem.filtrosDeNovo;
     soma.liberadas += p->contagem.liberadas;
     soma.recusadas += p->contagem.recusadas;
+    soma.retornos += p->contagem.retornos;
+    soma.devolvidas += p->contagem.devolvidas;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
@@ -1561,6 +1837,7 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "undone, %d boxes weighed by hand after the supervisor's release, %d receptions saved on the manual "
       "entry "
       "changed after the supervisor's release at the list (%d after the operator's own login was refused), "
+      "%d returns to stock of %d boxes, "
       "%d noises injected, %d printer connections reset, %d bad answers among the endpoint's first 200, %d "
       "resends, %d calls the endpoint left past the time-out, %d receptions left pending, %d stations killed "
       "and %d ended and started again, "
@@ -1571,9 +1848,9 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "minute)\n",
       static_cast<unsigned long long>(ajustes.semente), postos.size(), soma.recepcoes, soma.caixas,
       soma.etiquetas, soma.pallets, soma.encerramentos, soma.desfeitos, soma.aMao, soma.liberadas,
-      soma.recusadas, soma.ruidos, soma.resets, respostasRuins, soma.reenvios, soma.esgotadas, soma.pendentes,
-      soma.mortes, soma.reinicios, soma.mensagens, soma.filtros, soma.filtrosDeNovo, soma.paradaMaxima,
-      minutos, minutos > 0 ? soma.caixas / minutos : 0.0);
+      soma.recusadas, soma.retornos, soma.devolvidas, soma.ruidos, soma.resets, respostasRuins, soma.reenvios,
+      soma.esgotadas, soma.pendentes, soma.mortes, soma.reinicios, soma.mensagens, soma.filtros,
+      soma.filtrosDeNovo, soma.paradaMaxima, minutos, minutos > 0 ? soma.caixas / minutos : 0.0);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),
