@@ -340,10 +340,12 @@ TEST(SimPrograms, TheNetworkLabelPrinterStallsForTheTimeItIsToldThenReadsOn) {
   EXPECT_EQ(read(fd, &c, 1), 0) << "the printer closes in order";
   EXPECT_GE(clock.elapsed(), 2000) << "once the stall is over";
   close(fd);
-  QFile record(dir.filePath("connection-0001.prn"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return record.exists(); }, 120000));
-  ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-  EXPECT_EQ(record.readAll().toStdString(), "^XA3^XZ");
+  // The recording is written after the close: wait for its bytes, not for the file alone.
+  const auto recorded = [&] {
+    QFile record(dir.filePath("connection-0001.prn"));
+    return record.open(QIODevice::ReadOnly) ? record.readAll().toStdString() : std::string();
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return recorded() == "^XA3^XZ"; }, 120000)) << recorded();
   EXPECT_EQ(printer.Stop(), 0);
 }
 
