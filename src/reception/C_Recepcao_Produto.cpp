@@ -2,45 +2,21 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "base/C_Form5.h"
 #include "base/Toolbar.h"
+#include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
 
 namespace {
 
-// A period editor whose cleared state (the minimum date, shown blank) takes a typed date: the
-// first digit typed starts from today's date with its day selected, so the digits fill the day,
-// the month and the year in turn, instead of running on after the blank and leaving the editor
-// cleared while it shows them.
-class TEditorData : public QDateEdit {
- public:
-  using QDateEdit::QDateEdit;
-
- protected:
-  void keyPressEvent(QKeyEvent* e) override {
-    const QString t = e->text();
-    if (date() == minimumDate() && t.size() == 1 && t[0].isDigit() &&
-        !(e->modifiers() & Qt::ControlModifier)) {
-      setDate(QDate::currentDate());
-      setSelectedSection(QDateTimeEdit::DaySection);
-    }
-    QDateEdit::keyPressEvent(e);
-  }
-};
-
 QDateEdit* EditorData(QWidget* parent, const char* name) {
-  auto* e = new TEditorData(parent);
+  QDateEdit* e = recepcao::EditorDataVazia(parent, QDate(1900, 1, 1));
   e->setObjectName(QString::fromLatin1(name));
-  e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   e->setCalendarPopup(true);
-  e->setMinimumDate(QDate(1900, 1, 1));
-  e->setSpecialValueText(QStringLiteral(" "));
-  e->setDate(e->minimumDate());
   return e;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -11,6 +12,35 @@
 #include "forms/Sound.h"
 
 namespace recepcao {
+
+namespace {
+
+class TEditorDataVazia : public QDateEdit {
+ public:
+  using QDateEdit::QDateEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const QString t = e->text();
+    if (date() == minimumDate() && t.size() == 1 && t[0].isDigit() &&
+        !(e->modifiers() & Qt::ControlModifier)) {
+      setDate(QDate::currentDate());
+      setSelectedSection(QDateTimeEdit::DaySection);
+    }
+    QDateEdit::keyPressEvent(e);
+  }
+};
+
+}  // namespace
+
+QDateEdit* EditorDataVazia(QWidget* dono, const QDate& vazia) {
+  auto* e = new TEditorDataVazia(dono);
+  e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+  e->setMinimumDate(vazia);
+  e->setSpecialValueText(QStringLiteral(" "));
+  e->setDate(vazia);
+  return e;
+}
 
 QToolButton* Botao(QWidget* dono, const char* nome, const char* texto) {
   auto* b = new QToolButton(dono);

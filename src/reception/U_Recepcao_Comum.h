@@ -1,5 +1,7 @@
 #pragma once
 // Small widget builders and the confirmation sound the reception windows share.
+#include <QDate>
+#include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +69,12 @@ class TMostradorPeso : public QLabel {
  protected:
   void paintEvent(QPaintEvent* e) override;
 };
+
+// A date editor ("dd/MM/yyyy") whose cleared state is the date `vazia`, its minimum, shown blank.
+// A date typed into it while cleared is taken: the first digit starts from today's date with the
+// day selected, so the digits typed fill the day, the month and the year in turn, instead of
+// running on after the blank while the editor stays cleared.
+QDateEdit* EditorDataVazia(QWidget* dono, const QDate& vazia);
 
 // Plays the sound file when it was found, the system beep otherwise; a failure to play is ignored.
 void TocaSom(bool arquivoEncontrado, const std::string& arquivo);

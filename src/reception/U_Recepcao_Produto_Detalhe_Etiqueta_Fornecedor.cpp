@@ -7,6 +7,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
+#include "reception/U_Recepcao_Comum.h"
 
 TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor* F_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor = nullptr;
 
@@ -70,14 +71,7 @@ TF_Recepcao_Produto_Detalhe_Etiqueta_Fornecedor::TF_Recepcao_Produto_Detalhe_Eti
     grade->addWidget(botao, linha, 2);
     ++linha;
   };
-  auto data = [this] {
-    auto* d = new QDateEdit(this);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setMinimumDate(kDataVazia);
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setDate(kDataVazia);
-    return d;
-  };
+  auto data = [this] { return recepcao::EditorDataVazia(this, kDataVazia); };
   auto numero = [this](uint8_t decimais) {
     auto* n = new TNumEdit(this);
     n->SetDecimals(decimais);

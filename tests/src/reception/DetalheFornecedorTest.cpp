@@ -356,6 +356,53 @@ TEST_F(Fornecedor, SupplierLabelDialogClosesByItsButtonsAndEscapeAndItsOkWritesT
   EXPECT_TRUE(mensagens.empty()) << testing::PrintToString(mensagens);
 }
 
+// The dates a supplier's label does not give, typed by the operator into the dialog's cleared
+// editors (F3 and F4 take him to them) in its real modal loop: the digits fill each date, and its
+// OK (F9) writes the box with them; again for the next label, with other dates.
+TEST_F(Fornecedor, SupplierLabelDialogTakesTheDatesTypedIntoItsClearedEditors) {
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PARAMETROS SET UTILIZA_LEITURA_ETQ_FORNECEDOR = 1 WHERE CODIGO_EMPRESA = 1");
+  // The label's product (11) is on the invoice.
+  (*erp)->Execute(
+      "INSERT INTO VESKA_MAT.ITEM_ENTRADA (ID_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+      "CODIGO_ALMOXARIFADO) VALUES (3, 901, 1011, 8)");
+  RecepcaoFornecedor(1);
+  auto w = Lista();
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  const struct {
+    const char *etiqueta, *producao, *validade;
+  } casos[] = {{"01830002010000400380", "02/12/2026", "04/12/2026"},
+               {"01830002010000400390", "28/11/2026", "15/01/2027"}};
+  NoDetalheReal<TF_Recepcao_Produto_Detalhe>(*w, [&](TF_Recepcao_Produto_Detalhe& d) {
+    DigitaCabecalho(d);
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.etiqueta);
+      std::string vistas;
+      kbtest::NextModal<Dialogo> dialogo([&](Dialogo& f) {
+        for (auto [tecla, data] : {std::pair{Qt::Key_F3, c.producao}, std::pair{Qt::Key_F4, c.validade}}) {
+          kbtest::Key(f, tecla);
+          QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(data).remove('/'));
+        }
+        vistas = f.edtDataProducao->text().toStdString() + " " + f.edtDataValidade->text().toStdString();
+        kbtest::Key(f, Qt::Key_F9);
+      });
+      QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
+      QTest::keyClicks(d.edtCodBar, c.etiqueta);
+      QTest::keyClick(d.edtCodBar, Qt::Key_Tab);
+      ASSERT_TRUE(dialogo.Acted());
+      EXPECT_EQ(vistas, std::string(c.producao) + " " + c.validade);
+      auto st = (*erp)->Prepare(
+          "SELECT TO_CHAR(DATA_PRODUCAO, 'DD/MM/YYYY'), TO_CHAR(DATA_VALIDADE, 'DD/MM/YYYY') FROM "
+          "VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ETIQUETA_FORNECEDOR = '" +
+          std::string(c.etiqueta) + "'");
+      ASSERT_TRUE(st->Step());
+      EXPECT_EQ(st->Column(0).AsString(), c.producao);
+      EXPECT_EQ(st->Column(1).AsString(), c.validade);
+    }
+  });
+  EXPECT_TRUE(mensagens.empty()) << testing::PrintToString(mensagens);
+}
+
 TEST_F(Fornecedor, MaterialCodeMapsToTheProductOfTheReceptionsSupplierOnly) {
   // Another supplier gives the same material code to another material.
   (*erp)->Execute(
