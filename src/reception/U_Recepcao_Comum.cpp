@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -22,9 +23,10 @@ class TEditorDataVazia : public QDateEdit {
  protected:
   void keyPressEvent(QKeyEvent* e) override {
     const QString t = e->text();
-    if (date() == minimumDate() && t.size() == 1 && t[0].isDigit() &&
-        !(e->modifiers() & Qt::ControlModifier)) {
-      setDate(QDate::currentDate());
+    const bool digito = t.size() == 1 && t[0].isDigit() && !(e->modifiers() & Qt::ControlModifier);
+    const bool tudo = lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text();
+    if (digito && (date() == minimumDate() || tudo)) {
+      if (date() == minimumDate()) setDate(QDate::currentDate());
       setSelectedSection(QDateTimeEdit::DaySection);
     }
     QDateEdit::keyPressEvent(e);

@@ -71,9 +71,10 @@ class TMostradorPeso : public QLabel {
 };
 
 // A date editor ("dd/MM/yyyy") whose cleared state is the date `vazia`, its minimum, shown blank.
-// A date typed into it while cleared is taken: the first digit starts from today's date with the
-// day selected, so the digits typed fill the day, the month and the year in turn, instead of
-// running on after the blank while the editor stays cleared.
+// A date typed into it while cleared, or over the whole date it shows (all of it selected), is
+// taken: the first digit starts from the day (today's date first when cleared), so the digits
+// typed fill the day, the month and the year in turn, instead of running on after the blank while
+// the editor stays cleared, or mixing with the date it showed.
 QDateEdit* EditorDataVazia(QWidget* dono, const QDate& vazia);
 
 // Plays the sound file when it was found, the system beep otherwise; a failure to play is ignored.

@@ -134,43 +134,72 @@ TEST_F(Fixture, TypeChoiceRefreshesAtOncePeriodWaitsForTheRefresh) {
   EXPECT_FALSE(TCF_Recepcao_Produto::DataDe(w->cxDateEdit2).has_value());
 }
 
+// The list shown with receptions of today, 1, 3 and 5 days ago (ids 10 + days) for the period
+// typed by the operator's keys.
+class Periodo : public Fixture {
+ protected:
+  void SetUp() override {
+    Fixture::SetUp();
+    for (int dias : {0, 1, 3, 5}) Recepcao(10 + dias, "E", 0, dias);
+    w = Lista();
+    w->show();
+    ASSERT_TRUE(kbtest::Activate(*w));
+  }
+  void TearDown() override {
+    w->hide();
+    w.reset();
+    Fixture::TearDown();
+  }
+  std::string Dia(int atras) {
+    return Scalar("SELECT TO_CHAR(TRUNC(SYSDATE) - " + std::to_string(atras) + ", 'DD/MM/YYYY') FROM DUAL")
+        .AsString();
+  }
+  void MarcaPeriodo(bool marcado) {
+    QTest::mouseClick(w->cbPeriodo, Qt::LeftButton, {}, QPoint(8, w->cbPeriodo->height() / 2));
+    ASSERT_EQ(w->cbPeriodo->isChecked(), marcado);
+  }
+  // The period from `de` to `ate` days ago typed as digits into its editors (over all they show
+  // when `sobre`, selected by Ctrl+A), the list refreshed by Localiza: the ids it lists.
+  std::vector<int> Lista(int de, int ate, bool sobre) {
+    for (auto [e, data] : {std::pair{w->cxDateEdit1, Dia(de)}, std::pair{w->cxDateEdit2, Dia(ate)}}) {
+      QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(12, e->height() / 2));
+      if (sobre) QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(e, QString::fromStdString(data).remove('/'));
+      QTest::keyClick(e, Qt::Key_Tab);
+      EXPECT_EQ(e->text().toStdString(), data) << e->objectName().toStdString();
+    }
+    kbtest::Click(*w, "B_Localiza");
+    return Ids(w->MainTable);
+  }
+  using Fixture::Lista;
+  struct Caso {
+    int de, ate;  // days ago
+    std::vector<int> ids;
+  };
+  static std::vector<Caso> Casos() {
+    return {{3, 1, {13, 11}}, {0, 0, {10}}, {5, 0, {15, 13, 11, 10}}, {1, 3, {}}, {5, 3, {15, 13}}};
+  }
+  std::unique_ptr<TF_Recepcao_Produto> w;
+};
+
 // The period as the operator sets it: the box ticked by a click (its editors cleared), each date
 // typed as its digits into its cleared editor, the list refreshed by its Localiza button; again
 // with the box ticked off and on for the next period, an empty one among them.
-TEST_F(Fixture, ThePeriodTakesTheDatesTypedIntoItsClearedEditors) {
-  for (int dias : {0, 1, 3, 5}) Recepcao(10 + dias, "E", 0, dias);
-  const auto dia = [&](int atras) {
-    return Scalar("SELECT TO_CHAR(TRUNC(SYSDATE) - " + std::to_string(atras) + ", 'DD/MM/YYYY') FROM DUAL")
-        .AsString();
-  };
-  auto w = Lista();
-  w->show();
-  ASSERT_TRUE(kbtest::Activate(*w));
-  const auto marca = [](QAbstractButton* b) {
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-  };
-  const auto digita = [](QDateEdit* e, const std::string& data) {
-    QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(12, e->height() / 2));
-    QTest::keyClicks(e, QString::fromStdString(data).remove('/'));
-    QTest::keyClick(e, Qt::Key_Tab);
-    EXPECT_EQ(e->text().toStdString(), data) << e->objectName().toStdString();
-  };
-  struct Case {
-    int de, ate;  // days ago
-    std::vector<int> ids;
-  } cases[] = {{3, 1, {13, 11}}, {0, 0, {10}}, {5, 0, {15, 13, 11, 10}}, {1, 3, {}}};
-  for (const Case& c : cases) {
-    marca(w->cbPeriodo);
-    ASSERT_TRUE(w->cbPeriodo->isChecked());
+TEST_F(Periodo, TakesTheDatesTypedIntoItsClearedEditors) {
+  for (const Caso& c : Casos()) {
+    MarcaPeriodo(true);
     ASSERT_EQ(w->cxDateEdit1->text().trimmed().toStdString(), "");
-    digita(w->cxDateEdit1, dia(c.de));
-    digita(w->cxDateEdit2, dia(c.ate));
-    kbtest::Click(*w, "B_Localiza");
-    EXPECT_EQ(Ids(w->MainTable), c.ids) << dia(c.de) << " to " << dia(c.ate);
-    marca(w->cbPeriodo);
-    ASSERT_FALSE(w->cbPeriodo->isChecked());
+    EXPECT_EQ(Lista(c.de, c.ate, false), c.ids) << Dia(c.de) << " to " << Dia(c.ate);
+    MarcaPeriodo(false);
   }
-  w->hide();
+}
+
+// A period changed as the operator changes it: the box stays ticked, and each date is typed over
+// the one its editor shows (all of it selected by Ctrl+A first).
+TEST_F(Periodo, TakesTheDatesTypedOverTheDatesItShows) {
+  MarcaPeriodo(true);
+  for (const Caso& c : Casos())
+    EXPECT_EQ(Lista(c.de, c.ate, true), c.ids) << Dia(c.de) << " to " << Dia(c.ate);
 }
 
 TEST_F(Fixture, RowColoursFollowTheState) {
