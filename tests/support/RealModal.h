@@ -20,7 +20,10 @@
 //   that shows after it was made, once; arm another for the next window. Windows nested in an
 //   action are armed inside it, before the click that opens them.
 // - The action runs once the window is the application's active modal widget and, for a TForm,
-//   once its ShowModal runs the real loop (TForm::InModalLoop), never from a test hook.
+//   once its ShowModal runs the real loop (TForm::InModalLoop) and no handler of that loop runs
+//   (one that processes events while it waits, as a label batch waiting for the printer's lock,
+//   holds back the window's own results until it ends: the operator's clicks come after it),
+//   never from a test hook.
 // - When the action returns the window must be closed (a button, Escape, a close request). One
 //   left open is a failure naming the window; it is then ended with mrCancel (its loop exits) so
 //   that the test goes on instead of hanging. An arm whose window never showed fails the test
@@ -60,6 +63,7 @@
 #include <vector>
 
 #include "forms/Form.h"
+#include "forms/Guard.h"
 
 namespace kbtest {
 
@@ -217,13 +221,15 @@ class Registry : public QObject {
   using QObject::QObject;
 
   // Acts from an event of the window's own loop: retried until the window is the active modal
-  // widget and, for a TForm, its real loop runs.
+  // widget and, for a TForm, its real loop runs with none of its handlers running (an action
+  // started inside one would have every close it asks for wait for that handler's end).
   static void Schedule(ArmBase* arm, QWidget* w) {
     QPointer<QWidget> p(w);
     QTimer::singleShot(0, w, [arm, p] {
       if (!p) return;
       auto* form = dynamic_cast<forms::TForm*>(p.data());
-      const bool ready = QApplication::activeModalWidget() == p && (!form || form->InModalLoop());
+      const bool ready = QApplication::activeModalWidget() == p &&
+                         (!form || (form->InModalLoop() && forms::GuardDepth() == 0));
       if (!ready) {
         if (p->isVisible()) Schedule(arm, p);
         return;

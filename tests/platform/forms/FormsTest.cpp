@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -631,6 +632,37 @@ TEST_F(FormsTest, AClickRightAfterAMessageClosedActsWhileTheMessagesLoopReturns)
   RunGuarded([&] { r = window.ShowModal(); });
   EXPECT_EQ(r, mrOk);
   EXPECT_TRUE(closedByTheClick);
+}
+
+// A handler of the window's own loop that processes events while it waits (a label batch waiting
+// for the printer's lock as the window opens): the operator acts on the window once it ended, so
+// that the window closes at his click instead of when that handler ends.
+TEST_F(FormsTest, AnArmActsOnceNoHandlerOfTheWindowsLoopRuns) {
+  ModalHooks::SetUnhooked(nullptr);
+  kbtest::ModalWatch watch;
+  TF_Closable window("F_Janela");
+  bool esperando = false, agiuNaEspera = true, fechouNoClique = false;
+  kbtest::NextModal<TF_Closable> w("F_Janela", [&](TF_Closable& j) {
+    agiuNaEspera = esperando;
+    kbtest::Click(j.B_OK);
+    fechouNoClique = !j.isVisible();
+  });
+  // The first event of the window's loop.
+  QTimer::singleShot(0, &window, [&] {
+    RunGuarded([&] {
+      esperando = true;
+      QElapsedTimer relogio;
+      relogio.start();
+      while (relogio.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      esperando = false;
+    });
+  });
+  int r = -1;
+  RunGuarded([&] { r = window.ShowModal(); });
+  EXPECT_EQ(r, mrOk);
+  EXPECT_TRUE(w.Acted());
+  EXPECT_FALSE(agiuNaEspera);
+  EXPECT_TRUE(fechouNoClique);
 }
 
 // A window's key handler that opens another window in its real loop, where the operator types
