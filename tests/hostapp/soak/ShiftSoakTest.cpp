@@ -744,7 +744,7 @@ struct Contagem {
   int recepcoes = 0, caixas = 0, etiquetas = 0, pallets = 0, encerramentos = 0, ruidos = 0, mortes = 0,
       reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0, paradaMaxima = 0, desfeitos = 0,
       esgotadas = 0, aMao = 0, filtros = 0, filtrosDeNovo = 0, liberadas = 0, recusadas = 0, retornos = 0,
-      devolvidas = 0;
+      devolvidas = 0, retomados = 0;
 };
 
 class Turno;
@@ -873,6 +873,8 @@ class Posto {
   void UmRetorno();
   void PesaNoRetorno(Recepcao& r, const std::string& numero, const Caixa& c, int tara);
   bool MataNoRetorno(Recepcao& r);
+  bool AbreRetornoDeNovo(const Recepcao& r);
+  bool GravaEReabreRetorno(Recepcao& r);
   std::string IdDoRetorno(int nota);
   int CaixasDoRetorno(int nota);
 
@@ -1543,7 +1545,11 @@ bool Posto::MataNoRetorno(Recepcao& r) {
     return false;
   }
   AnotaDuvidas(r.id);
-  if (!Inicia()) return false;
+  return Inicia() && AbreRetornoDeNovo(r);
+}
+
+// Return `r` opened again from the list (its Altera through the login).
+bool Posto::AbreRetornoDeNovo(const Recepcao& r) {
   if (const std::string resposta = Comando("ALTERARETORNO " + r.id); resposta != "DETALHE") {
     Falha("o retorno não abriu de novo: " + resposta);
     return false;
@@ -1551,11 +1557,28 @@ bool Posto::MataNoRetorno(Recepcao& r) {
   return true;
 }
 
+// Return `r` saved half-way, as a shift break leaves it, and opened again to go on.
+bool Posto::GravaEReabreRetorno(Recepcao& r) {
+  if (Comando("GRAVA") != "GRAVADA") {
+    Falha("o retorno não foi gravado pela metade");
+    return false;
+  }
+  r.id = IdDoRetorno(r.nota);
+  if (r.id.empty()) {
+    Falha("o retorno da nota " + std::to_string(r.nota) + " não existe");
+    return false;
+  }
+  for (const std::string& p : PalletsFechados(turno_, r.id)) palletsComEtiqueta.insert(p);
+  ++contagem.retomados;
+  return AbreRetornoDeNovo(r);
+}
+
 // One return to stock: an outgoing invoice of customer 1001, cancelled after its boxes of two
 // products (two to four each, pallets of three) left, comes back; each box is typed in the return
 // window and weighed on the noisy scale, its pallet filled and closed by itself or now and then by
 // the frame's button; now and then the station is killed after a box and the operator goes on
-// after the restart. Saved, and most of the time closed from the list.
+// after the restart, or the return is saved before its last box and opened again. Saved, and most
+// of the time closed from the list.
 void Posto::UmRetorno() {
   Recepcao r;
   const bool primeiro103 = sorte_.Chance(50);
@@ -1575,6 +1598,8 @@ void Posto::UmRetorno() {
     if (!falhas.empty()) return;
     if (static_cast<int>(i) + 1 == morte && !MataNoRetorno(r)) return;
     if (sorte_.Chance(15)) Comando("PALLET");
+    // Now and then the return is saved before its last box and opened again to go on.
+    if (i + 1 < caixas.size() && sorte_.Chance(5) && !GravaEReabreRetorno(r)) return;
   }
   if (Comando("GRAVA") != "GRAVADA") return Falha("o retorno não foi gravado");
   r.id = IdDoRetorno(r.nota);
@@ -1828,6 +1853,7 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.recusadas += p->contagem.recusadas;
     soma.retornos += p->contagem.retornos;
     soma.devolvidas += p->contagem.devolvidas;
+    soma.retomados += p->contagem.retomados;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
@@ -1837,7 +1863,7 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "undone, %d boxes weighed by hand after the supervisor's release, %d receptions saved on the manual "
       "entry "
       "changed after the supervisor's release at the list (%d after the operator's own login was refused), "
-      "%d returns to stock of %d boxes, "
+      "%d returns to stock of %d boxes (%d saved half-way and opened again), "
       "%d noises injected, %d printer connections reset, %d bad answers among the endpoint's first 200, %d "
       "resends, %d calls the endpoint left past the time-out, %d receptions left pending, %d stations killed "
       "and %d ended and started again, "
@@ -1848,9 +1874,10 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "minute)\n",
       static_cast<unsigned long long>(ajustes.semente), postos.size(), soma.recepcoes, soma.caixas,
       soma.etiquetas, soma.pallets, soma.encerramentos, soma.desfeitos, soma.aMao, soma.liberadas,
-      soma.recusadas, soma.retornos, soma.devolvidas, soma.ruidos, soma.resets, respostasRuins, soma.reenvios,
-      soma.esgotadas, soma.pendentes, soma.mortes, soma.reinicios, soma.mensagens, soma.filtros,
-      soma.filtrosDeNovo, soma.paradaMaxima, minutos, minutos > 0 ? soma.caixas / minutos : 0.0);
+      soma.recusadas, soma.retornos, soma.devolvidas, soma.retomados, soma.ruidos, soma.resets,
+      respostasRuins, soma.reenvios, soma.esgotadas, soma.pendentes, soma.mortes, soma.reinicios,
+      soma.mensagens, soma.filtros, soma.filtrosDeNovo, soma.paradaMaxima, minutos,
+      minutos > 0 ? soma.caixas / minutos : 0.0);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),
