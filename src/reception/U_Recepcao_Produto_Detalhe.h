@@ -678,6 +678,7 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   std::deque<TLeituraPendente> leiturasPendentes_;
   bool lendo_ = false;
   bool preRecusada_ = false;  // the last read was refused by a check before the dispatch
+  std::string codigoRetido_;  // the code read of the held transfer box
   // Runs a read from a source, or queues it while another read runs; false when refused or queued.
   bool Le(const std::string& texto, OrigemLeitura origem);
   bool LeAgora(const std::string& texto, OrigemLeitura origem, bool& preRecusada);

@@ -1051,6 +1051,12 @@ void TF_Recepcao_Produto_Detalhe::edPesoExit() {
 void TF_Recepcao_Produto_Detalhe::edPesoKeyDown(int& Key, Qt::KeyboardModifiers) {
   const bool enter = Key == Qt::Key_Return || Key == Qt::Key_Enter;
   vNovoProdMaterial = enter ? 0 : 1;
+  // A held transfer box waits in this field for its weight: Return (a keyboard reader's read of
+  // its label again, typed where the focus is) leaves the focus where the weighing reads the scale.
+  if (enter && !vconfirmou_peso_transferencia) {
+    Key = 0;
+    return;
+  }
   if (enter && PesoDigitado() > 0 && forms::UpperCase(Campo("Forma Entrada").AsString()) == "P" &&
       !PesagemEmCurso())
     ConfirmaPesagem(nullptr);

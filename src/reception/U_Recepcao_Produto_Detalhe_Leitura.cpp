@@ -1,5 +1,6 @@
 // Barcode dispatch of the detail window (every input source, normalisation, layout checks,
 // routing) and the reading of the plant's own box labels.
+#include <QPointer>
 #include <QTimer>
 
 #include "base/U_MensagemPadrao.h"
@@ -271,6 +272,13 @@ void TF_Recepcao_Produto_Detalhe::edtCodBarExit() {
   Le(texto, OrigemLeitura::Edicao);
   // A refused pre-check keeps the text for the operator (unless the check emptied it).
   if (!preRecusada_) edtCodBar->clear();
+  // The read runs as the edit is left (the reader's Return moves on to the next control), and that
+  // move goes on once the read is over: a read that ends at the barcode edit (refused, or its box
+  // recorded at once) gets it back after the move, so that the next read is typed there.
+  if (ActiveControl() == edtCodBar)
+    QTimer::singleShot(0, this, [janela = QPointer<TF_Recepcao_Produto_Detalhe>(this)] {
+      if (janela && janela->vconfirmou_peso_transferencia) janela->FocaCodigoBarras();
+    });
 }
 
 void TF_Recepcao_Produto_Detalhe::ComDataPacket1Packet(const std::string& Str) {
@@ -368,6 +376,9 @@ bool TF_Recepcao_Produto_Detalhe::LeAgora(const std::string& texto, OrigemLeitur
 
 bool TF_Recepcao_Produto_Detalhe::CaixaTransferenciaPendente() {
   if (vconfirmou_peso_transferencia) return false;
+  // The held box's own label read again (a reader that reads the label before it again and again):
+  // the same box, still waiting for its weight, with nothing to tell the operator.
+  if (!DadosEntrada.empty() && DadosEntrada == codigoRetido_) return true;
   Mensagem("Atenção! A caixa " + v_numero_caixaT +
                " aguarda a confirmação do peso.\rConfirme o peso antes de ler "
                "outra etiqueta.",
@@ -635,6 +646,7 @@ void TF_Recepcao_Produto_Detalhe::SeguraCaixaTransferencia(const TCaixaLida& lid
   // The box waits for its weight on the scale; the weighing inserts it, with a load that settles
   // from now on (never the weight shown before it was read).
   vconfirmou_peso_transferencia = false;
+  codigoRetido_ = DadosEntrada;
   EstadoBalanca.EsperaNovaLeitura();
   SetLedProduto(false);
   B_Pesagem->setEnabled(false);

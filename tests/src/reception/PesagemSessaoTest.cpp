@@ -17,6 +17,7 @@
 #include "BalancaProcesso.h"
 #include "ImpressoraEtiquetas.h"
 #include "LabelPrinterSim.h"
+#include "ProgramaSimulador.h"
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
 #include "ScaleSim.h"
@@ -199,6 +200,52 @@ class PesagemSessao : public ReceptionFixture {
     return pesos;
   }
 
+  // Reception 2 in the list, a transfer of shipping list 700 read box by box whose weight the
+  // scale here confirms (the operator allowed the automatic confirm), with the boxes of the list as
+  // the origin produced them (number, weight); the station reads labels with a reader of type
+  // `leitor` ("L", a keyboard reader: the barcode edit is shown; "S", a serial reader on COM3).
+  std::unique_ptr<TF_Recepcao_Produto> Transferencia(
+      const char* leitor, const std::vector<std::pair<std::string, double>>& caixas) {
+    static const char* const script[] = {
+        "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'",
+        "UPDATE VESKA_VEN.PARAMETROS SET CONFIRMAR_PESO_TRANSFERENCIA = 1",
+        "UPDATE VESKA_VEN.PRODUTO SET TIPO_CLASSIFICACAO = 'CCO', CODIGO_ALMOXARIFADO = 7 WHERE "
+        "SEQUENCIAL_PRODUTO = 10",
+    };
+    for (const char* sql : script) (*erp)->Execute(sql);
+    (*erp)->Execute(
+        "UPDATE VESKA_PCP.PARAMETRO_BALANCA SET TIPO_LEITOR = :t, PORTA_LEITOR = 'COM3', "
+        "BITS_SEGUNDOS_LEITOR "
+        "= 9600",
+        {{"t", leitor}});
+    int64_t id = 80;
+    for (const auto& [numero, peso] : caixas) {
+      const db::ParamValues p{{"id", ++id}, {"caixa", numero}, {"peso", peso}};
+      (*erp)->Execute(
+          "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+          "QUANTIDADE, DATA_PRODUCAO) VALUES (:id, :caixa, 10, :peso, 1, TO_DATE('01/12/2026', "
+          "'DD/MM/YYYY'))",
+          p);
+      (*erp)->Execute(
+          "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+          "SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, "
+          "DATA_PRODUCAO) VALUES (:id, 700, 1, :caixa, 10, :peso, 1, TO_DATE('01/12/2026', 'DD/MM/YYYY'))",
+          p);
+    }
+    Recepcao(2, "E", 0, 0, "L");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'R', NUMERO_ROMANEIO = 700, "
+        "NUMERO_NOTA_ENTRADA = 4455, CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30 WHERE "
+        "ID_RECEPCAO_PRODUTO = 2");
+    auto lista = Lista();
+    lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("E")->posicao);
+    EXPECT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{2})));
+    return lista;
+  }
+  // The plant's own label of a box: number, EAN, weight, decimals, date, pieces.
+  static std::string EtiquetaDaCaixa(const std::string& caixa) {
+    return caixa + "7891234567895" + "0010000" + "3" + "261201" + "01";
+  }
   // Runs `cenario` inside the real modal loop of the detail window that `abre` opens from the list
   // (its button's handler, as the operator's click runs it), with no hook on the window; then the
   // window is left by its own exit button, unless the scenario closed it by its save. Any other
@@ -1387,43 +1434,12 @@ TEST_F(PesagemSessao, AHeldTransferBoxIsWeighedOnlyByALoadPutOnAfterItWasRead) {
   BalancaDaEstacao(nullptr, 0, /*programa=*/true);
   std::ofstream(folder.path().toStdString() + "/devices.ini")
       << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
-  static const char* const script[] = {
-      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'",
-      "UPDATE VESKA_VEN.PARAMETROS SET CONFIRMAR_PESO_TRANSFERENCIA = 1",
-      // The station reads labels with a keyboard reader: the barcode edit is shown.
-      "UPDATE VESKA_PCP.PARAMETRO_BALANCA SET TIPO_LEITOR = 'L'",
-      "UPDATE VESKA_VEN.PRODUTO SET TIPO_CLASSIFICACAO = 'CCO', CODIGO_ALMOXARIFADO = 7 WHERE "
-      "SEQUENCIAL_PRODUTO = 10",
-      // The boxes as produced, and the shipping list 700 that sends them to company 1.
-      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
-      "QUANTIDADE, "
-      "DATA_PRODUCAO) VALUES (81, '00000001', 10, 8.5, 1, TO_DATE('01/12/2026', 'DD/MM/YYYY'))",
-      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
-      "QUANTIDADE, "
-      "DATA_PRODUCAO) VALUES (89, '00000009', 10, 15.25, 1, TO_DATE('01/12/2026', 'DD/MM/YYYY'))",
-      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
-      "QUANTIDADE, "
-      "DATA_PRODUCAO) VALUES (90, '00000010', 10, 7.5, 1, TO_DATE('01/12/2026', 'DD/MM/YYYY'))",
-      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
-      "CODIGO_EMPRESA_DESTINO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, DATA_PRODUCAO) SELECT "
-      "ID_LOTE_ENTRADA, 700, 1, NUMERO_CAIXA, 10, PESO, 1, DATA_PRODUCAO FROM VESKA_PCP.LOTE_ENTRADA "
-      "WHERE ID_LOTE_ENTRADA IN (81, 89, 90)",
-  };
-  for (const char* sql : script) (*erp)->Execute(sql);
-  Recepcao(2, "E", 0, 0, "L");
-  (*erp)->Execute(
-      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'R', NUMERO_ROMANEIO = 700, "
-      "NUMERO_NOTA_ENTRADA = "
-      "4455, CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30 WHERE ID_RECEPCAO_PRODUTO = 2");
-  auto lista = Lista();
-  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("E")->posicao);
-  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{2})));
+  auto lista = Transferencia("L", {{"00000001", 8.5}, {"00000009", 15.25}, {"00000010", 7.5}});
   // The plant's own label of a box: number, EAN, weight, decimals, date, pieces.
   const auto le = [&](TF_Recepcao_Produto_Detalhe& d, const std::string& caixa) {
     ASSERT_TRUE(d.edtCodBar->isVisible());
     QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
-    QTest::keyClicks(d.edtCodBar,
-                     QString::fromStdString(caixa + "7891234567895" + "0010000" + "3" + "261201" + "01"));
+    QTest::keyClicks(d.edtCodBar, QString::fromStdString(EtiquetaDaCaixa(caixa)));
     QTest::keyClick(d.edtCodBar, Qt::Key_Return);
     ASSERT_FALSE(d.vconfirmou_peso_transferencia) << caixa << " is held";
     ASSERT_EQ(d.v_numero_caixaT, caixa);
@@ -1487,6 +1503,95 @@ TEST_F(PesagemSessao, AHeldTransferBoxIsWeighedOnlyByALoadPutOnAfterItWasRead) {
     linhas.push_back(st->Column(0).AsString() + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()));
   EXPECT_EQ(linhas, (std::vector<std::string>{"00000001 8,800", "00000009 15,000", "00000010 7,700"}));
   EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// A transfer read box by box at a reader that reads the label before it again and again: a
+// keyboard reader (each read typed where the focus is, Return after it) and a serial reader on a
+// pseudo-terminal (each read on its line). The held box's own label read again is that read still:
+// no message, the focus kept in its weight field, and the load put on after it records the box
+// once. Its label read once more after it was recorded is refused as received, the focus back at
+// the reader's edit; the next box read is held and recorded as usual.
+TEST_F(PesagemSessao, ALabelReadAgainAndAgainHoldsItsTransferBoxOnceAndRecordsItOnce) {
+  for (const char* leitor : {"L", "S"}) {
+    SCOPED_TRACE(leitor);
+    const std::string pasta = folder.path().toStdString() + "/sim-leituras-" + leitor;
+    QDir().mkpath(QString::fromStdString(pasta + "/balanca"));
+    QDir().mkpath(QString::fromStdString(pasta + "/leitor"));
+    BalancaProcesso balanca({"--pty", QString::fromStdString(pasta + "/balanca"), "--interval", "15",
+                             "--width", "6", "--weights", CaixasDoSimulador({8.8, 15})});
+    ProgramaSimulador serial("kb-sim-barcode-reader", {"--pty", QString::fromStdString(pasta + "/leitor")});
+    BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+    std::ofstream(folder.path().toStdString() + "/devices.ini")
+        << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\nCOM3=" << serial.Serial() << "\n";
+    (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
+    (*erp)->Execute("DELETE FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 2");
+    (*erp)->Execute("DELETE FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO");
+    (*erp)->Execute("DELETE FROM VESKA_PCP.LOTE_ENTRADA");
+    auto lista = Transferencia(leitor, {{"00000021", 8.5}, {"00000022", 15.25}});
+    mensagens_.reset();  // the refusal's message runs its own loop
+    // The reader reads `caixa`'s label `vezes` times in a row.
+    const auto le = [&](const std::string& caixa, int vezes) {
+      if (std::string(leitor) == "S") {
+        serial.Comando("read " + EtiquetaDaCaixa(caixa) + " " + std::to_string(vezes));
+        return;
+      }
+      for (int i = 0; i < vezes; ++i) {
+        QWidget* foco = QApplication::focusWidget();
+        ASSERT_NE(foco, nullptr);
+        QTest::keyClicks(foco, QString::fromStdString(EtiquetaDaCaixa(caixa)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      }
+    };
+    NaJanelaReal(
+        [&] { lista->B_AlteraClick(); },
+        [&](TF_Recepcao_Produto_Detalhe& d) {
+          ASSERT_EQ(d.FormaEntradaIndice(), 0);
+          // The operator ticks the automatic confirm, then clicks into the barcode edit.
+          QTest::mouseClick(d.cbPesoAutomatico, Qt::LeftButton, Qt::NoModifier,
+                            QPoint(6, d.cbPesoAutomatico->height() / 2));
+          ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
+          ASSERT_EQ(d.edtCodBar->isVisible(), std::string(leitor) == "L");
+          if (d.edtCodBar->isVisible()) QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
+          EsperaQuadros(d, 4);  // the empty scale
+          le("00000021", 3);
+          ASSERT_TRUE(kbtest::WaitUntil([&] { return d.v_numero_caixaT == "00000021"; }));
+          EsperaQuadros(d, 8);  // the reads that came after it
+          EXPECT_FALSE(d.vconfirmou_peso_transferencia);
+          EXPECT_EQ(QApplication::focusWidget(), d.edPeso);
+          balanca.Escreve("take");  // the box is put on
+          ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+          // Read once more, a while after it was recorded.
+          std::string recusa;
+          {
+            kbtest::NextModal<TF_MensagemPadrao> recebida([&](TF_MensagemPadrao& m) {
+              recusa = m.lblMsg->text().toStdString();
+              kbtest::Click(m.btnOk);
+            });
+            le("00000021", 1);
+            ASSERT_TRUE(kbtest::WaitUntil([&] { return recebida.Acted(); }));
+          }
+          EXPECT_EQ(recusa, "Atenção!\rEsta etiqueta ja foi recepcionada!");
+          if (d.edtCodBar->isVisible()) {
+            // The window manager gives the window its activation back.
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            ASSERT_TRUE(kbtest::WaitUntil([&] { return QApplication::focusWidget() == d.edtCodBar; }));
+          }
+          le("00000022", 2);
+          ASSERT_TRUE(kbtest::WaitUntil([&] { return d.v_numero_caixaT == "00000022"; }));
+          EsperaQuadros(d, 8);
+          EXPECT_EQ(Caixas(), 1);
+          balanca.Escreve("take");  // the box before taken off, and the held box put on
+          ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 2; }));
+          EsperaQuadros(d, 8);
+        });
+    auto st = (*erp)->Prepare(
+        "SELECT NUMERO_CAIXA, PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+    std::vector<std::string> linhas;
+    while (st->Step())
+      linhas.push_back(st->Column(0).AsString() + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()));
+    EXPECT_EQ(linhas, (std::vector<std::string>{"00000021 8,800", "00000022 15,000"}));
+  }
 }
 
 // A serial scale whose adapter is unplugged (the simulator program ends and its pseudo-terminal
