@@ -29,6 +29,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,6 +50,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +79,8 @@ namespace {
 const char* const kSenha = "senha-da-planta";
 const char* const kCompra = "Compra de Produtos";
 const char* const kRetorno = "Retorno Estoque (NFe Cancelada)";
+const char* const kTransferencia = "Transferência Produto";
+const int kFilial = 2001;  // the entity of the plant that sends transfers
 const int kFornecedor = 2002;
 
 // -- The station ----------------------------------------------------------------------------------
@@ -228,6 +232,73 @@ bool TrabalhaNoDetalhe(forms::TForm& d) {
     }
   }
   return false;
+}
+
+// The detail window of a transfer read box by box: the reader's entry with labels, palletizing
+// and the automatic confirm of each held box's weight; then the parent's commands inside the
+// window: LE code times (the keyboard reader reads the origin plant's label `times` times in a
+// row, typing it where the focus is, Return after each), RETIDA number (wait until box `number`
+// is held for its weight; the tare the window shows), TELA, GRAVA (save and close the window).
+// True when it was saved.
+bool TrabalhaNaTransferencia(forms::TForm& d) {
+  Marca(OpcaoComTexto(d, "Leitor"), true);
+  Marca(d.findChild<QCheckBox*>("cbImprimeEtq"), true);
+  kbhost::Digita(d, "edtIdioma", "1");  // the labels' language
+  Marca(d.findChild<QCheckBox*>("cbPaletizar"), true);
+  Marca(d.findChild<QCheckBox*>("cbPesoAutomatico"), true);
+  // A keyboard reader's station: the operator clicks into the barcode edit before the first read.
+  if (auto* codigo = d.findChild<QLineEdit*>("edtCodBar"); codigo && codigo->isVisible())
+    QTest::mouseClick(codigo, Qt::LeftButton);
+  kbhost::Responde("DETALHE");
+  std::string linha;
+  while (kbhost::ProximoComando(linha)) {
+    const QStringList c = QString::fromStdString(linha).split(' ');
+    const std::string comando = c.value(0).toStdString();
+    if (comando == "LE") {
+      // A keyboard reader types into the field that has the focus, whatever it is.
+      for (int i = c.value(2).toInt(); i > 0; --i) {
+        Livre(d);
+        QWidget* foco = QApplication::focusWidget();
+        QTest::keyClicks(foco ? foco : &d, c.value(1));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return);
+      }
+      kbhost::Responde("OK");
+    } else if (comando == "RETIDA") {
+      // The box's number in its field (no longer to be typed) and its weight awaited.
+      auto* numero = d.findChild<QLineEdit*>("edtNumeroCaixa");
+      auto* tara = d.findChild<QLineEdit*>("edtTara");
+      const auto retida = [&] { return numero && numero->text() == c.value(1) && !numero->isEnabled(); };
+      kbhost::Responde(kbtest::WaitUntil(retida) && tara ? "OK " + tara->text().toStdString()
+                                                         : "NAO RETEVE " + Tela(d));
+    } else if (comando == "TELA") {
+      kbhost::Responde(Tela(d));
+    } else if (comando == "GRAVA") {
+      Livre(d);
+      kbtest::Click(d, "B_Grava");
+      return true;
+    } else {
+      kbhost::Responde("COMANDO? " + linha);
+    }
+  }
+  return false;
+}
+
+// A new transfer reception of shipping list `romaneio` from the plant that sends it: its header
+// typed in, then the work in the window.
+std::string Transfere(forms::TForm& l, const std::string& romaneio) {
+  Marca(OpcaoComTexto(l, kTransferencia), true);
+  bool gravou = false;
+  kbtest::NextModal<forms::TForm> detalhe("F_Recepcao_Produto_Detalhe", [&](forms::TForm& d) {
+    kbhost::Digita(d, "DBEdit1", std::to_string(kFilial));
+    Marca(OpcaoComTexto(d, "Romaneio"), true);
+    kbhost::Digita(d, "dbRomaneio", romaneio);
+    kbhost::Digita(d, "DBEdit5", "31");  // the carrier
+    kbhost::Digita(d, "dbDestino", "1");
+    gravou = TrabalhaNaTransferencia(d);
+  });
+  kbtest::Click(l, "B_Novo");
+  if (!detalhe.Acted()) return "SEM DETALHE";
+  return gravou ? "GRAVADA" : "NAO GRAVADA";
 }
 
 // A new purchase reception on invoice `nota`: its header typed in, then the work in the window.
@@ -633,6 +704,8 @@ TEST(Estacao, DISABLED_DoTurno) {
     Livre(l);
     if (comando == "RECEBE")
       kbhost::Responde(Recebe(l, c.value(1).toStdString()));
+    else if (comando == "TRANSFERE")
+      kbhost::Responde(Transfere(l, c.value(1).toStdString()));
     else if (comando == "ALTERA")
       kbhost::Responde(Altera(l, tipo(2), c.value(1).toStdString()));
     else if (comando == "DEVOLVE")
@@ -745,6 +818,17 @@ struct Contagem {
       reinicios = 0, mensagens = 0, resets = 0, reenvios = 0, pendentes = 0, paradaMaxima = 0, desfeitos = 0,
       esgotadas = 0, aMao = 0, filtros = 0, filtrosDeNovo = 0, liberadas = 0, recusadas = 0, retornos = 0,
       devolvidas = 0, retomados = 0;
+  // Transfers read box by box: receptions, reads sent by the readers (each repeat one), boxes read
+  // again a while after they were recorded, and boxes of their lists never read.
+  int transferencias = 0, leituras = 0, releituras = 0, naoLidas = 0;
+};
+
+// A box of a transfer's shipping list: its number, the box as the scale here weighs it, and the
+// origin plant's label on it (37 characters: number, EAN, the origin's net weight, decimals,
+// production date, pieces).
+struct Transferida {
+  std::string numero, etiqueta;
+  Caixa caixa;
 };
 
 class Turno;
@@ -832,6 +916,8 @@ class Posto {
   std::string Log() const { return log_; }
   std::vector<std::string> falhas;
   std::vector<Recepcao> recepcoes;
+  // The boxes of transfers' lists that no reader read: none is recorded.
+  std::vector<std::string> nuncaLidas;
   std::set<std::string> palletsComEtiqueta;
   // Boxes and pallets whose label a kill left in doubt (not at the printer, or still owed, when the
   // station was killed): printed once or twice, or still owed.
@@ -877,6 +963,10 @@ class Posto {
   bool GravaEReabreRetorno(Recepcao& r);
   std::string IdDoRetorno(int nota);
   int CaixasDoRetorno(int nota);
+  // The transfer road.
+  void UmaTransferencia();
+  void LeEtiqueta(const std::string& etiqueta, int vezes);
+  int CaixasDaTransferencia(int romaneio);
 
   Turno& turno_;
   Sorte sorte_;
@@ -961,6 +1051,46 @@ class Turno : public ::testing::Test {
     }
     return nota;
   }
+  // A new shipping list of the plant that sends transfers, with its boxes as the origin produced
+  // them (the ERP's shipping department there): its number. Each box gets its number and label.
+  int NovoRomaneio(std::vector<Transferida>& caixas) {
+    std::lock_guard<std::mutex> trava(notas_);
+    const int romaneio = ++ultimoRomaneio_;
+    auto s = erp::OpenSession(banco.toStdString(), "SYSTEM");
+    s->SetBusyTimeout(kbtest::kBoundMs);  // the stations write too
+    s->StartTransaction();
+    s->Execute(
+        "INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, DATA_SAIDA, PLACA_VEICULO, MEIO_TRANSPORTE) "
+        "VALUES (:r, TRUNC(SYSDATE), 'SOK-6161', 'RODOVIARIO')",
+        {{"r", romaneio}});
+    const std::string producao = QDate::currentDate().addDays(-2).toString("yyMMdd").toStdString();
+    for (Transferida& t : caixas) {
+      const int n = ++ultimaTransferida_;
+      t.numero = std::to_string(70000000 + n);
+      const int origem = t.caixa.gramas + (n % 7) * 10 - 30;  // the origin's scale, a little off
+      char peso[16];
+      std::snprintf(peso, sizeof peso, "%07d", origem);
+      t.etiqueta = t.numero + (t.caixa.produto == 101 ? "7891234500101" : "7891234500118") + peso + "3" +
+                   producao + "01";
+      const db::ParamValues v{
+          {"caixa", t.numero}, {"produto", t.caixa.produto}, {"peso", origem / 1000.0}, {"r", romaneio}};
+      s->Execute(
+          "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+          "QUANTIDADE, DATA_PRODUCAO) SELECT NVL(MAX(ID_LOTE_ENTRADA), 0) + 1, :caixa, :produto, :peso, 1, "
+          "TRUNC(SYSDATE) - 2 FROM VESKA_PCP.LOTE_ENTRADA",
+          v);
+      s->Execute(
+          "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, "
+          "SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA_DESTINO, CODIGO_EMPRESA_ORIGEM, NUMERO_CAIXA, "
+          "SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, DATA_PRODUCAO) SELECT "
+          "NVL(MAX(ID_CONSISTENCIA_ITEM_RECEPCAO), "
+          "0) + 1, :r, 1, 2, :caixa, :produto, :peso, 1, TRUNC(SYSDATE) - 2 FROM "
+          "VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO",
+          v);
+    }
+    s->Commit();
+    return romaneio;
+  }
   // The tare the return window takes off a product's load (grams): the product's and the
   // production parameters' trolley and hook-rack tares.
   int Tara(int produto) {
@@ -989,6 +1119,7 @@ class Turno : public ::testing::Test {
  private:
   std::mutex notas_;
   int ultimaNota_ = 60000;
+  int ultimoRomaneio_ = 61000, ultimaTransferida_ = 0;
   std::atomic<int> ultimaNotaDeSaida_{700000};
 };
 
@@ -1077,8 +1208,8 @@ void Posto::Prepara() {
   ini.write(QString("[Ports]\nCOM1=tcp:127.0.0.1:%1\n").arg(impressora_->Porta()).toUtf8());
   ini.close();
   if (serial) {
-    leitor_ = std::make_unique<kbhost::Simulador>("kb-sim-scale",
-                                                  QStringList{"--pty", pasta + "/leitor", "--weights", "_"});
+    leitor_ =
+        std::make_unique<kbhost::Simulador>("kb-sim-barcode-reader", QStringList{"--pty", pasta + "/leitor"});
     QFile dispositivos(pasta + "/devices.ini");
     if (!dispositivos.open(QIODevice::WriteOnly)) Falha("devices.ini");
     dispositivos.write(
@@ -1147,6 +1278,8 @@ void Posto::Trabalha() {
     // scale is serial (the return window reads a serial scale only).
     if (a.minutos > 0 && serial_ && sorte_.Chance(35))
       UmRetorno();
+    else if (a.minutos > 0 && sorte_.Chance(30))
+      UmaTransferencia();  // and transfers read box by box at every station
     else
       UmaRecepcao();
     if (!falhas.empty()) return;
@@ -1608,6 +1741,79 @@ void Posto::UmRetorno() {
   EncerraOuDesfaz(r, kRetorno);
 }
 
+// -- The transfer road -----------------------------------------------------------------------------
+
+int Posto::CaixasDaTransferencia(int romaneio) {
+  return std::stoi(turno_.Valor(
+      "SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO I, VESKA_VEN.RECEPCAO_PRODUTO R WHERE "
+      "I.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO AND R.TIPO_RECEPCAO = 'E' AND R.NUMERO_ROMANEIO = " +
+      std::to_string(romaneio)));
+}
+
+// A label read `vezes` times in a row by the station's reader: the serial one (RECEPCAO01) sends
+// each read on its line, the keyboard reader of the others types it where the focus is.
+void Posto::LeEtiqueta(const std::string& etiqueta, int vezes) {
+  contagem.leituras += vezes;
+  const std::string leitura = etiqueta + " " + std::to_string(vezes);
+  if (serial_) {
+    Evento("leitor: " + leitura);
+    if (leitor_->Comando("read " + leitura) != "ok") Falha("o leitor parou");
+  } else if (Comando("LE " + leitura) != "OK") {
+    Falha("o leitor de teclado não leu");
+  }
+}
+
+// A transfer from the plant that sends them (long runs only): its shipping list of two to five
+// boxes of the two products with the origin's labels, now and then one the truck did not bring
+// (never read). Each box is read one to three times in a row, held for its weight, put on the
+// scale, recorded net of the tare its window shows and taken off; now and then a box recorded
+// before is read again a while later. Saved, and most of the time closed from the list.
+void Posto::UmaTransferencia() {
+  Recepcao r;
+  ++contagem.recepcoes;
+  ++contagem.transferencias;
+  std::vector<Transferida> lista(static_cast<size_t>(sorte_.Entre(2, 5)));
+  for (Transferida& t : lista) t.caixa = Caixa{sorte_.Chance(50) ? 101 : 102, sorte_.Entre(5000, 29999)};
+  const size_t trazidas = lista.size() - (sorte_.Chance(40) ? 1 : 0);
+  r.nota = turno_.NovoRomaneio(lista);
+  Evento("romaneio " + std::to_string(r.nota));
+  if (Comando("TRANSFERE " + std::to_string(r.nota)) != "DETALHE") return Falha("o detalhe não abriu");
+  for (size_t i = 0; i < trazidas; ++i) {
+    const Transferida& t = lista[i];
+    LeEtiqueta(t.etiqueta, sorte_.Entre(1, 3));
+    if (!falhas.empty()) return;
+    const std::string retida = Comando("RETIDA " + t.numero);
+    if (retida.rfind("OK ", 0) != 0)
+      return Falha("a caixa " + t.numero + " lida não ficou à espera do peso: " + retida);
+    const int tara = static_cast<int>(
+        std::lround(QString::fromStdString(retida.substr(3)).replace(',', '.').toDouble() * 1000));
+    if (!PoeNaBalanca(t.caixa.gramas, [&] { return CaixasDaTransferencia(r.nota); })) return;
+    r.caixas.push_back(Caixa{t.caixa.produto, t.caixa.gramas - tara});
+    ++contagem.caixas;
+    TiraDaBalanca(t.caixa.gramas);
+    if (!falhas.empty()) return;
+    // A while later the reader reads again a box it read before (its trolley passes again).
+    if (i > 0 && sorte_.Chance(30)) {
+      ++contagem.releituras;
+      LeEtiqueta(lista[static_cast<size_t>(sorte_.Entre(0, static_cast<int>(i) - 1))].etiqueta,
+                 sorte_.Entre(1, 2));
+      if (!falhas.empty()) return;
+    }
+  }
+  for (size_t i = trazidas; i < lista.size(); ++i) {
+    nuncaLidas.push_back(lista[i].numero);
+    ++contagem.naoLidas;
+  }
+  if (Comando("GRAVA") != "GRAVADA") return Falha("a transferência não foi gravada");
+  r.id = turno_.Valor(
+      "SELECT ID_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE TIPO_RECEPCAO = 'E' AND "
+      "NUMERO_ROMANEIO = " +
+      std::to_string(r.nota));
+  if (r.id.empty()) return Falha("a transferência do romaneio " + std::to_string(r.nota) + " não existe");
+  for (const std::string& p : PalletsFechados(turno_, r.id)) palletsComEtiqueta.insert(p);
+  EncerraOuDesfaz(r, kTransferencia);
+}
+
 void Posto::Confere() {
   if (!estacao_ || !estacao_->Rodando() || !falhas.empty() || turno_.HasFailure()) return;
   std::string esperado;
@@ -1680,6 +1886,12 @@ void Turno::SetUp() {
           {{"u", "http://127.0.0.1:" + std::to_string(endpoint->Porta()) + "/"}});
   // Every station prints the same labels, so that one reading of the printers' bytes serves all.
   Escreve("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET RESOLUCAO_IMPRESSORA_ZEBRA = '2', UTILIZA_RFID = 0");
+  // Transfers hold each box read until the scale here confirms its weight (the products are
+  // classified for it).
+  if (ajustes.minutos > 0) {
+    Escreve("UPDATE VESKA_VEN.PARAMETROS SET CONFIRMAR_PESO_TRANSFERENCIA = 1");
+    Escreve("UPDATE VESKA_VEN.PRODUTO SET TIPO_CLASSIFICACAO = 'CCO' WHERE SEQUENCIAL_PRODUTO IN (101, 102)");
+  }
   // The returns' products go on pallets of three boxes, so that returns fill pallets.
   Escreve("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 3 WHERE CODIGO_PRODUTO IN ('103', '104')");
   relogio.start();
@@ -1798,6 +2010,13 @@ void Turno::Verifica() {
       }
       if (pendente) ++p->contagem.pendentes;
     }
+  // No box of a transfer's list that no reader read is recorded, in any reception.
+  for (auto& p : postos)
+    for (const std::string& numero : p->nuncaLidas)
+      EXPECT_EQ(
+          Valor("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE NUMERO_CAIXA = '" + numero + "'"),
+          "0")
+          << "box " << numero << " of a transfer was never read";
   EXPECT_EQ(Valor("PRAGMA integrity_check"), "ok");
 }
 
@@ -1854,6 +2073,10 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.retornos += p->contagem.retornos;
     soma.devolvidas += p->contagem.devolvidas;
     soma.retomados += p->contagem.retomados;
+    soma.transferencias += p->contagem.transferencias;
+    soma.leituras += p->contagem.leituras;
+    soma.releituras += p->contagem.releituras;
+    soma.naoLidas += p->contagem.naoLidas;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
@@ -1878,6 +2101,11 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       respostasRuins, soma.reenvios, soma.esgotadas, soma.pendentes, soma.mortes, soma.reinicios,
       soma.mensagens, soma.filtros, soma.filtrosDeNovo, soma.paradaMaxima, minutos,
       minutos > 0 ? soma.caixas / minutos : 0.0);
+  std::printf(
+      "soak: %d transfers read box by box: %d reads (repeats included), %d boxes read again later, %d boxes "
+      "of "
+      "their lists never read\n",
+      soma.transferencias, soma.leituras, soma.releituras, soma.naoLidas);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),
