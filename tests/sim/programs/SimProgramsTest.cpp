@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -307,6 +308,46 @@ TEST(SimPrograms, TheSerialLabelPrinterHoldsItsLineWhenStoppedAndTakesDataAgain)
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorded() == "^XA1^XZ^XA2^XZ^XA3^XZ"; }, 120000)) << recorded();
   close(fd);
   EXPECT_EQ(printer.Stop(), 0);
+}
+
+// The barcode reader makes its own line and sends each read it is told, as many times in a row as
+// told, each ended by CR LF (or the end it was given); what is no read is refused.
+TEST(SimPrograms, TheBarcodeReaderSendsEachReadAsManyTimesAsItIsTold) {
+  QTemporaryDir dir;
+  EXPECT_EQ(RunToEnd("kb-sim-barcode-reader", {"--pty", dir.path(), "--end", "0d0"}).exitCode, 2);
+  Running reader("kb-sim-barcode-reader", {"--pty", dir.path()});
+  const QString first = QString::fromStdString(reader.FirstLine());
+  ASSERT_TRUE(first.startsWith("serial ")) << first.toStdString();
+  const int fd = open(first.mid(7).toStdString().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  termios raw{};  // as a station's serial port reads it
+  ASSERT_EQ(tcgetattr(fd, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &raw), 0);
+  const auto answer = [&](const char* command) {
+    reader.process.write(command);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return reader.process.canReadLine() || reader.process.waitForReadyRead(10); }, 120000));
+    return reader.process.readLine().trimmed().toStdString();
+  };
+  EXPECT_EQ(answer("read 0000002178912345\n"), "ok");
+  EXPECT_EQ(answer("read 123 3\n"), "ok");
+  EXPECT_EQ(answer("read 123 0\n"), "error: read: '0' is not a whole number from 1 to 100");
+  EXPECT_EQ(answer("read \n"), "error: read needs a code");
+  EXPECT_EQ(answer("scan 123\n"), "error: unknown command");
+  std::string got;
+  const std::string expected = "0000002178912345\r\n123\r\n123\r\n123\r\n";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) got.append(buffer, static_cast<size_t>(n));
+        return got.size() >= expected.size();
+      },
+      120000));
+  EXPECT_EQ(got, expected);
+  close(fd);
+  EXPECT_EQ(reader.Stop(), 0);
 }
 
 // The network label printer told "stall MS" reads nothing for that long and then reads on by
