@@ -951,6 +951,7 @@ void TF_Recepcao_Produto_Detalhe::b_DetalheClick() {
                                   : db::Variant();
   TF_Recepcao_Produto_Detalhe_Item::MostraItens(&lista_, Campo("ID_RECEPCAO_PRODUTO").Value(), produto,
                                                 fechada);
+  tagsVinculadas_.clear();  // a box deleted there gave its trolley's tag back
   AtualizaItensRecepcao();
   if (!produto.IsNull()) Q_Item_Recepcao_Produto.Locate("SEQUENCIAL_PRODUTO", produto);
   HabilitaNotaEntrada();
@@ -962,6 +963,7 @@ void TF_Recepcao_Produto_Detalhe::btnEstornarClick() {
     TF_Recepcao_Produto_Detalhe* w;
     ~Limpeza() {
       w->UltimaTag = db::Variant(std::string());
+      w->tagsVinculadas_.clear();  // a reversed box gave its trolley's tag back
       if (w->Q_Item_Recepcao_Produto.Active())
         forms::RunGuarded([this] {
           w->AtualizaItensRecepcao();

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -712,7 +713,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void VinculaTagCarretilha(double itemId);
   // A tag linked to a box whose unit was then undone is the trolley's again (UltimaTag).
   void DevolveTagDesfeita();
-  std::string tagVinculada_;  // linked to a box whose unit has not committed yet
+  std::string tagVinculada_;              // linked to a box whose unit has not committed yet
+  std::set<std::string> tagsVinculadas_;  // linked to boxes by this window
   // The read of a supplier label: its layouts (qryParametrosCodigoBarraFornecedor), the product
   // of a supplier's material (qryLocalizaMaterialFornecedor) and the repeated-label check
   // (qryValidaEtqFornecedor).

@@ -723,6 +723,9 @@ void TF_Recepcao_Produto_Detalhe::ssClientRead() {
     const db::Variant candidata = ProcessarLeituraRFID(db::Variant(m), UltimaTag, ReaderRFID);
     const std::string tag = candidata.IsNull() ? std::string() : candidata.AsString();
     const std::string ultima = UltimaTag.IsNull() ? std::string() : UltimaTag.AsString();
+    // A tag this window linked to a box already is that box's trolley read again, no trolley for
+    // the next box: it does not take the place of the tag read last.
+    if (tagsVinculadas_.count(tag)) continue;
     if (tag.size() >= 2 && tag.size() <= 128 && tag != ultima) UltimaTag = db::Variant(tag);
   }
 }
@@ -758,6 +761,7 @@ void TF_Recepcao_Produto_Detalhe::VinculaTagCarretilha(double itemId) {
   // only when the box's unit commits (an undone box gives it back: DevolveTagDesfeita).
   UltimaTag = db::Variant(std::string());
   tagVinculada_ = tag;
+  tagsVinculadas_.insert(tag);
   Sessao().AfterCommit([janela = QPointer<TF_Recepcao_Produto_Detalhe>(this), tag] {
     if (!janela) return;
     if (janela->tagVinculada_ == tag) janela->tagVinculada_.clear();
@@ -775,5 +779,6 @@ void TF_Recepcao_Produto_Detalhe::DevolveTagDesfeita() {
     return;
   const std::string ultima = UltimaTag.IsNull() ? std::string() : forms::Trim(UltimaTag.AsString());
   if (ultima.empty() || ultima == "0") UltimaTag = db::Variant(tagVinculada_);
+  tagsVinculadas_.erase(tagVinculada_);
   tagVinculada_.clear();
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "AntennaSim.h"
 #include "BalancaProcesso.h"
 #include "ImpressoraEtiquetas.h"
 #include "LabelPrinterSim.h"
@@ -1592,6 +1593,71 @@ TEST_F(PesagemSessao, ALabelReadAgainAndAgainHoldsItsTransferBoxOnceAndRecordsIt
       linhas.push_back(st->Column(0).AsString() + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()));
     EXPECT_EQ(linhas, (std::vector<std::string>{"00000021 8,800", "00000022 15,000"}));
   }
+}
+
+// A transfer read box by box whose product goes on RFID trolleys, at a station whose antenna reads
+// the trolley before it again and again, and the trolley before reads again after the next one
+// came: each held box is linked to the tag of the trolley it goes on. The repeats of a tag this
+// window linked to a box already are no new trolley; the next box takes the tag read last before
+// it, and both boxes are recorded once with their weights.
+TEST_F(PesagemSessao, AnAntennaReadingATrolleyAgainLinksEachHeldTransferBoxToItsOwnTrolley) {
+  sim::AntennaSim antena("#");
+  const int porta = antena.Start();
+  const std::string pasta = folder.path().toStdString() + "/sim-carretilhas";
+  QDir().mkpath(QString::fromStdString(pasta));
+  BalancaProcesso balanca({"--pty", QString::fromStdString(pasta), "--interval", "15", "--width", "6",
+                           "--weights", CaixasDoSimulador({8.8, 15})});
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  auto lista = Transferencia("L", {{"00000031", 8.5}, {"00000032", 15.25}});
+  (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET FORMA_MOVIMENTACAO = 'R' WHERE SEQUENCIAL_PRODUTO = 10");
+  (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET UTILIZA_RFID = 1, ID_ANTENA_RFID = 3");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.ANTENA_RFID (ID_ANTENA_RFID, TIPO_COMUNICACAO, MODELO_LEITOR, CODIGO_ANTENA, "
+      "TEMPO_LEITURA, DELIMITADOR_RFID, TAMANHO_TAG, IP, PORTA) VALUES (3, 'T', 2, 12, 500, '#', 200, "
+      "'127.0.0.1', :p)",
+      {{"p", porta}});
+  mensagens_.reset();  // any message is a failure of the window's real loop
+  const auto le = [&](TF_Recepcao_Produto_Detalhe& d, const std::string& caixa) {
+    QTest::keyClicks(d.edtCodBar, QString::fromStdString(EtiquetaDaCaixa(caixa)));
+    QTest::keyClick(d.edtCodBar, Qt::Key_Return);
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.v_numero_caixaT == caixa; }));
+  };
+  NaJanelaReal([&] { lista->B_AlteraClick(); },
+               [&](TF_Recepcao_Produto_Detalhe& d) {
+                 ASSERT_TRUE(d.terminal_utiliza_rfid);
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return antena.Clients() == 1; }));
+                 QTest::mouseClick(d.cbPesoAutomatico, Qt::LeftButton, Qt::NoModifier,
+                                   QPoint(6, d.cbPesoAutomatico->height() / 2));
+                 ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
+                 QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
+                 EsperaQuadros(d, 4);  // the empty scale
+                 // The first trolley before the antenna, read three times; its box read and put on.
+                 for (int i = 0; i < 3; ++i) antena.SendTag("E2801170000011");
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return d.UltimaTag.AsString() == "#E2801170000011"; }));
+                 le(d, "00000031");
+                 balanca.Escreve("take");
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+                 // The first trolley read again, the second one comes, and the first is read again.
+                 antena.SendTag("E2801170000011");
+                 antena.SendTag("E2801170000012");
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return d.UltimaTag.AsString() == "#E2801170000012"; }));
+                 antena.SendTag("E2801170000011");
+                 EsperaQuadros(d, 8);
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return QApplication::focusWidget() == d.edtCodBar; }));
+                 le(d, "00000032");
+                 balanca.Escreve("take");  // the box before taken off, and the held box put on
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 2; }));
+                 EsperaQuadros(d, 8);
+               });
+  EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"8,800", "15,000"}));
+  auto st = (*erp)->Prepare(
+      "SELECT T.RFID, LE.NUMERO_CAIXA FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE WHERE "
+      "LE.ID_LOTE_ENTRADA = T.ID_LOTE_ENTRADA ORDER BY 1");
+  std::vector<std::string> vinculos;
+  while (st->Step()) vinculos.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString());
+  EXPECT_EQ(vinculos, (std::vector<std::string>{"#E2801170000011 00000031", "#E2801170000012 00000032"}));
 }
 
 // A serial scale whose adapter is unplugged (the simulator program ends and its pseudo-terminal
