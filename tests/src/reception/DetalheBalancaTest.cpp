@@ -673,10 +673,15 @@ TEST_F(DetalheBalanca, NetworkScaleThroughTheGenericRoutine) {
     p.UtilizaEstabilizacaoBalanca = 1;
     Prepara(d, p);
     EXPECT_TRUE(d.ssClientBalanca.Active());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.B_Pesagem->isEnabled(); }, 30000));
-    EXPECT_DOUBLE_EQ(d.PesoDigitado(), 2.5);
-    EXPECT_TRUE(d.LedProdutoLigado());
-    EXPECT_EQ(d.lblPeso->text().toStdString(), "2,500");
+    // The scale's readings come round again (empty ones among them): the window is checked as it
+    // shows a weighing, whenever that is.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return d.B_Pesagem->isEnabled() && d.PesoDigitado() == 2.5 && d.LedProdutoLigado() &&
+                 d.lblPeso->text() == "2,500";
+        },
+        30000))
+        << d.PesoDigitado() << " " << d.lblPeso->text().toStdString();
     // Socket errors raise nothing: the scale goes away, the hint says so.
     balanca.DropClients();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.ssClientBalanca.Active(); }, 30000));
