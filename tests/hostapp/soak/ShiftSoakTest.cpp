@@ -613,20 +613,27 @@ std::string Encerra(forms::TForm& l, const std::string& tipo, const std::string&
     kbtest::Click(sim ? sim : kbtest::ButtonWithText(m, "OK"));
   };
   kbtest::NextModal<QMessageBox> confirma(responde), pallets(responde);
+  // The operator works in each window of the review once the message a background job may show
+  // over it (a label batch's failure) is answered.
   kbtest::NextModal<forms::TForm> revisao("F_Recepcao_Produto_Inconsistencias", [&](forms::TForm& r) {
+    Livre(r);
     kbtest::Click(r, "b_SelecionarTodos");
     kbtest::NextModal<forms::TForm> justifica("F_Recepcao_Produto_Justificar", [](forms::TForm& j) {
+      Livre(j);
       auto* texto = j.findChild<QPlainTextEdit*>("Memo1");
       ASSERT_NE(texto, nullptr);
       QTest::mouseClick(texto->viewport(), Qt::LeftButton);
       QTest::keyClicks(texto->viewport(), "Caixas conferidas na doca");
+      Livre(j);
       kbtest::Click(j, "SpeedButton2");
     });
     kbtest::NextModal<QMessageBox> concluido(
         [&](QMessageBox& m) { kbtest::Click(kbtest::ButtonWithText(m, "OK")); });
+    Livre(r);
     kbtest::Click(r, "SpeedButton4");
     if (!justifica.Acted()) justifica.Cancel();
     if (!concluido.Acted()) concluido.Cancel();
+    Livre(r);
     kbtest::Click(r, "B_Sair");
   });
   kbtest::SelfClosingModal espera("F_AguardaIntegracao");
