@@ -319,12 +319,13 @@ std::string Recebe(forms::TForm& l, const std::string& nota) {
 }
 
 // Reception `id` of type `tipo` opened again for a change by its Altera button (after a station
-// was killed in it), then the work in the window.
+// was killed in it), then the work in the window (a transfer's, read box by box).
 std::string Altera(forms::TForm& l, const std::string& tipo, const std::string& id) {
   kbhost::Seleciona(l, tipo, id);
   bool gravou = false;
-  kbtest::NextModal<forms::TForm> detalhe("F_Recepcao_Produto_Detalhe",
-                                          [&](forms::TForm& d) { gravou = TrabalhaNoDetalhe(d); });
+  kbtest::NextModal<forms::TForm> detalhe("F_Recepcao_Produto_Detalhe", [&](forms::TForm& d) {
+    gravou = tipo == kTransferencia ? TrabalhaNaTransferencia(d) : TrabalhaNoDetalhe(d);
+  });
   kbtest::Click(l, "B_Altera");
   if (!detalhe.Acted()) return "SEM DETALHE";
   return gravou ? "GRAVADA" : "NAO GRAVADA";
@@ -826,8 +827,9 @@ struct Contagem {
       esgotadas = 0, aMao = 0, filtros = 0, filtrosDeNovo = 0, liberadas = 0, recusadas = 0, retornos = 0,
       devolvidas = 0, retomados = 0;
   // Transfers read box by box: receptions, reads sent by the readers (each repeat one), boxes read
-  // again a while after they were recorded, and boxes of their lists never read.
-  int transferencias = 0, leituras = 0, releituras = 0, naoLidas = 0;
+  // again a while after they were recorded, boxes of their lists never read, and kills while a box
+  // waited for its weight.
+  int transferencias = 0, leituras = 0, releituras = 0, naoLidas = 0, mortesNaEspera = 0;
 };
 
 // A box of a transfer's shipping list: its number, the box as the scale here weighs it, and the
@@ -974,6 +976,7 @@ class Posto {
   void UmaTransferencia();
   void LeEtiqueta(const std::string& etiqueta, int vezes);
   int CaixasDaTransferencia(int romaneio);
+  bool MataNaTransferencia(Recepcao& r);
 
   Turno& turno_;
   Sorte sorte_;
@@ -1770,11 +1773,37 @@ void Posto::LeEtiqueta(const std::string& etiqueta, int vezes) {
   }
 }
 
+// kill -9 in the middle of transfer `r`, a box read and held for its weight; the station starts
+// again and the operator opens the reception again by the list's Altera.
+bool Posto::MataNaTransferencia(Recepcao& r) {
+  estacao_->Mata();
+  Evento("kill -9");
+  ++contagem.mortes;
+  ++contagem.mortesNaEspera;
+  r.id = turno_.Valor(
+      "SELECT ID_RECEPCAO_PRODUTO FROM VESKA_VEN.RECEPCAO_PRODUTO WHERE TIPO_RECEPCAO = 'E' AND "
+      "NUMERO_ROMANEIO = " +
+      std::to_string(r.nota));
+  if (r.id.empty()) {
+    Falha("a transferência do romaneio " + std::to_string(r.nota) + " não existe");
+    return false;
+  }
+  AnotaDuvidas(r.id);
+  if (!Inicia()) return false;
+  if (const std::string resposta = Comando("ALTERA " + r.id + " " + kTransferencia); resposta != "DETALHE") {
+    Falha("a transferência não abriu de novo: " + resposta);
+    return false;
+  }
+  return true;
+}
+
 // A transfer from the plant that sends them (long runs only): its shipping list of two to five
 // boxes of the two products with the origin's labels, now and then one the truck did not bring
 // (never read). Each box is read one to three times in a row, held for its weight, put on the
 // scale, recorded net of the tare its window shows and taken off; now and then a box recorded
-// before is read again a while later. Saved, and most of the time closed from the list.
+// before is read again a while later. Now and then the station is killed while a box waits for
+// its weight: after the restart that box is read again. Saved, and most of the time closed from
+// the list.
 void Posto::UmaTransferencia() {
   Recepcao r;
   ++contagem.recepcoes;
@@ -1785,11 +1814,18 @@ void Posto::UmaTransferencia() {
   r.nota = turno_.NovoRomaneio(lista);
   Evento("romaneio " + std::to_string(r.nota));
   if (Comando("TRANSFERE " + std::to_string(r.nota)) != "DETALHE") return Falha("o detalhe não abriu");
+  const int morte = sorte_.Chance(20) ? sorte_.Entre(1, static_cast<int>(trazidas)) : 0;
   for (size_t i = 0; i < trazidas; ++i) {
     const Transferida& t = lista[i];
     LeEtiqueta(t.etiqueta, sorte_.Entre(1, 3));
     if (!falhas.empty()) return;
-    const std::string retida = Comando("RETIDA " + t.numero);
+    std::string retida = Comando("RETIDA " + t.numero);
+    if (retida.rfind("OK ", 0) == 0 && static_cast<int>(i) + 1 == morte) {
+      if (!MataNaTransferencia(r)) return;
+      LeEtiqueta(t.etiqueta, sorte_.Entre(1, 2));  // never recorded: read again
+      if (!falhas.empty()) return;
+      retida = Comando("RETIDA " + t.numero);
+    }
     if (retida.rfind("OK ", 0) != 0)
       return Falha("a caixa " + t.numero + " lida não ficou à espera do peso: " + retida);
     const int tara = static_cast<int>(
@@ -2084,6 +2120,7 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.leituras += p->contagem.leituras;
     soma.releituras += p->contagem.releituras;
     soma.naoLidas += p->contagem.naoLidas;
+    soma.mortesNaEspera += p->contagem.mortesNaEspera;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
@@ -2110,9 +2147,8 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       minutos > 0 ? soma.caixas / minutos : 0.0);
   std::printf(
       "soak: %d transfers read box by box: %d reads (repeats included), %d boxes read again later, %d boxes "
-      "of "
-      "their lists never read\n",
-      soma.transferencias, soma.leituras, soma.releituras, soma.naoLidas);
+      "of their lists never read, %d stations killed while a box waited for its weight\n",
+      soma.transferencias, soma.leituras, soma.releituras, soma.naoLidas, soma.mortesNaEspera);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),
