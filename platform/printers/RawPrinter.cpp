@@ -100,6 +100,9 @@ struct Pending {
   std::condition_variable done;
   std::multiset<std::string> keys;
   std::map<std::string, std::string> names;  // the printer or port name of each key
+  // The keys of documents the target holds whole, only its confirmation awaited (a TCP printer's
+  // close): none of them is cut.
+  std::multiset<std::string> whole;
 };
 Pending& PendingRegistry() {
   // Never destroyed: a background sender may still run while the process ends.
@@ -315,8 +318,10 @@ std::chrono::milliseconds Patience(const std::string& key) {
 // The sending side is shut and the printer's answer awaited: its close (true), its reset (false,
 // errno ECONNRESET or the socket's error), or nothing for `timeout` (false, ETIME). Whatever it
 // sends back meanwhile (a status) is read and dropped.
-bool PeerKept(int fd, std::chrono::milliseconds timeout, bool cancellable) {
-  if (::shutdown(fd, SHUT_WR) != 0) {
+// `shut`: this end's sending side was shut by an earlier wait (shutting it again fails once the
+// printer closed).
+bool PeerKept(int fd, std::chrono::milliseconds timeout, bool cancellable, bool shut = false) {
+  if (!shut && ::shutdown(fd, SHUT_WR) != 0) {
     const int error = SocketError(fd);
     errno = error != 0 ? error : ECONNRESET;
     return false;
@@ -350,9 +355,9 @@ bool PeerKept(int fd, std::chrono::milliseconds timeout, bool cancellable) {
 // The rest of a document whose sending stalled: sent as soon as the target takes data again,
 // then drained, then the descriptor (and with it the device lock) is let go. Nothing here ends
 // it but the target's own failure.
-void Complete(int fd, std::string rest, bool device, bool queue, bool socket, std::string key,
+void Complete(int fd, std::string rest, bool device, bool queue, bool socket, bool shut, std::string key,
               std::function<void(bool)> delivered) {
-  std::thread([=, rest = std::move(rest), key = std::move(key), delivered = std::move(delivered)] {
+  std::thread([=, rest = std::move(rest), key = std::move(key), delivered = std::move(delivered)]() mutable {
     size_t done = 0;
     bool ok = true;
     const auto day = std::chrono::hours(24);
@@ -361,7 +366,9 @@ void Complete(int fd, std::string rest, bool device, bool queue, bool socket, st
     if (ok && (device || queue))
       while (!WaitTaken(fd, device, queue, socket, day, false) && errno == ETIMEDOUT) {
       }
-    if (ok && socket) ok = PeerKept(fd, WriteTimeout(), false);
+    // A TCP printer's close is waited for as long as the rest was: it tells whether it kept the
+    // document.
+    if (ok && socket) ok = PeerKept(fd, day, false, shut);
     TookData(key, ok);
     ::close(fd);
     if (delivered) {
@@ -370,11 +377,14 @@ void Complete(int fd, std::string rest, bool device, bool queue, bool socket, st
       } catch (...) {
       }
     }
+    // What the report holds goes with it, before the document stops counting as pending.
+    delivered = nullptr;
     Pending& p = PendingRegistry();
     {
       std::lock_guard lock(p.mutex);
       const auto it = p.keys.find(key);
       if (it != p.keys.end()) p.keys.erase(it);
+      if (const auto w = p.whole.find(key); shut && w != p.whole.end()) p.whole.erase(w);
       if (p.keys.count(key) == 0) p.names.erase(key);
     }
     p.done.notify_all();
@@ -422,7 +432,7 @@ bool RawPrinter::FailStalled(int code) {
     return Fail(ECONNRESET, "the printer " + name_ + " dropped the connection");
   if (code == ETIME)
     return Fail(ETIME, "the printer " + name_ + " did not confirm the document within " +
-                           Seconds(WriteTimeout()) + " s");
+                           Seconds(StopLimit()) + " s");
   return Fail(ETIMEDOUT, "the printer " + name_ + " took no data for " + Seconds(StopLimit()) + " s");
 }
 
@@ -434,7 +444,7 @@ bool RawPrinter::Open(const std::string& name) {
   if (!target) return Fail(ENODEV, "unknown printer or port " + name);
   name_ = name;
   target_ = *target;
-  terminal_ = device_ = wrote_ = false;
+  terminal_ = device_ = wrote_ = shut_ = false;
   key_.clear();
   switch (target_.kind) {
     case TargetKind::Device:
@@ -517,9 +527,10 @@ void RawPrinter::HandOver(const std::string& rest) {
     std::lock_guard lock(p.mutex);
     p.keys.insert(key_);
     p.names[key_] = name_;
+    if (shut_) p.whole.insert(key_);
   }
   const bool socket = target_.kind == TargetKind::Tcp;
-  Complete(fd_, rest, device_, terminal_ || socket, socket, key_,
+  Complete(fd_, rest, device_, terminal_ || socket, socket, shut_, key_,
            t_delivery ? *t_delivery : std::function<void(bool)>());
   fd_ = -1;
   locked_ = false;
@@ -624,7 +635,24 @@ bool RawPrinter::EndDocument() {
       if (!socket) HandOver("");
       return FailStalled(code);
     }
-    if (socket && !PeerKept(fd_, WriteTimeout(), true)) return FailStalled(errno);
+    if (socket) {
+      // A printer that took every byte and does not close within the write time-out has stopped
+      // (its paper or ribbon is being changed) with the document in its hands: it is waited for
+      // as any stop, up to the stop limit. Past it (or cancelled) the connection is left to the
+      // background, which hears the printer's close or reset whenever it comes: never closed
+      // here, leaving the document's fate unknown.
+      for (;;) {
+        taken = PeerKept(fd_, Patience(key_), true, shut_);
+        code = errno;
+        shut_ = true;
+        if (taken) TookData(key_);
+        if (taken || code != ETIME || !WaitStopped(key_, name_)) break;
+      }
+      if (!taken) {
+        if (code == ETIME || code == ECANCELED) HandOver("");
+        return FailStalled(code);
+      }
+    }
   }
   if (locked_) {
     flock(fd_, LOCK_UN);
@@ -707,6 +735,21 @@ std::vector<std::string> PendingPrinters() {
   std::lock_guard lock(p.mutex);
   std::set<std::string> names;
   for (const auto& key : p.keys) names.insert(p.names[key]);
+  return {names.begin(), names.end()};
+}
+
+std::vector<std::string> PendingCutPrinters() {
+  Pending& p = PendingRegistry();
+  std::lock_guard lock(p.mutex);
+  std::set<std::string> names;
+  std::multiset<std::string> whole = p.whole;
+  for (const auto& key : p.keys) {
+    if (const auto w = whole.find(key); w != whole.end()) {
+      whole.erase(w);
+      continue;
+    }
+    names.insert(p.names[key]);
+  }
   return {names.begin(), names.end()};
 }
 

@@ -11,14 +11,15 @@
 // A document counts as sent (EndDocument true) only once the target took its bytes: a device's
 // write path is idle and, for a terminal, its output queue is empty; a TCP printer acknowledged
 // every byte and then, once this end shut its sending side, closed the connection in order (a
-// printer that resets instead, or does not close within the write time-out, may have lost the
-// document: ECONNRESET, ETIME); a CUPS job was accepted. A document to a device or file holds an exclusive
-// lock on it (across threads and processes) from StartDocument to EndDocument, so that two writers' bytes
-// never mix. When a device or TCP printer stops taking data in the middle of a document for longer
-// than the stop limit (below), or the thread's cancel flag is raised, the rest of the document still goes, in
-// the background, holding the device, as soon as the printer takes data again: no document is ever cut or has
-// another's bytes after its start. Until then, other documents to that target fail at once in
-// this process (EBUSY) and wait for the lock in others.
+// printer that resets instead lost the document: ECONNRESET; one that does not close within the
+// write time-out has stopped with the document and is waited for as below, ETIME past the stop
+// limit, its close then heard in the background); a CUPS job was accepted. A document to a device or file
+// holds an exclusive lock on it (across threads and processes) from StartDocument to EndDocument, so that two
+// writers' bytes never mix. When a device or TCP printer stops taking data in the middle of a document for
+// longer than the stop limit (below), or the thread's cancel flag is raised, the rest of the document still
+// goes, in the background, holding the device, as soon as the printer takes data again: no document is ever
+// cut or has another's bytes after its start. Until then, other documents to that target fail at once in this
+// process (EBUSY) and wait for the lock in others.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -69,6 +70,7 @@ class RawPrinter {
   bool terminal_ = false;  // a tty: its output queue must drain
   bool device_ = false;    // a character device: its write path must go idle
   bool wrote_ = false;     // this descriptor wrote something
+  bool shut_ = false;      // a socket whose sending side is shut
   std::string key_;        // what identifies the target among this process's writers
   int fd_ = -1;
   http_t* http_ = nullptr;
@@ -100,7 +102,9 @@ class CancelScope {
 // A printer that takes no data for the write time-out has stopped (a paper or ribbon change, a
 // cover opened): the document waits for it, and the documents after it wait their turn, up to the
 // stop limit (printers::StopLimit) counted from the start of the stop; what the printer does not
-// take by then fails with ETIMEDOUT and goes on in the background as above. The observer hears,
+// take by then fails with ETIMEDOUT and goes on in the background as above (a TCP printer that
+// took the bytes and does not close in order by then: ETIME, its connection kept in the
+// background until it closes or resets, the target busy meanwhile). The observer hears,
 // on the writer's thread, of each stop once (stopped true, with the printer or port name the
 // document was opened with) and once of its end (the printer took data again); it must not
 // block. Nothing else of a stop reaches the writer.
@@ -129,6 +133,9 @@ class DeliveryScope {
 int PendingDocuments();
 // The printer or port names (as the documents were opened with) of those documents, each once.
 std::vector<std::string> PendingPrinters();
+// Those of the documents the target does not hold whole yet (leaving out a TCP printer's that took
+// every byte and whose close is awaited): the process's end would cut them.
+std::vector<std::string> PendingCutPrinters();
 // Waits until none is pending; false when the time ran out.
 bool WaitPendingDocuments(std::chrono::milliseconds timeout);
 

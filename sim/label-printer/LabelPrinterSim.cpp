@@ -69,8 +69,13 @@ void LabelPrinterSim::Stall(std::chrono::milliseconds ms) {
   }
 }
 
+void LabelPrinterSim::Hold(bool held) {
+  if (!held) stalledUntil_ = 0;
+  held_ = held;
+}
+
 bool LabelPrinterSim::Stalled() const {
-  return std::chrono::steady_clock::now().time_since_epoch().count() < stalledUntil_.load();
+  return held_ || std::chrono::steady_clock::now().time_since_epoch().count() < stalledUntil_.load();
 }
 
 void LabelPrinterSim::Loop() {

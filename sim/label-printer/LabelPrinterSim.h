@@ -46,6 +46,8 @@ class LabelPrinterSim {
   // changed, its cover is open), neither the connection it is reading nor new ones (the system
   // still completes their connection), then reads on. A stall while one runs ends at the later end.
   void Stall(std::chrono::milliseconds ms);
+  // Hold(true) stops it reading until Hold(false), which also ends a stall.
+  void Hold(bool held);
   // Whether it stalls now.
   bool Stalled() const;
 
@@ -65,6 +67,7 @@ class LabelPrinterSim {
   std::atomic<bool> stop_{false};
   // The end of the current stall, in steady-clock ticks (0: none).
   std::atomic<std::chrono::steady_clock::rep> stalledUntil_{0};
+  std::atomic<bool> held_{false};
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable cv_;

@@ -9,8 +9,8 @@
 // connection is reset once B bytes of it were read (--reset-after), or once the sender closed its
 // side when B is not given: a printer that loses the label it took. A line "stall MS" on standard
 // input stops the printer reading for MS milliseconds (0 to 3600000), the connection it reads and
-// new ones alike, as a paper or ribbon change does, after which it reads on by itself; it is
-// answered "ok" at once.
+// new ones alike, as a paper or ribbon change does, after which it reads on by itself; "stop"
+// stops it so until "go" (which also ends a stall); each is answered "ok" at once.
 //
 // With --pty it makes a pseudo-terminal of its own, prints "serial PATH" (the /dev/pts path to map
 // as the program's port) and appends every byte read to FOLDER/serial.prn. A line "stop" on
@@ -120,9 +120,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   sim::AnswerCommands([&printer](const std::string& line) -> std::string {
-    std::chrono::milliseconds ms{};
-    if (!StallCommand(line, ms)) return "error: unknown command";
-    printer.Stall(ms);
+    if (std::chrono::milliseconds ms{}; StallCommand(line, ms)) {
+      printer.Stall(ms);
+      return "ok";
+    }
+    if (line != "stop" && line != "go") return "error: unknown command";
+    printer.Hold(line == "stop");
     return "ok";
   });
   while (!g_stop) pause();

@@ -23,7 +23,6 @@ bool ImpressoraParada(int codigo) {
 }
 
 std::string TextoFalhaImpressora(const std::string& porta, int codigo) {
-  const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(printers::WriteTimeout()).count();
   switch (codigo) {
     case ETIMEDOUT: {
       // It stopped for longer than it is waited for.
@@ -36,9 +35,12 @@ std::string TextoFalhaImpressora(const std::string& porta, int codigo) {
     case ECONNRESET:
     case EPIPE:
       return "A impressora da porta " + porta + " derrubou a conexão antes de confirmar a etiqueta.";
-    case ETIME:
+    case ETIME: {
+      // It took the label and stopped before confirming it, for longer than it is waited for.
+      const auto limite = std::chrono::duration_cast<std::chrono::seconds>(printers::StopLimit()).count();
       return "A impressora da porta " + porta + " recebeu os dados mas não confirmou a etiqueta em " +
-             std::to_string(segundos) + " segundo(s).";
+             std::to_string(limite) + " segundo(s).";
+    }
     case ECANCELED:
       return "O envio para a impressora da porta " + porta + " foi interrompido.";
     case ENODEV:

@@ -277,12 +277,20 @@ TSaidaLotesEtiqueta EncerrarLotesEtiqueta(std::chrono::milliseconds espera,
   }
   ColheTerminados();
   // 4. A label a printer had started to take is finished in the background: the exit waits for it
-  // within its bound, and names the ports whose label the process's end would cut.
-  if (printers::PendingDocuments() > 0)
-    printers::WaitPendingDocuments(std::max(
-        std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now()),
-        std::chrono::milliseconds(0)));
-  std::vector<std::string> cortadas = printers::PendingPrinters();
+  // within its bound (on the GUI thread the station's windows go on answering meanwhile), and
+  // names the ports whose label the process's end would cut.
+  const bool gui = qApp && forms::IsGuiThread();
+  while (printers::PendingDocuments() > 0 && std::chrono::steady_clock::now() < fim) {
+    const auto resta =
+        std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now());
+    if (!gui) {
+      printers::WaitPendingDocuments(resta);
+      break;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    printers::WaitPendingDocuments(std::min(resta, std::chrono::milliseconds(20)));
+  }
+  std::vector<std::string> cortadas = printers::PendingCutPrinters();
   for (const auto& porta : cortadas) MarcaFormatoAberto(porta);
   {
     Portao& p = PortaoEntregas();
@@ -636,11 +644,17 @@ void TGeraEtiquetaTesteira::Execute() {
         std::shared_lock lock(p.mutex);
         return p.execucao;
       }();
-      const printers::DeliveryScope entrega([aoEnviar = etiqueta.aoEnviar, ultima, execucao](bool entregue) {
-        Portao& p = PortaoEntregas();
-        std::shared_lock lock(p.mutex);
-        if (entregue && ultima && aoEnviar && p.execucao == execucao) aoEnviar();
-      });
+      const printers::DeliveryScope entrega(
+          [aoEnviar = etiqueta.aoEnviar, aoIncerta = etiqueta.aoIncerta, ultima, execucao](bool entregue) {
+            Portao& p = PortaoEntregas();
+            std::shared_lock lock(p.mutex);
+            if (p.execucao != execucao) {
+              // Heard after the run's exit: its fate is for the next run to offer as unknown.
+              if (aoIncerta) aoIncerta();
+            } else if (entregue && ultima && aoEnviar) {
+              aoEnviar();
+            }
+          });
       if (etiqueta.imprimeTesteira) {
         if (!isento && etiqueta.numeroCaixa.empty()) {
           // A label that needs a box number is never printed without one.
@@ -664,11 +678,12 @@ void TGeraEtiquetaTesteira::Execute() {
     terminouComErro = true;
     etiquetaImpressa = false;
     ++falhas;
-    if ((e.codigo == ETIMEDOUT || e.codigo == EBUSY) && etiqueta.aoEnviar) {
-      // A stop past the printer's limit (or the port still holding the label it left): no box
-      // stops the operator; its labels stay recorded as owed (the batch's owner clears them only
-      // when sent) and the port's one notice counts them. A batch with no such record still
-      // tells the operator itself.
+    if ((e.codigo == ETIMEDOUT || e.codigo == ETIME || e.codigo == EBUSY) && etiqueta.aoEnviar) {
+      // A stop past the printer's limit (a network printer's too, holding the label it took
+      // without closing: its close, heard in the background, still clears the label), or the
+      // port still holding the label it left: no box stops the operator; its labels stay
+      // recorded as owed (the batch's owner clears them only when sent) and the port's one
+      // notice counts them. A batch with no such record still tells the operator itself.
       if (!semMensagens && !abandonado && NaoImpressas() > 0)
         Posta(
             [porta = etiqueta.portaImpressora, n = NaoImpressas()] { ContaEtiquetasDevidasPorta(porta, n); });

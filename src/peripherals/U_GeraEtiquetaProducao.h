@@ -72,6 +72,10 @@ struct TEtiqueta {
   // Runs on the batch's thread once it has sent every label it prints without a failure (the
   // window clears the label it recorded as owed).
   std::function<void()> aoEnviar;
+  // Runs once a label the printer was still taking when the library's run ended (its exit) is
+  // heard of after it: this run can no longer clear it, and it may have printed (the window's
+  // record of it is not to be taken for a failure).
+  std::function<void()> aoIncerta;
 };
 
 // The label lock, taken in turn: whoever asked first gets it first, so port batches queued behind

@@ -96,17 +96,19 @@ class Dono {
     std::lock_guard lock(v.mutex);
     v.lotes.insert(lote_);
   }
-  // The last holder of the batch lets go: unless it cleared its record, its label did not print.
+  // The last holder of the batch lets go: unless it cleared its record, or its label was still
+  // on its way when the library's run ended, its label did not print.
   ~Dono() {
     LotesVivos& v = Vivos();
     std::lock_guard lock(v.mutex);
     v.lotes.erase(v.lotes.find(lote_));
-    if (!limpou_) v.falharam.insert(lote_);
+    if (!limpou_ && !incerta_) v.falharam.insert(lote_);
   }
   Dono(const Dono&) = delete;
   Dono& operator=(const Dono&) = delete;
   const std::string& Lote() const { return lote_; }
   void Limpou() const { limpou_ = true; }
+  void Incerta() const { incerta_ = true; }
 
  private:
   static std::string NovoLote() {
@@ -117,6 +119,7 @@ class Dono {
   }
   std::string lote_;
   mutable std::atomic<bool> limpou_{false};
+  mutable std::atomic<bool> incerta_{false};
 };
 
 // The records of labels that reached the printer whose delete the database refused (another
@@ -208,6 +211,8 @@ void IniciaEtiquetaDevida(TEtiqueta etiqueta, const TEtiquetaDevida& devida, con
       Limpa(devida, dono->Lote());
       RetentaLimpezas();
     };
+    // Still on its way when the run ended: it may have printed.
+    etiqueta.aoIncerta = [dono] { dono->Incerta(); };
   }
   // The batch reads the box's rows: it starts once they are committed. Its own failure is shown
   // there and never reaches the insert's error handling.

@@ -287,20 +287,30 @@ TEST_F(DeviceOutput, ACancelledWriteEndsAtOnceAndItsDocumentStillArrivesWhole) {
   EXPECT_TRUE(SameBytes(ReadAll([] { return true; }), doc));
 }
 
+// A socket that listens on 127.0.0.1 at a free port (in `addr`), with that receive buffer when one
+// is given (before it listens, so that its connections take it); -1 when it cannot.
+int ListenLocal(sockaddr_in& addr, int receiveBuffer = 0) {
+  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (server < 0) return -1;
+  if (receiveBuffer > 0) setsockopt(server, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  addr = sockaddr_in{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(server, 4) != 0 ||
+      getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(server);
+    return -1;
+  }
+  return server;
+}
+
 // A network printer that stops reading in the middle of a document gets the rest of it on the
 // same connection once it reads again; the next document waits for that.
 TEST(TcpOutput, APrinterThatStopsReadingGetsTheRestOfItsDocument) {
-  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(server, 0);
-  const int small = 4096;
-  setsockopt(server, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(server, 4), 0);
-  socklen_t len = sizeof addr;
-  getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
+  const int server = ListenLocal(addr, 4096);
+  ASSERT_GE(server, 0);
   char pattern[] = "/tmp/kbtcp.XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
@@ -320,6 +330,90 @@ TEST(TcpOutput, APrinterThatStopsReadingGetsTheRestOfItsDocument) {
   close(client);
   EXPECT_TRUE(SameBytes(received, doc));
   EXPECT_TRUE(printers::WaitPendingDocuments(60s));
+  printers::SetConfigPath("");
+  close(server);
+  fs::remove_all(dir);
+}
+
+// A network printer that takes a document's bytes and stops before it closes (its paper is being
+// changed) has the document in its hands: within the stop limit it is waited for as any stop (the
+// observer hears the stop and its end) and the document counts as sent once it closes in order;
+// past the limit the send fails with ETIME, the printer is busy while the connection waits in the
+// background, and its orderly close there tells the document's scope that it was delivered. Then
+// the next document goes as usual.
+TEST(TcpOutput, APrinterThatTookTheBytesAndStopsBeforeItClosesIsWaitedForAsAStop) {
+  sockaddr_in addr{};
+  const int server = ListenLocal(addr);
+  ASSERT_GE(server, 0);
+  char pattern[] = "/tmp/kbtcp.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const auto configure = [&](int stopLimit) {
+    std::ofstream(dir / "printers.ini") << "[Settings]\nWriteTimeout=1\nStopLimit=" << stopLimit
+                                        << "\n[Ports]\nCOM1=tcp:127.0.0.1:" << ntohs(addr.sin_port) << "\n";
+    printers::SetConfigPath((dir / "printers.ini").string());
+  };
+  std::mutex mutex;
+  std::vector<std::string> heard;
+  printers::SetStopObserver([&](const std::string& name, bool stopped) {
+    std::lock_guard lock(mutex);
+    heard.push_back(name + (stopped ? " stopped" : " back"));
+  });
+  const auto heardNow = [&] {
+    std::lock_guard lock(mutex);
+    return heard;
+  };
+  // The printer reads the next connection to its end and closes it in order.
+  const auto readAndClose = [&](int client) {
+    std::string received;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(client, buf, sizeof buf)) > 0) received.append(buf, static_cast<size_t>(n));
+    close(client);
+    return received;
+  };
+  const std::string doc = Document("A", 100, 'a');
+  {
+    SCOPED_TRACE("a stop within the limit");
+    configure(120);
+    auto sent = std::async(std::launch::async, [&] { return SendDocument("COM1", doc); });
+    const int client = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(client, 0);
+    // It holds the document, unread, until the writer took it for a stop.
+    const auto limit = std::chrono::steady_clock::now() + 120s;
+    while (heardNow().empty() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(heardNow().empty()) << "the writer met a stop";
+    EXPECT_EQ(sent.wait_for(0s), std::future_status::timeout) << "still waited for";
+    EXPECT_EQ(readAndClose(client), doc);
+    EXPECT_EQ(sent.get(), 0) << "sent once the printer closed in order";
+    EXPECT_EQ(heardNow(), (std::vector<std::string>{"COM1 stopped", "COM1 back"}));
+  }
+  {
+    SCOPED_TRACE("a stop past the limit");
+    configure(1);
+    heard.clear();
+    std::atomic<int> delivered{-1};
+    int code;
+    {
+      const printers::DeliveryScope scope([&](bool ok) { delivered = ok ? 1 : 0; });
+      code = SendDocument("COM1", doc);
+    }
+    EXPECT_EQ(code, ETIME);
+    EXPECT_EQ(SendDocument("COM1", Document("B", 10, 'b')), EBUSY) << "the printer still holds the first";
+    EXPECT_EQ(delivered, -1);
+    const int client = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(client, 0);
+    EXPECT_EQ(readAndClose(client), doc);
+    EXPECT_TRUE(printers::WaitPendingDocuments(120s));
+    EXPECT_EQ(delivered, 1) << "its close said it kept the document";
+    EXPECT_EQ(heardNow(), (std::vector<std::string>{"COM1 stopped", "COM1 back"}));
+    auto next = std::async(std::launch::async, [&] { return SendDocument("COM1", Document("C", 10, 'c')); });
+    const int again = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(readAndClose(again), Document("C", 10, 'c'));
+    EXPECT_EQ(next.get(), 0);
+  }
+  printers::SetStopObserver(nullptr);
   printers::SetConfigPath("");
   close(server);
   fs::remove_all(dir);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -352,7 +353,8 @@ TEST(SimPrograms, TheBarcodeReaderSendsEachReadAsManyTimesAsItIsTold) {
 
 // The network label printer told "stall MS" reads nothing for that long and then reads on by
 // itself: a label sent meanwhile is recorded whole only after the stall, and its sender sees the
-// printer's orderly close only then; a stall that is no whole number of its range is refused.
+// printer's orderly close only then; "stop" holds it until "go"; a stall that is no whole number
+// of its range is refused.
 TEST(SimPrograms, TheNetworkLabelPrinterStallsForTheTimeItIsToldThenReadsOn) {
   QTemporaryDir dir;
   Running printer("kb-sim-label-printer", {"--port", "0", "--record", dir.path()});
@@ -365,7 +367,7 @@ TEST(SimPrograms, TheNetworkLabelPrinterStallsForTheTimeItIsToldThenReadsOn) {
   };
   EXPECT_EQ(answer("stall x\n"), "error: unknown command");
   EXPECT_EQ(answer("stall 3600001\n"), "error: unknown command");
-  EXPECT_EQ(answer("stop\n"), "error: unknown command");
+  EXPECT_EQ(answer("pause\n"), "error: unknown command");
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(answer("stall 2000\n"), "ok");
@@ -387,6 +389,19 @@ TEST(SimPrograms, TheNetworkLabelPrinterStallsForTheTimeItIsToldThenReadsOn) {
     return record.open(QIODevice::ReadOnly) ? record.readAll().toStdString() : std::string();
   };
   EXPECT_TRUE(QTest::qWaitFor([&] { return recorded() == "^XA3^XZ"; }, 120000)) << recorded();
+  // "stop" holds it until "go", which ends a stall too.
+  EXPECT_EQ(answer("stop\n"), "ok");
+  EXPECT_EQ(answer("stall 10\n"), "ok");
+  const int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(held, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(write(held, "^XA4^XZ", 7), 7);
+  ASSERT_EQ(shutdown(held, SHUT_WR), 0);
+  pollfd p{held, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 100), 0) << "no close while held";
+  EXPECT_EQ(answer("stall 3600000\n"), "ok");
+  EXPECT_EQ(answer("go\n"), "ok");
+  EXPECT_EQ(read(held, &c, 1), 0) << "the printer closes in order once it goes";
+  close(held);
   EXPECT_EQ(printer.Stop(), 0);
 }
 

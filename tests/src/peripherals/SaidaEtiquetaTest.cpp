@@ -385,6 +385,25 @@ TEST_F(SaidaEtiquetaTest, ExitWithAStalledPrinterTellsOnceAndLeavesNoBatch) {
   ProximasEtiquetasDaPortaCortada();
 }
 
+// The exit's wait for a label a stopped printer still holds in the background keeps the GUI
+// thread answering: what is posted to it runs while the exit waits, once every batch is over.
+TEST_F(SaidaEtiquetaTest, TheExitsWaitForALabelInTheBackgroundKeepsTheWindowsAnswering) {
+  ImpressoraParada();
+  CriarEtq(Caixa(67, "COM4", "E1"), false);
+  ASSERT_TRUE(
+      kbtest::WaitUntil([] { return printers::PendingDocuments() > 0 && LotesEtiquetaAtivos() == 0; }));
+  bool atendeu = false;
+  QTimer relogio;
+  QObject::connect(&relogio, &QTimer::timeout, [&] { atendeu = true; });
+  relogio.start(10);
+  const TSaidaLotesEtiqueta saida =
+      EncerrarLotesEtiqueta(std::chrono::milliseconds(0), std::chrono::seconds(1));
+  relogio.stop();
+  EXPECT_TRUE(atendeu) << "the GUI thread answered during the exit's wait";
+  EXPECT_EQ(saida.portasComEtiquetaCortada, std::vector<std::string>{"COM4"});
+  ProximasEtiquetasDaPortaCortada();
+}
+
 // The exit warning as the operator meets it: the station window closed by the window manager (the
 // host ends the library from its window's close) while a batch waits for a stalled printer; the
 // warning is a real message box in its own loop, closed by its OK button and by Escape.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -96,6 +97,51 @@ class ImpressoraSerialProcesso {
   std::string Lido() const {
     QFile f(pasta_ + "/serial.prn");
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+  }
+
+ private:
+  QString pasta_;
+  ProgramaSimulador programa_;
+};
+
+// kb-sim-label-printer as a program of its own on TCP, behind COM1: a network label printer that
+// its operator stops (a paper or ribbon change: it reads nothing, neither the label it holds nor
+// a new connection) and lets go again.
+class ImpressoraRedeProcesso {
+ public:
+  explicit ImpressoraRedeProcesso(const QTemporaryDir& pasta)
+      : pasta_(pasta.path() + "/rede"),
+        programa_("kb-sim-label-printer", {"--port", "0", "--record", (QDir().mkpath(pasta_), pasta_)}) {
+    SetPausaEtiqueta(std::chrono::milliseconds(1));
+    EXPECT_GT(programa_.Porta(), 0) << "kb-sim-label-printer gave no port";
+    Configura(600);
+    printers::SetConfigPath((pasta_ + "/printers.ini").toStdString());
+  }
+  ~ImpressoraRedeProcesso() {
+    programa_.Comando("go");
+    AguardarLotesEtiqueta(std::chrono::seconds(30));
+    printers::SetConfigPath("");
+    SetPausaEtiqueta(std::chrono::milliseconds(800));
+  }
+  ImpressoraRedeProcesso(const ImpressoraRedeProcesso&) = delete;
+  ImpressoraRedeProcesso& operator=(const ImpressoraRedeProcesso&) = delete;
+  // As ImpressoraSerialProcesso::Configura.
+  void Configura(int segundos, int limite = 0) {
+    std::ofstream((pasta_ + "/printers.ini").toStdString())
+        << "[Settings]\nWriteTimeout=" << segundos << "\nStopLimit=" << (limite ? limite : segundos)
+        << "\nCupsServer=" << (pasta_ + "/no-cups.sock").toStdString()
+        << "\n[Ports]\nCOM1=tcp:127.0.0.1:" << programa_.Porta() << "\n";
+  }
+  void Para() { programa_.Comando("stop"); }
+  void Volta() { programa_.Comando("go"); }
+  // Every byte of the connections the printer closed, in order.
+  std::string Lido() const {
+    std::string bytes;
+    for (const QFileInfo& f : QDir(pasta_).entryInfoList({"connection-*.prn"}, QDir::Files, QDir::Name)) {
+      QFile arquivo(f.filePath());
+      if (arquivo.open(QIODevice::ReadOnly)) bytes += arquivo.readAll().toStdString();
+    }
+    return bytes;
   }
 
  private:

@@ -31,6 +31,7 @@
 #include "forms/core/Folders.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "printers/Printers.h"
+#include "printers/RawPrinter.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "support/RealModal.h"
 
@@ -38,6 +39,10 @@ namespace {
 
 class PesagemSessao : public ReceptionFixture {
  public:
+  // A paper change past the stop limit of the station's label printer (ImpressoraSerialProcesso,
+  // ImpressoraRedeProcesso), below.
+  template <class Impressora>
+  void TrocaDePapelAlemDoLimite();
   void SetUp() override {
     setenv("ClientName", "ESTACAO01", 1);
     ReceptionFixture::SetUp();
@@ -1013,15 +1018,17 @@ TEST_F(PesagemSessao, AFrameCutShortOnTheEmptyScaleLeavesTheNextBoxesWeighed) {
 }
 
 // A paper change past the printer's stop limit while boxes go on being weighed, everything a
-// program of its own (the scale, and the station's serial label printer, which holds its line
-// with XOFF) and the detail window driven through its real modal loop: no box stops the operator
+// program of its own (the scale, and the station's label printer: a serial one holds its line
+// with XOFF, a network one takes the label's bytes and reads and closes nothing, so the label's
+// fate is known only once it closes) and the detail window driven through its real modal loop:
+// no box stops the operator
 // with a pop-up and the port's one notice counts the labels owed. When the printer takes data
 // again the label left in flight arrives and the open window offers the others once; the
 // operator's click on "Sim" prints each once, after it, in the order of the boxes, and the next
 // box prints as usual. The window then closes at once by its exit button, the notice that the
 // printer is back still up.
-TEST_F(PesagemSessao,
-       BoxesWeighedDuringAPaperChangePastTheLimitAreOfferedInTheOpenWindowOnceThePrinterIsBack) {
+template <class Impressora>
+void PesagemSessao::TrocaDePapelAlemDoLimite() {
   (*erp)->Execute(
       "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
   const QString pasta = folder.path() + "/sim-papel";
@@ -1031,7 +1038,7 @@ TEST_F(PesagemSessao,
   BalancaDaEstacao(nullptr, 0, /*programa=*/true);
   std::ofstream(folder.path().toStdString() + "/devices.ini")
       << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
-  ImpressoraSerialProcesso impressora(folder);
+  Impressora impressora(folder);
   forms::QtDialogPresenter qt;
   forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
   const auto devidas = [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"); };
@@ -1111,6 +1118,18 @@ TEST_F(PesagemSessao,
   forms::SetDialogPresenter(anterior);
 }
 
+TEST_F(PesagemSessao,
+       BoxesWeighedDuringAPaperChangePastTheLimitAreOfferedInTheOpenWindowOnceThePrinterIsBack) {
+  TrocaDePapelAlemDoLimite<ImpressoraSerialProcesso>();
+}
+
+// A network printer that holds the label it took past the limit is waited for in the background:
+// its orderly close, once it reads on, tells that the label printed, so that label is neither
+// offered nor printed again.
+TEST_F(PesagemSessao, BoxesWeighedWhileANetworkPrinterHoldsALabelPastTheLimitAreOfferedOnceItClosesIt) {
+  TrocaDePapelAlemDoLimite<ImpressoraRedeProcesso>();
+}
+
 // A paper change within the printer's stop limit while the operator weighs in the detail window:
 // the notice that the printer stopped and the one that it is back leave the keyboard to the window
 // (the window is modal: a notice that kept it would swallow every key, Escape too, until the
@@ -1173,6 +1192,74 @@ TEST_F(PesagemSessao, APaperChangeWithinTheLimitLeavesTheKeyboardToTheWindowItsN
       });
   EXPECT_FALSE(QApplication::activeModalWidget());
   EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// A network printer that holds a box's label without closing past the library's exit (the
+// operator leaves; the printer's paper is being changed): the exit names no port whose label it
+// cut (the printer holds the label whole), and once the printer reads on and closes, this run can
+// no longer clear the label. The next opening of the reception offers it as one that may not have
+// printed, never as one that did not; the operator's "Não" leaves it owed, printed once.
+TEST_F(PesagemSessao, ALabelANetworkPrinterHeldAcrossTheExitIsOfferedAsOneThatMayHavePrinted) {
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
+  const QString pasta = folder.path() + "/sim-saida";
+  QDir().mkpath(pasta);
+  BalancaProcesso balanca(
+      {"--pty", pasta, "--interval", "15", "--width", "6", "--weights", CaixasDoSimulador({8.8})});
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  ImpressoraRedeProcesso impressora(folder);
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  const auto devidas = [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"); };
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  NaJanelaReal([&] { lista->B_AlteraClick(); },
+               [&](TF_Recepcao_Produto_Detalhe& d) {
+                 QTest::mouseClick(d.cbImprimeEtq, Qt::LeftButton, Qt::NoModifier,
+                                   QPoint(6, d.cbImprimeEtq->height() / 2));
+                 Digita(d.edtIdioma, "1");
+                 Digita(d.edProduto, "1010");
+                 Digita(d.edPecas, "1");
+                 Tecla(d, Qt::Key_F6);
+                 EsperaQuadros(d, 4);
+                 impressora.Configura(1);
+                 impressora.Para();
+                 balanca.Escreve("take");
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1 && LotesEtiquetaAtivos() == 0; }));
+                 EXPECT_EQ(printers::PendingDocuments(), 1) << "the printer holds the label";
+                 kbtest::Click(d, "B_Sair");
+               });
+  // The library's exit, its batches over: it waits for nothing more.
+  const TSaidaLotesEtiqueta saida =
+      EncerrarLotesEtiqueta(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+  EXPECT_EQ(saida.portasComEtiquetaCortada, std::vector<std::string>{}) << "no label cut";
+  impressora.Configura(600);
+  impressora.Volta();
+  ASSERT_TRUE(printers::WaitPendingDocuments(std::chrono::milliseconds(kbtest::kBoundMs)));
+  const std::string numero = Scalar("SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsString();
+  EXPECT_EQ(impressora.Lido(), "^XA^FDCX" + numero + "^FS^XZ\r\n") << "printed once";
+  EXPECT_EQ(devidas(), 1) << "still owed: this run could not clear it";
+  std::string oferta;
+  kbtest::NextModal<QMessageBox> pergunta([&](QMessageBox& m) {
+    oferta = m.text().toStdString();
+    kbtest::Click(kbtest::ButtonWithText(m, "Não"));
+  });
+  NaJanelaReal([&] { lista->B_AlteraClick(); },
+               [&](TF_Recepcao_Produto_Detalhe& d) {
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return pergunta.Acted(); }));
+                 kbtest::Click(d, "B_Sair");
+               });
+  EXPECT_EQ(oferta,
+            "Existe 1 etiqueta desta recepção que pode não ter sido impressa nesta estação (a estação foi "
+            "encerrada enquanto enviava; confira a caixa antes de imprimir de novo).\nCaixa: " +
+                numero + "\nDeseja imprimi-la agora?");
+  EXPECT_EQ(devidas(), 1);
+  EXPECT_EQ(impressora.Lido(), "^XA^FDCX" + numero + "^FS^XZ\r\n");
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+  forms::SetDialogPresenter(anterior);
 }
 
 // The weight-request protocol with the scale as a program that answers only when asked: F5 asks

@@ -1,6 +1,7 @@
 #pragma once
 // A device simulator (kb-sim-scale, kb-sim-label-printer) as a program of its own: its first line
-// says where the station finds it ("serial PATH" or "tcp 127.0.0.1:PORT"), and each command line
+// says where the station finds it ("serial PATH", "tcp 127.0.0.1:PORT", or the network label
+// printer's port alone), and each command line
 // written to it is answered "ok" once the device did it.
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ class ProgramaSimulador {
       serial_ = linha.mid(7).toStdString();
     else if (linha.startsWith("tcp "))
       porta_ = linha.section(':', -1).toInt();
+    else if (bool numero = false; linha.toInt(&numero) > 0 && numero)
+      porta_ = linha.toInt();
     else
       ADD_FAILURE() << programa_.toStdString() << " said \"" << linha.toStdString() << "\"";
   }
