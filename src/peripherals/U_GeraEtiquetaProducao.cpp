@@ -338,6 +338,14 @@ std::map<std::string, QPointer<TF_MensagemPadrao>>& AvisosAbertos() {
   return *abertos;
 }
 
+// Every notice shown that still exists (GUI thread): one closed, or replaced by the next notice of
+// its port, is deleted only once the event loop it was closed in is back, which may come after the
+// library's exit; the exit deletes them all while the library's code is there.
+std::vector<QPointer<TF_MensagemPadrao>>& AvisosCriados() {
+  static auto* criados = new std::vector<QPointer<TF_MensagemPadrao>>;
+  return *criados;
+}
+
 // The owed labels counted on each port past a stop (GUI thread).
 std::map<std::string, int>& DevidasPorPorta() {
   static auto* devidas = new std::map<std::string, int>;
@@ -389,6 +397,10 @@ void AbreAviso(const std::string& porta, const QString& nome, const std::string&
   auto& abertos = AvisosAbertos();
   if (const auto it = abertos.find(porta); it != abertos.end() && it->second) it->second->close();
   auto* janela = new TF_MensagemPadrao(forms::Application::Instance().Owner());
+  auto& criados = AvisosCriados();
+  criados.erase(std::remove_if(criados.begin(), criados.end(), [](const auto& c) { return !c; }),
+                criados.end());
+  criados.emplace_back(janela);
   janela->setObjectName(nome);
   janela->setAttribute(Qt::WA_DeleteOnClose);
   // The operator goes on weighing: the notice takes no focus from the window being used, neither
@@ -520,8 +532,9 @@ void RemoveAvisosImpressora() {
     std::swap(contexto, a.contexto);
   }
   delete contexto;
-  for (auto& [porta, janela] : AvisosAbertos())
+  for (auto& janela : AvisosCriados())
     if (janela) delete janela.data();
+  AvisosCriados().clear();
   AvisosAbertos().clear();
   DevidasPorPorta().clear();
 }

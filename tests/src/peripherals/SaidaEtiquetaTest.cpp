@@ -404,6 +404,32 @@ TEST_F(SaidaEtiquetaTest, TheExitsWaitForALabelInTheBackgroundKeepsTheWindowsAns
   ProximasEtiquetasDaPortaCortada();
 }
 
+// The printer's notices are the library's windows: one replaced by the next notice of its port
+// (the stop's by the printer back) and not deleted yet when the library's exit comes (its deletion
+// waits for the event loop that replaced it) goes with the exit too, never left to be deleted after
+// the library's code is gone.
+TEST_F(SaidaEtiquetaTest, TheExitDeletesEveryPrinterNoticeEvenOneReplacedJustBefore) {
+  ImpressoraParada();
+  TEtiqueta etiqueta = Caixa(67, "COM4", "N1");
+  etiqueta.aoEnviar = [] {};  // a label recorded as owed: its stop past the limit is counted on the notice
+  CriarEtq(etiqueta, false);
+  const auto aviso = [](const char* nome) {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == nome) return true;
+    return false;
+  };
+  ASSERT_TRUE(
+      kbtest::WaitUntil([&] { return aviso("F_AvisoEtiquetasDevidas") && LotesEtiquetaAtivos() == 0; }));
+  // The printer takes data again: its notice that it is back takes the place of the stop's.
+  ReadAllPending(master_, "COM4");
+  ASSERT_TRUE(kbtest::WaitUntil([&] { return aviso("F_AvisoImpressoraVoltou"); }));
+  kb::LibraryExit();
+  EXPECT_FALSE(aviso("F_AvisoEtiquetasDevidas")) << "the replaced notice outlived the exit";
+  EXPECT_FALSE(aviso("F_AvisoImpressoraVoltou"));
+  kb::LibraryLoad(Folder());
+  kb::DBSync(&erp_.Session());
+}
+
 // The exit warning as the operator meets it: the station window closed by the window manager (the
 // host ends the library from its window's close) while a batch waits for a stalled printer; the
 // warning is a real message box in its own loop, closed by its OK button and by Escape.
