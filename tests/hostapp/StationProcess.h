@@ -228,6 +228,12 @@ class Estacao {
     processo_.waitForFinished(kbtest::kBoundMs);
   }
   bool Rodando() const { return processo_.state() != QProcess::NotRunning; }
+  // How the process ended, for a report: its exit code, a crash, or still running.
+  std::string ComoTerminou() const {
+    if (processo_.state() != QProcess::NotRunning) return "still running";
+    if (processo_.exitStatus() != QProcess::NormalExit) return "crashed";
+    return "exit code " + std::to_string(processo_.exitCode());
+  }
   // Everything the station wrote, with the commands it was given ("> >" lines), in order.
   std::string Saida() {
     saida_ += processo_.readAllStandardOutput();

@@ -11,10 +11,13 @@
 // supervisor's release; receptions saved on the manual entry changed again after the supervisor's
 // release at the list's Altera; returns to stock weighed in the return window, their pallets filled
 // and closed, the station killed in the middle of one now and then; after receptions, the list's
-// filters ticked by clicks and each view checked against the database. At the end of the run every
+// filters ticked by clicks and each view checked against the database; in a run of KB_SOAK_MINUTES
+// also label printers (network, and one serial) that stop reading for 5 to 60 s while the boxes go
+// on being weighed. At the end of the run every
 // box put on a scale is recorded once with its settled weight and product, every recorded box and
 // pallet closed in the detail window has one whole label with its own data or is still owed (one
-// whose fate a kill left in doubt may have two), every station reads what the test reads, the file
+// whose fate a kill left in doubt, or that the station offered as one that may not have printed,
+// may have two), every station reads what the test reads, the file
 // is whole, the database and the endpoint agree on every close, and no station crashed or reported
 // an error.
 //
@@ -699,12 +702,43 @@ class Vigia : public QObject {
   bool esperaAntes_ = false;
 };
 
+// The printers' notices (non-modal: a stop, the labels it left owed, the printer back) as the
+// operator sees them: each notice, and each new text of one, written to the station's output once
+// ("## AVISO name: text"). Their Ok cannot be clicked while the station's modal windows block
+// them, as they do throughout the shift: the operator reads them and goes on weighing.
+class LeitorDeAvisos : public QObject {
+ public:
+  LeitorDeAvisos() {
+    connect(&tique_, &QTimer::timeout, this, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->objectName().startsWith("F_Aviso")) continue;
+        auto* texto = w->findChild<QLabel*>("lblMsg");
+        const QString visto = w->objectName() + ": " + (texto ? texto->text() : QString());
+        vistos_.erase(std::remove_if(vistos_.begin(), vistos_.end(), [](const auto& v) { return !v.first; }),
+                      vistos_.end());
+        auto it = std::find_if(vistos_.begin(), vistos_.end(), [&](const auto& v) { return v.first == w; });
+        if (it == vistos_.end()) it = vistos_.insert(vistos_.end(), {QPointer<QWidget>(w), QString()});
+        if (it->second == visto) continue;
+        it->second = visto;
+        std::printf("## AVISO %s\n", visto.toStdString().c_str());
+        std::fflush(stdout);
+      }
+    });
+    tique_.start(100);
+  }
+
+ private:
+  QTimer tique_;
+  std::vector<std::pair<QPointer<QWidget>, QString>> vistos_;
+};
+
 // A station of the shift: started by the test below with the database in KB_ESTACAO_BANCO; it
 // answers each command line once done.
 TEST(Estacao, DISABLED_DoTurno) {
   const char* semente = std::getenv("KB_SOAK_OPERATOR_SEED");
   Operador operador(semente ? std::strtoull(semente, nullptr, 10) : 0);
   Vigia vigia;
+  LeitorDeAvisos avisos;
   kbhost::EstacaoDaLista([](forms::TForm& l, host::Host& h, const QStringList& c) {
     const std::string comando = c.value(0).toStdString();
     // The type's caption comes last: it holds blanks.
@@ -830,6 +864,10 @@ struct Contagem {
   // again a while after they were recorded, boxes of their lists never read, and kills while a box
   // waited for its weight.
   int transferencias = 0, leituras = 0, releituras = 0, naoLidas = 0, mortesNaEspera = 0;
+  // The printers' stalls: how many, the notices of a stop and of its end the operator saw, the
+  // offers of owed labels he answered, the labels offered as ones that may not have printed, and
+  // the labels printed twice.
+  int paradas = 0, avisosParada = 0, avisosVolta = 0, ofertas = 0, ofertasIncertas = 0, duplas = 0;
 };
 
 // A box of a transfer's shipping list: its number, the box as the scale here weighs it, and the
@@ -931,6 +969,9 @@ class Posto {
   // Boxes and pallets whose label a kill left in doubt (not at the printer, or still owed, when the
   // station was killed): printed once or twice, or still owed.
   std::set<std::string> caixasIncertas, palletsIncertos;
+  // Boxes and pallets the station offered as labels that may not have printed: printed once or
+  // twice, or still owed.
+  std::set<std::string> caixasOferecidasIncertas, palletsOferecidosIncertos;
   Contagem contagem;
   QString nome, pasta;
 
@@ -953,6 +994,11 @@ class Posto {
   bool ReabrePelaLista(bool aMao);
   void LiberaNaLista(Recepcao& r, int produto);
   int CaixasDaNota(int nota);
+  void ImpressoraDoTurnoLongo(QStringList& argumentos);
+  QString PortaDaImpressora();
+  void TalvezPareAImpressora();
+  void SoltaAImpressora();
+  void LeOfertasIncertas(const std::string& saida);
   void FiltraALista();
   bool ConfereFiltros(const Filtros& f);
   // The labels a kill in reception `id` left in doubt.
@@ -988,6 +1034,10 @@ class Posto {
   // The label printer resets every this many connections (0: never), mid-label or after the last
   // byte: the labels it carried are lost.
   int perdida = 0;
+  // The label printer is a serial one on a pseudo-terminal (else a network one).
+  bool impressoraSerial = false;
+  // The run's time (ms) when the printer's last stall ends.
+  qint64 paradaAte = 0;
   std::unique_ptr<kbhost::Simulador> balanca_, impressora_, leitor_;
   std::unique_ptr<kbhost::Estacao> estacao_;
   std::string log_;
@@ -1212,10 +1262,14 @@ void Posto::Prepara() {
     if (sorte_.Chance(50)) argumentos << "--reset-after" << QString::number(sorte_.Entre(10, 120));
     Evento("impressora: " + argumentos.join(' ').toStdString());
   }
+  if (turno_.ajustes.minutos > 0) ImpressoraDoTurnoLongo(argumentos);
   impressora_ = std::make_unique<kbhost::Simulador>("kb-sim-label-printer", argumentos);
   QFile ini(pasta + "/printers.ini");
   if (!ini.open(QIODevice::WriteOnly)) Falha("printers.ini");
-  ini.write(QString("[Ports]\nCOM1=tcp:127.0.0.1:%1\n").arg(impressora_->Porta()).toUtf8());
+  // A shift as long as asked waits three seconds for a printer that takes nothing before it takes
+  // it for stopped, and 30 s for a stopped one: the printers' stalls pass both now and then.
+  if (turno_.ajustes.minutos > 0) ini.write("[Settings]\nWriteTimeout=3\nStopLimit=30\n");
+  ini.write(("[Ports]\nCOM1=" + PortaDaImpressora() + "\n").toUtf8());
   ini.close();
   if (serial) {
     leitor_ =
@@ -1266,6 +1320,7 @@ void Posto::Recolhe() {
   for (size_t at = saida.find("\n## ESGOTADA"); at != std::string::npos;
        at = saida.find("\n## ESGOTADA", at + 1))
     ++contagem.esgotadas;
+  LeOfertasIncertas(saida);
   // The GUI thread's stalls: counted, and a failure when the run sets its limit (KB_SOAK_STALL_MS).
   for (size_t at = saida.find("\n## PARADA "); at != std::string::npos;
        at = saida.find("\n## PARADA ", at + 1)) {
@@ -1298,11 +1353,12 @@ void Posto::Trabalha() {
     // Now and then the operator ends the station by its menus and starts it again.
     if (sorte_.Chance(15)) {
       Evento(">> SAI");
-      if (!estacao_->Sai()) return Falha("a estação não terminou bem");
+      if (!estacao_->Sai()) return Falha("a estação não terminou bem: " + estacao_->ComoTerminou());
       ++contagem.reinicios;
       if (!Inicia()) return;
     }
   }
+  SoltaAImpressora();
 }
 
 // kill -9 in the middle of reception `r`, with the detail window open: what the printer holds and
@@ -1588,6 +1644,7 @@ void Posto::UmaRecepcao() {
     }
     if (Comando("PRODUTO " + std::to_string(produto)) != "OK") return Falha("o produto não entrou");
     for (int i = sorte_.Entre(2, 4); i > 0; --i) {
+      TalvezPareAImpressora();
       Pesa(r, Caixa{produto, sorte_.Entre(5000, 29999)});
       if (!falhas.empty()) return;
       if (++pesadas == morte && !Mata(r, produto)) return;
@@ -1857,6 +1914,79 @@ void Posto::UmaTransferencia() {
   EncerraOuDesfaz(r, kTransferencia);
 }
 
+// A shift as long as asked: RECEPCAO02's label printer is a serial one on a pseudo-terminal of its
+// own (no resets), the others network ones.
+void Posto::ImpressoraDoTurnoLongo(QStringList& argumentos) {
+  if (nome != "RECEPCAO02") return;
+  impressoraSerial = true;
+  perdida = 0;
+  argumentos = QStringList{"--pty", "--record", pasta + "/etiquetas"};
+  Evento("impressora: " + argumentos.join(' ').toStdString());
+}
+
+// Where the station's COM1 leads: the printer's socket or its line.
+QString Posto::PortaDaImpressora() {
+  return impressoraSerial ? "device:" + impressora_->Linha()
+                          : QString("tcp:127.0.0.1:%1").arg(impressora_->Porta());
+}
+
+// A shift as long as asked: now and then, before a box goes on the scale, the label printer stops
+// reading for 5 to 60 s (its paper or ribbon changed, its cover opened), then reads on by itself,
+// while the boxes go on being weighed.
+void Posto::TalvezPareAImpressora() {
+  if (turno_.ajustes.minutos <= 0 || turno_.relogio.elapsed() < paradaAte || !sorte_.Chance(5)) return;
+  const int ms = sorte_.Entre(5, 60) * 1000;
+  Evento("impressora: stall " + std::to_string(ms));
+  if (impressora_->Comando("stall " + std::to_string(ms)) != "ok") return Falha("a impressora não parou");
+  paradaAte = turno_.relogio.elapsed() + ms;
+  ++contagem.paradas;
+}
+
+// The shift's work is over: a printer still stalled reads on now.
+void Posto::SoltaAImpressora() {
+  if (contagem.paradas == 0) return;
+  Evento("impressora: go");
+  if (impressora_->Comando("go") != "ok") Falha("a impressora não voltou");
+}
+
+// The notices of the printers' stops the operator saw, and the boxes and pallets he was
+// offered as labels that may not have printed (the part of a mixed offer after "Podem não ter sido
+// impressas"), from the output of a process of the station.
+void Posto::LeOfertasIncertas(const std::string& saida) {
+  for (size_t at = saida.find("\n## AVISO F_AvisoImpressoraParada:"); at != std::string::npos;
+       at = saida.find("\n## AVISO F_AvisoImpressoraParada:", at + 1))
+    ++contagem.avisosParada;
+  for (size_t at = saida.find("\n## AVISO F_AvisoImpressoraVoltou:"); at != std::string::npos;
+       at = saida.find("\n## AVISO F_AvisoImpressoraVoltou:", at + 1))
+    ++contagem.avisosVolta;
+  for (size_t at = saida.find("\n## MSG "); at != std::string::npos; at = saida.find("\n## MSG ", at + 1)) {
+    const std::string linha = saida.substr(at + 1, saida.find('\n', at + 1) - at - 1);
+    if (linha.find(" desta recepção ") != std::string::npos &&
+        linha.find("Deseja imprimi") != std::string::npos)
+      ++contagem.ofertas;
+    size_t de = linha.find("Podem não ter sido impressas (");
+    if (de == std::string::npos && (linha.find("pode não ter sido impressa") != std::string::npos ||
+                                    linha.find("podem não ter sido impressas") != std::string::npos))
+      de = 0;
+    if (de == std::string::npos) continue;
+    const auto numeros = [&](const std::vector<std::string>& titulos, std::set<std::string>& em) {
+      for (const std::string& titulo : titulos) {
+        const size_t lista = linha.find(titulo, de);
+        if (lista == std::string::npos) continue;
+        const size_t inicio = lista + titulo.size();
+        const QString itens = QString::fromStdString(linha.substr(inicio, linha.find('|', inicio) - inicio));
+        for (const QString& n : itens.split(", "))
+          if (bool numero = false; n.trimmed().toLongLong(&numero) >= 0 && numero) {
+            em.insert(n.trimmed().toStdString());
+            ++contagem.ofertasIncertas;
+          }
+      }
+    };
+    numeros({"Caixa: ", "Caixas: "}, caixasOferecidasIncertas);
+    numeros({"Pallet: ", "Pallets: "}, palletsOferecidosIncertos);
+  }
+}
+
 void Posto::Confere() {
   if (!estacao_ || !estacao_->Rodando() || !falhas.empty() || turno_.HasFailure()) return;
   std::string esperado;
@@ -1871,7 +2001,7 @@ void Posto::Encerra() {
   if (estacao_ && estacao_->Rodando() && !falhas.empty()) estacao_->Mata();
   if (estacao_ && estacao_->Rodando()) {
     Evento(">> SAI");
-    if (!estacao_->Sai()) Falha("a estação não terminou bem");
+    if (!estacao_->Sai()) Falha("a estação não terminou bem: " + estacao_->ComoTerminou());
   }
   Recolhe();
   if (balanca_) log_ += "---- scale:\n" + balanca_->Erros();
@@ -1994,9 +2124,10 @@ void Turno::Verifica() {
     }
     for (const auto& [numero, dados] : caixaDe) {
       const size_t copias = impresso.caixas.count(numero) ? impresso.caixas.at(numero).size() : 0;
-      if (p->caixasIncertas.count(numero))
+      if (copias == 2) ++p->contagem.duplas;
+      if (p->caixasIncertas.count(numero) || p->caixasOferecidasIncertas.count(numero))
         EXPECT_TRUE(copias == 1 || copias == 2 || (copias == 0 && devidas.count(numero)))
-            << "labels of box " << numero << " (in doubt after a kill): " << copias;
+            << "labels of box " << numero << " (in doubt after a kill, or offered as such): " << copias;
       else
         EXPECT_TRUE(copias == 1 || (copias == 0 && devidas.count(numero)))
             << "labels of box " << numero << ": " << copias << (devidas.count(numero) ? " (owed)" : "");
@@ -2004,8 +2135,10 @@ void Turno::Verifica() {
     for (const Recepcao& r : p->recepcoes)
       for (const std::string& pallet : PalletsFechados(*this, r.id)) {
         const int copias = impresso.pallets.count(pallet) ? impresso.pallets.at(pallet) : 0;
-        if (p->palletsIncertos.count(pallet))
-          EXPECT_LE(copias, 2) << "labels of pallet " << pallet << " (in doubt after a kill)";
+        if (copias == 2) ++p->contagem.duplas;
+        if (p->palletsIncertos.count(pallet) || p->palletsOferecidosIncertos.count(pallet))
+          EXPECT_LE(copias, 2) << "labels of pallet " << pallet
+                               << " (in doubt after a kill, or offered as such)";
         else if (p->palletsComEtiqueta.count(pallet))
           EXPECT_TRUE(copias == 1 || (copias == 0 && palletsDevidos.count(pallet)))
               << "labels of pallet " << pallet << ": " << copias;
@@ -2121,6 +2254,12 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.releituras += p->contagem.releituras;
     soma.naoLidas += p->contagem.naoLidas;
     soma.mortesNaEspera += p->contagem.mortesNaEspera;
+    soma.paradas += p->contagem.paradas;
+    soma.avisosParada += p->contagem.avisosParada;
+    soma.avisosVolta += p->contagem.avisosVolta;
+    soma.ofertas += p->contagem.ofertas;
+    soma.ofertasIncertas += p->contagem.ofertasIncertas;
+    soma.duplas += p->contagem.duplas;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
@@ -2149,6 +2288,10 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "soak: %d transfers read box by box: %d reads (repeats included), %d boxes read again later, %d boxes "
       "of their lists never read, %d stations killed while a box waited for its weight\n",
       soma.transferencias, soma.leituras, soma.releituras, soma.naoLidas, soma.mortesNaEspera);
+  std::printf(
+      "soak: %d label printer stalls of 5 to 60 s, %d stop and %d return notices seen, %d offers of owed labels "
+      "answered, %d labels offered as possibly not printed, %d labels printed twice\n",
+      soma.paradas, soma.avisosParada, soma.avisosVolta, soma.ofertas, soma.ofertasIncertas, soma.duplas);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),
