@@ -891,6 +891,9 @@ std::vector<std::string> Etiquetas(const QString& pasta, int perdida) {
     QFile arquivo(f.filePath());
     if (arquivo.open(QIODevice::ReadOnly)) tudo += arquivo.readAll();
   }
+  // A label after an exit that left the port with a label it may have cut first ends that format
+  // ("^XZ"): after a label the printer had whole, that end belongs to no label.
+  tudo.replace("^XZ\r\n^XZ\r\n", "^XZ\r\n");
   std::vector<std::string> etiquetas;
   const std::string texto = tudo.toStdString();
   for (size_t de = texto.find("^XA"); de != std::string::npos;) {
@@ -2289,7 +2292,8 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "of their lists never read, %d stations killed while a box waited for its weight\n",
       soma.transferencias, soma.leituras, soma.releituras, soma.naoLidas, soma.mortesNaEspera);
   std::printf(
-      "soak: %d label printer stalls of 5 to 60 s, %d stop and %d return notices seen, %d offers of owed labels "
+      "soak: %d label printer stalls of 5 to 60 s, %d stop and %d return notices seen, %d offers of owed "
+      "labels "
       "answered, %d labels offered as possibly not printed, %d labels printed twice\n",
       soma.paradas, soma.avisosParada, soma.avisosVolta, soma.ofertas, soma.ofertasIncertas, soma.duplas);
   if (HasFailure()) {
