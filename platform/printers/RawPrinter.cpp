@@ -718,6 +718,15 @@ CancelScope::~CancelScope() {
 
 DeliveryScope::DeliveryScope(std::function<void(bool)> delivered)
     : delivered_(std::move(delivered)), previous_(t_delivery) {
+  // The enclosing scope hears of the document too, after this one.
+  if (previous_ && *previous_)
+    delivered_ = [inner = std::move(delivered_), outer = *previous_](bool ok) {
+      try {
+        if (inner) inner(ok);
+      } catch (...) {
+      }
+      outer(ok);
+    };
   t_delivery = &delivered_;
 }
 DeliveryScope::~DeliveryScope() {

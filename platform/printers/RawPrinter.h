@@ -116,7 +116,8 @@ bool Stopped(const std::string& name);
 // While alive, a document of this thread whose rest goes on in the background reports there how
 // it ended: delivered(true) once the target took all of it (a TCP printer: and closed in order),
 // delivered(false) when the target failed. It runs on the background sender's thread before the
-// document stops counting as pending. Scopes nest.
+// document stops counting as pending. Scopes nest: each enclosing scope hears of it too, the
+// innermost first.
 class DeliveryScope {
  public:
   explicit DeliveryScope(std::function<void(bool delivered)> delivered);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "forms/core/Encoding.h"
@@ -158,6 +159,14 @@ void EnviarTextoPortaImpressora(const std::string& textoEtiqueta, const std::str
   const bool fecha = TextoZPL(textoEtiqueta) && FormatoAberto(porta);
   const std::string texto = fecha ? "^XZ\r\n" + textoEtiqueta : textoEtiqueta;
   const std::string falha = "Problemas ao abrir conexão com a porta " + porta + " da impressora !";
+  // The format is ended once this label's bytes all went out: here, or in the background when the
+  // printer stopped past its limit and took the rest later. Until then (and when they fail on the
+  // way) the port still counts as holding a cut label.
+  std::optional<printers::DeliveryScope> encerrou;
+  if (fecha)
+    encerrou.emplace([porta](bool entregue) {
+      if (entregue) EsqueceFormatoAberto(porta);
+    });
   try {
     if (forms::UpperCase(porta) == "GENERIC") {
       if (!ImprimirRawSpooler("Generic", texto)) throw forms::Exception(falha);

@@ -30,7 +30,8 @@ std::string TextoFalhaImpressora(const std::string& porta, int codigo);
 // A port whose printer was left holding the start of a label (the library's exit while its rest
 // was on its way): recorded in the label folder, so that the next run knows it too. The next
 // printer-command label sent to that port is preceded by the end of the format left open ("^XZ"),
-// so that it never merges into the cut one; then the mark goes.
+// so that it never merges into the cut one; the mark goes once all of that label went out (a
+// label a stop past the limit left on its way, when its rest got there).
 void MarcaFormatoAberto(const std::string& porta);
 bool FormatoAberto(const std::string& porta);
 

@@ -20,6 +20,7 @@
 #include "LabelsFixture.h"
 #include "forms/Dialogs.h"
 #include "host/Library.h"
+#include "peripherals/U_EnvioPortaImpressora.h"
 #include "support/LabelsTold.h"
 #include "support/RealModal.h"
 
@@ -428,6 +429,29 @@ TEST_F(SaidaEtiquetaTest, TheExitDeletesEveryPrinterNoticeEvenOneReplacedJustBef
   EXPECT_FALSE(aviso("F_AvisoImpressoraVoltou"));
   kb::LibraryLoad(Folder());
   kb::DBSync(&erp_.Session());
+}
+
+// A port left holding a cut label, whose next label a stop past the printer's limit leaves on its
+// way: that label ends the open format first and, once all of it got there in the background, the
+// port holds no cut label any more: the labels after it go as they are, none ends a format again.
+TEST_F(SaidaEtiquetaTest, ALabelThatEndsAnOpenFormatEndsItOnceThoughAStopLeftItOnItsWay) {
+  MarcaFormatoAberto("COM4");
+  ImpressoraParada();
+  Run(Caixa(67, "COM4", "C0"));
+  EXPECT_TRUE(FormatoAberto("COM4")) << "its rest is still on its way";
+  settings_ = "WriteTimeout=600\n";
+  WriteConfig();
+  EXPECT_TRUE(
+      SameBytes(ReadAllPending(master_, "COM4"), "^XZ\r\n^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ\r\n"))
+      << "the stalled label arrived whole, after the end of the open format";
+  EXPECT_FALSE(FormatoAberto("COM4"));
+  for (const std::string caixa : {"D1", "D2"}) {
+    SCOPED_TRACE(caixa);
+    Run(Caixa(60, "COM4", caixa));
+    const std::string esperado = EtiquetaGrande(caixa);
+    EXPECT_TRUE(SameBytes(
+        ReadUntil(master_, [&](const std::string& d) { return d.size() >= esperado.size(); }), esperado));
+  }
 }
 
 // The exit warning as the operator meets it: the station window closed by the window manager (the
