@@ -38,6 +38,7 @@
 #include "hostapp/HostOnScreen.h"
 #include "hostapp/StationProcess.h"
 #include "support/RealModal.h"
+#include "support/TempPropria.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -150,6 +151,7 @@ class DiaDeRecepcao : public ::testing::Test {
   void ImprimeRecepcao(forms::TForm& l);
 
   QTemporaryDir dir;
+  testsupport::TempPropria temporaria{dir.filePath("tmp").toStdString()};
   QString pasta;
   std::string nova;  // the id of the reception made in the window
   std::string banco;

@@ -47,6 +47,7 @@
 #include "reception/U_Recepcao_Valores.h"
 #include "support/DeviceRead.h"
 #include "support/LabelsTold.h"
+#include "support/TempPropria.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -154,6 +155,7 @@ class GravacaoCaixaDemo : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  testsupport::TempPropria temporaria{dir.filePath("tmp").toStdString()};
   ImpressoraEtiquetas rede;
   std::unique_ptr<db::Session> demo;
   forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};

@@ -30,6 +30,7 @@
 #include "reception/U_Recepcao_Produto_Janelas.h"
 #include "report/Page.h"
 #include "support/RealModal.h"
+#include "support/TempPropria.h"
 
 // Lets a window's layouts settle (they run on posted events).
 inline void Assenta() {
@@ -275,6 +276,7 @@ class ReceptionFixture : public ::testing::Test {
   // Lower case: the login dialog types a password in lower case, as the ERP keeps its users' ones.
   static constexpr const char* kSenhaSupervisor = "senha-forte9";
   QTemporaryDir folder;
+  testsupport::TempPropria temporaria{folder.filePath("tmp").toStdString()};
   std::unique_ptr<erp::TestDatabase> erp;
   forms::ScriptedDialogPresenter dialogs{[](const std::string& m) { ADD_FAILURE() << m; }};
   DetalheFalso* detalhe = nullptr;

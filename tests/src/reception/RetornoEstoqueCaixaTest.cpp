@@ -24,6 +24,7 @@
 #include "reception/U_RetornoEstoque_Gravacao.h"
 #include "reception/U_RetornoEstoque_Leitura.h"
 #include "reception/U_RetornoEstoque_Pesagem.h"
+#include "support/TempPropria.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ class RetornoCaixaDemo : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  testsupport::TempPropria temporaria{dir.filePath("tmp").toStdString()};
   std::string path;
   std::unique_ptr<db::Session> demo;
   recepcao::TLayoutCodigoBarras layout;
