@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/OwnTempFolder.h"
 #include "support/TestPaths.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   // The ERP schema of the test databases is built once for the build's test processes (and the
   // programs they start), in the build folder, instead of once a process (erp::TestDatabase).
   setenv("KB_TEST_SCHEMA_DIR", (std::string(KB_BINARY_DIR) + "/test-schema").c_str(), 0);
+  const testsupport::OwnTempFolder temp;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
