@@ -48,15 +48,9 @@ bool StallCommand(const std::string& line, std::chrono::milliseconds& ms) {
   return true;
 }
 
-// The serial printer: its line, its record, and the operator's stops from standard input.
-int Serial(const std::string& folder) {
-  sim::SerialLabelPrinterSim printer;
-  try {
-    std::cout << "serial " << printer.Start(folder + "/serial.prn") << std::endl;
-  } catch (const std::exception& e) {
-    std::cerr << "kb-sim-label-printer: " << e.what() << "\n";
-    return 1;
-  }
+// Answers the operator's "stall MS", "stop" and "go" on standard input, for either printer.
+template <class Printer>
+void AnswerStops(Printer& printer) {
   sim::AnswerCommands([&printer](const std::string& line) -> std::string {
     if (std::chrono::milliseconds ms{}; StallCommand(line, ms)) {
       printer.Stall(ms);
@@ -66,6 +60,18 @@ int Serial(const std::string& folder) {
     printer.Hold(line == "stop");
     return "ok";
   });
+}
+
+// The serial printer: its line, its record, and the operator's stops from standard input.
+int Serial(const std::string& folder) {
+  sim::SerialLabelPrinterSim printer;
+  try {
+    std::cout << "serial " << printer.Start(folder + "/serial.prn") << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "kb-sim-label-printer: " << e.what() << "\n";
+    return 1;
+  }
+  AnswerStops(printer);
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   printer.Stop();
   return 0;
@@ -119,15 +125,7 @@ int main(int argc, char** argv) {
     std::cerr << "kb-sim-label-printer: " << e.what() << "\n";
     return 1;
   }
-  sim::AnswerCommands([&printer](const std::string& line) -> std::string {
-    if (std::chrono::milliseconds ms{}; StallCommand(line, ms)) {
-      printer.Stall(ms);
-      return "ok";
-    }
-    if (line != "stop" && line != "go") return "error: unknown command";
-    printer.Hold(line == "stop");
-    return "ok";
-  });
+  AnswerStops(printer);
   while (!g_stop) pause();
   printer.Stop();
   return 0;
