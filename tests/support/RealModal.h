@@ -151,8 +151,13 @@ inline void Key(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = 
 // What a window manager does when the operator brings a window to the front (or when the window
 // above it goes): the window becomes the active one, so its shortcuts and Alt letters work.
 inline bool Activate(QWidget& window) {
-  if (QApplication::activeWindow() != &window) window.activateWindow();
-  return WaitUntil([&] { return QApplication::activeWindow() == &window; });
+  // Asked again while nothing modal stands over it: a message that showed and closed meanwhile
+  // (a label batch's, say) may leave no window active.
+  return WaitUntil([&] {
+    if (QApplication::activeWindow() == &window) return true;
+    if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget()) window.activateWindow();
+    return false;
+  });
 }
 
 // The close request of a window manager (Alt+F4, the title bar's close box): a close event to the
