@@ -153,9 +153,11 @@ inline void Key(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = 
 inline bool Activate(QWidget& window) {
   // Asked again while nothing modal stands over it: a message that showed and closed meanwhile
   // (a label batch's, say) may leave no window active.
+  if (QApplication::activeWindow() != &window) window.activateWindow();
   return WaitUntil([&] {
     if (QApplication::activeWindow() == &window) return true;
-    if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget()) window.activateWindow();
+    QWidget* modal = QApplication::activeModalWidget();
+    if ((!modal || modal == &window) && !QApplication::activePopupWidget()) window.activateWindow();
     return false;
   });
 }
