@@ -1051,6 +1051,7 @@ class Turno : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   void Verifica();
+  void NumeracaoDaPlanta();
 
  public:
   // A session of the test's own, as another program of the plant reads the file.
@@ -2058,6 +2059,7 @@ void Turno::SetUp() {
   opcoes.rolePassword = "demo-role";
   opcoes.userPassword = kSenha;
   erp::DemoDatabase::Create(banco.toStdString(), opcoes);
+  NumeracaoDaPlanta();
   Escreve("UPDATE VESKA_MAT.INTEGRACAO_API SET URL = :u WHERE UPPER(NOME) = 'KOLBRITEWEBHOOKS'",
           {{"u", "http://127.0.0.1:" + std::to_string(endpoint->Porta()) + "/"}});
   // Every station prints the same labels, so that one reading of the printers' bytes serves all.
@@ -2071,6 +2073,25 @@ void Turno::SetUp() {
   // The returns' products go on pallets of three boxes, so that returns fill pallets.
   Escreve("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 3 WHERE CODIGO_PRODUTO IN ('103', '104')");
   relogio.start();
+}
+
+// The plant's one sequence of box numbers has handed out every number its database holds, so it
+// goes on after the highest: a station numbers a new box by the sequence's eight digits (and the
+// company's three-digit code after them), and the demo database's boxes (a closed transfer's
+// 00012345001, a shipped 00124519001, pallets' 00900001 on) carry numbers of that form while the
+// sequence it makes starts at 1. In a shift of an hour the stations' numbering reached 12345,
+// and the box weighed with that number was refused as one already received: a world no plant has.
+void Turno::NumeracaoDaPlanta() {
+  const std::string maior = Valor(
+      "SELECT MAX(SUBSTR(NUMERO_CAIXA, 1, 8)) FROM ("
+      "SELECT NUMERO_CAIXA FROM VESKA_PCP.LOTE_ENTRADA UNION ALL "
+      "SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO UNION ALL "
+      "SELECT NUMERO_CAIXA FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO) WHERE LENGTH(NUMERO_CAIXA) IN (8, 11)");
+  ASSERT_FALSE(maior.empty()) << "no box number in the demo database";
+  const long long primeiro = std::stoll(maior) + 1;
+  Escreve("DROP SEQUENCE VESKA_PCP.SQ_NUMERO_CAIXA");
+  Escreve("CREATE SEQUENCE VESKA_PCP.SQ_NUMERO_CAIXA START WITH " + std::to_string(primeiro));
+  std::printf("soak: box numbers from %lld on\n", primeiro);
 }
 
 void Turno::TearDown() {
