@@ -1,4 +1,6 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -568,3 +570,48 @@ TEST(SessionFiles, AUnitThatReadsFirstWaitsForTheOtherWriterInsteadOfFailingAtOn
 }
 
 }  // namespace
+
+// The engine's library holds SQLite, and it is the process's only copy: the sqlite3_ functions the
+// rest of the project calls are the library's, and a connection opened through them meets the
+// session's write lock (two copies would each keep their own POSIX locks of the file, and neither
+// would see the other's).
+TEST(Session, TheProcessHoldsOneSqliteWhoseConnectionsMeetTheSessionsLocks) {
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&sqlite3_open_v2), &info), 0);
+  const std::string holder = info.dli_fname ? info.dli_fname : "";
+  int sqliteLibraries = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* object, size_t, void* count) {
+        if (object->dlpi_name && std::string(object->dlpi_name).find("libsqlite3") != std::string::npos)
+          ++*static_cast<int*>(count);
+        return 0;
+      },
+      &sqliteLibraries);
+#ifdef KB_ENGINE_HOLDS_SQLITE
+  EXPECT_NE(holder.find("libkb_db.so"), std::string::npos) << holder;
+  EXPECT_EQ(sqliteLibraries, 0);
+#else
+  EXPECT_NE(holder.find("libsqlite3"), std::string::npos) << holder;
+  EXPECT_EQ(sqliteLibraries, 1);
+#endif
+
+  const auto pasta = std::filesystem::temp_directory_path() / ("kb_one_sqlite_" + std::to_string(getpid()));
+  std::filesystem::create_directories(pasta);
+  const std::string file = (pasta / "um.db").string();
+  {
+    auto s = Session::Open(file);
+    s->ExecuteRaw("CREATE TABLE T (ID NUMBER(10))");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    for (int round = 0; round < 2; ++round) {  // the lock is met again after the session's commit
+      s->StartTransaction();
+      s->Execute("INSERT INTO T (ID) VALUES (1)");
+      EXPECT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY) << round;
+      s->Commit();
+      ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << round;
+      EXPECT_EQ(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << round;
+    }
+    sqlite3_close(raw);
+  }
+  std::filesystem::remove_all(pasta);
+}
