@@ -47,7 +47,10 @@ void LoopbackServer::Poll(int timeoutMs, const std::function<void(const std::str
     if (p.fd == fd_) {
       const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       std::lock_guard<std::mutex> lock(mutex_);
-      if (c >= 0) clients_.push_back(c);
+      if (c >= 0) {
+        clients_.push_back(c);
+        ++accepted_;
+      }
       continue;
     }
     char buf[512];
@@ -89,6 +92,11 @@ void LoopbackServer::DropClients() {
 int LoopbackServer::Clients() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int>(clients_.size());
+}
+
+int LoopbackServer::Accepted() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return accepted_;
 }
 
 }  // namespace sim

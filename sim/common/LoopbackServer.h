@@ -1,7 +1,7 @@
 #pragma once
 // A TCP server on 127.0.0.1 for the simulators: accepts clients, hands what they send to the
 // caller, sends to all of them. Poll is called from the simulator's own thread; Send,
-// DropClients and Clients may be called from any thread.
+// DropClients, Clients and Accepted may be called from any thread.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -25,11 +25,14 @@ class LoopbackServer {
   void Send(const std::string& bytes);
   void DropClients();
   int Clients() const;
+  // How many clients it accepted since it listens (each one then gets what Send sends).
+  int Accepted() const;
 
  private:
   int fd_ = -1;
   mutable std::mutex mutex_;
   std::vector<int> clients_;
+  int accepted_ = 0;
 };
 
 }  // namespace sim

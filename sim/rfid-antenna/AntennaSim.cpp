@@ -37,6 +37,10 @@ int AntennaSim::Clients() const {
   return server_.Clients();
 }
 
+int AntennaSim::Accepted() const {
+  return server_.Accepted();
+}
+
 std::string AntennaSim::Received() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return text_;

@@ -29,6 +29,8 @@ class AntennaSim {
   void SendRaw(const std::string& text);
   void DropClients();
   int Clients() const;
+  // How many stations connected since it started.
+  int Accepted() const;
   // What the clients have sent so far.
   std::string Received() const;
 

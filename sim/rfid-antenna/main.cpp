@@ -1,5 +1,8 @@
 // kb-sim-rfid-antenna: an RFID antenna on 127.0.0.1:PORT. Prints what the station sends;
 // each line typed on the standard input is sent as a tag read ("raw TEXT" sends TEXT as is).
+// Two lines are commands answered by one line each, for a program that drives the antenna:
+// "tag TAG N" sends the read of TAG N times in a row, as an antenna reads a trolley that stays
+// before it ("ok"); "accepted" says how many stations connected since it started ("accepted N").
 //
 //   kb-sim-rfid-antenna [--port PORT] [--delimiter TEXT]
 #include <cstdio>
@@ -45,6 +48,26 @@ int main(int argc, char** argv) {
   std::string line;
   size_t shown = 0;
   while (std::getline(std::cin, line)) {
+    if (line == "accepted") {
+      std::printf("accepted %d\n", antenna.Accepted());
+      std::fflush(stdout);
+      continue;
+    }
+    if (line.rfind("tag ", 0) == 0) {
+      const std::string rest = line.substr(4);
+      const size_t space = rest.rfind(' ');
+      const std::string tag = space == std::string::npos ? rest : rest.substr(0, space);
+      const std::string count = space == std::string::npos ? "1" : rest.substr(space + 1);
+      if (tag.empty() || count.empty() || count.size() > 3 ||
+          count.find_first_not_of("0123456789") != std::string::npos || std::stoi(count) < 1) {
+        std::printf("error: tag TAG N, N a whole number from 1\n");
+      } else {
+        for (int i = std::stoi(count); i > 0; --i) antenna.SendTag(tag);
+        std::printf("ok\n");
+      }
+      std::fflush(stdout);
+      continue;
+    }
     const std::string got = antenna.Received();
     if (got.size() > shown) {
       std::printf("received: %s\n", got.substr(shown).c_str());

@@ -719,15 +719,23 @@ void TF_Recepcao_Produto_Detalhe::ssClientRead() {
       break;
     }
   }
+  int lidas = 0;
   for (const std::string& m : mensagens) {
     const db::Variant candidata = ProcessarLeituraRFID(db::Variant(m), UltimaTag, ReaderRFID);
     const std::string tag = candidata.IsNull() ? std::string() : candidata.AsString();
     const std::string ultima = UltimaTag.IsNull() ? std::string() : UltimaTag.AsString();
+    if (tag.size() < 2 || tag.size() > 128) continue;
+    ++lidas;
     // A tag this window linked to a box already is that box's trolley read again, no trolley for
     // the next box: it does not take the place of the tag read last.
     if (tagsVinculadas_.count(tag)) continue;
-    if (tag.size() >= 2 && tag.size() <= 128 && tag != ultima) UltimaTag = db::Variant(tag);
+    if (tag != ultima) UltimaTag = db::Variant(tag);
   }
+  // The tags the window read from the antenna and the trolley's tag it holds for the next box,
+  // as properties of the window (the screen shows neither): a program that watches the station
+  // knows by them that a trolley was read before its box is.
+  setProperty("leiturasRfid", property("leiturasRfid").toInt() + lidas);
+  setProperty("tagRfid", QString::fromStdString(UltimaTag.IsNull() ? std::string() : UltimaTag.AsString()));
 }
 
 void TF_Recepcao_Produto_Detalhe::ssClientWrite() {

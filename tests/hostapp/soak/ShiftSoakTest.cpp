@@ -237,11 +237,24 @@ bool TrabalhaNoDetalhe(forms::TForm& d) {
   return false;
 }
 
+// CARRETILHA reads tag: the window read `leituras` tags from the station's RFID antenna since it
+// opened, and holds `tag` as the trolley of the next box (the properties the window keeps of its
+// antenna; the screen shows neither). "OK", or what it read.
+std::string EsperaCarretilha(forms::TForm& d, int leituras, const QString& tag) {
+  const auto leu = [&] {
+    return d.property("leiturasRfid").toInt() >= leituras && d.property("tagRfid").toString().endsWith(tag);
+  };
+  if (kbtest::WaitUntil(leu)) return "OK";
+  return "NAO LEU " + std::to_string(d.property("leiturasRfid").toInt()) + " " +
+         d.property("tagRfid").toString().toStdString() + "; " + Tela(d);
+}
+
 // The detail window of a transfer read box by box: the reader's entry with labels, palletizing
 // and the automatic confirm of each held box's weight; then the parent's commands inside the
 // window: LE code times (the keyboard reader reads the origin plant's label `times` times in a
 // row, typing it where the focus is, Return after each), RETIDA number (wait until box `number`
-// is held for its weight; the tare the window shows), TELA, GRAVA (save and close the window).
+// is held for its weight; the tare the window shows), CARRETILHA (a trolley's tag read, see
+// EsperaCarretilha), TELA, GRAVA (save and close the window).
 // True when it was saved.
 bool TrabalhaNaTransferencia(forms::TForm& d) {
   Marca(OpcaoComTexto(d, "Leitor"), true);
@@ -273,6 +286,8 @@ bool TrabalhaNaTransferencia(forms::TForm& d) {
       const auto retida = [&] { return numero && numero->text() == c.value(1) && !numero->isEnabled(); };
       kbhost::Responde(kbtest::WaitUntil(retida) && tara ? "OK " + tara->text().toStdString()
                                                          : "NAO RETEVE " + Tela(d));
+    } else if (comando == "CARRETILHA") {
+      kbhost::Responde(EsperaCarretilha(d, c.value(1).toInt(), c.value(2)));
     } else if (comando == "TELA") {
       kbhost::Responde(Tela(d));
     } else if (comando == "GRAVA") {
@@ -868,6 +883,9 @@ struct Contagem {
   // offers of owed labels he answered, the labels offered as ones that may not have printed, and
   // the labels printed twice.
   int paradas = 0, avisosParada = 0, avisosVolta = 0, ofertas = 0, ofertasIncertas = 0, duplas = 0;
+  // The RFID trolleys: transfer boxes linked to their trolley, the reads of the trolleys' tags the
+  // antenna sent (each repeat one), and the reads of a trolley linked before, read again.
+  int carretilhas = 0, tagsLidas = 0, tagsDeNovo = 0;
 };
 
 // A box of a transfer's shipping list: its number, the box as the scale here weighs it, and the
@@ -876,7 +894,15 @@ struct Contagem {
 struct Transferida {
   std::string numero, etiqueta;
   Caixa caixa;
+  // The tag of the RFID trolley it goes on (its product moves on trolleys), or empty.
+  std::string carretilha;
 };
+
+// The EAN on the origin plant's labels of a product transfers bring: 101 and 102, and 105, that
+// moves on RFID trolleys.
+const char* EanDoProduto(int produto) {
+  return produto == 101 ? "7891234500101" : produto == 105 ? "7891234500125" : "7891234500118";
+}
 
 class Turno;
 
@@ -1026,6 +1052,13 @@ class Posto {
   void LeEtiqueta(const std::string& etiqueta, int vezes);
   int CaixasDaTransferencia(int romaneio);
   bool MataNaTransferencia(Recepcao& r);
+  // The RFID trolleys of the transfer road (RECEPCAO03, long runs).
+  void AntenaDoTurnoLongo();
+  void PoeEmCarretilhas(std::vector<Transferida>& lista);
+  int ConexoesDaAntena();
+  bool AntenaLigada(int antes);
+  bool LeCarretilha(const Transferida& t);
+  void VinculouCarretilha(const Transferida& t);
 
   Turno& turno_;
   Sorte sorte_;
@@ -1042,6 +1075,13 @@ class Posto {
   // The run's time (ms) when the printer's last stall ends.
   qint64 paradaAte = 0;
   std::unique_ptr<kbhost::Simulador> balanca_, impressora_, leitor_;
+  // The station's RFID antenna (RECEPCAO03 in a shift as long as asked), the trolley's tag of
+  // each transfer box on one (box number -> tag), the tags the window open now read and the ones
+  // it linked to its boxes.
+  std::unique_ptr<kbhost::Simulador> antena_;
+  std::map<std::string, std::string> carretilhaDe;
+  int tagsNaJanela = 0, carretilhasDadas = 0;
+  std::vector<std::string> vinculadasNaJanela;
   std::unique_ptr<kbhost::Estacao> estacao_;
   std::string log_;
 };
@@ -1052,6 +1092,7 @@ class Turno : public ::testing::Test {
   void TearDown() override;
   void Verifica();
   void NumeracaoDaPlanta();
+  void VerificaCarretilhas();
 
  public:
   // A session of the test's own, as another program of the plant reads the file.
@@ -1134,8 +1175,7 @@ class Turno : public ::testing::Test {
       const int origem = t.caixa.gramas + (n % 7) * 10 - 30;  // the origin's scale, a little off
       char peso[16];
       std::snprintf(peso, sizeof peso, "%07d", origem);
-      t.etiqueta = t.numero + (t.caixa.produto == 101 ? "7891234500101" : "7891234500118") + peso + "3" +
-                   producao + "01";
+      t.etiqueta = t.numero + EanDoProduto(t.caixa.produto) + peso + "3" + producao + "01";
       const db::ParamValues v{
           {"caixa", t.numero}, {"produto", t.caixa.produto}, {"peso", origem / 1000.0}, {"r", romaneio}};
       s->Execute(
@@ -1164,6 +1204,16 @@ class Turno : public ::testing::Test {
         "FROM VESKA_PCP.PARAMETROS WHERE CODIGO_EMPRESA = 1), 0)) * 1000) FROM VESKA_VEN.PRODUTO P WHERE "
         "P.CODIGO_PRODUTO = '" +
         std::to_string(produto) + "'"));
+  }
+  // Product 105 moves on RFID trolleys; transfers bring it with the origin's labels (its EAN) and
+  // hold each box for its weight, as 101 and 102.
+  void ProdutoDeCarretilha() {
+    Escreve(
+        "UPDATE VESKA_VEN.PRODUTO SET FORMA_MOVIMENTACAO = 'R', TIPO_CLASSIFICACAO = 'CCO', "
+        "MOVIMENTACAO_PRODUCAO = 'A', PESO_LIQUIDO = 25 WHERE SEQUENCIAL_PRODUTO = 105");
+    Escreve(
+        "INSERT INTO VESKA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_BARRA, CODIGO_EAN) VALUES (105, "
+        "'7891234500125', '7891234500125')");
   }
   void Escreve(const std::string& sql, const db::ParamValues& p = {}) {
     std::lock_guard<std::mutex> trava(notas_);
@@ -1267,6 +1317,7 @@ void Posto::Prepara() {
     Evento("impressora: " + argumentos.join(' ').toStdString());
   }
   if (turno_.ajustes.minutos > 0) ImpressoraDoTurnoLongo(argumentos);
+  if (turno_.ajustes.minutos > 0) AntenaDoTurnoLongo();
   impressora_ = std::make_unique<kbhost::Simulador>("kb-sim-label-printer", argumentos);
   QFile ini(pasta + "/printers.ini");
   if (!ini.open(QIODevice::WriteOnly)) Falha("printers.ini");
@@ -1851,11 +1902,12 @@ bool Posto::MataNaTransferencia(Recepcao& r) {
   }
   AnotaDuvidas(r.id);
   if (!Inicia()) return false;
+  const int conexoes = ConexoesDaAntena();
   if (const std::string resposta = Comando("ALTERA " + r.id + " " + kTransferencia); resposta != "DETALHE") {
     Falha("a transferência não abriu de novo: " + resposta);
     return false;
   }
-  return true;
+  return AntenaLigada(conexoes);
 }
 
 // A transfer from the plant that sends them (long runs only): its shipping list of two to five
@@ -1871,18 +1923,22 @@ void Posto::UmaTransferencia() {
   ++contagem.transferencias;
   std::vector<Transferida> lista(static_cast<size_t>(sorte_.Entre(2, 5)));
   for (Transferida& t : lista) t.caixa = Caixa{sorte_.Chance(50) ? 101 : 102, sorte_.Entre(5000, 29999)};
+  PoeEmCarretilhas(lista);
   const size_t trazidas = lista.size() - (sorte_.Chance(40) ? 1 : 0);
   r.nota = turno_.NovoRomaneio(lista);
   Evento("romaneio " + std::to_string(r.nota));
+  const int conexoes = ConexoesDaAntena();
   if (Comando("TRANSFERE " + std::to_string(r.nota)) != "DETALHE") return Falha("o detalhe não abriu");
+  if (!AntenaLigada(conexoes)) return;
   const int morte = sorte_.Chance(20) ? sorte_.Entre(1, static_cast<int>(trazidas)) : 0;
   for (size_t i = 0; i < trazidas; ++i) {
     const Transferida& t = lista[i];
+    if (!LeCarretilha(t)) return;
     LeEtiqueta(t.etiqueta, sorte_.Entre(1, 3));
     if (!falhas.empty()) return;
     std::string retida = Comando("RETIDA " + t.numero);
     if (retida.rfind("OK ", 0) == 0 && static_cast<int>(i) + 1 == morte) {
-      if (!MataNaTransferencia(r)) return;
+      if (!MataNaTransferencia(r) || !LeCarretilha(t)) return;
       LeEtiqueta(t.etiqueta, sorte_.Entre(1, 2));  // never recorded: read again
       if (!falhas.empty()) return;
       retida = Comando("RETIDA " + t.numero);
@@ -1894,6 +1950,7 @@ void Posto::UmaTransferencia() {
     if (!PoeNaBalanca(t.caixa.gramas, [&] { return CaixasDaTransferencia(r.nota); })) return;
     r.caixas.push_back(Caixa{t.caixa.produto, t.caixa.gramas - tara});
     ++contagem.caixas;
+    VinculouCarretilha(t);
     TiraDaBalanca(t.caixa.gramas);
     if (!falhas.empty()) return;
     // A while later the reader reads again a box it read before (its trolley passes again).
@@ -1916,6 +1973,85 @@ void Posto::UmaTransferencia() {
   if (r.id.empty()) return Falha("a transferência do romaneio " + std::to_string(r.nota) + " não existe");
   for (const std::string& p : PalletsFechados(turno_, r.id)) palletsComEtiqueta.insert(p);
   EncerraOuDesfaz(r, kTransferencia);
+}
+
+// -- The RFID trolleys of the transfer road -------------------------------------------------------
+
+// A shift as long as asked: RECEPCAO03 has an RFID antenna (kb-sim-rfid-antenna on a socket, the
+// station's antenna in its settings): the transfer boxes of product 105 go on trolleys whose tags
+// it reads.
+void Posto::AntenaDoTurnoLongo() {
+  if (nome != "RECEPCAO03") return;
+  antena_ = std::make_unique<kbhost::Simulador>("kb-sim-rfid-antenna", QStringList{"--port", "0"});
+  turno_.Escreve("UPDATE VESKA_PCP.ANTENA_RFID SET IP = '127.0.0.1', PORTA = :porta WHERE ID_ANTENA_RFID = 1",
+                 {{"porta", antena_->Porta()}});
+  turno_.Escreve(
+      "UPDATE VESKA_PCP.PARAMETRO_BALANCA SET UTILIZA_RFID = 1, ID_ANTENA_RFID = 1 WHERE ESTACAO = :estacao",
+      {{"estacao", nome.toStdString()}});
+  Evento("antena: porta " + std::to_string(antena_->Porta()));
+}
+
+// At the station with the antenna, now and then some boxes of a transfer's list are of product
+// 105, each on a trolley of its own with a tag no trolley had before.
+void Posto::PoeEmCarretilhas(std::vector<Transferida>& lista) {
+  if (!antena_ || !sorte_.Chance(60)) return;
+  for (Transferida& t : lista) {
+    if (!sorte_.Chance(60)) continue;
+    t.caixa.produto = 105;
+    t.carretilha = "E28011" + std::to_string(700000 + ++carretilhasDadas);
+  }
+}
+
+// The stations that connected to the antenna so far (0 without one).
+int Posto::ConexoesDaAntena() {
+  if (!antena_) return 0;
+  const std::string resposta = antena_->Comando("accepted");
+  return resposta.rfind("accepted ", 0) == 0 ? std::stoi(resposta.substr(9)) : -1;
+}
+
+// The detail window just opened connects to the antenna (one more connection than `antes`): only
+// then do the tags the antenna reads reach it. A new window has read none.
+bool Posto::AntenaLigada(int antes) {
+  if (!antena_) return true;
+  tagsNaJanela = 0;
+  vinculadasNaJanela.clear();
+  return Espera([&] { return ConexoesDaAntena() > antes; }, "a janela ligou-se à antena");
+}
+
+// Box `t` on its trolley: the antenna reads the trolley's tag one to three times in a row; now
+// and then a trolley whose box this window recorded is read again before or after it (it passes
+// the antenna again). Then the window holds the tag for the box (the station's answer once it
+// read all of them). True also for a box on no trolley.
+bool Posto::LeCarretilha(const Transferida& t) {
+  if (t.carretilha.empty()) return true;
+  const auto envia = [&](const std::string& tag, int vezes) {
+    Evento("antena: " + tag + " " + std::to_string(vezes));
+    tagsNaJanela += vezes;
+    contagem.tagsLidas += vezes;
+    if (antena_->Comando("tag " + tag + " " + std::to_string(vezes)) != "ok") Falha("a antena parou");
+  };
+  const auto antiga = [&] {
+    ++contagem.tagsDeNovo;
+    envia(vinculadasNaJanela[static_cast<size_t>(
+              sorte_.Entre(0, static_cast<int>(vinculadasNaJanela.size()) - 1))],
+          sorte_.Entre(1, 2));
+  };
+  if (!vinculadasNaJanela.empty() && sorte_.Chance(25)) antiga();
+  envia(t.carretilha, sorte_.Entre(1, 3));
+  if (!vinculadasNaJanela.empty() && sorte_.Chance(40)) antiga();
+  if (!falhas.empty()) return false;
+  const std::string resposta = Comando("CARRETILHA " + std::to_string(tagsNaJanela) + " " + t.carretilha);
+  if (resposta == "OK") return true;
+  Falha("a carretilha " + t.carretilha + " da caixa " + t.numero + ": " + resposta);
+  return false;
+}
+
+// Box `t` was recorded: on a trolley, it is linked to the trolley's tag.
+void Posto::VinculouCarretilha(const Transferida& t) {
+  if (t.carretilha.empty()) return;
+  carretilhaDe[t.numero] = t.carretilha;
+  vinculadasNaJanela.push_back(t.carretilha);
+  ++contagem.carretilhas;
 }
 
 // A shift as long as asked: RECEPCAO02's label printer is a serial one on a pseudo-terminal of its
@@ -2010,6 +2146,7 @@ void Posto::Encerra() {
   Recolhe();
   if (balanca_) log_ += "---- scale:\n" + balanca_->Erros();
   if (impressora_) log_ += "---- label printer:\n" + impressora_->Erros();
+  if (antena_) log_ += "---- RFID antenna:\n" + antena_->Erros();
 }
 
 void Turno::SetUp() {
@@ -2070,6 +2207,7 @@ void Turno::SetUp() {
     Escreve("UPDATE VESKA_VEN.PARAMETROS SET CONFIRMAR_PESO_TRANSFERENCIA = 1");
     Escreve("UPDATE VESKA_VEN.PRODUTO SET TIPO_CLASSIFICACAO = 'CCO' WHERE SEQUENCIAL_PRODUTO IN (101, 102)");
   }
+  if (ajustes.minutos > 0) ProdutoDeCarretilha();
   // The returns' products go on pallets of three boxes, so that returns fill pallets.
   Escreve("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 3 WHERE CODIGO_PRODUTO IN ('103', '104')");
   relogio.start();
@@ -2148,6 +2286,7 @@ void Turno::Verifica() {
     }
     for (const auto& [numero, dados] : caixaDe) {
       const size_t copias = impresso.caixas.count(numero) ? impresso.caixas.at(numero).size() : 0;
+      if (p->carretilhaDe.count(numero)) continue;  // see VerificaCarretilhas
       if (copias == 2) ++p->contagem.duplas;
       if (p->caixasIncertas.count(numero) || p->caixasOferecidasIncertas.count(numero))
         EXPECT_TRUE(copias == 1 || copias == 2 || (copias == 0 && devidas.count(numero)))
@@ -2210,6 +2349,7 @@ void Turno::Verifica() {
       }
       if (pendente) ++p->contagem.pendentes;
     }
+  VerificaCarretilhas();
   // No box of a transfer's list that no reader read is recorded, in any reception.
   for (auto& p : postos)
     for (const std::string& numero : p->nuncaLidas)
@@ -2218,6 +2358,35 @@ void Turno::Verifica() {
           "0")
           << "box " << numero << " of a transfer was never read";
   EXPECT_EQ(Valor("PRAGMA integrity_check"), "ok");
+}
+
+// Every transfer box on an RFID trolley is linked to its own trolley's tag, once, and no other tag
+// to any box; such a box gets no label (the trolley carries it) and none is owed.
+void Turno::VerificaCarretilhas() {
+  size_t caixas = 0;
+  for (auto& p : postos) {
+    SCOPED_TRACE(p->nome.toStdString());
+    const Impresso impresso = LeImpresso(p->pasta, p->perdida);
+    for (const auto& [numero, tag] : p->carretilhaDe) {
+      EXPECT_EQ(Linhas("SELECT T.RFID FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE, "
+                       "VESKA_VEN.ITEM_RECEPCAO_PRODUTO I WHERE LE.ID_LOTE_ENTRADA = T.ID_LOTE_ENTRADA AND "
+                       "LE.ID_ITEM_RECEPCAO_PRODUTO = I.ID_ITEM_RECEPCAO_PRODUTO AND I.NUMERO_CAIXA = '" +
+                       numero + "'"),
+                std::vector<std::string>{"#" + tag})
+          << "the trolley of box " << numero;
+      EXPECT_EQ(impresso.caixas.count(numero), 0u) << "a label of box " << numero << ", on a trolley";
+      EXPECT_EQ(Valor("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO D, "
+                      "VESKA_VEN.ITEM_RECEPCAO_PRODUTO I WHERE I.ID_ITEM_RECEPCAO_PRODUTO = "
+                      "D.ID_ITEM_RECEPCAO_PRODUTO AND I.NUMERO_CAIXA = '" +
+                      numero + "'"),
+                "0")
+          << "a label owed of box " << numero << ", on a trolley";
+    }
+    caixas += p->carretilhaDe.size();
+  }
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VESKA_PCP.TAG_RFID WHERE ID_LOTE_ENTRADA IS NOT NULL"),
+            std::to_string(caixas))
+      << "tags linked to boxes";
 }
 
 // The shift: each station works its receptions on a thread of its own; at the end each station
@@ -2284,6 +2453,9 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.ofertas += p->contagem.ofertas;
     soma.ofertasIncertas += p->contagem.ofertasIncertas;
     soma.duplas += p->contagem.duplas;
+    soma.carretilhas += p->contagem.carretilhas;
+    soma.tagsLidas += p->contagem.tagsLidas;
+    soma.tagsDeNovo += p->contagem.tagsDeNovo;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
@@ -2317,6 +2489,10 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "labels "
       "answered, %d labels offered as possibly not printed, %d labels printed twice\n",
       soma.paradas, soma.avisosParada, soma.avisosVolta, soma.ofertas, soma.ofertasIncertas, soma.duplas);
+  std::printf(
+      "soak: %d transfer boxes linked to their RFID trolley: %d tag reads the antenna sent (repeats "
+      "included), %d of them a trolley linked before read again\n",
+      soma.carretilhas, soma.tagsLidas, soma.tagsDeNovo);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),

@@ -351,6 +351,56 @@ TEST(SimPrograms, TheBarcodeReaderSendsEachReadAsManyTimesAsItIsTold) {
   EXPECT_EQ(reader.Stop(), 0);
 }
 
+// The RFID antenna told "tag TAG N" sends the read of TAG N times in a row to its station, and
+// says how many stations connected since it started ("accepted"), a station gone included; a
+// count that is no whole number from 1 is refused; a line of its own is still one read.
+TEST(SimPrograms, TheRfidAntennaSendsEachTagAsManyTimesAsItIsToldAndCountsItsStations) {
+  Running antenna("kb-sim-rfid-antenna", {"--port", "0"});
+  const std::string first = antenna.FirstLine();
+  const int port = std::stoi(first.substr(first.rfind(':') + 1));
+  const auto answer = [&](const char* command) {
+    antenna.process.write(command);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return antenna.process.canReadLine() || antenna.process.waitForReadyRead(10); }, 120000));
+    return antenna.process.readLine().trimmed().toStdString();
+  };
+  EXPECT_EQ(answer("accepted\n"), "accepted 0");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int gone = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(gone, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answer("accepted\n") == "accepted 1"; }, 120000));
+  close(gone);
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answer("accepted\n") == "accepted 2"; }, 120000));
+  EXPECT_EQ(answer("tag E2801170000011 3\n"), "ok");
+  EXPECT_EQ(answer("tag E2801170000012\n"), "ok");
+  EXPECT_EQ(answer("tag E2801170000013 0\n"), "error: tag TAG N, N a whole number from 1");
+  EXPECT_EQ(answer("tag E2801170000013 x\n"), "error: tag TAG N, N a whole number from 1");
+  antenna.process.write("E2801170000014\n");
+  std::string got;
+  const std::string expected =
+      "#E2801170000011##E2801170000011##E2801170000011##E2801170000012##E2801170000014#";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        pollfd p{fd, POLLIN, 0};
+        char buffer[256];
+        const ssize_t n = poll(&p, 1, 10) > 0 ? read(fd, buffer, sizeof buffer) : 0;
+        if (n > 0) got.append(buffer, static_cast<size_t>(n));
+        return got.size() >= expected.size();
+      },
+      120000));
+  EXPECT_EQ(got, expected);
+  close(fd);
+  // The end of its input ends it.
+  antenna.process.closeWriteChannel();
+  EXPECT_TRUE(antenna.process.waitForFinished(120000));
+  EXPECT_EQ(antenna.process.exitCode(), 0);
+}
+
 // The network label printer told "stall MS" reads nothing for that long and then reads on by
 // itself: a label sent meanwhile is recorded whole only after the stall, and its sender sees the
 // printer's orderly close only then; "stop" holds it until "go"; a stall that is no whole number
