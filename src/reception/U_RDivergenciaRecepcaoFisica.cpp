@@ -10,6 +10,7 @@
 #include "forms/Guard.h"
 #include "forms/core/SysUtils.h"
 #include "reception/C_Recepcao_Produto.h"
+#include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Relatorios.h"
 
@@ -101,15 +102,11 @@ TF_RDivergenciaRecepcaoFisica::TF_RDivergenciaRecepcaoFisica(QWidget* owner) : T
   auto* grade = new QGridLayout(selecao);
   cbEmpresa = new QComboBox(selecao);
   cbEmpresa->setObjectName(QStringLiteral("cbEmpresa"));
-  edtDataInicial = new QDateEdit(selecao);
+  // The list's period editors: a date typed into one cleared, or over all it shows, is taken.
+  edtDataInicial = recepcao::EditorDataVazia(selecao, QDate(1900, 1, 1));
   edtDataInicial->setObjectName(QStringLiteral("edtDataInicial"));
-  edtDataFinal = new QDateEdit(selecao);
+  edtDataFinal = recepcao::EditorDataVazia(selecao, QDate(1900, 1, 1));
   edtDataFinal->setObjectName(QStringLiteral("edtDataFinal"));
-  for (QDateEdit* d : {edtDataInicial, edtDataFinal}) {
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setDate(d->minimumDate());
-  }
   edtRecepcao = new TNumEdit(selecao, QStringLiteral("edtRecepcao"));
   edtRecepcao->SetDecimals(0);
   edtRecepcao->SetShowSeparator(false);

@@ -13,6 +13,7 @@
 #include "platform/dialect/DialectFixture.h"
 #include "reception/C_Recepcao_Produto.h"
 #include "reception/U_RDivergenciaRecepcaoFisica.h"
+#include "support/RealModal.h"
 
 namespace {
 
@@ -387,6 +388,51 @@ TEST_F(DivergenciaRecepcaoTest, TheSelectionChecksItsDatesAndNamesTheReception) 
           {"09/12/2026 à 10/12/2026", "1 - Matriz", "10 - Fornecedor Ativo", "Picanha", "Total Geral"});
   EXPECT_FALSE(f->Q_Relatorio.Active());
   EXPECT_TRUE(dialogs.VerifyAllShown());
+}
+
+// The form's period as the operator types it: each date typed as its digits into its cleared
+// editor, or over the whole date the editor shows (17/12/2026, all of it selected by Ctrl+A), and
+// the report run by the form's own Visualiza button shows the period typed and the reception of
+// 10/12/2026 in it.
+TEST_F(DivergenciaRecepcaoTest, ThePeriodTakesTheDatesTypedIntoItsEditors) {
+  forms::ModalHooks::SetUnhooked(nullptr);  // the preview runs its own modal loop
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  auto f = std::make_unique<TF_RDivergenciaRecepcaoFisica>();
+  f->show();
+  ASSERT_TRUE(kbtest::Activate(*f));
+  struct Caso {
+    bool sobre;  // typed over the date shown, else into the cleared editor
+    const char *inicial, *final_;
+  } casos[] = {{false, "09/12/2026", "10/12/2026"},
+               {true, "10/12/2026", "15/12/2026"},
+               {true, "01/12/2026", "31/12/2026"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.inicial) + " to " + c.final_);
+    for (auto [e, data] : {std::pair{f->edtDataInicial, c.inicial}, std::pair{f->edtDataFinal, c.final_}}) {
+      TCF_Recepcao_Produto::SetData(
+          e, c.sobre ? std::optional<double>(forms::EncodeDate(2026, 12, 17)) : std::nullopt);
+      ASSERT_EQ(e->text().toStdString(), c.sobre ? "17/12/2026" : " ");
+      QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(12, e->height() / 2));
+      if (c.sobre) QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(e, QString::fromLatin1(data).remove('/'));
+      QTest::keyClick(e, Qt::Key_Tab);
+      EXPECT_EQ(e->text().toStdString(), data) << e->objectName().toStdString();
+    }
+    kbtest::ModalWatch watch;
+    std::vector<std::string> textos;
+    kbtest::NextModal<TF_Preview> previa([&](TF_Preview& p) {
+      for (const report::PreparedPage& page : p.ppViewer1->GetReport()->Pages())
+        for (const std::string& t : page.Texts()) textos.push_back(t);
+      kbtest::Click(p, "B_Sair");
+    });
+    kbtest::Click(*f, "B_Visualiza");
+    EXPECT_TRUE(previa.Acted());
+    EmOrdem(textos, {std::string(c.inicial) + " à " + c.final_, "Picanha", "Total Geral"});
+  }
+  f->hide();
+  f.reset();
+  forms::SetDialogPresenter(anterior);
 }
 
 }  // namespace
