@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -392,6 +393,50 @@ class DevolveAtivacao : public QObject {
   QPointer<QWidget> anterior_;
 };
 
+// Keeps a notice within reach of the operator's mouse while a modal station window is open: Qt
+// takes every click from a window outside the chain of the modal window on top, so the notice
+// stands as that window's transient window (the window system keeps it above it, and its Ok
+// takes the click), as it shows and whenever a modal window opens over it; when that window
+// hides, the notice stands over the next one, or over the window it was made for.
+class SegueJanelaModal : public QObject {
+ public:
+  explicit SegueJanelaModal(QWidget& aviso) : QObject(&aviso), aviso_(aviso) {
+    aviso.installEventFilter(this);
+  }
+
+  void Acompanha() {
+    QWindow* janela = aviso_.windowHandle();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == &aviso_) modal = nullptr;
+    if (modal_ != modal) {
+      if (modal_) modal_->removeEventFilter(this);
+      modal_ = modal;
+      if (modal) modal->installEventFilter(this);
+    }
+    QWidget* dono = modal ? modal : aviso_.parentWidget();
+    QWindow* pai = dono ? dono->window()->windowHandle() : nullptr;
+    if (janela && pai && janela->transientParent() != pai) janela->setTransientParent(pai);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == &aviso_ && (e->type() == QEvent::WindowBlocked || e->type() == QEvent::Show))
+      Acompanha();
+    else if (o == modal_ && e->type() == QEvent::Hide) {
+      // At once, before that window (the notice's transient parent) may be deleted, and again once
+      // its modal loop is left.
+      Acompanha();
+      QMetaObject::invokeMethod(
+          this, [this] { Acompanha(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QWidget& aviso_;
+  QPointer<QWidget> modal_;
+};
+
 // The notice of a port, in place of the one it had (each port shows one at a time).
 void AbreAviso(const std::string& porta, const QString& nome, const std::string& texto, bool som) {
   auto& abertos = AvisosAbertos();
@@ -422,7 +467,9 @@ void AbreAviso(const std::string& porta, const QString& nome, const std::string&
   AjustaJanelaAoTexto(janela, janela->lblMsg);
   // Known as the port's before it shows: showing may run what was posted meanwhile.
   abertos[porta] = janela;
+  auto* segue = new SegueJanelaModal(*janela);
   janela->show();
+  segue->Acompanha();
 }
 
 // Once the port no longer holds the label its stop left (it reached the printer), those who

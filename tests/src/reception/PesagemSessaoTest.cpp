@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -1192,6 +1193,110 @@ TEST_F(PesagemSessao, APaperChangeWithinTheLimitLeavesTheKeyboardToTheWindowItsN
       });
   EXPECT_FALSE(QApplication::activeModalWidget());
   EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// The printer's notices take the operator's click while a modal station window is open (Qt takes
+// every click from a window outside the modal window's chain): the paper is changed three times
+// within the limit while he weighs in the detail window, its real modal loop. The first stop's
+// notices show over the detail window; the second's show while a message is open over it, and
+// the notice that the printer is back stays up and takes his click once that message closed
+// first; over the third stop's notice a message opens after it showed. Each notice's Ok, clicked
+// as the mouse clicks it, closes it, and each label prints once.
+TEST_F(PesagemSessao, APrintersNoticesTakeTheClickOfTheOperatorOverTheModalWindowsOpen) {
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
+  const QString pasta = folder.path() + "/sim-clique";
+  QDir().mkpath(pasta);
+  BalancaProcesso balanca(
+      {"--pty", pasta, "--interval", "15", "--width", "6", "--weights", CaixasDoSimulador({8.8, 9.1, 7.7})});
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  ImpressoraSerialProcesso impressora(folder);
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+  const auto aviso = [](const QString& nome) -> TF_MensagemPadrao* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == nome && w->isVisible()) return qobject_cast<TF_MensagemPadrao*>(w);
+    return nullptr;
+  };
+  // The notice of that name shows; the operator's click on its Ok, as the window system gives it
+  // to the notice's window, closes it.
+  const auto clicaOk = [&](const QString& nome) {
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return aviso(nome) != nullptr; })) << nome.toStdString();
+    QPointer<TF_MensagemPadrao> janela = aviso(nome);
+    ASSERT_NE(janela->windowHandle(), nullptr);
+    QTest::mouseClick(janela->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      janela->btnOk->mapTo(janela.data(), janela->btnOk->rect().center()));
+    EXPECT_TRUE(kbtest::WaitUntil([&] { return !janela || !janela->isVisible(); }))
+        << nome.toStdString() << " took no click while a modal window is open";
+  };
+  const auto caixas = [&] {
+    auto st = (*erp)->Prepare(
+        "SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+    std::string bytes;
+    while (st->Step()) bytes += "^XA^FDCX" + st->Column(0).AsString() + "^FS^XZ\r\n";
+    return bytes;
+  };
+  // A message over the detail window, in its real modal loop, while `fn` runs; left by its OK.
+  const auto comMensagem = [&](const std::function<void()>& fn) {
+    kbtest::NextModal<QMessageBox> mensagem([&](QMessageBox& m) {
+      fn();
+      kbtest::Click(kbtest::ButtonWithText(m, "OK"));
+    });
+    forms::MessageDlg("Confira a etiqueta da caixa.", forms::mtInformation, {forms::mbOK});
+    EXPECT_TRUE(mensagem.Acted());
+  };
+  NaJanelaReal([&] { lista->B_AlteraClick(); },
+               [&](TF_Recepcao_Produto_Detalhe& d) {
+                 QTest::mouseClick(d.cbImprimeEtq, Qt::LeftButton, Qt::NoModifier,
+                                   QPoint(6, d.cbImprimeEtq->height() / 2));
+                 Digita(d.edtIdioma, "1");
+                 Digita(d.edProduto, "1010");
+                 Digita(d.edPecas, "1");
+                 Tecla(d, Qt::Key_F6);
+                 EsperaQuadros(d, 4);
+                 // A second's silence is a stop; it may last ten minutes.
+                 impressora.Configura(1, 600);
+                 const auto parada = [&](int n) {
+                   impressora.Para();
+                   balanca.Escreve("take");
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == n; }));
+                 };
+                 const auto volta = [&](int n) {
+                   impressora.Volta();
+                   ASSERT_TRUE(kbtest::WaitUntil([&] {
+                     return aviso("F_AvisoImpressoraVoltou") && LotesEtiquetaAtivos() == 0 &&
+                            impressora.Lido().size() >= caixas().size();
+                   })) << n;
+                   EXPECT_EQ(impressora.Lido(), caixas()) << n;
+                 };
+                 // Over the detail window.
+                 parada(1);
+                 clicaOk("F_AvisoImpressoraParada");
+                 volta(1);
+                 clicaOk("F_AvisoImpressoraVoltou");
+                 // While a message is open; the one that it is back outlives the message.
+                 comMensagem([&] {
+                   parada(2);
+                   clicaOk("F_AvisoImpressoraParada");
+                   volta(2);
+                 });
+                 ASSERT_EQ(QApplication::activeModalWidget(), &d);
+                 clicaOk("F_AvisoImpressoraVoltou");
+                 // A message opens over the notice.
+                 parada(3);
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return aviso("F_AvisoImpressoraParada") != nullptr; }));
+                 comMensagem([&] { clicaOk("F_AvisoImpressoraParada"); });
+                 volta(3);
+                 clicaOk("F_AvisoImpressoraVoltou");
+                 EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"), 0);
+               });
+  EXPECT_FALSE(QApplication::activeModalWidget());
+  forms::SetDialogPresenter(anterior);
 }
 
 // A network printer that holds a box's label without closing past the library's exit (the
