@@ -719,8 +719,8 @@ class Vigia : public QObject {
 
 // The printers' notices (non-modal: a stop, the labels it left owed, the printer back) as the
 // operator sees them: each notice, and each new text of one, written to the station's output once
-// ("## AVISO name: text"). Their Ok cannot be clicked while the station's modal windows block
-// them, as they do throughout the shift: the operator reads them and goes on weighing.
+// ("## AVISO name: text"). The operator reads them and goes on weighing, leaving each to the
+// next notice of its port.
 class LeitorDeAvisos : public QObject {
  public:
   LeitorDeAvisos() {

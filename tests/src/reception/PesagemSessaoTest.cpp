@@ -293,6 +293,19 @@ class PesagemSessao : public ReceptionFixture {
     const int64_t antes = d.EstadoBalanca.quadros;
     ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros >= antes + n; }));
   }
+  // Product 1010 weighed with its label in the detail window: the label box ticked by a click,
+  // the language, the product and its pieces typed, the weight field entered by F6 and the scale
+  // read.
+  static void PesaComEtiqueta(TF_Recepcao_Produto_Detalhe& d) {
+    QTest::mouseClick(d.cbImprimeEtq, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(6, d.cbImprimeEtq->height() / 2));
+    ASSERT_TRUE(d.cbImprimeEtq->isChecked());
+    Digita(d.edtIdioma, "1");
+    Digita(d.edProduto, "1010");
+    Digita(d.edPecas, "1");
+    Tecla(d, Qt::Key_F6);
+    EsperaQuadros(d, 4);
+  }
   // Reception 1 (type C) in its real window on the station's scale, the operator allowed the
   // automatic confirm, the product not active in the reception's warehouse (a weighing of it is
   // refused with kAlmoxarifadoInativo until it is active again): `cenario` runs once the product
@@ -1063,14 +1076,7 @@ void PesagemSessao::TrocaDePapelAlemDoLimite() {
   NaJanelaReal(
       [&] { lista->B_AlteraClick(); },
       [&](TF_Recepcao_Produto_Detalhe& d) {
-        QTest::mouseClick(d.cbImprimeEtq, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(6, d.cbImprimeEtq->height() / 2));
-        ASSERT_TRUE(d.cbImprimeEtq->isChecked());
-        Digita(d.edtIdioma, "1");
-        Digita(d.edProduto, "1010");
-        Digita(d.edPecas, "1");
-        Tecla(d, Qt::Key_F6);
-        EsperaQuadros(d, 4);
+        PesaComEtiqueta(d);
         // The printer stops (its paper is being changed) for longer than its limit.
         impressora.Configura(1);
         impressora.Para();
@@ -1159,13 +1165,7 @@ TEST_F(PesagemSessao, APaperChangeWithinTheLimitLeavesTheKeyboardToTheWindowItsN
   NaJanelaReal(
       [&] { lista->B_AlteraClick(); },
       [&](TF_Recepcao_Produto_Detalhe& d) {
-        QTest::mouseClick(d.cbImprimeEtq, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(6, d.cbImprimeEtq->height() / 2));
-        Digita(d.edtIdioma, "1");
-        Digita(d.edProduto, "1010");
-        Digita(d.edPecas, "1");
-        Tecla(d, Qt::Key_F6);
-        EsperaQuadros(d, 4);
+        PesaComEtiqueta(d);
         ASSERT_TRUE(kbtest::Activate(d));
         // A second's silence is a stop; it may last ten minutes.
         impressora.Configura(1, 600);
@@ -1200,7 +1200,8 @@ TEST_F(PesagemSessao, APaperChangeWithinTheLimitLeavesTheKeyboardToTheWindowItsN
 // within the limit while he weighs in the detail window, its real modal loop. The first stop's
 // notices show over the detail window; the second's show while a message is open over it, and
 // the notice that the printer is back stays up and takes his click once that message closed
-// first; over the third stop's notice a message opens after it showed. Each notice's Ok, clicked
+// first; over the third stop's notice a message opens after it showed, and the notice that the
+// printer is back outlives the detail window the operator then leaves. Each notice's Ok, clicked
 // as the mouse clicks it, closes it, and each label prints once.
 TEST_F(PesagemSessao, APrintersNoticesTakeTheClickOfTheOperatorOverTheModalWindowsOpen) {
   (*erp)->Execute(
@@ -1252,13 +1253,7 @@ TEST_F(PesagemSessao, APrintersNoticesTakeTheClickOfTheOperatorOverTheModalWindo
   };
   NaJanelaReal([&] { lista->B_AlteraClick(); },
                [&](TF_Recepcao_Produto_Detalhe& d) {
-                 QTest::mouseClick(d.cbImprimeEtq, Qt::LeftButton, Qt::NoModifier,
-                                   QPoint(6, d.cbImprimeEtq->height() / 2));
-                 Digita(d.edtIdioma, "1");
-                 Digita(d.edProduto, "1010");
-                 Digita(d.edPecas, "1");
-                 Tecla(d, Qt::Key_F6);
-                 EsperaQuadros(d, 4);
+                 PesaComEtiqueta(d);
                  // A second's silence is a stop; it may last ten minutes.
                  impressora.Configura(1, 600);
                  const auto parada = [&](int n) {
@@ -1292,10 +1287,12 @@ TEST_F(PesagemSessao, APrintersNoticesTakeTheClickOfTheOperatorOverTheModalWindo
                  ASSERT_TRUE(kbtest::WaitUntil([&] { return aviso("F_AvisoImpressoraParada") != nullptr; }));
                  comMensagem([&] { clicaOk("F_AvisoImpressoraParada"); });
                  volta(3);
-                 clicaOk("F_AvisoImpressoraVoltou");
                  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"), 0);
+                 // The operator leaves, the notice that the printer is back still up.
                });
   EXPECT_FALSE(QApplication::activeModalWidget());
+  // It outlives the window it stood over, and its Ok still closes it.
+  clicaOk("F_AvisoImpressoraVoltou");
   forms::SetDialogPresenter(anterior);
 }
 
@@ -1323,13 +1320,7 @@ TEST_F(PesagemSessao, ALabelANetworkPrinterHeldAcrossTheExitIsOfferedAsOneThatMa
   ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
   NaJanelaReal([&] { lista->B_AlteraClick(); },
                [&](TF_Recepcao_Produto_Detalhe& d) {
-                 QTest::mouseClick(d.cbImprimeEtq, Qt::LeftButton, Qt::NoModifier,
-                                   QPoint(6, d.cbImprimeEtq->height() / 2));
-                 Digita(d.edtIdioma, "1");
-                 Digita(d.edProduto, "1010");
-                 Digita(d.edPecas, "1");
-                 Tecla(d, Qt::Key_F6);
-                 EsperaQuadros(d, 4);
+                 PesaComEtiqueta(d);
                  impressora.Configura(1);
                  impressora.Para();
                  balanca.Escreve("take");
