@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -44,6 +45,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -53,6 +55,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -64,7 +67,11 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "Host.h"
 #include "HostWindow.h"
@@ -74,6 +81,7 @@
 #include "forms/Form.h"
 #include "hostapp/HostOnScreen.h"
 #include "hostapp/StationProcess.h"
+#include "hostapp/soak/GuiThreadWatch.h"
 #include "support/RealModal.h"
 #include "support/TestPaths.h"
 
@@ -684,21 +692,26 @@ std::string Le(db::Session& sessao) {
 
 // The station's GUI thread is timed by a timer of its own: a gap between two of its ticks longer
 // than a second, outside a wait the operator is shown (the sign of a call to an outside system),
-// is a stall, written to the station's output ("## PARADA ms window") as it ends.
+// is a stall, written to the station's output ("## PARADA ms window") as it ends, with what the
+// thread of its watcher saw of it (its own time, its states and waits, its stacks: see
+// GuiThreadWatch.h).
 class Vigia : public QObject {
  public:
-  Vigia() {
+  Vigia() : sentinela_(LimiteDeParada()) {
     relogio_.start();
     connect(&tique_, &QTimer::timeout, this, [this] {
-      const qint64 agora = relogio_.elapsed();
+      qint64 agora = relogio_.elapsed();
       const bool espera = SinalDeEspera();
       if (agora - ultimo_ > 1000 && !espera && !esperaAntes_) {
         QWidget* ativa = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                                                            : QApplication::activeWindow();
-        std::printf("## PARADA %lld %s\n", static_cast<long long>(agora - ultimo_),
-                    ativa ? ativa->objectName().toStdString().c_str() : "-");
+        const long long ms = agora - ultimo_;
+        std::printf("## PARADA %lld %s%s\n", ms, ativa ? ativa->objectName().toStdString().c_str() : "-",
+                    sentinela_.Relato(ms).c_str());
         std::fflush(stdout);
+        agora = relogio_.elapsed();
       }
+      sentinela_.Tique();
       esperaAntes_ = espera;
       ultimo_ = agora;
     });
@@ -706,11 +719,16 @@ class Vigia : public QObject {
   }
 
  private:
+  static int LimiteDeParada() {
+    const char* v = std::getenv("KB_SOAK_STALL_MS");
+    return v && *v ? std::atoi(v) : 1000;
+  }
   static bool SinalDeEspera() {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == "F_AguardaIntegracao" && w->isVisible()) return true;
     return false;
   }
+  kbsoak::VigiaDaThread sentinela_;
   QElapsedTimer relogio_;
   QTimer tique_;
   qint64 ultimo_ = 0;
@@ -1027,6 +1045,10 @@ class Posto {
   QString PortaDaImpressora();
   void TalvezPareAImpressora();
   void SoltaAImpressora();
+  // The GUI thread's stalls in the output of the station's process that ended: counted, each
+  // printed with what its watcher saw and its stacks' frames named; a failure when the run sets its
+  // limit (KB_SOAK_STALL_MS).
+  void LeParadas(const std::string& saida);
   void LeOfertasIncertas(const std::string& saida);
   void FiltraALista();
   bool ConfereFiltros(const Filtros& f);
@@ -1376,17 +1398,51 @@ void Posto::Recolhe() {
        at = saida.find("\n## ESGOTADA", at + 1))
     ++contagem.esgotadas;
   LeOfertasIncertas(saida);
-  // The GUI thread's stalls: counted, and a failure when the run sets its limit (KB_SOAK_STALL_MS).
+  LeParadas(saida);
+  log_ += "---- " + nome.toStdString() + " process output (run " + std::to_string(vidas_) + "):\n" + saida;
+  estacao_.reset();
+}
+
+// The frames of a stall's stacks ("##   #i module+0xoffset ...") named by addr2line: the function
+// and the source line of each (the return address less one: the call).
+std::string NomeiaQuadros(const std::string& relato) {
+  static const QRegularExpression quadro(R"(^##   #(\d+) (\S+)\+0x([0-9a-f]+)\b.*$)");
+  std::string nomeado;
+  for (const QString& linha : QString::fromStdString(relato).split('\n')) {
+    const auto m = quadro.match(linha);
+    if (!m.hasMatch()) {
+      nomeado += linha.toStdString() + "\n";
+      continue;
+    }
+    QProcess a2l;
+    a2l.start("addr2line", {"-C", "-f", "-i", "-p", "-e", m.captured(2),
+                            "0x" + QString::number(m.captured(3).toULongLong(nullptr, 16) - 1, 16)});
+    QString nome = a2l.waitForFinished(kbtest::kBoundMs)
+                       ? QString::fromLocal8Bit(a2l.readAllStandardOutput()).trimmed()
+                       : QString("?");
+    nome.replace("\n", "\n##        ");
+    nomeado += "##   #" + m.captured(1).toStdString() + " " + nome.toStdString() + " (" +
+               QFileInfo(m.captured(2)).fileName().toStdString() + ")\n";
+  }
+  return nomeado;
+}
+
+void Posto::LeParadas(const std::string& saida) {
   for (size_t at = saida.find("\n## PARADA "); at != std::string::npos;
        at = saida.find("\n## PARADA ", at + 1)) {
     const long ms = std::strtol(saida.c_str() + at + 11, nullptr, 10);
     contagem.paradaMaxima = std::max(contagem.paradaMaxima, static_cast<int>(ms));
+    // The stall's line and the lines of its stacks after it.
+    size_t fim = saida.find('\n', at + 1);
+    while (fim != std::string::npos && saida.compare(fim + 1, 3, "## ") == 0 &&
+           (saida.compare(fim + 1, 9, "## PILHA ") == 0 || saida.compare(fim + 1, 5, "##   ") == 0))
+      fim = saida.find('\n', fim + 1);
+    const std::string relato = NomeiaQuadros(saida.substr(at + 1, fim - at - 1));
+    std::printf("soak: %s: a GUI stall: %s", nome.toStdString().c_str(), relato.c_str());
+    std::fflush(stdout);
     if (turno_.ajustes.paradaMs > 0 && ms > turno_.ajustes.paradaMs)
-      Falha("a estação parou " + std::to_string(ms) +
-            " ms: " + saida.substr(at + 1, saida.find('\n', at + 1) - at - 1));
+      Falha("a estação parou " + std::to_string(ms) + " ms: " + relato);
   }
-  log_ += "---- " + nome.toStdString() + " process output (run " + std::to_string(vidas_) + "):\n" + saida;
-  estacao_.reset();
 }
 
 void Posto::Trabalha() {
@@ -2501,6 +2557,52 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     std::printf("---- webhook endpoint:\n%s\n", endpoint->Erros().c_str());
   }
   std::fflush(stdout);
+}
+
+// -- The watcher of the GUI thread ------------------------------------------------------------
+
+// The GUI thread waits on a pipe until another thread writes to it (on again after the watcher's
+// signal interrupts the wait).
+__attribute__((noinline)) void EsperaNoTubo(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, kbtest::kBoundMs) < 0 && errno == EINTR) {
+  }
+}
+
+// A stall of the GUI thread is told with the wait it was in (the system call and its descriptor),
+// its state and times, and its stack at half the limit and at the limit, the waiting function named.
+TEST(VigiaDaThread, ContaEmQueEsperaAThreadDaJanelaParou) {
+  kbsoak::VigiaDaThread vigia(400);
+  int tubo[2];
+  ASSERT_EQ(::pipe(tubo), 0);
+  // The wait ends once the watcher holds both stacks.
+  std::thread solta([&] {
+    for (int i = 0; i < kbtest::kBoundMs / 10 && vigia.Pilhas() < 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::write(tubo[1], "x", 1), 1);
+  });
+  vigia.Tique();
+  QElapsedTimer relogio;
+  relogio.start();
+  EsperaNoTubo(tubo[0]);
+  const std::string relato = NomeiaQuadros("## PARADA " + std::to_string(relogio.elapsed()) + " -" +
+                                           vigia.Relato(relogio.elapsed()));
+  solta.join();
+  ::close(tubo[0]);
+  ::close(tubo[1]);
+  EXPECT_NE(relato.find("; in: S poll fd " + std::to_string(tubo[0]) + " pipe:["), std::string::npos)
+      << relato;
+  EXPECT_NE(relato.find(" propria="), std::string::npos) << relato;
+  EXPECT_NE(relato.find("states S"), std::string::npos) << relato;
+  const size_t meia = relato.find("\n## PILHA at "), inteira = relato.find("\n## PILHA at ", meia + 1);
+  ASSERT_NE(inteira, std::string::npos) << relato;
+  EXPECT_GE(std::atoi(relato.c_str() + meia + 13), 200) << relato;
+  EXPECT_GE(std::atoi(relato.c_str() + inteira + 13), 400) << relato;
+  for (size_t pilha : {meia, inteira}) {
+    const std::string quadros = relato.substr(pilha, relato.find("\n## PILHA", pilha + 1) - pilha);
+    EXPECT_NE(quadros.find("EsperaNoTubo"), std::string::npos) << relato;
+    EXPECT_NE(quadros.find("ContaEmQueEsperaAThreadDaJanelaParou"), std::string::npos) << relato;
+  }
 }
 
 }  // namespace
