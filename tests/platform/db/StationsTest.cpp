@@ -279,7 +279,9 @@ TEST_F(Stations, ASecondSessionKeepsTheStationsLocksWhileOthersEnd) {
   const int locks = LocksOf(a.Pid(), database_ + "-shm");
   EXPECT_GT(locks, 0) << "an open station holds the shared-memory file's lock";
   EXPECT_EQ(a.Command("SECOND"), "OK");
-  EXPECT_EQ(LocksOf(a.Pid(), database_ + "-shm"), locks) << "the second session took the station's locks";
+  // The station keeps every lock it held: a descriptor of the file closed in its process would
+  // drop them all.
+  EXPECT_GE(LocksOf(a.Pid(), database_ + "-shm"), locks) << "the second session took the station's locks";
   OtherStationWritesAndEnds(2);
   EXPECT_TRUE(std::filesystem::exists(database_ + "-wal")) << "the -wal went while a station has it open";
   EXPECT_EQ(a.Command("WRITE 3"), "OK");
