@@ -138,7 +138,7 @@ inline Amostra LeThread(pid_t tid, bool comOnde) {
       }
     }
   } else {
-    a.onde = chamada.compare(0, 7, "running") == 0 ? "on a CPU" : "?";
+    a.onde = chamada.compare(0, 7, "running") == 0 ? "outside a system call" : "?";
   }
   std::string canal = detail::LeArquivo(pasta + "wchan");
   if (!canal.empty() && canal != "0") a.onde += " [" + canal + "]";

@@ -901,6 +901,10 @@ struct Contagem {
   // offers of owed labels he answered, the labels offered as ones that may not have printed, and
   // the labels printed twice.
   int paradas = 0, avisosParada = 0, avisosVolta = 0, ofertas = 0, ofertasIncertas = 0, duplas = 0;
+  // The GUI threads' stalls over a second, those the machine made (the thread runnable without a
+  // CPU for so long that what is left of the stall is under the limit), and the longest stall's own
+  // time.
+  int paradasDaThread = 0, paradasDaMaquina = 0, paradaPropriaMaxima = 0;
   // The RFID trolleys: transfer boxes linked to their trolley, the reads of the trolleys' tags the
   // antenna sent (each repeat one), and the reads of a trolley linked before, read again.
   int carretilhas = 0, tagsLidas = 0, tagsDeNovo = 0;
@@ -1440,8 +1444,19 @@ void Posto::LeParadas(const std::string& saida) {
     const std::string relato = NomeiaQuadros(saida.substr(at + 1, fim - at - 1));
     std::printf("soak: %s: a GUI stall: %s", nome.toStdString().c_str(), relato.c_str());
     std::fflush(stdout);
-    if (turno_.ajustes.paradaMs > 0 && ms > turno_.ajustes.paradaMs)
-      Falha("a estação parou " + std::to_string(ms) + " ms: " + relato);
+    // What is left of the stall once the time the thread was runnable without a CPU is taken out:
+    // the stall of the thread's own work and waits (all of it when the watcher saw nothing).
+    const size_t propria = saida.find(" propria=", at);
+    const long dela = propria != std::string::npos && propria < fim
+                          ? std::strtol(saida.c_str() + propria + 9, nullptr, 10)
+                          : ms;
+    ++contagem.paradasDaThread;
+    contagem.paradaPropriaMaxima = std::max(contagem.paradaPropriaMaxima, static_cast<int>(dela));
+    const int limite = turno_.ajustes.paradaMs;
+    if (limite > 0 && ms > limite && dela <= limite) ++contagem.paradasDaMaquina;
+    if (limite > 0 && dela > limite)
+      Falha("a estação parou " + std::to_string(ms) + " ms (" + std::to_string(dela) +
+            " ms of them its own): " + relato);
   }
 }
 
@@ -2509,6 +2524,9 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.ofertas += p->contagem.ofertas;
     soma.ofertasIncertas += p->contagem.ofertasIncertas;
     soma.duplas += p->contagem.duplas;
+    soma.paradasDaThread += p->contagem.paradasDaThread;
+    soma.paradasDaMaquina += p->contagem.paradasDaMaquina;
+    soma.paradaPropriaMaxima = std::max(soma.paradaPropriaMaxima, p->contagem.paradaPropriaMaxima);
     soma.carretilhas += p->contagem.carretilhas;
     soma.tagsLidas += p->contagem.tagsLidas;
     soma.tagsDeNovo += p->contagem.tagsDeNovo;
@@ -2536,6 +2554,10 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       respostasRuins, soma.reenvios, soma.esgotadas, soma.pendentes, soma.mortes, soma.reinicios,
       soma.mensagens, soma.filtros, soma.filtrosDeNovo, soma.paradaMaxima, minutos,
       minutos > 0 ? soma.caixas / minutos : 0.0);
+  std::printf(
+      "soak: %d GUI stalls over a second, %d of them the machine's (the thread runnable without a CPU for "
+      "all but %d ms or less of it), the longest stall's own time %d ms\n",
+      soma.paradasDaThread, soma.paradasDaMaquina, ajustes.paradaMs, soma.paradaPropriaMaxima);
   std::printf(
       "soak: %d transfers read box by box: %d reads (repeats included), %d boxes read again later, %d boxes "
       "of their lists never read, %d stations killed while a box waited for its weight\n",
