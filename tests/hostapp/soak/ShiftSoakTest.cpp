@@ -469,11 +469,40 @@ std::string Libera(forms::TForm& l, const std::string& tipo, const std::string& 
   return gravou ? "GRAVADA" : "NAO GRAVADA";
 }
 
+// The refusals of a returned box read again ("Esta Caixa ja foi recepcionada!") the operator saw
+// in this process and no RECUSADAS command counted yet.
+std::atomic<int> g_caixasJaRecebidas{0};
+
+// The return window's entry by the reader (its serial reader, the test's kb-sim-barcode-reader),
+// with its boxes' labels in language 1: "OK" once the label box is ticked again (the reader's
+// entry clears it), or what the window shows.
+std::string RetornoPeloLeitor(forms::TForm& d) {
+  Marca(OpcaoComTexto(d, "Leitor"), true);
+  Livre(d);
+  auto* etiqueta = d.findChild<QCheckBox*>("ckbImprimeEtiqueta");
+  Marca(etiqueta, true);
+  kbhost::Digita(d, "edtIdioma", "1");  // the labels' language
+  Livre(d);
+  return etiqueta && etiqueta->isChecked() ? "OK" : "SEM ETIQUETA " + Tela(d);
+}
+
+// RECUSADAS count: the operator saw `count` more refusals of a box read again, and answered
+// them. "OK", or how many he saw.
+std::string EsperaRecusas(forms::TForm& d, int quantas) {
+  const bool viu = kbtest::WaitUntil([&] { return g_caixasJaRecebidas.load() >= quantas; });
+  Livre(d);
+  if (!viu) return "VIU " + std::to_string(g_caixasJaRecebidas.load()) + " " + Tela(d);
+  g_caixasJaRecebidas -= quantas;
+  return "OK";
+}
+
 // The return-to-stock window's settings for weighing by the scale with automatic confirm, its
 // boxes' labels in language 1 and palletizing (which sets the station's printer port); then the
 // parent's commands inside the window: CAIXA number product (the box number typed and left by Tab,
 // then the weight field clicked: "OK" once the box's product shows and the field has the focus),
-// PALLET, TELA and GRAVA as in the detail window. True when it was saved.
+// PALLET, TELA and GRAVA as in the detail window; LEITOR (the boxes read by the station's serial
+// reader from now on, see RetornoPeloLeitor), RECUSADAS count (see EsperaRecusas). True when it
+// was saved.
 bool TrabalhaNoRetorno(forms::TForm& d) {
   Marca(OpcaoComTexto(d, "Balança"), true);
   Livre(d);
@@ -497,6 +526,10 @@ bool TrabalhaNoRetorno(forms::TForm& d) {
       const bool pronta =
           peso && produto && QApplication::focusWidget() == peso && produto->text().trimmed() == c.value(2);
       kbhost::Responde(pronta ? "OK" : "CAIXA NAO ENTROU " + Tela(d));
+    } else if (comando == "LEITOR") {
+      kbhost::Responde(RetornoPeloLeitor(d));
+    } else if (comando == "RECUSADAS") {
+      kbhost::Responde(EsperaRecusas(d, c.value(1).toInt()));
     } else if (comando == "PALLET") {
       kbhost::Responde(EncerraPallet(d));
     } else if (comando == "TELA") {
@@ -591,6 +624,7 @@ class Operador : public kbtest::detail::ArmBase {
     }
     for (char& c : texto)
       if (c == '\n' || c == '\r') c = '|';
+    if (texto.find("Esta Caixa ja foi recepcionada!") != std::string::npos) ++g_caixasJaRecebidas;
     const int lendo = 1000 + static_cast<int>(gerador_() % 3001);
     QElapsedTimer relogio;
     relogio.start();
@@ -612,6 +646,8 @@ class Operador : public kbtest::detail::ArmBase {
       kbtest::Click(*w, "SpeedButton1");
     } else if (w->findChild<QAbstractButton*>("btnOk")) {
       kbtest::Click(*w, "btnOk");
+    } else if (w->objectName() == "F_Mensagem_Expedicao") {
+      kbtest::Key(*w, Qt::Key_Return);  // the big message of a box closes by Enter
     } else {
       kbtest::Key(*w, Qt::Key_Escape);
     }
@@ -908,6 +944,9 @@ struct Contagem {
   // The RFID trolleys: transfer boxes linked to their trolley, the reads of the trolleys' tags the
   // antenna sent (each repeat one), and the reads of a trolley linked before, read again.
   int carretilhas = 0, tagsLidas = 0, tagsDeNovo = 0;
+  // Returns to stock read by the serial reader: their boxes, the reads the reader sent (each
+  // repeat one) and the boxes read again a while after they were recorded.
+  int retornosLidos = 0, lidasNoRetorno = 0, leiturasNoRetorno = 0, releiturasNoRetorno = 0;
 };
 
 // A box of a transfer's shipping list: its number, the box as the scale here weighs it, and the
@@ -1071,6 +1110,8 @@ class Posto {
   bool MataNoRetorno(Recepcao& r);
   bool AbreRetornoDeNovo(const Recepcao& r);
   bool GravaEReabreRetorno(Recepcao& r);
+  bool PeloLeitor(bool lido);
+  void LeNoRetorno(Recepcao& r, const std::vector<Devolvida>& caixas, size_t i);
   std::string IdDoRetorno(int nota);
   int CaixasDoRetorno(int nota);
   // The transfer road.
@@ -1915,23 +1956,91 @@ void Posto::UmRetorno() {
   r.nota = turno_.NovaNotaDeSaida(caixas);
   ++contagem.recepcoes;
   ++contagem.retornos;
+  // Now and then the boxes are read by the station's serial reader instead of typed and weighed.
+  const bool lido = sorte_.Chance(40);
+  if (lido) ++contagem.retornosLidos;
   if (const std::string resposta = Comando("DEVOLVE " + std::to_string(r.nota)); resposta != "DETALHE")
     return Falha("o retorno não abriu: " + resposta);
+  if (!PeloLeitor(lido)) return;
   const int morte = sorte_.Chance(30) ? sorte_.Entre(1, static_cast<int>(caixas.size())) : 0;
   for (size_t i = 0; i < caixas.size(); ++i) {
     const Devolvida& c = caixas[i];
-    PesaNoRetorno(r, c.numero, Caixa{c.produto, c.gramas}, turno_.Tara(c.produto));
+    if (lido)
+      LeNoRetorno(r, caixas, i);
+    else
+      PesaNoRetorno(r, c.numero, Caixa{c.produto, c.gramas}, turno_.Tara(c.produto));
     if (!falhas.empty()) return;
-    if (static_cast<int>(i) + 1 == morte && !MataNoRetorno(r)) return;
+    if (static_cast<int>(i) + 1 == morte && (!MataNoRetorno(r) || !PeloLeitor(lido))) return;
     if (sorte_.Chance(15)) Comando("PALLET");
     // Now and then the return is saved before its last box and opened again to go on.
-    if (i + 1 < caixas.size() && sorte_.Chance(5) && !GravaEReabreRetorno(r)) return;
+    if (i + 1 < caixas.size() && sorte_.Chance(5) && (!GravaEReabreRetorno(r) || !PeloLeitor(lido))) return;
   }
   if (Comando("GRAVA") != "GRAVADA") return Falha("o retorno não foi gravado");
   r.id = IdDoRetorno(r.nota);
   if (r.id.empty()) return Falha("o retorno da nota " + std::to_string(r.nota) + " não existe");
   for (const std::string& p : PalletsFechados(turno_, r.id)) palletsComEtiqueta.insert(p);
   EncerraOuDesfaz(r, kRetorno);
+}
+
+// The return window opened (again) takes its boxes by the serial reader when the return is `lido`.
+bool Posto::PeloLeitor(bool lido) {
+  if (!lido) return true;
+  if (const std::string resposta = Comando("LEITOR"); resposta != "OK") {
+    Falha("o retorno não passou ao leitor: " + resposta);
+    return false;
+  }
+  return true;
+}
+
+// Returned box `i` read by the station's serial reader, and read again one or two times more as
+// the reader reads the label before it again: recorded once with the weight it left with, each
+// read again refused as received, the refusal answered by the operator. The window drops what
+// its reader sent while it handled a read (it clears the port after each one), so each read
+// again is sent once the station answered after the read before (its command loop answers only
+// once the read's handling ended). Now and then a box recorded before is read again a while
+// later (it passes the reader again), and refused.
+void Posto::LeNoRetorno(Recepcao& r, const std::vector<Devolvida>& caixas, size_t i) {
+  const Devolvida& c = caixas[i];
+  // The box's own label as the plant printed it when it left (40 characters: its number with the
+  // factory code, the product's EAN, its weight, decimals, date, pieces).
+  const auto le = [&](const Devolvida& caixa) {
+    ++contagem.leiturasNoRetorno;
+    char peso[16];
+    std::snprintf(peso, sizeof peso, "%07d", caixa.gramas);
+    const std::string etiqueta =
+        caixa.numero +
+        turno_.Valor(
+            "SELECT TRIM(E.CODIGO_EAN) FROM VESKA_VEN.PRODUTO_EAN E, VESKA_VEN.PRODUTO P WHERE "
+            "P.SEQUENCIAL_PRODUTO = E.SEQUENCIAL_PRODUTO AND E.CODIGO_EMPRESA = 1 AND "
+            "P.CODIGO_PRODUTO = '" +
+            std::to_string(caixa.produto) + "'") +
+        peso + "3" + QDate::currentDate().toString("yyMMdd").toStdString() + "01";
+    Evento("leitor: " + etiqueta);
+    if (leitor_->Comando("read " + etiqueta) != "ok") Falha("o leitor parou");
+  };
+  // Read again and refused.
+  const auto deNovo = [&](const Devolvida& caixa) {
+    le(caixa);
+    if (!falhas.empty()) return;
+    if (const std::string resposta = Comando("RECUSADAS 1"); resposta != "OK")
+      Falha("a caixa " + caixa.numero + " lida de novo não foi recusada: " + resposta);
+  };
+  const int antes = CaixasDoRetorno(r.nota);
+  le(c);
+  if (!Espera([&] { return CaixasDoRetorno(r.nota) > antes; }, "caixa " + c.numero + " lida gravada")) {
+    Comando("TELA");
+    return;
+  }
+  Comando("TELA");  // the station answers once the read's handling ended
+  r.caixas.push_back(Caixa{c.produto, c.gramas});
+  ++contagem.caixas;
+  ++contagem.devolvidas;
+  ++contagem.lidasNoRetorno;
+  for (int vez = sorte_.Entre(0, 2); vez > 0 && falhas.empty(); --vez) deNovo(c);
+  if (i > 0 && falhas.empty() && sorte_.Chance(30)) {
+    ++contagem.releiturasNoRetorno;
+    deNovo(caixas[static_cast<size_t>(sorte_.Entre(0, static_cast<int>(i) - 1))]);
+  }
 }
 
 // -- The transfer road -----------------------------------------------------------------------------
@@ -2279,6 +2388,12 @@ void Turno::SetUp() {
     Escreve("UPDATE VESKA_VEN.PRODUTO SET TIPO_CLASSIFICACAO = 'CCO' WHERE SEQUENCIAL_PRODUTO IN (101, 102)");
   }
   if (ajustes.minutos > 0) ProdutoDeCarretilha();
+  // RECEPCAO01's serial barcode reader ends each read with a carriage return and a line feed, as
+  // its settings say: reads that come in a row are each one read, however the line delivers them.
+  if (ajustes.minutos > 0)
+    Escreve(
+        "UPDATE VESKA_PCP.PARAMETRO_BALANCA SET STRING_FIM_LEITOR = CHR(13) || CHR(10) WHERE ESTACAO = "
+        "'RECEPCAO01'");
   // The returns' products go on pallets of three boxes, so that returns fill pallets.
   Escreve("UPDATE VESKA_VEN.PRODUTO SET QUANTIDADE_CAIXA_PALLET = 3 WHERE CODIGO_PRODUTO IN ('103', '104')");
   relogio.start();
@@ -2530,6 +2645,10 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
     soma.carretilhas += p->contagem.carretilhas;
     soma.tagsLidas += p->contagem.tagsLidas;
     soma.tagsDeNovo += p->contagem.tagsDeNovo;
+    soma.retornosLidos += p->contagem.retornosLidos;
+    soma.lidasNoRetorno += p->contagem.lidasNoRetorno;
+    soma.leiturasNoRetorno += p->contagem.leiturasNoRetorno;
+    soma.releiturasNoRetorno += p->contagem.releiturasNoRetorno;
     soma.paradaMaxima = std::max(soma.paradaMaxima, p->contagem.paradaMaxima);
   }
   const double minutos = static_cast<double>(relogio.elapsed()) / 60000.0;
@@ -2571,6 +2690,10 @@ TEST_F(Turno, AShiftOfReceptionsUnderTheDevicesNoise) {
       "soak: %d transfer boxes linked to their RFID trolley: %d tag reads the antenna sent (repeats "
       "included), %d of them a trolley linked before read again\n",
       soma.carretilhas, soma.tagsLidas, soma.tagsDeNovo);
+  std::printf(
+      "soak: %d returns to stock read by the serial reader: %d boxes, %d reads (repeats included), %d boxes "
+      "read again later\n",
+      soma.retornosLidos, soma.lidasNoRetorno, soma.leiturasNoRetorno, soma.releiturasNoRetorno);
   if (HasFailure()) {
     std::printf("soak: FAILED with seed %llu (KB_SOAK_SEED=%llu replays it); the event logs:\n",
                 static_cast<unsigned long long>(ajustes.semente),
