@@ -20,6 +20,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "db/Session.h"
@@ -273,6 +274,24 @@ int DemoDatabase::Upgrade(const std::string& path) {
 
 namespace {
 
+// A station numbers a new box by the box sequence's eight digits and its company's three-digit
+// code; the demo's boxes carry numbers of that form (a closed transfer's 00012345001, a shipped
+// 00124519001, pallets' 00900001 on), so the sequence goes on past the highest of them, as a
+// plant's sequence has handed out every number its database holds. From 1 it would reach 12345
+// and a new box would be refused as the closed transfer's, already received.
+void BoxNumbersAfterTheDemos(db::Session& s) {
+  auto q = s.Prepare(
+      "SELECT MAX(SUBSTR(NUMERO_CAIXA, 1, 8)) FROM ("
+      "SELECT NUMERO_CAIXA FROM VESKA_PCP.LOTE_ENTRADA UNION ALL "
+      "SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO UNION ALL "
+      "SELECT NUMERO_CAIXA FROM VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO) WHERE LENGTH(NUMERO_CAIXA) IN (8, 11)");
+  if (!q->Step() || q->Column(0).IsNull()) return;
+  const long long first = std::stoll(q->Column(0).AsString()) + 1;
+  q.reset();
+  s.Execute("DROP SEQUENCE VESKA_PCP.SQ_NUMERO_CAIXA");
+  s.Execute("CREATE SEQUENCE VESKA_PCP.SQ_NUMERO_CAIXA START WITH " + std::to_string(first));
+}
+
 void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
   s.StartTransaction();
   try {
@@ -351,6 +370,7 @@ void Populate(db::Session& s, const DemoOptions& options, bool demoData) {
     s.Rollback();
     throw;
   }
+  if (demoData) BoxNumbersAfterTheDemos(s);
 }
 
 }  // namespace

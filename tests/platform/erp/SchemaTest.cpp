@@ -1,9 +1,11 @@
 // Schema files, versioning, users and the demo file.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 
 #include "ErpTestSupport.h"
 #include "db/TDatabase.h"
@@ -150,6 +152,35 @@ TEST(Schema, DemoFileHasAPlant) {
   EXPECT_EQ(Rows(*s, "SELECT CALCULO_FATURAMENTO FROM VESKA.CONFIG_VESKA"), (Rows_t{{"METODO_C"}}));
   s->Execute("SET ROLE VESKA_USER IDENTIFIED BY \"senha-do-papel\"");
   EXPECT_EQ(erp::EnabledRole(*s), "VESKA_USER");
+}
+
+// A station numbers a new box by the box sequence's next value (eight digits) and its company's
+// code: in the demo, with boxes already numbered that way (the closed transfer's 00012345001), the
+// next numbers go on past every box the file holds, for both companies, however many are drawn.
+TEST(Schema, DemoBoxNumbersGoOnPastTheDemosBoxes) {
+  TempDir dir;
+  std::string path = dir.File("demo.db");
+  erp::DemoDatabase::Create(path, {"senha-do-papel", "senha-demo"});
+  auto s = erp::OpenSession(path, "SYSTEM");
+  std::set<std::string> demo;
+  for (const auto& row : Rows(*s,
+                              "SELECT NUMERO_CAIXA FROM VESKA_PCP.LOTE_ENTRADA UNION "
+                              "SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"))
+    demo.insert(row[0]);
+  ASSERT_TRUE(demo.count("00012345001"));
+  for (int i = 0; i < 3; ++i) {
+    const long long next = One(*s, "SELECT VESKA_PCP.SQ_NUMERO_CAIXA.NEXTVAL FROM DUAL").AsInteger();
+    for (const char* company : {"001", "002"}) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%011lld", std::stoll(std::to_string(next) + company));
+      EXPECT_FALSE(demo.count(number)) << number << " is a demo box";
+    }
+    for (const std::string& box : demo) {
+      if ((box.size() == 8 || box.size() == 11) && box.find_first_not_of("0123456789") == std::string::npos) {
+        EXPECT_LT(std::stoll(box.substr(0, 8)), next) << "the sequence is behind the demo's box " << box;
+      }
+    }
+  }
 }
 
 // The demo's receptions of a supplier's invoice carry its key, so the divergence report compares

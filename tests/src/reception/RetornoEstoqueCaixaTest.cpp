@@ -252,8 +252,10 @@ TEST_F(RetornoCaixaDemo, AHookRackIsSavedWholeAndItsBoxComesBackOnce) {
   ASSERT_EQ(numeros.size(), 3u);
   EXPECT_EQ(numeros[0], "00124519001");
   for (size_t i = 1; i < 3; ++i) {
-    EXPECT_EQ(numeros[i].size(), 8u);
-    EXPECT_EQ(numeros[i].substr(5), "001") << "the new numbers end with the factory code";
+    // The sequence's number and the factory code, at least eight digits (the demo's sequence is
+    // past its own boxes' numbers, so it has six digits).
+    ASSERT_GE(numeros[i].size(), 8u);
+    EXPECT_EQ(numeros[i].substr(numeros[i].size() - 3), "001") << "the new numbers end with the factory code";
   }
   EXPECT_NE(numeros[1], numeros[2]);
   ASSERT_EQ(pesos.size(), 3u);
