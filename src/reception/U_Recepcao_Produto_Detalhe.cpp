@@ -776,6 +776,7 @@ void TF_Recepcao_Produto_Detalhe::RegraAlmoxarifado() {
 }
 
 void TF_Recepcao_Produto_Detalhe::AtualizaItensRecepcao() {
+  CarregaTagsVinculadas();
   if (GroupBoxProdutos->isVisibleTo(this) || !GroupBoxProdutos->isHidden()) {
     Q_Item_Recepcao_Produto.Close();
     Q_Item_Recepcao_Produto.ParamByName("id_recepcao_produto").SetValue(Campo("ID_RECEPCAO_PRODUTO").Value());

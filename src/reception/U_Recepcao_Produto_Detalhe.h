@@ -714,7 +714,10 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // A tag linked to a box whose unit was then undone is the trolley's again (UltimaTag).
   void DevolveTagDesfeita();
   std::string tagVinculada_;              // linked to a box whose unit has not committed yet
-  std::set<std::string> tagsVinculadas_;  // linked to boxes by this window
+  std::set<std::string> tagsVinculadas_;  // linked to boxes of this reception
+  // The tags linked to the reception's boxes as the database holds them (tagsVinculadas_), each
+  // time the window loads the reception's items.
+  void CarregaTagsVinculadas();
   // The read of a supplier label: its layouts (qryParametrosCodigoBarraFornecedor), the product
   // of a supplier's material (qryLocalizaMaterialFornecedor) and the repeated-label check
   // (qryValidaEtqFornecedor).

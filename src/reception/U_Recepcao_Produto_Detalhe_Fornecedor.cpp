@@ -726,8 +726,9 @@ void TF_Recepcao_Produto_Detalhe::ssClientRead() {
     const std::string ultima = UltimaTag.IsNull() ? std::string() : UltimaTag.AsString();
     if (tag.size() < 2 || tag.size() > 128) continue;
     ++lidas;
-    // A tag this window linked to a box already is that box's trolley read again, no trolley for
-    // the next box: it does not take the place of the tag read last.
+    // A tag linked to a box of this reception already (by this window, or before the window was
+    // opened again) is that box's trolley read again, no trolley for the next box: it does not
+    // take the place of the tag read last.
     if (tagsVinculadas_.count(tag)) continue;
     if (tag != ultima) UltimaTag = db::Variant(tag);
   }
@@ -775,6 +776,28 @@ void TF_Recepcao_Produto_Detalhe::VinculaTagCarretilha(double itemId) {
     if (janela->tagVinculada_ == tag) janela->tagVinculada_.clear();
     forms::RunGuarded([&] { janela->TocaSomOK(); });
   });
+}
+
+void TF_Recepcao_Produto_Detalhe::CarregaTagsVinculadas() {
+  tagsVinculadas_.clear();
+  if (!terminal_utiliza_rfid || !lista_.MainTable.Active()) return;
+  const db::Variant recepcao = Campo("ID_RECEPCAO_PRODUTO").Value();
+  if (recepcao.IsNull()) return;
+  // The tags of the trolleys that boxes of this reception went on: read again by the antenna,
+  // each is its box's trolley still passing it. A tag linked to a box of another reception is
+  // not among them, and is refused as allocated when a box would take it.
+  db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.SetText(
+      "SELECT t.rfid FROM veska_pcp.tag_rfid t, veska_pcp.lote_entrada le, veska_ven.item_recepcao_produto i "
+      "WHERE t.id_lote_entrada = le.id_lote_entrada AND le.id_item_recepcao_produto = "
+      "i.id_item_recepcao_produto AND i.id_recepcao_produto = :id_recepcao_produto");
+  q.ParamByName("id_recepcao_produto").SetValue(recepcao);
+  q.Open();
+  for (; !q.Eof(); q.Next()) {
+    const std::string tag = forms::Trim(q.FieldByName("rfid").AsString());
+    if (!tag.empty()) tagsVinculadas_.insert(tag);
+  }
 }
 
 void TF_Recepcao_Produto_Detalhe::DevolveTagDesfeita() {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "AntennaSim.h"
 #include "BalancaProcesso.h"
@@ -287,6 +288,17 @@ class PesagemSessao : public ReceptionFixture {
   static void Tecla(TF_Recepcao_Produto_Detalhe& d, Qt::Key tecla) {
     QWidget* foco = QApplication::focusWidget();
     QTest::keyClick(foco && foco->window() == &d ? foco : static_cast<QWidget*>(&d), tecla);
+  }
+  // Product 10 goes on RFID trolleys, which the station reads with the antenna at `porta` (its
+  // tags between '#').
+  void CarretilhasRfid(int porta) {
+    (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET FORMA_MOVIMENTACAO = 'R' WHERE SEQUENCIAL_PRODUTO = 10");
+    (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET UTILIZA_RFID = 1, ID_ANTENA_RFID = 3");
+    (*erp)->Execute(
+        "INSERT INTO VESKA_PCP.ANTENA_RFID (ID_ANTENA_RFID, TIPO_COMUNICACAO, MODELO_LEITOR, CODIGO_ANTENA, "
+        "TEMPO_LEITURA, DELIMITADOR_RFID, TAMANHO_TAG, IP, PORTA) VALUES (3, 'T', 2, 12, 500, '#', 200, "
+        "'127.0.0.1', :p)",
+        {{"p", porta}});
   }
   // Waits until the window has read `n` more frames of its scale.
   static void EsperaQuadros(TF_Recepcao_Produto_Detalhe& d, int n) {
@@ -1794,13 +1806,7 @@ TEST_F(PesagemSessao, AnAntennaReadingATrolleyAgainLinksEachHeldTransferBoxToIts
   std::ofstream(folder.path().toStdString() + "/devices.ini")
       << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
   auto lista = Transferencia("L", {{"00000031", 8.5}, {"00000032", 15.25}});
-  (*erp)->Execute("UPDATE VESKA_VEN.PRODUTO SET FORMA_MOVIMENTACAO = 'R' WHERE SEQUENCIAL_PRODUTO = 10");
-  (*erp)->Execute("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET UTILIZA_RFID = 1, ID_ANTENA_RFID = 3");
-  (*erp)->Execute(
-      "INSERT INTO VESKA_PCP.ANTENA_RFID (ID_ANTENA_RFID, TIPO_COMUNICACAO, MODELO_LEITOR, CODIGO_ANTENA, "
-      "TEMPO_LEITURA, DELIMITADOR_RFID, TAMANHO_TAG, IP, PORTA) VALUES (3, 'T', 2, 12, 500, '#', 200, "
-      "'127.0.0.1', :p)",
-      {{"p", porta}});
+  CarretilhasRfid(porta);
   mensagens_.reset();  // any message is a failure of the window's real loop
   const auto le = [&](TF_Recepcao_Produto_Detalhe& d, const std::string& caixa) {
     QTest::keyClicks(d.edtCodBar, QString::fromStdString(EtiquetaDaCaixa(caixa)));
@@ -1841,6 +1847,142 @@ TEST_F(PesagemSessao, AnAntennaReadingATrolleyAgainLinksEachHeldTransferBoxToIts
   std::vector<std::string> vinculos;
   while (st->Step()) vinculos.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString());
   EXPECT_EQ(vinculos, (std::vector<std::string>{"#E2801170000011 00000031", "#E2801170000012 00000032"}));
+}
+
+// The same transfer's window opened again after its list was ended (its trolleys still at the antenna):
+// the antenna reads again the trolley that a box recorded before went on, after the next
+// trolley. That tag is a box of this reception's trolley, no trolley for the next box: the next
+// box is linked to the tag read last before it. A tag allocated to a box of another reception,
+// read before a box, is still refused, and the operator is told.
+TEST_F(PesagemSessao, ATrolleyReadAgainWhenTheWindowOpensAgainLinksTheNextTransferBoxToTheNextTrolley) {
+  sim::AntennaSim antena("#");
+  const int porta = antena.Start();
+  const std::string pasta = folder.path().toStdString() + "/sim-carretilhas-reaberta";
+  auto lista = Transferencia("L", {{"00000041", 8.5}, {"00000042", 15.25}, {"00000043", 7.5}});
+  CarretilhasRfid(porta);
+  // Trolley C carries a box of reception 1.
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO) VALUES (9000, 1, 10, '00009999', 9)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+      "ID_ITEM_RECEPCAO_PRODUTO) VALUES (9000, '00009999', 10, 9, 9000)");
+  (*erp)->Execute(
+      "INSERT INTO VESKA_PCP.TAG_RFID (ID_TAG_RFID, RFID, CODIGO_EMPRESA, ID_LOTE_ENTRADA) "
+      "VALUES (9000, '#E2801170000033', 1, 9000)");
+  const auto caixas = [&] {
+    return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 2");
+  };
+  mensagens_.reset();  // any message but the refusal is a failure of the window's real loop
+  // A scale program of its own for each opening of the window, with the boxes it weighs.
+  const auto balancaCom = [&](const char* nome, std::initializer_list<double> pesos) {
+    const std::string dir = pasta + "/" + nome;
+    QDir().mkpath(QString::fromStdString(dir));
+    auto b = std::make_unique<BalancaProcesso>(QStringList{"--pty", QString::fromStdString(dir), "--interval",
+                                                           "15", "--width", "6", "--weights",
+                                                           CaixasDoSimulador(pesos)});
+    std::ofstream(folder.path().toStdString() + "/devices.ini")
+        << "[SerialPorts]\nCOM4=" << b->Serial() << "\n";
+    return b;
+  };
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  const auto prepara = [&](TF_Recepcao_Produto_Detalhe& d, int conexoes) {
+    ASSERT_TRUE(d.terminal_utiliza_rfid);
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return antena.Accepted() == conexoes && antena.Clients() == 1; }));
+    QTest::mouseClick(d.cbPesoAutomatico, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(6, d.cbPesoAutomatico->height() / 2));
+    ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
+    QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
+    EsperaQuadros(d, 4);  // the empty scale
+  };
+  // The antenna reads `tag`, and the window has handled the read.
+  const auto antenaLe = [&](TF_Recepcao_Produto_Detalhe& d, const std::string& tag) {
+    const int antes = d.property("leiturasRfid").toInt();
+    antena.SendTag(tag);
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.property("leiturasRfid").toInt() > antes; }));
+  };
+  const auto le = [&](TF_Recepcao_Produto_Detalhe& d, const std::string& caixa) {
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return QApplication::focusWidget() == d.edtCodBar; }));
+    QTest::keyClicks(d.edtCodBar, QString::fromStdString(EtiquetaDaCaixa(caixa)));
+    QTest::keyClick(d.edtCodBar, Qt::Key_Return);
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.v_numero_caixaT == caixa; }));
+  };
+  // The box read, the box before taken off and this one put on, and the box recorded as the
+  // transfer's `n`th.
+  const auto recebe = [&](TF_Recepcao_Produto_Detalhe& d, BalancaProcesso& b, const std::string& caixa,
+                          int n) {
+    le(d, caixa);
+    b.Escreve("take");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return caixas() == n; }));
+    EsperaQuadros(d, 8);
+  };
+  {
+    auto balanca = balancaCom("primeira", {8.8});
+    NaJanelaReal([&] { lista->B_AlteraClick(); },
+                 [&](TF_Recepcao_Produto_Detalhe& d) {
+                   prepara(d, 1);
+                   // Trolley A before the antenna; its box read and put on, and recorded.
+                   antenaLe(d, "E2801170000031");
+                   ASSERT_EQ(d.UltimaTag.AsString(), "#E2801170000031");
+                   recebe(d, *balanca, "00000041", 1);
+                 });
+  }
+  ASSERT_EQ(caixas(), 1);
+  // The operator ends the list, and the station opens it and the same transfer again.
+  lista->Close();
+  lista.reset();
+  lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("E")->posicao);
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  std::vector<std::string> recusas;
+  {
+    auto balanca = balancaCom("segunda", {15, 7.7});
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{2})));
+    NaJanelaReal([&] { lista->B_AlteraClick(); },
+                 [&](TF_Recepcao_Produto_Detalhe& d) {
+                   prepara(d, 2);
+                   // Trolley A still passing, trolley B comes, and A is read again.
+                   antenaLe(d, "E2801170000031");
+                   antenaLe(d, "E2801170000032");
+                   ASSERT_EQ(d.UltimaTag.AsString(), "#E2801170000032");
+                   antenaLe(d, "E2801170000031");
+                   EXPECT_EQ(d.UltimaTag.AsString(), "#E2801170000032");
+                   recebe(d, *balanca, "00000042", 2);
+                   // Trolley C, whose tag a box of reception 1 holds, before the next box.
+                   antenaLe(d, "E2801170000033");
+                   EXPECT_EQ(d.UltimaTag.AsString(), "#E2801170000033");
+                   le(d, "00000043");
+                   {
+                     kbtest::NextModal<QMessageBox> recusa([&](QMessageBox& m) {
+                       recusas.push_back(m.text().toStdString());
+                       kbtest::Click(kbtest::ButtonWithText(m, "OK"));
+                     });
+                     balanca->Escreve("take");  // the box before taken off, and the next one put on
+                     ASSERT_TRUE(kbtest::WaitUntil(
+                         [&] { return recusa.Acted() && QApplication::activeModalWidget() == &d; }));
+                   }
+                   EsperaQuadros(d, 8);
+                   EXPECT_EQ(caixas(), 2);
+                 });
+  }
+  forms::SetDialogPresenter(anterior);
+  ASSERT_EQ(recusas.size(), 1u);
+  EXPECT_EQ(recusas[0].rfind("Problemas ao Gravar o Item da Recepção!", 0), 0u) << recusas[0];
+  EXPECT_NE(recusas[0].find("Este Tag já está cadastrado no sistema e encontra-se alocado."),
+            std::string::npos)
+      << recusas[0];
+  auto st = (*erp)->Prepare(
+      "SELECT T.RFID, LE.NUMERO_CAIXA, I.PESO FROM VESKA_PCP.TAG_RFID T, VESKA_PCP.LOTE_ENTRADA LE, "
+      "VESKA_VEN.ITEM_RECEPCAO_PRODUTO I WHERE LE.ID_LOTE_ENTRADA = T.ID_LOTE_ENTRADA AND "
+      "I.ID_ITEM_RECEPCAO_PRODUTO = LE.ID_ITEM_RECEPCAO_PRODUTO ORDER BY 1");
+  std::vector<std::string> vinculos;
+  while (st->Step())
+    vinculos.push_back(st->Column(0).AsString() + " " + st->Column(1).AsString() + " " +
+                       forms::FormatFloat("0.000", st->Column(2).AsFloat()));
+  EXPECT_EQ(vinculos,
+            (std::vector<std::string>{"#E2801170000031 00000041 8,800", "#E2801170000032 00000042 15,000",
+                                      "#E2801170000033 00009999 9,000"}));
 }
 
 // A serial scale whose adapter is unplugged (the simulator program ends and its pseudo-terminal
