@@ -110,6 +110,7 @@ class PesagemSessao : public ReceptionFixture {
         "DATA_RECEPCAO = TO_DATE('05/12/2026', 'DD/MM/YYYY') WHERE ID_RECEPCAO_PRODUTO = 1");
   }
   void TearDown() override {
+    balancaSerial_.reset();  // the scale goes with the test, as one of its own would
     AguardarLotesEtiqueta(std::chrono::seconds(30));
     mensagens_.reset();
     devices::SetConfigPath("");
@@ -305,6 +306,10 @@ class PesagemSessao : public ReceptionFixture {
     const int64_t antes = d.EstadoBalanca.quadros;
     ASSERT_TRUE(kbtest::WaitUntil([&] { return d.EstadoBalanca.quadros >= antes + n; }));
   }
+  // The operator allowed the automatic confirm, on the scale program at the station's COM4 (a
+  // pseudo-terminal in the test's folder `pasta`), its boxes `pesos` one after the other.
+  BalancaProcesso& BalancaSerialAutomatica(const char* pasta, std::initializer_list<double> pesos);
+  std::unique_ptr<BalancaProcesso> balancaSerial_;
   // Product 1010 weighed with its label in the detail window: the label box ticked by a click,
   // the language, the product and its pieces typed, the weight field entered by F6 and the scale
   // read.
@@ -873,6 +878,20 @@ QString CaixasDoSimulador(std::initializer_list<double> pesos) {
   return w.join(',');
 }
 
+BalancaProcesso& PesagemSessao::BalancaSerialAutomatica(const char* pasta,
+                                                        std::initializer_list<double> pesos) {
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
+  const QString caminho = folder.path() + "/" + pasta;
+  QDir().mkpath(caminho);
+  balancaSerial_ = std::make_unique<BalancaProcesso>(QStringList{
+      "--pty", caminho, "--interval", "15", "--width", "6", "--weights", CaixasDoSimulador(pesos)});
+  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
+  std::ofstream(folder.path().toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balancaSerial_->Serial() << "\n";
+  return *balancaSerial_;
+}
+
 // One 8.8 kg box stays on the scale (product minimum 3.0) while the scale sends what a plant's
 // scale sends among a box's frames: one zero, one light frame (a lost digit), the box pressed,
 // frames cut short, a lost digit, garbage, a silence. None of them is the box leaving: the box is
@@ -1055,15 +1074,7 @@ TEST_F(PesagemSessao, AFrameCutShortOnTheEmptyScaleLeavesTheNextBoxesWeighed) {
 // printer is back still up.
 template <class Impressora>
 void PesagemSessao::TrocaDePapelAlemDoLimite() {
-  (*erp)->Execute(
-      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
-  const QString pasta = folder.path() + "/sim-papel";
-  QDir().mkpath(pasta);
-  BalancaProcesso balanca({"--pty", pasta, "--interval", "15", "--width", "6", "--weights",
-                           CaixasDoSimulador({8.8, 9.1, 7.7, 6.6})});
-  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
-  std::ofstream(folder.path().toStdString() + "/devices.ini")
-      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-papel", {8.8, 9.1, 7.7, 6.6});
   Impressora impressora(folder);
   forms::QtDialogPresenter qt;
   forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
@@ -1155,15 +1166,7 @@ TEST_F(PesagemSessao, BoxesWeighedWhileANetworkPrinterHoldsALabelPastTheLimitAre
 // operator clicked the window again). The label waits and prints once; the operator's
 // Escape, as the keyboard gives it, closes the window at once.
 TEST_F(PesagemSessao, APaperChangeWithinTheLimitLeavesTheKeyboardToTheWindowItsNoticesShowOver) {
-  (*erp)->Execute(
-      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
-  const QString pasta = folder.path() + "/sim-teclado";
-  QDir().mkpath(pasta);
-  BalancaProcesso balanca(
-      {"--pty", pasta, "--interval", "15", "--width", "6", "--weights", CaixasDoSimulador({8.8})});
-  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
-  std::ofstream(folder.path().toStdString() + "/devices.ini")
-      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-teclado", {8.8});
   ImpressoraSerialProcesso impressora(folder);
   auto lista = Lista();
   lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
@@ -1216,15 +1219,7 @@ TEST_F(PesagemSessao, APaperChangeWithinTheLimitLeavesTheKeyboardToTheWindowItsN
 // printer is back outlives the detail window the operator then leaves. Each notice's Ok, clicked
 // as the mouse clicks it, closes it, and each label prints once.
 TEST_F(PesagemSessao, APrintersNoticesTakeTheClickOfTheOperatorOverTheModalWindowsOpen) {
-  (*erp)->Execute(
-      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
-  const QString pasta = folder.path() + "/sim-clique";
-  QDir().mkpath(pasta);
-  BalancaProcesso balanca(
-      {"--pty", pasta, "--interval", "15", "--width", "6", "--weights", CaixasDoSimulador({8.8, 9.1, 7.7})});
-  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
-  std::ofstream(folder.path().toStdString() + "/devices.ini")
-      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-clique", {8.8, 9.1, 7.7});
   ImpressoraSerialProcesso impressora(folder);
   forms::QtDialogPresenter qt;
   forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
@@ -1314,15 +1309,7 @@ TEST_F(PesagemSessao, APrintersNoticesTakeTheClickOfTheOperatorOverTheModalWindo
 // no longer clear the label. The next opening of the reception offers it as one that may not have
 // printed, never as one that did not; the operator's "Não" leaves it owed, printed once.
 TEST_F(PesagemSessao, ALabelANetworkPrinterHeldAcrossTheExitIsOfferedAsOneThatMayHavePrinted) {
-  (*erp)->Execute(
-      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 1 WHERE USERNAME = 'OPERADOR'");
-  const QString pasta = folder.path() + "/sim-saida";
-  QDir().mkpath(pasta);
-  BalancaProcesso balanca(
-      {"--pty", pasta, "--interval", "15", "--width", "6", "--weights", CaixasDoSimulador({8.8})});
-  BalancaDaEstacao(nullptr, 0, /*programa=*/true);
-  std::ofstream(folder.path().toStdString() + "/devices.ini")
-      << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-saida", {8.8});
   ImpressoraRedeProcesso impressora(folder);
   forms::QtDialogPresenter qt;
   forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
