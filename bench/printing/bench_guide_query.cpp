@@ -5,8 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "Ratios.h"
 #include "db/Session.h"
@@ -55,6 +58,14 @@ struct Base {
 Base& Banco() {
   static Base* b = [] {
     auto* b = new Base;
+    // The base lives until the process ends (the benchmarks' sessions close with it); its folder
+    // goes then, as the process leaves.
+    static std::string pasta;
+    pasta = b->pasta.path().toStdString();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(pasta, ec);
+    });
     b->erp = std::make_unique<erp::TestDatabase>("OPERADOR", (b->pasta.path() + "/bench.db").toStdString());
     db::Session& s = b->erp->Session();
     s.Execute(
