@@ -73,6 +73,11 @@ class Running {
         QTest::qWaitFor([&] { return process.canReadLine() || process.waitForReadyRead(10); }, 120000));
     return process.readLine().trimmed().toStdString();
   }
+  // Writes a command to the program's standard input and returns the line it answers.
+  std::string Answer(const char* command) {
+    process.write(command);
+    return FirstLine();
+  }
   int Stop() {
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     EXPECT_TRUE(process.waitForFinished(120000));
@@ -236,16 +241,10 @@ TEST(SimPrograms, TheScaleShowsWhatItIsToldWhileItRuns) {
   QTcpSocket client;
   client.connectToHost("127.0.0.1", static_cast<quint16>(port));
   ASSERT_TRUE(client.waitForConnected(120000));
-  const auto answer = [&](const char* line) {
-    scale.process.write(line);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return scale.process.canReadLine() || scale.process.waitForReadyRead(10); }, 120000));
-    return scale.process.readLine().trimmed().toStdString();
-  };
-  EXPECT_EQ(answer("load 12.5u,#4142,_,_,12.5,0.25\n"), "ok");
-  EXPECT_EQ(answer("wait\n"), "ok");
-  EXPECT_EQ(answer("load 3,#4\n"), "error: --weights: '#4' is not '#' and pairs of hexadecimal digits");
-  EXPECT_EQ(answer("lift\n"), "error: unknown command");
+  EXPECT_EQ(scale.Answer("load 12.5u,#4142,_,_,12.5,0.25\n"), "ok");
+  EXPECT_EQ(scale.Answer("wait\n"), "ok");
+  EXPECT_EQ(scale.Answer("load 3,#4\n"), "error: --weights: '#4' is not '#' and pairs of hexadecimal digits");
+  EXPECT_EQ(scale.Answer("lift\n"), "error: unknown command");
   QByteArray got;
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
@@ -276,12 +275,6 @@ TEST(SimPrograms, TheSerialLabelPrinterHoldsItsLineWhenStoppedAndTakesDataAgain)
   const std::string line = first.mid(7).toStdString();
   const int fd = open(line.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
-  const auto answer = [&](const char* command) {
-    printer.process.write(command);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return printer.process.canReadLine() || printer.process.waitForReadyRead(10); }, 120000));
-    return printer.process.readLine().trimmed().toStdString();
-  };
   const QString record = dir.filePath("serial.prn");
   const auto recorded = [&] {
     QFile f(record);
@@ -289,18 +282,18 @@ TEST(SimPrograms, TheSerialLabelPrinterHoldsItsLineWhenStoppedAndTakesDataAgain)
   };
   ASSERT_EQ(write(fd, "^XA1^XZ", 7), 7);
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorded() == "^XA1^XZ"; }, 120000)) << recorded();
-  EXPECT_EQ(answer("stop\n"), "ok");
+  EXPECT_EQ(printer.Answer("stop\n"), "ok");
   errno = 0;
   EXPECT_EQ(write(fd, "^XA2^XZ", 7), -1) << "the held line takes nothing";
   EXPECT_EQ(errno, EAGAIN);
-  EXPECT_EQ(answer("pause\n"), "error: unknown command");
-  EXPECT_EQ(answer("go\n"), "ok");
+  EXPECT_EQ(printer.Answer("pause\n"), "error: unknown command");
+  EXPECT_EQ(printer.Answer("go\n"), "ok");
   ASSERT_EQ(write(fd, "^XA2^XZ", 7), 7);
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorded() == "^XA1^XZ^XA2^XZ"; }, 120000)) << recorded();
   // A stall holds the line for the time it is told, then lets it go by itself.
   QElapsedTimer clock;
   clock.start();
-  EXPECT_EQ(answer("stall 1500\n"), "ok");
+  EXPECT_EQ(printer.Answer("stall 1500\n"), "ok");
   errno = 0;
   EXPECT_EQ(write(fd, "^XA3^XZ", 7), -1) << "the stalled line takes nothing";
   EXPECT_EQ(errno, EAGAIN);
@@ -325,17 +318,11 @@ TEST(SimPrograms, TheBarcodeReaderSendsEachReadAsManyTimesAsItIsTold) {
   ASSERT_EQ(tcgetattr(fd, &raw), 0);
   cfmakeraw(&raw);
   ASSERT_EQ(tcsetattr(fd, TCSANOW, &raw), 0);
-  const auto answer = [&](const char* command) {
-    reader.process.write(command);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return reader.process.canReadLine() || reader.process.waitForReadyRead(10); }, 120000));
-    return reader.process.readLine().trimmed().toStdString();
-  };
-  EXPECT_EQ(answer("read 0000002178912345\n"), "ok");
-  EXPECT_EQ(answer("read 123 3\n"), "ok");
-  EXPECT_EQ(answer("read 123 0\n"), "error: read: '0' is not a whole number from 1 to 100");
-  EXPECT_EQ(answer("read \n"), "error: read needs a code");
-  EXPECT_EQ(answer("scan 123\n"), "error: unknown command");
+  EXPECT_EQ(reader.Answer("read 0000002178912345\n"), "ok");
+  EXPECT_EQ(reader.Answer("read 123 3\n"), "ok");
+  EXPECT_EQ(reader.Answer("read 123 0\n"), "error: read: '0' is not a whole number from 1 to 100");
+  EXPECT_EQ(reader.Answer("read \n"), "error: read needs a code");
+  EXPECT_EQ(reader.Answer("scan 123\n"), "error: unknown command");
   std::string got;
   const std::string expected = "0000002178912345\r\n123\r\n123\r\n123\r\n";
   ASSERT_TRUE(QTest::qWaitFor(
@@ -358,28 +345,22 @@ TEST(SimPrograms, TheRfidAntennaSendsEachTagAsManyTimesAsItIsToldAndCountsItsSta
   Running antenna("kb-sim-rfid-antenna", {"--port", "0"});
   const std::string first = antenna.FirstLine();
   const int port = std::stoi(first.substr(first.rfind(':') + 1));
-  const auto answer = [&](const char* command) {
-    antenna.process.write(command);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return antenna.process.canReadLine() || antenna.process.waitForReadyRead(10); }, 120000));
-    return antenna.process.readLine().trimmed().toStdString();
-  };
-  EXPECT_EQ(answer("accepted\n"), "accepted 0");
+  EXPECT_EQ(antenna.Answer("accepted\n"), "accepted 0");
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const int gone = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_EQ(connect(gone, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return answer("accepted\n") == "accepted 1"; }, 120000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return antenna.Answer("accepted\n") == "accepted 1"; }, 120000));
   close(gone);
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return answer("accepted\n") == "accepted 2"; }, 120000));
-  EXPECT_EQ(answer("tag E2801170000011 3\n"), "ok");
-  EXPECT_EQ(answer("tag E2801170000012\n"), "ok");
-  EXPECT_EQ(answer("tag E2801170000013 0\n"), "error: tag TAG N, N a whole number from 1");
-  EXPECT_EQ(answer("tag E2801170000013 x\n"), "error: tag TAG N, N a whole number from 1");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return antenna.Answer("accepted\n") == "accepted 2"; }, 120000));
+  EXPECT_EQ(antenna.Answer("tag E2801170000011 3\n"), "ok");
+  EXPECT_EQ(antenna.Answer("tag E2801170000012\n"), "ok");
+  EXPECT_EQ(antenna.Answer("tag E2801170000013 0\n"), "error: tag TAG N, N a whole number from 1");
+  EXPECT_EQ(antenna.Answer("tag E2801170000013 x\n"), "error: tag TAG N, N a whole number from 1");
   antenna.process.write("E2801170000014\n");
   std::string got;
   const std::string expected =
@@ -409,18 +390,12 @@ TEST(SimPrograms, TheNetworkLabelPrinterStallsForTheTimeItIsToldThenReadsOn) {
   QTemporaryDir dir;
   Running printer("kb-sim-label-printer", {"--port", "0", "--record", dir.path()});
   const int port = std::stoi(printer.FirstLine());
-  const auto answer = [&](const char* command) {
-    printer.process.write(command);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return printer.process.canReadLine() || printer.process.waitForReadyRead(10); }, 120000));
-    return printer.process.readLine().trimmed().toStdString();
-  };
-  EXPECT_EQ(answer("stall x\n"), "error: unknown command");
-  EXPECT_EQ(answer("stall 3600001\n"), "error: unknown command");
-  EXPECT_EQ(answer("pause\n"), "error: unknown command");
+  EXPECT_EQ(printer.Answer("stall x\n"), "error: unknown command");
+  EXPECT_EQ(printer.Answer("stall 3600001\n"), "error: unknown command");
+  EXPECT_EQ(printer.Answer("pause\n"), "error: unknown command");
   QElapsedTimer clock;
   clock.start();
-  EXPECT_EQ(answer("stall 2000\n"), "ok");
+  EXPECT_EQ(printer.Answer("stall 2000\n"), "ok");
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -440,16 +415,16 @@ TEST(SimPrograms, TheNetworkLabelPrinterStallsForTheTimeItIsToldThenReadsOn) {
   };
   EXPECT_TRUE(QTest::qWaitFor([&] { return recorded() == "^XA3^XZ"; }, 120000)) << recorded();
   // "stop" holds it until "go", which ends a stall too.
-  EXPECT_EQ(answer("stop\n"), "ok");
-  EXPECT_EQ(answer("stall 10\n"), "ok");
+  EXPECT_EQ(printer.Answer("stop\n"), "ok");
+  EXPECT_EQ(printer.Answer("stall 10\n"), "ok");
   const int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_EQ(connect(held, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   ASSERT_EQ(write(held, "^XA4^XZ", 7), 7);
   ASSERT_EQ(shutdown(held, SHUT_WR), 0);
   pollfd p{held, POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 100), 0) << "no close while held";
-  EXPECT_EQ(answer("stall 3600000\n"), "ok");
-  EXPECT_EQ(answer("go\n"), "ok");
+  EXPECT_EQ(printer.Answer("stall 3600000\n"), "ok");
+  EXPECT_EQ(printer.Answer("go\n"), "ok");
   EXPECT_EQ(read(held, &c, 1), 0) << "the printer closes in order once it goes";
   close(held);
   EXPECT_EQ(printer.Stop(), 0);
