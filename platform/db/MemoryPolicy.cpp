@@ -5,7 +5,7 @@
 // the heap to the system, so every open pays for fresh pages again, and a fresh page costs more
 // than the work done in it. Here blocks up to 32 MiB (the most the allocator allows) come from the
 // heap, and up to 256 MiB of freed memory is kept for the next open. The policy is the whole
-// process's, the host's allocations included (docs/architecture.md says so and why).
+// process's, the host's allocations included (docs/engine.md says so and why).
 #include <malloc.h>
 
 namespace {
