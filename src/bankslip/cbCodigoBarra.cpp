@@ -46,9 +46,13 @@ std::string ObterFatorVencimento(forms::TDateTime data) {
   if (!std::isfinite(data) || data < -693593 || data >= 2958466)
     throw forms::Exception("A data de vencimento " + std::to_string(data) + " não é uma data válida");
   const double day = std::floor(data);
-  // No due date, or one before the factor's base date: "0000", the factor of a slip without
-  // a due date.
-  if (data == 0 || day < kBase1997) return "0";
+  // No due date: "0000", the factor of a slip without a due date.
+  if (data == 0) return "0";
+  // A date before the factor's base has no factor: its code would read as a slip without due date.
+  if (day < kBase1997)
+    throw forms::Exception(
+        "A data de vencimento " + forms::DateToStr(data) +
+        " é anterior a 07/10/1997, a data base do fator de vencimento do código de barras");
   if (day >= kBase2025) {
     // From 2025-02-22 the factor restarts at 1000 and, on reaching 9999, again at 1000.
     const int64_t days = static_cast<int64_t>(day - kBase2025);

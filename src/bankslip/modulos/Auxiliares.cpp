@@ -158,8 +158,13 @@ std::string Data8(forms::TDateTime d) {
   return forms::FormatDateTime("ddmmyyyy", d);
 }
 
-std::string Data6(forms::TDateTime d) {
+std::string Data6(forms::TDateTime d, const char* campo) {
   if (d == 0) return "000000";
+  int y = 0, m = 0, day = 0;
+  forms::DecodeDate(d, y, m, day);
+  if (y < 2000 || y > 2099)
+    throw forms::Exception(std::string("O campo ") + campo + " (" + forms::DateToStr(d) +
+                           ") não cabe no ano de dois dígitos do arquivo, que vai de 2000 a 2099");
   return forms::FormatDateTime("ddmmyy", d);
 }
 

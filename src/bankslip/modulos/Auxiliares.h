@@ -69,9 +69,10 @@ std::string Alfa(const std::string& s, int width);
 // fraction of a cent or one that does not fit is refused naming the field, never written as
 // zeros, rounded or cut.
 std::string Valor(Currency v, int width, const char* campo);
-// Dates as DDMMAAAA and DDMMAA; zeros for no date.
+// Dates as DDMMAAAA and DDMMAA; zeros for no date. A two-digit year is read as 2000 to 2099: a
+// date of another century is refused naming the field (campo), not written as one of those.
 std::string Data8(forms::TDateTime d);
-std::string Data6(forms::TDateTime d);
+std::string Data6(forms::TDateTime d, const char* campo);
 
 // The characters pos..pos+len-1 (from 1) of a line given in Windows-1252, as UTF-8.
 std::string Campo(const std::string& linha1252, int pos, int len);

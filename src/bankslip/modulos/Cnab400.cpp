@@ -185,15 +185,15 @@ bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
   if (cob.DataArquivo == 0) cob.DataArquivo = forms::Now();
   const TcbCedente& ced = cob.Titulos().Items(0).Cedente();
   int seq = 1;
-  out.push_back(
-      Linha("0"
-            "1"
-            "REMESSA"
-            "01" +
-                Alfa("COBRANCA", 15) + Codigo(ced.CodigoEmpresaBanco, 20, "código da empresa") +
-                Alfa(ced.Nome, 30) + "237" + Alfa("BRADESCO", 15) + Data6(cob.DataArquivo) + Sp(8) + "MX" +
-                NumeroArquivo(cob, 7) + Sp(277) + Num(seq++, 6, "sequencial do registro"),
-            400, "header"));
+  out.push_back(Linha(
+      "0"
+      "1"
+      "REMESSA"
+      "01" +
+          Alfa("COBRANCA", 15) + Codigo(ced.CodigoEmpresaBanco, 20, "código da empresa") +
+          Alfa(ced.Nome, 30) + "237" + Alfa("BRADESCO", 15) + Data6(cob.DataArquivo, "data do arquivo") +
+          Sp(8) + "MX" + NumeroArquivo(cob, 7) + Sp(277) + Num(seq++, 6, "sequencial do registro"),
+      400, "header"));
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
     const TcbContaBancaria& c = t.Cedente().ContaBancaria();
@@ -209,9 +209,10 @@ bool Remessa400Bradesco(TcbCobranca& cob, std::vector<std::string>& out) {
                    : NossoNumeroBradesco(t) + Ident(t.DigitoNossoNumero(), 1, "dígito do nosso número")) +
               Zeros(10) + (t.EmissaoBoleto == ebBancoEmite ? "1" : "2") + "N" + Sp(10) + " " + "2" + Sp(2) +
               Ocorrencia400(t, i, false) + Ident(t.NumeroDocumento, 10, "número do documento") +
-              Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13, "valor do documento") + "000" + "00000" +
-              Especie400(t, false) + "N" + Data6(t.DataDocumento) + InstrucoesBradesco(t) +
-              Valor(t.ValorMoraJuros, 13, "valor dos juros") + Data6(t.DataDesconto) +
+              Data6(t.DataVencimento, "data de vencimento") +
+              Valor(t.ValorDocumento, 13, "valor do documento") + "000" + "00000" + Especie400(t, false) +
+              "N" + Data6(t.DataDocumento, "data do documento") + InstrucoesBradesco(t) +
+              Valor(t.ValorMoraJuros, 13, "valor dos juros") + Data6(t.DataDesconto, "data do desconto") +
               Valor(t.ValorDesconto, 13, "valor do desconto") + Valor(t.ValorIOF, 13, "valor do IOF") +
               Valor(t.ValorAbatimento, 13, "valor do abatimento") + Inscricao2(s) +
               Documento(s, "CPF/CNPJ do sacado") + Alfa(s.Nome, 40) + Alfa(Endereco(s.Endereco()), 40) +
@@ -362,7 +363,7 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
             "REMESSA"
             "01" +
                 Alfa("COBRANCA", 15) + ItauConta(ced.ContaBancaria()) + Sp(8) + Alfa(ced.Nome, 30) + "341" +
-                Alfa("BANCO ITAU SA", 15) + Data6(cob.DataArquivo) + Sp(294) +
+                Alfa("BANCO ITAU SA", 15) + Data6(cob.DataArquivo, "data do arquivo") + Sp(294) +
                 Num(seq++, 6, "sequencial do registro"),
             400, "header"));
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
@@ -377,14 +378,16 @@ bool Remessa400Itau(TcbCobranca& cob, std::vector<std::string>& out) {
               Sp(4) + Zeros(4) + Ident(t.SeuNumero, 25, "seu número") +
               (NumeroDadoPeloBanco(t) ? Zeros(8) : NossoNumeroItau(t)) + Zeros(13) + carteira + Sp(21) + "I" +
               Ocorrencia400(t, i, true) + Ident(t.NumeroDocumento, 10, "número do documento") +
-              Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13, "valor do documento") + "341" + "00000" +
-              Especie400(t, true) + (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) +
+              Data6(t.DataVencimento, "data de vencimento") +
+              Valor(t.ValorDocumento, 13, "valor do documento") + "341" + "00000" + Especie400(t, true) +
+              (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento, "data do documento") +
               (ProtestoItau(t) ? "0900" : "0000") + Valor(t.ValorMoraJuros, 13, "valor dos juros") +
-              Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13, "valor do desconto") +
+              Data6(t.DataDesconto, "data do desconto") + Valor(t.ValorDesconto, 13, "valor do desconto") +
               Valor(t.ValorIOF, 13, "valor do IOF") + Valor(t.ValorAbatimento, 13, "valor do abatimento") +
               Inscricao2(s) + Documento(s, "CPF/CNPJ do sacado") + Alfa(s.Nome, 30) + Sp(10) +
               Alfa(Endereco(e), 40) + Alfa(e.Bairro, 12) + Cep(e.CEP, "CEP do sacado") + Alfa(e.Cidade, 15) +
-              Alfa(e.Estado, 2) + Alfa(t.SacadoAvalista().Nome, 30) + Sp(4) + Data6(t.DataMoraJuros) +
+              Alfa(e.Estado, 2) + Alfa(t.SacadoAvalista().Nome, 30) + Sp(4) +
+              Data6(t.DataMoraJuros, "data dos juros") +
               (ProtestoItau(t) ? DiasAposVencimento(t, t.DataProtesto, 2, "dias para protesto") : "00") +
               " " + Num(seq++, 6, "sequencial do registro"),
           400, "detalhe");

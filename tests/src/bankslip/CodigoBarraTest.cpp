@@ -251,8 +251,7 @@ TEST(CodigoBarraTest, FactorAndValueFields) {
       {forms::EncodeDate(2025, 2, 22), "1234.56", "10000000123456"},
       {forms::EncodeDate(2049, 10, 13), "0.01", "99990000000001"},
       {forms::EncodeDate(2049, 10, 14), "0.01", "10000000000001"},
-      {0, "10", "00000000001000"},                              // no due date: "0000"
-      {forms::EncodeDate(1990, 5, 1), "10", "00000000001000"},  // before the base date
+      {0, "10", "00000000001000"},  // no due date: "0000"
       {forms::EncodeDate(2025, 3, 10), "99999999.99", "10169999999999"},
   };
   for (const Case& c : cases) {

@@ -142,6 +142,23 @@ TEST_F(ConferenciaTest, BadValuesAreRefusedOnTheSlipAndInTheFile) {
       {todos, money(&TcbTitulo::ValorIOF, "-1"), "O campo valor do IOF (-1.00) não pode ser negativo", false},
       {todos, money(&TcbTitulo::ValorDesconto, "0.005"),
        "O campo valor do desconto (0.0050) tem mais de duas casas decimais: o arquivo leva centavos", false},
+      // Dates the code and the files cannot carry: before the due-date factor's base (the code would
+      // read as a slip without due date), and outside the two-digit years of CNAB 400.
+      {todos, [](TcbTitulo& t) { t.DataVencimento = forms::EncodeDate(1925, 3, 10); },
+       "A data de vencimento 10/03/1925 é anterior a 07/10/1997, a data base do fator de vencimento do "
+       "código de barras",
+       true},
+      {{"237", "341"},
+       [](TcbTitulo& t) { t.DataVencimento = forms::EncodeDate(2100, 3, 10); },
+       "O campo data de vencimento (10/03/2100) não cabe no ano de dois dígitos do arquivo, que vai de 2000 "
+       "a "
+       "2099",
+       false},
+      {{"237", "341"},
+       [](TcbTitulo& t) { t.DataDocumento = forms::EncodeDate(1999, 12, 31); },
+       "O campo data do documento (31/12/1999) não cabe no ano de dois dígitos do arquivo, que vai de 2000 a "
+       "2099",
+       false},
       // Accounts and codes of zeros name no account.
       {{"237"},
        [](TcbTitulo& t) { t.Cedente().ContaBancaria().CodigoAgencia = "0000"; },

@@ -76,9 +76,9 @@ TEST(DigitosTest, FatorVencimento) {
     const char* factor;
   };
   const Case cases[] = {
-      {1997, 10, 7, "0"},    {1997, 10, 8, "1"},    {2000, 7, 3, "1000"},   {2025, 2, 21, "9999"},
-      {2025, 2, 22, "1000"}, {2025, 2, 23, "1001"}, {2049, 10, 13, "9999"}, {2049, 10, 14, "1000"},
-      {2074, 5, 7, "9971"},  {1997, 10, 6, "0"},    {1990, 1, 1, "0"},
+      {1997, 10, 7, "0"},     {1997, 10, 8, "1"},     {2000, 7, 3, "1000"},
+      {2025, 2, 21, "9999"},  {2025, 2, 22, "1000"},  {2025, 2, 23, "1001"},
+      {2049, 10, 13, "9999"}, {2049, 10, 14, "1000"}, {2074, 5, 7, "9971"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ObterFatorVencimento(forms::EncodeDate(c.y, c.m, c.d)), c.factor)
@@ -86,6 +86,9 @@ TEST(DigitosTest, FatorVencimento) {
   // No due date: factor 0 ("0000" in the code); the time of day does not count.
   EXPECT_EQ(ObterFatorVencimento(0), "0");
   EXPECT_EQ(ObterFatorVencimento(forms::EncodeDate(2025, 2, 21) + 0.99), "9999");
+  // A due date before the base has no factor: refused, never coded as a slip without due date.
+  for (const auto d : {forms::EncodeDate(1997, 10, 6), forms::EncodeDate(1925, 3, 10), 0.5, -1.0})
+    EXPECT_THROW(ObterFatorVencimento(d), forms::Exception) << d;
   EXPECT_THROW(ObterFatorVencimento(1e300), forms::Exception);
   EXPECT_THROW(ObterFatorVencimento(std::numeric_limits<double>::quiet_NaN()), forms::Exception);
 }
