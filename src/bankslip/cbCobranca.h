@@ -595,8 +595,10 @@ std::string TextoTipoOcorrencia(TTipoOcorrencia tipo);
 // The value field of the 44-digit code (ten digits of cents): a negative value, one with a
 // fraction of a cent or one of more than ten digits is refused.
 std::string ValorCodigoBarra(Currency valor);
+// Why a registered title (CobrancaRegistrada 1) of value 0 makes no code nor remittance record.
+extern const char* const kValorZeroRegistrado;
 // The title's 44-digit code as TcbTitulo::CodigoBarra makes it, without touching the title;
-// campoLivre, when given, receives the free field.
+// campoLivre, when given, receives the free field. A registered title of value 0 is refused.
 std::string ComporCodigoBarra(const TcbTitulo& titulo, std::string* campoLivre = nullptr);
 
 // ---------------------------------------------------------------------------------------------

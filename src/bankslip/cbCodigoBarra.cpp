@@ -104,6 +104,9 @@ std::string DigitoModulo11Alternativo(const std::string& Digitos, int PesoMaximo
 // ---------------------------------------------------------------------------------------------
 // The code of a title.
 
+const char* const kValorZeroRegistrado =
+    "O valor do documento 0.00 deve ser maior que zero: um título de cobrança registrada leva o seu valor";
+
 std::string ValorCodigoBarra(Currency valor) {
   if (valor < Currency())
     throw forms::Exception("O valor do documento " + valor.ToString(2) + " não pode ser negativo");
@@ -138,6 +141,11 @@ std::string ComporCodigoBarra(const TcbTitulo& titulo, std::string* campoLivre) 
   if (!digits)
     throw forms::Exception(
         Fmt("O campo livre do código de barras do banco %s não tem 25 dígitos: ", accountCode) + free);
+
+  // A code without value asks the payer for the amount: a slip of unregistered collection may be
+  // one, a registered title is registered with its value.
+  if (titulo.ValorDocumento == Currency() && titulo.CobrancaRegistrada == 1)
+    throw forms::Exception(kValorZeroRegistrado);
 
   const std::string joined = bankText + "9" + factor + value + free;
   if (campoLivre) *campoLivre = free;

@@ -229,18 +229,42 @@ void RecusarComando(const TcbTitulo& t, int indice, const std::string& layout) {
                          layout + " do banco " + CodigoBanco3(t.Cedente().ContaBancaria().Banco().Codigo()));
 }
 
+namespace {
+
+// What a remittance registers of the title's value: the value itself (no registered title is of
+// 0), and a discount and an abatement that leave something of it to pay.
+void ConferirValores(const TcbTitulo& t) {
+  const Currency valor = t.ValorDocumento;
+  if (valor == Currency()) throw forms::Exception(kValorZeroRegistrado);
+  if (valor < Currency()) return;  // refused with the barcode's value
+  const std::string doc = " do que o valor do documento (" + valor.ToString(2) + ")";
+  if (t.ValorDesconto > valor)
+    throw forms::Exception("O campo valor do desconto (" + t.ValorDesconto.ToString(2) + ") é maior" + doc);
+  if (t.ValorAbatimento > valor)
+    throw forms::Exception("O campo valor do abatimento (" + t.ValorAbatimento.ToString(2) + ") é maior" +
+                           doc);
+  if (t.ValorDesconto > Currency() && t.ValorAbatimento > Currency() &&
+      t.ValorDesconto + t.ValorAbatimento > valor)
+    throw forms::Exception("Os campos valor do desconto (" + t.ValorDesconto.ToString(2) +
+                           ") e valor do abatimento (" + t.ValorAbatimento.ToString(2) + ") somam mais" +
+                           doc);
+}
+
+}  // namespace
+
 void ConferirTituloRemessa(const TcbTitulo& t, int indice) {
   try {
     if (NumeroDadoPeloBanco(t)) {
       // The bank numbers the title and makes its barcode: what the title gives of it must fit.
       ValorCodigoBarra(t.ValorDocumento);
       ObterFatorVencimento(t.DataVencimento);
-      return;
+    } else {
+      NossoNumero(t, 20);
+      std::unique_ptr<TcbModuloBanco> m =
+          ProcurarModuloBanco(CodigoBanco3(t.Cedente().ContaBancaria().Banco().Codigo()));
+      if (m && m->GetCampoLivreCodigoBarra) ComporCodigoBarra(t);
     }
-    NossoNumero(t, 20);
-    std::unique_ptr<TcbModuloBanco> m =
-        ProcurarModuloBanco(CodigoBanco3(t.Cedente().ContaBancaria().Banco().Codigo()));
-    if (m && m->GetCampoLivreCodigoBarra) ComporCodigoBarra(t);
+    ConferirValores(t);
   } catch (const forms::Exception& e) {
     throw forms::Exception("Título " + std::to_string(indice + 1) + ": " + e.Message());
   }

@@ -142,6 +142,22 @@ TEST_F(ConferenciaTest, BadValuesAreRefusedOnTheSlipAndInTheFile) {
       {todos, money(&TcbTitulo::ValorIOF, "-1"), "O campo valor do IOF (-1.00) não pode ser negativo", false},
       {todos, money(&TcbTitulo::ValorDesconto, "0.005"),
        "O campo valor do desconto (0.0050) tem mais de duas casas decimais: o arquivo leva centavos", false},
+      // A registered title of no value, and deductions that leave less than nothing to pay.
+      {todos, money(&TcbTitulo::ValorDocumento, "0"),
+       "O valor do documento 0.00 deve ser maior que zero: um título de cobrança registrada leva o seu valor",
+       true},
+      {todos, money(&TcbTitulo::ValorDesconto, "1500"),
+       "O campo valor do desconto (1500.00) é maior do que o valor do documento (1234.56)", false},
+      {todos, money(&TcbTitulo::ValorAbatimento, "1234.57"),
+       "O campo valor do abatimento (1234.57) é maior do que o valor do documento (1234.56)", false},
+      {todos,
+       [](TcbTitulo& t) {
+         t.ValorDesconto = Currency::Parse("700");
+         t.ValorAbatimento = Currency::Parse("600");
+       },
+       "Os campos valor do desconto (700.00) e valor do abatimento (600.00) somam mais do que o valor do "
+       "documento (1234.56)",
+       false},
       // Dates the code and the files cannot carry: before the due-date factor's base (the code would
       // read as a slip without due date), and outside the two-digit years of CNAB 400.
       {todos, [](TcbTitulo& t) { t.DataVencimento = forms::EncodeDate(1925, 3, 10); },
@@ -222,6 +238,18 @@ TEST_F(ConferenciaTest, BadValuesAreRefusedOnTheSlipAndInTheFile) {
       }
     }
   }
+  // A slip of unregistered collection may go without value (the payer's bank asks for the
+  // amount); a discount as large as the value leaves nothing to pay and is written.
+  TcbTitulo semValor;
+  Preencher(semValor, "341", "100");
+  semValor.CobrancaRegistrada = 0;
+  semValor.ValorDocumento = Currency();
+  EXPECT_EQ(semValor.CodigoBarra()->Codigo.substr(9, 10), "0000000000");
+  TcbCobranca cob;
+  Cobranca(cob, "237");
+  cob.Titulos()[1].ValorDesconto = cob.Titulos()[1].ValorDocumento;
+  cob.NomeArquivo = Path("desconto.rem");
+  EXPECT_TRUE(cob.GerarRemessa());
 }
 
 // The file's own numbers and what its headers name once: a sequence number of 0 or less, a second

@@ -231,6 +231,14 @@ TEST_F(KolbriteSlipTest, BadInput) {
        1,
        "kolbrite-slip: O valor do documento 100000000.00 não cabe nas dez posições de valor do código de "
        "barras\n"},
+      {"registered title of no value",
+       {"code",
+        Write("v0.json",
+              std::string(kTitulo341).replace(std::string(kTitulo341).find("\"1234.56\""), 9, "\"0.00\""))},
+       1,
+       "kolbrite-slip: O valor do documento 0.00 deve ser maior que zero: um título de cobrança registrada "
+       "leva "
+       "o seu valor\n"},
       {"collection without titles",
        {"remessa", Write("j.json", "{}"), dir_.filePath("x")},
        1,
