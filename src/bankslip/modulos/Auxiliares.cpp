@@ -270,20 +270,23 @@ void ConferirTituloRemessa(const TcbTitulo& t, int indice) {
   }
 }
 
-void ConferirTitulosRemessa(const TcbCobranca& cob) {
-  std::map<std::string, int> numeros;  // portfolio and number, without leading zeros -> title
+void ConferirTitulosRemessa(const TcbCobranca& cob, std::string (*numeroNoArquivo)(const TcbTitulo&)) {
+  std::map<std::string, int> numeros;  // the number in the bank's eyes -> title
   for (int i = 0; i < cob.Titulos().Count(); ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
     ConferirTituloRemessa(t, i);
     if (NumeroDadoPeloBanco(t)) continue;
-    const std::string chave = RemoverZerosEsquerda(Digitos(t.Carteira)) + "/" +
-                              RemoverZerosEsquerda(DigitosCampo(t.NossoNumero, "nosso número"));
+    const std::string chave = numeroNoArquivo
+                                  ? forms::Trim(DoTitulo(i, [&] { return numeroNoArquivo(t); }))
+                                  : RemoverZerosEsquerda(Digitos(t.Carteira)) + "/" +
+                                        RemoverZerosEsquerda(DigitosCampo(t.NossoNumero, "nosso número"));
     const auto [it, novo] = numeros.emplace(chave, i);
     if (!novo)
       throw forms::Exception(
           "Título " + std::to_string(i + 1) + ": o nosso número " + forms::Trim(t.NossoNumero) +
-          " é o mesmo do título " + std::to_string(it->second + 1) + " (" +
-          forms::Trim(cob.Titulos().Items(it->second).NossoNumero) + "); o banco registraria um só título");
+          (numeroNoArquivo ? " (" + chave + " no arquivo)" : std::string()) + " é o mesmo do título " +
+          std::to_string(it->second + 1) + " (" + forms::Trim(cob.Titulos().Items(it->second).NossoNumero) +
+          "); o banco registraria um só título");
   }
 }
 

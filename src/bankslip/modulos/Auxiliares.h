@@ -95,9 +95,12 @@ std::string DiasAposVencimento(const TcbTitulo& t, forms::TDateTime data, int wi
 // value, due date and free field, the number given included), so that the file registers only
 // what a slip can carry. Fails with "Título N: " and the reason.
 void ConferirTituloRemessa(const TcbTitulo& t, int indice);
-// ConferirTituloRemessa of every title of the collection, and no two titles of one portfolio
-// with the same nosso número (1234 and 0001234 are one number).
-void ConferirTitulosRemessa(const TcbCobranca& cob);
+// ConferirTituloRemessa of every title of the collection, and no two titles under one number
+// in the bank's eyes: by default the portfolio and the nosso número (1234 and 0001234 are one
+// number); numeroNoArquivo, when given, is the title's identification as the file carries it
+// (bank 001: agreement and sequence, whatever the portfolio).
+void ConferirTitulosRemessa(const TcbCobranca& cob,
+                            std::string (*numeroNoArquivo)(const TcbTitulo&) = nullptr);
 // A protest or write-off date of a title (what the file's instructions count from its due date):
 // refused, naming the instruction, when the title has no due date.
 bool TemInstrucao(const TcbTitulo& t, forms::TDateTime data, const char* instrucao);

@@ -345,7 +345,7 @@ bool GerarRemessa240(TcbCobranca& cob, std::vector<std::string>& out, Identifica
   // The detail records of each title, from position 14 (segment) on; the bank, batch, record
   // type and sequence number are put in front when the titles are laid into batches.
   std::vector<std::vector<std::string>> detalhes(static_cast<size_t>(n));
-  ConferirTitulosRemessa(cob);
+  ConferirTitulosRemessa(cob, identificacao);
   for (int i = 0; i < n; ++i) {
     const TcbTitulo& t = cob.Titulos().Items(i);
     const std::string mov = Movimento(t.TipoOcorrencia);

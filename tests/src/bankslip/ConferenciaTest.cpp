@@ -269,6 +269,14 @@ TEST_F(ConferenciaTest, TheFileRefusesWhatItsHeadersCannotCarry) {
        "Título 2: o nosso número 0000100 é o mesmo do título 1 (100); o banco registraria um só título"},
       {"237", [](TcbCobranca& c) { c.Titulos()[1].NossoNumero = " 00100"; },
        "Título 2: o nosso número 00100 é o mesmo do título 1 (100); o banco registraria um só título"},
+      // Bank 001 knows a title by agreement and sequence, whatever its portfolio.
+      {"001",
+       [](TcbCobranca& c) {
+         c.Titulos()[1].NossoNumero = "100";
+         c.Titulos()[1].Carteira = "18";
+       },
+       "Título 2: o nosso número 100 (12345670000000100 no arquivo) é o mesmo do título 1 (100); o banco "
+       "registraria um só título"},
       {"001", [](TcbCobranca& c) { c.Titulos()[1].Cedente().CodigoConvenio = "7654321"; },
        "O título 2 difere do primeiro no campo convênio (7654321 e não 1234567); um arquivo remessa leva os "
        "títulos de um só cedente, conta e convênio do banco 001"},
