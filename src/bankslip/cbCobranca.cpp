@@ -34,7 +34,12 @@ std::string CortarTexto(const std::string& s, int n) {
 // Text routines.
 
 std::string LimparTexto(const std::string& Texto) {
-  std::u32string u = QString::fromStdU32String(Decode(Texto)).toUpper().toStdU32String();
+  // Composed first: a letter typed as a plain letter and its combining mark ("E" and U+0301) is
+  // the accented letter, folded as such, not a letter and a blank.
+  std::u32string u = QString::fromStdU32String(Decode(Texto))
+                         .normalized(QString::NormalizationForm_C)
+                         .toUpper()
+                         .toStdU32String();
   size_t b = 0, e = u.size();
   while (b < e && u[b] <= U' ') ++b;
   while (e > b && u[e - 1] <= U' ') --e;

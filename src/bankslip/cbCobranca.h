@@ -578,8 +578,9 @@ class TcbCobranca : public QObject {
 // ---------------------------------------------------------------------------------------------
 // Shared text routines.
 
-// The text upper-cased, trimmed of blanks and control characters, with every character outside
-// printable ASCII (and "?") replaced: accented letters by their plain letter, others by a blank.
+// The text composed (NFC), upper-cased, trimmed of blanks and control characters, with every
+// character outside printable ASCII (and "?") replaced: accented letters by their plain letter,
+// others by a blank.
 std::string LimparTexto(const std::string& Texto);
 // Cleaned, upper-cased text of exactly Width characters (see the .cpp for the rules).
 std::string AjustarTexto(const std::string& Texto, int Width, bool AlinharEsquerda = true,

@@ -101,6 +101,17 @@ std::string Ident(const std::string& s, int width, const char* campo) {
   return Alfa(cleaned, width);
 }
 
+void ConferirNome(const std::string& s, const char* campo, bool obrigatorio) {
+  if (!forms::Trim(LimparTexto(s)).empty()) return;
+  if (forms::Trim(s).empty()) {
+    if (obrigatorio) throw forms::Exception(std::string("O campo ") + campo + " está vazio");
+    return;
+  }
+  throw forms::Exception(
+      std::string("O campo ") + campo + " (" + forms::Trim(s) +
+      ") ficaria em branco no arquivo, que leva só letras latinas, dígitos e sinais ASCII");
+}
+
 std::string Documento(const std::string& s, int width, const char* campo, bool opcional) {
   std::string d;
   for (char c : s) {
@@ -265,6 +276,9 @@ void ConferirTituloRemessa(const TcbTitulo& t, int indice) {
       if (m && m->GetCampoLivreCodigoBarra) ComporCodigoBarra(t);
     }
     ConferirValores(t);
+    ConferirNome(t.Cedente().Nome, "nome do cedente", true);
+    ConferirNome(t.Sacado().Nome, "nome do sacado", true);
+    ConferirNome(t.SacadoAvalista().Nome, "nome do sacador avalista", false);
   } catch (const forms::Exception& e) {
     throw forms::Exception("Título " + std::to_string(indice + 1) + ": " + e.Message());
   }

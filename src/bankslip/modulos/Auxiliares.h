@@ -54,6 +54,10 @@ bool NumeroDadoPeloBanco(const TcbTitulo& t);
 // cleaned by AjustarTexto, left-aligned in width places, blank filling. One that does not fit is
 // refused naming the field: cut, two titles would be one in the bank's return.
 std::string Ident(const std::string& s, int width, const char* campo);
+// A person's name as a file carries it (Alfa). A required one (obrigatorio) that is empty, and any
+// given name of which the file's characters keep nothing (a name in another script), is refused
+// naming the field: the record would name no one.
+void ConferirNome(const std::string& s, const char* campo, bool obrigatorio);
 // A CPF or CNPJ right-aligned in width digits: written the usual way ("123.456.789-09",
 // "11.222.333/0001-81") its separators ".", "-", "/" and blanks are left out; any other
 // character is refused naming the field. Required unless opcional.

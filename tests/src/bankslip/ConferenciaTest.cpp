@@ -205,6 +205,21 @@ TEST_F(ConferenciaTest, BadValuesAreRefusedOnTheSlipAndInTheFile) {
        "O campo CPF/CNPJ do sacado (11.222.333/0001-82) não é um CNPJ válido: os dígitos verificadores não "
        "conferem",
        false},
+      // Names of which the file would keep nothing.
+      {todos, [](TcbTitulo& t) { t.Sacado().Nome = "Иван Петров"; },
+       "O campo nome do sacado (Иван Петров) ficaria em branco no arquivo, que leva só letras latinas, "
+       "dígitos e sinais ASCII",
+       false},
+      {todos, [](TcbTitulo& t) { t.Sacado().Nome = " "; }, "O campo nome do sacado está vazio", false},
+      {todos, [](TcbTitulo& t) { t.SacadoAvalista().Nome = "王小明"; },
+       "O campo nome do sacador avalista (王小明) ficaria em branco no arquivo, que leva só letras latinas, "
+       "dígitos e sinais ASCII",
+       false},
+      {todos, [](TcbTitulo& t) { t.Cedente().Nome = "株式会社"; },
+       "O campo nome do cedente (株式会社) ficaria em branco no arquivo, que leva só letras latinas, dígitos "
+       "e "
+       "sinais ASCII",
+       false, true},
       // A protest or write-off counted from a due date the title does not have.
       {todos,
        [](TcbTitulo& t) {
@@ -250,6 +265,21 @@ TEST_F(ConferenciaTest, BadValuesAreRefusedOnTheSlipAndInTheFile) {
   cob.Titulos()[1].ValorDesconto = cob.Titulos()[1].ValorDocumento;
   cob.NomeArquivo = Path("desconto.rem");
   EXPECT_TRUE(cob.GerarRemessa());
+}
+
+// A name typed with combining marks reaches the file with its letters, as the printed slip shows it.
+TEST_F(ConferenciaTest, NamesReachTheFileComposed) {
+  for (const char* banco : {"001", "237", "341"}) {
+    SCOPED_TRACE(banco);
+    TcbCobranca cob;
+    Cobranca(cob, banco);
+    cob.Titulos()[1].Sacado().Nome = "Jose\u0301 Conceic\u0327a\u0303o";
+    cob.NomeArquivo = Path("nomes.rem");
+    ASSERT_TRUE(cob.GerarRemessa());
+    const std::string file = ReadFile(cob.NomeArquivo);
+    EXPECT_NE(file.find("JOSE CONCEICAO       "), std::string::npos);
+    EXPECT_EQ(file.find("CONCEIC A"), std::string::npos);
+  }
 }
 
 // The file's own numbers and what its headers name once: a sequence number of 0 or less, a second

@@ -116,12 +116,18 @@ TEST(DigitosTest, AjustarTexto) {
     const char* expected;
   };
   const Case cases[] = {
-      {"São Paulo", 5, true, ' ', "SAO P"}, {"7", 4, false, '0', "0007"}, {"12345", 4, false, '0', "2345"},
+      {"São Paulo", 5, true, ' ', "SAO P"},
+      {"7", 4, false, '0', "0007"},
+      {"12345", 4, false, '0', "2345"},
       {"ab", 4, true, '*', "AB  "},          // a fill that is no digit or letter becomes a blank
       {"ab", 4, true, 'x', "ABXX"},          // the fill is upper-cased with the rest
       {"  ação\t", 6, true, ' ', "ACAO  "},  // trimmed of blanks and control characters
       {"a?b€c", 5, true, ' ', "A B C"},      // "?" and characters outside ASCII become blanks
-      {"ÀÉÎÕÜÇÑ", 7, true, ' ', "AEIOUCN"}, {"", 3, false, '0', "000"},   {"abc", 0, true, ' ', ""},
+      {"ÀÉÎÕÜÇÑ", 7, true, ' ', "AEIOUCN"},
+      {"", 3, false, '0', "000"},
+      {"abc", 0, true, ' ', ""},
+      // Letters typed with combining marks are the accented letters.
+      {"Jose\u0301 Conceic\u0327a\u0303o", 16, true, ' ', "JOSE CONCEICAO  "},
   };
   for (const auto& c : cases) EXPECT_EQ(AjustarTexto(c.text, c.width, c.left, c.fill), c.expected) << c.text;
 }
