@@ -95,6 +95,11 @@ bool NumeroDadoPeloBanco(const TcbTitulo& t) {
 
 std::string Ident(const std::string& s, int width, const char* campo) {
   const std::string cleaned = LimparTexto(s);
+  if (cleaned != forms::Trim(s))
+    throw forms::Exception(
+        std::string("O campo ") + campo + " (" + forms::Trim(s) + ") iria ao arquivo como " + cleaned +
+        ": o arquivo leva só letras maiúsculas sem acento, dígitos, espaços e sinais ASCII "
+        "(sem \"?\")");
   if (static_cast<int>(cleaned.size()) > width)
     throw forms::Exception(std::string("O campo ") + campo + " (" + forms::Trim(s) + ") tem mais de " +
                            std::to_string(width) + (width == 1 ? " caractere" : " caracteres"));

@@ -50,9 +50,11 @@ std::string NossoNumeroItau(const TcbTitulo& t);      // 8 digits
 // Whether the title leaves its number to the bank: the bank emits the slip and no number (or
 // only zeros) is given. Its records then carry zeros.
 bool NumeroDadoPeloBanco(const TcbTitulo& t);
-// An identifier (seu número, document number, agreement code, check digits): the text
-// cleaned by AjustarTexto, left-aligned in width places, blank filling. One that does not fit is
-// refused naming the field: cut, two titles would be one in the bank's return.
+// An identifier (seu número, document number, agreement code, check digits), left-aligned in
+// width places, blank filling, as typed: one the file cannot carry as it stands (a lower-case or
+// accented letter, a "?", a character beyond ASCII) or one that does not fit is refused naming the
+// field, never folded or cut: "abc1" and "ABC1", or "NF?1" and "NF 1", would be one title in the
+// bank's return. The blanks around it are left out.
 std::string Ident(const std::string& s, int width, const char* campo);
 // A person's name as a file carries it (Alfa). A required one (obrigatorio) that is empty, and any
 // given name of which the file's characters keep nothing (a name in another script), is refused

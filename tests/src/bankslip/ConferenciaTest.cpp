@@ -205,7 +205,8 @@ TEST_F(ConferenciaTest, BadValuesAreRefusedOnTheSlipAndInTheFile) {
        "O campo CPF/CNPJ do sacado (11.222.333/0001-82) não é um CNPJ válido: os dígitos verificadores não "
        "conferem",
        false},
-      // Names of which the file would keep nothing.
+      // Names of which the file would keep nothing, and identifiers it cannot carry as typed (two
+      // titles typed apart would be one in the bank's return).
       {todos, [](TcbTitulo& t) { t.Sacado().Nome = "Иван Петров"; },
        "O campo nome do sacado (Иван Петров) ficaria em branco no arquivo, que leva só letras latinas, "
        "dígitos e sinais ASCII",
@@ -220,6 +221,20 @@ TEST_F(ConferenciaTest, BadValuesAreRefusedOnTheSlipAndInTheFile) {
        "e "
        "sinais ASCII",
        false, true},
+      {todos, [](TcbTitulo& t) { t.SeuNumero = "abc1"; },
+       "O campo seu número (abc1) iria ao arquivo como ABC1: o arquivo leva só letras maiúsculas sem acento, "
+       "dígitos, espaços e sinais ASCII (sem \"?\")",
+       false},
+      {todos, [](TcbTitulo& t) { t.NumeroDocumento = "NF?1"; },
+       "O campo número do documento (NF?1) iria ao arquivo como NF 1: o arquivo leva só letras maiúsculas "
+       "sem "
+       "acento, dígitos, espaços e sinais ASCII (sem \"?\")",
+       false},
+      {todos, [](TcbTitulo& t) { t.NumeroDocumento = "Nº 7"; },
+       "O campo número do documento (Nº 7) iria ao arquivo como N  7: o arquivo leva só letras maiúsculas "
+       "sem "
+       "acento, dígitos, espaços e sinais ASCII (sem \"?\")",
+       false},
       // A protest or write-off counted from a due date the title does not have.
       {todos,
        [](TcbTitulo& t) {
