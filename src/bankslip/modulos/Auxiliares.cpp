@@ -203,32 +203,44 @@ Currency CampoValor(const std::string& linha, int pos, int len) {
 }
 
 namespace {
-forms::TDateTime DateOf(int day, int month, int year) {
+
+std::string Posicoes(int pos, int len) {
+  return std::to_string(pos) + "-" + std::to_string(pos + len - 1);
+}
+
+forms::TDateTime DataLida(const std::string& linha, size_t indice, int pos, int len, const char* campo,
+                          bool evento) {
+  const std::string s = Campo(linha, pos, len);
+  if (s.find_first_not_of(" ") == std::string::npos || s.find_first_not_of("0") == std::string::npos)
+    return 0;
+  auto recusar = [&](const std::string& motivo) {
+    RecusarRetorno(indice, std::string("a ") + campo + " (posições " + Posicoes(pos, len) + ") " + motivo);
+  };
   forms::TDateTime out = 0;
-  if (day == 0 && month == 0) return 0;
-  if (!forms::TryEncodeDate(year, month, day, out)) return 0;
+  const bool digitos =
+      static_cast<int>(s.size()) == len && s.find_first_not_of("0123456789") == std::string::npos;
+  int ano = 0;
+  if (digitos) {
+    ano = std::stoi(s.substr(4));
+    if (len == 6) ano += ano < 70 ? 2000 : 1900;  // two-digit years of collection files
+  }
+  if (!digitos || !forms::TryEncodeDate(ano, std::stoi(s.substr(2, 2)), std::stoi(s.substr(0, 2)), out))
+    recusar("não é uma data: \"" + s + "\"");
+  static const forms::TDateTime kBase = forms::EncodeDate(1997, 10, 7);
+  if (evento && out < kBase)
+    recusar("é " + forms::DateToStr(out) +
+            ", anterior a 07/10/1997, quando começou a cobrança com fator de vencimento");
   return out;
 }
-int Int(const std::string& s) {
-  int v = 0;
-  for (char c : s)
-    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-  return v;
-}
+
 }  // namespace
 
-forms::TDateTime CampoData8(const std::string& linha, int pos) {
-  std::string s = Campo(linha, pos, 8);
-  s.resize(8, ' ');
-  return DateOf(Int(s.substr(0, 2)), Int(s.substr(2, 2)), Int(s.substr(4, 4)));
+forms::TDateTime DataLida8(const std::string& linha, size_t indice, int pos, const char* campo, bool evento) {
+  return DataLida(linha, indice, pos, 8, campo, evento);
 }
 
-forms::TDateTime CampoData6(const std::string& linha, int pos) {
-  std::string s = Campo(linha, pos, 6);
-  s.resize(6, ' ');
-  int yy = Int(s.substr(4, 2));
-  // Two-digit years of collection files: 00 to 69 are 2000 on, 70 to 99 the 1900s.
-  return DateOf(Int(s.substr(0, 2)), Int(s.substr(2, 2)), yy < 70 ? 2000 + yy : 1900 + yy);
+forms::TDateTime DataLida6(const std::string& linha, size_t indice, int pos, const char* campo, bool evento) {
+  return DataLida(linha, indice, pos, 6, campo, evento);
 }
 
 std::string DiasAposVencimento(const TcbTitulo& t, forms::TDateTime data, int width, const char* campo) {
@@ -338,7 +350,15 @@ void ConferirLiquidacao(const TcbTitulo& t, size_t indice) {
   if (forms::Trim(t.NossoNumero).find_first_not_of('0') == std::string::npos)
     RecusarRetorno(indice, quem + " não tem nosso número");
   if (t.ValorCobrado <= Currency()) RecusarRetorno(indice, quem + " não tem o valor pago");
+  if (t.DataOcorrencia == 0) RecusarRetorno(indice, quem + " não tem a data da ocorrência");
   if (t.DataCredito == 0) RecusarRetorno(indice, quem + " não tem a data do crédito");
+  // What a payer may have paid: the title's value and what the record says was added to it.
+  const Currency acrescimos = t.ValorMoraJuros + t.ValorOutrosCreditos + t.ValorIOF;
+  if (t.ValorDocumento > Currency() && t.ValorCobrado > t.ValorDocumento + acrescimos)
+    RecusarRetorno(indice, quem + " tem o valor pago de " + t.ValorCobrado.ToString(2) +
+                               ", mais que o valor do título (" + t.ValorDocumento.ToString(2) +
+                               ") com os juros, acréscimos e IOF do registro (" + acrescimos.ToString(2) +
+                               ")");
 }
 
 bool SoDigitos(const std::string& line, int pos, int len) {
@@ -359,12 +379,6 @@ bool EmBranco(const std::string& line, int pos, int len) {
 void RecusarRetorno(size_t indice, const std::string& motivo) {
   throw forms::Exception("Arquivo retorno recusado na linha " + std::to_string(indice + 1) + ": " + motivo);
 }
-
-namespace {
-std::string Posicoes(int pos, int len) {
-  return std::to_string(pos) + "-" + std::to_string(pos + len - 1);
-}
-}  // namespace
 
 void ExigirDigitos(const std::string& line, size_t indice,
                    std::initializer_list<std::pair<int, int>> campos) {

@@ -85,8 +85,15 @@ std::string Campo(const std::string& linha1252, int pos, int len);
 std::string CampoLimpo(const std::string& linha1252, int pos, int len);  // trimmed
 Currency CampoValor(const std::string& linha1252, int pos, int len);     // cents
 int64_t CampoNumero(const std::string& linha1252, int pos, int len);     // digits only
-forms::TDateTime CampoData8(const std::string& linha1252, int pos);      // 0 when zeros
-forms::TDateTime CampoData6(const std::string& linha1252, int pos);
+// A date of a return file's record (index from 0) at pos, DDMMAAAA or DDMMAA (a two-digit year of
+// 00 to 69 is 2000 on, 70 to 99 the 1900s): 0 when all zeros or blanks. A text that is no date
+// ("31042025", "00002025"), and for a date of the bank's own (evento: the file's, an occurrence's,
+// a credit's) one before 07/10/1997, when bank-slip collection with the due-date factor began,
+// refuses the file naming the line, the positions and the field (campo).
+forms::TDateTime DataLida8(const std::string& linha1252, size_t indice, int pos, const char* campo,
+                           bool evento = false);
+forms::TDateTime DataLida6(const std::string& linha1252, size_t indice, int pos, const char* campo,
+                           bool evento = false);
 
 // The days from the title's due date to the date (protest, write-off) in width digits; a date
 // not after the due date is refused.
@@ -169,8 +176,9 @@ bool EmBranco(const std::string& line, int pos, int len);
 void ExigirDigitos(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos);
 void ExigirNumeros(const std::string& line, size_t indice, std::initializer_list<std::pair<int, int>> campos);
 // A title of a return file whose occurrence settles it (liquidado in any form) must carry its
-// nosso número, the value paid and the credit date: refused, naming the line (index from 0) and
-// what is missing, when one is blank or zero.
+// nosso número, the value paid, the occurrence's date and the credit date: refused, naming the line
+// (index from 0) and what is missing, when one is blank or zero; and a value paid beyond the
+// title's value with the interest, other additions and IOF the record gives is refused as well.
 void ConferirLiquidacao(const TcbTitulo& t, size_t indice);
 
 // A rejection reason field as sent, empty when it holds only zeros or blanks (no reason).

@@ -414,13 +414,13 @@ bool LerRetorno240(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
   recusas.Estrutura([&] { estrutura.Estrutura(h, 0); });
   const std::string banco = Campo(h, 1, 3);
   cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 158, 6));
-  cob.DataArquivo = CampoData8(h, 144);
-  {
+  recusas.Leitura([&] {
+    cob.DataArquivo = DataLida8(h, 0, 144, "data do arquivo", true);
     const std::string hms = Digitos(Campo(h, 152, 6));
     if (cob.DataArquivo != 0 && hms.size() == 6)
       cob.DataArquivo += forms::EncodeTime(std::stoi(hms.substr(0, 2)) % 24, std::stoi(hms.substr(2, 2)) % 60,
                                            std::stoi(hms.substr(4, 2)) % 60, 0);
-  }
+  });
   const std::string cedTipo = Campo(h, 18, 1);
   const std::string cedDoc = Digitos(Campo(h, 19, 14));
   const std::string cedNome = CampoLimpo(h, 73, 30);
@@ -452,7 +452,7 @@ bool LerRetorno240(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
         t->TipoOcorrencia = OcorrenciaRetorno(t->OcorrenciaOriginal);
         t->NossoNumero = CampoLimpo(l, 38, 20);
         t->NumeroDocumento = CampoLimpo(l, 59, 15);
-        t->DataVencimento = CampoData8(l, 74);
+        t->DataVencimento = DataLida8(l, i, 74, "data de vencimento");
         t->ValorDocumento = CampoValor(l, 82, 15);
         t->SeuNumero = CampoLimpo(l, 106, 25);
         const std::string st = Campo(l, 133, 1);
@@ -474,8 +474,8 @@ bool LerRetorno240(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
         current->ValorCobrado = CampoValor(l, 78, 15);
         current->ValorOutrasDespesas = CampoValor(l, 108, 15);
         current->ValorOutrosCreditos = CampoValor(l, 123, 15);
-        current->DataOcorrencia = CampoData8(l, 138);
-        current->DataCredito = CampoData8(l, 146);
+        current->DataOcorrencia = DataLida8(l, i, 138, "data da ocorrência", true);
+        current->DataCredito = DataLida8(l, i, 146, "data do crédito", true);
         ConferirLiquidacao(*current, i);
         current = nullptr;
       }

@@ -241,11 +241,11 @@ std::unique_ptr<TcbTitulo> TituloRetorno400(const std::string& l, const std::str
 
 // The fields both banks' detail records of a return keep at the same places: the client's number,
 // the occurrence's date, the document, the due date, the values and the credit date.
-void CamposRetorno400(const std::string& l, TcbTitulo& t) {
+void CamposRetorno400(const std::string& l, size_t i, TcbTitulo& t) {
   t.SeuNumero = CampoLimpo(l, 38, 25);
-  t.DataOcorrencia = CampoData6(l, 111);
+  t.DataOcorrencia = DataLida6(l, i, 111, "data da ocorrência", true);
   t.NumeroDocumento = CampoLimpo(l, 117, 10);
-  t.DataVencimento = CampoData6(l, 147);
+  t.DataVencimento = DataLida6(l, i, 147, "data de vencimento");
   t.ValorDocumento = CampoValor(l, 153, 13);
   t.ValorDespesaCobranca = CampoValor(l, 176, 13);
   t.ValorIOF = CampoValor(l, 215, 13);
@@ -254,7 +254,7 @@ void CamposRetorno400(const std::string& l, TcbTitulo& t) {
   t.ValorCobrado = CampoValor(l, 254, 13);
   t.ValorMoraJuros = CampoValor(l, 267, 13);
   t.ValorOutrosCreditos = CampoValor(l, 280, 13);
-  t.DataCredito = CampoData6(l, 296);
+  t.DataCredito = DataLida6(l, i, 296, "data do crédito", true);
 }
 
 // The structure of a CNAB 400 return file, checked record by record as it is read: every record
@@ -294,7 +294,7 @@ bool LerRetorno400(TcbLinhasRetorno& linhas, Cabecalho&& cabecalho, Ler&& ler) {
                      {296, 6}});
       recusas.Leitura([&] { ler(l, i); });
     } else if (i == 0) {
-      cabecalho(l);
+      recusas.Leitura([&] { cabecalho(l); });
     }
   }
   if (n < 2 || !trailer) RecusarRetorno(n, "o arquivo termina antes do trailer");
@@ -307,7 +307,7 @@ bool Retorno400Bradesco(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
   return LerRetorno400(
       linhas,
       [&](const std::string& h) {
-        cob.DataArquivo = CampoData6(h, 95);
+        cob.DataArquivo = DataLida6(h, 0, 95, "data do arquivo", true);
         cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
         codigoEmpresa = CampoLimpo(h, 27, 20);
         nome = CampoLimpo(h, 47, 30);
@@ -324,7 +324,7 @@ bool Retorno400Bradesco(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
         t->NossoNumero = Campo(l, 71, 11);
         t->OcorrenciaOriginal = Campo(l, 109, 2);
         t->TipoOcorrencia = Lookup(kBradesco, std::size(kBradesco), t->OcorrenciaOriginal);
-        CamposRetorno400(l, *t);
+        CamposRetorno400(l, i, *t);
         t->ValorOutrasDespesas = CampoValor(l, 189, 13);
         t->MotivoRejeicaoComando = MotivoRejeicao(l, 319, 10);
         ConferirLiquidacao(*t, i);
@@ -402,7 +402,7 @@ bool Retorno400Itau(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
   return LerRetorno400(
       linhas,
       [&](const std::string& h) {
-        cob.DataArquivo = CampoData6(h, 95);
+        cob.DataArquivo = DataLida6(h, 0, 95, "data do arquivo", true);
         cob.NumeroArquivo = static_cast<int32_t>(CampoNumero(h, 109, 5));
         nome = CampoLimpo(h, 47, 30);
       },
@@ -417,7 +417,7 @@ bool Retorno400Itau(TcbCobranca& cob, TcbLinhasRetorno& linhas) {
         t->NossoNumero = Campo(l, 86, 8);
         t->OcorrenciaOriginal = Campo(l, 109, 2);
         t->TipoOcorrencia = Lookup(kItau, std::size(kItau), t->OcorrenciaOriginal);
-        CamposRetorno400(l, *t);
+        CamposRetorno400(l, i, *t);
         t->Sacado().Nome = CampoLimpo(l, 325, 30);
         t->MotivoRejeicaoComando = MotivoRejeicao(l, 378, 8);
         ConferirLiquidacao(*t, i);

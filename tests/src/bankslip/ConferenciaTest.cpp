@@ -167,8 +167,7 @@ TEST_F(ConferenciaTest, BadValuesAreRefusedOnTheSlipAndInTheFile) {
       {{"237", "341"},
        [](TcbTitulo& t) { t.DataVencimento = forms::EncodeDate(2100, 3, 10); },
        "O campo data de vencimento (10/03/2100) não cabe no ano de dois dígitos do arquivo, que vai de 2000 "
-       "a "
-       "2099",
+       "a 2099",
        false},
       {{"237", "341"},
        [](TcbTitulo& t) { t.DataDocumento = forms::EncodeDate(1999, 12, 31); },
@@ -218,8 +217,7 @@ TEST_F(ConferenciaTest, BadValuesAreRefusedOnTheSlipAndInTheFile) {
        false},
       {todos, [](TcbTitulo& t) { t.Cedente().Nome = "株式会社"; },
        "O campo nome do cedente (株式会社) ficaria em branco no arquivo, que leva só letras latinas, dígitos "
-       "e "
-       "sinais ASCII",
+       "e sinais ASCII",
        false, true},
       {todos, [](TcbTitulo& t) { t.SeuNumero = "abc1"; },
        "O campo seu número (abc1) iria ao arquivo como ABC1: o arquivo leva só letras maiúsculas sem acento, "
@@ -227,13 +225,11 @@ TEST_F(ConferenciaTest, BadValuesAreRefusedOnTheSlipAndInTheFile) {
        false},
       {todos, [](TcbTitulo& t) { t.NumeroDocumento = "NF?1"; },
        "O campo número do documento (NF?1) iria ao arquivo como NF 1: o arquivo leva só letras maiúsculas "
-       "sem "
-       "acento, dígitos, espaços e sinais ASCII (sem \"?\")",
+       "sem acento, dígitos, espaços e sinais ASCII (sem \"?\")",
        false},
       {todos, [](TcbTitulo& t) { t.NumeroDocumento = "Nº 7"; },
        "O campo número do documento (Nº 7) iria ao arquivo como N  7: o arquivo leva só letras maiúsculas "
-       "sem "
-       "acento, dígitos, espaços e sinais ASCII (sem \"?\")",
+       "sem acento, dígitos, espaços e sinais ASCII (sem \"?\")",
        false},
       // A protest or write-off counted from a due date the title does not have.
       {todos,
@@ -445,6 +441,14 @@ TEST_F(ConferenciaTest, ASettledTitleOfAReturnFileCarriesItsNumberValueAndCredit
     lines.push_back(fixture.substr(b, e - b));
   ASSERT_EQ(lines.size(), 6u);
   auto at = [](std::string& l, int pos, const std::string& text) { l.replace(pos - 1, text.size(), text); };
+  // A collection whose return file is the lines given.
+  auto retorno = [this](const std::vector<std::string>& ls, const char* nome) {
+    auto cob = std::make_unique<TcbCobranca>();
+    cob->NomeArquivo = Path(nome);
+    std::ofstream out(cob->NomeArquivo, std::ios::binary);
+    for (const auto& l : ls) out << l << "\r\n";
+    return cob;
+  };
   struct Case {
     int line;  // from 0
     int pos;
@@ -458,31 +462,44 @@ TEST_F(ConferenciaTest, ASettledTitleOfAReturnFileCarriesItsNumberValueAndCredit
       {3, 78, std::string(15, ' '), "na linha 4: o título liquidado (ocorrência 06) não tem o valor pago"},
       {3, 146, std::string(8, ' '),
        "na linha 4: o título liquidado (ocorrência 06) não tem a data do crédito"},
+      {3, 138, std::string(8, '0'),
+       "na linha 4: o título liquidado (ocorrência 06) não tem a data da ocorrência"},
+      // Dates that are none, or before bank slips had a due-date factor, and a value no payer paid.
+      {3, 146, "31042025", "na linha 4: a data do crédito (posições 146-153) não é uma data: \"31042025\""},
+      {3, 138, "00002025",
+       "na linha 4: a data da ocorrência (posições 138-145) não é uma data: \"00002025\""},
+      {3, 146, "01011899",
+       "na linha 4: a data do crédito (posições 146-153) é 01/01/1899, anterior a 07/10/1997, quando "
+       "começou a cobrança com fator de vencimento"},
+      {2, 74, "30022025", "na linha 3: a data de vencimento (posições 74-81) não é uma data: \"30022025\""},
+      {0, 144, "32132025", "na linha 1: a data do arquivo (posições 144-151) não é uma data: \"32132025\""},
+      {3, 78, "099999999999999",
+       "na linha 4: o título liquidado (ocorrência 06) tem o valor pago de 999999999999.99, mais que o "
+       "valor do título (1234.56) com os juros, acréscimos e IOF do registro (0.00)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     std::vector<std::string> mutated = lines;
     at(mutated[static_cast<size_t>(c.line)], c.pos, c.text);
-    std::string bytes;
-    for (const auto& l : mutated) bytes += l + "\r\n";
-    TcbCobranca cob;
-    cob.NomeArquivo = Path("liquidado.ret");
-    std::ofstream(cob.NomeArquivo, std::ios::binary) << bytes;
-    EXPECT_EQ(MessageOf([&] { cob.LerRetorno(); }), "Arquivo retorno recusado " + c.message);
-    EXPECT_EQ(cob.Titulos().Count(), 0);
+    auto cob = retorno(mutated, "liquidado.ret");
+    EXPECT_EQ(MessageOf([&] { cob->LerRetorno(); }), "Arquivo retorno recusado " + c.message);
+    EXPECT_EQ(cob->Titulos().Count(), 0);
   }
+  // Paid late, with the interest the record gives: read.
+  std::vector<std::string> juros = lines;
+  at(juros[3], 18, "000000000001000");
+  at(juros[3], 78, "000000000124456");
+  auto cob = retorno(juros, "juros.ret");
+  ASSERT_TRUE(cob->LerRetorno());
+  EXPECT_EQ(cob->Titulos()[0].ValorCobrado, Currency::Parse("1244.56"));
   // The same title refused at registration (not settled) may go without a paid value.
   std::vector<std::string> recusado = lines;
   at(recusado[2], 16, "03");
   at(recusado[3], 16, "03");
   at(recusado[3], 78, std::string(15, '0'));
-  std::string bytes;
-  for (const auto& l : recusado) bytes += l + "\r\n";
-  TcbCobranca cob;
-  cob.NomeArquivo = Path("recusado.ret");
-  std::ofstream(cob.NomeArquivo, std::ios::binary) << bytes;
-  ASSERT_TRUE(cob.LerRetorno());
-  EXPECT_EQ(cob.Titulos()[0].TipoOcorrencia, toRetornoRegistroRecusado);
+  cob = retorno(recusado, "recusado.ret");
+  ASSERT_TRUE(cob->LerRetorno());
+  EXPECT_EQ(cob->Titulos()[0].TipoOcorrencia, toRetornoRegistroRecusado);
 }
 
 // The CNAB 400 return files of 237 and 341: their settled titles too.
@@ -528,26 +545,37 @@ TEST_F(ConferenciaTest, ASettledTitleOfACnab400ReturnCarriesItsNumberValueAndCre
   struct Case {
     const char* banco;
     std::vector<std::pair<int, std::string>> mudar;
-    std::string falta;
+    std::string motivo;  // after "na linha 2: "
   };
+  const std::string liquidado = "o título liquidado (ocorrência 06) ";
   const Case cases[] = {
-      {"341", {{86, std::string(8, ' ')}}, "nosso número"},
-      {"237", {{71, std::string(11, '0')}}, "nosso número"},
-      {"341", {{254, std::string(13, '0')}}, "o valor pago"},
-      {"237", {{254, std::string(13, ' ')}}, "o valor pago"},
-      {"341", {{296, std::string(6, ' ')}}, "a data do crédito"},
-      {"237", {{296, "000000"}}, "a data do crédito"},
+      {"341", {{86, std::string(8, ' ')}}, liquidado + "não tem nosso número"},
+      {"237", {{71, std::string(11, '0')}}, liquidado + "não tem nosso número"},
+      {"341", {{254, std::string(13, '0')}}, liquidado + "não tem o valor pago"},
+      {"237", {{254, std::string(13, ' ')}}, liquidado + "não tem o valor pago"},
+      {"341", {{296, std::string(6, ' ')}}, liquidado + "não tem a data do crédito"},
+      {"237", {{296, "000000"}}, liquidado + "não tem a data do crédito"},
+      {"237", {{111, "000000"}}, liquidado + "não tem a data da ocorrência"},
+      {"341", {{296, "320325"}}, "a data do crédito (posições 296-301) não é uma data: \"320325\""},
+      {"237", {{147, "290225"}}, "a data de vencimento (posições 147-152) não é uma data: \"290225\""},
+      {"237",
+       {{296, "010190"}},
+       "a data do crédito (posições 296-301) é 01/01/1990, anterior a 07/10/1997, quando começou a cobrança "
+       "com fator de vencimento"},
+      {"341",
+       {{254, "9999999999999"}},
+       liquidado + "tem o valor pago de 99999999999.99, mais que o valor do título (1234.56) com os juros, "
+                   "acréscimos e IOF do registro (0.00)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.banco) + " " + c.falta);
+    SCOPED_TRACE(std::string(c.banco) + " " + c.motivo);
     TcbCobranca cob;
     cob.NomeArquivo = Path("r400.ret");
     std::ofstream(cob.NomeArquivo, std::ios::binary) << Retorno400(c.banco, 2, {});
     ASSERT_TRUE(cob.LerRetorno());
     EXPECT_EQ(cob.Titulos().Count(), 2);
     std::ofstream(cob.NomeArquivo, std::ios::binary) << Retorno400(c.banco, 2, c.mudar);
-    EXPECT_EQ(MessageOf([&] { cob.LerRetorno(); }),
-              "Arquivo retorno recusado na linha 2: o título liquidado (ocorrência 06) não tem " + c.falta);
+    EXPECT_EQ(MessageOf([&] { cob.LerRetorno(); }), "Arquivo retorno recusado na linha 2: " + c.motivo);
   }
 }
 

@@ -237,8 +237,7 @@ TEST_F(KolbriteSlipTest, BadInput) {
               std::string(kTitulo341).replace(std::string(kTitulo341).find("\"1234.56\""), 9, "\"0.00\""))},
        1,
        "kolbrite-slip: O valor do documento 0.00 deve ser maior que zero: um título de cobrança registrada "
-       "leva "
-       "o seu valor\n"},
+       "leva o seu valor\n"},
       {"collection without titles",
        {"remessa", Write("j.json", "{}"), dir_.filePath("x")},
        1,
