@@ -77,10 +77,21 @@ std::string DivergenciaDaLocation(const TPIXLocationCompleta& loc) {
 }
 
 // DivergenciaDaCobranca (UQrCode.h) for either kind of charge.
+// A receiver's name as a BR Code carries it, without regard to case (a PSP may write it in capitals).
+std::string NomeNoBRCode(const std::string& nome) {
+  std::string n = pix::LimparNomeRecebedor(nome);
+  for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return n;
+}
+
 template <class Gerada>
 std::string DivergenciaDaResposta(const Gerada& g, const std::string& txid, pix::Money valor,
-                                  const std::string& chave) {
+                                  const std::string& chave, const std::string& recebedor) {
   if (g.txid != txid) return "o txid é " + Mostrar(g.txid) + ", e não " + txid;
+  // A charge just made is to be paid: one the PSP says removed or already paid gets no QR.
+  if (g.status != stcATIVA)
+    return g.status == stcNENHUM ? std::string("a cobrança veio sem status, e não ATIVA")
+                                 : "a cobrança está " + pix::StatusCobrancaToText(g.status) + ", e não ATIVA";
   if (g.valor.original != valor)
     return "o valor original é " + TextoValor(g.valor.original) + ", e não " + pix::MoneyToText(valor);
   if (!Trim(g.chave).empty() && Trim(g.chave) != Trim(chave))
@@ -100,6 +111,16 @@ std::string DivergenciaDaResposta(const Gerada& g, const std::string& txid, pix:
   const std::string campo54 = pix::CampoBRCode(qr, "54");
   if (!campo54.empty() && campo54 != pix::MoneyToText(valor))
     return "o copia e cola leva o valor " + campo54 + ", e não " + pix::MoneyToText(valor);
+  // The code of one charge is paid once: point of initiation 12 (11 is a code to pay again and again).
+  const std::string campo01 = pix::CampoBRCode(qr, "01");
+  if (campo01 != "12")
+    return campo01.empty()
+               ? std::string("o copia e cola não diz que é de uso único (campo 01 ausente, e não 12)")
+               : "o copia e cola tem o ponto de iniciação " + campo01 + ", e não 12 (uso único)";
+  const std::string campo59 = pix::CampoBRCode(qr, "59");
+  if (NomeNoBRCode(campo59) != NomeNoBRCode(recebedor))
+    return "o copia e cola é em nome de " + Mostrar(campo59) + ", e não de " +
+           pix::LimparNomeRecebedor(recebedor);
   return {};
 }
 
@@ -110,7 +131,7 @@ TDadosQrCode ResultadoDaCobranca(const Gerada& g, const std::string& txid, pix::
                                  const std::string& chave, TPixCD& pixCD) {
   TDadosQrCode out;
   out.IdTX = txid;
-  out.Divergencia = DivergenciaDaResposta(g, txid, valor, chave);
+  out.Divergencia = DivergenciaDaResposta(g, txid, valor, chave, pixCD.Recebedor().Nome());
   if (!out.Divergencia.empty()) return out;
   out.QrCode = QrDaCobranca(g, pixCD);
   out.idLocation = std::to_string(g.loc.id);
@@ -189,12 +210,12 @@ const std::string& TConfiguracaoPix::ClientSecret() const {
 }
 
 std::string DivergenciaDaCobranca(const TPIXCobCompleta& cobranca, const std::string& txid, pix::Money valor,
-                                  const std::string& chave) {
-  return DivergenciaDaResposta(cobranca, txid, valor, chave);
+                                  const std::string& chave, const std::string& recebedor) {
+  return DivergenciaDaResposta(cobranca, txid, valor, chave, recebedor);
 }
 std::string DivergenciaDaCobranca(const TPIXCobVCompleta& cobranca, const std::string& txid, pix::Money valor,
-                                  const std::string& chave) {
-  return DivergenciaDaResposta(cobranca, txid, valor, chave);
+                                  const std::string& chave, const std::string& recebedor) {
+  return DivergenciaDaResposta(cobranca, txid, valor, chave, recebedor);
 }
 
 bool ConfigurarPixCD(const TConfiguracaoPix& cfg, TPixCD& pixCD, TPSPItau& psp) {

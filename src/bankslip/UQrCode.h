@@ -104,12 +104,13 @@ TDadosQrCode ConsultarLocationPix(const TConfiguracaoPix& cfg, const TCobranca& 
 TDadosQrCode MontarQrCodeLocation(const TConfiguracaoPix& cfg, const TCobranca& cob);
 
 // What in a created charge, as the PSP answered it, differs from the request, in words; empty when
-// it is the charge asked for (txid, value and key) at a location of its own, and its
-// copy-and-paste code, when given, is a BR Code of that location and value.
+// it is the charge asked for (txid, value and key), active, at a location of its own, and its
+// copy-and-paste code, when given, is a single-use BR Code of that location and value in the
+// receiver's name (recebedor, as the settings give it).
 std::string DivergenciaDaCobranca(const TPIXCobCompleta& cobranca, const std::string& txid, pix::Money valor,
-                                  const std::string& chave);
+                                  const std::string& chave, const std::string& recebedor);
 std::string DivergenciaDaCobranca(const TPIXCobVCompleta& cobranca, const std::string& txid, pix::Money valor,
-                                  const std::string& chave);
+                                  const std::string& chave, const std::string& recebedor);
 
 // The debtor of a charge from the payer's name and document; raises when a name has no digits.
 TPIXDevedor DevedorDaCobranca(const TCobranca& cob);

@@ -450,19 +450,28 @@ TEST_F(PixTitulo, ImmediateChargeConsultationGivesThePayment) {
 }
 
 // What the PSP answers for a created charge, one field altered at a time: the txid, value and
-// key asked for, a location of its own, a copy-and-paste code that is a BR Code of that location
-// and value (garbage, control characters with CRC 0000, a static code of the key, a code of
-// another location or value are not).
+// key asked for, an active charge, a location of its own, a copy-and-paste code that is a
+// single-use BR Code of that location and value in the receiver's name (garbage, control
+// characters with CRC 0000, a static code of the key, a code of another location, value or
+// receiver, a reusable one are not).
 TEST(PixResposta, ACreatedChargeIsTheOneAskedFor) {
   const std::string txid = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
   const std::string loc = "psp.example/qr/v2/cobv/abc";
-  auto dinamico = [](const std::string& url, pix::Money valor) {
+  auto dinamico = [](const std::string& url, pix::Money valor, const std::string& nome = "Frigorifico") {
     pix::TPIXQRCodeDinamico qr;
-    qr.NomeRecebedor = "Frigorifico";
+    qr.NomeRecebedor = nome;
     qr.CidadeRecebedor = "Sao Paulo";
     qr.URL = url;
     qr.Valor = valor;
     return qr.QRCode();
+  };
+  // The code of the location with its point of initiation (field 01) given or left out, its CRC
+  // made again.
+  auto iniciacao = [&](const std::string& campo01) {
+    std::string p = dinamico(loc, 0);
+    p = p.substr(0, p.size() - 4);
+    p.replace(p.find("010212"), 6, campo01);
+    return p + pix::Crc16Hex(p);
   };
   pix::TPIXQRCodeEstatico estatico;
   estatico.NomeRecebedor = "Frigorifico";
@@ -505,6 +514,21 @@ TEST(PixResposta, ACreatedChargeIsTheOneAskedFor) {
        R"(o copia e cola leva à location "outro.psp.example/qr/v2/abc", e não a )" + loc},
       {"code of another value", [&](TPIXCobVCompleta& c) { c.pixCopiaECola = dinamico(loc, 150000); },
        "o copia e cola leva o valor 15.00, e não 150.00"},
+      {"removed by the PSP", [](TPIXCobVCompleta& c) { c.status = stcREMOVIDA_PELO_PSP; },
+       "a cobrança está REMOVIDA_PELO_PSP, e não ATIVA"},
+      {"already paid", [](TPIXCobVCompleta& c) { c.status = stcCONCLUIDA; },
+       "a cobrança está CONCLUIDA, e não ATIVA"},
+      {"without a status", [](TPIXCobVCompleta& c) { c.status = stcNENHUM; },
+       "a cobrança veio sem status, e não ATIVA"},
+      {"reusable code", [&](TPIXCobVCompleta& c) { c.pixCopiaECola = iniciacao("010211"); },
+       "o copia e cola tem o ponto de iniciação 11, e não 12 (uso único)"},
+      {"code without its point of initiation", [&](TPIXCobVCompleta& c) { c.pixCopiaECola = iniciacao(""); },
+       "o copia e cola não diz que é de uso único (campo 01 ausente, e não 12)"},
+      {"code of another receiver",
+       [&](TPIXCobVCompleta& c) { c.pixCopiaECola = dinamico(loc, 0, "Outro Recebedor Ltda"); },
+       R"(o copia e cola é em nome de "Outro Recebedor Ltda", e não de Frigorifico)"},
+      {"code of the receiver in capitals",
+       [&](TPIXCobVCompleta& c) { c.pixCopiaECola = dinamico(loc, 0, "FRIGORIFICO"); }, ""},
   };
   for (const Case& k : cases) {
     TPIXCobVCompleta c;
@@ -513,8 +537,9 @@ TEST(PixResposta, ACreatedChargeIsTheOneAskedFor) {
     c.chave = "12345678909";
     c.loc.id = 7;
     c.loc.location = loc;
+    c.status = stcATIVA;
     k.change(c);
-    EXPECT_EQ(DivergenciaDaCobranca(c, txid, 1500000, "12345678909"), k.says) << k.what;
+    EXPECT_EQ(DivergenciaDaCobranca(c, txid, 1500000, "12345678909", "Frigorífico"), k.says) << k.what;
   }
 }
 
@@ -553,12 +578,29 @@ TEST_F(PixTitulo, EveryAnswerOfThePspIsTheOneAskedForOrRefused) {
           "o copia e cola não é um BR Code válido: Caractere inválido na posição 7 (só ASCII imprimível)");
   EXPECT_EQ(t->QRCodePix().QrCode, "");
 
+  // A charge the PSP answers as removed or already paid gets no QR; the message says its state.
+  const std::pair<const char*, const char*> estados[] = {{"/cob/", "REMOVIDA_PELO_PSP"},
+                                                         {"/cobv/", "CONCLUIDA"}};
+  for (const auto& [caminho, estado] : estados) {
+    t = Titulo();
+    prod().EnqueueTamper(caminho, "PUT", [estado = std::string(estado)](const std::string& b) {
+      return sim::WithJsonMember(b, "status", "\"" + estado + "\"");
+    });
+    EXPECT_EQ(mensagem([&] {
+                std::string(caminho) == "/cob/" ? GerarCobrancaImediataPix(*t) : GerarCobrancaPix(*t);
+              }),
+              (std::string(caminho) == "/cob/" ? "Cobrança imediata" : "Cobrança com vencimento") + prefixo +
+                  "a cobrança está " + estado + ", e não ATIVA");
+    EXPECT_EQ(t->QRCodePix().QrCode, "");
+    EXPECT_EQ(t->QRCodePix().IdTX.size(), 32u);
+  }
+
   // The PSP's own code of the charge, sound, is the slip's QR.
   t = Titulo();
   std::string given;
   prod().EnqueueTamper("/cob/", "PUT", [&](const std::string& b) {
     pix::TPIXQRCodeDinamico qr;
-    qr.NomeRecebedor = "Frigorifico";
+    qr.NomeRecebedor = "FRIGORIFICO BOI GORDO DO VALE VERDE";
     qr.CidadeRecebedor = "Sao Paulo";
     qr.URL = net::JsonValue::Parse(b).Find("loc")->Find("location")->AsString();
     given = qr.QRCode();
