@@ -7,7 +7,8 @@
 //                                             temporary folder; prints its path
 //   kolbrite-slip png TITLE.json OUT.png [--ficha] [--qrcode PAYLOAD]
 //                                             the first page of the slip (or, with --ficha, the
-//                                             compensation slip) as a monochrome image
+//                                             compensation slip) as a monochrome image; PAYLOAD
+//                                             must be a PIX BR Code (its CRC included)
 //   kolbrite-slip remessa COLLECTION.json OUT the remittance file of the collection's titles
 //   kolbrite-slip retorno FILE               the titles read from a return file (the report)
 //   kolbrite-slip brcode --key KEY --name NAME --city CITY [--amount 0.00] [--txid ID] [--cep CEP]
@@ -29,6 +30,7 @@
 #include "TituloJson.h"
 #include "bankslip/cbCobranca.h"
 #include "forms/core/OutputFile.h"
+#include "pix/BRCode.h"
 
 namespace {
 
@@ -83,6 +85,9 @@ bool TituloDe(const std::vector<std::string>& a, size_t from, TcbTitulo& t, bool
     if (a[i] == "--ficha") {
       ficha = true;
     } else if (a[i] == "--qrcode" && i + 1 < a.size()) {
+      // The slip's QR is what a payer's app pays: a PIX BR Code, its CRC included.
+      const std::string erro = pix::ValidarBRCode(a[i + 1]);
+      if (!erro.empty()) throw forms::Exception("--qrcode não é um BR Code PIX válido: " + erro);
       t.EmissaoQrCode().Gerar = 1;
       t.QRCodePix().QrCode = a[++i];
     } else {

@@ -238,6 +238,18 @@ TEST_F(KolbriteSlipTest, BadInput) {
        1,
        "kolbrite-slip: O valor do documento 0.00 deve ser maior que zero: um título de cobrança registrada "
        "leva o seu valor\n"},
+      // The slip's QR must be a PIX BR Code: a wrong CRC or any other text is refused.
+      {"QR code with a wrong CRC",
+       {"png", t, dir_.filePath("x"), "--qrcode",
+        "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano "
+        "de "
+        "Tal6008BRASILIA62070503***63041D3E"},
+       1,
+       "kolbrite-slip: --qrcode não é um BR Code PIX válido: CRC inválido: esperado 1D3D\n"},
+      {"QR code that is no BR Code",
+       {"pdf", t, "--qrcode", "https://example.com/pagar"},
+       1,
+       "kolbrite-slip: --qrcode não é um BR Code PIX válido: BR Code mal formado\n"},
       {"collection without titles",
        {"remessa", Write("j.json", "{}"), dir_.filePath("x")},
        1,
