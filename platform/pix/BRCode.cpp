@@ -81,12 +81,22 @@ std::string Common(int mcc, Money valor, const std::string& nome, const std::str
     if (amount != "0.00") p += Field("54", amount);
   }
   p += Field("58", "BR") + Field("59", n) + Field("60", c);
-  std::string digits = OnlyNumbers(cep);
+  const std::string digits = CEPRecebedor(cep);
   if (!digits.empty()) p += Field("61", digits);
   return p;
 }
 
 }  // namespace
+
+std::string CEPRecebedor(const std::string& cep) {
+  const std::string digits = OnlyNumbers(cep);
+  for (char c : cep)
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ' ')
+      throw EPixException("CEP do Recebedor inválido (só dígitos, com \".\" ou \"-\"): " + cep);
+  if (!digits.empty() && digits.size() != 8)
+    throw EPixException("CEP do Recebedor deve ter 8 dígitos: " + cep);
+  return digits;
+}
 
 std::string LimparNomeRecebedor(const std::string& nome) {
   return Clean(nome, 25);
@@ -227,6 +237,9 @@ std::string ValidarBRCode(const std::string& payload) {
   if (!f59 || f59->valor.empty() || f59->valor.size() > 25) return "Campo 59 (nome) ausente ou longo";
   const BRCodeCampo* f60 = Find(fields, "60");
   if (!f60 || f60->valor.empty() || f60->valor.size() > 15) return "Campo 60 (cidade) ausente ou longo";
+  const BRCodeCampo* f61 = Find(fields, "61");
+  if (f61 && (f61->valor.size() != 8 || OnlyNumbers(f61->valor) != f61->valor))
+    return "Campo 61 (CEP) deve ter 8 dígitos";
   const BRCodeCampo* f62 = Find(fields, "62");
   const BRCodeCampo* f05 = f62 ? Find(f62->sub, "05") : nullptr;
   if (!f05 || f05->valor.empty()) return "Campo 62-05 ausente";

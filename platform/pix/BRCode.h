@@ -12,6 +12,10 @@ namespace pix {
 // Merchant name and city as the payload carries them: accents removed, only printable ASCII,
 // trimmed, cut to 25 and 15 characters.
 std::string LimparNomeRecebedor(const std::string& nome);
+// A postal code (field 61) as the payload carries it: its eight digits, written with or without
+// "." and "-"; empty for none. Any other character or another number of digits raises
+// EPixException, never dropped or carried cut.
+std::string CEPRecebedor(const std::string& cep);
 std::string LimparCidadeRecebedor(const std::string& cidade);
 
 class TPIXQRCodeEstatico {

@@ -36,7 +36,7 @@ void TPixRecebedor::SetUF(const std::string& v) {
 }
 
 void TPixRecebedor::SetCEP(const std::string& v) {
-  cep_ = pix::OnlyNumbers(v);
+  cep_ = pix::CEPRecebedor(Trim(v));
 }
 
 void TPixRecebedor::SetCodCategoriaComerciante(int v) {

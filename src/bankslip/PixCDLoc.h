@@ -55,7 +55,7 @@ class TPixRecebedor {
   void SetNome(const std::string& v);      // trimmed, first 25 characters, accents removed
   void SetCidade(const std::string& v);    // trimmed, first 15 characters, accents removed
   void SetUF(const std::string& v);        // a state code or empty; EPixException otherwise
-  void SetCEP(const std::string& v);       // its digits
+  void SetCEP(const std::string& v);       // its eight digits (pix::CEPRecebedor), or none
   void SetCodCategoriaComerciante(int v);  // 0 or 100 to 9999
   void Clear();
   void Assign(const TPixRecebedor& source);

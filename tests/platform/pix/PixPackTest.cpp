@@ -123,6 +123,20 @@ TEST(BRCode, RefusalsAndValidatorFindings) {
       "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano "
       "de "
       "Tal6008BRASILIA62070503***63041D3D";
+  // A postal code (field 61) is eight digits: one cut short or with letters is refused, never
+  // carried as its digits alone.
+  for (const char* cep : {"12345", "1234-567", "01310-10A", "CEP 01310-100", "013101000"}) {
+    TPIXQRCodeDinamico qr;
+    qr.URL = "pix.example.com/qr/1";
+    qr.NomeRecebedor = "A";
+    qr.CidadeRecebedor = "B";
+    qr.CEPRecebedor = cep;
+    EXPECT_THROW(qr.QRCode(), EPixException) << cep;
+  }
+  std::string cep5 =
+      "00020126360014br.gov.bcb.pix0114+55119432143215204000053039865802BR5901A6001B610512345"
+      "62070503***6304";
+  EXPECT_EQ(ValidarBRCode(cep5 + Crc16Hex(cep5)), "Campo 61 (CEP) deve ter 8 dígitos");
   EXPECT_NE(ValidarBRCode(good.substr(0, good.size() - 1) + "E"), "");  // CRC
   EXPECT_NE(ValidarBRCode(good.substr(0, 40)), "");                     // truncated
   EXPECT_NE(ValidarBRCode("hello"), "");

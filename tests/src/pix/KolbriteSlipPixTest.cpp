@@ -67,6 +67,9 @@ TEST(KolbriteSlipBrCode, StaticAndDynamicPayloadsAndRefusals) {
       {"brcode", "--location", "psp.example/q r", "--name", "A", "--city", "B"},
       {"brcode", "--location", "psp.example/qr\x1b[2J", "--name", "A", "--city", "B"},
       {"brcode", "--location", "/qr/v2/abc", "--name", "A", "--city", "B"},
+      // A postal code is eight digits.
+      {"brcode", "--key", "12345678909", "--name", "A", "--city", "B", "--cep", "74000"},
+      {"brcode", "--key", "12345678909", "--name", "A", "--city", "B", "--cep", "74000-OOO"},
   };
   for (const auto& args : refused) {
     s = RunSlip(args);

@@ -434,6 +434,9 @@ TEST_F(PixPipeline, ReceiverSettersCutCleanAndValidate) {
   EXPECT_EQ(r.Cidade(), "Sao Jose do Rio");
   r.SetCEP("01.310-100");
   EXPECT_EQ(r.CEP(), "01310100");
+  EXPECT_THROW(r.SetCEP("01310"), EPixException);
+  EXPECT_THROW(r.SetCEP("01310-1OO"), EPixException);
+  EXPECT_EQ(r.CEP(), "01310100");
   EXPECT_THROW(r.SetUF("XX"), EPixException);
   r.SetUF("sp");
   r.SetUF("");
