@@ -66,7 +66,7 @@ void GravarPng(const QImage& img, const std::string& out) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   if (img.isNull() || !img.save(&buffer, "PNG"))
-    throw forms::Exception(out + ": the image could not be made");
+    throw forms::Exception(out + ": a imagem não pôde ser feita");
   forms::WriteOutputFile(out, png.toStdString());
 }
 
@@ -121,14 +121,15 @@ int Remessa(const std::string& file, const std::string& out) {
   TcbCobranca c;
   slipjson::LerCobranca(slipjson::LerArquivo(file), c);
   c.NomeArquivo = out;
-  if (!c.GerarRemessa()) throw forms::Exception("the bank module produced no remittance file");
+  if (!c.GerarRemessa()) throw forms::Exception("o módulo do banco não gerou o arquivo remessa");
   return 0;
 }
 
 int Retorno(const std::string& file) {
   TcbCobranca c;
   c.NomeArquivo = file;
-  if (!c.LerRetorno()) throw forms::Exception(file + ": no titles were read (fewer than three lines?)");
+  if (!c.LerRetorno())
+    throw forms::Exception(file + ": o arquivo tem menos de três linhas; nenhum título foi lido");
   // Title by title: a return file of some hundred thousand titles is never held as one report.
   c.Relatorio([](const std::vector<std::string>& parte) {
     for (const std::string& line : parte) std::cout << line << "\n";
