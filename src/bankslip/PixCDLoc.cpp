@@ -456,6 +456,11 @@ bool TPixCDPSP::TransmitirHttp(const std::string& methodIn, const std::string& u
   const std::vector<std::string> headers = fHttpSend.Headers;
   const std::string body = fHttpSend.Document, mime = fHttpSend.MimeType;
   const std::string origem = url;
+  // A request that may wait for days holds the slip that waits for it: the limit is bounded.
+  if (fPixCD->TimeOut < 0 || fPixCD->TimeOut > TPixCDLoc::kMaiorTimeOut)
+    RegistrarEDispararExcecao(EPSPException("TimeOut de " + std::to_string(fPixCD->TimeOut) +
+                                            " ms fora da faixa de 0 a " +
+                                            std::to_string(TPixCDLoc::kMaiorTimeOut) + " ms (10 minutos)"));
   const int limite = fPixCD->TimeOut > 0 ? fPixCD->TimeOut : net::HttpSend::kDefaultTimeoutMs;
   fPrazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(limite);
   struct FimDoPrazo {

@@ -110,7 +110,10 @@ class TPixCDLoc {
   void SetRecebedor(const TPixRecebedor& r) { recebedor_.Assign(r); }
   TPixDadosAutomacao DadosAutomacao;
   THttpProxy Proxy;
-  int TimeOut = 90000;  // milliseconds; 0: the HTTP client's own finite time-out
+  // Milliseconds, for a whole transmission; 0: the HTTP client's own finite time-out. More than
+  // kMaiorTimeOut, or less than 0, is refused before any request.
+  int TimeOut = 90000;
+  static constexpr int kMaiorTimeOut = 600000;
   TPixCDAmbienteLoc Ambiente = ambTeste;
   std::string ArqLOG;  // created owner-only
   int NivelLog = 1;

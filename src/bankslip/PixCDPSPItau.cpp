@@ -128,6 +128,13 @@ void TPixCDPSPItau::Autenticar() {
   fpToken.clear();  // an old token goes to no header of the token request
   fpAutenticado = false;
   std::string url = URLToken();
+  // In production the bank's token service takes the client secret over mutual TLS only: without
+  // the client certificate and its key (or a PFX) the secret is not sent at all.
+  if (fPixCD && fPixCD->Ambiente == ambProducao && !TemCredencialPFX("POST", url) &&
+      !(TemCertificado("POST", url) && TemChavePrivada("POST", url)))
+    RegistrarEDispararExcecao(EPSPException(
+        "O PSP exige em produção o certificado do cliente e a sua chave privada (TLS mútuo): sem "
+        "eles o segredo do cliente não é enviado"));
   TQueryParams form;
   form.Add("grant_type", "client_credentials");
   form.Add("client_id", ClientID());

@@ -5,8 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <regex>
 
@@ -63,8 +65,16 @@ void LerEmissao(const QJsonObject& o, TEmissaoQrCode& e) {
       if (!v.isDouble()) throw forms::Exception("EmissaoQrCode." + k + ": esperado número");
       return v.toDouble();
     };
+    // The settings held as 32-bit integers: a whole number that fits, never one cast from 1e20.
+    auto inteiro = [&] {
+      const double d = number();
+      if (d != std::trunc(d) || d < std::numeric_limits<int32_t>::min() ||
+          d > std::numeric_limits<int32_t>::max())
+        throw forms::Exception("EmissaoQrCode." + k + ": esperado número inteiro de 32 bits");
+      return static_cast<int32_t>(d);
+    };
     if (k == "Gerar")
-      e.Gerar = static_cast<int32_t>(number());
+      e.Gerar = inteiro();
     else if (k == "ChavePIX")
       e.ChavePIX = text();
     else if (k == "RecebedorNome")
@@ -76,9 +86,9 @@ void LerEmissao(const QJsonObject& o, TEmissaoQrCode& e) {
     else if (k == "RecebedorUF")
       e.RecebedorUF = text();
     else if (k == "Ambiente")
-      e.Ambiente = static_cast<int32_t>(number());
+      e.Ambiente = inteiro();
     else if (k == "TimeOut")
-      e.TimeOut = static_cast<int32_t>(number());
+      e.TimeOut = inteiro();
     else if (k == "CodigoBanco")
       e.CodigoBanco = number();
     else if (k == "ClientID")
@@ -94,23 +104,23 @@ void LerEmissao(const QJsonObject& o, TEmissaoQrCode& e) {
     else if (k == "Vencimento")
       e.Vencimento = slipjson::LerData(text(), "EmissaoQrCode.Vencimento");
     else if (k == "DiasPagarAposVenc")
-      e.DiasPagarAposVenc = static_cast<int32_t>(number());
+      e.DiasPagarAposVenc = inteiro();
     else if (k == "ValorOriginal")
       e.ValorOriginal = pix::MoneyToDouble(Amount(text()));
     else if (k == "MultaModaliade")
-      e.MultaModaliade = static_cast<int32_t>(number());
+      e.MultaModaliade = inteiro();
     else if (k == "MultaValorPerc")
       e.MultaValorPerc = pix::MoneyToDouble(Amount(text()));
     else if (k == "JurosModaliade")
-      e.JurosModaliade = static_cast<int32_t>(number());
+      e.JurosModaliade = inteiro();
     else if (k == "JurosValorPerc")
       e.JurosValorPerc = pix::MoneyToDouble(Amount(text()));
     else if (k == "DescontoModaliade")
-      e.DescontoModaliade = static_cast<int32_t>(number());
+      e.DescontoModaliade = inteiro();
     else if (k == "DescontoValorPerc")
       e.DescontoValorPerc = pix::MoneyToDouble(Amount(text()));
     else if (k == "TempoExpiracao")
-      e.TempoExpiracao = static_cast<int32_t>(number());
+      e.TempoExpiracao = inteiro();
     else if (k == "AlterarValor") {
       if (!v.isBool()) throw forms::Exception("EmissaoQrCode.AlterarValor: esperado true ou false");
       e.AlterarValor = v.toBool();

@@ -120,6 +120,38 @@ TEST_F(KolbriteSlipPix, RunsATitlesChargeAgainstThePsp) {
   EXPECT_NE(s.err.find("--psp deve ser https://"), std::string::npos);
 }
 
+// Settings the title cannot be run with, refused before anything reaches the PSP: production
+// without the client certificate (the secret would go without mutual TLS), a time-out past its
+// bound or beyond a 32-bit number.
+TEST_F(KolbriteSlipPix, RefusesWhatItCannotSendBeforeAnyRequest) {
+  auto titulo = [&](const std::string& mais) {
+    std::string file = env->dir.path().toStdString() + "/titulo-recusado.json";
+    std::ofstream(file) << R"({"NossoNumero":"12345678","EmissaoQrCode":{"Gerar":1,"ChavePIX":"12345678909",)"
+                        << R"("RecebedorNome":"Frigorifico Teste","RecebedorCidade":"Sao Paulo",)"
+                        << R"("Ambiente":1,"CodigoBanco":341,"ClientID":"kolbrite-client",)"
+                        << R"("ValorOriginal":"80.00")" << mais << "}}";
+    return QString::fromStdString(file);
+  };
+  const std::string certificado = R"(,"ArqCertificado":")" + env->pki.clientCert +
+                                  R"(","ArqChavePrivada":")" + env->pki.clientKey + R"(")";
+  const std::pair<std::string, std::string> cases[] = {
+      {"",
+       "O PSP exige em produção o certificado do cliente e a sua chave privada (TLS mútuo): sem eles o "
+       "segredo do cliente não é enviado"},
+      {certificado + R"(,"TimeOut":700000)",
+       "TimeOut de 700000 ms fora da faixa de 0 a 600000 ms (10 minutos)"},
+      {certificado + R"(,"TimeOut":1e20)", "EmissaoQrCode.TimeOut: esperado número inteiro de 32 bits"},
+  };
+  for (const auto& [mais, says] : cases) {
+    Saida s = RunSlip({"pix", titulo(mais), "--psp", QString::fromStdString(prod().BaseUrl()), "--ca",
+                       QString::fromStdString(env->pki.caCert)},
+                      {"KOLBRITE_PIX_CLIENT_SECRET=segredo-de-teste"});
+    EXPECT_EQ(s.status, 1) << says;
+    EXPECT_NE(s.err.find(says), std::string::npos) << s.err;
+    EXPECT_TRUE(prod().Requests().empty()) << says;
+  }
+}
+
 TEST_F(KolbriteSlipPix, SimulatorProgramRequiresAClientCertificate) {
   QProcess sim;
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -148,12 +180,15 @@ TEST_F(KolbriteSlipPix, SimulatorProgramRequiresAClientCertificate) {
     if (k.withCertificate) {
       psp.SetArquivoCertificado(env->pki.clientCert);
       psp.SetArquivoChavePrivada(env->pki.clientKey);
-    }
-    if (k.ok) {
-      EXPECT_TRUE(psp.epLoc().CriarLocation());
     } else {
-      EXPECT_THROW(psp.epLoc().CriarLocation(), EPixHttpException);
+      // Without the certificate the secret is not sent: a token given by hand takes the request
+      // to the simulator without one.
+      psp.OnAntesAutenticar = [](std::string& token, forms::TDateTime& validade) {
+        token = "dado-a-mao";
+        validade = forms::Now() + 1;
+      };
     }
+    EXPECT_EQ(psp.epLoc().CriarLocation(), k.ok);
   }
   sim.terminate();
   ASSERT_TRUE(sim.waitForFinished(120000));

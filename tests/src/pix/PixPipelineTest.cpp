@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <regex>
 
 #include "PixFixture.h"
@@ -83,19 +84,37 @@ TEST_F(PixPipeline, ConsultationEncodesTheIdAndAnEmptyIdSendsNothing) {
   EXPECT_EQ(p.type, "https://pix.bcb.gov.br/api/v2/error/PayloadLocationNaoEncontrado");
 }
 
-TEST_F(PixPipeline, WithoutClientCertificateTheProviderRefuses) {
+// In production the client secret goes only over mutual TLS: without the client certificate and
+// its key nothing is sent; a request that goes without them (a token given by hand) is refused by
+// the provider.
+TEST_F(PixPipeline, WithoutClientCertificateTheSecretIsNotSentAndTheProviderRefuses) {
+  const std::pair<std::string, std::string> faltas[] = {
+      {"", ""}, {env->pki.clientCert, ""}, {"", env->pki.clientKey}};
+  for (const auto& [certificado, chave] : faltas) {
+    Cliente c(ambProducao);
+    c.psp.SetArquivoCertificado(certificado);
+    c.psp.SetArquivoChavePrivada(chave);
+    try {
+      c.psp.epLoc().CriarLocation();
+      ADD_FAILURE() << certificado << chave;
+    } catch (const EPSPException& e) {
+      EXPECT_EQ(
+          e.Message(),
+          "O PSP exige em produção o certificado do cliente e a sua chave privada (TLS mútuo): sem eles o "
+          "segredo do cliente não é enviado");
+    }
+    EXPECT_FALSE(c.psp.Autenticado());
+    EXPECT_TRUE(prod().Requests().empty());
+  }
   Cliente c(ambProducao);
   c.psp.SetArquivoCertificado("");
   c.psp.SetArquivoChavePrivada("");
-  try {
-    c.psp.epLoc().CriarLocation();
-    FAIL();
-  } catch (const EPixHttpException& e) {
-    EXPECT_EQ(e.Message(),
-              "Erro HTTP: 403, Metodo: POST, URL: https://" + prod().HostPort() +
-                  "/as/token.oauth2 (resposta do PSP: Acesso Negado - Certificado do cliente exigido)");
-  }
-  EXPECT_FALSE(c.psp.Autenticado());
+  c.psp.OnAntesAutenticar = [](std::string& token, forms::TDateTime& validade) {
+    token = "dado-a-mao";
+    validade = forms::Now() + 1;
+  };
+  EXPECT_FALSE(c.psp.epLoc().CriarLocation());
+  EXPECT_EQ(c.psp.epLoc().Problema().status, 403);
 }
 
 // A started provider whose certificate the trusted CA did not sign.
@@ -357,6 +376,26 @@ TEST_F(PixPipeline, TimeOutEndsTheRequestWithAProblem) {
   EXPECT_FALSE(c.psp.epLoc().CriarLocation());
   EXPECT_EQ(c.psp.epLoc().Problema().status, 0);
   EXPECT_NE(c.psp.epLoc().Problema().title.find("10060"), std::string::npos);
+}
+
+// The limit is bounded: a negative one, or one past ten minutes (a slip would wait days for its
+// charge), is refused before any request; ten minutes is taken.
+TEST_F(PixPipeline, TimeOutOutsideItsRangeIsRefusedBeforeAnyRequest) {
+  for (int limite : {-1, 600001, std::numeric_limits<int>::max()}) {
+    Cliente c(ambProducao);
+    c.loc.TimeOut = limite;
+    try {
+      c.psp.epLoc().CriarLocation();
+      ADD_FAILURE() << limite;
+    } catch (const EPSPException& e) {
+      EXPECT_EQ(e.Message(),
+                "TimeOut de " + std::to_string(limite) + " ms fora da faixa de 0 a 600000 ms (10 minutos)");
+    }
+    EXPECT_TRUE(prod().Requests().empty()) << limite;
+  }
+  Cliente c(ambProducao);
+  c.loc.TimeOut = 600000;
+  EXPECT_TRUE(c.psp.epLoc().CriarLocation());
 }
 
 TEST_F(PixPipeline, ProblemDetailsFromTheResponseElseFromTheHttpResult) {
