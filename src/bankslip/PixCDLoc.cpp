@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QUrl>
+#include <cerrno>
 #include <regex>
 
 #include "pix/BRCode.h"
@@ -165,12 +166,20 @@ void TPixCDLoc::RegistrarLog(const std::string& linha, int nivel) {
   if (tratado || NivelLog < nivel || ArqLOG.empty()) return;
   std::string text = forms::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", forms::Now()) + " - " + linha + "\r\n";
   // The log may hold request details: it is created readable by its owner only. It is a missing
-  // path or a regular file, as every output file: a link is not followed, and a pipe, a device
-  // or a socket is not written (opening does not wait for a pipe's reader).
-  int fd = ::open(ArqLOG.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return;  // a log that cannot be written does not stop the request
+  // path or a regular file, as every output file, checked before it is opened: a link is not
+  // followed, and a pipe, a device or a socket is not opened at all (opening one is already an
+  // effect: a reader sees a writer come and go, a device may act on it). A log that cannot be
+  // written does not stop the request.
+  struct stat antes {};
+  const bool existe = ::lstat(ArqLOG.c_str(), &antes) == 0;
+  if (existe ? !S_ISREG(antes.st_mode) : errno != ENOENT) return;
+  // A new file only where none is (O_EXCL); an existing one only if it is still the file seen.
+  const int criar = existe ? 0 : O_CREAT | O_EXCL;
+  int fd = ::open(ArqLOG.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | criar, 0600);
+  if (fd < 0) return;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (existe && (st.st_dev != antes.st_dev || st.st_ino != antes.st_ino))) {
     ::close(fd);
     return;
   }

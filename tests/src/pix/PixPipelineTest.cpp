@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -654,6 +656,26 @@ TEST_F(PixPipeline, TheLogIsWrittenOnlyToANewOrRegularFile) {
   ASSERT_EQ(::lstat(fila.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_NE(ReadFile(d + "/comum.log").find("GerarQRCodeEstatico"), std::string::npos);
+
+  // A pipe someone reads is not even opened: its reader would see a writer come and go.
+  const std::string lida = d + "/lida.log";
+  std::remove(lida.c_str());
+  ASSERT_EQ(::mkfifo(lida.c_str(), 0600), 0);
+  const int leitor = ::open(lida.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(leitor, 0);
+  const int avisos = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(avisos, 0);
+  ASSERT_GE(::inotify_add_watch(avisos, lida.c_str(), IN_OPEN), 0);
+  {
+    Cliente c(ambProducao);
+    c.loc.ArqLOG = lida;
+    c.loc.NivelLog = 2;
+    EXPECT_EQ(pix::ValidarBRCode(c.loc.GerarQRCodeEstatico(pix::MoneyFromDouble(10), "", "PED8")), "");
+  }
+  char evento[4096];
+  EXPECT_LT(::read(avisos, evento, sizeof evento), 0) << "the log opened the pipe";
+  ::close(avisos);
+  ::close(leitor);
 }
 
 TEST_F(PixPipeline, StaticAndDynamicCodesOfTheComponent) {
