@@ -129,7 +129,7 @@ struct Execucao {
 
   mp::TRDprint& Impressora() const { return (*janela)->RDprint2; }
   void Escreve(int linha, int coluna, const std::string& texto, uint16_t flags = cert::kFonte) const {
-    Impressora().EscreveTextoFormatado(linha, coluna, texto, flags, mp::clNone);
+    cert::Escreve(Impressora(), linha, coluna, texto, flags);
   }
   db::TQuery& Q() const { return (*janela)->Q_RelatorioFrig; }
 
@@ -187,7 +187,7 @@ struct Execucao {
 
   void NovaPagina() {
     L = kPrimeiraLinha;
-    Impressora().SaltaPagina();
+    cert::SaltaPagina(Impressora());
     somaQuantidade = 0;
     somaPeso = 0;
   }
@@ -201,7 +201,7 @@ struct Execucao {
     const int L0 = L;
     L = kPrimeiraLinha;
     Escreve(cert::LinhaContinua(linha, L0), 124, "CONTINUA...");
-    Impressora().SaltaPagina();
+    cert::SaltaPagina(Impressora());
     somaQuantidade = 0;
     somaPeso = 0;
     return true;

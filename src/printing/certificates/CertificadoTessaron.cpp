@@ -59,7 +59,7 @@ struct Execucao {
 
   mp::TRDprint& Impressora() const { return (**janela).*(layout.componente); }
   void Escreve(Posicao p, const std::string& texto, uint16_t flags = cert::kFonte) const {
-    if (p.linha > 0) Impressora().EscreveTextoFormatado(p.linha, p.coluna, texto, flags, mp::clNone);
+    if (p.linha > 0) cert::Escreve(Impressora(), p.linha, p.coluna, texto, flags);
   }
   void Escreve(int linha, int coluna, const std::string& texto, uint16_t flags = cert::kFonte) const {
     Escreve(Posicao{linha, coluna}, texto, flags);
@@ -95,8 +95,8 @@ struct Execucao {
     if (hora != 0) Escreve(layout.hora, forms::FormatDateTime(forms::FormatSettings().LongTimeFormat, hora));
     Escreve(layout.lacre, cert::Campo(janela, "NUMERO_LACRE"));
     if (layout.vias.linha > 0 && w.edVias->Value() > 0)
-      Impressora().EscreveTexto(layout.vias.linha, layout.vias.coluna,
-                                forms::FormatFloat("00", w.edVias->Value()));
+      cert::Escreve(Impressora(), layout.vias.linha, layout.vias.coluna,
+                    forms::FormatFloat("00", w.edVias->Value()), 0);
     const std::string ponto = pontoTransferido && transferencia
                                   ? cert::TextoEdit(janela, &J::edtPontoEmbarque)
                                   : cert::Campo(janela, "PONTO_EMBARQUE");
@@ -113,7 +113,7 @@ struct Execucao {
     L = kPrimeiraLinha;
     Escreve(cert::LinhaContinua(ultimaLinhaItem, layout.linhaCheia), layout.colunaContinua, "CONTINUA...");
     ultimaLinhaItem = 0;  // the new page holds no item row yet
-    Impressora().SaltaPagina();
+    cert::SaltaPagina(Impressora());
     somaQuantidade = 0;
     somaPeso = 0;
   }

@@ -50,7 +50,7 @@ struct Execucao {
   double somaVolume = 0;
 
   void Escreve(int linha, int coluna, const std::string& texto, uint16_t flags = cert::kFonte) const {
-    (*janela)->RDprint1.EscreveTextoFormatado(linha, coluna, texto, flags, mp::clNone);
+    cert::Escreve((*janela)->RDprint1, linha, coluna, texto, flags);
   }
   void Data(int linha, int dia, int mes, int ano, const char* mascaraAno) const {
     Escreve(linha, dia, forms::FormatDateTime("DD", forms::Date()), cert::kFonteData);
@@ -111,7 +111,7 @@ struct Execucao {
     if (layout.colunaContinua > 0)
       Escreve(cert::LinhaContinua(ultimaLinhaItem, layout.linhaCheia), layout.colunaContinua, "CONTINUA...");
     ultimaLinhaItem = 0;  // the new page holds no item row yet
-    (*janela)->RDprint1.SaltaPagina();
+    cert::SaltaPagina((*janela)->RDprint1);
     somaPeso = 0;
     somaVolume = 0;
   }

@@ -1,5 +1,6 @@
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioMarqueloKelvora.h"
 
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosFaixa.h"
 
 namespace {
@@ -24,6 +25,7 @@ faixa::Rotina Kelvora() {
 }  // namespace
 
 void ImprimeCertificadoSanitarioMarqueloKelvora(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   static const faixa::Rotina rotina = Kelvora();
   faixa::Imprime(janela, rotina);
 }

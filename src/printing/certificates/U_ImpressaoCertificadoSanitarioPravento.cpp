@@ -6,6 +6,7 @@
 
 #include "base/U_VESKA.h"
 #include "peripherals/Rotinas.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/PassosCertificadoPlantas.h"
 #include "printing/common/PassosGuia.h"
@@ -43,7 +44,7 @@ void ImprimeRodapeCertificadoPravento(const cert::Execucao& e) {
 }
 
 void NovaPagina(cert::Execucao& e) {
-  e.Impressora().SaltaPagina();
+  cert::SaltaPagina(e.Impressora());
   e.somaQuantidade = 0;
   e.somaPeso = 0;
 }
@@ -51,6 +52,7 @@ void NovaPagina(cert::Execucao& e) {
 }  // namespace
 
 void ImprimeCertificadoSanitarioPravento(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   cert::Execucao e(janela);
   e.F = 15;
   e.N = kLinhasItens;

@@ -1,6 +1,7 @@
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioQuenmora.h"
 
 #include "peripherals/Rotinas.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/PassosCertificadoPlantas.h"
 #include "printing/common/PassosGuia.h"
@@ -56,6 +57,7 @@ void ImprimeRodapeCertificadoQuenmora(Quenmora& q) {
 }  // namespace
 
 void ImprimeCertificadoSanitarioQuenmora(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   Quenmora q(janela);
   cert::Execucao& e = q.e;
   // An edible product among the orders decides the layout, whatever the rows' order.

@@ -1,6 +1,7 @@
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioUlmaritaAlimentos.h"
 
 #include "peripherals/Rotinas.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosCertificado.h"
 
 namespace {
@@ -55,6 +56,7 @@ void ImprimeRodapeCertificadoUlmaritaAlimentos(cert::Execucao& e) {
 }  // namespace
 
 void ImprimeCertificadoSanitarioUlmaritaAlimentos(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   cert::VerificaProdutoComestivel(janela, cert::EscopoComestivel::ListaPedidos, "/*PRG#8992*/");
   cert::Execucao e(janela);
   e.F = 12;

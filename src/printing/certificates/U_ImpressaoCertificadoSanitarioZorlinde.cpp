@@ -1,5 +1,6 @@
 #include "printing/certificates/U_ImpressaoCertificadoSanitarioZorlinde.h"
 
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/PassosCertificadoPlantas.h"
 #include "printing/common/PassosGuia.h"
@@ -36,6 +37,7 @@ void ImprimeRodapeCertificadoZorlinde(cert::Execucao& e) {
 }  // namespace
 
 void ImprimeCertificadoSanitarioZorlinde(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   cert::VerificaProdutoComestivel(janela, cert::EscopoComestivel::ListaPedidos, "/*PRG#8936*/");
   cert::Execucao e(janela);
   e.F = 14;

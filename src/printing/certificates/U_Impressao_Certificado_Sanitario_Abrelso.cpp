@@ -1,6 +1,7 @@
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Abrelso.h"
 
 #include "hostwindows/TF_CertificadoInspecao.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosFaixa.h"
 
 namespace {
@@ -45,6 +46,7 @@ faixa::Rotina Abrelso() {
 }  // namespace
 
 void ImprimeCertificadoSanitarioAbrelso(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   static const faixa::Rotina rotina = Abrelso();
   faixa::Imprime(janela, rotina);
 }

@@ -8,6 +8,7 @@
 #include "forms/NumEdit.h"
 #include "forms/core/Exception.h"
 #include "peripherals/Rotinas.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/PassosCertificadoPlantas.h"
 #include "printing/common/U_CertificadoInspecao.h"
@@ -59,10 +60,10 @@ struct Brascoli {
 
   mp::TRDprint& Impressora() const { return (*janela)->RDprint1; }
   void Escreve(int linha, int coluna, const std::string& texto) const {
-    Impressora().EscreveTexto(linha, coluna, texto);
+    cert::Escreve(Impressora(), linha, coluna, texto, 0);
   }
   void EscreveFormatado(int linha, int coluna, const std::string& texto) const {
-    Impressora().EscreveTextoFormatado(linha, coluna, texto, cert::kFonte, mp::clNone);
+    cert::Escreve(Impressora(), linha, coluna, texto, cert::kFonte);
   }
 
   void Rodape() const {
@@ -91,13 +92,14 @@ struct Brascoli {
     Rodape();
     L = kPrimeiraLinha;
     Escreve(ultimaLinhaItem + 1, 4, "CONTINUA...");
-    Impressora().SaltaPagina();
+    cert::SaltaPagina(Impressora());
   }
 };
 
 }  // namespace
 
 void ImprimeCertificadoSanitarioBrascoli(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   mp::TRDprint& rd = (*janela)->RDprint1;
   rd.TamanhoQteLinhas = 44;
   rd.TamanhoQteColunas = 94;

@@ -1,6 +1,7 @@
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Corvasto.h"
 
 #include "hostwindows/TF_CertificadoInspecao.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosFaixa.h"
 
 namespace {
@@ -47,6 +48,7 @@ faixa::Rotina Corvasto() {
 }  // namespace
 
 void ImprimeCertificadoSanitarioCorvasto(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   static const faixa::Rotina rotina = Corvasto();
   faixa::Imprime(janela, rotina);
 }

@@ -1,6 +1,7 @@
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Henwarro.h"
 
 #include "peripherals/Rotinas.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosCertificado.h"
 #include "printing/common/PassosCertificadoPlantas.h"
 #include "printing/common/PassosGuia.h"
@@ -15,6 +16,7 @@ constexpr int kLinhasObservacao = 3;
 }  // namespace
 
 void ImprimeCertificadoSanitarioHenwarro(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   const bool metodoC = guia::MetodoC();
   cert::Execucao e(janela);
   e.D = metodoC ? -10 : 0;
@@ -40,7 +42,7 @@ void ImprimeCertificadoSanitarioHenwarro(TF_CertificadoInspecao** janela) {
     rodape();
     e.L = e.F;
     e.Escreve(cert::LinhaContinua(P, e.F + kLinhasItens), 140, "CONTINUA...");
-    e.Impressora().SaltaPagina();
+    cert::SaltaPagina(e.Impressora());
     e.somaQuantidade = 0;
     e.somaPeso = 0;
   };

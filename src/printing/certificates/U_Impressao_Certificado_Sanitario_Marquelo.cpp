@@ -1,5 +1,6 @@
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Marquelo.h"
 
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosFaixa.h"
 
 namespace {
@@ -29,6 +30,7 @@ faixa::Rotina Marquelo() {
 }  // namespace
 
 void ImprimeCertificadoSanitarioMarquelo(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   static const faixa::Rotina rotina = Marquelo();
   faixa::Imprime(janela, rotina);
 }

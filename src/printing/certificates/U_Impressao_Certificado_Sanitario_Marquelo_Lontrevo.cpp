@@ -1,5 +1,6 @@
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Marquelo_Lontrevo.h"
 
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosFaixa.h"
 
 namespace {
@@ -51,6 +52,7 @@ faixa::Rotina Lontrevo() {
 }  // namespace
 
 void ImprimeCertificadoSanitarioMarqueloLontrevo(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   static const faixa::Rotina rotina = Lontrevo();
   faixa::Imprime(janela, rotina);
 }

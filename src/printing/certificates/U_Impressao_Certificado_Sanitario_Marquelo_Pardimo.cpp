@@ -1,5 +1,6 @@
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Marquelo_Pardimo.h"
 
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosFaixa.h"
 
 namespace {
@@ -28,6 +29,7 @@ faixa::Rotina Pardimo() {
 }  // namespace
 
 void ImprimeCertificadoSanitarioMarqueloPardimo(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   static const faixa::Rotina rotina = Pardimo();
   faixa::Imprime(janela, rotina);
 }

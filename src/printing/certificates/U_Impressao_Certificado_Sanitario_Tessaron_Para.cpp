@@ -1,7 +1,9 @@
 #include "printing/certificates/U_Impressao_Certificado_Sanitario_Tessaron_Para.h"
 
 #include "printing/certificates/CertificadoTessaron.h"
+#include "printing/common/Composicao.h"
 
 void ImprimeCertificadoSanitarioTessaronPara(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   tessaron::Imprime(janela, tessaron::Planta::TessaronPara);
 }

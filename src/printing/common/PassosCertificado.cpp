@@ -162,7 +162,11 @@ std::string EstabelecimentoOrigem(TF_CertificadoInspecao** janela) {
 // --- the run
 
 void Execucao::Escreve(int linha, int coluna, const std::string& texto, uint16_t flags) const {
-  Impressora().EscreveTextoFormatado(linha, D + coluna, texto, flags, mp::clNone);
+  cert::Escreve(Impressora(), linha, D + coluna, texto, flags);
+}
+
+void Execucao::EscreveAjustado(int linha, int coluna, const std::string& texto, uint16_t flags) const {
+  cert::EscreveAjustado(Impressora(), linha, D + coluna, texto, flags);
 }
 
 void ImprimeItem(Execucao& e, const LayoutItem& layout) {
@@ -207,7 +211,7 @@ void SaltaPaginaItens(Execucao& e, int colunaContinua) {
   if (e.rodape) e.rodape();
   if (colunaContinua > 0) e.Escreve(e.L, colunaContinua, "CONTINUA...");
   e.L = e.F;
-  e.Impressora().SaltaPagina();
+  SaltaPagina(e.Impressora());
   e.somaQuantidade = 0;
   e.somaPeso = 0;
 }

@@ -13,6 +13,7 @@
 
 #include "forms/core/SysUtils.h"
 #include "hostwindows/TF_CertificadoInspecao.h"
+#include "printing/common/Composicao.h"
 
 class QLineEdit;
 
@@ -101,8 +102,10 @@ struct Execucao {
 
   TF_CertificadoInspecao& Janela() const { return **janela; }
   mp::TRDprint& Impressora() const { return (**janela).*impressora; }
-  // EscreveTextoFormatado on the routine's component at (linha, D + coluna), colour none.
+  // EscreveTextoFormatado on the routine's component at (linha, D + coluna), colour none, through
+  // the page being composed (Composicao.h); EscreveAjustado for a text kept within its box already.
   void Escreve(int linha, int coluna, const std::string& texto, uint16_t flags = kFonte) const;
+  void EscreveAjustado(int linha, int coluna, const std::string& texto, uint16_t flags = kFonte) const;
 };
 
 struct LayoutItem {

@@ -46,7 +46,7 @@ void Rodape(Corrida& c, TipoRodape tipo) {
 void QuebraPagina(Corrida& c, TipoRodape tipo) {
   Rodape(c, tipo);
   c.e.L = c.e.F;
-  c.e.Impressora().SaltaPagina();
+  cert::SaltaPagina(c.e.Impressora());
   c.e.somaQuantidade = 0;
   c.e.somaPeso = 0;
 }

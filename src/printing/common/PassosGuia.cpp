@@ -99,33 +99,70 @@ void ObservacaoLinhas(cert::Execucao& e, int coluna) {
   }
 }
 
-void ListaSIF(cert::Execucao& e, int linha, bool metodoC, int colunaRotulo, int colunaLista,
-              int colunaListaOutro, int* deslocamentoJanela) {
+namespace {
+
+// The columns of the texts of a SIF line after a text of `fimTexto` (its last column; 0 for none):
+// the heading's, then each number's; the last column the list reaches is the last value.
+std::vector<int> ColunasSIF(const LinhaSIF& l, const std::vector<std::string>& numeros, int fimTexto,
+                            int* fimLista) {
+  std::vector<int> colunas;
+  int fim = fimTexto;
+  if (l.colunaRotulo > 0) {
+    const int coluna = l.colunaRotulo <= fim + 1 ? fim + 2 : l.colunaRotulo;
+    colunas.push_back(coluna);
+    fim = coluna + 5;  // "S.I.F."
+  }
+  const int antes = l.separador == " " ? 1 : 0;  // a blank before the number is the gap itself
+  for (size_t k = 0; k < numeros.size(); ++k) {
+    int coluna = l.colunaLista + 5 * static_cast<int>(k);
+    if (coluna + antes <= fim) coluna = fim + 1;
+    colunas.push_back(coluna);
+    fim = coluna + static_cast<int>(QString::fromStdString(l.separador + numeros[k]).size()) - 1;
+  }
+  *fimLista = fim;
+  return colunas;
+}
+
+// The last column a text reaches at its column (0 for a text of blanks).
+int FimTexto(int coluna, const std::string& texto) {
+  const std::string aparado = forms::TrimRight(texto);
+  if (forms::Trim(aparado).empty()) return 0;
+  return coluna + static_cast<int>(QString::fromStdString(aparado).size()) - 1;
+}
+
+}  // namespace
+
+void ImprimeLinhaSIF(const cert::Execucao& e, const LinhaSIF& l) {
   db::TQuery& sif = e.Janela().Q_SIF;
   sif.Close();
   sif.Open();
-  if (metodoC) e.Escreve(linha, colunaRotulo, "S.I.F.");
-  const int antes = e.D;
-  const int antesJanela = deslocamentoJanela ? *deslocamentoJanela : 0;
-  // The offset is given back whatever happens while the list prints.
-  struct Restaura {
-    cert::Execucao& e;
-    int antes;
-    int* janela;
-    int antesJanela;
-    ~Restaura() {
-      e.D = antes;
-      if (janela) *janela = antesJanela;
+  std::vector<std::string> numeros;
+  for (sif.First(); !sif.Eof(); sif.Next()) numeros.push_back(sif.FieldByName("SIF").AsString());
+  std::string texto = l.colunaTexto > 0 ? l.texto : std::string();
+  int fimLista = 0;
+  std::vector<int> colunas = ColunasSIF(l, numeros, FimTexto(l.colunaTexto, texto), &fimLista);
+  // One blank before the next text: the text gives way, never a number.
+  if (l.limite > 0 && fimLista > l.limite - 2 && (l.colunaRotulo > 0 || !numeros.empty())) {
+    const int largura = static_cast<int>(QString::fromStdString(forms::TrimRight(texto)).size());
+    for (int n = largura - 1; n >= 0 && fimLista > l.limite - 2; --n) {
+      texto = cert::CortaTexto(l.texto, n);
+      colunas = ColunasSIF(l, numeros, FimTexto(l.colunaTexto, texto), &fimLista);
     }
-  } restaura{e, antes, deslocamentoJanela, antesJanela};
-  for (sif.First(); !sif.Eof(); sif.Next()) {
-    const std::string numero = sif.FieldByName("SIF").AsString();
-    if (metodoC)
-      e.Escreve(linha, colunaLista, " " + numero);
-    else
-      e.Escreve(linha, colunaListaOutro, "," + numero);
-    e.D += 5;
-    if (deslocamentoJanela) *deslocamentoJanela += 5;
+  }
+  // The text is cut before the next text as every text is; the list stands as laid out here.
+  if (l.colunaTexto > 0) e.Escreve(l.linha, l.colunaTexto, texto);
+  // What still reaches the next text (more numbers than the line holds) is left out whole.
+  auto cabe = [&](int coluna, const std::string& t) {
+    return l.limite == 0 || FimTexto(coluna, t) <= l.limite - 2;
+  };
+  size_t c = 0;
+  if (l.colunaRotulo > 0) {
+    if (cabe(colunas[c], "S.I.F.")) e.EscreveAjustado(l.linha, colunas[c], "S.I.F.");
+    ++c;
+  }
+  for (const std::string& numero : numeros) {
+    if (cabe(colunas[c], l.separador + numero)) e.EscreveAjustado(l.linha, colunas[c], l.separador + numero);
+    ++c;
   }
 }
 

@@ -54,11 +54,25 @@ std::string TextoObservacao(TF_CertificadoInspecao** janela, bool somenteMemo1);
 void LinhaAsteriscos(cert::Execucao& e, int largura, int coluna);
 void ObservacaoLinhas(cert::Execucao& e, int coluna);
 
-// The SIF numbers of Q_SIF (closed and reopened first) on one line: under "METODO_C" "S.I.F."
-// at colunaRotulo and " " + SIF from colunaLista; otherwise "," + SIF from colunaListaOutro. The
-// offset moves by 5 a number (the window's DeslocamentoColuna too, when given) and is restored.
-void ListaSIF(cert::Execucao& e, int linha, bool metodoC, int colunaRotulo, int colunaLista,
-              int colunaListaOutro, int* deslocamentoJanela);
+// A footer line with the shipment's SIF numbers (Q_SIF, closed and reopened first): the text the
+// list follows on the line (placed when its column is given), the heading "S.I.F." (when its
+// column is given) and each number after its separator (" " or ","), 5 columns apart. They stand
+// at their columns as long as what stands before them leaves these free; otherwise each goes on
+// right after it (the heading one blank on), so that no number covers the text or another number.
+// When the text and the list do not both fit before `limite` (the next text's column; 0 for none),
+// the text is cut (CortaTexto) so that every number is printed whole; a number that still reaches
+// that column (more numbers than the line holds) is left out whole. Columns are the run's (D
+// added).
+struct LinhaSIF {
+  int linha = 0;
+  int colunaTexto = 0;
+  std::string texto;
+  int colunaRotulo = 0;
+  int colunaLista = 0;
+  std::string separador = " ";
+  int limite = 0;
+};
+void ImprimeLinhaSIF(const cert::Execucao& e, const LinhaSIF& linha);
 
 // The order observation of the fixed-line footers: two lines of 82 characters at most.
 void ObservacaoPedido(const cert::Execucao& e, int linha, int coluna);

@@ -33,20 +33,6 @@ namespace {
 
 using J = TF_CertificadoInspecao;
 
-// Gives DeslocamentoColuna back when the footer ends, also by an exception.
-class GuardaDeslocamento {
- public:
-  explicit GuardaDeslocamento(TF_CertificadoInspecao** janela)
-      : janela_(janela), salvo_((*janela)->DeslocamentoColuna) {}
-  ~GuardaDeslocamento() { (*janela_)->DeslocamentoColuna = salvo_; }
-  GuardaDeslocamento(const GuardaDeslocamento&) = delete;
-  GuardaDeslocamento& operator=(const GuardaDeslocamento&) = delete;
-
- private:
-  TF_CertificadoInspecao** janela_;
-  int salvo_;
-};
-
 }  // namespace
 
 void ImprimeRodapeCertificadoHenwarro(TF_CertificadoInspecao** janela) {
@@ -71,17 +57,10 @@ void ImprimeRodapeCertificadoHenwarro(TF_CertificadoInspecao** janela) {
   if (consignatario.empty()) consignatario = w.ImprimeDiversos ? "DIVERSOS" : w.ConsignatarioAnterior;
   const std::string cidade = w.Q_Empresa.FieldByName("CIDADE").AsString();
   const std::string empresa = w.Q_Empresa.FieldByName("NOME_EMPRESA").AsString();
-  // The SIF numbers of the orders' plants, 5 columns apart.
-  auto listaSIF = [&](int linha, int coluna, int colunaRotulo) {
-    w.Q_SIF.Close();
-    w.Q_SIF.Open();
-    if (colunaRotulo > 0) escreve(linha, colunaRotulo, "S.I.F.");
-    if (w.Q_SIF.IsEmpty()) return;
-    GuardaDeslocamento guarda(janela);
-    for (w.Q_SIF.First(); !w.Q_SIF.Eof(); w.Q_SIF.Next()) {
-      escreve(linha, coluna, " " + w.Q_SIF.FieldByName("SIF").AsString());
-      (*janela)->DeslocamentoColuna += 5;
-    }
+  // The SIF numbers of the orders' plants, 5 columns apart, after the text before them on the line.
+  auto listaSIF = [&](guia::LinhaSIF l) {
+    e.D = (*janela)->DeslocamentoColuna;
+    guia::ImprimeLinhaSIF(e, l);
   };
   // Both layouts print the page sums the main routine handed over.
   w.CopiaSomaQuantidade = w.SomaQuantidade;
@@ -102,12 +81,17 @@ void ImprimeRodapeCertificadoHenwarro(TF_CertificadoInspecao** janela) {
     if (dados) escreve(26, 37, cidade);
     escreve(26, 27, transferencia ? cert::TextoEdit(janela, &J::edtMarca) : "HENWARRO");
     escreve(26, 96, consignatario);
-    escreve(
-        27, 36,
-        guia::Transfere(janela, &J::edtEstabelecimentoOrigem, cert::Campo(janela, "ESTABELECIMENTO_ORIGEM")));
     escreve(27, 93, guia::Transfere(janela, &J::edtEmbarcador, cert::Campo(janela, "EMBARCADOR")));
     if (dados) escreve(28, 47, "S.I.F. " + cert::Campo(janela, "SIF"));
-    listaSIF(27, 58, 52);
+    guia::LinhaSIF sif;
+    sif.linha = 27;
+    sif.colunaTexto = 36;
+    sif.texto =
+        guia::Transfere(janela, &J::edtEstabelecimentoOrigem, cert::Campo(janela, "ESTABELECIMENTO_ORIGEM"));
+    sif.colunaRotulo = 52;
+    sif.colunaLista = 58;
+    sif.limite = 93;
+    listaSIF(sif);
     escreve(28, 27, cert::Campo(janela, "MEIO_TRANSPORTE"));
     escreve(28, 88, cert::DestinoOuDiversos(janela));
     const std::string observacao = cert::ObservacaoCertificado(janela);
@@ -142,11 +126,16 @@ void ImprimeRodapeCertificadoHenwarro(TF_CertificadoInspecao** janela) {
   }
   escreve(27, 33, guia::Transfere(janela, &J::edtMarca, cert::Campo(janela, "MARCA")));
   escreve(27, 103, consignatario);
+  guia::LinhaSIF sif;
+  sif.linha = 28;
   if (dados) {
-    escreve(28, 47, "S.I.F. " + cert::Campo(janela, "SIF"));
+    sif.colunaTexto = 47;
+    sif.texto = "S.I.F. " + cert::Campo(janela, "SIF");
+    sif.limite = 103;
     escreve(28, 103, empresa);
   }
-  listaSIF(28, 52, 0);
+  sif.colunaLista = 52;
+  listaSIF(sif);
   if (dados)
     escreve(29, 39, "Rodoviário - " + cert::Campo(janela, "MEIO_TRANSPORTE"));
   else

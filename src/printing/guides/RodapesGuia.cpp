@@ -25,8 +25,7 @@ std::string DestinoOuDiversos(TF_CertificadoInspecao** j, bool diversos) {
 
 }  // namespace
 
-void ImprimeRodapeFixo(cert::Execucao& e, const LayoutRodapeFixo& l, const DadosRodapeFixo& d, bool metodoC,
-                       int* deslocamentoJanela) {
+void ImprimeRodapeFixo(cert::Execucao& e, const LayoutRodapeFixo& l, const DadosRodapeFixo& d, bool metodoC) {
   TF_CertificadoInspecao** j = e.janela;
   const bool transferencia = e.Janela().CheckBox2->isChecked();
   e.Escreve(l.linhaTotais, l.colNotas, Notas(j));
@@ -40,8 +39,17 @@ void ImprimeRodapeFixo(cert::Execucao& e, const LayoutRodapeFixo& l, const Dados
             Transfere(j, &J::edtRemetente, d.colunasRemetente ? cert::Campo(j, "REMETENTE") : d.remetente));
   e.Escreve(l.linhaMarca, l.colMarca, Transfere(j, &J::edtMarca, cert::Campo(j, "MARCA")));
   e.Escreve(l.linhaMarca, l.colConsignatario, ConsignatarioOuDiversos(j, d.diversos, d.consignatario));
-  if (transferencia || !metodoC) e.Escreve(l.linhaOrigem, l.colOrigem, Origem(j));
-  ListaSIF(e, l.linhaOrigem, metodoC, l.colRotuloSIF, l.colListaSIF, l.colListaSIFOutro, deslocamentoJanela);
+  LinhaSIF sif;
+  sif.linha = l.linhaOrigem;
+  if (transferencia || !metodoC) {
+    sif.colunaTexto = l.colOrigem;
+    sif.texto = Origem(j);
+  }
+  sif.colunaRotulo = metodoC ? l.colRotuloSIF : 0;
+  sif.colunaLista = metodoC ? l.colListaSIF : l.colListaSIFOutro;
+  sif.separador = metodoC ? " " : ",";
+  sif.limite = l.colEmbarcador;
+  ImprimeLinhaSIF(e, sif);
   e.Escreve(
       l.linhaOrigem, l.colEmbarcador,
       Transfere(j, &J::edtEmbarcador, d.colunasRemetente ? cert::Campo(j, "EMBARCADOR") : d.embarcador));
@@ -83,7 +91,7 @@ void ImprimeRodapeJanela(TF_CertificadoInspecao& janela, const LayoutRodapeFixo&
   d.quantidade = janela.SomaQuantidade;
   d.consignatario = janela.ConsignatarioAnterior;
   d.data = forms::Date();
-  ImprimeRodapeFixo(e, layout, d, metodoC, &janela.DeslocamentoColuna);
+  ImprimeRodapeFixo(e, layout, d, metodoC);
 }
 
 void ImprimeRodapePadraoJanela(TF_CertificadoInspecao& janela, const LayoutRodapePadrao& l) {

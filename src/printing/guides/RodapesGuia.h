@@ -39,10 +39,10 @@ struct DadosRodapeFixo {
   forms::TDateTime data = 0;
 };
 
-// One footer of the Sildoran scheme on the run's component at offset e.D; the window's
-// DeslocamentoColuna follows the SIF list when `deslocamentoJanela` is given.
+// One footer of the Sildoran scheme on the run's component at offset e.D (the SIF list on the
+// origin's line, ImprimeLinhaSIF, up to the shipper's column).
 void ImprimeRodapeFixo(cert::Execucao& e, const LayoutRodapeFixo& layout, const DadosRodapeFixo& dados,
-                       bool metodoC, int* deslocamentoJanela);
+                       bool metodoC);
 
 // A window footer of the Sildoran scheme (Sildoran, Henwarro): under "METODO_C" the window's sums
 // are copied to CopiaSomaQuantidade and CopiaSomaPeso; the page sums of the window print.

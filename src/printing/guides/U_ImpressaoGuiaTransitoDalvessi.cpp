@@ -1,6 +1,7 @@
 #include "printing/guides/U_ImpressaoGuiaTransitoDalvessi.h"
 
 #include "db/TQuery.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosGuia.h"
 #include "printing/guides/PassosGuiaMedia.h"
 
@@ -40,6 +41,7 @@ void Rodape(const cert::Execucao& e) {
 }  // namespace
 
 void ImprimeGuiaTransitoDalvessi(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   // The next print decides the several-consignees question afresh, however this one ends.
   guia::LimpaDiversos diversos(janela);
   guia::GuiaMedia g;

@@ -1,5 +1,6 @@
 #include "printing/guides/U_ImpressaoGuiaTransitoMarqueloKelvora.h"
 
+#include "printing/common/Composicao.h"
 #include "printing/guides/RodapesGuiaGrande.h"
 
 namespace {
@@ -18,6 +19,7 @@ faixa::Rotina Kelvora() {
 }  // namespace
 
 void ImprimeGuiaTransitoMarqueloKelvora(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   static const faixa::Rotina rotina = Kelvora();
   faixa::Imprime(janela, rotina);
 }

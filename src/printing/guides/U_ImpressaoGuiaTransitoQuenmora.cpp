@@ -1,6 +1,7 @@
 #include "printing/guides/U_ImpressaoGuiaTransitoQuenmora.h"
 
 #include "forms/core/SysUtils.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosGuia.h"
 
 using guia::J;
@@ -31,6 +32,7 @@ void ImprimeRodapeGuiaQuenmora(cert::Execucao& e) {
 }
 
 void ImprimeGuiaTransitoQuenmora(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   guia::GuiaFatiada g;
   g.verificaComestivel = true;
   g.cabecalho = guia::Cabecalho::Colunas;

@@ -1,6 +1,7 @@
 #include "printing/guides/U_ImpressaoGuiaTransitoSildoran.h"
 
 #include "forms/core/SysUtils.h"
+#include "printing/common/Composicao.h"
 #include "printing/guides/RodapesGuia.h"
 
 void ImprimeRodapeGuiaSildoran(TF_CertificadoInspecao& janela) {
@@ -8,6 +9,7 @@ void ImprimeRodapeGuiaSildoran(TF_CertificadoInspecao& janela) {
 }
 
 void ImprimeGuiaTransitoSildoran(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   // The default footer starts on line 22, the line below the eleventh row: with it the item area
   // holds 11 lines (11 to 21), so that no row or observation line lies under its totals.
   const bool rodapeProprio = guia::UsaRodapeProprio(janela);

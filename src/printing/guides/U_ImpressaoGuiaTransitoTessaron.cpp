@@ -1,6 +1,7 @@
 #include "printing/guides/U_ImpressaoGuiaTransitoTessaron.h"
 
 #include "db/TQuery.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosGuia.h"
 #include "printing/guides/PassosGuiaMedia.h"
 
@@ -36,6 +37,7 @@ void Rodape(const cert::Execucao& e) {
 }  // namespace
 
 void ImprimeGuiaTransitoTessaron(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   guia::GuiaMedia g;
   g.inicio = guia::FonteMedia;
   g.cabecalho = guia::CabecalhoTessaron;

@@ -1,6 +1,7 @@
 #include "printing/guides/U_ImpressaoGuiaTransitoTessaronPara.h"
 
 #include "db/TQuery.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosGuia.h"
 #include "printing/guides/PassosGuiaMedia.h"
 
@@ -32,6 +33,7 @@ void Rodape(const cert::Execucao& e, bool entreObservacoes) {
 }  // namespace
 
 void ImprimeGuiaTransitoTessaronPara(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   guia::GuiaMedia g;
   g.F = 15;
   g.N = 14;

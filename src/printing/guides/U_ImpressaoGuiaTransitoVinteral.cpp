@@ -3,6 +3,7 @@
 #include "db/TQuery.h"
 #include "forms/NumEdit.h"
 #include "peripherals/Rotinas.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosGuia.h"
 #include "printing/guides/PassosGuiaMedia.h"
 
@@ -46,6 +47,7 @@ void Rodape(const cert::Execucao& e) {
 }  // namespace
 
 void ImprimeGuiaTransitoVinteral(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   guia::GuiaMedia g;
   g.F = 14;
   g.N = 10;

@@ -1,6 +1,7 @@
 #include "printing/guides/U_Impressao_Guia_Transito_Henwarro.h"
 
 #include "forms/core/SysUtils.h"
+#include "printing/common/Composicao.h"
 #include "printing/guides/RodapesGuia.h"
 
 void ImprimeRodapeGuiaHenwarro(TF_CertificadoInspecao& janela) {
@@ -26,6 +27,7 @@ void ImprimeRodapeGuiaHenwarro(TF_CertificadoInspecao& janela) {
 }
 
 void ImprimeGuiaTransitoHenwarro(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   guia::GuiaLinhas g;
   g.F = 13;
   g.N = 9;

@@ -5,6 +5,7 @@
 #include "forms/core/SysUtils.h"
 
 #include "base/U_VESKA.h"
+#include "printing/common/Composicao.h"
 #include "printing/guides/RodapesGuia.h"
 
 void ImprimeRodapeGuiaKelvora(TF_CertificadoInspecao& janela) {
@@ -44,6 +45,7 @@ void ImprimeRodapeGuiaKelvora(TF_CertificadoInspecao& janela) {
 }
 
 void ImprimeGuiaTransitoKelvora(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   // The memo gets the order observation for this print; the host's text is put back exactly as
   // it was (its lines kept) however the print ends.
   struct Restaura {

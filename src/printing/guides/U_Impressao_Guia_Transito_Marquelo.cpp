@@ -1,5 +1,6 @@
 #include "printing/guides/U_Impressao_Guia_Transito_Marquelo.h"
 
+#include "printing/common/Composicao.h"
 #include "printing/guides/RodapesGuiaGrande.h"
 
 namespace {
@@ -16,6 +17,7 @@ faixa::Rotina Marquelo() {
 }  // namespace
 
 void ImprimeGuiaTransitoMarquelo(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   static const faixa::Rotina rotina = Marquelo();
   faixa::Imprime(janela, rotina);
 }

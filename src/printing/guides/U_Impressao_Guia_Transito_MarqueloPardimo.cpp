@@ -1,5 +1,6 @@
 #include "printing/guides/U_Impressao_Guia_Transito_MarqueloPardimo.h"
 
+#include "printing/common/Composicao.h"
 #include "printing/guides/RodapesGuiaGrande.h"
 
 namespace {
@@ -17,6 +18,7 @@ faixa::Rotina Pardimo() {
 }  // namespace
 
 void ImprimeGuiaTransitoMarqueloPardimo(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   static const faixa::Rotina rotina = Pardimo();
   faixa::Imprime(janela, rotina);
 }

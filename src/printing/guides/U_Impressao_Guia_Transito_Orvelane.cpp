@@ -6,6 +6,7 @@
 #include "base/U_VESKA.h"
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosCertificadoPlantas.h"
 #include "printing/common/PassosGuia.h"
 #include "printing/common/U_CertificadoInspecao.h"
@@ -34,6 +35,7 @@ void GravaPedidosSelecionados(TF_CertificadoInspecao** janela) {
 }  // namespace
 
 void ImprimeGuiaTransitoOrvelane(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   guia::GuardaMemo memo(janela);
   db::TQuery& q = (*janela)->Q_RelatorioFrig;
   guia::GuardaConsulta consulta(q);
@@ -68,7 +70,7 @@ void ImprimeGuiaTransitoOrvelane(TF_CertificadoInspecao** janela) {
       // The invoice that ends closes its page with its own number.
       guia::ImprimeRodapePellucar(e, layout, nota.Texto());
       e.L = e.F;
-      e.Impressora().SaltaPagina();
+      cert::SaltaPagina(e.Impressora());
       e.somaQuantidade = 0;
       e.somaPeso = 0;
       nota = notaLinha;

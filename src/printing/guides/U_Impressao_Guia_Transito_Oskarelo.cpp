@@ -1,6 +1,7 @@
 #include "printing/guides/U_Impressao_Guia_Transito_Oskarelo.h"
 
 #include "hostwindows/TF_CertificadoInspecao.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosFaixa.h"
 
 namespace {
@@ -36,6 +37,7 @@ faixa::Rotina Oskarelo() {
 }  // namespace
 
 void ImprimeGuiaTransitoOskarelo(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   static const faixa::Rotina rotina = Oskarelo();
   faixa::Imprime(janela, rotina);
 }

@@ -5,6 +5,7 @@
 
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosGuia.h"
 #include "printing/common/U_CertificadoInspecao.h"
 #include "printing/guides/ConsultasGuiasMedias.h"
@@ -73,6 +74,7 @@ void LinhaObservacao(cert::Execucao& e, QString& texto) {
 }  // namespace
 
 void ImprimeGuiaTransitoPellucar(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   db::TQuery& q = (*janela)->Q_RelatorioFrig;
   guia::GuardaConsulta consulta(q);
   const std::string memo = forms::Trim((*janela)->Memo1->Text());

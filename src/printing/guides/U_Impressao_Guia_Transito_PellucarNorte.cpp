@@ -5,6 +5,7 @@
 
 #include "db/TQuery.h"
 #include "peripherals/Rotinas.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosGuia.h"
 #include "printing/guides/PassosGuiaMedia.h"
 
@@ -37,6 +38,7 @@ void Rodape(const cert::Execucao& e, int colunaOrigem) {
 }  // namespace
 
 void ImprimeGuiaTransitoPellucarNorte(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   // The memo gets the " X" tail for this print only: the host's text comes back as it was.
   guia::GuardaMemo memo(janela);
   db::TQuery& q = (*janela)->Q_RelatorioFrig;

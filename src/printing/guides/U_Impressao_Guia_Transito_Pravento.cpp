@@ -1,6 +1,7 @@
 #include "printing/guides/U_Impressao_Guia_Transito_Pravento.h"
 
 #include "forms/core/SysUtils.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosGuia.h"
 
 using guia::J;
@@ -29,6 +30,7 @@ void ImprimeRodapeGuiaPravento(cert::Execucao& e) {
 }
 
 void ImprimeGuiaTransitoPravento(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   guia::GuiaFatiada g;
   g.F = 15;
   g.N = 22;

@@ -1,6 +1,7 @@
 #include "printing/guides/U_Impressao_Guia_Transito_SildoranNuvessa.h"
 
 #include "forms/core/SysUtils.h"
+#include "printing/common/Composicao.h"
 #include "printing/guides/RodapesGuia.h"
 
 void ImprimeRodapeGuiaSildoranNuvessa(cert::Execucao& e) {
@@ -63,10 +64,11 @@ void ImprimeRodapeGuiaSildoranNuvessa(cert::Execucao& e) {
   d.remetente = e.remetente;
   d.embarcador = e.embarcador;
   d.data = e.dataEmissao;
-  guia::ImprimeRodapeFixo(e, l, d, metodoC, nullptr);
+  guia::ImprimeRodapeFixo(e, l, d, metodoC);
 }
 
 void ImprimeGuiaTransitoSildoranNuvessa(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   guia::GuiaLinhas g;
   g.F = 11;
   g.N = 12;

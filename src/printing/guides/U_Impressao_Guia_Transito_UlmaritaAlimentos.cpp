@@ -1,6 +1,7 @@
 #include "printing/guides/U_Impressao_Guia_Transito_UlmaritaAlimentos.h"
 
 #include "forms/core/SysUtils.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosGuia.h"
 
 namespace {
@@ -45,6 +46,7 @@ void ImprimeRodapeGuiaUlmaritaAlimentosAlternativo(cert::Execucao& e) {
 }
 
 void ImprimeGuiaTransitoUlmaritaAlimentos(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   guia::GuiaFatiada g;
   g.F = 12;
   g.N = 12;

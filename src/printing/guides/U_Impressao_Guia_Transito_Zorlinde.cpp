@@ -1,6 +1,7 @@
 #include "printing/guides/U_Impressao_Guia_Transito_Zorlinde.h"
 
 #include "forms/core/SysUtils.h"
+#include "printing/common/Composicao.h"
 #include "printing/common/PassosGuia.h"
 
 using guia::J;
@@ -57,6 +58,7 @@ void ImprimeRodapeGuiaZorlindeAlternativo(cert::Execucao& e) {
 }
 
 void ImprimeGuiaTransitoZorlinde(TF_CertificadoInspecao** janela) {
+  const cert::Composicao composicao(janela);
   const bool alternativo = (*janela)->ModeloAlternativo != 0;
   guia::GuiaFatiada g;
   g.F = alternativo ? 16 : 15;

@@ -128,8 +128,9 @@ TEST_F(RegrasTest, ObservationLimits) {
 }
 
 // Henwarro's footer with two plants' SIF numbers: under "METODO_C" the heading and the numbers on
-// line 27, otherwise the numbers on line 28, 5 columns apart from the window's offset, which is
-// given back afterwards; both layouts print the page sums of this call, not what the window held.
+// line 27, 5 columns apart from the window's offset, which is given back afterwards; otherwise the
+// numbers on line 28 after the row's "S.I.F. 4410" (47 to 57 from the offset), one blank on;
+// both layouts print the page sums of this call, not what the window held.
 TEST_F(RegrasTest, HenwarroFooterByMethod) {
   Pedido(500);
   Itens(500, 2);
@@ -145,7 +146,7 @@ TEST_F(RegrasTest, HenwarroFooterByMethod) {
         "1;26;30;64;HENWARRO\n"}},
       {"METODO_A",
        {"1;12;20;64;CORTE BOVINO 1\n", "1;23;80;64;      3.112,611\n", "1;23;100;64;     31,00\n",
-        "1;28;55;64; 2817\n", "1;28;60;64; 4410\n"}},
+        "1;28;50;64;S.I.F. 4410\n", "1;28;61;64; 2817\n", "1;28;66;64; 4410\n"}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.metodo);

@@ -252,7 +252,8 @@ TEST_F(GuiasTest, SildoranFooterMethodsAndSifList) {
       EXPECT_TRUE(Tem("1;32;80;16;07\n1;32;98;16;Março\n1;32;129;16;2024\n")) << Textos();
       EXPECT_FALSE(Tem(";26;42;"));  // no origin under "METODO_C"
     } else {
-      EXPECT_TRUE(Tem("1;26;42;64;Araguaia - S.I.F 4410\n1;26;55;64;,2817\n1;26;60;64;,4410\n1;26;100;64;"))
+      // The list right after the origin (42 to 62), where its columns 55 and 60 lie inside it.
+      EXPECT_TRUE(Tem("1;26;42;64;Araguaia - S.I.F 4410\n1;26;63;64;,2817\n1;26;68;64;,4410\n1;26;100;64;"))
           << Textos();
       EXPECT_TRUE(Tem("1;33;89;16;07\n1;33;99;16;Março\n1;34;128;16;2024\n")) << Textos();
       EXPECT_FALSE(Tem("S.I.F.\n"));
