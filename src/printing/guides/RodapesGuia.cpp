@@ -115,7 +115,11 @@ void ImprimeRodapePadraoJanela(TF_CertificadoInspecao& janela, const LayoutRodap
   e.Escreve(l.linhaOrigem, l.colEmbarcador, cert::Campo(j, "EMBARCADOR"));
   e.Escreve(l.linhaTransporte, l.colTransporte, cert::Campo(j, "MEIO_TRANSPORTE"));
   e.Escreve(l.linhaTransporte, l.colDestino, DestinoOuDiversos(j, true));
-  e.Escreve(l.linhaHoraCampo, l.colHoraCampo, cert::Campo(j, "HORA_LACRE"));
+  // Where the form puts both at one place (Kelvora), the seal time typed in the window stands alone:
+  // over HORA_LACRE the two times read as neither.
+  const bool mesmaPosicao = l.linhaHoraCampo == l.linhaHora && l.colHoraCampo == l.colHora;
+  if (!mesmaPosicao || janela.VizuviDateTimeEdit3->Time() == 0)
+    e.Escreve(l.linhaHoraCampo, l.colHoraCampo, cert::Campo(j, "HORA_LACRE"));
   cert::ImprimeHoraLacre(e, l.linhaHora, l.colHora);
   e.Escreve(l.linhaLacre, l.colLacre, cert::Campo(j, "NUMERO_LACRE") + " / S.I.F " + cert::Campo(j, "SIF"));
   ImprimeViasSempre(e, l.linhaVias, l.colVias);
