@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "JanelaAvulsa.h"
 #include "PaginasEsperadas.h"
 #include "erp/TestDatabase.h"
 #include "forms/core/SysUtils.h"
@@ -57,10 +58,7 @@ class AvulsosTest : public ::testing::Test {
                             "Frigorífico Vale do Tarumã",
                             "SIF 2817",
                             "Transportes Tarumã"};
-    QLineEdit* edits[] = {janela->Edit1,  janela->Edit2,  janela->Edit3,  janela->Edit4,  janela->Edit5,
-                          janela->Edit6,  janela->Edit7,  janela->Edit8,  janela->Edit9,  janela->Edit10,
-                          janela->Edit11, janela->Edit12, janela->Edit13, janela->Edit14, janela->Edit15};
-    for (int i = 0; i < 15; ++i) edits[i]->setText(QString::fromUtf8(textos[i]));
+    certtest::DigitaAvulsa(*janela, std::vector<std::string>(std::begin(textos), std::end(textos)));
   }
   ~AvulsosTest() override {
     janela.reset();
@@ -84,12 +82,7 @@ class AvulsosTest : public ::testing::Test {
     }
   }
   void Imprime(const Documento& d) {
-    for (db::TQuery* q : {&janela->Q_Certificado_Avulsa, &janela->Q_Empresa}) q->Close();
-    janela->Q_Empresa.ParamByName("CODIGO_EMPRESA").SetAsInteger(1);
-    janela->Q_Empresa.Open();
-    janela->Q_Certificado_Avulsa.Open();
-    janela->RestauraConfiguracaoImpressao();
-    janela->RDprint1.Open();
+    certtest::PreparaAvulsa(*janela);
     TF_CertificadoInspecaoAvulsa* w = janela.get();
     d.rotina(&w);
   }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "CertificadoFixture.h"
+#include "JanelaAvulsa.h"
 #include "forms/Dialogs.h"
 #include "host/Library.h"
 #include "hostwindows/TF_CertificadoInspecaoAvulsa.h"
@@ -90,18 +91,13 @@ std::string Avulso(const std::function<void(db::Session*)>& vincula,
   {
     auto janela = std::make_unique<TF_CertificadoInspecaoAvulsa>();
     janela->SetDatabaseName("Data_Base");
-    QLineEdit* edits[] = {janela->Edit1,  janela->Edit2,  janela->Edit3,  janela->Edit4,  janela->Edit5,
-                          janela->Edit6,  janela->Edit7,  janela->Edit8,  janela->Edit9,  janela->Edit10,
-                          janela->Edit11, janela->Edit12, janela->Edit13, janela->Edit14, janela->Edit15};
-    for (int i = 0; i < 15; ++i) edits[i]->setText(QString("TEXTO %1").arg(i + 1));
+    std::vector<std::string> textos;
+    for (int i = 1; i <= 15; ++i) textos.push_back("TEXTO " + std::to_string(i));
+    certtest::DigitaAvulsa(*janela, textos);
     janela->RDprint1.OnError = [&](mp::TRDprint&, const std::string& m) {
       resultado += "error: " + m + "\n";
     };
-    janela->Q_Empresa.ParamByName("CODIGO_EMPRESA").SetAsInteger(1);
-    janela->Q_Empresa.Open();
-    janela->Q_Certificado_Avulsa.Open();
-    janela->RestauraConfiguracaoImpressao();
-    janela->RDprint1.Open();
+    certtest::PreparaAvulsa(*janela);
     TF_CertificadoInspecaoAvulsa* variavel = janela.get();
     try {
       chama(&variavel);
