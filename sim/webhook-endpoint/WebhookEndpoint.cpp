@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +46,57 @@ std::string Base64Decode(const std::string& in) {
     }
   }
   return out;
+}
+
+// The port of a socket address; -1 when it is not an internet one.
+int PortOf(const sockaddr_storage& a) {
+  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+  return -1;
+}
+
+// The descriptor of this process's connection with these ports (the request's), or -1.
+int ConnectionOf(int localPort, int remotePort) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int found = -1;
+  while (dirent* e = readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0' || fd == dirfd(dir)) continue;
+    sockaddr_storage local{}, remote{};
+    socklen_t ll = sizeof local, rl = sizeof remote;
+    if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &ll) != 0 ||
+        getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&remote), &rl) != 0)
+      continue;
+    if (PortOf(local) == localPort && PortOf(remote) == remotePort) {
+      found = static_cast<int>(fd);
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// Ends the connection under the server's feet: the descriptor then names a socket that was never
+// connected, so whatever the server still writes or reads on it fails at once and reaches no one
+// (no signal, no byte). With `reset` the peer gets a reset instead of an orderly close.
+void Drop(int fd, bool reset) {
+  if (fd < 0) return;
+  if (reset) {
+    linger l{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  }
+  sockaddr_storage local{};
+  socklen_t ll = sizeof local;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll);
+  const int blank = socket(local.ss_family == AF_INET6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (blank < 0) {
+    shutdown(fd, SHUT_RDWR);
+    return;
+  }
+  dup2(blank, fd);
+  close(blank);
 }
 
 }  // namespace
@@ -108,8 +163,14 @@ ScriptedReply ScriptedReply::Gateway(int status) {
           0, false};
 }
 
+ScriptedReply ScriptedReply::Ends(Ending how) {
+  ScriptedReply r = Accept();
+  r.ending = how;
+  return r;
+}
+
 bool ScriptedReply::Takes() const {
-  if (hold || cut != Cut::None) return true;
+  if (hold || cut != Cut::None || ending != Ending::Reply) return true;
   if (status == 503 || (status >= 400 && status < 500)) return false;
   if (status >= 200 && status < 300) {
     try {
@@ -161,6 +222,9 @@ ScriptedReply ScriptedReply::FromLine(const std::string& line) {
                                                         : status == "cut-chunked" ? Cut::Chunked
                                                                                   : Cut::Close);
   }
+  if (status == "close") return Ends(Ending::Close);
+  if (status == "reset") return Ends(Ending::Reset);
+  if (status == "late") return Ends(Ending::Late);
   if (status == "bad-gateway") return Gateway(502);
   if (status == "gateway-timeout") return Gateway(504);
   if (status == "slow") {
@@ -377,6 +441,25 @@ void WebhookEndpoint::Handle(const httplib::Request& req, httplib::Response& res
   if (reply.delayMs > 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     stopped_.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping_; });
+  }
+  if (reply.ending != ScriptedReply::Ending::Reply) {
+    const int fd = ConnectionOf(req.local_port, req.remote_port);
+    if (reply.ending == ScriptedReply::Ending::Late) {
+      // The answer waits for the client to give up (its connection closes) or the server to stop.
+      for (;;) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (stopping_) break;
+        }
+        pollfd p{fd, POLLIN | POLLRDHUP, 0};
+        if (fd < 0 || (poll(&p, 1, 50) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)))) break;
+      }
+    }
+    // Whatever is answered now reaches no one.
+    Drop(fd, reply.ending == ScriptedReply::Ending::Reset);
+    res.status = reply.status;
+    res.set_content(reply.body, "application/json");
+    return;
   }
   res.status = reply.status;
   const std::string tipo = reply.body.rfind("<html>", 0) == 0 ? "text/html" : "application/json";

@@ -42,6 +42,12 @@ struct ScriptedReply {
   // `cutAt` bytes of a body without a length (the client reads it whole when the connection
   // closes). Each cut closes the connection.
   enum class Cut { None, Length, Chunked, Close };
+  // How the service ends a call it took without a reply reaching the client: it answers (Reply);
+  // it closes the connection without a byte once it has read the request (Close: a service that
+  // fails after writing the call, a proxy that drops the connection after forwarding it); it
+  // resets the connection once it has read the request (Reset); or it answers only once the
+  // client has given up waiting and closed the connection (Late: its time-out came first).
+  enum class Ending { Reply, Close, Reset, Late };
 
   int status = 200;
   std::string body;
@@ -51,6 +57,7 @@ struct ScriptedReply {
   bool hold = false;
   Cut cut = Cut::None;
   size_t cutAt = 0;
+  Ending ending = Ending::Reply;
   // A line of a script, either "STATUS DELAY_MS BODY" (the body is the rest of the line, may be
   // empty) or one of the words:
   //   accept [DELAY_MS]     200 {"status":"OK","message":"Recebido"}
@@ -63,6 +70,10 @@ struct ScriptedReply {
   //   cut-close BYTES       the accept reply without a length, cut after BYTES
   //   bad-gateway           502 from a gateway before the service (an HTML page)
   //   gateway-timeout       504 from a gateway whose service did not answer in time
+  //   close                 the call taken, the connection closed without a byte of reply
+  //   reset                 the call taken, the connection reset after the request was read
+  //   late                  the call taken, answered (accept) only once the client has closed
+  //                         the connection, its time-out passed
   static ScriptedReply FromLine(const std::string& line);
   static ScriptedReply Accept(int delayMs = 0);
   static ScriptedReply Refuse(const std::string& message);
@@ -70,10 +81,11 @@ struct ScriptedReply {
   static ScriptedReply Hang();
   static ScriptedReply CutAfter(size_t bytes, Cut how = Cut::Length);
   static ScriptedReply Gateway(int status);
+  static ScriptedReply Ends(Ending how);
 
   // Whether a service that answers so has taken the call (written it before answering, or before
   // the answer was lost on the way): anything but a refusal (4xx, 503, or a body whose status is
-  // not "OK").
+  // not "OK"); a call it ends without a reply it took.
   bool Takes() const;
 };
 

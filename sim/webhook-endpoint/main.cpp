@@ -12,7 +12,9 @@
 // one then answers every further request. Without a script: 200 {"status":"OK","message":"Recebido"}.
 // A line may also be one of the words accept [DELAY_MS], refuse [MESSAGE], unavailable (503),
 // slow DELAY_MS, hang (no reply until released), cut BYTES, cut-chunked BYTES and cut-close BYTES
-// (the accept reply cut short), bad-gateway (502) and gateway-timeout (504).
+// (the accept reply cut short), bad-gateway (502) and gateway-timeout (504); close, reset and
+// late take the call and then close the connection without a byte of reply, reset it once the
+// request is read, or answer only after the client has given up and closed it.
 // --refuse-duplicates refuses a document whose "id_integracao" repeats the operation last taken
 // for it ("recebimento ID ja cadastrado"), as a service that keeps what it took.
 // --control reads commands from standard input, one a line: "reply LINE" queues a reply,

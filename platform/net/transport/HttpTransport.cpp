@@ -1,52 +1,48 @@
 // The HTTP(S) transport of net::HttpClient, a module of its own: kb_net loads it (and with it
-// Qt Network, OpenSSL and what they bring: Kerberos, the proxy library) on the first HTTP client
+// libcurl, OpenSSL and what they bring: Kerberos, LDAP, SSH, HTTP/2) on the first HTTP client
 // made, so that a process that never talks HTTP never loads them.
-#include "net/HttpClient.h"
-
+//
+// Each request goes out once, on a connection opened for it and closed after it. A request
+// whose connection ends before the whole answer came is not sent again here: the server may
+// have taken it (a service that failed after writing it, a proxy that dropped the connection
+// after forwarding it), and only the caller can tell whether a second one is safe. libcurl sends
+// a request again by itself only on a connection it reused that died before any answer; a fresh
+// connection that is never reused rules that out.
+#include <arpa/inet.h>
+#include <curl/curl.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/provider.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <strings.h>
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslError>
-#include <QSslKey>
-#include <QThread>
-#include <QTimer>
-#include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include "net/HttpClient.h"
 
 namespace net {
 
 namespace {
 
 // OpenSSL frees its global state in an exit handler of its own, while a thread that did TLS work
-// (the request's, or Qt's network thread) may still be releasing its per-thread state: those
-// threads are detached, and their last step, after Qt reports them finished, runs at any time
-// during the process's exit, on memory the handler has freed. Asked before any other use of
-// OpenSSL in the process (this module and the key module load before Qt's TLS backend, and
-// nothing else of the process links it), OpenSSL keeps its state until the process is gone.
+// (the caller's, or the wait sign's worker) may still be releasing its per-thread state: its last
+// step can run at any time during the process's exit, on memory the handler has freed. Asked
+// before any other use of OpenSSL in the process (this module and the key module load before
+// libcurl initialises it), OpenSSL keeps its state until the process is gone.
 const bool kOpenSslKeptUntilExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
-// The jar of one call, loaded from and saved back to the client's cookies.
-class CookieJar : public QNetworkCookieJar {
- public:
-  using QNetworkCookieJar::allCookies;
-  using QNetworkCookieJar::setAllCookies;
-};
-
-QByteArray ToBytes(const std::string& s);
+void InitCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 // PKCS#12 bundles made by older tools use algorithms that OpenSSL 3 keeps in its legacy
 // provider; loading it (with the default one, which loading any provider would otherwise turn
@@ -59,246 +55,239 @@ void LoadLegacyProvider() {
   });
 }
 
-QSslKey ReadKey(const QByteArray& data, const QByteArray& password) {
-  for (QSsl::EncodingFormat format : {QSsl::Pem, QSsl::Der})
-    for (QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
-      QSslKey key(data, algorithm, format, QSsl::PrivateKey, password);
-      if (!key.isNull()) return key;
-    }
-  return {};
+struct X509Free {
+  void operator()(X509* x) const { X509_free(x); }
+};
+struct KeyFree {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct BioFree {
+  void operator()(BIO* b) const { BIO_free(b); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
+using BioPtr = std::unique_ptr<BIO, BioFree>;
+
+BioPtr MemoryBio(const std::string& bytes) {
+  return BioPtr(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
 }
 
-// Sets the client certificate of tls from the credentials; raises when they cannot be read.
-// The system's trusted roots, read once a process: reading and decoding every certificate of
-// the system's store costs a third of a second, which each request would pay again.
-const QList<QSslCertificate>& SystemCaCertificates() {
-  static const QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
-  return roots;
+// Every PEM certificate of a text, in order.
+std::vector<X509Ptr> PemCertificates(const std::string& text) {
+  std::vector<X509Ptr> out;
+  BioPtr bio = MemoryBio(text);
+  while (X509* x = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) out.emplace_back(x);
+  ERR_clear_error();
+  return out;
 }
 
-void ApplyClientCredentials(const TlsClientCredentials& c, QSslConfiguration& tls) {
-  if (c.Empty()) return;
-  QSslKey key;
-  QSslCertificate cert;
-  QList<QSslCertificate> chain;
+// The client's certificate, its chain and its key, read before anything is sent.
+struct ClientIdentity {
+  X509Ptr certificate;
+  std::vector<X509Ptr> chain;
+  KeyPtr key;
+};
+
+int PasswordCallback(char* buf, int size, int, void* userdata) {
+  const std::string& password = *static_cast<const std::string*>(userdata);
+  const int n = static_cast<int>(std::min<size_t>(password.size(), static_cast<size_t>(size)));
+  std::memcpy(buf, password.data(), static_cast<size_t>(n));
+  return n;
+}
+
+KeyPtr ReadKey(const std::string& data, const std::string& password) {
+  std::string pw = password;
+  {
+    BioPtr bio = MemoryBio(data);
+    if (EVP_PKEY* k = PEM_read_bio_PrivateKey(bio.get(), nullptr, PasswordCallback, &pw)) return KeyPtr(k);
+  }
+  {
+    BioPtr bio = MemoryBio(data);
+    if (EVP_PKEY* k = d2i_PKCS8PrivateKey_bio(bio.get(), nullptr, PasswordCallback, &pw)) return KeyPtr(k);
+  }
+  {
+    BioPtr bio = MemoryBio(data);
+    if (EVP_PKEY* k = d2i_PrivateKey_bio(bio.get(), nullptr)) return KeyPtr(k);
+  }
+  ERR_clear_error();
+  return nullptr;
+}
+
+// Reads the credentials; raises forms::Exception when they cannot be read.
+std::unique_ptr<ClientIdentity> ReadClientIdentity(const TlsClientCredentials& c) {
+  if (c.Empty()) return nullptr;
+  auto id = std::make_unique<ClientIdentity>();
   if (!c.pfx.empty()) {
     LoadLegacyProvider();
-    QByteArray bytes = ToBytes(c.pfx);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    if (!QSslCertificate::importPkcs12(&buffer, &key, &cert, &chain, ToBytes(c.pfxPassword)))
+    BioPtr bio = MemoryBio(c.pfx);
+    PKCS12* p12 = d2i_PKCS12_bio(bio.get(), nullptr);
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+    STACK_OF(X509)* ca = nullptr;
+    const bool ok = p12 && PKCS12_parse(p12, c.pfxPassword.c_str(), &key, &cert, &ca) == 1;
+    PKCS12_free(p12);
+    ERR_clear_error();
+    if (!ok)
       throw forms::Exception(
           "The PKCS#12 client certificate could not be read (wrong password or damaged file)");
+    id->key.reset(key);
+    id->certificate.reset(cert);
+    while (ca && sk_X509_num(ca) > 0) id->chain.emplace_back(sk_X509_shift(ca));
+    sk_X509_free(ca);
   } else {
     if (!c.certificate.empty()) {
-      QByteArray bytes = ToBytes(c.certificate);
-      QList<QSslCertificate> certs = QSslCertificate::fromData(bytes, QSsl::Pem);
-      if (certs.isEmpty()) certs = QSslCertificate::fromData(bytes, QSsl::Der);
-      if (certs.isEmpty()) throw forms::Exception("The client certificate could not be read");
-      cert = certs.takeFirst();
-      chain = certs;
+      std::vector<X509Ptr> certs = PemCertificates(c.certificate);
+      if (certs.empty()) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(c.certificate.data());
+        if (X509* x = d2i_X509(nullptr, &p, static_cast<long>(c.certificate.size()))) certs.emplace_back(x);
+        ERR_clear_error();
+      }
+      if (certs.empty()) throw forms::Exception("The client certificate could not be read");
+      id->certificate = std::move(certs.front());
+      for (size_t i = 1; i < certs.size(); ++i) id->chain.push_back(std::move(certs[i]));
     }
     if (!c.privateKey.empty()) {
-      key = ReadKey(ToBytes(c.privateKey), ToBytes(c.keyPassword));
-      if (key.isNull()) throw forms::Exception("The private key of the client certificate could not be read");
+      id->key = ReadKey(c.privateKey, c.keyPassword);
+      if (!id->key) throw forms::Exception("The private key of the client certificate could not be read");
     }
   }
-  if (!cert.isNull()) tls.setLocalCertificate(cert);
-  if (!chain.isEmpty()) tls.setLocalCertificateChain(QList<QSslCertificate>{cert} + chain);
-  if (!key.isNull()) tls.setPrivateKey(key);
+  return id;
 }
 
 // A TLS alert text of OpenSSL about the client's certificate ("alert bad certificate",
 // "alert certificate required", "alert unknown ca", ...).
-bool IsClientCertificateAlert(const QString& text) {
-  const QString t = text.toLower();
-  return t.contains("alert") && (t.contains("certificate") || t.contains("unknown ca"));
+bool IsClientCertificateAlert(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text.find("alert") != std::string::npos &&
+         (text.find("certificate") != std::string::npos || text.find("unknown ca") != std::string::npos);
 }
 
-struct Outcome {
-  bool replied = false;
-  HttpResponse response;
-  std::string error;  // network error text when nothing was replied
-  int errorCode = 0;
-  NetworkFailure failure = NetworkFailure::Connection;
-  std::string credentialError;  // the client credentials could not be read; nothing was sent
+bool HasHeader(const HttpRequest& r, const char* name) {
+  for (const auto& h : r.headers)
+    if (strcasecmp(h.name.c_str(), name) == 0) return true;
+  return false;
+}
+
+std::string Base64(const std::string& in) {
+  static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < in.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
+                       (static_cast<unsigned char>(in[i + 1]) << 8) | static_cast<unsigned char>(in[i + 2]);
+    for (int s : {18, 12, 6, 0}) out += digits[(v >> s) & 63];
+  }
+  if (i + 1 == in.size()) {
+    const unsigned v = static_cast<unsigned char>(in[i]) << 16;
+    out += digits[(v >> 18) & 63];
+    out += digits[(v >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == in.size()) {
+    const unsigned v =
+        (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8);
+    out += digits[(v >> 18) & 63];
+    out += digits[(v >> 12) & 63];
+    out += digits[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+std::string Trimmed(const char* p, size_t n) {
+  size_t b = 0, e = n;
+  while (b < e && (p[b] == ' ' || p[b] == '\t' || p[b] == '\r' || p[b] == '\n')) ++b;
+  while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\t' || p[e - 1] == '\r' || p[e - 1] == '\n')) --e;
+  return std::string(p + b, e - b);
+}
+
+// What one client keeps between its calls: the extra trusted roots and the cookies.
+struct Transport {
+  std::vector<X509Ptr> extraCas;
+  CURLSH* cookies = nullptr;
+  Transport() {
+    InitCurl();
+    cookies = curl_share_init();
+    curl_share_setopt(cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  }
+  ~Transport() { curl_share_cleanup(cookies); }
 };
 
-QByteArray ToBytes(const std::string& s) {
-  return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string ToStd(const QByteArray& b) {
-  return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
-std::string ToStd(const QString& s) {
-  return s.toStdString();
-}
+// One call: what it sends, what came back.
+struct Call {
+  const HttpRequest* request = nullptr;
+  const Transport* transport = nullptr;
+  const ClientIdentity* identity = nullptr;
+  HttpResponse response;
+  bool statusLine = false;  // a final status line came (not an interim 1xx)
+  bool tooLong = false;
+  std::string tlsSetupError;
+};
 
-// Runs one request on its own thread; every Qt object of the call lives and dies there.
-class RequestThread : public QThread {
- public:
-  RequestThread(const HttpRequest& request, int timeoutMs, const QList<QSslCertificate>& extraCas,
-                QList<QNetworkCookie>& cookies)
-      : request_(request), deadline_(timeoutMs), extraCas_(extraCas), cookies_(cookies) {}
-
-  Outcome outcome;
-
- protected:
-  void run() override {
-    QNetworkAccessManager nam;
-    auto* jar = new CookieJar;
-    jar->setAllCookies(cookies_);
-    nam.setCookieJar(jar);  // the manager owns it
-
-    QNetworkRequest req(QUrl(QString::fromStdString(request_.url)));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    for (const auto& h : request_.headers) req.setRawHeader(ToBytes(h.name), ToBytes(h.value));
-    if (request_.basicAuth) {
-      QByteArray credentials = ToBytes(request_.user + ":" + request_.password);
-      req.setRawHeader("Authorization", "Basic " + credentials.toBase64());
-    }
-    if (!extraCas_.isEmpty() || !request_.tls.Empty()) {
-      // Server certificates are always verified; the extra roots only widen what is trusted.
-      QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-      tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-      if (!extraCas_.isEmpty()) tls.setCaCertificates(SystemCaCertificates() + extraCas_);
-      try {
-        ApplyClientCredentials(request_.tls, tls);
-      } catch (const forms::Exception& e) {
-        outcome.credentialError = e.Message();
-        return;
-      }
-      req.setSslConfiguration(tls);
-    }
-    // Without a configured proxy the request goes direct: the system's proxy lookup would start a
-    // resolver thread of its own that can outlive the call and race the process's exit.
-    if (request_.proxy.host.empty())
-      nam.setProxy(QNetworkProxy::NoProxy);
-    else
-      nam.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromStdString(request_.proxy.host),
-                                 static_cast<quint16>(request_.proxy.port),
-                                 QString::fromStdString(request_.proxy.user),
-                                 QString::fromStdString(request_.proxy.password)));
-
-    QByteArray verb = ToBytes(request_.method).toUpper();
-    QNetworkReply* reply;
-    if (verb == "GET")
-      reply = nam.get(req);
-    else if (verb == "HEAD")
-      reply = nam.head(req);
-    else
-      reply = nam.sendCustomRequest(req, verb, ToBytes(request_.body));
-
-    QStringList tlsErrors;
-    QObject::connect(reply, &QNetworkReply::sslErrors, [&](const QList<QSslError>& errors) {
-      for (const auto& e : errors) tlsErrors << e.errorString();
-    });
-    // A body beyond the limit is not read on: the request ends as it arrives.
-    bool tooLong = false;
-    if (request_.maxResponseBytes > 0)
-      QObject::connect(reply, &QNetworkReply::downloadProgress, [&](qint64 received, qint64) {
-        if (!tooLong && static_cast<uint64_t>(received) > request_.maxResponseBytes) {
-          tooLong = true;
-          reply->abort();
-        }
-      });
-    bool timedOut = false;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      timedOut = true;
-      reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(static_cast<int>(deadline_.remainingTime()));
-    if (!reply->isFinished()) loop.exec();
-    timer.stop();
-    if (!reply->isFinished()) {
-      // The loop was quit from outside (the caller gave up waiting): the request timed out.
-      timedOut = true;
-      reply->abort();
-    }
-
-    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Qt's errors of the network and the proxy (1 to 199) and a broken protocol (a chunk that
-    // never came whole); the others only name an HTTP status the server sent (a 400 is "invalid
-    // operation", a 404 "content not found", a 503 "service unavailable").
-    const int erro = reply->error();
-    const bool falhaDeTransporte =
-        erro != QNetworkReply::NoError && (erro < 200 || erro == QNetworkReply::ProtocolFailure);
-    if (tooLong) {
-      outcome.failure = NetworkFailure::ReplyTooLong;
-      outcome.error = "A resposta excede " + std::to_string(request_.maxResponseBytes) + " bytes";
-    } else if (!timedOut && status.isValid() && falhaDeTransporte) {
-      // The status line came, the rest did not: the body was cut short or the connection failed
-      // after the server began to answer (so it may have taken the request).
-      outcome.failure = NetworkFailure::ReplyCut;
-      outcome.error = "Resposta HTTP " + std::to_string(status.toInt()) + " incompleta (" +
-                      std::to_string(reply->bytesAvailable()) +
-                      " bytes recebidos): " + ToStd(reply->errorString());
-    } else if (!timedOut && status.isValid()) {
-      outcome.replied = true;
-      outcome.response.status = status.toInt();
-      outcome.response.reason =
-          ToStd(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-      outcome.response.body = ToStd(reply->readAll());
-      for (const auto& pair : reply->rawHeaderPairs())
-        outcome.response.headers.push_back({ToStd(pair.first), ToStd(pair.second)});
-    } else if (timedOut) {
-      outcome.errorCode = 10060;
-      outcome.error = "Socket Error # 10060\r\nConnection timed out.";
-    } else {
-      switch (reply->error()) {
-        case QNetworkReply::ConnectionRefusedError:
-          outcome.errorCode = 10061;
-          outcome.error = "Socket Error # 10061\r\nConnection refused.";
-          break;
-        case QNetworkReply::HostNotFoundError:
-          outcome.errorCode = 11001;
-          outcome.error = "Socket Error # 11001\r\nHost not found.";
-          break;
-        case QNetworkReply::SslHandshakeFailedError:
-          // Errors of the verification of the server's chain come through sslErrors; a
-          // handshake that fails without them ended at the server: an alert about the
-          // certificate this client presented (or did not present).
-          outcome.failure = !tlsErrors.isEmpty() ? NetworkFailure::ServerCertificate
-                            : IsClientCertificateAlert(reply->errorString())
-                                ? NetworkFailure::ClientCertificate
-                                : NetworkFailure::Connection;
-          outcome.error = "TLS handshake failed: " +
-                          ToStd(tlsErrors.isEmpty() ? reply->errorString() : tlsErrors.join("; "));
-          break;
-        default:
-          outcome.error = ToStd(reply->errorString());
-          // With TLS 1.3 the server judges the client's certificate after the handshake: its
-          // alert closes the connection then.
-          if (IsClientCertificateAlert(reply->errorString()))
-            outcome.failure = NetworkFailure::ClientCertificate;
-      }
-    }
-    cookies_ = jar->allCookies();
-    delete reply;
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto& call = *static_cast<Call*>(user);
+  const size_t n = size * count;
+  const std::string line = Trimmed(data, n);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A status line starts the headers of a new answer (an interim 100 comes before the real one).
+    call.response.headers.clear();
+    const size_t a = line.find(' ');
+    const size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+    const int status = a == std::string::npos ? 0 : std::atoi(line.c_str() + a + 1);
+    call.response.status = status;
+    call.response.reason = b == std::string::npos ? std::string() : line.substr(b + 1);
+    call.statusLine = status >= 200 || status < 100;
+    return n;
   }
+  const size_t colon = line.find(':');
+  if (colon != std::string::npos)
+    call.response.headers.push_back(
+        {Trimmed(line.data(), colon), Trimmed(line.data() + colon + 1, line.size() - colon - 1)});
+  return n;
+}
 
- private:
-  const HttpRequest& request_;
-  QDeadlineTimer deadline_;  // the whole call, from its start: setting up counts as well
-  const QList<QSslCertificate>& extraCas_;
-  QList<QNetworkCookie>& cookies_;
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto& call = *static_cast<Call*>(user);
+  const size_t n = size * count;
+  const size_t limit = call.request->maxResponseBytes;
+  if (limit > 0 && call.response.body.size() + n > limit) {
+    // A body beyond the limit is not read on: the request ends as it arrives.
+    call.tooLong = true;
+    return 0;
+  }
+  call.response.body.append(data, n);
+  return n;
+}
+
+// Widens the trusted roots and presents the client's certificate on the TLS context libcurl
+// made for the connection.
+CURLcode OnTlsContext(CURL*, void* context, void* user) {
+  auto& call = *static_cast<Call*>(user);
+  auto* ctx = static_cast<SSL_CTX*>(context);
+  if (!call.transport->extraCas.empty()) {
+    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+    for (const X509Ptr& ca : call.transport->extraCas) X509_STORE_add_cert(store, ca.get());
+    ERR_clear_error();  // a root the store held already
+  }
+  if (const ClientIdentity* id = call.identity) {
+    if ((id->certificate && SSL_CTX_use_certificate(ctx, id->certificate.get()) != 1) ||
+        (id->key && SSL_CTX_use_PrivateKey(ctx, id->key.get()) != 1)) {
+      call.tlsSetupError = "The client certificate does not match its private key";
+      ERR_clear_error();
+      return CURLE_SSL_CERTPROBLEM;
+    }
+    for (const X509Ptr& x : id->chain) SSL_CTX_add1_chain_cert(ctx, x.get());
+  }
+  return CURLE_OK;
+}
+
+struct EasyFree {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListFree {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
 }  // namespace
-
-// How long past the request's time-out the caller waits for the request thread.
-constexpr int kThreadGraceMs = 5000;
-
-// What one client keeps between its calls.
-struct Transport {
-  QList<QSslCertificate> extraCas;
-  QList<QNetworkCookie> cookies;
-};
 
 }  // namespace net
 
@@ -314,33 +303,179 @@ KB_EXPORT void kb_http_free(void* transport) {
 
 KB_EXPORT void kb_http_add_trusted_cas(void* transport, const std::string* pem) {
   using namespace net;
-  QList<QSslCertificate> certs = QSslCertificate::fromData(ToBytes(*pem), QSsl::Pem);
-  if (certs.isEmpty()) throw forms::Exception("No certificate found in the trusted CA text");
-  static_cast<Transport*>(transport)->extraCas += certs;
+  std::vector<X509Ptr> certs = PemCertificates(*pem);
+  if (certs.empty()) throw forms::Exception("No certificate found in the trusted CA text");
+  auto& extra = static_cast<Transport*>(transport)->extraCas;
+  for (auto& c : certs) extra.push_back(std::move(c));
 }
 
 KB_EXPORT bool kb_http_may_carry_credentials(const std::string* url) {
-  const QUrl u(QString::fromStdString(*url));
-  if (u.scheme().compare("https", Qt::CaseInsensitive) == 0) return true;
+  using namespace net;
+  InitCurl();
+  CURLU* u = curl_url();
+  std::string scheme, host;
+  if (curl_url_set(u, CURLUPART_URL, url->c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    char* part = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) scheme = part;
+    curl_free(part);
+    part = nullptr;
+    if (curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) host = part;
+    curl_free(part);
+  }
+  curl_url_cleanup(u);
+  if (strcasecmp(scheme.c_str(), "https") == 0) return true;
+  if (strcasecmp(scheme.c_str(), "http") != 0) return false;
   // Plain HTTP shows the credentials to anyone on the path: only a peer on this machine may get them.
-  const QHostAddress host(u.host());
-  return u.host().compare("localhost", Qt::CaseInsensitive) == 0 || (!host.isNull() && host.isLoopback());
+  if (strcasecmp(host.c_str(), "localhost") == 0) return true;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+  }
+  return false;
 }
 
 KB_EXPORT void kb_http_exchange(void* transport, const net::HttpRequest* request, int timeoutMs,
                                 net::HttpResponse* response) {
   using namespace net;
   auto* state = static_cast<Transport*>(transport);
-  RequestThread thread(*request, timeoutMs, state->extraCas, state->cookies);
-  thread.start();
-  // The request's timer ends it; should the thread still run well past it, its event loop is
-  // quit, which ends the request as timed out.
-  if (!thread.wait(QDeadlineTimer(static_cast<qint64>(timeoutMs) + kThreadGraceMs))) {
-    thread.exit();  // also keeps a loop not entered yet from starting
-    thread.wait();  // what follows the loop in the thread does not block
+  // The credentials are read first: when they cannot be, nothing is sent.
+  const std::unique_ptr<ClientIdentity> identity = ReadClientIdentity(request->tls);
+
+  Call call;
+  call.request = request;
+  call.transport = state;
+  call.identity = identity.get();
+
+  std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
+  if (!easy) throw ENetworkError("The HTTP client could not be made", 0, NetworkFailure::NotSent);
+  CURL* h = easy.get();
+  char errorText[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_URL, request->url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  // A connection of its own for this request, closed after it: never a second try on it.
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  // The proxy's answer to the tunnel's CONNECT is no answer of the server.
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs < 1 ? 1 : timeoutMs));
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_SHARE, state->cookies);
+  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the client's jar
+  if (!state->extraCas.empty() || identity) {
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, OnTlsContext);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &call);
   }
-  Outcome& o = thread.outcome;
-  if (!o.credentialError.empty()) throw forms::Exception(o.credentialError);
-  if (!o.replied) throw ENetworkError(o.error, o.errorCode, o.failure);
-  *response = std::move(o.response);
+  // Without a configured proxy the request goes direct, whatever the environment says.
+  if (request->proxy.host.empty()) {
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+  } else {
+    curl_easy_setopt(h, CURLOPT_PROXY, request->proxy.host.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    curl_easy_setopt(h, CURLOPT_PROXYPORT, static_cast<long>(request->proxy.port));
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    if (!request->proxy.user.empty()) {
+      // Sent with the first request: no round that would send the request a second time.
+      curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+      curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request->proxy.user.c_str());
+      curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request->proxy.password.c_str());
+    }
+  }
+
+  std::unique_ptr<curl_slist, ListFree> headers;
+  auto addHeader = [&](const std::string& line) {
+    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+  };
+  for (const auto& hd : request->headers) addHeader(hd.name + ": " + hd.value);
+  if (request->basicAuth)
+    addHeader("Authorization: Basic " + Base64(request->user + ":" + request->password));
+  // The body goes with the request, without first asking the server whether it wants it.
+  addHeader("Expect:");
+  // Compressed replies are asked for and read here unless the caller asks for an encoding itself
+  // (it then gets the body as it came).
+  if (!HasHeader(*request, "Accept-Encoding")) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+
+  std::string verb = request->method;
+  for (char& ch : verb) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  if (verb == "GET") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (verb == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else {
+    // Every other verb carries the body, even an empty one.
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request->body.data());
+    if (verb != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &call);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &call);
+
+  const CURLcode rc = curl_easy_perform(h);
+  long osError = 0;
+  curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osError);
+  const std::string text = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
+
+  if (rc == CURLE_OK) {
+    *response = std::move(call.response);
+    return;
+  }
+  if (call.tooLong)
+    throw ENetworkError("A resposta excede " + std::to_string(request->maxResponseBytes) + " bytes", 0,
+                        NetworkFailure::ReplyTooLong);
+  switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT:
+      throw ENetworkError("Socket Error # 10060\r\nConnection timed out.", 10060);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      throw ENetworkError("Socket Error # 11001\r\nHost not found.", 11001);
+    case CURLE_COULDNT_CONNECT:
+      // No connection was made: nothing reached the server.
+      if (osError == ECONNREFUSED) throw ENetworkError("Socket Error # 10061\r\nConnection refused.", 10061);
+      if (osError == ENETUNREACH)
+        throw ENetworkError("Socket Error # 10051\r\nNetwork is unreachable.", 10051);
+      if (osError == EHOSTUNREACH) throw ENetworkError("Socket Error # 10065\r\nNo route to host.", 10065);
+      throw ENetworkError(text, 0);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      // Nothing left this station.
+      throw ENetworkError(text, 0, NetworkFailure::NotSent);
+    case CURLE_PEER_FAILED_VERIFICATION:
+      throw ENetworkError("TLS handshake failed: " + text, 0, NetworkFailure::ServerCertificate);
+    case CURLE_SSL_CERTPROBLEM:
+      throw ENetworkError("TLS handshake failed: " + (call.tlsSetupError.empty() ? text : call.tlsSetupError),
+                          0, NetworkFailure::ClientCredentials);
+    case CURLE_SSL_CONNECT_ERROR:
+      // A handshake that fails without a verdict on the server's chain ended at the server: an
+      // alert about the certificate this client presented (or did not present).
+      throw ENetworkError(
+          "TLS handshake failed: " + text, 0,
+          IsClientCertificateAlert(text) ? NetworkFailure::ClientCertificate : NetworkFailure::Connection);
+    default:
+      break;
+  }
+  // With TLS 1.3 the server judges the client's certificate after the handshake: its alert
+  // closes the connection then.
+  if (IsClientCertificateAlert(text)) throw ENetworkError(text, 0, NetworkFailure::ClientCertificate);
+  if (call.statusLine)
+    // The status line came, the rest did not: the body was cut short or the connection failed
+    // after the server began to answer (so it may have taken the request).
+    throw ENetworkError("Resposta HTTP " + std::to_string(call.response.status) + " incompleta (" +
+                            std::to_string(call.response.body.size()) + " bytes recebidos): " + text,
+                        0, NetworkFailure::ReplyCut);
+  // The connection ended before any answer (closed or reset after the request went out, nothing
+  // at all in reply): the server may have taken it.
+  throw ENetworkError(text, 0);
 }

@@ -170,6 +170,63 @@ TEST_F(HttpClientTest, AReplyCutShortIsNoReply) {
   EXPECT_EQ(client.Send(Post("/x", "{}")).body, sim::WebhookEndpoint::DefaultReply().body);
 }
 
+// A service that takes the request and then ends the connection without a reply (closed without
+// a byte, reset, or answered only after the client gave up) has the request once: the client
+// never sends it again by itself, on a first call or on a later one of the same client, and says
+// that no reply came without claiming that nothing was sent.
+TEST_F(HttpClientTest, ARequestWhoseConnectionEndsWithoutAReplyIsSentOnce) {
+  const struct {
+    const char* nome;
+    sim::ScriptedReply::Ending fim;
+  } casos[] = {{"closed", sim::ScriptedReply::Ending::Close},
+               {"reset", sim::ScriptedReply::Ending::Reset},
+               {"answered after the time-out", sim::ScriptedReply::Ending::Late}};
+  for (const auto& c : casos) {
+    for (const bool primeira : {true, false}) {
+      SCOPED_TRACE(std::string(c.nome) + (primeira ? ", first call" : ", after a call that went through"));
+      HttpClient cliente;
+      cliente.SetTimeoutMs(c.fim == sim::ScriptedReply::Ending::Late ? 500 : 60000);
+      if (!primeira) {
+        ASSERT_EQ(cliente.Send(Post("/antes", "{}")).status, 200);
+      }
+      endpoint.ClearRequests();
+      endpoint.Enqueue(sim::ScriptedReply::Ends(c.fim));
+      // The next request, had one come, would be answered: only the client could send it.
+      try {
+        cliente.Send(Post("/RecebimentoProdutos", R"({"id_integracao":1})"));
+        ADD_FAILURE() << "a reply";
+      } catch (const net::ENetworkError& e) {
+        EXPECT_EQ(e.Failure(), net::NetworkFailure::Connection) << e.Message();
+        EXPECT_NE(e.Code(), 10061) << e.Message();
+        EXPECT_EQ(e.Code(), c.fim == sim::ScriptedReply::Ending::Late ? 10060 : 0) << e.Message();
+      }
+      const auto pedidos = endpoint.Requests();
+      ASSERT_EQ(pedidos.size(), 1u);
+      EXPECT_TRUE(pedidos[0].taken);
+      EXPECT_EQ(pedidos[0].body, R"({"id_integracao":1})");
+      // The client goes on with the next call.
+      EXPECT_EQ(cliente.Send(Post("/depois", "{}")).status, 200);
+      EXPECT_EQ(endpoint.Requests().size(), 2u);
+    }
+  }
+}
+
+// Through an HTTP proxy the request goes to the proxy, once, with the proxy's credentials; the
+// server's own credentials travel only where they may.
+TEST_F(HttpClientTest, ARequestThroughAProxyGoesToTheProxyWithItsCredentials) {
+  HttpRequest r = Post("/x", "{}");
+  r.basicAuth = false;
+  r.url = "http://destino.example:8080/v1/recebimentos";
+  r.proxy = {"127.0.0.1", endpoint.Port(), "proxyuser", "proxy-senha"};
+  // The endpoint plays the proxy and answers the forwarded request.
+  EXPECT_THROW(client.Send(r), net::EHttpError);  // its credentials check refuses the request
+  const auto pedidos = endpoint.Requests();
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_EQ(pedidos[0].path, "http://destino.example:8080/v1/recebimentos");
+  EXPECT_EQ(pedidos[0].Header("Proxy-Authorization"), "Basic cHJveHl1c2VyOnByb3h5LXNlbmhh");
+  EXPECT_EQ(pedidos[0].Header("Authorization"), "");
+}
+
 TEST_F(HttpClientTest, NoMessageCarriesTheUserInformationOfAUrl) {
   const std::pair<const char*, const char*> casos[] = {
       {"http://user:pw@host/x", "http://host/x"},

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
 #include <future>
 #include <string>
 #include <utility>
@@ -231,6 +238,81 @@ TEST(WebhookEndpointProgram, CutRepliesGatewaysAndDuplicatesRefused) {
               desfechos[i])
         << "request " << i + 1;
   }
+}
+
+// A service that takes the call and ends the connection without a reply: closed without a byte,
+// reset, or answered only once the client has given up (here: shut its side of the connection).
+// Each was taken, so the next call repeating it is refused as a duplicate.
+TEST(WebhookEndpointProgram, CallsTakenWithoutAReplyAndTheirDuplicatesRefused) {
+  QTemporaryDir dir;
+  const QString record = dir.filePath("requests.jsonl");
+  Program p({"--control", "--record", record, "--refuse-duplicates"});
+  ASSERT_GT(p.port, 0);
+  const auto comando = [&](const std::string& linha) {
+    p.process.write(QByteArray::fromStdString(linha) + "\n");
+    EXPECT_TRUE(p.process.waitForBytesWritten(60000));
+    while (!p.process.canReadLine())
+      if (!p.process.waitForReadyRead(60000)) return;
+    EXPECT_EQ(p.process.readLine().trimmed().toStdString(), "ok") << linha;
+  };
+  const auto registrados = [&] {
+    QFile rec(record);
+    if (!rec.open(QIODevice::ReadOnly)) return 0;
+    return static_cast<int>(rec.readAll().count('\n'));
+  };
+  enum class Fim { Eof, Reset };
+  const struct {
+    const char* palavra;
+    Fim fim;
+    bool clienteDesiste;  // the client gives up (shuts its side) once the request is recorded
+  } casos[] = {{"close", Fim::Eof, false}, {"reset", Fim::Reset, false}, {"late", Fim::Eof, true}};
+  int id = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.palavra);
+    ++id;
+    comando(std::string("reply ") + c.palavra);
+    const std::string corpo = R"({"id_integracao":)" + std::to_string(id) + R"(,"operacao":"insert"})";
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(p.port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string pedido =
+        "POST /r HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Content-Length: " +
+        std::to_string(corpo.size()) + "\r\n\r\n" + corpo;
+    const int antes = registrados();
+    ASSERT_EQ(::send(s, pedido.data(), pedido.size(), MSG_NOSIGNAL), static_cast<ssize_t>(pedido.size()));
+    if (c.clienteDesiste) {
+      // Once the service has the request, the client stops waiting.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return registrados() > antes; }, 60000));
+      ::shutdown(s, SHUT_WR);
+    }
+    char buf[256];
+    ssize_t n;
+    std::string lido;
+    while ((n = ::recv(s, buf, sizeof buf, 0)) > 0) lido.append(buf, static_cast<size_t>(n));
+    const int erro = n < 0 ? errno : 0;
+    ::close(s);
+    EXPECT_EQ(lido, "") << "no byte of a reply";
+    EXPECT_EQ(erro, c.fim == Fim::Reset ? ECONNRESET : 0) << std::strerror(erro);
+    // The service kept it: the same call again is a duplicate.
+    httplib::Client client("127.0.0.1", p.port);
+    client.set_read_timeout(120, 0);
+    const auto r = client.Post("/r", corpo, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body,
+              R"({"status":"ERRO","message":"recebimento )" + std::to_string(id) + R"( ja cadastrado"})");
+  }
+  EXPECT_EQ(p.Terminate(), 0);
+  QFile rec(record);
+  ASSERT_TRUE(rec.open(QIODevice::ReadOnly));
+  const QList<QByteArray> linhas = rec.readAll().trimmed().split('\n');
+  ASSERT_EQ(linhas.size(), 6);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(linhas[i].contains(R"("taken":true)"), i % 2 == 0) << linhas[i].toStdString();
 }
 
 }  // namespace
