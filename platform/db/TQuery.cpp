@@ -140,35 +140,43 @@ void TQuery::InternalOpen() {
     throw;
   }
   st->Reset();
-  // Expressions of unknown type take the type of their first value.
+  // An expression whose type the dialect does not know is typed by the kind of its values, all of
+  // them, never by one row's: a number is a floating field whatever its value, as the server's
+  // driver types a NUMBER of no declared scale (SUM, ROUND, COUNT, TO_NUMBER), so that a whole
+  // first value does not make the column an integer one that cuts the decimals of the others.
+  // Values of several kinds, or none at all, make a text column.
   for (int i = 0; i < n; ++i) {
     if (columns[i].type != FieldType::Unknown) continue;
-    columns[i].type = FieldType::String;
     const TQuery& self = *this;
+    bool numero = false, data = false, bytes = false, logico = false, texto = false;
     for (const Row& r : self.Rows()) {
-      const Variant& v = self.Values(r)[i];
-      if (v.IsNull()) continue;
-      switch (v.Type()) {
-        case VarType::Integer:
-          columns[i].type = FieldType::Integer;
+      switch (self.Values(r)[i].Type()) {
+        case VarType::Null:
           break;
+        case VarType::Integer:
         case VarType::Float:
-          columns[i].type = FieldType::Float;
+          numero = true;
           break;
         case VarType::DateTime:
-          columns[i].type = FieldType::DateTime;
+          data = true;
           break;
         case VarType::Blob:
-          columns[i].type = FieldType::Blob;
+          bytes = true;
           break;
         case VarType::Boolean:
-          columns[i].type = FieldType::Boolean;
+          logico = true;
           break;
-        default:
+        case VarType::String:
+          texto = true;
           break;
       }
-      break;
     }
+    const int tipos = numero + data + bytes + logico + texto;
+    columns[i].type = tipos != 1 || texto ? FieldType::String
+                      : numero            ? FieldType::Float
+                      : data              ? FieldType::DateTime
+                      : bytes             ? FieldType::Blob
+                                          : FieldType::Boolean;
   }
   DefineFields(columns);
 }

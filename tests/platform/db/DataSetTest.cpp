@@ -94,6 +94,32 @@ TEST_F(DataSet, EmptyResultKeepsItsFields) {
   EXPECT_TRUE(q->Eof());
 }
 
+// An expression column's type comes from the kind of all its values, never from its first row:
+// a sum whose first value is whole is still a floating column, so the next rows keep their
+// decimals for every reader that goes by the field's type.
+TEST_F(DataSet, ExpressionColumnsAreTypedByAllTheirValues) {
+  const struct {
+    const char *primeiro, *segundo;  // the expression's values in the two rows
+    db::FieldType tipo;
+    const char* texto;  // the second row as text
+  } casos[] = {
+      {"22", "66.75", db::FieldType::Float, "66,75"}, {"22.5", "66", db::FieldType::Float, "66"},
+      {"3", "4", db::FieldType::Float, "4"},          {"NULL", "86.5", db::FieldType::Float, "86,5"},
+      {"NULL", "NULL", db::FieldType::String, ""},    {"'a'", "2", db::FieldType::String, "2"},
+      {"2", "'b'", db::FieldType::String, "b"},       {"'a'", "'b'", db::FieldType::String, "b"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.primeiro) + ", " + c.segundo);
+    auto q = Query(std::string("SELECT G, V FROM (SELECT 1 G, ") + c.primeiro + " V UNION ALL SELECT 2, " +
+                   c.segundo + ") ORDER BY G");
+    q->Open();
+    auto& v = q->FieldByName("V");
+    EXPECT_EQ(v.DataType(), c.tipo);
+    q->Next();
+    EXPECT_EQ(v.AsString(), c.texto);
+  }
+}
+
 TEST_F(DataSet, MissingFieldAndClosedDatasetRaiseDatabaseErrors) {
   auto q = Query("SELECT ID FROM ITEM", "Q_RelatorioFrig");
   q->Open();
@@ -120,7 +146,9 @@ TEST_F(DataSet, FieldsAreTypedFromTheSchema) {
   EXPECT_EQ(q->FieldByName("PESO").DataType(), db::FieldType::BCD);
   EXPECT_EQ(q->FieldByName("DATA").DataType(), db::FieldType::DateTime);
   EXPECT_EQ(q->FieldByName("FOTO").DataType(), db::FieldType::Blob);
-  EXPECT_EQ(q->FieldByName("N").DataType(), db::FieldType::Integer);
+  // An expression of no declared type: a NUMBER of no scale, a floating field.
+  EXPECT_EQ(q->FieldByName("N").DataType(), db::FieldType::Float);
+  EXPECT_EQ(q->FieldByName("N").AsString(), "3");
   auto& peso = q->FieldByName("PESO");
   EXPECT_EQ(peso.AsString(), "1,5");
   EXPECT_DOUBLE_EQ(peso.AsFloat(), 1.5);
