@@ -20,6 +20,7 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -369,6 +370,11 @@ KB_EXPORT void kb_http_exchange(void* transport, const net::HttpRequest* request
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs < 1 ? 1 : timeoutMs));
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The system's trusted roots, or those the process is told to trust instead by OpenSSL's own
+  // variables (a bundle file, a folder of hashed certificates).
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
+    curl_easy_setopt(h, CURLOPT_CAINFO, file);
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
   curl_easy_setopt(h, CURLOPT_SHARE, state->cookies);
   curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the client's jar
   if (!state->extraCas.empty() || identity) {

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 #include <algorithm>
 #include <atomic>
@@ -819,14 +817,12 @@ TEST_F(EncerramentoTest, NotificationOverHttps) {
   tls.Start();
   (*erp)->Execute("UPDATE VESKA_MAT.INTEGRACAO_API SET URL = :u WHERE ID_INTEGRACAO_API = 1",
                   {{"u", tls.BaseUrl()}});
-  const QSslConfiguration antes = QSslConfiguration::defaultConfiguration();
-  QSslConfiguration confiavel = antes;
-  confiavel.setCaCertificates(QSslConfiguration::systemCaCertificates() +
-                              QSslCertificate::fromPath(QString::fromStdString(cert.certFile)));
-  QSslConfiguration::setDefaultConfiguration(confiavel);
+  // The station trusts the endpoint's certificate as the machine's trusted roots do (OpenSSL's
+  // bundle file, here one holding that certificate).
+  setenv("SSL_CERT_FILE", cert.certFile.c_str(), 1);
   TRecebimentoProdutos m;
   EXPECT_EQ(m.Post_RecebimentoProdutos("10", "N", "I", "N"), "OK");
-  QSslConfiguration::setDefaultConfiguration(antes);
+  unsetenv("SSL_CERT_FILE");
   auto pedidos = tls.Requests();
   ASSERT_EQ(pedidos.size(), 1u);
   EXPECT_TRUE(pedidos[0].authorized);
