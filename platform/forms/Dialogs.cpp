@@ -144,6 +144,27 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, const TMsgDlgButtons& b
   return CurrentDialogPresenter().Present(r);
 }
 
+int MessageDlgChoices(const std::string& msg, TMsgDlgType type,
+                      const std::vector<std::pair<int, std::string>>& answers, int defaultResult,
+                      int escapeResult) {
+  DialogRequest r;
+  r.kind = DialogKind::MessageDlg;
+  r.type = type;
+  r.caption = DialogCaption(type);
+  r.text = msg;
+  for (const auto& [code, caption] : answers) {
+    r.buttons.push_back(code);
+    r.captions.push_back(caption);
+  }
+  if (r.buttons.empty()) {
+    r.buttons.push_back(mrOk);
+    r.captions.emplace_back();
+  }
+  r.defaultButton = Has(r.buttons, defaultResult) ? defaultResult : r.buttons.front();
+  r.escapeResult = Has(r.buttons, escapeResult) ? escapeResult : r.defaultButton;
+  return CurrentDialogPresenter().Present(r);
+}
+
 void ShowMessage(const std::string& msg) {
   DialogRequest r;
   r.kind = DialogKind::ShowMessage;
@@ -268,9 +289,11 @@ int QtDialogPresenter::Present(DialogRequest& r) {
       break;
   }
   std::vector<std::pair<QPushButton*, int>> map;
-  for (int code : r.buttons) {
+  for (size_t i = 0; i < r.buttons.size(); ++i) {
+    const int code = r.buttons[i];
     const auto role = code == mrCancel || code == mrNo ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-    QPushButton* b = box.addButton(Q(ButtonCaption(code)), role);
+    const bool propria = i < r.captions.size() && !r.captions[i].empty();
+    QPushButton* b = box.addButton(Q(propria ? r.captions[i] : ButtonCaption(code)), role);
     map.emplace_back(b, code);
     if (code == r.defaultButton) box.setDefaultButton(b);
     if (code == r.escapeResult) box.setEscapeButton(b);

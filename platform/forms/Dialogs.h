@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/Application.h"
@@ -90,6 +91,11 @@ enum : unsigned {
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
 int MessageDlg(const std::string& msg, TMsgDlgType type, const TMsgDlgButtons& buttons, int helpCtx = 0);
+// A question whose answers have words of their own: each answer's result code and caption, in
+// the order shown; Enter gives `defaultResult`, a box closed without a button `escapeResult`.
+int MessageDlgChoices(const std::string& msg, TMsgDlgType type,
+                      const std::vector<std::pair<int, std::string>>& answers, int defaultResult,
+                      int escapeResult);
 void ShowMessage(const std::string& msg);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& def);
@@ -104,10 +110,11 @@ struct DialogRequest {
   std::string caption;
   std::string text;
   std::vector<int> buttons;
-  int defaultButton = 0;  // result code of the default button
-  int escapeResult = 0;   // result when the box is closed without a button
-  std::string prompt;     // InputQuery
-  std::string value;      // InputQuery: in and out
+  std::vector<std::string> captions;  // the buttons' own captions, in their order (empty: the standard ones)
+  int defaultButton = 0;              // result code of the default button
+  int escapeResult = 0;               // result when the box is closed without a button
+  std::string prompt;                 // InputQuery
+  std::string value;                  // InputQuery: in and out
 };
 
 class DialogPresenter {

@@ -362,7 +362,9 @@ bool TConexao::RegistraResultadoEm(TConsultasLog& c, const TChamada& AChamada, c
         "       resolve_integracao = :resolve_integracao", " where id_integracao_log = :id_integracao_log"};
     // Guarded: written only while the row is still the pending call this station sent.
     if (AGuarda)
-      sql.push_back("   and situacao = :situacao_pendente and timestamp_log = :timestamp_pendente");
+      sql.push_back(
+          "   and situacao = :situacao_pendente and timestamp_log = :timestamp_pendente"
+          " and nvl(resolve_integracao, 1) <> 0 and id_resolve_integracao is null");
     desfecho.SQL.Assign(sql);
     desfecho.ParamByName("situacao").SetAsString(ASituacao.situacao);
     desfecho.ParamByName("json_retorno").SetAsString(AJsonRetorno);

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <iostream>
 #include <memory>
 
 #include "base/C_PesquisaGlobal.h"
@@ -20,6 +21,7 @@
 #include "host/PrintingRoutines.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "printers/RawPrinter.h"
+#include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Encerrar.h"
 #include "reception/U_Recepcao_Produto_Janelas.h"
@@ -199,6 +201,10 @@ void DBSync(db::Session* handle) {
   int64_t idioma = 1;
   if (!forms::TryStrToInt(database.Params.Values("LANGUAGE"), idioma)) idioma = 1;
   DataModule_Library->SetActiveLanguage(static_cast<int>(idioma));
+  // 10. The indexes the reception's look-ups of the call log need: their lack said once.
+  recepcao::ConfereIndicesLogIntegracao(std::cerr);
+  // 11. What an earlier run at this station could not write in the call log, written first.
+  recepcao::RetomaNotificacoesDevidas();
 }
 
 void SetReceptionWindowFactory(ReceptionWindowFactory factory) {

@@ -1,9 +1,12 @@
 #include "reception/U_Recepcao_Consulta.h"
 
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "base/U_VESKA.h"
 #include "base/Webhooks.API.Conn.h"
+#include "db/TDatabase.h"
 #include "forms/core/SysUtils.h"
 #include "net/Json.h"
 #include "reception/Webhooks.API.RecebimentoProdutos.h"
@@ -72,14 +75,12 @@ std::optional<TNotificacaoPendente> NotificacaoPendente(const db::Variant& idRec
       "SELECT l.id_integracao_log, l.id_integracao_recurso, l.identificador, l.chave, l.situacao,",
       "       l.timestamp_log, l.json_envio, l.json_retorno",
       "  FROM veska_mat.integracao_log l, veska_mat.integracao_recurso r, veska_mat.integracao_api a",
-      " WHERE l.chave = :chave", "   AND l.situacao IN (:em_andamento, :sem_resposta)",
+      " WHERE l.chave = :chave", "   AND " + CondicaoChamadaPendente("l"),
       "   AND r.id_integracao_recurso = l.id_integracao_recurso",
       "   AND UPPER(r.nome_recurso) = UPPER(:recurso)", "   AND a.id_integracao_api = r.id_integracao_api",
       "   AND UPPER(a.nome) = UPPER(:api)", "   AND a.url IS NOT NULL",
       " ORDER BY l.id_integracao_log DESC"});
   q.ParamByName("chave").SetAsString(ChaveNotificacao(idRecepcao));
-  q.ParamByName("em_andamento").SetAsString(TConexao::kSituacaoEmAndamento);
-  q.ParamByName("sem_resposta").SetAsString(TConexao::kSituacaoSemResposta);
   q.ParamByName("recurso").SetAsString(TRecebimentoProdutos::kRecurso);
   q.ParamByName("api").SetAsString(TRecebimentoProdutos::kNomeApi);
   q.Open();
@@ -105,14 +106,57 @@ std::optional<TNotificacaoPendente> NotificacaoPendente(const db::Variant& idRec
   return p;
 }
 
+std::string CondicaoChamadaPendente(const std::string& alias) {
+  return alias + ".situacao IN ('" + TConexao::kSituacaoEmAndamento + "', '" +
+         TConexao::kSituacaoSemResposta + "') AND NVL(" + alias + ".resolve_integracao, 1) <> 0 AND " +
+         alias + ".id_resolve_integracao IS NULL";
+}
+
 std::string ChavesNotificacoesPendentesSQL() {
-  return std::string(
-             "SELECT lp.chave FROM veska_mat.integracao_log lp, veska_mat.integracao_recurso rp, "
-             "veska_mat.integracao_api ap WHERE lp.situacao IN ('") +
-         TConexao::kSituacaoEmAndamento + "', '" + TConexao::kSituacaoSemResposta +
-         "') AND rp.id_integracao_recurso = lp.id_integracao_recurso AND UPPER(rp.nome_recurso) = "
+  return "SELECT lp.chave FROM veska_mat.integracao_log lp, veska_mat.integracao_recurso rp, "
+         "veska_mat.integracao_api ap WHERE " +
+         CondicaoChamadaPendente("lp") +
+         " AND rp.id_integracao_recurso = lp.id_integracao_recurso AND UPPER(rp.nome_recurso) = "
          "'RECEBIMENTOPRODUTOS' AND ap.id_integracao_api = rp.id_integracao_api AND UPPER(ap.nome) = "
          "'KOLBRITEWEBHOOKS' AND ap.url IS NOT NULL";
+}
+
+bool ConfereIndicesLogIntegracao(std::ostream& log) {
+  static std::mutex guarda;
+  static std::set<std::string> conferidas;
+  db::TDatabase* base = db::TDatabase::Find("Data_Base");
+  if (!base || !base->Connected()) return false;
+  {
+    std::lock_guard<std::mutex> lock(guarda);
+    if (!conferidas.insert(base->GetSession().Path()).second) return false;
+  }
+  std::string falta;
+  try {
+    db::TQuery q;
+    q.DatabaseName = "Data_Base";
+    q.SQL.Assign(std::vector<std::string>{
+        "SELECT UPPER(c.column_name) FROM all_ind_columns c",
+        " WHERE c.table_owner = 'VESKA_MAT' AND c.table_name = 'INTEGRACAO_LOG' AND c.column_position = 1"});
+    q.Open();
+    bool chave = false, situacao = false;
+    for (q.First(); !q.Eof(); q.Next()) {
+      chave = chave || q.Fields(0).AsString() == "CHAVE";
+      situacao = situacao || q.Fields(0).AsString() == "SITUACAO";
+    }
+    if (!chave) falta += " IX_INTEGRACAO_LOG_CHAVE (CHAVE, SITUACAO)";
+    if (!situacao)
+      falta += std::string(falta.empty() ? "" : " e") + " IX_INTEGRACAO_LOG_SITUACAO (SITUACAO, CHAVE)";
+    if (falta.empty()) return false;
+    log << "Kolbrite: falta no log de integração VESKA_MAT.INTEGRACAO_LOG o índice" << falta
+        << " de ddl/oracle/VESKA_MAT.INTEGRACAO_LOG.indexes.sql: sem ele cada caixa recebida e cada abertura"
+           " da lista de recepções leem o log inteiro."
+        << std::endl;
+  } catch (const std::exception& e) {
+    log << "Kolbrite: não foi possível conferir os índices do log de integração VESKA_MAT.INTEGRACAO_LOG"
+           " (ddl/oracle/VESKA_MAT.INTEGRACAO_LOG.indexes.sql): "
+        << e.what() << std::endl;
+  }
+  return true;
 }
 
 std::vector<std::pair<double, std::string>> RecepcoesPendentes(int empresa) {
@@ -130,11 +174,22 @@ std::vector<std::pair<double, std::string>> RecepcoesPendentes(int empresa) {
   return pendentes;
 }
 
+namespace {
+// The sender of a call as the operator reads it: "estação RECEPCAO02, usuário OPERADOR" of the
+// row's "RECEPCAO02 (OPERADOR)".
+std::string Remetente(const std::string& estacao) {
+  const size_t abre = estacao.rfind(" (");
+  if (abre == std::string::npos || estacao.empty() || estacao.back() != ')') return "estação " + estacao;
+  return "estação " + estacao.substr(0, abre) + ", usuário " +
+         estacao.substr(abre + 2, estacao.size() - abre - 3);
+}
+}  // namespace
+
 std::string TextoNotificacaoPendente(const TNotificacaoPendente& p) {
   const std::string operacao = p.encerramento ? "do encerramento" : "do desfazer encerramento";
   if (p.emCurso)
     return "Recepção aguardando a resposta do ERP externo à notificação " + operacao +
-           (p.estacao.empty() ? std::string() : " (estação " + p.estacao + ")") + ", enviada em " +
+           (p.estacao.empty() ? std::string() : " (" + Remetente(p.estacao) + ")") + ", enviada em " +
            p.timestamp +
            ".\rNenhuma caixa pode ser incluída, alterada ou excluída até a resposta. Aguarde e tente "
            "novamente.";

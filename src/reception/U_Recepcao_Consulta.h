@@ -2,6 +2,7 @@
 // Small database reads the reception windows share: the first column of the first row of a
 // statement with bound values, and the database user's employee switches.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,9 +48,18 @@ struct TNotificacaoPendente {
   bool emCurso = false;
 };
 std::optional<TNotificacaoPendente> NotificacaoPendente(const db::Variant& idRecepcao);
+// The condition that the call-log row `alias` is a call still waiting for its outcome: its
+// situation says so and the log has not settled it the way it settles rows (resolve_integracao
+// 0, or the row that resolved it named in id_resolve_integracao).
+std::string CondicaoChamadaPendente(const std::string& alias);
 // "SELECT chave FROM ..." of every reception's pending notification (the keys are the reception
 // ids as text), for a condition "TO_CHAR(id) IN (...)".
 std::string ChavesNotificacoesPendentesSQL();
+// The reception's look-ups of pending calls need two indexes of the ERP's call log (shipped as
+// the plug-in's DDL): one leading with CHAVE and one leading with SITUACAO. Checked in the
+// server's dictionary; when one is missing (or the dictionary cannot be read) one line says so
+// to `log`, once a process for each database. True when that line was written.
+bool ConfereIndicesLogIntegracao(std::ostream& log);
 // The receptions of the company whose notification is pending, by id: their ids and types.
 std::vector<std::pair<double, std::string>> RecepcoesPendentes(int empresa);
 // How long a station may wait for one notification (the HTTP time-out with room for the log

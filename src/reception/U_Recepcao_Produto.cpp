@@ -137,7 +137,7 @@ std::vector<std::string> ConsultaRecepcoes() {
       "          FROM veska_mat.integracao_log l, veska_mat.integracao_recurso ir, veska_mat.integracao_api "
       "ia",
       "         WHERE l.chave = TO_CHAR(recepcao_produto.id_recepcao_produto)",
-      "           AND l.situacao IN ('Integração em Andamento', 'Integração sem Resposta')",
+      "           AND " + recepcao::CondicaoChamadaPendente("l"),
       "           AND ir.id_integracao_recurso = l.id_integracao_recurso",
       "           AND UPPER(ir.nome_recurso) = 'RECEBIMENTOPRODUTOS'",
       "           AND ia.id_integracao_api = ir.id_integracao_api",

@@ -1,5 +1,12 @@
 #include "reception/U_Recepcao_Produto_Encerrar.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 
@@ -9,11 +16,14 @@
 #include "base/Webhooks.API.Conn.h"
 #include "db/EDatabaseError.h"
 #include "db/Session.h"
+#include "db/TDatabase.h"
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
 #include "forms/core/SysUtils.h"
 #include "net/Json.h"
+#include "peripherals/Rotinas.h"
+#include "reception/U_Login.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Inconsistencias.h"
@@ -29,6 +39,9 @@ std::unique_ptr<db::TQuery> Consulta(const std::vector<std::string>& linhas) {
   q->SQL.Assign(linhas);
   return q;
 }
+
+// A guarded write of a call's row applies only while the log has not settled the row itself.
+const char* const kNaoResolvida = "   AND NVL(resolve_integracao, 1) <> 0 AND id_resolve_integracao IS NULL";
 
 [[noreturn]] void Advertencia(const std::string& texto) {
   forms::MessageDlg(texto, forms::mtWarning, {forms::mbOK});
@@ -52,6 +65,8 @@ void Reabre(TF_Recepcao_Produto& w, const db::Variant& id) {
     w.MainTable.Locate("ID_RECEPCAO_PRODUTO", id);
   } catch (...) {
   }
+  // The line above the grid says at once what this station's own call left pending.
+  w.AtualizaNotificacoesPendentes();
 }
 
 // Whether the stored reception has reached the end of its process.
@@ -188,14 +203,192 @@ struct TNotificacao {
   bool reenvio = false;
   // A refused resend whose change the operator keeps: the call stays unanswered.
   bool mantemPendente = false;
+  // A refused resend the supervisor settled as delivered: who said so, and when (server time).
+  std::string confirmadoPor, confirmadoEm;
 };
 
 // The outcomes this station could not write yet (a busy database): written again before the
 // next close or undo, and by the list's timer, until they are (or another station resolved the
-// call meanwhile). Until then the call's row says the reception is pending.
+// call meanwhile). Until then the call's row says the reception is pending. Each change of the
+// list is kept at once on the station's disk too (GuardaDevidas), so that an exit, a crash or a
+// power cut loses none: the next start at this station writes them first (RetomaDevidas).
 std::vector<TNotificacao>& Devidas() {
   static std::vector<TNotificacao> devidas;
   return devidas;
+}
+// Counts the changes of the list, so that what the operator was told at the exit is not told
+// again while nothing changed.
+unsigned& GeracaoDevidas() {
+  static unsigned geracao = 0;
+  return geracao;
+}
+
+// The station's file of owed outcomes for this database, in the library's temporary folder (a
+// private folder of the user's own, kept from run to run): named by the database and the
+// station, which it also holds. Empty when the library has no database.
+std::string ArquivoDevidas(std::string* banco = nullptr) {
+  db::TDatabase* base = db::TDatabase::Find("Data_Base");
+  if (!base || !base->Connected()) return {};
+  const std::string caminho = base->GetSession().Path();
+  if (banco) *banco = caminho;
+  uint64_t h = 1469598103934665603ULL;  // FNV-1a of the database and the station
+  for (unsigned char c : caminho + "\n" + NomeTerminal()) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  char nome[64];
+  std::snprintf(nome, sizeof nome, "notificacoes-devidas-%016llx.json", static_cast<unsigned long long>(h));
+  return PastaTemporaria() + nome;
+}
+
+const char* NomeDesfecho(TConexao::TDesfecho d) {
+  switch (d) {
+    case TConexao::TDesfecho::Aceita:
+      return "aceita";
+    case TConexao::TDesfecho::SemResposta:
+      return "sem_resposta";
+    case TConexao::TDesfecho::Recusada:
+      break;
+  }
+  return "recusada";
+}
+
+net::JsonValue DevidaEmJson(const TNotificacao& n) {
+  net::JsonValue c = net::JsonValue::Object();
+  c.Add("id", static_cast<int64_t>(n.chamada.id));
+  c.Add("recurso", n.chamada.recurso.IsNull()
+                       ? net::JsonValue()
+                       : net::JsonValue(static_cast<int64_t>(n.chamada.recurso.AsFloat())));
+  c.Add("identificador", n.chamada.identificador);
+  c.Add("chave", n.chamada.chave);
+  c.Add("situacao", n.chamada.situacao);
+  c.Add("timestamp", n.chamada.timestamp);
+  net::JsonValue v = net::JsonValue::Object();
+  v.Add("id_recepcao", static_cast<int64_t>(n.idRecepcao.AsFloat()));
+  v.Add("encerramento", n.encerramento);
+  v.Add("chamada", std::move(c));
+  v.Add("pendente", n.anterior ? net::JsonValue(JsonPendente(*n.anterior)) : net::JsonValue());
+  v.Add("desfecho", NomeDesfecho(n.leitura.desfecho));
+  v.Add("situacao", n.leitura.situacao.situacao);
+  v.Add("ultima_mensagem", n.leitura.situacao.ultimaMensagem);
+  v.Add("resolve", n.leitura.situacao.pendente);
+  v.Add("motivo", n.leitura.motivo);
+  v.Add("retorno", n.leitura.retorno);
+  v.Add("mensagem_log", n.leitura.mensagemLog);
+  v.Add("status", n.leitura.status);
+  v.Add("reenvio", n.reenvio);
+  v.Add("mantem_pendente", n.mantemPendente);
+  return v;
+}
+
+std::optional<TNotificacao> DevidaDeJson(const net::JsonValue& v) {
+  const net::JsonValue* c = v.IsObject() ? v.Find("chamada") : nullptr;
+  if (!c || !c->IsObject()) return std::nullopt;
+  const auto texto = [](const net::JsonValue& o, const char* nome) {
+    const net::JsonValue* m = o.Find(nome);
+    return m && !m->IsNull() ? m->Text() : std::string();
+  };
+  const auto inteiro = [](const net::JsonValue& o, const char* nome) {
+    const net::JsonValue* m = o.Find(nome);
+    return m && !m->IsNull() ? m->AsInteger() : int64_t{0};
+  };
+  TNotificacao n;
+  n.idRecepcao = db::Variant(inteiro(v, "id_recepcao"));
+  n.encerramento = inteiro(v, "encerramento") != 0;
+  n.chamada.id = static_cast<double>(inteiro(*c, "id"));
+  if (const net::JsonValue* r = c->Find("recurso"); r && !r->IsNull())
+    n.chamada.recurso = db::Variant(r->AsInteger());
+  n.chamada.identificador = texto(*c, "identificador");
+  n.chamada.chave = texto(*c, "chave");
+  n.chamada.situacao = texto(*c, "situacao");
+  n.chamada.timestamp = texto(*c, "timestamp");
+  if (n.chamada.id <= 0) return std::nullopt;
+  if (const std::string pendente = texto(v, "pendente"); !pendente.empty())
+    n.anterior = LeJsonPendente(pendente);
+  const std::string desfecho = texto(v, "desfecho");
+  n.leitura.desfecho = desfecho == "aceita"         ? TConexao::TDesfecho::Aceita
+                       : desfecho == "sem_resposta" ? TConexao::TDesfecho::SemResposta
+                                                    : TConexao::TDesfecho::Recusada;
+  n.leitura.situacao.situacao = texto(v, "situacao");
+  n.leitura.situacao.ultimaMensagem = texto(v, "ultima_mensagem");
+  n.leitura.situacao.pendente = static_cast<int>(inteiro(v, "resolve"));
+  n.leitura.motivo = texto(v, "motivo");
+  n.leitura.retorno = texto(v, "retorno");
+  n.leitura.mensagemLog = texto(v, "mensagem_log");
+  n.leitura.status = static_cast<int>(inteiro(v, "status"));
+  n.reenvio = inteiro(v, "reenvio") != 0;
+  n.mantemPendente = inteiro(v, "mantem_pendente") != 0;
+  return n;
+}
+
+// Keeps the list on the station's disk (a new file put in place of the old one at once; none
+// when nothing is owed). A disk that refuses it leaves the list in memory only.
+void GuardaDevidas() {
+  ++GeracaoDevidas();
+  std::string banco;
+  const std::string arquivo = ArquivoDevidas(&banco);
+  if (arquivo.empty()) return;
+  if (Devidas().empty()) {
+    ::unlink(arquivo.c_str());
+    return;
+  }
+  net::JsonValue lista = net::JsonValue::Array();
+  for (const TNotificacao& n : Devidas()) lista.Push(DevidaEmJson(n));
+  net::JsonValue doc = net::JsonValue::Object();
+  doc.Add("banco", banco);
+  doc.Add("estacao", NomeTerminal());
+  doc.Add("devidas", std::move(lista));
+  const std::string texto = doc.ToString();
+  const std::string novo = arquivo + ".novo";
+  const int fd = ::open(novo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  bool escrito = true;
+  for (size_t feito = 0; escrito && feito < texto.size();) {
+    const ssize_t n = ::write(fd, texto.data() + feito, texto.size() - feito);
+    if (n > 0)
+      feito += static_cast<size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      escrito = false;
+  }
+  escrito = ::fsync(fd) == 0 && escrito;
+  escrito = ::close(fd) == 0 && escrito;
+  if (!escrito || ::rename(novo.c_str(), arquivo.c_str()) != 0) ::unlink(novo.c_str());
+}
+
+// Reads back what an earlier run at this station kept for this database (added to what this run
+// owes, once each).
+void RetomaDevidas() {
+  std::string banco;
+  const std::string arquivo = ArquivoDevidas(&banco);
+  if (arquivo.empty()) return;
+  const int fd = ::open(arquivo.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  std::string texto;
+  char bloco[4096];
+  for (ssize_t n; (n = ::read(fd, bloco, sizeof bloco)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    texto.append(bloco, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  try {
+    const net::JsonValue doc = net::JsonValue::Parse(texto);
+    const net::JsonValue* b = doc.IsObject() ? doc.Find("banco") : nullptr;
+    const net::JsonValue* e = doc.IsObject() ? doc.Find("estacao") : nullptr;
+    const net::JsonValue* lista = doc.IsObject() ? doc.Find("devidas") : nullptr;
+    if (!b || b->Text() != banco || !e || e->Text() != NomeTerminal() || !lista || !lista->IsArray()) return;
+    for (const net::JsonValue& v : lista->Items()) {
+      auto n = DevidaDeJson(v);
+      if (!n) continue;
+      const bool ja = std::any_of(Devidas().begin(), Devidas().end(),
+                                  [&](const TNotificacao& d) { return d.chamada.id == n->chamada.id; });
+      if (!ja) Devidas().push_back(std::move(*n));
+    }
+  } catch (const std::exception&) {
+    // An unreadable file (cut by a power failure before its rename) holds nothing to write.
+  }
 }
 
 enum class Gravacao { Gravada, Alheia, ForaDoEstado };
@@ -225,11 +418,9 @@ bool RestauraCarimbos(const TNotificacao& n) {
 // The call's row as it reads now, when it is still pending (in progress or unanswered, at this
 // station or at one that took it over).
 std::optional<TConexao::TChamada> ChamadaPendente(const TConexao::TChamada& c) {
-  auto q = Consulta({"SELECT situacao, timestamp_log FROM veska_mat.integracao_log",
-                     " WHERE id_integracao_log = :id AND situacao IN (:em_andamento, :sem_resposta)"});
+  auto q = Consulta({"SELECT l.situacao, l.timestamp_log FROM veska_mat.integracao_log l",
+                     " WHERE l.id_integracao_log = :id AND " + CondicaoChamadaPendente("l")});
   q->ParamByName("id").SetAsFloat(c.id);
-  q->ParamByName("em_andamento").SetAsString(TConexao::kSituacaoEmAndamento);
-  q->ParamByName("sem_resposta").SetAsString(TConexao::kSituacaoSemResposta);
   q->Open();
   if (q->IsEmpty()) return std::nullopt;
   TConexao::TChamada atual = c;
@@ -252,7 +443,7 @@ Gravacao GravaDesfecho(TNotificacao& n) {
       auto q = Consulta({"UPDATE veska_mat.integracao_log",
                          "   SET situacao = :situacao, mensagem_retorno = :mensagem",
                          " WHERE id_integracao_log = :id AND situacao = :situacao_pendente",
-                         "   AND timestamp_log = :timestamp_pendente"});
+                         "   AND timestamp_log = :timestamp_pendente", kNaoResolvida});
       q->ParamByName("situacao").SetAsString(TConexao::kSituacaoSemResposta);
       q->ParamByName("mensagem").SetAsString(n.leitura.motivo);
       q->ParamByName("id").SetAsFloat(n.chamada.id);
@@ -305,6 +496,47 @@ const char* EstadoAnterior(bool encerramento) {
   return encerramento ? "aberta" : "encerrada";
 }
 
+enum class TDecisao { Volta, Mantem, Entregue };
+
+// What becomes of a resend the outside ERP refused. The first call went unanswered and the
+// outside ERP may hold it (and refuse the resend as a duplicate of it): the operator puts the
+// change back, keeps the reception pending (the answer Enter gives), or, when the outside ERP has
+// the call, a supervisor says so with the login dialog and the call is settled as delivered.
+TDecisao DecideReenvioRecusado(TNotificacao& n) {
+  const bool enc = n.encerramento;
+  const std::string texto =
+      "O ERP externo recusou o reenvio da notificação " + std::string(Operacao(enc)) + " desta recepção:\r" +
+      n.leitura.motivo +
+      "\rO ERP externo já recebeu uma chamada desta recepção: o primeiro envio ficou sem resposta, o ERP "
+      "externo pode já tê-lo recebido, e a recusa pode ser por isso. Confira no ERP externo antes de "
+      "decidir.\r\r" +
+      (enc ? "Deseja desfazer o encerramento desta recepção?" : "Deseja encerrar esta recepção de novo?") +
+      "\rSim: a recepção volta a ficar " + EstadoAnterior(enc) + ", como antes." +
+      "\rNão: a recepção continua " + EstadoPendente(enc) +
+      " e pendente; a notificação pode ser reenviada depois." +
+      "\rO ERP externo já tem: o supervisor confirma com o seu login que o ERP externo já tem esta "
+      "notificação; ela fica registrada como entregue, com o nome dele, e a recepção continua " +
+      EstadoPendente(enc) + ".";
+  for (;;) {
+    const int resposta = forms::MessageDlgChoices(
+        texto, forms::mtConfirmation,
+        {{forms::mrYes, "&Sim"}, {forms::mrNo, "&Não"}, {forms::mrIgnore, "O ERP externo &já tem"}},
+        forms::mrNo, forms::mrNo);
+    if (resposta == forms::mrYes) return TDecisao::Volta;
+    if (resposta != forms::mrIgnore) return TDecisao::Mantem;
+    TF_Login login;
+    login.Direito = kDireitoPesoManual;
+    login.ShowModal();
+    if (login.MrResult == 6) {
+      n.confirmadoPor = login.current_user;
+      n.confirmadoEm = forms::DateTimeToStr(DataHoraServidor());
+      return TDecisao::Entregue;
+    }
+    if (login.MrResult != 2)
+      forms::MessageDlg("Usuário sem permissão para esta Operação! ", forms::mtError, {forms::mbOK});
+  }
+}
+
 // Sends a recorded notification (the station shows it waits), writes what came of it and tells
 // the operator. After a resend a refusal is not taken as the last word: the outside ERP may hold
 // the first call (and refuse the second as a duplicate), so whether the change goes back is the
@@ -325,20 +557,22 @@ void Notifica(TConexao& conexao, TNotificacao n) {
   }
   const std::string operacao = Operacao(n.encerramento);
   if (n.reenvio && n.leitura.desfecho == TConexao::TDesfecho::Recusada) {
-    const bool volta = Confirma(
-        "O ERP externo recusou o reenvio da notificação " + operacao + " desta recepção:\r" +
-        n.leitura.motivo +
-        "\rO primeiro envio ficou sem resposta: o ERP externo pode já tê-lo recebido, e a recusa pode ser "
-        "por "
-        "isso.\r\r" +
-        (n.encerramento
-             ? "Deseja desfazer o encerramento desta recepção (ela volta a ficar aberta, como antes)?"
-             : "Deseja encerrar esta recepção de novo (ela volta a ficar encerrada, como antes)?") +
-        "\rNão: a recepção continua " + EstadoPendente(n.encerramento) +
-        " e pendente; confira no ERP externo antes de decidir.");
-    if (!volta) {
-      n.mantemPendente = true;
-      n.leitura.motivo = "Reenvio recusado pelo ERP externo: " + n.leitura.motivo;
+    const std::string motivo = n.leitura.motivo;
+    switch (DecideReenvioRecusado(n)) {
+      case TDecisao::Volta:
+        break;
+      case TDecisao::Mantem:
+        n.mantemPendente = true;
+        n.leitura.motivo = "Reenvio recusado pelo ERP externo: " + motivo;
+        break;
+      case TDecisao::Entregue:
+        // Delivered as the supervisor says: the call is settled and the reception stays as it is.
+        n.leitura.desfecho = TConexao::TDesfecho::Aceita;
+        n.leitura.situacao = TConexao::SituacaoPorStatus(200);
+        n.leitura.mensagemLog = "Registrada como entregue por " + n.confirmadoPor + " em " + n.confirmadoEm +
+                                " (estação " + NomeTerminal() + "): o ERP externo já tem a notificação " +
+                                operacao + ". Reenvio recusado: " + motivo;
+        break;
     }
   }
   std::string falha;
@@ -349,7 +583,9 @@ void Notifica(TConexao& conexao, TNotificacao n) {
     throw;
   } catch (const std::exception& e) {
     falha = TextoFalhaBanco(e);
+    // Kept first, on the station's disk too, before the operator reads of it.
     Devidas().push_back(n);
+    GuardaDevidas();
   }
   const std::string pendente =
       "\rIsso será gravado automaticamente assim que o banco de dados permitir; até lá a recepção aparece "
@@ -374,6 +610,10 @@ void Notifica(TConexao& conexao, TNotificacao n) {
       break;
     case TConexao::TDesfecho::Recusada: {
       std::string mensagem = "Erro ao comunicar com o WebHooks \r" + n.leitura.motivo;
+      if (n.reenvio)
+        mensagem +=
+            "\rEra um reenvio: o ERP externo já recebeu uma chamada desta recepção (o primeiro envio, que "
+            "ficou sem resposta).";
       if (!falha.empty())
         mensagem += "\rA recepção não pôde voltar ao estado anterior agora:\r" + falha + pendente;
       else if (gravacao == Gravacao::ForaDoEstado)
@@ -438,6 +678,53 @@ class ENotificacaoPendente : public forms::Exception {
   using forms::Exception::Exception;
 };
 
+// Differences that appeared since the review (read inside the unit): the close is refused.
+class EHistoricoNovo : public forms::Exception {
+ public:
+  using forms::Exception::Exception;
+};
+
+// The history generated again inside the close's unit: a box another station recorded (or took
+// out) after the review opened is a difference that nobody justified. Raises EHistoricoNovo
+// naming them; the unit's rollback takes the new history back too (the next close generates it
+// again and opens the review).
+void ConfereHistoricoNaUnidade(double idRecepcao) {
+  auto bloco = Consulta(
+      {" BEGIN /*PRG #314*/ ",
+       "veska_ven.pkg_historico_recepcao_produto.gera_historico_recepcao(:id_recepcao_produto);", " END; "});
+  bloco->ParamByName("id_recepcao_produto").SetAsFloat(idRecepcao);
+  bloco->ExecSQL();
+  auto q = Consulta({"SELECT i.numero_caixa, p.codigo_produto, i.peso, c.numero_caixa caixa_esperada",
+                     "  FROM veska_ven.historico_recepcao_produto h, veska_ven.item_recepcao_produto i,",
+                     "       veska_ven.produto p, veska_ven.consistencia_item_recepcao c",
+                     " WHERE h.id_recepcao_produto = :id AND NVL(h.justificado, 0) = 0",
+                     "   AND i.id_item_recepcao_produto(+) = h.id_item_recepcao_produto",
+                     "   AND p.sequencial_produto(+) = i.sequencial_produto",
+                     "   AND c.id_consistencia_item_recepcao(+) = h.id_consistencia_item_recepcao",
+                     " ORDER BY h.id_historico_recepcao_produto"});
+  q->ParamByName("id").SetAsFloat(idRecepcao);
+  q->Open();
+  if (q->IsEmpty()) return;
+  constexpr int kNomeadas = 10;
+  std::string linhas;
+  int n = 0;
+  for (q->First(); !q->Eof(); q->Next(), ++n) {
+    if (n == kNomeadas) continue;
+    if (!q->Fields(0).IsNull())
+      linhas += "\rCaixa " + q->Fields(0).AsString() + " (produto " + q->Fields(1).AsString() + ", " +
+                forms::FormatFloat("#,##0.000", q->Fields(2).AsFloat()) + " kg), recebida fora do documento.";
+    else if (!q->Fields(3).IsNull())
+      linhas += "\rCaixa " + q->Fields(3).AsString() + " do documento, não recebida.";
+    else
+      linhas += "\rUma diferença sem caixa identificada.";
+  }
+  if (n > kNomeadas) linhas += "\rE mais " + std::to_string(n - kNomeadas) + ".";
+  throw EHistoricoNovo(
+      "A recepção não foi encerrada: depois que a revisão das inconsistências foi aberta, outra estação "
+      "incluiu ou retirou caixas, e estas diferenças ainda não foram justificadas:" +
+      linhas + "\rEncerre a recepção de novo para revisá-las.");
+}
+
 // The pallet close, the reception's change, the outside ERP and the record of the notification
 // go in one short unit, committed before the notification is sent: no write lock is held while
 // the endpoint answers, and meanwhile every station finds the reception pending (no box goes in,
@@ -471,6 +758,10 @@ void Conclui(TF_Recepcao_Produto& w, bool encerrando, const std::vector<double>&
       if (notifica)
         if (auto p = NotificacaoPendente(id)) throw ENotificacaoPendente(TextoNotificacaoPendente(*p));
       const Carimbos antes = LeCarimbos(id);
+      if (encerrando) {
+        const std::string documento = Campo(w, "TIPO_DOCUMENTO").AsString();
+        if (documento == "N" || documento == "R") ConfereHistoricoNaUnidade(id.AsFloat());
+      }
       if (!pallets.empty() && PalletsEncerramento().Fecha) aposPallets = PalletsEncerramento().Fecha(pallets);
       AplicaComGuarda(w, encerrando);
       if (IntegracaoProtheusAtiva() &&
@@ -481,6 +772,11 @@ void Conclui(TF_Recepcao_Produto& w, bool encerrando, const std::vector<double>&
       if (notifica) notificacao = RegistraNotificacao(*conexao, id, encerrando, antes);
     });
   } catch (const ENotificacaoPendente& e) {
+    w.MainTable.CancelUpdates();
+    Reabre(w, id);
+    forms::MessageDlg(e.Message(), forms::mtWarning, {forms::mbOK});
+    return;
+  } catch (const EHistoricoNovo& e) {
     w.MainTable.CancelUpdates();
     Reabre(w, id);
     forms::MessageDlg(e.Message(), forms::mtWarning, {forms::mbOK});
@@ -570,7 +866,7 @@ void ResolvePendente(TF_Recepcao_Produto& w, const TNotificacaoPendente& p) {
           {"UPDATE veska_mat.integracao_log",
            "   SET situacao = :situacao, timestamp_log = :timestamp, mensagem_retorno = :mensagem,",
            "       json_retorno = :pendente", " WHERE id_integracao_log = :id AND situacao = :situacao_lida",
-           "   AND timestamp_log = :timestamp_lido"});
+           "   AND timestamp_log = :timestamp_lido", kNaoResolvida});
       q->ParamByName("situacao").SetAsString(n.chamada.situacao);
       q->ParamByName("timestamp").SetAsString(n.chamada.timestamp);
       q->ParamByName("mensagem")
@@ -747,7 +1043,15 @@ bool GravaNotificacoesDevidas(TEsperaBanco espera) {
       ++i;  // still refused: the next attempt
     }
   }
+  if (gravou) GuardaDevidas();
   return gravou;
+}
+
+void RetomaNotificacoesDevidas() {
+  const size_t antes = Devidas().size();
+  RetomaDevidas();
+  if (Devidas().size() == antes) return;
+  if (!GravaNotificacoesDevidas()) GuardaDevidas();
 }
 
 size_t NotificacoesDevidas() {
@@ -764,12 +1068,16 @@ void SetTentativasAoSair(int tentativas) {
 
 bool GravaNotificacoesDevidasAoSair() {
   if (Devidas().empty()) return true;
+  // What the operator was told when the list closed is not told again by the library's exit.
+  static std::optional<unsigned> avisada;
+  if (avisada == GeracaoDevidas()) return false;
   {
     forms::HourglassCursor ampulheta;
     // Each try waits the database's busy time-out before it gives up.
     for (int i = 0; i < tentativasAoSair && !Devidas().empty(); ++i) GravaNotificacoesDevidas();
   }
   if (Devidas().empty()) return true;
+  avisada = GeracaoDevidas();
   std::string texto =
       "Esta estação não conseguiu gravar o que o ERP externo respondeu (o banco de dados está ocupado por "
       "outra estação):";
@@ -785,7 +1093,9 @@ bool GravaNotificacoesDevidasAoSair() {
       texto += recepcao + "o ERP externo recusou a notificação " + operacao +
                "; a recepção deve voltar a ficar " + EstadoAnterior(n.encerramento) + ".";
   }
-  texto += "\rAté que isso seja gravado a recepção aparece como pendente na lista. Avise o responsável.";
+  texto +=
+      "\rIsso fica guardado nesta estação e será gravado assim que o programa for aberto de novo nela. Até "
+      "lá a recepção aparece como pendente na lista. Avise o responsável.";
   forms::MessageDlg(texto, forms::mtWarning, {forms::mbOK});
   return false;
 }

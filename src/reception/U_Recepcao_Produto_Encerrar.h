@@ -49,6 +49,10 @@ size_t NotificacoesDevidas();
 // the operator which receptions' outcomes are still owed. True when nothing is owed any more.
 bool GravaNotificacoesDevidasAoSair();
 void SetTentativasAoSair(int tentativas);
+// At the library's start: what an earlier run at this station owed for this database (kept on
+// the station's disk the moment it was owed, through an exit, a crash or a power cut) is owed
+// again and written now, before anything else is sent.
+void RetomaNotificacoesDevidas();
 
 // The pieces, public for their callers and tests.
 bool PermiteEncerrar(TF_Recepcao_Produto& lista, double v_id_recepcao, const std::string& v_operacao);

@@ -31,9 +31,11 @@
 #include "db/oracle/Functions.h"
 #include "forms/core/SysUtils.h"
 #include "net/Json.h"
+#include "reception/U_Login.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Encerrar.h"
+#include "reception/U_Recepcao_Produto_Inconsistencias.h"
 #include "reception/U_Recepcao_Produto_Janelas.h"
 #include "support/RealModal.h"
 #include "support/TestPaths.h"
@@ -72,6 +74,7 @@ class NotificacaoPendente : public ReceptionFixture {
         "STORED_PROCEDURE) VALUES (7, 1, 'RecebimentoProdutos', 'v1/recebimentos')",
     };
     for (const char* sql : script) (*erp)->Execute(sql, {{"url", endpoint.BaseUrl()}});
+    CodigoProprio37();
     SenhasDosEndpoints(std::string("KOLBRITEWEBHOOKS=") + kSenhaEndpoint + "\n");
     Recepcao(1, "C", 0, 0, "B");
     (*erp)->Execute(
@@ -345,7 +348,7 @@ TEST_F(NotificacaoPendente, AStationKilledDuringTheCallLeavesThePendingReception
     espera.type = forms::mtWarning;
     espera.action = [](const forms::DialogRequest& r) {
       EXPECT_NE(r.text.find("aguardando a resposta do ERP externo"), std::string::npos) << r.text;
-      EXPECT_NE(r.text.find("ESTACAO02"), std::string::npos) << r.text;
+      EXPECT_NE(r.text.find("(estação ESTACAO02, usuário OPERADOR)"), std::string::npos) << r.text;
     };
     dialogs.Expect(espera);
     QTest::mouseClick(w->B_Encerra, Qt::LeftButton);
@@ -391,6 +394,93 @@ TEST_F(NotificacaoPendente, AStationKilledDuringTheCallLeavesThePendingReception
     }
     EXPECT_TRUE(w->MainTable.FieldByName("NOTIFICACAO").IsNull());
     endpoint.Release(sim::ScriptedReply::Accept());
+  }
+}
+
+// While the endpoint holds the close, the call log settles the call's row the way it settles
+// rows (resolved by a later row). Whatever the endpoint then answers (accepted, refused, or no
+// usable answer), the station writes nothing over the row and puts nothing back: the reception
+// stays closed, the row as the log left it, and the operator reads that it was resolved elsewhere.
+TEST_F(NotificacaoPendente, ALateAnswerNeverUndoesWhatTheCallLogSettled) {
+  const struct {
+    const char* nome;
+    sim::ScriptedReply resposta;
+  } casos[] = {
+      {"accepted", sim::ScriptedReply::Accept()},
+      {"refused", sim::ScriptedReply::Refuse("recebimento ja faturado")},
+      {"no usable answer", sim::ScriptedReply::Gateway(502)},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    (*erp)->Execute("DELETE FROM VESKA_MAT.INTEGRACAO_LOG");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO = NULL "
+        "WHERE ID_RECEPCAO_PRODUTO = 1");
+    endpoint.ClearRequests();
+    auto a = ListaNa1();
+    endpoint.Enqueue(sim::ScriptedReply::Hang());
+    dialogs.Expect(forms::mtConfirmation, "Confirma encerramento da recepção 1 ?", forms::mrYes);
+    dialogs.Expect(
+        forms::mtInformation,
+        "A notificação do encerramento desta recepção já foi resolvida por outra estação. Verifique!",
+        forms::mrOk);
+    ClicaEsperando(*a, [&] {
+      (*erp)->Execute(
+          "UPDATE VESKA_MAT.INTEGRACAO_LOG SET RESOLVE_INTEGRACAO = 0, ID_RESOLVE_INTEGRACAO = 2");
+      endpoint.Release(c.resposta);
+    });
+    EXPECT_TRUE(dialogs.VerifyAllShown());
+    EXPECT_FALSE(Aberta());
+    EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 0"});
+    EXPECT_TRUE(a->MainTable.FieldByName("NOTIFICACAO").IsNull());
+    EXPECT_EQ(endpoint.Requests().size(), 1u);
+  }
+}
+
+// A station starts on a database whose call log lacks the indexes the pending look-ups need:
+// its log says which, once, whatever it does next; with both there, it says nothing of them.
+TEST_F(NotificacaoPendente, AStationSaysOnceAtItsStartWhichCallLogIndexIsMissing) {
+  const std::map<std::string, std::string> colunas = {{"IX_INTEGRACAO_LOG_CHAVE", "(CHAVE, SITUACAO)"},
+                                                      {"IX_INTEGRACAO_LOG_SITUACAO", "(SITUACAO, CHAVE)"}};
+  const std::vector<std::vector<std::string>> casos = {
+      {},
+      {"IX_INTEGRACAO_LOG_CHAVE"},
+      {"IX_INTEGRACAO_LOG_SITUACAO"},
+      {"IX_INTEGRACAO_LOG_CHAVE", "IX_INTEGRACAO_LOG_SITUACAO"}};
+  for (const auto& sem : casos) {
+    SCOPED_TRACE(::testing::PrintToString(sem));
+    for (const std::string& indice : sem) (*erp)->Execute("DROP INDEX VESKA_MAT." + indice);
+    std::string saida;
+    {
+      EstacaoVizinha a(AmbienteDaEstacao());
+      ASSERT_TRUE(a.iniciou) << a.Saida();
+      ASSERT_EQ(a.Comando("ABRE 1 C"), "ALTERA") << a.Saida();
+      EXPECT_EQ(a.Comando("FECHA"), "FECHADA");
+      EXPECT_EQ(a.Comando("ENCERRA 1 C").rfind("Desfaz En&cerrar", 0), 0u) << a.Saida();
+      EXPECT_EQ(a.Comando("SAI").rfind("SAI", 0), 0u);
+      saida = a.Saida();
+    }
+    const std::string linha = "falta no log de integração VESKA_MAT.INTEGRACAO_LOG";
+    const size_t primeira = saida.find(linha);
+    EXPECT_EQ(primeira == std::string::npos, sem.empty()) << saida;
+    if (primeira != std::string::npos) {
+      EXPECT_EQ(saida.find(linha, primeira + 1), std::string::npos) << saida;
+      const std::string dita = saida.substr(primeira, saida.find('\n', primeira) - primeira);
+      for (const auto& [indice, suas] : colunas)
+        EXPECT_EQ(dita.find(indice + " " + suas) != std::string::npos,
+                  std::find(sem.begin(), sem.end(), indice) != sem.end())
+            << dita;
+      EXPECT_NE(dita.find("ddl/oracle/VESKA_MAT.INTEGRACAO_LOG.indexes.sql"), std::string::npos) << dita;
+    }
+    EXPECT_EQ(saida.find("conferir os índices"), std::string::npos) << saida;
+    // As it was: the reception open again, the indexes back.
+    (*erp)->Execute("DELETE FROM VESKA_MAT.INTEGRACAO_LOG");
+    (*erp)->Execute(
+        "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO = NULL "
+        "WHERE ID_RECEPCAO_PRODUTO = 1");
+    for (const std::string& indice : sem)
+      (*erp)->Execute("CREATE INDEX VESKA_MAT." + indice + " ON VESKA_MAT.INTEGRACAO_LOG " +
+                      colunas.at(indice));
   }
 }
 
@@ -657,6 +747,24 @@ class RespostaDoErp : public NotificacaoPendente {
         "DATA_DESFAZ_ENCERRAMENTO = TRUNC(SYSDATE) - 1, USUARIO_DESFAZ_ENCERRAMENTO = 'SUPERVISOR', "
         "IMPRESSO = 0 WHERE ID_RECEPCAO_PRODUTO = 1");
   }
+  // Station A (a process) closes the reception and is killed while the endpoint, refusing
+  // duplicates, holds the call; the endpoint then takes it and accepts every next new call. The
+  // call log still says the call is on its way. `antes`: the reception's state before the close.
+  void FechadaPorEstacaoMorta(std::string* antes = nullptr) {
+    Reabre();
+    Inicia(true);
+    programa->Comando("default hang");
+    if (antes) *antes = Estado();
+    {
+      EstacaoVizinha a(AmbienteDaEstacao());
+      ASSERT_TRUE(a.iniciou) << a.Saida();
+      a.Envia("ENCERRA 1 C");
+      ASSERT_TRUE(programa->EsperaPedidos(1)) << a.Saida();
+      a.Mata();
+    }
+    programa->Comando("release accept");
+    programa->Comando("default accept");
+  }
   std::map<std::string, std::string> AmbienteDaEstacao(std::map<std::string, std::string> mais = {}) {
     auto ambiente = NotificacaoPendente::AmbienteDaEstacao();
     ambiente.insert(mais.begin(), mais.end());
@@ -681,7 +789,10 @@ class RespostaDoErp : public NotificacaoPendente {
       *proxima = std::make_unique<kbtest::NextModal<QMessageBox>>([&, i](QMessageBox& m) {
         const char* botao = respostas[i](m.text().toStdString());
         arma(i + 1);
-        kbtest::Click(kbtest::ButtonWithText(m, botao));
+        if (std::string(botao) == kEnter)
+          kbtest::Key(m, Qt::Key_Return);  // as the floor's operator answers
+        else
+          kbtest::Click(kbtest::ButtonWithText(m, botao));
       });
       arcos.push_back(proxima);
     };
@@ -689,6 +800,8 @@ class RespostaDoErp : public NotificacaoPendente {
     kbtest::Click(w, "B_Encerra");
     arcos.clear();
   }
+  // The answer that presses Enter instead of clicking a button.
+  static constexpr const char* kEnter = "\n";
   static Resposta Sim(const std::string& texto) {
     return [texto](const std::string& t) {
       EXPECT_NE(t.find(texto), std::string::npos) << t;
@@ -711,13 +824,14 @@ class RespostaDoErp : public NotificacaoPendente {
 };
 
 // A reply that did not arrive whole (its connection ended inside the body: with its length
-// declared, chunked, or without a length and unreadable) and a gateway's 502 or 504 may have been
-// taken by the service: the close stays, pending, and the operator is told to resend it; the
+// declared, chunked, or without a length and unreadable; or before a byte of it: closed or reset
+// once the request was read) and a gateway's 502 or 504 may have been taken by the service: the
+// close stays, pending, and the operator is told to resend it; the call went out once, and the
 // resend sends the same document, and its acceptance settles the reception.
 TEST_F(RespostaDoErp, AnAnswerThatDidNotArriveWholeLeavesTheClosePending) {
   size_t pedidos = 0;
   for (const char* resposta :
-       {"cut 20", "cut-chunked 20", "cut-close 20", "bad-gateway", "gateway-timeout"}) {
+       {"cut 20", "cut-chunked 20", "cut-close 20", "close", "reset", "bad-gateway", "gateway-timeout"}) {
     SCOPED_TRACE(resposta);
     Reabre();
     programa->Comando(std::string("reply ") + resposta);
@@ -726,10 +840,16 @@ TEST_F(RespostaDoErp, AnAnswerThatDidNotArriveWholeLeavesTheClosePending) {
                       Ok({"O ERP externo não respondeu à notificação do encerramento",
                           "A recepção fica encerrada e pendente", "clique em \"Reenviar Notificação\""})});
     ASSERT_TRUE(programa->EsperaPedidos(++pedidos));
+    EXPECT_EQ(programa->Corpos().size(), pedidos);
     EXPECT_FALSE(Aberta());
     EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração sem Resposta 1"});
     EXPECT_EQ(w->MainTable.FieldByName("NOTIFICACAO").AsString(), "Pendente: encerramento");
     EXPECT_EQ(w->B_Encerra->text().toStdString(), "Reenviar Notifi&cação");
+    // The line above the grid says so at once at the station that sent it.
+    EXPECT_EQ(w->lblNotificacoesPendentes->text().toStdString().rfind(
+                  "1 recepção aguarda a resposta do ERP externo (em laranja na lista): 1.", 0),
+              0u)
+        << w->lblNotificacoesPendentes->text().toStdString();
     ClicaEncerra(*w, {Sim("Deseja reenviá-la agora ?")});
     ASSERT_TRUE(programa->EsperaPedidos(++pedidos));
     const auto corpos = programa->Corpos();
@@ -774,45 +894,74 @@ TEST_F(RespostaDoErp, ACallTheStationsConfigurationForbidsIsARefusalThatSaysSo) 
 // Station A (a process) closes; the endpoint accepts while this station holds the database's
 // write lock, so A cannot log the acceptance. When A's operator closes the list and the plug-in
 // ends, A writes it (the lock free by then) or, the lock still held through its tries, names the
-// reception and what the outside ERP answered. Nothing is sent twice.
-TEST_F(RespostaDoErp, WhatAStationCouldNotWriteIsWrittenOrNamedWhenItEnds) {
-  for (const bool livreAoSair : {true, false}) {
-    SCOPED_TRACE(livreAoSair ? "the lock free at the exit" : "the lock held through the exit");
+// reception and what the outside ERP answered, once. What A could not write is kept at A through
+// the end (a normal one, or A killed): A's next start writes it before anything else, and the
+// reception is settled as delivered. Nothing is sent twice.
+TEST_F(RespostaDoErp, WhatAStationCouldNotWriteIsWrittenWhenItEndsOrAtItsNextStart) {
+  enum class Fim { LivreAoSair, PresoAoSair, Morta };
+  for (const Fim fim : {Fim::LivreAoSair, Fim::PresoAoSair, Fim::Morta}) {
+    SCOPED_TRACE(fim == Fim::LivreAoSair   ? "the lock free at the exit"
+                 : fim == Fim::PresoAoSair ? "the lock held through the exit"
+                                           : "killed");
     Reabre();
     Inicia(false);
     programa->Comando("default hang");
-    EstacaoVizinha a(
-        AmbienteDaEstacao({{"KB_ESTACAO_ESPERA_BANCO_MS", "300"}, {"KB_ESTACAO_TENTATIVAS_AO_SAIR", "2"}}));
-    ASSERT_TRUE(a.iniciou) << a.Saida();
-    a.Envia("ENCERRA 1 C");
-    if (!programa->EsperaPedidos(1)) {
-      // The station's answers tell why it sent nothing.
-      ADD_FAILURE() << a.Le() << a.Saida();
-      return;
-    }
-    auto b = erp::OpenSession(erp->Path(), "SUPERVISOR");
-    b->StartTransaction();
-    b->Execute("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = 'Picanha B' WHERE SEQUENCIAL_PRODUTO = 10");
-    programa->Comando("release accept");
-    const std::string encerrou = a.Le();
-    EXPECT_NE(
-        encerrou.find("O ERP externo recebeu a notificação do encerramento, mas o log de integração não "
-                      "pôde ser gravado agora"),
-        std::string::npos)
-        << encerrou;
-    EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
-    if (livreAoSair) b->Commit();
-    const std::string saiu = a.Comando("SAI");
-    if (!livreAoSair) b->Rollback();
-    if (livreAoSair) {
-      EXPECT_EQ(saiu, "SAI");
-      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
-    } else {
-      EXPECT_NE(saiu.find("Recepção 1: o ERP externo ACEITOU a notificação do encerramento. Não a reenvie"),
-                std::string::npos)
-          << saiu;
+    const auto ambiente =
+        AmbienteDaEstacao({{"KB_ESTACAO_ESPERA_BANCO_MS", "300"}, {"KB_ESTACAO_TENTATIVAS_AO_SAIR", "2"}});
+    {
+      EstacaoVizinha a(ambiente);
+      ASSERT_TRUE(a.iniciou) << a.Saida();
+      a.Envia("ENCERRA 1 C");
+      if (!programa->EsperaPedidos(1)) {
+        // The station's answers tell why it sent nothing.
+        ADD_FAILURE() << a.Le() << a.Saida();
+        return;
+      }
+      auto b = erp::OpenSession(erp->Path(), "SUPERVISOR");
+      b->StartTransaction();
+      b->Execute("UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = 'Picanha B' WHERE SEQUENCIAL_PRODUTO = 10");
+      programa->Comando("release accept");
+      const std::string encerrou = a.Le();
+      EXPECT_NE(
+          encerrou.find("O ERP externo recebeu a notificação do encerramento, mas o log de integração não "
+                        "pôde ser gravado agora"),
+          std::string::npos)
+          << encerrou;
       EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
+      if (fim == Fim::LivreAoSair) b->Commit();
+      if (fim == Fim::Morta) {
+        a.Mata();
+      } else {
+        const std::string saiu = a.Comando("SAI");
+        if (fim == Fim::LivreAoSair) {
+          EXPECT_EQ(saiu, "SAI");
+        } else {
+          const std::string aviso =
+              "Recepção 1: o ERP externo ACEITOU a notificação do encerramento. Não a reenvie";
+          const size_t primeiro = saiu.find(aviso);
+          EXPECT_NE(primeiro, std::string::npos) << saiu;
+          EXPECT_EQ(saiu.find(aviso, primeiro + 1), std::string::npos) << saiu;  // told once
+          EXPECT_NE(saiu.find("será gravado assim que o programa for aberto de novo nela"), std::string::npos)
+              << saiu;
+        }
+      }
+      if (fim != Fim::LivreAoSair) {
+        EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
+        b->Rollback();
+      }
     }
+    EXPECT_FALSE(Aberta());
+    if (fim != Fim::LivreAoSair) {
+      // A starts again: before anything else, the acceptance is written.
+      EstacaoVizinha a(ambiente);
+      ASSERT_TRUE(a.iniciou) << a.Saida();
+      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
+      EXPECT_EQ(a.Comando("SAI"), "SAI");
+    }
+    EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
+    auto w = ListaNaTela();
+    EXPECT_TRUE(w->MainTable.FieldByName("NOTIFICACAO").IsNull());
+    EXPECT_EQ(w->B_Encerra->text().toStdString(), "Desfaz En&cerrar");
     EXPECT_FALSE(Aberta());
     EXPECT_EQ(programa->Corpos().size(), 1u);
   }
@@ -825,19 +974,9 @@ TEST_F(RespostaDoErp, WhatAStationCouldNotWriteIsWrittenOrNamedWhenItEnds) {
 TEST_F(RespostaDoErp, AResendRefusedAsADuplicateIsTheOperatorsToPutBack) {
   for (const bool volta : {false, true}) {
     SCOPED_TRACE(volta ? "put back" : "kept pending");
-    Reabre();
-    Inicia(true);
-    programa->Comando("default hang");
-    const std::string antes = Estado();
-    {
-      EstacaoVizinha a(AmbienteDaEstacao());
-      ASSERT_TRUE(a.iniciou) << a.Saida();
-      a.Envia("ENCERRA 1 C");
-      ASSERT_TRUE(programa->EsperaPedidos(1)) << a.Saida();
-      a.Mata();
-    }
-    programa->Comando("release accept");
-    programa->Comando("default accept");
+    std::string antes;
+    FechadaPorEstacaoMorta(&antes);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração em Andamento 1"});
     auto w = ListaNaTela();
     const double depois = forms::Now() + (recepcao::PrazoNotificacaoSegundos() + 5) / 86400.0;
@@ -865,6 +1004,259 @@ TEST_F(RespostaDoErp, AResendRefusedAsADuplicateIsTheOperatorsToPutBack) {
       EXPECT_EQ(w->MainTable.FieldByName("NOTIFICACAO").AsString(), "Pendente: encerramento");
       EXPECT_EQ(w->B_Encerra->text().toStdString(), "Reenviar Notifi&cação");
     }
+  }
+}
+
+// A resend refused as a duplicate, answered as the floor answers and through the supervisor's
+// road: Enter keeps the reception closed and pending (the outside ERP may hold it: nothing is put
+// back by a key pressed out of habit); "O ERP externo já tem" asks for the supervisor's login, and
+// a login without the supervisor's right is refused and asks again; the supervisor's login settles
+// the call as delivered, saying who and when in the call log, with the reception closed as it was
+// and nothing sent again.
+TEST_F(RespostaDoErp, ARefusedResendIsKeptByEnterOrSettledByTheSupervisor) {
+  enum class Via { Enter, Supervisor, SemDireitoEDepoisEnter };
+  for (const Via via : {Via::Enter, Via::Supervisor, Via::SemDireitoEDepoisEnter}) {
+    SCOPED_TRACE(static_cast<int>(via));
+    FechadaPorEstacaoMorta();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string fechada = Estado();
+    auto w = ListaNaTela();
+    const double depois = forms::Now() + (recepcao::PrazoNotificacaoSegundos() + 5) / 86400.0;
+    db::oracle::SetServerClock([depois] { return depois; });
+    std::string pergunta;
+    const Resposta pergunta1 = [&](const std::string& t) {
+      pergunta = t;
+      return "O ERP externo já tem";
+    };
+    std::vector<Resposta> respostas = {Sim("O ERP externo pode já tê-la recebido")};
+    std::unique_ptr<kbtest::NextModal<TF_Login>> login;
+    if (via == Via::Enter) {
+      respostas.push_back([&](const std::string& t) {
+        pergunta = t;
+        return kEnter;
+      });
+    } else if (via == Via::Supervisor) {
+      respostas.push_back(pergunta1);
+      login = std::make_unique<kbtest::NextModal<TF_Login>>(EntraSupervisor<TF_Login>);
+    } else {
+      respostas.push_back(pergunta1);
+      // The operator's own login: the password is right, the supervisor's right is not there.
+      login = std::make_unique<kbtest::NextModal<TF_Login>>([](TF_Login& l) {
+        l.Edit1->selectAll();
+        QTest::keyClicks(l.Edit1, "OPERADOR");
+        QTest::mouseClick(l.Edit2, Qt::LeftButton);
+        QTest::keyClicks(l.Edit2, QString::fromStdString(erp::TestDatabase::UserPassword()));
+        kbtest::Key(l, Qt::Key_Return);
+      });
+      respostas.push_back(Ok({"Usuário sem permissão para esta Operação!"}));
+      respostas.push_back([&](const std::string& t) {
+        EXPECT_EQ(t, pergunta);  // the same question again
+        return kEnter;
+      });
+    }
+    ClicaEncerra(*w, respostas);
+    db::oracle::SetServerClock(nullptr);
+    if (login) {
+      EXPECT_TRUE(login->Acted());
+    }
+    // The question says the outside ERP has a call of this reception and what each answer does.
+    for (const char* parte :
+         {"O ERP externo recusou o reenvio", "recebimento 1 ja cadastrado",
+          "O ERP externo já recebeu uma chamada desta recepção", "Sim: a recepção volta a ficar aberta",
+          "Não: a recepção continua encerrada e pendente", "O ERP externo já tem: o supervisor confirma"})
+      EXPECT_NE(pergunta.find(parte), std::string::npos) << parte << "\n" << pergunta;
+    EXPECT_EQ(programa->Corpos().size(), 2u);
+    EXPECT_EQ(Estado(), fechada);
+    if (via == Via::Supervisor) {
+      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
+      const std::string registro = Scalar("SELECT MENSAGEM_RETORNO FROM VESKA_MAT.INTEGRACAO_LOG").AsString();
+      EXPECT_EQ(registro.rfind("Registrada como entregue por SUPERVISOR em ", 0), 0u) << registro;
+      EXPECT_NE(registro.find("(estação ESTACAO01)"), std::string::npos) << registro;
+      EXPECT_NE(registro.find("recebimento 1 ja cadastrado"), std::string::npos) << registro;
+      EXPECT_TRUE(w->MainTable.FieldByName("NOTIFICACAO").IsNull());
+      EXPECT_EQ(w->B_Encerra->text().toStdString(), "Desfaz En&cerrar");
+    } else {
+      EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração sem Resposta 1"});
+      EXPECT_EQ(w->MainTable.FieldByName("NOTIFICACAO").AsString(), "Pendente: encerramento");
+      EXPECT_EQ(w->B_Encerra->text().toStdString(), "Reenviar Notifi&cação");
+    }
+  }
+}
+
+// Station A closes a reception whose boxes a packing list names, one of them never received: the
+// review of the differences opens, and while it is open station B (a process) weighs a box into
+// the reception. A justifies what the review lists and leaves it. The close is refused naming B's
+// box, nothing is sent and the reception stays open; the next close's review lists B's box, and
+// once it is justified too the close goes through with both boxes.
+TEST_F(RespostaDoErp, ABoxWeighedWhileTheReviewIsOpenStopsTheCloseUntilItIsJustified) {
+  static const char* const romaneio[] = {
+      "INSERT INTO VESKA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (77)",
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+      "NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO) VALUES (1, 77, '00000900', 10, 12.5)",
+      "INSERT INTO VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, SEQUENCIAL_ROMANEIO, "
+      "NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO) VALUES (2, 77, '00000901', 10, 12)",
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET TIPO_DOCUMENTO = 'R', NUMERO_ROMANEIO = 77 "
+      "WHERE ID_RECEPCAO_PRODUTO = 1",
+  };
+  for (const char* sql : romaneio) (*erp)->Execute(sql);
+  Reabre();
+  EstacaoVizinha b(AmbienteDaEstacao());
+  ASSERT_TRUE(b.iniciou) << b.Saida();
+  auto w = ListaNaTela();
+  // The review as the operator works it: select every row, justify them, leave.
+  const auto justificaTudo = [&](TF_Recepcao_Produto_Inconsistencias& r) {
+    kbtest::NextModal<TF_Recepcao_Produto_Justificar> texto([](TF_Recepcao_Produto_Justificar& j) {
+      QTest::keyClicks(j.Memo1, "Caixa extraviada no transporte");
+      kbtest::Click(j.SpeedButton2);
+    });
+    kbtest::Click(r.b_SelecionarTodos);
+    kbtest::Click(r.SpeedButton4);
+    kbtest::Key(r, Qt::Key_Escape);
+  };
+  std::vector<std::string> listadas;
+  const auto caixasListadas = [&](TF_Recepcao_Produto_Inconsistencias& r) {
+    listadas.clear();
+    db::TQuery& q = r.Q_HistoricoRecepcaoProduto;
+    for (q.First(); !q.Eof(); q.Next())
+      listadas.push_back(q.FieldByName("NUMERO_CAIXA_TRANSFERIDO").AsString() + "/" +
+                         q.FieldByName("NUMERO_CAIXA_LIDO").AsString());
+  };
+  std::string pesou;
+  {
+    kbtest::NextModal<TF_Recepcao_Produto_Inconsistencias> revisao(
+        [&](TF_Recepcao_Produto_Inconsistencias& r) {
+          caixasListadas(r);
+          EXPECT_EQ(b.Comando("ABRE 1 C"), "ALTERA") << b.Saida();
+          pesou = b.Comando("PESA 9");
+          EXPECT_EQ(b.Comando("FECHA"), "FECHADA");
+          justificaTudo(r);
+        });
+    std::string recusa;
+    ClicaEncerra(*w,
+                 {Sim("Confirma encerramento da recepção 1 ?"), Ok({"Processamento concluído !"}),
+                  Ok({"A recepção não foi encerrada", "outra estação incluiu ou retirou caixas"}, &recusa)});
+    EXPECT_TRUE(revisao.Acted());
+    EXPECT_EQ(listadas, std::vector<std::string>{"/00000901"});
+    EXPECT_EQ(pesou.substr(0, pesou.find(' ')), "2") << pesou;
+    const std::string caixa =
+        Scalar(
+            "SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO <> 900")
+            .AsString();
+    ASSERT_FALSE(caixa.empty());
+    EXPECT_NE(recusa.find("Caixa " + caixa + " (produto 1010, 9,000 kg), recebida fora do documento."),
+              std::string::npos)
+        << recusa;
+    EXPECT_EQ(recusa.find("00000901"), std::string::npos) << recusa;
+    EXPECT_TRUE(Aberta());
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(programa->Corpos().empty());
+    EXPECT_EQ(w->B_Encerra->text().toStdString(), "En&cerrar");
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM VESKA_VEN.HISTORICO_RECEPCAO_PRODUTO WHERE NVL(JUSTIFICADO, 0) = 0"), 0);
+    listadas.clear();
+  }
+  // The next close reviews B's box, and closes once it is justified.
+  const std::string caixa =
+      Scalar("SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_ITEM_RECEPCAO_PRODUTO <> 900")
+          .AsString();
+  {
+    kbtest::NextModal<TF_Recepcao_Produto_Inconsistencias> revisao(
+        [&](TF_Recepcao_Produto_Inconsistencias& r) {
+          caixasListadas(r);
+          justificaTudo(r);
+        });
+    ClicaEncerra(*w, {Sim("Confirma encerramento da recepção 1 ?"), Ok({"Processamento concluído !"})});
+  }
+  // (with the difference justified before, which the review lists as justified)
+  EXPECT_EQ(listadas, (std::vector<std::string>{"/00000901", caixa + "/"}));
+  EXPECT_FALSE(Aberta());
+  EXPECT_EQ(Log(), std::vector<std::string>{"INCLUSÃO Integração Concluida 0"});
+  ASSERT_EQ(programa->Corpos().size(), 1u);
+  EXPECT_NE(
+      programa->Corpos()[0].find("\"itens\":[{\"codigo_produto\":1010,\"quantidade\":2,\"peso\":21.5}]"),
+      std::string::npos)
+      << programa->Corpos()[0];
+}
+
+// The first product's weights add up to whole kilograms and the second's do not: the close and
+// the undo tell the outside ERP every product's weight with its decimals, as the report prints it.
+TEST_F(RespostaDoErp, EachProductsWeightGoesOutWithItsDecimals) {
+  static const char* const caixas[] = {
+      "INSERT INTO VESKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_LINHA, "
+      "QUANTIDADE_CAIXA_PALLET, CODIGO_MATERIAL, MOVIMENTACAO_PRODUCAO, PESO_BRUTO) "
+      "VALUES (11, '1020', 'Maminha', 3, 20, 100, 'A', 20)",
+      "UPDATE VESKA_VEN.ITEM_RECEPCAO_PRODUTO SET PESO = 12.4 WHERE ID_ITEM_RECEPCAO_PRODUTO = 900",
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, CODIGO_ALMOXARIFADO) "
+      "VALUES (901, 1, 10, '00000901', 9.6, 1, 7)",
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, CODIGO_ALMOXARIFADO) "
+      "VALUES (902, 1, 11, '00000902', 66.75, 1, 7)",
+  };
+  for (const char* sql : caixas) (*erp)->Execute(sql);
+  Reabre();
+  auto w = ListaNaTela();
+  ClicaEncerra(*w, {Sim("Confirma encerramento da recepção 1 ?")});
+  EXPECT_FALSE(Aberta());
+  // One more box of the second product while closed (the undo's document is read as it is then).
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+      "SEQUENCIAL_PRODUTO, NUMERO_CAIXA, PESO, QUANTIDADE, CODIGO_ALMOXARIFADO) "
+      "VALUES (903, 1, 11, '00000903', 19.75, 1, 7)");
+  ClicaEncerra(*w, {Sim("Confirma desfazer encerramento da recepção 1 ?")});
+  EXPECT_TRUE(Aberta());
+  const auto corpos = programa->Corpos();
+  ASSERT_EQ(corpos.size(), 2u);
+  EXPECT_NE(corpos[0].find("\"itens\":[{\"codigo_produto\":1010,\"quantidade\":2,\"peso\":22},"
+                           "{\"codigo_produto\":1020,\"quantidade\":1,\"peso\":66.75}]"),
+            std::string::npos)
+      << corpos[0];
+  EXPECT_NE(corpos[1].find("\"itens\":[{\"codigo_produto\":1010,\"quantidade\":2,\"peso\":22},"
+                           "{\"codigo_produto\":1020,\"quantidade\":2,\"peso\":86.5}]"),
+            std::string::npos)
+      << corpos[1];
+}
+
+// An undo whose call went unanswered, then settled in the call log the way the ERP's log settles
+// rows (resolved by a later row, flagged done, or both): the reception is no longer pending at
+// any station. The list shows no pending state, counts nothing, offers the close, and another
+// station weighs a box into it; left unsettled, it stays pending and refuses the box.
+TEST_F(RespostaDoErp, ACallTheLogSettledNoLongerHoldsTheReception) {
+  const struct {
+    const char* nome;
+    const char* acerto;  // the log's own settlement of the row ("" none)
+    bool pendente;
+  } casos[] = {
+      {"unsettled", "", true},
+      {"resolved by a later row", "RESOLVE_INTEGRACAO = 0, ID_RESOLVE_INTEGRACAO = 2", false},
+      {"flagged done", "RESOLVE_INTEGRACAO = 0", false},
+      {"resolving row named", "ID_RESOLVE_INTEGRACAO = 2", false},
+  };
+  EstacaoVizinha b(AmbienteDaEstacao());
+  ASSERT_TRUE(b.iniciou) << b.Saida();
+  int caixas = 1;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Reabre();
+    (*erp)->Execute(
+        "INSERT INTO VESKA_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, TIMESTAMP_LOG, "
+        "IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, RESOLVE_INTEGRACAO) VALUES (1, 7, '01/06/2026 "
+        "10:00:00', "
+        "'EXCLUSÃO', '1', 'Integração sem Resposta', '{}', 1)");
+    if (*c.acerto)
+      (*erp)->Execute(std::string("UPDATE VESKA_MAT.INTEGRACAO_LOG SET ") + c.acerto +
+                      " WHERE ID_INTEGRACAO_LOG = 1");
+    auto w = ListaNaTela();
+    EXPECT_EQ(w->MainTable.FieldByName("NOTIFICACAO").IsNull(), !c.pendente);
+    EXPECT_EQ(w->lblNotificacoesPendentes->text().isEmpty(), !c.pendente)
+        << w->lblNotificacoesPendentes->text().toStdString();
+    EXPECT_EQ(w->B_Encerra->text().toStdString(), c.pendente ? "Reenviar Notifi&cação" : "En&cerrar");
+    ASSERT_EQ(b.Comando("ABRE 1 C"), "ALTERA") << b.Saida();
+    const std::string pesou = b.Comando("PESA 9");
+    if (!c.pendente) ++caixas;
+    EXPECT_EQ(pesou.substr(0, pesou.find(' ')), std::to_string(caixas)) << pesou;
+    EXPECT_EQ(pesou.find("ficou sem resposta") != std::string::npos, c.pendente) << pesou;
+    EXPECT_EQ(b.Comando("FECHA"), "FECHADA");
   }
 }
 

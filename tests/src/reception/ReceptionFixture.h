@@ -198,6 +198,21 @@ class ReceptionFixture : public ::testing::Test {
         "SERVER NAME=" + erp->Path() + "\nUSER NAME=OPERADOR\nPASSWORD=" + erp::TestDatabase::UserPassword());
   }
 
+  // The own box code of 37 characters a weighed box is labelled and read back with.
+  void CodigoProprio37() {
+    static const char* const script[] = {
+        "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (1, "
+        "37)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (11, 1, 'NUMERO_CAIXA', 1, 8)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (12, 1, 'EAN13', 9, 13)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (13, 1, 'PESO_LIQUIDO', 22, 7)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (14, 1, 'NUMERO_DECIMAIS', 29, 1)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (15, 1, 'DATA_PRODUCAO', 30, 6)",
+        "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (16, 1, 'QUANTIDADE', 36, 2)",
+    };
+    for (const char* sql : script) (*erp)->Execute(sql);
+  }
+
   // A reception row: state 0 open, 1 closed, 2 closed and printed, 3 finalized.
   void Recepcao(int id, const char* tipo, int estado, int diasAtras = 0, const char* forma = "L",
                 int empresa = 1) {
