@@ -1335,7 +1335,11 @@ TEST_F(PesagemSessao, ALabelANetworkPrinterHeldAcrossTheExitIsOfferedAsOneThatMa
   impressora.Volta();
   ASSERT_TRUE(printers::WaitPendingDocuments(std::chrono::milliseconds(kbtest::kBoundMs)));
   const std::string numero = Scalar("SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO").AsString();
-  EXPECT_EQ(impressora.Lido(), "^XA^FDCX" + numero + "^FS^XZ\r\n") << "printed once";
+  const std::string etiqueta = "^XA^FDCX" + numero + "^FS^XZ\r\n";
+  // The station's side is done once its bytes left; the printer's program says what it read a
+  // moment later.
+  ASSERT_TRUE(kbtest::WaitUntil([&] { return impressora.Lido().size() >= etiqueta.size(); }));
+  EXPECT_EQ(impressora.Lido(), etiqueta) << "printed once";
   EXPECT_EQ(devidas(), 1) << "still owed: this run could not clear it";
   std::string oferta;
   kbtest::NextModal<QMessageBox> pergunta([&](QMessageBox& m) {
