@@ -40,6 +40,9 @@ void Host::OpenDatabase() {
   // on as the host did.
   if (options_.password.empty() && options_.user == kDemoUser)
     if (const char* demo = std::getenv("KOLBRITE_DEMO_PASSWORD"); demo && *demo) options_.password = demo;
+  // A path that names anything but a regular file (or nothing) is refused before anything is
+  // opened or made there.
+  db::CheckDatabasePath(options_.database);
   if (!QFileInfo::exists(QString::fromStdString(options_.database)))
     erp::DemoDatabase::Create(options_.database);
   // An older file is upgraded first; a logon that the older schema refuses is tried again then.

@@ -708,6 +708,78 @@ void CreateOwnerOnlyFile(const std::string& path) {
 
 namespace {
 
+// The files the engine keeps beside a database file, by the suffix of their names.
+constexpr const char* kSideFiles[] = {"-wal", "-shm",     "-journal", "-queue",
+                                      "-seq", "-seq-wal", "-seq-shm", "-seq-journal"};
+
+// The file a database name opens: the name itself, or a "file:" URI's path (percent-decoded);
+// empty for an in-memory or temporary database.
+std::string DatabaseFile(const std::string& name) {
+  if (name.empty() || name == ":memory:") return {};
+  if (name.rfind("file:", 0) != 0) return name;
+  const size_t end = name.find_first_of("?#", 5);
+  std::string path = name.substr(5, end == std::string::npos ? std::string::npos : end - 5);
+  if (path.rfind("//", 0) == 0) {  // an authority, "" or "localhost", before the path
+    const size_t slash = path.find('/', 2);
+    path = slash == std::string::npos ? std::string() : path.substr(slash);
+  }
+  std::string decoded;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+      decoded += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += path[i];
+    }
+  }
+  if (decoded.empty() || decoded == ":memory:") return {};
+  if (end != std::string::npos && name[end] == '?') {
+    const std::string query = "&" + name.substr(end + 1, name.find('#', end) - end - 1) + "&";
+    if (query.find("&mode=memory&") != std::string::npos) return {};
+  }
+  return decoded;
+}
+
+// What stands at `file` when it is neither missing nor a regular file, in words; empty otherwise.
+// Never follows a link.
+std::string NotARegularFile(const std::string& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0)
+    return errno == ENOENT ? std::string() : std::string("cannot be looked at: ") + std::strerror(errno);
+  if (S_ISREG(st.st_mode)) return {};
+  const char* kind = nullptr;
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target {};
+    kind = ::stat(file.c_str(), &target) == 0 ? "is a symbolic link" : "is a symbolic link to nothing";
+  } else if (S_ISDIR(st.st_mode)) {
+    kind = "is a folder";
+  } else if (S_ISFIFO(st.st_mode)) {
+    kind = "is a named pipe (FIFO)";
+  } else if (S_ISSOCK(st.st_mode)) {
+    kind = "is a socket";
+  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    kind = "is a device";
+  }
+  return kind ? std::string(kind) + ", not a regular file" : "is not a regular file";
+}
+
+}  // namespace
+
+void CheckDatabasePath(const std::string& path) {
+  const std::string file = DatabaseFile(path);
+  if (file.empty()) return;
+  auto refuse = [&](const std::string& name, const std::string& what) {
+    throw EDatabaseError("Unable to open database \"" + path + "\": \"" + name + "\" " + what,
+                         SQLITE_CANTOPEN);
+  };
+  if (const std::string what = NotARegularFile(file); !what.empty()) refuse(file, what);
+  for (const char* suffix : kSideFiles)
+    if (const std::string what = NotARegularFile(file + suffix); !what.empty()) refuse(file + suffix, what);
+}
+
+namespace {
+
 // Takes group and other users' rights off a file of the database (the file itself, its journals
 // and its sequences' side file), as earlier versions left them 0644: a file this user owns only,
 // never through a link. By its path, without opening it: a connection of this process may hold
@@ -869,6 +941,7 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
   s->user_ = user;
   // No SQLite connection mutex: the session lock orders every use of the connection.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+  CheckDatabasePath(path);
   CreateOwnerOnlyFile(path);
   int rc = sqlite3_open_v2(path.c_str(), &s->db_, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -882,9 +955,8 @@ std::unique_ptr<Session> Session::Open(const std::string& path, std::shared_ptr<
   if (file && *file) {
     // Before the journals are opened: new ones take the database file's own mode.
     const std::string main = file;
-    for (const char* suffix :
-         {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm", "-seq-journal"})
-      MakeOwnerOnly(main + suffix);
+    MakeOwnerOnly(main);
+    for (const char* suffix : kSideFiles) MakeOwnerOnly(main + suffix);
     s->queue_ = detail::WriteQueue::For(main);
     s->ExecuteRaw("PRAGMA journal_mode=WAL");
   }

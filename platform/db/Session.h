@@ -198,6 +198,15 @@ struct DialectText {
 // paths only; ":memory:", URIs and the empty name are left to the engine).
 void CreateOwnerOnlyFile(const std::string& path);
 
+// Refuses a database (EDatabaseError naming the file and what it is) whose file, or one of the
+// files kept beside it (SQLite's "-journal", "-wal" and "-shm", the write queue "-queue", the
+// sequences' "-seq" with its journals), is anything but a regular file: a symbolic link (to a
+// file or to nothing: a link is never followed), a FIFO, a device, a socket or a folder. A
+// missing file passes (the engine makes it). A "file:" URI is checked by its path; ":memory:",
+// the empty name and in-memory URIs name no file. Session::Open runs it before it opens or
+// makes anything; a program runs it before it decides anything by what is at the path.
+void CheckDatabasePath(const std::string& path);
+
 class Session {
  public:
   // Opens one SQLite connection: a file path, ":memory:" or a "file:...?mode=memory&cache=shared"

@@ -237,6 +237,7 @@ TestDatabase::TestDatabase(const std::string& user, const std::string& file) : p
 TestDatabase::~TestDatabase() = default;
 
 void DemoDatabase::CreateEmpty(const std::string& path, const DemoOptions& options) {
+  db::CheckDatabasePath(path);
   if (std::filesystem::exists(path)) throw db::EDatabaseError("File already exists: " + path);
   auto s = OpenSession(path, "SYSTEM");
   SchemaInto(*s);
@@ -244,6 +245,7 @@ void DemoDatabase::CreateEmpty(const std::string& path, const DemoOptions& optio
 }
 
 void DemoDatabase::Create(const std::string& path, const DemoOptions& options) {
+  db::CheckDatabasePath(path);
   if (std::filesystem::exists(path)) throw db::EDatabaseError("File already exists: " + path);
   auto s = OpenSession(path, "SYSTEM");
   SchemaInto(*s);
@@ -266,6 +268,7 @@ bool SchemaUpToDate(const std::string& path) {
 }  // namespace
 
 int DemoDatabase::Upgrade(const std::string& path) {
+  db::CheckDatabasePath(path);  // before the look at its schema, which opens the file
   if (!std::filesystem::exists(path)) throw db::EDatabaseError("File not found: " + path);
   if (SchemaUpToDate(path)) return 0;
   auto s = OpenSession(path, "SYSTEM");

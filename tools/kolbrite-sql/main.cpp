@@ -359,21 +359,18 @@ int Main(int argc, char** argv) {
       o.files.push_back(a);
   }
   if (o.db.empty()) return created && !o.create ? 0 : Usage();
-  // A mistyped path must not become a new, empty database: only --create makes one.
-  if (!o.create && !IsMemoryOrUri(o.db)) {
+  std::unique_ptr<db::Session> session;
+  try {
+    // What stands at the path is judged first, with or without --create: a link, a pipe, a
+    // device, a socket or a folder is neither opened nor made into a database.
+    db::CheckDatabasePath(o.db);
+    // A mistyped path must not become a new, empty database: only --create makes one.
     struct stat st {};
-    if (::stat(o.db.c_str(), &st) != 0) {
+    if (!o.create && !IsMemoryOrUri(o.db) && ::lstat(o.db.c_str(), &st) != 0) {
       std::cerr << "kolbrite-sql: " << o.db << ": " << std::strerror(errno)
                 << " (--create makes a new database file)\n";
       return 1;
     }
-    if (!S_ISREG(st.st_mode)) {
-      std::cerr << "kolbrite-sql: " << o.db << " is not a database file\n";
-      return 1;
-    }
-  }
-  std::unique_ptr<db::Session> session;
-  try {
     session = OpenSession(o);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";

@@ -124,6 +124,7 @@ bool SequenceStore::InFile() {
 
 void SequenceStore::OpenFile(const std::string& path) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  CheckDatabasePath(path);
   CreateOwnerOnlyFile(path);
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open";

@@ -1,13 +1,20 @@
 // kolbrite-host --headless bind on a fresh database file: loads, binds, commits, unloads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "hostapp/HostProcess.h"
 
 #include "db/Session.h"
 #include "erp/Users.h"
+#include "support/ConteudoDaPasta.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -123,6 +130,54 @@ TEST(HostCommandLine, PasswordsComeFromStandardInputOrTheEnvironment) {
   r = RunWithoutDisplay(dir.path(), {"--db", db, "--user", "SUPERVISOR", "--headless", "bind"}, {},
                         {"KOLBRITE_PASSWORD=senha-da-planta"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// --db names a database file or a path where none is yet: a link (to a database or to nothing),
+// a FIFO, a socket or a folder at the path, or in the place of one of its journals, is refused by
+// name before anything is opened or made; the host never blocks on a FIFO, never gives a link's
+// target the database's mode and never makes a database where a dangling link points.
+TEST(HostCommandLine, ADatabasePathThatNamesAnythingButARegularFileIsRefusedByName) {
+  QTemporaryDir dir;
+  const QString alvo = dir.filePath("alvo.db");
+  ASSERT_EQ(RunWithoutDisplay(dir.path(), {"--db", alvo, "--headless", "bind"}).exitCode, 0);
+  ASSERT_EQ(chmod(alvo.toLocal8Bit().constData(), 0644), 0);
+  const QString banco = dir.filePath("erp.db");
+  const std::string caminho = banco.toStdString();
+  struct Caso {
+    std::string onde;  // the file planted: the database's or one beside it
+    std::string diz;
+    std::function<bool(const std::string&)> planta;
+  };
+  const auto link = [&](const std::string& c) {
+    return symlink(alvo.toLocal8Bit().constData(), c.c_str()) == 0;
+  };
+  const Caso casos[] = {
+      {caminho, "is a symbolic link", link},
+      {caminho, "is a symbolic link to nothing",
+       [&](const std::string& c) {
+         return symlink(dir.filePath("nada.db").toLocal8Bit().constData(), c.c_str()) == 0;
+       }},
+      {caminho, "is a named pipe (FIFO)", [](const std::string& c) { return mkfifo(c.c_str(), 0600) == 0; }},
+      {caminho, "is a folder", [](const std::string& c) { return mkdir(c.c_str(), 0700) == 0; }},
+      {caminho + "-journal", "is a symbolic link", link},
+      {caminho + "-queue", "is a named pipe (FIFO)",
+       [](const std::string& c) { return mkfifo(c.c_str(), 0600) == 0; }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.onde + " " + c.diz);
+    if (c.onde != caminho) std::filesystem::copy_file(alvo.toStdString(), caminho);
+    ASSERT_TRUE(c.planta(c.onde));
+    const auto antes = testsupport::ConteudoDaPasta(dir.path().toStdString());
+    const HostRun r = RunWithoutDisplay(dir.path(), {"--db", banco, "--headless", "bind"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "Unable to open database \"" + caminho + "\": \"" + c.onde + "\" " + c.diz +
+                         ", not a regular file\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(testsupport::ConteudoDaPasta(dir.path().toStdString()), antes)
+        << "nothing made, changed or removed";
+    std::filesystem::remove_all(c.onde);
+    std::filesystem::remove(caminho);
+  }
 }
 
 // A station starts while another holds the database's write lock for longer than the busy

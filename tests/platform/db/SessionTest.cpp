@@ -1,13 +1,17 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <sqlite3.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "db/Session.h"
+#include "support/ConteudoDaPasta.h"
 
 using db::Session;
 using db::Variant;
@@ -473,10 +478,87 @@ TEST(SessionFiles, OpeningAnExistingDatabaseMakesItsFilesOwnerOnly) {
   std::filesystem::remove(banco + "-journal");
   std::filesystem::create_symlink(alheio, banco + "-journal");
   chmod(banco.c_str(), 0640);
-  db::Session::Open(banco);
-  EXPECT_EQ(modo(banco), 0600u);
+  EXPECT_THROW(db::Session::Open(banco), db::EDatabaseError) << "a link in a journal's place is refused";
+  EXPECT_EQ(modo(banco), 0640u) << "a refused database is left as it was";
   EXPECT_EQ(modo(alheio), 0644u) << "a link in a journal's place is not followed";
   std::filesystem::remove_all(pasta);
+}
+
+// A database path names a regular file or nothing. Whatever else stands at it, or at one of the
+// files the engine keeps beside it, is refused by its name before anything is opened or made:
+// the engine would write its journals beside a device, follow a link (giving the link's target
+// the database's mode, its journals and write queue) and make a database where a dangling link
+// points.
+TEST(SessionFiles, APathThatNamesAnythingButARegularFileIsRefusedByName) {
+  char modelo[] = "/tmp/kb-session-XXXXXX";
+  ASSERT_NE(mkdtemp(modelo), nullptr);
+  const std::string raiz = modelo;
+  struct Tipo {
+    const char* palavras;  // what the refusal says the path is
+    std::function<bool(const std::string& pasta, const std::string& caminho)> planta;
+  };
+  const Tipo tipos[] = {
+      {"is a symbolic link",
+       [](const std::string& pasta, const std::string& caminho) {
+         std::ofstream(pasta + "/alvo.db") << "a file of someone else's";
+         chmod((pasta + "/alvo.db").c_str(), 0644);
+         return symlink((pasta + "/alvo.db").c_str(), caminho.c_str()) == 0;
+       }},
+      {"is a symbolic link to nothing",
+       [](const std::string& pasta, const std::string& caminho) {
+         return symlink((pasta + "/nada.db").c_str(), caminho.c_str()) == 0;
+       }},
+      {"is a folder", [](const std::string&, const std::string& c) { return mkdir(c.c_str(), 0700) == 0; }},
+      {"is a named pipe (FIFO)",
+       [](const std::string&, const std::string& c) { return mkfifo(c.c_str(), 0600) == 0; }},
+      {"is a socket",
+       [](const std::string&, const std::string& caminho) {
+         sockaddr_un endereco{};
+         endereco.sun_family = AF_UNIX;
+         if (caminho.size() >= sizeof endereco.sun_path) return false;
+         std::strcpy(endereco.sun_path, caminho.c_str());
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool feito = bind(fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0;
+         close(fd);
+         return feito;
+       }},
+      // A null device of the test's own (made only where the process may make devices).
+      {"is a device",
+       [](const std::string&, const std::string& c) {
+         return mknod(c.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+       }},
+  };
+  int caso = 0;
+  for (const Tipo& tipo : tipos) {
+    for (const char* onde :
+         {"", "-wal", "-shm", "-journal", "-queue", "-seq", "-seq-wal", "-seq-shm", "-seq-journal"}) {
+      for (const bool uri : {false, true}) {
+        const std::string pasta = raiz + "/" + std::to_string(++caso);
+        ASSERT_EQ(mkdir(pasta.c_str(), 0700), 0);
+        const std::string banco = pasta + "/erp.db";
+        // Beside a side file the database itself is a regular file (empty: a database without tables).
+        if (*onde) std::ofstream(banco).close();
+        if (!tipo.planta(pasta, banco + onde)) {
+          ASSERT_STREQ(tipo.palavras, "is a device") << "cannot make " << banco + onde;
+          continue;  // no devices here: the other kinds stand for it
+        }
+        const auto antes = testsupport::ConteudoDaPasta(pasta);
+        const std::string nome = uri ? "file:" + banco + "?mode=rwc" : banco;
+        SCOPED_TRACE(nome + " with " + std::string(onde) + " " + tipo.palavras);
+        try {
+          db::Session::Open(nome);
+          ADD_FAILURE() << "opened";
+        } catch (const db::EDatabaseError& e) {
+          EXPECT_EQ(e.Message(), "Unable to open database \"" + nome + "\": \"" + banco + onde + "\" " +
+                                     tipo.palavras + ", not a regular file");
+        }
+        EXPECT_EQ(testsupport::ConteudoDaPasta(pasta), antes) << "nothing made, changed or removed";
+      }
+    }
+  }
+  // An in-memory database names no file, whatever its name holds.
+  EXPECT_NO_THROW(db::Session::Open("file:" + raiz + "/1/erp.db?mode=memory&cache=shared"));
+  std::filesystem::remove_all(raiz);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include "DbFixture.h"
+#include "support/ConteudoDaPasta.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -116,7 +121,8 @@ TEST_F(SqlClient, OpensAnExistingFileAndCreatesOneOnlyWhenAsked) {
 
   r = Sql("--db '" + dir_.string() + "' '" + script + "'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(dir_.string() + " is not a database file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"" + dir_.string() + "\" is a folder, not a regular file"), std::string::npos)
+      << r.err;
 
   r = Sql("--db '" + missing + "' --create '" + script + "'");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -127,6 +133,53 @@ TEST_F(SqlClient, OpensAnExistingFileAndCreatesOneOnlyWhenAsked) {
   // The file exists now: the same command without --create opens it.
   r = Sql("--db '" + missing + "' '" + script + "'");
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// With or without --create (and through --new, --demo and --upgrade), a path that names a link
+// (to a database or to nothing), a FIFO or a folder is refused by name before anything is
+// opened or made: no database where a dangling link points, no mode or journal given to a
+// link's target, no wait on a FIFO.
+TEST_F(SqlClient, APathThatNamesAnythingButARegularFileIsNeitherOpenedNorMade) {
+  const std::filesystem::path pasta = dir_ / "caminhos";
+  std::filesystem::create_directory(pasta);
+  const std::string script = (dir_ / "count.sql").string();
+  std::ofstream(script) << "select count(*) N from dual;\n";
+  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  const std::string banco = (pasta / "erp.db").string();
+  const struct {
+    const char* diz;
+    std::function<int()> planta;
+  } tipos[] = {
+      {"is a symbolic link", [&] { return ::symlink(path_.c_str(), banco.c_str()); }},
+      {"is a symbolic link to nothing",
+       [&] { return ::symlink((pasta / "nada.db").c_str(), banco.c_str()); }},
+      {"is a named pipe (FIFO)", [&] { return ::mkfifo(banco.c_str(), 0600); }},
+      {"is a folder", [&] { return ::mkdir(banco.c_str(), 0700); }},
+  };
+  for (const auto& tipo : tipos) {
+    for (const char* opcoes : {"", "--create", "--new", "--demo", "--upgrade"}) {
+      SCOPED_TRACE(std::string(tipo.diz) + " " + opcoes);
+      ASSERT_EQ(tipo.planta(), 0);
+      const auto antes = testsupport::ConteudoDaPasta(pasta);
+      // The fixture's database (the links' target) and its side files.
+      auto alvo = [&] {
+        auto nomes = testsupport::ConteudoDaPasta(dir_);
+        std::erase_if(nomes, [](const auto& nome) { return nome.first.rfind("erp.db", 0) != 0; });
+        return nomes;
+      };
+      const auto alvo_antes = alvo();
+      const bool db = std::string(opcoes).find("--create") == 0 || !*opcoes;
+      ClientRun r = db ? Sql("--db '" + banco + "' " + opcoes + " '" + script + "'")
+                       : Sql(std::string(opcoes) + " '" + banco + "'");
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "Unable to open database \"" + banco + "\": \"" + banco + "\" " + tipo.diz +
+                           ", not a regular file\n");
+      EXPECT_EQ(testsupport::ConteudoDaPasta(pasta), antes) << "nothing made, changed or removed";
+      EXPECT_EQ(alvo(), alvo_antes) << "the link's target is left as it was";
+      std::filesystem::remove_all(banco);
+    }
+  }
 }
 
 // A script that cannot be read to its end (here a folder given as the script, from a file
