@@ -96,6 +96,22 @@ void WritePages(const QCommandLineParser& parser, const std::string& text,
 // printed or written, and a script must not take it for a print.
 constexpr int kExitAborted = 3;
 
+// A password read from standard input: its first line, of at most this many bytes, so that an
+// endless input (a device, a stream that never ends its line) is refused instead of held.
+constexpr size_t kMaxPasswordBytes = 1024;
+
+// The first line of standard input without its line break (LF or CR LF); false when it holds
+// more than `max` bytes, of which no more than one past the bound is read.
+bool ReadPasswordLine(std::string& line, size_t max) {
+  line.clear();
+  for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) {
+    if (line.size() > max) return false;  // room was kept for a CR before the LF
+    line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line.size() <= max;
+}
+
 // Binds the library, runs one print with the messages on standard error, unbinds, and writes
 // the pages. `print` fills the result, the text and the pages.
 template <typename Fn>
@@ -221,8 +237,11 @@ int main(int argc, char** argv) {
     }
     options.password = parser.value("password").toStdString();
   } else if (parser.isSet("password-stdin")) {
-    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) options.password += static_cast<char>(c);
-    if (!options.password.empty() && options.password.back() == '\r') options.password.pop_back();
+    if (!ReadPasswordLine(options.password, kMaxPasswordBytes)) {
+      ErrorLine("kolbrite-host: the password on standard input is longer than " +
+                std::to_string(kMaxPasswordBytes) + " bytes (one line is read)");
+      return 2;
+    }
   } else if (const char* env = std::getenv("KOLBRITE_PASSWORD")) {
     options.password = env;
   }

@@ -14,9 +14,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
+
+#include "RecordFile.h"
 
 namespace sim {
 
@@ -126,11 +127,18 @@ void LabelPrinterSim::Loop() {
     if (!folder_.empty()) {
       char name[32];
       std::snprintf(name, sizeof name, "/connection-%04zu.prn", number);
-      // A recording that cannot be written is said at once, never dropped without a word.
-      std::ofstream out(folder_ + name, std::ios::binary);
-      if (!out || !(out << data) || !out.flush())
-        std::fprintf(stderr, "label printer: cannot write %s%s: connection %zu not recorded\n",
-                     folder_.c_str(), name, number);
+      // A recording that cannot be written, or whose path names a link or anything else but a
+      // regular file, is said at once, never dropped without a word.
+      bool written = false;
+      std::string why;
+      try {
+        written = RecordFile(folder_ + name, RecordFile::Mode::kFromEmpty).Write(data);
+      } catch (const std::exception& e) {
+        why = std::string(": ") + e.what();
+      }
+      if (!written)
+        std::fprintf(stderr, "label printer: cannot write %s%s: connection %zu not recorded%s\n",
+                     folder_.c_str(), name, number, why.c_str());
     }
     cv_.notify_all();
   }
@@ -154,6 +162,7 @@ bool LabelPrinterSim::WaitConnections(size_t n, std::chrono::milliseconds timeou
 
 std::string SerialLabelPrinterSim::Start(const std::string& file) {
   Stop();
+  if (!file.empty()) CheckRecordPath(file);
   file_ = file;
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || !ptsname(master_)) {
@@ -253,8 +262,12 @@ void SerialLabelPrinterSim::Loop() {
     if (n <= 0) continue;
     received_.append(buf, static_cast<size_t>(n));
     if (!file_.empty()) {
-      std::ofstream out(file_, std::ios::binary | std::ios::app);
-      out.write(buf, n);
+      try {
+        if (!RecordFile(file_).Write(buf, static_cast<size_t>(n)))
+          std::fprintf(stderr, "label printer: cannot write %s: bytes not recorded\n", file_.c_str());
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "label printer: %s: bytes not recorded\n", e.what());
+      }
     }
   }
 }

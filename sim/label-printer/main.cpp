@@ -66,7 +66,11 @@ void AnswerStops(Printer& printer) {
 int Serial(const std::string& folder) {
   sim::SerialLabelPrinterSim printer;
   try {
-    std::cout << "serial " << printer.Start(folder + "/serial.prn") << std::endl;
+    const std::string line = printer.Start(folder + "/serial.prn");
+    std::cout << "serial " << line << std::endl;
+  } catch (const sim::BadArgument& e) {
+    std::cerr << "kb-sim-label-printer: --record: " << e.what() << "\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "kb-sim-label-printer: " << e.what() << "\n";
     return 1;

@@ -6,8 +6,9 @@
 //
 // Prints the port it listens on as the first line of standard output (--port 0, the default,
 // takes a free one), then records each request as one line of JSON (method, path, headers,
-// body; the secret of an Authorization header is never written) to --record FILE or to standard
-// output. Replies come from the script lines in order (a regular FILE, of at most 1 MiB, of
+// body; the secret of an Authorization header is never written) to --record FILE (appended to:
+// a regular file or a new one, anything else at the path is refused) or to standard output.
+// Replies come from the script lines in order (a regular FILE, of at most 1 MiB, of
 // "STATUS DELAY_MS BODY" lines, '#' starts a comment, and --reply options after them); the last
 // one then answers every further request. Without a script: 200 {"status":"OK","message":"Recebido"}.
 // A line may also be one of the words accept [DELAY_MS], refuse [MESSAGE], unavailable (503),
@@ -30,8 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "common/Arguments.h"
+#include "common/RecordFile.h"
 #include "webhook-endpoint/WebhookEndpoint.h"
 
 namespace {
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
         replies.push_back(sim::ScriptedReply::FromLine(next()));
       } else if (a == "--record") {
         recordFile = next();
+        sim::CheckRecordPath(recordFile, a);
       } else if (a == "--control") {
         control = true;
       } else if (a == "--refuse-duplicates") {
@@ -111,15 +114,15 @@ int main(int argc, char** argv) {
     return Usage();
   }
 
-  std::ofstream file;
+  std::unique_ptr<sim::RecordFile> file;
   if (!recordFile.empty()) {
-    file.open(recordFile, std::ios::app);
-    if (!file) {
-      std::cerr << "webhook-endpoint: cannot write " << recordFile << "\n";
+    try {
+      file = std::make_unique<sim::RecordFile>(recordFile);
+    } catch (const std::exception& e) {
+      std::cerr << "webhook-endpoint: --record: " << e.what() << "\n";
       return 1;
     }
   }
-  std::ostream& out = recordFile.empty() ? std::cout : file;
 
   // Signals are taken by sigwait below; the server threads inherit the mask.
   sigset_t signals;
@@ -138,7 +141,10 @@ int main(int argc, char** argv) {
   std::mutex outMutex;
   endpoint.SetRecorder([&](const sim::RecordedRequest& r) {
     std::lock_guard<std::mutex> lock(outMutex);
-    out << r.ToJsonLine() << std::endl;
+    if (!file)
+      std::cout << r.ToJsonLine() << std::endl;
+    else if (!file->Write(r.ToJsonLine() + "\n"))
+      std::cerr << "webhook-endpoint: cannot write " << recordFile << ": a request not recorded\n";
   });
   try {
     int port = endpoint.Start();
@@ -190,7 +196,6 @@ int main(int argc, char** argv) {
   if (control) {
     // The command thread may still be reading: leave without running destructors under it.
     std::cout.flush();
-    out.flush();
     _exit(0);
   }
   return 0;

@@ -130,6 +130,19 @@ TEST(HostCommandLine, PasswordsComeFromStandardInputOrTheEnvironment) {
   r = RunWithoutDisplay(dir.path(), {"--db", db, "--user", "SUPERVISOR", "--headless", "bind"}, {},
                         {"KOLBRITE_PASSWORD=senha-da-planta"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+
+  // One line of at most 1024 bytes is read: an input that never ends its line (a mebibyte of
+  // NULs here, as /dev/zero gives them) is refused past the bound instead of held in memory, and
+  // a password of the bound's length, ended by CR LF, is read whole (and refused by the logon).
+  r = RunWithoutDisplay(dir.path(), login, QByteArray(1024 * 1024, '\0'));
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(r.err,
+            "kolbrite-host: the password on standard input is longer than 1024 bytes (one line is read)\n");
+  r = RunWithoutDisplay(dir.path(), login, QByteArray(1025, 'x') + "\n");
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  r = RunWithoutDisplay(dir.path(), login, QByteArray(1024, 'x') + "\r\n");
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("ORA-01017"), std::string::npos) << r.err;
 }
 
 // --db names a database file or a path where none is yet: a link (to a database or to nothing),

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "PtyPair.h"
@@ -83,8 +84,29 @@ class Running {
     EXPECT_TRUE(process.waitForFinished(120000));
     return process.exitCode();
   }
+  // Waits until what the program wrote on its standard error (kept in `said`) holds `text`.
+  bool Says(const std::string& text) {
+    return QTest::qWaitFor(
+        [&] {
+          process.waitForReadyRead(10);
+          said += process.readAllStandardError().toStdString();
+          return said.find(text) != std::string::npos;
+        },
+        120000);
+  }
   QProcess process;
+  std::string said;
 };
+
+// One connection to the network label printer on `port`: the bytes, then the sender's side closed.
+void SendToPrinter(int port, const QByteArray& bytes) {
+  QTcpSocket s;
+  s.connectToHost("127.0.0.1", static_cast<quint16>(port));
+  ASSERT_TRUE(s.waitForConnected(120000));
+  s.write(bytes);
+  ASSERT_TRUE(s.waitForBytesWritten(120000));
+  s.disconnectFromHost();
+}
 
 TEST(SimPrograms, RefuseValuesThatAreNotWholeNumbersOfTheirRange) {
   struct Case {
@@ -450,30 +472,88 @@ TEST(SimPrograms, TheLabelPrinterRecordsOnlyIntoAFolderItCanWrite) {
   ASSERT_TRUE(QDir().mkpath(folder));
   Running printer("kb-sim-label-printer", {"--port", "0", "--record", folder});
   const int port = std::stoi(printer.FirstLine());
-  auto send = [&](const QByteArray& bytes) {
-    QTcpSocket s;
-    s.connectToHost("127.0.0.1", static_cast<quint16>(port));
-    ASSERT_TRUE(s.waitForConnected(120000));
-    s.write(bytes);
-    ASSERT_TRUE(s.waitForBytesWritten(120000));
-    s.disconnectFromHost();
-  };
-  send("^XA^XZ");
+  SendToPrinter(port, "^XA^XZ");
   const QString first = folder + "/connection-0001.prn";
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(first).size() == 6; }, 120000));
   // The folder goes away: the next recording cannot be written, and the printer says which.
   ASSERT_TRUE(QDir(folder).removeRecursively());
-  send("^XA^FD2^XZ");
-  std::string said;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        printer.process.waitForReadyRead(10);
-        said += printer.process.readAllStandardError().toStdString();
-        return said.find("cannot write " + folder.toStdString() + "/connection-0002.prn") !=
-               std::string::npos;
-      },
-      120000))
+  SendToPrinter(port, "^XA^FD2^XZ");
+  ASSERT_TRUE(printer.Says("cannot write " + folder.toStdString() + "/connection-0002.prn")) << printer.said;
+  EXPECT_EQ(printer.Stop(), 0);
+}
+
+// What the simulators record goes to regular files only, as the system's own output files: a
+// record path that names a link (to a file or to nothing), a FIFO or a folder is refused by name
+// at start (nothing runs), and a printer's connection file that names one is not written (the
+// printer says so and goes on), so no record writes through a link or waits on a FIFO.
+TEST(SimPrograms, TheirRecordsGoToRegularFilesOnlyAndNeverThroughALink) {
+  QTemporaryDir dir;
+  const std::string alheio = dir.filePath("alheio.txt").toStdString();
+  std::ofstream(alheio) << "de outro\n";
+  const auto conteudo = [](const std::string& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const struct {
+    const char* says;
+    std::function<int(const std::string&)> plant;
+  } kinds[] = {
+      {"is a symbolic link", [&](const std::string& p) { return ::symlink(alheio.c_str(), p.c_str()); }},
+      {"is a symbolic link",
+       [&](const std::string& p) {
+         return ::symlink(dir.filePath("nada.txt").toLocal8Bit().constData(), p.c_str());
+       }},
+      {"is a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600); }},
+      {"is a folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700); }},
+  };
+  const QString printerFolder = dir.filePath("impressora");
+  ASSERT_TRUE(QDir().mkpath(printerFolder));
+  const std::string serial = printerFolder.toStdString() + "/serial.prn";
+  for (const auto& kind : kinds) {
+    const std::string record = dir.filePath("requests.jsonl").toStdString();
+    ASSERT_EQ(kind.plant(record), 0);
+    Ended r = RunToEnd("webhook-endpoint", {"--record", QString::fromStdString(record)});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(
+        r.err.find("webhook-endpoint: --record: '" + record + "' " + kind.says + ", not a regular file"),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "") << "nothing may start";
+    std::filesystem::remove_all(record);
+
+    ASSERT_EQ(kind.plant(serial), 0);
+    r = RunToEnd("kb-sim-label-printer", {"--pty", "--record", printerFolder});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("--record: '" + serial + "' " + kind.says + ", not a regular file"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    std::filesystem::remove_all(serial);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.filePath("nada.txt").toStdString()))
+      << "no file made through a link";
+  EXPECT_EQ(conteudo(alheio), "de outro\n");
+
+  // The network printer's first connection file is a link, its second a FIFO: neither is
+  // written, and the third connection is recorded as ever.
+  const std::string folder = printerFolder.toStdString();
+  ASSERT_EQ(kinds[0].plant(folder + "/connection-0001.prn"), 0);
+  ASSERT_EQ(kinds[2].plant(folder + "/connection-0002.prn"), 0);
+  Running printer("kb-sim-label-printer", {"--port", "0", "--record", printerFolder});
+  const int port = std::stoi(printer.FirstLine());
+  for (const QByteArray label : {"^XA^FD1^XZ", "^XA^FD2^XZ", "^XA^FD3^XZ"}) SendToPrinter(port, label);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return conteudo(folder + "/connection-0003.prn") == "^XA^FD3^XZ"; }, 120000));
+  ASSERT_TRUE(printer.Says("connection-0002.prn: connection 2 not recorded")) << printer.said;
+  const std::string& said = printer.said;
+  EXPECT_NE(said.find("cannot write " + folder + "/connection-0001.prn: connection 1 not recorded: '" +
+                      folder + "/connection-0001.prn' is a symbolic link, not a regular file"),
+            std::string::npos)
       << said;
+  EXPECT_NE(said.find("'" + folder + "/connection-0002.prn' is a FIFO, not a regular file"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(conteudo(alheio), "de outro\n") << "nothing written through the link";
   EXPECT_EQ(printer.Stop(), 0);
 }
 
