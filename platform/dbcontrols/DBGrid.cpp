@@ -471,6 +471,12 @@ void TDBGrid::ApplyWidths() {
 int TDBGrid::TitleWidth(const TColumn& c) const {
   if (c.Title.empty()) return 0;
   const QHeaderView* header = horizontalHeader();
+  if (header->style() != titleWidthsStyle_ || header->font() != titleWidthsFont_) {
+    titleWidths_.clear();
+    titleWidthsStyle_ = header->style();
+    titleWidthsFont_ = header->font();
+  }
+  if (const auto known = titleWidths_.find(c.Title); known != titleWidths_.end()) return known->second;
   QStyleOptionHeader opt;
   opt.initFrom(header);
   opt.section = c.Index;
@@ -480,7 +486,9 @@ int TDBGrid::TitleWidth(const TColumn& c) const {
   bold.setBold(true);
   opt.fontMetrics = QFontMetrics(bold);
   const QSize size = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header);
-  return std::max(size.width(), opt.fontMetrics.horizontalAdvance(opt.text) + 2 * kTitleMargin);
+  const int width = std::max(size.width(), opt.fontMetrics.horizontalAdvance(opt.text) + 2 * kTitleMargin);
+  titleWidths_.emplace(c.Title, width);
+  return width;
 }
 
 int TDBGrid::ContentWidth(const TColumn& c) const {

@@ -20,10 +20,12 @@
 // the first). Editing a cell puts the dataset into edit; the row posts when another row is
 // chosen, as the dataset does. Texts of the grid (the empty-grid text, group rows) come from
 // GridLocalizer.
+#include <QFont>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -199,6 +201,12 @@ class TDBGrid : public QTableView, public forms::ControlBehaviour {
   // The width that shows the column's title whole.
   int TitleWidth(const TColumn& c) const;
   static constexpr int kTitleMargin = 8;
+  // The titles' widths measured, by title, for the header's font and style they were measured in:
+  // the columns are laid out again at every open of the dataset (a detail window's grid after
+  // every box), and a title is measured once.
+  mutable std::map<std::string, int> titleWidths_;
+  mutable QFont titleWidthsFont_;
+  mutable const QStyle* titleWidthsStyle_ = nullptr;
   void LayoutFooter();
   void SyncSelectionToView();
   db::TField* FieldOf(const TColumn& c) const;

@@ -150,6 +150,42 @@ TEST_F(DbControls, GridColumnsFormatsTitleClickAndEnterStep) {
   EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
 }
 
+// A column is as wide as its title in the header's bold font, measured in the font the header has
+// when the columns are laid out: the same title keeps its width through the dataset's reopens, and
+// follows the header's font when that changes.
+TEST_F(DbControls, GridTitleWidthFollowsTheHeaderFont) {
+  TDBGrid grid;
+  grid.SetDataSource(&ds);
+  const std::string titulo = "Quantidade de Peças Recebidas na Câmara";
+  grid.AddColumn("ID", titulo, 20);
+  grid.AddColumn("NOME", titulo, 20);
+  grid.ColumnsChanged();
+  auto* header = grid.horizontalHeader();
+  const auto larguraDoTitulo = [&] {
+    QFont negrito = header->font();
+    negrito.setBold(true);
+    return QFontMetrics(negrito).horizontalAdvance(QString::fromStdString(titulo));
+  };
+  const int antes = grid.columnWidth(0);
+  EXPECT_GE(antes, larguraDoTitulo());
+  EXPECT_EQ(grid.columnWidth(1), antes);
+  q->Close();
+  q->Open();
+  EXPECT_EQ(grid.columnWidth(0), antes) << "a reopen lays the same title out alike";
+  const QFont fonte = header->font();
+  QFont maior = fonte;
+  maior.setPointSize(maior.pointSize() * 2);
+  header->setFont(maior);
+  q->Close();
+  q->Open();
+  EXPECT_GE(grid.columnWidth(0), larguraDoTitulo());
+  EXPECT_GT(grid.columnWidth(0), antes);
+  header->setFont(fonte);
+  q->Close();
+  q->Open();
+  EXPECT_EQ(grid.columnWidth(0), antes) << "back in the former font";
+}
+
 TEST_F(DbControls, MultiSelectKeepsBookmarks) {
   TDBGrid grid;
   grid.MultiSelect = true;
