@@ -20,8 +20,10 @@ void PopulateDivergenceDemo(db::Session& s) {
       "INSERT INTO VESKA_MAT.ITEM_ENTRADA (ID_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
       "CODIGO_ALMOXARIFADO, "
       "QUANTIDADE, PESO) VALUES (90042, 9004, 102, 11, 4, 48)",
-      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET SEQUENCIAL_NOTA_ENTRADA = 9004 "
-      "WHERE TIPO_RECEPCAO = 'E' AND NUMERO_ROMANEIO = 7001 AND DATA_ENCERRAMENTO IS NULL",
+      // One statement in two literals (in parentheses, so that no compiler takes them for two
+      // statements missing a comma).
+      ("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET SEQUENCIAL_NOTA_ENTRADA = 9004 "
+       "WHERE TIPO_RECEPCAO = 'E' AND NUMERO_ROMANEIO = 7001 AND DATA_ENCERRAMENTO IS NULL"),
   };
   for (const char* sql : script) s.Execute(sql);
   // Every reception of an incoming invoice carries the invoice's key, as the reception window's

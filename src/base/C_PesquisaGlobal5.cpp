@@ -7,6 +7,7 @@
 #include "base/Toolbar.h"
 #include "forms/Dialogs.h"
 #include "forms/Guard.h"
+#include "forms/core/FalseWarnings.h"
 #include "forms/core/SysUtils.h"
 
 base::LibraryWindow<TF_PesquisaGlobal5> F_PesquisaGlobal5;
@@ -226,9 +227,13 @@ void TF_PesquisaGlobal5::B_LocalizaClick() {
   } else {
     expressao = coluna;
   }
+  // g++ 12 takes the move of the new lines into the list for a copy out of bounds
+  // (forms/core/FalseWarnings.h).
+  KB_FALSE_STRING_BOUNDS_OFF
   lines.insert(lines.begin() + w, kWhere);
   lines.insert(lines.begin() + w + 1,
                "WHERE " + expressao + " " + Predicado(ComboBox2->currentText().toStdString(), valor));
+  KB_FALSE_STRING_BOUNDS_ON
   // Reassigning the text keeps the values of the caller's bound parameters.
   Query.SQL.Assign(std::move(lines));
   Query.Open();

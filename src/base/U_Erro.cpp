@@ -109,8 +109,10 @@ void TF_Erro::MostraInconsistencias() {
   // The clean-up block runs however this ends, the recording of the inconsistencies included.
   std::exception_ptr falha;
   try {
-    ExecutaBloco(std::string("BEGIN") + "  VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" +
-                 "END;");
+    ExecutaBloco(
+        "BEGIN"
+        "  VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;"
+        "END;");
     auto janela = std::make_unique<TF_ProcessarContabilizacaoInconsistencia>(parentWidget());
     janela->Q_Inconsistencia.Close();
     janela->Q_Inconsistencia.Open();
@@ -118,8 +120,11 @@ void TF_Erro::MostraInconsistencias() {
   } catch (...) {
     falha = std::current_exception();
   }
-  ExecutaBloco(std::string("BEGIN") + "  VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;" +
-               "  DELETE VESKA_FIS.INCONSISTENCIA_CONTABILIZACAO;" + "END;");
+  ExecutaBloco(
+      "BEGIN"
+      "  VESKA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;"
+      "  DELETE VESKA_FIS.INCONSISTENCIA_CONTABILIZACAO;"
+      "END;");
   if (falha) std::rethrow_exception(falha);
 }
 

@@ -114,8 +114,9 @@ std::string NomeEmpresa(double codigo) {
 QImage LogotipoEmpresa() {
   try {
     auto q = NovaQuery();
-    q->SQL.Add(std::string("SELECT LOGOTIPO FROM VESKA_FIS.EMPRESA") +
-               " WHERE CODIGO_EMPRESA = VESKA.PKG_VESKA.GET_EMPRESA");
+    q->SQL.Add(
+        "SELECT LOGOTIPO FROM VESKA_FIS.EMPRESA"
+        " WHERE CODIGO_EMPRESA = VESKA.PKG_VESKA.GET_EMPRESA");
     q->Open();
     if (q->IsEmpty() || q->Fields(0).IsNull()) return QImage();
     const std::string_view bytes = q->Fields(0).Value().Bytes();

@@ -19,6 +19,7 @@
 #include "db/TQuery.h"
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
+#include "forms/core/FalseWarnings.h"
 #include "forms/core/SysUtils.h"
 #include "peripherals/U_FramePaletizar.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
@@ -39,6 +40,10 @@ db::ParamValues Chave(const TEtiquetaDevida& devida) {
 const char* const kChave =
     "ID_ITEM_RECEPCAO_PRODUTO = :item AND ID_GANCHEIRA = :gancheira AND ID_PALLET = :pallet";
 
+// g++ 12 takes these statements' concatenations for copies out of bounds
+// (forms/core/FalseWarnings.h).
+KB_FALSE_STRING_BOUNDS_OFF
+
 bool Devida(const TEtiquetaDevida& devida) {
   return !ValorConsulta(std::string("SELECT 1 FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE ") + kChave +
                             " AND ROWNUM = 1",
@@ -58,6 +63,8 @@ bool Esquece(const TEtiquetaDevida& devida, const std::string& lote) {
                               " AND NVL(ID_LOTE_ETIQUETA, '" + kSemLote + "') = :lote",
                           chave) > 0;
 }
+
+KB_FALSE_STRING_BOUNDS_ON
 
 // The batches of this process that own a record and are still on their way: their labels are not
 // offered again here.

@@ -66,8 +66,7 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ConfereCamposDaCaixa() {
     return false;
   }
   if (!Campo("Data Encerramento").IsNull())
-    return RecusaCaixa(
-        {std::string("Recepção encerrada!") + kCR + "Impossível adicionar algum item.", 20, false});
+    return RecusaCaixa({"Recepção encerrada!\rImpossível adicionar algum item.", 20, false});
   return true;
 }
 

@@ -1,12 +1,25 @@
 // The return-to-stock window's reading: the serial and keyboard readers, the barcode handed to
 // the save, and the check of a box number against the outgoing invoice.
+#include "forms/core/FalseWarnings.h"
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque_Interno.h"
 #include "reception/U_RetornoEstoque_Leitura.h"
 
-using retorno_estoque::kCR;
 using retorno_estoque::kMensagemLayout;
+
+namespace {
+
+// g++ 12 takes the concatenation for a copy out of bounds (forms/core/FalseWarnings.h).
+KB_FALSE_STRING_BOUNDS_OFF
+// What a read of a length no box barcode layout has is told.
+std::string MensagemSemLayout(size_t posicoes) {
+  return std::string(kMensagemLayout) + "\n\rCódigo de Barras lido com " + std::to_string(posicoes) +
+         " posições.";
+}
+KB_FALSE_STRING_BOUNDS_ON
+
+}  // namespace
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::PausaLeitor() {
   try {
@@ -38,9 +51,7 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::ComDataPacketLeitorPacket(const st
   vDadosEntrada = forms::Trim(packet);
   Layout.Carrega(vDadosEntrada);
   if (!Layout.Existe()) {
-    ExibirMensagemExpedicao(std::string(kMensagemLayout) + "\n\rCódigo de Barras lido com " +
-                                std::to_string(vDadosEntrada.size()) + " posições.",
-                            14);
+    ExibirMensagemExpedicao(MensagemSemLayout(vDadosEntrada.size()), 14);
     vDadosEntrada.clear();
     return;
   }
@@ -70,9 +81,7 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::TrataCodigoBarras(const std::strin
     resultado = ProcessaLeituraCaixa();
     vDadosEntrada.clear();
   } else {
-    ExibirMensagemExpedicao(std::string(kMensagemLayout) + "\n\rCódigo de Barras lido com " +
-                                std::to_string(vDadosEntrada.size()) + " posições.",
-                            14);
+    ExibirMensagemExpedicao(MensagemSemLayout(vDadosEntrada.size()), 14);
     vDadosEntrada.clear();
   }
   FocaCodigoBarras();
@@ -88,13 +97,13 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::validaCaixa(int16_t modo, const st
       Campo("ID_RECEPCAO_PRODUTO").Value(), Campo("SEQUENCIAL_NOTA_SAIDA").Value(), numeroCaixa);
   if (nota.situacao == Situacao::NaoEncontrada) {
     ExibirMensagemExpedicao(
-        std::string("Atenção!") + kCR +
-            "Caixa não encontrada no sistema ou não foi expedido para o documento informado!",
+        "Atenção!\r"
+        "Caixa não encontrada no sistema ou não foi expedido para o documento informado!",
         14);
     return false;
   }
   if (nota.situacao == Situacao::JaLida) {
-    ExibirMensagemExpedicao(std::string("Atenção!") + kCR + "Esta Caixa ja foi recepcionada!", 28);
+    ExibirMensagemExpedicao("Atenção!\rEsta Caixa ja foi recepcionada!", 28);
     return false;
   }
   if (modo == 1) {

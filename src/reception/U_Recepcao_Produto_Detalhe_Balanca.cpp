@@ -776,7 +776,7 @@ void TF_Recepcao_Produto_Detalhe::MensagemDaLeitura(const std::string& texto) {
     forms::MessageDlg(texto, forms::mtError, {forms::mbOK});
     return;
   }
-  QTimer::singleShot(0, this, [this, texto] {
+  QTimer::singleShot(0, this, [texto] {
     forms::RunGuarded([&] { forms::MessageDlg(texto, forms::mtError, {forms::mbOK}); });
   });
 }

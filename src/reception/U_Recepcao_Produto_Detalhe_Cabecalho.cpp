@@ -8,6 +8,7 @@
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
 #include "forms/core/Exception.h"
+#include "forms/core/FalseWarnings.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Detalhe_Item.h"
 #include "reception/U_Recepcao_Valores.h"
@@ -145,9 +146,12 @@ void TF_Recepcao_Produto_Detalhe::btnOvExportacaoClick() {
 }
 
 void TF_Recepcao_Produto_Detalhe::btnPedLocalClick() {
+  // g++ 12 takes the lookups' concatenations for copies out of bounds (forms/core/FalseWarnings.h).
+  KB_FALSE_STRING_BOUNDS_OFF
   const db::Variant v = F_PesquisaGlobal5->Open(
       std::string(kPedidoLocal) + " ORDER BY p.data_pedido DESC, p.sequencial_pedido DESC", 1, 1, 1,
       pgWordSearch, "", {{"empresa", lista_.Empresa()}});
+  KB_FALSE_STRING_BOUNDS_ON
   if (v.IsNull()) return;
   Escolhe(
       "SEQUENCIAL_PEDIDO_EXPORT_LOCAL",
@@ -164,9 +168,11 @@ const char* const kCondicaoPedidoVenda =
 }
 
 void TF_Recepcao_Produto_Detalhe::btnPedidoVendaClick() {
+  KB_FALSE_STRING_BOUNDS_OFF
   const db::Variant v = F_PesquisaGlobal5->Open(std::string(kPedidoLocal) + kCondicaoPedidoVenda +
                                                     " ORDER BY p.data_pedido DESC, p.sequencial_pedido DESC",
                                                 1, 1, 1, pgWordSearch, "", {{"empresa", lista_.Empresa()}});
+  KB_FALSE_STRING_BOUNDS_ON
   if (v.IsNull()) return;
   Escolhe(
       "SEQUENCIAL_PEDIDO_VENDA",

@@ -2,6 +2,7 @@
 
 #include "db/TQuery.h"
 #include "forms/NumEdit.h"
+#include "forms/core/FalseWarnings.h"
 #include "peripherals/Rotinas.h"
 #include "printing/common/Composicao.h"
 #include "printing/common/PassosGuia.h"
@@ -30,7 +31,10 @@ void Rodape(const cert::Execucao& e) {
   e.Escreve(27, 31,
             cert::Copia(Transferencia(j, &J::edtPontoEmbarque, cert::Campo(j, "PONTO_EMBARQUE")), 21));
   e.Escreve(27, 90, Transferencia(j, &J::edtRemetente, cert::Campo(j, "REMETENTE")));
+  // g++ 12 takes the concatenation for a copy out of bounds (forms/core/FalseWarnings.h).
+  KB_FALSE_STRING_BOUNDS_OFF
   e.Escreve(28, 25, Transferencia(j, &J::edtMarca, std::string("VINTERAL - S.I.F.: ") + kSIFVinteral));
+  KB_FALSE_STRING_BOUNDS_ON
   e.Escreve(28, 90, e.consignatario);
   e.Escreve(29, 35, Transferencia(j, &J::edtEstabelecimentoOrigem, cert::Campo(j, "ESTABELECIMENTO_ORIGEM")));
   e.Escreve(29, 90, Transferencia(j, &J::edtEmbarcador, cert::Campo(j, "EMBARCADOR")));

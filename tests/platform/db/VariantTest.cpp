@@ -6,6 +6,7 @@
 
 #include "DbFixture.h"
 #include "db/Variant.h"
+#include "forms/core/FalseWarnings.h"
 
 using db::TextStore;
 using db::Variant;
@@ -14,6 +15,8 @@ using db::VarType;
 namespace {
 
 // Texts held in the value, just past it, long, with a zero byte and beyond a store's block.
+// (g++ 12 takes the long one's concatenation for a copy out of bounds: forms/core/FalseWarnings.h.)
+KB_FALSE_STRING_BOUNDS_OFF
 std::vector<std::string> Texts() {
   return {"",
           "A",
@@ -22,6 +25,7 @@ std::vector<std::string> Texts() {
           std::string("Recepcao\0fisica - lote 12", 25),
           std::string(5000, 'x') + "fim"};
 }
+KB_FALSE_STRING_BOUNDS_ON
 
 TEST(Variant, TextsKeepTheirBytesThroughCopiesMovesAndAssignments) {
   for (const std::string& s : Texts()) {
