@@ -358,6 +358,42 @@ const ColumnRule& RuleOfColumn(ConnectionContext* ctx, sqlite3_value* tableArg, 
   return ctx->columnRules[key] = std::move(rule);
 }
 
+// `x` rounded half away from zero to `scale` decimals (a negative scale: to tens, hundreds...) on
+// the digits of its decimal text of 15 significant digits, the number as it was written or bound
+// (1.045, whose nearest binary value lies just below it, rounds to 1.05 as the decimal does).
+double RoundDecimal(double x, int scale) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.14e", x);  // [-]d.dddddddddddddde[+-]XX
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[17];
+  int count = 0;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits[count++] = *p;
+  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  // Digit k weighs 10^(exponent - k): those kept weigh at least 10^-scale.
+  const long kept = static_cast<long>(exponent) + scale + 1;
+  if (kept >= count) return x;
+  if (kept < 0) return 0.0;
+  const bool up = digits[kept] >= '5';
+  char out[40];
+  int n = 0;
+  if (negative) out[n++] = '-';
+  out[n++] = '0';  // room for a carry out of the first digit
+  for (long k = 0; k < kept; ++k) out[n++] = digits[k];
+  for (int k = n - 1; up && k >= (negative ? 1 : 0); --k) {
+    if (out[k] == '9') {
+      out[k] = '0';
+      continue;
+    }
+    ++out[k];
+    break;
+  }
+  std::snprintf(out + n, sizeof out - static_cast<size_t>(n), "e%ld", exponent - kept + 1);
+  return std::strtod(out, nullptr);
+}
+
 }  // namespace
 
 bool StoredNumber(const ColumnRule& rule, bool integer, int64_t i, double x, int64_t& outInteger,
@@ -422,14 +458,9 @@ bool StoredNumber(const ColumnRule& rule, bool integer, int64_t i, double x, int
       }
     }
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", x);
-  const long double exact = std::strtold(text, nullptr);
-  const long double factor = std::pow(10.0L, rule.scale);
-  const long double rounded = std::round(exact * factor) / factor;
-  if (std::fabs(rounded) >= std::pow(10.0L, whole))
+  outReal = RoundDecimal(x, rule.scale);
+  if (std::fabs(outReal) >= std::pow(10.0, whole))
     throw EDatabaseError("ORA-01438: value larger than specified precision allowed for this column");
-  outReal = static_cast<double>(rounded);
   if (outReal == std::floor(outReal) && std::fabs(outReal) < 9e15) {
     outInteger = static_cast<int64_t>(outReal);
     return true;

@@ -189,8 +189,9 @@ TEST_F(OracleRules, NumbersAreRoundedToTheirScaleAndCharsFilled) {
     const char* value;  // PESO NUMBER(10,3), ID NUMBER(10), written into the statement
     std::string peso, id;
   } literals[] = {
-      {"1.0005", "1.001", "1"}, {"2.34549", "2.345", "2"}, {"-2.0005", "-2.001", "-2"},
-      {"12.5", "12.5", "13"},   {"0.0004", "0", "0"},
+      {"1.0005", "1.001", "1"}, {"2.34549", "2.345", "2"},  {"-2.0005", "-2.001", "-2"},
+      {"12.5", "12.5", "13"},   {"0.0004", "0", "0"},       {"1.0035", "1.004", "1"},
+      {"0.0005", "0.001", "0"}, {"-0.0005", "-0.001", "0"}, {"-0.5", "-0.5", "-1"},
   };
   int id = 70;
   for (const auto& c : literals) {
@@ -208,10 +209,11 @@ TEST_F(OracleRules, NumbersAreRoundedToTheirScaleAndCharsFilled) {
     db::Variant value;
     std::string peso, id;
   } bound[] = {
-      {1.0005, "1.001", "1"},  {-2.0005, "-2.001", "-2"}, {12.5, "12.5", "13"},
-      {-12.5, "-12.5", "-13"}, {0.0004, "0", "0"},        {10.001, "10.001", "10"},
-      {7.0, "7", "7"},         {int64_t{-7}, "-7", "-7"}, {999999.999, "999999.999", "1000000"},
-      {-0.125, "-0.125", "0"},
+      {1.0005, "1.001", "1"},   {-2.0005, "-2.001", "-2"}, {12.5, "12.5", "13"},
+      {-12.5, "-12.5", "-13"},  {0.0004, "0", "0"},        {10.001, "10.001", "10"},
+      {7.0, "7", "7"},          {int64_t{-7}, "-7", "-7"}, {999999.999, "999999.999", "1000000"},
+      {-0.125, "-0.125", "0"},  {1.0035, "1.004", "1"},    {0.0005, "0.001", "0"},
+      {-0.0005, "-0.001", "0"},
   };
   id = 90;
   for (const auto& c : bound) {
@@ -276,6 +278,72 @@ TEST_F(OracleRules, NumbersAreRoundedToTheirScaleAndCharsFilled) {
       Query(S(),
             "select '[' || tipo_documento || ']' from veska_pcp.lote_entrada where id_lote_entrada = 82"),
       (Rows{{"[N]"}}));
+}
+
+// Every exact half of the last decimal rounds away from zero, whether the nearest binary value of
+// the number written lies above or below it (1.045 lies below), by literal and by a bound real:
+// each half-cent of 0.005..19.995 into NUMBER(12,2) and each half-gram of 0.0005..19.9995 into
+// NUMBER(10,3), and their negatives.
+TEST_F(OracleRules, EveryHalfRoundsAwayFromZero) {
+  struct Column {
+    const char* table;
+    const char* key;
+    const char* column;
+    int scale;
+    int halves;
+  } columns[] = {
+      {"veska_ven.pedido", "sequencial_pedido", "valor", 2, 2000},
+      {"veska_pcp.lote_entrada", "id_lote_entrada", "peso", 3, 20000},
+  };
+  // The decimal text of `units` of the scale's last decimal, with `half` a 5 after it.
+  auto decimal = [](int64_t units, int scale, bool half) {
+    const bool negative = units < 0;
+    const int64_t magnitude = negative ? -units : units;
+    int64_t unit = 1;
+    for (int k = 0; k < scale; ++k) unit *= 10;
+    std::string fraction = std::to_string(magnitude % unit);
+    fraction.insert(0, static_cast<size_t>(scale) - fraction.size(), '0');
+    return (negative ? "-" : "") + std::to_string(magnitude / unit) + "." + fraction + (half ? "5" : "");
+  };
+  for (const Column& c : columns) {
+    const std::string insert = std::string("insert into ") + c.table + " (" + c.key + ", " + c.column + ") ";
+    const std::string read = std::string("select ") + c.key + ", " + c.column + " from " + c.table +
+                             " where " + c.key + " >= 1000";
+    std::vector<std::pair<int64_t, std::string>> values;  // key, the half as written
+    for (int64_t k = 0; k < c.halves; ++k) {
+      values.emplace_back(1000 + 2 * k, decimal(k, c.scale, true));
+      values.emplace_back(1001 + 2 * k, "-" + decimal(k, c.scale, true));
+    }
+    auto check = [&](const std::string& how) {
+      auto st = S().Prepare(read);
+      size_t seen = 0;
+      while (st->Step()) {
+        const int64_t key = st->Column(0).AsInteger();
+        const int64_t k = (key - 1000) / 2;
+        const std::string expected = decimal(key % 2 ? -(k + 1) : k + 1, c.scale, false);
+        EXPECT_EQ(st->Column(1).AsFloat(), std::strtod(expected.c_str(), nullptr))
+            << how << " " << c.column << " " << values[static_cast<size_t>(key - 1000)].second;
+        ++seen;
+      }
+      st->Reset();
+      EXPECT_EQ(seen, values.size()) << how;
+      S().Execute(std::string("delete from ") + c.table + " where " + c.key + " >= 1000");
+    };
+    // Written into the statement: compound inserts of 500 rows each.
+    for (size_t b = 0; b < values.size(); b += 500) {
+      std::string sql = insert;
+      for (size_t i = b; i < std::min(values.size(), b + 500); ++i)
+        sql += (i > b ? " union all select " : "select ") + std::to_string(values[i].first) + ", " +
+               values[i].second + " from dual";
+      S().Execute(sql);
+    }
+    check("literal");
+    // Bound as reals.
+    auto st = S().Prepare(insert + "values (:k, :v)");
+    for (const auto& [key, text] : values)
+      st->Execute({{"k", key}, {"v", std::strtod(text.c_str(), nullptr)}});
+    check("bound");
+  }
 }
 
 // Grouping and names: what Oracle refuses of aggregates, GROUP BY, DISTINCT and double-quoted
