@@ -617,6 +617,11 @@ TEST_F(OracleRules, DatesAsTextSequencesPerRowAndConcat) {
       {"select 'dia ' || p.data_pedido || '.' from veska_ven.pedido p where sequencial_pedido = 100",
        {{"dia 10/12/2026."}}},
       {"select to_char(sysdate), sysdate || '' from dual", {{"15/12/2026", "15/12/2026"}}},
+      // A date model of one element that a number model may also hold (D, MI).
+      {"select to_char(sysdate, 'DD'), to_char(sysdate, 'D'), to_char(sysdate, 'DDD'), to_char(sysdate, "
+       "'MI'), "
+       "to_char(data_pedido, 'dd') from veska_ven.pedido where sequencial_pedido = 100",
+       {{"15", "3", "349", "30", "10"}}},
       {"select to_char(valor) from veska_ven.pedido where sequencial_pedido = 100", {{"10,5"}}},
       {"select concat('a', 'b'), concat(null, 'b'), concat('a', null) from dual", {{"ab", "b", "a"}}},
   };
