@@ -578,6 +578,17 @@ class StatementTokens {
   bool from_ = false;
 };
 
+// An IN list holds at most 1,000 expressions (ORA-01795): the group just closed, the last node of
+// `parent`, after IN.
+constexpr size_t kMaxListExpressions = 1000;
+void CheckInList(const Nodes& parent) {
+  const size_t n = parent.size();
+  if (n < 2 || parent[n - 1].kind != Node::Paren || !IsWord(parent[n - 2], "IN")) return;
+  size_t expressions = 1;
+  for (const Node& k : parent[n - 1].kids) expressions += IsOp(k, ",") ? 1 : 0;
+  if (expressions > kMaxListExpressions) Fail("ORA-01795: maximum number of expressions in a list is 1000");
+}
+
 // Groups parentheses and CASE ... END.
 // A first pass over the tokens checks the grouping and counts each group's children; the second
 // moves every token once into a list of its group's exact size, so the tree costs the statement's
@@ -630,7 +641,10 @@ Nodes BuildTree(const StatementTokens& tokens, Store& store) {
         tokens.Take(i, t);
         open.back()->close = store.Keep(std::move(t));
       }
+      const Node* group = open.back();
       open.pop_back();
+      if (group->kids.size() > 2 * kMaxListExpressions - 1)
+        CheckInList(open.empty() ? top : open.back()->kids);
       continue;
     }
     Node& n = (open.empty() ? top : open.back()->kids).emplace_back();
@@ -3623,6 +3637,28 @@ bool IsSchemaText(std::string_view u) {
 
 }  // namespace
 
+namespace {
+
+// A name (a bind's without its colon, a quoted one's between its quotes) holds at most 30 bytes, as
+// Oracle's names do before 12.2.
+void CheckNameLength(const StatementTokens& tokens, size_t i) {
+  constexpr size_t kMaxName = 30;
+  const std::string_view text = tokens.Text(i);
+  const Tok type = tokens.Type(i);
+  const size_t marks = type == Tok::Bind ? 1 : type == Tok::QuotedIdent ? 2 : 0;
+  if (text.size() <= kMaxName + marks) return;
+  size_t bytes = text.size() - marks;
+  if (type == Tok::QuotedIdent)  // doubled quotes are one
+    for (size_t k = 1; k + 2 < text.size(); ++k)
+      if (text[k] == '"' && text[k + 1] == '"') {
+        --bytes;
+        ++k;
+      }
+  if (bytes > kMaxName) Fail("ORA-00972: identifier is too long");
+}
+
+}  // namespace
+
 // The tree and its rewrites recurse once per level of parentheses and CASE: refuse a statement
 // nested deeper than any real one (the engine's own parser stops about there) before the stack
 // is at risk.
@@ -3633,6 +3669,7 @@ Facts CheckNesting(const StatementTokens& tokens) {
   Facts facts;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Tok type = tokens.Type(i);
+    if (type == Tok::Ident || type == Tok::Bind || type == Tok::QuotedIdent) CheckNameLength(tokens, i);
     if (type == Tok::Ident) {
       if (tokens.IsWord(i, "ROWNUM"sv)) facts.rownum = true;
       if (tokens.IsWord(i, "ROWID"sv)) facts.rowid = true;

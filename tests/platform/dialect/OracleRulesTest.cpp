@@ -392,6 +392,44 @@ TEST_F(OracleRules, GroupingAndNamesFollowOraclesRules) {
   for (const auto& c : cases) EXPECT_EQ(Outcome(S(), c.sql, {{"b", 1}}), c.outcome) << c.sql;
 }
 
+// What Oracle refuses of a statement's shape: names over 30 bytes (a server before 12.2) and IN
+// lists over 1,000 expressions.
+TEST_F(OracleRules, StatementsOracleRefusesAreRefused) {
+  const std::string tooLong = "ORA-00972: identifier is too long";
+  const std::string tooMany = "ORA-01795: maximum number of expressions in a list is 1000";
+  const std::string name30 = "ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGH";
+  auto list = [](int n) {
+    std::string l;
+    for (int i = 0; i < n; ++i) l += (i ? ", " : "") + std::to_string(i);
+    return l;
+  };
+  struct {
+    std::string sql;
+    std::string outcome;
+  } cases[] = {
+      {"select 1 " + name30 + " from dual", "(no error)"},
+      {"select 1 " + name30 + "X from dual", tooLong},
+      {"select 1 \"" + name30 + "X\" from dual", tooLong},
+      {"select 1 \"Descrição Motivo Devolução\" from dual", "(no error)"},  // 30 bytes
+      {"select 1 \"Descrição Motivo Devoluções\" from dual", tooLong},      // 31 bytes
+      {"select 1 from dual where 1 = :" + name30, "(no error)"},
+      {"select 1 from dual where 1 = :" + name30 + "X", tooLong},
+      {"update veska_pcp.lote_entrada set peso = 1 where id_lote_entrada = :" + name30 + "X", tooLong},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada in (" + list(1000) + ")",
+       "(no error)"},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada in (" + list(1001) + ")", tooMany},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada not in (" + list(1001) + ")",
+       tooMany},
+      {"delete from veska_pcp.lote_entrada where id_lote_entrada in (" + list(1001) + ")", tooMany},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada in (" + list(1000) +
+           ") or id_lote_entrada in (1000)",
+       "(no error)"},
+      {"select count(*) from veska_pcp.lote_entrada where (id_lote_entrada, peso) in ((1, 10.5), (2, 20.25))",
+       "(no error)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Outcome(S(), c.sql, {{name30, 1}}), c.outcome) << c.sql;
+}
+
 // A select alias is a name only in its own block's ORDER BY: a subquery's WHERE, a join's ON, an
 // inline view's own WHERE and HAVING do not see it (SQLite would take its expression), while an
 // outer block's columns and an inline view's column aliases are seen where Oracle sees them.
