@@ -326,13 +326,14 @@ class NameMap {
 // are skipped when there is nothing to find (a walk of a long statement's tree is mostly memory
 // traffic).
 struct Facts {
-  bool outerMarks = false;  // "(+)"
-  bool rownum = false;      // ROWNUM
-  bool dotted = false;      // SCHEMA.X.Y
-  bool rowid = false;       // ROWID
-  bool grouping = false;    // aggregates, GROUP BY, HAVING, DISTINCT
-  bool cast = false;        // CAST
-  Store* store = nullptr;   // where the rewrites keep what their nodes point to
+  bool outerMarks = false;    // "(+)"
+  bool rownum = false;        // ROWNUM
+  bool dotted = false;        // SCHEMA.X.Y
+  bool rowid = false;         // ROWID
+  bool grouping = false;      // aggregates, GROUP BY, HAVING, DISTINCT
+  bool cast = false;          // CAST
+  bool nestedSelect = false;  // "(SELECT" or "(WITH"
+  Store* store = nullptr;     // where the rewrites keep what their nodes point to
 };
 
 // The words the rewrites take for keywords, in byte order: a table in read-only data, searched by
@@ -2136,6 +2137,34 @@ std::vector<std::string> ExpressionHeadings(Nodes& list) {
   return out;
 }
 
+// The query blocks whose columns a reader names (inline views of a FROM list, the queries of a WITH,
+// a view's query in parentheses) name them as Oracle does: upper case unless quoted, an
+// expression by its text, so that * of such a block gives Oracle's names.
+void NameInlineViewColumns(Nodes& list) {
+  bool inFrom = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    Node& n = list[i];
+    if (n.kind == Node::Leaf) {
+      if (IsWord(n, "FROM"))
+        inFrom = true;
+      else if (IsWord(n, "WHERE") || IsWord(n, "GROUP") || IsWord(n, "ORDER") || IsWord(n, "HAVING") ||
+               IsWord(n, "UNION") || IsWord(n, "MINUS") || IsWord(n, "INTERSECT") || IsWord(n, "CONNECT") ||
+               IsWord(n, "SELECT"))
+        inFrom = false;
+      continue;
+    }
+    if (i > 0 && HoldsSelect(n)) {
+      const Node& before = list[i - 1];
+      if (IsWord(before, "FROM") || IsWord(before, "JOIN") || IsWord(before, "AS") ||
+          (inFrom && IsOp(before, ","))) {
+        const std::vector<std::string> headings = ExpressionHeadings(n.kids);
+        NameExpressionColumns(n.kids, headings);
+      }
+    }
+    NameInlineViewColumns(n.kids);
+  }
+}
+
 std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
   std::vector<FieldType> out;
   size_t s = 0;
@@ -2975,14 +3004,16 @@ struct AliasScope {
     return false;
   }
   // Whether a FROM list in scope may have a column `name` (a source whose columns are not known,
-  // a table that is not there, may).
-  bool MayBeColumn(const std::string& name) const {
+  // a table that is not there, may); `exact`: of exactly that letter case, as a quoted name must be
+  // (SQLite ignores letter case in names).
+  bool MayBeColumn(const std::string& name, bool exact = false) const {
+    const std::string asked = exact ? "\"" + name : name;
     for (const AliasScope* s = this; s; s = s->outer) {
       if (s->opaque) return true;
       for (const NameSet& v : s->views)
         if (v.count(name)) return true;
       for (const std::string& t : s->tables)
-        if ((*types)(t, "").empty() || !(*types)(t, name).empty()) return true;
+        if ((*types)(t, "").empty() || !(*types)(t, asked).empty()) return true;
     }
     return false;
   }
@@ -2999,6 +3030,11 @@ void CheckAliasesIn(const Nodes& l, size_t b, size_t e, const AliasScope& scope,
       continue;
     }
     if (!names || !IsName(n) || IsNonColumnWord(n)) continue;
+    // A quoted name is a column of exactly its letter case (a qualified one: of any table in scope).
+    if (n.tok.type == Tok::QuotedIdent && !(i > b && IsWord(l[i - 1], "AS")) &&
+        !(i + 1 < e && (IsOp(l[i + 1], ".") || IsOp(l[i + 1], "=>") || l[i + 1].kind == Node::Paren)) &&
+        !scope.MayBeColumn(n.tok.upper.str(), true))
+      Fail("ORA-00904: \"" + n.tok.upper.str() + "\": invalid identifier");
     // Qualified names, calls, CAST's type, a named argument (name => value).
     if ((i > b && (IsOp(l[i - 1], ".") || IsWord(l[i - 1], "AS"))) ||
         (i + 1 < e && (IsOp(l[i + 1], ".") || IsOp(l[i + 1], "=>") || l[i + 1].kind == Node::Paren)))
@@ -3674,6 +3710,8 @@ Facts CheckNesting(const StatementTokens& tokens) {
       if (tokens.IsWord(i, "ROWNUM"sv)) facts.rownum = true;
       if (tokens.IsWord(i, "ROWID"sv)) facts.rowid = true;
       if (tokens.IsWord(i, "CAST"sv)) facts.cast = true;
+      if (i > 0 && tokens.IsOp(i - 1, "("sv) && (tokens.IsWord(i, "SELECT"sv) || tokens.IsWord(i, "WITH"sv)))
+        facts.nestedSelect = true;
       if (!facts.grouping)
         for (std::string_view w :
              {"GROUP"sv, "HAVING"sv, "DISTINCT"sv, "UNIQUE"sv, "COUNT"sv, "SUM"sv, "MAX"sv, "MIN"sv, "AVG"sv,
@@ -3793,7 +3831,17 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   if (facts.grouping && !ddl) CheckGrouping(list);
   std::vector<std::string> numberBinds;  // binds compared with a text column
   std::vector<std::string> headings;
-  if (query && first == "SELECT"sv) headings = ExpressionHeadings(list);
+  if (query && (first == "SELECT"sv || first == "WITH"sv)) headings = ExpressionHeadings(list);
+  if (facts.nestedSelect) NameInlineViewColumns(list);
+  if (ddl && first == "CREATE"sv) {
+    // CREATE [OR REPLACE] [FORCE] VIEW name AS SELECT: the view's columns as Oracle names them.
+    for (size_t k = 1; k < 5 && k < list.size(); ++k)
+      if (IsWord(list[k], "VIEW")) {
+        const std::vector<std::string> viewHeadings = ExpressionHeadings(list);
+        NameExpressionColumns(list, viewHeadings);
+        break;
+      }
+  }
   MapNames(list, ddl, store);
   if (facts.cast && !ddl) CharCasts(list);
   if (!ddl && (query || first == "UPDATE"sv || first == "DELETE"sv || first == "INSERT"sv)) {

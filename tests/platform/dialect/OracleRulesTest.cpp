@@ -379,6 +379,13 @@ TEST_F(OracleRules, GroupingAndNamesFollowOraclesRules) {
       {"select \"sif\" from veska_pcp.lote_entrada", "ORA-00904: \"sif\": invalid identifier"},
       {"select id_lote_entrada from veska_pcp.lote_entrada where codigo_sif = \"1234\"",
        "ORA-00904: \"1234\": invalid identifier"},
+      // A quoted name keeps its letter case: "codigo_sif" is no CODIGO_SIF.
+      {"select \"codigo_sif\" from veska_pcp.lote_entrada", "ORA-00904: \"codigo_sif\": invalid identifier"},
+      {"select l.\"Peso\" from veska_pcp.lote_entrada l", "ORA-00904: \"Peso\": invalid identifier"},
+      {"select 1 from veska_pcp.lote_entrada where \"peso\" > 0", "ORA-00904: \"peso\": invalid identifier"},
+      {"select \"v\" from (select 1 v from dual)", "ORA-00904: \"v\": invalid identifier"},
+      {"select \"CODIGO_SIF\", l.\"PESO\" from veska_pcp.lote_entrada l where \"PESO\" > 0", "(no error)"},
+      {"select \"V\", \"Nome\" from (select 1 v, 2 \"Nome\" from dual)", "(no error)"},
       // Forms Oracle takes: expressions of grouped columns, constants, binds, aggregates of anything,
       // subqueries and analytic functions.
       {"select codigo_sif || '-' || count(*), 1, :b, sysdate, upper(codigo_sif), "
@@ -623,6 +630,7 @@ TEST_F(OracleRules, ATextColumnAgainstANumberBoundComparesAsNumbers) {
 TEST_F(OracleRules, UnquotedNamesAreUpperCase) {
   S().Execute("create table veska_ven.nomes (id number(4), \"Misto\" varchar2(10), baixo varchar2(10))");
   S().Execute("insert into veska_ven.nomes values (1, 'm', 'b')");
+  S().Execute("create view veska_ven.v_nomes as select id, baixo apelido, upper(baixo) from veska_ven.nomes");
   struct {
     std::string sql;
     std::vector<std::string> names;
@@ -634,6 +642,14 @@ TEST_F(OracleRules, UnquotedNamesAreUpperCase) {
       {"select n.* from veska_ven.nomes n", {"ID", "Misto", "BAIXO"}},
       {"select distinct baixo b from veska_ven.nomes union select 'x' from dual", {"B"}},
       {"select x.apelido from (select baixo apelido from veska_ven.nomes) x", {"APELIDO"}},
+      // Through * of an inline view, a WITH query and a view.
+      {"select * from (select 'x' v, 1 nn, baixo, n.id, \"Misto\", count(*) over () from veska_ven.nomes n)",
+       {"V", "NN", "BAIXO", "ID", "Misto", "COUNT(*)OVER()"}},
+      {"select v.* from (select 'x' v from dual) v", {"V"}},
+      {"select * from (select * from (select 1 nn from dual))", {"NN"}},
+      {"with w as (select 'x' v, 1 nn from dual) select * from w", {"V", "NN"}},
+      {"with w as (select 'x' v from dual) select v, w.v outra, lower(v) from w", {"V", "OUTRA", "LOWER(V)"}},
+      {"select * from veska_ven.v_nomes", {"ID", "APELIDO", "UPPER(BAIXO)"}},
   };
   for (const auto& c : cases) {
     auto st = S().Prepare(c.sql);
