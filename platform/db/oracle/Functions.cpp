@@ -1095,6 +1095,53 @@ void ResultAs(sqlite3_context* c, sqlite3_value* v, int kind) {
     sqlite3_result_value(c, v);
 }
 
+// kb_divisor(x): a divisor as it is (a text converted to a number, as Oracle converts it), and
+// ORA-01476 for zero, where SQLite's division answers NULL.
+void Divisor(sqlite3_context* c, int, sqlite3_value** v) {
+  const int type = sqlite3_value_type(v[0]);
+  if (type == SQLITE_NULL) {
+    sqlite3_result_null(c);
+    return;
+  }
+  const double x = ToNumber(c, v[0]);
+  if (x == 0) throw EDatabaseError("ORA-01476: divisor is equal to zero");
+  if (type == SQLITE_TEXT)
+    ResultNumber(c, x);
+  else
+    sqlite3_result_value(c, v[0]);
+}
+
+// kb_single(x): the value of the one row of a scalar subquery (NULL for none), and ORA-01427 for a
+// second row, where SQLite takes the first.
+struct SingleRow {
+  sqlite3_value* value;
+  bool any;
+};
+void SingleStep(sqlite3_context* c, int, sqlite3_value** v) {
+  auto* row = static_cast<SingleRow*>(sqlite3_aggregate_context(c, sizeof(SingleRow)));
+  if (!row) {
+    sqlite3_result_error_nomem(c);
+    return;
+  }
+  if (row->any) {
+    sqlite3_result_error(c, "ORA-01427: single-row subquery returns more than one row", -1);
+    return;
+  }
+  row->any = true;
+  row->value = sqlite3_value_dup(v[0]);
+  if (!row->value) sqlite3_result_error_nomem(c);
+}
+void SingleFinal(sqlite3_context* c) {
+  auto* row = static_cast<SingleRow*>(sqlite3_aggregate_context(c, 0));
+  if (!row || !row->value) {
+    sqlite3_result_null(c);
+    return;
+  }
+  sqlite3_result_value(c, row->value);
+  sqlite3_value_free(row->value);
+  row->value = nullptr;
+}
+
 // kb_as(x, kind): NVL's second argument as the type of its first.
 void As(sqlite3_context* c, int, sqlite3_value** v) {
   ResultAs(c, v[0], sqlite3_value_int(v[1]));
@@ -1333,6 +1380,7 @@ void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
       {"kb_char", 3, Guarded<CharCast>, true},
       {"kb_padded", 1, Guarded<Padded>, true},
       {"kb_as", 2, Guarded<As>, true},
+      {"kb_divisor", 1, Guarded<Divisor>, true},
       {"kb_decode", -1, Guarded<DecodeTyped>, true},
       {"kb_bindcol", 2, Guarded<BindColumn>, true},
       {"kb_bindin", -1, Guarded<BindIn>, true},
@@ -1388,6 +1436,8 @@ void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
     int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
     sqlite3_create_function_v2(db, d.name, d.args, flags, context, d.fn, nullptr, nullptr, nullptr);
   }
+  sqlite3_create_function_v2(db, "kb_single", 1, SQLITE_UTF8, context, nullptr, SingleStep, SingleFinal,
+                             nullptr);
   // The context lives as long as the connection: its destructor runs when the connection closes.
   sqlite3_create_function_v2(
       db, "kb_connection", 0, SQLITE_UTF8, context,

@@ -295,7 +295,8 @@ TEST(DialectText, RewrittenBlocksComeOutWhole) {
        "\"VESKA_FIS.EMPRESA\" EMPRESA ON (P.C = EMPRESA.C) WHERE P.X = 1 AND P.Y BETWEEN 1 AND 2 LIMIT ( 5)) "
        "SELECT * FROM kb_rownum) ORDER BY A NULLS LAST"},
       {"select a || b || c, x / y from veska.t t order by 1 nulls first, 2 desc",
-       "select kb_concat(a, b, c) \"A||B||C\", x * 1.0 / y \"X/Y\" from \"VESKA.T\" t order by 1 nulls "
+       "select kb_concat(a, b, c) \"A||B||C\", x * 1.0 / kb_divisor(y) \"X/Y\" from \"VESKA.T\" t order by 1 "
+       "nulls "
        "first, 2 "
        "desc NULLS FIRST"},
       {"delete veska_pcp.pallet where id_pallet = 1; -- done\n",

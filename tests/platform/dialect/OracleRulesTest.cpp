@@ -437,6 +437,133 @@ TEST_F(OracleRules, StatementsOracleRefusesAreRefused) {
   for (const auto& c : cases) EXPECT_EQ(Outcome(S(), c.sql, {{name30, 1}}), c.outcome) << c.sql;
 }
 
+// What SQLite takes and Oracle refuses, each with Oracle's code: SQLite's own syntax, values of
+// mixed types where Oracle converts none, a text in arithmetic, a scalar subquery of two rows, a
+// sequence where its value is not allowed, a division by zero, and ORDER BY or HAVING outside the
+// groups of a grouped query. Beside each, what Oracle takes.
+TEST_F(OracleRules, WhatOnlySqliteTakesIsRefused) {
+  const std::string ended = "ORA-00933: SQL command not properly ended";
+  const std::string fine = "(no error)";
+  const auto invalid = [](const std::string& name) {
+    return "ORA-00904: \"" + name + "\": invalid identifier";
+  };
+  const auto mixed = [](const std::string& expected, const std::string& got) {
+    return "ORA-00932: inconsistent datatypes: expected " + expected + " got " + got;
+  };
+  const std::string unlike = "ORA-01790: expression must have same datatype as corresponding expression";
+  const std::string twoRows = "ORA-01427: single-row subquery returns more than one row";
+  const std::string sequence = "ORA-02287: sequence number not allowed here";
+  const std::string zero = "ORA-01476: divisor is equal to zero";
+  const std::string notGrouped = "ORA-00979: not a GROUP BY expression";
+  const std::string seq = "veska_pcp.sq_numero_caixa";
+  struct {
+    std::string sql;
+    std::string outcome;
+  } cases[] = {
+      // SQLite's syntax.
+      {"select 1 from dual limit 1", ended},
+      {"select id_lote_entrada from veska_pcp.lote_entrada where rownum <= 1 order by 1 limit :n", ended},
+      {"select l.peso from veska_pcp.lote_entrada as l", ended},
+      {"select l.peso from veska_pcp.lote_entrada l join veska_ven.pedido as p on p.sequencial_pedido = "
+       "l.sequencial_pedido",
+       ended},
+      {"select l.peso as p from veska_pcp.lote_entrada l", fine},
+      {"select 1 from dual where 1 == 1", "ORA-00936: missing expression"},
+      {"select ifnull(codigo_sif, 'x') from veska_pcp.lote_entrada", invalid("IFNULL")},
+      {"select iif(peso > 1, 1, 0) from veska_pcp.lote_entrada", invalid("IIF")},
+      {"select group_concat(codigo_sif) from veska_pcp.lote_entrada", invalid("GROUP_CONCAT")},
+      {"select 1", "ORA-00923: FROM keyword not found where expected"},
+      {"select (select 1) from dual", "ORA-00923: FROM keyword not found where expected"},
+      {"select 1 from dual union select 2", "ORA-00923: FROM keyword not found where expected"},
+      {"insert into veska.clausula_in (chave) values (1), (2)", ended},
+      {"insert into veska.clausula_in (chave) values (1)", fine},
+      {"insert or replace into veska.clausula_in (chave) values (1)", "ORA-00925: missing INTO keyword"},
+      {"replace into veska.clausula_in (chave) values (1)", "ORA-00900: invalid SQL statement"},
+      {"select 1 from dual where true", invalid("TRUE")},
+      {"update veska.clausula_in set numero = 1 where false", invalid("FALSE")},
+      {"select 7 % 3 from dual", "ORA-00911: invalid character"},
+      {"select mod(7, 3) from dual where '%' like '%'", fine},
+      {"select 1 from dual where 1 = ?", "ORA-00911: invalid character"},
+      {"select 1 from dual except select 2 from dual", ended},
+      {"select 1 from dual minus select 2 from dual", fine},
+      // Mixed types: CASE and COALESCE convert nothing, NVL converts to its first argument's type.
+      {"select case when 1 = 1 then 'a' else 1 end from dual", mixed("CHAR", "NUMBER")},
+      {"select case when peso > 1 then peso else codigo_sif end from veska_pcp.lote_entrada",
+       mixed("NUMBER", "CHAR")},
+      {"select case when peso > 1 then peso when peso < 0 then null else 0 end from veska_pcp.lote_entrada",
+       fine},
+      {"select coalesce(codigo_sif, 0) from veska_pcp.lote_entrada", mixed("CHAR", "NUMBER")},
+      {"select coalesce(codigo_sif, '0') from veska_pcp.lote_entrada", fine},
+      {"select nvl(codigo_sif, 0) from veska_pcp.lote_entrada", fine},
+      {"select 'a' from dual union select 1 from dual", unlike},
+      {"select codigo_sif, peso from veska_pcp.lote_entrada union all select 'x', 'y' from dual", unlike},
+      {"(select peso from veska_pcp.lote_entrada) union (select codigo_sif from veska_pcp.lote_entrada)",
+       unlike},
+      {"select codigo_sif, peso from veska_pcp.lote_entrada union select null, 1 from dual", fine},
+      // A text in arithmetic is converted to a number.
+      {"select 'a' + 1 from dual", "ORA-01722: invalid number"},
+      {"select nome * 2 from veska_ven.entidade where id_entidade = 11", "ORA-01722: invalid number"},
+      {"select e.nome - 1 from veska_ven.entidade e where id_entidade = 11", "ORA-01722: invalid number"},
+      {"select codigo_sif + 1, '5' * 2, -'3' from veska_pcp.lote_entrada", fine},
+      // A scalar subquery of two rows.
+      {"select (select id_lote_entrada from veska_pcp.lote_entrada) from dual", twoRows},
+      {"select 1 from dual where 1 = (select id_lote_entrada from veska_pcp.lote_entrada)", twoRows},
+      {"select nvl((select peso from veska_pcp.lote_entrada where codigo_sif = '1234'), 0) from dual",
+       twoRows},
+      {"select (select distinct codigo_sif from veska_pcp.lote_entrada) from dual", twoRows},
+      {"select (select count(*) from veska_pcp.lote_entrada group by codigo_sif) from dual", twoRows},
+      {"update veska_pcp.lote_entrada set peso = (select peso from veska_pcp.lote_entrada) where "
+       "id_lote_entrada = 1",
+       twoRows},
+      {"select (select id_lote_entrada from veska_pcp.lote_entrada where peso = 5) from dual", fine},
+      {"select (select id_lote_entrada from veska_pcp.lote_entrada where peso = -1) from dual", fine},
+      {"select (select count(*) from veska_pcp.lote_entrada) from dual", fine},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada in (select id_lote_entrada from "
+       "veska_pcp.lote_entrada) and exists (select 1 from veska_pcp.lote_entrada)",
+       fine},
+      {"select count(*) from (select id_lote_entrada from veska_pcp.lote_entrada), dual", fine},
+      // A sequence's value.
+      {"select " + seq + ".nextval from dual", fine},
+      {"select 1 from dual where " + seq + ".nextval > 0", sequence},
+      {"select (select " + seq + ".nextval from dual) from dual", sequence},
+      {"select distinct " + seq + ".nextval from dual", sequence},
+      {"select " + seq + ".nextval from dual order by 1", sequence},
+      {"select " + seq + ".currval, count(*) from veska_pcp.lote_entrada group by codigo_sif", sequence},
+      {"select " + seq + ".nextval from dual union select 1 from dual", sequence},
+      {"update veska_pcp.lote_entrada set peso = 1 where id_lote_entrada = " + seq + ".currval", sequence},
+      {"insert into veska.clausula_in (chave, numero) select 1, " + seq +
+           ".nextval from veska_pcp.lote_entrada where peso > 1",
+       fine},
+      {"update veska_pcp.lote_entrada set numero_documento = " + seq + ".nextval where id_lote_entrada = 1",
+       fine},
+      // A division by zero.
+      {"select 1 / 0 from dual", zero},
+      {"select peso / (id_lote_entrada - 1) from veska_pcp.lote_entrada", zero},
+      {"select 7 / '0' from dual", zero},
+      {"update veska_pcp.lote_entrada set peso = peso / 0.0 where id_lote_entrada = 1", zero},
+      {"select 1 / 2, 1 / null, peso / -id_lote_entrada from veska_pcp.lote_entrada", fine},
+      // ORDER BY and HAVING of a grouped query: what the select list may hold, and ORDER BY's
+      // items, aliases and positions.
+      {"select codigo_sif, count(*) from veska_pcp.lote_entrada group by codigo_sif order by peso",
+       notGrouped},
+      {"select codigo_sif from veska_pcp.lote_entrada group by codigo_sif having peso > 1", notGrouped},
+      {"select count(*) from veska_pcp.lote_entrada order by peso",
+       "ORA-00937: not a single-group group function"},
+      {"select l.codigo_sif s, count(*) n from veska_pcp.lote_entrada l group by l.codigo_sif having "
+       "count(*) > 1 "
+       "and codigo_sif is not null order by n desc nulls last, s, 1, count(*), upper(l.codigo_sif), "
+       "sum(peso)",
+       fine},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Outcome(S(), c.sql, {{"n", 1}}), c.outcome) << c.sql;
+  // A scalar subquery keeps the rows around it, also one naming only the outer query's columns.
+  EXPECT_EQ(Query(S(),
+                  "select l.id_lote_entrada, (select l.codigo_sif from dual), (select p.valor from "
+                  "veska_ven.pedido p where p.sequencial_pedido = l.sequencial_pedido) from "
+                  "veska_pcp.lote_entrada l where l.id_lote_entrada < 4 order by 1"),
+            (Rows{{"1", "1234", "10.5"}, {"2", "5678", "10.5"}, {"3", "1234", "7"}}));
+}
+
 // A select alias is a name only in its own block's ORDER BY: a subquery's WHERE, a join's ON, an
 // inline view's own WHERE and HAVING do not see it (SQLite would take its expression), while an
 // outer block's columns and an inline view's column aliases are seen where Oracle sees them.
