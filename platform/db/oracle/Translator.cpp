@@ -1937,21 +1937,29 @@ void CheckGroupingBlock(const Nodes& list, size_t s) {
       }
       scan.aggregate = scan.aggregate || byHaving.aggregate;
     }
-    // ORDER BY those, or an item of the select list, its alias or its position.
+    // ORDER BY those, or an item of the select list, its alias or its position (the items are
+    // looked at only for what the groups do not cover).
     if (order < end && !star) {
-      std::set<std::string> orderable = groups;
-      for (auto [b, e] : items) {
-        orderable.insert(NormalText(list, b, ValueEnd(list, b, e)));
-        if (HasAlias(list, b, e)) orderable.insert(NormalText(list, e - 1, e));
+      const auto orderItems = ClauseItems(list, order + 2, clauseEnd(order + 1));
+      auto scanOrder = [&](const std::set<std::string>& orderable) {
+        GroupScan byOrder;
+        byOrder.groups = &orderable;
+        for (auto [b, e] : orderItems) {
+          const size_t v = OrderValueEnd(list, b, e);
+          if (v == b + 1 && list[b].kind == Node::Leaf && list[b].tok.type == Tok::Number) continue;
+          ScanExpression(list, b, v, byOrder);
+        }
+        return byOrder.loose;
+      };
+      if (!scanOrder(groups).empty()) {
+        std::set<std::string> orderable = groups;
+        for (auto [b, e] : items) {
+          orderable.insert(NormalText(list, b, ValueEnd(list, b, e)));
+          if (HasAlias(list, b, e)) orderable.insert(NormalText(list, e - 1, e));
+        }
+        const std::vector<std::string> loose = scanOrder(orderable);
+        scan.loose.insert(scan.loose.end(), loose.begin(), loose.end());
       }
-      GroupScan byOrder;
-      byOrder.groups = &orderable;
-      for (auto [b, e] : ClauseItems(list, order + 2, clauseEnd(order + 1))) {
-        const size_t v = OrderValueEnd(list, b, e);
-        if (v == b + 1 && list[b].kind == Node::Leaf && list[b].tok.type == Tok::Number) continue;
-        ScanExpression(list, b, v, byOrder);
-      }
-      scan.loose.insert(scan.loose.end(), byOrder.loose.begin(), byOrder.loose.end());
     }
     if (!scan.loose.empty()) {
       if (!grouped) Fail("ORA-00937: not a single-group group function");
@@ -2261,29 +2269,29 @@ std::vector<std::string> ExpressionHeadings(Nodes& list) {
 
 bool EndsFromList(const Node& n);
 
-// Whether a list's reader is in a FROM list after the word `n`.
-void TrackFromList(const Node& n, bool& inFrom) {
-  if (IsWord(n, "FROM"))
-    inFrom = true;
-  else if (EndsFromList(n) || IsWord(n, "SELECT") || IsWord(n, "EXCEPT"))
-    inFrom = false;
+// Whether the node at `i` of `l` stands in a FROM list: the nearest clause's word before it is
+// FROM (looked for only at a subquery, so that the passes over every node do no more).
+bool InFromList(const Nodes& l, size_t i) {
+  while (i-- > 0) {
+    const Node& n = l[i];
+    if (n.kind != Node::Leaf || n.tok.type != Tok::Ident) continue;
+    if (IsWord(n, "FROM")) return true;
+    if (EndsFromList(n) || IsWord(n, "SELECT") || IsWord(n, "EXCEPT")) return false;
+  }
+  return false;
 }
 
 // The query blocks whose columns a reader names (inline views of a FROM list, the queries of a WITH,
 // a view's query in parentheses) name them as Oracle does: upper case unless quoted, an
 // expression by its text, so that * of such a block gives Oracle's names.
 void NameInlineViewColumns(Nodes& list) {
-  bool inFrom = false;
   for (size_t i = 0; i < list.size(); ++i) {
     Node& n = list[i];
-    if (n.kind == Node::Leaf) {
-      TrackFromList(n, inFrom);
-      continue;
-    }
+    if (n.kind == Node::Leaf) continue;
     if (i > 0 && HoldsSelect(n)) {
       const Node& before = list[i - 1];
       if (IsWord(before, "FROM") || IsWord(before, "JOIN") || IsWord(before, "AS") ||
-          (inFrom && IsOp(before, ","))) {
+          (IsOp(before, ",") && InFromList(list, i - 1))) {
         const std::vector<std::string> headings = ExpressionHeadings(n.kids);
         NameExpressionColumns(n.kids, headings);
       }
@@ -3293,13 +3301,9 @@ void SingleRowSubqueries(Nodes& l, bool values) {
   static constexpr std::string_view kValueWords[] = {
       "AND"sv, "BY"sv,    "CASE"sv,   "DISTINCT"sv, "ELSE"sv,   "HAVING"sv, "NOT"sv,  "ON"sv,
       "OR"sv,  "PRIOR"sv, "SELECT"sv, "THEN"sv,     "UNIQUE"sv, "WHEN"sv,   "WHERE"sv};
-  bool inFrom = false;
   for (size_t i = 0; i < l.size(); ++i) {
     Node& n = l[i];
-    if (n.kind == Node::Leaf) {
-      TrackFromList(n, inFrom);
-      continue;
-    }
+    if (n.kind == Node::Leaf) continue;
     const Node* prev = i > 0 ? &l[i - 1] : nullptr;
     // A call (of a name, or of a function the rewrites wrote), IN (...), VALUES (...).
     const bool call =
@@ -3311,7 +3315,7 @@ void SingleRowSubqueries(Nodes& l, bool values) {
     if (!prev) {
       scalar = values || (i + 1 < l.size() && IsComparison(l[i + 1]));
     } else if (prev->kind == Node::Leaf && prev->tok.type == Tok::Op) {
-      scalar = !(inFrom && IsOp(*prev, ","));
+      scalar = !(IsOp(*prev, ",") && InFromList(l, i - 1));
     } else if (prev->kind == Node::Leaf && prev->tok.type == Tok::Ident) {
       for (std::string_view w : kValueWords) scalar = scalar || Same(prev->tok.upper, w);
     }
@@ -4075,24 +4079,31 @@ void CheckNameLength(const StatementTokens& tokens, size_t i) {
 // Oracle lacks.
 void CheckSqliteSyntax(const StatementTokens& tokens, size_t i) {
   const size_t n = tokens.size();
+  const std::string_view text = tokens.Text(i);
   if (tokens.Type(i) == Tok::Op) {
-    if (tokens.IsOp(i, "="sv) && i + 1 < n && tokens.IsOp(i + 1, "="sv))
-      Fail("ORA-00936: missing expression");
-    if (tokens.IsOp(i, "%"sv) || tokens.IsOp(i, "?"sv)) Fail("ORA-00911: invalid character");
+    if (text.size() != 1) return;
+    if (text[0] == '=' && i + 1 < n && tokens.IsOp(i + 1, "="sv)) Fail("ORA-00936: missing expression");
+    if (text[0] == '%' || text[0] == '?') Fail("ORA-00911: invalid character");
     return;
   }
-  if (i > 0 && tokens.IsOp(i - 1, "."sv)) return;  // a column or a routine of that name
+  // Every word looked for has 3 to 17 letters: most names are passed by their length alone.
+  constexpr size_t kLongest = 17;
+  if (text.size() < 3 || text.size() > kLongest) return;
+  const bool qualified = i > 0 && tokens.IsOp(i - 1, "."sv);  // a column or a routine of that name
   const bool call = i + 1 < n && tokens.IsOp(i + 1, "("sv);
-  const bool dotted = i + 1 < n && tokens.IsOp(i + 1, "."sv);
-  if ((tokens.IsWord(i, "TRUE"sv) || tokens.IsWord(i, "FALSE"sv)) && !call && !dotted)
-    Fail("ORA-00904: \"" + tokens.Word(i) + "\": invalid identifier");
-  if (tokens.IsWord(i, "LIMIT"sv) && i + 1 < n &&
-      (tokens.Type(i + 1) == Tok::Number || tokens.Type(i + 1) == Tok::Bind))
+  if (text.size() == 4 || text.size() == 5) {
+    if ((tokens.IsWord(i, "TRUE"sv) || tokens.IsWord(i, "FALSE"sv)) && !call && !qualified &&
+        !(i + 1 < n && tokens.IsOp(i + 1, "."sv)))
+      Fail("ORA-00904: \"" + tokens.Word(i) + "\": invalid identifier");
+    if (tokens.IsWord(i, "LIMIT"sv) && !qualified && i + 1 < n &&
+        (tokens.Type(i + 1) == Tok::Number || tokens.Type(i + 1) == Tok::Bind))
+      Fail("ORA-00933: SQL command not properly ended");
+  } else if (text.size() == 6 && tokens.IsWord(i, "EXCEPT"sv) && !qualified && i + 1 < n &&
+             (tokens.IsWord(i + 1, "SELECT"sv) || tokens.IsWord(i + 1, "ALL"sv) ||
+              tokens.IsOp(i + 1, "("sv))) {
     Fail("ORA-00933: SQL command not properly ended");
-  if (tokens.IsWord(i, "EXCEPT"sv) && i + 1 < n &&
-      (tokens.IsWord(i + 1, "SELECT"sv) || tokens.IsWord(i + 1, "ALL"sv) || tokens.IsOp(i + 1, "("sv)))
-    Fail("ORA-00933: SQL command not properly ended");
-  if (!call) return;
+  }
+  if (!call || qualified || tokens.Type(i) != Tok::Ident) return;
   // In byte order, searched by halves.
   static constexpr std::string_view kSqliteOnly[] = {"CHANGES"sv,
                                                      "CONCAT_WS"sv,
@@ -4124,10 +4135,12 @@ void CheckSqliteSyntax(const StatementTokens& tokens, size_t i) {
                                                      "UNLIKELY"sv,
                                                      "ZEROBLOB"sv};
   static_assert(std::is_sorted(std::begin(kSqliteOnly), std::end(kSqliteOnly)));
-  if (tokens.Type(i) != Tok::Ident) return;
-  const std::string word = tokens.Word(i);
-  if (std::binary_search(std::begin(kSqliteOnly), std::end(kSqliteOnly), std::string_view(word)))
-    Fail("ORA-00904: \"" + word + "\": invalid identifier");
+  char upper[kLongest];
+  for (size_t k = 0; k < text.size(); ++k)
+    upper[k] = text[k] >= 'a' && text[k] <= 'z' ? static_cast<char>(text[k] - 'a' + 'A') : text[k];
+  const std::string_view word(upper, text.size());
+  if (std::binary_search(std::begin(kSqliteOnly), std::end(kSqliteOnly), word))
+    Fail("ORA-00904: \"" + std::string(word) + "\": invalid identifier");
 }
 
 }  // namespace
@@ -4145,12 +4158,28 @@ Facts CheckNesting(const StatementTokens& tokens) {
     if (type == Tok::Ident || type == Tok::Bind || type == Tok::QuotedIdent) CheckNameLength(tokens, i);
     if (type == Tok::Ident || type == Tok::Op) CheckSqliteSyntax(tokens, i);
     if (type == Tok::Ident) {
-      if (tokens.IsWord(i, "ROWNUM"sv)) facts.rownum = true;
-      if (tokens.IsWord(i, "ROWID"sv)) facts.rowid = true;
-      if (tokens.IsWord(i, "CAST"sv)) facts.cast = true;
-      if (tokens.IsWord(i, "NEXTVAL"sv) || tokens.IsWord(i, "CURRVAL"sv)) facts.sequence = true;
-      if (i > 0 && tokens.IsOp(i - 1, "("sv) && (tokens.IsWord(i, "SELECT"sv) || tokens.IsWord(i, "WITH"sv)))
-        facts.nestedSelect = true;
+      // The words of the facts, told apart by their length first.
+      const std::string_view text = tokens.Text(i);
+      const auto is = [&](std::string_view word) { return tokens.IsWord(i, word); };
+      const auto afterParen = [&] { return i > 0 && tokens.IsOp(i - 1, "("sv); };
+      switch (text.size()) {
+        case 4:
+          facts.cast = facts.cast || is("CAST"sv);
+          facts.nestedSelect = facts.nestedSelect || (is("WITH"sv) && afterParen());
+          break;
+        case 5:
+          facts.rowid = facts.rowid || is("ROWID"sv);
+          break;
+        case 6:
+          facts.rownum = facts.rownum || is("ROWNUM"sv);
+          facts.nestedSelect = facts.nestedSelect || (is("SELECT"sv) && afterParen());
+          break;
+        case 7:
+          facts.sequence = facts.sequence || is("NEXTVAL"sv) || is("CURRVAL"sv);
+          break;
+        default:
+          break;
+      }
       if (!facts.grouping)
         for (std::string_view w :
              {"GROUP"sv, "HAVING"sv, "DISTINCT"sv, "UNIQUE"sv, "COUNT"sv, "SUM"sv, "MAX"sv, "MIN"sv, "AVG"sv,
