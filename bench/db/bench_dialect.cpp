@@ -151,7 +151,7 @@ void BM_CachedTranslation(benchmark::State& state) {
 BENCHMARK(BM_CachedTranslation)->Unit(benchmark::kMicrosecond);
 
 // Translation cost against statement size: a select list of N expression columns (which get
-// Oracle's headings as aliases) and an IN list of N values, as built at run time. Both should
+// Oracle's headings as aliases) and N values in IN lists of 1,000, as built at run time. Both should
 // grow linearly (the complexity line reports the fit). Counted in one pass without a warm-up:
 // a translation finds nothing of an earlier one to reuse, and the largest cost billions of
 // instructions.
@@ -160,10 +160,14 @@ std::string WideSelect(int64_t n) {
   for (int64_t i = 0; i < n; ++i) sql += (i ? ", NVL(X" : "NVL(X") + std::to_string(i) + ", 1)";
   return sql + " FROM DUAL";
 }
+// An IN list takes at most 1,000 values: a longer list is built as lists of 1,000 joined by OR.
 std::string LongInList(int64_t n) {
-  std::string sql = "SELECT ID_PALLET FROM VESKA_PCP.PALLET WHERE ID_PALLET IN (";
-  for (int64_t i = 0; i < n; ++i) sql += (i ? ", " : "") + std::to_string(i);
-  return sql + ")";
+  std::string sql = "SELECT ID_PALLET FROM VESKA_PCP.PALLET WHERE (ID_PALLET IN (";
+  for (int64_t i = 0; i < n; ++i) {
+    if (i > 0) sql += i % 1000 == 0 ? ") OR ID_PALLET IN (" : ", ";
+    sql += std::to_string(i);
+  }
+  return sql + "))";
 }
 void BM_TranslateWideSelect(benchmark::State& state) {
   const std::string sql = WideSelect(state.range(0));

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <memory>
+#include <vector>
 
 #include "base/C_PesquisaGlobal5.h"
 #include "base/Toolbar.h"
@@ -336,14 +337,40 @@ void TF_EnderecamentoPallet::ReiniciaListaPallets() {
   AtualizaListaPallets();
 }
 
+std::string FiltroListaPallets(const std::string& coluna, const std::string& lista) {
+  constexpr int kPorGrupo = 1000;
+  std::vector<std::string> grupos(1);
+  int valores = 0;
+  for (size_t inicio = 0; inicio < lista.size();) {
+    size_t fim = lista.find(',', inicio);
+    if (fim == std::string::npos) fim = lista.size();
+    if (valores == kPorGrupo) {
+      grupos.emplace_back();
+      valores = 0;
+    }
+    std::string& grupo = grupos.back();
+    grupo += (grupo.empty() ? "" : ",") + lista.substr(inicio, fim - inicio);
+    ++valores;
+    inicio = fim + 1;
+  }
+  if (grupos.size() == 1) return coluna + " IN (" + lista + ")";
+  std::string filtro;
+  for (const std::string& g : grupos) {
+    const size_t primeiro = g.find_first_not_of(' ');
+    filtro += (filtro.empty() ? "(" : " OR ") + coluna + " IN (" + g.substr(primeiro) + ")";
+  }
+  return filtro + ")";
+}
+
 void TF_EnderecamentoPallet::AtualizaListaPallets() {
   Q_EnderecamentoPallet.Close();
   Q_EnderecamentoPallet.SQL.SetText(sqlEnderecamentoPallet);
   std::string lista = clausula_in;
   const size_t primeiro = lista.find_first_of("0123456789");
   lista = primeiro == std::string::npos ? "" : lista.substr(primeiro);
-  SubstituiTextoSQL(Q_EnderecamentoPallet, "/*CLAUSULA IN*/",
-                    lista.empty() ? " AND PA.ID_PALLET IN (0)" : " AND PA.ID_PALLET IN (" + lista + ")");
+  SubstituiTextoSQL(
+      Q_EnderecamentoPallet, "/*CLAUSULA IN*/",
+      lista.empty() ? " AND PA.ID_PALLET IN (0)" : " AND " + FiltroListaPallets("PA.ID_PALLET", lista));
   if (db::TDatabase::Find(kBase) && db::TDatabase::Find(kBase)->Connected()) Q_EnderecamentoPallet.Open();
 }
 
@@ -677,7 +704,8 @@ bool TF_EnderecamentoPallet::CapacidadeEndereco(double idPallet) {
       clausula_in.empty() ? forms::FloatToStr(idPallet) : clausula_in + ", " + forms::FloatToStr(idPallet);
   db::TQuery fora;
   fora.DatabaseName = kBase;
-  fora.SQL.Assign({"SELECT COUNT(*) QTDE FROM VESKA_PCP.PALLET P", " WHERE P.ID_PALLET IN (" + lista + ")",
+  fora.SQL.Assign({"SELECT COUNT(*) QTDE FROM VESKA_PCP.PALLET P",
+                   " WHERE " + FiltroListaPallets("P.ID_PALLET", lista),
                    "   AND NVL(P.ID_ENDERECO_ALMOXARIFADO, 0) <> :id"});
   fora.ParamByName("id").SetAsFloat(IdEndereco());
   fora.Open();

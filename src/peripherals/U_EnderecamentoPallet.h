@@ -126,3 +126,8 @@ class TF_EnderecamentoPallet : public TF_Single_Form5 {
   bool saidaExecutada_ = false;
   QButtonGroup* grupoOperacao_ = nullptr;
 };
+
+// "coluna IN (lista)" for the window's list of pallets ("1, 2, 3"): the database takes at most
+// 1,000 values in one IN list, so a longer list goes in groups of 1,000 joined by OR, in
+// parentheses.
+std::string FiltroListaPallets(const std::string& coluna, const std::string& lista);

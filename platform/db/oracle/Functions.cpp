@@ -358,6 +358,42 @@ const ColumnRule& RuleOfColumn(ConnectionContext* ctx, sqlite3_value* tableArg, 
   return ctx->columnRules[key] = std::move(rule);
 }
 
+// `x` rounded half away from zero to `scale` decimals (a negative scale: to tens, hundreds...) on
+// the digits of its decimal text of 15 significant digits, the number as it was written or bound
+// (1.045, whose nearest binary value lies just below it, rounds to 1.05 as the decimal does).
+double RoundDecimal(double x, int scale) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.14e", x);  // [-]d.dddddddddddddde[+-]XX
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[17];
+  int count = 0;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits[count++] = *p;
+  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  // Digit k weighs 10^(exponent - k): those kept weigh at least 10^-scale.
+  const long kept = static_cast<long>(exponent) + scale + 1;
+  if (kept >= count) return x;
+  if (kept < 0) return 0.0;
+  const bool up = digits[kept] >= '5';
+  char out[40];
+  int n = 0;
+  if (negative) out[n++] = '-';
+  out[n++] = '0';  // room for a carry out of the first digit
+  for (long k = 0; k < kept; ++k) out[n++] = digits[k];
+  for (int k = n - 1; up && k >= (negative ? 1 : 0); --k) {
+    if (out[k] == '9') {
+      out[k] = '0';
+      continue;
+    }
+    ++out[k];
+    break;
+  }
+  std::snprintf(out + n, sizeof out - static_cast<size_t>(n), "e%ld", exponent - kept + 1);
+  return std::strtod(out, nullptr);
+}
+
 }  // namespace
 
 bool StoredNumber(const ColumnRule& rule, bool integer, int64_t i, double x, int64_t& outInteger,
@@ -422,14 +458,9 @@ bool StoredNumber(const ColumnRule& rule, bool integer, int64_t i, double x, int
       }
     }
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", x);
-  const long double exact = std::strtold(text, nullptr);
-  const long double factor = std::pow(10.0L, rule.scale);
-  const long double rounded = std::round(exact * factor) / factor;
-  if (std::fabs(rounded) >= std::pow(10.0L, whole))
+  outReal = RoundDecimal(x, rule.scale);
+  if (std::fabs(outReal) >= std::pow(10.0, whole))
     throw EDatabaseError("ORA-01438: value larger than specified precision allowed for this column");
-  outReal = static_cast<double>(rounded);
   if (outReal == std::floor(outReal) && std::fabs(outReal) < 9e15) {
     outInteger = static_cast<int64_t>(outReal);
     return true;
@@ -1064,6 +1095,53 @@ void ResultAs(sqlite3_context* c, sqlite3_value* v, int kind) {
     sqlite3_result_value(c, v);
 }
 
+// kb_divisor(x): a divisor as it is (a text converted to a number, as Oracle converts it), and
+// ORA-01476 for zero, where SQLite's division answers NULL.
+void Divisor(sqlite3_context* c, int, sqlite3_value** v) {
+  const int type = sqlite3_value_type(v[0]);
+  if (type == SQLITE_NULL) {
+    sqlite3_result_null(c);
+    return;
+  }
+  const double x = ToNumber(c, v[0]);
+  if (x == 0) throw EDatabaseError("ORA-01476: divisor is equal to zero");
+  if (type == SQLITE_TEXT)
+    ResultNumber(c, x);
+  else
+    sqlite3_result_value(c, v[0]);
+}
+
+// kb_single(x): the value of the one row of a scalar subquery (NULL for none), and ORA-01427 for a
+// second row, where SQLite takes the first.
+struct SingleRow {
+  sqlite3_value* value;
+  bool any;
+};
+void SingleStep(sqlite3_context* c, int, sqlite3_value** v) {
+  auto* row = static_cast<SingleRow*>(sqlite3_aggregate_context(c, sizeof(SingleRow)));
+  if (!row) {
+    sqlite3_result_error_nomem(c);
+    return;
+  }
+  if (row->any) {
+    sqlite3_result_error(c, "ORA-01427: single-row subquery returns more than one row", -1);
+    return;
+  }
+  row->any = true;
+  row->value = sqlite3_value_dup(v[0]);
+  if (!row->value) sqlite3_result_error_nomem(c);
+}
+void SingleFinal(sqlite3_context* c) {
+  auto* row = static_cast<SingleRow*>(sqlite3_aggregate_context(c, 0));
+  if (!row || !row->value) {
+    sqlite3_result_null(c);
+    return;
+  }
+  sqlite3_result_value(c, row->value);
+  sqlite3_value_free(row->value);
+  row->value = nullptr;
+}
+
 // kb_as(x, kind): NVL's second argument as the type of its first.
 void As(sqlite3_context* c, int, sqlite3_value** v) {
   ResultAs(c, v[0], sqlite3_value_int(v[1]));
@@ -1302,6 +1380,7 @@ void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
       {"kb_char", 3, Guarded<CharCast>, true},
       {"kb_padded", 1, Guarded<Padded>, true},
       {"kb_as", 2, Guarded<As>, true},
+      {"kb_divisor", 1, Guarded<Divisor>, true},
       {"kb_decode", -1, Guarded<DecodeTyped>, true},
       {"kb_bindcol", 2, Guarded<BindColumn>, true},
       {"kb_bindin", -1, Guarded<BindIn>, true},
@@ -1357,6 +1436,8 @@ void RegisterFunctions(sqlite3* db, ConnectionContext* context) {
     int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
     sqlite3_create_function_v2(db, d.name, d.args, flags, context, d.fn, nullptr, nullptr, nullptr);
   }
+  sqlite3_create_function_v2(db, "kb_single", 1, SQLITE_UTF8, context, nullptr, SingleStep, SingleFinal,
+                             nullptr);
   // The context lives as long as the connection: its destructor runs when the connection closes.
   sqlite3_create_function_v2(
       db, "kb_connection", 0, SQLITE_UTF8, context,

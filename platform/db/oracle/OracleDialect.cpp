@@ -59,6 +59,19 @@ std::string FirstWord(const std::string& sql) {
   return w;
 }
 
+// "COLUMN" when the table has a column of exactly that name (letter case included), else "".
+std::string ExactColumn(sqlite3* db, const std::string& table, const std::string& column) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2", -1, &st, nullptr) !=
+      SQLITE_OK)
+    return std::string();
+  sqlite3_bind_text(st, 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, column.c_str(), static_cast<int>(column.size()), SQLITE_TRANSIENT);
+  const bool found = sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_finalize(st);
+  return found ? "COLUMN" : std::string();
+}
+
 // The number of columns of a table as text ("" when there is no such table).
 std::string ColumnCount(sqlite3* db, const std::string& table) {
   sqlite3_stmt* st = nullptr;
@@ -174,12 +187,13 @@ std::shared_ptr<const Translation> OracleDialect::Translate(const std::string& s
   }
   // Without a connection to ask, no types (the translation then assumes nothing of the columns).
   // An empty column asks whether the table exists ("TABLE", or "" when it does not), "*" how many
-  // columns it has.
+  // columns it has, a double quote and a name whether it has a column of exactly that name.
   ColumnTypes types;
   if (db)
     types = [this, db, owner](const std::string& table, const std::string& column) -> std::string {
       std::lock_guard<std::recursive_mutex> lock(owner->Mutex());
       if (column == "*") return ColumnCount(db, table);
+      if (!column.empty() && column[0] == '"') return ExactColumn(db, table, column.substr(1));
       const char* decl = nullptr;
       auto metadata = [&] {
         return sqlite3_table_column_metadata(db, nullptr, table.c_str(),

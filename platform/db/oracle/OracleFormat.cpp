@@ -163,11 +163,15 @@ std::string NumberToText(double v, const Nls& nls) {
 
 bool IsNumberFormat(const std::string& format) {
   std::string u = Upper(format);
-  if (u.empty()) return false;
+  // A number model has a digit: "D", "DD", "DDD" and "MI" alone are date models.
+  bool digit = false;
   for (size_t i = 0; i < u.size(); ++i) {
     char c = u[i];
-    if (c == '9' || c == '0' || c == 'D' || c == 'G' || c == ',' || c == '.' || c == 'S' || c == '$' ||
-        c == 'L' || c == ' ')
+    if (c == '9' || c == '0') {
+      digit = true;
+      continue;
+    }
+    if (c == 'D' || c == 'G' || c == ',' || c == '.' || c == 'S' || c == '$' || c == 'L' || c == ' ')
       continue;
     if (u.compare(i, 2, "FM") == 0 || u.compare(i, 2, "MI") == 0) {
       ++i;
@@ -175,7 +179,7 @@ bool IsNumberFormat(const std::string& format) {
     }
     return false;
   }
-  return true;
+  return digit;
 }
 
 Nls ParseNlsArgument(const std::string& arg, const Nls& base) {

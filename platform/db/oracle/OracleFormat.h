@@ -20,7 +20,7 @@ std::string NumberToText(double v, const Nls& nls);
 std::string FormatNumber(double v, const std::string& format, const Nls& nls);
 // TO_CHAR(date, format).
 std::string FormatDate(double day, const std::string& format);
-// Whether a format model is a number format (else it is a date format).
+// Whether a format model is a number format (one with a digit element; else a date format).
 bool IsNumberFormat(const std::string& format);
 // The NLS_NUMERIC_CHARACTERS argument of TO_CHAR ("NLS_NUMERIC_CHARACTERS=',.'").
 Nls ParseNlsArgument(const std::string& arg, const Nls& base);

@@ -326,13 +326,15 @@ class NameMap {
 // are skipped when there is nothing to find (a walk of a long statement's tree is mostly memory
 // traffic).
 struct Facts {
-  bool outerMarks = false;  // "(+)"
-  bool rownum = false;      // ROWNUM
-  bool dotted = false;      // SCHEMA.X.Y
-  bool rowid = false;       // ROWID
-  bool grouping = false;    // aggregates, GROUP BY, HAVING, DISTINCT
-  bool cast = false;        // CAST
-  Store* store = nullptr;   // where the rewrites keep what their nodes point to
+  bool outerMarks = false;    // "(+)"
+  bool rownum = false;        // ROWNUM
+  bool dotted = false;        // SCHEMA.X.Y
+  bool rowid = false;         // ROWID
+  bool grouping = false;      // aggregates, GROUP BY, HAVING, DISTINCT
+  bool cast = false;          // CAST
+  bool nestedSelect = false;  // "(SELECT" or "(WITH"
+  bool sequence = false;      // NEXTVAL, CURRVAL
+  Store* store = nullptr;     // where the rewrites keep what their nodes point to
 };
 
 // The words the rewrites take for keywords, in byte order: a table in read-only data, searched by
@@ -578,6 +580,17 @@ class StatementTokens {
   bool from_ = false;
 };
 
+// An IN list holds at most 1,000 expressions (ORA-01795): the group just closed, the last node of
+// `parent`, after IN.
+constexpr size_t kMaxListExpressions = 1000;
+void CheckInList(const Nodes& parent) {
+  const size_t n = parent.size();
+  if (n < 2 || parent[n - 1].kind != Node::Paren || !IsWord(parent[n - 2], "IN")) return;
+  size_t expressions = 1;
+  for (const Node& k : parent[n - 1].kids) expressions += IsOp(k, ",") ? 1 : 0;
+  if (expressions > kMaxListExpressions) Fail("ORA-01795: maximum number of expressions in a list is 1000");
+}
+
 // Groups parentheses and CASE ... END.
 // A first pass over the tokens checks the grouping and counts each group's children; the second
 // moves every token once into a list of its group's exact size, so the tree costs the statement's
@@ -630,7 +643,10 @@ Nodes BuildTree(const StatementTokens& tokens, Store& store) {
         tokens.Take(i, t);
         open.back()->close = store.Keep(std::move(t));
       }
+      const Node* group = open.back();
       open.pop_back();
+      if (group->kids.size() > 2 * kMaxListExpressions - 1)
+        CheckInList(open.empty() ? top : open.back()->kids);
       continue;
     }
     Node& n = (open.empty() ? top : open.back()->kids).emplace_back();
@@ -908,7 +924,35 @@ Node BuildConcat(Nodes run) {
   return MakeSeq(std::move(acc));
 }
 
+Node Wrapped(Nodes& list, size_t b, size_t e, const char* fn);
+
+// A division by zero is ORA-01476 where SQLite answers NULL: a divisor other than a number
+// literal that is not zero is checked as it runs (kb_divisor).
+void GuardDivisors(Nodes& list) {
+  Nodes out;
+  size_t copied = 0;
+  for (size_t i = 0; i + 1 < list.size(); ++i) {
+    if (!IsOp(list[i], "/")) continue;
+    size_t d = i + 1;
+    while (d + 1 < list.size() && (IsOp(list[d], "-") || IsOp(list[d], "+"))) ++d;
+    const size_t e = SkipPrimary(list, d);
+    const Node& first = list[i + 1];
+    if (e == i + 2 && first.kind == Node::Leaf && first.tok.type == Tok::Number &&
+        std::strtod(first.tok.text.str().c_str(), nullptr) != 0)
+      continue;
+    if (out.empty()) out.reserve(list.size());
+    for (; copied <= i; ++copied) out.push_back(std::move(list[copied]));
+    out.push_back(Wrapped(list, i + 1, e, "kb_divisor"));
+    copied = e;
+    i = e - 1;
+  }
+  if (copied == 0) return;
+  for (; copied < list.size(); ++copied) out.push_back(std::move(list[copied]));
+  list = std::move(out);
+}
+
 void RewriteExpressions(Nodes& list) {
+  GuardDivisors(list);
   struct Run {
     size_t b, e;
   };
@@ -1800,6 +1844,15 @@ size_t ValueEnd(const Nodes& list, size_t b, size_t e) {
   return e;
 }
 
+// An ORDER BY item's value without ASC, DESC, NULLS FIRST or NULLS LAST.
+size_t OrderValueEnd(const Nodes& list, size_t b, size_t e) {
+  while (e > b &&
+         (IsWord(list[e - 1], "ASC") || IsWord(list[e - 1], "DESC") || IsWord(list[e - 1], "FIRST") ||
+          IsWord(list[e - 1], "LAST") || IsWord(list[e - 1], "NULLS")))
+    --e;
+  return e;
+}
+
 // Checks the query block starting at `s` (SELECT) of `list`.
 void CheckGroupingBlock(const Nodes& list, size_t s) {
   size_t from = list.size(), where = list.size(), group = list.size(), having = list.size(),
@@ -1871,6 +1924,43 @@ void CheckGroupingBlock(const Nodes& list, size_t s) {
     ScanExpression(list, b, ValueEnd(list, b, e), scan);
   }
   if (grouped || scan.aggregate || having < end) {
+    // HAVING holds what the select list may: group expressions and aggregates (a select alias
+    // names nothing there).
+    if (having < end) {
+      GroupScan byHaving;
+      byHaving.groups = scan.groups;
+      ScanExpression(list, having + 1, clauseEnd(having), byHaving);
+      for (const std::string& loose : byHaving.loose) {
+        if (aliases.count(loose))
+          Fail("ORA-00904: \"" + loose.substr(0, loose.size() - 1) + "\": invalid identifier");
+        scan.loose.push_back(loose);
+      }
+      scan.aggregate = scan.aggregate || byHaving.aggregate;
+    }
+    // ORDER BY those, or an item of the select list, its alias or its position (the items are
+    // looked at only for what the groups do not cover).
+    if (order < end && !star) {
+      const auto orderItems = ClauseItems(list, order + 2, clauseEnd(order + 1));
+      auto scanOrder = [&](const std::set<std::string>& orderable) {
+        GroupScan byOrder;
+        byOrder.groups = &orderable;
+        for (auto [b, e] : orderItems) {
+          const size_t v = OrderValueEnd(list, b, e);
+          if (v == b + 1 && list[b].kind == Node::Leaf && list[b].tok.type == Tok::Number) continue;
+          ScanExpression(list, b, v, byOrder);
+        }
+        return byOrder.loose;
+      };
+      if (!scanOrder(groups).empty()) {
+        std::set<std::string> orderable = groups;
+        for (auto [b, e] : items) {
+          orderable.insert(NormalText(list, b, ValueEnd(list, b, e)));
+          if (HasAlias(list, b, e)) orderable.insert(NormalText(list, e - 1, e));
+        }
+        const std::vector<std::string> loose = scanOrder(orderable);
+        scan.loose.insert(scan.loose.end(), loose.begin(), loose.end());
+      }
+    }
     if (!scan.loose.empty()) {
       if (!grouped) Fail("ORA-00937: not a single-group group function");
       // A select alias in GROUP BY names nothing there.
@@ -1893,11 +1983,7 @@ void CheckGroupingBlock(const Nodes& list, size_t s) {
       if (HasAlias(list, b, e)) selected.insert(NormalText(list, e - 1, e));
     }
     for (auto [b, e] : ClauseItems(list, order + 2, clauseEnd(order + 1))) {
-      size_t v = e;
-      while (v > b &&
-             (IsWord(list[v - 1], "ASC") || IsWord(list[v - 1], "DESC") || IsWord(list[v - 1], "FIRST") ||
-              IsWord(list[v - 1], "LAST") || IsWord(list[v - 1], "NULLS")))
-        --v;
+      const size_t v = OrderValueEnd(list, b, e);
       if (v == b + 1 && list[b].kind == Node::Leaf && list[b].tok.type == Tok::Number) continue;
       const std::string text = NormalText(list, b, v);
       const bool column = v > b + 2 && IsOp(list[v - 2], ".") && IsName(list[v - 1]);
@@ -1913,6 +1999,65 @@ void CheckGrouping(Nodes& list) {
     for (size_t i = 0; i < l.size(); ++i)
       if (IsWord(l[i], "SELECT")) CheckGroupingBlock(l, i);
   });
+}
+
+bool IsSetOperator(const Node& n) {
+  return IsWord(n, "UNION") || IsWord(n, "INTERSECT") || IsWord(n, "MINUS") || IsWord(n, "EXCEPT");
+}
+
+// Every query block has its FROM clause (ORA-00923; SQLite takes SELECT 1 alone), and a FROM list
+// writes a table's alias without AS (ORA-00933).
+void CheckQueryBlocks(Nodes& list) {
+  ForEachList(list, [](Nodes& l) {
+    for (size_t s = 0; s < l.size(); ++s) {
+      if (!IsWord(l[s], "SELECT")) continue;
+      size_t i = s + 1;
+      while (i < l.size() && !IsWord(l[i], "FROM") && !IsSetOperator(l[i])) ++i;
+      if (i == l.size() || !IsWord(l[i], "FROM")) Fail("ORA-00923: FROM keyword not found where expected");
+      for (++i; i < l.size(); ++i) {
+        const Node& n = l[i];
+        if (IsWord(n, "WHERE") || IsWord(n, "GROUP") || IsWord(n, "ORDER") || IsWord(n, "HAVING") ||
+            IsWord(n, "CONNECT") || IsWord(n, "START") || IsWord(n, "FOR") || IsSetOperator(n))
+          break;
+        if (IsWord(n, "AS") && !(i + 1 < l.size() && IsWord(l[i + 1], "OF")))  // AS OF: a flashback
+          Fail("ORA-00933: SQL command not properly ended");
+      }
+      s = i - 1;
+    }
+  });
+}
+
+// NEXTVAL and CURRVAL where Oracle takes them (ORA-02287 elsewhere): the select list of a query
+// that is no subquery, no view's query and no part of a compound query, without DISTINCT, GROUP BY
+// or ORDER BY; the VALUES of an INSERT; the SET of an UPDATE. `allowed`: whether the list is
+// such a place.
+void CheckSequenceUses(const Nodes& l, bool allowed) {
+  bool compound = false;
+  for (const Node& n : l) compound = compound || IsSetOperator(n);
+  bool here = allowed;
+  for (size_t i = 0; i < l.size(); ++i) {
+    const Node& n = l[i];
+    if (n.kind != Node::Leaf) {
+      // INSERT INTO t (columns) (SELECT ...): the statement's own query.
+      const bool source =
+          i > 0 && (l[i - 1].kind == Node::Paren || (IsName(l[i - 1]) && !IsKeyword(l[i - 1])));
+      CheckSequenceUses(n.kids, HoldsSelect(n) ? allowed && source : here);
+      continue;
+    }
+    if (IsWord(n, "SELECT")) {
+      here = allowed && !compound;
+      if (i + 1 < l.size() && (IsWord(l[i + 1], "DISTINCT") || IsWord(l[i + 1], "UNIQUE"))) here = false;
+      for (size_t k = i + 1; k + 1 < l.size() && !IsSetOperator(l[k]); ++k)
+        if ((IsWord(l[k], "GROUP") || IsWord(l[k], "ORDER")) && IsWord(l[k + 1], "BY")) here = false;
+    } else if (IsWord(n, "FROM") || IsWord(n, "WHERE") || IsWord(n, "ON") || IsWord(n, "GROUP") ||
+               IsWord(n, "HAVING") || IsWord(n, "ORDER") || IsWord(n, "CONNECT") || IsWord(n, "START")) {
+      here = false;
+    } else if (IsWord(n, "SET") || IsWord(n, "VALUES")) {
+      here = allowed;
+    } else if ((IsWord(n, "NEXTVAL") || IsWord(n, "CURRVAL")) && i > 0 && IsOp(l[i - 1], ".") && !here) {
+      Fail("ORA-02287: sequence number not allowed here");
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -2120,6 +2265,39 @@ std::vector<std::string> ExpressionHeadings(Nodes& list) {
     out.push_back(OracleHeading(NodeSpan(list).subspan(b, e - b)));
   }
   return out;
+}
+
+bool EndsFromList(const Node& n);
+
+// Whether the node at `i` of `l` stands in a FROM list: the nearest clause's word before it is
+// FROM (looked for only at a subquery, so that the passes over every node do no more).
+bool InFromList(const Nodes& l, size_t i) {
+  while (i-- > 0) {
+    const Node& n = l[i];
+    if (n.kind != Node::Leaf || n.tok.type != Tok::Ident) continue;
+    if (IsWord(n, "FROM")) return true;
+    if (EndsFromList(n) || IsWord(n, "SELECT") || IsWord(n, "EXCEPT")) return false;
+  }
+  return false;
+}
+
+// The query blocks whose columns a reader names (inline views of a FROM list, the queries of a WITH,
+// a view's query in parentheses) name them as Oracle does: upper case unless quoted, an
+// expression by its text, so that * of such a block gives Oracle's names.
+void NameInlineViewColumns(Nodes& list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    Node& n = list[i];
+    if (n.kind == Node::Leaf) continue;
+    if (i > 0 && HoldsSelect(n)) {
+      const Node& before = list[i - 1];
+      if (IsWord(before, "FROM") || IsWord(before, "JOIN") || IsWord(before, "AS") ||
+          (IsOp(before, ",") && InFromList(list, i - 1))) {
+        const std::vector<std::string> headings = ExpressionHeadings(n.kids);
+        NameExpressionColumns(n.kids, headings);
+      }
+    }
+    NameInlineViewColumns(n.kids);
+  }
 }
 
 std::vector<FieldType> Hints(const Nodes& list, const ColumnTypes& types) {
@@ -2475,6 +2653,116 @@ Kind StaticKind(const Nodes& args, size_t b, size_t e, const BlockTables& bt) {
   }
 }
 
+// What [b, e) is known to be before it runs, literals included (a text literal other than '', which
+// is NULL; DATE '...'); Unknown for binds, NULL and what the declared types do not tell.
+Kind KnownKind(const Nodes& l, size_t b, size_t e, const BlockTables& bt) {
+  if (e == b + 1 && l[b].kind == Node::Leaf) {
+    if (l[b].tok.type == Tok::Number) return Kind::Number;
+    if (l[b].tok.type == Tok::String) return l[b].tok.text.size() > 2 ? Kind::Text : Kind::Unknown;
+  }
+  if (e == b + 2 && l[b + 1].kind == Node::Leaf) {
+    if (IsOp(l[b], "-") && l[b + 1].tok.type == Tok::Number) return Kind::Number;
+    if ((IsWord(l[b], "DATE") || IsWord(l[b], "TIMESTAMP")) && l[b + 1].tok.type == Tok::String)
+      return Kind::Date;
+  }
+  return StaticKind(l, b, e, bt);
+}
+
+std::string KindName(Kind k) {
+  return k == Kind::Number ? "NUMBER" : k == Kind::Date ? "DATE" : "CHAR";
+}
+
+// The values of a CASE or of COALESCE are of one kind: Oracle converts none of them (ORA-00932).
+void CheckSameKind(const Nodes& l, const std::vector<std::pair<size_t, size_t>>& values,
+                   const BlockTables& bt) {
+  Kind first = Kind::Unknown;
+  for (auto [b, e] : values) {
+    const Kind k = KnownKind(l, b, e, bt);
+    if (k == Kind::Unknown) continue;
+    if (first == Kind::Unknown)
+      first = k;
+    else if (k != first)
+      Fail("ORA-00932: inconsistent datatypes: expected " + KindName(first) + " got " + KindName(k));
+  }
+}
+
+// The results of a CASE (`kids` its own): after each THEN, and after ELSE.
+void CheckCaseResults(const Nodes& kids, const BlockTables& bt) {
+  std::vector<std::pair<size_t, size_t>> results;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    if (!IsWord(kids[i], "THEN") && !IsWord(kids[i], "ELSE")) continue;
+    size_t e = i + 1;
+    while (e < kids.size() && !IsWord(kids[e], "WHEN") && !IsWord(kids[e], "ELSE")) ++e;
+    results.push_back({i + 1, e});
+    i = e - 1;
+  }
+  CheckSameKind(kids, results, bt);
+}
+
+// A text in arithmetic is converted to a number as Oracle converts it (ORA-01722 for one that
+// holds none), where SQLite takes its leading digits or 0: each text literal and text column that
+// is an operand of + - * / becomes TO_NUMBER(operand). Returns the end of [b, e) after it.
+size_t NumberOperands(Nodes& list, size_t b, size_t e, const BlockTables& bt) {
+  auto textLiteral = [&](size_t k) {
+    return list[k].kind == Node::Leaf && list[k].tok.type == Tok::String &&
+           !(k > b && (IsWord(list[k - 1], "DATE") || IsWord(list[k - 1], "TIMESTAMP") ||
+                       IsWord(list[k - 1], "INTERVAL")));
+  };
+  // A column [k, end) of text: NAME or ALIAS.NAME, no call.
+  auto textColumn = [&](size_t k, size_t& end) {
+    if (!IsName(list[k]) || IsKeyword(list[k]) || IsNonColumnWord(list[k])) return false;
+    std::string alias, column = UpperAscii(NameOf(list[k]));
+    end = k + 1;
+    if (end + 1 < e && IsOp(list[end], ".") && IsName(list[end + 1])) {
+      alias = column;
+      column = UpperAscii(NameOf(list[end + 1]));
+      end += 2;
+    }
+    if (end < e && (list[end].kind == Node::Paren || IsOp(list[end], "."))) return false;
+    return bt.Of(alias, column) == Kind::Text;
+  };
+  auto operandEnd = [](const Node& n) {
+    return n.kind != Node::Leaf || n.tok.type == Tok::Number || n.tok.type == Tok::String ||
+           n.tok.type == Tok::Bind || (IsName(n) && !IsKeyword(n));
+  };
+  std::vector<std::pair<size_t, size_t>> wrap;
+  for (size_t i = b; i < e; ++i) {
+    if (!IsArith(list[i]) || IsOp(list[i], "||")) continue;
+    const bool binary = i > b && operandEnd(list[i - 1]) && !IsOp(list[i - 1], ".");
+    if (IsOp(list[i], "*") && !binary) continue;  // SELECT *, t.*, COUNT(*)
+    if (binary && (wrap.empty() || wrap.back().second < i)) {
+      if (textLiteral(i - 1)) {
+        wrap.push_back({i - 1, i});
+      } else {
+        size_t k = i - 1;
+        if (k >= b + 2 && IsOp(list[k - 1], ".")) k -= 2;
+        if (k > b && IsOp(list[k - 1], ".")) continue;  // three-part names: left as they are
+        size_t end = 0;
+        if (textColumn(k, end) && end == i) wrap.push_back({k, i});
+      }
+    }
+    if (i + 1 >= e) continue;
+    size_t end = 0;
+    if (textLiteral(i + 1))
+      wrap.push_back({i + 1, i + 2});
+    else if (textColumn(i + 1, end) && !(end < e && IsOp(list[end], "||")))
+      wrap.push_back({i + 1, end});
+  }
+  if (wrap.empty()) return e;
+  Nodes out;
+  out.reserve(list.size());
+  size_t copied = 0;
+  for (auto [wb, we] : wrap) {
+    for (; copied < wb; ++copied) out.push_back(std::move(list[copied]));
+    out.push_back(Wrapped(list, wb, we, "TO_NUMBER"));
+    copied = we;
+  }
+  for (; copied < list.size(); ++copied) out.push_back(std::move(list[copied]));
+  const size_t removed = list.size() - out.size();
+  list = std::move(out);
+  return e - removed;
+}
+
 // NVL(first, second), the second no literal: the second as the type of the first.
 void TypeNvlArgument(Nodes& args, const std::vector<std::pair<size_t, size_t>>& parts,
                      const BlockTables& bt) {
@@ -2678,6 +2966,7 @@ size_t UnwrapBindColumns(Nodes& list) {
 
 // Rewrites the comparisons of [b, e) of `list` and of its parentheses (not its subqueries).
 void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt) {
+  e = NumberOperands(list, b, e, bt);
   Nodes out;
   bool changed = false;
   size_t copied = b;
@@ -2691,6 +2980,7 @@ void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt
       continue;
     }
     if (n.kind == Node::Case) {
+      CheckCaseResults(n.kids, bt);
       PadSimpleCase(n.kids, bt);
       ConvertComparisonsIn(n.kids, 0, n.kids.size(), bt);
       continue;
@@ -2748,6 +3038,11 @@ void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt
     }
     if (IsWord(n, "DECODE") && i + 1 < e && list[i + 1].kind == Node::Paren) {
       TypeDecode(n, list[i + 1].kids, bt);
+      continue;
+    }
+    if (IsWord(n, "COALESCE") && i + 1 < e && list[i + 1].kind == Node::Paren) {
+      const Nodes& args = list[i + 1].kids;
+      CheckSameKind(args, SplitTop(args, 0, args.size(), ","), bt);
       continue;
     }
     const bool in =
@@ -2861,25 +3156,24 @@ void ConvertComparisonsIn(Nodes& list, size_t b, size_t e, const BlockTables& bt
   list = std::move(whole);
 }
 
-// The FROM tables of the block at `s` (SELECT) and where its conditions are: WHERE ... up to
-// GROUP, ORDER, a set operator or the end; HAVING likewise.
-void ConvertBlockComparisons(Nodes& list, size_t s, const ColumnTypes& types,
-                             std::vector<std::string>* numberBinds) {
-  BlockTables bt;
+// The words that end a FROM list.
+bool EndsFromList(const Node& n) {
+  return IsWord(n, "WHERE") || IsWord(n, "GROUP") || IsWord(n, "ORDER") || IsWord(n, "UNION") ||
+         IsWord(n, "MINUS") || IsWord(n, "INTERSECT") || IsWord(n, "HAVING") || IsWord(n, "CONNECT") ||
+         IsWord(n, "START") || IsWord(n, "FOR");
+}
+
+// The tables of the FROM list of the block at `s` (SELECT) into `bt`, and where FROM is
+// (list.size() for none); false for a list of joins or inline views, which are left alone.
+bool ReadBlockTables(const Nodes& list, size_t s, const ColumnTypes& types, BlockTables& bt, size_t& from) {
   bt.types = &types;
-  bt.numberBinds = numberBinds;
-  size_t from = s;
+  from = s;
   while (from < list.size() && !IsWord(list[from], "FROM")) ++from;
-  if (from >= list.size()) return;
+  if (from >= list.size()) return false;
   size_t fe = from + 1;
-  auto ends = [&](const Node& n) {
-    return IsWord(n, "WHERE") || IsWord(n, "GROUP") || IsWord(n, "ORDER") || IsWord(n, "UNION") ||
-           IsWord(n, "MINUS") || IsWord(n, "INTERSECT") || IsWord(n, "HAVING") || IsWord(n, "CONNECT") ||
-           IsWord(n, "START") || IsWord(n, "FOR");
-  };
-  while (fe < list.size() && !ends(list[fe])) ++fe;
+  while (fe < list.size() && !EndsFromList(list[fe])) ++fe;
   for (auto [b, x] : SplitTop(list, from + 1, fe, ",")) {
-    if (x - b < 1 || x - b > 2 || !IsName(list[b])) return;  // joins, inline views: left alone
+    if (x - b < 1 || x - b > 2 || !IsName(list[b])) return false;
     std::string table = list[b].Get(&Node::Info::tableKey);
     if (table.empty()) table = NameOf(list[b]);
     std::string alias = x - b == 2 ? NameOf(list[b + 1]) : list[b].Get(&Node::Info::tableAlias);
@@ -2888,17 +3182,28 @@ void ConvertBlockComparisons(Nodes& list, size_t s, const ColumnTypes& types,
   }
   bt.hints.tables = bt.byAlias;
   bt.hints.types = &types;
+  return true;
+}
+
+// The FROM tables of the block at `s` (SELECT) and where its conditions are: WHERE ... up to
+// GROUP, ORDER, a set operator or the end; HAVING likewise.
+void ConvertBlockComparisons(Nodes& list, size_t s, const ColumnTypes& types,
+                             std::vector<std::string>* numberBinds) {
+  BlockTables bt;
+  bt.numberBinds = numberBinds;
+  size_t from = s;
+  if (!ReadBlockTables(list, s, types, bt, from)) return;
   // The select list (its NVL calls and the comparisons of its CASE and DECODE arguments).
   ConvertComparisonsIn(list, s + 1, from, bt);
   from = s;
   while (from < list.size() && !IsWord(list[from], "FROM")) ++from;
-  fe = from + 1;
-  while (fe < list.size() && !ends(list[fe])) ++fe;
+  size_t fe = from + 1;
+  while (fe < list.size() && !EndsFromList(list[fe])) ++fe;
   for (size_t i = fe; i < list.size();) {
     if (IsWord(list[i], "UNION") || IsWord(list[i], "MINUS") || IsWord(list[i], "INTERSECT")) return;
     if (IsWord(list[i], "WHERE") || IsWord(list[i], "HAVING")) {
       size_t ce = i + 1;
-      while (ce < list.size() && !ends(list[ce])) ++ce;
+      while (ce < list.size() && !EndsFromList(list[ce])) ++ce;
       const size_t before = list.size();
       ConvertComparisonsIn(list, i + 1, ce, bt);
       i = ce + list.size() - before;  // the list may have shrunk
@@ -2942,6 +3247,82 @@ void OneNextValPerRow(Nodes& list) {
   }
 }
 
+// A scalar subquery answers at most one row: Oracle refuses a second (ORA-01427) where SQLite takes
+// the first. The subquery becomes an inline view whose one value goes through kb_single, an
+// aggregate that refuses a second row: (SELECT kb_single(KB_V) FROM (SELECT x KB_V FROM ...)); the
+// value is named in the view so that the aggregate is the subquery's own, not that of the query
+// around it (an aggregate whose argument names only outer columns belongs to the outer query). A
+// subquery that gives one row by itself (an aggregate without GROUP BY) is left as it is, as is
+// one of a WITH, a compound one, and one of more values or of *.
+void SingleRowSubquery(Node& paren) {
+  Nodes& q = paren.kids;
+  if (q.empty() || !IsWord(q[0], "SELECT")) return;
+  size_t items = 1;
+  while (items < q.size() &&
+         (IsWord(q[items], "DISTINCT") || IsWord(q[items], "UNIQUE") || IsWord(q[items], "ALL")))
+    ++items;
+  size_t from = items;
+  bool grouped = false;
+  for (size_t i = items; i < q.size(); ++i) {
+    if (IsSetOperator(q[i]) || IsWord(q[i], "INTO")) return;
+    if (from == items && IsWord(q[i], "FROM")) from = i;
+    if (IsWord(q[i], "GROUP") && i + 1 < q.size() && IsWord(q[i + 1], "BY")) grouped = true;
+  }
+  if (from == items) return;
+  const auto parts = SplitTop(q, items, from, ",");
+  if (parts.size() != 1) return;
+  const auto [b, e] = parts[0];
+  if (e == b || IsOp(q[e - 1], "*")) return;
+  if (!grouped) {
+    GroupScan scan;
+    ScanExpression(q, b, ValueEnd(q, b, e), scan);
+    if (scan.aggregate) return;
+  }
+  Node value = HasAlias(q, b, e) ? q[e - 1] : MakeLeaf("KB_V", Tok::Ident);
+  if (!HasAlias(q, b, e)) q.insert(q.begin() + static_cast<long>(e), value);
+  value.tok.pre = "";
+  Nodes argument;
+  argument.push_back(std::move(value));
+  Nodes outer;
+  outer.reserve(5);
+  outer.push_back(MakeLeaf("SELECT", Tok::Ident, q[0].tok.pre));
+  outer.push_back(MakeLeaf("kb_single", Tok::Synthetic));
+  outer.push_back(MakeParen(std::move(argument)));
+  outer.push_back(MakeLeaf("FROM", Tok::Ident));
+  outer.push_back(MakeParen(std::move(q), " "));
+  paren.kids = std::move(outer);
+}
+
+// The scalar subqueries of the statement: a subquery where a value stands (after an operator, a
+// SELECT or a clause's word, as an argument or a value of a list), not one of a FROM list, of IN,
+// EXISTS, ANY or ALL, of a compound query or of WITH. `values`: whether `l` is a list of values
+// (a call's arguments, an IN list, VALUES, the parts of a CASE).
+void SingleRowSubqueries(Nodes& l, bool values) {
+  static constexpr std::string_view kValueWords[] = {
+      "AND"sv, "BY"sv,    "CASE"sv,   "DISTINCT"sv, "ELSE"sv,   "HAVING"sv, "NOT"sv,  "ON"sv,
+      "OR"sv,  "PRIOR"sv, "SELECT"sv, "THEN"sv,     "UNIQUE"sv, "WHEN"sv,   "WHERE"sv};
+  for (size_t i = 0; i < l.size(); ++i) {
+    Node& n = l[i];
+    if (n.kind == Node::Leaf) continue;
+    const Node* prev = i > 0 ? &l[i - 1] : nullptr;
+    // A call (of a name, or of a function the rewrites wrote), IN (...), VALUES (...).
+    const bool call =
+        prev && ((IsName(*prev) && !IsKeyword(*prev)) || IsWord(*prev, "IN") || IsWord(*prev, "VALUES") ||
+                 (prev->kind == Node::Leaf && prev->tok.type == Tok::Synthetic));
+    SingleRowSubqueries(n.kids, n.kind == Node::Case || (n.kind == Node::Paren && !HoldsSelect(n) && call));
+    if (!HoldsSelect(n) || (i + 1 < l.size() && IsSetOperator(l[i + 1]))) continue;
+    bool scalar = false;
+    if (!prev) {
+      scalar = values || (i + 1 < l.size() && IsComparison(l[i + 1]));
+    } else if (prev->kind == Node::Leaf && prev->tok.type == Tok::Op) {
+      scalar = !(IsOp(*prev, ",") && InFromList(l, i - 1));
+    } else if (prev->kind == Node::Leaf && prev->tok.type == Tok::Ident) {
+      for (std::string_view w : kValueWords) scalar = scalar || Same(prev->tok.upper, w);
+    }
+    if (scalar) SingleRowSubquery(n);
+  }
+}
+
 // Select aliases are visible only in the ORDER BY of their own query block: Oracle resolves every
 // other clause (WHERE, a join's ON, GROUP BY, HAVING, the select list, and each subquery inside
 // them) against the columns of the FROM lists in scope, its own block's and, for a correlated
@@ -2961,14 +3342,16 @@ struct AliasScope {
     return false;
   }
   // Whether a FROM list in scope may have a column `name` (a source whose columns are not known,
-  // a table that is not there, may).
-  bool MayBeColumn(const std::string& name) const {
+  // a table that is not there, may); `exact`: of exactly that letter case, as a quoted name must be
+  // (SQLite ignores letter case in names).
+  bool MayBeColumn(const std::string& name, bool exact = false) const {
+    const std::string asked = exact ? "\"" + name : name;
     for (const AliasScope* s = this; s; s = s->outer) {
       if (s->opaque) return true;
       for (const NameSet& v : s->views)
         if (v.count(name)) return true;
       for (const std::string& t : s->tables)
-        if ((*types)(t, "").empty() || !(*types)(t, name).empty()) return true;
+        if ((*types)(t, "").empty() || !(*types)(t, asked).empty()) return true;
     }
     return false;
   }
@@ -2985,6 +3368,11 @@ void CheckAliasesIn(const Nodes& l, size_t b, size_t e, const AliasScope& scope,
       continue;
     }
     if (!names || !IsName(n) || IsNonColumnWord(n)) continue;
+    // A quoted name is a column of exactly its letter case (a qualified one: of any table in scope).
+    if (n.tok.type == Tok::QuotedIdent && !(i > b && IsWord(l[i - 1], "AS")) &&
+        !(i + 1 < e && (IsOp(l[i + 1], ".") || IsOp(l[i + 1], "=>") || l[i + 1].kind == Node::Paren)) &&
+        !scope.MayBeColumn(n.tok.upper.str(), true))
+      Fail("ORA-00904: \"" + n.tok.upper.str() + "\": invalid identifier");
     // Qualified names, calls, CAST's type, a named argument (name => value).
     if ((i > b && (IsOp(l[i - 1], ".") || IsWord(l[i - 1], "AS"))) ||
         (i + 1 < e && (IsOp(l[i + 1], ".") || IsOp(l[i + 1], "=>") || l[i + 1].kind == Node::Paren)))
@@ -3146,10 +3534,53 @@ void ConvertSetValues(Nodes& list, size_t at, size_t where, const BlockTables& b
   }
 }
 
+// The parts of a compound query answer alike: each column of one kind in every part, as Oracle
+// converts none (ORA-01790). `l` is the list that holds the set operators; a part is a query
+// block in it or a parenthesised one.
+void CheckCompoundKinds(const Nodes& l, const ColumnTypes& types) {
+  std::vector<Kind> kinds;  // of each column, from the parts before
+  auto part = [&](const Nodes& p, size_t s) {
+    BlockTables bt;
+    size_t from = s;
+    ReadBlockTables(p, s, types, bt, from);
+    size_t items = s + 1;
+    while (items < from &&
+           (IsWord(p[items], "DISTINCT") || IsWord(p[items], "UNIQUE") || IsWord(p[items], "ALL")))
+      ++items;
+    size_t column = 0;
+    for (auto [b, e] : SplitTop(p, items, std::min(from, p.size()), ",")) {
+      const Kind k = KnownKind(p, b, ValueEnd(p, b, e), bt);
+      if (column == kinds.size()) kinds.push_back(Kind::Unknown);
+      if (k != Kind::Unknown && kinds[column] != Kind::Unknown && k != kinds[column])
+        Fail("ORA-01790: expression must have same datatype as corresponding expression");
+      if (kinds[column] == Kind::Unknown) kinds[column] = k;
+      ++column;
+    }
+  };
+  bool next = true;  // the next query block starts a part
+  for (size_t i = 0; i < l.size(); ++i) {
+    const Node& n = l[i];
+    if (IsSetOperator(n)) {
+      next = true;
+    } else if (next && IsWord(n, "SELECT")) {
+      part(l, i);
+      next = false;
+    } else if (next && HoldsSelect(n) && IsWord(n.kids[0], "SELECT") && !(i > 0 && IsWord(l[i - 1], "AS"))) {
+      part(n.kids, 0);  // not a query of WITH
+      next = false;
+    }
+  }
+}
+
 void ConvertComparisons(Nodes& list, const ColumnTypes& types, std::vector<std::string>* numberBinds) {
   if (!types) return;
   CheckAliases(list, types);
   ForEachList(list, [&](Nodes& l) {
+    for (const Node& n : l)
+      if (IsSetOperator(n)) {
+        CheckCompoundKinds(l, types);
+        break;
+      }
     for (size_t i = 0; i < l.size(); ++i)
       if (IsWord(l[i], "SELECT")) ConvertBlockComparisons(l, i, types, numberBinds);
   });
@@ -3623,6 +4054,97 @@ bool IsSchemaText(std::string_view u) {
 
 }  // namespace
 
+namespace {
+
+// A name (a bind's without its colon, a quoted one's between its quotes) holds at most 30 bytes, as
+// Oracle's names do before 12.2.
+void CheckNameLength(const StatementTokens& tokens, size_t i) {
+  constexpr size_t kMaxName = 30;
+  const std::string_view text = tokens.Text(i);
+  const Tok type = tokens.Type(i);
+  const size_t marks = type == Tok::Bind ? 1 : type == Tok::QuotedIdent ? 2 : 0;
+  if (text.size() <= kMaxName + marks) return;
+  size_t bytes = text.size() - marks;
+  if (type == Tok::QuotedIdent)  // doubled quotes are one
+    for (size_t k = 1; k + 2 < text.size(); ++k)
+      if (text[k] == '"' && text[k + 1] == '"') {
+        --bytes;
+        ++k;
+      }
+  if (bytes > kMaxName) Fail("ORA-00972: identifier is too long");
+}
+
+// What SQLite takes and Oracle refuses, seen in the tokens at `i` (an operator or a name): `==`,
+// `%` and `?`, TRUE and FALSE in SQL, LIMIT n, EXCEPT, and a call of a function SQLite has and
+// Oracle lacks.
+void CheckSqliteSyntax(const StatementTokens& tokens, size_t i) {
+  const size_t n = tokens.size();
+  const std::string_view text = tokens.Text(i);
+  if (tokens.Type(i) == Tok::Op) {
+    if (text.size() != 1) return;
+    if (text[0] == '=' && i + 1 < n && tokens.IsOp(i + 1, "="sv)) Fail("ORA-00936: missing expression");
+    if (text[0] == '%' || text[0] == '?') Fail("ORA-00911: invalid character");
+    return;
+  }
+  // Every word looked for has 3 to 17 letters: most names are passed by their length alone.
+  constexpr size_t kLongest = 17;
+  if (text.size() < 3 || text.size() > kLongest) return;
+  const bool qualified = i > 0 && tokens.IsOp(i - 1, "."sv);  // a column or a routine of that name
+  const bool call = i + 1 < n && tokens.IsOp(i + 1, "("sv);
+  if (text.size() == 4 || text.size() == 5) {
+    if ((tokens.IsWord(i, "TRUE"sv) || tokens.IsWord(i, "FALSE"sv)) && !call && !qualified &&
+        !(i + 1 < n && tokens.IsOp(i + 1, "."sv)))
+      Fail("ORA-00904: \"" + tokens.Word(i) + "\": invalid identifier");
+    if (tokens.IsWord(i, "LIMIT"sv) && !qualified && i + 1 < n &&
+        (tokens.Type(i + 1) == Tok::Number || tokens.Type(i + 1) == Tok::Bind))
+      Fail("ORA-00933: SQL command not properly ended");
+  } else if (text.size() == 6 && tokens.IsWord(i, "EXCEPT"sv) && !qualified && i + 1 < n &&
+             (tokens.IsWord(i + 1, "SELECT"sv) || tokens.IsWord(i + 1, "ALL"sv) ||
+              tokens.IsOp(i + 1, "("sv))) {
+    Fail("ORA-00933: SQL command not properly ended");
+  }
+  if (!call || qualified || tokens.Type(i) != Tok::Ident) return;
+  // In byte order, searched by halves.
+  static constexpr std::string_view kSqliteOnly[] = {"CHANGES"sv,
+                                                     "CONCAT_WS"sv,
+                                                     "DATETIME"sv,
+                                                     "FORMAT"sv,
+                                                     "GLOB"sv,
+                                                     "GROUP_CONCAT"sv,
+                                                     "HEX"sv,
+                                                     "IFNULL"sv,
+                                                     "IIF"sv,
+                                                     "JULIANDAY"sv,
+                                                     "LAST_INSERT_ROWID"sv,
+                                                     "LIKELIHOOD"sv,
+                                                     "LIKELY"sv,
+                                                     "OCTET_LENGTH"sv,
+                                                     "PRINTF"sv,
+                                                     "QUOTE"sv,
+                                                     "RANDOM"sv,
+                                                     "RANDOMBLOB"sv,
+                                                     "SQLITE_VERSION"sv,
+                                                     "STRFTIME"sv,
+                                                     "SUBSTRING"sv,
+                                                     "TOTAL"sv,
+                                                     "TOTAL_CHANGES"sv,
+                                                     "TYPEOF"sv,
+                                                     "UNHEX"sv,
+                                                     "UNICODE"sv,
+                                                     "UNIXEPOCH"sv,
+                                                     "UNLIKELY"sv,
+                                                     "ZEROBLOB"sv};
+  static_assert(std::is_sorted(std::begin(kSqliteOnly), std::end(kSqliteOnly)));
+  char upper[kLongest];
+  for (size_t k = 0; k < text.size(); ++k)
+    upper[k] = text[k] >= 'a' && text[k] <= 'z' ? static_cast<char>(text[k] - 'a' + 'A') : text[k];
+  const std::string_view word(upper, text.size());
+  if (std::binary_search(std::begin(kSqliteOnly), std::end(kSqliteOnly), word))
+    Fail("ORA-00904: \"" + std::string(word) + "\": invalid identifier");
+}
+
+}  // namespace
+
 // The tree and its rewrites recurse once per level of parentheses and CASE: refuse a statement
 // nested deeper than any real one (the engine's own parser stops about there) before the stack
 // is at risk.
@@ -3633,10 +4155,31 @@ Facts CheckNesting(const StatementTokens& tokens) {
   Facts facts;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Tok type = tokens.Type(i);
+    if (type == Tok::Ident || type == Tok::Bind || type == Tok::QuotedIdent) CheckNameLength(tokens, i);
+    if (type == Tok::Ident || type == Tok::Op) CheckSqliteSyntax(tokens, i);
     if (type == Tok::Ident) {
-      if (tokens.IsWord(i, "ROWNUM"sv)) facts.rownum = true;
-      if (tokens.IsWord(i, "ROWID"sv)) facts.rowid = true;
-      if (tokens.IsWord(i, "CAST"sv)) facts.cast = true;
+      // The words of the facts, told apart by their length first.
+      const std::string_view text = tokens.Text(i);
+      const auto is = [&](std::string_view word) { return tokens.IsWord(i, word); };
+      const auto afterParen = [&] { return i > 0 && tokens.IsOp(i - 1, "("sv); };
+      switch (text.size()) {
+        case 4:
+          facts.cast = facts.cast || is("CAST"sv);
+          facts.nestedSelect = facts.nestedSelect || (is("WITH"sv) && afterParen());
+          break;
+        case 5:
+          facts.rowid = facts.rowid || is("ROWID"sv);
+          break;
+        case 6:
+          facts.rownum = facts.rownum || is("ROWNUM"sv);
+          facts.nestedSelect = facts.nestedSelect || (is("SELECT"sv) && afterParen());
+          break;
+        case 7:
+          facts.sequence = facts.sequence || is("NEXTVAL"sv) || is("CURRVAL"sv);
+          break;
+        default:
+          break;
+      }
       if (!facts.grouping)
         for (std::string_view w :
              {"GROUP"sv, "HAVING"sv, "DISTINCT"sv, "UNIQUE"sv, "COUNT"sv, "SUM"sv, "MAX"sv, "MIN"sv, "AVG"sv,
@@ -3743,6 +4286,10 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     t->kind = Translation::Kind::Other;
     return t;
   }
+  // INSERT OR REPLACE, OR IGNORE; REPLACE INTO.
+  if (first == "INSERT"sv && word(1) != "INTO"sv && word(1) != "ALL"sv && word(1) != "FIRST"sv)
+    Fail("ORA-00925: missing INTO keyword");
+  if (first == "REPLACE"sv) Fail("ORA-00900: invalid SQL statement");
   bool ddl = first == "CREATE"sv || first == "DROP"sv || first == "ALTER"sv || first == "TRUNCATE"sv;
   // DELETE table WHERE ...
   if (first == "DELETE"sv && word(1) != "FROM"sv) toks.InsertFrom();
@@ -3753,10 +4300,26 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
   // Every token now lives in the tree: the places go back to the allocator.
   std::vector<SqlSpan>().swap(spans);
   bool query = first == "SELECT"sv || first == "WITH"sv || (At(list, 0).kind == Node::Paren);
+  CheckQueryBlocks(list);
+  if (facts.sequence) CheckSequenceUses(list, first != "CREATE"sv);
+  if (first == "INSERT"sv)  // one row of VALUES
+    for (size_t i = 0; i + 2 < list.size(); ++i)
+      if (IsWord(list[i], "VALUES") && list[i + 1].kind == Node::Paren && IsOp(list[i + 2], ","))
+        Fail("ORA-00933: SQL command not properly ended");
   if (facts.grouping && !ddl) CheckGrouping(list);
   std::vector<std::string> numberBinds;  // binds compared with a text column
   std::vector<std::string> headings;
-  if (query && first == "SELECT"sv) headings = ExpressionHeadings(list);
+  if (query && (first == "SELECT"sv || first == "WITH"sv)) headings = ExpressionHeadings(list);
+  if (facts.nestedSelect) NameInlineViewColumns(list);
+  if (ddl && first == "CREATE"sv) {
+    // CREATE [OR REPLACE] [FORCE] VIEW name AS SELECT: the view's columns as Oracle names them.
+    for (size_t k = 1; k < 5 && k < list.size(); ++k)
+      if (IsWord(list[k], "VIEW")) {
+        const std::vector<std::string> viewHeadings = ExpressionHeadings(list);
+        NameExpressionColumns(list, viewHeadings);
+        break;
+      }
+  }
   MapNames(list, ddl, store);
   if (facts.cast && !ddl) CharCasts(list);
   if (!ddl && (query || first == "UPDATE"sv || first == "DELETE"sv || first == "INSERT"sv)) {
@@ -3768,6 +4331,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
     t->kind = Translation::Kind::Query;
     NameExpressionColumns(list, headings);
     t->columnHints = Hints(list, types);
+    if (facts.nestedSelect) SingleRowSubqueries(list, false);
     Rewrite(list, facts);
     NumberBindText(*t, list, trailing, numberBinds, true);
     return Finish(t, list, trailing);
@@ -3780,6 +4344,7 @@ std::shared_ptr<OracleTranslation> TranslateSql(const std::string& sql, const Co
         !IsKeyword(list[target + 1]))
       list.insert(list.begin() + static_cast<long>(target) + 1, MakeLeaf("AS", Tok::Ident));
     ConvertDmlBinds(list, types, t->bindConversions);
+    if (facts.nestedSelect) SingleRowSubqueries(list, false);
     Rewrite(list, facts);
     // With conversions at bind time as well, the comparisons stay SQLite's.
     NumberBindText(*t, list, trailing, numberBinds, t->bindConversions.empty());

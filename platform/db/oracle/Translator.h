@@ -33,7 +33,9 @@ bool IsSchemaName(const std::string& upper);
 
 // The declared type of a column of a table ("" when unknown); lets the result types of
 // expressions over DATE columns (TRUNC(d), MAX(d), d + 1) be dates. The column "*" asks for the
-// number of the table's columns (as text, "" when unknown).
+// number of the table's columns (as text, "" when unknown), "" whether the table exists (non-empty
+// when it does), a double quote before a name whether the table has a column of exactly that name,
+// letter case included (non-empty when it has).
 using ColumnTypes = std::function<std::string(const std::string& table, const std::string& column)>;
 
 // Translates one statement. Raises db::EDatabaseError with an Oracle-like text for what cannot

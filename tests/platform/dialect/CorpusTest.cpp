@@ -342,8 +342,8 @@ const std::vector<Case>& Cases() {
         "(veska_pcp.sq_numero_caixa.nextval, 'A')",
         "insert into veska_pcp.lote_entrada (id_lote_entrada, codigo_sif) values "
         "(veska_pcp.sq_numero_caixa.nextval, 'B')"},
-       "select id_lote_entrada, codigo_sif, veska_pcp.sq_numero_caixa.currval from veska_pcp.lote_entrada "
-       "where id_lote_entrada < 3 order by 2",
+       "select v.id_lote_entrada, v.codigo_sif, veska_pcp.sq_numero_caixa.currval from (select "
+       "id_lote_entrada, codigo_sif from veska_pcp.lote_entrada where id_lote_entrada < 3 order by 2) v",
        {},
        {{"1", "1234", "2"}, {"2", "5678", "2"}, {"1", "A", "2"}, {"2", "B", "2"}}},
       {"scratch list written as text",

@@ -295,7 +295,8 @@ TEST(DialectText, RewrittenBlocksComeOutWhole) {
        "\"VESKA_FIS.EMPRESA\" EMPRESA ON (P.C = EMPRESA.C) WHERE P.X = 1 AND P.Y BETWEEN 1 AND 2 LIMIT ( 5)) "
        "SELECT * FROM kb_rownum) ORDER BY A NULLS LAST"},
       {"select a || b || c, x / y from veska.t t order by 1 nulls first, 2 desc",
-       "select kb_concat(a, b, c) \"A||B||C\", x * 1.0 / y \"X/Y\" from \"VESKA.T\" t order by 1 nulls "
+       "select kb_concat(a, b, c) \"A||B||C\", x * 1.0 / kb_divisor(y) \"X/Y\" from \"VESKA.T\" t order by 1 "
+       "nulls "
        "first, 2 "
        "desc NULLS FIRST"},
       {"delete veska_pcp.pallet where id_pallet = 1; -- done\n",
@@ -479,6 +480,12 @@ TEST(DialectFormat, NumberAndDateModels) {
   const double saturday = DayNumber(2026, 3, 7);
   EXPECT_EQ(FormatDate(saturday, "Dy|DY|dy|Day|DAY"), "Sáb|SÁB|sáb|Sábado|SÁBADO");
   EXPECT_EQ(FormatDate(d, "MONTH|month|FMMonth|Mon"), "MARÇO    |março    |Março|Mar");
+  // Models of date elements alone that a number model could start with (D, MI) are dates; a
+  // number model has a digit.
+  for (const char* dateModel : {"DD", "D", "DDD", "MI", "FMDD", "DD MI"})
+    EXPECT_FALSE(IsNumberFormat(dateModel)) << dateModel;
+  for (const char* numberModel : {"99MI", "9D99", "FM0D0", "S9"})
+    EXPECT_TRUE(IsNumberFormat(numberModel)) << numberModel;
   EXPECT_EQ(ParseDate("5-3-2026", "DD/MM/YYYY", 0), DayNumber(2026, 3, 5));
   EXPECT_EQ(ParseDate("05/MAR/26", "DD/MON/RR", 0), DayNumber(2026, 3, 5));
   EXPECT_EQ(ParseDate("14:07", "HH24:MI", DayNumber(2026, 7, 20)), DayNumber(2026, 7, 1, 14, 7));
@@ -625,6 +632,11 @@ TEST_F(Dialect, TextsThatConcatenationAndReplaceBuildKeepOraclesLimit) {
        "from dual",
        kTooLong},
       {"select replace(rpad('x', 4000, 'x') || 'y', 'x') from dual", kTooLong},
+      // RPAD and LPAD alone: 4,000 bytes pass, one more does not (by bytes: 2,001 two-byte letters).
+      {"select length(rpad('x', 4000)), length(lpad('x', 4000, 'ab')) from dual", "(no error)"},
+      {"select rpad('x', 4001) from dual", kTooLong},
+      {"select lpad('x', 4001, 'ab') from dual", kTooLong},
+      {"select lpad('é', 2001, 'é') from dual", kTooLong},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(S(), c.sql), c.message) << c.sql;
   // Exactly 4,000 bytes pass.
@@ -643,6 +655,14 @@ TEST_F(Dialect, TextsThatConcatenationAndReplaceBuildKeepOraclesLimit) {
        "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"},
       {"declare n number; begin select length(rpad('x', 3000) || rpad('y', 3000)) into n from dual; end;",
        kTooLong},
+      // A PL/SQL expression's own limit, and SQL's inside a block.
+      {"declare v varchar2(32767); begin v := rpad('x', 32767); v := lpad('x', 32767, 'ab'); end;",
+       "(no error)"},
+      {"declare v varchar2(32767); begin v := rpad('x', 32768); end;",
+       "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"},
+      {"declare v varchar2(32767); begin v := lpad('x', 32768, 'ab'); end;",
+       "ORA-06502: PL/SQL: numeric or value error: character string buffer too small"},
+      {"declare v varchar2(32767); begin select rpad('x', 4001) into v from dual; end;", kTooLong},
   };
   for (const auto& b : blocks) EXPECT_EQ(ErrorOfBlock(S(), b.block), b.message) << b.block;
 

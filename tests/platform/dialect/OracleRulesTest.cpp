@@ -189,8 +189,9 @@ TEST_F(OracleRules, NumbersAreRoundedToTheirScaleAndCharsFilled) {
     const char* value;  // PESO NUMBER(10,3), ID NUMBER(10), written into the statement
     std::string peso, id;
   } literals[] = {
-      {"1.0005", "1.001", "1"}, {"2.34549", "2.345", "2"}, {"-2.0005", "-2.001", "-2"},
-      {"12.5", "12.5", "13"},   {"0.0004", "0", "0"},
+      {"1.0005", "1.001", "1"}, {"2.34549", "2.345", "2"},  {"-2.0005", "-2.001", "-2"},
+      {"12.5", "12.5", "13"},   {"0.0004", "0", "0"},       {"1.0035", "1.004", "1"},
+      {"0.0005", "0.001", "0"}, {"-0.0005", "-0.001", "0"}, {"-0.5", "-0.5", "-1"},
   };
   int id = 70;
   for (const auto& c : literals) {
@@ -208,10 +209,11 @@ TEST_F(OracleRules, NumbersAreRoundedToTheirScaleAndCharsFilled) {
     db::Variant value;
     std::string peso, id;
   } bound[] = {
-      {1.0005, "1.001", "1"},  {-2.0005, "-2.001", "-2"}, {12.5, "12.5", "13"},
-      {-12.5, "-12.5", "-13"}, {0.0004, "0", "0"},        {10.001, "10.001", "10"},
-      {7.0, "7", "7"},         {int64_t{-7}, "-7", "-7"}, {999999.999, "999999.999", "1000000"},
-      {-0.125, "-0.125", "0"},
+      {1.0005, "1.001", "1"},   {-2.0005, "-2.001", "-2"}, {12.5, "12.5", "13"},
+      {-12.5, "-12.5", "-13"},  {0.0004, "0", "0"},        {10.001, "10.001", "10"},
+      {7.0, "7", "7"},          {int64_t{-7}, "-7", "-7"}, {999999.999, "999999.999", "1000000"},
+      {-0.125, "-0.125", "0"},  {1.0035, "1.004", "1"},    {0.0005, "0.001", "0"},
+      {-0.0005, "-0.001", "0"},
   };
   id = 90;
   for (const auto& c : bound) {
@@ -278,6 +280,72 @@ TEST_F(OracleRules, NumbersAreRoundedToTheirScaleAndCharsFilled) {
       (Rows{{"[N]"}}));
 }
 
+// Every exact half of the last decimal rounds away from zero, whether the nearest binary value of
+// the number written lies above or below it (1.045 lies below), by literal and by a bound real:
+// each half-cent of 0.005..19.995 into NUMBER(12,2) and each half-gram of 0.0005..19.9995 into
+// NUMBER(10,3), and their negatives.
+TEST_F(OracleRules, EveryHalfRoundsAwayFromZero) {
+  struct Column {
+    const char* table;
+    const char* key;
+    const char* column;
+    int scale;
+    int halves;
+  } columns[] = {
+      {"veska_ven.pedido", "sequencial_pedido", "valor", 2, 2000},
+      {"veska_pcp.lote_entrada", "id_lote_entrada", "peso", 3, 20000},
+  };
+  // The decimal text of `units` of the scale's last decimal, with `half` a 5 after it.
+  auto decimal = [](int64_t units, int scale, bool half) {
+    const bool negative = units < 0;
+    const int64_t magnitude = negative ? -units : units;
+    int64_t unit = 1;
+    for (int k = 0; k < scale; ++k) unit *= 10;
+    std::string fraction = std::to_string(magnitude % unit);
+    fraction.insert(0, static_cast<size_t>(scale) - fraction.size(), '0');
+    return (negative ? "-" : "") + std::to_string(magnitude / unit) + "." + fraction + (half ? "5" : "");
+  };
+  for (const Column& c : columns) {
+    const std::string insert = std::string("insert into ") + c.table + " (" + c.key + ", " + c.column + ") ";
+    const std::string read = std::string("select ") + c.key + ", " + c.column + " from " + c.table +
+                             " where " + c.key + " >= 1000";
+    std::vector<std::pair<int64_t, std::string>> values;  // key, the half as written
+    for (int64_t k = 0; k < c.halves; ++k) {
+      values.emplace_back(1000 + 2 * k, decimal(k, c.scale, true));
+      values.emplace_back(1001 + 2 * k, "-" + decimal(k, c.scale, true));
+    }
+    auto check = [&](const std::string& how) {
+      auto st = S().Prepare(read);
+      size_t seen = 0;
+      while (st->Step()) {
+        const int64_t key = st->Column(0).AsInteger();
+        const int64_t k = (key - 1000) / 2;
+        const std::string expected = decimal(key % 2 ? -(k + 1) : k + 1, c.scale, false);
+        EXPECT_EQ(st->Column(1).AsFloat(), std::strtod(expected.c_str(), nullptr))
+            << how << " " << c.column << " " << values[static_cast<size_t>(key - 1000)].second;
+        ++seen;
+      }
+      st->Reset();
+      EXPECT_EQ(seen, values.size()) << how;
+      S().Execute(std::string("delete from ") + c.table + " where " + c.key + " >= 1000");
+    };
+    // Written into the statement: compound inserts of 500 rows each.
+    for (size_t b = 0; b < values.size(); b += 500) {
+      std::string sql = insert;
+      for (size_t i = b; i < std::min(values.size(), b + 500); ++i)
+        sql += (i > b ? " union all select " : "select ") + std::to_string(values[i].first) + ", " +
+               values[i].second + " from dual";
+      S().Execute(sql);
+    }
+    check("literal");
+    // Bound as reals.
+    auto st = S().Prepare(insert + "values (:k, :v)");
+    for (const auto& [key, text] : values)
+      st->Execute({{"k", key}, {"v", std::strtod(text.c_str(), nullptr)}});
+    check("bound");
+  }
+}
+
 // Grouping and names: what Oracle refuses of aggregates, GROUP BY, DISTINCT and double-quoted
 // names (SQLite would read one row's column, or take "x" for a text).
 TEST_F(OracleRules, GroupingAndNamesFollowOraclesRules) {
@@ -311,6 +379,13 @@ TEST_F(OracleRules, GroupingAndNamesFollowOraclesRules) {
       {"select \"sif\" from veska_pcp.lote_entrada", "ORA-00904: \"sif\": invalid identifier"},
       {"select id_lote_entrada from veska_pcp.lote_entrada where codigo_sif = \"1234\"",
        "ORA-00904: \"1234\": invalid identifier"},
+      // A quoted name keeps its letter case: "codigo_sif" is no CODIGO_SIF.
+      {"select \"codigo_sif\" from veska_pcp.lote_entrada", "ORA-00904: \"codigo_sif\": invalid identifier"},
+      {"select l.\"Peso\" from veska_pcp.lote_entrada l", "ORA-00904: \"Peso\": invalid identifier"},
+      {"select 1 from veska_pcp.lote_entrada where \"peso\" > 0", "ORA-00904: \"peso\": invalid identifier"},
+      {"select \"v\" from (select 1 v from dual)", "ORA-00904: \"v\": invalid identifier"},
+      {"select \"CODIGO_SIF\", l.\"PESO\" from veska_pcp.lote_entrada l where \"PESO\" > 0", "(no error)"},
+      {"select \"V\", \"Nome\" from (select 1 v, 2 \"Nome\" from dual)", "(no error)"},
       // Forms Oracle takes: expressions of grouped columns, constants, binds, aggregates of anything,
       // subqueries and analytic functions.
       {"select codigo_sif || '-' || count(*), 1, :b, sysdate, upper(codigo_sif), "
@@ -322,6 +397,171 @@ TEST_F(OracleRules, GroupingAndNamesFollowOraclesRules) {
        "(no error)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Outcome(S(), c.sql, {{"b", 1}}), c.outcome) << c.sql;
+}
+
+// What Oracle refuses of a statement's shape: names over 30 bytes (a server before 12.2) and IN
+// lists over 1,000 expressions.
+TEST_F(OracleRules, StatementsOracleRefusesAreRefused) {
+  const std::string tooLong = "ORA-00972: identifier is too long";
+  const std::string tooMany = "ORA-01795: maximum number of expressions in a list is 1000";
+  const std::string name30 = "ABCDEFGHIJ_ABCDEFGHIJ_ABCDEFGH";
+  auto list = [](int n) {
+    std::string l;
+    for (int i = 0; i < n; ++i) l += (i ? ", " : "") + std::to_string(i);
+    return l;
+  };
+  struct {
+    std::string sql;
+    std::string outcome;
+  } cases[] = {
+      {"select 1 " + name30 + " from dual", "(no error)"},
+      {"select 1 " + name30 + "X from dual", tooLong},
+      {"select 1 \"" + name30 + "X\" from dual", tooLong},
+      {"select 1 \"Descrição Motivo Devolução\" from dual", "(no error)"},  // 30 bytes
+      {"select 1 \"Descrição Motivo Devoluções\" from dual", tooLong},      // 31 bytes
+      {"select 1 from dual where 1 = :" + name30, "(no error)"},
+      {"select 1 from dual where 1 = :" + name30 + "X", tooLong},
+      {"update veska_pcp.lote_entrada set peso = 1 where id_lote_entrada = :" + name30 + "X", tooLong},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada in (" + list(1000) + ")",
+       "(no error)"},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada in (" + list(1001) + ")", tooMany},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada not in (" + list(1001) + ")",
+       tooMany},
+      {"delete from veska_pcp.lote_entrada where id_lote_entrada in (" + list(1001) + ")", tooMany},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada in (" + list(1000) +
+           ") or id_lote_entrada in (1000)",
+       "(no error)"},
+      {"select count(*) from veska_pcp.lote_entrada where (id_lote_entrada, peso) in ((1, 10.5), (2, 20.25))",
+       "(no error)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Outcome(S(), c.sql, {{name30, 1}}), c.outcome) << c.sql;
+}
+
+// What SQLite takes and Oracle refuses, each with Oracle's code: SQLite's own syntax, values of
+// mixed types where Oracle converts none, a text in arithmetic, a scalar subquery of two rows, a
+// sequence where its value is not allowed, a division by zero, and ORDER BY or HAVING outside the
+// groups of a grouped query. Beside each, what Oracle takes.
+TEST_F(OracleRules, WhatOnlySqliteTakesIsRefused) {
+  const std::string ended = "ORA-00933: SQL command not properly ended";
+  const std::string fine = "(no error)";
+  const auto invalid = [](const std::string& name) {
+    return "ORA-00904: \"" + name + "\": invalid identifier";
+  };
+  const auto mixed = [](const std::string& expected, const std::string& got) {
+    return "ORA-00932: inconsistent datatypes: expected " + expected + " got " + got;
+  };
+  const std::string unlike = "ORA-01790: expression must have same datatype as corresponding expression";
+  const std::string twoRows = "ORA-01427: single-row subquery returns more than one row";
+  const std::string sequence = "ORA-02287: sequence number not allowed here";
+  const std::string zero = "ORA-01476: divisor is equal to zero";
+  const std::string notGrouped = "ORA-00979: not a GROUP BY expression";
+  const std::string seq = "veska_pcp.sq_numero_caixa";
+  struct {
+    std::string sql;
+    std::string outcome;
+  } cases[] = {
+      // SQLite's syntax.
+      {"select 1 from dual limit 1", ended},
+      {"select id_lote_entrada from veska_pcp.lote_entrada where rownum <= 1 order by 1 limit :n", ended},
+      {"select l.peso from veska_pcp.lote_entrada as l", ended},
+      {"select l.peso from veska_pcp.lote_entrada l join veska_ven.pedido as p on p.sequencial_pedido = "
+       "l.sequencial_pedido",
+       ended},
+      {"select l.peso as p from veska_pcp.lote_entrada l", fine},
+      {"select 1 from dual where 1 == 1", "ORA-00936: missing expression"},
+      {"select ifnull(codigo_sif, 'x') from veska_pcp.lote_entrada", invalid("IFNULL")},
+      {"select iif(peso > 1, 1, 0) from veska_pcp.lote_entrada", invalid("IIF")},
+      {"select group_concat(codigo_sif) from veska_pcp.lote_entrada", invalid("GROUP_CONCAT")},
+      {"select 1", "ORA-00923: FROM keyword not found where expected"},
+      {"select (select 1) from dual", "ORA-00923: FROM keyword not found where expected"},
+      {"select 1 from dual union select 2", "ORA-00923: FROM keyword not found where expected"},
+      {"insert into veska.clausula_in (chave) values (1), (2)", ended},
+      {"insert into veska.clausula_in (chave) values (1)", fine},
+      {"insert or replace into veska.clausula_in (chave) values (1)", "ORA-00925: missing INTO keyword"},
+      {"replace into veska.clausula_in (chave) values (1)", "ORA-00900: invalid SQL statement"},
+      {"select 1 from dual where true", invalid("TRUE")},
+      {"update veska.clausula_in set numero = 1 where false", invalid("FALSE")},
+      {"select 7 % 3 from dual", "ORA-00911: invalid character"},
+      {"select mod(7, 3) from dual where '%' like '%'", fine},
+      {"select 1 from dual where 1 = ?", "ORA-00911: invalid character"},
+      {"select 1 from dual except select 2 from dual", ended},
+      {"select 1 from dual minus select 2 from dual", fine},
+      // Mixed types: CASE and COALESCE convert nothing, NVL converts to its first argument's type.
+      {"select case when 1 = 1 then 'a' else 1 end from dual", mixed("CHAR", "NUMBER")},
+      {"select case when peso > 1 then peso else codigo_sif end from veska_pcp.lote_entrada",
+       mixed("NUMBER", "CHAR")},
+      {"select case when peso > 1 then peso when peso < 0 then null else 0 end from veska_pcp.lote_entrada",
+       fine},
+      {"select coalesce(codigo_sif, 0) from veska_pcp.lote_entrada", mixed("CHAR", "NUMBER")},
+      {"select coalesce(codigo_sif, '0') from veska_pcp.lote_entrada", fine},
+      {"select nvl(codigo_sif, 0) from veska_pcp.lote_entrada", fine},
+      {"select 'a' from dual union select 1 from dual", unlike},
+      {"select codigo_sif, peso from veska_pcp.lote_entrada union all select 'x', 'y' from dual", unlike},
+      {"(select peso from veska_pcp.lote_entrada) union (select codigo_sif from veska_pcp.lote_entrada)",
+       unlike},
+      {"select codigo_sif, peso from veska_pcp.lote_entrada union select null, 1 from dual", fine},
+      // A text in arithmetic is converted to a number.
+      {"select 'a' + 1 from dual", "ORA-01722: invalid number"},
+      {"select nome * 2 from veska_ven.entidade where id_entidade = 11", "ORA-01722: invalid number"},
+      {"select e.nome - 1 from veska_ven.entidade e where id_entidade = 11", "ORA-01722: invalid number"},
+      {"select codigo_sif + 1, '5' * 2, -'3' from veska_pcp.lote_entrada", fine},
+      // A scalar subquery of two rows.
+      {"select (select id_lote_entrada from veska_pcp.lote_entrada) from dual", twoRows},
+      {"select 1 from dual where 1 = (select id_lote_entrada from veska_pcp.lote_entrada)", twoRows},
+      {"select nvl((select peso from veska_pcp.lote_entrada where codigo_sif = '1234'), 0) from dual",
+       twoRows},
+      {"select (select distinct codigo_sif from veska_pcp.lote_entrada) from dual", twoRows},
+      {"select (select count(*) from veska_pcp.lote_entrada group by codigo_sif) from dual", twoRows},
+      {"update veska_pcp.lote_entrada set peso = (select peso from veska_pcp.lote_entrada) where "
+       "id_lote_entrada = 1",
+       twoRows},
+      {"select (select id_lote_entrada from veska_pcp.lote_entrada where peso = 5) from dual", fine},
+      {"select (select id_lote_entrada from veska_pcp.lote_entrada where peso = -1) from dual", fine},
+      {"select (select count(*) from veska_pcp.lote_entrada) from dual", fine},
+      {"select count(*) from veska_pcp.lote_entrada where id_lote_entrada in (select id_lote_entrada from "
+       "veska_pcp.lote_entrada) and exists (select 1 from veska_pcp.lote_entrada)",
+       fine},
+      {"select count(*) from (select id_lote_entrada from veska_pcp.lote_entrada), dual", fine},
+      // A sequence's value.
+      {"select " + seq + ".nextval from dual", fine},
+      {"select 1 from dual where " + seq + ".nextval > 0", sequence},
+      {"select (select " + seq + ".nextval from dual) from dual", sequence},
+      {"select distinct " + seq + ".nextval from dual", sequence},
+      {"select " + seq + ".nextval from dual order by 1", sequence},
+      {"select " + seq + ".currval, count(*) from veska_pcp.lote_entrada group by codigo_sif", sequence},
+      {"select " + seq + ".nextval from dual union select 1 from dual", sequence},
+      {"update veska_pcp.lote_entrada set peso = 1 where id_lote_entrada = " + seq + ".currval", sequence},
+      {"insert into veska.clausula_in (chave, numero) select 1, " + seq +
+           ".nextval from veska_pcp.lote_entrada where peso > 1",
+       fine},
+      {"update veska_pcp.lote_entrada set numero_documento = " + seq + ".nextval where id_lote_entrada = 1",
+       fine},
+      // A division by zero.
+      {"select 1 / 0 from dual", zero},
+      {"select peso / (id_lote_entrada - 1) from veska_pcp.lote_entrada", zero},
+      {"select 7 / '0' from dual", zero},
+      {"update veska_pcp.lote_entrada set peso = peso / 0.0 where id_lote_entrada = 1", zero},
+      {"select 1 / 2, 1 / null, peso / -id_lote_entrada from veska_pcp.lote_entrada", fine},
+      // ORDER BY and HAVING of a grouped query: what the select list may hold, and ORDER BY's
+      // items, aliases and positions.
+      {"select codigo_sif, count(*) from veska_pcp.lote_entrada group by codigo_sif order by peso",
+       notGrouped},
+      {"select codigo_sif from veska_pcp.lote_entrada group by codigo_sif having peso > 1", notGrouped},
+      {"select count(*) from veska_pcp.lote_entrada order by peso",
+       "ORA-00937: not a single-group group function"},
+      {"select l.codigo_sif s, count(*) n from veska_pcp.lote_entrada l group by l.codigo_sif having "
+       "count(*) > 1 "
+       "and codigo_sif is not null order by n desc nulls last, s, 1, count(*), upper(l.codigo_sif), "
+       "sum(peso)",
+       fine},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Outcome(S(), c.sql, {{"n", 1}}), c.outcome) << c.sql;
+  // A scalar subquery keeps the rows around it, also one naming only the outer query's columns.
+  EXPECT_EQ(Query(S(),
+                  "select l.id_lote_entrada, (select l.codigo_sif from dual), (select p.valor from "
+                  "veska_ven.pedido p where p.sequencial_pedido = l.sequencial_pedido) from "
+                  "veska_pcp.lote_entrada l where l.id_lote_entrada < 4 order by 1"),
+            (Rows{{"1", "1234", "10.5"}, {"2", "5678", "10.5"}, {"3", "1234", "7"}}));
 }
 
 // A select alias is a name only in its own block's ORDER BY: a subquery's WHERE, a join's ON, an
@@ -517,6 +757,7 @@ TEST_F(OracleRules, ATextColumnAgainstANumberBoundComparesAsNumbers) {
 TEST_F(OracleRules, UnquotedNamesAreUpperCase) {
   S().Execute("create table veska_ven.nomes (id number(4), \"Misto\" varchar2(10), baixo varchar2(10))");
   S().Execute("insert into veska_ven.nomes values (1, 'm', 'b')");
+  S().Execute("create view veska_ven.v_nomes as select id, baixo apelido, upper(baixo) from veska_ven.nomes");
   struct {
     std::string sql;
     std::vector<std::string> names;
@@ -528,6 +769,14 @@ TEST_F(OracleRules, UnquotedNamesAreUpperCase) {
       {"select n.* from veska_ven.nomes n", {"ID", "Misto", "BAIXO"}},
       {"select distinct baixo b from veska_ven.nomes union select 'x' from dual", {"B"}},
       {"select x.apelido from (select baixo apelido from veska_ven.nomes) x", {"APELIDO"}},
+      // Through * of an inline view, a WITH query and a view.
+      {"select * from (select 'x' v, 1 nn, baixo, n.id, \"Misto\", count(*) over () from veska_ven.nomes n)",
+       {"V", "NN", "BAIXO", "ID", "Misto", "COUNT(*)OVER()"}},
+      {"select v.* from (select 'x' v from dual) v", {"V"}},
+      {"select * from (select * from (select 1 nn from dual))", {"NN"}},
+      {"with w as (select 'x' v, 1 nn from dual) select * from w", {"V", "NN"}},
+      {"with w as (select 'x' v from dual) select v, w.v outra, lower(v) from w", {"V", "OUTRA", "LOWER(V)"}},
+      {"select * from veska_ven.v_nomes", {"ID", "APELIDO", "UPPER(BAIXO)"}},
   };
   for (const auto& c : cases) {
     auto st = S().Prepare(c.sql);
@@ -549,6 +798,11 @@ TEST_F(OracleRules, DatesAsTextSequencesPerRowAndConcat) {
       {"select 'dia ' || p.data_pedido || '.' from veska_ven.pedido p where sequencial_pedido = 100",
        {{"dia 10/12/2026."}}},
       {"select to_char(sysdate), sysdate || '' from dual", {{"15/12/2026", "15/12/2026"}}},
+      // A date model of one element that a number model may also hold (D, MI).
+      {"select to_char(sysdate, 'DD'), to_char(sysdate, 'D'), to_char(sysdate, 'DDD'), to_char(sysdate, "
+       "'MI'), "
+       "to_char(data_pedido, 'dd') from veska_ven.pedido where sequencial_pedido = 100",
+       {{"15", "3", "349", "30", "10"}}},
       {"select to_char(valor) from veska_ven.pedido where sequencial_pedido = 100", {{"10,5"}}},
       {"select concat('a', 'b'), concat(null, 'b'), concat('a', null) from dual", {{"ab", "b", "a"}}},
   };

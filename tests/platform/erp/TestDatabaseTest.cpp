@@ -22,7 +22,7 @@ namespace {
 std::string Describe(db::Session& s) {
   std::string out;
   for (const auto& row :
-       Rows(s, "SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master ORDER BY type, name"))
+       Rows(s, "SELECT type || ' ' || name || ' ' || sql FROM sqlite_master ORDER BY type, name"))
     out += row[0] + "\n";
   for (const auto& row : Rows(s, "SELECT NAME FROM KB_SCHEMA_FILE ORDER BY NAME")) out += row[0] + "\n";
   out += One(s, "SELECT VESKA_VEN.SQ_RECEPCAO_PRODUTO.NEXTVAL FROM DUAL").AsString() + "\n";

@@ -11,6 +11,7 @@
 #include "PalletsFixture.h"
 #include "PtyPair.h"
 #include "base/C_PesquisaGlobal5.h"
+#include "base/U_VESKA.h"
 #include "forms/Guard.h"
 #include "host/Library.h"
 #include "peripherals/U_EnderecamentoPallet.h"
@@ -231,6 +232,56 @@ TEST_F(EnderecamentoTest, PalletsStoredWithAnotherChamberCountForTheNoMixRule) {
                               "Já existem 1 Pallets do Produto 200 - Alcatra endereçadas neste endereço, e "
                               "não é permitido misturar Produtos! Por favor, verifique!"});
   EXPECT_EQ(EnderecoDe(6), 0);
+}
+
+// The window's list of pallets goes into its statements in IN lists of at most 1,000 values, the
+// most the database takes in one: the grid of a session of 1,001 pallets lists them all, and the
+// address's capacity counts them all. (A session of that many scans is left out: every scan places
+// the whole list again, so it costs the square of the list.)
+TEST_F(EnderecamentoTest, AListOfMorePalletsThanOneInListTakesIsFilteredInGroups) {
+  auto lista = [](int primeiro, int quantos) {
+    std::string l;
+    for (int k = 0; k < quantos; ++k) l += (k ? ", " : "") + std::to_string(primeiro + k);
+    return l;
+  };
+  struct {
+    int quantos;
+    std::string filtro;
+  } casos[] = {
+      {1, "P.ID_PALLET IN (5000)"},
+      {1000, "P.ID_PALLET IN (" + lista(5000, 1000) + ")"},
+      {1001, "(P.ID_PALLET IN (" + lista(5000, 1000) + ") OR P.ID_PALLET IN (6000))"},
+      {2001, "(P.ID_PALLET IN (" + lista(5000, 1000) + ") OR P.ID_PALLET IN (" + lista(6000, 1000) +
+                 ") OR P.ID_PALLET IN (7000))"},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(FiltroListaPallets("P.ID_PALLET", lista(5000, c.quantos)), c.filtro) << c.quantos;
+
+  constexpr int kPallets = 1001;
+  PalletsTest::Endereco(801, "8801", "C", kPallets, 1);
+  for (int k = 0; k < kPallets; ++k) Pallet(5000 + k, 1, "C", 801);
+  const std::string pallets = lista(5000, kPallets);
+  std::string erro = "(no error)";
+  try {
+    Scalar("SELECT COUNT(*) FROM VESKA_PCP.PALLET P WHERE P.ID_PALLET IN (" + pallets + ")");
+  } catch (const db::EDatabaseError& e) {
+    erro = e.Message();
+  }
+  EXPECT_EQ(erro, "ORA-01795: maximum number of expressions in a list is 1000")
+      << "one list of them all is refused, as the database refuses it";
+  EXPECT_EQ(
+      Scalar("SELECT COUNT(*) FROM VESKA_PCP.PALLET P WHERE " + FiltroListaPallets("P.ID_PALLET", pallets))
+          .AsInteger(),
+      kPallets);
+  // The window's grid with the list where its empty list stands.
+  Estacao("T");
+  auto w = Abre();
+  w->Q_EnderecamentoPallet.Close();
+  SubstituiTextoSQL(w->Q_EnderecamentoPallet, " AND PA.ID_PALLET IN (0)",
+                    " AND " + FiltroListaPallets("PA.ID_PALLET", pallets));
+  w->Q_EnderecamentoPallet.Open();
+  EXPECT_EQ(w->Q_EnderecamentoPallet.RecordCount(), kPallets);
+  EXPECT_EQ(w->Q_EnderecamentoPallet.FieldByName("QTDE_PALLET").AsInteger(), kPallets);
 }
 
 // The products and mixed-pallet rules at a no-mix address, and the chamber a placed pallet is

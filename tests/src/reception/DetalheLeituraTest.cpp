@@ -207,18 +207,17 @@ TEST_F(Leitura, ComposedLayoutsAreValidatedSliceBySlice) {
       {40, "001", nullptr, ""},
       {40, "", nullptr, ""},  // without a factory code the 8-digit box slice is not checked
       {40, "001",
-       "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 22",
+       "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_COD_BARRAS = 22",
        "O campo NUMERO_CAIXA dever ter posição inicial 1 com 11 dígitos."},
       {37, "",
-       "UPDATE VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS SET POSICAO = 10 WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS "
+       "UPDATE VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS SET POSICAO = 10 WHERE ID_ITEM_PARAMETRO_COD_BARRAS "
        "= 12",
        "O campo EAN13 dever ter posição inicial 9 com 13 dígitos."},
-      {37, "",
-       "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 13",
+      {37, "", "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_COD_BARRAS = 13",
        "É necessário parametrizar a coluna PESO_LIQUIDO."},
       {37, "",
        "UPDATE VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS SET QTD_DIGITOS = 2 WHERE "
-       "ID_ITEM_PARAMETRO_CODIGO_BARRAS = 14",
+       "ID_ITEM_PARAMETRO_COD_BARRAS = 14",
        "O campo NUMERO_DECIMAIS dever ter posição inicial 29 com 1 dígito."},
       {37, "", "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_PARAMETRO_CODIGO_BARRAS = 1",
        "É necessário parametrizar o Código de Barras de 37 posições no Parâmetros de Código de Barra!\n\r"
@@ -394,7 +393,7 @@ TEST_F(Leitura, DispatcherNormalisesEverySourceAlikeAndRoutesByLayout) {
     d.Lista().Q_Parametros.Close();
     d.Lista().Q_Parametros.Open();
     (*erp)->Execute(
-        "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 12");
+        "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_COD_BARRAS = 12");
     mensagens.clear();
     rota.clear();
     EXPECT_FALSE(d.TrataCodigoBarras(c37, true));

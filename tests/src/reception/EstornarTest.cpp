@@ -758,7 +758,7 @@ TEST_F(EstornarLeitor, BarcodesAreCutByTheirLayout) {
   }
   // A layout without the box number cannot cut one.
   (*erp)->Execute(
-      "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_CODIGO_BARRAS = 1");
+      "DELETE FROM VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS WHERE ID_ITEM_PARAMETRO_COD_BARRAS = 1");
   w->dadosEntrada = "9999" + Caixa(1) + "ABCDE";
   w->TrataLeituraEstorno();
   EXPECT_EQ(TakePopups(), std::vector<std::string>{"Código de barra inválido !"});
