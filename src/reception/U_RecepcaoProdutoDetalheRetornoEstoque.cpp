@@ -195,6 +195,12 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::MontaPesagem(QVBoxLayout* esquerda
     btnPesagem->setToolTip(QStringLiteral("Confirma pesagem"));
     btnPesagem->setEnabled(false);
     gp->addWidget(btnPesagem, 1, c++);
+    lblRetireCaixa = legenda(GroupBoxPesagem, "Retire a caixa da balança");
+    lblRetireCaixa->setObjectName(QStringLiteral("lblRetireCaixa"));
+    lblRetireCaixa->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold;"));
+    lblRetireCaixa->setVisible(false);
+    recepcao::ReservaLugar(lblRetireCaixa);
+    gp->addWidget(lblRetireCaixa, 2, c - 2, 1, 2);
     txtPesoLiquido = legenda(GroupBoxPesagem, "0.000");
     txtPesoLiquido->setObjectName(QStringLiteral("txtPesoLiquido"));
     QFont f = txtPesoLiquido->font();

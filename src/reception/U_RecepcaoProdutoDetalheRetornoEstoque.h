@@ -135,6 +135,7 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   QLabel* LedProduto;
   QToolButton* btnPesagem;
   QLabel* txtPesoLiquido;
+  QLabel* lblRetireCaixa;
   QLabel* lblGrupo;
   QLabel* lblFamilia;
 
@@ -262,7 +263,16 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   std::string vTaraRecepcao;
   double vArredondaPesoGancheira = 0;
   std::string vDadosEntrada;
-  bool vPesagemLiberada = false;
+  bool vPesagemLiberada = false;  // the weight edit was entered (and not left)
+  // The weight edit holds the keyboard: entered, and no dialog over the window (the reversal)
+  // took the keyboard.
+  bool PesagemLiberada() const;
+  // Equal settled readings after the first before a load is a weight (the station's count, at
+  // least two; what the scale routine counted itself is not counted again).
+  int AssentadasNaJanela() const;
+  // "Retire a caixa da balança" while the window waits for an empty scale with nothing recorded
+  // from the settled load on it (its start, a refused weighing).
+  void MostraRetireCaixa();
   // The scale's state between frames, shared with the detail window's rule: a box is weighed
   // only after the scale showed itself empty since the last recorded box.
   recepcao::TEstadoBalanca EstadoBalanca;

@@ -272,6 +272,8 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::b_DetalheClick() {
                                   : db::Variant();
   TF_Recepcao_Produto_Detalhe_Item::MostraItens(&lista_, Campo("ID_RECEPCAO_PRODUTO").Value(), produto,
                                                 fechada);
+  // A box removed there may be the one on the scale: the next weighing waits for an empty scale.
+  EstadoBalanca.EsperaVazia();
   AtualizaItensRecepcao();
   if (!produto.IsNull()) Q_ItemRecepcaoProduto.Locate("SEQUENCIAL_PRODUTO", produto);
 }
@@ -281,5 +283,9 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::btnEstornarClick() {
     AbreEstorno(*this);
   else
     EstornarRecepcaoProduto(lista_, this);
+  // The box on the scale may be the one reversed, or one lifted and put back meanwhile: the next
+  // weighing waits for the scale to settle empty.
+  EstadoBalanca.EsperaVazia();
+  MostraRetireCaixa();
   if (Q_ItemRecepcaoProduto.Active()) AtualizaItensRecepcao();
 }

@@ -26,6 +26,10 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::FormShow() {
   vAtivo = true;
   vPesagemLiberada = false;
   pesando_ = false;
+  // Whatever is on the scale now may be a box recorded before (this window shown again, the
+  // station started again): the first weighing waits for the scale to settle empty.
+  EstadoBalanca.EsperaVazia();
+  lblRetireCaixa->setVisible(false);
   pnlPortaImpressora->setVisible(ckbImprimeEtiqueta->isChecked());
   cmbPortaImpressora->setCurrentIndex(0);
   // 3: the tare and rounding switches are sales parameters (VESKA_VEN.PARAMETROS), read from the

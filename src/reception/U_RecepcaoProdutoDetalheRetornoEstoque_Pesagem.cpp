@@ -15,6 +15,7 @@
 #include "reception/U_Mensagem_Expedicao.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque_Interno.h"
+#include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Quantidade_Etiqueta.h"
 #include "reception/U_Recepcao_Valores.h"
@@ -190,7 +191,7 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::LeituraGenerica(const std::string&
     auto mostra = [this](double v) {
       edtPesoBruto->setText(QString::fromStdString(forms::FormatFloat("0.000", v)));
     };
-    const bool segue = vPesagemLiberada && codigo != 0;
+    const bool segue = PesagemLiberada() && codigo != 0;
     // The settings' wait before a frame is read (on the window's thread, as the scale expects).
     if (segue && parametroPeriferico.TempoEspera > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(parametroPeriferico.TempoEspera));
@@ -204,6 +205,7 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::LeituraGenerica(const std::string&
       EstadoBalanca.Registra(peso, estavel, vPesoMinimoProduto,
                              parametroPeriferico.QuantidadeVerificacaoPeso);
       if (peso > 0) EstadoBalanca.Conta(peso, estavel);
+      MostraRetireCaixa();
     }
     if (!segue) {
       if (codigo > 0) mostra(liquido);
@@ -216,9 +218,9 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::LeituraGenerica(const std::string&
         edtPesoBruto->selectAll();
       }
       using Confirmacao = TPesagemRetorno::TQuadro::Confirmacao;
-      const TPesagemRetorno::TQuadro quadro =
-          TPesagemRetorno::LeQuadro(peso, estavel, tara, codigo > 0, vPesoMinimoProduto,
-                                    EstadoBalanca.Liberada(), ckbPesoAutomatico->isChecked());
+      const TPesagemRetorno::TQuadro quadro = TPesagemRetorno::LeQuadro(
+          peso, estavel, tara, codigo > 0, vPesoMinimoProduto,
+          EstadoBalanca.Assentado(peso, AssentadasNaJanela()), ckbPesoAutomatico->isChecked());
       if (quadro.pesoGravar) vPesoGravar = *quadro.pesoGravar;
       mostra(quadro.mostrado);
       switch (quadro.confirmacao) {
@@ -250,6 +252,24 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::LeituraGenerica(const std::string&
       });
     }
   }
+}
+
+bool TF_RecepcaoProdutoDetalheRetornoEstoque::PesagemLiberada() const {
+  return recepcao::CampoComFoco(edtPesoBruto, vPesagemLiberada);
+}
+
+int TF_RecepcaoProdutoDetalheRetornoEstoque::AssentadasNaJanela() const {
+  const TParametrizacaoPeriferico& p = parametroPeriferico;
+  const int n = recepcao::TEstadoBalanca::AssentadasParaPeso(p.QuantidadeVerificacaoPeso);
+  // Stability by repeated readings: the scale routine counted the station's readings already.
+  if (p.UtilizaEstabilizacaoBalanca == 0) return std::max(0, n - p.QuantidadeVerificacaoPeso);
+  return n;
+}
+
+void TF_RecepcaoProdutoDetalheRetornoEstoque::MostraRetireCaixa() {
+  const bool mostra =
+      FormaEntradaIndice() == 1 && GroupBoxPesagem->isVisibleTo(this) && EstadoBalanca.RetireCaixa();
+  if (lblRetireCaixa->isHidden() == mostra) lblRetireCaixa->setVisible(mostra);
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::edtPesoBrutoEnter() {
@@ -380,15 +400,15 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ExecutaPesagemProduto() {
   const double carga = vPesoGravar;
   if (!TPesagemRetorno::NaFaixa(carga)) {
     // This load is consumed: the next weighing needs the scale to go down first.
-    EstadoBalanca.Gravada();
+    EstadoBalanca.Consumida();
     SetLedProduto(false);
     btnPesagem->setEnabled(false);
     ExibirMensagemExpedicao(
         "Peso fora da faixa permitida! O peso líquido deve ser maior que 1 Kg e menor que 300 Kg.", 22);
     return false;
   }
-  // 4
-  EstadoBalanca.Gravada();
+  // 4: the load is taken; until its box is saved it is a refused weighing's.
+  EstadoBalanca.Consumida();
   SetLedProduto(false);
   btnPesagem->setEnabled(false);
   if (NumeroDoEdit(edtPesoBruto) <= 0) return false;
@@ -413,13 +433,15 @@ bool TF_RecepcaoProdutoDetalheRetornoEstoque::ExecutaPesagemProduto() {
   const std::string barras = ComporCodigoBarras(caixa, ean.AsString(), vPesosCaixas.front());
   edtPesoBruto->setText(QStringLiteral("0"));
   bool resultado = false;
-  try {
-    resultado = TrataCodigoBarras(barras);
-  } catch (...) {
-    vPesosCaixas.clear();
-    throw;
-  }
-  vPesosCaixas.clear();
+  struct Limpa {
+    TF_RecepcaoProdutoDetalheRetornoEstoque* w;
+    ~Limpa() {
+      w->vPesosCaixas.clear();
+      w->MostraRetireCaixa();
+    }
+  } limpa{this};
+  resultado = TrataCodigoBarras(barras);
+  if (resultado) EstadoBalanca.Gravada();
   // 11
   if (edtProduto->isEnabled()) {
     AtivaPesagem();

@@ -1,5 +1,6 @@
 #include "reception/U_Recepcao_Comum.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -115,11 +116,21 @@ QScrollArea* RolaConteudo(QWidget* janela, QVBoxLayout* cliente, QLayout* conteu
   painel->setLayout(conteudo);
   auto* area = new QScrollArea(janela);
   area->setObjectName(QStringLiteral("sbConteudo"));
+  // A click on a control that takes no focus (a confirm button) leaves the focus where it was,
+  // in the weight field: the area itself takes none.
+  area->setFocusPolicy(Qt::NoFocus);
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
   area->setWidget(painel);
   cliente->addWidget(area, 1);
   return area;
+}
+
+bool CampoComFoco(const QWidget* campo, bool daJanela) {
+  if (!daJanela) return false;
+  if (campo->hasFocus()) return true;
+  const QWidget* modal = QApplication::activeModalWidget();
+  return modal == nullptr || modal == campo->window();
 }
 
 void ReservaLugar(QWidget* painel) {

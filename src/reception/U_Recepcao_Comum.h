@@ -48,6 +48,13 @@ QScrollArea* RolaConteudo(QWidget* janela, QVBoxLayout* cliente, QLayout* conteu
 // A panel that keeps its place while hidden: showing it moves no other control.
 void ReservaLugar(QWidget* painel);
 
+// Whether the field the scale weighs into holds the keyboard: `daJanela`, the window's own
+// focused control is that field, and it has the focus, or (another program's window being the
+// active one) no modal window of this program stands over the field's window. A dialog opened
+// over the weighing window (the reversal, a lookup) takes the keyboard, and the scale's frames
+// weigh nothing behind it.
+bool CampoComFoco(const QWidget* campo, bool daJanela);
+
 // Makes an edit at least as wide as the given text (its longest value) with its frame.
 void LarguraPara(QLineEdit* edit, const char* maisLongo);
 

@@ -13,11 +13,13 @@ bool TEstadoBalanca::Registra(double bruto, bool estavel, double minimo, int ver
   vPesoBrutoBalanca = bruto;
   if (bruto > minimo) {
     vaziasSeguidas = 0;
+    if (estavel) carga_ = true;
     return true;
   }
+  carga_ = false;
   if (estavel) {
     ++vaziasSeguidas;
-    if (vaziasSeguidas >= VaziasParaNovaPesagem(verificacoes)) NovaPesagem = true;
+    if (vaziasSeguidas >= VaziasParaNovaPesagem(verificacoes)) Arma();
   } else {
     vaziasSeguidas = 0;
   }
@@ -34,13 +36,20 @@ void TEstadoBalanca::RegistraNaPesagem(double bruto, bool estavel, double minimo
   naPesagem_ = true;
   if (bruto > minimo || !estavel) {
     vaziasNaPesagem_ = 0;
+    if (bruto > minimo && estavel) carga_ = true;
     return;
   }
+  carga_ = false;
   if (++vaziasNaPesagem_ >= VaziasParaNovaPesagem(verificacoes)) esvaziouNaPesagem_ = true;
 }
 
+void TEstadoBalanca::Arma() {
+  NovaPesagem = true;
+  semGravar_ = false;
+}
+
 void TEstadoBalanca::FimDaPesagem() {
-  if (esvaziouNaPesagem_) NovaPesagem = true;
+  if (esvaziouNaPesagem_) Arma();
   vaziasSeguidas = vaziasNaPesagem_;
   naPesagem_ = false;
   vaziasNaPesagem_ = 0;
@@ -61,8 +70,23 @@ bool TEstadoBalanca::Assentado(double bruto, int verificacoes) const {
 
 void TEstadoBalanca::Gravada() {
   NovaPesagem = false;
+  semGravar_ = false;
   vaziasSeguidas = 0;
   contadorPesagens = 0;
+}
+
+void TEstadoBalanca::Consumida() {
+  Gravada();
+  semGravar_ = true;
+}
+
+void TEstadoBalanca::EsperaVazia() {
+  Consumida();
+  nPesoAnterior = 1;
+  carga_ = false;
+  naPesagem_ = false;
+  vaziasNaPesagem_ = 0;
+  esvaziouNaPesagem_ = false;
 }
 
 void TEstadoBalanca::EsperaNovaLeitura() {
@@ -72,7 +96,7 @@ void TEstadoBalanca::EsperaNovaLeitura() {
 }
 
 void TEstadoBalanca::Digitada() {
-  NovaPesagem = true;
+  Arma();
   pesouDesdeLeitura = true;
 }
 

@@ -19,9 +19,16 @@ class TEstadoBalanca {
   // lost digit, the box pressed), never an emptied scale.
   static constexpr int kVaziasMinimas = 3;
 
+  // Equal settled readings after the first one that make a load the box's weight: the station's
+  // count (QuantidadeVerificacaoPeso), and at least this many, so that one corrupted but well-formed
+  // settled frame (a bit error that turns one digit into another) is never a box's weight.
+  static constexpr int kAssentadasMinimas = 2;
+
   // No box was recorded since the scale last showed itself empty: its next settled weight is a
-  // new weighing. A window starts with it set (nothing of this scale was recorded yet).
-  bool NovaPesagem = true;
+  // new weighing. A window starts without it (EsperaVazia): a station started again, or a window
+  // shown again, knows nothing of what its scale weighed, and a box left on the scale may be one
+  // it recorded.
+  bool NovaPesagem = false;
   int contadorPesagens = 0;       // equal readings counted in a row
   double nPesoAnterior = 0;       // the last reading counted
   double vPesoBrutoBalanca = 0;   // the last gross reading of either routine
@@ -33,6 +40,11 @@ class TEstadoBalanca {
   // Stable empty readings in a row that arm the next weighing.
   static int VaziasParaNovaPesagem(int verificacoes) {
     return verificacoes > kVaziasMinimas ? verificacoes : kVaziasMinimas;
+  }
+  // Equal settled readings after the first that a weight needs (the station's count, at least
+  // kAssentadasMinimas).
+  static int AssentadasParaPeso(int verificacoes) {
+    return verificacoes > kAssentadasMinimas ? verificacoes : kAssentadasMinimas;
   }
 
   // A readable frame's gross reading arrives (either routine, either window): it is the last
@@ -58,6 +70,16 @@ class TEstadoBalanca {
   bool Liberada() const { return NovaPesagem && pesouDesdeLeitura; }
   // A box was recorded with the scale's weight: the next one needs the scale emptied first.
   void Gravada();
+  // A weighing took the load on the scale and recorded nothing (it was refused): that load is not
+  // weighed again; the next weighing needs the scale emptied first.
+  void Consumida();
+  // The window starts weighing (shown, or back from a window that removes boxes): whatever is on
+  // the scale may be a box already recorded, so the first weighing needs the scale emptied first.
+  void EsperaVazia();
+  // The window waits for the scale to empty without having recorded the load on it (its start, a
+  // refused weighing) while a settled load above the minimum is on it: the operator is told to
+  // take it off.
+  bool RetireCaixa() const { return semGravar_ && !NovaPesagem && carga_; }
   // A box was read (or held) to be weighed, or the scale was lost and found: only a load that
   // settles after this weighs it, never a reading shown before.
   void EsperaNovaLeitura();
@@ -68,6 +90,10 @@ class TEstadoBalanca {
  private:
   // The frames read while a weighing ran take effect once it is over.
   void FimDaPesagem();
+  void Arma();
+  bool semGravar_ = true;           // waiting for an empty scale with no box recorded from its load
+  bool carga_ = false;              // the last reading was a settled load above the minimum (or
+                                    // one since, not yet gone down to the minimum)
   bool naPesagem_ = false;          // frames came while a weighing ran, not yet taken in
   int vaziasNaPesagem_ = 0;         // the run of stable empty readings among them
   bool esvaziouNaPesagem_ = false;  // that run reached the count of empty readings

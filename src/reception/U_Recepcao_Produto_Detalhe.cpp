@@ -301,6 +301,10 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   vconfirmou_peso_transferencia = true;
   avisouSemPortaImpressora_ = false;
   pnlPesagemConfirmada->setVisible(false);
+  // Whatever is on the scale now may be a box recorded before (this window shown again, the
+  // station started again): the first weighing waits for the scale to settle empty.
+  EstadoBalanca.EsperaVazia();
+  lblRetireCaixa->setVisible(false);
   nomeTerminal = NomeTerminal();
   HabilitaControles(this, true);
   // A reception opened only to be viewed (closed) keeps its reversal off.
@@ -953,6 +957,8 @@ void TF_Recepcao_Produto_Detalhe::b_DetalheClick() {
   TF_Recepcao_Produto_Detalhe_Item::MostraItens(&lista_, Campo("ID_RECEPCAO_PRODUTO").Value(), produto,
                                                 fechada);
   tagsVinculadas_.clear();  // a box deleted there gave its trolley's tag back
+  // A box removed there may be the one on the scale: the next weighing waits for an empty scale.
+  EstadoBalanca.EsperaVazia();
   AtualizaItensRecepcao();
   if (!produto.IsNull()) Q_Item_Recepcao_Produto.Locate("SEQUENCIAL_PRODUTO", produto);
   HabilitaNotaEntrada();
@@ -965,6 +971,10 @@ void TF_Recepcao_Produto_Detalhe::btnEstornarClick() {
     ~Limpeza() {
       w->UltimaTag = db::Variant(std::string());
       w->tagsVinculadas_.clear();  // a reversed box gave its trolley's tag back
+      // The box on the scale may be the one reversed, or one lifted and put back meanwhile: the
+      // next weighing waits for the scale to settle empty.
+      w->EstadoBalanca.EsperaVazia();
+      w->MostraRetireCaixa();
       if (w->Q_Item_Recepcao_Produto.Active())
         forms::RunGuarded([this] {
           w->AtualizaItensRecepcao();

@@ -216,6 +216,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   QToolButton* btnPedidoVenda;
   dbc::TDBText* DBText2;
   QFrame* pnlPesagemConfirmada;
+  // "Retire a caixa da balança": a settled load the window will not weigh (it waits for the scale
+  // to empty at its start, or after a refused weighing), in the place of the confirmation.
+  QLabel* lblRetireCaixa;
 
   // Weighing controls: the box-number lookup, the product LED, the confirm and the large
   // net-weight display.
@@ -458,6 +461,12 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void FocaPeso();
   void CorPeso(int r, int g, int b);
   bool PesoTemFoco() const;
+  // Equal settled readings after the first that the window counts before a load is a weight (the
+  // station's count, at least two; what the generic routine counted itself is not counted again).
+  int AssentadasNaJanela() const;
+  // Nothing to confirm on the scale: the LED off, and the confirm unless it asks for the weight.
+  void SemPesoAConfirmar();
+  void MostraRetireCaixa();
 
  public:
   // ---- Product weighing (U_Recepcao_Produto_Detalhe_Pesagem.cpp).

@@ -19,6 +19,7 @@
 #include "peripherals/U_SelecionarBalanca.h"
 #include "reception/U_LeituraFixaBalanca.h"
 #include "reception/U_Login.h"
+#include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
 #include "reception/U_Recepcao_Produto_Sequencia.h"
 #include "reception/U_Recepcao_Valores.h"
@@ -211,8 +212,37 @@ bool TF_Recepcao_Produto_Detalhe::ProdutoInformado() const {
 double TF_Recepcao_Produto_Detalhe::TaraInformada() const {
   return recepcao::NumeroDoEdit(edtTara);
 }
+// The weight field holds the keyboard: a dialog over the window (the reversal) takes it, and the
+// scale weighs nothing behind it.
 bool TF_Recepcao_Produto_Detalhe::PesoTemFoco() const {
-  return ActiveControl() == edPeso;
+  return recepcao::CampoComFoco(edPeso, ActiveControl() == edPeso);
+}
+
+int TF_Recepcao_Produto_Detalhe::AssentadasNaJanela() const {
+  const TParametrizacaoPeriferico& p = parametroPeriferico;
+  // The weight-request protocol's scale answers each request with one settled weight.
+  if (p.protocoloBalancaPrix == 1) return 0;
+  const int n = recepcao::TEstadoBalanca::AssentadasParaPeso(p.QuantidadeVerificacaoPeso);
+  // Stability by repeated readings: the generic routine counted the station's readings already.
+  if (p.TipoRotinaBalanca == "G" && p.UtilizaEstabilizacaoBalanca == 0)
+    return std::max(0, n - p.QuantidadeVerificacaoPeso);
+  return n;
+}
+
+void TF_Recepcao_Produto_Detalhe::SemPesoAConfirmar() {
+  SetLedProduto(false);
+  // With the weight-request protocol the button asks the scale for the weight.
+  if (parametroPeriferico.protocoloBalancaPrix != 1) B_Pesagem->setEnabled(false);
+}
+
+// The notice to take the load off: the window waits for an empty scale and has recorded nothing
+// from the settled load on it (its start, a refused weighing), on a road the scale weighs.
+void TF_Recepcao_Produto_Detalhe::MostraRetireCaixa() {
+  const char forma = FormaEntrada();
+  const bool balanca = forma == 'B' || (forma == 'L' && pnlProduto->isVisibleTo(this));
+  const bool mostra = balanca && GroupBoxPesagem->isVisibleTo(this) && EstadoBalanca.RetireCaixa();
+  if (mostra) pnlPesagemConfirmada->setVisible(false);
+  if (lblRetireCaixa->isHidden() == mostra) lblRetireCaixa->setVisible(mostra);
 }
 bool TF_Recepcao_Produto_Detalhe::AguardandoPesagem() const {
   return tmrAguardaPesagem_ && tmrAguardaPesagem_->isActive();
@@ -569,6 +599,11 @@ void TF_Recepcao_Produto_Detalhe::AtivaPesagem() {
     if (!cbPesoAutomatico->isChecked() && (FormaEntrada() == 'M' || FormaEntrada() == 'P'))
       EstadoBalanca.Digitada();
     pesagemAtiva = true;
+    // The request protocol's first weighing waits for the scale to show itself empty: it is asked
+    // from now on.
+    if (parametroPeriferico.protocoloBalancaPrix == 1 && !EstadoBalanca.NovaPesagem &&
+        ComPortBalanca.Connected())
+      tmrBalancaVazia_->start();
   } catch (...) {
     pesagemAtiva = false;
     throw;
@@ -790,12 +825,14 @@ void TF_Recepcao_Produto_Detalhe::RegistraQuadro(const std::string& Str) {
     if (objBalanca->StringProcessada)
       EstadoBalanca.Registra(objBalanca->Peso(), objBalanca->PesoEstavel(), peso_minimo,
                              p.QuantidadeVerificacaoPeso);
+    MostraRetireCaixa();
     return;
   }
   if (p.Balanca.empty()) return;
   const TLeituraFixaQuadro l = LeituraFixaQuadro(ModeloFixo(), Str);
   if (l.Valido && l.Legivel)
     EstadoBalanca.Registra(l.Leitura, EstavelFixo(l), peso_minimo, p.QuantidadeVerificacaoPeso);
+  MostraRetireCaixa();
 }
 
 void TF_Recepcao_Produto_Detalhe::RegistraQuadroNaPesagem(const std::string& Str) {
@@ -882,6 +919,7 @@ void TF_Recepcao_Produto_Detalhe::LeituraFixa(const std::string& Str) {
   const bool estavel = EstavelFixo(l);
   const bool carga =
       legivel && EstadoBalanca.Registra(l.Leitura, estavel, peso_minimo, p.QuantidadeVerificacaoPeso);
+  MostraRetireCaixa();
   if (!((PesoTemFoco() && produto) || sequencia)) {
     if (produto) SetPesoDigitado(N);
     return;
@@ -893,7 +931,7 @@ void TF_Recepcao_Produto_Detalhe::LeituraFixa(const std::string& Str) {
     EstadoBalanca.Conta(r, estavel);
     N = r - tara;
     if (PesoTemFoco() && produto) SetPesoDigitado(N);
-    if (EstadoBalanca.Assentado(r, p.QuantidadeVerificacaoPeso)) {
+    if (EstadoBalanca.Assentado(r, AssentadasNaJanela())) {
       const bool led = PesoTemFoco() && produto && PesoDigitado() != 0;
       SetLedProduto(led);
       B_Pesagem->setEnabled(led);
@@ -902,8 +940,10 @@ void TF_Recepcao_Produto_Detalhe::LeituraFixa(const std::string& Str) {
       SetLedProduto(false);
       B_Pesagem->setEnabled(false);
     }
-  } else if (PesoTemFoco() && produto) {
-    SetPesoDigitado(N);
+  } else {
+    if (PesoTemFoco() && produto) SetPesoDigitado(N);
+    // The scale shows itself empty: nothing is left to confirm.
+    SemPesoAConfirmar();
   }
 }
 
@@ -918,6 +958,7 @@ void TF_Recepcao_Produto_Detalhe::LeituraGenerica(const std::string& Str) {
     // The scale's state follows every reading, wherever the focus is.
     EstadoBalanca.Registra(G, objBalanca->PesoEstavel(), peso_minimo, p.QuantidadeVerificacaoPeso);
     if (G > 0) EstadoBalanca.Conta(G, objBalanca->PesoEstavel());
+    MostraRetireCaixa();
     const bool produto = ProdutoInformado();
     const double tara = TaraInformada();
     double N = produto ? G - tara : 0;
@@ -933,14 +974,19 @@ void TF_Recepcao_Produto_Detalhe::LeituraGenerica(const std::string& Str) {
         if (N > peso_minimo && !cbPesoAutomatico->isChecked() && FormaEntrada() == 'B') FocaPeso();
         if (G <= 0) {
           if (PesoTemFoco() && produto) SetPesoDigitado(N);
+          // The scale settled empty: nothing is left to confirm.
+          SemPesoAConfirmar();
         } else {
           if (PesoTemFoco()) SetPesoDigitado(N);
-          if (EstadoBalanca.Liberada() && G > peso_minimo) {
+          // A weight only once the station's count of equal settled readings came (a load whose
+          // first settled frame lost a digit is not taken for that frame).
+          if (EstadoBalanca.Assentado(G, AssentadasNaJanela()) && G > peso_minimo) {
             const bool led = PesoTemFoco() && PesoDigitado() != 0;
             SetLedProduto(led);
             B_Pesagem->setEnabled(led);
             if (cbPesoAutomatico->isChecked()) ConfirmaPesagemAutomatica();
           } else {
+            SetLedProduto(false);
             B_Pesagem->setEnabled(false);
           }
         }

@@ -264,6 +264,7 @@ bool TF_Recepcao_Produto_Detalhe::UsaEtiquetaGancheira() {
 void TF_Recepcao_Produto_Detalhe::exibirMensagemPesagemRealizada() {
   // The window's layout keeps the panel under the weighing group, across its width.
   pnlPesagemConfirmada->setVisible(FormaEntrada() == 'B');
+  if (FormaEntrada() == 'B') lblRetireCaixa->setVisible(false);
 }
 
 void TF_Recepcao_Produto_Detalhe::TocaSomOK() {

@@ -478,6 +478,12 @@ void TF_Recepcao_Produto_Detalhe::MontaPesagem(QGridLayout* cl) {
   }
   recepcao::ReservaLugar(pnlPesagemConfirmada);
   direita->addWidget(pnlPesagemConfirmada, 1, 0, 2, 2, Qt::AlignTop);
+  lblRetireCaixa = Legenda(pnlProduto, "Retire a caixa da balança");
+  lblRetireCaixa->setObjectName(QStringLiteral("lblRetireCaixa"));
+  lblRetireCaixa->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold;"));
+  lblRetireCaixa->setVisible(false);
+  recepcao::ReservaLugar(lblRetireCaixa);
+  direita->addWidget(lblRetireCaixa, 1, 0, 2, 2, Qt::AlignTop);
   lblPeso = new recepcao::TMostradorPeso(pnlProduto, 28);
   lblPeso->setObjectName(QStringLiteral("lblPeso"));
   lblPeso->setText(QStringLiteral("0.00"));

@@ -367,15 +367,17 @@ void TF_Recepcao_Produto_Detalhe::btnNumeroCaixaClick() {
 void TF_Recepcao_Produto_Detalhe::B_PesagemClick(QObject* sender) {
   const bool doSeparador = sender == &ComDataPacketBalanca;
   const bool pedidoPeso = parametroPeriferico.protocoloBalancaPrix == 1;
-  // Always at the end: automatic weighing in mode "Balança" waits for an empty scale again.
+  // Always at the end: automatic weighing in mode "Balança" waits for an empty scale again (a
+  // weighing that recorded nothing took the load too); the screen says so while the load stays.
   struct Fim {
     TF_Recepcao_Produto_Detalhe& w;
     ~Fim() {
       if (w.cbPesoAutomatico->isChecked() && w.FormaEntrada() == 'B') {
         w.B_Pesagem->setEnabled(false);
         w.SetLedProduto(false);
-        w.EstadoBalanca.Gravada();
+        if (w.EstadoBalanca.NovaPesagem) w.EstadoBalanca.Consumida();
       }
+      w.MostraRetireCaixa();
     }
   } fim{*this};
   // 1: the product of a weight-range category comes from the weight.
@@ -457,7 +459,10 @@ bool TF_Recepcao_Produto_Detalhe::ConfirmaCaixaTransferencia() {
                     v_quantidadeT, v_tara_totalT, v_tara_embalagemT, v_tara_caixaT, v_data_producaoT,
                     v_DestinoRecepcaoT, v_Id_IdiomaT, v_ImprimirEtiquetaT, v_PalletizarAutomaticoT);
   vconfirmou_peso_transferencia = true;
-  EstadoBalanca.Gravada();
+  if (retornoFuncaoLDE)
+    EstadoBalanca.Gravada();
+  else
+    EstadoBalanca.Consumida();
   SetLedProduto(false);
   FocaCodigoBarras();
   for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas}) e->clear();
@@ -558,9 +563,9 @@ bool TF_Recepcao_Produto_Detalhe::DecideParte(const recepcao::TParteProduto& par
   d.produto = c;
   // 4.1
   if (ProdutoInativoAlmoxarifado()) return false;
-  // 4.2
+  // 4.2: the load is taken; until a row is written it is a refused weighing's.
   if (M != 'P') {
-    EstadoBalanca.Gravada();
+    EstadoBalanca.Consumida();
     SetLedProduto(false);
     B_Pesagem->setEnabled(false);
     vProdutoTerceiro = false;
@@ -690,6 +695,7 @@ bool TF_Recepcao_Produto_Detalhe::DespachaPartes(const std::vector<recepcao::TPa
     if (resultado) {
       pontoSalvo->Release();
       trabalho.Commit();
+      if (M != 'P') EstadoBalanca.Gravada();
     } else {
       pontoSalvo.reset();
       trabalho.Rollback();

@@ -13,10 +13,10 @@ double TPesagemRetorno::PesoAGravar(double liquido) {
 }
 
 TPesagemRetorno::TQuadro TPesagemRetorno::LeQuadro(double peso, bool estavel, double tara, bool comProduto,
-                                                   double pesoMinimo, bool novaPesagem, bool automatica) {
+                                                   double pesoMinimo, bool assentada, bool automatica) {
   using C = TQuadro::Confirmacao;
   TQuadro q;
-  q.novaPesagem = novaPesagem;
+  q.novaPesagem = assentada;
   if (!estavel) {
     q.mostrado = peso;
     q.confirmacao = C::Apagada;
@@ -24,6 +24,7 @@ TPesagemRetorno::TQuadro TPesagemRetorno::LeQuadro(double peso, bool estavel, do
   }
   if (peso <= 0) {
     q.mostrado = comProduto ? -tara : 0;
+    q.confirmacao = C::Apagada;
     return q;
   }
   const double liquido = peso - tara;

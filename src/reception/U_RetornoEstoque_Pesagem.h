@@ -31,12 +31,13 @@ class TPesagemRetorno {
     Confirmacao confirmacao = Confirmacao::Mantem;
     bool confirmaSozinha = false;  // automatic weighing of a pending load above the minimum
   };
-  // `novaPesagem`: a weighing is pending (the scale's state says so: it was emptied since the
-  // last box, and the load settled since the box was read); a frame never makes one pending by
-  // itself. A stable load above 0 keeps its net and, when a weighing is pending, lets it be
-  // confirmed.
+  // `assentada`: a weighing is pending and its load settled (the scale's state says so: it was
+  // emptied since the last box, and the load settled since the box was read, in as many equal
+  // readings as the station counts); a frame never makes one pending by itself. A stable load
+  // above 0 keeps its net and, when it is settled, lets it be confirmed; a settled empty scale
+  // leaves nothing to confirm.
   static TQuadro LeQuadro(double peso, bool estavel, double tara, bool comProduto, double pesoMinimo,
-                          bool novaPesagem, bool automatica);
+                          bool assentada, bool automatica);
 
   // The weights of the boxes of a hook rack: equal shares of the load rounded half to even to the
   // decimals, the remainder on the last box at three decimals (their sum is the load).

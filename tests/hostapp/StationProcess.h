@@ -8,6 +8,7 @@
 // printing its port or line first.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QLineEdit>
@@ -82,6 +83,20 @@ inline void Digita(QWidget& janela, const char* campo, const std::string& texto)
   QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(e, QString::fromUtf8(texto.c_str()));
   QTest::keyClick(e, Qt::Key_Tab);
+}
+
+// A check box or radio button clicked on its mark, as the operator's mouse gives it.
+inline void Marca(QAbstractButton* b, bool marcado) {
+  ASSERT_NE(b, nullptr);
+  if (b->isChecked() != marcado) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+  ASSERT_EQ(b->isChecked(), marcado) << b->objectName().toStdString();
+}
+
+// The visible radio button of `janela` whose caption is `texto`; nullptr when none.
+inline QRadioButton* Opcao(QWidget& janela, const QString& texto) {
+  for (auto* r : janela.findChildren<QRadioButton*>())
+    if (kbtest::WithoutMnemonic(r->text()) == texto && r->isVisible()) return r;
+  return nullptr;
 }
 
 // The list's row of reception `id` among the receptions of type `tipo` (its caption), clicked.
@@ -247,6 +262,21 @@ class Estacao {
   QProcess processo_;
   QByteArray saida_, erros_;
 };
+
+// The demo plant's database in `pasta` (plant.db, its path returned), every user's password
+// `senha`, for stations started with HOME at `pasta` and the role's password kept as the demo
+// keeps it.
+inline QString PlantaDeDemonstracao(const QString& pasta, const char* senha) {
+  setenv("HOME", pasta.toUtf8().constData(), 1);
+  SenhaDoPapel(pasta);
+  setenv("KOLBRITE_DEMO_PASSWORD", senha, 1);
+  const QString banco = pasta + "/plant.db";
+  erp::DemoOptions opcoes;
+  opcoes.rolePassword = "demo-role";
+  opcoes.userPassword = senha;
+  erp::DemoDatabase::Create(banco.toStdString(), opcoes);
+  return banco;
+}
 
 // Rows read by a session of its own on `banco`, as another program of the plant reads them: each
 // row's columns joined by blanks.

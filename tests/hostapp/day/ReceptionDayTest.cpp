@@ -56,8 +56,9 @@ class DiaDeRecepcao : public ::testing::Test {
     setenv("ClientName", "RECEPCAO02", 1);
     // The station's devices: one box at a time on the scale, each held until it is taken off.
     // Between two boxes the empty scale sends its zero for a while, as it does while the operator
-    // takes one box off and puts the next on.
-    QStringList pesos;
+    // takes one box off and puts the next on. The scale is empty until the first "take": the
+    // operator puts the first box on once the window shows the empty scale.
+    QStringList pesos{"0h"};
     for (const char* caixa : {"8.8", "12.4", "9.6"}) {
       for (int i = 0; i < 10; ++i) pesos << "0";
       pesos << QString("%1u").arg(caixa) << QString("%1h").arg(caixa);
@@ -184,6 +185,8 @@ void DiaDeRecepcao::NovaRecepcao(forms::TForm& l) {
     Digita(d, "edProduto", "101");
     Digita(d, "edPecas", "1");
     kbtest::Key(d, Qt::Key_F6);  // to the weight field
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return peso->text() == "0,000"; })) << peso->text().toStdString();
+    balanca->Escreve("take\n");
     // The first box, confirmed by F5; a second F5 on the same box records nothing.
     ASSERT_TRUE(kbtest::WaitUntil([&] { return confirma->isEnabled() && peso->text() == "8,800"; }))
         << peso->text().toStdString();

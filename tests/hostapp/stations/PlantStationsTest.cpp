@@ -165,9 +165,7 @@ class Planta : public ::testing::Test {
  protected:
   void SetUp() override {
     pasta = dir.path();
-    setenv("HOME", pasta.toUtf8().constData(), 1);
-    kbhost::SenhaDoPapel(pasta);
-    setenv("KOLBRITE_DEMO_PASSWORD", kSenha, 1);
+    banco = kbhost::PlantaDeDemonstracao(pasta, kSenha);
     endpoint.setProgram(QString(KB_BINARY_DIR) + "/bin/webhook-endpoint");
     endpoint.setArguments({"--port", "0", "--record", pasta + "/webhook.jsonl"});
     endpoint.start();
@@ -176,11 +174,6 @@ class Planta : public ::testing::Test {
     const int porta =
         QString::fromLocal8Bit(endpoint.readLine()).trimmed().section(':', -1).section(' ', -1).toInt();
     ASSERT_GT(porta, 0);
-    banco = pasta + "/plant.db";
-    erp::DemoOptions opcoes;
-    opcoes.rolePassword = "demo-role";
-    opcoes.userPassword = kSenha;
-    erp::DemoDatabase::Create(banco.toStdString(), opcoes);
     auto s = erp::OpenSession(banco.toStdString(), "SYSTEM");
     s->Execute("UPDATE VESKA_MAT.INTEGRACAO_API SET URL = :u WHERE UPPER(NOME) = 'KOLBRITEWEBHOOKS'",
                {{"u", "http://127.0.0.1:" + std::to_string(porta) + "/"}});

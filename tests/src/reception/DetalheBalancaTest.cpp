@@ -296,15 +296,16 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
     int confirmacoes;  // automatic confirms expected (-1: at least one)
     double peso;       // the weight field at the end
   };
+  // The last reading, after the empty scale (three settled zeros: a window weighs nothing before).
   const Caso casos[] = {
-      {"toledo estável", "TOLEDO", "F", {{0, true}, {12.5, true}}, 0, false, true, 0, 12.5},
-      {"toledo instável", "TOLEDO", "F", {{0, true}, {12.5, false}}, 0, false, false, 0, 12.5},
-      {"digitron estável", "DIGITRON", "F", {{0, true}, {3.25, true}}, 0, false, true, 0, 3.25},
-      {"digitron no mínimo", "DIGITRON", "F", {{0, true}, {5.0, true}}, 5.0, true, false, 0, 5.0},
-      {"toledo automática", "TOLEDO", "F", {{0, true}, {12.5, true}}, 2.0, true, true, -1, 12.5},
-      {"genérica estável", "", "G", {{0, true}, {7.5, true}}, 0, false, true, 0, 7.5},
-      {"genérica instável", "", "G", {{0, true}, {7.5, false}}, 0, false, false, 0, 7.5},
-      {"genérica automática", "", "G", {{0, true}, {7.5, true}}, 1.0, true, true, -1, 7.5},
+      {"toledo estável", "TOLEDO", "F", {{12.5, true}}, 0, false, true, 0, 12.5},
+      {"toledo instável", "TOLEDO", "F", {{12.5, false}}, 0, false, false, 0, 12.5},
+      {"digitron estável", "DIGITRON", "F", {{3.25, true}}, 0, false, true, 0, 3.25},
+      {"digitron no mínimo", "DIGITRON", "F", {{5.0, true}}, 5.0, true, false, 0, 5.0},
+      {"toledo automática", "TOLEDO", "F", {{12.5, true}}, 2.0, true, true, -1, 12.5},
+      {"genérica estável", "", "G", {{7.5, true}}, 0, false, true, 0, 7.5},
+      {"genérica instável", "", "G", {{7.5, false}}, 0, false, false, 0, 7.5},
+      {"genérica automática", "", "G", {{7.5, true}}, 1.0, true, true, -1, 7.5},
   };
   Recepcao(1, "C", 0, 0, "B");
   auto w = ListaCompra();
@@ -321,7 +322,8 @@ TEST_F(DetalheBalanca, WeighingSessionsThroughTheSimulatedScale) {
       d.peso_minimo = c.pesoMinimo;
       d.cbPesoAutomatico->setChecked(c.automatica);
       sim::ScaleSim balanca(Formato(c.balanca));
-      balanca.Sequence = c.leituras;
+      balanca.Sequence = {{0, true}, {0, true}, {0, true}};
+      balanca.Sequence.insert(balanca.Sequence.end(), c.leituras.begin(), c.leituras.end());
       balanca.IntervalMs = 5;
       balanca.ByteIntervalMs = 1;
       balanca.StartSerial(pty_->B());
@@ -376,10 +378,27 @@ TEST_F(DetalheBalanca, StableWeightRuleOfTheFixedModels) {
     std::vector<Quadro> quadros;
   };
   const Caso casos[] = {
-      {"sem verificações: o primeiro estável depois da balança vazia",
+      // The station's count is raised to two: one settled frame (a digit changed on the line) is
+      // never a weight.
+      {"sem verificações: ainda duas leituras iguais depois da primeira",
        1,
        0,
-       {{0, ' ', false}, {0, ' ', false}, {0, ' ', false}, {5000, ' ', true}}},
+       {{0, ' ', false},
+        {0, ' ', false},
+        {0, ' ', false},
+        {5000, ' ', false},
+        {5000, ' ', false},
+        {5000, ' ', true}}},
+      {"um quadro estável com um dígito trocado não é o peso",
+       1,
+       1,
+       {{0, ' ', false},
+        {0, ' ', false},
+        {0, ' ', false},
+        {9800, ' ', false},
+        {8800, ' ', false},
+        {8800, ' ', false},
+        {8800, ' ', true}}},
       {"estabilidade que nunca confere",
        1,
        1,
@@ -602,7 +621,7 @@ TEST_F(DetalheBalanca, AFrameDuringAWeighingIsDroppedAndThePortReopensAfterAClos
       --dentro;
     });
     sim::ScaleSim balanca(Formato("TOLEDO"));
-    balanca.Sequence = {{0, true}, {9.0, true}};
+    balanca.Sequence = {{0, true}, {0, true}, {0, true}, {9.0, true}};
     balanca.IntervalMs = 2;
     balanca.ByteIntervalMs = 1;
     balanca.StartSerial(pty_->B());
@@ -731,7 +750,8 @@ TEST_F(DetalheBalanca, TheStationsScaleIsSetUpWhenShownAndClosedWithTheWindow) {
     d.edProduto->setText(QStringLiteral("1010"));
     d.SetActiveControl(d.edPeso);
     sim::ScaleSim balanca(Formato("DIGITRON"));
-    balanca.Sequence = {{0, false}, {6.75, false}};  // no stability character: repeated readings count
+    // No stability character: repeated readings count (the empty scale too).
+    balanca.Sequence = {{0, false}, {0, false}, {0, false}, {6.75, false}};
     balanca.IntervalMs = 5;
     balanca.ByteIntervalMs = 1;
     balanca.StartSerial(pty_->B());

@@ -306,9 +306,11 @@ TEST(PesagemProduto, PieceWeightsRoundAsTheHookRackSays) {
 
 // A new weighing settles only after the scale showed itself empty: stable readings at or below
 // the minimum, as many in a row as the station's count of equal readings and at least three.
-// One light or zero frame, an unstable dip or a row cut by the box's own weight never re-arm; a
-// box read (or the scale found again) needs a stable reading after it; the count of equal stable
-// readings starts again on another weight.
+// A new state knows nothing of what its scale weighed (a station started again, a window shown
+// again): the box left on the scale is to be taken off and weighs nothing. One light or zero
+// frame, an unstable dip or a row cut by the box's own weight never re-arm; a box read (or the
+// scale found again) needs a stable reading after it; the count of equal stable readings starts
+// again on another weight.
 TEST(EstadoBalanca, ANewWeighingSettlesOnlyAfterTheScaleSettledEmpty) {
   recepcao::TEstadoBalanca b;
   auto le = [&](double bruto, bool estavel) {
@@ -316,12 +318,46 @@ TEST(EstadoBalanca, ANewWeighingSettlesOnlyAfterTheScaleSettledEmpty) {
     b.Conta(bruto, estavel);
     return b.Assentado(bruto, 2);
   };
-  // Nothing recorded yet: the box already on the scale settles.
+  // The box already on the scale when the state starts: it is to be taken off.
+  EXPECT_FALSE(b.RetireCaixa());
+  EXPECT_FALSE(le(12, false));
+  EXPECT_FALSE(b.RetireCaixa());  // not settled yet
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(le(12, true));
+  EXPECT_TRUE(b.RetireCaixa());
+  EXPECT_FALSE(le(12, false));
+  EXPECT_TRUE(b.RetireCaixa());  // being lifted
+  EXPECT_FALSE(le(0, true));
+  EXPECT_FALSE(b.RetireCaixa());
+  EXPECT_FALSE(le(0, true));
+  EXPECT_FALSE(le(0, true));
+  EXPECT_TRUE(b.NovaPesagem);
+  // Put on again after the scale emptied: it is weighed.
   EXPECT_FALSE(le(12, true));  // the first reading of a weight
   EXPECT_FALSE(le(12, true));  // one equal reading
   EXPECT_TRUE(le(12, true));
+  EXPECT_FALSE(b.RetireCaixa());
   EXPECT_DOUBLE_EQ(b.vPesoBrutoBalanca, 12);
   b.Gravada();
+  // A recorded box waiting to be taken off is no box to tell about: the window says it did it.
+  EXPECT_FALSE(le(12, true));
+  EXPECT_FALSE(b.RetireCaixa());
+  // A refused weighing took the load without recording it: it is to be taken off.
+  for (int i = 0; i < 3; ++i) le(0, true);
+  for (int i = 0; i < 3; ++i) le(12, true);
+  ASSERT_TRUE(b.Assentado(12, 2));
+  b.Consumida();
+  EXPECT_FALSE(le(12, true));
+  EXPECT_TRUE(b.RetireCaixa());
+  // The window shown again: the scale is to show itself empty first, whatever it showed before.
+  for (int i = 0; i < 3; ++i) le(0, true);
+  ASSERT_TRUE(b.NovaPesagem);
+  b.EsperaVazia();
+  EXPECT_FALSE(b.NovaPesagem);
+  EXPECT_FALSE(b.RetireCaixa());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(le(12, true));
+  EXPECT_TRUE(b.RetireCaixa());
+  b.Gravada();
+  EXPECT_FALSE(b.RetireCaixa());
   struct Ruido {
     const char* nome;
     std::vector<std::pair<double, bool>> leituras;
@@ -391,6 +427,7 @@ TEST(EstadoBalanca, FramesOfARunningWeighingShowWhetherItsBoxLeft) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     recepcao::TEstadoBalanca b;
+    for (int i = 0; i < 3; ++i) b.Registra(0, true, 0.5, 2);
     for (int i = 0; i < 3; ++i) {
       b.Registra(12, true, 0.5, 2);
       b.Conta(12, true);

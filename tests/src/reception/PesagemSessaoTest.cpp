@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -35,6 +36,7 @@
 #include "printers/Printers.h"
 #include "printers/RawPrinter.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
+#include "reception/U_Recepcao_Produto_Estornar.h"
 #include "support/RealModal.h"
 
 namespace {
@@ -340,6 +342,39 @@ class PesagemSessao : public ReceptionFixture {
                    ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
                    Digita(d.edProduto, "1010");
                    Digita(d.edPecas, "1");
+                   Tecla(d, Qt::Key_F6);
+                   EsperaQuadros(d, 4);
+                   cenario(d);
+                 });
+  }
+  // The scale program with the simulator's weights `pesos`: over TCP (`rede`), or on a
+  // pseudo-terminal in the test's folder `pasta` mapped as the station's COM4.
+  std::unique_ptr<BalancaProcesso> BalancaDaEstrada(const QString& pesos, bool rede, const QString& pasta) {
+    QStringList argumentos{"--interval", "15", "--width", "6", "--weights", pesos};
+    if (rede) {
+      argumentos << "--tcp"
+                 << "0";
+    } else {
+      QDir().mkpath(folder.path() + "/" + pasta);
+      argumentos << "--pty" << folder.path() + "/" + pasta;
+    }
+    auto balanca = std::make_unique<BalancaProcesso>(argumentos);
+    if (!rede)
+      std::ofstream(folder.path().toStdString() + "/devices.ini")
+          << "[SerialPorts]\nCOM4=" << balanca->Serial() << "\n";
+    return balanca;
+  }
+  // Reception 1 (type C) in its real window on the station's scale: `cenario` runs once product
+  // 1010 and its pieces (`pecas`: none when empty) are typed, the weight field entered by F6 and
+  // the scale read.
+  void NaCompra(const std::function<void(TF_Recepcao_Produto_Detalhe&)>& cenario, const char* pecas = "1") {
+    auto lista = Lista();
+    lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    NaJanelaReal([&] { lista->B_AlteraClick(); },
+                 [&](TF_Recepcao_Produto_Detalhe& d) {
+                   Digita(d.edProduto, "1010");
+                   if (*pecas) Digita(d.edPecas, pecas);
                    Tecla(d, Qt::Key_F6);
                    EsperaQuadros(d, 4);
                    cenario(d);
@@ -738,7 +773,7 @@ TEST_F(PesagemSessao, ABoxOnTheScaleIsRecordedOnceWhicheverRoadConfirmsIt) {
 // goes is made again by the window itself, the weight field not entered again.
 TEST_F(PesagemSessao, ALostNetworkScaleLeavesNoWeightToConfirmAndIsConnectedAgain) {
   sim::ScaleSim balanca(Quadros(nullptr, /*rede=*/true));
-  balanca.Sequence = CaixasNaBalanca({8.8, 9.1});
+  balanca.Sequence = {{0.0, true}};  // empty until the boxes come
   balanca.IntervalMs = 15;
   balanca.ByteIntervalMs = 1;
   const int porta = balanca.StartTcp();
@@ -752,6 +787,8 @@ TEST_F(PesagemSessao, ALostNetworkScaleLeavesNoWeightToConfirmAndIsConnectedAgai
         Digita(d.edProduto, "1010");
         Digita(d.edPecas, "1");
         Tecla(d, Qt::Key_F6);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.EstadoBalanca.NovaPesagem; }, 60000));
+        balanca.Load(CaixasNaBalanca({8.8, 9.1}));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return d.B_Pesagem->isEnabled() && d.LedProdutoLigado() && !PesoInstavel(d); }, 60000));
         EXPECT_DOUBLE_EQ(d.PesoDigitado(), 8.8);
@@ -1021,18 +1058,10 @@ TEST_F(PesagemSessao, AFrameCutShortOnTheEmptyScaleLeavesTheNextBoxesWeighed) {
   lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
   for (const Estrada& e : estradas) {
     SCOPED_TRACE(e.nome);
-    QStringList argumentos{"--interval", "15", "--width", "6", "--weights", CaixasDoSimulador({8.8})};
-    if (e.rede)
-      argumentos << "--tcp"
-                 << "0";
-    else
-      argumentos << "--pty" << folder.path() + "/sim-corte-" + QString::number(&e - estradas);
-    if (!e.rede) QDir().mkpath(argumentos.last());
-    BalancaProcesso balanca(argumentos);
+    auto programa =
+        BalancaDaEstrada(CaixasDoSimulador({8.8}), e.rede, "sim-corte-" + QString::number(&e - estradas));
+    BalancaProcesso& balanca = *programa;
     BalancaDaEstacao(nullptr, balanca.Porta(), /*programa=*/true, e.buffer);
-    if (!e.rede)
-      std::ofstream(folder.path().toStdString() + "/devices.ini")
-          << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
     (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
     ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
     NaJanelaReal([&] { lista->B_AlteraClick(); },
@@ -1213,11 +1242,12 @@ TEST_F(PesagemSessao, APaperChangeWithinTheLimitLeavesTheKeyboardToTheWindowItsN
 // The printer's notices take the operator's click while a modal station window is open (Qt takes
 // every click from a window outside the modal window's chain): the paper is changed three times
 // within the limit while he weighs in the detail window, its real modal loop. The first stop's
-// notices show over the detail window; the second's show while a message is open over it, and
-// the notice that the printer is back stays up and takes his click once that message closed
-// first; over the third stop's notice a message opens after it showed, and the notice that the
-// printer is back outlives the detail window the operator then leaves. Each notice's Ok, clicked
-// as the mouse clicks it, closes it, and each label prints once.
+// notices show over the detail window; the second's show while a message is open over it (the
+// box weighed just before it opened: behind a message the scale weighs nothing), and the notice
+// that the printer is back stays up and takes his click once that message closed first; over the third stop's
+// notice a message opens after it showed, and the notice that the printer is back outlives the detail window
+// the operator then leaves. Each notice's Ok, clicked as the mouse clicks it, closes it, and each label
+// prints once.
 TEST_F(PesagemSessao, APrintersNoticesTakeTheClickOfTheOperatorOverTheModalWindowsOpen) {
   BalancaProcesso& balanca = BalancaSerialAutomatica("sim-clique", {8.8, 9.1, 7.7});
   ImpressoraSerialProcesso impressora(folder);
@@ -1282,8 +1312,8 @@ TEST_F(PesagemSessao, APrintersNoticesTakeTheClickOfTheOperatorOverTheModalWindo
                  volta(1);
                  clicaOk("F_AvisoImpressoraVoltou");
                  // While a message is open; the one that it is back outlives the message.
+                 parada(2);
                  comMensagem([&] {
-                   parada(2);
                    clicaOk("F_AvisoImpressoraParada");
                    volta(2);
                  });
@@ -1361,15 +1391,16 @@ TEST_F(PesagemSessao, ALabelANetworkPrinterHeldAcrossTheExitIsOfferedAsOneThatMa
   forms::SetDialogPresenter(anterior);
 }
 
-// The weight-request protocol with the scale as a program that answers only when asked: F5 asks
-// and the answer weighs the box. F5 again for the same box, after the wait, asks again and its
+// The weight-request protocol with the scale as a program that answers only when asked: the
+// window asks the scale by itself until it shows itself empty, then F5 asks and the answer weighs
+// the box. F5 again for the same box, after the wait, asks again and its
 // answer weighs nothing. Taken off, the window's own asks find the scale empty, and F5 weighs the
 // next box.
 TEST_F(PesagemSessao, WithTheWeightRequestProtocolTheSameBoxAskedAgainIsNotRecordedAgain) {
   const QString pasta = folder.path() + "/sim-pedido";
   QDir().mkpath(pasta);
   BalancaProcesso balanca(
-      {"--pty", pasta, "--request", "P", "--width", "6", "--weights", "8.8h,0,0,0,9.1h,0"});
+      {"--pty", pasta, "--request", "P", "--width", "6", "--weights", "0,0,0,8.8h,0,0,0,9.1h,0"});
   BalancaDaEstacao(nullptr, 0, /*programa=*/true);
   (*erp)->Execute(
       "UPDATE VESKA_PCP.PARAMETRO_BALANCA_ITEM SET PROTOCOLO_CAPTURA_PESO = 1, COMANDO_LEITURA_BALANCA = 80");
@@ -1385,6 +1416,8 @@ TEST_F(PesagemSessao, WithTheWeightRequestProtocolTheSameBoxAskedAgainIsNotRecor
         Digita(d.edPecas, "1");
         Tecla(d, Qt::Key_F6);
         ASSERT_TRUE(d.ComPortBalanca.Connected());
+        // The window asks first until the scale shows itself empty.
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return d.NovaPesagem; }));
         const auto pede = [&] {
           ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled() && !d.PesagemEmCurso(); }));
           const int64_t antes = d.EstadoBalanca.quadros;
@@ -2020,6 +2053,201 @@ TEST_F(PesagemSessao, ASerialScaleUnpluggedAndPluggedAgainIsOpenedAgainByItself)
                  }
                });
   EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"8,800", "9,100", "7,700"}));
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// -- One box, one row --------------------------------------------------------------------------------
+
+// The notice that tells the operator to take the load off the scale, as the screen shows it.
+bool RetireCaixaNaTela(QWidget& janela) {
+  auto* aviso = janela.findChild<QLabel*>("lblRetireCaixa");
+  return aviso && aviso->isVisible() && aviso->text() == QString::fromUtf8("Retire a caixa da balança");
+}
+
+// A single bit error on the line turns one digit of the first settled frame of an 8.8 kg box into
+// another ("9.8", well formed and settled) before the box's own frames: on every road that confirms
+// a box, the box is recorded with its own weight. The simulator's weights after the empty scale:
+// the box landing (5u, 8.8u), the corrupted frame, the box held.
+TEST_F(PesagemSessao, AOneDigitErrorInTheFirstSettledFrameOfABoxIsNotItsWeight) {
+  struct Estrada {
+    const char* nome;
+    const char* modelo;  // nullptr: the generic routine
+    bool rede, automatica, transferencia;
+  };
+  const Estrada estradas[] = {
+      {"generic routine, pseudo-terminal, automatic", nullptr, false, true, false},
+      {"generic routine, TCP, automatic", nullptr, true, true, false},
+      {"DIGITRON, pseudo-terminal, automatic", "DIGITRON", false, true, false},
+      {"generic routine, F5", nullptr, false, false, false},
+      {"a held transfer box, automatic", nullptr, false, true, true},
+  };
+  const QString pesos = "0h,0,0,0,0,0,0,0,0,5u,8.8u,9.8,8.8h,0";
+  for (const Estrada& e : estradas) {
+    SCOPED_TRACE(e.nome);
+    auto programa = BalancaDaEstrada(pesos, e.rede, "sim-bit-" + QString::number(&e - estradas));
+    BalancaProcesso& balanca = *programa;
+    BalancaDaEstacao(e.modelo, balanca.Porta(), /*programa=*/true);
+    (*erp)->Execute(
+        "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = :a WHERE USERNAME = 'OPERADOR'",
+        {{"a", e.automatica ? 1 : 0}});
+    (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO");
+    std::unique_ptr<TF_Recepcao_Produto> lista;
+    if (e.transferencia) {
+      lista = Transferencia("L", {{"00000001", 8.5}});
+    } else {
+      lista = Lista();
+      lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+      ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
+    }
+    NaJanelaReal([&] { lista->B_AlteraClick(); },
+                 [&](TF_Recepcao_Produto_Detalhe& d) {
+                   if (e.transferencia) {
+                     QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
+                     QTest::keyClicks(d.edtCodBar, QString::fromStdString(EtiquetaDaCaixa("00000001")));
+                     QTest::keyClick(d.edtCodBar, Qt::Key_Return);
+                     ASSERT_FALSE(d.vconfirmou_peso_transferencia);
+                     QTest::mouseClick(d.cbPesoAutomatico, Qt::LeftButton, Qt::NoModifier,
+                                       QPoint(6, d.cbPesoAutomatico->height() / 2));
+                     ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
+                     QTest::mouseClick(d.edPeso, Qt::LeftButton);
+                   } else {
+                     Digita(d.edProduto, "1010");
+                     Digita(d.edPecas, "1");
+                     Tecla(d, Qt::Key_F6);
+                   }
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return d.NovaPesagem; }));  // the empty scale
+                   balanca.Escreve("take");                                        // the box is put on
+                   if (!e.automatica) {
+                     ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled(); }));
+                     Tecla(d, Qt::Key_F5);
+                   }
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+                   EsperaQuadros(d, 12);
+                 });
+    EXPECT_EQ(PesosDasCaixas(), std::vector<std::string>{"8,800"});
+  }
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// With the automatic confirm, a box recorded stays on the scale while the operator opens the
+// reversal dialog (its button clicked); behind the dialog the box is lifted and put back. Nothing
+// is weighed behind the dialog; once it is closed the box is not recorded again (the screen says
+// to take it off) until it is lifted and put back with the window in front.
+TEST_F(PesagemSessao, ABoxLiftedAndPutBackBehindTheReversalDialogIsNotRecordedAgain) {
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITE_ESTORNAR_RECEPCAO = 1 WHERE USERNAME = 'OPERADOR'");
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-estorno", {8.8, 8.8});
+  NaCompra([&](TF_Recepcao_Produto_Detalhe& d) {
+    balanca.Escreve("take");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+    {
+      kbtest::NextModal<TF_Recepcao_Produto_Estornar> dialogo([&](TF_Recepcao_Produto_Estornar& e) {
+        balanca.Escreve("take");  // lifted, and put back
+        // The scale empty, then the box settled again, all behind the dialog.
+        EsperaQuadros(d, 16);
+        EXPECT_EQ(Caixas(), 1);
+        kbtest::Click(e, "B_Sair");
+      });
+      kbtest::Click(d, "btnEstornar");
+      EXPECT_TRUE(dialogo.Acted());
+    }
+    ASSERT_TRUE(kbtest::Activate(d));
+    EsperaQuadros(d, 12);
+    EXPECT_EQ(Caixas(), 1);
+    EXPECT_TRUE(RetireCaixaNaTela(d));
+    // Lifted and put back with the window in front: a box again.
+    balanca.Escreve("load 0,0,0,0,0,0,0,0,8.8u,8.8h,0");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 2; }));
+    EXPECT_FALSE(RetireCaixaNaTela(d));
+  });
+  EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"8,800", "8,800"}));
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// The operator confirms each box with a mouse click on "F5 - Confirma": the weight field keeps
+// the keyboard, and the next box is confirmed the same way.
+TEST_F(PesagemSessao, TheConfirmButtonClickedWithTheMouseLeavesTheWeightFieldReadyForTheNextBox) {
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-clique-f5", {8.8, 9.1});
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 0 WHERE USERNAME = 'OPERADOR'");
+  NaCompra([&](TF_Recepcao_Produto_Detalhe& d) {
+    for (double peso : {8.8, 9.1}) {
+      SCOPED_TRACE(peso);
+      const int antes = Caixas();
+      balanca.Escreve("take");
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled() && d.PesoDigitado() == peso; }));
+      QTest::mouseClick(d.B_Pesagem, Qt::LeftButton);
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == antes + 1; }));
+      EXPECT_EQ(QApplication::focusWidget(), d.edPeso);
+    }
+  });
+  EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"8,800", "9,100"}));
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// F5 with the pieces left empty is refused: the box on the scale is not weighed again by the
+// same load, and the screen says to take it off; lifted and put back once the pieces are typed,
+// it is recorded.
+TEST_F(PesagemSessao, ABoxWhoseWeighingWasRefusedIsToldToBeLiftedAndIsRecordedOnceItWas) {
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-recusa", {8.8});
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 0 WHERE USERNAME = 'OPERADOR'");
+  mensagens_.reset();  // the refusal runs its own loop
+  std::string recusa;
+  NaCompra(
+      [&](TF_Recepcao_Produto_Detalhe& d) {
+        balanca.Escreve("take");
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled(); }));
+        {
+          kbtest::NextModal<TF_MensagemPadrao> mensagem([&](TF_MensagemPadrao& m) {
+            recusa = m.lblMsg->text().toStdString();
+            kbtest::Click(m.btnOk);
+          });
+          Tecla(d, Qt::Key_F5);
+          EXPECT_TRUE(mensagem.Acted());
+        }
+        ASSERT_TRUE(kbtest::Activate(d));
+        EXPECT_TRUE(kbtest::WaitUntil([&] { return RetireCaixaNaTela(d); }));
+        Digita(d.edPecas, "1");
+        Tecla(d, Qt::Key_F6);
+        EsperaQuadros(d, 12);
+        EXPECT_FALSE(d.B_Pesagem->isEnabled());
+        EXPECT_TRUE(RetireCaixaNaTela(d));
+        EXPECT_EQ(Caixas(), 0);
+        balanca.Escreve("load 0,0,0,0,0,0,0,0,8.8u,8.8h,0");  // lifted and put back
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled(); }));
+        EXPECT_FALSE(RetireCaixaNaTela(d));
+        Tecla(d, Qt::Key_F5);
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+      },
+      /*pecas=*/"");
+  EXPECT_FALSE(recusa.empty());
+  EXPECT_EQ(PesosDasCaixas(), std::vector<std::string>{"8,800"});
+}
+
+// A box settles (the confirm and the LED lit, the operator does not confirm), and the scale goes
+// straight to a settled zero: nothing is left to confirm, on the generic routine and a fixed model.
+TEST_F(PesagemSessao, AScaleThatGoesStraightToASettledZeroLeavesNothingToConfirm) {
+  for (const char* modelo : {static_cast<const char*>(nullptr), "DIGITRON"}) {
+    SCOPED_TRACE(modelo ? modelo : "generic routine");
+    const QString pasta = folder.path() + "/sim-zero-" + (modelo ? modelo : "G");
+    QDir().mkpath(pasta);
+    BalancaProcesso balanca(
+        {"--pty", pasta, "--interval", "15", "--width", "6", "--weights", "0h,0,0,0,0,0,0,0,0,8.8u,8.8h,0h"});
+    BalancaDaEstacao(modelo, 0, /*programa=*/true);
+    std::ofstream(folder.path().toStdString() + "/devices.ini")
+        << "[SerialPorts]\nCOM4=" << balanca.Serial() << "\n";
+    NaCompra([&](TF_Recepcao_Produto_Detalhe& d) {
+      balanca.Escreve("take");
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled() && d.LedProdutoLigado(); }));
+      balanca.Escreve("take");  // straight to a settled zero
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return d.PesoDigitado() == 0; }));
+      EsperaQuadros(d, 4);
+      EXPECT_FALSE(d.B_Pesagem->isEnabled());
+      EXPECT_FALSE(d.LedProdutoLigado());
+    });
+    EXPECT_EQ(Caixas(), 0);
+  }
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 

@@ -367,7 +367,9 @@ TEST(RetornoPesagem, WhatAFrameDoesToTheWeighing) {
       {"unstable load", 20, false, true, true, 20, std::nullopt, true, C::Apagada, false},
       // One frame never makes a weighing pending: the scale's state says when it was emptied.
       {"unstable empty scale", 0, false, false, false, 0, std::nullopt, false, C::Apagada, false},
-      {"stable empty scale", 0, true, false, false, -0.5, std::nullopt, false, C::Mantem, false},
+      // A settled empty scale leaves nothing to confirm, right after a settled box too.
+      {"stable empty scale", 0, true, false, false, -0.5, std::nullopt, false, C::Apagada, false},
+      {"stable empty scale after a box", 0, true, true, true, -0.5, std::nullopt, true, C::Apagada, false},
       {"stable at the minimum", 3.75, true, false, true, 3.25, 3.25, false, C::SemBotao, false},
       {"stable load, pending", 20.25, true, true, false, 19.75, 19.75, true, C::PeloPeso, false},
       {"stable load, pending, automatic", 20.25, true, true, true, 19.75, 19.75, true, C::PeloPeso, true},

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <cstdlib>
@@ -437,6 +438,12 @@ class RetornoBalanca : public Retorno {
     while (!fim() && t.elapsed() < ms) QTest::qWait(10);
     return fim();
   }
+  // The box put on the scale once the window saw it empty (a load already on the scale when the
+  // window opens weighs nothing).
+  void PoeCaixa(W& d, double bruto) {
+    ASSERT_TRUE(Espera([&] { return d.vNovaPesagem; }));
+    balanca->Load({{bruto, true}});
+  }
   // Types the box number, lets the weight edit follow the scale and confirms automatically.
   void Prepara(W& d, const char* caixa) {
     d.ckbPesoAutomatico->setChecked(true);
@@ -459,7 +466,7 @@ TEST_F(RetornoBalanca, TheWeighingKeepsTheRangeAndStoresTheValidatedNet) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.bruto);
     (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
-    Balanca({{0.0, true}, {c.bruto, true}});
+    Balanca({{0.0, true}});
     auto w = ListaRetorno(1);
     // Each case opens the scale port again after the last window closed it.
     Abre(
@@ -468,6 +475,7 @@ TEST_F(RetornoBalanca, TheWeighingKeepsTheRangeAndStoresTheValidatedNet) {
           EXPECT_TRUE(d.ComPortBalanca.Connected());
           EXPECT_TRUE(d.GroupBoxPesagem->isVisibleTo(&d));
           Mensagens m;
+          PoeCaixa(d, c.bruto);
           Prepara(d, kCaixa);
           EXPECT_TRUE(Espera([&] { return Itens() > 0 || !m.lidas.empty(); }));
           QTest::qWait(150);  // later frames of the same load confirm nothing more
@@ -495,11 +503,12 @@ TEST_F(RetornoBalanca, TheWeighingKeepsTheRangeAndStoresTheValidatedNet) {
 }
 
 TEST_F(RetornoBalanca, AnEmptyBoxNumberKeepsTheWeighingPendingAndFramesInsideItsMessageConfirmNothing) {
-  Balanca({{0.0, true}, {20.5, true}});
+  Balanca({{0.0, true}});
   auto w = ListaRetorno(1);
   Abre(
       *w,
       [&](W& d) {
+        PoeCaixa(d, 20.5);
         Prepara(d, kCaixa);
         d.edtNumeroCaixa->clear();
         int avisos = 0;
@@ -1678,6 +1687,117 @@ TEST_F(Retorno, ABoxPutOnWhileTheRefusalOfTheBoxBeforeIsUpIsWeighedOnceItCloses)
             "Código EAN do produto 1010 não cadastrado para a empresa 1!\rAcesse o cadastro de Produtos e "
             "cadastre para continuar!");
   EXPECT_EQ(CaixasEPesos(), (std::vector<std::string>{std::string(kDoCupom) + " 15,000"}));
+}
+
+// -- One box, one row --------------------------------------------------------------------------------
+
+// The scale program on the station's COM4 with the simulator's weights `pesos`.
+std::unique_ptr<BalancaProcesso> BalancaComPesos(const QString& pastaTeste, const QString& pesos) {
+  const QString pasta = pastaTeste + "/balanca";
+  QDir().mkpath(pasta);
+  auto balanca = std::make_unique<BalancaProcesso>(
+      QStringList{"--pty", pasta, "--interval", "15", "--width", "6", "--weights", pesos});
+  std::ofstream(pastaTeste.toStdString() + "/devices.ini")
+      << "[SerialPorts]\nCOM4=" << balanca->Serial() << "\n";
+  return balanca;
+}
+
+// The notice that tells the operator to take the load off the scale, as the screen shows it.
+bool RetireCaixaNaTela(QWidget& janela) {
+  auto* aviso = janela.findChild<QLabel*>("lblRetireCaixa");
+  return aviso && aviso->isVisible() && aviso->text() == QString::fromUtf8("Retire a caixa da balança");
+}
+
+// The window opens with a box already settled on its scale (the station started again after
+// recording it, or another window weighed it): box 11 typed is not weighed by it, and the screen
+// says to take it off; lifted and put back, it is recorded once.
+TEST_F(Retorno, ABoxAlreadyOnTheScaleWhenTheWindowOpensIsWeighedOnlyOnceLifted) {
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET FORMA_ENTRADA = 'B' WHERE ID_RECEPCAO_PRODUTO = 1");
+  auto balanca = BalancaComPesos(folder.path(), "20.5h,0,0,0,0,0,0,0,0,20.5u,20.5h,0");
+  auto w = ListaRetorno(1);
+  kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
+  NoDetalheReal<W>(*w, [&](W& d) {
+    ASSERT_NO_FATAL_FAILURE(PesagemAutomatica(d));
+    DigitaCaixa(d, kCaixa);
+    EsperaQuadros(d, 12);
+    EXPECT_EQ(Itens(), 0);
+    EXPECT_TRUE(RetireCaixaNaTela(d));
+    balanca->Escreve("take");  // lifted and put back
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == 1; }));
+    EXPECT_FALSE(RetireCaixaNaTela(d));
+    EsperaQuadros(d, 12);
+    EXPECT_EQ(Itens(), 1);
+  });
+  EXPECT_TRUE(login.Acted());
+  EXPECT_EQ(CaixasEPesos(), std::vector<std::string>{std::string(kCaixa) + " 20,000"});
+}
+
+// A single bit error turns the first settled frame of box 11 (20.5 gross, 20.000 net) into 21.5
+// before its own frames: by the automatic confirm and by a mouse click on its Confirma button
+// the box is recorded with its own weight.
+TEST_F(Retorno, AOneDigitErrorInTheFirstSettledFrameOfABoxIsNotItsWeight) {
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET FORMA_ENTRADA = 'B' WHERE ID_RECEPCAO_PRODUTO = 1");
+  for (const bool automatica : {true, false}) {
+    SCOPED_TRACE(automatica ? "automatic" : "Confirma");
+    (*erp)->Execute("DELETE FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO WHERE ID_RECEPCAO_PRODUTO = 1");
+    auto balanca = BalancaComPesos(folder.path(), "0h,0,0,0,0,0,0,0,0,5u,20.5u,21.5,20.5h,0");
+    auto w = ListaRetorno(1);
+    kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
+    NoDetalheReal<W>(*w, [&](W& d) {
+      if (automatica) {
+        ASSERT_NO_FATAL_FAILURE(PesagemAutomatica(d));
+      }
+      DigitaCaixa(d, kCaixa);
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return d.vNovaPesagem; }));  // the empty scale
+      balanca->Escreve("take");
+      if (!automatica) {
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return d.btnPesagem->isEnabled(); }));
+        QTest::mouseClick(d.btnPesagem, Qt::LeftButton);
+      }
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == 1; }));
+    });
+    EXPECT_TRUE(login.Acted());
+    EXPECT_EQ(CaixasEPesos(), std::vector<std::string>{std::string(kCaixa) + " 20,000"});
+  }
+}
+
+// Box 11 recorded stays on the scale; box 15 typed, the operator opens the reversal dialog (its
+// button clicked) and, behind it, box 11 is taken off and box 15 put on. Nothing is weighed behind
+// the dialog; once it is closed box 15 is not weighed by the load put on behind it (the screen
+// says to take it off) until it is lifted and put back with the window in front.
+TEST_F(Retorno, ABoxPutOnBehindTheReversalDialogIsWeighedOnlyOnceLiftedWithTheWindowInFront) {
+  (*erp)->Execute("UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET FORMA_ENTRADA = 'B' WHERE ID_RECEPCAO_PRODUTO = 1");
+  auto balanca = BalancaDeDuasCaixas();
+  auto w = ListaRetorno(1);
+  kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
+  NoDetalheReal<W>(*w, [&](W& d) {
+    ASSERT_NO_FATAL_FAILURE(PesagemAutomatica(d));
+    DigitaCaixa(d, kCaixa);
+    EsperaQuadros(d, 4);
+    balanca->Escreve("take");  // box 11 is put on
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == 1; }));
+    DigitaCaixa(d, kDoCupom);
+    {
+      kbtest::NextModal<TF_Recepcao_Produto_Estornar> dialogo([&](TF_Recepcao_Produto_Estornar& e) {
+        balanca->Escreve("take");  // box 11 off, box 15 on
+        EsperaQuadros(d, 16);
+        EXPECT_EQ(Itens(), 1);
+        kbtest::Click(e, "B_Sair");
+      });
+      kbtest::Click(d, "btnEstornar");
+      EXPECT_TRUE(dialogo.Acted());
+    }
+    ASSERT_TRUE(kbtest::Activate(d));
+    QTest::mouseClick(d.edtPesoBruto, Qt::LeftButton);
+    EsperaQuadros(d, 12);
+    EXPECT_EQ(Itens(), 1);
+    EXPECT_TRUE(RetireCaixaNaTela(d));
+    balanca->Escreve("load 0,0,0,0,0,0,0,0,15.5u,15.5h,0");  // lifted and put back
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == 2; }));
+  });
+  EXPECT_TRUE(login.Acted());
+  EXPECT_EQ(CaixasEPesos(),
+            (std::vector<std::string>{std::string(kCaixa) + " 20,000", std::string(kDoCupom) + " 15,000"}));
 }
 
 }  // namespace
