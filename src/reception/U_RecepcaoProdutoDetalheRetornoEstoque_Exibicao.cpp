@@ -5,6 +5,7 @@
 #include "peripherals/U_RotinaBalanca.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque.h"
 #include "reception/U_RecepcaoProdutoDetalheRetornoEstoque_EtiquetasDevidas.h"
+#include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Regras_Caixa.h"
 
@@ -95,10 +96,7 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::FormClose(forms::TCloseAction& Act
   FechaPorta(&ComPortBalanca);
   if (tmrVigiaBalanca_) tmrVigiaBalanca_->stop();
   VigiaBalanca.Perdida();
-  if (lista_.MainTable.Active()) {
-    lista_.MainTable.Close();
-    lista_.MainTable.Open();
-  }
+  recepcao::ReabreNaMesmaRecepcao(lista_.MainTable, "ID_RECEPCAO_PRODUTO");
   if (FormaEntradaIndice() == 1)
     for (QLineEdit* e : {edtNumeroCaixa, edtProduto, edtPecas}) e->clear();
   try {

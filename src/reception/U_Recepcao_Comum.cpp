@@ -133,6 +133,14 @@ bool CampoComFoco(const QWidget* campo, bool daJanela) {
   return modal == nullptr || modal == campo->window();
 }
 
+void ReabreNaMesmaRecepcao(db::TDataSet& lista, const char* chave) {
+  if (!lista.Active()) return;
+  const db::Variant recepcao = lista.IsEmpty() ? db::Variant() : lista.FieldByName(chave).Value();
+  lista.Close();
+  lista.Open();
+  if (!recepcao.IsNull()) lista.Locate(chave, recepcao);
+}
+
 void ReservaLugar(QWidget* painel) {
   QSizePolicy p = painel->sizePolicy();
   p.setRetainSizeWhenHidden(true);

@@ -55,6 +55,11 @@ void ReservaLugar(QWidget* painel);
 // weigh nothing behind it.
 bool CampoComFoco(const QWidget* campo, bool daJanela);
 
+// The list's receptions read again after a detail window closed, the row of the reception it
+// worked on (`chave`'s value in the current row before) current again; the first row when it is
+// no longer there (a new one cancelled, a reception removed meanwhile).
+void ReabreNaMesmaRecepcao(db::TDataSet& lista, const char* chave);
+
 // Makes an edit at least as wide as the given text (its longest value) with its frame.
 void LarguraPara(QLineEdit* edit, const char* maisLongo);
 

@@ -1005,10 +1005,7 @@ void TF_Recepcao_Produto_Detalhe::FormClose(forms::TCloseAction& Action) {
     FechaPortaBalanca();
   } catch (...) {
   }
-  if (lista_.MainTable.Active()) {
-    lista_.MainTable.Close();
-    lista_.MainTable.Open();
-  }
+  recepcao::ReabreNaMesmaRecepcao(lista_.MainTable, "ID_RECEPCAO_PRODUTO");
   try {
     forms::TIniFile ini(ArquivoPortaImpressora());
     ini.WriteString(Name(), "PORTIMPRESSORA", cbPortaImpressora->currentText().toStdString());

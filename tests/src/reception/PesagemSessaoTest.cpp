@@ -2251,4 +2251,29 @@ TEST_F(PesagemSessao, AScaleThatGoesStraightToASettledZeroLeavesNothingToConfirm
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
+// The list's row of the reception the detail window worked on stays current once the window
+// closes, by its save and by its exit without a change, so that the list's buttons act on it.
+TEST_F(PesagemSessao, TheListKeepsTheReceptionTheDetailWindowWorkedOnCurrent) {
+  Recepcao(3, "C", 0, 0, "B");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30 WHERE "
+      "ID_RECEPCAO_PRODUTO = 3");
+  auto lista = Lista();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  const auto atual = [&] { return lista->MainTable.FieldByName("ID_RECEPCAO_PRODUTO").AsInteger(); };
+  lista->MainTable.First();
+  const int64_t outra = atual() == 1 ? 3 : 1;
+  for (const char* botao : {"B_Sair", "B_Grava"}) {
+    SCOPED_TRACE(botao);
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(outra)));
+    NaJanelaReal([&] { lista->B_AlteraClick(); },
+                 [&](TF_Recepcao_Produto_Detalhe& d) {
+                   kbtest::Click(d, botao);
+                   EXPECT_FALSE(d.isVisible());
+                 });
+    EXPECT_EQ(atual(), outra);
+  }
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
 }  // namespace

@@ -1800,4 +1800,18 @@ TEST_F(Retorno, ABoxPutOnBehindTheReversalDialogIsWeighedOnlyOnceLiftedWithTheWi
             (std::vector<std::string>{std::string(kCaixa) + " 20,000", std::string(kDoCupom) + " 15,000"}));
 }
 
+// The list's row of the reception the window worked on stays current once the window is left by
+// its exit without a change, so that the list's buttons act on it.
+TEST_F(Retorno, TheListKeepsTheReceptionTheWindowWorkedOnCurrent) {
+  auto w = ListaRetorno(1);
+  const auto atual = [&] { return w->MainTable.FieldByName("ID_RECEPCAO_PRODUTO").AsInteger(); };
+  w->MainTable.First();
+  const int64_t outra = atual() == 1 ? 2 : 1;
+  ASSERT_TRUE(w->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(outra)));
+  kbtest::NextModal<TF_Login> login(EntraSupervisor<TF_Login>);
+  NoDetalheReal<W>(*w, [&](W& d) { kbtest::Click(d, "B_Sair"); });
+  EXPECT_TRUE(login.Acted());
+  EXPECT_EQ(atual(), outra);
+}
+
 }  // namespace
