@@ -1,11 +1,16 @@
 #include "reception/U_Recepcao_Comum.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolTip>
@@ -139,6 +144,77 @@ void ReabreNaMesmaRecepcao(db::TDataSet& lista, const char* chave) {
   lista.Close();
   lista.Open();
   if (!recepcao.IsNull()) lista.Locate(chave, recepcao);
+}
+
+bool FechaAvisoSemTeclado() {
+  QWidget* aviso = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowModality() == Qt::NonModal &&
+        w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+      aviso = w;
+  if (!aviso) return false;
+  aviso->close();
+  return true;
+}
+
+namespace {
+
+// Gives the elastic column of a grid the rest of its width as the grid is resized, never less than
+// it had at the start.
+class ColunaElastica : public QObject {
+ public:
+  ColunaElastica(dbc::TDBGrid& grade, std::string campo)
+      : QObject(&grade), grade_(grade), campo_(std::move(campo)) {
+    setObjectName(QStringLiteral("ColunaElastica"));
+    grade.installEventFilter(this);
+  }
+  // The elastic column's width at the start: what its rows read then need.
+  void Inicio() {
+    const dbc::TColumn* elastica = grade_.ColumnByField(campo_);
+    inicio_ = elastica ? grade_.columnWidth(elastica->Index) : 0;
+  }
+  void Ajusta() {
+    dbc::TColumn* elastica = grade_.ColumnByField(campo_);
+    if (!elastica) return;
+    int outras = grade_.verticalHeader()->isVisible() ? grade_.verticalHeader()->width() : 0;
+    for (const dbc::TColumn& c : grade_.Columns())
+      if (&c != elastica && c.Visible) outras += grade_.columnWidth(c.Index);
+    // Room for the vertical scroll bar, whether it shows yet or not.
+    const int barra = grade_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grade_);
+    const int area = grade_.viewport()->width() + (grade_.verticalScrollBar()->isVisible() ? 0 : -barra);
+    elastica->Width = std::max(area - outras, inicio_);
+    grade_.setColumnWidth(elastica->Index, elastica->Width);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == &grade_ && e->type() == QEvent::Resize) Ajusta();
+    return false;
+  }
+
+ private:
+  dbc::TDBGrid& grade_;
+  std::string campo_;
+  int inicio_ = 0;
+};
+
+}  // namespace
+
+void FixaColunas(dbc::TDBGrid& grade, const char* elastica) {
+  // The widths the rows read now give (a window shown again starts over), then kept.
+  for (int i = 0; i < grade.ColumnCount(); ++i) grade.Column(i).Width = 0;
+  grade.FitColumnsToContents = true;
+  grade.ColumnsChanged();
+  grade.FitColumnsToContents = false;
+  for (int i = 0; i < grade.ColumnCount(); ++i) {
+    dbc::TColumn& c = grade.Column(i);
+    if (c.FieldName != elastica && c.Visible) c.Width = grade.columnWidth(c.Index);
+  }
+  auto* ajuste = dynamic_cast<ColunaElastica*>(
+      grade.findChild<QObject*>(QStringLiteral("ColunaElastica"), Qt::FindDirectChildrenOnly));
+  if (!ajuste) ajuste = new ColunaElastica(grade, elastica);
+  ajuste->Inicio();
+  ajuste->Ajusta();
 }
 
 void ReservaLugar(QWidget* painel) {

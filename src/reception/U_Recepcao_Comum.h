@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dbcontrols/DBControls.h"
+#include "dbcontrols/DBGrid.h"
 #include "dbcontrols/DataSource.h"
 #include "peripherals/U_FramePaletizar.h"
 
@@ -59,6 +60,16 @@ bool CampoComFoco(const QWidget* campo, bool daJanela);
 // worked on (`chave`'s value in the current row before) current again; the first row when it is
 // no longer there (a new one cancelled, a reception removed meanwhile).
 void ReabreNaMesmaRecepcao(db::TDataSet& lista, const char* chave);
+
+// Escape pressed in a station window goes to the notice that takes no keys shown over it (a
+// printer's notice, which the operator sees as a message with its Ok): the newest one open is
+// closed, and true returned; false when none is open.
+bool FechaAvisoSemTeclado();
+
+// The columns of `grade` take the widths the rows read now give them and keep them, whatever rows
+// come later: `elastica` takes the rest of the grid's width (room kept for its vertical scroll
+// bar) when that is more, also when the grid is resized. Boxes that arrive later move no column.
+void FixaColunas(dbc::TDBGrid& grade, const char* elastica);
 
 // Makes an edit at least as wide as the given text (its longest value) with its frame.
 void LarguraPara(QLineEdit* edit, const char* maisLongo);

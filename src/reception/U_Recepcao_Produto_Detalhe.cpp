@@ -123,6 +123,8 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   forms::Connect(btnEstornar, &QToolButton::clicked, this, [this] { btnEstornarClick(); });
   B_Novo->disconnect(this);
   forms::Connect(B_Novo, &QToolButton::clicked, this, [this] { B_NovoClick(); });
+  // Escape leaves by B_Sair through FormKeyDown: first it closes a notice that takes no keys.
+  SetCancelButton(nullptr);
   ConectaGravacao();
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
@@ -351,6 +353,8 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   ConfiguraTelaTipoRecepcao();
   // 15-17
   AtualizaItensRecepcao();
+  // The products' columns as the window starts: the boxes weighed later move none out of sight.
+  recepcao::FixaColunas(*cxGrid2DBTableView1, "CODIGO_DESCRICAO_PRODUTO");
   if (Alterando() && forms::UpperCase(Campo("Forma Entrada").AsString()) == "M" && Versao() != 2)
     SetFormaEntradaIndice(2);
   HabilitaAlmoxarifadoDestino();

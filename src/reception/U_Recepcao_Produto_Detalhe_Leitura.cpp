@@ -9,6 +9,7 @@
 #include "forms/Guard.h"
 #include "forms/core/Exception.h"
 #include "reception/U_EtiquetaCaixa.h"
+#include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Leitura_Caixa.h"
 #include "reception/U_Recepcao_Produto_Detalhe.h"
@@ -286,6 +287,13 @@ void TF_Recepcao_Produto_Detalhe::ComDataPacket1Packet(const std::string& Str) {
 }
 
 void TF_Recepcao_Produto_Detalhe::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
+  if (Key == Qt::Key_Escape && !(Shift & Qt::AltModifier)) {
+    // Escape meant for a notice that takes no keys (a printer's, over the window) closes that
+    // notice; with none open it leaves the window, as its Sair button does.
+    if (!recepcao::FechaAvisoSemTeclado() && B_Sair->isVisible() && B_Sair->isEnabled()) B_Sair->click();
+    Key = 0;
+    return;
+  }
   if (FormaEntradaIndice() == 0 && (Shift & Qt::ShiftModifier) && (Shift & Qt::ControlModifier) &&
       (Key == Qt::Key_R || Key == Qt::Key_F3)) {
     const std::string codigo = forms::InputBox("Recepção Manual - Código de Barras", "Código de Barras:", "");

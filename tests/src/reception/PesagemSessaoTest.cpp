@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -1192,8 +1193,9 @@ TEST_F(PesagemSessao, BoxesWeighedWhileANetworkPrinterHoldsALabelPastTheLimitAre
 // A paper change within the printer's stop limit while the operator weighs in the detail window:
 // the notice that the printer stopped and the one that it is back leave the keyboard to the window
 // (the window is modal: a notice that kept it would swallow every key, Escape too, until the
-// operator clicked the window again). The label waits and prints once; the operator's
-// Escape, as the keyboard gives it, closes the window at once.
+// operator clicked the window again). The label waits and prints once. The operator's Escape,
+// as the keyboard gives it, closes the notice still up, which takes no keys (not the window behind
+// it); the next Escape closes the window at once.
 TEST_F(PesagemSessao, APaperChangeWithinTheLimitLeavesTheKeyboardToTheWindowItsNoticesShowOver) {
   BalancaProcesso& balanca = BalancaSerialAutomatica("sim-teclado", {8.8});
   ImpressoraSerialProcesso impressora(folder);
@@ -1232,6 +1234,13 @@ TEST_F(PesagemSessao, APaperChangeWithinTheLimitLeavesTheKeyboardToTheWindowItsN
         ASSERT_TRUE(kbtest::WaitUntil([&] { return impressora.Lido().size() >= etiqueta.size(); }));
         EXPECT_EQ(impressora.Lido(), etiqueta);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"), 0);
+        QPointer<QWidget> aviso;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == "F_AvisoImpressoraVoltou" && w->isVisible()) aviso = w;
+        ASSERT_TRUE(aviso);
+        teclado(Qt::Key_Escape);
+        EXPECT_TRUE(!aviso || !aviso->isVisible()) << "Escape left the notice open";
+        ASSERT_TRUE(d.isVisible()) << "Escape meant for the notice closed the window";
         teclado(Qt::Key_Escape);
         EXPECT_FALSE(d.isVisible()) << "Escape left the window open";
       });
@@ -2273,6 +2282,35 @@ TEST_F(PesagemSessao, TheListKeepsTheReceptionTheDetailWindowWorkedOnCurrent) {
                  });
     EXPECT_EQ(atual(), outra);
   }
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// The products grid's columns keep the widths they have as the window starts while boxes of a
+// product with a long name arrive: no column moves, so the weight and piece columns stay where the
+// operator saw them.
+TEST_F(PesagemSessao, TheProductsGridKeepsItsColumnsAsBoxesArrive) {
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.PRODUTO SET DESCRICAO = 'Picanha bovina maturada resfriada em peças inteiras "
+      "embaladas a "
+      "vácuo para churrasco de exportação' WHERE SEQUENCIAL_PRODUTO = 10");
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-grade", {8.8, 9.1});
+  NaCompra([&](TF_Recepcao_Produto_Detalhe& d) {
+    dbc::TDBGrid& grade = *d.cxGrid2DBTableView1;
+    const auto larguras = [&] {
+      std::vector<int> l;
+      for (const dbc::TColumn& c : grade.Columns()) l.push_back(grade.columnWidth(c.Index));
+      return l;
+    };
+    const std::vector<int> antes = larguras();
+    const int rolagem = grade.horizontalScrollBar()->maximum();
+    for (int caixas = 1; caixas <= 2; ++caixas) {
+      balanca.Escreve("take");
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == caixas; }));
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return grade.model()->rowCount() > 0; }));
+      EXPECT_EQ(larguras(), antes);
+      EXPECT_EQ(grade.horizontalScrollBar()->maximum(), rolagem) << "a column went behind the scroll bar";
+    }
+  });
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
