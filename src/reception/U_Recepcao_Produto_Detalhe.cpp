@@ -301,6 +301,7 @@ void TF_Recepcao_Produto_Detalhe::FormShow() {
   const int empresaAtual = EmpresaAtual();
   // 1-4
   vconfirmou_peso_transferencia = true;
+  palletEmPesagem_.clear();
   avisouSemPortaImpressora_ = false;
   pnlPesagemConfirmada->setVisible(false);
   // Whatever is on the scale now may be a box recorded before (this window shown again, the

@@ -679,7 +679,8 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   std::function<bool()> LeitorPallet;
   std::function<void(const TCaixaLida&)> GravaCaixaLida;
   // Where a code comes from; every source is normalised and checked alike.
-  enum class OrigemLeitura { Edicao, Serial, Manual, Externa, Composta };
+  // Pallet: the window reads a pallet's code again for its next box held for its weight.
+  enum class OrigemLeitura { Edicao, Serial, Manual, Externa, Composta, Pallet };
   // Reads that arrive while one is processed wait here, in order (never dropped).
   struct TLeituraPendente {
     std::string texto;
@@ -689,6 +690,10 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   bool lendo_ = false;
   bool preRecusada_ = false;  // the last read was refused by a check before the dispatch
   std::string codigoRetido_;  // the code read of the held transfer box
+  // The pallet code whose boxes are held for their weight one at a time: read again once the held
+  // box is recorded (empty: none).
+  std::string palletEmPesagem_;
+  void SeguePallet();
   // Runs a read from a source, or queues it while another read runs; false when refused or queued.
   bool Le(const std::string& texto, OrigemLeitura origem);
   bool LeAgora(const std::string& texto, OrigemLeitura origem, bool& preRecusada);

@@ -443,9 +443,18 @@ bool TF_Recepcao_Produto_Detalhe::LeituraPallet() {
     ExibeMensagem("Todas as caixas do Pallet " + nome + " já foram recepcionadas!", 22, false);
     return false;
   }
+  const std::string codigoPallet = "P" + numero;
+  palletEmPesagem_.clear();
   for (const std::string& caixa : pendentes) {
     DadosEntrada = caixa;
     resultado = leCaixa();
+    // A box held for its weight: the pallet's next box is held once this one is recorded (the
+    // pallet's code read again meanwhile is this read still).
+    if (!vconfirmou_peso_transferencia) {
+      palletEmPesagem_ = codigoPallet;
+      codigoRetido_ = codigoPallet;
+      break;
+    }
     if (!resultado) break;
   }
   return resultado;

@@ -350,7 +350,8 @@ bool TF_Recepcao_Produto_Detalhe::Le(const std::string& texto, OrigemLeitura ori
 
 bool TF_Recepcao_Produto_Detalhe::LeAgora(const std::string& texto, OrigemLeitura origem, bool& preRecusada) {
   // Every code read (not the one the weighing composes) is logged and passes the same checks.
-  if (origem != OrigemLeitura::Composta && ParametroLista("ATIVA_CONTROLE_LOG_ETIQUETA") == 1)
+  if (origem != OrigemLeitura::Composta && origem != OrigemLeitura::Pallet &&
+      ParametroLista("ATIVA_CONTROLE_LOG_ETIQUETA") == 1)
     GravaLogLeituraEtiqueta(Campo("ID_RECEPCAO_PRODUTO").AsString(), texto,
                             nomeTerminal.empty() ? NomeTerminal() : nomeTerminal, RECEPCAO);
   try {

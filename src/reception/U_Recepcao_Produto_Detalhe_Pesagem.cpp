@@ -1,7 +1,10 @@
 // Product weighing of the detail window: product entry, tare, the confirm and the weighing that
 // composes an own box code per part and hands it to the dispatcher.
 #include <QGridLayout>
+#include <QPointer>
+#include <QTimer>
 #include <cmath>
+#include <utility>
 
 #include "base/C_PesquisaGlobal5.h"
 #include "base/U_MensagemPadrao.h"
@@ -468,7 +471,23 @@ bool TF_Recepcao_Produto_Detalhe::ConfirmaCaixaTransferencia() {
   for (QLineEdit* e : {edtNumeroCaixa, edProduto, edtTara, edPecas}) e->clear();
   SetPesoDigitado(0);
   B_Pesagem->setEnabled(false);
+  // A box of a pallet: its next box is held (a box that was not recorded stops the pallet; its
+  // code read again goes on with the boxes left).
+  if (retornoFuncaoLDE)
+    SeguePallet();
+  else
+    palletEmPesagem_.clear();
   return false;
+}
+
+void TF_Recepcao_Produto_Detalhe::SeguePallet() {
+  if (palletEmPesagem_.empty()) return;
+  // From the event loop, once the weighing that recorded the box has ended.
+  QTimer::singleShot(0, this, [janela = QPointer<TF_Recepcao_Produto_Detalhe>(this)] {
+    if (!janela || janela->palletEmPesagem_.empty() || !janela->isVisible()) return;
+    const std::string codigo = std::exchange(janela->palletEmPesagem_, std::string());
+    forms::RunGuarded([&] { janela->Le(codigo, OrigemLeitura::Pallet); });
+  });
 }
 
 bool TF_Recepcao_Produto_Detalhe::ValidadeDepoisDoAbate() {

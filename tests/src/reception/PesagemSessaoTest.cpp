@@ -212,6 +212,16 @@ class PesagemSessao : public ReceptionFixture {
     return pesos;
   }
 
+  // The boxes' numbers and weights in the order they were recorded, one line each.
+  std::vector<std::string> CaixasEPesos() {
+    auto st = (*erp)->Prepare(
+        "SELECT NUMERO_CAIXA, PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+    std::vector<std::string> linhas;
+    while (st->Step())
+      linhas.push_back(st->Column(0).AsString() + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()));
+    return linhas;
+  }
+
   // Reception 2 in the list, a transfer of shipping list 700 read box by box whose weight the
   // scale here confirms (the operator allowed the automatic confirm), with the boxes of the list as
   // the origin produced them (number, weight); the station reads labels with a reader of type
@@ -1725,12 +1735,8 @@ TEST_F(PesagemSessao, AHeldTransferBoxIsWeighedOnlyByALoadPutOnAfterItWasRead) {
                    EXPECT_EQ(QApplication::focusWidget(), d.edtCodBar);
                  }
                });
-  auto st = (*erp)->Prepare(
-      "SELECT NUMERO_CAIXA, PESO FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
-  std::vector<std::string> linhas;
-  while (st->Step())
-    linhas.push_back(st->Column(0).AsString() + " " + forms::FormatFloat("0.000", st->Column(1).AsFloat()));
-  EXPECT_EQ(linhas, (std::vector<std::string>{"00000001 8,800", "00000009 15,000", "00000010 7,700"}));
+  EXPECT_EQ(CaixasEPesos(),
+            (std::vector<std::string>{"00000001 8,800", "00000009 15,000", "00000010 7,700"}));
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
@@ -2311,6 +2317,48 @@ TEST_F(PesagemSessao, TheProductsGridKeepsItsColumnsAsBoxesArrive) {
       EXPECT_EQ(grade.horizontalScrollBar()->maximum(), rolagem) << "a column went behind the scroll bar";
     }
   });
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+}
+
+// A pallet's code read at a transfer whose boxes are weighed: each box of the pallet is held for
+// its weight in turn, the next one once the one before is recorded, until the pallet is received.
+TEST_F(PesagemSessao, APalletReadAtATransferWhoseBoxesAreWeighedHoldsEachOfItsBoxesInTurn) {
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-pallet", {8.8, 9.1, 7.7});
+  auto lista = Transferencia("L", {{"00000001", 8.5}, {"00000002", 9.25}, {"00000003", 7.5}});
+  // The pallet's code: "P" and seven digits.
+  static const char* const script[] = {
+      "UPDATE VESKA_VEN.CONSISTENCIA_ITEM_RECEPCAO SET ID_PALLET = 77",
+      "INSERT INTO VESKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES (2, 8)",
+      "INSERT INTO VESKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS VALUES (21, 2, 'NUMERO_CAIXA', 1, 8)",
+  };
+  for (const char* sql : script) (*erp)->Execute(sql);
+  const auto retida = [](TF_Recepcao_Produto_Detalhe& d, const std::string& caixa) {
+    return kbtest::WaitUntil([&] { return !d.vconfirmou_peso_transferencia && d.v_numero_caixaT == caixa; });
+  };
+  NaJanelaReal([&] { lista->B_AlteraClick(); },
+               [&](TF_Recepcao_Produto_Detalhe& d) {
+                 QTest::mouseClick(d.edtCodBar, Qt::LeftButton);
+                 QTest::keyClicks(d.edtCodBar, "P0000077");
+                 QTest::keyClick(d.edtCodBar, Qt::Key_Return);
+                 ASSERT_TRUE(retida(d, "00000001"));
+                 QTest::mouseClick(d.cbPesoAutomatico, Qt::LeftButton, Qt::NoModifier,
+                                   QPoint(6, d.cbPesoAutomatico->height() / 2));
+                 ASSERT_TRUE(d.cbPesoAutomatico->isChecked());
+                 QTest::mouseClick(d.edPeso, Qt::LeftButton);
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return d.NovaPesagem; }));  // the empty scale
+                 for (const char* seguinte : {"00000002", "00000003"}) {
+                   SCOPED_TRACE(seguinte);
+                   const int antes = Caixas();
+                   balanca.Escreve("take");  // the box before taken off, the held one put on
+                   ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == antes + 1; }));
+                   ASSERT_TRUE(retida(d, seguinte)) << "the pallet's next box is not held";
+                   EXPECT_EQ(QApplication::focusWidget(), d.edPeso);
+                 }
+                 balanca.Escreve("take");
+                 ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 3; }));
+                 EXPECT_TRUE(d.vconfirmou_peso_transferencia);
+               });
+  EXPECT_EQ(CaixasEPesos(), (std::vector<std::string>{"00000001 8,800", "00000002 9,100", "00000003 7,700"}));
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
