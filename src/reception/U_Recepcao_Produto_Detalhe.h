@@ -729,6 +729,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void DevolveTagDesfeita();
   std::string tagVinculada_;              // linked to a box whose unit has not committed yet
   std::set<std::string> tagsVinculadas_;  // linked to boxes of this reception
+  // The tag read last when it was a trolley that carries a box of this reception already, no free
+  // trolley read since (empty otherwise): a box put on under it is told so.
+  std::string tagCarregada_;
   // The tags linked to the reception's boxes as the database holds them (tagsVinculadas_), each
   // time the window loads the reception's items.
   void CarregaTagsVinculadas();

@@ -738,7 +738,11 @@ void TF_Recepcao_Produto_Detalhe::ssClientRead() {
     // A tag linked to a box of this reception already (by this window, or before the window was
     // opened again) is that box's trolley read again, no trolley for the next box: it does not
     // take the place of the tag read last.
-    if (tagsVinculadas_.count(tag)) continue;
+    if (tagsVinculadas_.count(tag)) {
+      tagCarregada_ = tag;
+      continue;
+    }
+    tagCarregada_.clear();
     if (tag != ultima) UltimaTag = db::Variant(tag);
   }
   // The tags the window read from the antenna and the trolley's tag it holds for the next box,
@@ -771,7 +775,14 @@ void TF_Recepcao_Produto_Detalhe::VinculaTagCarretilha(double itemId) {
       {{"ID_ITEM_RECEPCAO_PRODUTO", itemId}});
   if (caixa.IsNull() || caixa.AsFloat() == 0) return;
   const std::string tag = UltimaTag.IsNull() ? std::string() : forms::Trim(UltimaTag.AsString());
-  if (tag.empty() || tag == "0") throw forms::Exception(kSemTag);
+  if (tag.empty() || tag == "0") {
+    // The only trolley read since the last box is one that carries a box already.
+    if (!tagCarregada_.empty())
+      throw forms::Exception(
+          "ATENÇÃO! A carretilha da Tag " + tagCarregada_ +
+          " já carrega uma caixa desta recepção! Coloque a caixa em uma carretilha vazia.");
+    throw forms::Exception(kSemTag);
+  }
   ValidarTagRFID(db::Variant(tag));
   if (!VincularTagRFID(tag, lista_.Empresa(), 0, caixa.AsFloat(), 0, 0))
     throw forms::Exception("ATENÇÃO! A Tag " + tag + " já possui uma caixa vinculada!");
@@ -789,6 +800,7 @@ void TF_Recepcao_Produto_Detalhe::VinculaTagCarretilha(double itemId) {
 
 void TF_Recepcao_Produto_Detalhe::CarregaTagsVinculadas() {
   tagsVinculadas_.clear();
+  tagCarregada_.clear();
   if (!terminal_utiliza_rfid || !lista_.MainTable.Active()) return;
   const db::Variant recepcao = Campo("ID_RECEPCAO_PRODUTO").Value();
   if (recepcao.IsNull()) return;

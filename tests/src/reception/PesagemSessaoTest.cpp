@@ -2362,4 +2362,56 @@ TEST_F(PesagemSessao, APalletReadAtATransferWhoseBoxesAreWeighedHoldsEachOfItsBo
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
+// A box put on under a trolley that carries a box of this reception already (its tag read again,
+// no free trolley since) is refused saying so, not as a tag that could not be read; under a free
+// trolley it is recorded.
+TEST_F(PesagemSessao, ABoxUnderATrolleyThatCarriesABoxAlreadyIsRefusedSayingSo) {
+  sim::AntennaSim antena("#");
+  const int porta = antena.Start();
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-carretilha-cheia", {8.8, 9.1});
+  (*erp)->Execute(
+      "UPDATE VESKA_RH.FUNCIONARIO SET PERMITIR_PESAGEM_RECEPCAO_AUT = 0 WHERE USERNAME = 'OPERADOR'");
+  CarretilhasRfid(porta);
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  std::string recusa;
+  NaCompra([&](TF_Recepcao_Produto_Detalhe& d) {
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return antena.Clients() == 1; }));
+    antena.SendTag("E2801170000011");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.UltimaTag.AsString() == "#E2801170000011"; }));
+    balanca.Escreve("take");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled(); }));
+    Tecla(d, Qt::Key_F5);
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 1; }));
+    // The same trolley, its box on it, before the antenna again; the next box put on.
+    antena.SendTag("E2801170000011");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.property("leiturasRfid").toInt() == 2; }));
+    balanca.Escreve("take");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled(); }));
+    {
+      kbtest::NextModal<QMessageBox> mensagem([&](QMessageBox& m) {
+        recusa = m.text().toStdString();
+        kbtest::Click(kbtest::ButtonWithText(m, "OK"));
+      });
+      Tecla(d, Qt::Key_F5);
+      EXPECT_TRUE(mensagem.Acted());
+    }
+    EXPECT_EQ(Caixas(), 1);
+    // A free trolley comes; the box is lifted onto it and put back on the scale.
+    ASSERT_TRUE(kbtest::Activate(d));
+    antena.SendTag("E2801170000012");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.UltimaTag.AsString() == "#E2801170000012"; }));
+    balanca.Escreve("load 0,0,0,0,0,0,0,0,9.1u,9.1h,0");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return d.B_Pesagem->isEnabled(); }));
+    Tecla(d, Qt::Key_F5);
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 2; }));
+  });
+  forms::SetDialogPresenter(anterior);
+  EXPECT_EQ(PesosDasCaixas(), (std::vector<std::string>{"8,800", "9,100"}));
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+  EXPECT_NE(recusa.find("A carretilha da Tag #E2801170000011 já carrega uma caixa desta recepção!"),
+            std::string::npos)
+      << recusa;
+}
+
 }  // namespace
