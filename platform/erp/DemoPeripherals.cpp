@@ -1,5 +1,6 @@
-// Demo rows of the plant's reception stations: one with a serial scale and a serial barcode
-// reader, one with a network scale, one with an RFID antenna. The simulators of sim/ play the
+// Demo rows of the plant's reception stations, each with a scale of its own: one with a serial
+// scale and a serial barcode reader, one with a network scale, one with a network scale and an
+// RFID antenna. The simulators of sim/ play the
 // devices (serial ports through the devices configuration, TCP on loopback).
 #include "db/Session.h"
 
@@ -37,7 +38,8 @@ void PopulatePeripheralsDemo(db::Session& s) {
       "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
       "ID_BALANCA, "
       "PADRAO, COMUNICACAO, IP, IP_PORTA, TAMANHO_BUFFER) VALUES (2, 2, 1, 1, 'I', '127.0.0.1', 4101, 0)",
-      // RFID antenna with a network scale.
+      // RFID antenna with a network scale of its own (another station's scale would weigh the
+      // same boxes).
       "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
       "CARACTER_ESTAB, "
       "UTILIZA_ESTABILIZACAO_BALANCA, TAMANHO_STRING, NUMERO_DECIMAIS, INICIO_STRING, POSICOES_PESO, "
@@ -46,7 +48,7 @@ void PopulatePeripheralsDemo(db::Session& s) {
       "VALUES (3, 'RECEPCAO03', 1, ' ', 1, 6, 3, 2, 2, 1, 2, 'L', 1, 1)",
       "INSERT INTO VESKA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
       "ID_BALANCA, "
-      "PADRAO, COMUNICACAO, IP, IP_PORTA) VALUES (3, 3, 1, 1, 'I', '127.0.0.1', 4101)",
+      "PADRAO, COMUNICACAO, IP, IP_PORTA) VALUES (3, 3, 1, 1, 'I', '127.0.0.1', 4103)",
   };
   for (const char* sql : script) s.Execute(sql);
 }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "erp/Users.h"
 #include "forms/core/SysUtils.h"
 #include "host/Library.h"
+#include "peripherals/Rotinas.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Estado_Balanca.h"
 #include "reception/U_Recepcao_Leitura_Caixa.h"
@@ -58,6 +60,7 @@ db::Session* DemoSemJanela::sessao = nullptr;
 using LeituraCaixaDemo = DemoSemJanela;
 using PesagemProdutoDemo = DemoSemJanela;
 using LeituraFornecedorDemo = DemoSemJanela;
+using EstacoesDemo = DemoSemJanela;
 
 const recepcao::TipoRecepcao& Transferencia() {
   return recepcao::RegrasTipo(recepcao::kTipoTransferencia);
@@ -487,6 +490,22 @@ TEST_F(LeituraFornecedorDemo, TheDemoSuppliersLabelsGiveTheirValuesByLayout) {
   const recepcao::TLeituraFornecedor nenhum = leitura.Le("123", 3, 2002);
   EXPECT_TRUE(nenhum.mProduto && nenhum.mProducao && nenhum.mValidade && nenhum.mLiquido && nenhum.mTara);
   EXPECT_DOUBLE_EQ(nenhum.quantidade, 1);
+}
+
+// Each reception station of the demo plant weighs on a scale of its own, as the detail window
+// reads the station's settings: two stations never weigh the same box.
+TEST_F(EstacoesDemo, EachStationWeighsOnAScaleOfItsOwn) {
+  std::set<std::string> balancas;
+  for (const char* estacao : {"RECEPCAO01", "RECEPCAO02", "RECEPCAO03"}) {
+    SCOPED_TRACE(estacao);
+    TParametrizacaoPeriferico p;
+    LeParametrizacaoPeriferico(1, estacao, p);
+    ASSERT_TRUE(p.Parametrizado);
+    const std::string balanca = p.balancaComunicacao == "I"
+                                    ? p.balancaIP + ":" + std::to_string(p.balancaIpPorta)
+                                    : "serial " + p.PortaComunicacao;
+    EXPECT_TRUE(balancas.insert(balanca).second) << balanca << " is another station's scale too";
+  }
 }
 
 }  // namespace
