@@ -59,11 +59,15 @@ struct HttpResponse {
 };
 
 // What kept a request from its reply: no connection (refused, time-out, host not found, closed),
-// the server's certificate not trusted, the client's certificate refused by the server, or the
-// client's certificate or key unreadable, a reply longer than the request allows, the request
-// refused by this client before anything was sent (its settings forbid it), or a reply that began
-// (its status line came) but did not arrive whole (cut inside its body, a network error after
-// the status line): the server may have taken the request.
+// the server's certificate not trusted, the client's certificate refused by the server (its TLS
+// alert says so), or the client's certificate or key unreadable, a reply longer than the request
+// allows, the request refused by this client before anything was sent (its settings forbid it),
+// a reply that began (its status line came) but did not arrive whole (cut inside its body, a
+// network error after the status line): the server may have taken the request; or a connection
+// that ended without a word from the server at the end of a TLS handshake in which it asked for
+// the client's certificate (ClientCertificateOrConnection): the server refused the certificate
+// or the connection failed otherwise, and the client cannot tell which (the request may have
+// reached the server).
 enum class NetworkFailure {
   Connection,
   ServerCertificate,
@@ -71,7 +75,8 @@ enum class NetworkFailure {
   ClientCredentials,
   ReplyTooLong,
   NotSent,
-  ReplyCut
+  ReplyCut,
+  ClientCertificateOrConnection
 };
 
 // Failure to reach the server or to get its reply: refused connection, time-out, TLS failure...

@@ -676,6 +676,11 @@ std::string TPixCDPSP::FalhaDaConexao() const {
     case net::NetworkFailure::ReplyCut:
       what = "Resposta do servidor incompleta";
       break;
+    case net::NetworkFailure::ClientCertificateOrConnection:
+      what =
+          "Conexão encerrada sem aviso do servidor no fim do handshake TLS em que ele pediu o certificado do "
+          "cliente: o certificado pode ter sido recusado, ou a conexão perdida por outro motivo";
+      break;
     case net::NetworkFailure::Connection:
       break;
   }

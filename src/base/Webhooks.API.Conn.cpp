@@ -665,8 +665,9 @@ TConexao::TResposta TConexao::Envia(const std::string& ANomeApi, const std::stri
     r.codigoErro = e.Code();
     r.erro = e.what();
     // Refused, unknown host or a TLS handshake that failed: the request never reached the
-    // endpoint; refused by this client, it never left. A time-out, a connection lost or a reply
-    // cut short may come after the endpoint took it.
+    // endpoint; refused by this client, it never left. A time-out, a connection lost (also one
+    // that ended without a word after the endpoint asked for the client's certificate) or a
+    // reply cut short may come after the endpoint took it.
     r.naoEnviada = e.Failure() == net::NetworkFailure::NotSent;
     const bool naoChegou = r.naoEnviada || e.Code() == 10061 || e.Code() == 11001 ||
                            e.Failure() == net::NetworkFailure::ServerCertificate ||

@@ -155,12 +155,26 @@ std::unique_ptr<ClientIdentity> ReadClientIdentity(const TlsClientCredentials& c
   return id;
 }
 
-// A TLS alert text of OpenSSL about the client's certificate ("alert bad certificate",
-// "alert certificate required", "alert unknown ca", ...).
-bool IsClientCertificateAlert(std::string text) {
-  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return text.find("alert") != std::string::npos &&
-         (text.find("certificate") != std::string::npos || text.find("unknown ca") != std::string::npos);
+// The TLS alerts by which a server refuses the certificate a client presented, or its lack of one.
+bool RefusesTheCertificate(int alert) {
+  switch (alert) {
+    case SSL_AD_BAD_CERTIFICATE:
+    case SSL_AD_UNSUPPORTED_CERTIFICATE:
+    case SSL_AD_CERTIFICATE_REVOKED:
+    case SSL_AD_CERTIFICATE_EXPIRED:
+    case SSL_AD_CERTIFICATE_UNKNOWN:
+    case SSL_AD_UNKNOWN_CA:
+    case SSL_AD_CERTIFICATE_REQUIRED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string AlertName(int alert) {
+  // OpenSSL 3.0 has no name for the alert TLS 1.3 added.
+  if (alert == SSL_AD_CERTIFICATE_REQUIRED) return "certificate required";
+  return SSL_alert_desc_string_long(alert);
 }
 
 bool HasHeader(const HttpRequest& r, const char* name) {
@@ -213,6 +227,23 @@ struct Transport {
   ~Transport() { curl_share_cleanup(cookies); }
 };
 
+// What the TLS layer saw of the handshake and of what the server said, as it came. With TLS 1.3
+// the server judges the client's certificate after the client's side of the handshake is done:
+// its alert and the reset that follows race the client's next steps, and libcurl reports
+// whichever step failed first (the request's send, the reply's read); only these say whether the
+// server spoke.
+struct TlsFacts {
+  bool certificateAsked = false;  // the server asked for the client's certificate
+  bool certificateGiven = false;  // and this client answered (with its certificate or without one)
+  // The server showed that it took the client's handshake: a session ticket (TLS 1.3), or its
+  // Finished after the client's certificate (TLS 1.2).
+  bool handshakeTaken = false;
+  int alert = -1;  // the first alert from the server that ends the connection
+  // The connection ended without a word from the server at the end of a handshake in which it
+  // asked for the client's certificate: a refusal or another failure, which cannot be told apart.
+  bool Unconfirmed() const { return certificateAsked && certificateGiven && !handshakeTaken && alert < 0; }
+};
+
 // One call: what it sends, what came back.
 struct Call {
   const HttpRequest* request = nullptr;
@@ -220,12 +251,65 @@ struct Call {
   const ClientIdentity* identity = nullptr;
   HttpResponse response;
   bool statusLine = false;  // a final status line came (not an interim 1xx)
+  bool replyBegan = false;  // a line of an answer came
   bool tooLong = false;
   std::string tlsSetupError;
+  TlsFacts tls;
+  // libcurl keeps the first text it writes in a call's error buffer, also one of a step that did
+  // not end the call (a peer address it could not read on a connection reset right after the
+  // handshake): text already there while the call still went on is not that of its failure.
+  const char* errorText = nullptr;
+  bool errorTextStale = false;
+  void StillGoing() {
+    if (errorText && errorText[0]) errorTextStale = true;
+  }
 };
+
+// What libcurl said of the failure, or what its code says when the text is an earlier step's.
+std::string FailureText(CURLcode rc, const Call& call) {
+  if (call.errorText[0] && !call.errorTextStale) return call.errorText;
+  return curl_easy_strerror(rc);
+}
+
+// The connection ended without a word from the server after it asked for the certificate.
+std::string UnconfirmedText(const Call& call, const std::string& what) {
+  const bool presented = call.identity && call.identity->certificate;
+  return std::string(
+             "The connection ended without a reply or a TLS alert after a TLS handshake in which the "
+             "server asked for the client certificate and got ") +
+         (presented ? "it" : "none") +
+         ": the server refused the certificate or the connection failed for another reason, which this "
+         "client cannot tell (" +
+         what + ")";
+}
+
+void OnTlsMessage(int writing, int, int contentType, const void* buf, size_t len, SSL*, void* user) {
+  TlsFacts& tls = static_cast<Call*>(user)->tls;
+  const auto* bytes = static_cast<const unsigned char*>(buf);
+  if (contentType == SSL3_RT_HANDSHAKE && len > 0) {
+    if (writing) {
+      if (bytes[0] == SSL3_MT_CERTIFICATE && tls.certificateAsked) tls.certificateGiven = true;
+    } else if (bytes[0] == SSL3_MT_CERTIFICATE_REQUEST) {
+      tls.certificateAsked = true;
+    } else if (bytes[0] == SSL3_MT_NEWSESSION_TICKET ||
+               (bytes[0] == SSL3_MT_FINISHED && tls.certificateGiven)) {
+      tls.handshakeTaken = true;
+    }
+  } else if (contentType == SSL3_RT_ALERT && !writing && len >= 2 && tls.alert < 0 &&
+             bytes[1] != SSL_AD_CLOSE_NOTIFY && bytes[1] != SSL_AD_USER_CANCELLED) {
+    tls.alert = bytes[1];
+  }
+}
+
+int OnRequestReady(void* user, char*, char*, int, int) {
+  static_cast<Call*>(user)->StillGoing();
+  return CURL_PREREQFUNC_OK;
+}
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto& call = *static_cast<Call*>(user);
+  call.StillGoing();
+  call.replyBegan = true;
   const size_t n = size * count;
   const std::string line = Trimmed(data, n);
   if (line.rfind("HTTP/", 0) == 0) {
@@ -248,6 +332,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto& call = *static_cast<Call*>(user);
+  call.StillGoing();
   const size_t n = size * count;
   const size_t limit = call.request->maxResponseBytes;
   if (limit > 0 && call.response.body.size() + n > limit) {
@@ -259,11 +344,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Widens the trusted roots and presents the client's certificate on the TLS context libcurl
-// made for the connection.
+// Watches the handshake, widens the trusted roots and presents the client's certificate on the
+// TLS context libcurl made for the connection.
 CURLcode OnTlsContext(CURL*, void* context, void* user) {
   auto& call = *static_cast<Call*>(user);
+  call.StillGoing();
   auto* ctx = static_cast<SSL_CTX*>(context);
+  SSL_CTX_set_msg_callback(ctx, OnTlsMessage);
+  SSL_CTX_set_msg_callback_arg(ctx, &call);
   if (!call.transport->extraCas.empty()) {
     X509_STORE* store = SSL_CTX_get_cert_store(ctx);
     for (const X509Ptr& ca : call.transport->extraCas) X509_STORE_add_cert(store, ca.get());
@@ -355,6 +443,7 @@ KB_EXPORT void kb_http_exchange(void* transport, const net::HttpRequest* request
   if (!easy) throw ENetworkError("The HTTP client could not be made", 0, NetworkFailure::NotSent);
   CURL* h = easy.get();
   char errorText[CURL_ERROR_SIZE] = {0};
+  call.errorText = errorText;
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_URL, request->url.c_str());
@@ -377,10 +466,10 @@ KB_EXPORT void kb_http_exchange(void* transport, const net::HttpRequest* request
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
   curl_easy_setopt(h, CURLOPT_SHARE, state->cookies);
   curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the client's jar
-  if (!state->extraCas.empty() || identity) {
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, OnTlsContext);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &call);
-  }
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, OnTlsContext);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &call);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnRequestReady);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &call);
   // Without a configured proxy the request goes direct, whatever the environment says.
   if (request->proxy.host.empty()) {
     curl_easy_setopt(h, CURLOPT_PROXY, "");
@@ -430,14 +519,16 @@ KB_EXPORT void kb_http_exchange(void* transport, const net::HttpRequest* request
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &call);
 
   const CURLcode rc = curl_easy_perform(h);
-  long osError = 0;
-  curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osError);
-  const std::string text = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
-
   if (rc == CURLE_OK) {
     *response = std::move(call.response);
     return;
   }
+  long osError = 0;
+  curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osError);
+  const std::string text = FailureText(rc, call);
+  const TlsFacts& tls = call.tls;
+  const bool certificateRefused = RefusesTheCertificate(tls.alert);
+
   if (call.tooLong)
     throw ENetworkError("A resposta excede " + std::to_string(request->maxResponseBytes) + " bytes", 0,
                         NetworkFailure::ReplyTooLong);
@@ -464,23 +555,35 @@ KB_EXPORT void kb_http_exchange(void* transport, const net::HttpRequest* request
       throw ENetworkError("TLS handshake failed: " + (call.tlsSetupError.empty() ? text : call.tlsSetupError),
                           0, NetworkFailure::ClientCredentials);
     case CURLE_SSL_CONNECT_ERROR:
-      // A handshake that fails without a verdict on the server's chain ended at the server: an
-      // alert about the certificate this client presented (or did not present).
-      throw ENetworkError(
-          "TLS handshake failed: " + text, 0,
-          IsClientCertificateAlert(text) ? NetworkFailure::ClientCertificate : NetworkFailure::Connection);
+      // A handshake that fails without a verdict on the server's chain ended at the server: its
+      // alert says whether it refused the certificate this client presented (or did not).
+      if (certificateRefused)
+        throw ENetworkError("TLS handshake failed: the server refused the client certificate (TLS alert \"" +
+                                AlertName(tls.alert) + "\")",
+                            0, NetworkFailure::ClientCertificate);
+      if (tls.Unconfirmed())
+        throw ENetworkError("TLS handshake failed: " + UnconfirmedText(call, text), 0,
+                            NetworkFailure::ClientCertificateOrConnection);
+      throw ENetworkError("TLS handshake failed: " + text, 0);
     default:
       break;
   }
-  // With TLS 1.3 the server judges the client's certificate after the handshake: its alert
-  // closes the connection then.
-  if (IsClientCertificateAlert(text)) throw ENetworkError(text, 0, NetworkFailure::ClientCertificate);
   if (call.statusLine)
     // The status line came, the rest did not: the body was cut short or the connection failed
     // after the server began to answer (so it may have taken the request).
     throw ENetworkError("Resposta HTTP " + std::to_string(call.response.status) + " incompleta (" +
                             std::to_string(call.response.body.size()) + " bytes recebidos): " + text,
                         0, NetworkFailure::ReplyCut);
+  // With TLS 1.3 the server judges the client's certificate after the handshake: its alert ends
+  // the connection then. When the reset that follows it made the request's send fail first,
+  // libcurl still reads the alert as it closes the connection (the kernel keeps it readable).
+  if (certificateRefused)
+    throw ENetworkError("The server refused the client certificate after the TLS handshake (TLS alert \"" +
+                            AlertName(tls.alert) + "\")",
+                        0, NetworkFailure::ClientCertificate);
+  if (tls.Unconfirmed() && !call.replyBegan &&
+      (rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING))
+    throw ENetworkError(UnconfirmedText(call, text), 0, NetworkFailure::ClientCertificateOrConnection);
   // The connection ended before any answer (closed or reset after the request went out, nothing
   // at all in reply): the server may have taken it.
   throw ENetworkError(text, 0);

@@ -6,9 +6,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <optional>
 #include <thread>
 
 #include "net/HttpClient.h"
+#include "pix-psp/TestPki.h"
+#include "support/LateClient.h"
+#include "support/MutualTlsPeer.h"
+#include "support/TestPaths.h"
 #include "webhook-endpoint/WebhookEndpoint.h"
 
 namespace {
@@ -391,6 +396,98 @@ TEST_F(HttpsTest, UntrustedCertificateIsRefused) {
   }
   EXPECT_TRUE(endpoint->Requests().empty());
   EXPECT_THROW(client.AddTrustedCaCertificates("no certificate here"), forms::Exception);
+}
+
+// With TLS 1.3 a server judges the client's certificate once the client's side of the handshake
+// is done: its alert, and the reset that follows when it closes with the client's bytes unread,
+// race the client's next steps (the address lookup after the handshake, the request, the read of
+// the reply). Whichever comes first, the failure says what is known and never the text of an
+// earlier step: a refused certificate when the server's alert came (behind a reset it still
+// reads), and when none came, that the client cannot tell a refusal from a connection lost
+// otherwise. A server that showed it took the handshake (its session tickets, or with TLS 1.2 its
+// Finished after the client's certificate) and then reset the connection lost it otherwise.
+TEST(MutualTlsTest, ACertificateRefusalIsToldWhicheverComesFirst) {
+  const sim::PixTestPki pki = sim::SharedPixTestPki(std::string(KB_BINARY_DIR) + "/pix-test-pki");
+  using Ending = testsupport::MutualTlsPeer::Ending;
+  using Step = testsupport::LateClient::Step;
+  using net::NetworkFailure;
+  const char* const refused = "TLS alert \"unknown CA\"";
+  const char* const unknown = "cannot tell";
+  const struct {
+    const char* name;
+    Ending ending;
+    std::optional<Step> resetBefore;  // the client's step the reset comes before
+    bool tickets;
+    bool tls12;
+    NetworkFailure failure;
+    const char* says;
+  } cases[] = {
+      {"refused, the server reads on", Ending::RefuseThenReadOn, std::nullopt, true, false,
+       NetworkFailure::ClientCertificate, refused},
+      {"refused and closed, as it comes", Ending::RefuseThenClose, std::nullopt, true, false,
+       NetworkFailure::ClientCertificate, refused},
+      {"refused, reset before the lookup", Ending::RefuseThenClose, Step::Lookup, true, false,
+       NetworkFailure::ClientCertificate, refused},
+      {"refused, reset before the request", Ending::RefuseThenClose, Step::Request, true, false,
+       NetworkFailure::ClientCertificate, refused},
+      {"refused, reset before the reply is read", Ending::RefuseThenClose, Step::Reply, true, false,
+       NetworkFailure::ClientCertificate, refused},
+      {"no alert, as it comes", Ending::RefuseWithoutAlert, std::nullopt, true, false,
+       NetworkFailure::ClientCertificateOrConnection, unknown},
+      {"no alert, reset before the lookup", Ending::RefuseWithoutAlert, Step::Lookup, true, false,
+       NetworkFailure::ClientCertificateOrConnection, unknown},
+      {"no alert, reset before the request", Ending::RefuseWithoutAlert, Step::Request, true, false,
+       NetworkFailure::ClientCertificateOrConnection, unknown},
+      {"no alert, reset before the reply is read", Ending::RefuseWithoutAlert, Step::Reply, true, false,
+       NetworkFailure::ClientCertificateOrConnection, unknown},
+      {"taken with session tickets, then reset", Ending::AcceptThenReset, std::nullopt, true, false,
+       NetworkFailure::Connection, "reset"},
+      {"taken without session tickets, then reset", Ending::AcceptThenReset, std::nullopt, false, false,
+       NetworkFailure::ClientCertificateOrConnection, unknown},
+      {"TLS 1.2, refused in the handshake", Ending::RefuseThenClose, std::nullopt, true, true,
+       NetworkFailure::ClientCertificate, refused},
+      {"TLS 1.2, reset in the handshake without an alert", Ending::RefuseWithoutAlert, std::nullopt, true,
+       true, NetworkFailure::ClientCertificateOrConnection, unknown},
+      {"TLS 1.2, taken without session tickets, then reset", Ending::AcceptThenReset, std::nullopt, false,
+       true, NetworkFailure::Connection, "reset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool signedByTheCa = c.ending == Ending::AcceptThenReset;
+    std::optional<testsupport::LateClient> late;
+    testsupport::MutualTlsPeer peer({pki.serverCert, pki.serverKey, pki.caCert, c.ending, c.tickets,
+                                     [&] {
+                                       // The request goes out before the connection ends.
+                                       if (c.resetBefore == Step::Reply) {
+                                         EXPECT_TRUE(late->WaitForRequest());
+                                       }
+                                     },
+                                     c.tls12});
+    peer.Start();
+    if (c.resetBefore) late.emplace(peer.Port(), *c.resetBefore);
+    HttpClient client;
+    client.AddTrustedCaCertificates(sim::ReadTextFile(pki.caCert));
+    HttpRequest r;
+    r.method = "POST";
+    r.url = peer.BaseUrl() + "/as/token.oauth2";
+    r.body = "grant_type=client_credentials";
+    r.tls.certificate = sim::ReadTextFile(signedByTheCa ? pki.clientCert : pki.otherClientCert);
+    r.tls.privateKey = sim::ReadTextFile(signedByTheCa ? pki.clientKey : pki.otherClientKey);
+    try {
+      const net::HttpResponse res = client.Exchange(r);
+      ADD_FAILURE() << "a reply " << res.status;
+    } catch (const net::ENetworkError& e) {
+      EXPECT_EQ(e.Failure(), c.failure) << e.Message();
+      EXPECT_EQ(e.Code(), 0) << e.Message();
+      EXPECT_NE(e.Message().find(c.says), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().find("getpeername"), std::string::npos) << e.Message();
+    }
+    if (late) {
+      EXPECT_TRUE(late->HeldUntilReset());
+    }
+    EXPECT_EQ(peer.Refused(), signedByTheCa ? 0 : 1);
+    EXPECT_EQ(peer.RequestsTaken(), signedByTheCa ? 1 : 0);
+  }
 }
 
 }  // namespace

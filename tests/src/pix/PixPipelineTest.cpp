@@ -6,11 +6,14 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <regex>
 
 #include "PixFixture.h"
 #include "pix/BRCode.h"
 #include "pix/Decompress.h"
+#include "support/LateClient.h"
+#include "support/MutualTlsPeer.h"
 
 namespace pixtest {
 namespace {
@@ -141,40 +144,63 @@ TEST_F(PixPipeline, ServerCertificatesAreAlwaysVerified) {
 
 // A request that gets no reply says what failed (the server's certificate, the client's, the
 // connection) with the reason, in the error and in the log at its lowest level, never as an
-// HTTP status 0.
+// HTTP status 0. The provider judges the client's certificate once the client's side of the TLS
+// handshake is done, so its refusal (an alert, then a reset) may come before or after the
+// client's next steps: it reads as a refusal in every order; and when no alert comes, the
+// message says that the station cannot tell a refusal from a connection lost otherwise.
 TEST_F(PixPipeline, FailuresWithoutReplySayWhatFailed) {
+  using Step = testsupport::LateClient::Step;
   auto foreign = ForeignProvider();
+  testsupport::MutualTlsPeer silent({env->pki.serverCert, env->pki.serverKey, env->pki.caCert,
+                                     testsupport::MutualTlsPeer::Ending::RefuseWithoutAlert, true, nullptr,
+                                     false});
+  silent.Start();
   const std::string garbage = env->dir.path().toStdString() + "/garbage.key";
   std::ofstream(garbage) << "not a key";
+  auto otherClient = [](Cliente& c) {
+    c.psp.SetArquivoCertificado(env->pki.otherClientCert);
+    c.psp.SetArquivoChavePrivada(env->pki.otherClientKey);
+  };
   struct Case {
     const char* name;
     std::function<void(Cliente&)> setup;
-    std::string message;  // what the error starts with
+    std::string message;              // what the error starts with
+    std::optional<Step> resetBefore;  // the client's step the provider's reset comes before
   } cases[] = {
       {"server certificate of another CA",
        [&](Cliente& c) { c.psp.Hosts.PixProducao = c.psp.Hosts.STS = foreign->HostPort(); },
-       "Certificado do servidor não confiável (TLS handshake failed: "},
-      {"client certificate of another CA",
-       [](Cliente& c) {
-         c.psp.SetArquivoCertificado(env->pki.otherClientCert);
-         c.psp.SetArquivoChavePrivada(env->pki.otherClientKey);
+       "Certificado do servidor não confiável (TLS handshake failed: ", std::nullopt},
+      {"client certificate of another CA", otherClient, "Certificado do cliente recusado pelo servidor (",
+       std::nullopt},
+      {"client certificate of another CA, refused before the client looks at the connection", otherClient,
+       "Certificado do cliente recusado pelo servidor (", Step::Lookup},
+      {"client certificate of another CA, refused before the request goes", otherClient,
+       "Certificado do cliente recusado pelo servidor (", Step::Request},
+      {"connection reset after the client certificate, without an alert",
+       [&](Cliente& c) {
+         otherClient(c);
+         c.psp.Hosts.PixProducao = c.psp.Hosts.STS = silent.HostPort();
        },
-       "Certificado do cliente recusado pelo servidor ("},
+       "Conexão encerrada sem aviso do servidor no fim do handshake TLS em que ele pediu o certificado do "
+       "cliente: o certificado pode ter sido recusado, ou a conexão perdida por outro motivo (",
+       std::nullopt},
       {"client key unreadable", [&](Cliente& c) { c.psp.SetArquivoChavePrivada(garbage); },
-       "Certificado ou chave do cliente ilegível ("},
+       "Certificado ou chave do cliente ilegível (", std::nullopt},
       {"no server", [](Cliente& c) { c.psp.Hosts.PixProducao = c.psp.Hosts.STS = "127.0.0.1:1"; },
-       "Sem conexão com o servidor (Socket Error # 10061"},
+       "Sem conexão com o servidor (Socket Error # 10061", std::nullopt},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     const std::string file = env->dir.path().toStdString() + "/falha.log";
     std::remove(file.c_str());
     std::string message;
+    std::optional<testsupport::LateClient> late;
     {
       Cliente c(ambProducao);
       c.loc.ArqLOG = file;
       c.loc.NivelLog = 1;
       k.setup(c);
+      if (k.resetBefore) late.emplace(prod().Port(), *k.resetBefore);
       try {
         c.psp.epLoc().CriarLocation();
         ADD_FAILURE() << "no error";
@@ -182,11 +208,16 @@ TEST_F(PixPipeline, FailuresWithoutReplySayWhatFailed) {
         message = e.Message();
       }
     }
+    if (late) {
+      EXPECT_TRUE(late->HeldUntilReset());
+    }
     EXPECT_EQ(message.substr(0, k.message.size()), k.message) << message;
     EXPECT_NE(message.find(", Metodo: POST, URL: https://"), std::string::npos) << message;
     EXPECT_EQ(message.find("Erro HTTP: 0"), std::string::npos) << message;
+    EXPECT_EQ(message.find("getpeername"), std::string::npos) << message;
     EXPECT_NE(ReadFile(file).find(k.message), std::string::npos) << ReadFile(file);
   }
+  EXPECT_EQ(silent.Refused(), 1);
 }
 
 TEST_F(PixPipeline, A401LeavesTheProblemAndTheNextRequestAuthenticatesFirst) {
