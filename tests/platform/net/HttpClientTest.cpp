@@ -139,17 +139,16 @@ TEST_F(HttpClientTest, TimeOutEndsTheCall) {
 }
 
 // A reply whose status line came but whose body did not arrive whole is no reply: the server may
-// have taken the request. Cut inside a body of declared length, the exchange fails as a cut
-// reply; a body without a length ends where the connection closes, so it reads whole, and its
-// headers say that nothing declared its end. Cut inside its chunks, the transport fails it or
-// (its wait for the last chunk races the connection's close) gives the chunks that came.
+// have taken the request. Cut inside a body of declared length or inside its chunks (the last
+// chunk never came), the exchange fails as a cut reply; a body without a length ends where the
+// connection closes, so it reads whole, and its headers say that nothing declared its end.
 TEST_F(HttpClientTest, AReplyCutShortIsNoReply) {
-  enum Fim { Falha, Corpo, Qualquer };
+  enum Fim { Falha, Corpo };
   const struct {
     sim::ScriptedReply::Cut corte;
     Fim fim;
   } casos[] = {{sim::ScriptedReply::Cut::Length, Falha},
-               {sim::ScriptedReply::Cut::Chunked, Qualquer},
+               {sim::ScriptedReply::Cut::Chunked, Falha},
                {sim::ScriptedReply::Cut::Close, Corpo}};
   // Uncompressed, as the notification asks for its replies; a compressed body cut short fails too.
   for (const auto& [c, identidade] :
