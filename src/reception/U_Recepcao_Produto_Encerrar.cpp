@@ -23,6 +23,7 @@
 #include "forms/core/SysUtils.h"
 #include "net/Json.h"
 #include "peripherals/Rotinas.h"
+#include "peripherals/U_EnderecamentoPallet.h"
 #include "reception/U_Login.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto.h"
@@ -983,7 +984,8 @@ TPalletsEncerramento PalletsPadrao() {
     // The ids are the pallet table's own numbers, written by this routine.
     std::string lista;
     for (double id : ids) lista += (lista.empty() ? "" : ", ") + forms::FloatToStr(id);
-    auto q = Consulta({"UPDATE veska_pcp.pallet SET situacao = 'C' WHERE id_pallet IN (" + lista + ")"});
+    auto q = Consulta(
+        {"UPDATE veska_pcp.pallet SET situacao = 'C' WHERE " + FiltroListaPallets("id_pallet", lista)});
     q->ExecSQL();
     return nullptr;
   };

@@ -891,6 +891,17 @@ TEST_F(EncerramentoTest, OpenPalletsOfTheReceptionAreClosedWithIt) {
 
 namespace {
 
+// A reception with more open pallets than the server takes in one IN list closes them all.
+TEST_F(EncerramentoTest, MoreOpenPalletsThanOneInListTakesAreAllClosed) {
+  std::vector<double> ids;
+  for (int id = 1; id <= 1001; ++id) {
+    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SITUACAO) VALUES (:id, 'I')", {{"id", id}});
+    ids.push_back(id);
+  }
+  recepcao::PalletsPadrao().Fecha(ids);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_PCP.PALLET WHERE ID_PALLET <= 1001 AND SITUACAO = 'C'"), 1001);
+}
+
 // An undo from a list read before the reception's process was finalized elsewhere: refused, the
 // reception stays closed and nothing is notified.
 TEST_F(EncerramentoTest, UndoFromAnOutOfDateListCannotReopenAFinalizedReception) {
