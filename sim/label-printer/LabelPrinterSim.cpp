@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,37 +22,129 @@
 
 namespace sim {
 
-int LabelPrinterSim::Start(int port, const std::string& host, const std::string& folder) {
-  Stop();
-  folder_ = folder;
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) throw std::runtime_error("socket failed");
+void PrintedLabels::Feed(const std::string& bytes) {
+  const std::string data = pending_ + bytes;
+  pending_.clear();
+  size_t i = 0;
+  auto command = [&](const char* c) {
+    return std::toupper(static_cast<unsigned char>(data[i])) == c[0] &&
+           std::toupper(static_cast<unsigned char>(data[i + 1])) == c[1] &&
+           std::toupper(static_cast<unsigned char>(data[i + 2])) == c[2];
+  };
+  while (i < data.size()) {
+    if (data[i] == '^' || data[i] == '~') {
+      if (i + 3 > data.size()) {
+        pending_ = data.substr(i);  // a command split across reads
+        return;
+      }
+      if (command("~JA")) {
+        open_ = false;
+        format_.clear();
+        i += 3;
+        continue;
+      }
+      if (command("^XA")) {
+        open_ = true;
+        format_ += data.substr(i, 3);
+        i += 3;
+        continue;
+      }
+      if (command("^XZ")) {
+        if (open_) printed_.push_back(format_ + data.substr(i, 3));
+        open_ = false;
+        format_.clear();
+        i += 3;
+        continue;
+      }
+    }
+    if (open_) format_ += data[i];
+    ++i;
+  }
+}
+
+void PrintedLabels::PowerOff() {
+  pending_.clear();
+  format_.clear();
+  open_ = false;
+}
+
+std::vector<std::string> LabelsPrinted(const std::string& bytes) {
+  PrintedLabels p;
+  p.Feed(bytes);
+  return p.Labels();
+}
+
+namespace {
+
+// Writes a record, "<folder>/<kind>-NNNN.prn"; one that cannot be written, or whose path names a
+// link or anything else but a regular file, is said at once, never dropped without a word.
+void Record(const std::string& folder, const char* kind, size_t number, const std::string& bytes) {
+  if (folder.empty()) return;
+  char name[40];
+  std::snprintf(name, sizeof name, "/%s-%04zu.prn", kind, number);
+  bool written = false;
+  std::string why;
+  try {
+    written = RecordFile(folder + name, RecordFile::Mode::kFromEmpty).Write(bytes);
+  } catch (const std::exception& e) {
+    why = std::string(": ") + e.what();
+  }
+  if (!written)
+    std::fprintf(stderr, "label printer: cannot write %s%s: %s %zu not recorded%s\n", folder.c_str(), name,
+                 kind, number, why.c_str());
+}
+
+// Writes a printed label to "<folder>/label-NNNN.prn".
+void RecordLabel(const std::string& folder, size_t number, const std::string& label) {
+  Record(folder, "label", number, label);
+}
+
+}  // namespace
+
+int LabelPrinterSim::Listen(std::chrono::milliseconds patience) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
   const int one = 1;
-  setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
-    close(fd_);
-    fd_ = -1;
-    throw std::runtime_error("invalid host " + host);
+  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  if (inet_pton(AF_INET, host_.c_str(), &addr.sin_addr) != 1) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
   }
   // A printer started again on the port it had may find the port briefly taken by another
   // process's connection (the system hands it out as a local port once free): wait for it.
-  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto fim = std::chrono::steady_clock::now() + patience;
   int ligado;
-  while ((ligado = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) != 0 && errno == EADDRINUSE &&
-         port != 0 && std::chrono::steady_clock::now() < fim)
+  while ((ligado = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) != 0 && errno == EADDRINUSE &&
+         port_ != 0 && std::chrono::steady_clock::now() < fim)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (ligado != 0 || listen(fd_, 16) != 0) {
-    close(fd_);
-    fd_ = -1;
-    throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+  if (ligado != 0 || listen(fd, 16) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
   }
   socklen_t len = sizeof addr;
-  getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   port_ = ntohs(addr.sin_port);
+  return fd;
+}
+
+int LabelPrinterSim::Start(int port, const std::string& host, const std::string& folder) {
+  Stop();
+  folder_ = folder;
+  host_ = host;
+  port_ = port;
+  sockaddr_in addr{};
+  if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) throw std::runtime_error("invalid host " + host);
+  fd_ = Listen(std::chrono::seconds(20));
+  if (fd_ < 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
   stop_ = false;
+  off_ = false;
+  listening_ = true;
   thread_ = std::thread([this] { Loop(); });
   return port_;
 }
@@ -61,6 +154,34 @@ void LabelPrinterSim::Stop() {
   if (thread_.joinable()) thread_.join();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+}
+
+void LabelPrinterSim::SwitchOff() {
+  off_ = true;
+  while (listening_ && thread_.joinable()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void LabelPrinterSim::SwitchOn() {
+  off_ = false;
+  while (!listening_ && thread_.joinable()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+std::vector<std::string> LabelPrinterSim::Printed() {
+  std::lock_guard lock(mutex_);
+  return printed_.Labels();
+}
+
+void LabelPrinterSim::Read(const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  const size_t before = printed_.Labels().size();
+  printed_.Feed(bytes);
+  for (size_t n = before; n < printed_.Labels().size(); ++n)
+    RecordLabel(labelFolder_, n + 1, printed_.Labels()[n]);
+}
+
+void LabelPrinterSim::LoseFormat() {
+  std::lock_guard lock(mutex_);
+  printed_.PowerOff();
 }
 
 void LabelPrinterSim::Stall(std::chrono::milliseconds ms) {
@@ -81,7 +202,22 @@ bool LabelPrinterSim::Stalled() const {
 
 void LabelPrinterSim::Loop() {
   while (!stop_) {
-    if (Stalled()) {
+    // Switched off: nothing listens; switched on: it listens again where it did.
+    if (off_ && fd_ >= 0) {
+      close(fd_);
+      fd_ = -1;
+      LoseFormat();
+      listening_ = false;
+    } else if (!off_ && fd_ < 0) {
+      fd_ = Listen(std::chrono::seconds(20));
+      if (fd_ < 0) {
+        std::perror("label printer: cannot listen again");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
+      }
+      listening_ = true;
+    }
+    if (fd_ < 0 || Stalled()) {
       // A stalled printer takes no connection either: the system holds it in the backlog.
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
@@ -95,10 +231,16 @@ void LabelPrinterSim::Loop() {
       std::lock_guard lock(mutex_);
       number = received_.size() + 1;
     }
-    const bool reset = resets_.every > 0 && number % static_cast<size_t>(resets_.every) == 0;
+    bool reset = resets_.every > 0 && number % static_cast<size_t>(resets_.every) == 0;
+    const bool closeAtEnd = closeAtEnd_;
     std::string data;
     char buf[4096];
     while (!stop_) {
+      if (off_) {
+        // Its power is gone: the connection with it.
+        reset = true;
+        break;
+      }
       if (reset && resets_.after >= 0 && data.size() >= static_cast<size_t>(resets_.after)) break;
       if (Stalled()) {
         // It reads nothing meanwhile: what is sent waits in the system's buffers.
@@ -110,9 +252,25 @@ void LabelPrinterSim::Loop() {
       size_t want = sizeof buf;
       if (reset && resets_.after >= 0)
         want = std::min(want, static_cast<size_t>(resets_.after) - data.size());
+      if (closeAtEnd) {
+        // Up to the format's end, and not a byte more.
+        const ssize_t seen = recv(client, buf, want, MSG_PEEK);
+        if (seen <= 0) break;
+        const std::string tail = data.substr(data.size() >= 2 ? data.size() - 2 : 0);
+        const std::string look = tail + std::string(buf, static_cast<size_t>(seen));
+        const size_t end = look.find("^XZ");
+        if (end != std::string::npos) want = end + 3 - tail.size();
+      }
       const ssize_t n = read(client, buf, want);
       if (n <= 0) break;
       data.append(buf, static_cast<size_t>(n));
+      Read(std::string(buf, static_cast<size_t>(n)));
+      if (closeAtEnd && data.find("^XZ") != std::string::npos) {
+        // Closed with the rest unread once it came: the system resets the connection.
+        pollfd more{client, POLLIN, 0};
+        poll(&more, 1, 1000);
+        break;
+      }
     }
     if (reset) {
       // A close without lingering resets the connection, whatever the sender still had on its way.
@@ -120,26 +278,12 @@ void LabelPrinterSim::Loop() {
       setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     }
     close(client);
+    if (off_) LoseFormat();
     {
       std::lock_guard lock(mutex_);
       received_.push_back(data);
     }
-    if (!folder_.empty()) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/connection-%04zu.prn", number);
-      // A recording that cannot be written, or whose path names a link or anything else but a
-      // regular file, is said at once, never dropped without a word.
-      bool written = false;
-      std::string why;
-      try {
-        written = RecordFile(folder_ + name, RecordFile::Mode::kFromEmpty).Write(data);
-      } catch (const std::exception& e) {
-        why = std::string(": ") + e.what();
-      }
-      if (!written)
-        std::fprintf(stderr, "label printer: cannot write %s%s: connection %zu not recorded%s\n",
-                     folder_.c_str(), name, number, why.c_str());
-    }
+    Record(folder_, "connection", number, data);
     cv_.notify_all();
   }
 }
@@ -160,10 +304,7 @@ bool LabelPrinterSim::WaitConnections(size_t n, std::chrono::milliseconds timeou
   return cv_.wait_for(lock, timeout, [&] { return received_.size() >= n; });
 }
 
-std::string SerialLabelPrinterSim::Start(const std::string& file) {
-  Stop();
-  if (!file.empty()) CheckRecordPath(file);
-  file_ = file;
+void SerialLabelPrinterSim::MakeLine() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || !ptsname(master_)) {
     if (master_ >= 0) close(master_);
@@ -183,11 +324,54 @@ std::string SerialLabelPrinterSim::Start(const std::string& file) {
   cfmakeraw(&t);
   t.c_iflag |= IXON;
   tcsetattr(slave_, TCSANOW, &t);
+  if (!link_.empty()) {
+    // The node appears whole: a link made aside, then put in its place.
+    const std::string novo = link_ + ".new";
+    unlink(novo.c_str());
+    if (symlink(path_.c_str(), novo.c_str()) != 0 || rename(novo.c_str(), link_.c_str()) != 0)
+      throw std::runtime_error("cannot link " + link_ + " to " + path_);
+  }
+}
+
+std::string SerialLabelPrinterSim::Start(const std::string& file, const std::string& link,
+                                         const std::string& labelFolder) {
+  Stop();
+  if (!file.empty()) CheckRecordPath(file);
+  file_ = file;
+  link_ = link;
+  labelFolder_ = labelFolder;
+  MakeLine();
   received_.clear();
+  printed_ = PrintedLabels();
   held_ = false;
   stop_ = false;
+  request_ = 0;
   thread_ = std::thread([this] { Loop(); });
-  return path_;
+  return link_.empty() ? path_ : link_;
+}
+
+std::string SerialLabelPrinterSim::Path() {
+  std::lock_guard lock(mutex_);
+  return link_.empty() ? path_ : link_;
+}
+
+void SerialLabelPrinterSim::Unplug() {
+  if (link_.empty()) return;
+  std::unique_lock lock(mutex_);
+  request_ = 1;
+  requestCv_.wait(lock, [&] { return request_ == 0 || stop_; });
+}
+
+void SerialLabelPrinterSim::Plug() {
+  if (link_.empty()) return;
+  std::unique_lock lock(mutex_);
+  request_ = 2;
+  requestCv_.wait(lock, [&] { return request_ == 0 || stop_; });
+}
+
+std::vector<std::string> SerialLabelPrinterSim::Printed() {
+  std::lock_guard lock(mutex_);
+  return printed_.Labels();
 }
 
 void SerialLabelPrinterSim::Stop() {
@@ -197,10 +381,15 @@ void SerialLabelPrinterSim::Stop() {
     stallCv_.notify_all();
   }
   if (stallThread_.joinable()) stallThread_.join();
+  {
+    std::lock_guard lock(mutex_);
+    requestCv_.notify_all();
+  }
   if (thread_.joinable()) thread_.join();
   if (slave_ >= 0) close(slave_);
   if (master_ >= 0) close(master_);
   slave_ = master_ = -1;
+  if (!link_.empty()) unlink(link_.c_str());
 }
 
 void SerialLabelPrinterSim::Hold(bool held) {
@@ -249,7 +438,28 @@ std::string SerialLabelPrinterSim::Received() {
 void SerialLabelPrinterSim::Loop() {
   char buf[4096];
   while (!stop_) {
-    if (held_) {
+    if (const int request = request_; request != 0) {
+      // The line's descriptors change here only, where nothing else uses them meanwhile.
+      std::lock_guard lock(mutex_);
+      if (request == 1 && master_ >= 0) {
+        unlink(link_.c_str());
+        close(slave_);
+        close(master_);
+        slave_ = master_ = -1;
+        printed_.PowerOff();
+      } else if (request == 2 && master_ < 0) {
+        try {
+          MakeLine();
+          held_ = false;
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "label printer: %s\n", e.what());
+        }
+      }
+      request_ = 0;
+      requestCv_.notify_all();
+      continue;
+    }
+    if (held_ || master_ < 0) {
       // The printer takes nothing while held: the line's buffers fill and the sender waits.
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
@@ -261,6 +471,10 @@ void SerialLabelPrinterSim::Loop() {
     const ssize_t n = read(master_, buf, sizeof buf);
     if (n <= 0) continue;
     received_.append(buf, static_cast<size_t>(n));
+    const size_t before = printed_.Labels().size();
+    printed_.Feed(std::string(buf, static_cast<size_t>(n)));
+    for (size_t k = before; k < printed_.Labels().size(); ++k)
+      RecordLabel(labelFolder_, k + 1, printed_.Labels()[k]);
     if (!file_.empty()) {
       try {
         if (!RecordFile(file_).Write(buf, static_cast<size_t>(n)))

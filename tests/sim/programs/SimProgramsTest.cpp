@@ -452,6 +452,67 @@ TEST(SimPrograms, TheNetworkLabelPrinterStallsForTheTimeItIsToldThenReadsOn) {
   EXPECT_EQ(printer.Stop(), 0);
 }
 
+// The label printers' power: the network one switched off refuses connections until switched on
+// (same port), and with --close-at-end resets each connection once it has the format's end; the
+// serial one behind --link loses its node when unplugged and gets it back when plugged. Each
+// command is answered once done, and with --labels the labels printed are recorded one a file.
+TEST(SimPrograms, TheLabelPrintersAreSwitchedOffUnpluggedAndCloseAtTheFormatsEnd) {
+  QTemporaryDir dir;
+  const auto connect = [](int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    const int error = errno;
+    if (rc != 0) close(fd);
+    errno = error;
+    return rc == 0 ? fd : -1;
+  };
+  {
+    Running printer("kb-sim-label-printer",
+                    {"--port", "0", "--record", dir.path(), "--labels", dir.path(), "--close-at-end"});
+    const int port = std::stoi(printer.FirstLine());
+    EXPECT_EQ(printer.Answer("off\n"), "ok");
+    errno = 0;
+    EXPECT_EQ(connect(port), -1);
+    EXPECT_EQ(errno, ECONNREFUSED);
+    EXPECT_EQ(printer.Answer("on\n"), "ok");
+    const int fd = connect(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "^XA^FD1^XZ\r\n", 12), 12);
+    char c;
+    errno = 0;
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 120000), 1);
+    EXPECT_EQ(read(fd, &c, 1), -1);
+    EXPECT_EQ(errno, ECONNRESET) << "closed with the line end unread";
+    close(fd);
+    const auto label = [&](const QString& name) {
+      QFile f(dir.filePath(name));
+      return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label("label-0001.prn") == "^XA^FD1^XZ"; }, 120000));
+    EXPECT_EQ(printer.Stop(), 0);
+  }
+  {
+    const std::string link = dir.filePath("lp0").toStdString();
+    Running printer("kb-sim-label-printer",
+                    {"--pty", "--record", dir.path(), "--link", QString::fromStdString(link)});
+    EXPECT_EQ(printer.FirstLine(), "serial " + link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(printer.Answer("unplug\n"), "ok");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    EXPECT_EQ(printer.Answer("plug\n"), "ok");
+    const int fd = open(link.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    EXPECT_GE(fd, 0) << "the node is back";
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(printer.Stop(), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+  }
+}
+
 // The label printer records into a folder it can write, refuses a missing one or a file at
 // start, and says so when a recording cannot be written later.
 TEST(SimPrograms, TheLabelPrinterRecordsOnlyIntoAFolderItCanWrite) {
