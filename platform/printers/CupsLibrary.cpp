@@ -26,7 +26,11 @@ CupsLibrary LoadCups() {
       Resolve(h, "cupsCancelJob2", c.cupsCancelJob2) && Resolve(h, "cupsGetDests2", c.cupsGetDests2) &&
       Resolve(h, "cupsFreeDests", c.cupsFreeDests) && Resolve(h, "cupsServer", c.cupsServer) &&
       Resolve(h, "httpConnect2", c.httpConnect2) && Resolve(h, "httpClose", c.httpClose) &&
-      Resolve(h, "ippPort", c.ippPort);
+      Resolve(h, "ippPort", c.ippPort) && Resolve(h, "ippNewRequest", c.ippNewRequest) &&
+      Resolve(h, "ippAddString", c.ippAddString) && Resolve(h, "ippFindAttribute", c.ippFindAttribute) &&
+      Resolve(h, "ippGetInteger", c.ippGetInteger) && Resolve(h, "ippGetString", c.ippGetString) &&
+      Resolve(h, "ippGetCount", c.ippGetCount) && Resolve(h, "ippDelete", c.ippDelete) &&
+      Resolve(h, "cupsDoRequest", c.cupsDoRequest) && Resolve(h, "cupsUser", c.cupsUser);
   // The library stays loaded for the life of the process (its threads and state outlive calls).
   return c;
 }

@@ -23,6 +23,15 @@ struct CupsLibrary {
   decltype(&::httpConnect2) httpConnect2 = nullptr;
   decltype(&::httpClose) httpClose = nullptr;
   decltype(&::ippPort) ippPort = nullptr;
+  decltype(&::ippNewRequest) ippNewRequest = nullptr;
+  decltype(&::ippAddString) ippAddString = nullptr;
+  decltype(&::ippFindAttribute) ippFindAttribute = nullptr;
+  decltype(&::ippGetInteger) ippGetInteger = nullptr;
+  decltype(&::ippGetString) ippGetString = nullptr;
+  decltype(&::ippGetCount) ippGetCount = nullptr;
+  decltype(&::ippDelete) ippDelete = nullptr;
+  decltype(&::cupsDoRequest) cupsDoRequest = nullptr;
+  decltype(&::cupsUser) cupsUser = nullptr;
 };
 
 // The library, loaded on the first call; `loaded` is false when it is missing.

@@ -23,6 +23,7 @@
 //
 // A name the configuration does not know resolves to the CUPS destination of that name, if any.
 // Nothing else can be reached: a name from outside never becomes a path to write.
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -31,6 +32,18 @@
 #include "forms/core/Exception.h"
 
 namespace printers {
+
+// Codes of the printer errors beyond errno's own meaning (Error::Code, RawPrinter::ErrorCode):
+// A TCP printer that took every byte of the document (the system saw all of them acknowledged) and
+// then reset the connection instead of closing it in order: it may or may not have printed it.
+constexpr int kDroppedAfterTaking = ECONNABORTED;
+// A print queue that accepted the job and then aborted or cancelled it: it did not print.
+constexpr int kJobNotPrinted = 0x0508;  // IPP server-error-job-canceled
+// Whether a code says that the printer could not be reached at all: a network printer that is off,
+// rebooting or out of the network (connection refused, host or network unreachable, no answer to
+// the connection), a device whose node is gone (a USB printer unplugged or switched off). Such a
+// printer is a stop of its port, as one that takes no data.
+bool Unreachable(int code);
 
 // A printer or port that could not be reached or written; Code is errno or the IPP status.
 class Error : public forms::Exception {

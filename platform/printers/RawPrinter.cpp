@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <linux/sockios.h>
+#include <netinet/tcp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 
@@ -16,11 +17,13 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -86,7 +89,7 @@ int ConnectTcp(const std::string& host, int port) {
 
 thread_local const std::atomic<bool>* t_cancel = nullptr;
 
-thread_local const std::function<void(bool)>* t_delivery = nullptr;
+thread_local DeliveryScope* t_delivery = nullptr;
 
 bool Cancelled() {
   return t_cancel && t_cancel->load();
@@ -253,11 +256,17 @@ bool WaitTaken(int fd, bool device, bool queue, bool socket, std::chrono::millis
   return true;
 }
 
-// Targets that stopped taking data (for the write time-out), since when, under the name the
-// stop was met with; the observer hears of each stop once and of its end once.
+// Targets in a stop (they took no data for the write time-out, could not be reached for it, or
+// their queue stopped), since when, under the name the stop was met with, and of which kind; the
+// observer hears of each stop once and of its end once.
+struct Stop {
+  Clock::time_point since;
+  std::string name;
+  StopKind kind = StopKind::NoData;
+};
 struct Stops {
   std::mutex mutex;
-  std::map<std::string, std::pair<Clock::time_point, std::string>> since;
+  std::map<std::string, Stop> since;
   StopObserver observer;
 };
 Stops& StopRegistry() {
@@ -265,40 +274,41 @@ Stops& StopRegistry() {
   return *stops;
 }
 
-// The target took no data for the write time-out: it is stopped (since it last took data, unless
-// it already was). True while the documents waiting for it may still wait (StopLimit since the
-// stop began).
-bool WaitStopped(const std::string& key, const std::string& name) {
+// The target took no data for the write time-out (or met the stop of another kind): it is stopped
+// (since `since`, by default since it last took data, unless it already was). True while the
+// documents waiting for it may still wait (StopLimit since the stop began).
+bool WaitStopped(const std::string& key, const std::string& name, StopKind kind = StopKind::NoData,
+                 std::optional<Clock::time_point> since = std::nullopt) {
   Stops& s = StopRegistry();
   StopObserver observer;
-  Clock::time_point since;
+  Clock::time_point begun;
   {
     std::lock_guard lock(s.mutex);
     auto it = s.since.find(key);
     if (it == s.since.end()) {
-      it = s.since.emplace(key, std::make_pair(Clock::now() - WriteTimeout(), name)).first;
+      it = s.since.emplace(key, Stop{since.value_or(Clock::now() - WriteTimeout()), name, kind}).first;
       observer = s.observer;
     }
-    since = it->second.first;
+    begun = it->second.since;
   }
-  if (observer) observer(name, true);
-  return Clock::now() - since < StopLimit();
+  if (observer) observer(name, true, kind);
+  return Clock::now() - begun < StopLimit();
 }
 
 // The target took data (or, `told` false, failed for good): a stop it was in is over.
 void TookData(const std::string& key, bool told = true) {
   Stops& s = StopRegistry();
   StopObserver observer;
-  std::string name;
+  Stop stop;
   {
     std::lock_guard lock(s.mutex);
     const auto it = s.since.find(key);
     if (it == s.since.end()) return;
-    name = it->second.second;
+    stop = it->second;
     s.since.erase(it);
     if (told) observer = s.observer;
   }
-  if (observer) observer(name, false);
+  if (observer) observer(stop.name, false, stop.kind);
 }
 
 // How long the next wait may see no progress: the write time-out, and while the target is
@@ -309,8 +319,74 @@ std::chrono::milliseconds Patience(const std::string& key) {
   const auto it = s.since.find(key);
   if (it == s.since.end()) return WriteTimeout();
   const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(StopLimit() - (Clock::now() - it->second.first));
+      std::chrono::duration_cast<std::chrono::milliseconds>(StopLimit() - (Clock::now() - it->second.since));
   return std::clamp(left, std::chrono::milliseconds(1), WriteTimeout());
+}
+
+// Printers that could not be reached past their stop limit, tried in the background until they
+// answer: by key, the code their last try met.
+struct Probes {
+  std::mutex mutex;
+  std::map<std::string, int> codes;
+};
+Probes& ProbeRegistry() {
+  static auto* probes = new Probes;  // a probe may still run while the process ends
+  return *probes;
+}
+// The code of the probe of that target; 0 when none runs.
+int ProbeCode(const std::string& key) {
+  Probes& p = ProbeRegistry();
+  std::lock_guard lock(p.mutex);
+  const auto it = p.codes.find(key);
+  return it == p.codes.end() ? 0 : it->second;
+}
+
+// Tries the target in the background, once a second, until `attempt` reaches it (its descriptor
+// is closed at once: nothing is sent); then its stop is over. One probe per target.
+void StartProbe(const std::string& key, int code, std::function<int()> attempt) {
+  {
+    Probes& p = ProbeRegistry();
+    std::lock_guard lock(p.mutex);
+    if (!p.codes.emplace(key, code).second) return;
+  }
+  std::thread([key, attempt = std::move(attempt)] {
+    for (;;) {
+      const int fd = attempt();
+      if (fd >= 0) {
+        ::shutdown(fd, SHUT_WR);  // a socket's orderly end; a device's descriptor just closes
+        ::close(fd);
+        break;
+      }
+      const int code = errno;
+      {
+        Probes& p = ProbeRegistry();
+        std::lock_guard lock(p.mutex);
+        p.codes[key] = code;
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    {
+      Probes& p = ProbeRegistry();
+      std::lock_guard lock(p.mutex);
+      p.codes.erase(key);
+    }
+    TookData(key);
+  }).detach();
+}
+
+// The bytes of the data a TCP peer acknowledged (what TCP_INFO counts, less the connection's own
+// SYN); -1 when the socket cannot tell. It still tells after the peer reset the connection.
+long long AcknowledgedBytes(int fd) {
+  // The kernel's TCP_INFO goes on past what the C library declares (its layout only grows).
+  struct {
+    ::tcp_info base;
+    uint64_t pacingRate;
+    uint64_t maxPacingRate;
+    uint64_t bytesAcked;
+  } info{};
+  socklen_t len = sizeof info;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || len < sizeof info) return -1;
+  return info.bytesAcked > 0 ? static_cast<long long>(info.bytesAcked) - 1 : 0;
 }
 
 // A TCP printer that acknowledged every byte may still lose the document (its head opened, its
@@ -354,41 +430,163 @@ bool PeerKept(int fd, std::chrono::milliseconds timeout, bool cancellable, bool 
 
 // The rest of a document whose sending stalled: sent as soon as the target takes data again,
 // then drained, then the descriptor (and with it the device lock) is let go. Nothing here ends
-// it but the target's own failure.
+// it but the target's own failure. `total`: the bytes of the whole document; `taken`: whether the
+// target was already heard to hold all of them.
 void Complete(int fd, std::string rest, bool device, bool queue, bool socket, bool shut, std::string key,
-              std::function<void(bool)> delivered) {
-  std::thread([=, rest = std::move(rest), key = std::move(key), delivered = std::move(delivered)]() mutable {
+              size_t total, bool taken, std::function<void(Outcome)> ended, std::function<void()> onTaken) {
+  std::thread([=, rest = std::move(rest), key = std::move(key), ended = std::move(ended),
+               onTaken = std::move(onTaken)]() mutable {
     size_t done = 0;
     bool ok = true;
     const auto day = std::chrono::hours(24);
     while (ok && done < rest.size())
       if (!WriteAll(fd, rest, socket, day, false, done) && errno != ETIMEDOUT) ok = false;
+    // A device that fails to drain lost what it held; a TCP printer's close tells below (a
+    // connection closed both ways reads as hung up here, whether it closed in order or not).
+    bool held = ok;
     if (ok && (device || queue))
-      while (!WaitTaken(fd, device, queue, socket, day, false) && errno == ETIMEDOUT) {
+      for (;;) {
+        if (WaitTaken(fd, device, queue, socket, day, false)) break;
+        if (errno != ETIMEDOUT) {
+          const long long acked = socket ? AcknowledgedBytes(fd) : 0;
+          held = socket && (acked < 0 || acked >= static_cast<long long>(total));
+          break;
+        }
       }
-    // A TCP printer's close is waited for as long as the rest was: it tells whether it kept the
-    // document.
-    if (ok && socket) ok = PeerKept(fd, day, false, shut);
-    TookData(key, ok);
-    ::close(fd);
-    if (delivered) {
+    // Every byte is at the target now: the process's end no longer cuts it.
+    bool whole = shut;
+    if (held && !whole) {
+      Pending& p = PendingRegistry();
+      std::lock_guard lock(p.mutex);
+      p.whole.insert(key);
+      whole = true;
+    }
+    if (held && !taken && onTaken) {
       try {
-        delivered(ok);
+        onTaken();
+      } catch (...) {
+      }
+    }
+    // A TCP printer's close is waited for as long as the rest was: it tells whether it kept the
+    // document. A reset after it acknowledged every byte leaves that unknown.
+    Outcome outcome = held ? Outcome::Delivered : Outcome::Failed;
+    if (held && socket && !PeerKept(fd, day, false, shut)) outcome = Outcome::Failed;
+    if (outcome == Outcome::Failed && socket && AcknowledgedBytes(fd) >= static_cast<long long>(total))
+      outcome = Outcome::Uncertain;
+    TookData(key, outcome != Outcome::Failed);
+    ::close(fd);
+    if (ended) {
+      try {
+        ended(outcome);
       } catch (...) {
       }
     }
     // What the report holds goes with it, before the document stops counting as pending.
-    delivered = nullptr;
+    ended = nullptr;
+    onTaken = nullptr;
     Pending& p = PendingRegistry();
     {
       std::lock_guard lock(p.mutex);
       const auto it = p.keys.find(key);
       if (it != p.keys.end()) p.keys.erase(it);
-      if (const auto w = p.whole.find(key); shut && w != p.whole.end()) p.whole.erase(w);
+      if (const auto w = p.whole.find(key); whole && w != p.whole.end()) p.whole.erase(w);
       if (p.keys.count(key) == 0) p.names.erase(key);
     }
     p.done.notify_all();
   }).detach();
+}
+
+// A CUPS job and its queue as the print server tells them.
+struct JobState {
+  bool known = false;  // the server answered for the job
+  int state = 0;       // ipp_jstate_t
+  bool queueStopped = false;
+};
+JobState QueryJob(http_t* http, const std::string& queue, int job) {
+  const internal::CupsLibrary& c = internal::Cups();
+  JobState st;
+  const std::string jobUri = "ipp://localhost/jobs/" + std::to_string(job);
+  ipp_t* request = c.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri.c_str());
+  c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, c.cupsUser());
+  if (ipp_t* answer = c.cupsDoRequest(http, request, "/")) {
+    if (ipp_attribute_t* a = c.ippFindAttribute(answer, "job-state", IPP_TAG_ENUM)) {
+      st.known = true;
+      st.state = c.ippGetInteger(a, 0);
+    }
+    c.ippDelete(answer);
+  }
+  const std::string printerUri = "ipp://localhost/printers/" + queue;
+  request = c.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri.c_str());
+  c.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-state");
+  if (ipp_t* answer = c.cupsDoRequest(http, request, "/")) {
+    if (ipp_attribute_t* a = c.ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM))
+      st.queueStopped = c.ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+    c.ippDelete(answer);
+  }
+  return st;
+}
+bool JobEnded(int state) {
+  return state == IPP_JSTATE_COMPLETED || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
+}
+// The queue does not print the job now: stopped, or the job held or stopped.
+bool JobHeld(const JobState& st) {
+  return st.queueStopped || st.state == IPP_JSTATE_HELD || st.state == IPP_JSTATE_STOPPED;
+}
+
+// A CUPS job followed in the background until the queue printed it or gave it up; a queue that
+// prints again ends its stop.
+void FollowInBackground(std::string queue, int job, std::string key, std::function<void(Outcome)> ended) {
+  std::thread([queue = std::move(queue), job, key = std::move(key), ended = std::move(ended)]() mutable {
+    const auto limit = Clock::now() + std::chrono::hours(24);
+    Outcome outcome = Outcome::Failed;
+    http_t* http = nullptr;
+    while (Clock::now() < limit) {
+      if (!http) http = internal::ConnectCups(nullptr);
+      if (http) {
+        const JobState st = QueryJob(http, queue, job);
+        if (!JobHeld(st)) TookData(key);
+        if (st.known && JobEnded(st.state)) {
+          if (st.state == IPP_JSTATE_COMPLETED) outcome = Outcome::Delivered;
+          break;
+        }
+        if (!st.known) {
+          internal::Cups().httpClose(http);
+          http = nullptr;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(http ? 200 : 1000));
+    }
+    if (http) internal::Cups().httpClose(http);
+    TookData(key, outcome == Outcome::Delivered);
+    if (ended) {
+      try {
+        ended(outcome);
+      } catch (...) {
+      }
+    }
+    ended = nullptr;
+    Pending& p = PendingRegistry();
+    {
+      std::lock_guard lock(p.mutex);
+      if (const auto it = p.keys.find(key); it != p.keys.end()) p.keys.erase(it);
+      if (const auto w = p.whole.find(key); w != p.whole.end()) p.whole.erase(w);
+      if (p.keys.count(key) == 0) p.names.erase(key);
+    }
+    p.done.notify_all();
+  }).detach();
+}
+
+// The codes a printer that cannot be reached meets, as it is tried again: those of Unreachable,
+// and a connection that got no answer.
+bool TriedAgain(int code) {
+  return Unreachable(code) || code == ETIMEDOUT;
+}
+// A connection that got no answer, as it is reported: the host does not answer.
+int Reported(int code) {
+  return code == ETIMEDOUT ? EHOSTUNREACH : code;
 }
 
 // The device this thread last let go of, and when: a thread that sends documents back to back
@@ -430,10 +628,59 @@ bool RawPrinter::FailStalled(int code) {
   if (code == ECANCELED) return Fail(ECANCELED, "sending to " + name_ + " was cancelled");
   if (code == ECONNRESET || code == EPIPE)
     return Fail(ECONNRESET, "the printer " + name_ + " dropped the connection");
+  if (code == kDroppedAfterTaking)
+    return Fail(kDroppedAfterTaking,
+                "the printer " + name_ + " took every byte and dropped the connection without confirming");
   if (code == ETIME)
     return Fail(ETIME, "the printer " + name_ + " did not confirm the document within " +
                            Seconds(StopLimit()) + " s");
   return Fail(ETIMEDOUT, "the printer " + name_ + " took no data for " + Seconds(StopLimit()) + " s");
+}
+
+bool RawPrinter::Reach(const std::string& key, const std::function<int()>& attempt) {
+  // Tried in the background already: it still does not answer.
+  if (const int code = ProbeCode(key)) {
+    errno = Reported(code);
+    return false;
+  }
+  const auto first = Clock::now();
+  bool stopped = false;
+  for (;;) {
+    fd_ = attempt();
+    if (fd_ >= 0) {
+      if (stopped) TookData(key);
+      return true;
+    }
+    const int code = errno;
+    if (!TriedAgain(code)) return false;
+    if (Cancelled()) {
+      errno = ECANCELED;
+      return false;
+    }
+    // A printer busy with another sender may refuse for a moment: only one that cannot be
+    // reached for the write time-out has stopped, since its first refusal.
+    if (Clock::now() - first >= WriteTimeout()) {
+      stopped = true;
+      if (!WaitStopped(key, name_, StopKind::Unreachable, first)) {
+        StartProbe(key, code, attempt);
+        errno = Reported(code);
+        return false;
+      }
+    }
+    const auto next = Clock::now() + std::chrono::milliseconds(500);
+    while (Clock::now() < next && !Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void RawPrinter::Taken() {
+  if (taken_) return;
+  taken_ = true;
+  if (t_delivery && t_delivery->taken_) {
+    try {
+      t_delivery->taken_();
+    } catch (...) {
+    }
+  }
 }
 
 bool RawPrinter::Open(const std::string& name) {
@@ -441,17 +688,21 @@ bool RawPrinter::Open(const std::string& name) {
   errorCode_ = 0;
   errorText_.clear();
   const auto target = Resolve(name);
-  if (!target) return Fail(ENODEV, "unknown printer or port " + name);
+  if (!target) return Fail(EINVAL, "unknown printer or port " + name);
   name_ = name;
   target_ = *target;
-  terminal_ = device_ = wrote_ = shut_ = false;
+  terminal_ = device_ = wrote_ = shut_ = dead_ = false;
   key_.clear();
   switch (target_.kind) {
-    case TargetKind::Device:
+    case TargetKind::Device: {
       // Non-blocking: neither the open nor a write waits for ever on a printer that takes no data.
-      fd_ = ::open(target_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-      if (fd_ < 0) return FailErrno("cannot open " + target_.path);
+      // A node that is gone (the printer unplugged or off) is waited for as a stop.
+      const std::string path = target_.path;
+      if (!Reach("path:" + path,
+                 [path] { return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); }))
+        return errno == ECANCELED ? FailStalled(ECANCELED) : FailErrno("cannot open " + path);
       break;
+    }
     case TargetKind::File:
       fd_ = ::open(target_.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
       if (fd_ < 0) return FailErrno("cannot open " + target_.path);
@@ -460,8 +711,14 @@ bool RawPrinter::Open(const std::string& name) {
       key_ = "tcp:" + target_.host + ":" + std::to_string(target_.port);
       if (IsPending(key_))
         return Fail(EBUSY, "the printer " + name_ + " has not taken the previous document yet");
-      fd_ = ConnectTcp(target_.host, target_.port);
-      if (fd_ < 0) return FailErrno("cannot connect to " + target_.host + ":" + std::to_string(target_.port));
+      {
+        // A printer that is off, rebooting or out of the network is waited for as a stop.
+        const std::string host = target_.host;
+        const int port = target_.port;
+        if (!Reach(key_, [host, port] { return ConnectTcp(host, port); }))
+          return errno == ECANCELED ? FailStalled(ECANCELED)
+                                    : FailErrno("cannot connect to " + host + ":" + std::to_string(port));
+      }
       break;
     case TargetKind::Cups: {
       std::string error;
@@ -529,11 +786,26 @@ void RawPrinter::HandOver(const std::string& rest) {
     p.names[key_] = name_;
     if (shut_) p.whole.insert(key_);
   }
+  for (DeliveryScope* d = t_delivery; d; d = d->previous_) d->handedOver_ = true;
   const bool socket = target_.kind == TargetKind::Tcp;
-  Complete(fd_, rest, device_, terminal_ || socket, socket, shut_, key_,
-           t_delivery ? *t_delivery : std::function<void(bool)>());
+  Complete(fd_, rest, device_, terminal_ || socket, socket, shut_, key_, written_ + rest.size(), taken_,
+           t_delivery ? t_delivery->ended_ : std::function<void(Outcome)>(),
+           t_delivery ? t_delivery->taken_ : std::function<void()>());
   fd_ = -1;
   locked_ = false;
+}
+
+// A device gone in the middle of a document (unplugged, switched off): its descriptor is dead,
+// and the printer is a stop past its limit, tried in the background until its node answers again.
+bool RawPrinter::DeviceGone(int code) {
+  dead_ = true;
+  const std::string key = "path:" + target_.path;
+  WaitStopped(key, name_, StopKind::Unreachable, Clock::now() - StopLimit());
+  const std::string path = target_.path;
+  StartProbe(key, code,
+             [path] { return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
+  errno = code;
+  return FailErrno("cannot send to " + name_);
 }
 
 bool RawPrinter::StartDocument(const std::string& title, const std::string& dataType) {
@@ -563,6 +835,8 @@ bool RawPrinter::StartDocument(const std::string& title, const std::string& data
     return false;
   }
   inDocument_ = true;
+  taken_ = false;
+  written_ = 0;
   return true;
 }
 
@@ -592,11 +866,16 @@ bool RawPrinter::Write(const std::string& bytes) {
     code = errno;
     if (done > 0) wrote_ = true;
     if (done > before) TookData(key_);
-    if (all) return true;
+    if (all) {
+      written_ += bytes.size();
+      return true;
+    }
     // A printer that stopped (a paper or ribbon change) is waited for, up to the stop limit.
     if (code != ETIMEDOUT || !WaitStopped(key_, name_)) break;
   }
+  written_ += done;
   if (socket && (code == ECONNRESET || code == EPIPE)) return FailStalled(code);
+  if (device_ && Unreachable(code)) return DeviceGone(code);
   if (code != ETIMEDOUT && code != ECANCELED) return FailErrno("cannot send to " + name_);
   // Never cut: what the printer did not take yet goes once it takes data again (it may already
   // hold the start of this document), and nothing else reaches it before.
@@ -614,7 +893,9 @@ bool RawPrinter::EndDocument() {
       internal::Cups().cupsCancelJob2(http_, target_.queue.c_str(), job, 0);
       return false;
     }
-    return true;
+    // The queue holds the job: it counts once the queue printed it.
+    Taken();
+    return FollowJob();
   }
   if (fd_ < 0) return Fail(EBADF, "the printer " + name_ + " is no longer open");
   const bool socket = target_.kind == TargetKind::Tcp;
@@ -628,13 +909,22 @@ bool RawPrinter::EndDocument() {
       if (taken || code != ETIMEDOUT || !WaitStopped(key_, name_)) break;
     }
     if (!taken) {
-      if (socket && (code == ECONNRESET || code == EPIPE)) return FailStalled(code);
+      // A reset after the printer acknowledged every byte: it had all of the document.
+      if (socket && (code == ECONNRESET || code == EPIPE)) {
+        if (AcknowledgedBytes(fd_) >= static_cast<long long>(written_)) {
+          Taken();
+          return FailStalled(kDroppedAfterTaking);
+        }
+        return FailStalled(code);
+      }
+      if (device_ && Unreachable(code)) return DeviceGone(code);
       if (code != ETIMEDOUT && code != ECANCELED) return FailErrno("cannot send to " + name_);
       // A device keeps the descriptor until it drained (closing it now would drop what it holds);
       // a TCP peer gets the rest from the system after the close.
       if (!socket) HandOver("");
       return FailStalled(code);
     }
+    Taken();
     if (socket) {
       // A printer that took every byte and does not close within the write time-out has stopped
       // (its paper or ribbon is being changed) with the document in its hands: it is waited for
@@ -650,6 +940,8 @@ bool RawPrinter::EndDocument() {
       }
       if (!taken) {
         if (code == ETIME || code == ECANCELED) HandOver("");
+        // Every byte was acknowledged before: a reset now leaves the document's fate unknown.
+        if (code == ECONNRESET || code == EPIPE) return FailStalled(kDroppedAfterTaking);
         return FailStalled(code);
       }
     }
@@ -672,7 +964,9 @@ bool RawPrinter::Close() {
   if (fd_ >= 0) {
     // A device that still holds bytes would make close wait for them (a serial port's closing
     // wait) or drop them (a USB printer's last transfer): it drains in the background instead.
-    if (device_ && wrote_ && !WaitTaken(fd_, true, terminal_, false, std::chrono::milliseconds(0), false)) {
+    // One that is gone holds nothing any more.
+    if (device_ && wrote_ && !dead_ &&
+        !WaitTaken(fd_, true, terminal_, false, std::chrono::milliseconds(0), false)) {
       HandOver("");
     } else if (::close(fd_) != 0) {
       ok = FailErrno("cannot close " + name_);
@@ -683,6 +977,54 @@ bool RawPrinter::Close() {
   inDocument_ = false;
   locked_ = false;
   return ok;
+}
+
+bool RawPrinter::FollowJob() {
+  const std::string key = "cups:" + target_.queue;
+  const std::string job = std::to_string(jobId_);
+  const auto start = Clock::now();
+  bool stopped = false;
+  for (;;) {
+    const JobState st = QueryJob(http_, target_.queue, jobId_);
+    if (!st.known) return FailCups("cannot follow job " + job + " on " + target_.queue);
+    if (st.state == IPP_JSTATE_COMPLETED) {
+      if (stopped) TookData(key);
+      return true;
+    }
+    if (st.state == IPP_JSTATE_CANCELED || st.state == IPP_JSTATE_ABORTED) {
+      if (stopped) TookData(key, false);
+      return Fail(kJobNotPrinted, "the queue " + target_.queue +
+                                      (st.state == IPP_JSTATE_ABORTED ? " aborted" : " cancelled") + " job " +
+                                      job);
+    }
+    // A queue that does not print the job now (stopped, the job held) is a stop of the printer.
+    bool past = false;
+    if (JobHeld(st)) {
+      stopped = true;
+      past = !WaitStopped(key, name_, StopKind::Queue, Clock::now());
+    } else if (stopped) {
+      TookData(key);
+      stopped = false;
+    }
+    // A queue busy with other jobs for longer than a stop would be waited for is left too.
+    if (!past && !stopped && Clock::now() - start >= StopLimit() + WriteTimeout() * 2) past = true;
+    if (past || Cancelled()) {
+      {
+        Pending& p = PendingRegistry();
+        std::lock_guard lock(p.mutex);
+        p.keys.insert(key);
+        p.names[key] = name_;
+        p.whole.insert(key);  // a job in a queue is never cut
+      }
+      for (DeliveryScope* d = t_delivery; d; d = d->previous_) d->handedOver_ = true;
+      FollowInBackground(target_.queue, jobId_, key,
+                         t_delivery ? t_delivery->ended_ : std::function<void(Outcome)>());
+      if (Cancelled()) return FailStalled(ECANCELED);
+      return Fail(ETIMEDOUT, "the queue " + target_.queue + " did not print job " + job + " within " +
+                                 Seconds(StopLimit()) + " s");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 void SendRaw(const std::string& name, const std::string& bytes, const std::string& title) {
@@ -716,21 +1058,47 @@ CancelScope::~CancelScope() {
   t_cancel = previous_;
 }
 
-DeliveryScope::DeliveryScope(std::function<void(bool)> delivered)
-    : delivered_(std::move(delivered)), previous_(t_delivery) {
+DeliveryScope::DeliveryScope(std::function<void(Outcome)> ended, std::function<void()> taken)
+    : ended_(std::move(ended)), taken_(std::move(taken)), previous_(t_delivery) {
   // The enclosing scope hears of the document too, after this one.
-  if (previous_ && *previous_)
-    delivered_ = [inner = std::move(delivered_), outer = *previous_](bool ok) {
+  if (previous_ && previous_->ended_)
+    ended_ = [inner = std::move(ended_), outer = previous_->ended_](Outcome outcome) {
       try {
-        if (inner) inner(ok);
+        if (inner) inner(outcome);
       } catch (...) {
       }
-      outer(ok);
+      outer(outcome);
     };
-  t_delivery = &delivered_;
+  if (previous_ && previous_->taken_)
+    taken_ = [inner = std::move(taken_), outer = previous_->taken_] {
+      try {
+        if (inner) inner();
+      } catch (...) {
+      }
+      outer();
+    };
+  t_delivery = this;
 }
 DeliveryScope::~DeliveryScope() {
   t_delivery = previous_;
+}
+
+bool Unreachable(int code) {
+  switch (code) {
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case ENETDOWN:
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case EIO:
+    case ESHUTDOWN:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int PendingDocuments() {
@@ -778,7 +1146,7 @@ bool Stopped(const std::string& name) {
   Stops& s = StopRegistry();
   std::lock_guard lock(s.mutex);
   for (const auto& [key, stop] : s.since)
-    if (stop.second == name) return true;
+    if (stop.name == name) return true;
   return false;
 }
 

@@ -11,9 +11,16 @@
 // A document counts as sent (EndDocument true) only once the target took its bytes: a device's
 // write path is idle and, for a terminal, its output queue is empty; a TCP printer acknowledged
 // every byte and then, once this end shut its sending side, closed the connection in order (a
-// printer that resets instead lost the document: ECONNRESET; one that does not close within the
-// write time-out has stopped with the document and is waited for as below, ETIME past the stop
-// limit, its close then heard in the background); a CUPS job was accepted. A document to a device or file
+// printer that resets with bytes still unacknowledged lost the document: ECONNRESET; one that
+// resets after acknowledging every byte may have printed it: kDroppedAfterTaking; one that does
+// not close within the write time-out has stopped with the document and is waited for as below,
+// ETIME past the stop limit, its close then heard in the background); a CUPS job completed (the
+// queue's backend delivered it: a job the queue aborts or cancels fails with kJobNotPrinted, and
+// a queue that is stopped, or holds the job, is a stop as below). A printer that cannot be reached
+// (Unreachable: off, rebooting, unplugged) is a stop too: Open tries it again until the stop limit;
+// past it the open fails with the code met, and the printer is tried in the background (without
+// sending anything) until it answers, which ends its stop; meanwhile every open of it fails at
+// once with that code. A document to a device or file
 // holds an exclusive lock on it (across threads and processes) from StartDocument to EndDocument, so that two
 // writers' bytes never mix. When a device or TCP printer stops taking data in the middle of a document for
 // longer than the stop limit (below), or the thread's cancel flag is raised, the rest of the document still
@@ -61,6 +68,16 @@ class RawPrinter {
   bool LockTarget();
   // The descriptor and what is left of the document go on in the background.
   void HandOver(const std::string& rest);
+  // A printer that cannot be reached: tried again, as a stop, up to the stop limit (then tried in
+  // the background until it answers); false with the code met. `attempt` connects or opens and
+  // returns the descriptor, or -1 with errno set.
+  bool Reach(const std::string& key, const std::function<int()>& attempt);
+  // The CUPS job, followed until the queue printed it, gave it up or stopped past the limit.
+  bool FollowJob();
+  // The target holds every byte of the document: the scope hears of it once.
+  void Taken();
+  // A device gone in the middle of a document; false with its code.
+  bool DeviceGone(int code);
 
   std::string name_;
   Target target_;
@@ -71,6 +88,9 @@ class RawPrinter {
   bool device_ = false;    // a character device: its write path must go idle
   bool wrote_ = false;     // this descriptor wrote something
   bool shut_ = false;      // a socket whose sending side is shut
+  bool dead_ = false;      // a device gone under the descriptor
+  bool taken_ = false;     // the target was heard to hold every byte of the document
+  size_t written_ = 0;     // bytes of the document this descriptor wrote
   std::string key_;        // what identifies the target among this process's writers
   int fd_ = -1;
   http_t* http_ = nullptr;
@@ -104,30 +124,50 @@ class CancelScope {
 // stop limit (printers::StopLimit) counted from the start of the stop; what the printer does not
 // take by then fails with ETIMEDOUT and goes on in the background as above (a TCP printer that
 // took the bytes and does not close in order by then: ETIME, its connection kept in the
-// background until it closes or resets, the target busy meanwhile). The observer hears,
-// on the writer's thread, of each stop once (stopped true, with the printer or port name the
-// document was opened with) and once of its end (the printer took data again); it must not
-// block. Nothing else of a stop reaches the writer.
-using StopObserver = std::function<void(const std::string& name, bool stopped)>;
+// background until it closes or resets, the target busy meanwhile). A printer that cannot be
+// reached for the write time-out, and a print queue that is stopped or holds the job, are stops
+// as well. The observer hears, on the writer's thread, of each stop once (stopped true, with the
+// printer or port name the document was opened with, and the kind of stop) and once of its end
+// (the printer took data again, answers again, or its queue prints again); it must not block.
+// Nothing else of a stop reaches the writer.
+enum class StopKind {
+  NoData,       // it takes no data (paper, ribbon, cover)
+  Unreachable,  // it cannot be reached (off, rebooting, unplugged, out of the network)
+  Queue,        // its print queue is stopped or holds the job
+};
+using StopObserver = std::function<void(const std::string& name, bool stopped, StopKind kind)>;
 void SetStopObserver(StopObserver observer);
 // Whether the printer of that name is in a stop now.
 bool Stopped(const std::string& name);
 
+// How a document ended at its target.
+enum class Outcome {
+  Delivered,  // the target took all of it (a TCP printer: and closed in order; a queue: printed it)
+  Failed,     // it did not get all of it (or its queue did not print it): not printed
+  Uncertain,  // every byte reached it, and it dropped the connection without confirming
+};
+
 // While alive, a document of this thread whose rest goes on in the background reports there how
-// it ended: delivered(true) once the target took all of it (a TCP printer: and closed in order),
-// delivered(false) when the target failed. It runs on the background sender's thread before the
-// document stops counting as pending. Scopes nest: each enclosing scope hears of it too, the
-// innermost first.
+// it ended (`ended`), on the background sender's thread before the document stops counting as
+// pending; and every document of this thread reports, on whichever thread sees it, the moment the
+// target holds all of its bytes (`taken`: a TCP printer acknowledged every byte, a device drained,
+// a queue took the job), before its confirmation (a TCP printer's close, a queue's completion).
+// Scopes nest: each enclosing scope hears of it too, the innermost first.
 class DeliveryScope {
  public:
-  explicit DeliveryScope(std::function<void(bool delivered)> delivered);
+  explicit DeliveryScope(std::function<void(Outcome)> ended, std::function<void()> taken = {});
   ~DeliveryScope();
   DeliveryScope(const DeliveryScope&) = delete;
   DeliveryScope& operator=(const DeliveryScope&) = delete;
+  // Whether a document of this scope (or of one nested in it) went on in the background.
+  bool HandedOver() const { return handedOver_; }
 
  private:
-  std::function<void(bool)> delivered_;
-  const std::function<void(bool)>* previous_;
+  friend class RawPrinter;
+  std::function<void(Outcome)> ended_;
+  std::function<void()> taken_;
+  bool handedOver_ = false;
+  DeliveryScope* previous_;
 };
 
 // Documents of this process whose rest is still being sent (or drained) in the background.

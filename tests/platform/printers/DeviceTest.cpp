@@ -355,7 +355,7 @@ TEST(TcpOutput, APrinterThatTookTheBytesAndStopsBeforeItClosesIsWaitedForAsAStop
   };
   std::mutex mutex;
   std::vector<std::string> heard;
-  printers::SetStopObserver([&](const std::string& name, bool stopped) {
+  printers::SetStopObserver([&](const std::string& name, bool stopped, printers::StopKind) {
     std::lock_guard lock(mutex);
     heard.push_back(name + (stopped ? " stopped" : " back"));
   });
@@ -395,7 +395,8 @@ TEST(TcpOutput, APrinterThatTookTheBytesAndStopsBeforeItClosesIsWaitedForAsAStop
     std::atomic<int> delivered{-1};
     int code;
     {
-      const printers::DeliveryScope scope([&](bool ok) { delivered = ok ? 1 : 0; });
+      const printers::DeliveryScope scope(
+          [&](printers::Outcome o) { delivered = o == printers::Outcome::Delivered ? 1 : 0; });
       code = SendDocument("COM1", doc);
     }
     EXPECT_EQ(code, ETIME);

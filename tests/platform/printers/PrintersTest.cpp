@@ -167,8 +167,15 @@ TEST_F(Printers, NetworkDeviceAndFileTargets) {
 }
 
 TEST_F(Printers, FailuresNameTheStepAndWriteNothing) {
+  // A printer that cannot be reached is a stop: it fails once the stop limit is past.
+  WriteConfig("WriteTimeout=1\nStopLimit=1\n");
   // A missing device is not created.
-  EXPECT_THROW(printers::SendRaw("LPT2", "x"), printers::Error);
+  try {
+    printers::SendRaw("LPT2", "x");
+    ADD_FAILURE() << "sent to a missing device";
+  } catch (const printers::Error& e) {
+    EXPECT_EQ(e.Code(), ENOENT);
+  }
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
   // Unknown names, path-like names and refused files lead nowhere.
   for (const char* name : {"LPT9", "/tmp/kbprn-should-not-exist", "LPT3", "../printers.ini"}) {
@@ -179,7 +186,8 @@ TEST_F(Printers, FailuresNameTheStepAndWriteNothing) {
   EXPECT_FALSE(fs::exists("/tmp/kbprn-should-not-exist"));
   EXPECT_FALSE(fs::exists(dir_ / "escape.prn"));
   // A network printer that does not answer.
-  testsupport::PrivateCups::Write(dir_ / "printers.ini", "[Printers]\nMorta=tcp:127.0.0.1:1\n");
+  testsupport::PrivateCups::Write(
+      dir_ / "printers.ini", "[Settings]\nWriteTimeout=1\nStopLimit=1\n[Printers]\nMorta=tcp:127.0.0.1:1\n");
   try {
     printers::SendRaw("Morta", "x");
     ADD_FAILURE() << "sent to a closed port";
