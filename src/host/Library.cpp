@@ -21,6 +21,7 @@
 #include "host/PrintingRoutines.h"
 #include "peripherals/U_GeraEtiquetaProducao.h"
 #include "printers/RawPrinter.h"
+#include "reception/U_EtiquetaDevida.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto.h"
 #include "reception/U_Recepcao_Produto_Encerrar.h"
@@ -110,6 +111,10 @@ void LibraryLoad(const std::string& hostFolder) {
   InstalaJanelasRecepcao();
   // A printer that stops taking data is told once, and its return once.
   InstalaAvisosImpressora();
+  // The labels a stop left owed are offered when the printer is back, whatever window is open.
+  recepcao::InstalaOfertaEtiquetasDevidas();
+  // Label files a killed station left behind go.
+  LimpaArquivosEtiquetaOrfaos();
   forms::FormatSettings().ShortDateFormat = "dd/mm/yyyy";
   g_loaded = true;
 }
@@ -141,19 +146,26 @@ void LibraryExit() {
   if (!saida.interrompidos.empty() || !saida.portasComEtiquetaCortada.empty()) {
     std::string text;
     if (!saida.interrompidos.empty()) {
-      text = "Impressão de etiquetas interrompida ao sair: " + std::to_string(saida.etiquetasNaoImpressas) +
-             " etiqueta(s) não impressa(s) em " + std::to_string(saida.interrompidos.size()) + " lote(s).";
+      text =
+          "Impressão de etiquetas interrompida ao sair: " + std::to_string(saida.etiquetasNaoImpressas) +
+          " etiqueta(s) não impressa(s)" +
+          (saida.etiquetasIncertas > 0 ? " e " + std::to_string(saida.etiquetasIncertas) +
+                                             " que a impressora recebeu inteira(s) sem confirmar (podem ter "
+                                             "sido impressas)"
+                                       : std::string()) +
+          " em " + std::to_string(saida.interrompidos.size()) + " lote(s).";
       for (const auto& b : saida.interrompidos) text += "\r" + b;
     }
     for (const auto& porta : saida.portasComEtiquetaCortada)
       text += (text.empty() ? "" : "\r") + std::string("A impressora da porta ") + porta +
-              " ficou com uma etiqueta incompleta: descarte-a; a próxima etiqueta desta porta encerra o "
-              "formato aberto antes de imprimir.";
+              " ficou com o início de uma etiqueta que não será impressa: a próxima etiqueta desta porta "
+              "descarta esse início antes de imprimir.";
     forms::MessageDlg(text, forms::mtWarning, {forms::mbOK});
   }
   // The outcomes of notifications this station could not write yet (a busy database): written
   // now, or the operator is told what is still owed.
   recepcao::GravaNotificacoesDevidasAoSair();
+  recepcao::RemoveOfertaEtiquetasDevidas();
   RemoveAvisosImpressora();
   g_modelessWindows.clear();
   // The handler DBSync installed goes with the error window (and with the library's code).

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <set>
 
+#include "base/U_VESKA.h"
+#include "db/Session.h"
+#include "db/TDatabase.h"
 #include "forms/core/Encoding.h"
 #include "forms/core/Folders.h"
 #include "forms/core/StrUtils.h"
@@ -20,7 +22,14 @@ std::string ImpressoraAtual() {
 
 bool ImpressoraParada(int codigo) {
   return codigo == ETIMEDOUT || codigo == EBUSY || codigo == ECANCELED || codigo == ECONNRESET ||
-         codigo == EPIPE || codigo == ETIME;
+         codigo == EPIPE || codigo == ETIME || codigo == printers::kDroppedAfterTaking ||
+         codigo == printers::kJobNotPrinted || printers::Unreachable(codigo);
+}
+
+bool ParadaDaPorta(int codigo) {
+  return codigo == ETIMEDOUT || codigo == ETIME || codigo == EBUSY ||
+         codigo == printers::kDroppedAfterTaking || codigo == printers::kJobNotPrinted ||
+         printers::Unreachable(codigo);
 }
 
 std::string TextoFalhaImpressora(const std::string& porta, int codigo) {
@@ -44,26 +53,36 @@ std::string TextoFalhaImpressora(const std::string& porta, int codigo) {
     }
     case ECANCELED:
       return "O envio para a impressora da porta " + porta + " foi interrompido.";
-    case ENODEV:
-      return "A porta " + porta + " não está configurada nesta estação.";
-    case ENOENT:
-    case ENXIO:
-      return "O dispositivo da porta " + porta + " não existe ou está desligado.";
+    case printers::kDroppedAfterTaking:
+      return "A impressora da porta " + porta +
+             " recebeu toda a etiqueta e derrubou a conexão sem confirmá-la: ela pode não ter sido impressa.";
+    case printers::kJobNotPrinted:
+      return "A fila de impressão da porta " + porta +
+             " não imprimiu a etiqueta (o trabalho foi abortado ou cancelado).";
     case EACCES:
     case EPERM:
       return "Sem permissão para usar a porta " + porta + ".";
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case EIO:
+    case ESHUTDOWN:
+      return "O dispositivo da impressora da porta " + porta + " não responde (desconectado ou desligado?).";
     case ECONNREFUSED:
     case EHOSTUNREACH:
     case ENETUNREACH:
-      return "A impressora da porta " + porta + " não aceitou a conexão.";
+    case EHOSTDOWN:
+    case ENETDOWN:
+      return "A impressora da porta " + porta + " não responde (desligada, reiniciando ou fora da rede?).";
     default:
       return "A impressora da porta " + porta + " recusou os dados (código " + std::to_string(codigo) + ").";
   }
 }
 
-void SemRespostaImpressora(const std::string& porta, int codigo) {
+void SemRespostaImpressora(const std::string& porta, int codigo, const std::string& impressora) {
   throw EImpressoraSemResposta(
-      "Problemas ao enviar dados para a impressora ! " + TextoFalhaImpressora(porta, codigo), codigo);
+      "Problemas ao enviar dados para a impressora ! " + TextoFalhaImpressora(porta, codigo), codigo,
+      impressora.empty() ? porta : impressora);
 }
 
 bool ImprimirRawSpooler(const std::string& filtro, const std::string& texto) {
@@ -91,87 +110,143 @@ bool ImprimirRawSpooler(const std::string& filtro, const std::string& texto) {
 
 namespace {
 
-// The ports left with an open format, one a line, in the label folder.
-std::mutex& MutexFormatos() {
-  static auto* m = new std::mutex;
-  return *m;
+// The open formats this process already discarded (by destination and mark time): a mark whose
+// delete is still on its way is never acted on twice (a second discard could cancel a whole label
+// the printer holds, not yet printed).
+struct Descartados {
+  std::mutex mutex;
+  std::set<std::pair<std::string, double>> marcas;
+};
+Descartados& FormatosDescartados() {
+  static auto* d = new Descartados;  // a label may be delivered while the process ends
+  return *d;
 }
-std::string ArquivoFormatos() {
-  const std::string pasta = forms::PrivateSubfolder(forms::SystemTempFolder(), "VESKA");
-  return pasta.empty() ? std::string() : pasta + "portas_formato_aberto.txt";
+
+db::Session* Sessao() {
+  db::TDatabase* banco = db::TDatabase::Find("Data_Base");
+  return banco && banco->Connected() ? &banco->GetSession() : nullptr;
 }
-std::set<std::string> LeFormatos() {
-  std::set<std::string> portas;
-  const std::string arquivo = ArquivoFormatos();
-  if (arquivo.empty()) return portas;
-  std::ifstream in(arquivo);
-  for (std::string linha; std::getline(in, linha);)
-    if (!forms::Trim(linha).empty()) portas.insert(forms::Trim(linha));
-  return portas;
-}
-// A port as the mark names it: its name and where it leads now (a port configured to lead
-// elsewhere since is another printer, whose format is not open).
-std::string ChaveFormato(const std::string& porta) {
+
+// Where a port leads, as the mark names it: a network printer by its address (the same printer
+// for every station), a device or a file by this station and its path, a queue by its name. A
+// port configured to lead elsewhere since is another printer, whose format is not open.
+std::string DestinoFormato(const std::string& porta) {
   const std::string nome = forms::Trim(porta);
   const auto alvo = printers::Resolve(nome);
-  if (!alvo) return nome;
+  if (!alvo) return forms::UpperCase(NomeTerminal()) + ":" + nome;
   switch (alvo->kind) {
     case printers::TargetKind::Device:
     case printers::TargetKind::File:
-      return nome + "=" + alvo->path;
+      return forms::UpperCase(NomeTerminal()) + ":" + alvo->path;
     case printers::TargetKind::Tcp:
-      return nome + "=tcp:" + alvo->host + ":" + std::to_string(alvo->port);
+      return "tcp:" + alvo->host + ":" + std::to_string(alvo->port);
     case printers::TargetKind::Cups:
       break;
   }
-  return nome + "=cups:" + alvo->queue;
+  return "cups:" + alvo->queue;
 }
 
-void GravaFormatos(const std::set<std::string>& portas) {
-  const std::string arquivo = ArquivoFormatos();
-  if (arquivo.empty()) return;
-  std::ofstream out(arquivo, std::ios::trunc);
-  for (const auto& p : portas) out << p << "\n";
+// The mark of the printer's open format not discarded yet here: its time.
+std::optional<double> MarcaAberta(const std::string& destino) {
+  db::Session* sessao = Sessao();
+  if (!sessao) return std::nullopt;
+  try {
+    auto st = sessao->Prepare(
+        "SELECT DATA_REGISTRO FROM VESKA_VEN.IMPRESSORA_FORMATO_ABERTO WHERE DESTINO = :destino");
+    st->Bind({{"destino", destino}});
+    if (!st->Step()) return std::nullopt;
+    const double data = st->Column(0).AsFloat();
+    Descartados& d = FormatosDescartados();
+    std::lock_guard lock(d.mutex);
+    if (d.marcas.count({destino, data})) return std::nullopt;
+    return data;
+  } catch (const std::exception&) {
+    // A database that does not answer now: the label goes as it is.
+    return std::nullopt;
+  }
 }
 
-void EsqueceFormatoAberto(const std::string& porta) {
-  std::lock_guard lock(MutexFormatos());
-  std::set<std::string> portas = LeFormatos();
-  if (portas.erase(ChaveFormato(porta)) > 0) GravaFormatos(portas);
+// That mark's format was discarded: it goes, outside any unit another thread has open (undoing
+// that one must not bring it back), and this process never acts on it again.
+void EsqueceMarca(const std::string& destino, double data) {
+  {
+    Descartados& d = FormatosDescartados();
+    std::lock_guard lock(d.mutex);
+    d.marcas.insert({destino, data});
+  }
+  db::Session* sessao = Sessao();
+  if (!sessao) return;
+  sessao->OutsideTransaction([sessao, destino, data] {
+    try {
+      sessao->Execute(
+          "DELETE FROM VESKA_VEN.IMPRESSORA_FORMATO_ABERTO WHERE DESTINO = :destino AND DATA_REGISTRO = "
+          ":data",
+          {{"destino", destino}, {"data", db::Variant::DateTime(data)}});
+    } catch (const std::exception&) {
+    }
+  });
 }
 
 }  // namespace
 
 void MarcaFormatoAberto(const std::string& porta) {
-  std::lock_guard lock(MutexFormatos());
-  std::set<std::string> portas = LeFormatos();
-  if (portas.insert(ChaveFormato(porta)).second) GravaFormatos(portas);
+  db::Session* sessao = Sessao();
+  if (!sessao) return;
+  const std::string destino = DestinoFormato(porta);
+  sessao->OutsideTransaction([sessao, destino, porta] {
+    try {
+      sessao->Atomically([&] {
+        sessao->Execute("DELETE FROM VESKA_VEN.IMPRESSORA_FORMATO_ABERTO WHERE DESTINO = :destino",
+                        {{"destino", destino}});
+        sessao->Execute(
+            "INSERT INTO VESKA_VEN.IMPRESSORA_FORMATO_ABERTO (DESTINO, PORTA, NOME_TERMINAL, DATA_REGISTRO) "
+            "VALUES (:destino, :porta, :terminal, SYSDATE)",
+            {{"destino", destino}, {"porta", forms::Trim(porta)}, {"terminal", NomeTerminal()}});
+      });
+    } catch (const std::exception&) {
+      // The exit's warning still tells the operator which port holds the cut label.
+    }
+  });
 }
 
 bool FormatoAberto(const std::string& porta) {
-  std::lock_guard lock(MutexFormatos());
-  return LeFormatos().count(ChaveFormato(porta)) > 0;
+  return MarcaAberta(DestinoFormato(porta)).has_value();
+}
+
+std::string TextoParaImpressora(const std::string& impressora, const std::string& texto,
+                                std::function<void()>& aoEntregar) {
+  aoEntregar = nullptr;
+  if (!TextoZPL(texto)) return texto;
+  const std::string destino = DestinoFormato(impressora);
+  const std::optional<double> marca = MarcaAberta(destino);
+  if (!marca) return texto;
+  aoEntregar = [destino, data = *marca] { EsqueceMarca(destino, data); };
+  // "~JA" (cancel all) takes effect as it arrives, inside the cut format too: what the printer
+  // holds of it is discarded, never printed.
+  return "~JA\r\n" + texto;
 }
 
 void EnviarTextoPortaImpressora(const std::string& textoEtiqueta, const std::string& porta) {
   if (forms::Trim(textoEtiqueta).empty()) return;
-  // A printer-command label after a cut one first ends the format the cut one left open.
-  const bool fecha = TextoZPL(textoEtiqueta) && FormatoAberto(porta);
-  const std::string texto = fecha ? "^XZ\r\n" + textoEtiqueta : textoEtiqueta;
+  const bool generico = forms::UpperCase(porta) == "GENERIC";
+  const std::string impressora = porta == "TSPRN" ? ImpressoraAtual() : porta;
+  // A printer-command label after a cut one first discards the format the cut one left open.
+  std::function<void()> descartou;
+  const std::string texto =
+      generico ? textoEtiqueta : TextoParaImpressora(impressora, textoEtiqueta, descartou);
   const std::string falha = "Problemas ao abrir conexão com a porta " + porta + " da impressora !";
-  // The format is ended once this label's bytes all went out: here, or in the background when the
-  // printer stopped past its limit and took the rest later. Until then (and when they fail on the
-  // way) the port still counts as holding a cut label.
-  std::optional<printers::DeliveryScope> encerrou;
-  if (fecha)
-    encerrou.emplace([porta](bool entregue) {
-      if (entregue) EsqueceFormatoAberto(porta);
+  // The open format is discarded once this label's bytes all went out: here, or in the background
+  // when the printer stopped past its limit and took the rest later. Until then (and when they
+  // fail on the way) the printer still counts as holding a cut label.
+  std::optional<printers::DeliveryScope> entrega;
+  if (descartou)
+    entrega.emplace([descartou](printers::Outcome o) {
+      if (o != printers::Outcome::Failed) descartou();
     });
   try {
-    if (forms::UpperCase(porta) == "GENERIC") {
+    if (generico) {
       if (!ImprimirRawSpooler("Generic", texto)) throw forms::Exception(falha);
     } else if (porta == "TSPRN") {
-      const std::string impressora = ImpressoraAtual();
       if (impressora.empty()) throw forms::Exception(falha);
       printers::SendRaw(impressora, forms::ToWin1252(texto) + "\r\n");
     } else {
@@ -179,10 +254,10 @@ void EnviarTextoPortaImpressora(const std::string& textoEtiqueta, const std::str
       printers::SendRaw(porta, texto + "\r\n");
     }
   } catch (const printers::Error& e) {
-    if (ImpressoraParada(e.Code())) SemRespostaImpressora(porta, e.Code());
+    if (ImpressoraParada(e.Code())) SemRespostaImpressora(porta, e.Code(), impressora);
     throw forms::Exception(falha);
   } catch (const std::exception&) {
     throw forms::Exception(falha);
   }
-  if (fecha) EsqueceFormatoAberto(porta);
+  if (descartou) descartou();
 }

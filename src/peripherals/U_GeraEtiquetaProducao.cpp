@@ -1,6 +1,9 @@
 #include "peripherals/U_GeraEtiquetaProducao.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -17,6 +20,8 @@
 #include <fstream>
 #include <list>
 #include <map>
+#include <optional>
+#include <set>
 #include <shared_mutex>
 #include <sstream>
 #include <thread>
@@ -126,9 +131,15 @@ struct Lotes {
   // Batches started while the exit runs show nothing either.
   bool saindo = false;
   long long iniciados = 0;
-  // What batches that ended during the exit left unprinted, by the order they were started.
-  std::vector<std::pair<long long, std::string>> interrompidos;
-  int naoImpressas = 0;
+  // What batches that ended during the exit left unprinted, by the order they were started: the
+  // labels not printed, and the one on its way in the background, if any (its state as heard).
+  struct Interrompido {
+    long long ordem = 0;
+    std::string descricao;
+    int naoImpressas = 0;
+    std::shared_ptr<std::atomic<int>> emTransito;
+  };
+  std::vector<Interrompido> interrompidos;
 };
 Lotes& Registro() {
   static auto* lotes = new Lotes;
@@ -170,6 +181,9 @@ std::atomic<long long> g_esperaSaidaMs{10000};
 std::atomic<long long> g_pausaMs{800};
 
 const char* const kDataBase = "data_base";
+
+// How the label files' names begin.
+const char* const kPrefixoArquivo = "etiqueta_";
 
 std::string Id(double id) {
   return forms::FloatToStr(id);
@@ -257,7 +271,6 @@ TSaidaLotesEtiqueta EncerrarLotesEtiqueta(std::chrono::milliseconds espera,
     std::lock_guard lock(r.mutex);
     r.saindo = true;
     r.interrompidos.clear();
-    r.naoImpressas = 0;
     for (const auto& v : r.vivos)
       if (v->lote) v->lote->semMensagens = true;
   }
@@ -302,18 +315,34 @@ TSaidaLotesEtiqueta EncerrarLotesEtiqueta(std::chrono::milliseconds espera,
   saida.portasComEtiquetaCortada = std::move(cortadas);
   std::lock_guard lock(r.mutex);
   r.saindo = false;
-  std::vector<std::pair<long long, std::string>> interrompidos = std::move(r.interrompidos);
-  saida.etiquetasNaoImpressas = r.naoImpressas;
+  std::vector<Lotes::Interrompido> interrompidos = std::move(r.interrompidos);
   r.interrompidos.clear();
-  r.naoImpressas = 0;
   for (const auto& v : r.vivos)
     if (!v->terminou) {
       ++saida.aindaAtivos;
-      interrompidos.emplace_back(v->ordem, v->descricao);
-      if (v->lote) saida.etiquetasNaoImpressas += v->lote->NaoImpressas();
+      interrompidos.push_back({v->ordem, v->descricao, v->lote ? v->lote->NaoImpressas() : 0,
+                               v->lote ? v->lote->emTransito : nullptr});
     }
-  std::sort(interrompidos.begin(), interrompidos.end());
-  for (auto& [ordem, descricao] : interrompidos) saida.interrompidos.push_back(std::move(descricao));
+  std::sort(interrompidos.begin(), interrompidos.end(),
+            [](const auto& a, const auto& b) { return a.ordem < b.ordem; });
+  for (auto& i : interrompidos) {
+    // The label on its way: got there (printed), every byte at the printer without its
+    // confirmation (it may have printed), or cut or failed (not printed).
+    int naoImpressas = i.naoImpressas;
+    bool incerta = false;
+    if (i.emTransito && naoImpressas > 0) {
+      const int estado = i.emTransito->load();
+      if (estado == 2) {
+        --naoImpressas;
+      } else if (estado == 1 || estado == 4) {
+        --naoImpressas;
+        incerta = true;
+        ++saida.etiquetasIncertas;
+      }
+    }
+    saida.etiquetasNaoImpressas += naoImpressas;
+    if (naoImpressas > 0 || incerta) saida.interrompidos.push_back(std::move(i.descricao));
+  }
   return saida;
 }
 
@@ -347,10 +376,23 @@ std::vector<QPointer<TF_MensagemPadrao>>& AvisosCriados() {
   return *criados;
 }
 
-// The owed labels counted on each port past a stop (GUI thread).
-std::map<std::string, int>& DevidasPorPorta() {
-  static auto* devidas = new std::map<std::string, int>;
+// The owed labels counted on each port past a stop (GUI thread): those not printed, those whose
+// every byte the printer took before it dropped the connection, and the code the last of the
+// others met (what the notice says of the printer).
+struct DevidasDaPorta {
+  int naoImpressas = 0;
+  int incertas = 0;
+  int codigo = ETIMEDOUT;
+};
+std::map<std::string, DevidasDaPorta>& DevidasPorPorta() {
+  static auto* devidas = new std::map<std::string, DevidasDaPorta>;
   return *devidas;
+}
+
+// The ports whose offer waits for them to be free (GUI thread).
+std::set<std::string>& OfertasAguardando() {
+  static auto* aguardando = new std::set<std::string>;
+  return *aguardando;
 }
 
 // Who hears that a port's owed labels may be offered (GUI thread).
@@ -472,8 +514,9 @@ void AbreAviso(const std::string& porta, const QString& nome, const std::string&
   segue->Acompanha();
 }
 
-// Once the port no longer holds the label its stop left (it reached the printer), those who
-// asked hear that its owed labels may be offered; the tally starts again.
+// Once the port no longer holds the label its stop left (it reached the printer) and its printer
+// is in no stop, those who asked hear that its owed labels may be offered; the tally and its
+// notice go. Asked again while it waits, it waits once.
 void OfereceQuandoLivre(const std::string& porta) {
   QObject* contexto = nullptr;
   {
@@ -481,15 +524,21 @@ void OfereceQuandoLivre(const std::string& porta) {
     std::lock_guard lock(a.mutex);
     contexto = a.contexto;
   }
-  if (!contexto) return;
+  if (!contexto || !OfertasAguardando().insert(porta).second) return;
   auto* espera = new QTimer(contexto);
   espera->setInterval(100);
   QObject::connect(espera, &QTimer::timeout, espera, [espera, porta] {
     const std::vector<std::string> pendentes = printers::PendingPrinters();
-    if (std::find(pendentes.begin(), pendentes.end(), porta) != pendentes.end()) return;
+    if (std::find(pendentes.begin(), pendentes.end(), porta) != pendentes.end() || printers::Stopped(porta))
+      return;
     espera->stop();
     espera->deleteLater();
-    DevidasPorPorta().erase(porta);
+    OfertasAguardando().erase(porta);
+    if (!DevidasPorPorta().erase(porta)) return;
+    auto& abertos = AvisosAbertos();
+    if (const auto it = abertos.find(porta);
+        it != abertos.end() && it->second && it->second->objectName() == "F_AvisoEtiquetasDevidas")
+      it->second->close();
     std::vector<std::function<void(const std::string&)>> ouvintes;
     for (const auto& [id, f] : InscricoesVolta().lista) ouvintes.push_back(f);
     for (const auto& f : ouvintes) f(porta);
@@ -497,12 +546,17 @@ void OfereceQuandoLivre(const std::string& porta) {
   espera->start();
 }
 
-void MostraAviso(const std::string& porta, bool parada) {
+void MostraAviso(const std::string& porta, bool parada, printers::StopKind tipo) {
   // A port that already owes labels of this stop keeps the notice that counts them.
   if (parada && DevidasPorPorta().count(porta)) return;
+  std::string texto = TextoImpressoraVoltou(porta);
+  if (parada)
+    texto = tipo == printers::StopKind::Unreachable ? TextoImpressoraInacessivel(porta)
+            : tipo == printers::StopKind::Queue     ? TextoFilaParada(porta)
+                                                    : TextoImpressoraParada(porta);
   AbreAviso(porta,
             parada ? QStringLiteral("F_AvisoImpressoraParada") : QStringLiteral("F_AvisoImpressoraVoltou"),
-            parada ? TextoImpressoraParada(porta) : TextoImpressoraVoltou(porta), parada);
+            texto, parada);
   if (!parada && DevidasPorPorta().count(porta)) OfereceQuandoLivre(porta);
 }
 
@@ -519,30 +573,86 @@ std::string TextoImpressoraVoltou(const std::string& porta) {
          " voltou a receber dados: as etiquetas da fila estão sendo impressas.";
 }
 
-std::string TextoEtiquetasDevidasPorta(const std::string& porta, int etiquetas) {
+std::string TextoImpressoraInacessivel(const std::string& porta) {
   return "A impressora da porta " + porta +
-         " parou por mais tempo do que é aguardada: " + std::to_string(etiquetas) +
-         " etiqueta(s) ficaram devidas e serão oferecidas para impressão quando ela voltar; a pesagem pode "
-         "continuar.";
+         " não responde (desligada, reiniciando ou fora da rede?). As etiquetas das caixas ficam na fila e "
+         "serão impressas em ordem quando ela voltar; a pesagem pode continuar.";
 }
 
-void ContaEtiquetasDevidasPorta(const std::string& porta, int etiquetas) {
-  const int total = DevidasPorPorta()[porta] += etiquetas;
+std::string TextoFilaParada(const std::string& porta) {
+  return "A fila de impressão da impressora " + porta +
+         " está parada (ou retém os trabalhos). As etiquetas das caixas ficam na fila e serão impressas em "
+         "ordem quando ela voltar a imprimir; a pesagem pode continuar.";
+}
+
+std::string TextoEtiquetasDevidasPorta(const std::string& porta, int etiquetas, int codigo, int incertas) {
+  std::string texto;
+  if (etiquetas > 0) {
+    const std::string devidas = std::to_string(etiquetas) +
+                                " etiqueta(s) ficaram devidas e serão oferecidas para impressão quando ela "
+                                "voltar";
+    if (printers::Unreachable(codigo))
+      texto = "A impressora da porta " + porta +
+              " não responde (desligada, reiniciando ou fora da rede?) por mais tempo do que é aguardada: " +
+              devidas;
+    else if (codigo == printers::kJobNotPrinted)
+      texto = "A fila de impressão da impressora " + porta + " não imprimiu as etiquetas: " + devidas +
+              " a imprimir";
+    else
+      texto = "A impressora da porta " + porta + " parou por mais tempo do que é aguardada: " + devidas;
+  }
+  if (incertas > 0)
+    texto += (texto.empty() ? "A impressora da porta " + porta + " recebeu " : "; além disso, ela recebeu ") +
+             std::to_string(incertas) +
+             " etiqueta(s) e derrubou a conexão sem confirmá-las: podem não ter sido impressas e serão "
+             "oferecidas para conferência quando ela imprimir de novo";
+  return texto + "; a pesagem pode continuar.";
+}
+
+void ContaEtiquetasDevidasPorta(const std::string& porta, int etiquetas, int codigo) {
+  DevidasDaPorta& devidas = DevidasPorPorta()[porta];
+  if (codigo == printers::kDroppedAfterTaking) {
+    devidas.incertas += etiquetas;
+  } else {
+    devidas.naoImpressas += etiquetas;
+    devidas.codigo = codigo;
+  }
+  const std::string texto =
+      TextoEtiquetasDevidasPorta(porta, devidas.naoImpressas, devidas.codigo, devidas.incertas);
+  // A stop's labels are offered once the printer is back and its port free (it may already be,
+  // when the stop ended before they were counted); the others once it prints a label again.
+  if (codigo != printers::kDroppedAfterTaking && codigo != printers::kJobNotPrinted)
+    OfereceQuandoLivre(porta);
   // The port's notice of this stop, once shown, only counts on.
   if (const auto it = AvisosAbertos().find(porta); it != AvisosAbertos().end() && it->second &&
                                                    (it->second->objectName() == "F_AvisoEtiquetasDevidas" ||
                                                     it->second->objectName() == "F_AvisoImpressoraParada")) {
     it->second->setObjectName(QStringLiteral("F_AvisoEtiquetasDevidas"));
-    it->second->lblMsg->setText(QString::fromStdString(TextoEtiquetasDevidasPorta(porta, total)));
+    it->second->lblMsg->setText(QString::fromStdString(texto));
     AjustaJanelaAoTexto(it->second.data(), it->second->lblMsg);
     return;
   }
-  AbreAviso(porta, QStringLiteral("F_AvisoEtiquetasDevidas"), TextoEtiquetasDevidasPorta(porta, total), true);
+  AbreAviso(porta, QStringLiteral("F_AvisoEtiquetasDevidas"), texto, true);
 }
 
 int EtiquetasDevidasPorta(const std::string& porta) {
   const auto it = DevidasPorPorta().find(porta);
-  return it == DevidasPorPorta().end() ? 0 : it->second;
+  return it == DevidasPorPorta().end() ? 0 : it->second.naoImpressas + it->second.incertas;
+}
+
+void ImpressoraImprimiu(const std::string& porta) {
+  if (DevidasPorPorta().count(porta)) OfereceQuandoLivre(porta);
+}
+
+std::vector<std::string> NomesDaImpressora(const std::string& porta, bool spool) {
+  const std::string nome = forms::Trim(porta);
+  std::vector<std::string> nomes;
+  if (!spool) nomes.push_back(nome);
+  if (spool || nome == "TSPRN" || nome == "PRN") {
+    const std::string atual = ImpressoraAtual();
+    if (!atual.empty() && std::find(nomes.begin(), nomes.end(), atual) == nomes.end()) nomes.push_back(atual);
+  }
+  return nomes;
 }
 
 int InscreveVoltaImpressora(std::function<void(const std::string& porta)> aoVoltar) {
@@ -561,12 +671,8 @@ void InstalaAvisosImpressora() {
     std::lock_guard lock(a.mutex);
     if (!a.contexto) a.contexto = new QObject;
   }
-  printers::SetStopObserver([](const std::string& porta, bool parada) {
-    Avisos& a = RegistroAvisos();
-    std::lock_guard lock(a.mutex);
-    if (a.contexto)
-      QMetaObject::invokeMethod(
-          a.contexto, [porta, parada] { MostraAviso(porta, parada); }, Qt::QueuedConnection);
+  printers::SetStopObserver([](const std::string& porta, bool parada, printers::StopKind tipo) {
+    Posta([porta, parada, tipo] { MostraAviso(porta, parada, tipo); });
   });
 }
 
@@ -584,6 +690,7 @@ void RemoveAvisosImpressora() {
   AvisosCriados().clear();
   AvisosAbertos().clear();
   DevidasPorPorta().clear();
+  OfertasAguardando().clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -624,10 +731,8 @@ TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool /*etqInterna*/) {
     {
       std::lock_guard lock(r.mutex);
       const int naoImpressas = lote->NaoImpressas();
-      if (lote->semMensagens && naoImpressas > 0) {
-        r.interrompidos.emplace_back(vivo->ordem, vivo->descricao);
-        r.naoImpressas += naoImpressas;
-      }
+      if (lote->semMensagens && naoImpressas > 0)
+        r.interrompidos.push_back({vivo->ordem, vivo->descricao, naoImpressas, lote->emTransito});
       vivo->lote = nullptr;
     }
     delete lote;
@@ -667,6 +772,16 @@ void Mostrar(TGeraEtiquetaTesteira& lote, const std::string& texto, int fonte, b
 
 }  // namespace
 
+std::string TGeraEtiquetaTesteira::DescricaoEtiqueta() const {
+  if (!etiqueta.idPallet.IsNull() && etiqueta.idPallet.AsFloat() != 0)
+    return "Etiqueta do pallet " + Id(etiqueta.idPallet.AsFloat()) + ": ";
+  if (!etiqueta.idGancheira.IsNull() && etiqueta.idGancheira.AsFloat() != 0)
+    return "Etiqueta da gancheira " + Id(etiqueta.idGancheira.AsFloat()) + ": ";
+  if (!etiqueta.numeroCaixa.empty() && forms::UpperCase(etiqueta.numeroCaixa) != "ISENTO")
+    return "Etiqueta da caixa " + etiqueta.numeroCaixa + ": ";
+  return "";
+}
+
 void TGeraEtiquetaTesteira::Execute() {
   // The library's exit may cancel this thread's waits for a printer.
   const printers::CancelScope cancelavel(&cancelado);
@@ -685,6 +800,10 @@ void TGeraEtiquetaTesteira::Execute() {
     }
   } liberar{travou};
   etiqueta.iteracaoEtiquetas = 0;
+  // The scope of the label being printed, kept past its failure to tell whether it went on in the
+  // background.
+  std::optional<printers::DeliveryScope> entrega;
+  std::shared_ptr<std::atomic<int>> estadoAtual;
   try {
     for (int i = 0; i < etiqueta.qtdEtiquetas; ++i) {
       if (abandonado) {
@@ -704,17 +823,29 @@ void TGeraEtiquetaTesteira::Execute() {
         std::shared_lock lock(p.mutex);
         return p.execucao;
       }();
-      const printers::DeliveryScope entrega(
-          [aoEnviar = etiqueta.aoEnviar, aoIncerta = etiqueta.aoIncerta, ultima, execucao](bool entregue) {
+      // The label's state as its printer tells it (see emTransito).
+      auto estado = std::make_shared<std::atomic<int>>(0);
+      entrega.reset();
+      entrega.emplace(
+          [aoEnviar = etiqueta.aoEnviar, aoIncerta = etiqueta.aoIncerta, ultima, execucao,
+           estado](printers::Outcome fim) {
+            estado->store(fim == printers::Outcome::Delivered ? 2 : fim == printers::Outcome::Failed ? 3 : 4);
             Portao& p = PortaoEntregas();
             std::shared_lock lock(p.mutex);
-            if (p.execucao != execucao) {
-              // Heard after the run's exit: its fate is for the next run to offer as unknown.
-              if (aoIncerta) aoIncerta();
-            } else if (entregue && ultima && aoEnviar) {
+            if (p.execucao != execucao || fim == printers::Outcome::Uncertain) {
+              // Heard after the run's exit, or taken whole without a confirmation: its fate is for
+              // the next offer to tell as unknown.
+              if (fim != printers::Outcome::Failed && aoIncerta) aoIncerta();
+            } else if (fim == printers::Outcome::Delivered && ultima && aoEnviar) {
               aoEnviar();
             }
+          },
+          [aoReceberBytes = etiqueta.aoReceberBytes, estado] {
+            int antes = 0;
+            estado->compare_exchange_strong(antes, 1);
+            if (aoReceberBytes) aoReceberBytes();
           });
+      estadoAtual = estado;
       if (etiqueta.imprimeTesteira) {
         if (!isento && etiqueta.numeroCaixa.empty()) {
           // A label that needs a box number is never printed without one.
@@ -723,10 +854,15 @@ void TGeraEtiquetaTesteira::Execute() {
           Mostrar(*this, "Não foi possível gerar o número da caixa! Etiqueta não impressa.", 20);
         } else if (EmitirEtiqueta(etiqueta.idLayoutImpressao)) {
           ++impressas;
+          // A port that owes labels printed again: they may be offered.
+          Posta([nomes = NomesDaImpressora(etiqueta.portaImpressora, etiqueta.usaSpoolImpressora)] {
+            for (const auto& n : nomes) ImpressoraImprimiu(n);
+          });
         } else {
           ++falhas;
         }
       }
+      entrega.reset();
       if (etiquetaImpressa || !etiqueta.imprimeTesteira) std::this_thread::sleep_for(PausaEtiqueta());
     }
     if (falhas == 0 && !terminouComErro && etiquetaImpressa && etiqueta.aoEnviar) etiqueta.aoEnviar();
@@ -738,22 +874,35 @@ void TGeraEtiquetaTesteira::Execute() {
     terminouComErro = true;
     etiquetaImpressa = false;
     ++falhas;
-    if ((e.codigo == ETIMEDOUT || e.codigo == ETIME || e.codigo == EBUSY) && etiqueta.aoEnviar) {
-      // A stop past the printer's limit (a network printer's too, holding the label it took
-      // without closing: its close, heard in the background, still clears the label), or the
-      // port still holding the label it left: no box stops the operator; its labels stay
-      // recorded as owed (the batch's owner clears them only when sent) and the port's one
-      // notice counts them. A batch with no such record still tells the operator itself.
-      if (!semMensagens && !abandonado && NaoImpressas() > 0)
-        Posta(
-            [porta = etiqueta.portaImpressora, n = NaoImpressas()] { ContaEtiquetasDevidasPorta(porta, n); });
+    // The label on its way in the background (the printer stopped past its limit with it, its
+    // queue holds it) is not owed: it gets there, or its own end tells.
+    const bool aCaminho = entrega && entrega->HandedOver();
+    if (aCaminho) emTransito = estadoAtual;
+    entrega.reset();
+    // Every byte at the printer, dropped before it confirmed: it may have printed.
+    if (e.codigo == printers::kDroppedAfterTaking && etiqueta.aoIncerta) etiqueta.aoIncerta();
+    if (ParadaDaPorta(e.codigo) && etiqueta.aoEnviar) {
+      // A stop of the port (past the printer's limit, the port still holding the label it left,
+      // a printer that cannot be reached, a queue that does not print) or a label whose fate the
+      // printer left unknown: no box stops the operator; its labels stay recorded as owed (the
+      // batch's owner clears them only when sent) and the port's one notice counts them. A batch
+      // with no such record still tells the operator itself.
+      const int devidas = NaoImpressas() - (aCaminho ? 1 : 0);
+      if (!semMensagens && !abandonado && devidas > 0)
+        Posta([porta = e.impressora.empty() ? etiqueta.portaImpressora : e.impressora, devidas,
+               codigo = e.codigo] { ContaEtiquetasDevidasPorta(porta, devidas, codigo); });
       return;
     }
     try {
-      Mostrar(*this,
-              std::string("Impressão de etiquetas interrompida!\r") + e.what() + "\r" +
-                  std::to_string(NaoImpressas()) + " etiqueta(s) deste lote não foram impressas.",
-              20);
+      Mostrar(
+          *this,
+          std::string("Impressão de etiquetas interrompida!\r") + DescricaoEtiqueta() + e.what() + "\r" +
+              std::to_string(NaoImpressas() - (aCaminho ? 1 : 0)) +
+              " etiqueta(s) deste lote não foram impressas." +
+              (aCaminho ? "\rA etiqueta que a impressora já começou a receber será impressa inteira quando "
+                          "ela voltar."
+                        : ""),
+          20);
     } catch (...) {
     }
   } catch (const std::exception& e) {
@@ -868,6 +1017,31 @@ std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColun
 
 std::string PastaEtiquetas() {
   return forms::PrivateSubfolder(forms::SystemTempFolder(), "VESKA");
+}
+
+int LimpaArquivosEtiquetaOrfaos() {
+  const std::string pasta = PastaEtiquetas();
+  if (pasta.empty()) return 0;
+  DIR* d = ::opendir(pasta.c_str());
+  if (!d) return 0;
+  int apagados = 0;
+  const time_t agora = ::time(nullptr);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string nome = e->d_name;
+    if (nome.rfind(kPrefixoArquivo, 0) != 0) continue;
+    const std::string caminho = pasta + nome;
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A file a living batch holds is locked; one just created may not be yet: only files of some
+    // age that nobody holds go.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && agora - st.st_mtime >= 2 &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(caminho.c_str()) == 0)
+      ++apagados;
+    ::close(fd);
+  }
+  ::closedir(d);
+  return apagados;
 }
 
 namespace {
@@ -985,18 +1159,31 @@ void Vincular(db::TQuery& q, const TParametrosEtiquetaList& lista) {
 }
 
 // A label file of its own: "etiqueta_" + the box number (letters, digits, '-' and '_' only) and a
-// unique ending, created empty and private in the label folder.
-std::string NovoArquivoEtiqueta(const std::string& pasta, const std::string& numeroCaixa) {
+// unique ending, created empty and private in the label folder, and held (`trava`, its descriptor
+// with an exclusive lock) until the batch lets it go.
+std::string NovoArquivoEtiqueta(const std::string& pasta, const std::string& numeroCaixa, int& trava) {
   std::string nome;
   for (char c : numeroCaixa) nome += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
-  std::string modelo = pasta + "etiqueta_" + nome + "_XXXXXX";
+  std::string modelo = pasta + kPrefixoArquivo + nome + "_XXXXXX";
   std::vector<char> buf(modelo.begin(), modelo.end());
   buf.push_back('\0');
   const int fd = mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) throw forms::Exception("Não foi possível criar o arquivo de etiqueta em " + pasta);
-  close(fd);
+  ::flock(fd, LOCK_EX);  // a new file: nobody else holds it
+  trava = fd;
   return std::string(buf.data());
 }
+
+// The descriptor that holds a label file, let go when the batch is done with it.
+struct TravaArquivo {
+  int fd = -1;
+  TravaArquivo() = default;
+  TravaArquivo(const TravaArquivo&) = delete;
+  TravaArquivo& operator=(const TravaArquivo&) = delete;
+  ~TravaArquivo() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 // The bytes of a label file, as far as they could be read: `aberto` tells whether the file
 // opened, `lido` whether it was read to its end (a failing read ends it with what came before).
@@ -1155,6 +1342,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
   // 4. Field layouts.
   bool impresso = false;
   bool semLinhas = false;
+  TravaArquivo trava;
   std::string arquivo;
   try {
     // 1. and 2. The folder and a label file of our own.
@@ -1224,7 +1412,7 @@ bool TGeraEtiquetaTesteira::EmitirEtiqueta(double idLayout) {
       }
     } else {
       // 11. The label file: one line per layout record.
-      arquivo = NovoArquivoEtiqueta(pasta, etiqueta.numeroCaixa);
+      arquivo = NovoArquivoEtiqueta(pasta, etiqueta.numeroCaixa, trava.fd);
       const std::string conteudo = ConteudoArquivoEtiqueta(*linhas, grupos);
       std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
       out << forms::ToWin1252(conteudo);
@@ -1298,7 +1486,13 @@ int TGeraEtiquetaTesteira::ImprimirArquivoPorta(const std::string& arquivo, cons
   }
   const std::string destino = (porta == "TSPRN" || porta == "PRN") ? ImpressoraAtual() : porta;
   printers::RawPrinter p;
-  if (destino.empty() || !p.Open(destino)) {
+  if (destino.empty()) {
+    mensagem("Problemas ao abrir a porta " + porta + " da impressora !");
+    return 1;
+  }
+  if (!p.Open(destino)) {
+    // A printer that cannot be reached (off, rebooting, unplugged) is a stop of its port.
+    if (ImpressoraParada(p.ErrorCode())) SemRespostaImpressora(porta, p.ErrorCode(), destino);
     mensagem("Problemas ao abrir a porta " + porta + " da impressora !");
     return 1;
   }
@@ -1308,10 +1502,19 @@ int TGeraEtiquetaTesteira::ImprimirArquivoPorta(const std::string& arquivo, cons
     if (!ImpressoraParada(p.ErrorCode())) return;
     const int codigo = p.ErrorCode();
     p.Close();
-    SemRespostaImpressora(porta, codigo);
+    SemRespostaImpressora(porta, codigo, destino);
   };
+  // A printer-command label after a cut one first discards the format the cut one left open; the
+  // mark goes once all of this label got there (here or in the background).
+  std::function<void()> descartou;
+  const std::string saida = TextoParaImpressora(destino, texto, descartou);
+  std::optional<printers::DeliveryScope> descarte;
+  if (descartou)
+    descarte.emplace([descartou](printers::Outcome o) {
+      if (o != printers::Outcome::Failed) descartou();
+    });
   const bool enviado = p.StartDocument("Spooler Document Name", "RAW") && p.StartPage() &&
-                       p.Write(forms::ToWin1252(texto) + "\r\n") && p.EndPage();
+                       p.Write(forms::ToWin1252(saida) + "\r\n") && p.EndPage();
   if (!enviado) {
     parada();
     mensagem("Problemas ao enviar dados para a impressora !");
@@ -1321,6 +1524,7 @@ int TGeraEtiquetaTesteira::ImprimirArquivoPorta(const std::string& arquivo, cons
     mensagem("Problemas ao enviar dados para a impressora !");
   }
   if (!p.Close() && !falhou) mensagem("Problemas ao fechar a conexão com a impressora !");
+  if (!falhou && descartou) descartou();
   return falhou ? 1 : 0;
 }
 
@@ -1354,7 +1558,16 @@ int TGeraEtiquetaTesteira::ImprimirArquivoSpool(const std::string& arquivo) {
   if (!p.StartDocument("Spooler Document Name", "RAW"))
     return erro("Problemas ao adicionar a impressão na fila de Impressão!");
   if (!p.Write(bytes)) return erro("Problemas ao transferir dados da impressão para fila de Impressão!");
-  if (!p.EndDocument()) return erro("Problemas ao escalonar impressão na fila de Impressão!");
+  if (!p.EndDocument()) {
+    // The queue did not print it (it gave the job up, stopped past its limit with it, or the
+    // exit cancelled the wait): the label is not printed yet, as with a printer that stopped.
+    const int codigo = p.ErrorCode();
+    if (codigo == ETIMEDOUT || codigo == ECANCELED || codigo == printers::kJobNotPrinted) {
+      p.Close();
+      SemRespostaImpressora(impressora, codigo, impressora);
+    }
+    return erro("Problemas ao escalonar impressão na fila de Impressão!");
+  }
   p.Close();
   return 0;
 }

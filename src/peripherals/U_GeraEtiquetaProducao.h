@@ -72,10 +72,15 @@ struct TEtiqueta {
   // Runs on the batch's thread once it has sent every label it prints without a failure (the
   // window clears the label it recorded as owed).
   std::function<void()> aoEnviar;
-  // Runs once a label the printer was still taking when the library's run ended (its exit) is
-  // heard of after it: this run can no longer clear it, and it may have printed (the window's
-  // record of it is not to be taken for a failure).
+  // Runs once a label's fate is unknown: the printer was still taking it when the library's run
+  // ended (its exit) and it is heard of after it (this run can no longer clear it), or the printer
+  // took every byte of it and dropped the connection without confirming. It may have printed (the
+  // window's record of it is not to be taken for a failure).
   std::function<void()> aoIncerta;
+  // Runs, on whichever thread hears it, once the printer holds every byte of a label (before it
+  // confirms it): should the station's run end before that confirmation, the label may have
+  // printed.
+  std::function<void()> aoReceberBytes;
 };
 
 // The label lock, taken in turn: whoever asked first gets it first, so port batches queued behind
@@ -145,10 +150,17 @@ class TGeraEtiquetaTesteira {
   std::atomic<bool> cancelado{false};
   // Labels of the batch not printed (so far).
   int NaoImpressas() const;
+  // The label the batch was printing when it ended on a printer's failure went on in the
+  // background (the printer stopped past its limit with it, or the exit cancelled the wait): it
+  // may yet get there. Its state, as the background heard it: 0 on its way, 1 every byte at the
+  // printer, 2 delivered, 3 failed, 4 fate unknown.
+  std::shared_ptr<std::atomic<int>> emTransito;
 
   // A batch object that runs on the calling thread (tests and the benchmark call Execute or
   // EmitirEtiqueta on it directly).
   static std::unique_ptr<TGeraEtiquetaTesteira> NovoLocal(const TEtiqueta& etq);
+  // What the operator reads of the label in a message: its box, pallet or hook rack, with ": ".
+  std::string DescricaoEtiqueta() const;
 
  private:
   // The batch's place in the label lock's queue, reserved when it was started (0: none yet).
@@ -173,6 +185,9 @@ std::vector<std::string> LotesEtiquetaEmAndamento();
 struct TSaidaLotesEtiqueta {
   std::vector<std::string> interrompidos;  // batches that did not print every label, one line each
   int etiquetasNaoImpressas = 0;
+  // Labels whose every byte reached the printer, its confirmation not heard before the exit: they
+  // may have printed (counted apart from those not printed).
+  int etiquetasIncertas = 0;
   int aindaAtivos = 0;  // batches whose thread still runs (stuck outside the printer's waits)
   // Ports whose printer holds the start of a label whose rest was still on its way when the exit
   // gave up on it: the process's end cuts it (the next label to such a port first ends the
@@ -205,9 +220,22 @@ std::string TextoImpressoraVoltou(const std::string& porta);
 // stay owed, and one notice per port says how many are owed. Once that label reached the printer
 // and the port is free again, whoever asked (the windows that record owed labels) hears of it
 // once on the GUI thread, to offer them; the tally starts again.
-void ContaEtiquetasDevidasPorta(const std::string& porta, int etiquetas);
+// `codigo` is the printer's code (EImpressoraSemResposta::codigo): a printer that cannot be reached
+// is told as such, and labels whose every byte it took before it dropped the connection
+// (printers::kDroppedAfterTaking) are counted as labels that may not have printed. Such a port's
+// labels are offered too as soon as it prints a label again.
+void ContaEtiquetasDevidasPorta(const std::string& porta, int etiquetas, int codigo = ETIMEDOUT);
 int EtiquetasDevidasPorta(const std::string& porta);
-std::string TextoEtiquetasDevidasPorta(const std::string& porta, int etiquetas);
+std::string TextoEtiquetasDevidasPorta(const std::string& porta, int etiquetas, int codigo = ETIMEDOUT,
+                                       int incertas = 0);
+// The texts of a printer that cannot be reached, and of a stopped print queue.
+std::string TextoImpressoraInacessivel(const std::string& porta);
+std::string TextoFilaParada(const std::string& porta);
+// A label printed on that printer (GUI thread): labels its port owes may be offered now.
+void ImpressoraImprimiu(const std::string& porta);
+// The printer names a label for `porta` may go under: the port's own, and the process's current
+// printer for a spooled label and for the ports that stand for it (TSPRN, PRN).
+std::vector<std::string> NomesDaImpressora(const std::string& porta, bool spool);
 int InscreveVoltaImpressora(std::function<void(const std::string& porta)> aoVoltar);
 void CancelaVoltaImpressora(int inscricao);
 
@@ -232,5 +260,9 @@ std::string MontarExpressaoCampoLayout(const TCampoLayout& campo, char tipoColun
                                        TLinguagemEtiqueta linguagem = TLinguagemEtiqueta::Texto);
 
 // The folder of the transient label files: the per-user temporary folder + "VESKA/", created
-// private; empty when it is not a private folder of the user's own (a planted link).
+// private; empty when it is not a private folder of the user's own (a planted link). Each label
+// file is held (an exclusive lock on it) by the batch that writes it, for as long as it lives;
+// files no living batch holds (a station killed while it printed) go when the library loads.
 std::string PastaEtiquetas();
+// Deletes the label files of the folder that no process holds; the number deleted.
+int LimpaArquivosEtiquetaOrfaos();

@@ -18,7 +18,7 @@ struct LabelsTold {
 inline LabelsTold Told(const std::vector<std::string>& messages) {
   static const std::regex interrupted(
       "Impressão de etiquetas interrompida!\r[^\r]*\r([0-9]+) etiqueta\\(s\\) deste lote não foram "
-      "impressas\\.");
+      "impressas\\.(\r.*)?");
   LabelsTold told;
   for (const auto& m : messages) {
     std::smatch match;

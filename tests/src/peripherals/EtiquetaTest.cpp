@@ -480,8 +480,11 @@ TEST_F(EtiquetaTest, APrinterThatStopsTakingDataEndsTheBatch) {
   const std::string grandeCampos(1 << 18, 'X');
   ConstantFields(100000, 151, 1, grandeCampos);
   const std::string mensagem =
-      "Impressão de etiquetas interrompida!\rProblemas ao enviar dados para a impressora ! A impressora da "
-      "porta COM3 não recebeu dados em 1 segundo(s).\r3 etiqueta(s) deste lote não foram impressas.";
+      "Impressão de etiquetas interrompida!\rEtiqueta da caixa 12345678: Problemas ao enviar dados para a "
+      "impressora ! A impressora da porta COM3 não recebeu dados em 1 segundo(s).\r2 etiqueta(s) deste lote "
+      "não "
+      "foram impressas.\rA etiqueta que a impressora já começou a receber será impressa inteira quando ela "
+      "voltar.";
   const std::pair<double, std::string> rotas[] = {{24, "^XA^FD" + grande + "^FS^XZ\r\n"},
                                                   {15, grandeCampos + "\r\n"}};
   for (const auto& [layout, etiqueta] : rotas) {
@@ -693,8 +696,8 @@ TEST_F(LabelsTest, LibraryExitCancelsABatchStuckOnAPrinterAndSaysWhich) {
          .text = "Impressão de etiquetas interrompida ao sair: 3 etiqueta(s) não impressa(s) em 1 "
                  "lote(s).\rPorta " +
                  porta + ", layout 41, caixa 1, 3 etiqueta(s)\rA impressora da porta " + porta +
-                 " ficou com uma etiqueta incompleta: descarte-a; a próxima etiqueta desta porta encerra o "
-                 "formato aberto antes de imprimir.",
+                 " ficou com o início de uma etiqueta que não será impressa: a próxima etiqueta desta porta "
+                 "descarta esse início antes de imprimir.",
          .answer = forms::mrOk});
     kb::LibraryExit();
     EXPECT_TRUE(dialogs_.VerifyAllShown());

@@ -62,10 +62,10 @@ class SaidaEtiquetaTest : public LabelsTest {
   }
   // What the exit says of COM4 when its label's rest was still on its way.
   static constexpr const char* kCortada =
-      "A impressora da porta COM4 ficou com uma etiqueta incompleta: descarte-a; a próxima etiqueta desta "
-      "porta encerra o formato aberto antes de imprimir.";
+      "A impressora da porta COM4 ficou com o início de uma etiqueta que não será impressa: a próxima "
+      "etiqueta desta porta descarta esse início antes de imprimir.";
   // After an exit that left COM4 with an open format: once its rest arrived, the first label to
-  // COM4 ends that format first, the next goes as it is.
+  // COM4 discards what the printer holds of that format first, the next goes as it is.
   void ProximasEtiquetasDaPortaCortada() {
     settings_ = "WriteTimeout=600\n";
     WriteConfig();
@@ -73,7 +73,7 @@ class SaidaEtiquetaTest : public LabelsTest {
     for (const std::string caixa : {"D1", "D2"}) {
       SCOPED_TRACE(caixa);
       Run(Caixa(60, "COM4", caixa));
-      const std::string esperado = (caixa == "D1" ? "^XZ\r\n" : "") + EtiquetaGrande(caixa);
+      const std::string esperado = (caixa == "D1" ? "~JA\r\n" : "") + EtiquetaGrande(caixa);
       EXPECT_TRUE(SameBytes(
           ReadUntil(master_, [&](const std::string& d) { return d.size() >= esperado.size(); }), esperado));
     }
@@ -412,7 +412,7 @@ TEST_F(SaidaEtiquetaTest, TheExitsWaitForALabelInTheBackgroundKeepsTheWindowsAns
 TEST_F(SaidaEtiquetaTest, TheExitDeletesEveryPrinterNoticeEvenOneReplacedJustBefore) {
   ImpressoraParada();
   TEtiqueta etiqueta = Caixa(67, "COM4", "N1");
-  etiqueta.aoEnviar = [] {};  // a label recorded as owed: its stop past the limit is counted on the notice
+  etiqueta.aoEnviar = [] {};  // a label recorded as owed: its stop past the limit shows no pop-up
   CriarEtq(etiqueta, false);
   const auto aviso = [](const char* nome) {
     for (QWidget* w : QApplication::allWidgets())
@@ -420,12 +420,12 @@ TEST_F(SaidaEtiquetaTest, TheExitDeletesEveryPrinterNoticeEvenOneReplacedJustBef
     return false;
   };
   ASSERT_TRUE(
-      kbtest::WaitUntil([&] { return aviso("F_AvisoEtiquetasDevidas") && LotesEtiquetaAtivos() == 0; }));
+      kbtest::WaitUntil([&] { return aviso("F_AvisoImpressoraParada") && LotesEtiquetaAtivos() == 0; }));
   // The printer takes data again: its notice that it is back takes the place of the stop's.
   ReadAllPending(master_, "COM4");
   ASSERT_TRUE(kbtest::WaitUntil([&] { return aviso("F_AvisoImpressoraVoltou"); }));
   kb::LibraryExit();
-  EXPECT_FALSE(aviso("F_AvisoEtiquetasDevidas")) << "the replaced notice outlived the exit";
+  EXPECT_FALSE(aviso("F_AvisoImpressoraParada")) << "the replaced notice outlived the exit";
   EXPECT_FALSE(aviso("F_AvisoImpressoraVoltou"));
   kb::LibraryLoad(Folder());
   kb::DBSync(&erp_.Session());
@@ -442,7 +442,7 @@ TEST_F(SaidaEtiquetaTest, ALabelThatEndsAnOpenFormatEndsItOnceThoughAStopLeftItO
   settings_ = "WriteTimeout=600\n";
   WriteConfig();
   EXPECT_TRUE(
-      SameBytes(ReadAllPending(master_, "COM4"), "^XZ\r\n^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ\r\n"))
+      SameBytes(ReadAllPending(master_, "COM4"), "~JA\r\n^XA^FD" + std::string(1 << 20, 'X') + "^FS^XZ\r\n"))
       << "the stalled label arrived whole, after the end of the open format";
   EXPECT_FALSE(FormatoAberto("COM4"));
   for (const std::string caixa : {"D1", "D2"}) {
