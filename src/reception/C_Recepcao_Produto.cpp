@@ -7,6 +7,7 @@
 
 #include "base/C_Form5.h"
 #include "base/Toolbar.h"
+#include "reception/U_EtiquetaDevida.h"
 #include "reception/U_Recepcao_Comum.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto_Codigos.h"
@@ -96,6 +97,13 @@ TCF_Recepcao_Produto::TCF_Recepcao_Produto(QWidget* owner) : TF_EntryGrid5(owner
   // Two lines' height whatever it says: the grid below never moves.
   lblNotificacoesPendentes->setFixedHeight(2 * lblNotificacoesPendentes->fontMetrics().lineSpacing() + 4);
   layout->addWidget(lblNotificacoesPendentes);
+  // One line's height whatever it says, kept up to date by itself.
+  lblEtiquetasDevidas = new QLabel(this);
+  lblEtiquetasDevidas->setObjectName(QStringLiteral("lblEtiquetasDevidas"));
+  lblEtiquetasDevidas->setStyleSheet(QStringLiteral("color: rgb(170, 0, 0); font-weight: bold;"));
+  lblEtiquetasDevidas->setFixedHeight(lblEtiquetasDevidas->fontMetrics().lineSpacing() + 4);
+  layout->addWidget(lblEtiquetasDevidas);
+  recepcao::AcompanhaEtiquetasDevidas(*lblEtiquetasDevidas);
 
   DBGrid1 = new dbc::TDBGrid(this);
   DBGrid1->setObjectName(QStringLiteral("DBGrid1"));

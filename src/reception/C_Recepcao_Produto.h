@@ -35,6 +35,8 @@ class TCF_Recepcao_Produto : public TF_EntryGrid5 {
   // Which receptions wait for the outside ERP (their notification is pending): a line above the
   // grid whose place is kept when it is empty.
   QLabel* lblNotificacoesPendentes;
+  // Which receptions this station owes labels for: a line of its own, kept up to date by itself.
+  QLabel* lblEtiquetasDevidas;
   dbc::TDBGrid* DBGrid1;
   QToolButton* B_Encerra;
   QToolButton* B_Imprime;

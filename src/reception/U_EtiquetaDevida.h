@@ -14,6 +14,7 @@
 #include "db/Variant.h"
 
 class QCheckBox;
+class QLabel;
 class QWidget;
 class TF_FramePaletizar;
 
@@ -36,10 +37,25 @@ struct TEtiquetaDevida {
   std::string Lote;
   bool EmImpressao = false;
   // Its batch ended in this process without the printer taking the label: it was not printed.
-  // Otherwise (a batch of a run of the station that was closed or killed while it sent) it may
-  // have been.
+  // Otherwise (a batch of a run of the station that was closed or killed while it sent, or one
+  // whose printer took every byte and did not confirm) it may have been.
   bool NaoImpressa = false;
+  // The printer was heard to hold every byte of the label (on this station, in any of its runs):
+  // it may well have printed.
+  bool Recebida = false;
+  // The reception, and how the label was to print: its port (or printer), layout, company and
+  // whether it went through the spooler (a record made before records said so has no layout).
+  double IdRecepcao = 0;
+  std::string Porta;
+  double Layout = 0;
+  double Empresa = 0;
+  bool Spool = false;
+  // Whether the offer prints it again: ticked for what the printer never got whole, unticked for
+  // what it may have printed; the operator's choice once offered.
+  bool Marcada = false;
 };
+// What the offer ticks first: the labels the printer never held whole.
+bool MarcadaPorPadrao(const TEtiquetaDevida& devida);
 
 // Records the label as owed in the open unit (when it prints a label at all), sets its batch to
 // clear the record once sent, and starts the batch through `inicia` after the unit commits.
@@ -55,41 +71,54 @@ std::vector<TEtiquetaDevida> EtiquetasDevidas(const db::Variant& idRecepcao, con
 // started. A label that `imprime` refuses or does not record again (no port, no layout) stays
 // owed as it was; one whose batch is still sending it here, or whose record another batch took
 // over since it was listed, is left to that batch; records of items and pallets that no longer
-// exist go.
+// exist go. `escolhidas`, when given, are the only ones printed.
 int ReimprimeEtiquetasDevidas(const db::Variant& idRecepcao, const std::string& terminal,
-                              const std::function<bool(const TEtiquetaDevida&, double produto)>& imprime);
+                              const std::function<bool(const TEtiquetaDevida&, double produto)>& imprime,
+                              const std::vector<TEtiquetaDevida>* escolhidas = nullptr);
 
 // The offer's text: how many labels the station owes and which (box numbers, hook racks,
 // pallets), so that an operator can spot one that did print; the labels whose fate is unknown
-// (left by a run of the station that ended while it sent) are said to be ones that may not have
-// printed, apart from those that did not.
+// (left by a run of the station that ended while it sent, or taken whole by a printer that did
+// not confirm them) are said to be ones that may not have printed, apart from those that did not.
+// Labels of more than one reception are said to be of that many receptions.
 std::string TextoEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas);
 // Tells the operator what the station owes (nothing when nothing), leaving out the labels whose
-// batches are still sending them here, and asks whether to print it now: yes runs `reimprime`; no
-// leaves it owed, to be offered again next time.
-void OfereceEtiquetasDevidas(const std::vector<TEtiquetaDevida>& devidas,
-                             const std::function<void()>& reimprime);
+// batches are still sending them here, in a list with a check box each (grouped by reception;
+// the labels the printer never held whole ticked), and asks whether to print the ticked ones now
+// (TF_EtiquetasDevidas): yes runs `reimprime` with them, and the unticked ones are owed no more
+// (the operator saw them printed); no leaves everything owed, to be offered again next time.
+void OfereceEtiquetasDevidas(
+    const std::vector<TEtiquetaDevida>& devidas,
+    const std::function<void(const std::vector<TEtiquetaDevida>& marcadas)>& reimprime);
+
+// What this station owes on a printer: its labels of every reception whose port (or printer) is
+// that printer's name (NomesDaImpressora), and that say how they print; by reception.
+std::vector<TEtiquetaDevida> EtiquetasDevidasDaImpressora(const std::string& terminal,
+                                                          const std::string& impressora);
+// Prints them again as their records say (the port, layout and company they were to print with).
+int ReimprimeEtiquetasDoRegistro(const std::vector<TEtiquetaDevida>& devidas, const std::string& terminal);
+// While the library is loaded: each time a printer is back and its port free after a stop left
+// labels owed (InscreveVoltaImpressora), every label this station owes on it is offered, whatever
+// window the operator works in (the reception list too), grouped by reception. Installed at the
+// library's load, removed at its exit.
+void InstalaOfertaEtiquetasDevidas();
+void RemoveOfertaEtiquetasDevidas();
+
+// The receptions for which this station owes labels, with how many each (labels being sent now
+// left out), by reception; and the line the reception list shows of them ("" when none).
+std::vector<std::pair<double, int>> RecepcoesComEtiquetasDevidas(const std::string& terminal);
+std::string TextoRecepcoesComEtiquetasDevidas(const std::vector<std::pair<double, int>>& recepcoes);
+// Keeps `linha` showing that line: when its window shows and every few seconds.
+void AcompanhaEtiquetasDevidas(QLabel& linha);
+
+// The close of a reception whose labels are owed (by any station) names them and asks whether to
+// close it anyway; true when nothing is owed or the operator said yes.
+bool ConfirmaEncerramentoComEtiquetasDevidas(double idRecepcao);
 
 // Makes the palletizing frame record each pallet label it starts as owed (in the unit that closes
 // the pallet), for the reception and the station that `idRecepcao` and `terminal` give then.
 void RegistraEtiquetasPalletDevidas(TF_FramePaletizar& frame, std::function<db::Variant()> idRecepcao,
                                     std::function<std::string()> terminal);
-
-// While it lives, `oferece` runs each time a printer that stopped past its stop limit is back and
-// its port is free (InscreveVoltaImpressora), but only while `janela` is shown: the window the
-// operator works in offers the labels that stop left owed, in place, without being opened again.
-// The reception windows live as long as their list, so a hidden one offers nothing (the next
-// opening does).
-class TOfertaNaVoltaImpressora {
- public:
-  TOfertaNaVoltaImpressora(QWidget& janela, std::function<void()> oferece);
-  ~TOfertaNaVoltaImpressora();
-  TOfertaNaVoltaImpressora(const TOfertaNaVoltaImpressora&) = delete;
-  TOfertaNaVoltaImpressora& operator=(const TOfertaNaVoltaImpressora&) = delete;
-
- private:
-  int inscricao_ = 0;
-};
 
 // Runs `trabalho` with the label switch `chave` on, and puts the switch back as it was however
 // `trabalho` ends: owed labels print whatever the switch shows at their reprint.

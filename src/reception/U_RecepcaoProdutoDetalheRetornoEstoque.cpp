@@ -412,12 +412,9 @@ void TF_RecepcaoProdutoDetalheRetornoEstoque::LigaEventos() {
   OnShow = [this] { FormShow(); };
   OnClose = [this](forms::TCloseAction& a) { FormClose(a); };
   OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { FormKeyDown(key, shift); };
-  ofertaNaVolta_ = std::make_unique<recepcao::TOfertaNaVoltaImpressora>(
-      *this, [this] { recepcao::OfereceEtiquetasDevidas(*this); });
 }
 
 TF_RecepcaoProdutoDetalheRetornoEstoque::~TF_RecepcaoProdutoDetalheRetornoEstoque() {
-  ofertaNaVolta_.reset();
   FormDestroy();
 }
 

@@ -227,9 +227,9 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   // commits. False when refused (its message shown).
   bool ImprimeEtiquetaCaixa(double idGancheira, double idItem);
   // Labels this station owes for the reception in the window, and their reprint (the number of
-  // labels started; each owed again until sent).
+  // labels started; each owed again until sent; only `escolhidas`, when given).
   std::vector<recepcao::TEtiquetaDevida> EtiquetasDevidas();
-  int ReimprimeEtiquetasDevidas();
+  int ReimprimeEtiquetasDevidas(const std::vector<recepcao::TEtiquetaDevida>* escolhidas = nullptr);
   // The label printer port configured for this station (trimmed; empty when none).
   std::string PortaImpressoraEstacao() const;
   void ReiniciaPesagem();
@@ -328,9 +328,6 @@ class TF_RecepcaoProdutoDetalheRetornoEstoque : public TF_DetailGrid5, public TD
   bool confirmacaoAgendada_ = false;  // a confirm a frame asked for waits for the event loop
   void QuadroChegou();
   void BalancaPerdida();
-  // The labels a printer's stop past its limit left owed, offered while the window is open once
-  // the printer is back (last member: it goes first).
-  std::unique_ptr<recepcao::TOfertaNaVoltaImpressora> ofertaNaVolta_;
 };
 
 // The return-to-stock window of a list (the list owns it).

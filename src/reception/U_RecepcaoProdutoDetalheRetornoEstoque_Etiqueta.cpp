@@ -12,7 +12,8 @@ std::vector<recepcao::TEtiquetaDevida> TF_RecepcaoProdutoDetalheRetornoEstoque::
   return recepcao::EtiquetasDevidas(Campo("ID_RECEPCAO_PRODUTO").Value(), NomeTerminal());
 }
 
-int TF_RecepcaoProdutoDetalheRetornoEstoque::ReimprimeEtiquetasDevidas() {
+int TF_RecepcaoProdutoDetalheRetornoEstoque::ReimprimeEtiquetasDevidas(
+    const std::vector<recepcao::TEtiquetaDevida>* escolhidas) {
   return recepcao::ReimprimeEtiquetasDevidas(
       Campo("ID_RECEPCAO_PRODUTO").Value(), NomeTerminal(),
       [this](const recepcao::TEtiquetaDevida& e, double produto) {
@@ -24,7 +25,8 @@ int TF_RecepcaoProdutoDetalheRetornoEstoque::ReimprimeEtiquetasDevidas() {
           return true;
         }
         return DefineLayoutEtiqueta(produto) && ImprimeEtiquetaCaixa(e.IdGancheira, e.IdItemRecepcao);
-      });
+      },
+      escolhidas);
 }
 
 void TF_RecepcaoProdutoDetalheRetornoEstoque::AbreLinhaProduto(double sequencialProduto) {

@@ -7,7 +7,7 @@
 namespace recepcao {
 
 void OfereceEtiquetasDevidas(TF_RecepcaoProdutoDetalheRetornoEstoque& janela) {
-  OfereceEtiquetasDevidas(janela.EtiquetasDevidas(), [&janela] {
+  OfereceEtiquetasDevidas(janela.EtiquetasDevidas(), [&janela](const std::vector<TEtiquetaDevida>& marcadas) {
     const std::string porta = janela.PortaImpressoraEstacao();
     const int indice =
         janela.cmbPortaImpressora->findText(QString::fromStdString(porta), Qt::MatchFixedString);
@@ -18,7 +18,8 @@ void OfereceEtiquetasDevidas(TF_RecepcaoProdutoDetalheRetornoEstoque& janela) {
     }
     // The station's printer stays chosen.
     janela.cmbPortaImpressora->setCurrentIndex(indice);
-    ComEtiquetaLigada(janela.ckbImprimeEtiqueta, [&janela] { janela.ReimprimeEtiquetasDevidas(); });
+    ComEtiquetaLigada(janela.ckbImprimeEtiqueta,
+                      [&janela, &marcadas] { janela.ReimprimeEtiquetasDevidas(&marcadas); });
   });
 }
 

@@ -133,14 +133,9 @@ TF_Recepcao_Produto_Detalhe::TF_Recepcao_Produto_Detalhe(TF_Recepcao_Produto& li
   ConectaBalanca();
   ConectaLeitura();
   FormCreate();
-  // The labels a printer's stop past its limit left owed are offered once it is back, in place.
-  ofertaNaVolta_ = std::make_unique<recepcao::TOfertaNaVoltaImpressora>(*this, [this] {
-    if (!somenteConsulta_) recepcao::OfereceEtiquetasDevidas(*this);
-  });
 }
 
 TF_Recepcao_Produto_Detalhe::~TF_Recepcao_Produto_Detalhe() {
-  ofertaNaVolta_.reset();
   // The scale's socket outlives the members its handlers use.
   ssClientBalanca.OnDisconnect = nullptr;
   ssClientBalanca.OnError = nullptr;

@@ -561,9 +561,9 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   // yet sent by a batch: a crash or a failed batch left them): item and hook rack (0: a box).
   using TEtiquetaDevida = recepcao::TEtiquetaDevida;
   std::vector<TEtiquetaDevida> EtiquetasDevidas();
-  // Starts the batches of what EtiquetasDevidas lists, each owed again until sent; the number of
-  // labels started.
-  int ReimprimeEtiquetasDevidas();
+  // Starts the batches of what EtiquetasDevidas lists (only `escolhidas`, when given), each owed
+  // again until sent; the number of labels started.
+  int ReimprimeEtiquetasDevidas(const std::vector<TEtiquetaDevida>* escolhidas = nullptr);
   bool DefineLayoutEtiqueta(double sequencialProduto);
   // "Imprimir Etiqueta" without a printer port: the operator is told once per opening of the window.
   bool avisouSemPortaImpressora_ = false;
@@ -803,9 +803,6 @@ class TF_Recepcao_Produto_Detalhe : public TF_DetailGrid5, public TDetalheRecepc
   void PlacaDocumento(bool direita);
   void LimpaCamposPesagem();
   TF_Recepcao_Produto& lista_;
-  // The labels a printer's stop past its limit left owed, offered while the window is open once
-  // the printer is back (last member: it goes first).
-  std::unique_ptr<recepcao::TOfertaNaVoltaImpressora> ofertaNaVolta_;
 };
 
 // The one product detail window of the list (null while none exists).

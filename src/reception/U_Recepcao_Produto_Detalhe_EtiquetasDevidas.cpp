@@ -6,10 +6,11 @@
 namespace recepcao {
 
 void OfereceEtiquetasDevidas(TF_Recepcao_Produto_Detalhe& janela) {
-  OfereceEtiquetasDevidas(janela.EtiquetasDevidas(), [&janela] {
+  OfereceEtiquetasDevidas(janela.EtiquetasDevidas(), [&janela](const std::vector<TEtiquetaDevida>& marcadas) {
     // These boxes were received with their labels on; the operator asked for them again, so
     // they print whatever the switch shows now, and the switch is left as the operator set it.
-    ComEtiquetaLigada(janela.cbImprimeEtq, [&janela] { janela.ReimprimeEtiquetasDevidas(); });
+    ComEtiquetaLigada(janela.cbImprimeEtq,
+                      [&janela, &marcadas] { janela.ReimprimeEtiquetasDevidas(&marcadas); });
     janela.cbPaletizarClick();  // the panels follow the switch again
   });
 }

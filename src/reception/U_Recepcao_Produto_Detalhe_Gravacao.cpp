@@ -299,9 +299,10 @@ std::vector<TF_Recepcao_Produto_Detalhe::TEtiquetaDevida> TF_Recepcao_Produto_De
   return recepcao::EtiquetasDevidas(Campo("ID_RECEPCAO_PRODUTO").Value(), nomeTerminal);
 }
 
-int TF_Recepcao_Produto_Detalhe::ReimprimeEtiquetasDevidas() {
+int TF_Recepcao_Produto_Detalhe::ReimprimeEtiquetasDevidas(const std::vector<TEtiquetaDevida>* escolhidas) {
   return recepcao::ReimprimeEtiquetasDevidas(
-      Campo("ID_RECEPCAO_PRODUTO").Value(), nomeTerminal, [this](const TEtiquetaDevida& e, double produto) {
+      Campo("ID_RECEPCAO_PRODUTO").Value(), nomeTerminal,
+      [this](const TEtiquetaDevida& e, double produto) {
         if (e.IdPallet != 0) {
           // Recorded again by the frame's own start.
           F_FramePaletizar1->PreparaLayoutPallet(lista_.Empresa());
@@ -312,7 +313,8 @@ int TF_Recepcao_Produto_Detalhe::ReimprimeEtiquetasDevidas() {
         if (!DefineLayoutEtiqueta(produto)) return false;
         ImprimeEtiquetaCaixa(e.IdItemRecepcao, e.IdGancheira);
         return true;
-      });
+      },
+      escolhidas);
 }
 
 void TF_Recepcao_Produto_Detalhe::AbreLinhaProduto(double sequencialProduto) {

@@ -24,6 +24,7 @@
 #include "net/Json.h"
 #include "peripherals/Rotinas.h"
 #include "peripherals/U_EnderecamentoPallet.h"
+#include "reception/U_EtiquetaDevida.h"
 #include "reception/U_Login.h"
 #include "reception/U_Recepcao_Consulta.h"
 #include "reception/U_Recepcao_Produto.h"
@@ -923,6 +924,7 @@ void Encerra(TF_Recepcao_Produto& w) {
   if (!VerificaSeExisteJustificativa(w, id)) RevisaInconsistencias(w);
   if (!PermiteEncerrar(w, id, "ENCERRAR")) return;
   VerificaEtiquetasIncompletas(id);
+  if (!ConfirmaEncerramentoComEtiquetasDevidas(id)) return;
   // The row's change and its checks before post: a refusal aborts with the row in editing.
   w.MainTable.Edit();
   Campo(w, "Data Encerramento").SetAsDateTime(DataHoraServidor());

@@ -29,17 +29,15 @@
 
 namespace {
 
-// Answers every dialog as an operator would here: yes to the owed labels' offer, OK to the rest.
+// Answers every dialog as an operator would here: yes to a question, OK to the rest.
 class Operador : public forms::DialogPresenter {
  public:
   Operador() : anterior_(forms::SetDialogPresenter(this)) {}
   ~Operador() override { forms::SetDialogPresenter(anterior_); }
   int Present(forms::DialogRequest& r) override {
     std::cout << "DIALOGO " << r.text << std::endl;
-    if (r.text.find("impressa nesta estação") != std::string::npos) ++ofertas;
     return r.type == forms::mtConfirmation ? forms::mrYes : forms::mrOk;
   }
-  int ofertas = 0;
 
  private:
   forms::DialogPresenter* anterior_;
@@ -90,7 +88,7 @@ TEST(SaidaComLote, ChildExitsWithABatchStuckOnItsPrinter) {
       "I.ID_ITEM_RECEPCAO_PRODUTO AND R.DATA_ENCERRAMENTO IS NULL AND R.CODIGO_EMPRESA = 1 "
       "GROUP BY R.ID_RECEPCAO_PRODUTO");
   // The operator opens the reception list and the first reception; it offers the owed label,
-  // the operator says yes and leaves the reception.
+  // the operator prints it and leaves the reception.
   auto recepcao = reinterpret_cast<void (*)(void*, bool)>(h.Resolve("Ex_F_Recepcao_Produto"));
   ASSERT_NE(recepcao, nullptr);
   recepcao(nullptr, false);
@@ -102,12 +100,14 @@ TEST(SaidaComLote, ChildExitsWithABatchStuckOnItsPrinter) {
   auto* altera = lista->findChild<QToolButton*>("B_Altera");
   ASSERT_NE(altera, nullptr);
   {
+    kbtest::NextModal<forms::TForm> oferta("F_EtiquetasDevidas",
+                                           [](forms::TForm& f) { kbtest::Click(f, "btnOk"); });
     kbtest::NextModal<forms::TForm> detalhe("F_Recepcao_Produto_Detalhe",
                                             [](forms::TForm& f) { kbtest::CloseByWindowManager(&f); });
     kbtest::Click(altera);
     EXPECT_TRUE(detalhe.Acted());
+    ASSERT_TRUE(oferta.Acted());
   }
-  ASSERT_EQ(operador.ofertas, 1);
 
   // Its batch is writing to the printer, which takes nothing.
   QElapsedTimer relogio;

@@ -28,6 +28,7 @@
 #include "FilhoMorto.h"
 #include "ImpressoraEtiquetas.h"
 #include "LabelPrinterSim.h"
+#include "OfertaEtiquetas.h"
 #include "ReceptionFixture.h"
 #include "base/U_MensagemPadrao.h"
 #include "erp/TestDatabase.h"
@@ -307,54 +308,59 @@ TEST_F(Gravacao, ALabelIsOwedUntilItsBatchSendsItAndWhatIsOwedPrintsAgain) {
     EXPECT_EQ(Devidas(*erp), 0);
     EXPECT_TRUE(d.EtiquetasDevidas().empty());
 
-    // The printer is gone: the label stays owed, and prints once it is back.
-    const int porta = impressora.Port();
-    impressora.Stop();
+    // The port leads nowhere: the label stays owed, and prints once it leads to the printer again.
+    rede.Configura(false);
     Grava(d, 1, "00012346", 7);
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
     ASSERT_EQ(d.EtiquetasDevidas().size(), 1u);
     mensagens.clear();
-    impressora.Start(porta);
+    rede.Configura(true);
     EXPECT_EQ(d.ReimprimeEtiquetasDevidas(), 1);
     EXPECT_EQ(Etiquetas(1), std::vector<std::string>{"^XA^FDCX00012346^FS^XZ\r\n"});
     EXPECT_EQ(Devidas(*erp), 0);
   });
 }
 
-// When the window opens on a reception whose label the station owes, it asks: no keeps the label
-// owed and asks again the next time, yes prints it at the station's printer; a yes that cannot
-// print (the station has no printer port now) keeps it owed.
+// When the window opens on a reception whose label the station owes, it offers it, ticked: "Agora
+// não" keeps the label owed and offers it again the next time, printing it prints it at the
+// station's printer; a print that cannot be done (the station has no printer port now) keeps it
+// owed.
 TEST_F(Gravacao, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
   const std::string pergunta =
       "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\nCaixa: 00012346\r\n"
       "Deseja imprimi-la agora?";
-  const int porta = impressora.Port();
-  impressora.Stop();
+  rede.Configura(false);
   GravaComEtiqueta("00012346", 7);
   ASSERT_EQ(mensagens.size(), 1u) << "the failed batch tells the operator";
   mensagens.clear();
-  impressora.Start(porta);
+  rede.Configura(true);
   ASSERT_EQ(Devidas(*erp), 1);
   struct Abertura {
-    int resposta;  // 0: no question
+    int resposta;  // 0: no offer; 1: print; 2: not now
     bool semPorta;
     int devidas;  // after the opening
     std::vector<std::string> etiquetas;
   };
   const Abertura aberturas[] = {
-      {forms::mrNo, false, 1, {}},
-      {forms::mrYes, true, 1, {}},
-      {forms::mrYes, false, 0, {"^XA^FDCX00012346^FS^XZ\r\n"}},
+      {2, false, 1, {}},
+      {1, true, 1, {}},
+      {1, false, 0, {"^XA^FDCX00012346^FS^XZ\r\n"}},
       {0, false, 0, {}},
   };
   for (const Abertura& a : aberturas) {
     SCOPED_TRACE(std::to_string(a.resposta) + (a.semPorta ? " without a port" : ""));
     (*erp)->Execute(std::string("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = ") +
                     (a.semPorta ? "NULL" : "'COM1'"));
-    forms::ScriptedDialogPresenter dialogos{[](const std::string& m) { ADD_FAILURE() << m; }};
-    if (a.resposta != 0) dialogos.Expect(forms::mtConfirmation, pergunta, a.resposta);
+    std::unique_ptr<ProximaOferta> oferta;
+    if (a.resposta != 0)
+      oferta =
+          std::make_unique<ProximaOferta>(a.resposta == 1 ? ProximaOferta::Imprime : ProximaOferta::AgoraNao);
     NaJanela([](TF_Recepcao_Produto_Detalhe&) {});
-    dialogos.VerifyAllShown();
+    if (oferta) {
+      EXPECT_EQ(oferta->Vista().texto, pergunta);
+      EXPECT_EQ(oferta->Vista().etiquetas,
+                (std::vector<std::pair<std::string, bool>>{{"Caixa 00012346 - não impressa", true}}));
+    }
     EXPECT_EQ(Etiquetas(a.etiquetas.size()), a.etiquetas);
     EXPECT_EQ(Devidas(*erp), a.devidas);
     EXPECT_EQ(mensagens,
@@ -366,47 +372,89 @@ TEST_F(Gravacao, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
   }
 }
 
-// What the station owes is offered as what it is: a label whose batch failed here was not printed;
-// one a run of the station left (closed or killed while it sent: its batch is of no live process)
-// may have been, and the offer says so, apart from the others.
+// What the station owes is offered as what it is: a label whose batch failed here was not printed
+// (ticked); one a run of the station left (closed or killed while it sent: its batch is of no live
+// process) may have been, and the offer says so, apart from the others: ticked when the printer
+// never held it whole, unticked when it did (the run heard every byte at the printer). Printing
+// the ticked ones prints them, and the unticked ones are owed no more.
 TEST_F(Gravacao, ALabelLeftByARunThatEndedWhileItSentIsOfferedAsOneThatMayHavePrinted) {
-  const int porta = impressora.Port();
-  impressora.Stop();
+  rede.Configura(false);
   GravaComEtiqueta("00012346", 7);
+  {
+    ProximaOferta primeira(ProximaOferta::AgoraNao);  // the window opens on what is owed
+    GravaComEtiqueta("00012348", 7);
+  }
   mensagens.clear();
-  // The record as a run that was killed while it sent leaves it.
-  (*erp)->Execute("UPDATE VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO SET ID_LOTE_ETIQUETA = 'execucao-encerrada'");
+  // The records as a run that was killed while it sent leaves them: it had heard every byte of the
+  // second label at the printer.
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO SET ID_LOTE_ETIQUETA = 'execucao-encerrada-' || "
+      "ID_ITEM_RECEPCAO_PRODUTO");
+  {
+    auto st = (*erp)->Prepare(
+        "SELECT D.ID_LOTE_ETIQUETA FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO D, "
+        "VESKA_VEN.ITEM_RECEPCAO_PRODUTO I "
+        "WHERE I.ID_ITEM_RECEPCAO_PRODUTO = D.ID_ITEM_RECEPCAO_PRODUTO AND I.NUMERO_CAIXA = '00012348'");
+    ASSERT_TRUE(st->Step());
+    // The station's data folder (the test process's own, see OwnTempFolder).
+    const char* dados = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(dados, nullptr);
+    const std::string pasta = std::string(dados) + "/kolbrite";
+    QDir().mkpath(QString::fromStdString(pasta));
+    std::ofstream(pasta + "/etiquetas_recebidas.txt", std::ios::app)
+        << st->Column(0).AsString() << " 1700000000\n";
+  }
   const std::string incerta =
-      " (a estação foi encerrada enquanto enviava; confira a caixa antes de imprimir de novo).\r\n";
+      " (a estação foi encerrada enquanto enviava, ou a impressora recebeu a etiqueta sem confirmá-la; "
+      "confira "
+      "a caixa antes de imprimir de novo).\r\n";
+  const std::string morta = " - pode não ter sido impressa: a estação foi encerrada enquanto enviava";
+  const std::string recebida = " - pode ter sido impressa: a impressora recebeu a etiqueta inteira";
   struct Oferta {
     const char* nome;
     bool outraCaixa;  // one more box, whose batch fails here
     std::string pergunta;
+    std::vector<std::pair<std::string, bool>> etiquetas;
   };
   const Oferta ofertas[] = {
-      {"left by another run", false,
-       "Existe 1 etiqueta desta recepção que pode não ter sido impressa nesta estação" + incerta +
-           "Caixa: 00012346\r\nDeseja imprimi-la agora?"},
-      {"and one that failed here", true,
-       "Existem 2 etiquetas desta recepção devidas nesta estação.\r\nNão impressas (1):\r\nCaixa: "
-       "00012347\r\nPodem não ter sido impressas (1)" +
-           incerta + "Caixa: 00012346\r\nDeseja imprimi-las agora?"},
+      {"left by another run",
+       false,
+       "Existem 2 etiquetas desta recepção que podem não ter sido impressas nesta estação" + incerta +
+           "Caixas: 00012346, 00012348\r\nDeseja imprimi-las agora?",
+       {{"Caixa 00012346" + morta, true}, {"Caixa 00012348" + recebida, false}}},
+      {"and one that failed here",
+       true,
+       "Existem 3 etiquetas desta recepção devidas nesta estação.\r\nNão impressas (1):\r\nCaixa: "
+       "00012347\r\nPodem não ter sido impressas (2)" +
+           incerta + "Caixas: 00012346, 00012348\r\nDeseja imprimi-las agora?",
+       {{"Caixa 00012346" + morta, true},
+        {"Caixa 00012348" + recebida, false},
+        {"Caixa 00012347 - não impressa", true}}},
   };
   for (const Oferta& o : ofertas) {
     SCOPED_TRACE(o.nome);
     if (o.outraCaixa) {
-      forms::ScriptedDialogPresenter primeira{[](const std::string& m) { ADD_FAILURE() << m; }};
-      primeira.Expect(forms::mtConfirmation, ofertas[0].pergunta, forms::mrNo);
+      // Saving the box offers what is owed before it (the window opens on the reception).
+      ProximaOferta primeira(ProximaOferta::AgoraNao);
       GravaComEtiqueta("00012347", 8);
-      EXPECT_TRUE(primeira.VerifyAllShown());
+      EXPECT_TRUE(primeira.Acted());
       mensagens.clear();
     }
-    forms::ScriptedDialogPresenter dialogos{[](const std::string& m) { ADD_FAILURE() << m; }};
-    dialogos.Expect(forms::mtConfirmation, o.pergunta, forms::mrNo);
+    ProximaOferta oferta(ProximaOferta::AgoraNao);
     NaJanela([](TF_Recepcao_Produto_Detalhe&) {});
-    EXPECT_TRUE(dialogos.VerifyAllShown());
+    EXPECT_EQ(oferta.Vista().texto, o.pergunta);
+    EXPECT_EQ(oferta.Vista().etiquetas, o.etiquetas);
+    EXPECT_EQ(oferta.Vista().recepcoes, std::vector<std::string>{"Recepção 1"});
   }
-  impressora.Start(porta);
+  // The operator prints the ticked ones: the one the printer had whole is owed no more.
+  rede.Configura(true);
+  ProximaOferta oferta(ProximaOferta::Imprime);
+  NaJanela([](TF_Recepcao_Produto_Detalhe&) {});
+  auto etiquetas = Etiquetas(2);
+  std::sort(etiquetas.begin(), etiquetas.end());
+  EXPECT_EQ(etiquetas,
+            (std::vector<std::string>{"^XA^FDCX00012346^FS^XZ\r\n", "^XA^FDCX00012347^FS^XZ\r\n"}));
+  EXPECT_EQ(Devidas(*erp), 0);
   EXPECT_TRUE(mensagens.empty()) << mensagens.front();
 }
 
@@ -834,7 +882,6 @@ TEST_F(Gravacao, AClosedPalletsLabelIsOwedUntilPrintedAndOfferedWithTheBoxes) {
         "WHERE D.ID_PALLET = P.ID_PALLET AND P.SITUACAO = 'C' AND D.ID_ITEM_RECEPCAO_PRODUTO = 0 "
         "AND D.ID_RECEPCAO_PRODUTO = 1 AND D.NOME_TERMINAL = 'ESTACAO01'");
   };
-  const int porta = impressora.Port();
   NaJanela([&](TF_Recepcao_Produto_Detalhe& d) {
     d.DefineLayoutEtiqueta(10);
     d.cbPaletizar->click();
@@ -844,22 +891,24 @@ TEST_F(Gravacao, AClosedPalletsLabelIsOwedUntilPrintedAndOfferedWithTheBoxes) {
     Grava(d, 1, "00000002", 5);  // fills pallet 1
     EXPECT_EQ(devidasDoPallet(), 1) << "committed with the close";
     EXPECT_EQ(Devidas(*erp), 3);
-    // The printer goes: every label stays owed.
-    impressora.Stop();
+    // The port leads nowhere now: every label stays owed.
+    rede.Configura(false);
     SecaoCriticaEtiqueta.Release();
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
   });
   EXPECT_EQ(mensagens.size(), 3u) << "each batch that could not print said so";
   mensagens.clear();
   EXPECT_EQ(Devidas(*erp), 3);
-  impressora.Start(porta);
-  forms::ScriptedDialogPresenter dialogos{[](const std::string& m) { ADD_FAILURE() << m; }};
-  dialogos.Expect(forms::mtConfirmation,
-                  "Existem 3 etiquetas desta recepção que não foram impressas nesta estação.\r\n"
-                  "Caixas: 00000001, 00000002\r\nPallet: 1\r\nDeseja imprimi-las agora?",
-                  forms::mrYes);
+  rede.Configura(true);
+  ProximaOferta oferta(ProximaOferta::Imprime);
   NaJanela([](TF_Recepcao_Produto_Detalhe&) {});
-  EXPECT_TRUE(dialogos.VerifyAllShown());
+  EXPECT_EQ(oferta.Vista().texto,
+            "Existem 3 etiquetas desta recepção que não foram impressas nesta estação.\r\n"
+            "Caixas: 00000001, 00000002\r\nPallet: 1\r\nDeseja imprimi-las agora?");
+  EXPECT_EQ(oferta.Vista().etiquetas,
+            (std::vector<std::pair<std::string, bool>>{{"Caixa 00000001 - não impressa", true},
+                                                       {"Caixa 00000002 - não impressa", true},
+                                                       {"Pallet 1 - não impressa", true}}));
   auto etiquetas = Etiquetas(3);
   std::sort(etiquetas.begin(), etiquetas.end());
   EXPECT_EQ(etiquetas, (std::vector<std::string>{"^XA^FDCX00000001^FS^XZ\r\n", "^XA^FDCX00000002^FS^XZ\r\n",
@@ -1408,10 +1457,11 @@ class AvisosDevidas : public QObject {
 };
 
 // A stop longer than the printer's stop limit while boxes go on being weighed: no box stops the
-// operator with a pop-up; the port's one notice counts the labels owed (they stay recorded). When
-// the label left in flight reaches the printer the window offers the owed ones once, in place; yes
-// prints each once, after it, in the order of the boxes, and the next box prints as usual. The
-// printer is a pseudo-terminal whose line the test fills and stops reading; short time-outs.
+// operator with a pop-up; the port's one notice counts the labels owed (they stay recorded; the
+// label left in flight is not one of them: it is on its way). When that label reaches the printer
+// the station offers the owed ones once, in place; printing them prints each once, after it, in
+// the order of the boxes, and the next box prints as usual. The printer is a pseudo-terminal whose
+// line the test fills and stops reading; short time-outs.
 TEST_F(Gravacao, BoxesWeighedDuringAStopPastTheLimitCostOneNoticeAndAreOfferedOnceThePrinterIsBack) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(master, 0);
@@ -1448,18 +1498,17 @@ TEST_F(Gravacao, BoxesWeighedDuringAStopPastTheLimitCostOneNoticeAndAreOfferedOn
       ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(60)));
     }
     const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (avisos.Texto() != TextoEtiquetasDevidasPorta("COM1", 3) &&
+    while (avisos.Texto() != TextoEtiquetasDevidasPorta("COM1", 2) &&
            std::chrono::steady_clock::now() < limite)
       QTest::qWait(5);
     EXPECT_TRUE(mensagens.empty()) << mensagens.size() << " pop-ups: " << mensagens.front();
-    EXPECT_EQ(avisos.Texto(), TextoEtiquetasDevidasPorta("COM1", 3));
+    EXPECT_EQ(avisos.Texto(), TextoEtiquetasDevidasPorta("COM1", 2)) << "the one on its way is not owed";
     EXPECT_EQ(avisos.janelas.size(), 1u) << "one notice, counting box by box";
     EXPECT_EQ(Devidas(*erp), 3) << "every label stays owed";
     // The printer reads again: the label left in flight arrives, then the window offers the others.
     configura(600);
     fluxo(0x11);
-    forms::ScriptedDialogPresenter dialogos{[](const std::string& m) { ADD_FAILURE() << m; }};
-    dialogos.Expect({.type = forms::mtConfirmation, .answer = forms::mrYes});
+    ProximaOferta oferta(ProximaOferta::Imprime);
     auto conta = [](const std::string& lido, const std::string& caixa) {
       size_t n = 0;
       for (size_t p = lido.find("CX" + caixa); p != std::string::npos; p = lido.find("CX" + caixa, p + 1))
@@ -1472,7 +1521,10 @@ TEST_F(Gravacao, BoxesWeighedDuringAStopPastTheLimitCostOneNoticeAndAreOfferedOn
           return conta(l, caixas.back()) > 0 && LotesEtiquetaAtivos() == 0 && Devidas(*erp) == 0;
         },
         std::chrono::minutes(2), [] { QTest::qWait(5); });
-    EXPECT_TRUE(dialogos.VerifyAllShown()) << "one offer";
+    EXPECT_TRUE(oferta.Acted()) << "one offer";
+    EXPECT_EQ(oferta.Vista().etiquetas,
+              (std::vector<std::pair<std::string, bool>>{{"Caixa 00012347 - não impressa", true},
+                                                         {"Caixa 00012348 - não impressa", true}}));
     // The next box prints as usual.
     Grava(d, 1, "00012349", 11);
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(60)));

@@ -647,7 +647,8 @@ TEST_F(GravacaoCaixaDemo, ALabelStillOnItsWayIsNotPrintedAgainAndItsBatchClearsO
   const auto listadas = recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal);
   ASSERT_EQ(listadas.size(), 1u);
   EXPECT_TRUE(listadas[0].EmImpressao) << "its batch is still sending it";
-  recepcao::OfereceEtiquetasDevidas(listadas, [] { ADD_FAILURE() << "offered while on its way"; });
+  recepcao::OfereceEtiquetasDevidas(listadas,
+                                    [](const auto&) { ADD_FAILURE() << "offered while on its way"; });
   EXPECT_EQ(reimprime(), 0);
   EXPECT_EQ(chegadas("77702001"), 1) << "printed once";
   EXPECT_EQ(devidas(primeira), 0) << "sent: owed no more";
@@ -666,29 +667,36 @@ TEST_F(GravacaoCaixaDemo, ALabelStillOnItsWayIsNotPrintedAgainAndItsBatchClearsO
 }
 
 // The network label printer as a process of its own that resets some connections: every 4th one
-// once it has read 200 bytes (in the middle of the label), or every 3rd once it has taken the
-// whole label (the label is lost at the printer all the same). A box's label counts as printed
-// only when the printer closed its connection in order: the boxes whose connection was reset
-// stay owed, the operator is told of each that the printer dropped the connection, and every box
-// that is owed no more has its label whole at the printer.
+// once it has read 200 bytes of a label larger than what it can hold unread (most of the label
+// never reached it), or every 3rd once it has taken the whole label (whether it prints it is
+// unknown: its system acknowledged every byte). A box's label counts as printed only when the
+// printer closed its connection in order: the boxes whose connection was reset stay owed; the
+// operator is told of each label the printer dropped the connection on before it had it all, and
+// of those it had whole only on the port's one notice (they may have printed: no pop-up per box);
+// every box that is owed no more has its label whole at the printer.
 TEST_F(GravacaoCaixaDemo, ALabelWhosePrinterDroppedTheConnectionStaysOwedAndIsTold) {
-  const std::string corpo(2000, 'X');
-  demo->Execute(
-      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
-      "CODIGO_EMPRESA) VALUES (9062, 'Caixa 2K', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, :t, 1)",
-      {{"t", db::Variant("^XA^FD<<CAIXA>>^FS^FX" + corpo + "^XZ")}});
-  recepcao::TEtiquetaCaixaRecebida etiqueta;
-  const recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(9062, "COM1");
   struct Caso {
     const char* nome;
     QStringList argumentos;
     size_t cada;
+    size_t corpo;      // the size of the label's body
+    bool ditaNaCaixa;  // told with a pop-up naming the box, else on the port's notice
   };
-  const Caso casos[] = {{"reset after 200 bytes", {"--reset-every", "4", "--reset-after", "200"}, 4},
-                        {"reset after the whole label", {"--reset-every", "3"}, 3}};
+  const Caso casos[] = {
+      {"reset after 200 bytes", {"--reset-every", "4", "--reset-after", "200"}, 4, size_t{1} << 20, true},
+      {"reset after the whole label", {"--reset-every", "3"}, 3, 2000, false}};
   int numero = 77800000;
+  int layout = 9062;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
+    const std::string corpo(c.corpo, 'X');
+    demo->Execute(
+        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+        "LAYOUT_ETIQUETA, "
+        "CODIGO_EMPRESA) VALUES (:id, 'Caixa', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, :t, 1)",
+        {{"id", int64_t{++layout}}, {"t", db::Variant("^XA^FD<<CAIXA>>^FS^FX" + corpo + "^XZ")}});
+    recepcao::TEtiquetaCaixaRecebida etiqueta;
+    const recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(layout, "COM1");
     QTemporaryDir gravadas;
     QProcess impressora;
     impressora.start(QString(KB_BINARY_DIR) + "/bin/kb-sim-label-printer",
@@ -729,7 +737,8 @@ TEST_F(GravacaoCaixaDemo, ALabelWhosePrinterDroppedTheConnectionStaysOwedAndIsTo
       if (n % c.cada == 0) {
         perdidas.insert(numeroLido);
       } else {
-        EXPECT_EQ(lido, "^XA^FD" + numeroLido + "^FS^FX" + corpo + "^XZ\r\n") << numeroLido << " kept whole";
+        EXPECT_TRUE(lido == "^XA^FD" + numeroLido + "^FS^FX" + corpo + "^XZ\r\n")
+            << numeroLido << " kept whole";
         guardadas.insert(numeroLido);
       }
     }
@@ -737,12 +746,33 @@ TEST_F(GravacaoCaixaDemo, ALabelWhosePrinterDroppedTheConnectionStaysOwedAndIsTo
     EXPECT_EQ(guardadas.size() + perdidas.size(), kCaixas) << "one connection a box";
     EXPECT_EQ(devidas, perdidas) << "owed: exactly the labels the printer lost";
     const auto ditas = testsupport::Told(mensagens);
-    EXPECT_EQ(ditas.notPrinted, static_cast<int>(perdidas.size())) << "the operator was told of each";
     EXPECT_TRUE(ditas.others.empty()) << ditas.others.front();
-    for (const auto& m : mensagens)
-      EXPECT_NE(m.find("A impressora da porta COM1 derrubou a conexão antes de confirmar a etiqueta."),
-                std::string::npos)
-          << m;
+    if (c.ditaNaCaixa) {
+      EXPECT_EQ(ditas.notPrinted, static_cast<int>(perdidas.size())) << "the operator was told of each";
+      for (const auto& m : mensagens) {
+        EXPECT_NE(m.find("A impressora da porta COM1 derrubou a conexão antes de confirmar a etiqueta."),
+                  std::string::npos)
+            << m;
+        EXPECT_NE(m.find("Etiqueta da caixa 778"), std::string::npos) << "names its box: " << m;
+      }
+    } else {
+      EXPECT_TRUE(mensagens.empty()) << "no pop-up per box: " << mensagens.front();
+      // Owed as labels that may have printed: the printer had them whole.
+      for (const auto& d : recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal))
+        if (caixas.count(d.NumeroCaixa)) {
+          EXPECT_FALSE(d.NaoImpressa) << d.NumeroCaixa;
+          EXPECT_TRUE(d.Recebida) << d.NumeroCaixa;
+          EXPECT_FALSE(recepcao::MarcadaPorPadrao(d)) << d.NumeroCaixa << " not ticked to print again";
+        }
+      EXPECT_TRUE(kbtest::WaitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == "F_AvisoEtiquetasDevidas" && w->isVisible())
+            if (auto* texto = w->findChild<QLabel*>("lblMsg"))
+              return texto->text().toStdString() ==
+                     TextoEtiquetasDevidasPorta("COM1", 0, ETIMEDOUT, static_cast<int>(perdidas.size()));
+        return false;
+      })) << "the port's notice counts them";
+    }
     impressora.terminate();
     EXPECT_TRUE(impressora.waitForFinished(60000));
   }
@@ -881,7 +911,8 @@ TEST_F(GravacaoCaixaDemo, ALabelStillInFlightAfterItsBatchGaveUpPrintsOnceAndIsT
     const auto listadas = recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal);
     ASSERT_EQ(listadas.size(), 1u);
     EXPECT_TRUE(listadas[0].EmImpressao) << "still on its way";
-    recepcao::OfereceEtiquetasDevidas(listadas, [] { ADD_FAILURE() << "offered while on its way"; });
+    recepcao::OfereceEtiquetasDevidas(listadas,
+                                      [](const auto&) { ADD_FAILURE() << "offered while on its way"; });
     EXPECT_EQ(recepcao::ReimprimeEtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal,
                                                   [&](const recepcao::TEtiquetaDevida& d, double) {
                                                     etiqueta.Imprime(cfg, d.IdItemRecepcao, 0, [] {});

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -27,11 +28,17 @@ class ImpressoraEtiquetas {
   void Liga(const QTemporaryDir& pasta) {
     SetPausaEtiqueta(std::chrono::milliseconds(1));
     sim.Start(0);
-    std::ofstream out(pasta.filePath("printers.ini").toStdString());
-    out << "[Settings]\nCupsServer=" << pasta.filePath("no-cups.sock").toStdString() << "\n"
-        << "[Ports]\nCOM1=tcp:127.0.0.1:" << sim.Port() << "\n";
-    out.close();
-    printers::SetConfigPath(pasta.filePath("printers.ini").toStdString());
+    ini_ = pasta.filePath("printers.ini").toStdString();
+    semCups_ = pasta.filePath("no-cups.sock").toStdString();
+    Configura(true);
+    printers::SetConfigPath(ini_);
+  }
+  // COM1 leads to the printer, or nowhere (a port the configuration lost: each label to it fails
+  // with its batch's message, as no printer's stop does).
+  void Configura(bool comPorta) {
+    std::ofstream out(ini_);
+    out << "[Settings]\nCupsServer=" << semCups_ << "\n[Ports]\n";
+    if (comPorta) out << "COM1=tcp:127.0.0.1:" << sim.Port() << "\n";
   }
   // Waits for the batches still running and puts the settings back.
   void Desliga() {
@@ -52,6 +59,9 @@ class ImpressoraEtiquetas {
 
   sim::LabelPrinterSim sim;
   size_t vistas = 0;  // labels already looked at
+
+ private:
+  std::string ini_, semCups_;
 };
 
 // The text of the printer's non-modal notice of that name that shows now ("" when none does):
@@ -63,13 +73,28 @@ inline std::string AvisoImpressora(const QString& nome) {
   return "";
 }
 
-// kb-sim-label-printer as a program of its own on a pseudo-terminal it makes, behind COM1: a
-// serial label printer whose operator stops it (a paper or ribbon change: it holds its line with
-// XOFF) and lets it go again.
+// The labels a simulator program printed (each format that reached its end, in the files it
+// writes to `pasta`), in the order it printed them.
+inline std::string EtiquetasImpressas(const QString& pasta) {
+  std::string bytes;
+  for (const QFileInfo& f : QDir(pasta).entryInfoList({"label-*.prn"}, QDir::Files, QDir::Name)) {
+    QFile arquivo(f.filePath());
+    if (arquivo.open(QIODevice::ReadOnly)) bytes += arquivo.readAll().toStdString();
+  }
+  return bytes;
+}
+
+// kb-sim-label-printer as a program of its own on a pseudo-terminal it makes, behind COM1 (a
+// link to it in the test's folder): a serial label printer whose operator stops it (a paper or
+// ribbon change: it holds its line with XOFF) and lets it go again, or unplugs it (its device node
+// goes) and plugs it again.
 class ImpressoraSerialProcesso {
  public:
   explicit ImpressoraSerialProcesso(const QTemporaryDir& pasta)
-      : pasta_(pasta.path()), programa_("kb-sim-label-printer", {"--pty", "--record", pasta_}) {
+      : pasta_(pasta.path()),
+        programa_("kb-sim-label-printer",
+                  {"--pty", "--record", pasta_, "--link", pasta_ + "/impressora-serial", "--labels",
+                   (QDir().mkpath(pasta_ + "/impressas"), pasta_ + "/impressas")}) {
     SetPausaEtiqueta(std::chrono::milliseconds(1));
     EXPECT_FALSE(programa_.Serial().empty()) << "kb-sim-label-printer made no serial line";
     Configura(600);
@@ -93,11 +118,16 @@ class ImpressoraSerialProcesso {
   // The printer stops taking data, and takes it again; each returns once the printer did it.
   void Para() { programa_.Comando("stop"); }
   void Volta() { programa_.Comando("go"); }
+  // The printer is unplugged (switched off), and plugged in again.
+  void Desliga() { programa_.Comando("unplug"); }
+  void Liga() { programa_.Comando("plug"); }
   // Every byte the printer took.
   std::string Lido() const {
     QFile f(pasta_ + "/serial.prn");
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
   }
+  // The labels it printed.
+  std::string Impressas() const { return EtiquetasImpressas(pasta_ + "/impressas"); }
 
  private:
   QString pasta_;
@@ -106,12 +136,14 @@ class ImpressoraSerialProcesso {
 
 // kb-sim-label-printer as a program of its own on TCP, behind COM1: a network label printer that
 // its operator stops (a paper or ribbon change: it reads nothing, neither the label it holds nor
-// a new connection) and lets go again.
+// a new connection) and lets go again, or switches off (no one listens) and on again.
 class ImpressoraRedeProcesso {
  public:
   explicit ImpressoraRedeProcesso(const QTemporaryDir& pasta)
       : pasta_(pasta.path() + "/rede"),
-        programa_("kb-sim-label-printer", {"--port", "0", "--record", (QDir().mkpath(pasta_), pasta_)}) {
+        programa_("kb-sim-label-printer",
+                  {"--port", "0", "--record", (QDir().mkpath(pasta_), pasta_), "--labels",
+                   (QDir().mkpath(pasta_ + "/impressas"), pasta_ + "/impressas")}) {
     SetPausaEtiqueta(std::chrono::milliseconds(1));
     EXPECT_GT(programa_.Porta(), 0) << "kb-sim-label-printer gave no port";
     Configura(600);
@@ -134,6 +166,9 @@ class ImpressoraRedeProcesso {
   }
   void Para() { programa_.Comando("stop"); }
   void Volta() { programa_.Comando("go"); }
+  void Desliga() { programa_.Comando("off"); }
+  void Liga() { programa_.Comando("on"); }
+  std::string Impressas() const { return EtiquetasImpressas(pasta_ + "/impressas"); }
   // Every byte of the connections the printer closed, in order.
   std::string Lido() const {
     std::string bytes;

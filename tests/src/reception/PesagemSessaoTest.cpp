@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "BalancaProcesso.h"
 #include "ImpressoraEtiquetas.h"
 #include "LabelPrinterSim.h"
+#include "OfertaEtiquetas.h"
 #include "ProgramaSimulador.h"
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
@@ -44,10 +46,11 @@ namespace {
 
 class PesagemSessao : public ReceptionFixture {
  public:
-  // A paper change past the stop limit of the station's label printer (ImpressoraSerialProcesso,
-  // ImpressoraRedeProcesso), below.
+  // A stop past the limit of the station's label printer (ImpressoraSerialProcesso,
+  // ImpressoraRedeProcesso), below: its paper changed, or the printer switched off.
+  enum class Parada { TrocaDePapel, Desligada };
   template <class Impressora>
-  void TrocaDePapelAlemDoLimite();
+  void ParadaAlemDoLimite(Parada parada);
   void SetUp() override {
     setenv("ClientName", "ESTACAO01", 1);
     ReceptionFixture::SetUp();
@@ -203,6 +206,23 @@ class PesagemSessao : public ReceptionFixture {
     return leituras;
   }
   int Caixas() { return Count("SELECT COUNT(*) FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO"); }
+  int Devidas() { return Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"); }
+  // The boxes' numbers in the order they were recorded.
+  std::vector<std::string> NumerosDasCaixas() {
+    auto st = (*erp)->Prepare(
+        "SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
+    std::vector<std::string> numeros;
+    while (st->Step()) numeros.push_back(st->Column(0).AsString());
+    return numeros;
+  }
+  // The labels of the first `n` boxes recorded, in their order: as the station sends them (its
+  // line end `fim` after each), or as the printer prints them (the format alone).
+  std::string EtiquetasDasCaixas(size_t n, const std::string& fim = "") {
+    std::string bytes;
+    const auto numeros = NumerosDasCaixas();
+    for (size_t i = 0; i < n && i < numeros.size(); ++i) bytes += "^XA^FDCX" + numeros[i] + "^FS^XZ" + fim;
+    return bytes;
+  }
   // The boxes' weights in the order they were recorded.
   std::vector<std::string> PesosDasCaixas() {
     auto st =
@@ -323,12 +343,13 @@ class PesagemSessao : public ReceptionFixture {
   // pseudo-terminal in the test's folder `pasta`), its boxes `pesos` one after the other.
   BalancaProcesso& BalancaSerialAutomatica(const char* pasta, std::initializer_list<double> pesos);
   std::unique_ptr<BalancaProcesso> balancaSerial_;
-  // Product 1010 weighed with its label in the detail window: the label box ticked by a click,
-  // the language, the product and its pieces typed, the weight field entered by F6 and the scale
-  // read.
+  // Product 1010 weighed with its label in the detail window: the label box ticked by a click
+  // (unless the window remembered it ticked), the language, the product and its pieces typed, the
+  // weight field entered by F6 and the scale read.
   static void PesaComEtiqueta(TF_Recepcao_Produto_Detalhe& d) {
-    QTest::mouseClick(d.cbImprimeEtq, Qt::LeftButton, Qt::NoModifier,
-                      QPoint(6, d.cbImprimeEtq->height() / 2));
+    if (!d.cbImprimeEtq->isChecked())
+      QTest::mouseClick(d.cbImprimeEtq, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(6, d.cbImprimeEtq->height() / 2));
     ASSERT_TRUE(d.cbImprimeEtq->isChecked());
     Digita(d.edtIdioma, "1");
     Digita(d.edProduto, "1010");
@@ -1102,82 +1123,79 @@ TEST_F(PesagemSessao, AFrameCutShortOnTheEmptyScaleLeavesTheNextBoxesWeighed) {
   EXPECT_EQ(mensagens, std::vector<std::string>{});
 }
 
-// A paper change past the printer's stop limit while boxes go on being weighed, everything a
-// program of its own (the scale, and the station's label printer: a serial one holds its line
-// with XOFF, a network one takes the label's bytes and reads and closes nothing, so the label's
-// fate is known only once it closes) and the detail window driven through its real modal loop:
-// no box stops the operator
-// with a pop-up and the port's one notice counts the labels owed. When the printer takes data
-// again the label left in flight arrives and the open window offers the others once; the
-// operator's click on "Sim" prints each once, after it, in the order of the boxes, and the next
-// box prints as usual. The window then closes at once by its exit button, the notice that the
-// printer is back still up.
+// A stop of the station's label printer past its limit while boxes go on being weighed,
+// everything a program of its own (the scale, and the printer) and the detail window driven
+// through its real modal loop. The stop is a paper change (a serial printer holds its line with
+// XOFF, a network one takes the label's bytes and reads and closes nothing, so that label's fate
+// is known only once it closes: it stays on its way) or the printer switched off (the network one
+// refuses connections, the serial one's device node goes): no box stops the operator with a
+// pop-up and the port's one notice counts the labels owed (not the one on its way). When the
+// printer takes data again (that label arrives) the station offers the others once, over the open
+// window; the operator's click on "Imprimir as marcadas" prints each once, after it, in the order
+// of the boxes, and the next box prints as usual. The window then closes at once by its exit
+// button, the notice that the printer is back still up.
 template <class Impressora>
-void PesagemSessao::TrocaDePapelAlemDoLimite() {
-  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-papel", {8.8, 9.1, 7.7, 6.6});
+void PesagemSessao::ParadaAlemDoLimite(Parada parada) {
+  const bool desligada = parada == Parada::Desligada;
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-parada", {8.8, 9.1, 7.7, 6.6});
   Impressora impressora(folder);
   forms::QtDialogPresenter qt;
   forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
-  const auto devidas = [&] { return Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"); };
-  const auto caixas = [&] {
-    auto st = (*erp)->Prepare(
-        "SELECT NUMERO_CAIXA FROM VESKA_VEN.ITEM_RECEPCAO_PRODUTO ORDER BY ID_ITEM_RECEPCAO_PRODUTO");
-    std::vector<std::string> numeros;
-    while (st->Step()) numeros.push_back(st->Column(0).AsString());
-    return numeros;
-  };
-  const auto etiquetas = [&](size_t n) {
-    std::string bytes;
-    const auto numeros = caixas();
-    for (size_t i = 0; i < n && i < numeros.size(); ++i) bytes += "^XA^FDCX" + numeros[i] + "^FS^XZ\r\n";
-    return bytes;
-  };
   auto lista = Lista();
   lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
   ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
-  std::string oferta;
   NaJanelaReal(
       [&] { lista->B_AlteraClick(); },
       [&](TF_Recepcao_Produto_Detalhe& d) {
         PesaComEtiqueta(d);
-        // The printer stops (its paper is being changed) for longer than its limit.
         impressora.Configura(1);
-        impressora.Para();
+        if (desligada)
+          impressora.Desliga();
+        else
+          impressora.Para();
         for (int n = 1; n <= 3; ++n) {
           balanca.Escreve("take");  // the box before taken off, the next put on
           ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == n && LotesEtiquetaAtivos() == 0; }));
         }
-        ASSERT_TRUE(kbtest::WaitUntil([&] {
-          return AvisoImpressora("F_AvisoEtiquetasDevidas") == TextoEtiquetasDevidasPorta("COM1", 3);
-        })) << AvisoImpressora("F_AvisoEtiquetasDevidas");
+        // A paper change leaves the first box's label on its way.
+        const int noAviso = desligada ? 3 : 2;
+        const std::string aviso =
+            TextoEtiquetasDevidasPorta("COM1", noAviso, desligada ? ECONNREFUSED : ETIMEDOUT);
+        ASSERT_TRUE(kbtest::WaitUntil([&] { return AvisoImpressora("F_AvisoEtiquetasDevidas") == aviso; }))
+            << AvisoImpressora("F_AvisoEtiquetasDevidas");
         EXPECT_EQ(mensagens, std::vector<std::string>{}) << "no pop-up per box";
-        EXPECT_EQ(devidas(), 3) << "every label stays owed";
+        EXPECT_EQ(Devidas(), 3) << "every label stays owed";
         EXPECT_EQ(impressora.Lido(), "");
-        // The paper is in: the printer takes data again.
+        // The paper is in, or the printer on again: it takes data again.
         impressora.Configura(600);
-        kbtest::NextModal<QMessageBox> pergunta([&](QMessageBox& m) {
-          oferta = m.text().toStdString();
-          kbtest::Click(kbtest::ButtonWithText(m, "Sim"));
-        });
-        impressora.Volta();
+        ProximaOferta pergunta(ProximaOferta::Imprime);
+        if (desligada)
+          impressora.Liga();
+        else
+          impressora.Volta();
         ASSERT_TRUE(kbtest::WaitUntil([&] {
-          return pergunta.Acted() && LotesEtiquetaAtivos() == 0 && devidas() == 0 &&
-                 impressora.Lido().size() >= etiquetas(3).size();
-        })) << impressora.Lido();
-        const auto numeros = caixas();
+          return pergunta.Acted() && LotesEtiquetaAtivos() == 0 && Devidas() == 0 &&
+                 impressora.Impressas().size() >= EtiquetasDasCaixas(3).size();
+        })) << impressora.Impressas();
+        const auto numeros = NumerosDasCaixas();
         ASSERT_EQ(numeros.size(), 3u);
-        EXPECT_EQ(oferta,
-                  "Existem 2 etiquetas desta recepção que não foram impressas nesta estação.\nCaixas: " +
-                      numeros[1] + ", " + numeros[2] + "\nDeseja imprimi-las agora?");
-        EXPECT_EQ(impressora.Lido(), etiquetas(3)) << "each label once, in the order of its box";
+        EXPECT_EQ(pergunta.Vista().texto,
+                  "Existem " + std::to_string(noAviso) +
+                      " etiquetas desta recepção que não foram impressas nesta estação.\r\nCaixas: " +
+                      (desligada ? numeros[0] + ", " : "") + numeros[1] + ", " + numeros[2] +
+                      "\r\nDeseja imprimi-las agora?");
+        EXPECT_EQ(impressora.Impressas(), EtiquetasDasCaixas(3))
+            << "each label once, in the order of its box";
+        EXPECT_EQ(impressora.Lido(), EtiquetasDasCaixas(3, "\r\n"));
         // The next box prints as usual.
         balanca.Escreve("take");
         ASSERT_TRUE(kbtest::WaitUntil([&] {
           return Caixas() == 4 && LotesEtiquetaAtivos() == 0 &&
-                 impressora.Lido().size() >= etiquetas(4).size();
-        })) << impressora.Lido();
-        EXPECT_EQ(impressora.Lido(), etiquetas(4));
-        EXPECT_EQ(devidas(), 0);
+                 impressora.Impressas().size() >= EtiquetasDasCaixas(4).size();
+        })) << impressora.Impressas();
+        EXPECT_EQ(impressora.Impressas(), EtiquetasDasCaixas(4));
+        EXPECT_EQ(impressora.Lido(), EtiquetasDasCaixas(4, "\r\n"));
+        EXPECT_EQ(Devidas(), 0);
         EXPECT_EQ(mensagens, std::vector<std::string>{});
         // Leaving: the window closes at once, the printer's notice still up.
         EXPECT_EQ(AvisoImpressora("F_AvisoImpressoraVoltou"), TextoImpressoraVoltou("COM1"));
@@ -1190,14 +1208,88 @@ void PesagemSessao::TrocaDePapelAlemDoLimite() {
 
 TEST_F(PesagemSessao,
        BoxesWeighedDuringAPaperChangePastTheLimitAreOfferedInTheOpenWindowOnceThePrinterIsBack) {
-  TrocaDePapelAlemDoLimite<ImpressoraSerialProcesso>();
+  ParadaAlemDoLimite<ImpressoraSerialProcesso>(Parada::TrocaDePapel);
 }
 
 // A network printer that holds the label it took past the limit is waited for in the background:
 // its orderly close, once it reads on, tells that the label printed, so that label is neither
 // offered nor printed again.
 TEST_F(PesagemSessao, BoxesWeighedWhileANetworkPrinterHoldsALabelPastTheLimitAreOfferedOnceItClosesIt) {
-  TrocaDePapelAlemDoLimite<ImpressoraRedeProcesso>();
+  ParadaAlemDoLimite<ImpressoraRedeProcesso>(Parada::TrocaDePapel);
+}
+
+TEST_F(PesagemSessao, BoxesWeighedWhileANetworkPrinterIsSwitchedOffAreOfferedOnceItIsOnAgain) {
+  ParadaAlemDoLimite<ImpressoraRedeProcesso>(Parada::Desligada);
+}
+
+TEST_F(PesagemSessao, BoxesWeighedWhileASerialPrintersDeviceIsGoneAreOfferedOnceItIsBack) {
+  ParadaAlemDoLimite<ImpressoraSerialProcesso>(Parada::Desligada);
+}
+
+// A stop past the limit while the operator saves one reception and opens the next: the list
+// names the reception that owes labels, and once the printer is back the station offers, over the
+// window then open, every label it owes on that port, grouped by reception; each prints once.
+TEST_F(PesagemSessao, LabelsOwedByAReceptionTheOperatorLeftAreOfferedWithTheNextOnesOnceThePrinterIsBack) {
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-seguinte", {8.8, 9.1, 7.7, 6.6});
+  ImpressoraRedeProcesso impressora(folder);
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  Recepcao(3, "C", 0, 0, "B");
+  (*erp)->Execute(
+      "UPDATE VESKA_VEN.RECEPCAO_PRODUTO SET CODIGO_ALMOXARIFADO = 7, ID_DESTINO_RECEPCAO_PRODUTO = 30, "
+      "DATA_RECEPCAO = TO_DATE('05/12/2026', 'DD/MM/YYYY') WHERE ID_RECEPCAO_PRODUTO = 3");
+  const auto devidas = [&] { return Devidas(); };
+  const auto etiquetas = [&] { return EtiquetasDasCaixas(std::string::npos); };
+  auto lista = Lista();
+  lista->show();
+  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+  const auto abre = [&](int id) {
+    return [&lista, id] {
+      ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
+      lista->B_AlteraClick();
+    };
+  };
+  EXPECT_EQ(lista->lblEtiquetasDevidas->text().toStdString(), "");
+  NaJanelaReal(abre(1), [&](TF_Recepcao_Produto_Detalhe& d) {
+    PesaComEtiqueta(d);
+    impressora.Configura(1);
+    impressora.Para();
+    for (int n = 1; n <= 3; ++n) {
+      balanca.Escreve("take");
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == n && LotesEtiquetaAtivos() == 0; }));
+    }
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return !AvisoImpressora("F_AvisoEtiquetasDevidas").empty(); }));
+  });
+  // The first box's label is on its way; the other two are owed.
+  ASSERT_TRUE(kbtest::WaitUntil([&] {
+    return lista->lblEtiquetasDevidas->text().toStdString() ==
+           "Etiquetas devidas nesta estação: recepção 1 (2). Abra a recepção para imprimi-las.";
+  })) << lista->lblEtiquetasDevidas->text().toStdString();
+  ProximaOferta pergunta(ProximaOferta::Imprime);
+  NaJanelaReal(abre(3), [&](TF_Recepcao_Produto_Detalhe& d) {
+    PesaComEtiqueta(d);
+    balanca.Escreve("take");
+    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 4 && LotesEtiquetaAtivos() == 0; }));
+    EXPECT_FALSE(pergunta.Acted()) << "nothing offered while the printer is stopped";
+    impressora.Configura(600);
+    impressora.Volta();
+    ASSERT_TRUE(kbtest::WaitUntil([&] {
+      return pergunta.Acted() && LotesEtiquetaAtivos() == 0 && devidas() == 0 &&
+             impressora.Impressas().size() >= etiquetas().size();
+    })) << impressora.Impressas();
+  });
+  const auto n = NumerosDasCaixas();
+  ASSERT_EQ(n.size(), 4u);
+  EXPECT_EQ(pergunta.Vista().recepcoes, (std::vector<std::string>{"Recepção 1", "Recepção 3"}));
+  EXPECT_EQ(pergunta.Vista().etiquetas,
+            (std::vector<std::pair<std::string, bool>>{{"Caixa " + n[1] + " - não impressa", true},
+                                                       {"Caixa " + n[2] + " - não impressa", true},
+                                                       {"Caixa " + n[3] + " - não impressa", true}}));
+  EXPECT_EQ(impressora.Impressas(), etiquetas()) << "each label once, in the order of the boxes";
+  ASSERT_TRUE(kbtest::WaitUntil([&] { return lista->lblEtiquetasDevidas->text().isEmpty(); }))
+      << lista->lblEtiquetasDevidas->text().toStdString();
+  EXPECT_EQ(mensagens, std::vector<std::string>{});
+  forms::SetDialogPresenter(anterior);
 }
 
 // A paper change within the printer's stop limit while the operator weighs in the detail window:
@@ -1356,7 +1448,8 @@ TEST_F(PesagemSessao, APrintersNoticesTakeTheClickOfTheOperatorOverTheModalWindo
 // operator leaves; the printer's paper is being changed): the exit names no port whose label it
 // cut (the printer holds the label whole), and once the printer reads on and closes, this run can
 // no longer clear the label. The next opening of the reception offers it as one that may not have
-// printed, never as one that did not; the operator's "Não" leaves it owed, printed once.
+// printed, never as one that did not, and unticked (the printer had every byte of it); the
+// operator's "Agora não" leaves it owed, printed once.
 TEST_F(PesagemSessao, ALabelANetworkPrinterHeldAcrossTheExitIsOfferedAsOneThatMayHavePrinted) {
   BalancaProcesso& balanca = BalancaSerialAutomatica("sim-saida", {8.8});
   ImpressoraRedeProcesso impressora(folder);
@@ -1390,20 +1483,21 @@ TEST_F(PesagemSessao, ALabelANetworkPrinterHeldAcrossTheExitIsOfferedAsOneThatMa
   ASSERT_TRUE(kbtest::WaitUntil([&] { return impressora.Lido().size() >= etiqueta.size(); }));
   EXPECT_EQ(impressora.Lido(), etiqueta) << "printed once";
   EXPECT_EQ(devidas(), 1) << "still owed: this run could not clear it";
-  std::string oferta;
-  kbtest::NextModal<QMessageBox> pergunta([&](QMessageBox& m) {
-    oferta = m.text().toStdString();
-    kbtest::Click(kbtest::ButtonWithText(m, "Não"));
-  });
+  ProximaOferta pergunta(ProximaOferta::AgoraNao);
   NaJanelaReal([&] { lista->B_AlteraClick(); },
                [&](TF_Recepcao_Produto_Detalhe& d) {
                  ASSERT_TRUE(kbtest::WaitUntil([&] { return pergunta.Acted(); }));
                  kbtest::Click(d, "B_Sair");
                });
-  EXPECT_EQ(oferta,
+  EXPECT_EQ(pergunta.Vista().texto,
             "Existe 1 etiqueta desta recepção que pode não ter sido impressa nesta estação (a estação foi "
-            "encerrada enquanto enviava; confira a caixa antes de imprimir de novo).\nCaixa: " +
-                numero + "\nDeseja imprimi-la agora?");
+            "encerrada enquanto enviava, ou a impressora recebeu a etiqueta sem confirmá-la; confira a caixa "
+            "antes de imprimir de novo).\r\nCaixa: " +
+                numero + "\r\nDeseja imprimi-la agora?");
+  EXPECT_EQ(pergunta.Vista().etiquetas,
+            (std::vector<std::pair<std::string, bool>>{
+                {"Caixa " + numero + " - pode ter sido impressa: a impressora recebeu a etiqueta inteira",
+                 false}}));
   EXPECT_EQ(devidas(), 1);
   EXPECT_EQ(impressora.Lido(), "^XA^FDCX" + numero + "^FS^XZ\r\n");
   EXPECT_EQ(mensagens, std::vector<std::string>{});

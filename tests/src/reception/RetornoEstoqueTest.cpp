@@ -17,6 +17,7 @@
 #include "BalancaProcesso.h"
 #include "FilhoMorto.h"
 #include "ImpressoraEtiquetas.h"
+#include "OfertaEtiquetas.h"
 #include "PtyPair.h"
 #include "ReceptionFixture.h"
 #include "ScaleSim.h"
@@ -960,17 +961,16 @@ TEST_F(RetornoEtiquetas, ALabelIsOwedUntilThePrinterHasIt) {
   });
 }
 
-// A batch that cannot send leaves the label owed; the station prints it again once the printer is
-// back, and then it is owed no more.
+// A batch that cannot send (its port leads nowhere) leaves the label owed; the station prints it
+// again once the port leads to the printer again, and then it is owed no more.
 TEST_F(RetornoEtiquetas, WhatIsOwedPrintsAgain) {
   AbreImprimindo([&](W& d) {
-    const int porta = rede.sim.Port();
-    rede.sim.Stop();
+    rede.Configura(false);
     Le(d, kCaixa);
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
     ASSERT_EQ(d.EtiquetasDevidas().size(), 1u);
     mensagens.clear();
-    rede.sim.Start(porta);
+    rede.Configura(true);
     EXPECT_EQ(d.ReimprimeEtiquetasDevidas(), 1);
     EXPECT_EQ(rede.Recebidas(1), std::vector<std::string>{"^XA^FDRE00100000011^FS^XZ\r\n"});
     EXPECT_EQ(Devidas(), 0);
@@ -978,21 +978,20 @@ TEST_F(RetornoEtiquetas, WhatIsOwedPrintsAgain) {
   });
 }
 
-// When the window opens on a reception whose label the station owes, it asks: no keeps the label
-// owed, a yes without the station's printer configured keeps it owed and says so, yes prints it at
-// the station's printer; once nothing is owed, it asks no more.
+// When the window opens on a reception whose label the station owes, it offers it: "Agora não"
+// keeps the label owed, printing without the station's printer configured keeps it owed and says
+// so, printing prints it at the station's printer; once nothing is owed, it offers no more.
 TEST_F(RetornoEtiquetas, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
   const std::string pergunta =
       "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\nCaixa: 00100000011\r\n"
       "Deseja imprimi-la agora?";
-  const int porta = rede.sim.Port();
-  rede.sim.Stop();
+  rede.Configura(false);
   AbreImprimindo([&](W& d) {
     Le(d, kCaixa);
     ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::seconds(30)));
   });
   ASSERT_EQ(Devidas(), 1);
-  rede.sim.Start(porta);
+  rede.Configura(true);
   std::vector<std::string> avisos;  // of the window
   forms::ScopedModalHook<TF_Mensagem_Expedicao> aviso([&](TF_Mensagem_Expedicao& m) {
     avisos.push_back(m.lblMensagem->text().toStdString());
@@ -1005,9 +1004,9 @@ TEST_F(RetornoEtiquetas, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
     std::vector<std::string> etiquetas;
   };
   const Abertura aberturas[] = {
-      {forms::mrNo, false, 1, {}},
-      {forms::mrYes, true, 1, {}},
-      {forms::mrYes, false, 0, {"^XA^FDRE00100000011^FS^XZ\r\n"}},
+      {2, false, 1, {}},
+      {1, true, 1, {}},
+      {1, false, 0, {"^XA^FDRE00100000011^FS^XZ\r\n"}},
       {0, false, 0, {}},
   };
   for (const Abertura& a : aberturas) {
@@ -1015,10 +1014,15 @@ TEST_F(RetornoEtiquetas, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
     (*erp)->Execute(std::string("UPDATE VESKA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = ") +
                     (a.semPorta ? "NULL" : "'COM1'") + " WHERE ESTACAO = 'RETORNO01'");
     avisos.clear();
-    if (a.resposta != 0) dialogs.Expect(forms::mtConfirmation, pergunta, a.resposta);
+    std::unique_ptr<ProximaOferta> oferta;
+    if (a.resposta != 0)
+      oferta =
+          std::make_unique<ProximaOferta>(a.resposta == 1 ? ProximaOferta::Imprime : ProximaOferta::AgoraNao);
     auto w = ListaRetorno(1);
     Abre(*w, [&](W& d) { EXPECT_FALSE(d.ckbImprimeEtiqueta->isChecked()) << "the switch stays as it was"; });
-    EXPECT_TRUE(dialogs.VerifyAllShown());
+    if (oferta) {
+      EXPECT_EQ(oferta->Vista().texto, pergunta);
+    }
     EXPECT_EQ(rede.Recebidas(a.etiquetas.size()), a.etiquetas);
     EXPECT_EQ(Devidas(), a.devidas);
     EXPECT_EQ(avisos, a.semPorta ? std::vector<std::string>{"Atenção! Nenhuma porta de impressora "
@@ -1029,10 +1033,10 @@ TEST_F(RetornoEtiquetas, OpeningTheReceptionOffersItsOwedLabelsToPrint) {
 
 // The station's serial printer (a program of its own) stops past its limit while boxes are read
 // in the window, through its real modal loop, twice: no box stops the operator with a pop-up and
-// one notice counts the labels owed. Once the printer takes data again the label left in flight
-// arrives and the open window offers the others once, without being opened again (the detail
-// window, hidden behind the list, offers nothing). The operator's "Não" leaves the label owed;
-// after the second stop the offer names it with the new one, and "Sim" prints both once.
+// one notice counts the labels owed (not the one left in flight: it is on its way). Once the
+// printer takes data again that label arrives and the station offers the others once, over the
+// open window, without it being opened again. The operator's "Agora não" leaves the label owed;
+// after the second stop the offer names it with the new one, and printing prints both once.
 TEST_F(RetornoEtiquetas, LabelsOwedByAStopPastTheLimitAreOfferedInTheOpenWindowOnceThePrinterIsBack) {
   // Two more boxes of the invoice.
   for (const char* caixa : {"00100000021", "00100000022"})
@@ -1063,15 +1067,15 @@ TEST_F(RetornoEtiquetas, LabelsOwedByAStopPastTheLimitAreOfferedInTheOpenWindowO
       {{kCaixa, kDoCupom},
        2,
        "Não",
-       "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\nCaixa: " +
-           std::string(kDoCupom) + "\nDeseja imprimi-la agora?",
+       "Existe 1 etiqueta desta recepção que não foi impressa nesta estação.\r\nCaixa: " +
+           std::string(kDoCupom) + "\r\nDeseja imprimi-la agora?",
        etiqueta(kCaixa),
        1},
       {{"00100000021", "00100000022"},
        3,
        "Sim",
-       "Existem 2 etiquetas desta recepção que não foram impressas nesta estação.\nCaixas: " +
-           std::string(kDoCupom) + ", 00100000022\nDeseja imprimi-las agora?",
+       "Existem 2 etiquetas desta recepção que não foram impressas nesta estação.\r\nCaixas: " +
+           std::string(kDoCupom) + ", 00100000022\r\nDeseja imprimi-las agora?",
        etiqueta(kCaixa) + etiqueta("00100000021") + etiqueta(kDoCupom) + etiqueta("00100000022"),
        0},
   };
@@ -1103,25 +1107,23 @@ TEST_F(RetornoEtiquetas, LabelsOwedByAStopPastTheLimitAreOfferedInTheOpenWindowO
         ++itens;
         ASSERT_TRUE(kbtest::WaitUntil([&] { return Itens() == itens && LotesEtiquetaAtivos() == 0; }));
       }
+      // The first label is on its way: one owed.
       ASSERT_TRUE(kbtest::WaitUntil([&] {
-        return AvisoImpressora("F_AvisoEtiquetasDevidas") == TextoEtiquetasDevidasPorta("COM1", 2);
+        return AvisoImpressora("F_AvisoEtiquetasDevidas") == TextoEtiquetasDevidasPorta("COM1", 1);
       })) << AvisoImpressora("F_AvisoEtiquetasDevidas");
       EXPECT_TRUE(mensagens.empty()) << mensagens.size() << " pop-ups: " << mensagens.front();
       EXPECT_EQ(Devidas(), p.devidasParada);
       EXPECT_EQ(impressora.Lido(), antes) << "nothing while it is stopped";
       // The printer takes data again; a second offer would be a modal window nobody expects.
       impressora.Configura(600);
-      std::string oferta;
-      kbtest::NextModal<QMessageBox> pergunta([&](QMessageBox& m) {
-        oferta = m.text().toStdString();
-        kbtest::Click(kbtest::ButtonWithText(m, p.resposta));
-      });
+      ProximaOferta pergunta(std::string(p.resposta) == "Sim" ? ProximaOferta::Imprime
+                                                              : ProximaOferta::AgoraNao);
       impressora.Volta();
       ASSERT_TRUE(kbtest::WaitUntil([&] {
         return pergunta.Acted() && LotesEtiquetaAtivos() == 0 && Devidas() == p.devidas &&
                impressora.Lido().size() >= p.lido.size();
       })) << impressora.Lido();
-      EXPECT_EQ(oferta, p.oferta);
+      EXPECT_EQ(pergunta.Vista().texto, p.oferta);
       EXPECT_EQ(impressora.Lido(), p.lido) << "each label once";
       EXPECT_TRUE(mensagens.empty()) << mensagens.front();
     }
