@@ -146,14 +146,16 @@ void LibraryExit() {
   if (!saida.interrompidos.empty() || !saida.portasComEtiquetaCortada.empty()) {
     std::string text;
     if (!saida.interrompidos.empty()) {
-      text =
-          "Impressão de etiquetas interrompida ao sair: " + std::to_string(saida.etiquetasNaoImpressas) +
-          " etiqueta(s) não impressa(s)" +
-          (saida.etiquetasIncertas > 0 ? " e " + std::to_string(saida.etiquetasIncertas) +
-                                             " que a impressora recebeu inteira(s) sem confirmar (podem ter "
-                                             "sido impressas)"
-                                       : std::string()) +
-          " em " + std::to_string(saida.interrompidos.size()) + " lote(s).";
+      // What was not printed, and apart what the printer had whole without confirming it.
+      std::string contagem;
+      if (saida.etiquetasNaoImpressas > 0 || saida.etiquetasIncertas == 0)
+        contagem = std::to_string(saida.etiquetasNaoImpressas) + " etiqueta(s) não impressa(s)";
+      if (saida.etiquetasIncertas > 0)
+        contagem +=
+            (contagem.empty() ? "" : " e ") + std::to_string(saida.etiquetasIncertas) +
+            " etiqueta(s) que a impressora recebeu inteira(s) sem confirmar (podem ter sido impressas)";
+      text = "Impressão de etiquetas interrompida ao sair: " + contagem + " em " +
+             std::to_string(saida.interrompidos.size()) + " lote(s).";
       for (const auto& b : saida.interrompidos) text += "\r" + b;
     }
     for (const auto& porta : saida.portasComEtiquetaCortada)

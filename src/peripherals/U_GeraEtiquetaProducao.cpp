@@ -827,8 +827,9 @@ void TGeraEtiquetaTesteira::Execute() {
       auto estado = std::make_shared<std::atomic<int>>(0);
       entrega.reset();
       entrega.emplace(
-          [aoEnviar = etiqueta.aoEnviar, aoIncerta = etiqueta.aoIncerta, ultima, execucao,
-           estado](printers::Outcome fim) {
+          [aoEnviar = etiqueta.aoEnviar, aoIncerta = etiqueta.aoIncerta, ultima, execucao, estado,
+           porta = etiqueta.usaSpoolImpressora ? ImpressoraAtual() : etiqueta.portaImpressora,
+           fila = etiqueta.usaSpoolImpressora](printers::Outcome fim) {
             estado->store(fim == printers::Outcome::Delivered ? 2 : fim == printers::Outcome::Failed ? 3 : 4);
             Portao& p = PortaoEntregas();
             std::shared_lock lock(p.mutex);
@@ -838,6 +839,12 @@ void TGeraEtiquetaTesteira::Execute() {
               if (fim != printers::Outcome::Failed && aoIncerta) aoIncerta();
             } else if (fim == printers::Outcome::Delivered && ultima && aoEnviar) {
               aoEnviar();
+            } else if (fim == printers::Outcome::Failed && aoEnviar) {
+              // The label its stop left on its way did not get there (the printer dropped it, the
+              // queue gave the job up): the port's notice counts it owed, as the batch would have.
+              Posta([porta, fila] {
+                ContaEtiquetasDevidasPorta(porta, 1, fila ? printers::kJobNotPrinted : ECONNRESET);
+              });
             }
           },
           [aoReceberBytes = etiqueta.aoReceberBytes, estado] {

@@ -1,12 +1,20 @@
 // Label batches end to end: field layouts, printer-command layouts and wide-text labels through a
 // network printer, a pseudo-terminal and the spooler; the label lock; box numbering; every way
 // a label can fail; substitution of hostile values; the port allowlist.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 
 #include "LabelsFixture.h"
 #include "erp/Users.h"
 #include "forms/core/Folders.h"
+#include "host/Library.h"
 #include "peripherals/U_EtiquetaZPL.h"
 
 namespace {
@@ -108,6 +116,45 @@ TEST_F(EtiquetaTest, FieldLayoutThroughAPseudoTerminal) {
   const std::string expected = Joined("12345678") + Joined("00000001");
   EXPECT_EQ(ReadPty(expected.size()), expected);
   EXPECT_TRUE(messages_.empty());
+}
+
+// The label files a station killed while it printed left in the label folder go as the library
+// loads again; a file a living batch (of this or another station) holds locked stays, and so do
+// one just made (its batch may not have locked it yet) and a file that is not a label's.
+TEST_F(EtiquetaTest, TheLabelFilesAKilledStationLeftGoAsTheLibraryLoads) {
+  const std::string pasta = PastaEtiquetas();
+  ASSERT_FALSE(pasta.empty());
+  struct Arquivo {
+    const char* nome;
+    bool velho;    // written some seconds ago
+    bool travado;  // held by a living batch
+    bool fica;
+  };
+  const Arquivo arquivos[] = {{"etiqueta_00000001_abc123", true, false, false},
+                              {"etiqueta_00000002_def456", true, true, true},
+                              {"etiqueta_00000003_ghi789", false, false, true},
+                              {"outro_00000004", true, false, true}};
+  std::vector<int> travas;
+  for (const Arquivo& a : arquivos) {
+    const std::string caminho = pasta + a.nome;
+    std::ofstream(caminho) << "CX:" << a.nome << "\r\n";
+    if (a.velho) {
+      const timespec tempos[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, caminho.c_str(), tempos, 0), 0);
+    }
+    if (a.travado) {
+      const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+      travas.push_back(fd);
+    }
+  }
+  kb::LibraryExit();
+  kb::LibraryLoad(Folder());
+  kb::DBSync(&erp_.Session());
+  for (const Arquivo& a : arquivos) EXPECT_EQ(forms::FileExists(pasta + a.nome), a.fica) << a.nome;
+  for (int fd : travas) ::close(fd);
+  for (const Arquivo& a : arquivos) std::remove((pasta + a.nome).c_str());
 }
 
 TEST_F(EtiquetaTest, FieldLayoutFileThroughTheSpoolerKeepsItsLines) {

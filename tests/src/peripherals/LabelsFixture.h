@@ -90,12 +90,13 @@ class LabelsTest : public PeripheralsTest {
     out.close();
     printers::SetConfigPath(Folder() + "/printers.ini");
   }
-  // A private print server with the default raw queue ETIQUETAS at the spool printer.
-  void StartSpooler() {
+  // A private print server with the default raw queue ETIQUETAS at the spool printer, and the
+  // queues named with their error policies (name, policy) at the same printer.
+  void StartSpooler(const std::vector<std::pair<std::string, std::string>>& outras = {}) {
     spoolPrinter_.Start(0);
-    cups_ = std::make_unique<testsupport::PrivateCups>(
-        Folder() + "/cups", std::vector<testsupport::Queue>{{"ETIQUETAS", spoolPrinter_.Port()}},
-        "ETIQUETAS");
+    std::vector<testsupport::Queue> filas{{"ETIQUETAS", spoolPrinter_.Port()}};
+    for (const auto& [nome, politica] : outras) filas.push_back({nome, spoolPrinter_.Port(), politica});
+    cups_ = std::make_unique<testsupport::PrivateCups>(Folder() + "/cups", filas, "ETIQUETAS");
     ASSERT_TRUE(cups_->Reachable());
     WriteConfig();
   }

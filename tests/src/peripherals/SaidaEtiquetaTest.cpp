@@ -5,7 +5,9 @@
 // printer asks nothing per batch and tells once what was not printed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -124,6 +126,81 @@ class SaidaEtiquetaTest : public LabelsTest {
     return true;
   }
 };
+
+// A label sent through a print queue counts printed only once the queue printed the job. A queue
+// that aborts the job its printer failed leaves the label owed: the queue's one notice says so,
+// with no pop-up, and its owed labels may be offered once the queue prints a label again. A queue
+// that stops on the failure is told as a stopped printer is; the label stays owed while the queue
+// holds the job and counts printed, once, when the queue started again has printed it; the job it
+// held cancelled instead, the label is owed and the queue's notice counts it.
+TEST_F(SaidaEtiquetaTest, ALabelThroughAQueueCountsPrintedOnlyOnceTheQueuePrintedIt) {
+  StartSpooler({{"ABORTA", "abort-job"}, {"PARA", "stop-printer"}});
+  settings_ = "WriteTimeout=1\nStopLimit=1\n";
+  WriteConfig();
+  const auto aviso = [](const char* nome) -> std::string {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == nome && w->isVisible())
+        if (auto* texto = w->findChild<QLabel*>("lblMsg")) return texto->text().toStdString();
+    return "";
+  };
+  std::vector<std::string> voltas;
+  const int inscricao = InscreveVoltaImpressora([&](const std::string& fila) { voltas.push_back(fila); });
+  std::atomic<int> contadas{0};
+  const auto impressa = [](const std::string& numero) {
+    return "[" + numero + ":" + std::string(20000, 'y') + "]\r\n";
+  };
+  const auto caixa = [&](const std::string& numero) {
+    TEtiqueta e = Caixa(61, "", numero);
+    e.usaSpoolImpressora = true;
+    e.aoEnviar = [&contadas] { ++contadas; };
+    return e;
+  };
+  // The queue that gives the failed job up.
+  printers::SetCurrentPrinter("ABORTA");
+  cups_->Falha("ABORTA", true);
+  Run(caixa("A1"));
+  EXPECT_EQ(contadas, 0) << "the queue did not print it";
+  ASSERT_TRUE(kbtest::WaitUntil([&] {
+    return aviso("F_AvisoEtiquetasDevidas") ==
+           TextoEtiquetasDevidasPorta("ABORTA", 1, printers::kJobNotPrinted);
+  })) << aviso("F_AvisoEtiquetasDevidas")
+      << (messages_.empty() ? "" : messages_.front());
+  EXPECT_EQ(spoolPrinter_.Connections(), 0u);
+  cups_->Falha("ABORTA", false);
+  Run(caixa("A2"));
+  EXPECT_EQ(contadas, 1);
+  EXPECT_TRUE(SameBytes(spoolPrinter_.Received(0, std::chrono::seconds(20)), impressa("A2")));
+  ASSERT_TRUE(kbtest::WaitUntil([&] { return voltas == std::vector<std::string>{"ABORTA"}; }))
+      << "its owed labels may be offered once it printed again";
+  // The queue that stops on the failure.
+  printers::SetCurrentPrinter("PARA");
+  cups_->Falha("PARA", true);
+  Run(caixa("P1"));
+  EXPECT_EQ(contadas, 1) << "held by the stopped queue: not printed yet";
+  ASSERT_TRUE(kbtest::WaitUntil([&] { return aviso("F_AvisoImpressoraParada") == TextoFilaParada("PARA"); }))
+      << aviso("F_AvisoImpressoraParada");
+  EXPECT_EQ(printers::PendingDocuments(), 1);
+  cups_->Falha("PARA", false);
+  ASSERT_TRUE(cups_->Retoma("PARA"));
+  ASSERT_TRUE(kbtest::WaitUntil([&] { return contadas == 2 && printers::PendingDocuments() == 0; }));
+  EXPECT_TRUE(SameBytes(spoolPrinter_.Received(1, std::chrono::seconds(20)), impressa("P1")));
+  EXPECT_EQ(spoolPrinter_.Connections(), 2u) << "printed once";
+  ASSERT_TRUE(
+      kbtest::WaitUntil([&] { return aviso("F_AvisoImpressoraVoltou") == TextoImpressoraVoltou("PARA"); }));
+  // Stopped again, and the job it holds cancelled: that label is owed, and the notice says so.
+  cups_->Falha("PARA", true);
+  Run(caixa("P2"));
+  ASSERT_TRUE(kbtest::WaitUntil([&] { return aviso("F_AvisoImpressoraParada") == TextoFilaParada("PARA"); }));
+  ASSERT_TRUE(cups_->CancelaTrabalhos("PARA"));
+  ASSERT_TRUE(kbtest::WaitUntil([&] {
+    return aviso("F_AvisoEtiquetasDevidas") ==
+           TextoEtiquetasDevidasPorta("PARA", 1, printers::kJobNotPrinted);
+  })) << aviso("F_AvisoEtiquetasDevidas");
+  EXPECT_EQ(contadas, 2);
+  EXPECT_EQ(spoolPrinter_.Connections(), 2u);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  CancelaVoltaImpressora(inscricao);
+}
 
 // A label file that opens but cannot be read (its first read fails, as /proc/self/mem's does) is
 // not sent as if it were empty: the operator reads, in the batch's message window and its real
@@ -386,6 +463,35 @@ TEST_F(SaidaEtiquetaTest, ExitWithAStalledPrinterTellsOnceAndLeavesNoBatch) {
   ProximasEtiquetasDaPortaCortada();
 }
 
+// The exit while the network printer holds a label whole without closing its connection (its
+// paper is being changed; its system acknowledged every byte) and the next box's label waits for
+// the port: the warning counts the first as one the printer had whole (it may print), the second
+// as not printed, and names no port as left with a cut label.
+TEST_F(SaidaEtiquetaTest, TheExitsWarningTellsALabelThePrinterHadWholeFromOneNotPrinted) {
+  zebra_.Hold(true);
+  SetEsperaSaidaLotes(std::chrono::milliseconds(200));
+  std::atomic<bool> recebida{false};
+  TEtiqueta primeira = Caixa(60, "COM1", "H1");
+  primeira.aoReceberBytes = [&recebida] { recebida = true; };
+  CriarEtq(primeira, false);
+  ASSERT_TRUE(kbtest::WaitUntil([&] { return recebida.load(); })) << "the printer's system has every byte";
+  CriarEtq(Caixa(60, "COM1", "H2"), false);
+  dialogs_.Expect({.type = forms::mtWarning,
+                   .text = "Impressão de etiquetas interrompida ao sair: 1 etiqueta(s) não impressa(s) e 1 "
+                           "etiqueta(s) que a impressora recebeu inteira(s) sem confirmar (podem ter sido "
+                           "impressas) em 2 lote(s).\rPorta COM1, layout 60, caixa H1, 1 etiqueta(s)\rPorta "
+                           "COM1, layout 60, caixa H2, 1 etiqueta(s)",
+                   .answer = forms::mrOk});
+  kb::LibraryExit();
+  EXPECT_TRUE(dialogs_.VerifyAllShown());
+  zebra_.Hold(false);
+  EXPECT_EQ(zebra_.Received(0), EtiquetaGrande("H1")) << "the label it held reaches it whole";
+  kb::LibraryLoad(Folder());
+  kb::DBSync(&erp_.Session());
+  SetEsperaSaidaLotes(std::chrono::seconds(10));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
 // The exit's wait for a label a stopped printer still holds in the background keeps the GUI
 // thread answering: what is posted to it runs while the exit waits, once every batch is over.
 TEST_F(SaidaEtiquetaTest, TheExitsWaitForALabelInTheBackgroundKeepsTheWindowsAnswering) {
@@ -452,6 +558,32 @@ TEST_F(SaidaEtiquetaTest, ALabelThatEndsAnOpenFormatEndsItOnceThoughAStopLeftItO
     EXPECT_TRUE(SameBytes(
         ReadUntil(master_, [&](const std::string& d) { return d.size() >= esperado.size(); }), esperado));
   }
+}
+
+// Another station's run ended while it sent a label to the network printer that COM1 leads to: the
+// printer holds the start of that format, and that station marked the printer in the database.
+// This station's next label there, after its own restart too, discards that start first: the cut
+// label never prints, not even merged into the new one, which prints alone and whole; the mark
+// then goes and the label after it goes as it is.
+TEST_F(SaidaEtiquetaTest, ALabelCutByAnotherStationsExitIsDiscardedByTheNextLabelToThatPrinter) {
+  printers::SendRaw("COM1", "^XA^FDCORTADA^FS^FX" + std::string(500, 'X'));
+  Exec(
+      "INSERT INTO VESKA_VEN.IMPRESSORA_FORMATO_ABERTO (DESTINO, PORTA, NOME_TERMINAL, DATA_REGISTRO) "
+      "VALUES (:destino, 'COM2', 'ESTACAO02', SYSDATE)",
+      {{"destino", "tcp:127.0.0.1:" + std::to_string(zebra_.Port())}});
+  kb::LibraryExit();
+  kb::LibraryLoad(Folder());
+  kb::DBSync(&erp_.Session());
+  for (const std::string caixa : {"D1", "D2"}) Run(Caixa(60, "COM1", caixa));
+  EXPECT_EQ(zebra_.Received(1), "~JA\r\n" + EtiquetaGrande("D1"));
+  EXPECT_EQ(zebra_.Received(2), EtiquetaGrande("D2"));
+  // The boxes of the labels printed (each from its "^XA^FD" to its "^FS").
+  std::vector<std::string> caixas;
+  for (const std::string& etiqueta : zebra_.Printed())
+    caixas.push_back(etiqueta.substr(6, etiqueta.find("^FS") - 6));
+  EXPECT_EQ(caixas, (std::vector<std::string>{"D1", "D2"})) << "the cut label is never printed";
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.IMPRESSORA_FORMATO_ABERTO"), 0);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
 // The exit warning as the operator meets it: the station window closed by the window manager (the
