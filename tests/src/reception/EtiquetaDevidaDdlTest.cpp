@@ -1,6 +1,7 @@
-// The owed labels' table is the plug-in's own: a plant creates it with the Oracle DDL shipped
-// beside the plug-in. That DDL declares exactly the columns the stand-in's table has, which are
-// the ones the plug-in's statements use. The indexes the plug-in needs on the ERP's integration
+// The owed labels' table and the table of printers left with a label format open are the
+// plug-in's own: a plant creates them with the Oracle DDL shipped beside the plug-in. That DDL
+// declares exactly the columns the stand-in's tables have, which are the ones the plug-in's
+// statements use. The indexes the plug-in needs on the ERP's integration
 // log are shipped the same way, and are exactly the ones the stand-in's log has.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -27,37 +28,49 @@ std::string Ddl(const char* arquivo = "VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO.sql") 
   return s.str();
 }
 
-TEST(EtiquetaDevidaDdl, TheShippedOracleDdlDeclaresTheTableThePluginUses) {
-  const std::string ddl = Ddl();
-  ASSERT_FALSE(ddl.empty()) << "shipped beside the plug-in";
-  const std::regex tabela("CREATE TABLE VESKA_VEN\\.ETIQUETA_DEVIDA_RECEPCAO \\(([^;]*)\\);");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(ddl, m, tabela));
-  std::set<std::string> declaradas;
-  std::istringstream linhas(m[1].str());
-  for (std::string linha; std::getline(linhas, linha);) {
-    std::istringstream palavras(linha);
-    std::string nome, tipo;
-    if (palavras >> nome >> tipo) {
-      declaradas.insert(nome);
-      EXPECT_TRUE(tipo.rfind("NUMBER", 0) == 0 || tipo.rfind("VARCHAR2", 0) == 0 || tipo == "DATE") << linha;
-    }
-  }
+TEST(EtiquetaDevidaDdl, TheShippedOracleDdlDeclaresEachTableThePluginUses) {
+  struct Tabela {
+    const char* nome;
+    const char* indice;  // an index the DDL creates, or null
+  };
+  const Tabela tabelas[] = {{"ETIQUETA_DEVIDA_RECEPCAO", "IX_ETIQUETA_DEVIDA_RECEPCAO"},
+                            {"IMPRESSORA_FORMATO_ABERTO", nullptr}};
   erp::TestDatabase erp;
   kb::LibraryLoad("");
   kb::DBSync(&erp.Session());
-  db::TQuery q;
-  q.DatabaseName = "Data_Base";
-  q.SQL.SetText("SELECT * FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO WHERE 1 = 0");
-  q.Open();
-  std::set<std::string> existentes;
-  for (int i = 0; i < q.FieldCount(); ++i) existentes.insert(forms::UpperCase(q.Fields(i).FieldName()));
-  q.Close();
+  for (const Tabela& t : tabelas) {
+    SCOPED_TRACE(t.nome);
+    const std::string nome = std::string("VESKA_VEN.") + t.nome;
+    const std::string ddl = Ddl((nome + ".sql").c_str());
+    ASSERT_FALSE(ddl.empty()) << "shipped beside the plug-in";
+    const std::regex tabela("CREATE TABLE VESKA_VEN\\." + std::string(t.nome) + " \\(([^;]*)\\);");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(ddl, m, tabela));
+    std::set<std::string> declaradas;
+    std::istringstream linhas(m[1].str());
+    for (std::string linha; std::getline(linhas, linha);) {
+      std::istringstream palavras(linha);
+      std::string coluna, tipo;
+      if (palavras >> coluna >> tipo) {
+        declaradas.insert(coluna);
+        EXPECT_TRUE(tipo.rfind("NUMBER", 0) == 0 || tipo.rfind("VARCHAR2", 0) == 0 || tipo == "DATE")
+            << linha;
+      }
+    }
+    db::TQuery q;
+    q.DatabaseName = "Data_Base";
+    q.SQL.SetText("SELECT * FROM " + nome + " WHERE 1 = 0");
+    q.Open();
+    std::set<std::string> existentes;
+    for (int i = 0; i < q.FieldCount(); ++i) existentes.insert(forms::UpperCase(q.Fields(i).FieldName()));
+    q.Close();
+    EXPECT_EQ(declaradas, existentes);
+    if (t.indice) {
+      EXPECT_NE(ddl.find(std::string("CREATE INDEX VESKA_VEN.") + t.indice), std::string::npos);
+    }
+    EXPECT_NE(ddl.find("GRANT SELECT, INSERT, DELETE ON " + nome), std::string::npos);
+  }
   kb::LibraryExit();
-  EXPECT_EQ(declaradas, existentes);
-  EXPECT_NE(ddl.find("CREATE INDEX VESKA_VEN.IX_ETIQUETA_DEVIDA_RECEPCAO"), std::string::npos);
-  EXPECT_NE(ddl.find("GRANT SELECT, INSERT, DELETE ON VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"),
-            std::string::npos);
 }
 
 TEST(EtiquetaDevidaDdl, TheShippedOracleDdlDeclaresTheIndexesOfTheLogThePluginNeeds) {

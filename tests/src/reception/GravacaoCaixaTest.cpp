@@ -54,6 +54,17 @@ namespace {
 
 class GravacaoCaixaDemo : public ::testing::Test {
  public:
+  // How a printer drops connections (kb-sim-label-printer's arguments `argumentos`): every
+  // `cada`-th connection, labels of a body of `corpo` bytes; told by a pop-up naming the box, or on
+  // the port's notice.
+  struct Derrubada {
+    const char* nome;
+    QStringList argumentos;
+    size_t cada;
+    size_t corpo;
+    bool ditaNaCaixa;
+  };
+  void ImpressoraQueDerruba(const Derrubada& c, int numero, int layout);
   void SetUp() override {
     forms::ModalHooks::SetUnhooked(
         [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
@@ -666,116 +677,121 @@ TEST_F(GravacaoCaixaDemo, ALabelStillOnItsWayIsNotPrintedAgainAndItsBatchClearsO
   close(master);
 }
 
-// The network label printer as a process of its own that resets some connections: every 4th one
-// once it has read 200 bytes of a label larger than what it can hold unread (most of the label
-// never reached it), or every 3rd once it has taken the whole label (whether it prints it is
-// unknown: its system acknowledged every byte). A box's label counts as printed only when the
-// printer closed its connection in order: the boxes whose connection was reset stay owed; the
-// operator is told of each label the printer dropped the connection on before it had it all, and
-// of those it had whole only on the port's one notice (they may have printed: no pop-up per box);
-// every box that is owed no more has its label whole at the printer.
-TEST_F(GravacaoCaixaDemo, ALabelWhosePrinterDroppedTheConnectionStaysOwedAndIsTold) {
-  struct Caso {
-    const char* nome;
-    QStringList argumentos;
-    size_t cada;
-    size_t corpo;      // the size of the label's body
-    bool ditaNaCaixa;  // told with a pop-up naming the box, else on the port's notice
-  };
-  const Caso casos[] = {
-      {"reset after 200 bytes", {"--reset-every", "4", "--reset-after", "200"}, 4, size_t{1} << 20, true},
-      {"reset after the whole label", {"--reset-every", "3"}, 3, 2000, false}};
-  int numero = 77800000;
-  int layout = 9062;
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.nome);
-    const std::string corpo(c.corpo, 'X');
-    demo->Execute(
-        "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
-        "LAYOUT_ETIQUETA, "
-        "CODIGO_EMPRESA) VALUES (:id, 'Caixa', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, :t, 1)",
-        {{"id", int64_t{++layout}}, {"t", db::Variant("^XA^FD<<CAIXA>>^FS^FX" + corpo + "^XZ")}});
-    recepcao::TEtiquetaCaixaRecebida etiqueta;
-    const recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(layout, "COM1");
-    QTemporaryDir gravadas;
-    QProcess impressora;
-    impressora.start(QString(KB_BINARY_DIR) + "/bin/kb-sim-label-printer",
-                     QStringList{"--port", "0", "--record", gravadas.path()} + c.argumentos);
-    ASSERT_TRUE(impressora.waitForStarted(60000));
-    std::string porta;
-    while (porta.find('\n') == std::string::npos && impressora.waitForReadyRead(60000))
-      porta += impressora.readAllStandardOutput().toStdString();
-    ASSERT_NE(porta.find('\n'), std::string::npos) << "the printer says its port";
-    std::ofstream(dir.filePath("printers.ini").toStdString())
-        << "[Settings]\nWriteTimeout=30\nCupsServer=" << dir.filePath("no-cups.sock").toStdString()
-        << "\n[Ports]\nCOM1=tcp:127.0.0.1:" << std::stoi(porta) << "\n";
-    mensagens.clear();
-    constexpr size_t kCaixas = 12;
-    std::set<std::string> caixas;
-    for (size_t i = 0; i < kCaixas; ++i) {
-      caixas.insert(std::to_string(++numero));
-      RecebeComEtiqueta(etiqueta, cfg, std::to_string(numero));
-    }
-    ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::minutes(2)));
-    const std::set<std::string> devidas = Devidas(caixas);
-    // What the printer kept, connection by connection (each recorded once it closed).
-    const auto fim = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    auto gravada = [&](size_t n) {
-      char nome[32];
-      std::snprintf(nome, sizeof nome, "/connection-%04zu.prn", n);
-      return gravadas.path().toStdString() + nome;
-    };
-    while (!QFile::exists(QString::fromStdString(gravada(kCaixas))) && std::chrono::steady_clock::now() < fim)
-      QTest::qWait(5);
-    std::set<std::string> perdidas, guardadas;
-    for (size_t n = 1; n <= kCaixas; ++n) {
-      std::ifstream in(gravada(n), std::ios::binary);
-      const std::string lido((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const size_t inicio = lido.find("^XA^FD"), fimNumero = lido.find("^FS", inicio);
-      ASSERT_TRUE(inicio == 0 && fimNumero != std::string::npos) << n << ": " << lido.substr(0, 40);
-      const std::string numeroLido = lido.substr(6, fimNumero - 6);
-      if (n % c.cada == 0) {
-        perdidas.insert(numeroLido);
-      } else {
-        EXPECT_TRUE(lido == "^XA^FD" + numeroLido + "^FS^FX" + corpo + "^XZ\r\n")
-            << numeroLido << " kept whole";
-        guardadas.insert(numeroLido);
-      }
-    }
-    EXPECT_EQ(perdidas.size(), kCaixas / c.cada);
-    EXPECT_EQ(guardadas.size() + perdidas.size(), kCaixas) << "one connection a box";
-    EXPECT_EQ(devidas, perdidas) << "owed: exactly the labels the printer lost";
-    const auto ditas = testsupport::Told(mensagens);
-    EXPECT_TRUE(ditas.others.empty()) << ditas.others.front();
-    if (c.ditaNaCaixa) {
-      EXPECT_EQ(ditas.notPrinted, static_cast<int>(perdidas.size())) << "the operator was told of each";
-      for (const auto& m : mensagens) {
-        EXPECT_NE(m.find("A impressora da porta COM1 derrubou a conexão antes de confirmar a etiqueta."),
-                  std::string::npos)
-            << m;
-        EXPECT_NE(m.find("Etiqueta da caixa 778"), std::string::npos) << "names its box: " << m;
-      }
-    } else {
-      EXPECT_TRUE(mensagens.empty()) << "no pop-up per box: " << mensagens.front();
-      // Owed as labels that may have printed: the printer had them whole.
-      for (const auto& d : recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal))
-        if (caixas.count(d.NumeroCaixa)) {
-          EXPECT_FALSE(d.NaoImpressa) << d.NumeroCaixa;
-          EXPECT_TRUE(d.Recebida) << d.NumeroCaixa;
-          EXPECT_FALSE(recepcao::MarcadaPorPadrao(d)) << d.NumeroCaixa << " not ticked to print again";
-        }
-      EXPECT_TRUE(kbtest::WaitUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (w->objectName() == "F_AvisoEtiquetasDevidas" && w->isVisible())
-            if (auto* texto = w->findChild<QLabel*>("lblMsg"))
-              return texto->text().toStdString() ==
-                     TextoEtiquetasDevidasPorta("COM1", 0, ETIMEDOUT, static_cast<int>(perdidas.size()));
-        return false;
-      })) << "the port's notice counts them";
-    }
-    impressora.terminate();
-    EXPECT_TRUE(impressora.waitForFinished(60000));
+// A network label printer as a process of its own that drops connections as `c` says (see the
+// tests below), twelve boxes received with their labels, numbered from `numero`, on a layout of
+// id `layout`. A box's label counts as printed only when the printer closed its connection in
+// order: the boxes whose connection was reset stay owed; the operator is told of each label the
+// printer dropped the connection on before it had it all (a pop-up naming the box), and of those
+// it had whole only on the port's one notice (they may have printed: no pop-up per box, not ticked
+// to print again); every box that is owed no more has its label whole at the printer.
+void GravacaoCaixaDemo::ImpressoraQueDerruba(const Derrubada& c, int numero, int layout) {
+  SCOPED_TRACE(c.nome);
+  const std::string corpo(c.corpo, 'X');
+  demo->Execute(
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, "
+      "LAYOUT_ETIQUETA, "
+      "CODIGO_EMPRESA) VALUES (:id, 'Caixa', 'SELECT :NUMERO_CAIXA CAIXA FROM DUAL', 1, 1, :t, 1)",
+      {{"id", int64_t{layout}}, {"t", db::Variant("^XA^FD<<CAIXA>>^FS^FX" + corpo + "^XZ")}});
+  recepcao::TEtiquetaCaixaRecebida etiqueta;
+  const recepcao::TConfiguracaoEtiquetaCaixa cfg = EtiquetaCaixa(layout, "COM1");
+  QTemporaryDir gravadas;
+  QProcess impressora;
+  impressora.start(QString(KB_BINARY_DIR) + "/bin/kb-sim-label-printer",
+                   QStringList{"--port", "0", "--record", gravadas.path()} + c.argumentos);
+  ASSERT_TRUE(impressora.waitForStarted(60000));
+  std::string porta;
+  while (porta.find('\n') == std::string::npos && impressora.waitForReadyRead(60000))
+    porta += impressora.readAllStandardOutput().toStdString();
+  ASSERT_NE(porta.find('\n'), std::string::npos) << "the printer says its port";
+  std::ofstream(dir.filePath("printers.ini").toStdString())
+      << "[Settings]\nWriteTimeout=30\nCupsServer=" << dir.filePath("no-cups.sock").toStdString()
+      << "\n[Ports]\nCOM1=tcp:127.0.0.1:" << std::stoi(porta) << "\n";
+  mensagens.clear();
+  constexpr size_t kCaixas = 12;
+  std::set<std::string> caixas;
+  for (size_t i = 0; i < kCaixas; ++i) {
+    caixas.insert(std::to_string(++numero));
+    RecebeComEtiqueta(etiqueta, cfg, std::to_string(numero));
   }
+  ASSERT_TRUE(AguardarLotesEtiqueta(std::chrono::minutes(2)));
+  const std::set<std::string> devidas = Devidas(caixas);
+  // What the printer kept, connection by connection (each recorded once it closed).
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  auto gravada = [&](size_t n) {
+    char nome[32];
+    std::snprintf(nome, sizeof nome, "/connection-%04zu.prn", n);
+    return gravadas.path().toStdString() + nome;
+  };
+  while (!QFile::exists(QString::fromStdString(gravada(kCaixas))) && std::chrono::steady_clock::now() < fim)
+    QTest::qWait(5);
+  std::set<std::string> perdidas, guardadas;
+  for (size_t n = 1; n <= kCaixas; ++n) {
+    std::ifstream in(gravada(n), std::ios::binary);
+    const std::string lido((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t inicio = lido.find("^XA^FD"), fimNumero = lido.find("^FS", inicio);
+    ASSERT_TRUE(inicio == 0 && fimNumero != std::string::npos) << n << ": " << lido.substr(0, 40);
+    const std::string numeroLido = lido.substr(6, fimNumero - 6);
+    if (n % c.cada == 0) {
+      perdidas.insert(numeroLido);
+    } else {
+      EXPECT_TRUE(lido == "^XA^FD" + numeroLido + "^FS^FX" + corpo + "^XZ\r\n")
+          << numeroLido << " kept whole";
+      guardadas.insert(numeroLido);
+    }
+  }
+  EXPECT_EQ(perdidas.size(), kCaixas / c.cada);
+  EXPECT_EQ(guardadas.size() + perdidas.size(), kCaixas) << "one connection a box";
+  EXPECT_EQ(devidas, perdidas) << "owed: exactly the labels the printer lost";
+  const auto ditas = testsupport::Told(mensagens);
+  EXPECT_TRUE(ditas.others.empty()) << ditas.others.front();
+  if (c.ditaNaCaixa) {
+    EXPECT_EQ(ditas.notPrinted, static_cast<int>(perdidas.size())) << "the operator was told of each";
+    for (const auto& m : mensagens) {
+      EXPECT_NE(m.find("A impressora da porta COM1 derrubou a conexão antes de confirmar a etiqueta."),
+                std::string::npos)
+          << m;
+      EXPECT_NE(m.find("Etiqueta da caixa 778"), std::string::npos) << "names its box: " << m;
+    }
+  } else {
+    EXPECT_TRUE(mensagens.empty()) << "no pop-up per box: " << mensagens.front();
+    // Owed as labels that may have printed: the printer had them whole.
+    for (const auto& d : recepcao::EtiquetasDevidas(db::Variant(idRecepcao), dados.nomeTerminal))
+      if (caixas.count(d.NumeroCaixa)) {
+        EXPECT_FALSE(d.NaoImpressa) << d.NumeroCaixa;
+        EXPECT_TRUE(d.Recebida) << d.NumeroCaixa;
+        EXPECT_FALSE(recepcao::MarcadaPorPadrao(d)) << d.NumeroCaixa << " not ticked to print again";
+      }
+    EXPECT_TRUE(kbtest::WaitUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "F_AvisoEtiquetasDevidas" && w->isVisible())
+          if (auto* texto = w->findChild<QLabel*>("lblMsg"))
+            return texto->text().toStdString() ==
+                   TextoEtiquetasDevidasPorta("COM1", 0, ETIMEDOUT, static_cast<int>(perdidas.size()));
+      return false;
+    })) << "the port's notice counts them";
+  }
+  impressora.terminate();
+  EXPECT_TRUE(impressora.waitForFinished(60000));
+}
+
+// The printer resets some connections: every 4th one once it has read 200 bytes of a label larger
+// than what it can hold unread (most of the label never reached it), or every 3rd once it has
+// taken the whole label (whether it prints it is unknown: its system acknowledged every byte).
+TEST_F(GravacaoCaixaDemo, ALabelWhosePrinterDroppedTheConnectionStaysOwedAndIsTold) {
+  ImpressoraQueDerruba(
+      {"reset after 200 bytes", {"--reset-every", "4", "--reset-after", "200"}, 4, size_t{1} << 20, true},
+      77800000, 9063);
+  ImpressoraQueDerruba({"reset after the whole label", {"--reset-every", "3"}, 3, 2000, false}, 77800100,
+                       9064);
+}
+
+// A printer that closes each connection as soon as it has the format's end, the station's line end
+// after it unread: it prints the label, and its close is a reset after every byte was
+// acknowledged. Each label is owed as one that may have printed, none as not printed.
+TEST_F(GravacaoCaixaDemo, ALabelThePrinterClosedOnAtTheFormatsEndIsOwedAsOneThatMayHavePrinted) {
+  ImpressoraQueDerruba(
+      {"closed at the format's end with the line end unread", {"--close-at-end"}, 1, 2000, false}, 77800200,
+      9065);
 }
 
 // The notices of a printer that stopped, as they show (non-modal windows, no loop of their own):

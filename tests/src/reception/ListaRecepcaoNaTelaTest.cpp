@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QToolBar>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -141,6 +142,45 @@ TEST_F(ListaNaTela, TheChosenRowAndTheToolbarStayThroughTheListingPrintAndARefre
   EXPECT_EQ(Lugares(), lugares);
   ImprimeListagem();
   EXPECT_EQ(Atual(), 12);
+}
+
+// Closing a reception whose labels stations still owe (this one and another) names them by
+// station and asks first: "Não" leaves the reception open with its labels owed, "Sim" closes it.
+TEST_F(ListaNaTela, ClosingAReceptionWithOwedLabelsNamesThemAndAsksFirst) {
+  for (int pallet : {7, 8, 9})
+    (*erp)->Execute("INSERT INTO VESKA_PCP.PALLET (ID_PALLET, SITUACAO) VALUES (:p, 'C')", {{"p", pallet}});
+  (*erp)->Execute(
+      "INSERT INTO VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO (ID_ITEM_RECEPCAO_PRODUTO, ID_GANCHEIRA, ID_PALLET, "
+      "ID_RECEPCAO_PRODUTO, NOME_TERMINAL, DATA_REGISTRO) SELECT 0, 0, ID_PALLET, 11, DECODE(ID_PALLET, 9, "
+      "'ESTACAO02', 'ESTACAO01'), SYSDATE FROM VESKA_PCP.PALLET");
+  const char* const pergunta =
+      "A recepção 11 tem 3 etiqueta(s) devida(s), que podem não ter sido impressas:\nEstação ESTACAO01:\n"
+      "Pallets: 7, 8\nEstação ESTACAO02:\nPallet: 9\nElas são oferecidas para impressão na estação que as "
+      "deve, "
+      "ao abrir a recepção nela.\nDeseja encerrar a recepção assim mesmo?";
+  const auto encerrada = [&] {
+    return !Scalar("SELECT data_encerramento FROM veska_ven.recepcao_produto WHERE id_recepcao_produto = 11")
+                .IsNull();
+  };
+  for (const char* resposta : {"Não", "Sim"}) {
+    SCOPED_TRACE(resposta);
+    ClicaLinha(11);
+    kbtest::ModalWatch watch;
+    std::string perguntas;
+    const auto responde = [&](const char* botao) {
+      return [&perguntas, botao](QMessageBox& m) {
+        perguntas += m.text().toStdString() + "|";
+        kbtest::Click(kbtest::ButtonWithText(m, botao));
+      };
+    };
+    kbtest::NextModal<QMessageBox> confirma(responde("Sim")), devidas(responde(resposta));
+    kbtest::Click(w->B_Encerra);
+    perguntas.erase(std::remove(perguntas.begin(), perguntas.end(), '\r'), perguntas.end());
+    ASSERT_TRUE(devidas.Acted()) << perguntas;
+    EXPECT_EQ(perguntas.substr(perguntas.find('|') + 1), std::string(pergunta) + "|");
+    EXPECT_EQ(encerrada(), std::string(resposta) == "Sim");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VESKA_VEN.ETIQUETA_DEVIDA_RECEPCAO"), 3) << "still owed";
+  }
 }
 
 // Each button of the list's toolbar has a caption of its own: the reception report's "Imprime"

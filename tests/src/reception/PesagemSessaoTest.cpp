@@ -312,6 +312,23 @@ class PesagemSessao : public ReceptionFixture {
     forms::ModalHooks::SetUnhooked(
         [](forms::TForm& f) { ADD_FAILURE() << "unhooked modal window " << f.Name(); });
   }
+  // Reception `id` (type C) opened for change from the list, `cenario` in its real window (see
+  // NaJanelaReal).
+  void NaRecepcaoReal(int id, const std::function<void(TF_Recepcao_Produto_Detalhe&)>& cenario) {
+    auto lista = Lista();
+    lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
+    ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{id})));
+    NaJanelaReal([&] { lista->B_AlteraClick(); }, cenario);
+  }
+  // The box on the scale program taken off and the next put on, `n` times: each recorded and its
+  // label's batch over before the next.
+  void TrocaCaixas(BalancaProcesso& balanca, int n) {
+    for (int i = 0; i < n; ++i) {
+      const int antes = Caixas();
+      balanca.Escreve("take");
+      ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == antes + 1 && LotesEtiquetaAtivos() == 0; }));
+    }
+  }
   // The operator's keys: a text typed into a field and Tab out of it; a key to the focused control.
   static void Digita(QLineEdit* campo, const char* texto) {
     QTest::mouseClick(campo, Qt::LeftButton);
@@ -1141,67 +1158,58 @@ void PesagemSessao::ParadaAlemDoLimite(Parada parada) {
   Impressora impressora(folder);
   forms::QtDialogPresenter qt;
   forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
-  auto lista = Lista();
-  lista->SetTipoRecepcaoItemIndex(recepcao::TipoPorCodigo("C")->posicao);
-  ASSERT_TRUE(lista->MainTable.Locate("ID_RECEPCAO_PRODUTO", db::Variant(int64_t{1})));
-  NaJanelaReal(
-      [&] { lista->B_AlteraClick(); },
-      [&](TF_Recepcao_Produto_Detalhe& d) {
-        PesaComEtiqueta(d);
-        impressora.Configura(1);
-        if (desligada)
-          impressora.Desliga();
-        else
-          impressora.Para();
-        for (int n = 1; n <= 3; ++n) {
-          balanca.Escreve("take");  // the box before taken off, the next put on
-          ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == n && LotesEtiquetaAtivos() == 0; }));
-        }
-        // A paper change leaves the first box's label on its way.
-        const int noAviso = desligada ? 3 : 2;
-        const std::string aviso =
-            TextoEtiquetasDevidasPorta("COM1", noAviso, desligada ? ECONNREFUSED : ETIMEDOUT);
-        ASSERT_TRUE(kbtest::WaitUntil([&] { return AvisoImpressora("F_AvisoEtiquetasDevidas") == aviso; }))
-            << AvisoImpressora("F_AvisoEtiquetasDevidas");
-        EXPECT_EQ(mensagens, std::vector<std::string>{}) << "no pop-up per box";
-        EXPECT_EQ(Devidas(), 3) << "every label stays owed";
-        EXPECT_EQ(impressora.Lido(), "");
-        // The paper is in, or the printer on again: it takes data again.
-        impressora.Configura(600);
-        ProximaOferta pergunta(ProximaOferta::Imprime);
-        if (desligada)
-          impressora.Liga();
-        else
-          impressora.Volta();
-        ASSERT_TRUE(kbtest::WaitUntil([&] {
-          return pergunta.Acted() && LotesEtiquetaAtivos() == 0 && Devidas() == 0 &&
-                 impressora.Impressas().size() >= EtiquetasDasCaixas(3).size();
-        })) << impressora.Impressas();
-        const auto numeros = NumerosDasCaixas();
-        ASSERT_EQ(numeros.size(), 3u);
-        EXPECT_EQ(pergunta.Vista().texto,
-                  "Existem " + std::to_string(noAviso) +
-                      " etiquetas desta recepção que não foram impressas nesta estação.\r\nCaixas: " +
-                      (desligada ? numeros[0] + ", " : "") + numeros[1] + ", " + numeros[2] +
-                      "\r\nDeseja imprimi-las agora?");
-        EXPECT_EQ(impressora.Impressas(), EtiquetasDasCaixas(3))
-            << "each label once, in the order of its box";
-        EXPECT_EQ(impressora.Lido(), EtiquetasDasCaixas(3, "\r\n"));
-        // The next box prints as usual.
-        balanca.Escreve("take");
-        ASSERT_TRUE(kbtest::WaitUntil([&] {
-          return Caixas() == 4 && LotesEtiquetaAtivos() == 0 &&
-                 impressora.Impressas().size() >= EtiquetasDasCaixas(4).size();
-        })) << impressora.Impressas();
-        EXPECT_EQ(impressora.Impressas(), EtiquetasDasCaixas(4));
-        EXPECT_EQ(impressora.Lido(), EtiquetasDasCaixas(4, "\r\n"));
-        EXPECT_EQ(Devidas(), 0);
-        EXPECT_EQ(mensagens, std::vector<std::string>{});
-        // Leaving: the window closes at once, the printer's notice still up.
-        EXPECT_EQ(AvisoImpressora("F_AvisoImpressoraVoltou"), TextoImpressoraVoltou("COM1"));
-        kbtest::Click(d, "B_Sair");
-        EXPECT_FALSE(d.isVisible()) << "the exit closes the window";
-      });
+  NaRecepcaoReal(1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    PesaComEtiqueta(d);
+    impressora.Configura(1);
+    if (desligada)
+      impressora.Desliga();
+    else
+      impressora.Para();
+    TrocaCaixas(balanca, 3);
+    // A paper change leaves the first box's label on its way.
+    const int noAviso = desligada ? 3 : 2;
+    const std::string aviso =
+        TextoEtiquetasDevidasPorta("COM1", noAviso, desligada ? ECONNREFUSED : ETIMEDOUT);
+    // The batches are over: what they posted to the notice is handled now.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(AvisoImpressora("F_AvisoEtiquetasDevidas"), aviso);
+    EXPECT_EQ(mensagens, std::vector<std::string>{}) << "no pop-up per box";
+    EXPECT_EQ(Devidas(), 3) << "every label stays owed";
+    EXPECT_EQ(impressora.Lido(), "");
+    // The paper is in, or the printer on again: it takes data again.
+    impressora.Configura(600);
+    ProximaOferta pergunta(ProximaOferta::Imprime);
+    if (desligada)
+      impressora.Liga();
+    else
+      impressora.Volta();
+    ASSERT_TRUE(kbtest::WaitUntil([&] {
+      return pergunta.Acted() && LotesEtiquetaAtivos() == 0 && Devidas() == 0 &&
+             impressora.Impressas().size() >= EtiquetasDasCaixas(3).size();
+    })) << impressora.Impressas();
+    const auto numeros = NumerosDasCaixas();
+    ASSERT_EQ(numeros.size(), 3u);
+    EXPECT_EQ(pergunta.Vista().texto,
+              "Existem " + std::to_string(noAviso) +
+                  " etiquetas desta recepção que não foram impressas nesta estação.\r\nCaixas: " +
+                  (desligada ? numeros[0] + ", " : "") + numeros[1] + ", " + numeros[2] +
+                  "\r\nDeseja imprimi-las agora?");
+    EXPECT_EQ(impressora.Impressas(), EtiquetasDasCaixas(3)) << "each label once, in the order of its box";
+    EXPECT_EQ(impressora.Lido(), EtiquetasDasCaixas(3, "\r\n"));
+    // The next box prints as usual.
+    TrocaCaixas(balanca, 1);
+    ASSERT_TRUE(kbtest::WaitUntil([&] {
+      return impressora.Impressas().size() >= EtiquetasDasCaixas(4).size();
+    })) << impressora.Impressas();
+    EXPECT_EQ(impressora.Impressas(), EtiquetasDasCaixas(4));
+    EXPECT_EQ(impressora.Lido(), EtiquetasDasCaixas(4, "\r\n"));
+    EXPECT_EQ(Devidas(), 0);
+    EXPECT_EQ(mensagens, std::vector<std::string>{});
+    // Leaving: the window closes at once, the printer's notice still up.
+    EXPECT_EQ(AvisoImpressora("F_AvisoImpressoraVoltou"), TextoImpressoraVoltou("COM1"));
+    kbtest::Click(d, "B_Sair");
+    EXPECT_FALSE(d.isVisible()) << "the exit closes the window";
+  });
   EXPECT_FALSE(QApplication::activeModalWidget());
   forms::SetDialogPresenter(anterior);
 }
@@ -1224,6 +1232,64 @@ TEST_F(PesagemSessao, BoxesWeighedWhileANetworkPrinterIsSwitchedOffAreOfferedOnc
 
 TEST_F(PesagemSessao, BoxesWeighedWhileASerialPrintersDeviceIsGoneAreOfferedOnceItIsBack) {
   ParadaAlemDoLimite<ImpressoraSerialProcesso>(Parada::Desligada);
+}
+
+// A pallet's label by a field layout (the road of the label file) while the network printer is
+// switched off past its limit: it costs no pop-up either; it is owed with its boxes' labels,
+// counted in the port's one notice, and offered with them once the printer is on again. The
+// operator unticks the first box (with the space bar) and prints the others: each once, the
+// unticked one not at all, and nothing is owed any more.
+TEST_F(PesagemSessao, APalletsLabelByAFieldLayoutIsOwedWithoutAPopUpWhileThePrinterIsOff) {
+  static const char* const layout[] = {
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO, NOVO_LAYOUT) VALUES (71, "
+      "'Pallet campos', 'SELECT TO_CHAR(:ID_PALLET) P FROM DUAL', 1, NULL)",
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP_REGISTRO VALUES (711, 71, 1, 0)",
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (7111, 711, 1, 'C', NULL, NULL, '^XA^FDPA', 'i', 0)",
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (7112, 711, 2, 'V', NULL, NULL, 'P', 'p', 0)",
+      "INSERT INTO VESKA_VEN.LAYOUT_EXP_CAMPO VALUES (7113, 711, 3, 'C', NULL, NULL, '^FS^XZ', 'z', 0)",
+      "UPDATE VESKA_PCP.PARAMETROS SET LAYOUT_PALLET_HOMOGENEO = 71",
+  };
+  for (const char* sql : layout) (*erp)->Execute(sql);
+  BalancaProcesso& balanca = BalancaSerialAutomatica("sim-pallet", {8.8, 9.1});
+  ImpressoraRedeProcesso impressora(folder);
+  forms::QtDialogPresenter qt;
+  forms::DialogPresenter* anterior = forms::SetDialogPresenter(&qt);
+  NaRecepcaoReal(1, [&](TF_Recepcao_Produto_Detalhe& d) {
+    PesaComEtiqueta(d);
+    QTest::mouseClick(d.cbPaletizar, Qt::LeftButton, Qt::NoModifier, QPoint(6, d.cbPaletizar->height() / 2));
+    ASSERT_TRUE(d.pnlPaletizar->isVisibleTo(&d));
+    Tecla(d, Qt::Key_F6);
+    impressora.Configura(1);
+    impressora.Desliga();
+    TrocaCaixas(balanca, 2);
+    ASSERT_TRUE(kbtest::WaitUntil([&] {
+      return AvisoImpressora("F_AvisoEtiquetasDevidas") ==
+             TextoEtiquetasDevidasPorta("COM1", 3, ECONNREFUSED);
+    })) << AvisoImpressora("F_AvisoEtiquetasDevidas");
+    EXPECT_EQ(mensagens, std::vector<std::string>{}) << "no pop-up for the pallet";
+    EXPECT_EQ(Devidas(), 3);
+    const std::string pallet =
+        Scalar("SELECT ID_PALLET FROM VESKA_PCP.PALLET WHERE SITUACAO = 'C'").AsString();
+    ASSERT_FALSE(pallet.empty());
+    impressora.Configura(600);
+    ProximaOferta pergunta(ProximaOferta::Imprime, {"Caixa 00000001"});
+    impressora.Liga();
+    const auto numeros = NumerosDasCaixas();
+    ASSERT_EQ(numeros.size(), 2u);
+    ASSERT_EQ(numeros[0], "00000001");
+    const std::string impressas = "^XA^FDCX" + numeros[1] + "^FS^XZ^XA^FDPA" + pallet + "^FS^XZ";
+    ASSERT_TRUE(kbtest::WaitUntil([&] {
+      return pergunta.Acted() && LotesEtiquetaAtivos() == 0 && Devidas() == 0 &&
+             impressora.Impressas().size() >= impressas.size();
+    })) << impressora.Impressas();
+    EXPECT_EQ(pergunta.Vista().etiquetas,
+              (std::vector<std::pair<std::string, bool>>{{"Caixa " + numeros[0] + " - não impressa", true},
+                                                         {"Caixa " + numeros[1] + " - não impressa", true},
+                                                         {"Pallet " + pallet + " - não impressa", true}}));
+    EXPECT_EQ(impressora.Impressas(), impressas) << "each ticked label once, the unticked one not at all";
+    EXPECT_EQ(mensagens, std::vector<std::string>{});
+  });
+  forms::SetDialogPresenter(anterior);
 }
 
 // A stop past the limit while the operator saves one reception and opens the next: the list
@@ -1254,10 +1320,7 @@ TEST_F(PesagemSessao, LabelsOwedByAReceptionTheOperatorLeftAreOfferedWithTheNext
     PesaComEtiqueta(d);
     impressora.Configura(1);
     impressora.Para();
-    for (int n = 1; n <= 3; ++n) {
-      balanca.Escreve("take");
-      ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == n && LotesEtiquetaAtivos() == 0; }));
-    }
+    TrocaCaixas(balanca, 3);
     ASSERT_TRUE(kbtest::WaitUntil([&] { return !AvisoImpressora("F_AvisoEtiquetasDevidas").empty(); }));
   });
   // The first box's label is on its way; the other two are owed.
@@ -1268,8 +1331,7 @@ TEST_F(PesagemSessao, LabelsOwedByAReceptionTheOperatorLeftAreOfferedWithTheNext
   ProximaOferta pergunta(ProximaOferta::Imprime);
   NaJanelaReal(abre(3), [&](TF_Recepcao_Produto_Detalhe& d) {
     PesaComEtiqueta(d);
-    balanca.Escreve("take");
-    ASSERT_TRUE(kbtest::WaitUntil([&] { return Caixas() == 4 && LotesEtiquetaAtivos() == 0; }));
+    TrocaCaixas(balanca, 1);
     EXPECT_FALSE(pergunta.Acted()) << "nothing offered while the printer is stopped";
     impressora.Configura(600);
     impressora.Volta();
